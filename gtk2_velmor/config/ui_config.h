@@ -23,6 +23,9 @@
 
 #include "editing/context/editing.h"
 
+/* The GUI's own options (the "ui_config" file of the user's configuration
+ * folder, over the installed "default_ui_config") and the colour theme. One
+ * object for the program; GUI thread. */
 class UIConfiguration : public Zedor2ezu::UIConfigurationBase
 {
 public:
@@ -38,8 +41,12 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* reads the default and then the user's option file: 0, or -1 when one could not
+	 * be read (a damaged user file is kept aside before a save replaces it) */
 	int load_state ();
 	int load_defaults ();
+	/* writes the options that changed (through a temporary file): -1 while saving is
+	 * held off */
 	int save_state ();
 
 	void map_parameters (std::function<void (std::string)>&) override;
@@ -48,13 +55,17 @@ public:
 
 	void parameter_changed (std::string key);
 
-	/* Colour theme */
+	/* Colour theme
+	 * a theme colour by name or alias (missing_color, with `failed` set, for a name the
+	 * theme does not know); color_mod applies a named modifier to it */
 	Color color (std::string const& name, bool* failed = nullptr) const override;
 	Color color_mod (std::string const& colorname, std::string const& modifiername) const override;
 	Color color_mod (Color c, std::string const& modifiername) const override;
 	Zedor2ezu::SVAModifier modifier (std::string const& name) const override;
 	Color quantized (Color) const;
 
+	/* changes a colour the theme has (a new name is ignored); announced by ColorsChanged,
+	 * saved by store_color_theme */
 	void set_color (std::string const& name, Color);
 	void set_alias (std::string const& name, std::string const& alias);
 	void set_modifier (std::string const& name, Zedor2ezu::SVAModifier);

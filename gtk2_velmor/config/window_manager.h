@@ -22,16 +22,24 @@ namespace WM {
 
 class ProxyBase;
 
+/* The one list of the program's tool windows, each through its proxy, with the
+ * "Window" actions that show and hide them. GUI thread. The proxies are the
+ * caller's: a proxy registers itself and must be removed before it goes. */
 class Manager : public VELMOR::SessionHandlePtr
 {
 public:
 	static Manager& instance ();
 
+	/* keeps the proxy; one with a menu name gets a toggle action in the "Window" group */
 	void register_window (ProxyBase*);
 	void remove (ProxyBase const*);
+	/* shows or hides the window as its toggle action now says */
 	void toggle_window (ProxyBase*);
+	/* makes and shows every window whose saved state says it was visible */
 	void show_visible () const;
+	/* hands the session to every proxy (and so to the windows made) */
 	void set_session (VELMOR::Session*) override;
+	/* every proxy's state as a child of `root` (not the temporary ones) */
 	void add_state (XMLNode&) const;
 
 	/* On this platform dialogs are never made transient for the main
@@ -59,12 +67,15 @@ private:
 	static Manager* _instance;
 };
 
+/* A window that may not exist yet: its name, menu name and saved place and
+ * visibility, and the window once made. */
 class ProxyBase : public VELMOR::SessionHandlePtr, public Zedor2ezu::WindowProxy
 {
 public:
 	ProxyBase (std::string const& name, std::string const& menu_name);
 	ProxyBase (std::string const& name, std::string const& menu_name, XMLNode const&);
 
+	/* the window's session handle (null while there is no window) */
 	virtual VELMOR::SessionHandlePtr* session_handle () = 0;
 
 protected:

@@ -141,9 +141,8 @@ SessionDialog::SessionDialog (DialogTab initial_tab_, string const& session_name
 		t.b->set_tweaks (VelmorWidgets::VelmorButton::Tweaks (0x20));
 		t.b->set_can_focus (true);
 		t.b->set_corner_mask (t.corners);
+		/* a click activates the related action (once) */
 		t.b->set_related_action (actions->get_action (t.action));
-		Glib::RefPtr<Gtk::Action> act = actions->get_action (t.action);
-		t.b->signal_clicked.connect ([act] { act->activate (); });
 		sg->add_widget (*t.b);
 	}
 

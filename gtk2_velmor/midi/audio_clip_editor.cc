@@ -309,7 +309,7 @@ AudioClipEditor::set_start (samplepos_t s)
 	}
 	/* the region keeps its end on the timeline; its first sample moves */
 	const samplepos_t position = _region->position ().samples () + (s - start);
-	begin_reversible_command (_("trim clip start"));
+	begin_reversible_command (_("trim region front"));
 	_region->clear_changes ();
 	_region->trim_front (timepos_t (position));
 	add_command (new ZELT::StatefulDiffCommand (_region));
@@ -331,7 +331,7 @@ AudioClipEditor::set_end (samplepos_t s)
 		position_lines ();
 		return;
 	}
-	begin_reversible_command (_("trim clip end"));
+	begin_reversible_command (_("trim region end"));
 	_region->clear_changes ();
 	/* the new last sample on the timeline */
 	_region->trim_end (timepos_t (_region->position ().samples () + (s - start) - 1));

@@ -4,7 +4,13 @@
  * piano roll): the right edge of the shading before the clip follows the
  * pointer where the editor places it (never past the clip's end); at the
  * release the editor trims the clip's start there, one step of its own
- * history. A click or an abort restores the shading. */
+ * history. In the piano roll, dragged on past the timeline's left edge
+ * (over the keyboard) the edge stays at the clip's start and the contents
+ * move later instead, by the pointer's distance from that edge: shown
+ * while dragging, made one step of the history at the release. A click or
+ * an abort restores the shading and the contents. */
+
+#include "temporal/timeline.h"
 
 #include "editing/drags/drag.h"
 
@@ -24,9 +30,20 @@ public:
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool movement_occurred) override;
 	bool y_motion_relevant () const override { return false; }
+	/* not toward the timeline's start when the view is already there */
+	bool autoscrolls_horizontally () const override;
+
+	/* how far (beat time) the contents move for the pointer where it is:
+	 * zero while it is not left of the timeline's left edge, and in an
+	 * editor that does not shift contents */
+	Temporal::timepos_t shift_distance () const;
 
 private:
 	CueEditor& _editor;
 	VelmorCanvas::Rectangle& _rect;
 	double _original_x;
+	/* the contents are shown moved */
+	bool _shifting = false;
+
+	void stop_shifting ();
 };

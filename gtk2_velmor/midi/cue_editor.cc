@@ -218,6 +218,7 @@ CueEditor::build_upper_toolbar ()
 	pack_inner (*mode_box);
 
 	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to full clip"));
+	VelmorWidgets::set_tooltip (note_mode_button, _("Toggle between drum and regular note drawing"));
 	full_zoom_button.signal_clicked.connect (sigc::mem_fun (*this, &CueEditor::full_zoom_clicked));
 
 	_play_button.set_icon (VelmorWidgets::VelmorIcon::TransportPlay);
@@ -1140,6 +1141,12 @@ CueEditor::instant_save ()
 }
 
 /* ---- the clip's boundaries */
+
+bool
+CueEditor::at_clip_start () const
+{
+	return horizontal_position () <= clip_origin_sample () / (double) _samples_per_pixel + 0.5;
+}
 
 bool
 CueEditor::boundary_event (GdkEvent* ev, VelmorCanvas::Rectangle& boundary, bool start)

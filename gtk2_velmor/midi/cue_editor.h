@@ -170,6 +170,16 @@ public:
 	/* trims the clip's start (or end) to the edge at x (as boundary_x
 	 * gives it): one step of the own history */
 	virtual void trim_to_boundary (bool /*start*/, double /*x*/) {}
+	/* moves the clip's contents later by `distance` (beat time): with
+	 * `commit` as one step of the own history, else only on the canvas, as
+	 * a preview (zero shows them where they are). Only the piano roll
+	 * shifts anything (`shifts_contents`); in the others the start edge
+	 * dragged past the timeline's left edge stays at the source's start. */
+	virtual void shift_contents (Temporal::timepos_t const& /*distance*/, bool /*commit*/) {}
+	virtual bool shifts_contents () const { return false; }
+	/* the view starts at the clip's start: there is nothing left of it to
+	 * scroll to */
+	bool at_clip_start () const;
 
 protected:
 	void session_going_away () override;

@@ -200,6 +200,13 @@ Pianoroll::build_canvas ()
 		return false;
 	}, false);
 	_canvas->signal_motion_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_motion), false);
+	/* a release ends whatever drag showed the crosshair */
+	_canvas->signal_button_release_event ().connect ([this] (GdkEventButton*) {
+		if (_cross_cursor) {
+			_cross_cursor->hide ();
+		}
+		return false;
+	}, false);
 
 	VelmorCanvas::Item* root = _canvas->root ();
 
@@ -842,7 +849,7 @@ Pianoroll::trim_to_boundary (bool start, double x)
 		}
 		return;
 	}
-	begin_reversible_command (start ? _("trim clip start") : _("trim clip end"));
+	begin_reversible_command (start ? _("trim region front") : _("trim region end"));
 	r->clear_changes ();
 	if (start) {
 		/* the end stays where it is */
@@ -856,6 +863,17 @@ Pianoroll::trim_to_boundary (bool start, double x)
 	if (PianorollMidiView* v = active_view ()) {
 		v->reposition ();
 	}
+}
+
+void
+Pianoroll::shift_contents (timepos_t const& distance, bool commit)
+{
+	PianorollMidiView* v = active_view ();
+	if (!v) {
+		return;
+	}
+	Temporal::TempoMapScope scope (*this);
+	v->shift_midi (distance, commit);
 }
 
 /* ---- the size button */
@@ -927,14 +945,15 @@ Pianoroll::region_prop_change (ZELT::PropertyChange const&)
 void
 Pianoroll::delete_ ()
 {
+	/* notes and controller points together: one step */
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("delete")));
 	if (PianorollMidiView* v = active_view ()) {
 		v->delete_selection ();
 	}
 	if (!selection->points.empty ()) {
-		begin_reversible_command (ZELT::string_compose ("%1 MIDI", _("Delete")));
 		cut_copy_points (Editing::Delete);
-		commit_reversible_command ();
 	}
+	commit_reversible_command ();
 }
 
 void
@@ -948,7 +967,7 @@ Pianoroll::cut_copy (Editing::CutCopyOp op)
 	}
 	cut_buffer->clear ();
 	/* notes and controller points together: one step */
-	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("Cut") : _("Copy")));
+	begin_reversible_command (ZELT::string_compose ("%1 MIDI", op == Editing::Cut ? _("cut") : _("copy")));
 	if (notes) {
 		v->cut_copy_clear (op);
 	}
@@ -1040,7 +1059,9 @@ Pianoroll::keyboard_paste ()
 		where = _region->position ();
 	}
 	size_t index = 0;
+	begin_reversible_command (ZELT::string_compose (_("paste %1"), "MIDI"));
 	v->paste (where, *cut_buffer, index, 1, 1.0f);
+	commit_reversible_command ();
 }
 
 bool
@@ -1050,6 +1071,11 @@ Pianoroll::key_press (GdkEventKey* ev)
 	const guint mods = ev->state & Keyboard::RelevantModifierKeyMask;
 	const bool primary = mods == (guint) Keyboard::PrimaryModifier;
 	const bool primary_shift = mods == (guint) (Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
+	/* Escape ends a drag, leaving everything as before it */
+	if (ev->keyval == GDK_KEY_Escape && _drags->active ()) {
+		_drags->abort ();
+		return true;
+	}
 	switch (ev->keyval) {
 	case GDK_KEY_Delete:
 	case GDK_KEY_BackSpace:

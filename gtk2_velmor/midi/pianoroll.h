@@ -163,6 +163,10 @@ public:
 	 * past each other */
 	double boundary_x (bool start, double canvas_x, GdkEvent const*) const override;
 	void trim_to_boundary (bool start, double x) override;
+	/* the active view's notes, patch changes and system exclusives later
+	 * by the distance ("Shift MIDI by ...") */
+	void shift_contents (Temporal::timepos_t const& distance, bool commit) override;
+	bool shifts_contents () const override { return true; }
 
 	/* ---- the size button (the editor's own piano roll below its rows
 	 * only): the editor page's rows give way to the bottom pane holding

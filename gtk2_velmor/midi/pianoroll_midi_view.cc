@@ -328,7 +328,7 @@ PianorollMidiView::clear_automation_lane (Noktal::Parameter const& p)
 		delete before;
 		return;
 	}
-	h->begin_reversible_command (_("clear automation"));
+	h->begin_reversible_command (_("Clear automation"));
 	h->add_command (i->second.line->memento_command (before, &list->get_state ()));
 	h->commit_reversible_command ();
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include <gtkmm/label.h>
@@ -5,6 +6,8 @@
 
 #include "zelt/compose.h"
 #include "zelt/string_convert.h"
+
+#include "zedor2ezu/utils.h"
 
 #include "velmor/backend/port.h"
 #include "velmor/session/session.h"
@@ -22,6 +25,22 @@ namespace {
 
 const int default_cc[4] = { 7, 8, 91, 93 };
 
+/* a size at the interface's scale, never below its unscaled value */
+int
+scaled_size (int px)
+{
+	return std::max ((int) std::lround (px * UIConfiguration::instance ().get_ui_scale ()), px);
+}
+
+/* what to give a fader, which scales its girth itself, for it to be
+ * scaled_size (px) wide */
+int
+fader_girth (int px)
+{
+	const double s = UIConfiguration::instance ().get_ui_scale ();
+	return s > 0 ? (int) std::lround (scaled_size (px) / s) : px;
+}
+
 /* shows a text and announces it, as a choice from the menu does */
 void
 choose (VelmorWidgets::VelmorDropdown& d, std::string const& text)
@@ -35,11 +54,14 @@ choose (VelmorWidgets::VelmorDropdown& d, std::string const& text)
 VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	: VelmorWindow (_("Virtual MIDI Keyboard"))
 	, _panic (_("Panic"))
+	, _pitchbend (std::make_shared<VKBDControl> ("PB", 8192, 16383))
 	, _pitch_adjustment (8192, 0, 16383, 1, 256, 0)
-	, _pitch_slider (_pitch_adjustment)
+	, _pitch_slider (&_pitch_adjustment, _pitchbend, 0, fader_girth (15))
+	, _pitch_slider_tooltip (&_pitch_slider, false, 0)
+	, _modwheel (std::make_shared<VKBDControl> ("MW", 0, 127))
 	, _modwheel_adjustment (0, 0, 127, 1, 8, 0)
-	, _modwheel_slider (_modwheel_adjustment)
-	, _cc_adjustment { { 127, 0, 127, 1, 8, 0 }, { 127, 0, 127, 1, 8, 0 }, { 127, 0, 127, 1, 8, 0 }, { 127, 0, 127, 1, 8, 0 } }
+	, _modwheel_slider (&_modwheel_adjustment, _modwheel, 0, fader_girth (15))
+	, _modwheel_slider_tooltip (&_modwheel_slider, false, 0)
 	, _pitch_bend_target (8192)
 {
 	for (int& n : _sent_note) {
@@ -80,87 +102,73 @@ VirtualKeyboardWindow::VirtualKeyboardWindow ()
 	VelmorWidgets::set_tooltip (_range, _("Available octave range, centered around the key-octave."));
 	VelmorWidgets::set_tooltip (_transpose, _("Chromatic transpose note events. Notes transposed outside the range of 0,,127 are discarded."));
 	VelmorWidgets::set_tooltip (_panic, _("Send MIDI Panic message for current channel"));
+	modwheel_update_tooltip (0);
+	pitch_bend_update_tooltip (8192);
 	_panic.set_can_focus (false);
 	_pitch_slider.set_can_focus (false);
 	_modwheel_slider.set_can_focus (false);
-	_pitch_slider.set_inverted (true);
-	_modwheel_slider.set_inverted (true);
-	_pitch_slider.set_draw_value (false);
-	_modwheel_slider.set_draw_value (false);
-	_pitch_slider.set_size_request (-1, 60);
-	_modwheel_slider.set_size_request (-1, 60);
-	pitch_bend_update_tooltip (8192);
-	modwheel_update_tooltip (0);
 
 	Gtk::Table* tbl = Gtk::manage (new Gtk::Table (2, 16, false));
 	auto label = [] (char const* t) { return Gtk::manage (new Gtk::Label (t)); };
+	auto spacer = [] () { return Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75)); };
 	tbl->attach (_channel, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (*label (_("Channel")), 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
+	tbl->attach (*spacer (), 1, 2, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
 	tbl->attach (_pitch_slider, 2, 3, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
 	tbl->attach (_modwheel_slider, 3, 4, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
+
+	const int knob = scaled_size (21);
 	for (int k = 0; k < 4; ++k) {
-		_cc_slider[k] = Gtk::manage (new Gtk::VScale (_cc_adjustment[k]));
-		_cc_slider[k]->set_inverted (true);
-		_cc_slider[k]->set_draw_value (false);
-		_cc_slider[k]->set_can_focus (false);
-		_cc_slider[k]->set_size_request (-1, 40);
+		_cc[k] = std::make_shared<VKBDControl> ("CC", 127, 127);
+		_cc_knob[k].set_controllable (_cc[k]);
+		_cc_knob[k].set_name ("monitor section knob");
+		_cc_knob[k].set_size_request (knob, knob);
 		for (int n = 2; n <= 119; ++n) {
 			if (n != 32) {
 				_cc_key[k].append_text_item (std::to_string (n));
 			}
 		}
-		tbl->attach (*_cc_slider[k], 4 + k, 5 + k, 0, 1, Gtk::SHRINK, Gtk::FILL, 4, 2);
+		tbl->attach (_cc_knob[k], 4 + k, 5 + k, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 2);
 		tbl->attach (_cc_key[k], 4 + k, 5 + k, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 2);
-		_cc_key[k].signal_changed.connect ([this, k] () { cc_update_tooltip (k); });
-		/* nothing goes out before the controller is moved */
-		_cc_adjustment[k].signal_value_changed ().connect ([this, k] () {
-			send (0xb0, (uint8_t) (value_of (_cc_key[k]) & 0x7f), (uint8_t) ((int) _cc_adjustment[k].get_value () & 0x7f));
-			cc_update_tooltip (k);
-		});
+		_cc_key[k].signal_changed.connect ([this, k] () { cc_key_changed (k); });
+		/* nothing goes out before the knob is turned */
+		_cc[k]->ValueChanged.connect_same_thread (_control_connections, [this, k] (int v) { control_change_knob_event_handler (k, v); });
 		update_cc (k, default_cc[k]);
 	}
+	tbl->attach (*spacer (), 8, 9, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
 	tbl->attach (_octave, 9, 10, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (*label (_("Octave")), 9, 10, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (_range, 10, 11, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (*label (_("Range")), 10, 11, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
+	tbl->attach (*spacer (), 11, 12, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
 	tbl->attach (_velocity, 12, 13, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (*label (_("Velocity")), 12, 13, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
+	tbl->attach (*spacer (), 13, 14, 0, 2, Gtk::SHRINK, Gtk::FILL, 4, 0);
 	tbl->attach (_transpose, 14, 15, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (*label (_("Transpose")), 14, 15, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
 	tbl->attach (_panic, 15, 16, 0, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
-	tbl->set_col_spacing (0, 12);
-	tbl->set_col_spacing (7, 12);
-	tbl->set_col_spacing (10, 12);
-	tbl->set_col_spacing (12, 12);
+	Zedor2ezu::set_size_request_to_display_given_text (_octave, "88", 19, 2);
+	Zedor2ezu::set_size_request_to_display_given_text (_range, "88", 19, 2);
+	Zedor2ezu::set_size_request_to_display_given_text (_velocity, "888", 19, 2);
 
 	Gtk::HBox* row = Gtk::manage (new Gtk::HBox);
 	row->pack_start (*tbl, true, false);
 	Gtk::VBox* vbox = Gtk::manage (new Gtk::VBox);
 	vbox->pack_start (*row, false, false, 4);
-	_piano.set_size_request (-1, 100);
 	vbox->pack_start (_piano, true, true);
 	add (*vbox);
 
-	_pitch_adjustment.signal_value_changed ().connect ([this] () {
-		const int v = (int) _pitch_adjustment.get_value ();
-		send (0xe0, (uint8_t) (v & 0x7f), (uint8_t) ((v >> 7) & 0x7f));
-		pitch_bend_update_tooltip (v);
-	});
+	_pitch_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::pitch_slider_adjusted));
+	_pitchbend->ValueChanged.connect_same_thread (_control_connections, [this] (int v) { pitch_bend_event_handler (v); });
 	/* a drag springs back; the wheel's bend stays */
-	_pitch_slider.signal_button_release_event ().connect ([this] (GdkEventButton*) {
-		_pitch_adjustment.set_value (8192);
-		return false;
-	}, false);
-	_modwheel_adjustment.signal_value_changed ().connect ([this] () {
-		const int v = (int) _modwheel_adjustment.get_value ();
-		send (0xb0, 1, (uint8_t) (v & 0x7f));
-		modwheel_update_tooltip (v);
-	});
+	_pitch_slider.StopGesture.connect ([this] (int) { pitch_bend_release (); });
+	_modwheel_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::modwheel_slider_adjusted));
+	_modwheel->ValueChanged.connect_same_thread (_control_connections, [this] (int v) { control_change_event_handler (1, v); });
 	_velocity.signal_changed.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::update_velocity_settings));
 	_velocity.signal_scroll_event ().connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::on_velocity_scroll_event), false);
 	_octave.signal_changed.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::update_octave_key));
 	_range.signal_changed.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::update_octave_range));
-	_panic.signal_clicked.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::send_panic));
+	_panic.signal_button_release_event ().connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::send_panic_message), false);
 
 	_piano.NoteOn.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::note_on_event_handler));
 	_piano.NoteOff.connect (sigc::mem_fun (*this, &VirtualKeyboardWindow::note_off_event_handler));
@@ -243,6 +251,14 @@ VirtualKeyboardWindow::note_off_event_handler (int note)
 	if (n >= 0) {
 		send (0x80, (uint8_t) n, 0, 1);
 	}
+}
+
+bool
+VirtualKeyboardWindow::send_panic_message (GdkEventButton*)
+{
+	send_panic ();
+	/* the button's own release handling goes on */
+	return false;
 }
 
 void
@@ -363,22 +379,61 @@ VirtualKeyboardWindow::update_cc (int knob, int controller)
 }
 
 void
-VirtualKeyboardWindow::pitch_bend_update_tooltip (int v)
+VirtualKeyboardWindow::cc_key_changed (int k)
 {
-	VelmorWidgets::set_tooltip (_pitch_slider, ZELT::string_compose (_("Pitchbend: %1\nUse mouse-drag for sprung mode,\nmouse-wheel for persistent bends.\nF1-F4 and arrow-up/down keys jump\nto select values."), v - 8192));
+	/* the knob's tooltip: the controller's number, then where it stands */
+	_cc_knob[k].set_tooltip_prefix (ZELT::string_compose ("CC-%1: ", _cc_key[k].get_text ()));
+	_cc_knob[k].controllable_changed (true);
 }
 
 void
-VirtualKeyboardWindow::cc_update_tooltip (int k)
+VirtualKeyboardWindow::control_change_knob_event_handler (int k, int v)
 {
-	/* the controller's number, then where it stands */
-	VelmorWidgets::set_tooltip (*_cc_slider[k], ZELT::string_compose ("CC-%1: %2", _cc_key[k].get_text (), (int) _cc_adjustment[k].get_value ()));
+	send (0xb0, (uint8_t) (value_of (_cc_key[k & 3]) & 0x7f), (uint8_t) (v & 0x7f));
+}
+
+void
+VirtualKeyboardWindow::control_change_event_handler (int controller, int v)
+{
+	send (0xb0, (uint8_t) (controller & 0x7f), (uint8_t) (v & 0x7f));
+}
+
+void
+VirtualKeyboardWindow::pitch_slider_adjusted ()
+{
+	_pitchbend->set_value (_pitch_adjustment.get_value (), ZELT::Controllable::NoGroup);
+	pitch_bend_update_tooltip ((int) _pitch_adjustment.get_value ());
+}
+
+void
+VirtualKeyboardWindow::pitch_bend_event_handler (int v)
+{
+	send (0xe0, (uint8_t) (v & 0x7f), (uint8_t) ((v >> 7) & 0x7f));
+}
+
+void
+VirtualKeyboardWindow::pitch_bend_release ()
+{
+	_pitch_adjustment.set_value (8192);
+}
+
+void
+VirtualKeyboardWindow::modwheel_slider_adjusted ()
+{
+	_modwheel->set_value (_modwheel_adjustment.get_value (), ZELT::Controllable::NoGroup);
+	modwheel_update_tooltip ((int) _modwheel_adjustment.get_value ());
+}
+
+void
+VirtualKeyboardWindow::pitch_bend_update_tooltip (int v)
+{
+	_pitch_slider_tooltip.set_tip (ZELT::string_compose (_("Pitchbend: %1\nUse mouse-drag for sprung mode,\nmouse-wheel for persistent bends.\nF1-F4 and arrow-up/down keys jump\nto select values."), v - 8192));
 }
 
 void
 VirtualKeyboardWindow::modwheel_update_tooltip (int v)
 {
-	VelmorWidgets::set_tooltip (_modwheel_slider, ZELT::string_compose (_("Modulation: %1"), v));
+	_modwheel_slider_tooltip.set_tip (ZELT::string_compose (_("Modulation: %1"), v));
 }
 
 void

@@ -2,25 +2,32 @@
 
 /* The virtual MIDI keyboard: a piano keyboard played with the mouse or the
  * computer keyboard, with the channel, velocity, octave, range and
- * transposition, pitch bend and modulation, four controllers and "Panic".
+ * transposition, pitch bend and modulation (sliders), four controllers
+ * (knobs, each sending the controller number chosen under it) and "Panic".
  * What it plays goes as MIDI to the session's virtual-keyboard port. A key
  * released sends the note-off of the note its press sent, whatever the
  * transposition is by then. GUI thread. */
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/scale.h>
 
+#include "zelt/signals.h"
 #include "zelt/xml.h"
 
+#include "zedor2ezu/persistent_tooltip.h"
+
+#include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
+#include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "config/velmor_window.h"
 #include "midi/piano_keyboard.h"
+#include "midi/vkbd_control.h"
 
 class VirtualKeyboardWindow : public VelmorWindow
 {
@@ -42,11 +49,20 @@ public:
 	VelmorWidgets::VelmorDropdown& range_selector () { return _range; }
 	VelmorWidgets::VelmorDropdown& transpose_selector () { return _transpose; }
 	VelmorWidgets::VelmorDropdown& cc_selector (int k) { return _cc_key[k & 3]; }
-	Gtk::Adjustment& cc_adjustment (int k) { return _cc_adjustment[k & 3]; }
+	VelmorWidgets::VelmorButton& panic_button () { return _panic; }
 	Gtk::Adjustment& pitch_adjustment () { return _pitch_adjustment; }
 	Gtk::Adjustment& modwheel_adjustment () { return _modwheel_adjustment; }
-	Gtk::VScale& pitch_slider () { return _pitch_slider; }
-	Gtk::VScale& cc_slider (int k) { return *_cc_slider[k & 3]; }
+	VelmorWidgets::VSliderController& pitch_slider () { return _pitch_slider; }
+	VelmorWidgets::VSliderController& modwheel_slider () { return _modwheel_slider; }
+	Zedor2ezu::PersistentTooltip& pitch_slider_tooltip () { return _pitch_slider_tooltip; }
+	Zedor2ezu::PersistentTooltip& modwheel_slider_tooltip () { return _modwheel_slider_tooltip; }
+	/* controller k (0 to 3): its control ("CC") and knob */
+	std::shared_ptr<VKBDControl> const& cc_control (int k) const { return _cc[k & 3]; }
+	VelmorWidgets::VelmorKnob& cc_knob (int k) { return _cc_knob[k & 3]; }
+	std::shared_ptr<VKBDControl> const& pitchbend_control () const { return _pitchbend; }
+	std::shared_ptr<VKBDControl> const& modwheel_control () const { return _modwheel; }
+	/* a computer-keyboard bend glides toward its target */
+	bool pitch_bend_gliding () const { return _glide_connection.connected (); }
 
 	/* where the messages go: the session's virtual-keyboard port, or a
 	 * test's writer */
@@ -71,13 +87,24 @@ private:
 	VelmorWidgets::VelmorDropdown _range;
 	VelmorWidgets::VelmorDropdown _transpose;
 	VelmorWidgets::VelmorButton _panic;
+	/* pitch bend ("PB", 0 to 16383, at rest 8192) and modulation ("MW",
+	 * 0 to 127): each a control, the slider's adjustment that sets it, the
+	 * slider and its tooltip */
+	std::shared_ptr<VKBDControl> _pitchbend;
 	Gtk::Adjustment _pitch_adjustment;
-	Gtk::VScale _pitch_slider;
+	VelmorWidgets::VSliderController _pitch_slider;
+	Zedor2ezu::PersistentTooltip _pitch_slider_tooltip;
+	std::shared_ptr<VKBDControl> _modwheel;
 	Gtk::Adjustment _modwheel_adjustment;
-	Gtk::VScale _modwheel_slider;
-	Gtk::Adjustment _cc_adjustment[4];
-	Gtk::VScale* _cc_slider[4];
+	VelmorWidgets::VSliderController _modwheel_slider;
+	Zedor2ezu::PersistentTooltip _modwheel_slider_tooltip;
+	/* the four controllers ("CC", 0 to 127, from 127): a knob each, and
+	 * the controller number it sends */
+	std::shared_ptr<VKBDControl> _cc[4];
+	VelmorWidgets::VelmorKnob _cc_knob[4];
 	VelmorWidgets::VelmorDropdown _cc_key[4];
+	/* the controls' ValueChanged */
+	ZELT::ScopedConnectionList _control_connections;
 	sigc::connection _glide_connection;
 	int _pitch_bend_target;
 	/* the note each keyboard key's press sent, -1 for none */
@@ -97,8 +124,15 @@ private:
 	void update_octave_range ();
 	bool on_velocity_scroll_event (GdkEventScroll*);
 	void update_cc (int knob, int controller);
+	void cc_key_changed (int knob);
+	void pitch_slider_adjusted ();
+	void pitch_bend_event_handler (int);
+	void pitch_bend_release ();
+	void modwheel_slider_adjusted ();
+	void control_change_event_handler (int controller, int value);
+	void control_change_knob_event_handler (int knob, int value);
+	bool send_panic_message (GdkEventButton*);
 	void pitch_bend_update_tooltip (int);
 	void modwheel_update_tooltip (int);
-	void cc_update_tooltip (int knob);
 	void parameter_changed (std::string const&);
 };

@@ -26,6 +26,9 @@ MixerGroupList::MixerGroupList (Mixer_UI& m)
 	Gtk::CellRendererToggle* gshow = Gtk::manage (new Gtk::CellRendererToggle);
 	gshow->property_activatable () = true;
 	gshow->signal_toggled ().connect ([this] (Glib::ustring const& path) {
+		if (_updating) {
+			return;
+		}
 		Gtk::TreeModel::iterator i = _model->get_iter (path);
 		if (i) {
 			RouteGroup* g = (*i)[_columns.group];
@@ -64,13 +67,26 @@ MixerGroupList::refill ()
 {
 	_updating = true;
 	_model->clear ();
+	Gtk::TreeModel::Path unnamed;
 	if (_mixer.session ()) {
 		for (RouteGroup* g : _mixer.session ()->route_groups ()) {
-			Gtk::TreeModel::Row row = *_model->append ();
+			Gtk::TreeModel::iterator i = _model->append ();
+			Gtk::TreeModel::Row row = *i;
 			row[_columns.shown] = !g->is_hidden ();
-			row[_columns.label] = g->name ();
 			row[_columns.group] = g;
+			if (g->name ().empty ()) {
+				/* a group without a name is named at once */
+				row[_columns.label] = std::string (_("unnamed"));
+				unnamed = _model->get_path (i);
+			} else {
+				row[_columns.label] = g->name ();
+			}
 		}
+	}
+	if (!unnamed.empty ()) {
+		/* the name column has the focus: with the "Show" column focused the
+		 * toolkit would activate its toggle instead of editing the name */
+		_list.set_cursor (unnamed, *_list.get_column (1), *_list.get_column (1)->get_first_cell_renderer (), true);
 	}
 	_updating = false;
 	_mixer.group_tabs ()->set_dirty ();

@@ -25,7 +25,8 @@ public:
 	Gtk::Widget& page () { return _scroller; }
 	Gtk::TreeView& view () { return _list; }
 
-	/* the rows again from the session's groups (none without a session) */
+	/* the rows again from the session's groups (none without a session); a
+	 * group without a name is listed "unnamed" with its name being edited */
 	void refill ();
 	/* empties the list (the session goes) */
 	void clear () { _model->clear (); }

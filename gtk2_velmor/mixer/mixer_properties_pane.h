@@ -4,7 +4,9 @@
  * the strips (a SelectionPropertiesBox), which the mixer's page takes into
  * its bottom side while "ToggleMixerProps" is active. The pane scrolls what
  * does not fit a few rows and keeps a pixel's height while empty, so that
- * its page side can show again; the strips go compact beside it. Its
+ * its page side can show again; the strips go compact beside it. The
+ * page's divider above it gives it the height of the route's strip where
+ * the whole strips leave that room. Its
  * widgets are the mixer's, built here. Made and used by `Mixer_UI`, GUI
  * thread only. */
 
@@ -24,4 +26,11 @@ public:
 
 private:
 	Mixer_UI& _mixer;
+	/* the page height the divider above the pane was last set for, and the
+	 * pane's own height it was set for */
+	int _divider_total = -1;
+	int _divider_wanted = -1;
+
+	/* the divider between the strips and the pane, set for the page's height */
+	void place_divider ();
 };

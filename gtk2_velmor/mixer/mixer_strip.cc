@@ -31,6 +31,7 @@
 #include "zelt/strutils.h"
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
+#include "zelt/enumwriter.h"
 
 #include "widgets/misc_widgets.h"
 #include "widgets/slider_controller.h"
@@ -70,6 +71,7 @@ using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
 
 ZELT::Signal<void (MixerStrip*)> MixerStrip::CatchDeletion;
+MixerStrip* MixerStrip::_entered_mixer_strip = nullptr;
 
 MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, bool in_mixer)
 	: SessionHandlePtr (s)
@@ -77,10 +79,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _processor_box (0)
 	, _mixer (mixer)
 	, _in_mixer (in_mixer)
-	, _strip_width (Wide)
+	, _strip_width (-1)
 	, _strip_width_owner (0)
 	, _rec_row (false, 1)
 	, _input_button_box (false, 2)
+	, _gain_peak_table (1, 2, true)
 	, _bottom (2, 6, true)
 	, _io_row_size_group (Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL))
 	, _surround (new PraxelSrndCanvas)
@@ -239,7 +242,9 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 			_group_menu.reset (new RouteGroupMenu (_session, plist));
 		}
 		_group_menu->build (routes);
-		_group_menu->menu ()->popup (1, ev->time);
+		/* the item of the route's group opens over the button */
+		RouteGroup* g = _route->route_group ();
+		Zedor2ezu::anchored_menu_popup (_group_menu->menu (), _group_button, g ? g->name () : std::string (_("No Group")), 1, ev->time);
 		return true;
 	}, false);
 	/* the fader block of the route, and of a send while the strip shows one */
@@ -264,6 +269,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_bottom.attach (_invert_buttons_box, 3, 6, 1, 2);
 	_output_button->set_no_show_all (true);
 	_vbox.pack_end (_bottom, false, false);
+	/* the fader block's gain entry and peak display, side by side under
+	 * the fader (the block itself shows only with a send) */
+	for (Gtk::Entry* e : { &_send_gain->gain_entry (), &_send_gain->peak_entry () }) {
+		if (e->get_parent ()) {
+			e->get_parent ()->remove (*e);
+		}
+	}
+	_gain_peak_table.attach (_send_gain->gain_entry (), 0, 1, 0, 1);
+	_gain_peak_table.attach (_send_gain->peak_entry (), 1, 2, 0, 1);
+	_send_gain->gain_entry ().show ();
+	_vbox.pack_end (_gain_peak_table, false, false);
 	_vbox.pack_end (*_fader, false, false);
 	_vbox.pack_end (*_send_gain, false, false);
 	/* a shown send's panner */
@@ -282,6 +298,10 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 	add (_vbox);
 	_vbox.show ();
+	/* the strip under the pointer */
+	add_events (Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	signal_enter_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_enter_event), false);
+	signal_leave_notify_event ().connect (sigc::mem_fun (*this, &MixerStrip::mixer_strip_leave_event), false);
 
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher }) {
 		c->add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
@@ -306,6 +326,9 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 MixerStrip::~MixerStrip ()
 {
+	if (_entered_mixer_strip == this) {
+		_entered_mixer_strip = nullptr;
+	}
 	CatchDeletion (this);
 	_ui_connection.disconnect ();
 	_strip_connections.drop_connections ();
@@ -391,14 +414,6 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	sync_comp_type ();
 	sync_gate_type ();
 
-	std::string w;
-	if (get_gui_property ("strip-width", w) && !w.empty ()) {
-		/* the enumeration's names; sessions of earlier builds wrote them
-		 * in lower case */
-		_strip_width = (w == "Narrow" || w == "narrow") ? Narrow : Wide;
-		_strip_width_owner = this;
-	}
-
 	if (r->is_master () && !_volume_control) {
 		build_master_volume ();
 	} else if (!r->is_master ()) {
@@ -452,6 +467,14 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	sync_rui_visibility ();
 	map_frozen ();
 	update_sensitivity ();
+
+	/* the strip's own width, kept with its GUI state (the enumeration's
+	 * names; sessions of earlier builds wrote them in lower case); without
+	 * one the strip's holder gives the width */
+	std::string w;
+	if (get_gui_property ("strip-width", w) && !w.empty ()) {
+		set_width_enum ((w == "Narrow" || w == "narrow") ? Narrow : Wide, this);
+	}
 }
 
 void
@@ -527,7 +550,7 @@ MixerStrip::apply_strip_scale ()
 	/* the processor list takes the room the sections leave. In the strips
 	 * pane it keeps four rows at least (more scroll): the input controls
 	 * above it give way first when the window is short
-	 * (Mixer_UI::fit_strips_to_height). The master's column and the mix
+	 * (MixerStripPanes::fit_strips_to_height). The master's column and the mix
 	 * busses' pane must show their strips whole in a short window: there it
 	 * may give up all but one row. */
 	int row_w = 0, row_h = 0;
@@ -591,6 +614,7 @@ MixerStrip::sync_rui_visibility ()
 		_k_meter->hide ();
 		_switcher->hide ();
 		_output_button->set_visible (master);
+		_gain_peak_table.hide ();
 		_panner->show ();
 		_fader->show ();
 		_slate->show ();
@@ -599,6 +623,7 @@ MixerStrip::sync_rui_visibility ()
 	}
 	set_slate_height (s);
 	_bottom.show ();
+	_gain_peak_table.set_visible (!_gain_peak_spared);
 	_switcher->show ();
 	_processor_place.show ();
 	_eq_box.hide ();
@@ -800,8 +825,12 @@ MixerStrip::meter_changed ()
 }
 
 std::string
-MixerStrip::meter_point_string (MeterPoint mp)
+MixerStrip::meter_point_string (MeterPoint mp) const
 {
+	if (_strip_width < 0) {
+		/* no width yet: nothing to label */
+		return std::string ();
+	}
 	switch (mp) {
 	case MeterInput:
 		return S_("MeterWide|In");
@@ -986,8 +1015,8 @@ void
 MixerStrip::copy_processors () { _processor_box->processor_operation (ProcessorBox::OpCopy); }
 void
 MixerStrip::paste_processors () { _processor_box->processor_operation (ProcessorBox::OpPaste); }
-void
-MixerStrip::delete_processors () { _processor_box->processor_operation (ProcessorBox::OpDelete); }
+bool
+MixerStrip::delete_processors () { return _processor_box->processor_operation (ProcessorBox::OpDelete); }
 void
 MixerStrip::select_all_processors () { _processor_box->processor_operation (ProcessorBox::OpSelectAll); }
 void
@@ -1197,19 +1226,70 @@ MixerStrip::self_delete ()
 }
 
 void
-MixerStrip::set_width_enum (Width w, void* owner)
+MixerStrip::set_width_enum (Width, void* owner)
 {
+	/* the strip has one layout, the wide one: a narrow width is laid out
+	 * (and kept) as wide */
+	_send_gain->set_width (Wide, 0);
+	_panner_area->set_width (Wide);
 	_strip_width_owner = owner;
+	_strip_width = Wide;
 	if (owner == this) {
-		/* the strip's own choice is kept with its GUI state */
-		set_gui_property ("strip-width", w == Narrow ? std::string ("Narrow") : std::string ("Wide"));
+		/* the strip's own choice is kept with its GUI state; a width the
+		 * mixer gives all strips is not */
+		set_gui_property ("strip-width", ZELT::enum_2_string (Wide));
 	}
-	if (w == _strip_width) {
+	set_button_names ();
+	apply_strip_scale ();
+	if (_route && !showing_send () && _route->gain_control ()) {
+		_send_gain->automation_button ().set_text (GainMeterBase::short_astate_string (_route->gain_control ()->alist ()->automation_state ()));
+	}
+	if (show_sends_button) {
+		show_sends_button->set_text (_("Show Sends"));
+	}
+	_processor_box->set_width (Wide);
+	show_panner_area_if_sending ();
+	_send_gain->setup_meters (0);
+	setup_comment_button ();
+	route_group_changed ();
+	name_changed ();
+	StripWidthChanged ();
+	sync_rui_visibility ();
+}
+
+void
+MixerStrip::spare_gain_peak_row (bool yn)
+{
+	if (yn == _gain_peak_spared) {
 		return;
 	}
-	_strip_width = w;
-	/* strips are laid out wide whatever the choice; the sections keep their size */
-	StripWidthChanged ();
+	_gain_peak_spared = yn;
+	if (!compact ()) {
+		_gain_peak_table.set_visible (!yn);
+	}
+}
+
+bool
+MixerStrip::mixer_strip_enter_event (GdkEventCrossing*)
+{
+	_entered_mixer_strip = this;
+	return false;
+}
+
+bool
+MixerStrip::mixer_strip_leave_event (GdkEventCrossing* ev)
+{
+	if (ev->detail == GDK_NOTIFY_INFERIOR) {
+		/* into one of the strip's own widgets */
+		return false;
+	}
+	_entered_mixer_strip = nullptr;
+	/* a half-typed gain and the entry's focus go */
+	Gtk::Entry& e = _send_gain->gain_entry ();
+	e.set_sensitive (false);
+	_send_gain->effective_gain_display ();
+	e.set_sensitive (true);
+	return false;
 }
 
 void

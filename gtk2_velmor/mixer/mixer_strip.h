@@ -111,6 +111,8 @@ public:
 	/* a MIDI track's input switch (shown for MIDI tracks only) */
 	VelmorWidgets::VelmorButton& midi_input_button () { return *_midi_input; }
 	VelmorWidgets::VelmorButton& group_button () { return *_group_button; }
+	/* the group button's menu, made on its first press */
+	RouteGroupMenu* group_menu () const { return _group_menu.get (); }
 	/* what feeds the route (in the input controls) and where it goes (the
 	 * master's strip only) */
 	IOButton& input_button () { return *_input_button; }
@@ -120,6 +122,11 @@ public:
 	VelmorWidgets::Frame& comments_frame () { return *_comments_frame; }
 	VelmorWidgets::VelmorButton& name_button () { return *_name_button; }
 	Gtk::Table& bottom_table () { return _bottom; }
+	Gtk::Table& gain_peak_table () { return _gain_peak_table; }
+	/* in a pane too short for the strip's fixed sections the gain and peak
+	 * row gives way (the mixer decides), and comes back with the room */
+	void spare_gain_peak_row (bool);
+	bool gain_peak_row_spared () const { return _gain_peak_spared; }
 	/* the route's fader block: shown in place of the console fader while
 	 * a send is shown; its automation and meter point buttons sit in the
 	 * bottom table */
@@ -151,7 +158,8 @@ public:
 	void update_panner_choices ();
 	void io_changed_proxy ();
 	/* the meter point button's text */
-	static std::string meter_point_string (VELMOR::MeterPoint);
+	/* empty until the strip has its first width */
+	std::string meter_point_string (VELMOR::MeterPoint) const;
 	/* a right click on the fader block's meter: meter points and types */
 	bool level_meter_button_press (GdkEventButton*);
 	void popup_level_meter_menu (GdkEventButton*);
@@ -164,7 +172,8 @@ public:
 	void cut_processors ();
 	void copy_processors ();
 	void paste_processors ();
-	void delete_processors ();
+	/* false when no processor was selected */
+	bool delete_processors ();
 	void select_all_processors ();
 	void deselect_all_processors ();
 	void toggle_processors ();
@@ -189,7 +198,10 @@ public:
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();
 
-	Width get_width_enum () const { return _strip_width; }
+	/* the layout: wide (also before the first width) */
+	Width get_width_enum () const { return Wide; }
+	/* the strip has had a width (its labels are set) */
+	bool has_width () const { return _strip_width >= 0; }
 	/* owner: the strip itself (kept as its width) or the mixer (all strips) */
 	void set_width_enum (Width, void* owner);
 	/* who chose the width: the strip itself (kept in its GUI state) or the mixer */
@@ -203,6 +215,10 @@ public:
 
 	/* the route's processor list */
 	ProcessorBox* processor_box () const { return _processor_box; }
+
+	/* the strip under the pointer, or null (the editor deletes the selected
+	 * processors of its strip while the pointer is over it) */
+	static MixerStrip* entered_mixer_strip () { return _entered_mixer_strip; }
 
 	/* the sections, for the mixer and tests */
 	PraxelEQCanvas* eq_canvas () const { return _eq; }
@@ -229,6 +245,9 @@ public:
 private:
 	/* the route operations menu (rename, colour, comments, routing, ...) */
 	void fill_route_ops_menu (Gtk::Menu_Helpers::MenuList&) override;
+	static MixerStrip* _entered_mixer_strip;
+	bool mixer_strip_enter_event (GdkEventCrossing*);
+	bool mixer_strip_leave_event (GdkEventCrossing*);
 	void handle_reflector (ZELT::ID, int message, std::string const&);
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
@@ -258,7 +277,8 @@ private:
 	ProcessorBox* _processor_box;
 	Mixer_UI& _mixer;
 	bool _in_mixer;
-	Width _strip_width;
+	/* -1 until the first width, then Wide */
+	int _strip_width;
 	void* _strip_width_owner;
 	sigc::connection _ui_connection;
 	ZELT::ScopedConnectionList _strip_connections;
@@ -274,6 +294,9 @@ private:
 	Gtk::HBox _input_button_box;
 	Gtk::TextView _comment_view;
 	VelmorWidgets::Frame* _comments_frame = nullptr;
+	/* under the fader: the gain entry and the peak display */
+	Gtk::Table _gain_peak_table;
+	bool _gain_peak_spared = false;
 	Gtk::Table _bottom;
 	Glib::RefPtr<Gtk::SizeGroup> _io_row_size_group;
 	VelmorWidgets::VelmorButton* _group_button;

@@ -4,6 +4,8 @@
 
 #include <gtkmm/cellrenderertoggle.h>
 
+#include "zelt/transmitter.h"
+
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/track.h"
@@ -106,6 +108,10 @@ MixerStripList::stripable_property_changed (std::weak_ptr<Stripable> ws, ZELT::P
 			_mixer.redisplay_track_list ();
 		}
 		return;
+	}
+	/* the master and the surround master never have a row */
+	if (!(s->presentation_info ().flags () & (PresentationInfo::MasterOut | PresentationInfo::SurroundMaster))) {
+		ZELT::error << _("track display list item for renamed strip not found!") << endmsg;
 	}
 }
 

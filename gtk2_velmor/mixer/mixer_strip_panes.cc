@@ -403,6 +403,39 @@ MixerStripPanes::queue_fit_strips ()
 	}
 }
 
+void
+MixerStripPanes::spare_gain_peak_rows (int controls_give)
+{
+	/* a pane still taller than its page once its input controls have
+	 * given what they can (or without any): the gain and peak rows of its
+	 * strips give way too, and come back when the room is there */
+	for (Gtk::ScrolledWindow* sw : { &_mixer._strip_scroller, &_mixer._praxel_scroller }) {
+		Gtk::Bin* view = dynamic_cast<Gtk::Bin*> (sw->get_child ());
+		if (!view || !view->get_child () || !sw->get_mapped () || view->get_allocation ().get_height () <= 1) {
+			continue;
+		}
+		int const page = (int) sw->get_vadjustment ()->get_page_size ();
+		int over = view->get_child ()->size_request ().height - (page > 0 ? page : view->get_allocation ().get_height ());
+		for (MixerStrip* ms : _mixer._strips) {
+			if (ms->get_visible () && ms->controls_section ().get_visible () && ms->is_ancestor (*sw)) {
+				over -= controls_give;
+				break;
+			}
+		}
+		for (MixerStrip* ms : _mixer._strips) {
+			if (!ms->is_ancestor (*sw) || ms->compact ()) {
+				continue;
+			}
+			int const row = ms->gain_peak_table ().size_request ().height;
+			if (!ms->gain_peak_row_spared () && over > 0) {
+				ms->spare_gain_peak_row (true);
+			} else if (ms->gain_peak_row_spared () && over + row <= 0) {
+				ms->spare_gain_peak_row (false);
+			}
+		}
+	}
+}
+
 bool
 MixerStripPanes::fit_strips_to_height ()
 {
@@ -435,10 +468,11 @@ MixerStripPanes::fit_strips_to_height ()
 			excess = std::max (excess, view->get_child ()->size_request ().height - (page > 0 ? page : view->get_allocation ().get_height ()));
 		}
 	}
+	int const want = excess == INT_MIN ? now : std::max (least, std::min (full, now - excess));
+	spare_gain_peak_rows (now - want);
 	if (excess == INT_MIN) {
 		return false;
 	}
-	int const want = std::max (least, std::min (full, now - excess));
 	int const h = want >= full ? 0 : want;
 	if (h != _mixer._controls_height) {
 		_mixer._controls_height = h;

@@ -8,7 +8,8 @@
  * divider kept as a fraction of the width, the mix busses' twelve slots;
  * then the VCA pane, a VCAMasterStrip over its assignment row per VCA. The
  * panes show by their toggles and while they have strips; the strips' input
- * controls give up room when the panes are too short for whole strips. It
+ * controls give up room when the panes are too short for whole strips,
+ * then their gain and peak rows. It
  * owns no widgets: the panes are the mixer's, built here. Made and used by
  * `Mixer_UI`, GUI thread only. */
 
@@ -63,6 +64,9 @@ public:
 private:
 	Mixer_UI& _mixer;
 
+	/* the gain and peak rows of a pane's strips give way while the pane
+	 * is too short for them (once the input controls have given `controls_give`) */
+	void spare_gain_peak_rows (int controls_give);
 	bool fit_strips_to_height ();
 	/* a mix bus is fed through the console's bus sends that are on, any
 	 * other bus through the graph */

@@ -120,6 +120,15 @@ Mixer_UI::instance ()
 	return the_mixer;
 }
 
+Mixer_UI*
+Mixer_UI::instance_without_strips ()
+{
+	if (!the_mixer) {
+		the_mixer = new Mixer_UI;
+	}
+	return the_mixer;
+}
+
 namespace {
 
 /* the mixer's strips, found for its selection */

@@ -104,6 +104,9 @@ public:
 	/* The one mixer. Its strips are made when the mixer is first shown or
 	 * first asked for here, not when it is given a session. */
 	static Mixer_UI* instance ();
+	/* The one mixer, its strips left waiting: for what needs the mixer's
+	 * own parts (its selections, its plug-in selector), not its strips. */
+	static Mixer_UI* instance_without_strips ();
 	~Mixer_UI () override;
 
 	/* the tab's contents */

@@ -32,6 +32,9 @@ class Route;
 
 class MeterStrip;
 
+/* The window of meters of every route (as the session's "show-*-on-meterbridge"
+ * options choose), with scale strips between groups. One window for the program,
+ * made at first use and never destroyed; GUI thread. */
 class Meterbridge : public VelmorWindow
 {
 public:
@@ -39,12 +42,15 @@ public:
 	static bool exists () { return _instance != 0; }
 	~Meterbridge () override;
 
+	/* a strip per route of the session (the strips go with the session) */
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
 
+	/* show and hide, remembering whether the user wants the window (saved in its state) */
 	void show_window ();
 	void hide_window ();
 
+	/* "Meterbridge" with whether it is shown and its geometry */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&);
 

@@ -72,6 +72,7 @@ public:
 	static std::string describe (uint8_t const* bytes, size_t size, bool hex = true);
 
 	Gtk::CheckButton& autoscroll_button () { return _autoscroll_button; }
+	Gtk::ScrolledWindow& scroller () { return _scroller; }
 	Gtk::CheckButton& decimal_button () { return _decimal_button; }
 	Gtk::CheckButton& delta_button () { return _delta_button; }
 	Gtk::Adjustment& line_history () { return _line_history; }

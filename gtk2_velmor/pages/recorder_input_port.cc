@@ -40,7 +40,7 @@ RecorderUI::InputPort::InputPort (std::string const& port, DataType dt, Recorder
 	, _monitor (dt, engine_rate (), vertical ? InputPortMonitor::Vertical : InputPortMonitor::Horizontal)
 	, _alignment (0.5, 0.5, 0, 0)
 	, _frame (vertical ? 1 : 0, false)
-	, _spill_button ("", VelmorWidgets::VelmorButton::default_elements, true)
+	, _spill_button ("", VelmorWidgets::VelmorButton::default_elements)
 	, _monitor_button (_("PFL"), VelmorWidgets::VelmorButton::default_elements)
 	, _name_button (port, VelmorWidgets::VelmorButton::default_elements)
 	, _add_button ("+", VelmorWidgets::VelmorButton::default_elements)
@@ -64,7 +64,12 @@ RecorderUI::InputPort::InputPort (std::string const& port, DataType dt, Recorder
 	_spill_button.set_name ("generic button");
 	_spill_button.set_sizing_text (_("(none)"));
 	const std::string name_copy = port;
-	_spill_button.signal_clicked.connect ([this, name_copy] () { _parent->spill_port (name_copy); });
+	/* the click turns the button over, then the page reads its new state
+	 * (a toggling button would tell its click before it turns over) */
+	_spill_button.signal_clicked.connect ([this, name_copy] () {
+		_spill_button.set_active (!_spill_button.get_active ());
+		_parent->spill_port (name_copy);
+	});
 
 	_monitor_button.set_name ("solo button");
 	_monitor_button.signal_button_press_event ().connect (sigc::mem_fun (*this, &InputPort::monitor_press), false);

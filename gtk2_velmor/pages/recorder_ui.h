@@ -51,6 +51,9 @@ class PropertyChange;
 class RecorderGroupTabs;
 class TrackRecordAxis;
 
+/* The recording page: every physical input with its meter, scope and
+ * connections, and a row per track with its arm, input and the take being
+ * recorded. Made by the application when first shown; owned by it. GUI thread. */
 class RecorderUI : public ShellPage, public ZELT::ScopedConnectionList
 {
 public:
@@ -60,6 +63,7 @@ public:
 	class InputPort;
 	class RecRuler;
 
+	/* follows the session's tracks and inputs; without one the rows go */
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
 	/* the page's own window; made here once ("RecorderWindow") */
@@ -71,6 +75,9 @@ public:
 	void parameter_changed (std::string const&);
 
 	/* ---- actions ("Recorder" group) */
+	/* The page's actions, each nothing without a session: peak holds of every
+	 * input back to silence, every track armed or disarmed, undo and redo of the
+	 * session's last step. */
 	void peak_reset ();
 	void arm_all ();
 	void arm_none ();
@@ -78,6 +85,8 @@ public:
 	void rec_redo ();
 
 	/* ---- track rows */
+	/* Track rows, one TrackRecordAxis per track (owned by the page), in the
+	 * session's order; the visible ones are those shown now. */
 	void update_rec_table_layout ();
 	std::list<TrackRecordAxis*> visible_recorders () const { return _visible_recorders; }
 	std::list<TrackRecordAxis*> const& recorders () const { return _recorders; }
@@ -86,6 +95,8 @@ public:
 	VELMOR::samplepos_t extent_end () const { return _extent_end; }
 
 	/* ---- input area */
+	/* builds the input area from the engine's physical inputs and starts their meters;
+	 * stop_updating stops them (the page hidden) */
 	void start_updating ();
 	void stop_updating ();
 	void add_or_remove_io (VELMOR::DataType, std::vector<std::string>, bool add);
@@ -93,6 +104,7 @@ public:
 	void port_pretty_name_changed (std::string);
 	void update_monitorstate (std::string, bool);
 	void set_connections (std::string const& port);
+	/* shows only the tracks that the port feeds (a second press shows all again) */
 	void spill_port (std::string const& port);
 	void io_plugin_add (std::shared_ptr<VELMOR::IOPlug>);
 	void io_plugins_changed ();

@@ -47,6 +47,9 @@ StripExportDialog::StripExportDialog (PublicEditor& editor, Session* s)
 	, _table (3, 2)
 	, _editor (editor)
 {
+	/* opened from the Mixer menu, like the import dialog: centred on the
+	 * pointer it would sit against the screen's top edge */
+	set_position (get_transient_for () ? Gtk::WIN_POS_CENTER_ON_PARENT : Gtk::WIN_POS_CENTER);
 	set_session (s);
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_ok_button = Gtk::manage (new Gtk::Button (Gtk::Stock::OK));
@@ -161,7 +164,7 @@ StripImportDialog::StripImportDialog (Session* s)
 	, _add_target_dropdown (nullptr)
 	, _add_source_dropdown (nullptr)
 	, _add_button (nullptr)
-	, _show_all_button (_("Show all local tracks"), VelmorWidgets::VelmorButton::led_default_elements, true)
+	, _show_all_button (_("Show all local tracks"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _action_box (false, 4)
 	, _match_by_id (false)
 	, _add_target (0)
@@ -481,6 +484,8 @@ StripImportDialog::setup_strip_import_page ()
 
 	_show_all_button.set_led_left (true);
 	_show_all_button.set_can_focus (true);
+	/* the click turns the light over, then the table follows its new state
+	 * (a toggling button would tell its click before it turns over) */
 	_show_all_button.signal_clicked.connect ([this] () {
 		_show_all_button.set_active (!_show_all_button.get_active ());
 		refill_import_table ();

@@ -5,23 +5,30 @@
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/window_title.h"
+
+#include "widgets/velmor_icon.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/cues/trigger_reference.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/smf_source.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
+#include "config/i18n.h"
 #include "config/timers.h"
+#include "config/ui_config.h"
 #include "config/utils.h"
 
 #include "app/shell/actions.h"
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/rows/time_axis_view.h"
 #include "strips/console/praxel_strip.h"
 #include "editing/context/selection.h"
@@ -41,6 +48,7 @@ TriggerPage::TriggerPage ()
 	, _cue_box (20, 320)
 	, _master_canvas (20, 20)
 	, _master (new CueMaster (_master_canvas.root ()))
+	, _selection_properties (SelectionPropertiesBox::DispositionMask (SelectionPropertiesBox::ShowRoute | SelectionPropertiesBox::ShowSlot))
 	, _selection (new RouteProcessorSelection (*this, *this))
 	, _midi_editor (nullptr)
 	, _audio_editor (nullptr)
@@ -62,8 +70,14 @@ TriggerPage::TriggerPage ()
 	_strip_packer.pack_end (_no_strips, true, true);
 	_no_strips.set_name ("no strips");
 	_no_strips.set_can_focus (true);
-	_no_strips.set_size_request (20, -1);
-	_no_strips.signal_expose_event ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_expose), true);
+	_no_strips.set_size_request (std::max (20, (int) rint (20 * UIConfiguration::instance ().get_ui_scale ())), -1);
+	/* (the option is read once: a change shows at the next start) */
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		_no_strips.signal_expose_event ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_expose), true);
+	}
+	_no_strips.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	_no_strips.signal_button_press_event ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_button_event), false);
+	_no_strips.signal_button_release_event ().connect (sigc::mem_fun (*this, &TriggerPage::no_strip_button_event), false);
 	std::vector<Gtk::TargetEntry> targets;
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
@@ -112,14 +126,15 @@ TriggerPage::TriggerPage ()
 		e->get_canvas_viewport ()->show ();
 	}
 
-	/* the properties area: the selected slot's clip properties, and its clip editor */
+	/* the properties area: the selection's properties (the selected slot's,
+	 * or the selected track's), the slot's clip properties, and its clip editor */
 	_clip_editor_box.set_name ("clip editor");
 	_parameter_box.set_spacing (8);
-	_parameter_box.pack_start (_slot_props, false, false);
+	_parameter_box.pack_start (_selection_properties, true, true);
 	_parameter_box.pack_start (_midi_trig_box, false, false);
 	_parameter_box.pack_start (_audio_trig_box, false, false);
 	_parameter_box.pack_start (_clip_editor_box, true, true);
-	_slot_props.hide ();
+	_selection_properties.show ();
 	_midi_trig_box.show_all ();
 	_midi_trig_box.hide ();
 	_audio_trig_box.show_all ();
@@ -155,8 +170,15 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 			_audio_trig_box.hide ();
 			hide_editors ();
 			VELMOR::TriggerReference ref (box, tp->index ());
-			_slot_props.set_slot (ref);
-			_slot_props.show ();
+			/* the selection's properties show the recorded slot until the
+			 * selection changes */
+			gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), FALSE, FALSE, 0, GTK_PACK_START);
+			if (SlotPropertiesBox* sp = _selection_properties.slot_box ()) {
+				sp->set_slot (ref);
+				sp->show ();
+				_selection_properties.route_box ()->hide ();
+			}
+			_clip_editor_box.show ();
 			const bool midi = box->data_type () == VELMOR::DataType::MIDI;
 			CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
 			ed->set_trigger (ref);
@@ -170,6 +192,7 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 				_audio_trig_box.set_trigger (ref);
 				_audio_trig_box.show ();
 			}
+			follow_bottom_pane ();
 			content_att_bottom.queue_resize ();
 			return;
 		}
@@ -509,24 +532,14 @@ TriggerPage::sidebar_page_switched (int page)
 }
 
 bool
-TriggerPage::no_strip_expose (GdkEventExpose*)
+TriggerPage::no_strip_expose (GdkEventExpose* ev)
 {
-	Glib::RefPtr<Gdk::Window> win = _no_strips.get_window ();
-	if (!win) {
+	/* the add hint, only where its words fit: beside many strips the area
+	 * is a sliver */
+	if (_no_strips.get_width () < std::max (160, (int) rint (160 * UIConfiguration::instance ().get_ui_scale ()))) {
 		return false;
 	}
-	Cairo::RefPtr<Cairo::Context> cr = win->create_cairo_context ();
-	Glib::RefPtr<Pango::Layout> l = _no_strips.create_pango_layout (_("Drop a clip here\nto create a new Track"));
-	l->set_alignment (Pango::ALIGN_CENTER);
-	int tw, th;
-	l->get_pixel_size (tw, th);
-	const int w = _no_strips.get_allocation ().get_width ();
-	if (w > tw + 8) {
-		cr->set_source_rgb (0.55, 0.55, 0.55);
-		cr->move_to ((w - tw) / 2, 60);
-		l->show_in_cairo_context (cr);
-	}
-	return false;
+	return VelmorWidgets::VelmorIcon::expose_with_text (ev, &_no_strips, VelmorWidgets::VelmorIcon::ShadedPlusSign, _("Drop a clip here\nto create a new Track"));
 }
 
 bool
@@ -537,9 +550,22 @@ TriggerPage::drop_paths (std::vector<std::string> const& paths)
 		return false;
 	}
 	const size_t before = _session->get_tracks ()->size ();
-	Temporal::timepos_t pos (_session->current_start_sample ());
-	/* each file a new cue track holding it */
-	e->do_import (paths, Editing::ImportDistinctFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	/* the MIDI files first, through the instrument the clip picker plays
+	 * them with, then the sound files; each kind fills the slots of a
+	 * new cue track in the order dropped */
+	std::vector<std::string> midi, audio;
+	for (std::string const& p : paths) {
+		(VELMOR::SMFSource::safe_midi_file_extension (p) ? midi : audio).push_back (p);
+	}
+	if (!midi.empty ()) {
+		Temporal::timepos_t pos;
+		e->do_import (midi, Editing::ImportSerializeFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos,
+		              _trigger_clip_picker.instrument_selector ().selected_instrument ());
+	}
+	if (!audio.empty ()) {
+		Temporal::timepos_t pos;
+		e->do_import (audio, Editing::ImportSerializeFiles, Editing::ImportAsTrigger, VELMOR::SrcBest, VELMOR::SMFFileAndTrackName, VELMOR::SMFTempoIgnore, pos);
+	}
 	return _session->get_tracks ()->size () > before;
 }
 
@@ -589,7 +615,7 @@ TriggerPage::set_session (VELMOR::Session* s)
 	_cue_box.set_session (s);
 	_midi_trig_box.set_session (s);
 	_audio_trig_box.set_session (s);
-	_slot_props.set_session (s);
+	_selection_properties.set_session (s);
 	_midi_editor->set_session (s);
 	_audio_editor->set_session (s);
 	_trigger_clip_picker.set_session (s);
@@ -629,6 +655,11 @@ TriggerPage::set_session (VELMOR::Session* s)
 			_selection->presentation_info_changed (ZELT::PropertyChange ());
 		}
 	}
+	if (s) {
+		s->DirtyChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_title (); }, gui_loop ());
+		s->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());
+	}
+	update_title ();
 	_selection_connection.disconnect ();
 	if (PublicEditor* e = PublicEditor::instance ()) {
 		_selection_connection = e->get_selection ().TriggersChanged.connect (sigc::mem_fun (*this, &TriggerPage::selection_changed));
@@ -657,44 +688,115 @@ TriggerPage::selection_changed ()
 			st->set_selected_triggers (sel);
 		}
 	}
-	if (!_session || !e) {
+	std::shared_ptr<VELMOR::Track> owner;
+	std::shared_ptr<VELMOR::Trigger> t = _session && e ? e->get_selection ().first_trigger (*_session, &owner) : std::shared_ptr<VELMOR::Trigger> ();
+	std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	if (!t || !box || &t->box () != box.get ()) {
+		/* no slot: the selection's properties fill the area */
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
 		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
-		_slot_props.set_slot (VELMOR::TriggerReference ());
-		_slot_props.hide ();
+		gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), TRUE, TRUE, 0, GTK_PACK_START);
+		_clip_editor_box.hide ();
+		_parameter_box.show ();
+		follow_bottom_pane ();
 		return;
 	}
-	std::shared_ptr<VELMOR::Track> owner;
-	std::shared_ptr<VELMOR::Trigger> t = e->get_selection ().first_trigger (*_session, &owner);
-	std::shared_ptr<VELMOR::TriggerBox> box = owner ? owner->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
-	if (t && box && &t->box () == box.get ()) {
-		_slot_props.set_slot (VELMOR::TriggerReference (box, t->index ()));
-		_slot_props.show ();
-		/* the slot's clip in the editor of its kind, below the grid */
-		VELMOR::TriggerReference ref (box, t->index ());
-		CueEditor* ed = box->data_type () == VELMOR::DataType::MIDI ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
-		ed->set_trigger (ref);
-		ed->get_canvas_viewport ()->show ();
-		_clip_editor_box.pack_start (ed->contents (), true, true);
-		ed->contents ().show_all ();
+	/* the first selected slot: its properties beside its clip's, and its
+	 * clip in the editor of its kind */
+	gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), FALSE, FALSE, 0, GTK_PACK_START);
+	VELMOR::TriggerReference ref (box, t->index ());
+	const bool midi = box->data_type () == VELMOR::DataType::MIDI;
+	CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+	ed->set_trigger (ref);
+	ed->get_canvas_viewport ()->show ();
+	_clip_editor_box.pack_start (ed->contents (), true, true);
+	ed->contents ().show_all ();
+	_clip_editor_box.show ();
+	if (midi) {
+		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
+		_midi_trig_box.set_trigger (ref);
+		_midi_trig_box.show ();
 	} else {
-		_slot_props.set_slot (VELMOR::TriggerReference ());
-		_slot_props.hide ();
-	}
-	if (t && box && &t->box () == box.get () && box->data_type () == VELMOR::DataType::AUDIO) {
 		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
-		_audio_trig_box.set_trigger (VELMOR::TriggerReference (box, t->index ()));
+		_audio_trig_box.set_trigger (ref);
 		_audio_trig_box.show ();
+	}
+	_parameter_box.show ();
+	follow_bottom_pane ();
+}
+
+void
+TriggerPage::showhide_att_bottom (bool yn)
+{
+	_bottom_pane_toggled = true;
+	ShellPage::showhide_att_bottom (yn);
+}
+
+void
+TriggerPage::follow_bottom_pane ()
+{
+	/* Until its button is used the area is shown for what is selected;
+	 * after that, what the button last said holds (a hidden area does not
+	 * come back behind its button's back). */
+	const bool shown = !_bottom_pane_toggled || !_show_props || _show_props->get_active ();
+	if (shown != content_att_bottom.get_visible ()) {
+		ShellPage::showhide_att_bottom (shown);
+	}
+}
+
+bool
+TriggerPage::no_strip_button_event (GdkEventButton* ev)
+{
+	if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->add_route ();
+		}
+		return true;
+	}
+	return false;
+}
+
+void
+TriggerPage::update_title ()
+{
+	Gtk::Window* win = get (false);
+	if (!win) {
 		return;
 	}
-	_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
-	if (!t || !box || &t->box () != box.get () || box->data_type () != VELMOR::DataType::MIDI) {
-		/* no slot */
-		_midi_trig_box.set_trigger (VELMOR::TriggerReference ());
-		return;
+	if (_session) {
+		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
+		if (_session->dirty ()) {
+			n = "*" + n;
+		}
+		Zedor2ezu::WindowTitle t (n);
+		t += S_("Window|Cues");
+		t += Glib::get_application_name ();
+		win->set_title (t.get_string ());
+	} else {
+		Zedor2ezu::WindowTitle t (S_("Window|Cues"));
+		t += Glib::get_application_name ();
+		win->set_title (t.get_string ());
 	}
-	_midi_trig_box.set_trigger (VELMOR::TriggerReference (box, t->index ()));
-	_midi_trig_box.show ();
+}
+
+Gtk::Window*
+TriggerPage::get (bool create)
+{
+	Gtk::Window* const before = ShellPage::get (false);
+	Gtk::Window* const w = ShellPage::get (create);
+	if (w && !before) {
+		/* the page's own window, set up once when it is made: its style
+		 * name, icons and class, keys relayed to the dialogs that had the
+		 * focus, the page's key bindings, its title */
+		w->set_name (X_("TriggerWindow"));
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->setup_toplevel_window (*w, _("Cues"), this);
+		}
+		w->signal_event ().connect (sigc::bind (sigc::ptr_fun (&Zedor2ezu::Keyboard::catch_user_event_for_pre_dialog_focus), w));
+		Zedor2ezu::set_widget_bindings (*w, bindings (), X_("velmor-bindings"));
+		update_title ();
+	}
+	return w;
 }
 
 void

@@ -4,7 +4,12 @@
  * "Cues". Its grid actions launch and stop cues through the application
  * object, so they work whether the page is shown or not. The page's sidebar
  * (right) and properties area (bottom) are shown and hidden by two toggle
- * actions tied to the page's attachment buttons. */
+ * actions tied to the page's attachment buttons. The properties area shows
+ * the selection's properties: the first selected slot's, with its clip
+ * properties and clip editor, or, with no slot selected, the selected
+ * track's. A double click or a context click on the empty area right of
+ * the strips adds tracks. In a window of its own ("TriggerWindow") the page
+ * is titled with the session's name. */
 
 #include <list>
 #include <memory>
@@ -23,6 +28,7 @@
 #include "app/shell/shell_pages.h"
 #include "editing/context/editing_context.h"
 #include "editing/context/route_processor_selection.h"
+#include "editing/properties/selection_properties_box.h"
 #include "midi/cue_box_widget.h"
 #include "config/fitted_canvas_widget.h"
 #include "pages/cues/cue_master.h"
@@ -39,6 +45,10 @@ class CueEditor;
 class Pianoroll;
 class TriggerStrip;
 
+/* The cue page: a strip per track shown on it with its clip slots, the cue
+ * buttons, the sidebar of clips, tracks, sources and regions, and the editor and
+ * properties of the selected slot. Made by the application when first shown and
+ * owned by it; the strips are the page's. GUI thread. */
 class TriggerPage : public ShellPage, public AxisViewProvider
 {
 public:
@@ -49,6 +59,7 @@ public:
 	static const int action_columns = 16;
 	static const int action_rows = 16;
 
+	/* the page's "Cues" actions (made with the page) */
 	Glib::RefPtr<Gtk::ActionGroup> actions () const { return _actions; }
 
 	/* Empties the first selected clip slot (one step the session can undo);
@@ -87,16 +98,32 @@ public:
 	Pianoroll& midi_editor () const { return *_midi_editor; }
 	AudioClipEditor& audio_editor () const { return *_audio_editor; }
 	CueEditor* shown_editor () const;
-	/* The selected slot's properties. */
-	SlotPropertiesBox& slot_properties () { return _slot_props; }
-	/* New tracks, one per file, each holding its file in its first slot;
-	 * false when none could be made. */
+	/* The selected slot's properties (in the selection's properties). */
+	SlotPropertiesBox& slot_properties () { return *_selection_properties.slot_box (); }
+	/* the selection's properties, first in the bottom area: filling it
+	 * while no slot is selected */
+	SelectionPropertiesBox& selection_properties () { return _selection_properties; }
+	/* Files dropped on the empty area: the MIDI files first, through the
+	 * clip picker's instrument, then the sound files, each kind into the
+	 * slots of a new cue track, in the order given; false when no track
+	 * could be made. */
 	bool drop_paths (std::vector<std::string> const&);
 	/* a region of this program dropped there (its id, as the drag gives
 	 * it): a new track of its kind holds it in its first slot */
 	bool drop_region (std::string id);
 
+	/* follows the session's cue tracks; without one the strips go */
 	void set_session (VELMOR::Session*) override;
+
+	/* The page's own window, set up once when it is made. */
+	Gtk::Window* get (bool create = false) override;
+	/* the own window's title: the session's name ("*" while it has
+	 * changes), "Cues", the program's name */
+	void update_title ();
+	/* the bottom area shown or hidden by its button or action: from then
+	 * on that choice holds when the selection changes */
+	void showhide_att_bottom (bool yn) override;
+	bool bottom_pane_toggled () const { return _bottom_pane_toggled; }
 
 	/* The properties area follows the editor's selected clip slots: the
 	 * first one's MIDI clip properties are shown, bound to that slot. */
@@ -128,6 +155,10 @@ private:
 	void fast_update_strips ();
 	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
 	bool no_strip_expose (GdkEventExpose*);
+	/* a double click or a context click there adds tracks */
+	bool no_strip_button_event (GdkEventButton*);
+	/* the bottom area after a change of what it shows */
+	void follow_bottom_pane ();
 	/* a page of the sidebar, chosen from either selector by `name` (its
 	 * menu shows `label`) */
 	void add_sidebar_page (std::string const& name, std::string const& label, Gtk::Widget&);
@@ -152,7 +183,8 @@ private:
 	TriggerRegionList _trigger_region_list;
 	TriggerRouteList _trigger_route_list;
 	Gtk::VBox _clip_editor_box;
-	SlotPropertiesBox _slot_props;
+	SelectionPropertiesBox _selection_properties;
+	bool _bottom_pane_toggled = false;
 	std::list<TriggerStrip*> _strips;
 	sigc::connection _fast_screen_update_connection;
 	ZELT::ScopedConnectionList _page_connections;

@@ -17,6 +17,9 @@
 #include "config/velmor_window.h"
 #include "scripting/lua_signal.h"
 
+/* The window that lists the scripts in use: action scripts by slot, the callback
+ * hooks of the editor, and the session's scripts; each can be set, edited, called
+ * or removed. GUI thread; the scripts themselves are the session's and the program's. */
 class LuaScriptManager : public VelmorWindow
 {
 public:

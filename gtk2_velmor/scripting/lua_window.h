@@ -26,6 +26,9 @@
 
 class LuaState;
 
+/* The scripting window: an editor of Lua scripts with buffers (scratch, the user's
+ * files, installed scripts), an output pane and the interpreter they run in,
+ * which sees the session. One window for the program, made at first use; GUI thread. */
 class LuaWindow : public VelmorWindow, public ZELT::ScopedConnectionList
 {
 public:
@@ -60,6 +63,8 @@ public:
 	};
 	typedef std::shared_ptr<ScriptBuffer> ScriptBufferPtr;
 
+	/* The buttons' actions on the current buffer: run it in the window's interpreter
+	 * (output below), clear the output, import, save, delete or revert a file. */
 	void run_script ();
 	void clear_output ();
 	void import_script ();

@@ -55,6 +55,7 @@ public:
 
 	/* The one host, made on first use (after the editor exists). */
 	static LuaInstance* instance ();
+	/* deletes the host: its interpreters and hooks go */
 	static void destroy_instance ();
 	~LuaInstance ();
 
@@ -70,11 +71,15 @@ public:
 	/* the hook signals: the table "LuaSignal" and its class "Set" */
 	static void register_hooks (lua_State*);
 
+	/* reads the user's scripts ("ui_scripts") and hands the session to them; SetSession follows */
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
 
 	/* ---- the state file "ui_scripts" */
 	int load_state ();
+	/* writes "ui_scripts" (the action slots and the hooks): -1 without a session or
+	 * when it cannot be written; set_state takes a saved "UIScripts" node (a hook that
+	 * cannot be read back is skipped) */
 	int save_state ();
 	int set_state (XMLNode const&);
 	XMLNode& get_action_state ();
@@ -88,11 +93,14 @@ public:
 	bool set_lua_action (int slot, std::string const& name, std::string const& script, VELMOR::LuaScriptParamList const&);
 	/* the script file's action (its declared parameters as they are) */
 	bool add_lua_action (int slot, std::string const& path);
+	/* empties a slot: false for a slot out of range or one whose action runs now */
 	bool remove_lua_action (int slot);
 	/* runs the slot's action; a failing one empties its slot */
 	void call_action (int slot);
 	/* the same, true when the slot held an action that ran to its end */
 	bool call_lua_action (int slot);
+	/* what a slot holds: its name, the names of all slots, its script and declared
+	 * parameters (false for an empty slot), and whether it paints an icon */
 	bool lua_action_name (int slot, std::string& name) const;
 	std::vector<std::string> lua_action_names () const;
 	bool lua_action (int slot, std::string& name, std::string& script, VELMOR::LuaScriptParamList&);
@@ -110,6 +118,7 @@ public:
 	/* Lets the user choose a script of the type and its parameters and adds
 	 * it: an action into `slot`, a hook or a session script. */
 	bool interactive_add (Gtk::Window&, ScriptType, int slot);
+	/* puts three installed example actions into the first slots (those installed) */
 	void pre_seed_scripts ();
 	void pre_seed_script (std::string const& name, int& slot);
 
@@ -118,6 +127,7 @@ public:
 
 	/* ---- hooks */
 	bool register_lua_slot (std::string const& name, std::string const& script, VELMOR::LuaScriptParamList const&);
+	/* The hooks by id: remove one (false for an unknown id), list them and read one. */
 	bool unregister_lua_slot (ZELT::ID const&);
 	std::vector<ZELT::ID> lua_slots () const;
 	bool lua_slot_name (ZELT::ID const&, std::string&) const;
@@ -129,6 +139,8 @@ public:
 	/* a hook was added, or removed (an empty name and set) */
 	sigc::signal<void, ZELT::ID, std::string, HookSignalSet> HookChanged;
 
+	/* the hook signals of the host: every second, every tenth of a second, a session
+	 * set, the editor's selection changed */
 	static ZELT::Signal<void ()> LuaTimerS;
 	static ZELT::Signal<void ()> LuaTimerDS;
 	static ZELT::Signal<void ()> SetSession;

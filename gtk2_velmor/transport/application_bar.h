@@ -33,18 +33,26 @@
 class TimeInfoBox;
 class LevelMeterHBox;
 
+/* The bar at the top of every main page: transport buttons, shuttle, clocks, the
+ * mini-timeline, record mode, the solo, audition and feedback alerts, the editor
+ * meter and the action-script buttons. One per page, owned by its ShellPage;
+ * GUI thread. */
 class ApplicationBar : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:
 	ApplicationBar ();
 	~ApplicationBar () override;
 
+	/* hands the session to the clocks, shuttle, transport buttons and locator */
 	void set_session (VELMOR::Session*) override;
+	/* binds the buttons to their actions, once the actions exist */
 	void ui_actions_ready ();
 	void focus_on_clock ();
+	/* the transport actions and the shuttle usable or not */
 	void set_transport_sensitivity (bool);
 
 	void parameter_changed (std::string);
+	/* the buttons and shuttle follow the transport (the record mode only while stopped) */
 	void map_transport_state ();
 	void set_record_mode (VELMOR::RecordMode);
 	void blink_handler (bool onoff);
@@ -68,7 +76,7 @@ public:
 	VelmorWidgets::VelmorButton& sync_button () { return _sync_button; }
 	VelmorWidgets::VelmorButton& cue_play_button () { return _cue_play_button; }
 	VelmorWidgets::VelmorButton& cue_rec_button () { return _cue_rec_button; }
-	/* The eight holders the page fills with its navigation (Part of the page,
+	/* The eight holders the page fills with its navigation (part of the page,
 	 * not of the bar): 0 left pane, 1 bottom pane, 2 right pane, 3 recorder,
 	 * 4 preferences menu (placed nowhere), 5 cues, 6 editor, 7 mixer. */
 	static constexpr int n_editor_lights = 8;
@@ -86,6 +94,7 @@ public:
 	VelmorWidgets::VelmorButton& latency_disable_button () { return _latency_disable_button; }
 	Gtk::Table& transport_table () { return _transport_table; }
 	bool have_layout () const { return _have_layout; }
+	/* the editor meter's refresh (a timer of the application) */
 	void every_point_zero_something_seconds ();
 	void reset_peak_display ();
 

@@ -27,6 +27,9 @@ namespace Gtk {
 class Menu;
 }
 
+/* A clock that shows a position or a duration in one of several modes
+ * (timecode, bars and beats, minutes and seconds, seconds, samples) and lets the
+ * user type or drag a new value. A widget owned by whoever packs it; GUI thread. */
 class AudioClock : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -56,6 +59,9 @@ public:
 		SamplesAll
 	};
 
+	/* `transient`: not kept in the list of clocks (a dialog's); `follows_playhead`: the
+	 * playhead drives it; `duration`: it shows a length; `accept_on_focus_out`: an edit
+	 * is taken when the clock loses the keyboard */
 	AudioClock (std::string const& clock_name, bool transient, std::string const& widget_name,
 	            bool editable, bool follows_playhead, bool duration = false, bool with_info = false,
 	            bool accept_on_focus_out = false);
@@ -72,10 +78,15 @@ public:
 	bool editable () const { return _editable; }
 	bool negative_allowed () const { return _negative_allowed; }
 
+	/* shows a position (a hidden clock only with `force`; nothing without a session);
+	 * set_duration shows a length */
 	virtual void set (Temporal::timepos_t const&, bool force = false, bool round_to_bar = false);
 	void set_duration (Temporal::timecnt_t const&, bool force = false);
+	/* another display mode (a duration shown keeps its length); announced by ModeChanged */
 	virtual void set_mode (Mode);
+	/* an "off" clock shows no value (the value is kept) */
 	void set_off (bool);
+	/* follows the session's timecode format and tempo map */
 	void set_session (VELMOR::Session*) override;
 
 	void set_widget_name (std::string const&);
@@ -95,7 +106,10 @@ public:
 	/* The sample count of a position, as every clock computes it. */
 	static VELMOR::samplepos_t sample_count (Temporal::timepos_t const&);
 
-	/* Keyboard editing. */
+	/* Keyboard editing.
+	 * Keyboard editing: end_edit takes the typed value when it is valid for the mode
+	 * (ValueChanged), or goes back to the old text; end_edit_relative adds (or takes)
+	 * the typed value to (from) the one shown. */
 	void start_edit (Field f = NoField);
 	void focus ();
 	void end_edit (bool accept);
@@ -118,6 +132,8 @@ public:
 	/* Pointer support. */
 	Temporal::timecnt_t get_incremental_step (Field, Temporal::timepos_t const&);
 	Field index_to_field (int index) const;
+	/* shows the playhead's position (nothing without a session); locate moves the
+	 * playhead to the position shown (not for a duration, nor while recording) */
 	void set_from_playhead ();
 	void locate ();
 	void copy_text_to_clipboard () const;

@@ -46,6 +46,10 @@ private:
 	bool _ignore_change;
 };
 
+/* The shuttle knob of the transport bar: dragging (or scrolling) sets the transport
+ * speed, forwards or backwards up to "shuttle-max-speed", in percent or semitones;
+ * letting go goes back to the speed before the drag (stopped when it was still).
+ * A widget of the application bar; GUI thread. */
 class ShuttleControl : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -59,6 +63,8 @@ public:
 	VelmorWidgets::VelmorButton& vari_button () { return _vari_button; }
 	VarispeedDialog& varispeed_dialog () { return _varispeed_dialog; }
 
+	/* asks the session for the speed the knob's fraction means (at most once a cycle
+	 * unless `force`) */
 	void use_shuttle_fract (bool force, bool zero_ok = false);
 	void set_shuttle_fract (double, bool zero_ok = false);
 	void mouse_shuttle (double x, bool force);

@@ -39,6 +39,9 @@ class TransportMaster;
 
 class FloatingTextEntry;
 
+/* The table of transport masters (one row each: use it, its input port, its state,
+ * options), for the transport masters window and the preferences. GUI thread; the
+ * masters are the engine's TransportMasterManager's. */
 class TransportMastersWidget : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:

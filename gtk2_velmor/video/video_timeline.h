@@ -73,12 +73,19 @@ public:
 	virtual ~VideoTimeLine ();
 
 	void set_session (VELMOR::Session*) override;
+	/* close_session lets go of the video (monitor, thumbnails, file); save_session
+	 * (and sync_session_state) writes the video's state and the monitor's into the
+	 * session's extra XML */
 	void close_session ();
 	void sync_session_state ();
 	void save_session ();
 
+	/* asks the video server about the file (a relative local name lies in the
+	 * session's video folder): false when the server cannot tell its length and rate */
 	bool video_file_info (std::string filename, bool local);
 	std::string translated_filename ();
+	/* audio samples per video frame (the session's rate, with pull-up as set; the
+	 * file's frame rate or the session's timecode rate); -1 without a session or rate */
 	float get_apv ();
 
 	/* Lays out the thumbnails for the editor's view (no server request of
@@ -90,8 +97,13 @@ public:
 	void remove_frames ();
 	std::list<VideoImageFrame*> const& frames () const { return video_frames; }
 
+	/* flush_local_cache makes the thumbnails again; flush_cache also empties the
+	 * server's cache and asks about the file again */
 	void flush_local_cache ();
 	void flush_cache ();
+	/* the server answers "online" (a few seconds at most: GUI thread);
+	 * check_server_docroot: a server on this machine serves the configured document
+	 * root (a remote one is taken as it is) */
 	bool check_server ();
 	bool check_server_docroot ();
 

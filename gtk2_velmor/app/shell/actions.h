@@ -21,6 +21,12 @@ namespace ActionManager {
 
 typedef std::vector<Glib::RefPtr<Gtk::Action>> ActionList;
 
+/* Actions that are usable only in some states: whoever makes an action adds it
+ * to the list of what it needs (a session, a writable one, a selection of some
+ * kind, a running engine or a stopped one, a rolling transport, recording), and
+ * the owner of that state switches the whole list with set_sensitive when it
+ * changes (the editor for its selections, the application for the session and
+ * the engine). GUI thread. */
 extern ActionList session_sensitive_actions;
 extern ActionList write_sensitive_actions;
 extern ActionList region_list_selection_sensitive_actions;

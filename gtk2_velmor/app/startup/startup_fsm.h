@@ -28,6 +28,7 @@ class Window;
 class StartupFSM : public sigc::trackable
 {
 public:
+	/* which dialog the machine waits for */
 	enum MainState {
 		NotWaiting = 0,
 		WaitingForPreRelease,
@@ -46,6 +47,8 @@ public:
 		ApplicationPseudoDialog
 	};
 
+	/* what signal_response reports: load the chosen session, the session is made and
+	 * ready, start-up failed, or the user quit */
 	enum Result {
 		LoadSession = 0,
 		SessionReady,
@@ -53,20 +56,29 @@ public:
 		ExitProgram
 	};
 
+	/* made by the application in the GUI thread, with the engine dialog it shows when
+	 * needed (the dialog is the application's) */
 	StartupFSM (EngineControl&);
 	/* the same for a build of the version given, which decides whether the
 	 * pre-release note comes first */
 	StartupFSM (EngineControl&, std::string const& version);
 	~StartupFSM ();
 
+	/* shows the first dialog still needed (or reports at once when none is) */
 	void start ();
+	/* back to the session dialog (after a session that could not be loaded) */
 	void reset ();
+	/* the application took the result: the machine stops listening to its dialogs */
 	void set_complete ();
+	/* a session path handed over by the desktop while waiting: taken as the session
+	 * dialog's answer (ignored when the command line named one) */
 	void handle_path (std::string const& path);
 
 	MainState state () const { return _state; }
 	sigc::signal<void, Result>& signal_response () { return _signal_response; }
 
+	/* the session chosen: its folder, name, template, time domain, rate (of an
+	 * existing one), whether it is new, and the new master bus's channels */
 	std::string const& session_path_value () const { return session_path; }
 	std::string const& session_name_value () const { return session_name; }
 	std::string const& session_template_value () const { return session_template; }

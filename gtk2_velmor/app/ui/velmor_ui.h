@@ -126,6 +126,10 @@ class VideoTimeLine;
 class AddVideoDialog; /* video */
 class BasicUI;        /* cue commands */
 
+/* Made once by the program's main (theVelmorUI), in the GUI thread, and alive
+ * until the main loop ends; every call below is the GUI thread's. It owns the
+ * main window, the pages and the tool windows; the session it holds is its own
+ * (made, loaded and closed here). */
 class VELMOR_UI : public Zedor2ezu::UI, public VELMOR::SessionHandlePtr, public TransportControlProvider
 {
 public:
@@ -141,6 +145,7 @@ public:
 	/* The position the main clocks show. */
 	static sigc::signal<void, Temporal::timepos_t> Clock;
 
+	/* true while a session loads (the pages hold back work that a load redoes) */
 	bool session_loading;
 
 	/* Emitted once the windows and their actions exist. */
@@ -174,6 +179,9 @@ public:
 	void use_config ();
 	void load_from_application_api (std::string const& path);
 
+	/* The saved GUI state of each part: the session's node (its "instant.xml"),
+	 * without a session the user's configuration's (the keyboard's always the
+	 * configuration's); an empty node when nothing was saved. Never null. */
 	XMLNode* keyboard_settings () const;
 	XMLNode* main_window_settings () const;
 	XMLNode* preferences_settings () const;
@@ -188,26 +196,37 @@ public:
 	XMLNode* clock_mode_settings () const;
 
 	/* ---- session lifecycle */
+	/* Loads the snapshot of the session folder `path`, closing the current session
+	 * first (asking about unsaved changes): -1 when a load is already under way or the
+	 * user kept the current session. With the engine stopped the engine dialog comes
+	 * first and the load goes on when it is answered (then 0). */
 	int load_session (std::string const& path, std::string const& snapshot, std::string mix_template = std::string ());
+	/* Makes a new session there (from the template when given), closing the current
+	 * one first; the engine is set up first when it needs to be. */
 	int build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                   VELMOR::BusProfile const&, bool from_startup, bool unnamed,
 	                   Temporal::TimeDomain domain = Temporal::AudioTime);
 	int start_session_load (bool create_new);
 	void open_session ();
 	void open_recent_session ();
+	/* closes the session (asking about unsaved changes) and offers the session dialog;
+	 * non-zero when the user kept the session */
 	int close_session ();
 	void snapshot_session (bool switch_to_it);
 	void quick_snapshot_session (bool switch_to_it);
 	void save_session_as ();
 	void archive_session ();
 	void rename_session (bool for_unnamed);
+	/* asks what to do with unsaved changes, with three buttons (keep, discard or close,
+	 * save): -1 for the first or no answer; the others as unload_session reads them */
 	int ask_about_saving_session (std::vector<std::string> const& actions);
 	bool ask_about_loading_existing_session (std::string const& session_path);
 	void save_session_at_its_request (std::string snapshot_name);
 	bool autosave_session ();
+	/* false (after telling the user) while no backend runs */
 	bool check_audioengine (Gtk::Window& parent);
 
-	/* ---- session lifecycle: start-up machine, session manager, two-stage load and build (app-8) */
+	/* ---- session lifecycle: start-up machine, session manager, two-stage load and build */
 	EngineControl* engine_control (bool create = true);
 	void sfsm_response (int result);
 	int load_session_from_startup_fsm ();
@@ -244,11 +263,15 @@ public:
 	/* ---- binding a session (the session handle's virtual) */
 	void set_session (VELMOR::Session*) override;
 	void handle_locations_change (VELMOR::Location*);
+	/* lets go of the session (asking about unsaved changes unless forced): 0 when it
+	 * went, 1 when the user kept it */
 	int unload_session (bool hide_stuff = false, bool force_unload = false);
 
 	/* ---- saving */
 	/* a save that fails says why (show_save_failure) and leaves the session modified */
 	void save_state (std::string const& snapshot_name = std::string (), bool switch_to_it = false);
+	/* saves the session (and the clip editors' settings) and the GUI state: 0, or the
+	 * engine's failure code */
 	int save_state_canfail (std::string snapshot_name = std::string (), bool switch_to_it = false);
 	/* Tells the user that the session could not be saved, and why (`reason`,
 	 * the engine's, empty for its last). One message at a time: a failure
@@ -273,6 +296,9 @@ public:
 	static bool is_deletable_scratch_folder (std::string const& folder, std::string const& session_name);
 
 	/* ---- quitting */
+	/* quits: saves what must be saved (on a termination signal the pending state, without
+	 * asking), closes the session and ends the main loop; queue_finish does it from an
+	 * idle call */
 	void finish ();
 	void queue_finish ();
 	bool configure_handler (GdkEventConfigure*);
@@ -283,6 +309,7 @@ public:
 	void fail_and_quit (std::string const& message);
 
 	/* ---- engine */
+	/* follows the engine's running, stopping and halting (the status row, dialogs) */
 	void attach_to_engine ();
 	void post_engine ();
 	void engine_running (uint32_t cnt);
@@ -303,6 +330,7 @@ public:
 	static std::string menu_actions_html ();
 
 	/* ---- status row */
+	/* The status row's indicators, each redrawn from the session and the engine. */
 	void update_sample_rate ();
 	void update_cpu_load ();
 	void update_disk_space ();
@@ -358,6 +386,8 @@ public:
 	int numpad_marker () const { return numpad_marker_number; }
 
 	/* ---- main window and pages */
+	/* makes the main window, its notebook and the pages made at start; 0, or -1 when
+	 * the pages could not be made */
 	int setup_windows ();
 	void we_have_dependents ();
 	void connect_dependents_to_session (VELMOR::Session*);
@@ -397,6 +427,7 @@ public:
 	bool tabbable_visibility_button_press (GdkEventButton*, std::string const& tabbable_name);
 
 	/* ---- tool windows */
+	/* The tool windows, each shown (made on first use) or hidden by its action. */
 	void toggle_meterbridge ();
 	void new_midi_tracer_window ();
 	void show_ui_prefs ();
@@ -428,6 +459,8 @@ public:
 	BasicUI* control_surface_base () const { return basic_ui.get (); }
 
 	/* ---- actions */
+	/* The global action groups: made once at start (install_dependent_actions once
+	 * the pages exist, then UIActionsReady). */
 	void install_actions ();
 	void install_dependent_actions ();
 	void install_editor_actions (Glib::RefPtr<Gtk::ActionGroup> main_actions, Glib::RefPtr<Gtk::ActionGroup> common,
@@ -447,6 +480,7 @@ public:
 	void drop_process_buffers ();
 
 	/* ---- option toggles and option changes */
+	/* an engine option (or a session option) changed: the toggles and indicators follow */
 	void parameter_changed (std::string);
 	void session_parameter_changed (std::string);
 	void setup_session_options ();

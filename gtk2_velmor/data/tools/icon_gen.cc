@@ -5,6 +5,7 @@
  * Cursor images get their hot spots written to "<icons folder>/hotspots"
  * (one line per cursor: name x y). */
 
+#include <algorithm>
 #include <cairo.h>
 #include <cmath>
 #include <cstdint>
@@ -246,6 +247,44 @@ logo ()
 		cairo_arc_negative (cr, w * 0.75, h / 2.0, h * 0.35, -M_PI / 2, M_PI / 2);
 		cairo_close_path (cr);
 		cairo_fill (cr);
+	};
+}
+
+/* the upload service's mark: an orange cloud with rising level bars before
+ * it and an arrow pointing up into it */
+Painter
+upload_cloud ()
+{
+	return [] (cairo_t* cr, int w, int h) {
+		double const base = h * 0.82;
+		/* the cloud: three bumps over a flat bottom, filled as one shape */
+		cairo_arc (cr, w * 0.50, h * 0.50, h * 0.32, 0, 2 * M_PI);
+		cairo_new_sub_path (cr);
+		cairo_arc (cr, w * 0.76, h * 0.56, h * 0.26, 0, 2 * M_PI);
+		cairo_new_sub_path (cr);
+		cairo_arc (cr, w * 0.38, h * 0.62, h * 0.20, 0, 2 * M_PI);
+		cairo_rectangle (cr, w * 0.38, h * 0.56, w * 0.38, base - h * 0.56);
+		rgb (cr, 0xf26f23);
+		cairo_set_fill_rule (cr, CAIRO_FILL_RULE_WINDING);
+		cairo_fill (cr);
+		/* level bars rising towards the cloud */
+		int const bars = 4;
+		for (int i = 0; i < bars; ++i) {
+			double const bh = h * (0.18 + 0.1 * i);
+			cairo_rectangle (cr, w * (0.02 + 0.06 * i), base - bh, std::max (1.0, w * 0.035), bh);
+		}
+		cairo_fill (cr);
+		/* the upload arrow */
+		double const ax = w * 0.60;
+		segment (cr, ax, base - h * 0.08, ax, h * 0.34);
+		cairo_move_to (cr, ax - h * 0.13, h * 0.47);
+		cairo_line_to (cr, ax, h * 0.34);
+		cairo_line_to (cr, ax + h * 0.13, h * 0.47);
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		cairo_set_line_join (cr, CAIRO_LINE_JOIN_ROUND);
+		rgb (cr, 0xffffff);
+		cairo_set_line_width (cr, std::max (1.5, h * 0.08));
+		cairo_stroke (cr);
 	};
 }
 
@@ -562,6 +601,7 @@ main (int argc, char** argv)
 		{ "computer_keyboard", 32, 24, keyboard () },
 		{ "dolby_logo_small_white", 32, 16, logo () },
 		{ "dolby_logo_white", 64, 32, logo () },
+		{ "soundcloud", 64, 40, upload_cloud () },
 		{ "strip_texturek7w", 360, 1400, strip_texture () },
 		{ "strip_scratch", 760, 1600, strip_scratch () },
 		{ "zpk7w_bug", 40, 16, strip_bug () },

@@ -22,12 +22,19 @@ class Rectangle;
 
 class AutomationLine;
 
+/* One point of an automation line as the editor shows it: a small square on the
+ * canvas over one event of the line's list. Owned by its line (which makes and
+ * drops its points as the list changes); GUI thread. */
 class ControlPoint : public Selectable
 {
 public:
+	/* the point of event `ev`, the `index`-th the line shows; its square is made in the
+	 * line's group */
 	ControlPoint (AutomationLine* line = 0, uint32_t index = 0, Noktal::ControlEvent* ev = 0);
 	~ControlPoint () override;
 
+	/* the line it belongs to, its place among the line's points, the event it shows
+	 * and its square (null once released) */
 	AutomationLine* line () const { return _line; }
 	uint32_t view_index () const { return _view_index; }
 	Noktal::ControlEvent* model () const { return _model; }
@@ -74,9 +81,11 @@ public:
 	double drag_value () const { return _drag_value; }
 	void set_drag_value (double v) { _drag_value = v; }
 
+	/* selected points are drawn in the selection's colour; set_color draws it again */
 	void set_selected (bool) override;
 	void set_color ();
 
+	/* announced as a point is destroyed, for selections that hold it */
 	static ZELT::Signal<void (ControlPoint*)> CatchDeletion;
 
 private:

@@ -33,12 +33,14 @@ enum GridType {
 };
 static const int n_grid_types = 21;
 
+/* off; snap to the grid always; or only near a grid line (magnetic) */
 enum SnapMode {
 	SnapOff = 0,
 	SnapNormal,
 	SnapMagnetic
 };
 
+/* how the region list sorts its rows */
 enum RegionListSortType {
 	ByEndInFile = 0,
 	ByLength,
@@ -52,6 +54,8 @@ enum RegionListSortType {
 	ByTimestamp
 };
 
+/* the editor's tools: grab objects, ranges, cut, stretch, move the grid, draw,
+ * edit inside regions */
 enum MouseMode {
 	MouseObject = 0,
 	MouseRange,
@@ -63,6 +67,7 @@ enum MouseMode {
 };
 static const int n_mouse_modes = 7;
 
+/* what stays in place when the timeline zooms */
 enum ZoomFocus {
 	ZoomFocusLeft = 0,
 	ZoomFocusRight,
@@ -72,6 +77,7 @@ enum ZoomFocus {
 	ZoomFocusEdit
 };
 
+/* what the editor's view follows or shows */
 enum DisplayControl {
 	FollowPlayhead = 0,
 	ShowMeasures,
@@ -79,6 +85,8 @@ enum DisplayControl {
 	ShowWaveformsRecording
 };
 
+/* where imported material goes: the region list, the selected track, new tracks,
+ * or a cue slot */
 enum ImportMode {
 	ImportAsRegion = 0,
 	ImportToTrack,
@@ -93,6 +101,8 @@ enum NoteNameDisplay {
 	Never = 2
 };
 
+/* what a click on a marker does: select it, move the playhead there, or that only
+ * while stopped */
 enum MarkerClickBehavior {
 	MarkerClickSelectOnly = 0,
 	MarkerClickLocate,
@@ -107,12 +117,14 @@ enum RegionEditDisposition {
 	NeverBottomPane = 3
 };
 
+/* where edits take effect: the playhead, the selected marker, or the mouse */
 enum EditPoint {
 	EditAtPlayhead = 0,
 	EditAtSelectedMarker,
 	EditAtMouse
 };
 
+/* where imported material is placed on the timeline */
 enum ImportPosition {
 	ImportAtTimestamp = 0,
 	ImportAtEditPoint,
@@ -120,6 +132,8 @@ enum ImportPosition {
 	ImportAtStart
 };
 
+/* how several files make tracks: one each, merged into one, one after the other,
+ * or one per channel */
 enum ImportDisposition {
 	ImportDistinctFiles = 0,
 	ImportMergeFiles,
@@ -127,12 +141,14 @@ enum ImportDisposition {
 	ImportDistinctChannels
 };
 
+/* which way a zoom works */
 enum ZoomAxis {
 	Vertical = 0,
 	Horizontal,
 	Both
 };
 
+/* the edit a cut-and-copy command does (only cut and copy fill the clipboard) */
 enum CutCopyOp {
 	Delete = 0,
 	Cut,
@@ -148,12 +164,14 @@ enum EditIgnoreOption {
 	EDIT_IGNORE_MOUSE = 2
 };
 
+/* what inserting time does to regions that cross the insert point */
 enum InsertTimeOption {
 	LeaveIntersected = 0,
 	MoveIntersected,
 	SplitIntersected
 };
 
+/* which regions a region command works on (bits) */
 enum RegionActionTarget {
 	SelectedRegions = 0x1,
 	EnteredRegions = 0x2,

@@ -67,6 +67,11 @@ typedef std::list<MidiCutBuffer*> MidiNoteSelection;
 /* the selected notes of MIDI regions, by region id */
 typedef std::list<std::pair<ZELT::ID, std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>>>> PerRegionNoteSelection;
 
+/* What an editing context has selected: rows, region views, time ranges, lines,
+ * points, markers, playlists, note buffers and clip slots. Owned by its editing
+ * context; GUI thread. The rows' selection goes through the engine's core
+ * selection when `manage_core_selection` (the main editor), so that the mixer and
+ * control surfaces share it; each kind announces its change through its signal. */
 class Selection : public sigc::trackable, public ZELT::ScopedConnectionList
 {
 public:
@@ -102,8 +107,12 @@ public:
 	sigc::signal<void> MidiNotesChanged;
 	sigc::signal<void> TriggersChanged;
 
+	/* nothing of any kind is selected (`internal_selection` is not used) */
 	bool empty (bool internal_selection = false) const;
 
+	/* clear: everything but the rows; clear_all: everything; clear_objects: what is on
+	 * the rows (regions, points, lines, playlists, notes, slots). Without `with_signal`
+	 * the kind's signal is not sent. */
 	void clear ();
 	void clear_all ();
 	void clear_objects (bool with_signal = true);

@@ -144,9 +144,15 @@ DragManager::maybe_autoscroll (GdkEvent const* e, bool allow_horiz, bool allow_v
 	_window_y = y;
 	_state = state;
 	const Gtk::Allocation a = c->get_allocation ();
-	/* (left of the timeline's origin is a header, the piano roll's keyboard) */
-	_scroll_horiz = allow_horiz && edge_push (x, _editing_context->timeline_origin (), a.get_width ()) != 0;
-	_scroll_vert = allow_vert && edge_push (y, 0, a.get_height ()) != 0;
+	/* only toward where the view can go: at the timeline's start, or with
+	 * the rows' top or end in view, the pointer there is an ordinary
+	 * position and the drag follows it (left of the timeline's origin is a
+	 * header, the piano roll's keyboard) */
+	const double h = edge_push (x, _editing_context->timeline_origin (), a.get_width ());
+	_scroll_horiz = allow_horiz && (h > 0 || (h < 0 && _editing_context->horizontal_position () > 0));
+	Gtk::Adjustment& v = _editing_context->vertical_adjustment;
+	const double vp = edge_push (y, 0, a.get_height ());
+	_scroll_vert = allow_vert && ((vp < 0 && v.get_value () > v.get_lower ()) || (vp > 0 && v.get_value () < v.get_upper () - v.get_page_size ()));
 	if (!_scroll_horiz && !_scroll_vert) {
 		stop_autoscroll ();
 		return;
@@ -179,7 +185,8 @@ DragManager::autoscroll_tick ()
 		const double to = std::max (0.0, now + step);
 		if (to != now) {
 			_editing_context->set_horizontal_position (to);
-			moved = true;
+			/* (the context may hold the view where it is) */
+			moved = _editing_context->horizontal_position () != now;
 		}
 	}
 	if (_scroll_vert) {
@@ -192,16 +199,20 @@ DragManager::autoscroll_tick ()
 			moved = true;
 		}
 	}
-	if (!moved) {
-		/* at the start of the timeline, or the rows' end: nothing more */
-		return true;
-	}
 	/* the pointer stays; what is under it changed */
 	GdkEvent ev = {};
 	ev.motion.type = GDK_MOTION_NOTIFY;
 	ev.motion.x = _window_x;
 	ev.motion.y = _window_y;
 	ev.motion.state = _state;
+	if (!moved) {
+		/* the view reached the timeline's start or the rows' end: the
+		 * scrolling ends, the drag catches up with the pointer and real
+		 * motion moves it again from here on */
+		stop_autoscroll ();
+		motion_handler (&ev, true);
+		return false;
+	}
 	motion_handler (&ev, true);
 	return true;
 }

@@ -61,7 +61,9 @@ public:
 	void set_current_pointer_time (Temporal::timepos_t const& t) { _current_pointer_time = t; }
 
 	/* scrolls the canvas while the pointer is within 10 pixels of an edge
-	 * (in the directions allowed), feeding the drags motion as it goes */
+	 * (in the directions allowed) where the view can go that way, feeding
+	 * the drags motion as it goes; it stops when the view can go no
+	 * further, and at an edge where it cannot scroll it does not start */
 	void maybe_autoscroll (GdkEvent const*, bool allow_horiz, bool allow_vert);
 	void stop_autoscroll ();
 	bool autoscroll_active () const { return _autoscroll.connected (); }

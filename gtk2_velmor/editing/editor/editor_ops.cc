@@ -30,6 +30,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
+#include "mixer/mixer_strip.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;
@@ -153,8 +154,13 @@ Editor::can_cut_copy () const
 void
 Editor::delete_ ()
 {
-	/* the processors of the editor's mixer strip are deleted from the
-	 * strip's own processor box, which takes its keys while it has the focus */
+	/* with the pointer over the editor's mixer strip its selected
+	 * processors go (its processor box also takes the key while it has the
+	 * focus); the notes and points below go all the same */
+	bool deleted_processors = false;
+	if (_editor_mixer_strip && MixerStrip::entered_mixer_strip () == _editor_mixer_strip) {
+		deleted_processors = _editor_mixer_strip->delete_processors ();
+	}
 	if (internal_editing ()) {
 		if (!selection->points.empty ()) {
 			if (!_session) {
@@ -167,6 +173,9 @@ Editor::delete_ ()
 		} else {
 			delete_selected_notes ();
 		}
+		return;
+	}
+	if (deleted_processors) {
 		return;
 	}
 	cut_copy (Delete);

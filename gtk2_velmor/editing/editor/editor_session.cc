@@ -641,6 +641,13 @@ Editor::add_stripables (StripableList const& sl)
 				}
 			});
 		}
+		/* a row whose lanes or keyboard change what it shows asks for the
+		 * rows to be laid out again */
+		r->gui_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string what, void*) {
+			if (what == "visible_tracks") {
+				queue_redisplay_track_views ();
+			}
+		}, ZELT::EventLoop::get_event_loop_for_thread ());
 		track_views.push_back (rtv);
 		new_routes.push_back (rtv);
 		if (!_pending_first_idle && !_session->loading ()) {

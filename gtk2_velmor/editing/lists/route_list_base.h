@@ -39,20 +39,28 @@ typedef std::list<std::shared_ptr<Stripable>> StripableList;
 typedef std::list<std::shared_ptr<VCA>> VCAList;
 } // namespace VELMOR
 
+/* The list of the session's tracks, busses and VCAs in presentation order, with
+ * the cells that show and set their state (shown, record, mute, solo, ...). The
+ * editor's "Tracks & Busses" list and the cue page's track list build on it. GUI
+ * thread; the rows hold the stripables, the list owns its widgets. */
 class RouteListBase : public VELMOR::SessionHandlePtr
 {
 public:
 	RouteListBase ();
 	~RouteListBase () override;
 
+	/* a row per stripable of the session, following its additions, removals and order */
 	void set_session (VELMOR::Session*) override;
 	/* empties the list */
 	void clear ();
 
+	/* the list as packed in a pane, its tree view, and the context menu (null until made) */
 	Gtk::Widget& widget () { return _scroll_box; }
 	Gtk::TreeView& view () { return _view; }
 	Gtk::Menu* menu () const { return _list_menu; }
 
+	/* one row's columns: the name, the state cells (icons are the states' numbers) and
+	 * which cells a row of its kind shows */
 	struct ModelColumns : public Gtk::TreeModel::ColumnRecord {
 		ModelColumns ()
 		{
@@ -116,7 +124,8 @@ public:
 	void on_tv_active_changed (std::string const& path);
 	void on_tv_rta_enable_toggled (std::string const& path);
 
-	/* kind: 0 all, 1 audio tracks, 2 busses, 3 MIDI tracks */
+	/* kind: 0 all, 1 audio tracks, 2 busses, 3 MIDI tracks
+	 * shows or hides every row of a kind in the editor (their presentation's hidden flag) */
 	void set_all_audio_midi_visibility (int kind, bool show);
 	void show_tracks_with_regions_at_playhead ();
 	void name_edit (std::string const& path, std::string const& new_text);

@@ -804,11 +804,23 @@ PianoRollHeaderWidget::PianoRollHeaderWidget (MidiViewBackground& v)
 	add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::SCROLL_MASK | Gdk::ENTER_NOTIFY_MASK
 	            | Gdk::LEAVE_NOTIFY_MASK);
 	alloc_layouts (get_pango_context ());
+	/* the lane's note range spans every note */
+	_adj.set_lower (0);
+	_adj.set_upper (127);
 	_scroomer_size = 20 * UIConfiguration::instance ().get_ui_scale ();
 	VelmorWidgets::set_tooltip (*this, ZELT::string_compose (_("Left-button to play a note, left-button-drag to play a series of notes\n"
 	                                                           "%1-left-button to select or extend selection to all notes with this pitch\n"),
 	                                                         Zedor2ezu::Keyboard::tertiary_modifier_name ()));
 	v.SizeChanged.connect_same_thread (_size_connection, [this] () { request_resize (); });
+}
+
+void
+PianoRollHeaderWidget::instrument_info_change ()
+{
+	PianoRollHeaderBase::instrument_info_change ();
+	if (std::shared_ptr<VELMOR::MidiTrack> t = midi_track ()) {
+		t->gui_changed ("visible_tracks", nullptr);
+	}
 }
 
 void
@@ -873,7 +885,7 @@ PianoRollHeaderWidget::on_size_request (Gtk::Requisition* r)
 	 * piano roll: the row's buttons keep their room */
 	_scroomer_size = show_scroomer () ? 60 * s : 20 * s;
 	r->width = (int) (_scroomer_size + 20 * s);
-	r->height = 10;
+	/* the height is the row's */
 }
 
 bool

@@ -175,6 +175,9 @@ class PianoRollHeaderWidget : public Gtk::DrawingArea, public PianoRollHeaderBas
 public:
 	explicit PianoRollHeaderWidget (MidiViewBackground&);
 
+	/* the instrument's note names again, then the track tells the editor
+	 * to lay its rows out again ("visible_tracks") */
+	void instrument_info_change () override;
 	void redraw () override;
 	void redraw (double x, double y, double w, double h) override;
 	double height () const override;

@@ -354,7 +354,8 @@ Editor::time_fx (std::list<std::shared_ptr<VELMOR::Region>> regions, ratio_t con
 	d.first_cancel.disconnect ();
 	d.first_delete.disconnect ();
 	d.first_cancel = d.cancel_button->signal_clicked ().connect (sigc::mem_fun (d, &TimeFXDialog::cancel_in_progress));
-	d.first_delete = d.signal_delete_event ().connect (sigc::mem_fun (d, &TimeFXDialog::delete_in_progress));
+	/* before the dialog's own handler, which would hide it while the operation stops */
+	d.first_delete = d.signal_delete_event ().connect (sigc::mem_fun (d, &TimeFXDialog::delete_in_progress), false);
 	d.action_button->set_sensitive (false);
 
 	_timefx_results.clear ();

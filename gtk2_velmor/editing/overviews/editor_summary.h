@@ -30,12 +30,17 @@ namespace ZELT {
 class PropertyChange;
 }
 
+/* The overview under the editor: every row's regions in small over the whole
+ * session, with the editor's visible area as a rectangle to drag, resize and
+ * scroll. Owned by the editor; GUI thread. The background is drawn once and
+ * redrawn only when marked dirty; the overlays (view, playhead) every time. */
 class EditorSummary : public CairoWidget, public EditorComponent, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:
 	EditorSummary (Editor&);
 	~EditorSummary () override;
 
+	/* follows the session's extent, playhead and regions */
 	void set_session (VELMOR::Session*) override;
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 

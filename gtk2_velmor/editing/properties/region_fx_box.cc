@@ -637,17 +637,21 @@ RegionEditor::RegionFxBox::build_menu (RegionFxEntry* e)
 			if (!c || (c->flags () & (ZELT::Controllable::NotAutomatable | ZELT::Controllable::HiddenControl))) {
 				continue;
 			}
-			const std::string label = fx->describe_parameter (Noktal::Parameter (VELMOR::PluginAutomation, 0, i));
+			/* the plug-in's own name of the parameter (the effect itself would
+			 * only name the kind of automation, the same for every item) */
+			const std::string label = p->parameter_name (i);
 			if (label == "latency" || label == "hidden") {
 				continue;
 			}
 			ai.push_back (CheckMenuElem (label));
 			Gtk::CheckMenuItem* cm = static_cast<Gtk::CheckMenuItem*> (&ai.back ());
-			cm->set_active (c->automation_state () == VELMOR::Play);
+			bool const playing = c->automation_state () == VELMOR::Play;
+			cm->set_active (playing);
 			std::weak_ptr<VELMOR::AutomationControl> wc (c);
-			cm->signal_toggled ().connect ([wc] () {
+			/* the item switches what it showed when the menu was made */
+			cm->signal_toggled ().connect ([wc, playing] () {
 				if (std::shared_ptr<VELMOR::AutomationControl> ac = wc.lock ()) {
-					ac->set_automation_state (ac->automation_state () == VELMOR::Play ? VELMOR::Off : VELMOR::Play);
+					ac->set_automation_state (playing ? VELMOR::Off : VELMOR::Play);
 				}
 			});
 		}

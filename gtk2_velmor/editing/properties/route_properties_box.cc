@@ -186,7 +186,9 @@ RoutePropertiesBox::set_session (Session* s)
 		_insert_frame.remove ();
 		delete _insert_box;
 	}
-	Mixer_UI* mixer = Mixer_UI::instance ();
+	/* the mixer's selection and selector, not its strips: a session opened
+	 * behind the mixer makes them when the mixer is first shown */
+	Mixer_UI* mixer = Mixer_UI::instance_without_strips ();
 	_insert_box = new ProcessorBox (_session, [mixer] () { return mixer->plugin_selector (); }, mixer->processor_selection (), nullptr, false);
 	_insert_box->show_all ();
 	_insert_frame.add (*_insert_box);

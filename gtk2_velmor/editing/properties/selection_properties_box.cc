@@ -45,10 +45,9 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	init ();
 
 	_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
-	/* beside the mixer's own strips (a box of routes only) a second console
-	 * strip of the route would not fit: there the pane shows the route's
-	 * plug-ins */
-	_route_box = new RoutePropertiesBox ((mask & ShowRegion) != 0);
+	/* the route as a console strip in the editor and below the mixer's
+	 * strips; beside the cue page's slots its plug-ins only */
+	_route_box = new RoutePropertiesBox ((mask & ShowSlot) == 0);
 	_slot_box = new SlotPropertiesBox ();
 
 	pack_start (*_time_info_box, false, false, 0);

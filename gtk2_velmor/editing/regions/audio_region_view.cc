@@ -165,7 +165,11 @@ AudioRegionView::init ()
 			(*h.item)->hide ();
 		}
 	}
-	set_region_gain_line ();
+	if (_realised) {
+		/* (a view far from the screen makes its line when it comes near
+		 * it or when the line is asked for) */
+		set_region_gain_line ();
+	}
 	if (frame) {
 		/* the draw tool's stroke over the region finds its line here */
 		frame->set_data ("linemerger", static_cast<LineMerger*> (this));
@@ -264,9 +268,21 @@ AudioRegionView::set_realised (bool yn)
 	}
 	if (yn) {
 		create_waves ();
+		if (!fx_line) {
+			set_region_gain_line ();
+		}
 	} else {
 		drop_waves ();
 	}
+}
+
+std::shared_ptr<RegionFxLine>
+AudioRegionView::get_fx_line ()
+{
+	if (!fx_line && pending_peak_rect) {
+		set_region_gain_line ();
+	}
+	return fx_line;
 }
 
 void

@@ -81,7 +81,10 @@ public:
 	/* The one line the view shows: the gain envelope (an
 	 * AudioRegionGainLine) or a parameter of a region effect. Each switch
 	 * makes a new line. */
-	std::shared_ptr<RegionFxLine> get_fx_line () const { return fx_line; }
+	/* the line shown over the region (its gain envelope unless an effect's
+	 * parameter was chosen): made when the view first comes on or near the
+	 * screen, or here when something asks for it first */
+	std::shared_ptr<RegionFxLine> get_fx_line ();
 	/* A line drawn by hand over the region goes into the shown line, its
 	 * times made relative to the region's start. */
 	MergeableLine* make_merger () override;

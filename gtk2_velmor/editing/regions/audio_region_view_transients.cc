@@ -131,7 +131,8 @@ AudioRegionView::paste (Temporal::timepos_t const& pos, Selection const& selecti
 {
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
 	/* into the line shown: the envelope, or a region effect's parameter */
-	std::shared_ptr<VELMOR::AutomationList> env = fx_line ? fx_line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+	std::shared_ptr<RegionFxLine> line = get_fx_line ();
+	std::shared_ptr<VELMOR::AutomationList> env = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
 	if (!ar || !env || selection.lines.size () != 1) {
 		return false;
 	}

@@ -5,6 +5,7 @@
 #include <gtkmm/menu.h>
 
 #include "zelt/event_loop.h"
+#include "zelt/string_convert.h"
 
 #include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
@@ -30,6 +31,7 @@
 #include "config/ui_config.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_object_state.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -1018,14 +1020,40 @@ RouteTimeAxisView::hide_all_automation ()
 	}
 }
 
+namespace {
+
+/* whether the lane of one of the route's own parameters was shown when the
+ * session was saved: read under the key the lane keeps its state under
+ * (AutomationTimeAxisView::state_id) */
+bool
+own_lane_saved_shown (std::shared_ptr<VELMOR::Route> const& route, std::shared_ptr<VELMOR::AutomationControl> const& c)
+{
+	Noktal::Parameter const& p = c->parameter ();
+	if (!route || p.type () == 0 || route->automation_control (p) != c) {
+		return false;
+	}
+	const std::string id = std::string ("automation ") + route->id ().to_s () + " " + ZELT::to_string (p.type ()) + "/" + ZELT::to_string (p.id ()) + "/"
+	                       + ZELT::to_string ((uint16_t) p.channel ());
+	bool yn = false;
+	const std::string v = AxisView::gui_object_state ().get_string (id, "visible");
+	return !v.empty () && ZELT::string_to_bool (v, yn) && yn;
+}
+
+} // namespace
+
 void
 RouteTimeAxisView::build_automation_rows ()
 {
-	/* the route's own controls always have a row; a plug-in parameter gets
-	 * one when it has automation (so a saved session shows it again) */
+	/* A parameter's row is made when it has automation, a mode other than
+	 * "Manual" or a row that was shown when the session was saved (so a
+	 * saved session shows it again); any other is made when it is first
+	 * asked for (automation_row: the automation menu, "Show All
+	 * Automation", a touched control). Most never are, and a row is a
+	 * header of widgets and a lane on the canvas. */
 	for (AutomatableParameter const& p : automatable_parameters ()) {
-		if (p.group.empty () || !p.control->alist ()->empty ()) {
-			automation_row (p.control);
+		std::shared_ptr<VELMOR::AutomationControl> const& c = p.control;
+		if (!c->alist ()->empty () || (p.group.empty () && (c->automation_state () != VELMOR::Off || own_lane_saved_shown (_route, c)))) {
+			automation_row (c);
 		}
 	}
 }

@@ -26,13 +26,17 @@ public:
 	VCATimeAxisView (PublicEditor&, VELMOR::Session*, VelmorCanvas::Canvas&);
 	~VCATimeAxisView () override;
 
+	/* binds the row to the VCA (once, after construction): its fader, buttons and name
+	 * follow the VCA from then on */
 	void set_vca (std::shared_ptr<VELMOR::VCA>);
 	std::shared_ptr<VELMOR::VCA> vca () const { return _vca; }
 	std::shared_ptr<VELMOR::Stripable> stripable () const override;
 	std::string state_id () const override;
 	uint32_t color () const override;
+	/* shown: the VCA's presentation is not hidden; setting it gives false when nothing changed */
 	bool marked_for_display () const override;
 	bool set_marked_for_display (bool) override;
+	/* renames the VCA (white space at the ends dropped); false for an empty name */
 	bool name_entry_changed (std::string const&) override;
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void build_display_menu () override;
@@ -46,6 +50,8 @@ public:
 	/* the automation rows: "Fader" (gain) and "Mute"; a VCA has no trim */
 	std::shared_ptr<AutomationTimeAxisView> gain_lane () const { return _gain_lane; }
 	std::shared_ptr<AutomationTimeAxisView> mute_lane () const { return _mute_lane; }
+	/* the gain and mute lanes shown (existing: those with automation), or hidden;
+	 * this row only, whatever the selection */
 	void show_all_automation ();
 	void show_existing_automation ();
 	void hide_all_automation ();

@@ -48,7 +48,9 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	, _launch_frame (_("Launch Options"))
 	, _follow_frame (_("Follow Options"))
 	, _load (_("Load"))
-	, _color (_("Color:"))
+	, _color_label (_("Color:"))
+	, _color (VelmorWidgets::VelmorButton::Element (VelmorWidgets::VelmorButton::just_led_default_elements | 0x18))
+	, _send_patches (_("Send Patches"))
 	, _patches (_("MIDI Patches"))
 	, _gain_adj (0, -20, 20, 1, 3, 0)
 	, _gain (_gain_adj, 0, 1)
@@ -90,11 +92,18 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_name_frame.set_tooltip_text (_("Double-click to rename this clip"));
 	_clip_table.attach (_name_frame, 0, 6, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_load, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
-	_clip_table.attach (_color, 1, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
+	_clip_table.attach (_color_label, 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
+	_clip_table.attach (_color, 2, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
 	_clip_table.attach (_gain_label, 3, 5, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	_clip_table.attach (_gain, 5, 6, 1, 2, Gtk::FILL, Gtk::SHRINK);
-	_clip_table.attach (_patches, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
-	_patches.set_tooltip_text (_("Choose the patches this clip sends on each of its channels"));
+	_clip_table.attach (_send_patches, 0, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	_clip_table.attach (_patches, 3, 6, 2, 3, Gtk::FILL, Gtk::SHRINK);
+	_color.set_name ("FollowAction");
+	_color.set_size_request (24, 16);
+	/* the lamp is lit: it shows the clip's colour */
+	_color.set_active (true);
+	_send_patches.set_tooltip_text (_("Allow this slot to send MIDI patches to a synth"));
+	_patches.set_tooltip_text (_("View and edit the programs (patches) that this MIDI clip will send to a synth"));
 	_gain.set_can_focus (false);
 	_load.set_tooltip_text (_("Load a new file into this slot"));
 	_color.set_tooltip_text (_("Pick a color for this clip"));
@@ -127,9 +136,7 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_follow_table.set_spacings (2);
 	_follow_table.set_border_width (8);
 	for (Gtk::ComboBoxText* d : { &_follow0, &_follow1 }) {
-		for (auto const& fa : follow_choices ()) {
-			d->append_text (TriggerEntry::follow_action_to_string (fa, true));
-		}
+		show_follow (*d, FollowAction ());
 		d->set_tooltip_text (_("Select an action that will occur when this clip ends"));
 	}
 	_follow_table.attach (_follow0, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
@@ -220,15 +227,23 @@ SlotPropertiesBox::SlotPropertiesBox ()
 			TriggerEntry::choose_sample_for (_session, trigger_reference ());
 		}
 	});
-	_color.signal_clicked ().connect ([this] () {
+	_color.signal_clicked.connect ([this] () {
 		if (trigger ()) {
 			TriggerEntry::choose_color_for (trigger_reference ());
 		}
 	});
+	_send_patches.signal_toggled ().connect ([this] () {
+		std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (_updating ? TriggerPtr () : trigger ());
+		if (mt) {
+			mt->set_allow_patch_changes (_send_patches.get_active ());
+		}
+	});
 	_patches.signal_clicked ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::patch_button_clicked));
 	show_all ();
-	_patches.set_no_show_all (true);
-	_patches.hide ();
+	for (Gtk::Widget* w : { (Gtk::Widget*) &_patches, (Gtk::Widget*) &_send_patches }) {
+		w->set_no_show_all (true);
+		w->hide ();
+	}
 	update_sensitivity ();
 }
 
@@ -278,25 +293,43 @@ SlotPropertiesBox::on_trigger_set ()
 			reset_patch_window ();
 		}
 		_patches.show ();
+		_send_patches.show ();
 	} else {
 		_patches.hide ();
+		_send_patches.hide ();
 	}
 }
 
 int
 SlotPropertiesBox::divisions_per_bar () const
 {
-	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
-	return tm->meter_at (Temporal::superclock_t (0)).divisions_per_bar ();
+	/* the clip's own meter (the timeline's, unless it is stretched to a
+	 * tempo of its own) */
+	TriggerPtr t = trigger ();
+	Temporal::TempoMap::SharedPtr tm = t ? t->tempo_map () : Temporal::TempoMap::use ();
+	return tm ? tm->meter_at (Temporal::superclock_t (0)).divisions_per_bar () : 4;
 }
 
 void
 SlotPropertiesBox::follow_chosen (int side)
 {
 	TriggerPtr t = trigger ();
-	const int i = (side ? _follow1 : _follow0).get_active_row_number ();
+	Gtk::ComboBoxText& d = side ? _follow1 : _follow0;
+	const int i = d.get_active_row_number ();
 	const std::vector<FollowAction> choices = follow_choices ();
-	if (_updating || !t || i < 0 || i >= (int) choices.size ()) {
+	if (_updating || !t || i < 0) {
+		return;
+	}
+	if (i >= (int) choices.size ()) {
+		if (i == (int) choices.size ()) {
+			/* "Multi...": the targets are chosen in their dialog, which
+			 * sets them as they are clicked; meanwhile the dropdown shows
+			 * the action as it is */
+			TriggerEntry::edit_jump (trigger_reference (), side != 0);
+		}
+		_updating = true;
+		show_follow (d, side ? t->follow_action1 () : t->follow_action0 ());
+		_updating = false;
 		return;
 	}
 	if (side) {
@@ -324,6 +357,27 @@ std::vector<Gtk::Widget*>
 SlotPropertiesBox::follow_controls ()
 {
 	return { &_follow1, &_follow_count, &_follow_length, &_use_follow_length, &_probability, &_left_prob, &_right_prob, &_beats_label, &_count_label, &_length_label };
+}
+
+void
+SlotPropertiesBox::show_follow (Gtk::ComboBoxText& d, FollowAction const& fa)
+{
+	const std::vector<FollowAction> choices = follow_choices ();
+	int row = -1;
+	d.clear_items ();
+	for (size_t i = 0; i < choices.size (); ++i) {
+		d.append_text (TriggerEntry::follow_action_to_string (choices[i], true));
+		if (choices[i] == fa) {
+			row = (int) i;
+		}
+	}
+	d.append_text (_("Multi..."));
+	if (row < 0 && fa.type == FollowAction::JumpTrigger) {
+		/* several targets: named as such, after the choice of them */
+		d.append_text (TriggerEntry::follow_action_to_string (fa, true));
+		row = (int) choices.size () + 1;
+	}
+	d.set_active (row);
 }
 
 void
@@ -388,22 +442,21 @@ SlotPropertiesBox::on_trigger_changed (ZELT::PropertyChange const& what)
 	if (has (Properties::launch_style.property_id)) {
 		_launch_style.set_active ((int) t->launch_style ());
 	}
-	const std::vector<FollowAction> choices = follow_choices ();
-	auto show_follow = [&] (Gtk::ComboBoxText& d, FollowAction const& fa) {
-		int row = -1;
-		for (size_t i = 0; i < choices.size (); ++i) {
-			if (choices[i] == fa) {
-				row = (int) i;
-			}
-		}
-		d.set_active (row);
-	};
 	if (has (Properties::follow_action0.property_id)) {
 		show_follow (_follow0, t->follow_action0 ());
 		update_sensitivity ();
 	}
 	if (has (Properties::follow_action1.property_id)) {
 		show_follow (_follow1, t->follow_action1 ());
+	}
+	if (has (Properties::allow_patch_changes.property_id)) {
+		std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (t);
+		const bool allowed = mt && mt->allow_patch_changes ();
+		_send_patches.set_active (allowed);
+		_patches.set_sensitive (allowed);
+	}
+	if (has (Properties::color.property_id)) {
+		_color.set_custom_led_color (t->color (), true);
 	}
 	if (has (Properties::velocity_effect.property_id)) {
 		_velocity_adj.set_value (t->velocity_effect ());

@@ -4,8 +4,11 @@
  * file, colour and gain (a MIDI slot's velocity adjustment); how it
  * launches (velocity sense, launch style, quantisation, legato, cue
  * isolation); and what follows it (two follow actions, the probability of
- * the second, the follow count and follow length). A MIDI clip's "MIDI
- * Patches" opens the clip patch window on it. Each control writes
+ * the second, the follow count and follow length, in beats of the clip's
+ * meter). A MIDI clip's "Send Patches" lets it send its patches, and its
+ * "MIDI Patches" (greyed while it may not) opens the clip patch window on
+ * it. A follow action's "Multi..." opens the choice of several jump
+ * targets, shown then as "Jump: Multi". Each control writes
  * straight into the slot's trigger, and shows again what the trigger holds
  * when it changes, from here or elsewhere. */
 
@@ -25,6 +28,8 @@
 
 #include "velmor/cues/follow_action.h"
 #include "velmor/session/session_handle.h"
+
+#include "widgets/velmor_button.h"
 
 #include "pages/trigger_ui.h"
 
@@ -59,15 +64,21 @@ public:
 	Gtk::Adjustment& follow_count_adjustment () { return _follow_count_adj; }
 	Gtk::ToggleButton& follow_length_button () { return _use_follow_length; }
 	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
-	/* shown for a MIDI clip: the patch window on it */
+	/* shown for a MIDI clip: the patch window on it (greyed while the clip
+	 * may not send its patches), and whether it may */
 	Gtk::Button& patches_button () { return _patches; }
+	Gtk::ToggleButton& send_patches_button () { return _send_patches; }
+	/* its lamp shows the clip's colour; a click chooses another */
+	VelmorWidgets::VelmorButton& color_button () { return _color; }
 	void patch_button_clicked ();
 	/* none until a MIDI slot is first bound */
 	PatchChangeTriggerWindow* patch_window () const { return _patch_window.get (); }
 	/* the follow controls greyed while the first follow action is "None" */
 	std::vector<Gtk::Widget*> follow_controls ();
 
-	/* the follow actions the dropdowns offer, in their order */
+	/* the follow actions the dropdowns offer, in their order; after them
+	 * "Multi..." (the jump targets' dialog), and "Jump: Multi" while the
+	 * action jumps to several cues */
 	static std::vector<VELMOR::FollowAction> follow_choices ();
 
 private:
@@ -76,7 +87,9 @@ private:
 	Gtk::Frame _clip_frame, _launch_frame, _follow_frame;
 	Gtk::Table _clip_table, _launch_table, _follow_table;
 	Gtk::Button _load;
-	Gtk::Button _color;
+	Gtk::Label _color_label;
+	VelmorWidgets::VelmorButton _color;
+	Gtk::ToggleButton _send_patches;
 	Gtk::Button _patches;
 	std::unique_ptr<PatchChangeTriggerWindow> _patch_window;
 	Gtk::Label _gain_label;
@@ -103,6 +116,8 @@ private:
 	Gtk::Label _beats_label;
 
 	void update_sensitivity ();
+	/* a follow dropdown showing an action */
+	void show_follow (Gtk::ComboBoxText&, VELMOR::FollowAction const&);
 	/* the route that owns the slot's box (none when it is not a route) */
 	std::shared_ptr<VELMOR::Route> slot_route () const;
 	void reset_patch_window ();

@@ -164,6 +164,9 @@ TriggerClipPicker::TriggerClipPicker ()
 		Config->ParameterChanged.connect (_config_connection, ZELT::invalidator (*this), [this] (std::string const& k) { config_parameter_changed (k); },
 		                                  gui_loop ());
 	}
+	/* a clip written into the library, from here or from elsewhere */
+	LibraryClipAdded.connect (_clip_added_connection, ZELT::invalidator (*this), [this] (std::string path, void* source) { clip_added (path, source); },
+	                          gui_loop ());
 
 	_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_selected));
 	_view.signal_row_activated ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_activated));
@@ -974,7 +977,7 @@ TriggerClipPicker::add_region_to_library (std::shared_ptr<Region> r)
 	if (!r) {
 		return false;
 	}
-	const std::string made = export_to_clip_library (r);
+	const std::string made = export_to_clip_library (r, nullptr, this);
 	if (made.empty ()) {
 		return false;
 	}
@@ -984,6 +987,19 @@ TriggerClipPicker::add_region_to_library (std::shared_ptr<Region> r)
 	}
 	list_folder (Glib::path_get_dirname (made));
 	return true;
+}
+
+void
+TriggerClipPicker::clip_added (std::string const& path, void* source)
+{
+	const std::string lib = clip_library_dir (false);
+	if (_clip_library_dir != lib || _root_paths.find (lib) == _root_paths.end ()) {
+		/* the library folder may only now exist */
+		_clip_library_dir = lib;
+		refill ();
+	}
+	/* one of ours shows in the library; one written elsewhere in its folder */
+	list_folder (source == this ? lib : Glib::path_get_dirname (path));
 }
 
 bool

@@ -62,6 +62,9 @@ public:
 	void refill ();
 	/* Lists a folder at the top of the tree. */
 	void list_folder (std::string const& dir);
+	/* A clip was written into the clip library (by this picker when
+	 * `source` is it): its folder is listed. */
+	void clip_added (std::string const& path, void* source);
 	/* the folder of the latest listing (also of a folder opened in the tree) */
 	std::string const& folder () const { return _current_path; }
 	/* the clip files listed at the top of the tree, in order */
@@ -161,6 +164,7 @@ private:
 	bool _listing = false;
 	std::set<std::string> _root_paths;
 	ZELT::ScopedConnection _config_connection;
+	ZELT::ScopedConnection _clip_added_connection;
 
 	bool maybe_add_dir (std::string const&);
 	void list_first_folder ();

@@ -740,7 +740,7 @@ TriggerEntry::motion (double x, double y, guint state, GdkEvent* ev)
 	 * threshold: its clip goes with the pointer */
 	TriggerPtr t = trigger ();
 	Gtk::Widget* w = canvas_widget ();
-	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) == LaunchArea) {
+	if (_drag_active || !t || !t->has_data () || !w || _press_x < 0 || !(state & GDK_BUTTON1_MASK) || area_at (_press_x) != NameArea) {
 		return;
 	}
 	if (w->drag_check_threshold ((int) _press_x, (int) _press_y, (int) x, (int) y)) {
@@ -770,6 +770,11 @@ TriggerEntry::button_press (GdkEventButton* ev)
 			follow_context_menu (ev);
 			break;
 		default:
+			/* the menu acts on the slot it was opened on: that one is
+			 * the selected slot while it is up */
+			if (PublicEditor* e = PublicEditor::instance ()) {
+				e->get_selection ().set (t);
+			}
 			context_menu (ev);
 			break;
 		}
@@ -778,11 +783,27 @@ TriggerEntry::button_press (GdkEventButton* ev)
 	if (ev->button != 1) {
 		return false;
 	}
+	if (a == FollowArea) {
+		/* its menu, at the press as a menu button's: the release then
+		 * leaves it up, a click picks an entry (opened at the release,
+		 * it took no clicks under the X server's pointer) */
+		if (ev->type == GDK_BUTTON_PRESS) {
+			follow_context_menu (ev);
+		}
+		return true;
+	}
 	if (a == LaunchArea) {
-		/* a fast second click reports a double click as well: that one
-		 * bangs nothing (a toggled slot would start, stop and start) */
+		/* a double click launches once: its second press (which the
+		 * toolkit reports before it reports the double click) and the
+		 * double press bang nothing (a toggled slot would start and
+		 * stop again) */
 		if (ev->type != GDK_BUTTON_PRESS) {
 			return true;
+		}
+		const bool second_of_double = _launch_press_time && ev->time >= *_launch_press_time && ev->time - *_launch_press_time <= double_click_time ();
+		_launch_press_time.reset ();
+		if (!second_of_double) {
+			_launch_press_time = ev->time;
 		}
 		if (!t->has_data ()) {
 			if (t->box ().record_enabled () != TriggerBox::Disabled) {
@@ -797,6 +818,9 @@ TriggerEntry::button_press (GdkEventButton* ev)
 			} else {
 				t->box ().stop_all_quantized ();
 			}
+			return true;
+		}
+		if (second_of_double) {
 			return true;
 		}
 		_held = true;
@@ -856,10 +880,37 @@ TriggerEntry::play_button_tooltip () const
 	return _("Stop other clips on this track.\nRight-click to select Launch Options for this clip");
 }
 
+guint32
+TriggerEntry::double_click_time ()
+{
+	/* the toolkit's own interval for a double click */
+	int ms = 400;
+	if (GtkSettings* s = gtk_settings_get_default ()) {
+		g_object_get (s, "gtk-double-click-time", &ms, nullptr);
+	}
+	return (guint32) std::max (0, ms);
+}
+
+std::string
+TriggerEntry::area_tooltip (Area a) const
+{
+	switch (a) {
+	case LaunchArea:
+		return play_button_tooltip ();
+	case FollowArea:
+		return _("Click to select Follow-Actions for this clip");
+	case NameArea:
+		break;
+	}
+	/* what the slot holds below what a click does */
+	const std::string what = _("Click to select this clip and edit its properties\nRight-Click for context menu");
+	return _name_tooltip.empty () ? what : what + "\n\n" + _name_tooltip;
+}
+
 void
 TriggerEntry::update_tooltip ()
 {
-	set_tooltip (_hovered == LaunchArea ? play_button_tooltip () : _name_tooltip);
+	set_tooltip (area_tooltip (_hovered < 0 ? NameArea : (Area) _hovered));
 }
 
 bool
@@ -881,6 +932,14 @@ TriggerEntry::button_release (GdkEventButton* ev)
 		if (TriggerPtr t = trigger ()) {
 			t->unbang ();
 		}
+		return true;
+	}
+	if (!trigger ()) {
+		return false;
+	}
+	const Area a = area_at (ev->x);
+	if (a == NameArea && Zedor2ezu::Keyboard::is_delete_event (ev)) {
+		clear_trigger ();
 		return true;
 	}
 	return false;
@@ -929,6 +988,11 @@ TriggerEntry::load_files_into (Session* session, TriggerReference ref, std::vect
 			break;
 		}
 		if (box->set_from_path (slot, p) == 0) {
+			/* a MIDI clip plays with the patches chosen for hearing
+			 * clips in the picker */
+			if (session) {
+				VELMOR_UI_UTILS::copy_patch_changes (session->the_auditioner (), box->trigger (slot));
+			}
 			++loaded;
 			++slot;
 		}

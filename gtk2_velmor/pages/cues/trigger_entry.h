@@ -6,10 +6,12 @@
  * its slots), the clip's name in its colour, and at its right the follow
  * action's icon ("?" while the second action may be chosen). A click on the
  * launch button bangs the slot (a gate or repeat slot plays while held); a
- * click on the name selects it, a double click renames it. The context
- * menus of the three areas load, colour, clear and learn the slot, set its
- * launch style, quantisation and cue isolation, and its follow action; the
- * middle button with the primary modifier learns it to a controller. While
+ * click on the name selects it, a double click renames it, the delete
+ * click clears it; a click on the follow button opens the follow actions.
+ * The context menus of the three areas (the name's selects the slot first)
+ * load, colour, clear and learn the slot, set its launch style,
+ * quantisation and cue isolation, and its follow action; the middle
+ * button with the primary modifier learns it to a controller. While
  * its track records into its slots, an empty slot's launch button arms it.
  * A filled slot is dragged out by its clip: onto another slot of a track
  * of the same kind it copies the clip with its settings. Files dropped on
@@ -17,6 +19,7 @@
  * from the program's own lists fills it. */
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +59,8 @@ public:
 	 * other kind of track may not */
 	bool accepts (std::string const& target) const;
 
-	/* The areas of the slot, in its own pixels. */
+	/* The areas of the slot, in its own pixels. A double click on the
+	 * launch button launches once. */
 	enum Area { LaunchArea, NameArea, FollowArea };
 	Area area_at (double x) const;
 	/* the launch button's square */
@@ -92,6 +96,8 @@ public:
 	/* what the play button's tooltip says: arming while the track records
 	 * into its slots, otherwise launching */
 	std::string play_button_tooltip () const;
+	/* the tooltip of an area of the slot */
+	std::string area_tooltip (Area) const;
 
 	/* Empties the slot as one step the session can undo. */
 	void clear_trigger ();
@@ -119,7 +125,9 @@ public:
 	 * undo step (false: nothing copied). */
 	bool copy_from (VELMOR::TriggerPtr from);
 
-	/* the menus, built afresh each time */
+	/* the menus, built afresh each time; the last one opened (none yet:
+	 * null), which goes when the next one is built */
+	Gtk::Menu* menu () const { return _menu.get (); }
 	void context_menu (GdkEventButton*);
 	void launch_context_menu (GdkEventButton*);
 	void follow_context_menu (GdkEventButton*);
@@ -134,6 +142,9 @@ private:
 	VELMOR::Session* _session;
 	bool _selected = false;
 	bool _held = false;
+	/* the time of the launch button's last press that may begin a double click */
+	std::optional<guint32> _launch_press_time;
+	static guint32 double_click_time ();
 	int _shown_state = -1;
 	int _shown_eighth = -1;
 	std::unique_ptr<Gtk::Menu> _menu;

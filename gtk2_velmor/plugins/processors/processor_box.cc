@@ -726,7 +726,7 @@ ProcessorBox::get_selected_processors (std::vector<std::shared_ptr<Processor>>& 
 	}
 }
 
-void
+bool
 ProcessorBox::processor_operation (ProcessorOperation op)
 {
 	std::vector<std::shared_ptr<Processor>> targets;
@@ -734,10 +734,10 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 	switch (op) {
 	case OpSelectAll:
 		select_all_processors ();
-		return;
+		return true;
 	case OpDeselectAll:
 		deselect_all_processors ();
-		return;
+		return true;
 	case OpToggleActive:
 		/* the plug-ins the user sees; the console's own sections stay */
 		for (auto const& p : targets) {
@@ -751,10 +751,10 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 				pi->activate ();
 			}
 		}
-		return;
+		return true;
 	case OpAB:
 		ab_plugins ();
-		return;
+		return true;
 	case OpCopy:
 		copy_processors (targets);
 		break;
@@ -769,6 +769,10 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 		}
 		break;
 	case OpDelete: {
+		if (targets.empty ()) {
+			/* nothing to delete: the caller may act otherwise */
+			return false;
+		}
 		/* the fader and fixed processors stay */
 		std::vector<std::shared_ptr<Processor>> deletable;
 		for (auto const& p : targets) {
@@ -780,6 +784,7 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 		break;
 	}
 	}
+	return true;
 }
 
 void

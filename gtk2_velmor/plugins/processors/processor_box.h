@@ -87,8 +87,9 @@ public:
 	void set_parent_state_id (std::string const& id) { _parent_state_id = id; }
 
 	/* ---- operations (the actions and the strip call these) */
-	/* one operation on the selected rows (select all and none on all) */
-	void processor_operation (ProcessorOperation);
+	/* one operation on the selected rows (select all and none on all);
+	 * false only for a delete with nothing selected */
+	bool processor_operation (ProcessorOperation);
 	void get_selected_processors (std::vector<std::shared_ptr<VELMOR::Processor>>&) const;
 	void copy_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
 	void cut_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);

@@ -117,12 +117,12 @@ PluginManagerUI::PluginManagerUI ()
 	, _btn_prefs (_("Show Plugin Prefs"))
 	, _tbl_nfo (1, 1, false)
 	, _tbl_search (1, 1, false)
-	, _cb_search_name (_("Name"), VelmorWidgets::VelmorButton::led_default_elements, true)
-	, _cb_search_type (_("Type"), VelmorWidgets::VelmorButton::led_default_elements, true)
-	, _cb_search_tags (_("Tags"), VelmorWidgets::VelmorButton::led_default_elements, true)
-	, _cb_search_creator (_("Maker"), VelmorWidgets::VelmorButton::led_default_elements, true)
-	, _cb_search_base_name (_("File"), VelmorWidgets::VelmorButton::led_default_elements, true)
-	, _cb_search_full_path (_("Path"), VelmorWidgets::VelmorButton::led_default_elements, true)
+	, _cb_search_name (_("Name"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _cb_search_type (_("Type"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _cb_search_tags (_("Tags"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _cb_search_creator (_("Maker"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _cb_search_base_name (_("File"), VelmorWidgets::VelmorButton::led_default_elements)
+	, _cb_search_full_path (_("Path"), VelmorWidgets::VelmorButton::led_default_elements)
 	, _top (1, 1, false)
 {
 	plugin_model = Gtk::ListStore::create (plugin_columns);
@@ -216,7 +216,14 @@ PluginManagerUI::PluginManagerUI ()
 		f.b->set_active (f.on);
 		f.b->set_name (f.style);
 		VelmorWidgets::set_tooltip (*f.b, _(f.tip));
-		f.b->signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &PluginManagerUI::maybe_refill), f.b));
+		/* each click turns its button over first, so the pair and the list
+		 * follow the new state (a toggling button would tell its click
+		 * before it turns over) */
+		VelmorWidgets::VelmorButton* b = f.b;
+		b->signal_clicked.connect ([this, b] () {
+			b->set_active (!b->get_active ());
+			maybe_refill (b);
+		});
 		_tbl_search.attach (*f.b, f.col, f.col + 1, f.row, f.row + 1, Gtk::FILL, Gtk::FILL, f.col ? 2 : 0, 2);
 	}
 

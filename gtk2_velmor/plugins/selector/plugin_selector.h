@@ -41,6 +41,8 @@ public:
 	/* the selector the mixer's strips share, made on first use, following the session */
 	static PluginSelector* shared (VELMOR::Session*);
 
+	/* who gets the plug-ins chosen (a processor box); the caller keeps it alive while
+	 * the dialog runs */
 	void set_interested_object (PluginInterestedObject&);
 	PluginInterestedObject* interested_object () const { return interested_object_; }
 	/* shows the dialog (the list filled anew) and runs it; plug-ins never
@@ -64,6 +66,8 @@ public:
 
 	/* ---- the list (public for the mixer's lists and for tests) */
 	enum Filter { ShowEffects, ShowInstruments, ShowUtilities, ShowFavorites, ShowHidden, ShowAll };
+	/* the kind shown (its radio button); refill lists what the filters and the search
+	 * text let through; show_this_plugin is that test for one plug-in */
 	void set_filter (Filter);
 	void refill ();
 	bool show_this_plugin (VELMOR::PluginInfoPtr const&, std::string const& searchstr) const;

@@ -3,8 +3,13 @@
 #include <cstring>
 #include <mutex>
 
+#include <gtkmm/filechooserdialog.h>
+#include <gtkmm/stock.h>
+
 #include <lilv/lilv.h>
 #include <suil/suil.h>
+
+#include "zedor2ezu/utils.h"
 
 #include "zelt/transmitter.h"
 
@@ -43,6 +48,12 @@ void
 host_touch (SuilController c, uint32_t port, bool grabbed)
 {
 	static_cast<LV2PluginUI*> (c)->touch (port, grabbed);
+}
+
+LV2UI_Request_Value_Status
+host_request_value (LV2UI_Feature_Handle h, LV2_URID key, LV2_URID /* type */, LV2_Feature const* const* /* features */)
+{
+	return static_cast<LV2PluginUI*> (h)->request_value (key);
 }
 
 void
@@ -106,6 +117,12 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	, Gtk::VBox (false, 0)
 	, _lv2 (lv2)
 {
+	_request_value.handle = this;
+	_request_value.request = &host_request_value;
+	_request_value_feature.URI = LV2_UI__requestValue;
+	_request_value_feature.data = &_request_value;
+	_parent_feature.URI = LV2_UI__parent;
+	_parent_feature.data = nullptr;
 	_buttons_row.set_spacing (6);
 	_buttons_row.set_border_width (6);
 	add_common_widgets (&_buttons_row, true);
@@ -140,6 +157,11 @@ LV2PluginUI::~LV2PluginUI ()
 		_external_widget->hide (_external_widget);
 	}
 	lv2ui_free ();
+	/* a file dialog still open answers no one */
+	for (auto const& r : _open_requests) {
+		delete r.second;
+	}
+	_open_requests.clear ();
 }
 
 bool
@@ -165,6 +187,7 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 	for (LV2_Feature const* const* f = _lv2->ui_features (); f && *f; ++f) {
 		features.push_back (*f);
 	}
+	features.push_back (&_request_value_feature);
 	LV2_Feature external_host = { LV2_EXTERNAL_UI_PREFIX "Host", &_external_host };
 	LV2_Feature external = { LV2_UI_PREFIX "external", &_external_host };
 	if (_external) {
@@ -173,17 +196,30 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 		features.push_back (&external_host);
 		features.push_back (&external);
 	} else {
+		/* the GUI's container, under the buttons, is its parent */
+		if (_buttons_row.get_parent () != this) {
+			if (_buttons_row.get_parent ()) {
+				_buttons_row.get_parent ()->remove (_buttons_row);
+			}
+			pack_start (_buttons_row, false, false);
+		}
+		_buttons_row.show_all ();
 		_gui_widget_box = new Gtk::Alignment (0.5, 0.5, 1.0, 1.0);
+		pack_start (*_gui_widget_box, true, true);
+		reorder_child (*_gui_widget_box, 1);
+		_gui_widget_box->show ();
+		_parent_feature.data = _gui_widget_box->gobj ();
+		features.push_back (&_parent_feature);
 	}
 	features.push_back (nullptr);
 
 	/* an external GUI is its own container: nothing is wrapped */
 	char const* container = _external ? ui_type.c_str () : LV2_UI_PREFIX "GtkUI";
 	_inst = suil_instance_new (ui_host, this, container, _lv2->uri ().c_str (), ui_uri.c_str (), ui_type.c_str (), bundle.c_str (), binary.c_str (), features.data ());
+	_parent_feature.data = nullptr;
 	if (!_inst) {
 		ZELT::error << "failed to instantiate LV2 GUI" << ZELT::endmsg;
-		delete _gui_widget_box;
-		_gui_widget_box = nullptr;
+		drop_gui_container ();
 		return false;
 	}
 	_external_widget = nullptr;
@@ -202,14 +238,14 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 			ZELT::error << "failed to get LV2 UI widget" << ZELT::endmsg;
 			suil_instance_free (_inst);
 			_inst = nullptr;
-			delete _gui_widget_box;
-			_gui_widget_box = nullptr;
+			drop_gui_container ();
 			return false;
 		}
 		/* the box holds the GUI's widget, so that it goes when destroyed */
 		_gui_widget = Gtk::manage (Glib::wrap (w));
-		_gui_widget_box->add (*_gui_widget);
-		pack_start (*_gui_widget_box, true, true);
+		if (!_gui_widget_box->get_child ()) {
+			_gui_widget_box->add (*_gui_widget);
+		}
 		_gui_widget_box->show_all ();
 		gtk_widget_set_can_focus (w, true);
 	}
@@ -299,16 +335,79 @@ LV2PluginUI::lv2ui_free ()
 		_inst = nullptr;
 	}
 	_gui_widget = nullptr;
-	if (_gui_widget_box) {
-		remove (*_gui_widget_box);
-		delete _gui_widget_box;
-		_gui_widget_box = nullptr;
-	}
+	drop_gui_container ();
 	_external_widget = nullptr;
 	_values_last_sent.clear ();
 	_controllables.clear ();
 	_output_ports.clear ();
 	_updates.clear ();
+}
+
+void
+LV2PluginUI::drop_gui_container ()
+{
+	if (_gui_widget_box) {
+		if (_gui_widget_box->get_parent () == this) {
+			remove (*_gui_widget_box);
+		}
+		delete _gui_widget_box;
+		_gui_widget_box = nullptr;
+	}
+}
+
+LV2UI_Request_Value_Status
+LV2PluginUI::request_value (uint32_t key)
+{
+	LV2Plugin::PropertyDescriptor const* d = _lv2->property_descriptor (key);
+	if (!d) {
+		return LV2UI_REQUEST_VALUE_ERR_UNKNOWN;
+	}
+	if (d->datatype != Variant::PATH) {
+		return LV2UI_REQUEST_VALUE_ERR_UNSUPPORTED;
+	}
+	if (_open_requests.count (key)) {
+		return LV2UI_REQUEST_VALUE_BUSY;
+	}
+	Gtk::FileChooserDialog* dialog = new Gtk::FileChooserDialog (d->label, Gtk::FILE_CHOOSER_ACTION_OPEN);
+	_open_requests[key] = dialog;
+	Zedor2ezu::add_volume_shortcuts (*dialog);
+	dialog->add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	dialog->add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);
+	dialog->set_default_response (Gtk::RESPONSE_ACCEPT);
+	if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+		dialog->set_transient_for (*top);
+	}
+	/* the file the plug-in has now */
+	Variant const now = _lv2->get_property (key);
+	if (now.type () == Variant::PATH && !now.get_string ().empty ()) {
+		dialog->set_filename (now.get_string ());
+	}
+	dialog->signal_response ().connect (sigc::bind (sigc::mem_fun (*this, &LV2PluginUI::set_path_property), *d, dialog));
+	dialog->present ();
+	return LV2UI_REQUEST_VALUE_SUCCESS;
+}
+
+void
+LV2PluginUI::set_path_property (int response, LV2Plugin::PropertyDescriptor d, Gtk::FileChooserDialog* dialog)
+{
+	if (response == Gtk::RESPONSE_ACCEPT) {
+		/* the plug-in takes the file; its GUI hears of it from the plug-in */
+		std::string const file = dialog->get_filename ();
+		if (!file.empty ()) {
+			_lv2->set_property (d.key, Variant (Variant::PATH, file));
+		}
+	}
+	_open_requests.erase (d.key);
+	dialog->hide ();
+	/* not inside its own signal */
+	Glib::signal_idle ().connect_once ([dialog] () { delete dialog; });
+}
+
+Gtk::FileChooserDialog*
+LV2PluginUI::request_dialog (uint32_t key) const
+{
+	auto i = _open_requests.find (key);
+	return i == _open_requests.end () ? nullptr : i->second;
 }
 
 int

@@ -4,8 +4,12 @@
  * window (X11 and GTK+ 2 GUIs), with the common tool bar above it. Control
  * values go both ways: the GUI writes the insert's controls (so automation
  * and undo see them) and every change of a control, and every output port's
- * new value, is sent to the GUI at the next screen update. */
+ * new value, is sent to the GUI at the next screen update. An embedded GUI
+ * is given its container (ui#parent); any GUI may ask the host for a file
+ * for one of the plug-in's path properties (ui#requestValue), which the
+ * host asks the user for in a file dialog and sets on the plug-in. */
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -14,11 +18,19 @@
 #include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
 
+#include <lv2/core/lv2.h>
+#include <lv2/ui/ui.h>
+
+#include "velmor/plugins/lv2_plugin.h"
+
 #include "plugins/windows/plugin_ui.h"
+
+namespace Gtk {
+class FileChooserDialog;
+}
 
 namespace VELMOR {
 class AutomationControl;
-class LV2Plugin;
 }
 
 typedef struct SuilInstanceImpl SuilInstance;
@@ -69,9 +81,24 @@ public:
 	void update_timeout ();
 	bool receiving_messages () const { return _message_update_connection.connected (); }
 
+	/* the GUI asks for a value of a property (ui#requestValue): a file
+	 * dialog for a path property, preselected with its current file. 0 a
+	 * dialog opened, 1 one is open for the key already, 2 the plug-in has
+	 * no such property, 3 the property is not a file's path */
+	LV2UI_Request_Value_Status request_value (uint32_t key);
+	/* the dialog's answer: an opened file becomes the property's value;
+	 * the dialog goes whatever the answer */
+	void set_path_property (int response, VELMOR::LV2Plugin::PropertyDescriptor, Gtk::FileChooserDialog*);
+	/* the file dialog open for a property, or null */
+	Gtk::FileChooserDialog* request_dialog (uint32_t key) const;
+	/* the container an embedded GUI is given as its parent, or null */
+	Gtk::Alignment* gui_container () const { return _gui_widget_box; }
+
 private:
 	bool lv2ui_instantiate (std::string const& title);
 	void lv2ui_free ();
+	/* the embedded GUI's container out of the box and gone */
+	void drop_gui_container ();
 	void control_changed (uint32_t port);
 	void queue_port_update ();
 
@@ -99,6 +126,13 @@ private:
 	};
 	ExternalWidget* _external_widget = nullptr;
 	ExternalHost _external_host;
+	/* what the GUI is given besides the plug-in's own features; they live
+	 * as long as the host, since a GUI may keep them */
+	LV2UI_Request_Value _request_value;
+	LV2_Feature _request_value_feature;
+	LV2_Feature _parent_feature;
+	/* the file dialogs open for the GUI's requests, by property key */
+	std::map<uint32_t, Gtk::FileChooserDialog*> _open_requests;
 	std::string _external_title;
 	bool _running_external = false;
 	bool _closed_while_running = false;

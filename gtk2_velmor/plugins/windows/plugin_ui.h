@@ -38,6 +38,7 @@ class PluginPresetsUI;
 class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
 {
 public:
+	/* the insert is shared with the route; the view lives in a plug-in window, GUI thread */
 	PlugUIBase (std::shared_ptr<VELMOR::PlugInsertBase>);
 	virtual ~PlugUIBase ();
 

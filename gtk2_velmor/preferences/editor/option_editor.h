@@ -26,12 +26,18 @@ class Configuration;
 class OptionEditorComponent;
 class OptionEditorPage;
 
+/* The base of the preference editors (program, session): pages by path
+ * ("General/Editor"), each with its options, chosen in a tree and searchable.
+ * GUI thread; the editor owns its pages and the components added to them. */
 class OptionEditor : virtual public sigc::trackable
 {
 public:
+	/* edits `c` (which outlives it); its changes reach the components through parameter_changed */
 	OptionEditor (ZELT::Configuration*);
 	virtual ~OptionEditor ();
 
+	/* adds the component to the page at `path` (made when new) and shows the option's
+	 * value; add_page packs a widget of its own there */
 	void add_option (std::string const& path, OptionEditorComponent*);
 	void add_page (std::string const& path, Gtk::Widget& widget);
 
@@ -39,6 +45,7 @@ public:
 	/* the last component of the shown page's path ("" when none is shown) */
 	std::string current_page ();
 
+	/* an option changed: every component showing it follows */
 	virtual void parameter_changed (std::string const& key);
 
 	std::map<std::string, OptionEditorPage*> const& pages () const { return _pages; }

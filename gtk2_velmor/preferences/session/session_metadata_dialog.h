@@ -27,6 +27,9 @@
 
 /* -- fields -- */
 
+/* One field of the metadata (by its key): its value as text, read from and written
+ * into a SessionMetadata, with the widgets the dialog shows it with. Shared by
+ * pointer between the sets; GUI thread. */
 class MetadataField;
 typedef std::shared_ptr<MetadataField> MetadataPtr;
 
@@ -36,6 +39,7 @@ public:
 	MetadataField (std::string const& field_name);
 	virtual ~MetadataField ();
 
+	/* a new field of the same kind and key, with the value of this one */
 	virtual MetadataPtr copy () = 0;
 
 	virtual void save_data (VELMOR::SessionMetadata& data) const = 0;
@@ -62,6 +66,7 @@ protected:
 	std::string _value;
 };
 
+/* A text field, edited in a one-line entry. */
 class TextMetadataField : public MetadataField
 {
 public:
@@ -89,6 +94,7 @@ protected:
 	uint32_t _width;
 };
 
+/* A text field of several lines (the description). */
 class LongTextMetadataField : public TextMetadataField
 {
 public:
@@ -105,6 +111,7 @@ private:
 	Gtk::TextView* _tview;
 };
 
+/* A number field (year, disc and track numbers), edited as digits; 0 is unset. */
 class NumberMetadataField : public MetadataField
 {
 public:
@@ -139,6 +146,7 @@ private:
 	uint32_t _width;
 };
 
+/* A barcode (EAN-13) field, with a check of its digits under the form. */
 class EAN13MetadataField : public MetadataField
 {
 public:
@@ -177,6 +185,7 @@ private:
 
 /* -- sets: one notebook tab each -- */
 
+/* One tab of the dialog: a named set of fields. */
 class SessionMetadataSet : public VELMOR::SessionHandlePtr
 {
 public:
@@ -202,6 +211,7 @@ protected:
 	std::string _name;
 };
 
+/* A tab of the editor: a form of the fields, written back by save_data. */
 class SessionMetadataSetEditable : public SessionMetadataSet
 {
 public:
@@ -222,6 +232,8 @@ private:
 	Gtk::Label tab_widget;
 };
 
+/* A tab of the importer: the other session's values beside this one's, each with
+ * a box to take it. */
 class SessionMetadataSetImportable : public SessionMetadataSet
 {
 public:
@@ -270,6 +282,8 @@ private:
 
 /* -- the dialogs -- */
 
+/* The dialog of the tabs (one set each), with OK and Cancel: OK writes every set
+ * (apply_and_close), Cancel leaves the metadata as it was. */
 template <typename DataSet>
 class SessionMetadataDialog : public VelmorDialog
 {
@@ -304,6 +318,7 @@ private:
 	Gtk::Button* cancel_button;
 };
 
+/* "Edit Session Metadata": the session's and the user's fields, edited in place. */
 class SessionMetadataEditor : public SessionMetadataDialog<SessionMetadataSetEditable>
 {
 public:
@@ -317,6 +332,7 @@ private:
 	void apply_and_close () override;
 };
 
+/* "Import session metadata": takes chosen fields of another session's state file. */
 class SessionMetadataImporter : public SessionMetadataDialog<SessionMetadataSetImportable>
 {
 public:

@@ -56,19 +56,26 @@ namespace Zedor2ezu {
 class Bindings;
 }
 
+/* The monitor section of the mixer: the controls of the session's monitor bus
+ * (cut, dim, mono, solo boost and per-channel buttons), the solo model and the
+ * rude solo, isolate and audition indicators. Owned by the mixer window, shown
+ * while the session has a monitor bus; GUI thread. */
 class MonitorSection : public RouteUI, public Gtk::EventBox
 {
 public:
 	MonitorSection ();
 	~MonitorSection () override;
 
+	/* binds to the session's monitor bus (none: the controls are unassigned) */
 	void set_session (VELMOR::Session*) override;
 	void set_button_names () override {}
 	void processors_changed (VELMOR::RouteProcessorChange) override { update_processor_box (); }
 	void route_property_changed (ZELT::PropertyChange const&) override {}
 
-	/* the panel the mixer window takes into its monitor column */
-	Gtk::HBox& main_box () { return hpacker; }
+	/* the panel the mixer window takes into its monitor column: the section
+	 * itself, so that the pointer over it gives the keyboard to its
+	 * "Monitor Section" keys (its enter and leave handlers) */
+	Gtk::EventBox& main_box () { return *this; }
 	VelmorWidgets::TearOff& tearoff () const { return *_tearoff; }
 	std::string state_id () const { return "monitor-section"; }
 
@@ -94,7 +101,8 @@ public:
 	bool cancel_isolate (GdkEventButton*);
 	bool cancel_audition (GdkEventButton*);
 
-	/* action handlers */
+	/* Action handlers (the "Monitor", "Monitor Section" and "Solo" groups): each sets the monitor processor or
+	 * the engine's solo options, and the buttons follow through map_state. */
 	void toggle_use_monitor_section ();
 	void mono ();
 	void cut_all ();

@@ -48,6 +48,9 @@ public:
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void strip_property_changed (ZELT::PropertyChange const&) override {}
+	/* a click on the section's ground is the strip's (its menu, renaming,
+	 * selection): only the fader and the buttons take their own */
+	bool strip_event_handler (GdkEvent*) override { return false; }
 
 	PraxelVcaFader* fader () const { return _fader; }
 	PraxelBigToggle* mute_button () const { return _mute_button; }

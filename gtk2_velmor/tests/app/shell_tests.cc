@@ -82,6 +82,7 @@
 #include "dialogs/add_route_dialog.h"
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/properties/route_properties_box.h"
 #include "mixer/mixer_strip.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/meters/level_meter.h"
@@ -1566,6 +1567,14 @@ TEST_F (Shell, PagesAreMadeWhenFirstNeeded)
 		return n;
 	};
 	EXPECT_EQ (0, strips (&mixer->contents ()));
+	{
+		/* a route pane given the session (as the editor's is when a
+		 * session opens) leaves them waiting */
+		RoutePropertiesBox pane (true);
+		pane.set_session (session);
+		EXPECT_EQ (0, strips (&mixer->contents ()));
+		pane.set_session (nullptr);
+	}
 	ActionManager::get_action ("Common", "show-mixer")->activate ();
 	EXPECT_TRUE (wait_for ([&] { return mixer->contents ().get_mapped (); }));
 	EXPECT_GE (strips (&mixer->contents ()), 1) << "the master's strip";

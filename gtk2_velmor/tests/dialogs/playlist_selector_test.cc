@@ -2,7 +2,8 @@
  * through the editor's prompt, and choosing a playlist in select mode: one
  * undo step for the switch, not two; copy, share and steal modes, the
  * playlists of no track under "Imported"; the order within a track and the
- * Up and Down keys. */
+ * Up and Down keys; the "Rec-armed tracks" and "ALL tracks" scopes; a MIDI
+ * track's list without audio playlists. */
 
 #include <algorithm>
 #include <functional>
@@ -438,5 +439,163 @@ TEST (PlaylistSelectorTest, UngroupedFirstInTheirOrderAndUpDownMoveTheChoice)
 	}
 	s.hide ();
 	p.session->remove_route (t);
+	p.session->set_clean ();
+}
+
+/* The scope of select mode: "Rec-armed tracks" makes new playlists for the
+ * armed tracks only and switches only them to the take they share with the
+ * chosen playlist; "ALL tracks" does both for every track. Each track that
+ * switches is one undo step. */
+TEST (PlaylistSelectorTest, RecArmedAndAllTracksScopesReachTheirTracksOnly)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::AudioTrackList made = p.session->new_audio_track (1, 2, nullptr, 3, "Scope", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (made.size (), 3u);
+	/* a: the selector's, b: armed, c: neither */
+	std::vector<std::shared_ptr<VELMOR::AudioTrack>> const three (made.begin (), made.end ());
+	std::shared_ptr<VELMOR::AudioTrack> a = three[0], b = three[1], c = three[2];
+	/* every other track of the session: none of them armed */
+	std::vector<std::shared_ptr<VELMOR::Track>> others;
+	for (auto const& r : *p.session->get_routes ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t != a && t != b && t != c) {
+			others.push_back (t);
+			t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		}
+	}
+	b->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return b->record_enabled (); }, 3000)) << "the track cannot be armed";
+	EXPECT_FALSE (a->record_enabled ());
+	std::shared_ptr<VELMOR::Playlist> const a0 = a->playlist (), b0 = b->playlist (), c0 = c->playlist ();
+
+	View v (p.session);
+	v.set_route (a);
+	PlaylistSelector s;
+	s.set_session (p.session);
+	s.prepare (&v, PlaylistSelector::plSelect);
+	/* the editor's rows for the tracks, which the scopes go through */
+	program_fixture::iterate_for (50);
+
+	/* "ALL tracks": a new take for each */
+	s.scope_all ().set_active (true);
+	answer_prompt ("All Take");
+	s.new_playlists_button ().signal_clicked ();
+	std::shared_ptr<VELMOR::Playlist> const a1 = a->playlist (), b1 = b->playlist (), c1 = c->playlist ();
+	EXPECT_NE (a1, a0);
+	EXPECT_NE (b1, b0);
+	EXPECT_NE (c1, c0);
+	ASSERT_FALSE (a1->pgroup_id ().empty ()) << "one take of the three";
+	EXPECT_EQ (b1->pgroup_id (), a1->pgroup_id ());
+	EXPECT_EQ (c1->pgroup_id (), a1->pgroup_id ());
+
+	/* "Rec-armed tracks": only the armed one */
+	s.scope_rec_armed ().set_active (true);
+	EXPECT_FALSE (s.scope_all ().get_active ()) << "one scope at a time";
+	answer_prompt ("Armed Take");
+	s.new_playlists_button ().signal_clicked ();
+	std::shared_ptr<VELMOR::Playlist> const b2 = b->playlist ();
+	EXPECT_NE (b2, b1);
+	EXPECT_EQ (a->playlist (), a1);
+	EXPECT_EQ (c->playlist (), c1);
+	for (auto const& t : others) {
+		EXPECT_NE (t->playlist ()->pgroup_id (), b2->pgroup_id ()) << t->name () << " is not armed";
+	}
+
+	/* choosing the first take under "Rec-armed tracks": the armed track goes
+	 * to its take, the others stay */
+	a->use_playlist (VELMOR::DataType::AUDIO, a0, true);
+	c->use_playlist (VELMOR::DataType::AUDIO, c0, true);
+	s.prepare (&v, PlaylistSelector::plSelect);
+	uint32_t depth = p.session->undo_depth ();
+	s.choose (a1);
+	EXPECT_EQ (b->playlist (), b1);
+	EXPECT_EQ (a->playlist (), a0) << "not armed";
+	EXPECT_EQ (c->playlist (), c0) << "not armed";
+	EXPECT_EQ (p.session->undo_depth (), depth + 1);
+	EXPECT_EQ (p.session->next_undo (), "Switch Playlist for track " + b->name ());
+
+	/* under "ALL tracks": every track to its take */
+	b->use_playlist (VELMOR::DataType::AUDIO, b2, true);
+	s.scope_all ().set_active (true);
+	depth = p.session->undo_depth ();
+	s.choose (a1);
+	EXPECT_EQ (a->playlist (), a1);
+	EXPECT_EQ (b->playlist (), b1);
+	EXPECT_EQ (c->playlist (), c1);
+	EXPECT_EQ (p.session->undo_depth (), depth + 3) << "one step per track that switched";
+
+	b->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList (made.begin (), made.end ()));
+	p.session->remove_routes (rl);
+	p.session->set_clean ();
+}
+
+/* A MIDI track's selector lists MIDI playlists only, in every mode: no
+ * audio track gets a row of its own, and none of an audio track's playlists
+ * is offered under the MIDI track's rows; an audio track's selector offers
+ * no MIDI playlist of a track. */
+TEST (PlaylistSelectorTest, AMidiTracksListHoldsNoAudioPlaylist)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::MidiTrackList ml = p.session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                      std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Notes", VELMOR::PresentationInfo::max_order,
+	                                                      VELMOR::Normal, false, false);
+	ASSERT_EQ (ml.size (), 1u);
+	VELMOR::AudioTrackList al = p.session->new_audio_track (1, 2, nullptr, 1, "Words", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (al.size (), 1u);
+	std::shared_ptr<VELMOR::MidiTrack> midi = ml.front ();
+	std::shared_ptr<VELMOR::AudioTrack> audio = al.front ();
+	/* a second take for each, so each track's row has more than one */
+	std::shared_ptr<VELMOR::Playlist> midi2 = VELMOR::PlaylistFactory::create (midi->playlist (), "Notes B");
+	std::shared_ptr<VELMOR::Playlist> audio2 = VELMOR::PlaylistFactory::create (audio->playlist (), "Words B");
+	p.session->playlists ()->add (midi2);
+	p.session->playlists ()->add (audio2);
+
+	struct Case {
+		std::shared_ptr<VELMOR::Track> track;
+		VELMOR::DataType type;
+		std::string other_row;
+	};
+	for (Case const& c : { Case { midi, VELMOR::DataType::MIDI, audio->name () }, Case { audio, VELMOR::DataType::AUDIO, midi->name () } }) {
+		SCOPED_TRACE (c.track->name ());
+		View v (p.session);
+		v.set_route (c.track);
+		PlaylistSelector s;
+		s.set_session (p.session);
+		for (PlaylistSelector::plMode m : { PlaylistSelector::plSelect, PlaylistSelector::plCopy, PlaylistSelector::plShare, PlaylistSelector::plSteal }) {
+			SCOPED_TRACE (m);
+			s.prepare (&v, m);
+			EXPECT_FALSE (row_named (s, c.other_row)) << "a row for a track of the other kind";
+			size_t own = 0;
+			for (auto const& row : s.model ()->children ()) {
+				std::string n;
+				row.get_value (0, n);
+				if (n == "Imported") {
+					continue; /* the playlists of no track: either kind, taken or not by choose */
+				}
+				std::vector<std::shared_ptr<VELMOR::Playlist>> const& listed = s.listed ();
+				auto check = [&] (Gtk::TreeModel::Row const& r) {
+					int index = -1;
+					r.get_value (2, index);
+					if (index >= 0 && (size_t) index < listed.size ()) {
+						EXPECT_EQ (listed[index]->data_type (), c.type) << listed[index]->name ();
+						own += listed[index]->orig_track_id () == c.track->id ();
+					}
+				};
+				check (row);
+				for (auto const& child : row.children ()) {
+					check (child);
+				}
+			}
+			EXPECT_EQ (own, 2u) << "the track's own two";
+		}
+	}
+
+	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList ());
+	rl->push_back (midi);
+	rl->push_back (audio);
+	p.session->remove_routes (rl);
 	p.session->set_clean ();
 }

@@ -3,7 +3,8 @@
  * library is downloaded, unpacked into the clip library folder and put on
  * the sample path; archives whose members climb out are refused; two
  * downloads ending together both install; closing the dialog in the middle
- * of a download stops it. */
+ * of a download stops it; Window > "Library Downloader" of the menu bar
+ * opens it, and a click on a row's install cell installs that row. */
 
 #include <algorithm>
 #include <cstdlib>
@@ -16,7 +17,12 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
+#include <gtkmm/accellabel.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
+
 #include "zelt/file_utils.h"
+#include "zedor2ezu/actions.h"
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/filesystem_paths.h"
@@ -25,6 +31,7 @@
 #include "import/library_download_dialog.h"
 
 #include "../common/slow_web_server.h"
+#include "../common/test_support.h"
 #include "import_test_files.h"
 
 using namespace import_test;
@@ -293,6 +300,108 @@ TEST_F (LibraryDownloads, ClosingInTheMiddleOfADownloadStopsIt)
 	d.install_clicked (url_of (d, "Slow"));
 	EXPECT_TRUE (wait_for ([&] { return label_of (d, "Slow") == "Install"; }, 10000));
 	EXPECT_EQ (d.busy (), 0u);
+}
+
+/* the item of `menu` (or its submenus) labelled `label` */
+Gtk::MenuItem*
+menu_item (Gtk::Menu* menu, std::string const& label)
+{
+	for (Gtk::Widget* w : menu->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi) {
+			continue;
+		}
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+			if (l->get_text () == label) {
+				return mi;
+			}
+		}
+		if (mi->get_submenu ()) {
+			if (Gtk::MenuItem* in = menu_item (mi->get_submenu (), label)) {
+				return in;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* a press and release of the first button at (x, y) of the list's rows, as
+ * the X server delivers them */
+void
+click_rows (Gtk::TreeView& v, int x, int y)
+{
+	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		GdkEvent e = {};
+		e.button.type = t;
+		e.button.window = v.get_bin_window ()->gobj ();
+		e.button.send_event = TRUE;
+		e.button.time = GDK_CURRENT_TIME;
+		e.button.button = 1;
+		e.button.x = x;
+		e.button.y = y;
+		gtk_main_do_event (&e);
+	}
+}
+
+/* The menu bar's Window > "Library Downloader" opens the dialog, which reads
+ * the index as it is shown. In the list, a click on a row's install cell
+ * downloads and installs that row and no other; clicks on the row's other
+ * cells, and on the cell of a row that is installed, do nothing. */
+TEST_F (LibraryDownloads, TheWindowMenuOpensItAndAClickOnTheInstallCellInstallsThatRow)
+{
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "menu.tar"), { { "Menu/a.txt", "a" } }));
+	ASSERT_TRUE (write_tar (Glib::build_filename (root, "other.tar"), { { "Other/b.txt", "b" } }));
+	index (entry ("Menu Kit", base + "/menu.tar", "Menu") + entry ("Other Kit", base + "/other.tar", "Other"));
+
+	Gtk::MenuItem* top = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/ui/Main/WindowMenu"));
+	ASSERT_TRUE (top && top->get_submenu ());
+	Gtk::MenuItem* item = menu_item (top->get_submenu (), "Library Downloader");
+	ASSERT_TRUE (item) << "no Window > Library Downloader";
+	ASSERT_TRUE (item->is_sensitive ());
+	item->activate ();
+	auto dialog = [] { return test_support::find_toplevel<LibraryDownloadDialog> ([] (LibraryDownloadDialog* d) { return d->get_mapped (); }); };
+	ASSERT_TRUE (wait_for ([&] { return dialog () != nullptr; }));
+	LibraryDownloadDialog& d = *dialog ();
+	EXPECT_EQ (d.get_title (), "Loop Download Manager");
+	ASSERT_EQ (names (d), (std::vector<std::string> { "Menu Kit", "Other Kit" })) << "the index is read when the dialog is shown";
+	ASSERT_TRUE (wait_for ([&] { return d.view ().get_bin_window () && d.view ().get_mapped (); }));
+
+	std::vector<Gtk::TreeViewColumn*> const cols = d.view ().get_columns ();
+	ASSERT_EQ (cols.size (), 6u);
+	Gtk::TreeViewColumn& name_col = *cols[0];
+	Gtk::TreeViewColumn& install_col = *cols[4];
+	auto centre_of = [&] (int row, Gtk::TreeViewColumn& c) {
+		Gdk::Rectangle cell;
+		Gtk::TreeModel::Path path;
+		path.push_back (row);
+		d.view ().get_cell_area (path, c, cell);
+		return std::make_pair (cell.get_x () + cell.get_width () / 2, cell.get_y () + cell.get_height () / 2);
+	};
+
+	/* the name cell of the first row: nothing starts */
+	auto p = centre_of (0, name_col);
+	click_rows (d.view (), p.first, p.second);
+	test_support::run_main_loop (100);
+	EXPECT_EQ (d.busy (), 0u);
+	EXPECT_EQ (label_of (d, "Menu Kit"), "Install");
+
+	/* its install cell: this row installs, the other stays */
+	p = centre_of (0, install_col);
+	click_rows (d.view (), p.first, p.second);
+	EXPECT_NE (label_of (d, "Menu Kit"), "Install");
+	EXPECT_TRUE (wait_for ([&] { return label_of (d, "Menu Kit") == "Installed"; }, 20000)) << label_of (d, "Menu Kit");
+	EXPECT_TRUE (wait_for ([&] { return d.busy () == 0; }));
+	EXPECT_TRUE (Glib::file_test (Glib::build_filename (clips, "Menu", "a.txt"), Glib::FILE_TEST_IS_REGULAR));
+	EXPECT_EQ (label_of (d, "Other Kit"), "Install");
+	EXPECT_FALSE (Glib::file_test (Glib::build_filename (clips, "Other"), Glib::FILE_TEST_EXISTS));
+
+	/* the installed row's cell takes no clicks */
+	click_rows (d.view (), p.first, p.second);
+	EXPECT_EQ (d.busy (), 0u);
+	EXPECT_EQ (label_of (d, "Menu Kit"), "Installed");
+
+	d.hide ();
+	ASSERT_TRUE (wait_for ([&] { return !d.get_mapped (); }));
 }
 
 TEST_F (LibraryDownloads, AFailedIndexIsToldOnce)

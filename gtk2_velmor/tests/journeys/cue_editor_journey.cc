@@ -5,6 +5,8 @@
  * editor below the grid, its waveform drawn. Saved with Ctrl+S, slot A holds
  * the clip in the session file. */
 
+#include <cstdlib>
+
 #include <glib/gstdio.h>
 #include <gtkmm/treeview.h>
 
@@ -56,7 +58,6 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 	g_mkdir_with_parents (media.c_str (), 0755);
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 
-	long long two_seconds = 0;
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
 
@@ -92,7 +93,7 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 		ASSERT_TRUE (u.wait_until ("slot A holds the region's clip", [&] {
 			return u.gui ([] { VELMOR::TriggerPtr t = first_strip_slot (0)->trigger (); return t && t->has_data (); });
 		}));
-		two_seconds = 2 * (long long) u.gui ([] { return program_session ()->sample_rate (); });
+		long long const two_seconds = 2 * (long long) u.gui ([] { return program_session ()->sample_rate (); });
 		EXPECT_EQ (u.gui ([] { return first_strip_slot (0)->trigger ()->data_length (); }), two_seconds);
 
 		/* slot A clicked by its name: its clip in the audio clip editor below the grid */
@@ -134,5 +135,10 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 	const size_t end = saved.find (">", slot);
 	const std::string node = saved.substr (slot, end - slot);
 	EXPECT_NE (node.find ("tone"), std::string::npos) << node;
-	EXPECT_NE (node.find ("length=\"" + std::to_string (two_seconds) + "\""), std::string::npos) << node;
+	/* two seconds of the session's rate (the steps ran in a process of their own) */
+	const size_t rate_at = saved.find ("sample-rate=\"");
+	ASSERT_NE (rate_at, std::string::npos);
+	const long long two_seconds = 2 * atoll (saved.c_str () + rate_at + 13);
+	ASSERT_GT (two_seconds, 0);
+	EXPECT_NE (node.find (" length=\"" + std::to_string (two_seconds) + "\""), std::string::npos) << node;
 }

@@ -111,7 +111,6 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 	g_mkdir_with_parents (media.c_str (), 0755);
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
 
-	std::vector<Loc> made;
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "edit") == 0; }));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
@@ -216,16 +215,19 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 				EXPECT_EQ (range.end, x.end) << "the range's end followed its start";
 			}
 		}
-		made = u.gui ([] { return locations (); });
+		std::vector<Loc> const made = u.gui ([] { return locations (); });
+		ASSERT_GE (made.size (), 2u) << "the mark and the range are not both in the session";
 
+		/* the session as saved: the mark and the range as they were left
+		 * (read here: the steps run apart from the test's own process) */
 		ASSERT_TRUE (u.key ("<Control>s"));
+		std::string const file = home.home () + "/edit/edit.praxel";
+		for (Loc const& l : made) {
+			EXPECT_TRUE (u.wait_until (l.name + " in the saved session", [&] {
+				return test_support::read_file (file).find ("name=\"" + l.name + "\"") != std::string::npos;
+			}, 5000));
+		}
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "edit" }, steps));
-
-	/* the session as saved: the mark and the range as they were left */
-	std::string const saved = test_support::read_file (home.home () + "/edit/edit.praxel");
-	for (Loc const& l : made) {
-		EXPECT_NE (std::string::npos, saved.find ("name=\"" + l.name + "\"")) << l.name << " is not in the saved session";
-	}
 }

@@ -1,12 +1,14 @@
 /* A MIDI user plays the virtual keyboard and watches it in the MIDI tracer:
  * Window > Virtual Keyboard and Window > MIDI Tracer open their windows, the
  * tracer is set to the keyboard's port, and a key of the computer keyboard
- * played on the virtual keyboard shows as a note-on and a note-off. */
+ * played on the virtual keyboard shows as a note-on and a note-off. Hidden,
+ * the keyboard gives up the keyboard focus. */
 
 #include "velmor/backend/port.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "midi/virtual_keyboard_window.h"
 #include "pages/midi_tracer.h"
 
 #include "journey.h"
@@ -54,6 +56,18 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 			return u.gui ([&] { return tracer->text ().find ("NoteOff chn  1 40 00") != std::string::npos; });
 		}));
 		EXPECT_TRUE (u.gui ([&] { return tracer->text ().find ("chn  1 3e") == std::string::npos; })) << u.gui ([&] { return tracer->text (); });
+		/* the keyboard hidden: nothing in it keeps the focus */
+		VirtualKeyboardWindow* keyboard = nullptr;
+		ASSERT_TRUE (u.gui ([&] {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				if (VirtualKeyboardWindow* k = dynamic_cast<VirtualKeyboardWindow*> (w)) {
+					keyboard = k;
+				}
+			}
+			return keyboard && keyboard->get_focus () == &keyboard->piano ();
+		}));
+		ASSERT_TRUE (u.gui ([&] { keyboard->hide (); return !keyboard->get_mapped (); }));
+		EXPECT_TRUE (u.gui ([&] { return keyboard->get_focus () == nullptr; }));
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
 		ASSERT_TRUE (u.quit ());

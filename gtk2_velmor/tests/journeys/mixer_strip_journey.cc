@@ -362,6 +362,21 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		EXPECT_TRUE (u.gui ([] { return mixer_strip_of ("Audio 1")->compact () && !mixer_strip_of ("Audio 1")->group_button ().get_mapped (); }));
 		u.click_point (a1.centre ());
 		ASSERT_TRUE (u.wait_until ("the pane showing Audio 1", [&] { return u.gui ([] { return properties_route (); }) == "Audio 1"; }));
+		/* the pane holds Audio 1's console strip: its slate and fader on
+		 * the screen, drawn, and the fader Audio 1's */
+		auto pane_part = [] (bool fader) {
+			RoutePropertiesBox* rb = Mixer_UI::instance ()->properties_box ().route_box ();
+			Gtk::Widget* w = !rb ? nullptr : fader ? (Gtk::Widget*) rb->fader () : (Gtk::Widget*) rb->slate ();
+			return w && w->get_mapped () ? on_screen (GTK_WIDGET (w->gobj ())) : Area ();
+		};
+		ASSERT_TRUE (u.wait_until ("the route's strip in the pane", [&] { return !u.gui ([&] { return pane_part (true); }).empty (); }));
+		Area const pane_slate = u.gui ([&] { return pane_part (false); });
+		Area const pane_fader = u.gui ([&] { return pane_part (true); });
+		ASSERT_FALSE (pane_slate.empty ());
+		EXPECT_GE (pane_slate.y, pane.y) << "in the pane";
+		EXPECT_GT (u.drawn_fraction (pane_fader), 0.05) << "the pane's fader is drawn";
+		EXPECT_GT (u.drawn_fraction (pane_slate), 0.05) << "the pane's slate is drawn";
+		EXPECT_TRUE (u.gui ([] { return Mixer_UI::instance ()->properties_box ().route_box ()->route () == route_of ("Audio 1"); }));
 		EXPECT_TRUE (u.save_screen (shots + "/mixer-properties-pane.png"));
 
 		/* Audio 1's "New Plugin" > "By Creator" > the EQ */
@@ -389,6 +404,8 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerProps").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the whole strips", [&] { return u.gui ([] { return !mixer_strip_of ("Audio 1")->compact () && mixer_strip_of ("Audio 1")->group_button ().get_mapped (); }); }));
 		EXPECT_TRUE (u.gui ([] { return !VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer")->att_bottom_visible (); })) << "the pane went";
+		EXPECT_TRUE (u.gui ([&] { return pane_part (true).empty (); })) << "its strip with it";
+		EXPECT_TRUE (u.save_screen (shots + "/mixer-without-pane.png"));
 		Area const w1 = u.gui ([&] { return strip_part ("Audio 1", slate); });
 		Area const w2 = u.gui ([&] { return strip_part ("Audio 2", slate); });
 		ASSERT_FALSE (w1.empty () || w2.empty ());

@@ -156,7 +156,9 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 				Gtk::Widget& pane = Mixer_UI::instance ()->properties_row ();
 				int w = 0, h = 0;
 				pane.get_size_request (w, h);
-				return pane.get_mapped () && pane.get_allocation ().get_height () >= h && whole (&Mixer_UI::instance ()->properties_box ());
+				/* the route's console strip fills the pane, scrolling there
+				 * when the strips leave it less than its height */
+				return pane.get_mapped () && pane.get_allocation ().get_height () >= h && whole (&pane);
 			});
 		}, 5000)) << "the pane has " << u.gui ([] { return Mixer_UI::instance ()->properties_row ().get_allocation ().get_height (); }) << " pixels";
 		EXPECT_TRUE (u.gui ([] { return whole (&Mixer_UI::instance ()->strip_by_route (program_session ()->master_out ())->output_button ()); })) << "the master's output button";

@@ -42,6 +42,41 @@ takes ()
 	return out;
 }
 
+/* how much of an area is the record button's red */
+double
+red_fraction (User& u, Area const& a)
+{
+	GdkPixbuf* pb = u.grab (a);
+	if (!pb) {
+		return 0;
+	}
+	int const w = gdk_pixbuf_get_width (pb), h = gdk_pixbuf_get_height (pb);
+	int const stride = gdk_pixbuf_get_rowstride (pb), n = gdk_pixbuf_get_n_channels (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	int red = 0;
+	for (int y = 0; y < h; ++y) {
+		for (int x = 0; x < w; ++x) {
+			guchar const* p = px + y * stride + x * n;
+			red += (p[0] > 180 && p[1] < 90 && p[2] < 90) ? 1 : 0;
+		}
+	}
+	g_object_unref (pb);
+	return w * h > 0 ? (double) red / (w * h) : 0;
+}
+
+/* the name of the first track's first region */
+std::string
+take_name ()
+{
+	for (auto const& r : *program_session ()->get_routes ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->playlist () && !t->playlist ()->region_list ().empty ()) {
+			return t->playlist ()->region_list ().front ()->name ();
+		}
+	}
+	return std::string ();
+}
+
 } // namespace
 
 TEST (Journeys, RecordATakeWithTheButtons)
@@ -61,9 +96,17 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
 		}, 10000));
+		Look const rec_button = Look::action ("Transport/Record").in_main_window ();
+		Area const rec_area = u.area_of (rec_button);
+		EXPECT_TRUE (u.wait_until ("the record button lit while recording", [&] { return red_fraction (u, rec_area) > 0.02; }, 3000));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 5000));
 		long long const end = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+
+		/* the stop disengages master record (it is not latched by default),
+		 * and the transport's record button goes dark */
+		EXPECT_TRUE (u.wait_until ("master record off after the stop", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Disabled; }); }, 3000));
+		EXPECT_TRUE (u.wait_until ("the record button dark", [&] { return red_fraction (u, rec_area) < 0.005; }, 3000));
 
 		/* the take: one region as long as the recording (within a cycle) */
 		ASSERT_TRUE (u.wait_until ("a region of the take", [&] { return u.gui ([] { return takes ().size (); }) == 1; }, 5000));
@@ -73,6 +116,9 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		EXPECT_LE (take.first, start);
 		EXPECT_NEAR ((double) take.second, (double) (end - take.first), 2048.0) << "the recorded region is not as long as the recording";
 		EXPECT_GE (take.second, 2 * 48000) << "the take is shorter than the two seconds recorded";
+		/* named after its files, without their extension: the track's
+		 * "Audio 1-1" and the take's number */
+		EXPECT_EQ (u.gui ([] { return take_name (); }), "Audio 1-1.1");
 		/* ... shown on the track's row */
 		EXPECT_TRUE (u.wait_for (Look::named ("AudioTrackControlsBase*").in_main_window ()));
 

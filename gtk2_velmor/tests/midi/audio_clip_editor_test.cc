@@ -166,6 +166,7 @@ TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
 	/* the region's end stays where it was on the timeline */
 	EXPECT_EQ (pos0 + rate * 3 / 2, r->position ().samples () + r->length ().samples ());
 	EXPECT_EQ (1u, ed->undo_history ().undo_depth ());
+	EXPECT_EQ ("trim region front", ed->undo_history ().next_undo ());
 	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 	/* what plays from the clip's start now is (nearly all) the tone */
 	const samplepos_t tone_at = r->position ().samples () + (rate / 2 - r->start ().samples ()) + 2 * spp;
@@ -177,6 +178,7 @@ TEST_F (AudioClipEditorTest, DraggingTheEdgesTrimsWhatThePlaylistPlays)
 	const samplepos_t end = r->start ().samples () + r->length ().samples ();
 	EXPECT_NEAR ((double) rate, (double) end, 2.0 * spp);
 	EXPECT_EQ (2u, ed->undo_history ().undo_depth ());
+	EXPECT_EQ ("trim region end", ed->undo_history ().next_undo ());
 	/* nothing plays after the new end */
 	EXPECT_EQ (0.f, played_peak (r->position ().samples () + r->length ().samples (), rate / 4));
 	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());

@@ -2,13 +2,15 @@
  * buttons laid out down its height and shaded in pairs, a click launches
  * its row's clip, the row's menu sets the quantization of every slot of the
  * row only, and "Clear All..." empties the row's slots only once the user
- * agrees. */
+ * agrees; in a window of its own it relays its keys to the main window. */
 
 #include <functional>
+#include <utility>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/colorselection.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -25,10 +27,12 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
 #include "midi/cue_box_ui.h"
 #include "midi/cue_box_widget.h"
+#include "midi/cue_box_window.h"
 #include "midi/cue_entry.h"
 
 #include "../common/program_fixture.h"
@@ -308,4 +312,37 @@ TEST_F (CueBoxTest, SetAllColorsGivesTheRowTheColourChosen)
 	}
 	session->undo (1);
 	EXPECT_EQ (0x112233ffu, t->color ());
+}
+
+/* The cue column in a window of its own: "CueBox for XXXX", sixteen rows
+ * 320 pixels high (at the GUI's scale); its keys go to the main window's
+ * key handling, presses and releases alike. */
+TEST_F (CueBoxTest, ItsOwnWindowHoldsTheColumnAndRelaysItsKeys)
+{
+	CueBoxWindow w;
+	EXPECT_EQ ("CueBox for XXXX", w.get_title ());
+	EXPECT_EQ (&w, w.cue_box_widget ().get_parent ());
+	w.cue_box_widget ().set_session (session);
+	w.show ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return w.get_mapped () && w.cue_box_widget ().get_height () >= 320; }, 5000));
+	EXPECT_EQ (16u, w.cue_box_widget ().cue_box ()->entries ().size ());
+	/* the keys */
+	std::vector<std::pair<GdkEventType, Gtk::Window*>> relayed;
+	std::function<bool (GdkEventKey*, Gtk::Window*)> const kept = GUIShell::key_event_handler;
+	GUIShell::key_event_handler = [&] (GdkEventKey* k, Gtk::Window* to) {
+		relayed.push_back ({ k->type, to });
+		return true;
+	};
+	for (GdkEventType type : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+		GdkEventKey k = {};
+		k.type = type;
+		k.window = w.get_window ()->gobj ();
+		k.send_event = TRUE;
+		k.keyval = GDK_KEY_space;
+		k.time = (clock += 10);
+		gtk_widget_event (GTK_WIDGET (w.gobj ()), (GdkEvent*) &k);
+	}
+	GUIShell::key_event_handler = kept;
+	Gtk::Window* const main = GUIShell::main_window ? GUIShell::main_window () : nullptr;
+	EXPECT_EQ (relayed, (std::vector<std::pair<GdkEventType, Gtk::Window*>> { { GDK_KEY_PRESS, main }, { GDK_KEY_RELEASE, main } }));
 }

@@ -18,10 +18,12 @@
 #include "temporal/beats.h"
 #include "temporal/tempo.h"
 #include "temporal/tempo_map.h"
+#include "velmor/control/controls.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -344,6 +346,7 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 	pr->delete_ ();
 	EXPECT_EQ (start, notes_of (r->model ()));
 	EXPECT_EQ (2u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("delete MIDI", pr->undo_history ().next_undo ());
 
 	struct Step {
 		bool undo;
@@ -363,6 +366,22 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 		EXPECT_EQ (s.undo_depth, pr->undo_history ().undo_depth ());
 		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 	}
+	/* a copied note pasted back: one step of its own, "paste MIDI" */
+	v->clear_note_selection ();
+	for (auto const& e : v->events ()) {
+		v->note_selected (e.second, false);
+	}
+	ASSERT_EQ (1u, v->selection ().size ());
+	pr->copy ();
+	const size_t before_paste = pr->undo_history ().undo_depth ();
+	pr->keyboard_paste ();
+	EXPECT_EQ (before_paste + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("paste MIDI", pr->undo_history ().next_undo ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (start, notes_of (r->model ()));
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+
 	/* a press of another tool leaves the piano roll in its note tools */
 	pr->set_mouse_mode (Editing::MouseObject);
 	EXPECT_EQ (Editing::MouseContent, pr->current_mouse_mode ());
@@ -594,6 +613,7 @@ TEST_F (PianorollTest, LanesComeFromTheMenuAndTakePointsAsUndoableSteps)
 
 	click_item (ml->clear_button);
 	EXPECT_EQ (0u, list->size ());
+	EXPECT_EQ ("Clear automation", pr->undo_history ().next_undo ());
 	pr->undo (1);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (n, list->size ());
@@ -1254,6 +1274,7 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 	EXPECT_TRUE (pr->get_selection ().points.empty ());
 	EXPECT_EQ (all.size () - 2, times ().size ());
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("cut MIDI", pr->undo_history ().next_undo ());
 	pr->undo (1);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (all, times ());
@@ -1269,11 +1290,13 @@ TEST_F (PianorollTest, SelectedControllerPointsAreCopiedCutAndDeleted)
 	EXPECT_NE (left.end (), std::find (left.begin (), left.end (), timepos_t (Beats (3, 0))));
 	/* (the cut was undone: this is the one step after the copy) */
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("delete MIDI", pr->undo_history ().next_undo ());
 }
 
 /* The crosshair follows the pointer while a note is drawn, within what is
  * dragged, and hides when the drag ends; with the option off it never
- * shows. */
+ * shows. The drag of the region's end shows it too, and its release
+ * hides it, before the pointer moves again. */
 TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
@@ -1308,13 +1331,40 @@ TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 		move (b, false);
 		EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
 	}
+
+	/* the end's edge dragged left, released as the canvas widget gets it */
+	ui.set_use_cross_cursor (true);
+	ASSERT_TRUE (pr->background ().note_visible (62));
+	const VelmorCanvas::Duple edge = point_of (timepos_t (Beats (16, 0)), 62);
+	const VelmorCanvas::Duple to = point_of (timepos_t (Beats (14, 0)), 62);
+	pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x - 2, edge.y), 0);
+	pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (edge.x - 2, edge.y));
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x - 2 + (to.x - edge.x + 2) * i / 8.0, edge.y));
+	}
+	move (to, true);
+	ASSERT_TRUE (pr->drags ()->active ());
+	EXPECT_TRUE (pr->cross_cursor ()->vertical_a ().visible ());
+	GdkEvent rel = {};
+	rel.type = GDK_BUTTON_RELEASE;
+	rel.button.window = pr->get_canvas ()->get_window ()->gobj ();
+	rel.button.time = (clock += 10);
+	rel.button.x = to.x;
+	rel.button.y = to.y;
+	rel.button.button = 1;
+	rel.button.state = GDK_BUTTON1_MASK;
+	pr->get_canvas ()->event (&rel);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->drags ()->active ());
+	EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ()) << "left shown after the release";
+	EXPECT_EQ (Beats (14, 0), r->length ().beats ());
 	ui.set_use_cross_cursor (was);
 }
 
 /* The shading before and after the active region: its edges, dragged,
  * trim the region's start and end to the grid (snapped even with the snap
  * off), each one step of the piano roll's own history; a click trims
- * nothing; the start never goes before the source's start. */
+ * nothing. */
 TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
@@ -1361,8 +1411,9 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 		/* a little past the second beat: the nearest grid point */
 		{ "start to beat 2", true, Beats (0, 0), Beats (2, 0), quarter / 3, Beats (2, 0), Beats (6, 0), 1 },
 		{ "end to beat 7", false, Beats (8, 0), Beats (7, 0), -quarter / 3, Beats (2, 0), Beats (5, 0), 2 },
-		/* before the source's start: at its start */
-		{ "start before the source", true, Beats (2, 0), Beats (0, 0), -40, Beats (0, 0), Beats (7, 0), 3 },
+		/* back to a little past the source's start (further left is the
+		 * keyboard, where the contents move instead) */
+		{ "start to the source's start", true, Beats (2, 0), Beats (0, 0), quarter / 3, Beats (0, 0), Beats (7, 0), 3 },
 	};
 	for (Step const& s : steps) {
 		SCOPED_TRACE (s.what);
@@ -1370,6 +1421,7 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 		EXPECT_EQ (s.position, r->position ().beats ());
 		EXPECT_EQ (s.length, r->length ().beats ());
 		EXPECT_EQ (s.depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (pr->undo_history ().next_undo (), s.start_edge ? "trim region front" : "trim region end");
 		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
 		/* the shading follows: its edges at the region's start and end */
 		const double x0 = pr->time_to_pixel (r->position ());
@@ -1390,6 +1442,134 @@ TEST_F (PianorollTest, DraggingTheBoundariesTrimsTheRegion)
 	EXPECT_EQ (Beats (0, 0), r->position ().beats ());
 	EXPECT_EQ (Beats (8, 0), r->length ().beats ());
 	EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+}
+
+/* The start edge dragged on over the keyboard moves the region's contents
+ * later by the pointer's distance from the keyboard's edge: shown while
+ * dragging (the model untouched, the shading a line at the clip's start),
+ * one step of the piano roll's history at the release, the region itself
+ * where it was. Escape, or a return over the timeline before the release,
+ * shows the notes where they are again and moves nothing. */
+TEST_F (PianorollTest, DraggingTheStartIntoTheKeyboardShiftsTheNotesLater)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (3, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_snap_mode (Editing::SnapOff);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (20);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	std::shared_ptr<MidiModel> m = v->model ();
+	VelmorCanvas::Rectangle* start = v->start_boundary_rect ();
+	ASSERT_TRUE (start);
+	const double start_x0 = start->x0 (), start_x1 = start->x1 ();
+	const std::vector<std::pair<Beats, int>> before = notes_of (m);
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	const double origin = pr->timeline_origin ();
+	ASSERT_GT (origin, 60.0) << "a keyboard wide enough to drag into";
+	ASSERT_TRUE (pr->background ().note_visible (62));
+
+	/* the canvas x of a note's item */
+	auto item_x = [&] (int pitch) {
+		auto lm = m->read_lock ();
+		for (auto const& n : m->notes ()) {
+			if (n->note () == pitch) {
+				NoteBase* nb = v->find_canvas_note (n);
+				return nb ? nb->item ()->item_to_canvas (VelmorCanvas::Duple (nb->x0 (), 0)).x : -1.0;
+			}
+		}
+		return -1.0;
+	};
+	const double x60 = item_x (60), x64 = item_x (64);
+	ASSERT_GE (x60, origin);
+
+	/* from the start edge to `to` (window x over the note rows) */
+	const VelmorCanvas::Duple edge = point_of (timepos_t (Beats (0, 0)), 62);
+	auto press_and_move = [&] (double to) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x + 2, edge.y), 0);
+		pointer (GDK_BUTTON_PRESS, VelmorCanvas::Duple (edge.x + 2, edge.y));
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (edge.x + 2 + (to - edge.x - 2) * i / 8.0, edge.y));
+		}
+	};
+	/* the distance for a pointer `px` pixels over the keyboard */
+	auto distance = [&] (double px) {
+		Temporal::TempoMapScope scope (*pr);
+		return timepos_t (samplepos_t (px * pr->samples_per_pixel ())).beats ();
+	};
+
+	struct Case {
+		const char* what;
+		double over; /* pixels left of the keyboard's edge */
+	};
+	const Case cases[] = { { "a little over the keyboard", 10 }, { "far over it", 50 } };
+	size_t depth = pr->undo_history ().undo_depth ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const Beats d = distance (c.over);
+		ASSERT_GT (d, Beats ());
+		const double d_px = pr->time_to_pixel (timepos_t (d));
+		press_and_move (origin - c.over);
+		ASSERT_TRUE (pr->drags ()->active ());
+		/* shown moved, the model as it was */
+		EXPECT_NEAR (x60 + d_px, item_x (60), 1.0);
+		EXPECT_NEAR (x64 + d_px, item_x (64), 1.0);
+		EXPECT_EQ (before, notes_of (m));
+		EXPECT_NEAR (start_x0 + 1, start->x1 (), 0.01);
+
+		pointer (GDK_BUTTON_RELEASE, VelmorCanvas::Duple (origin - c.over, edge.y));
+		program_fixture::iterate_for (20);
+		EXPECT_FALSE (pr->drags ()->active ());
+		const std::vector<std::pair<Beats, int>> shifted = { { Beats (1, 0) + d, 60 }, { Beats (3, 0) + d, 64 } };
+		EXPECT_EQ (shifted, notes_of (m));
+		EXPECT_EQ (++depth, pr->undo_history ().undo_depth ());
+		EXPECT_EQ (0u, pr->undo_history ().next_undo ().find ("Shift MIDI by ")) << pr->undo_history ().next_undo ();
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+		/* the region where it was, its shading too; the notes drawn at their new times */
+		EXPECT_EQ (Beats (0, 0), r->position ().beats ());
+		EXPECT_EQ (Beats (8, 0), r->length ().beats ());
+		EXPECT_EQ (Beats (0, 0), r->start ().beats ());
+		EXPECT_NEAR (start_x1, start->x1 (), 0.01);
+		EXPECT_NEAR (x60 + d_px, item_x (60), 1.0);
+
+		/* one undo: where they were */
+		pr->undo (1);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (before, notes_of (m));
+		EXPECT_NEAR (x60, item_x (60), 1.0);
+		--depth;
+	}
+
+	/* Escape over the keyboard: nothing moved, nothing in the history */
+	press_and_move (origin - 30);
+	ASSERT_NE (x60, item_x (60));
+	GdkEventKey esc = {};
+	esc.type = GDK_KEY_PRESS;
+	esc.window = pr->get_canvas ()->get_window ()->gobj ();
+	esc.keyval = GDK_KEY_Escape;
+	esc.time = (clock += 10);
+	pr->get_canvas ()->event ((GdkEvent*) &esc);
+	program_fixture::iterate_for (20);
+	EXPECT_FALSE (pr->drags ()->active ());
+	EXPECT_NEAR (x60, item_x (60), 1.0);
+	EXPECT_NEAR (x64, item_x (64), 1.0);
+	EXPECT_NEAR (start_x1, start->x1 (), 0.01);
+	EXPECT_EQ (before, notes_of (m));
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	/* over the keyboard and back over the timeline: a trim, the notes where they are */
+	press_and_move (origin - 30);
+	const VelmorCanvas::Duple beat2 = point_of (timepos_t (Beats (2, 0)), 62);
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (origin - 30 + (beat2.x - origin + 30) * i / 8.0, edge.y));
+	}
+	EXPECT_NEAR (x60, item_x (60), 1.0);
+	pointer (GDK_BUTTON_RELEASE, beat2);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Beats (2, 0), r->position ().beats ());
+	EXPECT_EQ (before, notes_of (m));
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
 }
 
 /* The size button of the piano roll below the editor's rows gives the
@@ -1448,4 +1628,68 @@ TEST_F (PianorollTest, SizeButtonGivesTheEditorPageToTheBottomPane)
 	Pianoroll plain ("Test Pianoroll", true);
 	plain.toggle_size ();
 	EXPECT_TRUE (main_area->get_visible ());
+}
+
+/* The piano-roll window's transport buttons: play plays from the clip's
+ * start, loop loops over the clip and, pressed again, stops
+ * looping with the range kept, solo solos the clip's track and back; each
+ * says so in its tooltip, as the note-mode button says what it switches. */
+TEST_F (PianorollTest, WindowsTransportButtonsPlayLoopAndSoloTheClip)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000 * 2, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_TRUE (editor_test::select_in (*lane, { r }, 3000));
+	editor ()->edit_region_in_dedicated_window ();
+	PianorollWindow* w = editor ()->pianoroll_window ();
+	ASSERT_TRUE (w);
+	ASSERT_TRUE (program_fixture::wait_for ([w] { return w->get_mapped (); }, 5000));
+	Pianoroll& p = w->pianoroll ();
+	ASSERT_EQ (r, p.midi_region ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.play_button ().get_mapped () && p.loop_button ().get_mapped () && p.solo_button ().get_mapped (); }, 3000));
+	EXPECT_EQ ("Play this clip from the top", p.play_button ().get_tooltip_text ());
+	EXPECT_EQ ("Loop the range of this clip", p.loop_button ().get_tooltip_text ());
+	EXPECT_EQ ("Solo the track containing this clip", p.solo_button ().get_tooltip_text ());
+	EXPECT_EQ ("Toggle between drum and regular note drawing", p.note_mode_button.get_tooltip_text ());
+	EXPECT_EQ ("Zoom to full clip", p.full_zoom_button.get_tooltip_text ());
+	auto release = [] (Gtk::Widget& b) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.window = b.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.button = 1;
+		ev.x = 2;
+		ev.y = 2;
+		ev.time = GDK_CURRENT_TIME;
+		gtk_widget_event (b.gobj (), (GdkEvent*) &ev);
+	};
+
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 0; }, 5000));
+	release (p.play_button ());
+	/* it plays from the clip's start */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->transport_sample () >= r->position ().samples (); }, 5000))
+	        << session->transport_sample ();
+	EXPECT_LT (session->transport_sample (), r->position ().samples () + 48000 * 5);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+
+	ASSERT_FALSE (session->get_play_loop ());
+	release (p.loop_button ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->get_play_loop (); }, 5000));
+	VELMOR::Location* loop = session->locations ()->auto_loop_location ();
+	ASSERT_TRUE (loop);
+	EXPECT_EQ (r->position (), loop->start ());
+	EXPECT_EQ (r->end_position (), loop->end ());
+	release (p.loop_button ());
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !session->get_play_loop (); }, 5000));
+	ASSERT_TRUE (session->locations ()->auto_loop_location ());
+	EXPECT_EQ (r->position (), session->locations ()->auto_loop_location ()->start ()) << "the range is kept";
+
+	ASSERT_TRUE (p.solo_button ().get_sensitive ());
+	for (double soloed : { 1.0, 0.0 }) {
+		release (p.solo_button ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == soloed; }, 3000)) << soloed;
+	}
+	w->hide ();
+	session->request_stop ();
 }

@@ -32,7 +32,9 @@
 #include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"
 #include "export/export_report.h"
+#include "transport/audio_clock.h"
 
+#include "../common/test_support.h"
 #include "mixer_test_env.h"
 
 using namespace VELMOR;
@@ -96,10 +98,156 @@ protected:
 		return path;
 	}
 
+	/* a stereo 16-bit broadcast wave of `frames` frames at `rate`, stamped
+	 * as recorded at sample `stamp` of its own rate */
+	std::string stamped (std::string const& name, int rate, int frames, int64_t stamp)
+	{
+		std::string const path = Glib::build_filename (_dir, name);
+		std::string const py = "import struct\n"
+		                       "rate, frames, stamp = " + std::to_string (rate) + ", " + std::to_string (frames) + ", " + std::to_string (stamp) + "\n"
+		                       "bext = b'\\0' * 338 + struct.pack('<IIH', stamp & 0xffffffff, stamp >> 32, 1) + b'\\0' * 254\n"
+		                       "fmt = struct.pack('<HHIIHH', 1, 2, rate, rate * 4, 4, 16)\n"
+		                       "data = b'\\0' * (frames * 4)\n"
+		                       "body = b'WAVE' + b'bext' + struct.pack('<I', len(bext)) + bext + b'fmt ' + struct.pack('<I', 16) + fmt"
+		                       " + b'data' + struct.pack('<I', len(data)) + data\n"
+		                       "open('" + path + "', 'wb').write(b'RIFF' + struct.pack('<I', len(body)) + body)\n";
+		std::string const script = path + ".py";
+		Glib::file_set_contents (script, py);
+		EXPECT_EQ (system (("python3 '" + script + "'").c_str ()), 0);
+		g_unlink (script.c_str ());
+		return path;
+	}
+
 	std::string _dir;
 };
 
+/* the widget of a table whose cell starts at (left, top) */
+Gtk::Widget*
+cell (Gtk::Table& t, guint left, guint top)
+{
+	for (Gtk::Widget* w : t.get_children ()) {
+		guint l = 0, tp = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &l, "top-attach", &tp, nullptr);
+		if (l == left && tp == top) {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+std::string
+text_at (Gtk::Table& t, guint left, guint top)
+{
+	Gtk::Label* l = dynamic_cast<Gtk::Label*> (cell (t, left, top));
+	return l ? l->get_text ().raw () : std::string ("(no label)");
+}
+
+/* the file table of page p: the first table of the page's box */
+Gtk::Table&
+file_table (ExportReport& rep, int p)
+{
+	Gtk::Box* page = dynamic_cast<Gtk::Box*> (rep.notebook ().get_nth_page (p));
+	EXPECT_TRUE (page);
+	std::vector<Gtk::Widget*> const children = page ? std::vector<Gtk::Widget*> (page->get_children ()) : std::vector<Gtk::Widget*> ();
+	Gtk::Table* t = children.empty () ? nullptr : dynamic_cast<Gtk::Table*> (children.front ());
+	EXPECT_TRUE (t);
+	return *t;
+}
+
 } // namespace
+
+/* The file table of a page: the path and an "Open Folder" that opens the
+ * file's folder; the format, channels and "%1 Hz" of the file; the length
+ * and the recorded-at timecode as the session counts them (the file's
+ * samples scaled by the session's rate over the file's, rounded); a file that
+ * cannot be read shows "Error:" and why, and nothing else of it. */
+TEST_F (ExportReportTest, TheFileTableShowsTheFileAsTheSessionCountsIt)
+{
+	double const sr = _session->nominal_sample_rate ();
+	struct Case {
+		int rate;
+		int frames;
+		int64_t stamp;
+		char const* rate_text;
+	};
+	for (Case const& c : { Case { (int) sr, 96000, 480000, sr == 48000 ? "48000 Hz" : "" }, Case { 44100, 88201, 441001, "44100 Hz" },
+	                       Case { 96000, 95999, 1, "96000 Hz" }, Case { 22050, 22050, 0, "22050 Hz" } }) {
+		SCOPED_TRACE (c.rate);
+		std::string const f = stamped ("at" + std::to_string (c.rate) + ".wav", c.rate, c.frames, c.stamp);
+		auto status = std::make_shared<ExportStatus> ();
+		status->result_map[f] = analysis (200, 2);
+		ExportReport rep (_session.get (), status);
+		Gtk::Table& t = file_table (rep, 0);
+		EXPECT_EQ (text_at (t, 0, 0), "File:");
+		EXPECT_EQ (text_at (t, 1, 0), f);
+		EXPECT_EQ (text_at (t, 0, 1), "Format:");
+		EXPECT_FALSE (text_at (t, 1, 1).empty ());
+		EXPECT_EQ (text_at (t, 1, 1).find ('\n'), std::string::npos) << "one line";
+		EXPECT_EQ (text_at (t, 0, 2), "Channels:");
+		EXPECT_EQ (text_at (t, 1, 2), "2");
+		EXPECT_EQ (text_at (t, 0, 3), "Sample Rate:");
+		if (*c.rate_text) {
+			EXPECT_EQ (text_at (t, 1, 3), c.rate_text);
+		}
+		EXPECT_EQ (text_at (t, 2, 2), "Duration:");
+		EXPECT_EQ (text_at (t, 2, 3), "Timecode:");
+		AudioClock* len = dynamic_cast<AudioClock*> (cell (t, 3, 2));
+		AudioClock* tc = dynamic_cast<AudioClock*> (cell (t, 3, 3));
+		ASSERT_TRUE (len && tc);
+		double const q = sr / c.rate;
+		EXPECT_EQ (len->name (), "sfboxLengthClock");
+		EXPECT_EQ (len->mode (), AudioClock::MinSec);
+		EXPECT_EQ (len->current_duration ().samples (), (int64_t) (q * c.frames + 0.5));
+		EXPECT_EQ (tc->name (), "sfboxTimecodeClock");
+		EXPECT_EQ (tc->mode (), AudioClock::Timecode);
+		EXPECT_EQ (tc->last_when ().samples (), (int64_t) (q * c.stamp + 0.5));
+	}
+
+	/* "Open Folder" opens the folder that holds the file */
+	std::string const opened = Glib::build_filename (_dir, "opened");
+	std::string const opener = Glib::build_filename (_dir, "opener.sh");
+	test_support::write_file (opener, "#!/bin/sh\nprintf '%s' \"$1\" > '" + opened + "'\n");
+	ASSERT_EQ (g_chmod (opener.c_str (), 0755), 0);
+	char const* old_opener = getenv ("PRAXEL_URI_OPENER");
+	std::string const saved_opener = old_opener ? old_opener : "";
+	setenv ("PRAXEL_URI_OPENER", opener.c_str (), 1);
+	{
+		std::string const f = tone ("folder.wav");
+		auto status = std::make_shared<ExportStatus> ();
+		status->result_map[f] = analysis (200, 2);
+		ExportReport rep (_session.get (), status);
+		Gtk::Button* of = dynamic_cast<Gtk::Button*> (cell (file_table (rep, 0), 3, 0));
+		ASSERT_TRUE (of);
+		EXPECT_EQ (of->get_label (), "Open Folder");
+		of->clicked ();
+		EXPECT_TRUE (run_until ([&] { return test_support::exists (opened) && test_support::read_file (opened) == _dir; }))
+		        << (test_support::exists (opened) ? test_support::read_file (opened) : std::string ("(not opened)"));
+	}
+	setenv ("PRAXEL_URI_OPENER", saved_opener.c_str (), 1);
+	g_unlink (opened.c_str ());
+	g_unlink (opener.c_str ());
+
+	/* a file that is no sound file: its error in row 1, nothing more of it */
+	std::string const junk = Glib::build_filename (_dir, "junk.wav");
+	Glib::file_set_contents (junk, std::string (4096, 'j'));
+	auto status = std::make_shared<ExportStatus> ();
+	status->result_map[junk] = analysis (200, 2);
+	ExportReport rep (_session.get (), status);
+	Gtk::Table& t = file_table (rep, 0);
+	EXPECT_EQ (text_at (t, 1, 0), junk);
+	EXPECT_EQ (text_at (t, 0, 1), "Error:");
+	EXPECT_NE (text_at (t, 1, 1), "(no label)");
+	EXPECT_FALSE (text_at (t, 1, 1).empty ());
+	guint right = 0;
+	gtk_container_child_get (GTK_CONTAINER (t.gobj ()), cell (t, 1, 1)->gobj (), "right-attach", &right, nullptr);
+	EXPECT_EQ (right, 4u) << "the error spans the table";
+	for (guint top : { 2u, 3u }) {
+		for (guint left = 0; left < 4; ++left) {
+			EXPECT_FALSE (cell (t, left, top)) << left << "," << top;
+		}
+	}
+	EXPECT_FALSE (rep.play_button ()) << "nothing to hear";
+}
 
 /* From a title: a page per result in byte order, no file table; the Lg and
  * Rf buttons of one page switch the waveforms of every page; nothing at all

@@ -36,6 +36,7 @@
 #include "mixer/praxel_strip_fader.h"
 #include "routing/io_button.h"
 #include "mixer/mixer_ui.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 
 #include "../common/program_fixture.h"
@@ -177,6 +178,15 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 		int px, py;
 		ASSERT_TRUE (pane.translate_coordinates (app->main_window_ref (), 0, 0, px, py));
 		EXPECT_LE (y + out.get_allocation ().get_height (), py) << "the master's column ends above the pane";
+		/* the pane holds the route's console strip; the divider gives it
+		 * the strip's height where the strips leave the room (the larger
+		 * screen), and more than it asks for at least */
+		RoutePropertiesBox* rb = m->properties_box ().route_box ();
+		ASSERT_TRUE (rb && rb->fader () && rb->slate ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rb->fader ()->get_mapped () && pane.get_allocation ().get_height () > ph; }, 2000)) << "the pane has " << pane.get_allocation ().get_height ();
+		if (z.h == 1000) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return whole_in (*rb->fader (), dynamic_cast<Gtk::ScrolledWindow&> (pane)); }, 2000)) << whole_in (*rb->fader (), dynamic_cast<Gtk::ScrolledWindow&> (pane));
+		}
 		for (uint32_t n = 0; n < VELMOR::Session::max_praxel_busses; ++n) {
 			MixerStrip* ms = m->strip_by_route (s->get_praxel (n));
 			ASSERT_NE (ms, nullptr);
@@ -207,6 +217,18 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 				ASSERT_NE (ms, nullptr);
 				/* a mix bus has no group button: its meter point button ends the row */
 				EXPECT_TRUE (whole_in (ms->gain_meter ().meter_point_button_widget (), m->praxel_scroller ())) << ms->name ();
+				/* the gain and peak row under the fader shows where it fits
+				 * (the larger screen), and gives way only where it does not */
+				Gtk::Adjustment* v = m->praxel_scroller ().get_vadjustment ();
+				if (ms->gain_peak_row_spared ()) {
+					EXPECT_GT (v->get_upper () + ms->gain_peak_table ().size_request ().height, v->get_page_size ()) << ms->name () << ": it would fit";
+					EXPECT_FALSE (ms->gain_peak_table ().get_visible ());
+				} else {
+					EXPECT_TRUE (ms->gain_peak_table ().get_mapped ()) << ms->name ();
+				}
+				if (z.h == 1000) {
+					EXPECT_FALSE (ms->gain_peak_row_spared ()) << ms->name ();
+				}
 			}
 			/* the master's column does not scroll: its group button is in the window */
 			Gtk::Widget& g = m->strip_by_route (s->master_out ())->group_button ();

@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gtkmm/entry.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/radiomenuitem.h>
@@ -38,6 +40,7 @@
 #include "mixer/mixer_group_tabs.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
+#include "mixer/praxel_strip_fader.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
@@ -141,7 +144,7 @@ TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
 		EXPECT_TRUE (is_child_of (ms.gain_meter ().meter_point_button_widget (), ms.bottom_table ()));
 		EXPECT_TRUE (is_child_of (ms.polarity_box (), ms.bottom_table ()));
 		EXPECT_TRUE (is_child_of (ms.control_slave_ui (), ms.bottom_table ()));
-		EXPECT_EQ (ms.gain_meter ().meter_point_button_widget ().get_text (), MixerStrip::meter_point_string (c.route->meter_point ()));
+		EXPECT_EQ (ms.gain_meter ().meter_point_button_widget ().get_text (), ms.meter_point_string (c.route->meter_point ()));
 		ASSERT_TRUE (ms.solo_isolate_button () && ms.solo_lock_button ());
 		EXPECT_EQ (ms.solo_isolate_button ()->get_text (), "Iso");
 		EXPECT_EQ (ms.solo_lock_button ()->get_text (), "Lock");
@@ -160,8 +163,48 @@ TEST_F (MixerStripIOTest, RoutingButtonsAndBottomTableByKindOfRoute)
 		char const* text;
 	} const points[] = { { MeterInput, "In" }, { MeterPreFader, "Pre" }, { MeterPostFader, "Post" }, { MeterOutput, "Out" }, { MeterCustom, "Custom" } };
 	for (Point const& p : points) {
-		EXPECT_EQ (MixerStrip::meter_point_string (p.p), p.text);
+		EXPECT_EQ (ms.meter_point_string (p.p), p.text);
 	}
+}
+
+/* Under the fader, above the bottom buttons: the gain entry and, beside it,
+ * the peak display. A gain typed there sets the route's gain; beside the
+ * properties pane the row goes with the rest of the strip's lower part, and
+ * it gives way while its pane lacks the room. */
+TEST_F (MixerStripIOTest, GainEntryAndPeakDisplaySitUnderTheFader)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	Gtk::Table& table = ms.gain_peak_table ();
+	Gtk::Entry& gain = ms.gain_meter ().gain_entry ();
+	Gtk::Entry& peak = ms.gain_meter ().peak_entry ();
+	EXPECT_EQ (gain.get_parent (), &table);
+	EXPECT_EQ (peak.get_parent (), &table);
+	ASSERT_TRUE (run_until ([&] { return table.get_mapped () && gain.get_mapped () && ms.bottom_table ().get_mapped (); }));
+	int gx, gy, px, py, fx, fy, bx, by;
+	ASSERT_TRUE (gain.translate_coordinates (ms, 0, 0, gx, gy));
+	ASSERT_TRUE (peak.translate_coordinates (ms, 0, 0, px, py));
+	ASSERT_TRUE (ms.fader_canvas ()->translate_coordinates (ms, 0, 0, fx, fy));
+	ASSERT_TRUE (ms.bottom_table ().translate_coordinates (ms, 0, 0, bx, by));
+	EXPECT_LT (gx, px) << "the gain first, the peak beside it";
+	EXPECT_EQ (gy, py);
+	EXPECT_GE (gy, fy + ms.fader_canvas ()->get_allocation ().get_height ()) << "under the fader";
+	EXPECT_LE (gy + gain.get_allocation ().get_height (), by) << "above the bottom buttons";
+	EXPECT_EQ (gain.get_allocation ().get_width (), peak.get_allocation ().get_width ()) << "two equal cells";
+
+	/* a typed gain */
+	gain.set_text ("-6");
+	gain.activate ();
+	EXPECT_TRUE (run_until ([&] { return std::fabs (20 * std::log10 (t->gain_control ()->get_value ()) + 6) < 0.05; })) << t->gain_control ()->get_value ();
+
+	/* the row gives way, and comes back */
+	ms.spare_gain_peak_row (true);
+	EXPECT_FALSE (table.get_visible ());
+	ms.sync_rui_visibility ();
+	EXPECT_FALSE (table.get_visible ()) << "until the room is back";
+	ms.spare_gain_peak_row (false);
+	EXPECT_TRUE (table.get_visible ());
 }
 
 /* A right click on the fader block's meter: the five meter points and the
@@ -699,6 +742,57 @@ TEST_F (MixerStripIOTest, GroupListReordersEnablesAndRemovesGroups)
 	EXPECT_EQ (std::find (items.begin (), items.end (), "Remove Group"), items.end ()) << "no group: nothing to remove";
 	EXPECT_NE (std::find (items.begin (), items.end (), "Enable All Groups"), items.end ());
 	_mixer->group_tabs ()->menu ()->popdown ();
+}
+
+/* A group without a name is listed "unnamed", the cursor on its row and its
+ * name cell open for editing; the name typed there names the group, and
+ * the group then shows under its name. */
+TEST_F (MixerStripIOTest, AGroupWithoutANameIsListedUnnamedAndItsNameEditedAtOnce)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	ASSERT_TRUE (_session->new_route_group ("Drums"));
+	bind_mixer ();
+	/* the groups' page in front, as a user adding a group sees it */
+	Gtk::TreeView& view = _mixer->group_list ();
+	for (int n = 0; n < _mixer->sidebar_pages ().get_n_pages (); ++n) {
+		if (view.is_ancestor (*_mixer->sidebar_pages ().get_nth_page (n))) {
+			_mixer->sidebar_pages ().set_current_page (n);
+		}
+	}
+	drain ();
+	RouteGroup* g = _session->new_route_group ("");
+	ASSERT_TRUE (g);
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (view.get_model ());
+	ASSERT_TRUE (model);
+	auto label = [&] (int n) {
+		std::string l;
+		if ((int) model->children ().size () > n) {
+			model->children ()[n]->get_value (1, l);
+		}
+		return l;
+	};
+	ASSERT_TRUE (run_until ([&] { return label (1) == "unnamed"; })) << label (1);
+	EXPECT_EQ (label (0), "Drums");
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* column = nullptr;
+	view.get_cursor (path, column);
+	EXPECT_EQ (path.to_string (), "1");
+	EXPECT_EQ (column, view.get_column (1)) << "the name has the focus";
+	EXPECT_FALSE (g->is_hidden ()) << "the show toggle is left alone";
+	/* the name cell's editor is in the view */
+	Gtk::Entry* entry = nullptr;
+	ASSERT_TRUE (run_until ([&] {
+		for (Gtk::Widget* w : view.get_children ()) {
+			entry = entry ? entry : dynamic_cast<Gtk::Entry*> (w);
+		}
+		return entry != nullptr;
+	}));
+	EXPECT_EQ (entry->get_text (), "unnamed");
+	entry->set_text ("Brass");
+	entry->activate ();
+	EXPECT_TRUE (run_until ([&] { return g->name () == "Brass"; })) << g->name ();
+	EXPECT_TRUE (run_until ([&] { return label (1) == "Brass"; })) << label (1);
+	EXPECT_EQ (_session->route_groups ().size (), 2u);
 }
 
 /* The strip list's context menu shows and hides many strips at once, by

@@ -5,9 +5,13 @@
  * look, the shown send's entry marked in the processor list, the group button by route group and kind of route, and where a
  * MIDI track's input switch sits. */
 
+#include <cstdlib>
 #include <string>
 
 #include <gtk/gtk.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/menuitem.h>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
@@ -29,6 +33,7 @@
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "routing/io_button.h"
+#include "strips/route/route_group_menu.h"
 #include "strips/meters/gain_meter.h"
 
 #include "mixer_test_env.h"
@@ -256,6 +261,53 @@ TEST_F (MixerStripStyleTest, GroupButtonShowsTheShortGroupNameAndMixBussesHaveNo
 	ASSERT_TRUE (mb);
 	EXPECT_EQ (strip (mb).group_button ().get_parent (), nullptr);
 	EXPECT_EQ (strip (_session->master_out ()).group_button ().get_parent (), &strip (_session->master_out ()).bottom_table ());
+}
+
+/* A press of the group button opens the group menu over the button, the
+ * item of the route's group (or "No Group") on the button itself; other
+ * buttons than the first are passed on. */
+TEST_F (MixerStripStyleTest, GroupMenuOpensWithTheRoutesGroupOverTheButton)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	RouteGroup* g = _session->new_route_group ("Percussion");
+	ASSERT_NE (g, nullptr);
+	g->add (t[0]);
+	bind_mixer ();
+	struct Case {
+		std::shared_ptr<AudioTrack> track;
+		char const* item;
+	} const cases[] = { { t[0], "Percussion" }, { t[1], "No Group" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.item);
+		MixerStrip& ms = strip (c.track);
+		Gtk::Widget& button = ms.group_button ();
+		ASSERT_TRUE (run_until ([&] { return button.get_realized () && button.get_mapped (); }));
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.window = button.get_window ()->gobj ();
+		ev.button = 3;
+		ev.time = GDK_CURRENT_TIME;
+		EXPECT_FALSE (gtk_widget_event (GTK_WIDGET (button.gobj ()), (GdkEvent*) &ev)) << "only the first button";
+		ev.button = 1;
+		EXPECT_TRUE (gtk_widget_event (GTK_WIDGET (button.gobj ()), (GdkEvent*) &ev));
+		ASSERT_TRUE (ms.group_menu ());
+		Gtk::Menu* menu = ms.group_menu ()->menu ();
+		ASSERT_TRUE (run_until ([&] { return menu->get_mapped (); }));
+		GtkWidget* active = GTK_MENU_SHELL (menu->gobj ())->active_menu_item;
+		ASSERT_NE (active, nullptr);
+		Gtk::MenuItem* item = Glib::wrap (GTK_MENU_ITEM (active));
+		Gtk::Label* label = dynamic_cast<Gtk::Label*> (item->get_child ());
+		ASSERT_NE (label, nullptr);
+		EXPECT_EQ (label->get_text (), c.item);
+		/* the item lies over the button */
+		int bx = 0, by = 0, ix = 0, iy = 0;
+		button.get_window ()->get_origin (bx, by);
+		by += button.get_allocation ().get_y ();
+		item->get_window ()->get_origin (ix, iy);
+		iy += item->get_allocation ().get_y ();
+		EXPECT_LE (std::abs (iy - by), 2) << "item at " << iy << ", button at " << by;
+		menu->popdown ();
+	}
 }
 
 /* A MIDI track's input switch sits beside its input button, after it; an

@@ -12,6 +12,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
+#include <gtkmm/liststore.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -19,6 +20,7 @@
 #include <glibmm/miscutils.h>
 
 #include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/config/rc_configuration.h"
@@ -638,8 +640,13 @@ TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
 	ASSERT_TRUE (t2b);
 	EXPECT_TRUE (t2b->presentation_info ().hidden ());
 	EXPECT_FALSE (strip (t2b).get_visible ());
-	EXPECT_EQ (strip (_session->route_by_name ("T3")).get_width_enum (), Narrow);
-	EXPECT_EQ (strip (_session->route_by_name ("T1")).get_width_enum (), Wide);
+	/* T3's own width comes back as its own (laid out wide); T1 has the mixer's */
+	MixerStrip& s3 = strip (_session->route_by_name ("T3"));
+	MixerStrip& s1 = strip (_session->route_by_name ("T1"));
+	EXPECT_EQ (s3.width_owner (), &s3);
+	EXPECT_EQ (s3.get_width_enum (), Wide);
+	EXPECT_NE (s1.width_owner (), &s1);
+	EXPECT_EQ (s1.get_width_enum (), Wide);
 	EXPECT_EQ (_mixer->visible_elements () & 0xff, 1u << Mixer_UI::ElemComp) << "the section switches come back";
 	EXPECT_FALSE (strip (_session->route_by_name ("T1")).gate_box ().get_visible ());
 	EXPECT_TRUE (strip (_session->route_by_name ("T1")).comp_box ().get_visible ());
@@ -1572,10 +1579,12 @@ TEST_F (MixerWindowTest, StripsFitAShortWindowWholeAndGetTheirRoomBackInATallOne
 	}
 }
 
-/* A strip's own width is kept in its GUI state under the enumeration's
- * names (earlier builds' lower-case names still read), and a change of the
- * default width in the preferences reaches every strip. */
-TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption)
+/* A strip has one layout, the wide one: whatever width it is given (its
+ * own, the mixer's, the preferences' default, an earlier build's lower-case
+ * name in its GUI state) it is laid out wide, and its own choice is kept as
+ * "Wide"; a width the mixer gives all strips is not kept per strip. Until
+ * its first width a strip has no meter point text. */
+TEST_F (MixerWindowTest, StripWidthIsAlwaysWideAndKeptAsWide)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
 	bind_mixer ();
@@ -1583,15 +1592,36 @@ TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption
 	MixerStrip& b = strip (t[1]);
 	struct Case {
 		Width set;
-		char const* stored;
-	} const cases[] = { { Narrow, "Narrow" }, { Wide, "Wide" } };
+		char const* old_name; /* what a session may hold before */
+	} const cases[] = { { Narrow, "Narrow" }, { Wide, "Narrow" }, { Narrow, "narrow" }, { Wide, "Wide" } };
 	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.old_name) + (c.set == Narrow ? " then Narrow" : " then Wide"));
+		a.set_gui_property ("strip-width", c.old_name);
+		int changed = 0;
+		sigc::connection cn = a.StripWidthChanged.connect ([&changed] () { ++changed; });
 		a.set_width_enum (c.set, &a);
+		cn.disconnect ();
 		std::string v;
 		ASSERT_TRUE (a.get_gui_property ("strip-width", v));
-		EXPECT_EQ (v, c.stored);
-		EXPECT_EQ (a.get_width_enum (), c.set);
+		EXPECT_EQ (v, "Wide");
+		EXPECT_EQ (a.get_width_enum (), Wide);
+		EXPECT_EQ (a.width_owner (), &a);
+		EXPECT_EQ (changed, 1) << "every width is announced";
+		EXPECT_EQ (a.gain_meter ().width (), Wide);
+		int w = 0, h = 0;
+		a.get_size_request (w, h);
+		EXPECT_EQ (w, (int) (104 * UIConfiguration::instance ().get_praxel_strip_scale ()));
+		EXPECT_EQ (a.group_button ().get_text (), "Grp") << "the wide texts";
+		EXPECT_EQ (a.mute_button->get_text (), "Mute");
 	}
+	/* an earlier build's name, read when the strip takes its route */
+	a.set_gui_property ("strip-width", "narrow");
+	a.set_route (t[0]);
+	std::string v;
+	ASSERT_TRUE (a.get_gui_property ("strip-width", v));
+	EXPECT_EQ (v, "Wide");
+	EXPECT_EQ (a.width_owner (), &a);
+
 	/* a width the mixer gives is not the strip's own */
 	std::string before;
 	b.get_gui_property ("strip-width", before);
@@ -1599,21 +1629,92 @@ TEST_F (MixerWindowTest, StripWidthIsKeptUnderItsNamesAndFollowsTheDefaultOption
 	std::string after;
 	b.get_gui_property ("strip-width", after);
 	EXPECT_EQ (after, before);
+	EXPECT_EQ (b.get_width_enum (), Wide);
+	EXPECT_EQ (b.width_owner (), (void*) _mixer);
 
-	/* what an earlier build wrote */
-	a.set_gui_property ("strip-width", "narrow");
-	a.set_route (t[0]);
-	EXPECT_EQ (a.get_width_enum (), Narrow);
-
+	/* the default width of the preferences: every strip takes it as its
+	 * own, laid out wide */
 	bool const was = UIConfiguration::instance ().get_default_narrow_ms ();
-	UIConfiguration::instance ().set_default_narrow_ms (!was);
-	for (MixerStrip* ms : _mixer->strips ()) {
-		EXPECT_EQ (ms->get_width_enum (), was ? Wide : Narrow) << ms->name ();
+	for (bool narrow : { !was, was }) {
+		UIConfiguration::instance ().set_default_narrow_ms (narrow);
+		for (MixerStrip* ms : _mixer->strips ()) {
+			EXPECT_EQ (ms->get_width_enum (), Wide) << ms->name ();
+			std::string w;
+			EXPECT_TRUE (ms->get_gui_property ("strip-width", w) && w == "Wide") << ms->name () << ": " << w;
+		}
 	}
-	UIConfiguration::instance ().set_default_narrow_ms (was);
-	for (MixerStrip* ms : _mixer->strips ()) {
-		EXPECT_EQ (ms->get_width_enum (), was ? Narrow : Wide) << ms->name ();
+
+	/* a strip before its first width: no meter point text, and the name
+	 * and group buttons left as they are */
+	MixerStrip fresh (*_mixer, _session.get (), std::shared_ptr<Route> (), false);
+	EXPECT_FALSE (fresh.has_width ());
+	EXPECT_EQ (fresh.meter_point_string (MeterCustom), "");
+	fresh.set_width_enum (Narrow, &fresh);
+	EXPECT_TRUE (fresh.has_width ());
+	EXPECT_EQ (fresh.meter_point_string (MeterCustom), "Custom");
+}
+
+/* A renamed or hidden stripable whose row the strip list lacks is reported
+ * on the error channel (the program's error log); the master, which never
+ * has a row, is not, and a stripable with a row takes its new name. */
+TEST_F (MixerWindowTest, ARenamedStripWithoutARowIsReportedAsAnError)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	struct Errors : public ZELT::Receiver {
+		std::vector<std::string> got;
+		Errors () { listen_to (ZELT::error); }
+		~Errors () override { hangup (); }
+		void receive (ZELT::Transmitter::Channel, const char* m) override { got.push_back (m); }
+	} errors;
+	Glib::RefPtr<Gtk::ListStore> model = Glib::RefPtr<Gtk::ListStore>::cast_dynamic (_mixer->strip_list ().get_model ());
+	ASSERT_TRUE (model);
+	auto row_of = [&] (std::string const& name) {
+		for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i) {
+			std::string l;
+			i->get_value (0, l);
+			if (l == name) {
+				return i;
+			}
+		}
+		return model->children ().end ();
+	};
+	/* the second track's row taken out of the list */
+	Gtk::TreeModel::iterator gone = row_of (t[1]->name ());
+	ASSERT_TRUE (gone != model->children ().end ());
+	model->erase (gone);
+	drain ();
+
+	std::string const message = "track display list item for renamed strip not found!";
+	struct Case {
+		std::shared_ptr<Route> route;
+		bool hide; /* else rename */
+		char const* name;
+		bool reported;
+	} const cases[] = {
+		{ _session->master_out (), false, "Main", false },
+		{ t[0], false, "Lead", false },
+		{ t[1], false, "Bass", true },
+		{ t[1], true, "", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.route->name () + (c.hide ? " hidden" : std::string (" renamed to ") + c.name));
+		errors.got.clear ();
+		if (c.hide) {
+			c.route->presentation_info ().set_hidden (true);
+		} else {
+			ASSERT_TRUE (c.route->set_name (c.name));
+		}
+		if (c.reported) {
+			EXPECT_TRUE (run_until ([&] { return !errors.got.empty (); }));
+			ASSERT_EQ (errors.got.size (), 1u);
+			EXPECT_EQ (errors.got.front (), message);
+		} else {
+			drain ();
+			EXPECT_TRUE (errors.got.empty ()) << errors.got.front ();
+		}
 	}
+	EXPECT_TRUE (row_of ("Lead") != model->children ().end ()) << "the row takes the new name";
 }
 
 /* The divider between the strips and the mix busses, dragged by the user,

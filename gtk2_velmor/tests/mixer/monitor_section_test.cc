@@ -19,6 +19,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -27,9 +28,11 @@
 #include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_display.h"
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_monitor_strip.h"
+#include "plugins/processors/processor_box.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/buses/monitor_section.h"
 
@@ -526,4 +529,160 @@ TEST_F (MonitorSectionTest, TearOffAndItsSavedPlace)
 	EXPECT_FALSE (saved->property ("stale"));
 	t.put_it_back ();
 	ui->remove_nodes_and_delete ("Tearoffs");
+}
+
+/* The processors button follows "toggle-monitor-processor-box": active,
+ * the monitor route's processor box shows; inactive, it hides and the
+ * button's name says whether the route holds processors to see. */
+TEST_F (MonitorSectionTest, TheProcessorsToggleShowsTheBoxAndNamesTheButton)
+{
+	use_monitor ();
+	Glib::RefPtr<Gtk::ToggleAction> box_toggle = toggle ("Monitor", "toggle-monitor-processor-box");
+	ASSERT_TRUE (box_toggle);
+	box_toggle->set_active (false);
+	VelmorWidgets::VelmorButton& button = section ().processors_button ();
+	ProcessorBox& box = section ().processors ();
+	std::shared_ptr<Route> mon = _session->monitor_out ();
+	std::shared_ptr<PortInsert> insert;
+	ASSERT_TRUE (run_until ([&] { return button.get_mapped (); }));
+	EXPECT_FALSE (box.get_visible ());
+	EXPECT_EQ (button.get_name (), "monitor section processors toggle");
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		bool shown;
+		char const* name;
+	} const steps[] = {
+		{ "an insert added", [&] {
+			  insert.reset (new PortInsert (*_session, mon->pannable (), mon->mute_master ()));
+			  ASSERT_EQ (mon->add_processor (insert, PreFader), 0);
+		  }, false, "monitor section processors present" },
+		{ "a click on the button", [&] { click (button); }, true, "monitor section processors toggle" },
+		{ "the action turned off", [&] { box_toggle->set_active (false); }, false, "monitor section processors present" },
+		{ "the action again, the same", [&] { section ().update_processor_box (); }, false, "monitor section processors present" },
+		{ "the insert removed", [&] { mon->remove_processor (insert); insert.reset (); }, false, "monitor section processors toggle" },
+		{ "a click again: an empty box", [&] { click (button); }, true, "monitor section processors toggle" },
+		{ "and off", [&] { click (button); }, false, "monitor section processors toggle" },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_TRUE (run_until ([&] { return box.get_visible () == st.shown && button.get_name () == st.name; }, 3000))
+		        << "shown " << box.get_visible () << ", named " << button.get_name ();
+		EXPECT_EQ (box_toggle->get_active (), st.shown);
+		EXPECT_EQ (box.get_mapped (), st.shown) << "on the screen as the action says";
+	}
+}
+
+namespace {
+
+/* the pointer moved by the X server to (x, y) of a widget, as a user
+ * moves the mouse there */
+void
+move_pointer_to (Gtk::Widget& w, int x, int y)
+{
+	int ox = 0, oy = 0;
+	w.get_window ()->get_origin (ox, oy);
+	if (!w.get_has_window ()) {
+		ox += w.get_allocation ().get_x ();
+		oy += w.get_allocation ().get_y ();
+	}
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + x, oy + y);
+	gdk_display_sync (gdk_display_get_default ());
+}
+
+/* a point of `w`'s own window that none of its child windows covers */
+bool
+own_point (Gtk::Widget& w, int& x, int& y)
+{
+	GdkWindow* win = w.get_window ()->gobj ();
+	int ww = 0, wh = 0;
+	gdk_drawable_get_size (win, &ww, &wh);
+	GList* kids = gdk_window_peek_children (win);
+	for (y = 2; y < wh - 2; y += 2) {
+		for (x = 2; x < ww - 2; x += 2) {
+			bool covered = false;
+			for (GList* k = kids; k && !covered; k = k->next) {
+				GdkWindow* c = GDK_WINDOW (k->data);
+				if (!gdk_window_is_visible (c)) {
+					continue;
+				}
+				int cx, cy, cw, ch;
+				gdk_window_get_position (c, &cx, &cy);
+				gdk_drawable_get_size (c, &cw, &ch);
+				covered = x >= cx - 1 && x <= cx + cw && y >= cy - 1 && y <= cy + ch;
+			}
+			if (!covered) {
+				return true;
+			}
+		}
+	}
+	return false;
+}
+
+} // namespace
+
+/* The pointer over the monitor section gives it the keyboard (and so its
+ * "Monitor Section" keys); moving on into one of its own buttons keeps it
+ * there; leaving the section for the rest of the mixer lets go. */
+TEST_F (MonitorSectionTest, ThePointerOverTheSectionGivesItTheKeys)
+{
+	use_monitor ();
+	MonitorSection& s = section ();
+	ASSERT_TRUE (run_until ([&] { return s.get_mapped () && s.get_width () > 10; })) << "the section itself is on the screen";
+	Gtk::Window* top = dynamic_cast<Gtk::Window*> (s.get_toplevel ());
+	ASSERT_TRUE (top && top->get_is_toplevel ());
+	int x = 0, y = 0;
+	ASSERT_TRUE (own_point (s, x, y)) << "somewhere the section itself shows";
+	Gtk::Widget& inside = s.mono_toggle ();
+	ASSERT_TRUE (run_until ([&] { return inside.get_mapped (); }));
+	/* a strip of the mixer, left of the monitor column */
+	Gtk::Widget& mixer = _mixer->contents ();
+	int sx = 0, sy = 0;
+	s.translate_coordinates (mixer, 0, 0, sx, sy);
+	ASSERT_GT (sx, 40) << "the monitor column is not at the mixer's left edge";
+	int const away_x = sx - 30, away_y = sy + 40;
+
+	/* and below the window, where nothing takes the keys */
+	int tx = 0, ty = 0;
+	top->get_window ()->get_origin (tx, ty);
+	int const below_y = ty + top->get_height () + 20;
+	bool const room_below = below_y < top->get_screen ()->get_height () - 2;
+
+	move_pointer_to (mixer, away_x, away_y);
+	drain ();
+	top->unset_focus ();
+	struct Step {
+		char const* what;
+		Gtk::Widget* to;
+		int x, y;
+		bool focused;
+		bool outside; /* to the screen below the window */
+	} const steps[] = {
+		{ "entering the section", &s, x, y, true, false },
+		{ "on into one of its buttons", &inside, inside.get_width () / 2, inside.get_height () / 2, true, false },
+		{ "back to the section", &s, x, y, true, false },
+		{ "out to the mixer's strips", &mixer, away_x, away_y, false, false },
+		{ "straight into a button of the section", &inside, inside.get_width () / 2, inside.get_height () / 2, true, false },
+		{ "out of the window", nullptr, 0, 0, false, true },
+		{ "in again", &s, x, y, true, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		if (st.outside) {
+			if (!room_below) {
+				continue;
+			}
+			gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), tx + 10, below_y);
+			gdk_display_sync (gdk_display_get_default ());
+		} else {
+			move_pointer_to (*st.to, st.x, st.y);
+		}
+		EXPECT_TRUE (run_until ([&] { return (top->get_focus () == &s) == st.focused; }, 3000))
+		        << "focus on " << (top->get_focus () ? G_OBJECT_TYPE_NAME (top->get_focus ()->gobj ()) : "nothing");
+		if (st.outside) {
+			EXPECT_EQ (top->get_focus (), nullptr) << "no widget keeps the keys";
+		}
+	}
 }

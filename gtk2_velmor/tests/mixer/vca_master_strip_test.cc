@@ -17,10 +17,12 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
+#include "config/floating_text_entry.h"
 #include "config/ui_config.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/surround_strip.h"
 #include "mixer/vca_master_strip.h"
+#include "strips/route/stripable_colour_dialog.h"
 
 #include "mixer_test_env.h"
 #include "strips_test_env.h"
@@ -234,4 +236,140 @@ TEST_F (VCAMasterStripTest, SurroundStripBindsTheSurroundMaster)
 	ui.set_praxel_strip_scale (was);
 	srnd->unassign (vca);
 	_session->vca_manager ().remove_vca (vca);
+}
+
+namespace {
+
+/* the windows of type T shown now */
+template <typename T>
+std::vector<T*>
+shown_windows ()
+{
+	std::vector<T*> v;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		T* t = dynamic_cast<T*> (w);
+		if (t && t->get_visible ()) {
+			v.push_back (t);
+		}
+	}
+	return v;
+}
+
+/* a double click of `button` at (x, y) of the widget, as the server sends it */
+void
+double_click (Gtk::Widget& w, guint button, double x = -1, double y = -1)
+{
+	StripsTest::press (w, button, 0, x, y);
+	StripsTest::release (w, button, 0, x, y);
+	StripsTest::press (w, button, 0, x, y);
+	StripsTest::press (w, button, 0, x, y, GDK_2BUTTON_PRESS);
+	StripsTest::release (w, button, 0, x, y);
+	MixerTest::MixerFixture::drain ();
+}
+
+} // namespace
+
+/* What a user's clicks on the strip open: a double click on the number
+ * button (of any button) the VCA's colour dialog, the same one again while
+ * it is up; a double click of the first button on the name, or on the
+ * section where nothing of it takes the click, the rename entry with the
+ * VCA's name, which renames it; a right click on any of the three the
+ * strip's one menu. Other double clicks there open nothing. */
+TEST_F (VCAMasterStripTest, ClicksOnTheStripOpenItsDialogsAndItsMenu)
+{
+	std::shared_ptr<VCA> vca;
+	VCAMasterStrip* s = make_strip (vca);
+	vca->set_name ("Drums");
+	ASSERT_TRUE (run_until ([s] { return s->number_button ().get_mapped () && s->name_slate ().get_mapped () && s->console_canvas ().get_mapped (); }));
+	ASSERT_TRUE (shown_windows<StripableColorDialog> ().empty ());
+
+	/* the number button: the colour dialog, one per VCA */
+	StripableColorDialog* dialog = nullptr;
+	for (guint button : { 1u, 2u, 1u }) {
+		SCOPED_TRACE (button);
+		double_click (s->number_button (), button);
+		ASSERT_TRUE (run_until ([&] { return shown_windows<StripableColorDialog> ().size () == 1; }, 3000));
+		StripableColorDialog* d = shown_windows<StripableColorDialog> ().front ();
+		EXPECT_EQ (d->stripable (), vca);
+		if (dialog) {
+			EXPECT_EQ (d, dialog) << "the VCA's open dialog again, not a second one";
+		}
+		dialog = d;
+	}
+	EXPECT_TRUE (shown_windows<FloatingTextEntry> ().empty ()) << "the number renames nothing";
+	dialog->finish_color_edit (Gtk::RESPONSE_CANCEL);
+	ASSERT_TRUE (run_until ([] { return shown_windows<StripableColorDialog> ().empty (); }, 3000));
+
+	/* the name and the section's bare ground: the rename entry */
+	Gtk::Widget& slate = s->name_slate ();
+	Gtk::Widget& section = s->console_canvas ();
+	struct Case {
+		char const* what;
+		Gtk::Widget* where;
+		double x, y;
+		guint button;
+		bool renames;
+		char const* name;
+	} const cases[] = {
+		{ "the name", &slate, -1, -1, 1, true, "Kit" },
+		{ "the section's ground", &section, 2, section.get_height () / 2.0, 1, true, "Band" },
+		{ "the name, middle button", &slate, -1, -1, 2, false, nullptr },
+		{ "the section, middle button", &section, 2, section.get_height () / 2.0, 2, false, nullptr },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::string const before = vca->name ();
+		double_click (*c.where, c.button, c.x, c.y);
+		if (!c.renames) {
+			EXPECT_TRUE (shown_windows<FloatingTextEntry> ().empty ());
+			EXPECT_TRUE (s->context_menu () == nullptr || !s->context_menu ()->get_visible ());
+			continue;
+		}
+		ASSERT_TRUE (run_until ([] { return shown_windows<FloatingTextEntry> ().size () == 1; }, 3000)) << "the rename entry";
+		FloatingTextEntry* e = shown_windows<FloatingTextEntry> ().front ();
+		EXPECT_EQ (e->get_entry ().get_text (), before);
+		e->get_entry ().set_text (c.name);
+		e->get_entry ().activate ();
+		EXPECT_TRUE (run_until ([&] { return vca->name () == c.name && shown_windows<FloatingTextEntry> ().empty (); }, 3000)) << vca->name ();
+		EXPECT_EQ (s->name (), c.name);
+	}
+
+	/* the menu, from all three, built once */
+	Gtk::Menu* menu = nullptr;
+	struct Place {
+		char const* what;
+		Gtk::Widget* where;
+		double x, y;
+	} const places[] = {
+		{ "the number", &s->number_button (), -1, -1 },
+		{ "the name", &slate, -1, -1 },
+		{ "the section's ground", &section, 2, section.get_height () / 2.0 },
+	};
+	for (Place const& p : places) {
+		SCOPED_TRACE (p.what);
+		EXPECT_TRUE (StripsTest::press (*p.where, 3, 0, p.x, p.y)) << "the press is taken";
+		drain ();
+		ASSERT_NE (s->context_menu (), nullptr);
+		EXPECT_TRUE (run_until ([&] { return s->context_menu ()->get_visible (); }, 3000)) << "the menu pops up";
+		if (menu) {
+			EXPECT_EQ (s->context_menu (), menu) << "one menu";
+		}
+		menu = s->context_menu ();
+		menu->popdown ();
+		StripsTest::release (*p.where, 3, 0, p.x, p.y);
+		drain ();
+	}
+	/* its "Rename" opens the entry too */
+	for (Gtk::MenuItem& i : menu->items ()) {
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+		if (l && l->get_text () == "Rename") {
+			i.activate ();
+		}
+	}
+	ASSERT_TRUE (run_until ([] { return shown_windows<FloatingTextEntry> ().size () == 1; }, 3000));
+	FloatingTextEntry* e = shown_windows<FloatingTextEntry> ().front ();
+	EXPECT_EQ (e->get_entry ().get_text (), "Band");
+	e->hide ();
+	drain ();
+	delete s;
 }

@@ -3,16 +3,22 @@
  * greyed; once one played through the instrument it opens "Audition Synth",
  * a window on that same instrument whose controls reach it; while the
  * window shows, the instrument runs with nothing auditioned, and not once
- * it is hidden; without a session the window goes. */
+ * it is hidden; without a session the window goes. MIDI files dropped on
+ * the cue page's empty area get that instrument. */
 
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "noktal/smf.h"
 
+#include "velmor/cues/trigger.h"
 #include "velmor/media/auditioner.h"
+#include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -20,6 +26,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "pages/cues/trigger_clip_picker.h"
+#include "plugins/selector/instrument_selector.h"
 #include "pages/trigger_page.h"
 #include "plugins/windows/plugin_ui.h"
 
@@ -132,4 +139,79 @@ TEST_F (ClipPickerSynth, TheWindowShowsTheInstrumentHeardAndKeepsItRunning)
 	EXPECT_FALSE (p.plugin_ui_button ().get_sensitive ());
 	p.set_session (session);
 	EXPECT_TRUE (p.plugin_ui_button ().get_sensitive ()) << "the auditioner still holds the instrument";
+}
+
+namespace {
+
+/* a sound file of `n` samples at a quarter level */
+std::string
+wav_file (std::string const& name, uint32_t n)
+{
+	const std::string path = tmpdir + "/" + name;
+	FILE* f = fopen (path.c_str (), "wb");
+	if (!f) {
+		return std::string ();
+	}
+	auto u32 = [&] (uint32_t v) { fwrite (&v, 4, 1, f); };
+	auto u16 = [&] (uint16_t v) { fwrite (&v, 2, 1, f); };
+	fwrite ("RIFF", 1, 4, f);
+	u32 (36 + n * 4);
+	fwrite ("WAVEfmt ", 1, 8, f);
+	u32 (16);
+	u16 (3);
+	u16 (1);
+	u32 (48000);
+	u32 (48000 * 4);
+	u16 (4);
+	u16 (32);
+	fwrite ("data", 1, 4, f);
+	u32 (n * 4);
+	const float level = 0.25f;
+	for (uint32_t i = 0; i < n; ++i) {
+		fwrite (&level, 4, 1, f);
+	}
+	fclose (f);
+	return path;
+}
+
+} // namespace
+
+/* Files dropped on the cue page's empty area: the MIDI file is imported
+ * first, onto a new cue track through the instrument the clip picker plays
+ * MIDI clips with; the two sound files then fill the slots of a new audio
+ * cue track in the order dropped. */
+TEST_F (ClipPickerSynth, DroppedMidiFilesComeFirstThroughThePickersInstrument)
+{
+	TriggerPage* p = page ();
+	ASSERT_TRUE (p->clip_picker ().instrument_selector ().selected_instrument ()) << "the test drum box";
+	const std::string instrument = p->clip_picker ().instrument_selector ().selected_instrument ()->name;
+	const std::string a1 = wav_file ("drop-one.wav", 4800), a2 = wav_file ("drop-two.wav", 2400), mid = kick_file ();
+	ASSERT_FALSE (a1.empty () || a2.empty () || mid.empty ());
+	std::shared_ptr<VELMOR::RouteList> before = session->get_tracks ();
+	ASSERT_TRUE (p->drop_paths ({ a1, mid, a2 }));
+	program_fixture::iterate_for (50);
+	std::vector<std::shared_ptr<VELMOR::Track>> made;
+	std::shared_ptr<VELMOR::RouteList> after = session->get_tracks ();
+	for (auto const& r : *after) {
+		if (std::find (before->begin (), before->end (), r) == before->end ()) {
+			made.push_back (std::dynamic_pointer_cast<VELMOR::Track> (r));
+		}
+	}
+	ASSERT_EQ (made.size (), 2u);
+	std::sort (made.begin (), made.end (), [] (auto const& x, auto const& y) { return x->presentation_info ().order () < y->presentation_info ().order (); });
+	std::shared_ptr<VELMOR::Track> m = made[0], a = made[1];
+	ASSERT_TRUE (m->triggerbox () && a->triggerbox ());
+	EXPECT_EQ (m->triggerbox ()->data_type (), VELMOR::DataType::MIDI) << "the MIDI file is imported first";
+	ASSERT_TRUE (m->the_instrument ()) << "the MIDI track plays through an instrument";
+	EXPECT_EQ (m->the_instrument ()->name (), instrument);
+	EXPECT_TRUE (m->triggerbox ()->trigger (0)->has_data ());
+	EXPECT_EQ (a->triggerbox ()->data_type (), VELMOR::DataType::AUDIO);
+	EXPECT_EQ (a->the_instrument (), nullptr);
+	ASSERT_TRUE (a->triggerbox ()->trigger (0)->has_data () && a->triggerbox ()->trigger (1)->has_data ());
+	EXPECT_EQ (a->triggerbox ()->trigger (0)->data_length (), 4800);
+	EXPECT_EQ (a->triggerbox ()->trigger (1)->data_length (), 2400);
+	EXPECT_FALSE (a->triggerbox ()->trigger (2)->has_data ());
+	for (auto const& t : made) {
+		session->remove_route (t);
+	}
 }

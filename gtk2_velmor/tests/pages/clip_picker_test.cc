@@ -6,7 +6,7 @@
  * "Other..." and "Download..."; folders are kept in the engine's sample
  * library path (once each, never one that the list's ':' would split);
  * a region given to the picker becomes a file of the clip library, shown
- * there. */
+ * there, as a clip written into the library elsewhere is. */
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/clip_library.h"
 #include "velmor/media/region.h"
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
@@ -340,6 +341,26 @@ TEST_F (ClipPicker, ARegionBecomesAFileOfTheClipLibrary)
 	ASSERT_EQ (before + 1, picker->listed_files ().size ());
 	EXPECT_TRUE (picker->open_library_button ().get_visible ()) << "the library's folder button";
 	EXPECT_FALSE (picker->add_region_to_library (std::shared_ptr<VELMOR::Region> ()));
+}
+
+/* A clip written into the clip library elsewhere (the editor's bounce)
+ * reaches the picker: it lists the library's folder, with the new clip,
+ * whatever folder it showed. */
+TEST_F (ClipPicker, AClipWrittenIntoTheLibraryElsewhereIsListed)
+{
+	const std::string other = tmpdir + "/elsewhere";
+	mkdir_p (other);
+	wav (other + "/kept.wav", 480);
+	picker->list_folder (other);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (other, picker->folder ());
+	std::shared_ptr<VELMOR::Region> r = picker->audition_region_for (wav (tmpdir + "/bounced.wav", 4800));
+	ASSERT_TRUE (r);
+	const std::string made = VELMOR::export_to_clip_library (r);
+	ASSERT_FALSE (made.empty ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return picker->folder () == Glib::path_get_dirname (made); }, 3000)) << picker->folder ();
+	std::vector<std::string> const listed = picker->listed_files ();
+	EXPECT_NE (std::find (listed.begin (), listed.end (), made), listed.end ()) << made;
 }
 
 /* Folders dropped on the picker are kept (each once) and the last one is

@@ -4,6 +4,8 @@
  * folders and files. */
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -19,11 +21,14 @@
 #include "../common/test_support.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/window_title.h"
 
 #include "noktal/smf.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/cues/midi_trigger.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/auditioner.h"
@@ -41,6 +46,7 @@
 #include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/rows/time_axis_view.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
@@ -101,9 +107,9 @@ wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 480
 	return path;
 }
 
-/* a button event on a widget, at a point of it */
+/* a button event on a widget, at a point of it (at a time, in ms) */
 void
-click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0, guint32 time = GDK_CURRENT_TIME)
 {
 	GdkEventButton ev = {};
 	ev.type = type;
@@ -113,16 +119,16 @@ click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, 
 	ev.y = y;
 	ev.button = button;
 	ev.state = state;
-	ev.time = GDK_CURRENT_TIME;
+	ev.time = time;
 	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
 }
 
 /* a button event on a cue slot (a canvas item), at a point of it */
 void
-click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1, guint state = 0)
+click (TriggerEntry& e, GdkEventType type, double x, double y, guint button = 1, guint state = 0, guint32 time = GDK_CURRENT_TIME)
 {
 	VelmorCanvas::Duple const w = e.item_to_window (VelmorCanvas::Duple (x, y), false);
-	click (*e.canvas_widget (), type, w.x, w.y, button, state);
+	click (*e.canvas_widget (), type, w.x, w.y, button, state, time);
 }
 
 void
@@ -308,8 +314,8 @@ TEST_F (CuePage, StripsForCueTracksOnly)
 	EXPECT_NE (strip_of (a), nullptr);
 }
 
-/* Clicks on a slot: the launch button bangs it (a double click counts as the
- * two clicks it is, not three), a click on its name selects it, and "Clear
+/* Clicks on a slot: the launch button bangs it (a double click once, not
+ * for each of its presses), a click on its name selects it, and "Clear
  * Selected Slot" empties it as one undo step. */
 TEST_F (CuePage, ClicksBangSelectAndClear)
 {
@@ -326,18 +332,25 @@ TEST_F (CuePage, ClicksBangSelectAndClear)
 	tr->set_launch_style (VELMOR::Trigger::Toggle);
 	const Gdk::Rectangle lr = e.launch_rect ();
 	const double lx = lr.get_x () + lr.get_width () / 2.0, ly = lr.get_y () + lr.get_height () / 2.0;
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 1000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 1050);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state () << " " << e.get ().width () << "x" << e.get ().height () << " at " << lx << "," << ly << " same " << (e.trigger () == tr);
-	/* a double click: press, release, press, the toolkit's double press, release */
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
-	click (e, GDK_BUTTON_PRESS, lx, ly);
-	click (e, GDK_2BUTTON_PRESS, lx, ly);
-	click (e, GDK_BUTTON_RELEASE, lx, ly);
-	/* three bangs in all: waiting again (a fourth, from the double press, would stop it) */
-	program_fixture::wait_for ([&] { return false; }, 200);
-	EXPECT_EQ (tr->state (), VELMOR::Trigger::WaitingToStart);
+	/* a double click well after it: press, release, press, the toolkit's
+	 * double press, release; it bangs once, which stops the waiting (a
+	 * second bang, from its second press or the double press, would start
+	 * it waiting again) */
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5050);
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 5150);
+	click (e, GDK_2BUTTON_PRESS, lx, ly, 1, 0, 5150);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 5200);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000)) << tr->state ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (tr->state (), VELMOR::Trigger::Stopped);
+	/* and a click after the double click's time bangs again */
+	click (e, GDK_BUTTON_PRESS, lx, ly, 1, 0, 9000);
+	click (e, GDK_BUTTON_RELEASE, lx, ly, 1, 0, 9050);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::WaitingToStart; }, 3000)) << tr->state ();
 	tr->stop_immediately ();
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 
@@ -512,6 +525,8 @@ TEST_F (CuePage, SlotPropertiesWriteAndShowTheTrigger)
 	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("props");
 	ASSERT_EQ (t->triggerbox ()->set_from_path (2, wav ("props.wav", 4800)), 0);
 	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (2);
+	/* (the bottom area shows the selection while it is on screen) */
+	show_page ();
 	PublicEditor::instance ()->get_selection ().set (tr);
 	program_fixture::iterate_for (50);
 	SlotPropertiesBox& p = page ()->slot_properties ();
@@ -2046,5 +2061,662 @@ TEST_F (CuePage, CueRecordToggleSwitchesTheSlotsControls)
 		EXPECT_TRUE (paint_icon (e, false).drawn_at (10, 4));
 		EXPECT_EQ (paint_icon (e, false).drawn_at (4, 4), !recording);
 	}
+	session->remove_route (t);
+}
+
+namespace {
+
+/* the pointer moved to a point of a cue slot */
+void
+move (TriggerEntry& e, double x, double y)
+{
+	VelmorCanvas::Duple const w = e.item_to_window (VelmorCanvas::Duple (x, y), false);
+	GdkEventMotion ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = e.canvas_widget ()->get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.x = w.x;
+	ev.y = w.y;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (e.canvas_widget ()->gobj (), (GdkEvent*) &ev);
+}
+
+/* the item of a menu with that label, or none */
+Gtk::MenuItem*
+menu_item (Gtk::Menu* m, std::string const& label)
+{
+	std::vector<Gtk::Widget*> children;
+	if (m) {
+		children = m->get_children ();
+	}
+	for (Gtk::Widget* w : children) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			return i;
+		}
+	}
+	return nullptr;
+}
+
+/* the labels of a menu's check and radio items that are on */
+std::vector<std::string>
+active_items (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	std::vector<Gtk::Widget*> children;
+	if (m) {
+		children = m->get_children ();
+	}
+	for (Gtk::Widget* w : children) {
+		Gtk::CheckMenuItem* i = dynamic_cast<Gtk::CheckMenuItem*> (w);
+		Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+		if (l && i->get_active ()) {
+			v.push_back (l->get_text ());
+		}
+	}
+	return v;
+}
+
+} // namespace
+
+/* Each area of a slot opens its own menu: a click on the follow button the
+ * follow actions (and selects nothing), a right click on the launch button
+ * the launch options, a right click on the name the slot's menu after
+ * selecting that slot; the delete click on the name empties the slot as one
+ * undo step. The pointer over each area shows what a click there does. */
+TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("areas");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("areas-a.wav", 4800)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("areas-b.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& a = *s->entries ()[0];
+	TriggerEntry& b = *s->entries ()[1];
+	const double w = a.get ().width (), h = a.get ().height (), y = h / 2;
+	const double launch_x = h / 2, name_x = w / 2, follow_x = w - h / 2;
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+
+	struct Case {
+		const char* what;
+		double x;
+		guint button;
+		bool selects;
+		std::vector<std::string> items;
+	} const cases[] = {
+		{ "a click on the follow button", follow_x, 1, false, { "None", "Stop", "Again", "Forward", "Reverse", "Jump" } },
+		{ "a right click on the launch button", launch_x, 3, false, { "Launch Style...", "Quantization...", "Cue Isolate" } },
+		{ "a right click on the name", name_x, 3, true, { "Load...", "-", "Color...", "Clear", "-", "MIDI Learn", "MIDI un-Learn" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		click (a, GDK_BUTTON_PRESS, name_x, y);
+		click (a, GDK_BUTTON_RELEASE, name_x, y);
+		ASSERT_EQ (sel.first_trigger (*session), a.trigger ());
+		click (b, GDK_BUTTON_PRESS, c.x, y, c.button);
+		click (b, GDK_BUTTON_RELEASE, c.x, y, c.button);
+		program_fixture::iterate_for (20);
+		ASSERT_NE (b.menu (), nullptr);
+		EXPECT_TRUE (b.menu ()->get_visible ());
+		EXPECT_EQ (b.menu ()->get_name (), "VelmorContextMenu");
+		EXPECT_EQ (menu_labels (b.menu ()), c.items);
+		EXPECT_EQ (sel.first_trigger (*session), c.selects ? b.trigger () : a.trigger ());
+		EXPECT_EQ (b.selected (), c.selects);
+		b.menu ()->popdown ();
+		program_fixture::iterate_for (10);
+	}
+
+	/* what a click on each area does */
+	struct Tip {
+		double x;
+		std::string starts;
+	} const tips[] = {
+		{ launch_x, "Stop other clips on this track.\nRight-click to select Launch Options for this clip" },
+		{ name_x, "Click to select this clip and edit its properties\nRight-Click for context menu" },
+		{ follow_x, "Click to select Follow-Actions for this clip" },
+	};
+	for (Tip const& tp : tips) {
+		move (b, tp.x, y);
+		EXPECT_EQ (b.tooltip ().compare (0, tp.starts.size (), tp.starts), 0) << b.tooltip ();
+	}
+	move (b, name_x, y);
+	EXPECT_NE (b.tooltip ().find ("areas-b"), std::string::npos) << "the clip's name below: " << b.tooltip ();
+
+	/* the delete click on the name */
+	const size_t depth = session->undo_depth ();
+	click (b, GDK_BUTTON_PRESS, name_x, y, 3, GDK_SHIFT_MASK);
+	click (b, GDK_BUTTON_RELEASE, name_x, y, 3, GDK_SHIFT_MASK);
+	EXPECT_FALSE (b.trigger ()->has_data ());
+	EXPECT_TRUE (a.trigger ()->has_data ());
+	EXPECT_EQ (session->undo_depth (), depth + 1);
+	session->undo (1);
+	EXPECT_TRUE (b.trigger ()->has_data ());
+	/* on the launch button it clears nothing */
+	click (b, GDK_BUTTON_PRESS, launch_x, y, 3, GDK_SHIFT_MASK);
+	click (b, GDK_BUTTON_RELEASE, launch_x, y, 3, GDK_SHIFT_MASK);
+	EXPECT_TRUE (b.trigger ()->has_data ());
+	session->remove_route (t);
+}
+
+/* The launch menu shows the slot's launch style, quantisation and cue
+ * isolation, and sets them; the follow menu marks nothing, offers no "First"
+ * or "Last", and sets the first follow action with its probability at 0; a
+ * menu opened again replaces the one before. */
+TEST_F (CuePage, SlotMenusShowAndSetTheSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("menus");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("menus.wav", 4800)), 0);
+	show_page ();
+	TriggerStrip* s = strip_of (t);
+	ASSERT_NE (s, nullptr);
+	TriggerEntry& e = *s->entries ()[0];
+	VELMOR::TriggerPtr tr = e.trigger ();
+
+	struct Launch {
+		VELMOR::Trigger::LaunchStyle style;
+		Temporal::BBT_Offset q;
+		bool isolated;
+		std::vector<std::string> styles, quants, top;
+	} const launches[] = {
+		{ VELMOR::Trigger::Gate, Temporal::BBT_Offset (0, 1, 0), false, { "Gate" }, { "1/4" }, {} },
+		{ VELMOR::Trigger::Repeat, Temporal::BBT_Offset (0, 0, 960), true, { "Repeat" }, { "1/8" }, { "Cue Isolate" } },
+		/* a quantisation the menu does not offer: the group's first is on */
+		{ VELMOR::Trigger::OneShot, Temporal::BBT_Offset (0, 3, 0), false, { "Trigger" }, { "4 Bars" }, {} },
+		{ VELMOR::Trigger::Toggle, Temporal::BBT_Offset (-1, 0, 0), false, { "Toggle" }, { "None" }, {} },
+	};
+	for (Launch const& l : launches) {
+		SCOPED_TRACE (TriggerEntry::launch_style_to_string (l.style));
+		tr->set_launch_style (l.style);
+		tr->set_quantization (l.q);
+		tr->set_cue_isolated (l.isolated);
+		e.launch_context_menu (nullptr);
+		Gtk::Menu* m = e.menu ();
+		ASSERT_NE (m, nullptr);
+		Gtk::MenuItem* styles = menu_item (m, "Launch Style...");
+		Gtk::MenuItem* quants = menu_item (m, "Quantization...");
+		ASSERT_TRUE (styles && quants);
+		EXPECT_EQ (menu_labels (styles->get_submenu ()), (std::vector<std::string> { "Trigger", "Retrigger", "Gate", "Toggle", "Repeat" }));
+		EXPECT_EQ (menu_labels (quants->get_submenu ()), (std::vector<std::string> { "4 Bars", "2 Bars", "1 Bar", "1/2", "1/4", "1/8", "1/16", "1/32", "1/64", "None" }));
+		EXPECT_EQ (active_items (styles->get_submenu ()), l.styles);
+		EXPECT_EQ (active_items (quants->get_submenu ()), l.quants);
+		EXPECT_EQ (active_items (m), l.top);
+		/* showing them changed nothing */
+		EXPECT_EQ (tr->launch_style (), l.style);
+		EXPECT_EQ (tr->cue_isolated (), l.isolated);
+		m->popdown ();
+	}
+	/* choosing sets them; "Cue Isolate" turns the isolation off again */
+	tr->set_cue_isolated (true);
+	e.launch_context_menu (nullptr);
+	EXPECT_TRUE (tr->cue_isolated ());
+	ASSERT_TRUE (activate_item (e.menu (), { "Launch Style...", "Retrigger" }));
+	ASSERT_TRUE (activate_item (e.menu (), { "Quantization...", "2 Bars" }));
+	ASSERT_TRUE (activate_item (e.menu (), { "Cue Isolate" }));
+	EXPECT_EQ (tr->launch_style (), VELMOR::Trigger::ReTrigger);
+	EXPECT_EQ (tr->quantization (), Temporal::BBT_Offset (2, 0, 0));
+	EXPECT_FALSE (tr->cue_isolated ());
+	e.menu ()->popdown ();
+
+	/* the follow menu: whatever the action, nothing is marked */
+	tr->set_follow_action0 (VELMOR::FollowAction (VELMOR::FollowAction::Again));
+	e.follow_context_menu (nullptr);
+	Gtk::Menu* fm = e.menu ();
+	EXPECT_EQ (menu_labels (fm), (std::vector<std::string> { "None", "Stop", "Again", "Forward", "Reverse", "Jump" }));
+	for (Gtk::Widget* w : fm->get_children ()) {
+		EXPECT_EQ (dynamic_cast<Gtk::CheckMenuItem*> (w), nullptr);
+	}
+	Gtk::MenuItem* jump = menu_item (fm, "Jump");
+	ASSERT_TRUE (jump && jump->get_submenu ());
+	std::vector<std::string> jumps { "Multi..." };
+	for (int i = 0; i < 16; ++i) {
+		jumps.push_back (VELMOR::cue_marker_name (i));
+	}
+	EXPECT_EQ (menu_labels (jump->get_submenu ()), jumps);
+	fm->popdown ();
+
+	struct Follow {
+		std::vector<std::string> path;
+		VELMOR::FollowAction::Type type;
+		unsigned long targets;
+	} const follows[] = {
+		{ { "Stop" }, VELMOR::FollowAction::Stop, 0 },
+		{ { "Reverse" }, VELMOR::FollowAction::ReverseTrigger, 0 },
+		{ { "Jump", VELMOR::cue_marker_name (2) }, VELMOR::FollowAction::JumpTrigger, 1ul << 2 },
+		{ { "None" }, VELMOR::FollowAction::None, 0 },
+	};
+	for (Follow const& f : follows) {
+		SCOPED_TRACE (f.path.back ());
+		tr->set_follow_action_probability (40);
+		e.follow_context_menu (nullptr);
+		ASSERT_TRUE (activate_item (e.menu (), f.path));
+		EXPECT_EQ (tr->follow_action0 ().type, f.type);
+		EXPECT_EQ (tr->follow_action0 ().targets.to_ulong (), f.targets);
+		EXPECT_EQ (tr->follow_action_probability (), 0);
+		e.menu ()->popdown ();
+	}
+
+	/* a second slot menu replaces the first */
+	e.context_menu (nullptr);
+	bool gone = false;
+	g_object_weak_ref (G_OBJECT (e.menu ()->gobj ()), [] (gpointer data, GObject*) { *static_cast<bool*> (data) = true; }, &gone);
+	e.context_menu (nullptr);
+	EXPECT_TRUE (gone);
+	EXPECT_TRUE (e.menu ()->get_visible ());
+	e.menu ()->popdown ();
+	session->remove_route (t);
+}
+
+namespace {
+
+/* the add-track dialog, when it is shown */
+Gtk::Window*
+shown_add_track_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == "Add Track/Bus/VCA") {
+			return w;
+		}
+	}
+	return nullptr;
+}
+
+/* how many pixels of a widget's own window differ from its top left one */
+size_t
+drawn_pixels (Gtk::Widget& w)
+{
+	gdk_window_process_all_updates ();
+	const int width = w.get_allocation ().get_width (), height = w.get_allocation ().get_height ();
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, w.get_window ()->gobj (), nullptr, 0, 0, 0, 0, width, height);
+	if (!pb) {
+		return 0;
+	}
+	const int stride = gdk_pixbuf_get_rowstride (pb), n = gdk_pixbuf_get_n_channels (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	size_t differ = 0;
+	for (int y = 0; y < height; ++y) {
+		for (int x = 0; x < width; ++x) {
+			guchar const* p = px + y * stride + x * n;
+			differ += (p[0] != px[0] || p[1] != px[1] || p[2] != px[2]) ? 1 : 0;
+		}
+	}
+	g_object_unref (pb);
+	return differ;
+}
+
+} // namespace
+
+/* The bottom area shows the selection's properties: with no slot selected
+ * they fill it and no clip editor shows; a selected slot's properties stand
+ * beside its clip properties and clip editor. Once its button has hidden
+ * the area, selecting slots or nothing leaves it hidden until the button
+ * shows it again. */
+TEST_F (CuePage, BottomAreaShowsTheSelectionsPropertiesAndKeepsItsButtonsChoice)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("bottom");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, wav ("bottom-a.wav", 4800)), 0);
+	ASSERT_EQ (t->triggerbox ()->set_from_path (1, wav ("bottom-b.wav", 4800)), 0);
+	show_page ();
+	TriggerPage* p = page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	SelectionPropertiesBox& props = p->selection_properties ();
+	EXPECT_EQ (props.get_parent (), &p->parameter_box ());
+	auto expands = [&] {
+		gboolean expand = FALSE, fill = FALSE;
+		guint padding = 0;
+		GtkPackType type;
+		gtk_box_query_child_packing (GTK_BOX (p->parameter_box ().gobj ()), GTK_WIDGET (props.gobj ()), &expand, &fill, &padding, &type);
+		return expand && fill;
+	};
+	struct Step {
+		const char* what;
+		int slot; /* -1: none */
+		bool hide_by_button, show_by_button;
+		bool area_shown, fills, editor_shown;
+	} const steps[] = {
+		{ "no slot", -1, false, false, true, true, false },
+		{ "slot A", 0, false, false, true, false, true },
+		{ "slot B, the area hidden by its button", 1, true, false, false, false, true },
+		{ "slot A while hidden", 0, false, false, false, false, true },
+		{ "no slot while hidden", -1, false, false, false, true, false },
+		{ "slot B, the area shown by its button", 1, false, true, true, false, true },
+		{ "no slot again", -1, false, false, true, true, false },
+	};
+	Glib::RefPtr<Gtk::ToggleAction> button = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (p->actions ()->get_action ("ToggleTriggerProps"));
+	ASSERT_TRUE (button);
+	ASSERT_TRUE (button->get_active ());
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		if (st.hide_by_button) {
+			button->set_active (false);
+		}
+		if (st.show_by_button) {
+			button->set_active (true);
+		}
+		if (st.slot < 0) {
+			sel.clear_triggers ();
+		} else {
+			sel.set (t->triggerbox ()->trigger (st.slot));
+		}
+		program_fixture::iterate_for (30);
+		EXPECT_EQ (p->att_bottom_visible (), st.area_shown);
+		EXPECT_EQ (button->get_active (), st.area_shown) << "the button says what the area does";
+		EXPECT_TRUE (props.get_visible ());
+		EXPECT_EQ (expands (), st.fills);
+		EXPECT_EQ (p->shown_editor () != nullptr, st.editor_shown);
+		EXPECT_EQ (p->clip_editor_box ().get_visible (), st.editor_shown);
+		EXPECT_EQ (p->audio_trigger_box ().get_visible (), st.editor_shown);
+		if (st.area_shown) {
+			/* what the selection's properties show: the slot, or a track */
+			EXPECT_EQ (props.slot_box ()->get_visible (), st.slot >= 0);
+			EXPECT_EQ (props.route_box ()->get_visible (), st.slot < 0);
+			if (st.slot >= 0) {
+				EXPECT_EQ (props.slot_box ()->trigger (), t->triggerbox ()->trigger (st.slot));
+			}
+		}
+	}
+	EXPECT_TRUE (p->bottom_pane_toggled ());
+	session->remove_route (t);
+}
+
+/* The empty area right of the strips shows how to add a track (the add
+ * hint) and adds tracks on a double click or a context click; a single
+ * click or another button's double click does not. */
+TEST_F (CuePage, EmptyAreaShowsTheAddHintAndClicksThereAddTracks)
+{
+	show_page ();
+	Gtk::EventBox& area = page ()->no_strips ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return area.get_mapped (); }, 3000));
+	ASSERT_GE (area.get_width (), 160) << "the page has room for the hint";
+	area.queue_draw ();
+	program_fixture::iterate_for (30);
+	EXPECT_GT (drawn_pixels (area), 200u) << "the hint's icon and words";
+
+	struct Case {
+		const char* what;
+		std::vector<std::pair<GdkEventType, guint>> events;
+		bool adds;
+	} const cases[] = {
+		{ "a single click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, false },
+		{ "a middle double click", { { GDK_BUTTON_PRESS, 2 }, { GDK_2BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false },
+		{ "a double click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 }, { GDK_BUTTON_PRESS, 1 }, { GDK_2BUTTON_PRESS, 1 } }, true },
+		{ "a context click", { { GDK_BUTTON_PRESS, 3 }, { GDK_BUTTON_RELEASE, 3 } }, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (shown_add_track_dialog (), nullptr);
+		for (auto const& ev : c.events) {
+			click (area, ev.first, 30, 30, ev.second);
+		}
+		EXPECT_EQ (program_fixture::wait_for ([&] { return shown_add_track_dialog () != nullptr; }, c.adds ? 3000 : 200), c.adds);
+		if (Gtk::Window* d = shown_add_track_dialog ()) {
+			d->hide ();
+		}
+		program_fixture::iterate_for (20);
+	}
+}
+
+/* In a window of its own the page is "TriggerWindow", its keys work there,
+ * and its title is the session's name ("*" in front while it has changes),
+ * "Cues" and the program's name; back in its tab it leaves the window. */
+TEST_F (CuePage, OwnWindowIsNamedAndTitledAfterTheSession)
+{
+	TriggerPage* p = page ();
+	ASSERT_EQ (p->get (false), nullptr) << "no own window until one is asked for";
+	Gtk::Window* w = p->use_own_window (true);
+	ASSERT_NE (w, nullptr);
+	EXPECT_EQ (w->get_name (), "TriggerWindow");
+	Zedor2ezu::BindingSet const* keys = Zedor2ezu::get_widget_bindings (*w, "velmor-bindings");
+	ASSERT_NE (keys, nullptr) << "the page's keys work in its window";
+	EXPECT_EQ (*keys, p->bindings ());
+	auto title = [&] (bool dirty) {
+		Zedor2ezu::WindowTitle t ((dirty ? "*" : "") + session->name ());
+		t += "Cues";
+		t += Glib::get_application_name ();
+		return t.get_string ();
+	};
+	EXPECT_EQ (w->get_title (), title (session->dirty ()));
+	session->set_dirty ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return w->get_title () == title (true); }, 3000)) << w->get_title ();
+	w->set_name ("changed meanwhile");
+	EXPECT_EQ (p->use_own_window (true), w);
+	EXPECT_EQ (w->get_name (), "changed meanwhile") << "the set-up is not repeated";
+	w->set_name ("TriggerWindow");
+	p->attach ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p->contents ().get_mapped () || !p->contents ().get_parent () || p->tabbed (); }, 5000));
+}
+
+/* A MIDI file dropped on a slot plays with the patches chosen for hearing
+ * clips in the picker: a channel with a patch there gets it, one without
+ * gets none; an audio slot takes sound files as they are. */
+TEST_F (CuePage, MidiFilesDroppedOnASlotTakeTheAuditionersPatches)
+{
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "patched", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	program_fixture::iterate_for (50);
+	TriggerStrip* s = strip_of (m);
+	ASSERT_NE (s, nullptr);
+	std::shared_ptr<VELMOR::Auditioner> a = session->the_auditioner ();
+	ASSERT_TRUE (a);
+	a->set_patch_change (VELMOR::Auditioner::PatchChange (Temporal::Beats (), 0, 5, 130));
+	a->set_patch_change (VELMOR::Auditioner::PatchChange (Temporal::Beats (), 9, 12, 0));
+	a->unset_patch_change (3);
+	const std::string one = midi_file ("patched-1.mid", 2), two = midi_file ("patched-2.mid", 4);
+	ASSERT_FALSE (one.empty () || two.empty ());
+	/* set on the slot before, to be sure the drop takes the auditioner's */
+	std::shared_ptr<VELMOR::MIDITrigger> before = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (3));
+	ASSERT_TRUE (before);
+	before->set_patch_change (VELMOR::MIDITrigger::PatchChange (Temporal::Beats (), 3, 7, 0));
+	EXPECT_EQ (s->entries ()[2]->load_files ({ one, two }), 2);
+	for (uint32_t slot : { 2u, 3u }) {
+		SCOPED_TRACE (slot);
+		std::shared_ptr<VELMOR::MIDITrigger> t = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (slot));
+		ASSERT_TRUE (t && t->has_data ());
+		ASSERT_TRUE (t->patch_change_set (0));
+		EXPECT_EQ (t->patch_change (0).program (), 5);
+		EXPECT_EQ (t->patch_change (0).bank (), 130);
+		ASSERT_TRUE (t->patch_change_set (9));
+		EXPECT_EQ (t->patch_change (9).program (), 12);
+		EXPECT_FALSE (t->patch_change_set (3));
+	}
+	a->unset_patch_change (0);
+	a->unset_patch_change (9);
+	session->remove_route (m);
+}
+
+namespace {
+
+/* the timeline's meter from its start */
+void
+set_timeline_meter (int divisions)
+{
+	Temporal::TempoMap::WritableSharedPtr m = Temporal::TempoMap::write_copy ();
+	m->set_meter (Temporal::Meter (divisions, 4), Temporal::timepos_t::from_superclock (0));
+	Temporal::TempoMap::update (m);
+}
+
+/* whether a widget shows a colour (within a few steps) somewhere */
+bool
+shows_color (Gtk::Widget& w, uint32_t rgba)
+{
+	gdk_window_process_all_updates ();
+	Gtk::Allocation const a = w.get_allocation ();
+	const int ox = w.get_has_window () ? 0 : a.get_x (), oy = w.get_has_window () ? 0 : a.get_y ();
+	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (nullptr, w.get_window ()->gobj (), nullptr, ox, oy, 0, 0, a.get_width (), a.get_height ());
+	if (!pb) {
+		return false;
+	}
+	const int stride = gdk_pixbuf_get_rowstride (pb), n = gdk_pixbuf_get_n_channels (pb);
+	guchar const* px = gdk_pixbuf_get_pixels (pb);
+	const int r = (rgba >> 24) & 0xff, g = (rgba >> 16) & 0xff, b = (rgba >> 8) & 0xff;
+	bool found = false;
+	for (int y = 0; y < a.get_height () && !found; ++y) {
+		for (int x = 0; x < a.get_width () && !found; ++x) {
+			guchar const* p = px + y * stride + x * n;
+			found = std::abs (p[0] - r) < 24 && std::abs (p[1] - g) < 24 && std::abs (p[2] - b) < 24;
+		}
+	}
+	g_object_unref (pb);
+	return found;
+}
+
+TriggerJumpDialog*
+shown_jump_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (TriggerJumpDialog* d = dynamic_cast<TriggerJumpDialog*> (w)) {
+			if (d->get_visible ()) {
+				return d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* A MIDI slot's "Send Patches" lets its clip send its patches and greys
+ * "MIDI Patches" while it may not; an audio slot shows neither. The colour
+ * button's lamp shows the clip's colour. "Multi..." opens the choice of jump
+ * targets, and a jump to several cues reads "Jump: Multi". */
+TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
+{
+	std::shared_ptr<VELMOR::AudioTrack> at = cue_track ("props-audio");
+	ASSERT_EQ (at->triggerbox ()->set_from_path (0, wav ("props-audio.wav", 4800)), 0);
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "props-midi", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	ASSERT_EQ (m->triggerbox ()->set_from_path (0, midi_file ("props-midi.mid", 4)), 0);
+	std::shared_ptr<VELMOR::MIDITrigger> mt = std::dynamic_pointer_cast<VELMOR::MIDITrigger> (m->triggerbox ()->trigger (0));
+	ASSERT_TRUE (mt);
+	show_page ();
+	Selection& sel = PublicEditor::instance ()->get_selection ();
+	SlotPropertiesBox& p = page ()->slot_properties ();
+
+	sel.set (at->triggerbox ()->trigger (0));
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (p.send_patches_button ().get_visible ());
+	EXPECT_FALSE (p.patches_button ().get_visible ());
+
+	sel.set (mt);
+	program_fixture::iterate_for (50);
+	ASSERT_TRUE (p.send_patches_button ().get_visible ());
+	ASSERT_TRUE (p.patches_button ().get_visible ());
+	struct Step {
+		const char* what;
+		std::function<void ()> act;
+		bool allowed;
+	} const steps[] = {
+		{ "as loaded", [] {}, true },
+		{ "\"Send Patches\" off", [&] { p.send_patches_button ().set_active (false); }, false },
+		{ "allowed again elsewhere", [&] { mt->set_allow_patch_changes (true); }, true },
+		{ "refused elsewhere", [&] { mt->set_allow_patch_changes (false); }, false },
+		{ "\"Send Patches\" on", [&] { p.send_patches_button ().set_active (true); }, true },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_EQ (mt->allow_patch_changes (), st.allowed);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p.patches_button ().get_sensitive () == st.allowed && p.send_patches_button ().get_active () == st.allowed; }, 3000));
+	}
+
+	/* the colour's lamp */
+	for (uint32_t c : { 0xe02020ffu, 0x20c040ffu }) {
+		mt->set_color (c);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return shows_color (p.color_button (), c); }, 3000)) << std::hex << c;
+	}
+
+	/* several jump targets */
+	VELMOR::FollowAction::Targets two;
+	two.set (1);
+	two.set (3);
+	mt->set_follow_action1 (VELMOR::FollowAction (VELMOR::FollowAction::JumpTrigger, two));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	mt->set_follow_action1 (VELMOR::FollowAction::jump_to (3));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (1).get_active_text () == "Jump to: D"; }, 3000)) << p.follow_dropdown (1).get_active_text ();
+	ASSERT_EQ (shown_jump_dialog (), nullptr);
+	const int multi = (int) SlotPropertiesBox::follow_choices ().size ();
+	p.follow_dropdown (0).set_active (multi);
+	program_fixture::iterate_for (20);
+	TriggerJumpDialog* d = shown_jump_dialog ();
+	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
+	EXPECT_EQ (d->trigger (), mt);
+	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), TriggerEntry::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
+	d->cue_buttons ()[0]->clicked ();
+	d->cue_buttons ()[2]->clicked ();
+	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_dropdown (0).get_active_text () == "Jump: Multi"; }, 3000)) << p.follow_dropdown (0).get_active_text ();
+	d->response (Gtk::RESPONSE_CLOSE);
+	program_fixture::iterate_for (20);
+	session->remove_route (at);
+	session->remove_route (m);
+}
+
+/* The follow length is counted in beats of the clip's meter: the timeline's
+ * for a MIDI clip, 4/4 for an audio clip played at a tempo of its own. */
+TEST_F (CuePage, FollowLengthIsInBeatsOfTheClipsMeter)
+{
+	std::shared_ptr<VELMOR::AudioTrack> at = cue_track ("length-audio");
+	ASSERT_EQ (at->triggerbox ()->set_from_path (0, wav ("length-audio.wav", 4800)), 0);
+	std::shared_ptr<VELMOR::MidiTrack> m = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false,
+	                                                                std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "length-midi", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, true)
+	                                       .front ();
+	ASSERT_EQ (m->triggerbox ()->set_from_path (0, midi_file ("length-midi.mid", 4)), 0);
+	VELMOR::TriggerPtr audio = at->triggerbox ()->trigger (0), midi = m->triggerbox ()->trigger (0);
+	audio->set_segment_tempo (100);
+	show_page ();
+	set_timeline_meter (3);
+	SlotPropertiesBox& p = page ()->slot_properties ();
+	struct Case {
+		const char* what;
+		VELMOR::TriggerPtr t;
+		Temporal::BBT_Offset shown;
+		double expect_shown;
+		double typed;
+		Temporal::BBT_Offset written;
+	} const cases[] = {
+		{ "MIDI, the timeline's 3/4", midi, Temporal::BBT_Offset (2, 1, 0), 7, 6, Temporal::BBT_Offset (2, 0, 0) },
+		{ "audio at its own tempo, 4/4", audio, Temporal::BBT_Offset (2, 1, 0), 9, 6, Temporal::BBT_Offset (1, 2, 0) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		PublicEditor::instance ()->get_selection ().set (c.t);
+		program_fixture::iterate_for (30);
+		ASSERT_EQ (p.trigger (), c.t);
+		c.t->set_follow_length (c.shown);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p.follow_length_adjustment ().get_value () == c.expect_shown; }, 3000)) << p.follow_length_adjustment ().get_value ();
+		p.follow_length_adjustment ().set_value (c.typed);
+		EXPECT_EQ (c.t->follow_length (), c.written);
+		EXPECT_TRUE (c.t->use_follow_length ());
+	}
+	set_timeline_meter (4);
+	session->remove_route (at);
+	session->remove_route (m);
+}
+
+/* The clip editor below the grid launches its slot: its play button says
+ * so, and a click on it bangs the selected slot's clip. */
+TEST_F (CuePage, ClipEditorsPlayButtonLaunchesTheSelectedSlot)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("launched");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (3, wav ("launched.wav", 48000)), 0);
+	VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (3);
+	show_page ();
+	PublicEditor::instance ()->get_selection ().set (tr);
+	program_fixture::iterate_for (50);
+	TriggerPage* p = page ();
+	ASSERT_EQ (p->shown_editor (), (CueEditor*) &p->audio_editor ());
+	VelmorWidgets::VelmorButton& play = p->audio_editor ().play_button ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return play.get_mapped (); }, 3000));
+	EXPECT_EQ (play.get_tooltip_text (), "Launch selected clip");
+	EXPECT_FALSE (p->audio_editor ().loop_button ().get_mapped ()) << "no transport buttons below the grid";
+	ASSERT_EQ (tr->state (), VELMOR::Trigger::Stopped);
+	click (play, GDK_BUTTON_PRESS, 2, 2);
+	click (play, GDK_BUTTON_RELEASE, 2, 2);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tr->state () != VELMOR::Trigger::Stopped; }, 3000)) << tr->state ();
+	tr->stop_immediately ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return tr->state () == VELMOR::Trigger::Stopped; }, 3000));
 	session->remove_route (t);
 }

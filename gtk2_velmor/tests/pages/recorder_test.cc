@@ -29,6 +29,10 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/media/region_factory.h"
+#include "velmor/media/source.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/io.h"
@@ -45,11 +49,13 @@
 #include "widgets/dialogs.h"
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/window_title.h"
 
 #include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
 #include "config/ui_config.h"
+#include "config/window_manager.h"
 #include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"
@@ -1115,6 +1121,629 @@ TEST_F (RecorderPage, TheDetachMenuNamesItsPages)
 		ASSERT_NE (l, nullptr);
 		EXPECT_EQ (l->get_text (), c.label);
 	}
+}
+
+/* The rows follow the tracks' presentation: a hidden track's row leaves
+ * the page and comes back in its place; a new order re-lays the rows; with
+ * no row to show the ruler goes, and comes back with the first row. */
+TEST_F (RecorderPage, HiddenAndReorderedTracksKeepTheRowsInPresentationOrder)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Order A");
+	std::shared_ptr<AudioTrack> b = add_track ("Order B");
+	std::shared_ptr<AudioTrack> c = add_track ("Order C");
+	using Routes = std::vector<std::shared_ptr<Route>>;
+	auto shown = [this] () {
+		Routes v;
+		for (TrackRecordAxis* ra : _page->visible_recorders ()) {
+			v.push_back (ra->route ());
+		}
+		return v;
+	};
+	/* the rows as packed, top to bottom */
+	auto packed = [this, &a] () {
+		Routes v;
+		TrackRecordAxis* first = row_of (a);
+		Gtk::Box* box = first ? dynamic_cast<Gtk::Box*> (first->get_parent ()) : nullptr;
+		if (!box) {
+			for (TrackRecordAxis* ra : _page->visible_recorders ()) {
+				box = dynamic_cast<Gtk::Box*> (ra->get_parent ());
+			}
+		}
+		if (box) {
+			for (Gtk::Widget* w : box->get_children ()) {
+				if (TrackRecordAxis* ra = dynamic_cast<TrackRecordAxis*> (w)) {
+					v.push_back (ra->route ());
+				}
+			}
+		}
+		return v;
+	};
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return shown () == Routes { a, b, c }; }, 5000));
+	EXPECT_EQ (packed (), (Routes { a, b, c }));
+	EXPECT_TRUE (_page->ruler ().get_visible ());
+
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		Routes rows;
+		bool ruler;
+	} const steps[] = {
+		{ "B hidden", [&] { b->presentation_info ().set_hidden (true); }, { a, c }, true },
+		{ "B shown again, in its place", [&] { b->presentation_info ().set_hidden (false); }, { a, b, c }, true },
+		{ "C moved to the top", [&] { c->set_presentation_order (0); a->set_presentation_order (1); b->set_presentation_order (2); }, { c, a, b }, true },
+		{ "A moved below B", [&] { a->set_presentation_order (3); }, { c, b, a }, true },
+		{ "all hidden: no ruler", [&] { for (auto const& t : { a, b, c }) t->presentation_info ().set_hidden (true); }, {}, false },
+		{ "B back: the ruler too", [&] { b->presentation_info ().set_hidden (false); }, { b }, true },
+		{ "all back", [&] { a->presentation_info ().set_hidden (false); c->presentation_info ().set_hidden (false); }, { c, b, a }, true },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return shown () == st.rows && packed () == st.rows; }, 5000))
+		        << shown ().size () << " rows shown, " << packed ().size () << " packed";
+		EXPECT_EQ (_page->ruler ().get_visible (), st.ruler);
+		for (auto const& t : { a, b, c }) {
+			bool const listed = std::find (st.rows.begin (), st.rows.end (), t) != st.rows.end ();
+			EXPECT_EQ (row_of (t)->get_parent () != nullptr, listed) << t->name ();
+		}
+	}
+}
+
+/* Tab and Shift+Tab in a row's name entry go on to the next or the
+ * previous row shown (a hidden row is passed over); at either end of the
+ * rows they go nowhere */
+TEST_F (RecorderPage, NameEditingMovesAlongTheRowsShown)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Along A");
+	std::shared_ptr<AudioTrack> b = add_track ("Along B");
+	std::shared_ptr<AudioTrack> c = add_track ("Along C");
+	TrackRecordAxis *ra = nullptr, *rb = nullptr, *rc = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (a)) && (rb = row_of (b)) && (rc = row_of (c)) && ra->name_box ().get_mapped () && rc->name_box ().get_mapped (); }, 5000));
+	b->presentation_info ().set_hidden (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return rb->get_parent () == nullptr; }, 3000));
+	struct Case {
+		char const* what;
+		TrackRecordAxis* from;
+		bool forward;
+		TrackRecordAxis* to; /* null: no row edits its name */
+	} const cases[] = {
+		{ "Tab from the first, over the hidden row", ra, true, rc },
+		{ "Tab from the last", rc, true, nullptr },
+		{ "Shift+Tab from the last, over the hidden row", rc, false, ra },
+		{ "Shift+Tab from the first", ra, false, nullptr },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		k.from->start_rename ();
+		ASSERT_TRUE (k.from->renaming ());
+		send_key (k.from->name_entry (), k.forward ? GDK_Tab : GDK_ISO_Left_Tab, k.forward ? 0 : GDK_SHIFT_MASK);
+		EXPECT_FALSE (k.from->renaming ());
+		for (TrackRecordAxis* r : { ra, rb, rc }) {
+			EXPECT_EQ (r->renaming (), r == k.to) << r->name ();
+		}
+		if (k.to) {
+			send_key (k.to->name_entry (), GDK_Escape);
+			EXPECT_FALSE (k.to->renaming ());
+		}
+	}
+	EXPECT_EQ (a->name (), "Along A");
+	EXPECT_EQ (c->name (), "Along C");
+	b->presentation_info ().set_hidden (false);
+}
+
+/* the span the ruler and the take summaries show: the session's extents
+ * (and the editor's margin) out to whole minutes; the end always moves on
+ * to the next minute */
+TEST_F (RecorderPage, TheSpanIsRoundedOutToWholeMinutes)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Span");
+	TrackRecordAxis* ra = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (t)) != nullptr; }, 5000));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const extra = ui.get_extra_ui_extents_time ();
+	samplepos_t const R = session->sample_rate ();
+	samplepos_t const m = 60 * R;
+	Location* range = session->locations ()->session_range_location ();
+	samplepos_t const was_start = range ? range->start_sample () : 0;
+	samplepos_t const was_end = range ? range->end_sample () : 0;
+
+	struct Case {
+		float margin; /* minutes */
+		double from, to; /* seconds */
+		samplepos_t start, end;
+	} const cases[] = {
+		{ 0.f, 1.5, 130, 0, 3 * m },
+		{ 0.f, 1.5, 120, 0, 3 * m },
+		{ 0.f, 61, 62, m, 2 * m },
+		{ 0.f, 0, 59.5, 0, m },
+		{ 0.f, 125, 300, 2 * m, 6 * m },
+		/* a minute of margin each side */
+		{ 1.f, 125, 130, m, 4 * m },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.from) + " s to " + std::to_string (c.to) + " s, margin " + std::to_string (c.margin));
+		ui.set_extra_ui_extents_time (c.margin);
+		session->set_session_extents (Temporal::timepos_t ((samplepos_t) (c.from * R)), Temporal::timepos_t ((samplepos_t) (c.to * R)));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->extent_start () == c.start && _page->extent_end () == c.end; }, 3000))
+		        << _page->extent_start () << " to " << _page->extent_end ();
+		EXPECT_EQ (_page->ruler ().start (), c.start);
+		EXPECT_EQ (_page->ruler ().end (), c.end);
+		/* the summaries share it: their scale is their width over the span */
+		ASSERT_GT (ra->summary ().get_width (), 1);
+		EXPECT_DOUBLE_EQ (ra->summary ().x_scale (), ra->summary ().get_width () / (double) (c.end - c.start));
+	}
+	ui.set_extra_ui_extents_time (extra);
+	if (was_end > was_start) {
+		session->set_session_extents (Temporal::timepos_t (was_start), Temporal::timepos_t (was_end));
+	}
+}
+
+/* the listen button, as clicks with their modifiers ask the engine's
+ * monitor port: a plain click adds or removes the port, Primary+Tertiary
+ * listens to every input or to none, Primary+Secondary (or any click on
+ * a silent port while exclusive solo is on) listens to this port alone; a
+ * middle-button press holds the listen until its release, which brings
+ * back what was listened to before; a double click changes nothing */
+TEST_F (RecorderPage, TheListenButtonsClicksAndModifiers)
+{
+	ASSERT_TRUE (session->monitor_out ()) << "the monitor bus is on";
+	MonitorPort& mp (AudioEngine::instance ()->monitor_port ());
+	std::vector<std::string> all;
+	AudioEngine::instance ()->get_physical_inputs (DataType::AUDIO, all);
+	ASSERT_GE (all.size (), 3u);
+	std::string const A = capture (0), B = capture (1);
+	using Ports = std::set<std::string>;
+	auto listened = [&mp, &all] () {
+		Ports p;
+		for (auto const& n : all) {
+			if (mp.monitoring (n)) {
+				p.insert (n);
+			}
+		}
+		return p;
+	};
+	/* every row's button shows what the monitor port does */
+	auto buttons_agree = [&] () {
+		for (auto const& n : all) {
+			RecorderUI::InputPort* r = row (n);
+			if (!r || r->monitor_button ().get_active () != mp.monitoring (n)) {
+				return false;
+			}
+		}
+		return true;
+	};
+	guint const P = Zedor2ezu::Keyboard::PrimaryModifier;
+	guint const S = Zedor2ezu::Keyboard::SecondaryModifier;
+	guint const T = Zedor2ezu::Keyboard::TertiaryModifier;
+	Ports const every (all.begin (), all.end ());
+	struct Case {
+		char const* what;
+		Ports before;
+		bool exclusive;
+		guint button, state;
+		bool double_click;
+		Ports held;  /* while the button is down */
+		Ports after; /* once it is let go */
+	} const cases[] = {
+		{ "a click adds the port", { B }, false, 1, 0, false, { A, B }, { A, B } },
+		{ "a click on a listened port removes it", { A, B }, false, 1, 0, false, { B }, { B } },
+		{ "Primary+Tertiary: every input", { B }, false, 1, P | T, false, every, every },
+		{ "Primary+Tertiary on a listened port: none", { A, B }, false, 1, P | T, false, {}, {} },
+		{ "Primary+Secondary: this port alone", { B }, false, 1, P | S, false, { A }, { A } },
+		{ "exclusive solo: a click listens to it alone", { B }, true, 1, 0, false, { A }, { A } },
+		{ "exclusive solo, listened port: removed as usual", { A, B }, true, 1, 0, false, { B }, { B } },
+		{ "held with the middle button: back on release", { B }, false, 2, 0, false, { A, B }, { B } },
+		{ "held, exclusive: alone until the release", { B }, true, 2, 0, false, { A }, { B } },
+		{ "held on a listened port: gone until the release", { A, B }, false, 2, 0, false, { B }, { A, B } },
+		{ "a double click changes nothing", { B }, false, 1, 0, true, { B }, { B } },
+	};
+	RecorderUI::InputPort* r = row (A);
+	ASSERT_NE (r, nullptr);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Config->set_exclusive_solo (c.exclusive);
+		mp.clear_ports (true);
+		for (auto const& n : c.before) {
+			mp.add_port (n);
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return listened () == c.before && buttons_agree (); }, 3000));
+		ASSERT_TRUE (r->monitor_button ().is_sensitive ());
+		if (c.double_click) {
+			send_button (r->monitor_button (), GDK_2BUTTON_PRESS, c.button, c.state);
+		} else {
+			send_button (r->monitor_button (), GDK_BUTTON_PRESS, c.button, c.state);
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return listened () == c.held; }, 3000)) << listened ().size () << " listened while held";
+		EXPECT_EQ (r->momentary_pending (), c.button == 2) << "a held press keeps what to bring back";
+		send_button (r->monitor_button (), GDK_BUTTON_RELEASE, c.button, c.state | (c.button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return listened () == c.after; }, 3000)) << listened ().size () << " listened after";
+		EXPECT_FALSE (r->momentary_pending ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return buttons_agree (); }, 3000)) << "the buttons follow the engine's notices";
+	}
+	Config->set_exclusive_solo (false);
+}
+
+/* the connections button says how many tracks the port feeds, and is
+ * pressed only while it feeds one */
+TEST_F (RecorderPage, TheConnectionsButtonCountsTheTracksFed)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Count A");
+	std::shared_ptr<AudioTrack> b = add_track ("Count B");
+	RecorderUI::InputPort* r = row (capture (2));
+	ASSERT_NE (r, nullptr);
+	struct Case {
+		std::vector<std::shared_ptr<AudioTrack>> fed;
+		char const* text;
+		bool sensitive;
+		char const* tip;
+	} const cases[] = {
+		{ {}, "(none)", false, "This port is not feeding any tracks" },
+		{ { a }, "(1)", true, "This port feeds 1 tracks. Click to show them" },
+		{ { a, b }, "(2)", true, "This port feeds 2 tracks. Click to show them" },
+		{ { b }, "(1)", true, "This port feeds 1 tracks. Click to show them" },
+		{ {}, "(none)", false, "This port is not feeding any tracks" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.text);
+		for (auto const& t : { a, b }) {
+			bool const feed = std::find (c.fed.begin (), c.fed.end (), t) != c.fed.end ();
+			if (feed) {
+				t->input ()->audio (0)->connect (capture (2));
+			} else {
+				t->input ()->audio (0)->disconnect (capture (2));
+			}
+		}
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return r->spill_button ().get_text () == c.text; }, 3000)) << r->spill_button ().get_text ();
+		EXPECT_EQ (r->n_connections (), c.fed.size ());
+		EXPECT_EQ (r->spill_button ().is_sensitive (), c.sensitive);
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (r->spill_button ().gobj ()));
+		EXPECT_EQ (std::string (tip ? tip : ""), c.tip);
+		g_free (tip);
+		/* a click shows the tracks fed, a second one all again */
+		if (c.sensitive) {
+			send_button (r->spill_button (), GDK_BUTTON_PRESS, 1);
+			send_button (r->spill_button (), GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
+			EXPECT_TRUE (r->spilled ());
+			EXPECT_EQ (_page->visible_recorders ().size (), c.fed.size ());
+			send_button (r->spill_button (), GDK_BUTTON_PRESS, 1);
+			send_button (r->spill_button (), GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
+			EXPECT_FALSE (r->spilled ());
+			EXPECT_EQ (_page->visible_recorders ().size (), _page->recorders ().size ());
+		}
+	}
+}
+
+/* the frame of an input turns red while one of the tracks it feeds is
+ * armed, and black again when none is: disarmed, or gone */
+TEST_F (RecorderPage, AnInputsFrameIsRedWhileATrackItFeedsIsArmed)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Frame A");
+	std::shared_ptr<AudioTrack> b = add_track ("Frame B");
+	std::shared_ptr<AudioTrack> other = add_track ("Frame Other");
+	for (auto const& t : { a, b }) {
+		t->input ()->audio (0)->connect (capture (3));
+	}
+	other->input ()->audio (0)->disconnect_all ();
+	other->input ()->audio (0)->connect (capture (1));
+	RecorderUI::InputPort* r = row (capture (3));
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r->n_connections () == 2; }, 5000));
+	EXPECT_FALSE (r->rec_armed ());
+	auto arm = [] (std::shared_ptr<AudioTrack> const& t, bool yn) { t->rec_enable_control ()->set_value (yn ? 1 : 0, ZELT::Controllable::NoGroup); };
+	struct Step {
+		char const* what;
+		std::function<void ()> act;
+		bool red;
+	} const steps[] = {
+		{ "a track it does not feed armed", [&] { arm (other, true); }, false },
+		{ "one of the two it feeds armed", [&] { arm (b, true); }, true },
+		{ "and disarmed", [&] { arm (b, false); }, false },
+		{ "the other armed", [&] { arm (a, true); }, true },
+		{ "that track removed while armed", [&] {
+			 std::shared_ptr<RouteList> rl (new RouteList);
+			 rl->push_back (a);
+			 _tracks.erase (std::find (_tracks.begin (), _tracks.end (), a));
+			 a.reset ();
+			 session->remove_routes (rl);
+		 }, false },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.act ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return r->rec_armed () == st.red; }, 3000));
+	}
+	EXPECT_EQ (r->n_connections (), 1u) << "the track gone, one left";
+	arm (other, false);
+}
+
+/* a spilled input the engine reports gone takes its filter with it: every
+ * track shows again */
+TEST_F (RecorderPage, RemovingASpilledInputShowsEveryTrackAgain)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Spill A");
+	std::shared_ptr<AudioTrack> b = add_track ("Spill B");
+	std::string const gone = capture (0);
+	a->input ()->audio (0)->connect (gone);
+	b->input ()->audio (0)->connect (capture (1));
+	RecorderUI::InputPort* r = row (gone);
+	ASSERT_NE (r, nullptr);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return r->n_connections () == 1 && row_of (b) && _page->visible_recorders ().size () == _page->recorders ().size (); }, 5000));
+	send_button (r->spill_button (), GDK_BUTTON_PRESS, 1);
+	send_button (r->spill_button (), GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK);
+	ASSERT_EQ (_page->visible_recorders ().size (), 1u);
+	ASSERT_EQ (_page->visible_recorders ().front ()->route (), a);
+
+	AudioEngine::instance ()->PhysInputChanged (DataType::AUDIO, std::vector<std::string> { gone }, false);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return row (gone) == nullptr; }, 3000));
+	EXPECT_TRUE (_page->spilled_ports ().empty ());
+	EXPECT_EQ (_page->visible_recorders ().size (), _page->recorders ().size ()) << "the filter went with the port";
+	EXPECT_NE (row_of (b)->get_parent (), nullptr);
+
+	AudioEngine::instance ()->PhysInputChanged (DataType::AUDIO, std::vector<std::string> { gone }, true);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row (gone) != nullptr; }, 3000));
+	EXPECT_FALSE (row (gone)->spilled ()) << "a new row, released";
+}
+
+/* the area under the track rows: a right click or a double click there
+ * opens the add-track dialog, a single left click does not */
+TEST_F (RecorderPage, TheAreaUnderTheTracksOpensTheAddTrackDialog)
+{
+	Gtk::EventBox& area = _page->scroller_base ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return area.get_mapped () && area.get_height () > 1; }, 5000));
+	WM::ProxyBase* proxy = app->window_proxy ("add-routes");
+	ASSERT_NE (proxy, nullptr);
+	auto dialog_shown = [proxy] () { return proxy->get (false) && proxy->get (false)->get_visible (); };
+	if (proxy->get (false)) {
+		proxy->get (false)->hide ();
+	}
+	struct Case {
+		char const* what;
+		std::vector<std::pair<GdkEventType, guint>> events;
+		bool opens;
+	} const cases[] = {
+		{ "a left click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, false },
+		{ "a middle click", { { GDK_BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false },
+		{ "a right click", { { GDK_BUTTON_PRESS, 3 }, { GDK_BUTTON_RELEASE, 3 } }, true },
+		{ "a double click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 }, { GDK_BUTTON_PRESS, 1 }, { GDK_2BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, true },
+		{ "a double click of the middle button", { { GDK_BUTTON_PRESS, 2 }, { GDK_2BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (auto const& e : c.events) {
+			send_button (area, e.first, e.second, e.first == GDK_BUTTON_RELEASE ? (GDK_BUTTON1_MASK << (e.second - 1)) : 0);
+		}
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (dialog_shown (), c.opens);
+		if (proxy->get (false)) {
+			proxy->get (false)->hide ();
+		}
+	}
+}
+
+namespace {
+
+/* what the screen shows at (x, y) of a widget, as 0xRRGGBB */
+uint32_t
+shown_at (Gtk::Widget& w, int x, int y)
+{
+	int ox = 0, oy = 0;
+	if (!w.get_has_window ()) {
+		ox = w.get_allocation ().get_x ();
+		oy = w.get_allocation ().get_y ();
+	}
+	GdkPixbuf* px = gdk_pixbuf_get_from_drawable (nullptr, w.get_window ()->gobj (), gdk_colormap_get_system (), ox + x, oy + y, 0, 0, 1, 1);
+	if (!px) {
+		return 0xffffffffu;
+	}
+	guchar const* p = gdk_pixbuf_get_pixels (px);
+	uint32_t const rgb = ((uint32_t) p[0] << 16) | ((uint32_t) p[1] << 8) | p[2];
+	g_object_unref (px);
+	return rgb;
+}
+
+/* an RGBA colour drawn over `under` */
+uint32_t
+over (uint32_t rgba, uint32_t under)
+{
+	double const a = (rgba & 0xff) / 255.0;
+	uint32_t out = 0;
+	for (int shift : { 16, 8, 0 }) {
+		double const top = (rgba >> (shift + 8)) & 0xff;
+		double const bottom = (under >> shift) & 0xff;
+		out |= ((uint32_t) std::lround (top * a + bottom * (1 - a))) << shift;
+	}
+	return out;
+}
+
+bool
+near (uint32_t a, uint32_t b, int tolerance = 3)
+{
+	for (int shift : { 16, 8, 0 }) {
+		if (std::abs ((int) ((a >> shift) & 0xff) - (int) ((b >> shift) & 0xff)) > tolerance) {
+			return false;
+		}
+	}
+	return true;
+}
+
+std::string
+hex (uint32_t c)
+{
+	char b[16];
+	snprintf (b, sizeof (b), "#%06x", c & 0xffffff);
+	return b;
+}
+
+} // namespace
+
+/* a track's take summary, read from the screen: its regions as bars in
+ * the track's colour (the group's, when its group shares its colour), the
+ * take being recorded in the recording colour, the playhead as a line */
+TEST_F (RecorderPage, TheTakeSummaryDrawsRegionsTakesAndThePlayhead)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Summary");
+	t->input ()->audio (0)->connect (capture (0));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const extra = ui.get_extra_ui_extents_time ();
+	ui.set_extra_ui_extents_time (0.f);
+	samplepos_t const R = session->sample_rate ();
+	session->set_session_extents (Temporal::timepos_t ((samplepos_t) 0), Temporal::timepos_t (50 * R));
+	TrackRecordAxis* ra = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (t)) && ra->summary ().get_mapped () && ra->summary ().get_width () > 200 && _page->extent_end () == 60 * R; }, 5000));
+	TrackRecordAxis::TrackSummary& sum = ra->summary ();
+	int const h = sum.get_height ();
+	int const mid = h / 2;
+	/* the part of the strip the window and the screen show */
+	int sx = 0, sy = 0;
+	Gtk::Widget* top = sum.get_toplevel ();
+	sum.translate_coordinates (*top, 0, 0, sx, sy);
+	int ox = 0, oy = 0;
+	sum.get_window ()->get_origin (ox, oy);
+	if (!sum.get_has_window ()) {
+		ox += sum.get_allocation ().get_x ();
+	}
+	int const shown_w = std::min ({ sum.get_width (), top->get_width () - sx, sum.get_screen ()->get_width () - ox });
+	ASSERT_GT (shown_w, 200);
+	auto x_of = [&] (samplepos_t p) { return sum.x_scale () * (p - _page->extent_start ()); };
+	/* the time at a share of the shown part */
+	auto at = [&] (double f) { return _page->extent_start () + (samplepos_t) (f * shown_w / sum.x_scale ()); };
+
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 3000));
+	/* the strip's ground, where nothing is drawn (the playhead sits at 0) */
+	int const empty_x = (int) x_of (at (0.45));
+	program_fixture::iterate_for (100);
+	uint32_t const ground = shown_at (sum, empty_x, mid);
+
+	/* a region over a quarter of it */
+	samplepos_t const r0 = at (0.1), r1 = at (0.35);
+	XMLNode node ("Source");
+	node.set_property ("name", std::string ("summary silence"));
+	node.set_property ("type", std::string ("audio"));
+	std::shared_ptr<Source> src = SourceFactory::createSilent (*session, node, r1 - r0, (float) R);
+	ASSERT_TRUE (src);
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, Temporal::timepos_t ((samplepos_t) 0));
+	plist.add (Properties::length, Temporal::timecnt_t (r1 - r0));
+	plist.add (Properties::name, std::string ("summary region"));
+	std::shared_ptr<Region> reg = RegionFactory::create (src, plist, true);
+	ASSERT_TRUE (reg);
+	t->playlist ()->add_region (reg, Temporal::timepos_t (r0));
+	int const bar_x = (int) ((x_of (r0) + x_of (r1)) / 2);
+	int const before_bar = (int) x_of (r0) - 3;
+	int const after_bar = (int) x_of (r1) + 3;
+
+	RouteGroup* g = session->new_route_group ("Summary Group");
+	ASSERT_NE (g, nullptr);
+	g->set_rgba (0x00c000ff);
+	struct Case {
+		char const* what;
+		uint32_t track_colour;
+		bool in_group, group_colour;
+		uint32_t bar;
+	} const cases[] = {
+		{ "the track's colour", 0xd00000ff, false, false, 0xd00000 },
+		{ "recoloured at once", 0x0000d0ff, false, false, 0x0000d0 },
+		{ "in a group sharing its colour: the group's", 0xd0d000ff, true, true, 0x00c000 },
+		{ "in a group that does not share it: its own", 0xd000d0ff, true, false, 0xd000d0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		g->set_color (c.group_colour);
+		if (c.in_group && t->route_group () != g) {
+			g->add (t);
+		}
+		t->presentation_info ().set_color (c.track_colour);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return near (shown_at (sum, bar_x, mid), c.bar); }, 3000))
+		        << hex (shown_at (sum, bar_x, mid)) << " for " << hex (c.bar);
+		EXPECT_TRUE (near (shown_at (sum, before_bar, mid), ground)) << hex (shown_at (sum, before_bar, mid));
+		EXPECT_TRUE (near (shown_at (sum, after_bar, mid), ground)) << hex (shown_at (sum, after_bar, mid));
+	}
+	g->remove (t);
+	session->remove_route_group (g);
+
+	/* the playhead: a line one pixel wide where the transport is */
+	uint32_t const play_head = over (ui.color ("play head"), ground);
+	int last = -1;
+	for (double f : { 0.6, 0.85, 0.5 }) {
+		SCOPED_TRACE (f);
+		session->request_locate (at (f));
+		int const x = (int) std::floor (x_of (at (f)));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return near (shown_at (sum, x, mid), play_head); }, 3000))
+		        << hex (shown_at (sum, x, mid)) << " at " << x << " for " << hex (play_head);
+		EXPECT_TRUE (near (shown_at (sum, x - 3, mid), ground));
+		if (last >= 0) {
+			EXPECT_TRUE (near (shown_at (sum, last, mid), ground)) << "the old line is gone";
+		}
+		last = x;
+	}
+
+	/* recording from there: the take grows in the recording colour */
+	uint32_t const rec = over (ui.color_mod ("recording rect", "recording_rect"), ground);
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording (); }, 5000));
+	int const take_x = (int) x_of (at (0.5)) + 2;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !sum.rec_rects ().empty () && x_of (sum.rec_rects ().back ().second) > take_x + 6; }, 10000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return near (shown_at (sum, take_x, mid), rec); }, 3000))
+	        << hex (shown_at (sum, take_x, mid)) << " for " << hex (rec);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ui.set_extra_ui_extents_time (extra);
+}
+
+/* a click on the take summary moves the playhead to the time under the
+ * pointer, from the span's start at the left edge to its end at the right;
+ * while recording the click is not taken and the take goes on */
+TEST_F (RecorderPage, AClickOnTheTakeSummaryLocatesUnlessRecording)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Click");
+	t->input ()->audio (0)->connect (capture (0));
+	TrackRecordAxis* ra = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (t)) && ra->summary ().get_mapped () && ra->summary ().get_width () > 100 && _page->extent_end () > _page->extent_start (); }, 5000));
+	TrackRecordAxis::TrackSummary& sum = ra->summary ();
+	/* a press in the strip's own coordinates, as the toolkit hands it on */
+	auto click_at = [&sum] (double x, guint button) {
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.window = sum.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = x;
+		ev.y = sum.get_height () / 2.0;
+		ev.button = button;
+		ev.time = GDK_CURRENT_TIME;
+		return (bool) gtk_widget_event (GTK_WIDGET (sum.gobj ()), (GdkEvent*) &ev);
+	};
+	int const w = sum.get_width ();
+	samplepos_t const s0 = _page->extent_start (), s1 = _page->extent_end ();
+	struct Case {
+		double x;
+		guint button;
+		samplepos_t want;
+	} const cases[] = {
+		{ w * 0.5, 1, s0 + (samplepos_t) ((w * 0.5) * (double) (s1 - s0) / w) },
+		{ w * 0.25, 3, s0 + (samplepos_t) ((w * 0.25) * (double) (s1 - s0) / w) },
+		{ 0, 1, s0 },
+		{ (double) w, 2, s1 },
+		{ w * 0.1, 1, s0 + (samplepos_t) ((w * 0.1) * (double) (s1 - s0) / w) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.x) + ", button " + std::to_string (c.button));
+		EXPECT_TRUE (click_at (c.x, c.button));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == c.want; }, 3000)) << session->transport_sample () << " for " << c.want;
+	}
+
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording (); }, 5000));
+	samplepos_t const rolling_at = session->transport_sample ();
+	EXPECT_FALSE (click_at (w * 0.9, 1)) << "not taken while recording";
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () > rolling_at + session->sample_rate () / 10; }, 3000));
+	EXPECT_TRUE (session->actively_recording ()) << "the take goes on";
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
 }
 
 /* ---- the rules, as tables */

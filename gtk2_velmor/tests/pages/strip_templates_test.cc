@@ -2,8 +2,8 @@
  * gain, pan, plug-in and its setting, presentation), applied onto the same
  * routes (nothing changes), onto another route and as new tracks; the
  * export dialog's paths, what it exports and when, and the import dialog's
- * pages, counts, page turns, pairings, where it opens on the screen and
- * its closing during an import. */
+ * pages, counts, page turns, pairings and its closing during an import;
+ * where both dialogs open on the screen. */
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +40,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 
 using namespace VELMOR;
 
@@ -556,6 +557,62 @@ shown (StripImportDialog& d)
 	return s;
 }
 
+
+/* "Show all local tracks" through the pointer: each click turns its light
+ * over and the table follows at once, every local route while the light is
+ * on, only the pairs while it is off. */
+TEST_F (StripTemplates, ClicksOnShowAllLocalTracksTurnTheLightAndTheTableOver)
+{
+	std::shared_ptr<Route> drums = dressed_track ("Drums", 0.5, 0.5, 0xff112233);
+	std::shared_ptr<Route> vox = dressed_track ("Vox", 0.5, 0.5, 0xff112233);
+	std::string const file = Glib::build_filename (tmpdir, "show-all-clicks" + std::string (routestate_suffix));
+	Glib::file_set_contents (file,
+	                         "<RouteStates>\n"
+	                         "<Route id=\"8200000001\" name=\"Drums\"><PresentationInfo order=\"0\" flags=\"AudioTrack\"/></Route>\n"
+	                         "<Route id=\"8200000002\" name=\"Keys\"><PresentationInfo order=\"1\" flags=\"AudioTrack\"/></Route>\n"
+	                         "</RouteStates>\n");
+	StripImportDialog d (session);
+	d.parse_route_state (file);
+	d.maybe_switch_to_import_page ();
+	ASSERT_TRUE (d.on_mapping_page ());
+	d.show ();
+	VelmorWidgets::VelmorButton& b = d.show_all_button ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return b.get_window () && b.get_window ()->is_viewable () && b.get_width () > 1; }, 5000));
+	ASSERT_FALSE (b.get_active ()) << "off at first";
+
+	auto targets = [&d] () {
+		std::vector<std::string> t = shown (d).targets;
+		std::sort (t.begin (), t.end ());
+		return t;
+	};
+	std::vector<std::string> const paired { "Drums" };
+	std::vector<std::string> const all { "Drums", "Master", "Vox" };
+	ASSERT_EQ (targets (), paired);
+
+	struct Step {
+		char const* what;
+		bool lit;
+		std::vector<std::string> const& rows;
+	} const steps[] = {
+		{ "first click: on, every local route", true, all },
+		{ "second click: off, the pairs only", false, paired },
+		{ "third click: on again", true, all },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		double const x = b.get_width () / 2.0, y = b.get_height () / 2.0;
+		test_support::send_pointer (b, GDK_BUTTON_PRESS, x, y);
+		test_support::send_pointer (b, GDK_BUTTON_RELEASE, x, y);
+		EXPECT_EQ (b.get_active (), st.lit) << "the light";
+		EXPECT_EQ (targets (), st.rows) << "rebuilt at once, not later";
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (b.get_active (), st.lit) << "nothing turns it back afterwards";
+		EXPECT_EQ (targets (), st.rows);
+	}
+	d.hide ();
+	(void) drums;
+	(void) vox;
+}
 /* "Show all local tracks" lists every track and bus of the session the
  * import may go onto (not the monitor or foldback kinds; the master bus
  * too), paired or showing "---", with "---" first among the sources to
@@ -810,6 +867,49 @@ TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
 			Gdk::Rectangle const m = frame_of (d);
 			EXPECT_TRUE (on_screen (m, width, height)) << "the mapping page: " << m.get_x () << "," << m.get_y () << " " << m.get_width () << "x" << m.get_height ();
 		}
+		d.hide ();
+	}
+}
+
+/* The export dialog too opens wholly on the screen and in one place
+ * wherever the pointer is: opened from the Mixer menu at the pointer it
+ * would sit against the screen's top edge. */
+TEST_F (StripTemplates, TheExportDialogOpensOnTheScreenWhereverThePointerIs)
+{
+	Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default ();
+	Glib::RefPtr<Gdk::Screen> screen = display->get_default_screen ();
+	int const width = screen->get_width ();
+	int const height = screen->get_height ();
+	struct Pointer {
+		char const* where;
+		int x, y;
+	} const pointers[] = {
+		{ "on a menu bar", width / 3, 20 },
+		{ "top left", 2, 2 },
+		{ "in the middle", width / 2, height / 2 },
+		{ "bottom right", width - 2, height - 2 },
+	};
+	Gdk::Rectangle first;
+	for (Pointer const& p : pointers) {
+		SCOPED_TRACE (p.where);
+		gdk_display_warp_pointer (display->gobj (), screen->gobj (), p.x, p.y);
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			int x = -1, y = -1;
+			gdk_display_get_pointer (display->gobj (), nullptr, &x, &y, nullptr);
+			return x == p.x && y == p.y;
+		}, 5000));
+		StripExportDialog d (*PublicEditor::instance (), session);
+		d.show ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 5000));
+		program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
+		Gdk::Rectangle const f = frame_of (d);
+		EXPECT_TRUE (on_screen (f, width, height)) << f.get_x () << "," << f.get_y () << " " << f.get_width () << "x" << f.get_height () << " on " << width << "x" << height;
+		EXPECT_GT (f.get_y (), 0) << "clear of the top edge, where a window manager puts its title bar";
+		if (first.get_width () == 0) {
+			first = f;
+		}
+		EXPECT_EQ (f.get_x (), first.get_x ()) << "the same place wherever the pointer is";
+		EXPECT_EQ (f.get_y (), first.get_y ());
 		d.hide ();
 	}
 }

@@ -10,6 +10,8 @@
 
 #include "velmor/config/rc_configuration.h"
 
+#include "../common/test_support.h"
+
 using namespace VELMOR;
 using namespace PluginsTest;
 
@@ -41,6 +43,19 @@ protected:
 			}
 		}
 		return -1;
+	}
+
+	/* a press and release of the first button in the middle of the filter
+	 * button, as the pointer gives them */
+	void click (std::string const& label)
+	{
+		VelmorWidgets::VelmorButton& b = _ui->filter_button (label);
+		ASSERT_TRUE (b.get_realized ()) << label;
+		double const x = b.get_width () / 2.0;
+		double const y = b.get_height () / 2.0;
+		test_support::send_pointer (b, GDK_BUTTON_PRESS, x, y);
+		test_support::send_pointer (b, GDK_BUTTON_RELEASE, x, y);
+		drain ();
 	}
 
 	std::unique_ptr<PluginManagerUI> _ui;
@@ -83,10 +98,49 @@ TEST_F (PluginManagerUITest, RowsAndCountsFollowTheScanLog)
 	/* "Path" instead of "File" matches the folders too */
 	_ui->search_entry ().set_text ("test-ladspa");
 	EXPECT_TRUE (_ui->rows ().empty ());
-	_ui->filter_button ("Path").set_active (true);
-	_ui->filter_button ("Path").signal_clicked ();
+	click ("Path");
 	EXPECT_FALSE (_ui->filter_button ("File").get_active ()) << "File and Path are one or the other";
 	EXPECT_EQ (_ui->rows ().size (), 1u);
+}
+
+/* Clicks on the filter buttons: each turns its own light over, File and Path
+ * stay one or the other whichever of them is clicked, and the list is
+ * filled again with the filter the lights now show. */
+TEST_F (PluginManagerUITest, FilterClicksLightTheButtonsAndRefillWithTheNewFilter)
+{
+	struct Case {
+		char const* what;
+		char const* search;
+		std::vector<char const*> clicks;
+		bool file, path, name;
+		size_t rows;
+	} const cases[] = {
+		{ "no click: the file name only", "test-ladspa", {}, true, false, true, 0 },
+		{ "Path on: the folders match", "test-ladspa", { "Path" }, false, true, true, 1 },
+		{ "File clicked while on gives Path", "test-ladspa", { "File" }, false, true, true, 1 },
+		{ "Path twice: back to the file name", "test-ladspa", { "Path", "Path" }, true, false, true, 0 },
+		{ "Path then File: the file name", "test-ladspa", { "Path", "File" }, true, false, true, 0 },
+		{ "File twice: the file name again", "failing_ladspa", { "File", "File" }, true, false, true, 1 },
+		{ "Name off: the name no longer matches", "mono qav eq", { "Name" }, true, false, false, 0 },
+		{ "Name off and on: it matches again", "mono qav eq", { "Name", "Name" }, true, false, true, 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		/* the start: File and Name on, Path off, no search */
+		_ui->search_entry ().set_text ("");
+		_ui->filter_button ("File").set_active (true);
+		_ui->filter_button ("Path").set_active (false);
+		_ui->filter_button ("Name").set_active (true);
+		_ui->search_entry ().set_text (c.search);
+		for (char const* b : c.clicks) {
+			click (b);
+		}
+		EXPECT_EQ (_ui->filter_button ("File").get_active (), c.file);
+		EXPECT_EQ (_ui->filter_button ("Path").get_active (), c.path);
+		EXPECT_NE (_ui->filter_button ("File").get_active (), _ui->filter_button ("Path").get_active ()) << "never both, never neither";
+		EXPECT_EQ (_ui->filter_button ("Name").get_active (), c.name);
+		EXPECT_EQ (_ui->rows ().size (), c.rows);
+	}
 }
 
 /* Fav and Hide set the engine's status, the row follows the engine's notice, and

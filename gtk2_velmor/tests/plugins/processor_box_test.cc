@@ -413,6 +413,42 @@ TEST_F (ProcessorBoxTest, CopyAndPasteCarryThePluginState)
 	EXPECT_EQ (inserts (b).size (), 2u);
 }
 
+/* What an operation answers its caller: a delete with nothing selected
+ * reports that it did nothing (the editor then deletes its own selection),
+ * every other operation reports handled, also with nothing selected; a
+ * delete with a selected plug-in removes it and reports handled. */
+TEST_F (ProcessorBoxTest, ADeleteWithNothingSelectedReportsItDidNothing)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	ProcessorBox& box = box_for (a);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	ASSERT_EQ (inserts (a).size (), 1u);
+	drain ();
+	struct Case {
+		ProcessorBox::ProcessorOperation op;
+		bool result;
+	} const cases[] = {
+		{ ProcessorBox::OpCut, true }, { ProcessorBox::OpCopy, true }, { ProcessorBox::OpPaste, true },
+		{ ProcessorBox::OpDelete, false }, { ProcessorBox::OpSelectAll, true }, { ProcessorBox::OpDeselectAll, true },
+		{ ProcessorBox::OpToggleActive, true }, { ProcessorBox::OpAB, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.op);
+		/* nothing selected before each (select all selects; paste may add) */
+		box.processor_operation (ProcessorBox::OpDeselectAll);
+		EXPECT_EQ (box.processor_operation (c.op), c.result);
+	}
+	/* the plug-ins are where they were (a paste of an empty clipboard adds none) */
+	drain ();
+	std::vector<std::shared_ptr<PluginInsert>> const left = inserts (a);
+	ASSERT_EQ (left.size (), 1u);
+
+	box.display ().select_all_rows ();
+	EXPECT_TRUE (box.processor_operation (ProcessorBox::OpDelete));
+	drain ();
+	EXPECT_TRUE (inserts (a).empty ());
+}
+
 /* A plug-in that cannot be instantiated: the selector says which, nothing reaches
  * the strip, and the strip keeps what it had. */
 TEST_F (ProcessorBoxTest, PluginThatFailsToInstantiateLeavesTheStripUnchanged)

@@ -3,8 +3,11 @@
  * costing the GUI thread nothing once a search is done), a value changed
  * during a search starting it over, its values kept in the session; the
  * values the time-stretch, tempo and meter dialogs refuse; tapping a tempo
- * by hand and from MIDI; the scale editor and a track's key set from it. */
+ * by hand and from MIDI (a source that goes away, the keyboard on the tap
+ * button when preferred); a stretch cancelled or closed while it runs; the
+ * scale editor and a track's key set from it. */
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -34,6 +37,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/dialogs/strip_silence_dialog.h"
 #include "editing/dialogs/time_fx_dialog.h"
@@ -866,4 +870,183 @@ TEST_F (EditingDialogsTest, TempoAndMeterDialogsShowTheRowsOfTheirForm)
 	back->remove_tempo (back->tempo_at (timepos_t (Beats (9, 0))), false);
 	back->remove_meter (back->meter_at (timepos_t (Beats (9, 0))), false);
 	TempoMap::update (back);
+}
+
+/* While a stretch runs, its dialog stays up with its bar filling from the
+ * worker's progress (never backwards, in the GUI thread's timer); Cancel or
+ * the window's close box stops it: the close box does not take the window
+ * away, the operation answers -1 and the region, the playlist and the undo
+ * history stay as they were. */
+TEST_F (EditingDialogsTest, TimeStretchCancelledOrClosedWhileItRunsChangesNothing)
+{
+	AudioRegionView* v = view_on ("Long");
+	ASSERT_TRUE (v);
+	std::shared_ptr<VELMOR::Playlist> pl = row_of ("Long")->playlist ();
+	std::shared_ptr<VELMOR::Region> const region = v->region ();
+	struct Case {
+		const char* what;
+		bool close_box;
+	};
+	for (Case const& c : { Case { "Cancel", false }, Case { "close box", true } }) {
+		SCOPED_TRACE (c.what);
+		XMLNode& before_node = pl->get_state ();
+		std::ostringstream before;
+		before_node.dump (before);
+		delete &before_node;
+		const uint32_t depth = session->undo_depth ();
+		const samplecnt_t length = region->length_samples ();
+
+		bool accepted = false, stopped = false, kept_open = false;
+		std::vector<double> fill;
+		sigc::connection script = Glib::signal_timeout ().connect ([&] () {
+			TimeFXDialog* d = editor ()->current_timefx_dialog ();
+			if (!d || !d->get_visible ()) {
+				return true;
+			}
+			if (!accepted) {
+				d->percent_spinner.set_value (150);
+				d->response (Gtk::RESPONSE_ACCEPT);
+				accepted = true;
+				return true;
+			}
+			if (d->action_button->get_sensitive ()) {
+				return true; /* not running yet */
+			}
+			fill.push_back (d->progress_bar.get_fraction ());
+			if (fill.back () <= 0.0 || stopped) {
+				return !stopped;
+			}
+			/* part of the way: stop it */
+			if (c.close_box) {
+				GdkEvent* e = gdk_event_new (GDK_DELETE);
+				e->any.window = GDK_WINDOW (g_object_ref (d->get_window ()->gobj ()));
+				e->any.send_event = TRUE;
+				gtk_main_do_event (e);
+				gdk_event_free (e);
+				kept_open = d->get_visible () && editor ()->current_timefx_dialog () == d;
+			} else {
+				d->cancel_button->clicked ();
+				kept_open = true;
+			}
+			stopped = true;
+			return false;
+		}, 20);
+		RegionSelection sel;
+		sel.push_back (v);
+		const int res = editor ()->time_stretch (sel, ratio_t (1, 1), false);
+		script.disconnect ();
+		ASSERT_TRUE (accepted);
+		ASSERT_TRUE (stopped) << "the stretch ended before the bar showed any of it";
+		EXPECT_TRUE (kept_open) << "the window went while the operation stopped";
+		EXPECT_EQ (res, -1);
+		ASSERT_GE (fill.size (), 1u);
+		EXPECT_GT (fill.back (), 0.0);
+		EXPECT_LT (fill.back (), 1.0);
+		EXPECT_TRUE (std::is_sorted (fill.begin (), fill.end ())) << "the bar went backwards";
+		EXPECT_FALSE (editor ()->current_timefx_dialog ()->get_visible ()) << "hidden once it stopped";
+
+		ASSERT_EQ (pl->region_list ().size (), 1u);
+		EXPECT_EQ (pl->region_list ().front (), region);
+		EXPECT_EQ (region->length_samples (), length);
+		EXPECT_EQ (session->undo_depth (), depth);
+		XMLNode& after_node = pl->get_state ();
+		std::ostringstream after;
+		after_node.dump (after);
+		delete &after_node;
+		EXPECT_EQ (after.str (), before.str ());
+	}
+}
+
+/* The chosen MIDI tap source going away (its device unplugged) brings the
+ * dialog back to "Manual Tap" with the tap button and the tempo field
+ * sensitive; when it comes back it is offered again, not chosen again. */
+TEST_F (EditingDialogsTest, AVanishedTapSourceGivesManualTapBack)
+{
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	TempoMap::SharedPtr map = TempoMap::use ();
+	TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+	d.show ();
+	ASSERT_TRUE (d.tap_port ());
+	ASSERT_TRUE (program_fixture::wait_for ([&d] { return (bool) d.tap_source_selector ().get_active (); }, 3000));
+	size_t const rows = d.tap_source_selector ().get_model ()->children ().size ();
+	ASSERT_GE (rows, 2u) << "no MIDI input to choose";
+
+	/* the dummy's first MIDI capture port */
+	Gtk::TreeModel::Children const list = d.tap_source_selector ().get_model ()->children ();
+	int source = -1;
+	for (size_t i = 1; i < rows; ++i) {
+		std::string port;
+		list[i].get_value (1, port);
+		if (port == "system:midi_capture_1") {
+			source = (int) i;
+		}
+	}
+	ASSERT_GT (source, 0) << "system:midi_capture_1 is not offered";
+	std::string const pretty = [&] { std::string n; list[source].get_value (0, n); return n; } ();
+	d.tap_source_selector ().set_active (source);
+	ASSERT_TRUE (d.tap_port ()->connected_to ("system:midi_capture_1"));
+	ASSERT_FALSE (d.tap_button ().get_sensitive ());
+
+	/* unplugged: the engine tells its clients that the ports changed */
+	ASSERT_TRUE (dummy->set_midi_input_present (0, false));
+	engine->PortRegisteredOrUnregistered ();
+	EXPECT_TRUE (program_fixture::wait_for ([&d] { return d.tap_source () == "Manual Tap"; }, 3000)) << d.tap_source ();
+	EXPECT_TRUE (d.tap_button ().get_sensitive ());
+	EXPECT_TRUE (d.tempo_field ().get_sensitive ());
+	EXPECT_FALSE (d.tap_port ()->connected ());
+	EXPECT_EQ (d.tap_source_selector ().get_model ()->children ().size (), rows - 1);
+	if (rows == 2) {
+		EXPECT_FALSE (d.tap_source_selector ().get_sensitive ()) << "nothing left to choose";
+	}
+
+	/* plugged in again: offered, and the dialog stays with the hand */
+	ASSERT_TRUE (dummy->set_midi_input_present (0, true));
+	engine->PortRegisteredOrUnregistered ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return d.tap_source_selector ().get_model ()->children ().size () == rows; }, 3000));
+	EXPECT_TRUE (d.tap_source_selector ().get_sensitive ());
+	EXPECT_EQ (d.tap_source (), "Manual Tap");
+	EXPECT_TRUE (d.tap_button ().get_sensitive ());
+	bool offered = false;
+	for (auto const& r : d.tap_source_selector ().get_model ()->children ()) {
+		std::string n;
+		r.get_value (0, n);
+		offered = offered || n == pretty;
+	}
+	EXPECT_TRUE (offered);
+}
+
+/* "prefer-tap-tempo": the dialog opens with the keyboard on the tap button,
+ * and going back to "Manual Tap" gives it the keyboard again; without the
+ * option the tempo field has it, its whole text selected. */
+TEST_F (EditingDialogsTest, PreferTapTempoPutsTheKeyboardOnTheTapButton)
+{
+	TempoMap::SharedPtr map = TempoMap::use ();
+	bool const was = UIConfiguration::instance ().get_prefer_tap_tempo ();
+	for (bool prefer : { false, true }) {
+		SCOPED_TRACE (prefer);
+		UIConfiguration::instance ().set_prefer_tap_tempo (prefer);
+		TempoDialog d (map, map->tempo_at (timepos_t ()), "done");
+		d.show ();
+		ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.get_mapped () && d.get_focus (); }, 3000));
+		if (prefer) {
+			EXPECT_EQ (d.get_focus (), &d.tap_button ());
+		} else {
+			EXPECT_EQ (d.get_focus (), &d.tempo_field ());
+			int start = -1, end = -1;
+			EXPECT_TRUE (d.tempo_field ().get_selection_bounds (start, end));
+			EXPECT_EQ (start, 0);
+			EXPECT_EQ (end, (int) d.tempo_field ().get_text ().size ()) << "the whole text";
+		}
+		if (d.tap_source_selector ().get_model ()->children ().size () < 2) {
+			continue;
+		}
+		d.tap_source_selector ().set_active (1);
+		d.unset_focus ();
+		d.tap_source_selector ().set_active (0);
+		ASSERT_EQ (d.tap_source (), "Manual Tap");
+		EXPECT_EQ (d.get_focus () == &d.tap_button (), prefer) << "back to tapping by hand";
+	}
+	UIConfiguration::instance ().set_prefer_tap_tempo (was);
 }

@@ -1007,3 +1007,206 @@ TEST_F (RegionEditorTest, EffectsBoxTakesFavouritesAndSaysFailuresOnce)
 	}
 	EXPECT_EQ (effect_names (r).size (), 3u) << "the one that loads is added";
 }
+
+namespace {
+
+/* the labels of a menu's items, and the item labelled `label` */
+std::vector<std::string>
+item_labels (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && !dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_child ()) {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+				v.push_back (l->get_text ());
+			}
+		}
+	}
+	return v;
+}
+
+Gtk::MenuItem*
+item_labelled (Gtk::Menu* m, std::string const& label)
+{
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		if (l && l->get_text () == label) {
+			return mi;
+		}
+	}
+	return nullptr;
+}
+
+/* the input control of an effect's parameter called `name` */
+std::shared_ptr<VELMOR::AutomationControl>
+control_named (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx, std::string const& name)
+{
+	for (uint32_t i = 0; i < fx->plugin ()->parameter_count (); ++i) {
+		if (fx->plugin ()->parameter_is_control (i) && fx->plugin ()->parameter_is_input (i) && fx->plugin ()->parameter_name (i) == name) {
+			return fx->plugin_control (i);
+		}
+	}
+	return std::shared_ptr<VELMOR::AutomationControl> ();
+}
+
+} // namespace
+
+/* "Automation Enable" holds one check item per automatable input control
+ * (outputs, hidden and not automatable controls left out), checked while
+ * the control plays its automation; choosing an item switches that control
+ * between playing and off. An effect with nothing to automate has neither
+ * "Automation Enable" nor "Clear All Automation". */
+TEST_F (RegionEditorTest, EffectsBoxAutomationEnableItemsSwitchTheirControls)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = tunable ("pan");
+	ASSERT_TRUE (fx) << "no panner in the build tree";
+	ASSERT_TRUE (r->add_plugin (fx));
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
+	std::shared_ptr<VELMOR::AutomationControl> stereo = control_named (fx, "stereo");
+	std::shared_ptr<VELMOR::AutomationControl> gain = control_named (fx, "gain");
+	std::shared_ptr<VELMOR::AutomationControl> pan = control_named (fx, "pan");
+	ASSERT_TRUE (stereo && gain && pan);
+	stereo->set_flag (ZELT::Controllable::HiddenControl);
+	gain->set_automation_state (VELMOR::Play);
+	pan->set_automation_state (VELMOR::Off);
+
+	auto automation_menu = [&] () -> Gtk::Menu* {
+		Gtk::MenuItem* ae = item_labelled (box->build_menu (box->entries ().front ()), "Automation Enable");
+		return ae ? ae->get_submenu () : nullptr;
+	};
+	auto checked = [] (Gtk::Menu* m, std::string const& label) {
+		Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (item_labelled (m, label));
+		return c && c->get_active ();
+	};
+	Gtk::Menu* m = automation_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_EQ (item_labels (m), (std::vector<std::string> { "gain", "pan" })) << "the hidden \"stereo\" and the output \"silent\" are left out";
+	EXPECT_TRUE (checked (m, "gain"));
+	EXPECT_FALSE (checked (m, "pan"));
+
+	struct Case {
+		char const* item;
+		std::shared_ptr<VELMOR::AutomationControl> control;
+		VELMOR::AutoState after;
+	};
+	for (Case const& c : { Case { "pan", pan, VELMOR::Play }, Case { "gain", gain, VELMOR::Off }, Case { "pan", pan, VELMOR::Off } }) {
+		SCOPED_TRACE (c.item);
+		m = automation_menu ();
+		ASSERT_TRUE (m);
+		Gtk::MenuItem* it = item_labelled (m, c.item);
+		ASSERT_TRUE (it);
+		it->activate ();
+		EXPECT_EQ (c.control->automation_state (), c.after);
+		EXPECT_EQ (checked (automation_menu (), c.item), c.after == VELMOR::Play) << "the next menu shows it";
+	}
+	EXPECT_EQ (stereo->automation_state (), VELMOR::Off);
+
+	/* nothing left to automate */
+	gain->set_flag (ZELT::Controllable::NotAutomatable);
+	pan->set_flag (ZELT::Controllable::HiddenControl);
+	EXPECT_EQ (item_labels (box->build_menu (box->entries ().front ())),
+	           (std::vector<std::string> { "New Plugin", "Edit...", "Edit with generic controls...", "Delete" }));
+	VELMOR_UI_UTILS::shared_popup_menu ();
+}
+
+/* The pointer leaving the list for the window around it clears the list's
+ * selection (said through its selection signal) and it stops being the box
+ * that the delete keys reach; leaving into a window inside it or a
+ * crossing between unrelated windows keeps both. */
+TEST_F (RegionEditorTest, EffectsBoxSelectionClearedWhenThePointerLeaves)
+{
+	for (char const* n : { "a", "b" }) {
+		std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect (n);
+		ASSERT_TRUE (fx);
+		ASSERT_TRUE (r->add_plugin (fx));
+	}
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 2; }, 3000));
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return (bool) box->list ().get_window (); }, 3000));
+	int changes = 0;
+	sigc::connection counted = box->list ().SelectionChanged.connect ([&changes] () { ++changes; });
+	auto cross = [box] (GdkEventType type, GdkNotifyType detail) {
+		GdkEvent* e = gdk_event_new (type);
+		e->crossing.window = GDK_WINDOW (g_object_ref (box->list ().get_window ()->gobj ()));
+		e->crossing.send_event = TRUE;
+		e->crossing.time = GDK_CURRENT_TIME;
+		e->crossing.mode = GDK_CROSSING_NORMAL;
+		e->crossing.detail = detail;
+		gtk_widget_event (GTK_WIDGET (box->list ().gobj ()), e);
+		gdk_event_free (e);
+	};
+	struct Case {
+		char const* what;
+		GdkNotifyType detail;
+		bool cleared;
+	};
+	for (Case const& c : { Case { "into a child window", GDK_NOTIFY_INFERIOR, false }, Case { "nonlinear", GDK_NOTIFY_NONLINEAR, false },
+	                       Case { "nonlinear, virtual", GDK_NOTIFY_NONLINEAR_VIRTUAL, false }, Case { "to the window around it", GDK_NOTIFY_ANCESTOR, true },
+	                       Case { "through it", GDK_NOTIFY_VIRTUAL, true } }) {
+		SCOPED_TRACE (c.what);
+		cross (GDK_ENTER_NOTIFY, GDK_NOTIFY_ANCESTOR);
+		ASSERT_EQ (RegionEditor::RegionFxBox::current_box (), box);
+		box->list ().select_all_rows ();
+		ASSERT_EQ (box->list ().selected_rows_in_order ().size (), 2u);
+		changes = 0;
+		cross (GDK_LEAVE_NOTIFY, c.detail);
+		EXPECT_EQ (box->list ().selected_rows_in_order ().empty (), c.cleared);
+		EXPECT_EQ (RegionEditor::RegionFxBox::current_box () == nullptr, c.cleared);
+		EXPECT_EQ (changes > 0, c.cleared);
+	}
+	counted.disconnect ();
+}
+
+/* Dragged towards a favourites list, an entry's dialog offers "New Favorite
+ * Only" only while its plug-in is not a favourite already. */
+TEST_F (RegionEditorTest, EffectsBoxOffersNewFavoriteOnlyForAPluginNotYetAFavourite)
+{
+	std::shared_ptr<VELMOR::RegionFxPlugin> fx = effect ("fav");
+	ASSERT_TRUE (fx);
+	ASSERT_TRUE (r->add_plugin (fx));
+	RegionEditor::RegionFxBox* box = pane->fx_box ();
+	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
+	RegionEditor::RegionFxEntry* e = box->entries ().front ();
+	std::shared_ptr<VELMOR::PluginInfo const> info = fx->plugin ()->info ();
+	ASSERT_TRUE (info);
+	VELMOR::PluginManager& pm = VELMOR::PluginManager::instance ();
+	VELMOR::PluginManager::PluginStatusType const before = pm.get_status (std::const_pointer_cast<VELMOR::PluginInfo> (info));
+	struct Case {
+		VELMOR::PluginManager::PluginStatusType status;
+		bool offered;
+	};
+	for (Case const& c : { Case { VELMOR::PluginManager::Normal, true }, Case { VELMOR::PluginManager::Favorite, false }, Case { VELMOR::PluginManager::Hidden, true } }) {
+		SCOPED_TRACE ((int) c.status);
+		pm.set_status (info->type, info->unique_id, c.status);
+		ASSERT_EQ (pm.get_status (std::const_pointer_cast<VELMOR::PluginInfo> (info)), c.status);
+		int seen = -1;
+		sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				NewPluginPresetDialog* d = dynamic_cast<NewPluginPresetDialog*> (w);
+				if (d && d->get_visible ()) {
+					seen = 0;
+					for (Gtk::Widget* b : d->get_action_area ()->get_children ()) {
+						Gtk::Button* btn = dynamic_cast<Gtk::Button*> (b);
+						if (btn && btn->get_visible () && btn->get_label () == "New Favorite Only") {
+							++seen;
+						}
+					}
+					d->response (Gtk::RESPONSE_CANCEL);
+					return false;
+				}
+			}
+			return true;
+		}, 20);
+		GtkSelectionData blank = {};
+		blank.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
+		Gtk::SelectionData data (gtk_selection_data_copy (&blank), false);
+		e->drag_data_get (Glib::RefPtr<Gdk::DragContext> (), data);
+		answer.disconnect ();
+		ASSERT_GE (seen, 0) << "no dialog";
+		EXPECT_EQ (seen, c.offered ? 1 : 0);
+	}
+	pm.set_status (info->type, info->unique_id, before);
+}

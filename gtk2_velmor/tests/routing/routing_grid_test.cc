@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 #include <gtkmm/messagedialog.h>
 
@@ -34,7 +35,11 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/utils.h"
 #include "config/window_manager.h"
+#include "mixer/mixer_ui.h"
+#include "plugins/selector/plugin_selector.h"
+#include "plugins/windows/time_ctl_gui.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/io_button.h"
 #include "routing/io_name_rules.h"
@@ -1046,6 +1051,222 @@ TEST_F (RoutingGrid, TheSamePluginDroppedTwiceOnAnIOPluginRowIsAddedTwice)
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return w->post_box ().strips ().size () < before; }, 5000));
 	}
 	w->hide ();
+}
+
+namespace {
+
+/* a menu item of `m` or of its submenus labelled `label` */
+Gtk::MenuItem*
+find_item (Gtk::Menu* m, std::string const& label)
+{
+	if (!m) {
+		return nullptr;
+	}
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (!mi) {
+			continue;
+		}
+		if (mi->get_label () == label) {
+			return mi;
+		}
+		if (Gtk::MenuItem* in = find_item (mi->get_submenu (), label)) {
+			return in;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* A row of the I/O plug-in window adds plug-ins as a user asks it: a right
+ * click pops up the plug-in menu, whose choice lands in that row; a double
+ * click opens the plug-in selector, whose chosen plug-ins land there; a
+ * single click does neither. While the session records, the row swallows
+ * every click. */
+TEST_F (RoutingGrid, IOPluginRowsAddPluginsByTheirMenuAndTheSelector)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+	PluginManager& pm (PluginManager::instance ());
+	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+	if (!pm.find_plugin (LV2, uri)) {
+		pm.refresh ();
+	}
+	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	ASSERT_TRUE (info);
+	PluginSelector* ps = Mixer_UI::instance ()->plugin_selector ();
+	ASSERT_NE (ps, nullptr);
+	auto const asked = PluginSelector::ask_to_discover;
+	PluginSelector::ask_to_discover = [] (std::string const&, std::string const&, std::string const&) { return false; };
+
+	/* the selector, answered as a user does: the plug-in picked, added, inserted */
+	int selectors = 0;
+	sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+		if (ps->get_visible ()) {
+			++selectors;
+			ps->set_filter (PluginSelector::ShowAll);
+			if (ps->select_plugin (info->name)) {
+				ps->btn_add_clicked ();
+				ps->insert_button ().clicked ();
+			} else {
+				ps->response (Gtk::RESPONSE_CLOSE);
+			}
+		}
+		return true;
+	}, 50);
+
+	auto press = [] (Gtk::Widget& row, GdkEventType type, guint button) {
+		GdkEventButton ev = {};
+		ev.type = type;
+		ev.window = row.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = row.get_allocation ().get_width () - 10;
+		ev.y = row.get_allocation ().get_height () / 2.0;
+		ev.button = button;
+		ev.time = GDK_CURRENT_TIME;
+		return (bool) gtk_widget_event (row.gobj (), (GdkEvent*) &ev);
+	};
+	struct Case {
+		char const* what;
+		IOPluginWindow::PluginBox* row;
+		bool recording;
+		std::vector<std::pair<GdkEventType, guint>> presses;
+		bool menu;     /* the plug-in menu pops up */
+		bool selector; /* the selector opens */
+	} const cases[] = {
+		{ "right click on the upper row", &w->pre_box (), false, { { GDK_BUTTON_PRESS, 3 } }, true, false },
+		{ "right click on the lower row", &w->post_box (), false, { { GDK_BUTTON_PRESS, 3 } }, true, false },
+		{ "double click on the lower row", &w->post_box (), false, { { GDK_BUTTON_PRESS, 1 }, { GDK_2BUTTON_PRESS, 1 } }, false, true },
+		{ "a single click", &w->pre_box (), false, { { GDK_BUTTON_PRESS, 1 } }, false, false },
+		{ "a double click of the middle button", &w->pre_box (), false, { { GDK_BUTTON_PRESS, 2 }, { GDK_2BUTTON_PRESS, 2 } }, false, false },
+		{ "right click while recording", &w->pre_box (), true, { { GDK_BUTTON_PRESS, 3 } }, false, false },
+		{ "double click while recording", &w->post_box (), true, { { GDK_BUTTON_PRESS, 1 }, { GDK_2BUTTON_PRESS, 1 } }, false, false },
+	};
+	std::shared_ptr<AudioTrack> armed = add_track ("Take", 1);
+	armed->input ()->connect (armed->input ()->nth (0), captures ()[0], this);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.recording) {
+			armed->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+			session->maybe_enable_record ();
+			session->request_roll ();
+			ASSERT_TRUE (program_fixture::wait_for ([] { return session->actively_recording (); }, 5000));
+		}
+		Gtk::Menu* menu = ps->plugin_menu ();
+		ASSERT_NE (menu, nullptr);
+		size_t const before = c.row->strips ().size ();
+		int const selectors_before = selectors;
+		bool swallowed = false;
+		for (auto const& p : c.presses) {
+			swallowed = press (*c.row, p.first, p.second);
+		}
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (menu->get_visible (), c.menu);
+		EXPECT_EQ (selectors - selectors_before, c.selector ? 1 : 0);
+		EXPECT_EQ (swallowed, c.menu || c.selector || c.recording) << "the row takes what it handles";
+		if (c.menu) {
+			EXPECT_EQ (ps->interested_object (), c.row) << "the menu's choice goes to this row";
+			Gtk::MenuItem* item = find_item (menu, PluginSelector::menu_label (info));
+			ASSERT_NE (item, nullptr) << PluginSelector::menu_label (info);
+			item->activate ();
+			menu->popdown ();
+		}
+		size_t const added = c.menu || c.selector ? 1 : 0;
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return c.row->strips ().size () == before + added; }, 5000)) << c.row->strips ().size () << " strips";
+		if (added) {
+			IOPluginWindow::IOPlugUI* strip = dynamic_cast<IOPluginWindow::IOPlugUI*> (c.row->strips ().back ());
+			ASSERT_TRUE (strip && strip->plug ());
+			EXPECT_EQ (strip->plug ()->is_pre (), c.row->pre ()) << "made for the row clicked";
+			EXPECT_EQ (strip->plug ()->plugin ()->unique_id (), uri);
+		}
+		if (c.recording) {
+			session->request_stop ();
+			ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+			session->disable_record (false);
+			armed->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+		}
+	}
+	answer.disconnect ();
+	PluginSelector::ask_to_discover = asked;
+	for (IOPluginWindow::PluginBox* row : { &w->pre_box (), &w->post_box () }) {
+		while (!row->strips ().empty ()) {
+			size_t const before = row->strips ().size ();
+			dynamic_cast<IOPluginWindow::IOPlugUI*> (row->strips ().front ())->self_remove ();
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return row->strips ().size () < before; }, 5000));
+		}
+	}
+	w->hide ();
+}
+
+/* The external insert's latency button opens "Edit Latency" with the
+ * latency in effect; what is set there becomes the insert's own latency
+ * and the button's text; a second click brings back the same editor,
+ * showing the latency as it is now. */
+TEST_F (RoutingGrid, PortInsertsEditLatencyButtonOpensOneEditor)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Outboard", 1);
+	std::shared_ptr<PortInsert> ins (new PortInsert (*session, t->pannable (), t->mute_master ()));
+	ASSERT_EQ (t->add_processor (ins, PreFader), 0);
+	std::unique_ptr<PortInsertWindow> w (new PortInsertWindow (session, ins));
+	w->show ();
+	PortInsertUI& ui = w->panel ();
+	VelmorWidgets::VelmorButton& edit = ui.edit_latency_button ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return edit.get_mapped (); }, 5000));
+	auto editors = [] () {
+		std::vector<Gtk::Window*> v;
+		for (Gtk::Window* x : Gtk::Window::list_toplevels ()) {
+			if (x->get_title () == "Edit Latency" && x->get_visible ()) {
+				v.push_back (x);
+			}
+		}
+		return v;
+	};
+	auto click = [&edit] () {
+		send_button (edit, GDK_BUTTON_PRESS, Gdk::Point (4, 4), 1);
+		send_button (edit, GDK_BUTTON_RELEASE, Gdk::Point (4, 4), 1, GDK_BUTTON1_MASK);
+	};
+	auto shown_latency = [] (Gtk::Window* win) {
+		TimeCtlGUI* tc = win ? dynamic_cast<TimeCtlGUI*> (win->get_child ()) : nullptr;
+		return tc ? (samplecnt_t) tc->adjustment ().get_value () : (samplecnt_t) -1;
+	};
+	ASSERT_TRUE (editors ().empty ());
+	samplecnt_t const R = session->sample_rate ();
+	EXPECT_EQ (edit.get_text (), VELMOR_UI_UTILS::samples_as_time_string (ins->effective_latency (), R, true));
+
+	click ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return editors ().size () == 1; }, 3000)) << "the click opens the editor";
+	Gtk::Window* first = editors ().front ();
+	EXPECT_EQ (shown_latency (first), ins->effective_latency ());
+	EXPECT_EQ (first->get_transient_for (), w.get ()) << "it belongs to the insert's window";
+
+	/* set there: the insert's latency, and the button says so */
+	TimeCtlGUI* tc = dynamic_cast<TimeCtlGUI*> (first->get_child ());
+	ASSERT_NE (tc, nullptr);
+	tc->adjustment ().set_value (300);
+	EXPECT_EQ (ins->user_latency (), 300);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return edit.get_text () == VELMOR_UI_UTILS::samples_as_time_string (300, R, true); }, 3000)) << edit.get_text ();
+
+	/* closed, the latency changed meanwhile, clicked again: the same editor, up to date */
+	first->hide ();
+	ins->set_user_latency (150);
+	click ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return editors ().size () == 1; }, 3000));
+	EXPECT_EQ (editors ().front (), first) << "not a second editor";
+	EXPECT_EQ (shown_latency (first), 150);
+	/* and once more while it is open: still one */
+	click ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (editors ().size (), 1u);
+
+	w.reset ();
+	EXPECT_TRUE (editors ().empty ()) << "the editor goes with the panel";
+	t->remove_processor (ins);
 }
 
 /* splitting loose port names into bundles */

@@ -22,6 +22,7 @@
 #include "app/support/demo_session_index.h"
 #include "app/support/oskerl_news.h"
 #include "dialogs/session_dialog.h"
+#include "widgets/velmor_button.h"
 
 #include "session_test_env.h"
 
@@ -37,6 +38,26 @@ record_link (std::string const& l)
 {
 	opened_links.push_back (l);
 	return true;
+}
+
+/* the dialog's button that reads `text`, found through its widgets */
+VelmorWidgets::VelmorButton*
+button_reading (Gtk::Widget& w, std::string const& text)
+{
+	if (VelmorWidgets::VelmorButton* b = dynamic_cast<VelmorWidgets::VelmorButton*> (&w)) {
+		if (b->get_text () == text) {
+			return b;
+		}
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		std::vector<Gtk::Widget*> kids = c->get_children ();
+		for (Gtk::Widget* k : kids) {
+			if (VelmorWidgets::VelmorButton* b = button_reading (*k, text)) {
+				return b;
+			}
+		}
+	}
+	return 0;
 }
 
 class NewsTest : public Fixture
@@ -173,12 +194,22 @@ TEST_F (NewsTest, TheNewsPageAsksFirstThenCyclesStepsAndOpensLinks)
 	run_main_loop (50);
 	EXPECT_EQ (sd.name_of_news_button (), "new news button");
 
-	/* declining keeps the page and the option as they were */
+	/* declining keeps the page and the option as they were; a click on the
+	 * tab asks once */
 	int const page = sd.notebook ().get_current_page ();
 	AutoAnswer no { "Download Oskerl News?", Gtk::RESPONSE_NO };
 	auto_answer (&no);
-	sd.news_button_choice_action ();
-	EXPECT_EQ (no.answered, 1);
+	VelmorWidgets::VelmorButton* tab = button_reading (sd, "Oskerl\nNews");
+	ASSERT_TRUE (tab);
+	ASSERT_TRUE (tab->get_window ());
+	/* the middle of the button, in the button's own coordinates (it takes
+	 * its clicks through an input window of its own size) */
+	Gtk::Allocation const a = tab->get_allocation ();
+	double const x = a.get_width () / 2, y = a.get_height () / 2;
+	test_support::send_pointer (*tab, GDK_BUTTON_PRESS, x, y);
+	test_support::send_pointer (*tab, GDK_BUTTON_RELEASE, x, y);
+	run_main_loop (50);
+	EXPECT_EQ (no.answered, 1) << "one click on the tab asked more than once";
 	EXPECT_EQ (sd.notebook ().get_current_page (), page);
 	EXPECT_FALSE (VELMOR::Config->get_oskerl_news_enable ());
 	stop_auto_answers ();

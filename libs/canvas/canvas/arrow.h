@@ -8,6 +8,8 @@ namespace VelmorCanvas {
 class Line;
 class Polygon;
 
+/* A vertical line with an arrow head at either end (each shown or not, pointing
+ * out or in); the line and heads are the arrow's own items. */
 class Arrow : public Container
 {
 public:

@@ -13,6 +13,8 @@ namespace VelmorCanvas {
 
 class Item;
 
+/* The fill of an item (a colour, a gradient or a pattern), mixed into the items
+ * that fill their shape; GUI thread, as every canvas item. A change redraws the item. */
 class Fill
 {
 public:

@@ -13,6 +13,7 @@ class Line;
 class Rectangle;
 class Text;
 
+/* A marker's flag: a pole and a labelled box, both owned by the flag. */
 class Flag : public Container
 {
 public:

@@ -6,6 +6,7 @@
 
 namespace VelmorCanvas {
 
+/* A straight line between two points of its parent's coordinates. */
 class Line : public Item, public Outline
 {
 public:

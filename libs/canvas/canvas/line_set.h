@@ -7,6 +7,8 @@
 
 namespace VelmorCanvas {
 
+/* Many parallel lines in one item (the editor's grid lines), each with its place,
+ * width and colour, kept sorted by place. */
 class LineSet : public Item
 {
 public:

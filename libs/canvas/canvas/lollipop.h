@@ -7,6 +7,7 @@
 
 namespace VelmorCanvas {
 
+/* A stick with a circle on top (a velocity in the velocity lanes). */
 class Lollipop : public Item, public Outline, public Fill
 {
 public:

@@ -9,6 +9,8 @@ namespace VelmorCanvas {
 
 class Item;
 
+/* The stroke of an item (colour, width, on or off), mixed into the items that draw
+ * an outline; a change redraws the item. */
 class Outline
 {
 public:

@@ -7,6 +7,7 @@
 
 namespace VelmorCanvas {
 
+/* An image drawn at the item's place, at its own size. */
 class Pixbuf : public Item
 {
 public:

@@ -6,6 +6,7 @@
 
 namespace VelmorCanvas {
 
+/* The base of the items drawn through a list of points (PolyLine, Polygon). */
 class PolyItem : public Item, public Outline
 {
 public:

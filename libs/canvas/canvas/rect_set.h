@@ -7,6 +7,8 @@
 
 namespace VelmorCanvas {
 
+/* Many filled rectangles in one item (a meter's or a summary's cells), each with
+ * an index and its own colour. */
 class RectSet : public Item
 {
 public:

@@ -12,6 +12,8 @@
 
 namespace VelmorCanvas {
 
+/* A ruler: the marks its metric gives for the range shown, drawn as ticks with
+ * labels. The metric is the caller's and must outlive the ruler. */
 class Ruler : public Rectangle
 {
 public:

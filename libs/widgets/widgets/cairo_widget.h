@@ -84,6 +84,7 @@ protected:
 	void on_realize () override;
 };
 
+/* A vertical box that paints its background (get_bg) itself, behind its children. */
 class CairoVPacker : public Gtk::VBox
 {
 public:

@@ -89,6 +89,7 @@ private:
 	bool _have_drag_cursor;
 };
 
+/* A Pane whose children lie side by side (HPane) or one above the other (VPane). */
 class HPane : public Pane
 {
 public:

@@ -38,6 +38,7 @@ protected:
 	float _ratio;
 };
 
+/* Empty horizontal space `ratio` times the font's height wide (it draws nothing). */
 class VelmorHSpacer : public CairoWidget
 {
 public:

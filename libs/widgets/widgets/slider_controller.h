@@ -61,6 +61,7 @@ private:
 	bool _updating;
 };
 
+/* A SliderController laid out horizontally (HSliderController) or vertically. */
 class HSliderController : public SliderController
 {
 public:

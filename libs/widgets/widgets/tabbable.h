@@ -16,6 +16,10 @@
 
 namespace VelmorWidgets {
 
+/* One main page of the program (editor, mixer, recorder, cue page): its contents
+ * live either as a tab of the main window's notebook or in a window of its own,
+ * with optional attachments left, right and below. GUI thread. The page owns its
+ * contents and its own window; the notebook is the caller's. */
 class Tabbable : public Zedor2ezu::WindowProxy
 {
 public:
@@ -31,6 +35,8 @@ public:
 		AttRight = 0x20
 	};
 
+	/* `visible_name` is the tab's label, `nick_name` the name its saved state goes
+	 * under; `top_widget` (when given) is the page's main contents */
 	Tabbable (std::string const& visible_name, std::string const& nick_name, Gtk::Widget* top_widget = nullptr,
 	          bool tabbed_by_default = true, PaneLayout = PaneLayout (PaneRight | PaneBottom));
 	~Tabbable () override;
@@ -42,6 +48,8 @@ public:
 	/* The top-level window that shows the page now (null when hidden). */
 	Gtk::Window* current_toplevel () const;
 
+	/* the notebook the page belongs to; a page tabbed by default goes in at once,
+	 * reorderable and detachable */
 	void add_to_notebook (Gtk::Notebook& notebook);
 	Gtk::Widget& contents () { return _contents; }
 	std::string const& visible_name () const { return _visible_name; }
@@ -56,9 +64,13 @@ public:
 	bool visible () const override;
 	bool fully_visible () const override;
 
+	/* make_visible shows the page where it lives (its tab made current, or its window
+	 * raised); make_invisible hides the window or the tab; change_visibility toggles */
 	void make_visible ();
 	void make_invisible ();
 	void change_visibility ();
+	/* attach moves the page back into the notebook, detach into its own window; each
+	 * announces StateChange */
 	void attach ();
 	void detach ();
 	virtual void show_window ();
@@ -86,6 +98,8 @@ public:
 	bool att_bottom_visible () const { return content_att_bottom.get_visible (); }
 	PaneLayout pane_layout () const { return _panelayout; }
 
+	/* whether the page is tabbed, which attachments show, the panes' positions and
+	 * (as a window proxy's) its window's place */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 

@@ -20,6 +20,9 @@ class Controllable;
 
 namespace VelmorWidgets {
 
+/* The program's button: drawn with cairo in the theme's colours, with text, an
+ * icon, an LED or a colour box; a toggle or a push button; it can follow a
+ * control or an action (see set_controllable, set_related_action). GUI thread. */
 class VelmorButton : public CairoWidget, public Zedor2ezu::Activatable
 {
 public:

@@ -8,6 +8,9 @@
 
 namespace VelmorWidgets {
 
+/* A dropdown that shows and sets a control's value: its menu holds presets
+ * (add_controllable_preset), the scroll wheel moves the value by a twentieth of
+ * its fader travel. The control is held weakly; GUI thread. */
 class VelmorDisplay : public VelmorDropdown
 {
 public:

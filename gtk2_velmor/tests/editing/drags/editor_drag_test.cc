@@ -1373,6 +1373,67 @@ TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
 	editor ()->set_horizontal_position (0);
 }
 
+/* At the left edge with the view at the session's start nothing can
+ * scroll: the pointer there is an ordinary position and the region follows
+ * it, whether the view was there from the press or scrolled back to it on
+ * the way. Dragged down onto the next row at the edge, the region lands
+ * there. */
+TEST_F (EditorDragTest, DragAtAnEdgeThatCannotScrollFollowsThePointer)
+{
+	struct Case {
+		const char* what;
+		double view_at;   /* pixels of timeline left of the view at the press */
+		double region_at; /* the region's start, pixels of the timeline */
+		double edge_x;    /* where the pointer goes, in the left edge zone */
+	};
+	const Case cases[] = {
+		{ "view at the start from the press", 0, 0, 5 },
+		{ "view scrolled back to the start", 100, 150, 5 },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		const samplepos_t spp = editor ()->samples_per_pixel ();
+		const std::string tag = "Edge" + std::to_string (++n);
+		RouteTimeAxisView* a = import_stereo (tag + "A", (samplepos_t) (c.region_at * spp));
+		RouteTimeAxisView* b = import_stereo (tag + "B", 480000);
+		ASSERT_TRUE (a && b) << c.what;
+		editor ()->ensure_time_axis_view_is_visible (*a, true);
+		editor ()->set_horizontal_position (c.view_at);
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<VELMOR::Region> r = only_region (a);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv) << c.what;
+		const uint32_t depth = session->undo_depth ();
+
+		/* a little into the region's body, clear of its trim edge */
+		const Duple from (c.region_at - c.view_at + 10, on_row (a, 0, 0.6).y);
+		const double below = on_view (rv, 0, 0).y - on_row (a, 0, 0).y;
+		press (from);
+		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
+		const Duple edge (c.edge_x, from.y);
+		move_to (from, edge);
+		/* any scrolling there was ends at the session's start */
+		ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () == 0 && !editor ()->drags ()->autoscroll_active (); })) << c.what;
+		/* down onto B along the edge: the region goes with the pointer */
+		const Duple onto_b (c.edge_x, on_row (b, 0, 0.6).y);
+		move_to (edge, onto_b);
+		EXPECT_FALSE (editor ()->drags ()->autoscroll_active ()) << c.what;
+		EXPECT_NEAR (on_row (b, 0, 0).y + below, on_view (rv, 0, 0).y, 1.0) << c.what;
+		release (onto_b);
+		ASSERT_TRUE (settle ());
+
+		EXPECT_TRUE (a->playlist ()->region_list ().empty ()) << c.what;
+		ASSERT_EQ (2u, b->playlist ()->region_list ().size ()) << c.what;
+		/* as far left as the pointer went, the session's start at most */
+		const samplepos_t want = std::max<samplepos_t> (0, (samplepos_t) (c.region_at * spp) + (samplepos_t) (c.edge_x * spp) - (samplepos_t) ((from.x + c.view_at) * spp));
+		std::shared_ptr<VELMOR::Region> moved = b->playlist ()->top_region_at (timepos_t (want));
+		ASSERT_TRUE (moved) << c.what;
+		EXPECT_EQ (want, moved->position_sample ()) << c.what;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
+		editor ()->set_horizontal_position (0);
+	}
+}
+
 TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 {
 	RouteTimeAxisView* a = import_stereo ("Auto", 48000);
@@ -1792,12 +1853,13 @@ TEST_F (EditorDragTest, EditorMixerStripFollowsTheSelectedTrack)
 
 	show->set_active (true);
 	ASSERT_TRUE (editor ()->editor_mixer_strip ());
-	/* the strip's width is saved, and comes back from the state */
+	/* the strip's width is saved, and comes back from the state; the strip
+	 * has one layout, so a narrow width is laid out and kept as wide */
 	editor ()->editor_mixer_strip ()->set_width_enum (Narrow, editor ());
-	EXPECT_EQ ("Narrow", saved_width ());
+	EXPECT_EQ ("Wide", saved_width ());
 	{
 		XMLNode& n = editor ()->get_state ();
-		n.set_property ("mixer-width", std::string ("Wide"));
+		n.set_property ("mixer-width", std::string ("Narrow"));
 		editor ()->set_state (n, 0);
 		delete &n;
 	}

@@ -298,7 +298,8 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripFillsItsColumnWithTheProcessorList
 	ASSERT_TRUE (controls.get_visible ());
 	EXPECT_EQ (strip.controls_minimum (), controls.get_allocation ().get_height ());
 	EXPECT_EQ (column->get_allocation ().get_height () - others, list->get_allocation ().get_height ());
-	EXPECT_GT (list->get_allocation ().get_height (), 200);
+	/* (the gain and peak row under the fader takes 23 of what was 215) */
+	EXPECT_GT (list->get_allocation ().get_height (), 180);
 
 	/* the mixer window's strip of the same track keeps its controls'
 	 * full height, so that its sections line up with its neighbours' */

@@ -22,6 +22,8 @@
 #include "temporal/beats.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/keyboard.h"
+#include "zelt/compose.h"
 
 #include "midipp/midi_patch_manager.h"
 
@@ -1201,6 +1203,106 @@ TEST_F (MidiTrackRowTest, TracerListsAndTracesHardwareInputs)
 	t->hide ();
 }
 
+/* A port registered or unregistered anywhere rebuilds the tracer's list,
+ * which keeps tracing the port it traced, selected in the list; when that
+ * port goes, the tracer takes the list's first row. */
+TEST_F (MidiTrackRowTest, TracerListFollowsPortsAndKeepsTheTracedPort)
+{
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	settle ();
+	const std::string traced = track->input ()->midi (0)->name ();
+	ASSERT_TRUE (t->trace_port (traced));
+	auto listed = [&t] (std::string const& n) {
+		std::vector<std::string> const& names = t->port_names ();
+		return std::find (names.begin (), names.end (), n) != names.end ();
+	};
+	auto selected = [&t] () {
+		const int row = t->port_combo ().get_active_row_number ();
+		return row >= 0 && row < (int) t->port_names ().size () ? t->port_names ()[row] : std::string ();
+	};
+
+	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "tracer probe");
+	ASSERT_TRUE (probe);
+	const std::string probe_name = probe->name ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return listed (probe_name); }, 5000)) << "the new port is not listed";
+	EXPECT_EQ (traced, t->traced_port ());
+	EXPECT_EQ (traced, selected ());
+
+	ASSERT_EQ (0, engine->unregister_port (probe));
+	probe.reset ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !listed (probe_name); }, 5000)) << "the port gone is still listed";
+	EXPECT_EQ (traced, t->traced_port ());
+	EXPECT_EQ (traced, selected ());
+
+	/* the traced port goes: the first row is traced */
+	probe = engine->register_input_port (VELMOR::DataType::MIDI, "tracer probe");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return listed (probe_name); }, 5000));
+	ASSERT_TRUE (t->trace_port (probe_name));
+	ASSERT_EQ (0, engine->unregister_port (probe));
+	probe.reset ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !listed (probe_name); }, 5000));
+	ASSERT_FALSE (t->port_names ().empty ());
+	EXPECT_EQ (t->port_names ().front (), t->traced_port ());
+	EXPECT_EQ (0, t->port_combo ().get_active_row_number ());
+}
+
+/* With "Auto-Scroll" on the list shows its newest line as lines come in;
+ * off, it stays where the user left it. */
+TEST_F (MidiTrackRowTest, TracerAutoScrollFollowsTheNewestLine)
+{
+	std::unique_ptr<MidiTracer> t (new MidiTracer);
+	t->resize (500, 300);
+	t->show ();
+	settle ();
+	ASSERT_TRUE (t->autoscroll_button ().get_active ()) << "on at first";
+	Gtk::Adjustment* v = t->scroller ().get_vadjustment ();
+	ASSERT_TRUE (v);
+	Gtk::TextView* view = dynamic_cast<Gtk::TextView*> (t->scroller ().get_child ());
+	ASSERT_TRUE (view);
+	const uint8_t on[3] = { 0x90, 60, 100 };
+	int64_t time = 0;
+	auto lines_in = [&] (int n) {
+		for (int i = 0; i < n; ++i) {
+			t->feed ().trace (on, 3, time += 100);
+		}
+		t->drain ();
+	};
+	/* the list's last line is in view, the first not */
+	auto at_bottom = [view] {
+		Gdk::Rectangle shown, last;
+		view->get_visible_rect (shown);
+		Gtk::TextIter end = view->get_buffer ()->end ();
+		end.backward_line ();
+		view->get_iter_location (end, last);
+		return shown.get_y () > 0 && last.get_y () >= shown.get_y () && last.get_y () + last.get_height () <= shown.get_y () + shown.get_height () + 1;
+	};
+
+	lines_in (200);
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		lines_in (1);
+		return at_bottom ();
+	}, 5000)) << v->get_value () << " of " << v->get_upper ();
+
+	/* off: the user scrolls to the top, more lines leave it there */
+	t->autoscroll_button ().set_active (false);
+	v->set_value (0);
+	for (int i = 0; i < 5; ++i) {
+		lines_in (20);
+		settle ();
+	}
+	EXPECT_EQ (0.0, v->get_value ());
+	EXPECT_FALSE (at_bottom ());
+
+	/* on again: the next lines bring the newest into view */
+	t->autoscroll_button ().set_active (true);
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		lines_in (1);
+		return at_bottom ();
+	}, 5000)) << v->get_value () << " of " << v->get_upper ();
+	t->hide ();
+}
+
 /* Showing all automation asks first; agreed, it shows the lane of every
  * controller the instrument names on the channels played, bank select
  * never. */
@@ -1708,6 +1810,68 @@ TEST_F (MidiTrackRowTest, KeyboardColumnLinesUpWithTheOtherRows)
 		}
 	}
 	row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+}
+
+/* The keyboard beside the lane: its tooltip; its width, 20 pixels of keys
+ * beside the scroll-zoom strip (60 pixels where note names show, else 20),
+ * at the interface's scale; the lane's note range bounded to every note
+ * however it was bounded; and a change of the track's instrument, which
+ * tells the editor to lay its rows out again. */
+TEST_F (MidiTrackRowTest, KeyboardHeaderTooltipWidthsAndInstrumentChange)
+{
+	PianoRollHeaderWidget* keyboard = row->piano_roll_header ();
+	ASSERT_TRUE (keyboard);
+	EXPECT_EQ (ZELT::string_compose ("Left-button to play a note, left-button-drag to play a series of notes\n"
+	                                 "%1-left-button to select or extend selection to all notes with this pitch\n",
+	                                 Zedor2ezu::Keyboard::tertiary_modifier_name ()),
+	           keyboard->get_tooltip_text ());
+
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const int32_t scale_was = ui.get_font_scale ();
+	const Editing::NoteNameDisplay names_were = ui.get_note_name_display ();
+	const Editing::MouseMode mode_was = editor ()->current_mouse_mode ();
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	struct Case {
+		double scale;
+		Editing::NoteNameDisplay names;
+		int width;
+	};
+	const Case cases[] = {
+		{ 1.0, Editing::Always, 80 }, { 1.0, Editing::Never, 40 }, { 1.5, Editing::Always, 120 }, { 1.5, Editing::Never, 60 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.scale) + (c.names == Editing::Never ? " without names" : " with names"));
+		ui.set_font_scale ((int32_t) (102400 * c.scale));
+		ui.set_note_name_display (c.names);
+		EXPECT_EQ (c.width, keyboard->size_request ().width);
+	}
+	ui.set_font_scale (scale_was);
+	ui.set_note_name_display (names_were);
+	editor ()->set_mouse_mode (mode_was, true);
+	settle ();
+
+	/* a new keyboard over the lane bounds its note range to 0..127 */
+	Gtk::Adjustment& range = lane->note_range_adjustment ();
+	range.set_lower (20);
+	range.set_upper (100);
+	{
+		PianoRollHeaderWidget other (*lane);
+		EXPECT_EQ (0.0, range.get_lower ());
+		EXPECT_EQ (127.0, range.get_upper ());
+	}
+
+	/* the instrument changes: the track says "visible_tracks" (from no
+	 * one), and the editor lays its rows out again */
+	std::vector<std::pair<std::string, void*>> said;
+	ZELT::ScopedConnection c;
+	track->gui_changed.connect_same_thread (c, [&] (std::string what, void* src) { said.emplace_back (what, src); });
+	editor ()->vertical_adjustment.set_upper (1);
+	track->instrument_info ().Changed ();
+	settle ();
+	ASSERT_FALSE (said.empty ());
+	EXPECT_EQ ("visible_tracks", said.back ().first);
+	EXPECT_EQ (nullptr, said.back ().second);
+	EXPECT_GT (editor ()->vertical_adjustment.get_upper (), row->current_height ()) << "the rows were not laid out again";
 }
 
 /* A pitch selection is one selection step: undoing it brings back the

@@ -286,7 +286,7 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 			ASSERT_TRUE (expected[i]) << i;
 			EXPECT_EQ (expected[i], ps[i].control) << ps[i].name;
 			EXPECT_TRUE (ps[i].group.empty ()) << ps[i].name;
-			std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_child (expected[i]->id ());
+			std::shared_ptr<AutomationTimeAxisView> row = rtv->automation_row (expected[i]);
 			ASSERT_TRUE (row) << ps[i].name;
 			EXPECT_FALSE (row->marked_for_display ()) << ps[i].name;
 		}
@@ -294,7 +294,7 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 
 	/* a trim's lane moves evenly in dB: unity sits where 0 dB falls in its range */
 	{
-		std::shared_ptr<AutomationLine> line = rtv->automation_child (route->trim_control ()->id ())->line ();
+		std::shared_ptr<AutomationLine> line = rtv->automation_row (route->trim_control ())->line ();
 		VELMOR::ParameterDescriptor const& td = route->trim_control ()->desc ();
 		ASSERT_GT (td.lower, 0.f);
 		const double lo = 20.0 * std::log10 (td.lower), hi = 20.0 * std::log10 (td.upper);
@@ -306,7 +306,7 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 
 	/* a click on the mute lane sets mute on or off by the half clicked, never between */
 	{
-		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
 		ASSERT_TRUE (mute);
 		std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
 		ml->clear ();
@@ -389,7 +389,11 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	rtv->show_existing_automation ();
 	ASSERT_TRUE (settle ());
 	EXPECT_TRUE (atv->marked_for_display ());
-	EXPECT_FALSE (rtv->automation_child (route->trim_control ()->id ())->marked_for_display ());
+	{
+		/* (a lane never shown need not have been made) */
+		std::shared_ptr<AutomationTimeAxisView> route_trim = rtv->automation_child (route->trim_control ()->id ());
+		EXPECT_FALSE (route_trim && route_trim->marked_for_display ());
+	}
 	rtv->show_all_automation ();
 	ASSERT_TRUE (settle ());
 	for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
@@ -574,7 +578,7 @@ TEST_F (AutomationLaneTest, HeaderControllerKinds)
 	RouteTimeAxisView* rtv = import_stereo ("Kinds");
 	ASSERT_TRUE (rtv);
 	std::shared_ptr<VELMOR::Route> route = rtv->route ();
-	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
 	ASSERT_TRUE (mute && mute->controller ());
 	VelmorWidgets::VelmorButton* but = dynamic_cast<VelmorWidgets::VelmorButton*> (mute->controller ()->widget ());
 	ASSERT_TRUE (but);
@@ -633,7 +637,7 @@ TEST_F (AutomationLaneTest, TogglesAndDiscreteListsDrawSteps)
 		list->set_interpolation (c.style);
 		list->add (timepos_t ((samplepos_t) 48000), c.control->desc ().upper, false, false);
 		list->add (timepos_t ((samplepos_t) 96000), c.control->desc ().lower, false, false);
-		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c.control);
 		ASSERT_TRUE (atv) << c.what;
 		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 2; })) << c.what;
 		EXPECT_EQ (c.steps, atv->line ()->line_item ()->steps ()) << c.what;
@@ -749,7 +753,7 @@ TEST_F (AutomationLaneTest, RangeCutCopyPasteOfALane)
 	/* a lane of another parameter takes the buffer's gain only when it is the one lane pasted into */
 	ASSERT_TRUE (select_range (sr * 3 / 2, sr * 7 / 2));
 	editor ()->cut_copy (Editing::Copy);
-	std::shared_ptr<AutomationTimeAxisView> trim = rtv->automation_child (rtv->route ()->trim_control ()->id ());
+	std::shared_ptr<AutomationTimeAxisView> trim = rtv->automation_row (rtv->route ()->trim_control ());
 	ASSERT_TRUE (trim);
 	std::shared_ptr<VELMOR::AutomationList> trim_list = rtv->route ()->trim_control ()->alist ();
 	trim_list->clear ();
@@ -838,7 +842,7 @@ TEST_F (AutomationLaneTest, FreehandLineReplacesTheRangeWithThinnedEvents)
 	ASSERT_TRUE (rtv);
 	std::shared_ptr<VELMOR::AutomationControl> pan = rtv->route ()->pan_azimuth_control ();
 	ASSERT_TRUE (pan);
-	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (pan->id ());
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (pan);
 	ASSERT_TRUE (atv);
 	rtv->show_automation (pan, true);
 	ASSERT_TRUE (settle ());
@@ -1042,7 +1046,7 @@ TEST_F (AutomationLaneTest, PointValueTypedInPlaceAndInTheDialog)
 	}
 	/* a toggle's point: "on" reads as 1, no unit */
 	std::shared_ptr<VELMOR::AutomationList> ml = route->mute_control ()->alist ();
-	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_child (route->mute_control ()->id ());
+	std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
 	ml->clear ();
 	ml->add (timepos_t ((samplepos_t) 48000), 1.0, false, false);
 	ASSERT_TRUE (wait_for ([&] { return mute->line ()->npoints () == 1; }));
@@ -1135,7 +1139,7 @@ TEST_F (AutomationLaneTest, LaneContextMenu)
 		{ route->pan_azimuth_control (), { "Hide", "", "Clear", "", "State" } },
 	};
 	for (auto const& l : lanes) {
-		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (l.control->id ());
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (l.control);
 		ASSERT_TRUE (atv);
 		atv->build_display_menu ();
 		std::vector<std::string> got = labels (atv->display_menu_widget ());
@@ -1207,7 +1211,7 @@ TEST_F (AutomationLaneTest, StateIdsNameTheOwnerAndParameter)
 		{ route->pan_azimuth_control (), "automation " + route->pan_azimuth_control ()->id ().to_s () },
 	};
 	for (auto const& c : cases) {
-		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_child (c.control->id ());
+		std::shared_ptr<AutomationTimeAxisView> atv = rtv->automation_row (c.control);
 		ASSERT_TRUE (atv);
 		EXPECT_EQ (c.expected, atv->state_id ());
 	}

@@ -24,6 +24,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/region_fx_plugin.h"
@@ -717,5 +718,62 @@ TEST_F (RegionGainLineTest, DrawToolOverTheLineShowsItsHoverColour)
 		move (on_view (v, 0.3, 0.8));
 		EXPECT_FALSE (v->fx_line_entered ());
 		EXPECT_EQ (normal, line->line_item ()->outline_color ());
+	}
+}
+
+/* A region put far from the screen gets its line when the view scrolls to
+ * it: drawn through its envelope's points, and its middle point dragged down
+ * changes the envelope as on a region made on the screen. Asked for before
+ * that (as a paste into the shown line does), the line is there too. */
+TEST_F (RegionGainLineTest, ARegionFarFromTheScreenGetsItsLineWhenScrolledTo)
+{
+	AudioRegionView* first = region_view ("Far");
+	ASSERT_TRUE (first);
+	RouteTimeAxisView* rtv = row_of ("Far");
+	ASSERT_TRUE (rtv);
+	const samplepos_t far = 600 * session->sample_rate ();
+	struct Case {
+		const char* what;
+		bool scrolled;
+	};
+	const Case cases[] = { { "scrolled to", true }, { "asked for", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		editor ()->reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		const samplepos_t at = far + (c.scrolled ? 0 : 60 * session->sample_rate ());
+		std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (ar, true);
+		rtv->playlist ()->add_region (copy, timepos_t (at));
+		AudioRegionView* v = nullptr;
+		ASSERT_TRUE (wait_for ([&] { return (v = dynamic_cast<AudioRegionView*> (rtv->view ()->find_view (copy))) != nullptr; }));
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<VELMOR::AutomationList> copy_env = std::dynamic_pointer_cast<VELMOR::AudioRegion> (copy)->envelope ();
+		ASSERT_EQ (3u, copy_env->events ().size ());
+		EXPECT_FALSE (v->realised ()) << "ten minutes along is far from the screen";
+		if (!c.scrolled) {
+			std::shared_ptr<RegionFxLine> l = v->get_fx_line ();
+			ASSERT_TRUE (l);
+			EXPECT_EQ (copy_env, l->the_list ());
+			EXPECT_EQ (3u, l->npoints ());
+			continue;
+		}
+		editor ()->reset_x_origin (at - session->sample_rate () / 2);
+		ASSERT_TRUE (wait_for ([&] { return v->realised (); }));
+		ASSERT_TRUE (settle ());
+		/* drawn with nothing asking for it */
+		EXPECT_TRUE (v->gain_line_item () && v->gain_line_item ()->visible ());
+		v->entered (false);
+		std::shared_ptr<RegionFxLine> l = v->get_fx_line ();
+		ASSERT_TRUE (l);
+		ASSERT_TRUE (wait_for ([&] { return l->npoints () == 3 && l->nth (1)->visible (); }));
+		const Duple from = point_at (v, 1);
+		drag (from, Duple (from.x, from.y + 20));
+		ASSERT_TRUE (settle ());
+		std::vector<std::pair<samplepos_t, double>> ev = events_of (copy_env);
+		ASSERT_EQ (3u, ev.size ());
+		EXPECT_LT (ev[1].second, 1.0);
+		EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::AudioRegion> (copy)->envelope_active ());
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
 	}
 }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <mutex>
 #include <thread>
 #include <atomic>
@@ -185,6 +186,33 @@ TEST_F (EngineBasics, MidiFlowsThroughVirtualPorts)
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return seen.load () == 1; }));
 	run_cycles (5);
 	EXPECT_EQ (seen.load (), 1);
+}
+
+/* A MIDI input taken away, as when its device is unplugged, leaves the list of physical
+ * inputs and its connections; given back it is listed again and can be connected. Asking
+ * for what already is, or for a channel there is none of, changes nothing. */
+TEST_F (EngineBasics, AMidiInputTakenAwayIsNotListedUntilItIsBack)
+{
+	auto listed = [this] () {
+		std::vector<std::string> ins;
+		_engine->get_physical_inputs (DataType::MIDI, ins);
+		return std::find (ins.begin (), ins.end (), "system:midi_capture_1") != ins.end ();
+	};
+	std::shared_ptr<Port> in = _engine->register_input_port (DataType::MIDI, "unplug probe");
+	ASSERT_EQ (in->connect ("system:midi_capture_1"), 0);
+	ASSERT_TRUE (listed ());
+	EXPECT_FALSE (_dummy->set_midi_input_present (0, true)) << "it is there";
+	EXPECT_FALSE (_dummy->set_midi_input_present (99, false)) << "no such input";
+	ASSERT_TRUE (_dummy->set_midi_input_present (0, false));
+	EXPECT_FALSE (listed ());
+	EXPECT_FALSE (in->connected_to ("system:midi_capture_1"));
+	EXPECT_NE (in->connect ("system:midi_capture_1"), 0) << "nothing to connect to";
+	run_cycles (3);
+	EXPECT_FALSE (_dummy->set_midi_input_present (0, false)) << "it is away";
+	ASSERT_TRUE (_dummy->set_midi_input_present (0, true));
+	EXPECT_TRUE (listed ());
+	EXPECT_EQ (in->connect ("system:midi_capture_1"), 0);
+	EXPECT_EQ (_engine->unregister_port (in), 0);
 }
 
 /* The session's virtual keyboard port takes messages from another thread and sends them

@@ -8,7 +8,9 @@
 
 #include "velmor/export/export_format_manager.h"
 #include "velmor/export/export_handler.h"
+#include "velmor/media/playlist.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_metadata.h"
 
@@ -336,6 +338,36 @@ TEST_F (ExportFormatTest, AnalysisOnlyWritesNoFile)
 	EXPECT_EQ (export_with (prof, "analysis"), "");
 	EXPECT_EQ (_session->get_export_status ()->result_map.size (), 1u);
 	EXPECT_TRUE (MediaTest::read_sound_file (_dir + "/export/analysis_span").empty ());
+}
+
+/* An export started with master record engaged and a track armed makes no
+ * take: the export's roll plays the session, it does not record over it. */
+TEST_F (ExportFormatTest, AnExportWithRecordEngagedRecordsNothing)
+{
+	track_playing ({ std::vector<float> (48000, 0.25f) }, "played");
+	std::shared_ptr<AudioTrack> armed = _session->new_audio_track (1, 2, 0, 1, "armed", PresentationInfo::max_order).front ();
+	armed->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (armed->record_enabled ());
+	_session->maybe_enable_record ();
+	ASSERT_EQ (_session->record_status (), Session::Enabled);
+	const uint32_t depth = _session->undo_depth ();
+
+	ExportFormatSpecPtr prof = new_profile ();
+	prof->set_format_id (EFB::F_WAV);
+	prof->set_sample_format (EFB::SF_Float);
+	prof->set_sample_rate (EFB::SR_Session);
+	const std::string path = export_with (prof, "armed");
+	ASSERT_FALSE (path.empty ());
+	std::vector<std::vector<float>> d = MediaTest::read_sound_file (path);
+	ASSERT_FALSE (d.empty ());
+	EXPECT_NEAR (d[0][24000], 0.25f, 0.01f) << "the export does not hold what the session plays";
+
+	run_cycles (10);
+	EXPECT_TRUE (armed->playlist ()->region_list ().empty ()) << "the export recorded a take";
+	EXPECT_EQ (_session->undo_depth (), depth);
+	EXPECT_EQ (_session->record_status (), Session::Disabled);
+	/* the track stays armed for the next recording */
+	EXPECT_TRUE (armed->record_enabled ());
 }
 
 /* Every option the editor sets lands in the profile, and survives the

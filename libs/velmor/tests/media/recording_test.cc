@@ -244,6 +244,38 @@ TEST_F (RecordingTest, ATakeIsOneUndoStep)
 	EXPECT_EQ (second->playlist ()->region_list ().size (), 1u);
 }
 
+/* A take is named after its files without their extension or channel
+ * suffix: "taker-1" for the whole file, "taker-1.1" on the playlist, and the
+ * same for a stereo track whose files end in L and R. */
+TEST_F (RecordingTest, ATakeIsNamedAfterItsFilesWithoutExtensionOrChannel)
+{
+	std::shared_ptr<AudioTrack> wide = _session->new_audio_track (2, 2, 0, 1, "wide", PresentationInfo::max_order).front ();
+	wide->input ()->disconnect (this);
+	wide->input ()->connect (wide->input ()->audio (0), "system:capture_1", this);
+	wide->input ()->connect (wide->input ()->audio (1), "system:capture_2", this);
+	wide->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	roll_until (20000);
+	stop ();
+	ASSERT_TRUE (wide->disk_writer ()->wait_until_finished (10000));
+
+	struct Case {
+		std::shared_ptr<AudioTrack> track;
+		std::string file_stem;
+	};
+	const Case cases[] = { { _taker, "taker-1" }, { wide, "wide-1" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file_stem);
+		ASSERT_EQ (c.track->playlist ()->region_list ().size (), 1u);
+		std::shared_ptr<Region> take = c.track->playlist ()->region_list ().front ();
+		EXPECT_EQ (take->name (), c.file_stem + ".1");
+		EXPECT_NE (take->source (0)->name ().find (".wav"), std::string::npos);
+		std::shared_ptr<Region> whole = RegionFactory::region_by_name (c.file_stem);
+		ASSERT_TRUE (whole);
+		EXPECT_TRUE (whole->whole_file ());
+		EXPECT_EQ (whole->n_channels (), take->n_channels ());
+	}
+}
+
 /* A take makes the session range, and widens it when it goes past it. */
 TEST_F (RecordingTest, ATakeMakesAndWidensTheSessionRange)
 {

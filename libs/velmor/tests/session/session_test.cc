@@ -13,6 +13,7 @@
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/media/playlist.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
@@ -608,6 +609,43 @@ TEST_F (SessionTest, OlderFormatIsKeptAsABackupBeforeItIsSavedOver)
 		ASSERT_EQ (s.save_state (), 0);
 		EXPECT_EQ (slurp (backup), text);
 		EXPECT_NE (slurp (sf), text);
+	}
+}
+
+/* Once loaded, the session keeps only what a later save and a later track
+ * read need of the state it was loaded from: a save still says which
+ * program made the session, twice over, and the tracks keep their playlists. */
+TEST_F (SessionTest, ALoadedSessionKeepsWhoMadeItThroughLaterSaves)
+{
+	new_session ("made");
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	const ZELT::ID playlist = tl.front ()->playlist ()->id ();
+	tl.clear ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string sf = path + "/made" + statefile_suffix;
+	_session.reset ();
+
+	std::string text = slurp (sf);
+	const std::string key = "created-with=\"";
+	const std::string::size_type at = text.find (key);
+	ASSERT_NE (at, std::string::npos);
+	text.replace (at + key.size (), text.find ('"', at + key.size ()) - (at + key.size ()), "Praxel 0.0.1");
+	{
+		std::ofstream out (sf, std::ios::binary | std::ios::trunc);
+		out << text;
+	}
+	for (int round = 0; round < 2; ++round) {
+		Session s (*_engine, path, "made");
+		std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("T"));
+		ASSERT_TRUE (t) << round;
+		ASSERT_TRUE (t->playlist ()) << round;
+		EXPECT_EQ (t->playlist ()->id (), playlist) << round;
+		ASSERT_EQ (s.save_state (), 0);
+		const std::string saved = slurp (sf);
+		EXPECT_NE (saved.find ("created-with=\"Praxel 0.0.1\""), std::string::npos) << round;
+		EXPECT_EQ (saved.find ("modified-with=\"Praxel 0.0.1\""), std::string::npos) << round;
 	}
 }
 

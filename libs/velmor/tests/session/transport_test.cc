@@ -152,8 +152,41 @@ TEST_F (TransportTest, BoundedRollStopsAtItsEnd)
 	EXPECT_EQ (_session->transport_sample (), 10000 + 256 * 20);
 }
 
+TEST_F (TransportTest, MasterRecordDisengagesOnStopUnlessLatched)
+{
+	struct Case {
+		bool latched;
+		Session::RecordState after_stop;
+	};
+	const Case cases[] = {
+		{ false, Session::Disabled },
+		{ true, Session::Enabled },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.latched ? "latched" : "not latched");
+		Config->set_latched_record_enable (c.latched);
+		std::atomic<int> changes (0);
+		ZELT::ScopedConnection conn;
+		_session->RecordStateChanged.connect_same_thread (conn, [&] () { ++changes; });
+		_session->maybe_enable_record ();
+		ASSERT_EQ (_session->record_status (), Session::Enabled);
+		_session->request_roll ();
+		ASSERT_TRUE (wait_rolling (true));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+		const int before = changes;
+		_session->request_stop ();
+		ASSERT_TRUE (wait_rolling (false));
+		EXPECT_EQ (_session->record_status (), c.after_stop);
+		/* the button follows: the change is announced */
+		EXPECT_TRUE (VelmorTest::wait_for ([&] () { return changes > before; }));
+		_session->disable_record (false);
+	}
+	Config->set_latched_record_enable (false);
+}
+
 TEST_F (TransportTest, RecordEnableFollowsTheTransportAndPunchRange)
 {
+	Config->set_latched_record_enable (true);
 	_session->maybe_enable_record ();
 	EXPECT_EQ (_session->record_status (), Session::Enabled);
 	_session->request_roll ();
@@ -176,6 +209,7 @@ TEST_F (TransportTest, RecordEnableFollowsTheTransportAndPunchRange)
 	EXPECT_GE (_session->transport_sample (), 256 * 60);
 	_session->disable_record (false);
 	EXPECT_EQ (_session->record_status (), Session::Disabled);
+	Config->set_latched_record_enable (false);
 }
 
 TEST_F (TransportTest, ClickSoundsOnTheBeats)

@@ -62,28 +62,36 @@ typedef void* PortHandle;
 class AudioBackend
 {
 public:
+	/* a device by name, and whether it can be opened now */
 	struct DeviceStatus {
 		std::string name;
 		bool available;
 		DeviceStatus (std::string const& n, bool a) : name (n), available (a) {}
 	};
 
+	/* `c` (the engine) is told of every cycle and change; made and owned by the
+	 * engine, GUI thread */
 	AudioBackend (BackendClient& c) : _client (c) {}
 	virtual ~AudioBackend () {}
 
+	/* the backend's name as the set-up dialog lists it; realtime: its process thread
+	 * runs with real-time priority */
 	virtual std::string name () const = 0;
 	virtual bool is_realtime () const = 0;
 
 	/* The device name meaning "none" or "default". */
 	static std::string get_standard_device_name (StandardDeviceName);
 
-	/* Drivers */
+	/* Drivers
+	 * a backend of several drivers (audio APIs) lists them; 0 from set_driver on success */
 	virtual bool requires_driver_selection () const { return false; }
 	virtual std::vector<std::string> enumerate_drivers () const { return std::vector<std::string> (); }
 	virtual int set_driver (std::string const&) { return 0; }
 	virtual std::string driver_name () const { return std::string (); }
 
-	/* Devices */
+	/* Devices
+	 * The devices by name; some backends open an input and an output device apart.
+	 * update_devices looks for devices again where the backend can. */
 	virtual bool use_separate_input_and_output_devices () const { return false; }
 	virtual bool match_input_output_devices_or_none () const { return false; }
 	virtual std::vector<DeviceStatus> enumerate_devices () const = 0;
@@ -96,6 +104,8 @@ public:
 	virtual void set_use_buffered_io (bool) {}
 	virtual bool get_use_buffered_io () { return false; }
 
+	/* what the device offers; the *2 forms for separate input and output devices give
+	 * what both offer */
 	virtual std::vector<float> available_sample_rates (std::string const& device) const = 0;
 	virtual std::vector<float> available_sample_rates2 (std::string const& input_device, std::string const& output_device) const;
 	virtual float default_sample_rate () const { return 48000.f; }
@@ -106,12 +116,15 @@ public:
 
 	virtual std::vector<uint32_t> available_period_sizes (std::string const& driver, std::string const& device) const { return std::vector<uint32_t> (); }
 
+	/* which settings may change while running (the others only while stopped) */
 	virtual bool can_change_sample_rate_when_running () const = 0;
 	virtual bool can_change_buffer_size_when_running () const = 0;
 	virtual bool can_change_systemic_latency_when_running () const { return false; }
 	virtual bool can_set_period_size () const { return false; }
 	virtual bool can_measure_systemic_latency () const = 0;
 
+	/* Set-up: each returns 0 when taken, non-zero when refused (a value the device
+	 * does not offer, or not while running); the getters give what is in use. */
 	virtual int set_device_name (std::string const&) = 0;
 	virtual int set_input_device_name (std::string const&) { return 0; }
 	virtual int set_output_device_name (std::string const&) { return 0; }
@@ -142,10 +155,13 @@ public:
 	virtual uint32_t systemic_midi_input_latency (std::string const&) const = 0;
 	virtual uint32_t systemic_midi_output_latency (std::string const&) const = 0;
 
+	/* the device's own control program, if any (empty: none) */
 	virtual std::string control_app_name () const = 0;
 	virtual void launch_control_app () = 0;
 
-	/* MIDI */
+	/* MIDI
+	 * the MIDI systems the backend offers and the one in use; the MIDI devices of it,
+	 * each enabled or not */
 	virtual std::vector<std::string> enumerate_midi_options () const = 0;
 	virtual int set_midi_option (std::string const&) = 0;
 	virtual std::string midi_option () const = 0;
@@ -172,6 +188,7 @@ public:
 	virtual pframes_t samples_since_cycle_start () = 0;
 	/* Whether the caller is the process thread. Any thread, real-time safe. */
 	virtual bool in_process_thread () = 0;
+	/* the ports' latencies changed: tell every client again */
 	virtual void update_latencies () = 0;
 	/* Text of the last failure to start (empty when none). */
 	virtual std::string last_error () const { return _last_error; }

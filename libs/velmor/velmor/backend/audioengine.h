@@ -19,10 +19,15 @@ namespace VELMOR {
 class Session;
 
 /* The one audio/MIDI engine: owns the backend, the ports and the process
- * callback, and runs the session in it. */
+ * callback, and runs the session in it.
+ * Made once by create () in the GUI thread and kept until destroy (); its set-up
+ * calls (backend, start, stop, session) are the GUI thread's, process_callback is
+ * the backend's real-time thread. */
 class AudioEngine : public PortManager, public BackendClient
 {
 public:
+	/* the one engine (made at the first call, client name "Praxel"); destroy drops it
+	 * and the transport masters whose ports it holds */
 	static AudioEngine* create ();
 	static AudioEngine* instance () { return _instance; }
 	static void destroy ();
@@ -34,10 +39,16 @@ public:
 	/* Makes the named backend current (stopping the engine first); null on failure. */
 	std::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1 = "", std::string const& arg2 = "");
 	std::shared_ptr<AudioBackend> current_backend () const { return _backend; }
+	/* whether the user must choose in the set-up dialog: not for the dummy backend, nor
+	 * when it is the only one */
 	bool setup_required () const;
+	/* stops the engine, drops every port's backend handle and the backend (BackendRemoved) */
 	void drop_backend ();
 
-	/* 0 on success. for_latency: keep the session out of the cycles. */
+	/* 0 on success. for_latency: keep the session out of the cycles.
+	 * start fails (-1, the reason in last_backend_error) without a backend or when the
+	 * backend will not start; once running, every port is registered and connected
+	 * again. stop first keeps every port's connections remembered. Both 0 when already so. */
 	int start (bool for_latency_measurement = false);
 	int stop (bool for_latency_measurement = false);
 	int freewheel (bool start_stop);
@@ -57,6 +68,7 @@ public:
 	/* Samples processed since the engine last started (0 until audio was processed). */
 	samplecnt_t processed_samples () const { return _processed_samples; }
 
+	/* the backend's figures; 0 without a backend */
 	samplecnt_t sample_rate () const;
 	pframes_t samples_per_cycle () const;
 	double usecs_per_cycle () const;
@@ -74,12 +86,17 @@ public:
 	uint32_t xrun_count () const { return _xruns; }
 	void reset_xrun_count () { _xruns = 0; }
 
-	/* The session that the process callback runs. */
+	/* The session that the process callback runs.
+	 * set_session runs the session in the cycles from the next on (in the thread that made
+	 * it, whose event loop gets the backend's notifications); remove_session waits
+	 * until no cycle or callback is still inside it */
 	void set_session (Session*);
 	void remove_session ();
 	Session* session () const { return _session; }
 
-	/* Latency measurement between two physical ports. */
+	/* Latency measurement between two physical ports.
+	 * Measurement restarts the engine without the session (the cycles run only the
+	 * measurement) between the chosen output and input; -1 when it cannot start. */
 	int prepare_for_latency_measurement ();
 	int start_latency_detection (bool for_midi);
 	void stop_latency_detection ();
@@ -90,8 +107,12 @@ public:
 	MIDIDM* mididm () { return _mididm.get (); }
 	bool measuring_latency () const { return _measuring_latency != MeasureNone; }
 
-	/* BackendClient */
+	/* BackendClient
+	 * the backend's real-time thread: the port cycle around the session's process (or
+	 * silence when there is none), and the DSP statistics */
 	int process_callback (pframes_t nframes) override;
+	/* the backend stopped by itself: ports lose their handles, the session is told,
+	 * Halted is announced */
 	void halted_callback (const char* reason) override;
 	int buffer_size_change (pframes_t) override;
 	int sample_rate_change (pframes_t) override;

@@ -26,10 +26,14 @@ struct BundleChannel {
 	std::vector<std::string> ports;
 };
 
-/* A named group of channels, each a list of ports (for the routing grid). */
+/* A named group of channels, each a list of ports (for the routing grid).
+ * Shared by its owner (an IO, the session's bundle list) and the routing grid;
+ * its channels are under a lock, so any thread may read them. Changes are
+ * announced through Changed in the thread that made them (held while suspended). */
 class Bundle : public std::enable_shared_from_this<Bundle>
 {
 public:
+	/* what changed, as bits */
 	enum Change {
 		NameChanged = 0x1,
 		ConfigurationChanged = 0x2,
@@ -40,6 +44,7 @@ public:
 
 	typedef std::vector<std::string> PortList;
 
+	/* `input`: its ports receive (they are inputs); a copy shares nothing with the other */
 	Bundle (bool input = true);
 	Bundle (std::string const& name, bool input = true);
 	Bundle (std::shared_ptr<Bundle>);
@@ -48,13 +53,16 @@ public:
 	std::string name () const { return _name; }
 	void set_name (std::string const&);
 
+	/* the channels by type; n_total all of them */
 	ChanCount nchannels () const;
 	uint32_t n_total () const;
+	/* channel c's name, type and ports (empty for a channel past the end) */
 	std::string channel_name (uint32_t) const;
 	void set_channel_name (uint32_t, std::string const&);
 	DataType channel_type (uint32_t) const;
 	PortList const& channel_ports (uint32_t) const;
 
+	/* editing the channels and their ports; each announces what changed */
 	void add_channel (std::string const& name, DataType, std::string const& port = "");
 	void add_channel (std::string const& name, DataType, PortList const&);
 	void add_channels_from_bundle (std::shared_ptr<Bundle>);
@@ -66,11 +74,16 @@ public:
 	void remove_ports_from_channels ();
 	void remove_ports_from_channel (uint32_t);
 	bool port_attached_to_channel (uint32_t, std::string const& port) const;
+	/* some channel carries the port (alone: a channel has it as its only port) */
 	bool offers_port (std::string const&) const;
 	bool offers_port_alone (std::string const&) const;
 
+	/* channel i of this bundle to channel i of the other, every port with every port;
+	 * nothing when the counts differ, unless `allow_partial` */
 	void connect (std::shared_ptr<Bundle>, AudioEngine&, bool allow_partial = false);
 	void disconnect (std::shared_ptr<Bundle>, AudioEngine&);
+	/* every channel connected to its counterpart (of that type) in a bundle of the
+	 * other direction with as many channels; `exclusive`: to nothing else */
 	bool connected_to (std::shared_ptr<Bundle>, AudioEngine&, DataType type = DataType::NIL, bool exclusive = false);
 	bool connected_to_anything (AudioEngine&);
 	bool has_same_ports (std::shared_ptr<Bundle>) const;
@@ -84,9 +97,11 @@ public:
 	uint32_t type_channel_to_overall (DataType, uint32_t) const;
 	uint32_t overall_channel_to_type (DataType, uint32_t) const;
 
+	/* while suspended, changes are gathered and announced once on resume */
 	void suspend_signals ();
 	void resume_signals ();
 
+	/* the same name, direction and channels with the same ports */
 	bool operator== (Bundle const& o) const;
 
 	ZELT::Signal<void (Change)> Changed;
@@ -103,6 +118,7 @@ private:
 	Change _pending_change;
 };
 
+/* A bundle the user made in the bundle manager, saved with the session. */
 class UserBundle : public Bundle
 {
 public:

@@ -841,6 +841,12 @@ DummyBackend::unregister_ports (bool system_only)
 		delete p;
 	}
 	_ports = keep;
+	for (auto p : _unplugged) {
+		if (!system_only || p->physical ()) {
+			delete p;
+		}
+	}
+	_unplugged.clear ();
 	_system_inputs.clear ();
 	_system_outputs.clear ();
 	_system_midi_in.clear ();
@@ -1347,6 +1353,35 @@ DummyBackend::playback_rms (uint32_t ch, bool reset)
 		_probe_n[ch] = 0;
 	}
 	return r;
+}
+
+bool
+DummyBackend::set_midi_input_present (uint32_t ch, bool present)
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_port_lock);
+		if (ch >= _system_midi_in.size ()) {
+			return false;
+		}
+		DummyPort* p = _system_midi_in[ch];
+		bool const away = _unplugged.count (p) != 0;
+		if (away != present) {
+			return false;
+		}
+		if (present) {
+			_unplugged.erase (p);
+			_ports.push_back (p);
+			_portmap[p->name] = p;
+		} else {
+			/* the cycle still fills it: it only leaves the list */
+			disconnect_all (p);
+			_ports.erase (std::find (_ports.begin (), _ports.end (), p));
+			_portmap.erase (p->name);
+			_unplugged.insert (p);
+		}
+	}
+	_client.port_registration_callback ();
+	return true;
 }
 
 void

@@ -21,6 +21,7 @@ class DummyBackend : public AudioBackend
 public:
 	static const char* backend_name () { return "None (Dummy)"; }
 
+	/* what a capture channel carries; the "devices" are these signals by name */
 	enum GeneratorType {
 		Silence,
 		SineWave,
@@ -33,13 +34,16 @@ public:
 		Loopback
 	};
 
+	/* `client_name` becomes the prefix of every port name ("name:port") */
 	DummyBackend (BackendClient&, std::string const& client_name);
 	~DummyBackend ();
 
 	std::string name () const override { return backend_name (); }
 	bool is_realtime () const override { return true; }
 
+	/* the generator names ("Silence", "Sine Wave", ... "Loopback"), all available */
 	std::vector<DeviceStatus> enumerate_devices () const override;
+	/* 8 kHz to 192 kHz, and 16 to 8192 samples */
 	std::vector<float> available_sample_rates (std::string const&) const override;
 	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
 	uint32_t default_buffer_size (std::string const&) const override { return 1024; }
@@ -48,6 +52,9 @@ public:
 	bool can_change_systemic_latency_when_running () const override { return true; }
 	bool can_measure_systemic_latency () const override { return true; }
 
+	/* Set-up: 0 on success, -1 when refused. The sample rate and the channel counts
+	 * are refused while running; a new buffer size or device applies at once (the
+	 * size from the next cycle, the device by switching the generators). */
 	int set_device_name (std::string const&) override;
 	int set_sample_rate (float) override;
 	int set_buffer_size (uint32_t) override;
@@ -73,6 +80,9 @@ public:
 	std::string control_app_name () const override { return std::string (); }
 	void launch_control_app () override {}
 
+	/* "None", "1 in, 1 out, Silence", "2 in, 2 out, Silence", "8 in, 8 out, Silence",
+	 * "1 in, 1 out, Loopback" (what a MIDI output sends comes back on its input);
+	 * refused while running */
 	std::vector<std::string> enumerate_midi_options () const override;
 	int set_midi_option (std::string const&) override;
 	std::string midi_option () const override { return _midi_option; }
@@ -81,11 +91,15 @@ public:
 	bool midi_device_enabled (std::string const&) const override;
 	bool can_set_systemic_midi_latencies () const override { return true; }
 
+	/* Starts the cycle thread and registers the system ports (the engine's own ports
+	 * survive a restart); 0 also when already running. stop joins the thread and drops
+	 * the system ports; freewheel runs the cycles back to back, without the clock. */
 	int start (bool for_latency_measurement = false) override;
 	int stop () override;
 	bool running () const override { return _running; }
 	int freewheel (bool) override;
 	float dsp_load () const override { return _dsp_load; }
+	/* the samples processed since start, plus the time into the running cycle */
 	samplepos_t sample_time () override;
 	samplepos_t sample_time_at_cycle_start () override { return _processed_samples; }
 	pframes_t samples_since_cycle_start () override;
@@ -93,6 +107,10 @@ public:
 	void update_latencies () override;
 
 	std::string my_name () const override { return _instance_name; }
+	/* Ports and connections, under the port lock (any thread but the cycle's own,
+	 * which reads buffers only). Registration gives null for an empty name, a NIL
+	 * type or a name in use; connect refuses unknown ports, mixed data types and two
+	 * ends of the same direction, with -1. */
 	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
 	void unregister_port (PortHandle) override;
 	int set_port_name (PortHandle, std::string const&) override;
@@ -123,6 +141,7 @@ public:
 	void set_latency_range (PortHandle, bool for_playback, LatencyRange) override;
 	LatencyRange get_latency_range (PortHandle, bool for_playback) override;
 
+	/* process thread: the port's buffer for this cycle; null for no port */
 	void* get_buffer (PortHandle, pframes_t) override;
 
 	int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) override;
@@ -151,6 +170,11 @@ public:
 	/* Number of cycles run since start. */
 	uint64_t cycle_count () const { return _cycles; }
 	uint32_t xrun_count () const { return _xruns; }
+	/* A MIDI capture port taken away (present false) or given back, as when a
+	 * device is unplugged and plugged in again: while away it is not listed
+	 * and its connections are dropped. The client is told as of any change of
+	 * ports. False for a channel there is none of, or one already so. */
+	bool set_midi_input_present (uint32_t capture_channel, bool present);
 	/* Make a cycle take at least the given time (to provoke overloads in tests). */
 	void set_extra_cycle_time_us (uint32_t us) { _extra_cycle_us = us; }
 	/* While set, the backend's own thread runs no cycles; run_cycle() runs one in the
@@ -163,6 +187,8 @@ public:
 	struct Generator;
 
 private:
+	/* the cycle thread: waits for each period's time on the system clock, unless
+	 * freewheeling or in manual cycles */
 	void main_process_thread ();
 	void one_cycle (pframes_t);
 	void register_system_ports ();
@@ -209,6 +235,7 @@ private:
 	std::vector<DummyPort*> _system_outputs;  /* playback (audio) */
 	std::vector<DummyPort*> _system_midi_in;
 	std::vector<DummyPort*> _system_midi_out;
+	std::set<DummyPort*> _unplugged; /* MIDI capture ports taken away, still run */
 
 	mutable std::mutex _gen_lock;
 	std::vector<std::shared_ptr<Generator>> _generators;

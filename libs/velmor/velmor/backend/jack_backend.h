@@ -16,14 +16,19 @@ namespace VELMOR {
 class JackBackend : public AudioBackend
 {
 public:
+	/* nothing is opened until start */
 	JackBackend (BackendClient&, std::string const& client_name);
 	~JackBackend ();
 
+	/* always true: the library is linked at build time, the server is looked for at start */
 	static bool library_available ();
 
 	std::string name () const override { return "JACK"; }
+	/* what the server says, once joined */
 	bool is_realtime () const override;
 
+	/* "Default" and the server chosen; the server's own rate once joined, else the
+	 * usual rates */
 	std::vector<DeviceStatus> enumerate_devices () const override;
 	std::vector<float> available_sample_rates (std::string const&) const override;
 	std::vector<uint32_t> available_buffer_sizes (std::string const&) const override;
@@ -32,6 +37,9 @@ public:
 	bool can_change_systemic_latency_when_running () const override { return false; }
 	bool can_measure_systemic_latency () const override { return true; }
 
+	/* While joined, the server decides: only its own rate is accepted, a buffer size
+	 * is asked of it (-1 when it refuses) and the server name cannot change.
+	 * Before, these are the wishes for start. */
 	int set_device_name (std::string const&) override;
 	int set_sample_rate (float) override;
 	int set_buffer_size (uint32_t) override;
@@ -53,6 +61,7 @@ public:
 	std::string control_app_name () const override { return std::string (); }
 	void launch_control_app () override {}
 
+	/* MIDI is the server's own ("JACK MIDI"); its latencies are the ports' own */
 	std::vector<std::string> enumerate_midi_options () const override { return { "JACK MIDI" }; }
 	int set_midi_option (std::string const& o) override { return o == "JACK MIDI" || o.empty () ? 0 : -1; }
 	std::string midi_option () const override { return "JACK MIDI"; }
@@ -61,6 +70,9 @@ public:
 	bool midi_device_enabled (std::string const&) const override { return true; }
 	bool can_set_systemic_midi_latencies () const override { return false; }
 
+	/* Opens a client on the running server (never starts one) and activates it: -1,
+	 * with the reason in last_error, when there is no server or it refuses. A server
+	 * that goes away tells the engine through halted_callback; stop closes the client */
 	int start (bool for_latency_measurement = false) override;
 	int stop () override;
 	bool running () const override { return _running; }
@@ -71,8 +83,10 @@ public:
 	pframes_t samples_since_cycle_start () override;
 	bool in_process_thread () override;
 	void update_latencies () override;
+	/* port handles belong to the client, so they are made again after a restart */
 	bool port_handles_survive_stop () const override { return false; }
 
+	/* Ports and connections are the server's: these pass through to it. */
 	std::string my_name () const override;
 	PortHandle register_port (std::string const& shortname, DataType, PortFlags) override;
 	void unregister_port (PortHandle) override;
@@ -106,6 +120,7 @@ public:
 
 	void* get_buffer (PortHandle, pframes_t) override;
 
+	/* the server's transport, which the engine transport master follows */
 	bool has_transport () const override { return _jack != nullptr; }
 	bool speed_and_position (double& speed, samplepos_t& position) override;
 	void transport_start () override;
@@ -118,6 +133,8 @@ public:
 	void midi_clear (void* port_buffer) override;
 
 private:
+	/* the server's callbacks, each in the thread the server calls it from (the
+	 * process callback in its real-time thread) */
 	static int _process (uint32_t, void*);
 	static void _shutdown (int /*JackStatus*/, const char*, void*);
 	static int _xrun (void*);

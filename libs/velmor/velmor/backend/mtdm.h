@@ -11,6 +11,7 @@ namespace VELMOR {
 class MTDM
 {
 public:
+	/* tones fitted to the rate; process thread for process, any thread for the results */
 	MTDM (int sample_rate);
 
 	/* Fill out with the test signal and read what came back in in. */
@@ -18,6 +19,8 @@ public:
 	/* Work out the delay from what was heard; 0 on success, -1 when the signal
 	 * is too weak or inconsistent. */
 	int resolve ();
+	/* inv: the signal came back inverted; del: the delay in samples; err: how far the
+	 * tones disagree (large: not to be trusted) */
 	void invert () { _inv ^= 1; }
 	int inv () const { return _inv; }
 	double del () const { return _del; }
@@ -50,8 +53,11 @@ private:
 class MIDIDM
 {
 public:
+	/* the measurement sends a system-exclusive message with its own time stamp every
+	 * so often and times its return; the results are over every message received */
 	MIDIDM (int sample_rate);
 	int process (pframes_t nframes, void* in_buffer_events, void* out_buffer);
+	/* the mean delay in samples, its deviation, and the counts of messages */
 	double mean () const { return _avg; }
 	double stddev () const;
 	uint64_t processed () const { return _cnt_total; }

@@ -22,7 +22,10 @@ class PortManager;
 
 /* A port of the engine: an end of a connection in the backend's graph. The
  * port remembers its connections so that they come back when the backend is
- * restarted or changed. */
+ * restarted or changed.
+ * Made and owned by the PortManager (register_*_port), shared by the IOs and
+ * processors that use it; registration, naming and connections are GUI-thread
+ * work, the cycle calls below are the process thread's. */
 class alignas (64) Port : public std::enable_shared_from_this<Port>
 {
 public:
@@ -32,8 +35,12 @@ public:
 	std::string const& name () const { return _name; }
 	/* the full name "client:port" */
 	std::string full_name () const;
+	/* the name the user gave it (a backend property); empty, or the short name with
+	 * `fallback_to_name`, when none */
 	std::string pretty_name (bool fallback_to_name = false) const;
+	/* 0 on success (the backend renamed it, or has no port for it yet) */
 	int set_name (std::string const&);
+	/* false without a backend port */
 	bool set_pretty_name (std::string const&);
 
 	PortFlags flags () const { return _flags; }
@@ -43,12 +50,16 @@ public:
 
 	virtual DataType type () const = 0;
 
-	/* Connections by full port name. Return 0 on success. */
+	/* Connections by full port name. Return 0 on success.
+	 * A connection made is remembered, and so is one made while the backend has no
+	 * port for it; a name may be relative to this client. Non-zero when the backend
+	 * refuses. */
 	int connect (std::string const& other);
 	int connect (std::shared_ptr<Port> const& other);
 	int disconnect (std::string const& other);
 	int disconnect (std::shared_ptr<Port> const& other);
 	int disconnect_all ();
+	/* asked of the backend while it has the port, else of the remembered connections */
 	bool connected () const;
 	bool connected_to (std::string const& other) const;
 	bool connected_to (std::shared_ptr<Port> const& other) const;
@@ -56,11 +67,16 @@ public:
 	/* remembered connections (valid also while the backend is stopped) */
 	std::set<std::string> const& remembered_connections () const { return _connections; }
 
-	/* Re-create the backend port after a backend (re)start. */
+	/* Re-create the backend port after a backend (re)start.
+	 * reestablish registers the port with the backend again (0 also when it has one);
+	 * reconnect makes each remembered connection again, -1 when any is missing (all
+	 * stay remembered); drop unregisters it from the backend */
 	int reestablish ();
 	int reconnect ();
 	void drop ();
 
+	/* The private latency is the engine's own figure for the port; the public one is
+	 * the backend's, what other clients see (none without a backend port). */
 	LatencyRange private_latency_range (bool playback) const;
 	void set_private_latency_range (LatencyRange const&, bool playback);
 	LatencyRange public_latency_range (bool playback) const;
@@ -73,11 +89,14 @@ public:
 	virtual void cycle_end (pframes_t) {}
 	virtual void realtime_locate () {}
 
+	/* the "Port" node: full name, type, direction and connections (our own ports by
+	 * relative name, so that a renamed client still finds them) */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int version);
 
 	static ZELT::Signal<void ()> ResamplerQualityChanged;
-	/* While set, connect() refuses to make new connections (used during loading). */
+	/* While set, connect() makes no connection, remembers none and returns 0 (used
+	 * during loading). */
 	static std::atomic<bool> _connecting_blocked;
 	static uint32_t _resampler_latency;
 	static void set_connecting_blocked (bool yn) { _connecting_blocked = yn; }
@@ -110,6 +129,7 @@ public:
 
 class MidiBuffer;
 
+/* A port of audio: one channel, one buffer of the cycle's length. */
 class AudioPort : public Port
 {
 public:
@@ -118,6 +138,7 @@ public:
 
 	/* This cycle's buffer (process thread only). */
 	AudioBuffer& get_audio_buffer (pframes_t nframes);
+	/* the backend's buffer for the whole cycle; process thread */
 	Sample* engine_get_whole_audio_buffer ();
 
 protected:
@@ -128,17 +149,20 @@ protected:
 	 * after the routes before it have run), so a cycle need not visit every audio port.
 	 * _cycle_serial is the cycle whose buffer it holds (see PortManager::cycle_serial);
 	 * a null view there means the backend had none; neither means anything once that
-	 * cycle has ended, so nothing needs resetting then. */
-	/* silence of our own, for use outside a cycle */
+	 * cycle has ended, so nothing needs resetting then.
+	 * silence of our own, for use outside a cycle */
 	AudioBuffer* _private;
 };
 
+/* A port of MIDI: the cycle's events in a MidiBuffer; an input reads them from the
+ * backend at its first use in a cycle, an output writes them at cycle_end. */
 class MidiPort : public Port
 {
 public:
 	~MidiPort ();
 	DataType type () const override { return DataType::MIDI; }
 
+	/* process thread: this cycle's events */
 	MidiBuffer& get_midi_buffer (pframes_t nframes);
 
 	void cycle_start (pframes_t) override;
@@ -148,6 +172,7 @@ public:
 	 * given function (which must be real-time safe). */
 	void set_trace (std::function<void (uint8_t const*, size_t, pframes_t)> const& f);
 
+	/* an inactive input delivers no events */
 	void set_input_active (bool yn) { _input_active = yn; }
 	bool input_active () const { return _input_active; }
 

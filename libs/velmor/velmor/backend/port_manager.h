@@ -28,10 +28,14 @@ class MonitorPort;
 
 typedef std::list<std::shared_ptr<Port>> PortList;
 
-/* Owns the engine's ports and mediates between them and the backend. */
+/* Owns the engine's ports and mediates between them and the backend.
+ * The list of ports is replaced whole on every change and read without a lock
+ * (ports_snapshot); registration and connections are GUI-thread work, the cycle_*
+ * calls the process thread's. AudioEngine is the one PortManager. */
 class PortManager
 {
 public:
+	/* thrown by register_*_port: an illegal or taken name, or a backend that refused */
 	class PortRegistrationFailure : public std::exception
 	{
 	public:
@@ -40,6 +44,7 @@ public:
 		std::string reason;
 	};
 
+	/* what the user set for a MIDI port (see MidiPortFlags), and whether the port exists now */
 	struct MidiPortInformation {
 		std::string pretty_name;
 		bool input;
@@ -51,34 +56,51 @@ public:
 	PortManager ();
 	virtual ~PortManager ();
 
+	/* the backend in use; null before one is chosen */
 	std::shared_ptr<AudioBackend> port_engine () const { return _backend; }
 
 	/* The backend's client name for our ports ("Praxel"). */
 	std::string my_name () const;
 
+	/* A new port of ours named "client:portname", owned by the manager until
+	 * unregistered (`async`: an AsyncMIDIPort for a MIDI output). Throws
+	 * PortRegistrationFailure for an empty name, one with ':' or one in use. */
 	std::shared_ptr<Port> register_input_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
 	std::shared_ptr<Port> register_output_port (DataType, std::string const& portname, bool async = false, PortFlags extra = (PortFlags) 0);
+	/* disconnects it and drops it; -1 when it is not ours */
 	int unregister_port (std::shared_ptr<Port>);
 
+	/* by name, relative names being ours; through our port when one end is ours (so it
+	 * is remembered), else straight to the backend; 0 on success */
 	int connect (std::string const& source, std::string const& destination);
 	int disconnect (std::string const& source, std::string const& destination);
 	int disconnect (std::shared_ptr<Port>);
+	/* after a backend (re)start: every port registered again (-1 when any failed),
+	 * then every remembered connection made again */
 	int reestablish_ports ();
 	int reconnect_ports ();
 
+	/* what the backend says of any port, ours or not; false without a backend */
 	bool connected (std::string const&);
 	bool physically_connected (std::string const&);
 	int get_connections (std::string const&, std::vector<std::string>&);
 
+	/* one of our ports, by full or relative name; null when none */
 	std::shared_ptr<Port> get_port_by_name (std::string const&);
+	/* a port told us its new full name */
 	void port_renamed (std::string const& old, std::string const& new_name);
+	/* without (or with) our client prefix; other clients' names stay as they are */
 	std::string make_port_name_relative (std::string const&) const;
 	std::string make_port_name_non_relative (std::string const&) const;
 	std::string get_pretty_name_by_name (std::string const&) const;
+	/* the port's pretty name, or its name when it has none */
 	std::string get_hardware_port_name_by_name (std::string const&) const;
+	/* a relative name, or one with our client prefix */
 	bool port_is_mine (std::string const&) const;
+	/* no port of ours starts with that name */
 	bool port_name_prefix_is_unique (std::string const&) const;
 	bool port_is_physical (std::string const&) const;
+	/* a MIDI port the user flagged for control and not for music */
 	bool port_is_control_only (std::string const&);
 	/* A name to show for the port (empty: none), kept by the backend and announced by
 	 * PortPrettyNameChanged; never used as a port or file name. A name with control
@@ -96,6 +118,7 @@ public:
 	ChanCount n_physical_outputs () const;
 	ChanCount n_physical_inputs () const;
 
+	/* the physical audio and MIDI outputs' names */
 	std::vector<std::string> audio_output_ports ();
 	std::vector<std::string> midi_output_ports ();
 
@@ -185,6 +208,9 @@ public:
 	void rebuild_input_tables ();
 
 	/* ---- process thread */
+	/* the cycle begins (the serial goes odd, the MIDI ports read their input) and ends
+	 * (MIDI outputs written, the serial even again); silence_outputs writes silence
+	 * to every output of ours for a cycle the session does not run */
 	void cycle_start (pframes_t nframes);
 	void cycle_end (pframes_t nframes);
 	void silence_outputs (pframes_t nframes);
@@ -215,6 +241,7 @@ public:
 
 	/* Signals: (port a, name a, port b, name b, connected?) */
 	ZELT::Signal<void (std::weak_ptr<Port>, std::string, std::weak_ptr<Port>, std::string, bool)> PortConnectedOrDisconnected;
+	/* emitted by register and unregister, in the calling thread */
 	ZELT::Signal<void ()> PortRegisteredOrUnregistered;
 	ZELT::Signal<void (std::string)> PortPrettyNameChanged;
 	ZELT::Signal<void (DataType, std::vector<std::string>, bool)> PhysInputChanged;
@@ -248,8 +275,8 @@ protected:
 	 * at once when no cycle was running when it was replaced, else after that cycle. */
 	std::atomic<CyclePorts const*> _cycle_ports;
 	RetiredVersions<CyclePorts> _retired_cycle_ports; /* under _port_mutex */
-	CyclePorts const* _cycle; /* process thread only, within a cycle */
-	/* asked several times per route and cycle: no lookup through the TLS resolver */
+	CyclePorts const* _cycle; /* process thread only, within a cycle
+	 * asked several times per route and cycle: no lookup through the TLS resolver */
 	static __thread bool _running_a_cycle __attribute__ ((tls_model ("initial-exec")));
 	std::mutex _retire_lock;
 	RetiredVersions<std::function<void ()>> _retired; /* under _retire_lock */

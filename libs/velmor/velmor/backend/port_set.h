@@ -18,13 +18,15 @@ public:
 	size_t num_ports (DataType t) const { return t == DataType::NIL ? _all.size () : _ports[(uint32_t) t].size (); }
 	ChanCount count () const { return _count; }
 
+	/* add keeps audio before MIDI; remove gives false for a port not in the set */
 	void add (std::shared_ptr<Port>);
 	bool remove (std::shared_ptr<Port>);
 	void clear ();
 	bool contains (std::shared_ptr<const Port>) const;
 	bool empty () const { return _all.empty (); }
 
-	/* n-th port overall (audio first), or of a type */
+	/* n-th port overall (audio first), or of a type
+	 * null past the end */
 	std::shared_ptr<Port> port (size_t n) const;
 	std::shared_ptr<Port> port (DataType t, size_t n) const;
 	std::shared_ptr<AudioPort> nth_audio_port (size_t n) const;

@@ -36,12 +36,15 @@ public:
 	std::string user_config_file () const;
 	void set_user_config_file (std::string const& path) { _user_config_file = path; }
 
-	/* Named XML nodes kept with the configuration (window states of the GUI). */
+	/* Named XML nodes kept with the configuration (window states of the GUI).
+	 * null when there is no node of that name */
 	XMLNode* instant_xml (std::string const& str);
 	void add_instant_xml (XMLNode&);
 	/* Parts of the file other layers own ("AudioMIDISetup", ...): kept as extra XML. */
 
 #undef CONFIG_VARIABLE
+/* a getter and a setter per option (the setter is true when the value changed,
+ * and announces it through ParameterChanged) */
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
 	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { user_set (name); } return ret; }

@@ -11,6 +11,8 @@ CONFIG_VARIABLE (AutoConnectOption, output_auto_connect, "output-auto-connect", 
 CONFIG_VARIABLE (bool, auto_connect_standard_busses, "auto-connect-standard-busses", true)
 CONFIG_VARIABLE (bool, restore_hardware_connections, "restore-hardware-connections", true)
 CONFIG_VARIABLE (unsigned int, port_resampler_quality, "port-resampler-quality", 17)
+/* how many threads process the routes: n (at most the cores), 0 every core, -n
+ * every core but n (at least one) */
 CONFIG_VARIABLE (int, processor_usage, "processor-usage", -1)
 CONFIG_VARIABLE (int, io_thread_count, "io-thread-count", -2)
 CONFIG_VARIABLE (int, io_thread_policy, "io-thread-policy", 0)
@@ -28,11 +30,14 @@ CONFIG_VARIABLE (bool, strict_io, "strict-io", true)
 CONFIG_VARIABLE (std::string, default_trigger_input_port, "default-trigger-input-port", "")
 
 /* Undo and sessions */
+/* the undo steps kept in memory (0: no limit) */
 CONFIG_VARIABLE (int32_t, history_depth, "history-depth", 0)
 CONFIG_VARIABLE (bool, save_history, "save-history", true)
+/* the undo steps written with the session, when "save-history" is on */
 CONFIG_VARIABLE (int32_t, save_history_depth, "save-history-depth", 20)
 CONFIG_VARIABLE (bool, verify_remove_last_capture, "verify-remove-last-capture", true)
 CONFIG_VARIABLE (bool, periodic_safety_backups, "periodic-safety-backups", true)
+/* seconds between backups (at least 10, see Session::safety_backup_interval) */
 CONFIG_VARIABLE (uint32_t, periodic_safety_backup_interval, "periodic-safety-backup-interval", 120)
 CONFIG_VARIABLE (std::string, default_session_parent_dir, "default-session-parent-dir", "~")
 CONFIG_VARIABLE (unsigned int, max_recent_sessions, "max-recent-sessions", 10)
@@ -92,10 +97,13 @@ CONFIG_VARIABLE (bool, use_click_emphasis, "use-click-emphasis", true)
 CONFIG_VARIABLE (gain_t, click_gain, "click-gain", 1.0f)
 
 /* Mixing, solo and mute */
+/* the top of the faders as a gain factor (2: +6 dB) */
 CONFIG_VARIABLE (gain_t, max_gain, "max-gain", 2.0f)
 CONFIG_VARIABLE (bool, exclusive_solo, "exclusive-solo", false)
 CONFIG_VARIABLE (bool, solo_control_is_listen_control, "solo-control-is-listen-control", false)
+/* a route's own solo wins over its mute */
 CONFIG_VARIABLE (bool, solo_mute_override, "solo-mute-override", false)
+/* the gain left to routes that others' solo silences (a factor; 0: silent) */
 CONFIG_VARIABLE (gain_t, solo_mute_gain, "solo-mute-gain", 0.0f)
 CONFIG_VARIABLE (bool, show_solo_mutes, "show-solo-mutes", true)
 CONFIG_VARIABLE (ListenPosition, listen_position, "listen-position", AfterFaderListen)
@@ -113,6 +121,7 @@ CONFIG_VARIABLE (bool, group_override_inverts, "group-override-inverts", true)
 CONFIG_VARIABLE (bool, use_surround_master, "use-surround-master", false)
 
 /* Metering */
+/* how fast meters fall back, in dB per second */
 CONFIG_VARIABLE (float, meter_falloff, "meter-falloff", 13.3f)
 CONFIG_VARIABLE (MeterType, meter_type_master, "meter-type-master", MeterK20)
 CONFIG_VARIABLE (MeterType, meter_type_bus, "meter-type-bus", MeterPeak)
@@ -120,6 +129,7 @@ CONFIG_VARIABLE (MeterType, meter_type_track, "meter-type-track", MeterPeak)
 CONFIG_VARIABLE (bool, auto_analyse_audio, "auto-analyse-audio", false)
 
 /* Automation */
+/* how much a write pass's points are thinned when it ends */
 CONFIG_VARIABLE (double, automation_thinning_factor, "automation-thinning-factor", 20.0)
 CONFIG_VARIABLE (float, automation_interval_msecs, "automation-interval-msecs", 30.0f)
 CONFIG_VARIABLE (bool, automation_follows_regions, "automation-follows-regions", true)

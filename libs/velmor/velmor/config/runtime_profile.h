@@ -6,6 +6,8 @@
 
 namespace VELMOR {
 
+/* What start-up learnt of the machine and the user's choices that shape the GUI
+ * (a small screen). Set at start-up, read from the GUI thread. */
 class RuntimeProfile
 {
 public:

@@ -16,8 +16,10 @@ namespace VELMOR {
 class SessionConfiguration : public IndexedConfiguration
 {
 public:
+	/* every option at its built-in default; the session reads its own "Config" node over it */
 	SessionConfiguration ();
 
+	/* the "Config" node with the options of the vars file */
 	int set_state (XMLNode const&, int version) override;
 	XMLNode& get_state () const override;
 
@@ -26,6 +28,8 @@ public:
 	bool save_state ();
 
 #undef CONFIG_VARIABLE
+/* a getter and a setter per option (the setter is true when the value changed,
+ * and announces it through ParameterChanged) */
 #define CONFIG_VARIABLE(Type, var, name, value) \
 	Type get_##var () const { return var.get (); } \
 	bool set_##var (Type const& val) { bool ret = var.set (val); if (ret) { user_set (name); } return ret; }

@@ -1,5 +1,7 @@
 /* The options saved with a session: CONFIG_VARIABLE (type, member, "key", default). */
 
+/* Timecode and video: the session's timecode format, offsets and subframes, and
+ * how video follows the timeline */
 CONFIG_VARIABLE (Timecode::TimecodeFormat, timecode_format, "timecode-format", Timecode::timecode_30)
 CONFIG_VARIABLE (float, video_pullup, "video-pullup", 0.0f)
 CONFIG_VARIABLE (std::string, slave_timecode_offset, "slave-timecode-offset", " 00:00:00:00")
@@ -9,6 +11,7 @@ CONFIG_VARIABLE (bool, jack_time_master, "jack-time-master", true)
 CONFIG_VARIABLE (bool, use_video_file_fps, "use-video-file-fps", false)
 CONFIG_VARIABLE (bool, videotimeline_pullup, "videotimeline-pullup", true)
 CONFIG_VARIABLE (bool, use_video_sync, "use-video-sync", false)
+/* Fades and what the editor shows */
 CONFIG_VARIABLE (bool, use_transport_fades, "use-transport-fades", true)
 CONFIG_VARIABLE (bool, use_monitor_fades, "use-monitor-fades", true)
 CONFIG_VARIABLE (bool, use_region_fades, "use-region-fades", true)
@@ -16,11 +19,15 @@ CONFIG_VARIABLE (bool, show_region_fades, "show-region-fades", true)
 CONFIG_VARIABLE (bool, show_summary, "show-summary", true)
 CONFIG_VARIABLE (bool, show_vertical_summary, "show-vertical-summary", true)
 CONFIG_VARIABLE (bool, show_group_tabs, "show-group-tabs", true)
+/* Files: the format of recorded files, and the folders searched for media
+ * (search paths as split_search_path_list reads them) */
 CONFIG_VARIABLE (SampleFormat, native_file_data_format, "native-file-data-format", FormatFloat)
 CONFIG_VARIABLE (HeaderFormat, native_file_header_format, "native-file-header-format", WAVE)
 CONFIG_VARIABLE (std::string, audio_search_path, "audio-search-path", "")
 CONFIG_VARIABLE (std::string, midi_search_path, "midi-search-path", "")
 CONFIG_VARIABLE (std::string, raid_path, "raid-path", "")
+/* Recording and transport: how takes are named, auto input, play and return,
+ * punch, the session's monitoring choice, external sync */
 CONFIG_VARIABLE (bool, track_name_number, "track-name-number", false)
 CONFIG_VARIABLE (bool, track_name_take, "track-name-take", false)
 CONFIG_VARIABLE (std::string, take_name, "take-name", "Take1")
@@ -31,7 +38,9 @@ CONFIG_VARIABLE (bool, punch_in, "punch-in", false)
 CONFIG_VARIABLE (bool, punch_out, "punch-out", false)
 CONFIG_VARIABLE (MonitorChoice, session_monitoring, "session-monitoring", MonitorAuto)
 CONFIG_VARIABLE (bool, external_sync, "external-sync", false)
+/* a playing cue clip silences the track's playback from disk */
 CONFIG_VARIABLE (bool, triggerbox_overrides_disk_monitoring, "triggerbox-overrides-disk-monitoring", true)
+/* what the meterbridge shows */
 CONFIG_VARIABLE (bool, show_midi_on_meterbridge, "show-midi-on-meterbridge", true)
 CONFIG_VARIABLE (bool, show_busses_on_meterbridge, "show-busses-on-meterbridge", false)
 CONFIG_VARIABLE (bool, show_master_on_meterbridge, "show-master-on-meterbridge", true)
@@ -41,6 +50,7 @@ CONFIG_VARIABLE (bool, show_solo_on_meterbridge, "show-solo-on-meterbridge", fal
 CONFIG_VARIABLE (bool, show_monitor_on_meterbridge, "show-monitor-on-meterbridge", false)
 CONFIG_VARIABLE (bool, show_fader_on_meterbridge, "show-fader-on-meterbridge", false)
 CONFIG_VARIABLE (bool, show_name_on_meterbridge, "show-name-on-meterbridge", true)
+/* Editing, export and the rest */
 CONFIG_VARIABLE (bool, draw_opaque_midi_regions, "draw-opaque-midi-regions", true)
 CONFIG_VARIABLE (bool, midi_copy_is_fork, "midi-copy-is-fork", false)
 CONFIG_VARIABLE (int, insert_merge_policy, "insert-merge-policy", 3)
@@ -53,6 +63,7 @@ CONFIG_VARIABLE (bool, realtime_export, "realtime-export", false)
 CONFIG_VARIABLE (float, wave_amplitude_zoom, "wave-amplitude-zoom", 0.0f)
 CONFIG_VARIABLE (uint32_t, wave_zoom_factor, "wave-zoom-factor", 2)
 CONFIG_VARIABLE (bool, use_surround_master, "use-surround-master", false)
+/* the speaker layout as text (see Session::speakers) */
 CONFIG_VARIABLE (std::string, speaker_config, "speaker-config", "")
 CONFIG_VARIABLE (std::string, musical_key, "musical-key", "")
 CONFIG_VARIABLE (samplecnt_t, timecode_offset, "timecode-offset", 0)

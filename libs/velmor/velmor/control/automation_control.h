@@ -26,10 +26,13 @@ typedef std::list<std::shared_ptr<AutomationControl>> AutomationControlList;
 typedef std::set<std::shared_ptr<AutomationControl>> AutomationControlSet;
 
 /* A control of a route, send, plug-in or VCA: a value with a range, an
- * optional automation list and membership in a group. */
+ * optional automation list and membership in a group.
+ * Owned by its Automatable (route, processor, pannable) through a shared pointer,
+ * shared with the GUI's widgets and the session's controllable registry. */
 class AutomationControl : public ZELT::Controllable
 {
 public:
+	/* the control takes the descriptor's range and default; without a list it cannot be automated */
 	AutomationControl (Session&, Noktal::Parameter const&, ParameterDescriptor const&,
 	                   std::shared_ptr<AutomationList> l = std::shared_ptr<AutomationList> (),
 	                   std::string const& name = "", ZELT::Controllable::Flag flags = ZELT::Controllable::Flag (0));
@@ -39,23 +42,29 @@ public:
 	ParameterDescriptor const& desc () const { return _desc; }
 	AutomationType automation_type () const { return (AutomationType) _parameter.type (); }
 
+	/* the automation list (null when the control has none), shared with the editor's lines */
 	std::shared_ptr<AutomationList> alist () const { return _list; }
 	void set_list (std::shared_ptr<AutomationList>);
 
+	/* the list's automation mode (Off without a list); announced by the list */
 	AutoState automation_state () const;
 	void set_automation_state (AutoState);
 	bool automation_playback () const { return _list && _list->automation_playback () && !_list->empty (); }
 	bool automation_write () const { return _list && _list->automation_write (); }
 
+	/* the user grabs or lets go of the control (touch and latch record while held) */
 	void start_touch (Temporal::timepos_t const&);
 	void stop_touch (Temporal::timepos_t const&);
 
-	/* Controllable */
+	/* Controllable
+	 * set_value: any thread but the process thread; refused (nothing changes) while not
+	 * writable; through the group when `gcd` says so */
 	void set_value (double val, ZELT::Controllable::GroupControlDisposition gcd) override;
 	double get_value () const override;
 	double lower () const override { return _desc.lower; }
 	double upper () const override { return _desc.upper; }
 	double normal () const override { return _desc.normal; }
+	/* value <-> fader position 0..1, by the descriptor's law */
 	double internal_to_interface (double i, bool rotary = false) const override;
 	double interface_to_internal (double i, bool rotary = false) const override;
 	std::string get_user_string () const override;
@@ -77,14 +86,20 @@ public:
 	bool deliver_automation_change ();
 
 	std::shared_ptr<ControlGroup> group () const { return _group; }
+	/* makes the group the control's own (the previous one is kept under it); pop_group
+	 * goes back; false when nothing changed */
 	bool push_group (std::shared_ptr<ControlGroup>);
 	bool pop_group ();
 	/* The controls that a change of this one reaches through its group (with itself). */
 	AutomationControlList grouped_controls () const;
 
-	/* For an automation write pass. */
+	/* For an automation write pass.
+	 * the end of a write pass (when `did_write`): the list finishes it, thinned by
+	 * "automation-thinning-factor" */
 	void commit_transaction (bool did_write);
 
+	/* the control's node: its parameter, saved value and the list (when it has points
+	 * or is not Off) */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -144,6 +159,8 @@ public:
 	                           std::string const& name = "", ZELT::Controllable::Flag flags = ZELT::Controllable::Flag (0));
 	~SlavableAutomationControl ();
 
+	/* slaving to masters (VCA controls): GUI thread; the effective value changes at once
+	 * and MasterStatusChange tells of it */
 	void add_master (std::shared_ptr<AutomationControl>);
 	void remove_master (std::shared_ptr<AutomationControl>);
 	void clear_masters ();

@@ -18,11 +18,12 @@ namespace VELMOR {
  *   Play  - the list sets the value while the transport rolls;
  *   Write - every value set while rolling is recorded, the list is overwritten;
  *   Touch - plays back, records while touched;
- *   Latch - plays back, records from the first touch until the transport stops. */
-/* A list has an id of its own (kept in its state), so that saved undo steps find it again. */
+ *   Latch - plays back, records from the first touch until the transport stops.
+ * A list has an id of its own (kept in its state), so that saved undo steps find it again. */
 class AutomationList : public Noktal::ControlList, public ZELT::StatefulDestructible
 {
 public:
+	/* an empty list, Off, in the time domain given; a copy has a new id */
 	AutomationList (Noktal::Parameter const&, ParameterDescriptor const&, Temporal::TimeDomain = Temporal::AudioTime);
 	AutomationList (AutomationList const&);
 	~AutomationList ();
@@ -37,8 +38,11 @@ public:
 	}
 
 	AutoState automation_state () const { return _state; }
+	/* announced by automation_state_changed; counts for lists_in_use */
 	void set_automation_state (AutoState);
 
+	/* plays back: Play, or Touch and Latch while not touched; writes: Write, or Touch
+	 * and Latch while touched */
 	bool automation_playback () const
 	{
 		return (_state & Play) || ((_state & (Touch | Latch)) && !touching ());
@@ -48,6 +52,8 @@ public:
 		return ((_state & Write) || ((_state & (Touch | Latch)) && touching ()));
 	}
 
+	/* the user holds (lets go of) the control; a touch in latch mode lasts until the
+	 * transport stops */
 	void start_touch (Temporal::timepos_t const&);
 	void stop_touch (Temporal::timepos_t const&);
 	bool touching () const { return _touching; }
@@ -57,6 +63,7 @@ public:
 	ZELT::Signal<void (AutoState)> automation_state_changed;
 	ZELT::Signal<void ()> StateChanged;
 
+	/* the "AutomationList" node with its id, state and events (Write is saved as Touch) */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 

@@ -89,16 +89,23 @@ struct ParameterDescriptor : public Noktal::ParameterDescriptor
 		HZ
 	};
 
+	/* a plain 0..1 parameter; from a Parameter, the range, steps and unit of its type */
 	ParameterDescriptor ();
 	ParameterDescriptor (Noktal::Parameter const&);
 
+	/* what the user sees: its name, a printf format for its value, the unit */
 	std::string label;
 	std::string print_fmt;
 	Unit unit;
+	/* the steps of a fine and a coarse adjustment (see update_steps) */
 	float smallstep;
 	float largestep;
+	/* the value scales with the sample rate (frequencies given as a fraction of it) */
 	bool sr_dependent;
+	/* only the named values (scale_points) are valid */
 	bool enumeration;
+	/* presentation hints (shown inline, display priority): kept with the descriptor,
+	 * no view reads them */
 	bool inline_ctrl;
 	uint32_t display_priority;
 	AutomationType type;
@@ -108,6 +115,9 @@ struct ParameterDescriptor : public Noktal::ParameterDescriptor
 	/* The value as the position of a fader or knob (0..1), and back. */
 	float to_interface (float val, bool rotary = false) const;
 	float from_interface (float fraction, bool rotary = false) const;
+	/* Gain-like types move by factors, the others linearly: compute_delta gives the
+	 * difference (or ratio) between two values, apply_delta applies it to a third,
+	 * as a relative group move does. */
 	bool is_linear () const;
 	float compute_delta (float from, float to) const;
 	float apply_delta (float val, float delta) const;
@@ -119,6 +129,8 @@ struct ParameterDescriptor : public Noktal::ParameterDescriptor
 	static std::string midi_note_name (uint8_t note, bool translate = true, bool with_octave = true, bool sharp_sign = false);
 	static uint8_t midi_note_num (std::string const& name);
 
+	/* sets the steps from the range: 1 for toggles, integers and enumerations, 0.01
+	 * and 0.1 for dB, else a 300th and a 30th of the range */
 	void update_steps ();
 };
 
@@ -128,12 +140,15 @@ AutoState string_to_auto_state (std::string const&);
 std::string automation_type_to_symbol (AutomationType);
 AutomationType automation_type_from_symbol (std::string const&);
 
-/* Gain law of faders. */
+/* Gain law of faders.
+ * the fader's law: position 0..1 from a gain factor and back (the _with_max forms
+ * for faders whose top is not +6 dB) */
 double gain_to_slider_position (gain_t g);
 gain_t slider_position_to_gain (double pos);
 double gain_to_slider_position_with_max (double g, double max_gain = 2.0);
 double slider_position_to_gain_with_max (double pos, double max_gain = 2.0);
 
+/* gain factor from dB (0 below about -318 dB), and dB from a factor */
 inline float
 dB_to_coefficient (float dB)
 {

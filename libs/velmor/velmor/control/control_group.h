@@ -16,14 +16,18 @@ namespace VELMOR {
 class ControlGroup : public std::enable_shared_from_this<ControlGroup>
 {
 public:
+	/* relative: members keep their differences; inverted: members move the other way */
 	enum Mode {
 		Relative = 0x1,
 		Inverted = 0x2
 	};
 
+	/* a group of controls of one parameter (gain, mute, solo ...) */
 	ControlGroup (Noktal::Parameter p);
 	virtual ~ControlGroup ();
 
+	/* -1 for a control of another parameter or one already (not) there; `push` (`pop`)
+	 * makes (stops) the group the control's own */
 	int add_control (std::shared_ptr<AutomationControl>, bool push = false);
 	int remove_control (std::shared_ptr<AutomationControl>, bool pop = false);
 	void pop_all ();
@@ -37,14 +41,18 @@ public:
 	bool active () const { return _active; }
 	void set_mode (Mode m) { _mode = m; }
 	Mode mode () const { return (Mode) _mode.load (); }
+	/* whether a value set with this disposition goes through the group: UseGroup while
+	 * active, InverseGroup while not */
 	bool use_me (ZELT::Controllable::GroupControlDisposition gcd) const;
 
 	Noktal::Parameter const& parameter () const { return _parameter; }
 
-	/* Applies a value that one member received to all members. */
+	/* Applies a value that one member received to all members.
+	 * sets every member (and the control given) without going through the group again */
 	virtual void set_group_value (std::shared_ptr<AutomationControl>, double val);
 	virtual void pre_realtime_queue_stuff (double val) {}
 
+	/* a touch of one member touches them all (automation in touch mode) */
 	void start_touch (Temporal::timepos_t const&);
 	void stop_touch (Temporal::timepos_t const&);
 

@@ -9,6 +9,10 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/muteable.h"
 
+/* Each is owned by its route (or VCA) through a shared pointer. Values are set
+ * from the GUI or a control surface (set_value, with its group disposition);
+ * automation_run plays automation in the process thread, without locks or
+ * allocation; announcements come through Changed. */
 namespace VELMOR {
 
 class Route;
@@ -23,11 +27,15 @@ public:
 
 	/* Own value with the masters' applied: the factor the amplifier uses. */
 	gain_t effective_gain () const { return (gain_t) get_effective_value (); }
+	/* the gain in dB with one decimal, "-inf" at 0 */
 	std::string get_user_string () const override;
 
+	/* multiplies the gain (within 0 .. upper); from 0 it starts at a tiny gain */
 	void inc_gain (gain_t factor);
 };
 
+/* A route's mute: its value is the route's own mute (0 or 1); the mute master
+ * holds it, with the mute by masters (VCAs), and the mute points it acts on. */
 class MuteControl : public SlavableAutomationControl
 {
 public:
@@ -40,12 +48,17 @@ public:
 	bool muted () const;
 	bool muted_by_self () const;
 	bool muted_by_masters () const;
+	/* silenced because other routes are soloed */
 	bool muted_by_others_soloing () const;
 
+	/* the same for one point of the chain (pre-fader, post-fader, listen, main outs,
+	 * surround send) */
 	bool muted_by_others_soloing_at (MuteMaster::MutePoint) const;
+	/* which points of the route's chain a mute silences */
 	MuteMaster::MutePoint mute_points () const;
 	void set_mute_points (MuteMaster::MutePoint);
 
+	/* process thread: a mute written as automation acts on the mute master in this very cycle */
 	void automation_run (samplepos_t start, pframes_t nframes) override;
 
 protected:
@@ -57,6 +70,9 @@ private:
 	Muteable& _muteable;
 };
 
+/* A route's solo: its value is the route's own solo. Routes that feed or are fed
+ * by a soloed route count as soloed by others (upstream, downstream), which the
+ * session recomputes when solos change. */
 class SoloControl : public SlavableAutomationControl
 {
 public:
@@ -72,17 +88,22 @@ public:
 	uint32_t soloed_by_others_upstream () const { return _soloed_by_others_upstream; }
 	uint32_t soloed_by_others_downstream () const { return _soloed_by_others_downstream; }
 	bool soloed_by_masters () const;
+	/* false for a route that may not solo (solo safe; the master, monitor and foldback
+	 * busses, the auditioner) */
 	bool can_solo () const;
 	bool soloed_by_self_or_masters () const { return self_soloed () || soloed_by_masters (); }
 
+	/* change a count of soloing routes by `delta` (never below 0) */
 	void mod_solo_by_others_upstream (int32_t delta);
 	void mod_solo_by_others_downstream (int32_t delta);
 	/* Sets both counts at once (the session recomputes them); one announcement. */
 	void set_soloed_by_others (uint32_t upstream, uint32_t downstream);
+	/* drops the route's own solo and both counts */
 	void clear_all_solo_state ();
 
 	int set_state (XMLNode const&, int version) override;
 
+	/* process thread: solo automation; a route that may not solo keeps its state */
 	void automation_run (samplepos_t start, pframes_t nframes) override;
 
 protected:
@@ -104,6 +125,8 @@ private:
 	std::atomic<bool> _transition_into_solo;
 };
 
+/* A route's solo isolate: an isolated route is never muted by others' solo.
+ * Isolating it isolates the routes that feed it (counted by upstream). */
 class SoloIsolateControl : public SlavableAutomationControl
 {
 public:
@@ -130,6 +153,7 @@ private:
 	std::atomic<uint32_t> _solo_isolated_by_upstream;
 };
 
+/* A route's solo safe: its solo cannot be changed while on. */
 class SoloSafeControl : public SlavableAutomationControl
 {
 public:
@@ -150,6 +174,8 @@ private:
 class PhaseControl : public AutomationControl
 {
 public:
+	/* one bit per channel, up to 64; the value is 1 while any channel is inverted,
+	 * and setting it inverts all channels or none */
 	PhaseControl (Session&, std::string const& name);
 
 	void set_phase_invert (uint32_t c, bool yn);
@@ -159,6 +185,7 @@ public:
 	bool none () const { return _phase_invert == 0; }
 	std::bitset<64> phase_invert () const { return std::bitset<64> (_phase_invert.load ()); }
 	size_t size () const { return _n_channels; }
+	/* the channel count; bits of channels past it are dropped */
 	void resize (uint32_t n);
 
 	double get_value () const override { return _phase_invert != 0 ? 1.0 : 0.0; }
@@ -174,6 +201,7 @@ private:
 	std::atomic<uint32_t> _n_channels;
 };
 
+/* What a track or a monitoring route monitors in this cycle (see MonitorState). */
 class Monitorable
 {
 public:
@@ -181,6 +209,8 @@ public:
 	virtual MonitorState monitoring_state () const = 0;
 };
 
+/* A track's monitoring choice (MonitorChoice: auto, input, disk, cue); values
+ * outside those are refused. */
 class MonitorControl : public SlavableAutomationControl
 {
 public:
@@ -196,10 +226,13 @@ private:
 	Monitorable& _monitorable;
 };
 
+/* A track's record arm. Not automatable; refused (left as it was) when the track
+ * cannot be armed or its arming is refused by the track. */
 class RecordEnableControl : public SlavableAutomationControl
 {
 public:
 	RecordEnableControl (Session&, std::string const& name, Track&);
+	/* false while the track is record safe */
 	bool writable () const override;
 
 protected:
@@ -209,6 +242,7 @@ private:
 	Track& _track;
 };
 
+/* A track's record safe: while on, the arm cannot change. Not automatable. */
 class RecordSafeControl : public SlavableAutomationControl
 {
 public:

@@ -12,7 +12,9 @@ namespace VELMOR {
 
 class Session;
 
-/* Where a route's mute acts, and the mute state as the processors see it. */
+/* Where a route's mute acts, and the mute state as the processors see it.
+ * Owned by its route (shared with its deliveries); the GUI thread sets the state,
+ * the process thread reads it through mute_gain_at, all without locks. */
 class MuteMaster : public ZELT::Stateful
 {
 public:
@@ -28,13 +30,17 @@ public:
 	MuteMaster (Session& s, std::string const& name);
 	~MuteMaster () {}
 
+	/* muted by the route's own mute at some point (at `mp`), or by its masters */
 	bool muted_by_self () const { return _muted_by_self && (_mute_point != MutePoint (0)); }
 	bool muted_by_self_at (MutePoint mp) const { return _muted_by_self && (_mute_point & mp); }
+	/* another route is soloed, and this one is not soloed nor solo-isolated */
 	bool muted_by_others_soloing_at (MutePoint) const;
 	bool muted_by_masters () const { return _muted_by_masters; }
 	bool muted_by_masters_at (MutePoint mp) const { return _muted_by_masters && (_mute_point & mp); }
 
-	/* The gain that the processor at mp applies for the mute state. */
+	/* The gain that the processor at mp applies for the mute state.
+	 * 1 when not muted there, 0 when muted, the "solo-mute-gain" when only others'
+	 * solo mutes it; with "solo-mute-override" a route's own solo wins over its mute */
 	gain_t mute_gain_at (MutePoint) const;
 
 	void set_muted_by_self (bool yn) { _muted_by_self = yn; }
@@ -43,6 +49,7 @@ public:
 	void set_soloed_by_others (bool yn) { _soloed_by_others = yn; }
 	void set_solo_ignore (bool yn) { _solo_ignore = yn; }
 
+	/* add or take away mute points (MutePointChanged) */
 	void mute_at (MutePoint);
 	void unmute_at (MutePoint);
 	void set_mute_points (std::string const& mute_point);
@@ -54,6 +61,7 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* the points as the state file writes them ("PreFader,PostFader,...") */
 	static std::string mute_points_to_string (MutePoint);
 	static MutePoint string_to_mute_points (std::string const&);
 

@@ -14,6 +14,8 @@ namespace VELMOR {
 class VCA;
 class VCAManager;
 class AutomationControl;
+/* Its assignments are kept by VCA number; GUI thread. A VCA that goes away drops
+ * out of the assignments by itself. */
 class SlavableAutomationControl;
 
 /* Something whose controls can be slaved to VCAs. */
@@ -23,9 +25,11 @@ public:
 	Slavable ();
 	virtual ~Slavable () {}
 
+	/* slave (or release) every slavable control to the VCA's; AssignmentChange tells it */
 	void assign (std::shared_ptr<VCA>);
 	void unassign (std::shared_ptr<VCA>);
 	bool assigned_to (VCAManager*, std::shared_ptr<VCA>) const;
+	/* the VCAs assigned, and their numbers */
 	std::vector<std::shared_ptr<VCA>> masters (VCAManager*) const;
 	std::set<uint32_t> master_numbers () const;
 

@@ -11,6 +11,9 @@
 
 namespace VELMOR {
 
+/* What a cue slot does when its clip has played (a plain value): nothing, stop,
+ * play again, another slot (next, previous, first, last), or jump to one of the
+ * target cues. */
 struct FollowAction {
 	enum Type {
 		None = 0,
@@ -35,6 +38,7 @@ struct FollowAction {
 	/* A jump to one cue. */
 	static FollowAction jump_to (uint32_t cue);
 
+	/* the action moves to another slot */
 	bool is_arrangement () const { return type >= ForwardTrigger; }
 	bool operator== (FollowAction const& o) const { return type == o.type && targets == o.targets; }
 	bool operator!= (FollowAction const& o) const { return !(*this == o); }

@@ -126,6 +126,8 @@ public:
 		WaitingToStop = 4
 	};
 
+	/* slot `index` of its box, which owns it; settings any thread but the process
+	 * thread, playing requests any thread (the box's process run carries them out) */
 	Trigger (TriggerBox&, uint32_t index);
 	virtual ~Trigger ();
 
@@ -137,6 +139,7 @@ public:
 
 	/* ---- settings (non-process threads) */
 	std::string name () const;
+	/* each setter announces a change through PropertyChanged (a negative gain is refused) */
 	void set_name (std::string const&);
 	LaunchStyle launch_style () const { return _launch_style.load (); }
 	void set_launch_style (LaunchStyle);
@@ -238,6 +241,9 @@ public:
 	/* ---- playing (requests, carried out by the process thread) */
 	/* velocity 0 .. 1 (a MIDI note's velocity / 127) */
 	void bang (float velocity = 1.0f);
+	/* the bang's key was let go (Gate and Repeat clips stop at the next quantisation
+	 * point); request_stop stops at the next quantisation point, stop_immediately
+	 * fades out from the next cycle on */
 	void unbang ();
 	void request_stop ();
 	void stop_immediately ();
@@ -267,6 +273,7 @@ public:
 	/* The most MIDI events one capture keeps. */
 	static constexpr size_t midi_capture_events = 32768;
 
+	/* the slot's node: its settings and where its clip came from */
 	virtual XMLNode& get_state () const;
 	virtual int set_state (XMLNode const&, int version);
 
@@ -420,8 +427,8 @@ private:
 	static bool write_midi_file (TriggerData const&, std::string const& path);
 	/* a file name not yet taken for a clip of this slot in the session's sound or MIDI folder */
 	std::string new_clip_file_path (bool midi) const;
-	std::atomic<TriggerData*> _current; /* the data the process thread plays */
-	/* MIDI capture: events in samples from the capture's start, made ticks at its end */
+	std::atomic<TriggerData*> _current; /* the data the process thread plays
+	 * MIDI capture: events in samples from the capture's start, made ticks at its end */
 	void capture_midi (BufferSet&, samplecnt_t from, samplecnt_t n);
 	std::atomic<bool> _captured;        /* _current was recorded and has no file yet */
 	std::atomic<bool> _capture_announced;

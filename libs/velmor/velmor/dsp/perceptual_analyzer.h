@@ -55,6 +55,7 @@ public:
 	/* the names the state files use for Speed and Warp */
 	static void register_enums ();
 
+	/* the ring the caller writes into (fft_size samples, owned by the analyser) */
 	float* input_buffer () { return _ipdata; }
 	int fft_size () const { return _fft_size; }
 	double sample_rate () const { return _rate; }
@@ -66,6 +67,7 @@ public:
 	/* true once a `process` call produced a new spectrum; cleared by the next call */
 	bool new_output () const { return _new_output; }
 
+	/* the fall-back speed and the band spread; a new spread makes the bands again */
 	void set_speed (Speed);
 	void set_wfact (Warp);
 	Speed speed () const { return _speed; }

@@ -10,7 +10,8 @@
 
 namespace VELMOR {
 
-/* in place; the size must be a power of two */
+/* The forward transform (e^-i), not scaled, in place; the size must be a power
+ * of two. Any thread (it only touches `a`). */
 inline void
 fft_in_place (std::vector<std::complex<float>>& a)
 {

@@ -15,6 +15,9 @@ class XMLNode;
 
 namespace VELMOR {
 
+/* The undo step of an edit of a region's transients: both lists before and after.
+ * Held by the session's history; it holds the region weakly (a region gone makes
+ * it do nothing). */
 class RegionTransientsCommand : public ZELT::Command
 {
 public:
@@ -25,6 +28,7 @@ public:
 	 * node is no such command or lacks either state. */
 	static RegionTransientsCommand* from_state (XMLNode const&, std::shared_ptr<Region> region);
 
+	/* puts the "after" (undo: the "before") state back on the region, GUI thread */
 	void operator() () override;
 	void undo () override;
 	bool empty () const override { return _before == _after; }

@@ -28,6 +28,7 @@ public:
 	 * of this cycle, valid until the cycle ends; null when there are none (the
 	 * exporter writes silence). Real-time safe. */
 	virtual Sample const* read (pframes_t nframes) = 0;
+	/* a name for the channel list of the export dialog; get_state: its node in a preset */
 	virtual std::string name () const = 0;
 	virtual XMLNode& get_state () const = 0;
 	/* Export thread, before a time span is played from `start` (the channel's
@@ -46,13 +47,17 @@ typedef std::shared_ptr<ExportChannel> ExportChannelPtr;
 class PortExportChannel : public ExportChannel
 {
 public:
+	/* the buffer for the sum is made here: 16384 samples, the longest cycle read */
 	PortExportChannel ();
 	/* one channel per audio output port of the route, in port order, each
 	 * reading that port: what the route sends out, after all its processing */
 	static void create_from_outputs (std::list<ExportChannelPtr>& list, std::shared_ptr<Route> route);
+	/* GUI thread, before the export; the ports are held weakly (a port gone reads as silence) */
 	void add_port (std::weak_ptr<AudioPort>);
 	std::list<std::weak_ptr<AudioPort>> const& get_ports () const { return _ports; }
+	/* the ports' buffers of this cycle added up; null for a cycle longer than the buffer */
 	Sample const* read (pframes_t nframes) override;
+	/* the ports' names joined with "+" */
 	std::string name () const override;
 	XMLNode& get_state () const override;
 
@@ -138,18 +143,22 @@ private:
 class ExportChannelConfiguration
 {
 public:
+	/* GUI thread; shared by the profile manager and the export handler */
 	ExportChannelConfiguration (Session&);
 
+	/* appends the channel; false for null */
 	bool register_channel (ExportChannelPtr);
 	void clear_channels () { _channels.clear (); }
 	std::list<ExportChannelPtr> const& get_channels () const { return _channels; }
 	uint32_t get_n_chans () const { return (uint32_t) _channels.size (); }
+	/* false when a port channel has no port left */
 	bool all_channels_have_ports () const;
 	/* every channel is a MIDI channel (and there is one): a MIDI file */
 	bool is_midi () const;
 
 	std::string name () const { return _name; }
 	void set_name (std::string const& n) { _name = n; }
+	/* split: one file per channel instead of one file of every channel */
 	bool get_split () const { return _split; }
 	void set_split (bool yn) { _split = yn; }
 	/* what a region export takes of the region (a RegionExportChannelFactory::Type) */

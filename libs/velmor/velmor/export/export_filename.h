@@ -18,9 +18,12 @@ class ExportChannelConfiguration;
 class ExportFilename
 {
 public:
+	/* dates as 2026-01-31 (ISO) or 20260131 (BE), with a short year when asked; the
+	 * time as 1405 or 14.05 */
 	enum DateFormat { D_None = 0, D_ISO, D_ISOShortY, D_BE, D_BEShortY };
 	enum TimeFormat { T_None = 0, T_NoDelim, T_Delim };
 
+	/* the session's export folder, label empty; GUI thread */
 	ExportFilename (Session&);
 
 	std::string get_folder () const { return _folder; }
@@ -31,6 +34,7 @@ public:
 	void set_channel_config (std::shared_ptr<ExportChannelConfiguration> c) { _channel_config = c; }
 	void set_channel (uint32_t c) { _channel = c; }
 
+	/* which parts the file name has */
 	bool include_label = true;
 	bool include_session = false;
 	/* the session part is the snapshot's name rather than the session's */

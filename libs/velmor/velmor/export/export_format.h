@@ -19,11 +19,14 @@ class ExportFormat;
 class ExportFormatSpecification : public ExportFormatBase
 {
 public:
+	/* a new profile with a new id; one from its saved node; a copy (with a new id, and
+	 * " (copy)" added to the name unless told not to) */
 	ExportFormatSpecification (Session&);
 	ExportFormatSpecification (Session&, XMLNode const&);
 	ExportFormatSpecification (ExportFormatSpecification const&, bool modify_name = true);
 
 	Session& session () const { return _session; }
+	/* the profile's lasting id (presets and "default-export-format" name it by this) */
 	ZELT::ID const& id () const { return _id; }
 	std::string name () const { return _name; }
 	void set_name (std::string const& n) { _name = n; }
@@ -49,6 +52,8 @@ public:
 	int codec_quality () const { return _codec_quality; }
 	void set_codec_quality (int q) { _codec_quality = q; }
 
+	/* peak normalisation to normalize_dbfs, or loudness normalisation to normalize_lufs
+	 * with its true-peak ceiling normalize_dbtp (optionally through a limiter) */
 	bool normalize () const { return _normalize; }
 	void set_normalize (bool yn) { _normalize = yn; }
 	/* loudness (LUFS, with a true-peak ceiling) instead of peak normalisation */
@@ -63,6 +68,7 @@ public:
 	bool use_tp_limiter () const { return _use_tp_limiter; }
 	void set_use_tp_limiter (bool yn) { _use_tp_limiter = yn; }
 
+	/* trim the silence at the start (end) of the span, or add silence there */
 	bool trim_beginning () const { return _trim_beginning; }
 	void set_trim_beginning (bool yn) { _trim_beginning = yn; }
 	bool trim_end () const { return _trim_end; }
@@ -72,6 +78,7 @@ public:
 	samplecnt_t silence_end () const { return _silence_end; }
 	void set_silence_end (samplecnt_t s);
 
+	/* analyse the exported audio for the export report; tag: write the session's metadata */
 	bool analyse () const { return _analyse; }
 	void set_analyse (bool yn) { _analyse = yn; }
 	bool tag () const { return _tag; }
@@ -132,6 +139,7 @@ public:
 	bool reimport () const { return _reimport; }
 	void set_reimport (bool yn) { _reimport = yn; }
 
+	/* the "ExportFormatSpecification" node; what a node leaves out keeps its value */
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&);
 

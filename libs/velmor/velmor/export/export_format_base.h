@@ -12,13 +12,21 @@ namespace VELMOR {
 class ExportFormatBase
 {
 public:
+	/* who writes the file: libsndfile, or an ffmpeg program */
 	enum Type { T_None = 0, T_Sndfile, T_FFMPEG };
+	/* the file's container */
 	enum FormatId { F_None = 0, F_WAV, F_W64, F_CAF, F_AIFF, F_AU, F_IRCAM, F_RAW, F_FLAC, F_Ogg, F_MPEG, F_FFMPEG, F_RF64 };
+	/* byte order of the samples in the file */
 	enum Endianness { E_FileDefault = 0, E_Little, E_Big, E_Cpu };
+	/* how samples are stored: integers of a width, float, or a lossy codec's own */
 	enum SampleFormat { SF_None = 0, SF_8, SF_16, SF_24, SF_32, SF_U8, SF_Float, SF_Double, SF_Vorbis, SF_Opus, SF_MPEG_LAYER_III };
+	/* the noise added when samples are cut to fewer bits */
 	enum DitherType { D_None = 0, D_Rect, D_Tri, D_Shaped };
+	/* the class of format, as the compatibilities name it */
 	enum Quality { Q_None = 0, Q_Any, Q_LosslessLinear, Q_LosslessCompression, Q_LossyCompression };
+	/* rates in Hz; SR_Session is the session's own rate, whatever it is */
 	enum SampleRate { SR_None = 0, SR_Session = 1, SR_8 = 8000, SR_22_05 = 22050, SR_24 = 24000, SR_44_1 = 44100, SR_48 = 48000, SR_88_2 = 88200, SR_96 = 96000, SR_176_4 = 176400, SR_192 = 192000 };
+	/* the converter used when the export's rate is not the session's */
 	enum SRCQuality { SRC_SincBest = 0, SRC_SincMedium, SRC_SincFast, SRC_ZeroOrderHold, SRC_Linear };
 
 	/* An entry of the format editor's lists: it has a name, can be selected and
@@ -65,6 +73,8 @@ public:
 		bool _compatible;
 	};
 
+	/* The base is a set of each kind of value: what a format writes, or what a
+	 * compatibility allows. */
 	typedef std::set<FormatId> FormatSet;
 	typedef std::set<SampleFormat> SampleFormatSet;
 	typedef std::set<SampleRate> SampleRateSet;
@@ -93,6 +103,8 @@ public:
 	/* every value that both allow */
 	void intersect_with (ExportFormatBase const&);
 
+	/* the container's name ("WAV", "FLAC" ...), its file suffix, and whether it can
+	 * hold a sample format */
 	static std::string format_name (FormatId);
 	static std::string extension (FormatId);
 	static bool format_supports (FormatId, SampleFormat);

@@ -24,6 +24,7 @@ namespace VELMOR {
 class ExportFormatManager
 {
 public:
+	/* entries of the quality and sample-rate lists */
 	class QualityState : public ExportFormatBase::SelectableCompatible
 	{
 	public:
@@ -47,6 +48,7 @@ public:
 	typedef std::list<ExportFormatCompatibilityPtr> CompatList;
 	typedef std::list<ExportFormatPtr> FormatList;
 
+	/* edits `profile` in place (shared with the caller); GUI thread */
 	explicit ExportFormatManager (ExportFormatSpecPtr profile);
 	~ExportFormatManager ();
 
@@ -55,11 +57,13 @@ public:
 
 	ExportFormatSpecPtr profile () const { return _profile; }
 
+	/* the lists the editor shows, made once; each entry's flags follow the profile */
 	CompatList const& get_compatibilities () const { return _compatibilities; }
 	QualityList const& get_qualities () const { return _qualities; }
 	FormatList const& get_formats () const { return _formats; }
 	SampleRateList const& get_sample_rates () const { return _sample_rates; }
 
+	/* the selected entry of each list, or null */
 	ExportFormatPtr get_selected_format () const;
 	SampleRatePtr get_selected_sample_rate () const;
 	QualityPtr get_selected_quality () const;

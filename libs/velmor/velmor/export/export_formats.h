@@ -16,6 +16,8 @@ namespace VELMOR {
 class ExportFormat : public ExportFormatBase, public ExportFormatBase::SelectableCompatible
 {
 public:
+	/* Made by available_export_formats and shared by the format manager's lists; GUI
+	 * thread. The flags below tell the format editor which options to offer. */
 	ExportFormat (std::string const& name, FormatId, Type, Quality);
 
 	FormatId get_format_id () const { return _format_id; }
@@ -56,6 +58,8 @@ typedef std::weak_ptr<ExportFormat> WeakExportFormatPtr;
 class HasSampleFormat
 {
 public:
+	/* one choice of sample format (or dither type): selectable, and compatible with
+	 * what the chosen targets allow */
 	class SampleFormatState : public ExportFormatBase::SelectableCompatible
 	{
 	public:
@@ -77,11 +81,13 @@ public:
 	typedef std::weak_ptr<DitherTypeState> WeakDitherTypePtr;
 	typedef std::list<DitherTypePtr> DitherTypeList;
 
+	/* the formats and dither types are added to `owner`'s sets too */
 	HasSampleFormat (ExportFormatBase& owner);
 	virtual ~HasSampleFormat () {}
 
 	SampleFormatList const& get_sample_formats () const { return _sample_format_states; }
 	DitherTypeList const& get_dither_types () const { return _dither_type_states; }
+	/* the one selected, or null */
 	SampleFormatPtr get_selected_sample_format () const;
 	DitherTypePtr get_selected_dither_type () const;
 
@@ -110,6 +116,7 @@ private:
 class HasCodecQuality
 {
 public:
+	/* a named quality level ("Best" ... "Low") and its number */
 	struct CodecQuality {
 		CodecQuality (std::string const& n, int q) : name (n), quality (q) {}
 		std::string name;
@@ -137,6 +144,7 @@ public:
 	/* adds a sample format the container can hold */
 	void add_sample_format (SampleFormat s) { HasSampleFormat::add_sample_format (s); }
 	void set_default_sample_format (SampleFormat s) { ExportFormat::set_default_sample_format (s); }
+	/* WAV, AIFF, RF64 and CAF carry the session's metadata */
 	bool supports_tagging () const override;
 };
 
@@ -150,6 +158,7 @@ public:
 	bool has_broadcast_info () const override { return true; }
 };
 
+/* Lossless FLAC: 8, 16 or 24 bit, every fixed rate. */
 class ExportFormatFLAC : public ExportFormat, public HasSampleFormat
 {
 public:
@@ -176,6 +185,8 @@ private:
 	int _default_codec_quality;
 };
 
+/* Ogg Vorbis ("ogg", quality 40 by default), Ogg Opus ("opus", 60) and MP3
+ * through libsndfile ("mp3", 60), at the rates their encoders take. */
 class ExportFormatOggVorbis : public ExportFormatCodec
 {
 public:
@@ -198,6 +209,7 @@ public:
 class ExportFormatFFMPEG : public ExportFormatCodec
 {
 public:
+	/* MP3 at 8 to 48 kHz; the samples go to ffmpeg's encoder as float */
 	ExportFormatFFMPEG ();
 
 	/* the ffmpeg program of the PATH ("" when there is none) */

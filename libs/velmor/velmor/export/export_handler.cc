@@ -1185,6 +1185,11 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	_capture_error = false;
 	_armed = len > 0;
 	_session.media ().set_export_handler (this);
+	/* the export's roll must not record: armed tracks would take their inputs
+	 * over the span being exported */
+	if (_session.record_status () != Session::Disabled) {
+		_session.disable_record (false, true);
+	}
 	if (_freewheel) {
 		_session.engine ().freewheel (true);
 	}

@@ -31,6 +31,8 @@ class ExportMidiCapture;
 class ExportElementFactory
 {
 public:
+	/* Each call makes a new element owned by the caller's shared pointer (a format
+	 * from a saved node, or a copy of one). */
 	ExportElementFactory (Session&);
 	ExportTimespanPtr add_timespan ();
 	ExportChannelConfigPtr add_channel_config ();
@@ -50,11 +52,17 @@ private:
 class ExportHandler
 {
 public:
+	/* Owned by the session's media layer. The GUI thread adds configurations and
+	 * starts the export; the export runs in a thread of its own, which has the
+	 * session play each span; the process thread captures the channels into rings
+	 * the export thread drains. The status tells the GUI how far it got. */
 	ExportHandler (Session&);
 	~ExportHandler ();
 
 	ExportElementFactory& element_factory () { return _factory; }
 
+	/* one file (or one per channel) to write for the span; false when an element is
+	 * missing or the configuration has no channels */
 	bool add_export_config (ExportTimespanPtr, ExportChannelConfigPtr, ExportFormatSpecPtr, ExportFilenamePtr, std::shared_ptr<void> broadcast_info = std::shared_ptr<void> ());
 	/* a span exported for its immersive file alone (its adm_path); false
 	 * without one */
@@ -63,9 +71,12 @@ public:
 	int do_export ();
 	/* waits until it is over; false on timeout */
 	bool wait_until_finished (int timeout_ms = 600000);
+	/* waits for a finished export's thread and forgets the configurations and the
+	 * files written */
 	void reset ();
 
 	std::shared_ptr<ExportStatus> status () const { return _status; }
+	/* the paths of the files the last export wrote */
 	std::list<std::string> exported_files () const;
 
 	/* process thread */

@@ -38,6 +38,7 @@ public:
 		StemExport = 4,
 	};
 
+	/* how the dialog shows the spans' times */
 	enum TimeFormat {
 		Timecode = 0,
 		BBT = 1,
@@ -50,6 +51,8 @@ public:
 	typedef std::list<Location*> LocationList;
 	typedef std::list<ExportFormatSpecPtr> FormatList;
 
+	/* What one part of the dialog shows: the spans chosen, one channel configuration,
+	 * a format with its file name. Shared with the dialog's parts, which edit them. */
 	struct TimespanState {
 		std::shared_ptr<TimespanList> timespans;
 		TimeFormat time_format;
@@ -100,7 +103,9 @@ public:
 	};
 
 	/* the state is kept in the session under a node named for the type, or
-	 * under `xml_node_name` when one is given (for exports with settings of their own) */
+	 * under `xml_node_name` when one is given (for exports with settings of their own)
+	 * GUI thread; the presets and format profiles are read from the user's export
+	 * folder when made */
 	ExportProfileManager (Session&, ExportType, std::string const& xml_node_name = std::string ());
 	~ExportProfileManager ();
 
@@ -115,6 +120,7 @@ public:
 	 * when a list is empty or a format state has no format */
 	void prepare_for_export ();
 
+	/* checks the settings as they stand (empty lists, unset formats, files that exist) */
 	std::shared_ptr<Warnings> get_warnings ();
 
 	/* ---- presets */
@@ -149,11 +155,14 @@ public:
 	/* ---- channel configurations */
 	ChannelConfigStateList const& get_channel_configs () { return check_list (_channel_configs); }
 	void clear_channel_configs () { _channel_configs.clear (); }
+	/* a new, empty configuration at the end of the list */
 	ChannelConfigStatePtr add_channel_config ();
 
 	/* ---- formats and file names (two parallel lists) */
 	FormatStateList const& get_formats () { return check_list (_formats); }
 	FilenameStateList const& get_filenames () { return check_list (_filenames); }
+	/* another format state with the same format (a file name state with a copy of
+	 * the file name), added at the end; remove takes one out */
 	FormatStatePtr duplicate_format_state (FormatStatePtr);
 	void remove_format_state (FormatStatePtr);
 	FilenameStatePtr duplicate_filename_state (FilenameStatePtr);
@@ -169,6 +178,7 @@ public:
 	void remove_format_profile (ExportFormatSpecPtr);
 	/* gives the profile back the values of its file */
 	void revert_format_profile (ExportFormatSpecPtr);
+	/* null when there is no profile with that id */
 	ExportFormatSpecPtr format_by_id (std::string const&) const;
 	/* announced when the format list changed */
 	ZELT::Signal<void ()> FormatListChanged;
@@ -176,6 +186,8 @@ public:
 	/* the path the file name makes for a format with the first time span */
 	std::string get_sample_filename_for_format (ExportFilenamePtr, ExportFormatSpecPtr);
 
+	/* the node kept in the session: spans, channel configurations, formats by id and
+	 * file names */
 	XMLNode& get_state () const;
 	/* false when some of the state could not be restored */
 	bool set_state (XMLNode const&);

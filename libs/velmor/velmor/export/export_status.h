@@ -13,21 +13,26 @@
 
 namespace VELMOR {
 
-/* The progress of an export, shared with the GUI. */
+/* The progress of an export, shared with the GUI.
+ * Written by the export thread, read by the GUI thread without locks (the error
+ * text under a lock). The counts are of samples and timespans done so far. */
 class ExportStatus
 {
 public:
+	/* what the export does now (active_job) */
 	enum Stage { Exporting, Normalizing, Encoding, Tagging, Uploading, Command };
 
 	ExportStatus ();
 
+	/* back to a new export's state (not running, no error, nothing done) */
 	void init ();
 	bool running () const { return _running.load (); }
 	bool aborted () const { return _aborted.load (); }
 	bool errors () const { return _errors.load (); }
 	/* stops the export (with error_occurred the files are not kept) */
 	void abort (bool error_occurred = false);
-	/* the export is over (the handler calls it) */
+	/* the export is over (the handler calls it)
+	 * not running any more; Finished is emitted in the calling (export) thread */
 	void finish (TransportRequestSource = TRS_Engine);
 	void set_running (bool yn) { _running = yn; }
 
@@ -49,6 +54,7 @@ public:
 	std::atomic<uint32_t> current_postprocessing_cycle;
 
 	typedef std::map<std::string, ExportAnalysisPtr> AnalysisMap;
+	/* the analysis of each file written, by its path */
 	AnalysisMap result_map;
 
 private:

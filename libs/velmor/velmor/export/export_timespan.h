@@ -13,12 +13,15 @@ class ExportStatus;
 class ExportTimespan
 {
 public:
+	/* an empty span sharing the export's status; the GUI thread fills it in */
 	ExportTimespan (std::shared_ptr<ExportStatus> status, samplecnt_t frames_per_cycle = 0);
 
 	std::string name () const { return _name; }
 	void set_name (std::string const& n) { _name = n; }
+	/* the id of the location it was made from ("selection" for the edit selection) */
 	std::string range_id () const { return _range_id; }
 	void set_range_id (std::string const& id) { _range_id = id; }
+	/* [start, end) in samples */
 	void set_range (samplepos_t start, samplepos_t end);
 	samplepos_t get_start () const { return _start; }
 	samplepos_t get_end () const { return _end; }
@@ -31,6 +34,7 @@ public:
 	std::string adm_path () const { return _adm_path; }
 	void set_adm_path (std::string const& p) { _adm_path = p; }
 
+	/* by start, then end */
 	bool operator< (ExportTimespan const& o) const { return _start < o._start || (_start == o._start && _end < o._end); }
 
 private:

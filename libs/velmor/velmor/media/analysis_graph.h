@@ -25,6 +25,8 @@ class Session;
 class AnalysisGraph
 {
 public:
+	/* one per analysis, used in one thread at a time; results are
+	 * shared pointers the caller may keep */
 	AnalysisGraph (Session*);
 	~AnalysisGraph ();
 
@@ -34,6 +36,7 @@ public:
 	void analyze_range (std::shared_ptr<Route>, std::shared_ptr<AudioPlaylist>, std::list<TimelineRange> const&);
 
 	typedef std::map<std::string, ExportAnalysisPtr> AnalysisResults;
+	/* by item name (the region's, or the track's with the range) */
 	AnalysisResults const& results () const { return _results; }
 
 	/* stops the running analysis; later ones do nothing */

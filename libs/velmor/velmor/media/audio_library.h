@@ -17,6 +17,7 @@ public:
 	/* a library in another file (tests) */
 	explicit AudioLibrary (std::string const& path);
 
+	/* any thread (under the library's lock); changes stay in memory until save_changes */
 	void set_tags (std::string const& member, std::vector<std::string> const& tags);
 	std::vector<std::string> get_tags (std::string const& member);
 	/* the members that carry every one of the tags (case does not matter) */

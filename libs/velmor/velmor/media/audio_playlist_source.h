@@ -18,12 +18,15 @@ public:
 	AudioPlaylistSource (Session&, XMLNode const&);
 	~AudioPlaylistSource ();
 
+	/* the playlist, which channel of it, and where in it the source starts */
 	std::shared_ptr<AudioPlaylist> playlist () const { return _playlist; }
 	uint32_t playlist_channel () const { return _playlist_channel; }
 	samplepos_t playlist_offset () const { return _playlist_offset; }
+	/* the session's rate; never writable */
 	float sample_rate () const override;
 	bool writable () const override { return false; }
 
+	/* the source's node with the playlist inside, as a compound region saves it */
 	XMLNode& get_state () const override;
 
 protected:

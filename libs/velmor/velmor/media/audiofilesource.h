@@ -26,8 +26,8 @@ struct SoundFileInfo {
  * libsamplerate `converter` (ratio 1: as it is), and hands every channel's
  * samples to `take (channel, samples, count)`. `take`, or `go_on` (given the
  * frames read so far), returning false stops the read (Stopped). On a
- * converter failure `why` says what went wrong. */
-/* ReadFailed: the decoder reported an error (`why` says which), never taken as the end
+ * converter failure `why` says what went wrong.
+ * ReadFailed: the decoder reported an error (`why` says which), never taken as the end
  * of the file. A ratio beyond 256 either way is a ConverterFailed before anything is
  * allocated. */
 enum class SoundFileRead { Done, Stopped, ConverterFailed, ConversionFailed, ReadFailed };
@@ -47,6 +47,8 @@ public:
 	/* True for names whose extension is a sound file format we read. */
 	static bool safe_audio_file_extension (std::string const& file);
 
+	/* the source's node with its channel, origin, rate and file (by name alone inside
+	 * the session, so that the folder can move) */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -69,6 +71,7 @@ public:
 	SndFileSource (Session&, XMLNode const&, std::string const& path, uint16_t chn, bool within_session);
 	~SndFileSource ();
 
+	/* the file's rate, channel count and formats, as its header says */
 	float sample_rate () const override { return _rate; }
 	uint32_t file_channels () const { return _file_channels; }
 	SampleFormat sample_format () const { return _sample_format; }
@@ -76,8 +79,10 @@ public:
 
 	/* Flushes and closes the file for writing; the source stays readable. */
 	void mark_streaming_write_completed () override;
+	/* the written data to disk now (sf_write_sync); 0 */
 	int flush ();
 
+	/* why the last file that could not be opened failed (any thread) */
 	static std::string last_open_error ();
 
 	/* the last stretch decoded from a file of several channels, shared by
@@ -111,6 +116,7 @@ private:
 class SilentFileSource : public AudioFileSource
 {
 public:
+	/* the saved source of the missing file `path`, `len` samples at `rate`; marked Missing */
 	SilentFileSource (Session&, XMLNode const&, std::string const& path, uint16_t chn, samplecnt_t len, float rate);
 	float sample_rate () const override { return _rate; }
 	bool writable () const override { return false; }

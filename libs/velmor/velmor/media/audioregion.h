@@ -19,10 +19,12 @@ struct RegionFade {
 
 	bool operator== (RegionFade const& o) const { return shape == o.shape && length == o.length; }
 	bool operator!= (RegionFade const& o) const { return !(*this == o); }
+	/* "shape length" (the shape's number), as the state file keeps it */
 	std::string to_s () const;
 	bool string_to (std::string const&);
 };
 
+/* the ids of an audio region's own properties */
 namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> envelope_active;
 	extern ZELT::PropertyDescriptor<bool> default_fade_in;
@@ -40,6 +42,9 @@ float fade_gain (FadeShape, double x);
 /* The gain the material under a fading region gets at the same point. */
 float inverse_fade_gain (FadeShape, double x);
 
+/* A region of audio sources: gain (scale amplitude), envelope and fades on top of
+ * Region. Made by RegionFactory; edited in the GUI thread, read (read_at) by the
+ * butler, exports and analysis, each taking the effects' read lock. */
 class AudioRegion : public Region, public VelmorWaveView::PeakSource
 {
 public:
@@ -47,6 +52,7 @@ public:
 
 	~AudioRegion ();
 
+	/* channel n's source (the last for a larger n); null without sources */
 	std::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
 
 	/* ---- gain */
@@ -60,12 +66,16 @@ public:
 	bool polarity_inverted () const { return _scale_amplitude.val () < 0; }
 	void set_polarity_inverted (bool);
 
+	/* the gain envelope (region-relative), owned by the region; used while active */
 	std::shared_ptr<AutomationList> envelope () const { return _envelope; }
 	bool envelope_active () const { return _envelope_active; }
 	void set_envelope_active (bool);
+	/* a flat envelope at unity over the region */
 	void set_default_envelope ();
 
 	/* ---- fades */
+	/* Fades: shape and length (samples, at most the region's length), each on or off;
+	 * each setter announces the change as a property change. */
 	bool fade_in_active () const { return _fade_in_active; }
 	bool fade_out_active () const { return _fade_out_active; }
 	void set_fade_in_active (bool);
@@ -82,9 +92,11 @@ public:
 	void set_fade_out_length (samplecnt_t);
 	void set_default_fade_in ();
 	void set_default_fade_out ();
+	/* back to the default short linear fades */
 	void set_default_fades ();
 	bool fade_in_is_default () const;
 	bool fade_out_is_default () const;
+	/* whether the fades are applied before the region's effects (or after) */
 	bool fade_before_fx () const { return _fade_before_fx; }
 	void set_fade_before_fx (bool);
 
@@ -105,6 +117,8 @@ public:
 	samplecnt_t read (Sample* buf, samplepos_t region_offset, samplecnt_t cnt, uint32_t chan) const;
 
 	/* ---- analysis */
+	/* the largest absolute sample, and the RMS, of the region's material without its
+	 * gain; -1 when cancelled through `p` */
 	double maximum_amplitude (ZELT::Progress* p = 0) const;
 	double rms (ZELT::Progress* p = 0) const;
 	/* integrated loudness (LUFS) and true-ish peak (dBFS) of the region */
@@ -124,8 +138,10 @@ public:
 	/* ---- the waveform view's peak source */
 	uint32_t n_channels () const override { return Region::n_channels (); }
 	int64_t length_samples () const override { return Region::length_samples (); }
+	/* the peaks of the waveform view, from the sources' peak files; any thread */
 	int64_t read_peaks (VelmorWaveView::PeakData* buf, int64_t npeaks, int64_t offset, int64_t cnt, uint32_t channel, double samples_per_pixel) const override;
 
+	/* the region's node with the envelope and fades */
 	XMLNode& state () const override;
 	int _set_state (XMLNode const&, int version, ZELT::PropertyChange& what_changed, bool send_signal) override;
 

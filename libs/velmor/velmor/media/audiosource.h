@@ -28,10 +28,13 @@ class AudioSource : public Source
 public:
 	static const samplecnt_t samples_per_file_peak = 256;
 
+	/* a new source; one from its saved state. Made by SourceFactory */
 	AudioSource (Session&, std::string const& name, Flag flags = Flag (0));
 	AudioSource (Session&, XMLNode const&);
 	virtual ~AudioSource ();
 
+	/* the length at the tempo map in use, its rate and its channels (one: a source
+	 * is one channel of a file) */
 	samplecnt_t length_samples () const { return _length.samples (); }
 	virtual float sample_rate () const = 0;
 	virtual uint32_t n_channels () const { return 1; }
@@ -55,6 +58,7 @@ public:
 	 * data could not be read. */
 	int read_peaks (PeakData* peaks, samplecnt_t npeaks, samplepos_t start, samplecnt_t cnt, double samples_per_visual_peak) const;
 
+	/* where its peak file lies: "<id>.peak" in the session's peak folder */
 	std::string peak_path () const;
 	/* Loads a valid peak file or queues a build (async) / builds now. */
 	int setup_peakfile (bool async);
@@ -77,6 +81,8 @@ public:
 	/* Missing peak files are built when a session loads. */
 	static bool _build_missing_peakfiles;
 
+	/* a capture into it ended: its peaks are built in the background (peaks_ready
+	 * tells when) */
 	void mark_streaming_write_completed () override;
 
 protected:

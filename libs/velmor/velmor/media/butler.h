@@ -32,9 +32,12 @@ public:
 class Butler
 {
 public:
+	/* Owned by the session's media layer; its clients are the tracks' disk
+	 * processors, held weakly. */
 	Butler (Session&);
 	~Butler ();
 
+	/* start and stop the thread (GUI thread) */
 	void start ();
 	void stop ();
 	bool running () const { return _running.load (); }
@@ -44,6 +47,7 @@ public:
 	/* Waits until one whole pass over the clients has run after this call. */
 	bool wait_for_pass (int timeout_ms = 5000);
 
+	/* any thread but the process thread */
 	void add_client (std::weak_ptr<ButlerClient>);
 	void remove_client (ButlerClient*);
 

@@ -11,8 +11,10 @@
 
 using namespace VELMOR;
 
+ZELT::Signal<void (std::string, void*)> VELMOR::LibraryClipAdded;
+
 std::string
-VELMOR::export_to_clip_library (std::shared_ptr<Region> r, ZELT::Progress* p)
+VELMOR::export_to_clip_library (std::shared_ptr<Region> r, ZELT::Progress* p, void* source)
 {
 	std::shared_ptr<AudioRegion> ar = std::dynamic_pointer_cast<AudioRegion> (r);
 	if (!ar || ar->length_samples () <= 0 || ar->n_channels () == 0) {
@@ -68,5 +70,6 @@ VELMOR::export_to_clip_library (std::shared_ptr<Region> r, ZELT::Progress* p)
 		::unlink (path.c_str ());
 		return std::string ();
 	}
+	LibraryClipAdded (path, source);
 	return path;
 }

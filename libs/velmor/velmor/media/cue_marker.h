@@ -13,6 +13,7 @@ namespace VELMOR {
 class CueMarker
 {
 public:
+	/* a plain value; ordered by position, then text */
 	CueMarker (std::string const& text, Temporal::timepos_t const& pos) : _text (text), _position (pos) {}
 
 	std::string text () const { return _text; }

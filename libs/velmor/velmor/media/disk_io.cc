@@ -1788,6 +1788,7 @@ DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<Captu
 	std::vector<std::shared_ptr<MidiRegion>> regions;
 	/* the markers go in before any region shows the file */
 	const std::vector<TakeMarker> marks = pending_cue_markers_in (segs);
+	const std::string take_name = region_name_from_path (src->name (), false, false, 0, 0);
 	Beats offset;
 	for (auto const& seg : segs) {
 		const timepos_t pos (seg.timeline_start);
@@ -1800,7 +1801,7 @@ DiskWriter::place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<Captu
 		ZELT::PropertyList plist;
 		plist.add (Properties::start, timepos_t (offset));
 		plist.add (Properties::length, timecnt_t (len, pos));
-		plist.add (Properties::name, RegionFactory::region_name (src->name (), false));
+		plist.add (Properties::name, RegionFactory::region_name (take_name, false));
 		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (
 		        RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
 		if (r) {
@@ -2193,7 +2194,26 @@ DiskWriter::place_takes (std::vector<std::shared_ptr<AudioFileSource>> const& sr
 	std::shared_ptr<Playlist> pl = _track.playlist ();
 	Region::SourceList sl (srcs.begin (), srcs.end ());
 	/* the region list shows the new files as a whole */
-	RegionFactory::ensure_whole_file_region (sl, srcs.front ()->name ());
+	/* regions take the files' name without extension or channel suffix:
+	 * what the per-channel names share, less the separator before the channel */
+	std::string take_name = region_name_from_path (srcs.front ()->name (), false, false, 0, 0);
+	for (auto const& s : srcs) {
+		const std::string n = region_name_from_path (s->name (), false, false, 0, 0);
+		size_t k = 0;
+		while (k < take_name.size () && k < n.size () && take_name[k] == n[k]) {
+			++k;
+		}
+		take_name.resize (k);
+	}
+	if (srcs.size () > 1) {
+		while (!take_name.empty () && (take_name.back () == '-' || take_name.back () == '%')) {
+			take_name.pop_back ();
+		}
+	}
+	if (take_name.empty ()) {
+		take_name = srcs.front ()->name ();
+	}
+	RegionFactory::ensure_whole_file_region (sl, take_name);
 	if (pl && on_disk > 0) {
 		pl->clear_changes ();
 		pl->freeze ();
@@ -2206,7 +2226,7 @@ DiskWriter::place_takes (std::vector<std::shared_ptr<AudioFileSource>> const& sr
 			ZELT::PropertyList plist;
 			plist.add (Properties::start, timepos_t (offset));
 			plist.add (Properties::length, timecnt_t (timepos_t (len), timepos_t (seg.timeline_start)));
-			plist.add (Properties::name, RegionFactory::region_name (srcs.front ()->name (), false));
+			plist.add (Properties::name, RegionFactory::region_name (take_name, false));
 			std::shared_ptr<Region> r = RegionFactory::create (sl, plist, true);
 			if (r) {
 				pl->add_region (r, timepos_t (seg.timeline_start), 1, false);

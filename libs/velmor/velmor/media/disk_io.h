@@ -30,12 +30,15 @@ class Track;
 class DiskIOProcessor : public Processor, public ButlerClient
 {
 public:
+	/* Owned by its track (in its processor chain, not shown in the strip) and
+	 * serviced by the session's butler, which holds it weakly. */
 	DiskIOProcessor (Session&, Track&, std::string const& name);
 	virtual ~DiskIOProcessor ();
 
 	Track& track () const { return _track; }
 	/* (re)makes the buffers for n channels; not while the process thread uses them */
 	virtual void set_channels (uint32_t n) = 0;
+	/* the channels the buffers were made for */
 	uint32_t n_channels () const { return _n_channels; }
 	bool display_to_user () const override { return false; }
 
@@ -66,7 +69,10 @@ public:
 	DiskReader (Session&, Track&, std::string const& name);
 	~DiskReader ();
 
+	/* buffers of "playback-buffer-seconds" at the session rate (at least 8192 samples) */
 	void set_channels (uint32_t n) override;
+	/* GUI thread: plays `pl` from now on (the buffers are read again from it); 0.
+	 * playlist () may be read from any thread */
 	int use_playlist (std::shared_ptr<Playlist>);
 	std::shared_ptr<Playlist> playlist () const { return std::atomic_load (&_playlist); }
 
@@ -90,6 +96,7 @@ public:
 	 * asks even while another thread holds the buffers). */
 	void prepare_position (samplepos_t start);
 
+	/* the butler thread: reads ahead (or seeks) as the process thread asked */
 	bool butler_work () override;
 
 	/* ran out of buffered material while playing */
@@ -102,6 +109,7 @@ public:
 	/* Tests: called on the butler thread when it has taken a request and
 	 * holds the buffers' lock (cycles meanwhile find them taken) */
 	static void (*request_taken_hook) (DiskReader&);
+	/* how often playback ran out of buffered material */
 	uint32_t underruns () const { return _underruns.load (); }
 	/* Tests: the buffers hold material read in this direction, for
 	 * wherever playback last asked; and the cycles played from what was
@@ -237,11 +245,14 @@ public:
 	 * that never records holds none) and kept from then on. Not the process
 	 * thread; before the arming shows to it. */
 	void prepare_to_record ();
+	/* the capture buffers exist (the track was armed once) */
 	bool has_capture_buffers () const;
 
 	void run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
+	/* the butler thread: writes what was captured and finishes the captures that ended */
 	bool butler_work () override;
 
+	/* a capture runs now */
 	bool capturing () const { return _capturing.load (); }
 	/* The sources of the last finished capture */
 	std::vector<std::shared_ptr<AudioFileSource>> last_capture_sources () const;
@@ -261,6 +272,7 @@ public:
 	/* Where the running capture began and where it has got to (its start while none runs) */
 	samplepos_t current_capture_start () const { return _capture_start.load (); }
 	samplepos_t current_capture_end () const { return _capture_start.load () + (_capturing.load () ? _captured.load () : 0); }
+	/* why the last write to disk failed (empty when none did) */
 	std::string write_error () const;
 
 	/* A capture runs, or one that ended has still to become regions */
@@ -384,8 +396,8 @@ private:
 	uint32_t _write_source_seq = 0;
 	void prepare_midi_write_source ();
 	void announce_gui_feed ();
-	std::vector<CapturedMidi> _midi_captured; /* under _lock */
-	/* the captured events of one capture become the notes, controllers and
+	std::vector<CapturedMidi> _midi_captured; /* under _lock
+	 * the captured events of one capture become the notes, controllers and
 	 * regions of `src`, a region per segment */
 	void place_midi_takes (std::shared_ptr<MidiSource> src, std::vector<CapturedMidi> const& evs, std::vector<Segment> const& segs, samplepos_t start, uint64_t cycle, bool recovered);
 	std::shared_ptr<MidiSource> _last_midi_source;

@@ -15,6 +15,8 @@ class Session;
 class FileSource
 {
 public:
+	/* `origin`: the file an import came from; `channel`: which channel of the file
+	 * this source is; `within_session`: the file lies in the session's own folders */
 	FileSource (std::string const& path, std::string const& origin, uint16_t channel, bool within_session);
 	virtual ~FileSource () {}
 
@@ -27,6 +29,7 @@ public:
 	/* Never written again (its file is shared with other sessions or a library). */
 	void mark_immutable () { _immutable = true; }
 	bool immutable () const { return _immutable; }
+	/* no file behind it (the silent stand-in of a missing file, a MIDI source without a path) */
 	bool is_stub () const { return _is_stub; }
 	/* The file now lives at `path` (it was copied or moved there). */
 	void set_path (std::string const& path, bool within_session)

@@ -20,9 +20,12 @@ public:
 	InterThreadInfo () : done (false), cancel (false), progress (0), thread (0), process_thread (0) {}
 	virtual ~InterThreadInfo () {}
 
+	/* done: the worker finished; cancel: the GUI asks it to stop (it looks between
+	 * steps); progress: 0..1 */
 	std::atomic<bool> done;
 	std::atomic<bool> cancel;
 	std::atomic<float> progress;
+	/* the worker thread, and its process-thread buffers when it runs processors */
 	pthread_t thread;
 	ProcessThread* process_thread;
 };
@@ -67,13 +70,17 @@ public:
 	/* the file being imported (from 1) and how many there are */
 	std::atomic<uint32_t> current;
 	std::atomic<uint32_t> total;
+	/* the conversion quality for files of another rate; freeze: the import can no
+	 * longer be cancelled (the progress window's cancel goes insensitive) */
 	SrcQuality quality;
 	std::atomic<bool> freeze;
+	/* the files to import, and the choices of the import dialog */
 	std::vector<std::string> paths;
 	bool replace_existing_source;
 	bool split_midi_channels;
 	bool import_markers;
 	MidiTrackNameSource midi_track_name_source;
+	/* every file was handled (or the import was cancelled) */
 	std::atomic<bool> all_done;
 	/* the sources made, in the order of the files and their channels */
 	SourceList sources;

@@ -12,6 +12,7 @@ namespace VELMOR {
 class MidiFeedBuffer
 {
 public:
+	/* one entry as the iterator gives it; `buffer` points into the feed */
 	struct Event {
 		int64_t time;
 		uint32_t type;
@@ -30,6 +31,8 @@ public:
 	 * for a message the feed does not carry */
 	static size_t encode (uint8_t* dst, int64_t time, uint32_t type, uint32_t size, uint8_t const* msg);
 
+	/* Owned by one thread at a time: the recording track fills one, the GUI thread
+	 * takes a copy (MidiTrack::get_gui_feed_buffer). */
 	MidiFeedBuffer () {}
 
 	bool empty () const { return _data.empty (); }
@@ -37,6 +40,7 @@ public:
 	uint8_t const* data () const { return _data.data (); }
 	void clear () { _data.clear (); }
 
+	/* false for a message the feed does not carry (see encode) */
 	bool push_back (int64_t time, uint32_t type, uint32_t size, uint8_t const* msg);
 	/* appends raw entries (whole ones only: a cut-off tail is dropped) */
 	void append_raw (uint8_t const* src, size_t bytes);

@@ -21,7 +21,10 @@ class Session;
 
 /* The MIDI of a source: notes, patch changes, system-exclusive events and
  * controller lists in beat time (from the source's start). Every edit goes
- * through a diff command, which the session's history can undo. */
+ * through a diff command, which the session's history can undo.
+ * Owned by its MidiSource (shared with the editors and the diff commands). Edits
+ * take the sequence's write lock; readers (the butler's disk reads, the editors,
+ * exports) take its read lock. ContentsChanged is emitted in the editing thread. */
 class MidiModel : public Noktal::Sequence<Temporal::Beats>, public std::enable_shared_from_this<MidiModel>
 {
 public:
@@ -34,9 +37,13 @@ public:
 	typedef Noktal::Sequence<Temporal::Beats>::constSysExPtr constSysExPtr;
 
 	MidiModel ();
+	/* a copy of the other model's events and controller lists */
 	MidiModel (MidiModel const&);
 	~MidiModel ();
 
+	/* One undoable edit of the model: gather the changes (add, remove, change), then
+	 * run it (operator()) under the write lock; undo takes the changes back. Owned by
+	 * the session's history once committed. */
 	class DiffCommand : public ZELT::Command
 	{
 	public:
@@ -89,6 +96,7 @@ public:
 
 		NoteDiffCommand (std::shared_ptr<MidiModel> m, std::string const& name) : DiffCommand (m, name) {}
 
+		/* gathered only: nothing changes before the command runs */
 		void add (NotePtr const& note);
 		void remove (NotePtr const& note);
 		/* removed because an edit made it overlap (undo puts it back) */
@@ -97,6 +105,8 @@ public:
 		void change (NotePtr const& note, Property prop, TimeType new_time);
 		void change (NotePtr const& note, Property prop, Variant const& new_value);
 
+		/* a removal of a note no longer in the model removes nothing (and undo adds
+		 * nothing back); a note whose time changes is taken out and put back in order */
 		void operator() () override;
 		void undo () override;
 		bool empty () const override { return _added.empty () && _removed.empty () && _changes.empty (); }
@@ -129,6 +139,7 @@ public:
 		std::list<Change> _changes;
 	};
 
+	/* The same for patch changes: time, channel, program and bank. */
 	class PatchChangeDiffCommand : public DiffCommand
 	{
 	public:
@@ -162,6 +173,7 @@ public:
 		std::list<Change> _changes;
 	};
 
+	/* The same for system-exclusive events: removal and time only. */
 	class SysExDiffCommand : public DiffCommand
 	{
 	public:
@@ -187,11 +199,14 @@ public:
 		std::list<Change> _changes;
 	};
 
+	/* new commands on this model, owned by the caller until applied */
 	NoteDiffCommand* new_note_diff_command (std::string const& name = "midi edit");
 	PatchChangeDiffCommand* new_patch_change_diff_command (std::string const& name = "midi edit");
 	SysExDiffCommand* new_sysex_diff_command (std::string const& name = "midi edit");
 
-	/* does the command as one undoable step of its own */
+	/* Each of these runs the command; the first two hand it to the session's
+	 * history, the last one deletes it.
+	 * as_commit: the command is one undoable step of its own */
 	void apply_diff_command_as_commit (Session&, ZELT::Command*);
 	/* does the command inside the session's current undoable step */
 	void apply_diff_command_as_subcommand (Session&, ZELT::Command*);

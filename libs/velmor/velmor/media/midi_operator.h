@@ -23,7 +23,9 @@ class MidiOperator
 public:
 	typedef Noktal::Sequence<Temporal::Beats>::Notes Notes;
 	virtual ~MidiOperator () {}
+	/* GUI thread; the caller owns the command it gets and applies it through the model */
 	virtual ZELT::Command* operator() (std::shared_ptr<MidiModel>, Temporal::Beats position, std::vector<Notes>& seqs) = 0;
+	/* the name of its undo step */
 	virtual std::string name () const = 0;
 };
 
@@ -31,6 +33,9 @@ public:
 class Quantize : public MidiOperator
 {
 public:
+	/* `strength` (0..1) how far a note moves towards its grid point, `swing` (0..1)
+	 * how far every second grid point is pushed late; notes nearer than `threshold`
+	 * stay where they are */
 	Quantize (bool snap_start, bool snap_end, Temporal::Beats start_grid, Temporal::Beats end_grid, float strength, float swing, Temporal::Beats threshold);
 	ZELT::Command* operator() (std::shared_ptr<MidiModel>, Temporal::Beats position, std::vector<Notes>&) override;
 	std::string name () const override { return "quantize"; }
@@ -49,6 +54,7 @@ private:
 	Temporal::Beats _threshold;
 };
 
+/* Moves the notes by semitones, kept within 0..127. */
 class Transpose : public MidiOperator
 {
 public:
@@ -76,6 +82,8 @@ private:
 class Strum : public MidiOperator
 {
 public:
+	/* each next note of a chord starts a 32nd of a beat later (a 128th when `fine`),
+	 * keeping its end */
 	Strum (bool forward, bool fine) : _forward (forward), _fine (fine) {}
 	ZELT::Command* operator() (std::shared_ptr<MidiModel>, Temporal::Beats position, std::vector<Notes>&) override;
 	std::string name () const override { return "strum"; }
@@ -91,6 +99,8 @@ class Transform : public MidiOperator
 public:
 	struct Context;
 
+	/* an operand: a literal, a property of this or the previous note, the note's
+	 * index, the count of notes, or a random number */
 	struct Value {
 		enum Source { NOWHERE = 0, THIS_NOTE = 1, PREV_NOTE = 2, INDEX = 3, N_NOTES = 4, LITERAL = 5, RANDOM = 6 };
 		Value () : source (NOWHERE), prop (MidiModel::NoteDiffCommand::Velocity) {}
@@ -103,6 +113,7 @@ public:
 		MidiModel::NoteDiffCommand::Property prop;
 	};
 
+	/* PUSH puts its value on the stack; the others combine it with the top of the stack */
 	struct Operation {
 		enum Operator { PUSH = 0, ADD = 1, SUB = 2, MULT = 3, DIV = 4, MOD = 5 };
 		void eval (Context&) const;
@@ -111,6 +122,7 @@ public:
 		Value arg;
 	};
 
+	/* the property it sets and the operations whose result it takes */
 	struct Program {
 		MidiModel::NoteDiffCommand::Property prop;
 		std::list<Operation> ops;

@@ -11,6 +11,8 @@ namespace VELMOR {
 class MidiPlaylist : public Playlist
 {
 public:
+	/* as Playlist's constructors, for MIDI regions; MIDI regions are read through the
+	 * disk reader's cache of the playlist's events */
 	MidiPlaylist (Session&, std::string const& name, bool hidden = false);
 	MidiPlaylist (Session&, XMLNode const&, bool hidden = false);
 	MidiPlaylist (std::shared_ptr<const MidiPlaylist>, std::string const& name, bool hidden = false);

@@ -15,15 +15,19 @@ class MidiModel;
 class MidiSource : public Source
 {
 public:
+	/* the model is loaded from the file on demand (load_model) and shared with the
+	 * editors; GUI thread, the butler writes while recording */
 	MidiSource (Session&, std::string const& name, Flag flags = Flag (0));
 	MidiSource (Session&, XMLNode const&);
 	virtual ~MidiSource ();
 
 	std::shared_ptr<MidiModel> model () const { return _model; }
+	/* replaces the model (an edit that made a new one); announced by ModelChanged */
 	void set_model (std::shared_ptr<MidiModel>);
 	/* the parameters with controller data */
 	void contained_automation (std::set<Noktal::Parameter>&) const;
 
+	/* read the file into the model, write the model to the file; 0 on success */
 	virtual int load_model () = 0;
 	virtual int save_model () = 0;
 	void session_saved () override;

@@ -12,6 +12,8 @@ namespace VELMOR {
 class PlaylistFactory
 {
 public:
+	/* from saved state; a new empty one; a copy; a copy of part of another. Each new
+	 * playlist is announced by PlaylistCreated (unless hidden) for the session to keep */
 	static std::shared_ptr<Playlist> create (Session&, XMLNode const&, bool hidden = false, bool unused = false);
 	static std::shared_ptr<Playlist> create (DataType, Session&, std::string const& name, bool hidden = false);
 	static std::shared_ptr<Playlist> create (std::shared_ptr<const Playlist>, std::string const& name, bool hidden = false);

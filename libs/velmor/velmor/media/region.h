@@ -63,6 +63,7 @@ public:
 	}
 };
 
+/* The ids of a region's properties, as change sets and its saved state name them. */
 namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> muted;
 	extern ZELT::PropertyDescriptor<bool> opaque;
@@ -95,9 +96,6 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> region_meter;
 }
 
-/* A stretch of one or more sources placed on the timeline: its position,
- * length and the offset into its sources (start), with flags for muting,
- * locking and layering. */
 class RegionFxPlugin;
 class Filter;
 }
@@ -106,9 +104,16 @@ class Progress;
 }
 namespace VELMOR {
 
+/* A stretch of one or more sources placed on the timeline: its position,
+ * length and the offset into its sources (start), with flags for muting,
+ * locking and layering. Made only by RegionFactory and held by shared
+ * pointers (the playlists, the factory's map, undo steps); GUI thread, except
+ * that the butler and exports read it. Every change is announced through
+ * `PropertyChanged`, and through the class-wide `RegionsPropertyChanged`. */
 class Region : public SessionObject, public std::enable_shared_from_this<Region>
 {
 public:
+	/* one per channel; the master sources are those of the region it was first made from */
 	typedef std::vector<std::shared_ptr<Source>> SourceList;
 
 	/* How a copy made by an operation keeps its region group. */
@@ -119,6 +124,7 @@ public:
 		Paste = 4
 	};
 
+	/* registers the property ids with the change system; called once by the library's init */
 	static void make_property_quarks ();
 
 	virtual ~Region ();
@@ -135,6 +141,7 @@ public:
 	Temporal::timepos_t start () const { return _start.val (); }
 	Temporal::TimeDomain time_domain () const { return position ().time_domain (); }
 
+	/* the same in samples, at the tempo map in use */
 	samplepos_t position_sample () const { return position ().samples (); }
 	samplecnt_t length_samples () const { return _length.val ().samples (); }
 	samplepos_t start_sample () const { return _start.val ().samples (); }
@@ -143,24 +150,31 @@ public:
 	/* where the source's start would lie on the timeline */
 	Temporal::timepos_t source_position () const;
 	Temporal::timecnt_t source_length (uint32_t n) const;
+	/* a timeline position as a distance from the source's start, or from the region's position */
 	Temporal::timepos_t source_relative_position (Temporal::timepos_t const&) const;
 	Temporal::timepos_t region_relative_position (Temporal::timepos_t const&) const;
 
+	/* beat conversions for MIDI: source beats run from the source's start, region beats from the position */
 	Temporal::Beats source_beats_to_absolute_beats (Temporal::Beats) const;
 	Temporal::timepos_t source_beats_to_absolute_time (Temporal::Beats) const;
 	Temporal::Beats absolute_time_to_source_beats (Temporal::timepos_t const&) const;
 	Temporal::timepos_t region_beats_to_absolute_time (Temporal::Beats) const;
 	Temporal::Beats region_distance_to_region_beats (Temporal::timecnt_t const&) const;
 
+	/* the sync point on the timeline (the position when none is marked) */
 	Temporal::timepos_t sync_position () const;
 	/* distance from the position to the sync point; dir 1 after, -1 before, 0 none */
 	Temporal::timecnt_t sync_offset (int& dir) const;
+	/* where the region must go for its sync point to lie at `pos` (not before 0) */
 	Temporal::timepos_t adjust_to_sync (Temporal::timepos_t const&) const;
+	/* `absolute_pos` is a timeline position; it is kept relative to the source */
 	void set_sync_position (Temporal::timepos_t const& absolute_pos);
 	void clear_sync_position ();
 	bool sync_marked () const { return _sync_marked; }
 
 	/* ---- flags */
+	/* The flags; each setter announces the change, and does nothing when the value is already so.
+	 * Locked regions neither move nor trim; opaque ones hide what lies under them. */
 	bool muted () const { return _muted; }
 	bool opaque () const { return _opaque; }
 	bool locked () const { return _locked; }
@@ -168,6 +182,7 @@ public:
 	bool video_locked () const { return _video_locked; }
 	bool automatic () const { return _automatic; }
 	bool whole_file () const { return _whole_file; }
+	/* not imported and not an external file: recorded in this session */
 	bool captured () const { return !(_import || _external); }
 	bool can_move () const { return !_locked; }
 	bool hidden () const { return _hidden; }
@@ -183,30 +198,44 @@ public:
 	void set_import (bool yn);
 	void set_external (bool yn);
 
+	/* the layer in its playlist, 0 at the bottom; the playlist sets it as its layering model says */
 	layer_t layer () const { return _layer; }
 	void set_layer (layer_t);
 	uint64_t layering_index () const { return _layering_index; }
 	void set_layering_index (uint64_t i) { _layering_index = i; }
 
+	/* move the region a layer, or to the top or bottom, through its playlist (none: nothing) */
 	void raise ();
 	void lower ();
 	void raise_to_top ();
 	void lower_to_bottom ();
 
+	/* Every edit below does nothing on a locked region, or when the result
+	 * would leave the sources; a change is announced as a property change. */
 	/* ---- editing */
+	/* moves the region (not before 0); a locked region stays */
 	void set_position (Temporal::timepos_t const&);
+	/* moves it even when locked (a new region's first place) */
 	void set_initial_position (Temporal::timepos_t const&);
+	/* moves it without announcing the change */
 	void special_set_position (Temporal::timepos_t const&);
+	/* to where its sources were recorded */
 	void move_to_natural_position ();
+	/* by a distance, forwards or back (not before 0) */
 	void nudge_position (Temporal::timecnt_t const&);
+	/* keeps the position; shortened to what the sources hold */
 	void set_length (Temporal::timecnt_t const&);
 	void set_start (Temporal::timepos_t const&);
 	/* moves the start inside the sources by `distance`, keeping the position */
 	void move_start (Temporal::timecnt_t const& distance);
+	/* the front to `new_position`, the start moving with it and the end staying;
+	 * never before the source's start */
 	void trim_front (Temporal::timepos_t const& new_position);
 	/* `new_endpoint` is the new last position */
 	void trim_end (Temporal::timepos_t const& new_endpoint);
+	/* both edges at once, the start following the position */
 	void trim_to (Temporal::timepos_t const& position, Temporal::timecnt_t const& length);
+	/* as trim_front and trim_end; the fade-reset argument of modify_* is not used */
 	void cut_front (Temporal::timepos_t const& new_position);
 	void cut_end (Temporal::timepos_t const& new_endpoint);
 	void modify_front (Temporal::timepos_t const& new_position, bool reset_fade);
@@ -218,7 +247,9 @@ public:
 
 	/* ---- queries */
 	bool covers (Temporal::timepos_t const& pos) const { return position () <= pos && pos < end_position (); }
+	/* how [start, end] (both inclusive) overlaps the region */
 	Temporal::OverlapType coverage (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
+	/* the equivalences of a selection across tracks (see RegionEquivalence) */
 	bool overlap_equivalent (std::shared_ptr<const Region>) const;
 	bool enclosed_equivalent (std::shared_ptr<const Region>) const;
 	bool exact_equivalent (std::shared_ptr<const Region>) const;
@@ -226,6 +257,7 @@ public:
 	bool layer_and_time_equivalent (std::shared_ptr<const Region>) const;
 	bool source_equivalent (std::shared_ptr<const Region>) const;
 	bool any_source_equivalent (std::shared_ptr<const Region>) const;
+	/* in the region's sources or its master sources */
 	bool uses_source (std::shared_ptr<const Source>, bool shallow = false) const;
 	/* Plays a file used only for now: it is not saved with the session. */
 	bool uses_temporary_source () const;
@@ -233,6 +265,7 @@ public:
 
 	/* ---- sources */
 	uint32_t n_channels () const { return (uint32_t) _sources.size (); }
+	/* channel n, or the last channel when there are fewer; none for a region without sources */
 	std::shared_ptr<Source> source (uint32_t n = 0) const { return n < _sources.size () ? _sources[n] : _sources.empty () ? std::shared_ptr<Source> () : _sources.back (); }
 	SourceList const& sources () const { return _sources; }
 	SourceList const& master_sources () const { return _master_sources; }
@@ -241,6 +274,7 @@ public:
 	 * The new regions are announced but placed on no playlist. */
 	virtual void separate_by_channel (std::vector<std::shared_ptr<Region>>& out) const;
 	DataType data_type () const { return _type; }
+	/* the markers of the region's first source that lie inside the region */
 	CueMarkers get_cue_markers () const;
 	/* The xruns captured while the region's first source was recorded:
 	 * with `abs` every one, as positions in the source; otherwise those
@@ -252,6 +286,7 @@ public:
 	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& region_relative);
 	bool rename_cue_marker (CueMarker&, std::string const&);
 
+	/* the loudest sample the region's sources hold (0 where not known) */
 	virtual double max_source_level () const { return 0; }
 	/* Transients, as positions in the sources (timeline position = position
 	 * + t - start): those the user placed and those an analysis found. */
@@ -301,6 +336,7 @@ public:
 	void set_shift (float s) { _shift = s; }
 
 	/* ---- playlist */
+	/* the playlist it lies on, if any (held weakly) */
 	std::shared_ptr<Playlist> playlist () const { return _playlist.lock (); }
 
 	/* The tempo and meter the material was made at (clips, loops), when known. */
@@ -308,16 +344,21 @@ public:
 	std::optional<Temporal::Meter> meter () const { return _meter; }
 	void set_tempo (Temporal::Tempo const&);
 	void set_meter (Temporal::Meter const&);
+	/* set by the playlist that adds or removes it */
 	virtual void set_playlist (std::weak_ptr<Playlist>);
 
 	/* ---- region groups (copies made by one operation stay grouped) */
+	/* The region's group: copies made by one operation share one, so a selection
+	 * of one selects them all; 0 is ungrouped, the low bit set marks a group the user made. */
 	uint64_t region_group () const { return _reg_group; }
 	void set_region_group (uint64_t rg) { _reg_group = rg; }
 	void set_region_group (bool explicitly) { _reg_group = get_retained_group_id (explicitly); }
 	void unset_region_group () { _reg_group = 0; }
 	bool is_explicitly_grouped () const { return (_reg_group & 1) != 0; }
 	bool is_implicitly_ungrouped () const { return _reg_group.val () == 0; }
+	/* the group of the operation under way (see RegionGroupRetainer), or a new one */
 	static uint64_t get_retained_group_id (bool explicitly = false);
+	/* the group that copies of a region of `old_region_group` get in this operation (0 stays 0) */
 	static uint64_t get_region_operation_group_id (uint64_t old_region_group, RegionOperationFlag);
 
 	static std::mutex _operation_rgroup_mutex;
@@ -354,6 +395,8 @@ public:
 	bool has_region_fx () const;
 
 	/* ---- state */
+	/* get_state/set_state hold the whole region; the virtual state/_set_state are
+	 * what subclasses extend */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 	virtual XMLNode& state () const;
@@ -364,6 +407,7 @@ public:
 	/* Every region's property changes, announced once they happen (class-wide). */
 	static ZELT::Signal<void (std::shared_ptr<Region>, ZELT::PropertyChange const&)> RegionsPropertyChanged;
 
+	/* gives up the sources (their use counts go down); the region is useless after */
 	virtual void drop_sources ();
 
 protected:

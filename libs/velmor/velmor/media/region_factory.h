@@ -28,7 +28,10 @@ public:
 };
 
 /* Makes every region and keeps them by id (for undo, state and the region
- * list); groups the parts of compound regions. */
+ * list); groups the parts of compound regions.
+ * All static; the map is under its own lock, so any thread may look up. Regions
+ * are made in the GUI thread, or by the butler and workers (captures, imports).
+ * Announcing a new region (CheckNewRegion) lets the region list show it. */
 class RegionFactory
 {
 public:
@@ -46,8 +49,10 @@ public:
 	/* from session state; sources looked up in the session. Null when a source is unknown. */
 	static std::shared_ptr<Region> create (Session&, XMLNode const&, bool yn = false);
 
+	/* null when there is none */
 	static std::shared_ptr<Region> region_by_id (ZELT::ID const&);
 	static std::shared_ptr<Region> region_by_name (std::string const&);
+	/* the whole-file region of the source, if there is one */
 	static std::shared_ptr<Region> get_whole_region_for_source (std::shared_ptr<Source>);
 	/* The region covering the whole of new files, named `name`: the region
 	 * list shows it and the session keeps it (it need not be on a playlist).
@@ -59,6 +64,8 @@ public:
 	static std::mutex& region_map_lock () { return _region_map_lock; }
 	static uint32_t nregions ();
 
+	/* the factory's map holds every region made; delete_all_regions empties it (a
+	 * session that closes) */
 	static void map_add (std::shared_ptr<Region>);
 	static void map_remove (std::weak_ptr<Region>);
 	static void delete_all_regions ();

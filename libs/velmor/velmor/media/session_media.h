@@ -37,6 +37,7 @@ class SessionMedia
 public:
 	typedef std::map<ZELT::ID, std::shared_ptr<Source>> SourceMap;
 
+	/* made with the session, in the GUI thread */
 	SessionMedia (Session&);
 	~SessionMedia ();
 
@@ -44,10 +45,14 @@ public:
 	void drop ();
 
 	/* ---- sources */
+	/* Sources of the session by id, under a lock (any thread); remove_source lets go
+	 * of it (it goes once nothing else holds it). */
 	void add_source (std::shared_ptr<Source>);
 	void remove_source (std::weak_ptr<Source>);
+	/* null when there is none */
 	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
 	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const& path, uint16_t chn) const;
+	/* a copy of the map */
 	SourceMap sources () const;
 	uint32_t count_sources_by_origin (std::string const& origin) const;
 
@@ -55,21 +60,25 @@ public:
 	std::shared_ptr<SessionPlaylists> playlists () const { return _playlists; }
 
 	/* ---- the butler (disk reading and writing for the tracks) */
+	/* the session's disk thread, owned here: made and started at the first call */
 	Butler& butler ();
 
 	/* ---- missing files while loading */
+	/* while loading: the user chose to skip every missing file from now on */
 	bool skipping_missing_files () const { return _skip_missing; }
 	void set_skipping_missing_files (bool yn) { _skip_missing = yn; }
 	/* the folder a missing file given by an absolute path is looked for in
 	 * (by its own name), empty for none */
 	std::string missing_file_replacement () const;
 	void set_missing_file_replacement (std::string const&);
+	/* a file the load could not find, and the list of them by type */
 	void note_missing_source (std::string const& name, DataType);
 	std::list<std::string> missing_filesources (DataType) const;
 
 	/* ---- new files */
 	/* a free path for a new audio file of the session, "<base>[-<chan>]-N.wav" */
 	std::string new_audio_source_path (std::string const& base, uint32_t nchans, uint32_t chan, bool take_required);
+	/* "<base>-N.mid" in the session's MIDI folder, the first N free (empty when none is) */
 	std::string new_midi_source_path (std::string const& base);
 	/** The same, trying numbers from @p next on and leaving @p next past the one taken:
 	 *  for a caller that makes many in a row (each search from 1 would cost the square). */
@@ -81,14 +90,18 @@ public:
 	int set_state (XMLNode const&, int version);
 
 	/* ---- tracks */
+	/* gives a new track its disk reader, writer and first playlist */
 	void setup_track (Track&);
 
 	/* ---- export */
+	/* the export machinery, made on first use and owned here */
 	ExportHandler& export_handler ();
 	std::shared_ptr<ExportStatus> export_status ();
 	/* the export whose capture runs in the process thread (null: none) */
 	void set_export_handler (ExportHandler*);
 	/* ---- the last capture: a recording pass is known by the cycle it began in */
+	/* a track's disk writer records the sources of a finished capture; those of one
+	 * pass make the last capture */
 	void note_capture (std::vector<std::shared_ptr<Source>> const&, uint64_t started_in_cycle);
 	std::list<std::shared_ptr<Source>> last_capture_sources () const;
 	void forget_last_capture ();

@@ -26,10 +26,14 @@ public:
 	/* True when the file starts like a Standard MIDI File. */
 	static bool valid_midi_file (std::string const& path);
 
+	/* read the file into the model (0 on success; -1, with the reason on the error
+	 * channel, for a damaged or unreadable file); write the model back to the file */
 	int load_model () override;
 	int save_model () override;
+	/* a recording into the file ended: no longer writable, the model is written out */
 	void mark_streaming_write_completed () override;
 
+	/* which track of the file this source reads (from 1) */
 	int track () const { return _track; }
 
 	XMLNode& get_state () const override;

@@ -24,11 +24,16 @@ class Session;
 typedef std::vector<samplepos_t> XrunPositions;
 
 /* Media data a region plays: a file (or part of one) holding one channel of
- * audio, or a MIDI track. */
+ * audio, or a MIDI track.
+ * Made by SourceFactory and held by shared pointers (the regions that play it, the
+ * session's media registry); the butler reads and writes it, the GUI thread edits
+ * its markers and flags. Subclasses give the data (AudioSource, MidiSource). */
 class Source : public SessionObject, public std::enable_shared_from_this<Source>
 {
 public:
 	enum Flag {
+		/* Writable: being or to be recorded into; Removable(IfEmpty)/RemoveAtDestroy: the
+		 * file is deleted with the source (if empty); Missing: its file was not found */
 		Writable         = 0x1,
 		CanRename        = 0x2,
 		Broadcast        = 0x4,
@@ -43,14 +48,17 @@ public:
 		Temporary        = 0x800
 	};
 
+	/* a new source; one from its saved state */
 	Source (Session&, DataType type, std::string const& name, Flag flags = Flag (0));
 	Source (Session&, XMLNode const&);
 	virtual ~Source ();
 
 	DataType type () const { return _type; }
 	Flag flags () const { return _flags; }
+	/* not announced */
 	void set_flag (Flag f, bool yn);
 
+	/* when it was made or recorded, for the source list */
 	time_t timestamp () const { return _timestamp; }
 	void stamp (time_t when) { _timestamp = when; }
 
@@ -58,6 +66,7 @@ public:
 	Temporal::timepos_t natural_position () const { return _natural_position; }
 	void set_natural_position (Temporal::timepos_t const& p) { _natural_position = p; }
 
+	/* how long its material is; empty: no material yet (a capture not begun) */
 	virtual Temporal::timecnt_t length () const { return _length; }
 	virtual bool empty () const;
 	virtual bool writable () const { return _flags & Writable; }
@@ -66,17 +75,21 @@ public:
 
 	/* How many regions use this source. */
 	void inc_use_count () { ++_use_count; }
+	/* never below 0 */
 	void dec_use_count ();
 	int use_count () const { return _use_count.load (); }
 	bool used () const { return use_count () > 0; }
 
 	/* Makes an empty or unwanted source go away with the session's clean-up. */
 	void mark_for_remove ();
+	/* marked removable and to go at destroy, or removable if empty and empty */
 	bool removable () const;
 
-	/* Recording */
+	/* Recording
+	 * the name of the track it was recorded for (empty for imports) */
 	std::string captured_for () const { return _captured_for; }
 	void set_captured_for (std::string const& str) { _captured_for = str; }
+	/* a capture begins and ends writing into it (the butler thread) */
 	virtual void mark_streaming_write_started () {}
 	virtual void mark_streaming_write_completed () {}
 	/* Time from the start of the capture that wrote this source to `pos`. */
@@ -87,9 +100,12 @@ public:
 	XrunPositions captured_xruns () const;
 	void set_captured_xruns (XrunPositions const&);
 
-	/* Cue markers (positions inside the source) */
-	/* a copy: the butler adds markers to sources while recording */
+	/* Cue markers (positions inside the source)
+	 * a copy: the butler adds markers to sources while recording */
 	CueMarkers cue_markers () const;
+	/* Each returns false when nothing changed (a marker already there, none such, a
+	 * place past the end); a change is announced by CueMarkersChanged, in the thread
+	 * that made it. */
 	bool add_cue_marker (CueMarker const&);
 	bool move_cue_marker (CueMarker const&, Temporal::timepos_t const& source_relative_position);
 	bool rename_cue_marker (CueMarker&, std::string const&);
@@ -97,8 +113,10 @@ public:
 	bool clear_cue_markers ();
 	ZELT::Signal<void ()> CueMarkersChanged;
 
+	/* the session is being saved: a MIDI source writes its edited model to its file */
 	virtual void session_saved () {}
 
+	/* the "Source" node: name, id, type, flags, times, take, cue markers and xruns */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 

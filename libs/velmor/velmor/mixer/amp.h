@@ -11,6 +11,8 @@ namespace VELMOR {
 class Amp : public Processor
 {
 public:
+	/* `control_midi_also`: MIDI velocities are scaled by the gain too. Owned by its route;
+	 * run in the process thread */
 	Amp (Session&, std::string const& display_name, std::shared_ptr<GainControl> gc, bool control_midi_also);
 
 	std::string display_name () const override { return _display_name; }
@@ -21,10 +23,13 @@ public:
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 
+	/* the buffer the gain automation of a cycle is written into (the session's, one
+	 * per process thread), and its filling for [start, end) */
 	void set_gain_automation_buffer (gain_t*);
 	void setup_gain_automation (samplepos_t start, samplepos_t end, samplecnt_t nframes);
 
 	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
+	/* the gain the last cycle ended at */
 	gain_t current_gain () const { return _current_gain; }
 
 	/* Ramps the buffer from initial to target over its length; returns target. */

@@ -18,8 +18,11 @@ public:
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* GUI thread: the delay the next cycle applies; false when unchanged or out of range
+	 * (0 up to 2^17 samples) */
 	bool set_delay (samplecnt_t signal_delay);
 	samplecnt_t delay () const { return _pending_delay; }
+	/* the next cycle starts from silence */
 	void flush ();
 	XMLNode& state () const override;
 

@@ -31,23 +31,31 @@ public:
 		DirectOuts = 0x40
 	};
 
+	/* the role a saved node names; false without one. Main, sends and inserts have
+	 * output ports of their own; the others feed another route directly */
 	static bool role_from_xml (XMLNode const&, Role&);
 	static bool role_requires_output_ports (Role r) { return r == Main || r == Send || r == Insert; }
 
+	/* with the IO given (a route's output), or with an output IO of its own; owned by
+	 * its route's processor list, set up in the GUI thread, run in the process thread */
 	Delivery (Session&, std::shared_ptr<IO> io, std::shared_ptr<Pannable>, std::shared_ptr<MuteMaster>, std::string const& name, Role);
 	Delivery (Session&, std::shared_ptr<Pannable>, std::shared_ptr<MuteMaster>, std::string const& name, Role);
 	~Delivery ();
 
 	bool set_name (std::string const& name) override;
+	/* "main outs" and "listen" for those roles, else its name */
 	std::string display_name () const override;
 
 	Role role () const { return _role; }
+	/* the main outs pass on as many audio channels as the route has outputs (a meter
+	 * after them reads what left); the others pass their input through */
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	void flush_buffers (samplecnt_t nframes) override;
 	void realtime_locate (bool) override;
+	/* while set its gain is zero: the outputs stay silent */
 	void no_outs_cuz_we_no_monitor (bool);
 	/* A console channel taken off the master bus delivers silence from its main outs
 	 * (it then reaches the mix only through its bus sends). Any thread. */
@@ -56,18 +64,23 @@ public:
 
 	/* the delivery's own gain: mute, and (for sends) the send level */
 	gain_t target_gain ();
+	/* the send level this delivery applies (none for the main outs) */
 	void set_gain_control (std::shared_ptr<GainControl>);
 	std::shared_ptr<GainControl> gain_control () const { return _gain_control; }
 
+	/* the panning of its channels onto its outputs, owned by the delivery */
 	std::shared_ptr<PannerShell> panner_shell () const { return _panshell; }
 	std::shared_ptr<Panner> panner () const;
 
+	/* bypasses the panner; reset_panner picks one again for the channel counts (unless
+	 * defer_pan_reset holds that off until allow_pan_reset) */
 	void unpan ();
 	void reset_panner ();
 	void defer_pan_reset ();
 	void allow_pan_reset ();
 
 	uint32_t pans_required () const { return _configured_input.n_audio (); }
+	/* the outputs to pan to: its audio ports (or its configured outputs) */
 	virtual uint32_t pan_outs () const;
 
 	/* Whether the delivery sits before the route's fader (set by the route). */

@@ -9,7 +9,10 @@ namespace VELMOR {
 
 class InternalSend;
 
-/* The receiving end of the internal sends to a route: adds what they send. */
+/* The receiving end of the internal sends to a route: adds what they send.
+ * Owned by the route it returns into (made with its first send); run in the
+ * process thread, where each active send's output of this cycle is added. The
+ * list of sends holds raw pointers: a send takes itself off before it goes. */
 class InternalReturn : public Processor
 {
 public:
@@ -19,6 +22,8 @@ public:
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool display_to_user () const override { return false; }
 
+	/* GUI thread (under a lock that run only tries: a cycle that finds it held adds
+	 * nothing) */
 	void add_send (InternalSend*);
 	void remove_send (InternalSend*);
 	void clear_sends ();

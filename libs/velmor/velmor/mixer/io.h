@@ -19,6 +19,7 @@ namespace VELMOR {
 
 class BufferSet;
 
+/* What changed in an IO, with the port counts before and after. */
 struct IOChange {
 	enum Type {
 		NoChange = 0,
@@ -32,7 +33,10 @@ struct IOChange {
 };
 
 /* The inputs or the outputs of a route, send, return or insert: a set of
- * ports with their connections. */
+ * ports with their connections.
+ * Owned by its route or processor through a shared pointer; its ports are
+ * registered with the engine and named "<io name>/audio_in 1" and so on. Changes
+ * are GUI-thread work; the process thread reads the published ProcessPorts. */
 class IO : public SessionObject, public Latent, public std::enable_shared_from_this<IO>
 {
 public:
@@ -43,6 +47,7 @@ public:
 
 	static const std::string state_node_name;
 
+	/* `sendish`: the IO belongs to a send or insert, not to a route */
 	IO (Session&, std::string const& name, Direction, DataType default_type = DataType::AUDIO, bool sendish = false);
 	IO (Session&, XMLNode const&, DataType default_type = DataType::AUDIO, bool sendish = false);
 	~IO ();
@@ -51,10 +56,13 @@ public:
 	DataType default_type () const { return _default_type; }
 	void set_default_type (DataType t) { _default_type = t; }
 
+	/* renames the IO and its ports ("<new>/audio_in 1"); the name is made legal first */
 	bool set_name (std::string const& str) override;
+	/* the prefix of the ports' pretty names ("<prefix> In 1" ...) */
 	std::string pretty_name () const { return _pretty_name_prefix; }
 	void set_pretty_name (std::string const& str);
 
+	/* an inactive IO passes nothing (its owner is inactive) */
 	bool active () const { return _active; }
 	void set_active (bool yn) { _active = yn; }
 
@@ -66,34 +74,47 @@ public:
 	std::shared_ptr<Port> nth (uint32_t n) const { return _ports.port (n); }
 	std::shared_ptr<Port> port_by_name (std::string const&) const;
 	bool has_port (std::shared_ptr<Port>) const;
+	/* audio and MIDI ports only */
 	bool can_add_port (DataType) const;
 
-	/* Returns 0 on success. src is who asked (echoed in the change signal). */
+	/* Returns 0 on success. src is who asked (echoed in the change signal).
+	 * add_port (of the default type for NIL) and remove_port are refused (-1) when a
+	 * handler of PortCountChanging refuses the new count; ensure_io makes the counts
+	 * exactly `cnt` (with `clear`, every connection goes), the ports that go leave
+	 * the backend only after the process thread was given the new set */
 	int add_port (std::string const& connect_to, void* src, DataType type = DataType::NIL);
 	int remove_port (std::shared_ptr<Port>, void* src);
 	int ensure_io (ChanCount cnt, bool clear, void* src);
 
+	/* one of our ports to another port by name: -1 for a port not ours; announced as
+	 * ConnectionsChanged and the session becomes dirty. An empty name disconnects all. */
 	int connect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
 	int disconnect (std::shared_ptr<Port> our_port, std::string const& other_port, void* src);
 	int disconnect (void* src);
 	/* Unregisters every port (the IO is going away with its owner). */
 	void drop_ports ();
+	/* whether any port has a connection (to the other IO's ports, or to that port) */
 	bool connected () const;
 	bool connected_to (std::shared_ptr<const IO>) const;
 	bool connected_to (std::string const& port_name) const;
 	bool physically_connected () const;
 
+	/* channel by channel to a bundle's ports (exclusive: the old connections go first) */
 	int connect_ports_to_bundle (std::shared_ptr<Bundle>, bool exclusive, void* src, bool allow_partial = false);
 	int disconnect_ports_from_bundle (std::shared_ptr<Bundle>, void* src);
+	/* the IO's own ports as a bundle, for the routing grid */
 	std::shared_ptr<Bundle> bundle ();
 
+	/* the largest latency of what the ports connect to (playback for outputs) */
 	samplecnt_t latency () const;
 	samplecnt_t signal_latency () const override { return 0; }
 	samplecnt_t connected_latency (bool for_playback) const;
 	void set_private_port_latencies (samplecnt_t value, bool playback);
 	void set_public_port_latencies (samplecnt_t value, bool playback) const;
 
-	/* Process thread. */
+	/* Process thread.
+	 * collect_input copies the ports' data of this cycle into `bufs` (from `offset`),
+	 * copy_to_outputs the other way; as many channels as both have */
 	void collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset = ChanCount ());
 	void copy_to_outputs (BufferSet& bufs, DataType type, pframes_t nframes, samplecnt_t offset);
 	/* Points the first audio buffers of `view` at the audio ports' own buffers of this
@@ -101,6 +122,7 @@ public:
 	uint32_t audio_port_buffers (BufferSet& view, pframes_t nframes);
 	void silence (samplecnt_t nframes);
 
+	/* the "IO" node: name, direction, default type and each port with its connections */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 	static std::string name_from_state (XMLNode const&);

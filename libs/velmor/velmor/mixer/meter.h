@@ -9,29 +9,37 @@ namespace VELMOR {
 
 /* Reads the level of every channel. meter_level() gives a level in dBFS for
  * the kind of meter asked for; a steady sine of amplitude A reads 20 log10 A
- * on every kind (RMS kinds are calibrated to a sine), after its rise time. */
+ * on every kind (RMS kinds are calibrated to a sine), after its rise time.
+ * Owned by its route (or send, insert); run measures in the process thread, the GUI
+ * thread reads the levels without locks and asks for resets that the next run makes. */
 class PeakMeter : public Processor
 {
 public:
 	PeakMeter (Session&, std::string const& name);
 	~PeakMeter ();
 
+	/* (nothing: levels are computed in run); reset sets the levels back to silence and
+	 * reset_max the maxima, at the next run */
 	void meter ();
 	void reset ();
 	void reset_max ();
 
+	/* passes its input through unchanged, with one meter per channel */
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 
 	/* Process thread. */
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* as many channels as `in`, and announces it */
 	void reflect_inputs (ChanCount const& in);
 	void emit_configuration_changed ();
 
 	/* MIDI channels come first (MIDI velocity 0..1 as a linear level), then audio. */
 	float meter_level (uint32_t n, MeterType type);
+	/* the highest absolute sample since reset_max (linear) */
 	float max_peak_signal (uint32_t n) const;
 
+	/* the kind of meter its strip shows; announced by MeterTypeChanged */
 	void set_meter_type (MeterType t);
 	MeterType meter_type () const { return (MeterType) _meter_type.load (); }
 	void set_type (MeterType t) { set_meter_type (t); }

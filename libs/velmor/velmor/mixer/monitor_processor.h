@@ -33,6 +33,10 @@ private:
 	static ParameterDescriptor descriptor (Kind);
 };
 
+/* The monitor bus's control room stage: cut, dim, mono and solo boost of the whole
+ * output, and cut, dim, solo and polarity per channel. Owned by the monitor bus's
+ * route; its controls are set from the GUI thread, run reads them without locks
+ * through a channel list replaced whole when the channel count changes. */
 class MonitorProcessor : public Processor
 {
 public:
@@ -40,6 +44,8 @@ public:
 	~MonitorProcessor ();
 
 	bool display_to_user () const override { return false; }
+	/* as many outputs as inputs, at most 128; a new count keeps the settings of
+	 * channels that stay */
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
@@ -74,6 +80,8 @@ public:
 	/* whether any channel is soloed */
 	bool monitor_active () const;
 
+	/* the controls, owned by the processor (cut_control and dim_control are the same
+	 * as the _all ones); per channel null past the channel count */
 	std::shared_ptr<MonitorSectionControl> cut_all_control () const { return _cut_all; }
 	std::shared_ptr<MonitorSectionControl> cut_control () const { return _cut_all; }
 	std::shared_ptr<MonitorSectionControl> dim_all_control () const { return _dim_all; }

@@ -21,18 +21,22 @@ class Pannable;
 class AutomationControl;
 class Speakers;
 
-/* Distributes its inputs over its outputs. Positions go from 0 (left) to 1 (right). */
+/* Distributes its inputs over its outputs. Positions go from 0 (left) to 1 (right).
+ * Made by the PannerManager's factories and owned by a PannerShell; its controls
+ * live in the Pannable, which the GUI thread sets and distribute reads. */
 class Panner : public ZELT::Stateful
 {
 public:
 	Panner (std::shared_ptr<Pannable>);
 	virtual ~Panner ();
 
+	/* the channel counts it pans from and to */
 	virtual ChanCount in () const = 0;
 	virtual ChanCount out () const = 0;
 
 	virtual void configure_io (ChanCount, ChanCount) {}
 
+	/* set the pannable's position (or width) control, unless clamping refuses the value */
 	virtual void set_position (double);
 	virtual void set_width (double);
 	/* The direction of a panner that places its inputs round the listener: the
@@ -42,11 +46,13 @@ public:
 	void set_elevation (double);
 	virtual double position () const;
 	virtual double width () const;
+	/* bring a value into what this panner can do; false when it cannot */
 	virtual bool clamp_position (double&) { return true; }
 	virtual bool clamp_width (double&) { return true; }
 	virtual std::pair<double, double> position_range () const { return std::make_pair (0.0, 1.0); }
 	virtual std::pair<double, double> width_range () const { return std::make_pair (-1.0, 1.0); }
 
+	/* the pan parameters it has, and a value as the user reads it ("L:50 R:50" ...) */
 	virtual std::set<Noktal::Parameter> what_can_be_automated () const;
 	virtual std::string value_as_string (std::shared_ptr<const AutomationControl>) const;
 
@@ -73,11 +79,14 @@ public:
 	void thaw ();
 	bool frozen () const { return _frozen > 0; }
 
+	/* the "Panner" node names the panner by its URI; the controls are the pannable's
+	 * (set_state reads nothing) */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int) override { return 0; }
 
 	ZELT::Signal<void ()> SignalPositionChanged;
 
+	/* the panner's lasting name (saved, and how the GUI picks its widget) */
 	virtual std::string uri () const = 0;
 
 protected:
@@ -96,11 +105,11 @@ protected:
 	std::shared_ptr<Pannable> _pannable;
 };
 
-/* One input to two outputs, equal power (-3 dB in the middle). */
 /* One output channel of a panner at a steady gain: added, or written when `replace`
  * (a gain of zero writes silence, or adds nothing). */
 void pan_steady (Sample* dst, Sample const* src, pframes_t n, gain_t g, bool replace);
 
+/* One input to two outputs, equal power (-3 dB in the middle). */
 class Panner1in2out : public Panner
 {
 public:
@@ -176,6 +185,8 @@ private:
 	bool _first;
 };
 
+/* One panner the manager knows: its channel counts (-1: any), how much it is
+ * preferred, and how to make one. */
 struct PannerInfo {
 	std::string name;
 	std::string uri;
@@ -183,8 +194,8 @@ struct PannerInfo {
 	std::string gui_uri;
 	int32_t in;  /* -1: any */
 	int32_t out; /* -1: any */
-	uint32_t min_out = 0; /* with `out` -1: at least this many */
-	/* only for fewer inputs than outputs (as many of each go straight through) */
+	uint32_t min_out = 0; /* with `out` -1: at least this many
+	 * only for fewer inputs than outputs (as many of each go straight through) */
 	bool fewer_ins = false;
 	uint32_t priority;
 	std::function<Panner* (std::shared_ptr<Pannable>)> factory;
@@ -194,13 +205,17 @@ struct PannerInfo {
 class PannerManager
 {
 public:
+	/* the one manager, made at first use with the built-in panners */
 	static PannerManager& instance ();
 
+	/* the panners that fit the counts */
 	std::list<PannerInfo const*> get_available_panners (uint32_t a_in, uint32_t a_out) const;
 	std::list<PannerInfo const*> get_available_panners (ChanCount in, ChanCount out) const
 	{
 		return get_available_panners (in.n_audio (), out.n_audio ());
 	}
+	/* the panner with that URI when it fits, else the fitting one of highest priority;
+	 * null when none fits */
 	PannerInfo const* select_panner (ChanCount in, ChanCount out, std::string const& uri = "");
 	PannerInfo const* get_by_uri (std::string const&) const;
 

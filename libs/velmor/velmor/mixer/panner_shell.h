@@ -16,16 +16,23 @@ namespace VELMOR {
 class BufferSet;
 class Pannable;
 
-/* Holds the panner of a delivery and picks one that fits its channels. */
+/* Holds the panner of a delivery and picks one that fits its channels.
+ * Owned by its delivery. The panner is chosen and changed in the GUI thread (when
+ * the channel counts change or the user picks one) and read by run in the process
+ * thread through rt_panner. */
 class PannerShell : public SessionObject
 {
 public:
+	/* `is_send`: a send's shell, which may follow the route's pannable or use its own */
 	PannerShell (std::string const& name, Session&, std::shared_ptr<Pannable>, Temporal::TimeDomain td, bool is_send = false);
 	~PannerShell ();
 
+	/* the pan parameter's name as the panner calls it */
 	std::string describe_parameter (Noktal::Parameter const&);
 
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) { return false; }
+	/* picks a panner for the counts (the user's choice when it fits); none for fewer
+	 * than two outputs */
 	void configure_io (ChanCount in, ChanCount out);
 
 	/* Mixes inbufs into outbufs (which it clears first), scaled by gain_coeff. */
@@ -35,10 +42,12 @@ public:
 	/* The panner as the process thread sees it: swapped whole when the panner changes,
 	 * never behind a lock, so that no cycle goes unpanned. */
 	Panner* rt_panner () const { return _rt_panner.load (std::memory_order_acquire); }
-	std::shared_ptr<Pannable> pannable () const;
 	/* The pannable the shell uses: its own or the route's when linked. */
+	std::shared_ptr<Pannable> pannable () const;
+	/* its own pannable, linked or not */
 	std::shared_ptr<Pannable> unlinked_pannable () const { return _pannable_internal; }
 
+	/* a bypassed shell passes channels straight through */
 	bool bypassed () const { return _bypassed; }
 	void set_bypassed (bool);
 	bool is_send () const { return _is_send; }
@@ -49,8 +58,10 @@ public:
 	std::string current_panner_uri () const;
 	std::string user_selected_panner_uri () const;
 	std::string panner_gui_uri () const;
+	/* the user picks a panner: false when it does not fit the current counts */
 	bool select_panner_by_uri (std::string const& uri);
 
+	/* the panner (or its pannable) changed */
 	ZELT::Signal<void ()> Changed;
 	ZELT::Signal<void ()> PannableChanged;
 

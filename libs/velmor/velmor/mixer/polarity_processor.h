@@ -14,6 +14,8 @@ class PhaseControl;
 class PolarityProcessor : public Processor
 {
 public:
+	/* the route's own (not shown in the strip); its control is shared with the route.
+	 * run: process thread */
 	PolarityProcessor (Session&, std::shared_ptr<PhaseControl>);
 	bool display_to_user () const override { return false; }
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;

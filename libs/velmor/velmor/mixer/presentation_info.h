@@ -10,6 +10,7 @@
 
 namespace VELMOR {
 
+/* the ids of the presentation changes, on the object's PropertyChanged and on Change */
 namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> selected;
 	extern ZELT::PropertyDescriptor<uint32_t> order;
@@ -24,6 +25,8 @@ namespace Properties {
 class PresentationInfo : public ZELT::Stateful
 {
 public:
+	/* The kind bits (which never change once made) and the status bits (hidden, a cue
+	 * page track, hidden from the console editor); the masks pick sets of them. */
 	enum Flag {
 		AudioTrack   = 0x1,
 		MidiTrack    = 0x2,
@@ -57,19 +60,25 @@ public:
 	typedef uint32_t order_t;
 	typedef uint32_t color_t;
 
+	/* an order past every real one: "at the end" */
 	static const order_t max_order;
 	static const std::string state_node_name;
 
+	/* a kind at order 0 (or the order given), no colour, not selected */
 	PresentationInfo (Flag f);
 	PresentationInfo (order_t o, Flag f);
 	PresentationInfo (PresentationInfo const&);
 	PresentationInfo& operator= (PresentationInfo const&);
 
 	order_t order () const { return _order; }
+	/* the place among the stripables: set_order announces it, on the object and class-wide */
 	void set_order (order_t);
 
 	Flag flags () const { return _flags; }
+	/* only the status bits of `f` are taken: the kind stays */
 	void set_flags (Flag f);
+	/* whether the kind is one of `f`'s kinds (every kind for AllStripables); with
+	 * Hidden in `f` only hidden ones match */
 	bool flag_match (Flag f) const;
 
 	bool hidden () const { return _flags & Hidden; }
@@ -80,8 +89,10 @@ public:
 	void set_trigger_track (bool yn);
 	bool transient () const { return _flags & Transient; }
 	void set_transient (bool yn);
+	/* master, monitor, auditioner or surround master (the master only with `with_master`) */
 	bool special (bool with_master = true) const;
 
+	/* RGBA; a colour with zero alpha counts as unset */
 	color_t color () const { return _color; }
 	void set_color (color_t);
 	bool color_set () const;
@@ -90,9 +101,11 @@ public:
 	bool selected () const { return _selected; }
 	void set_selected (bool yn);
 
+	/* the "PresentationInfo" node: order, flags and colour */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* the flags a saved node holds, and their names as text */
 	static Flag get_flags (XMLNode const& node);
 	static std::string flag_to_string (Flag);
 

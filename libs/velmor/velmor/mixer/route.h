@@ -51,6 +51,7 @@ class DiskReader;
 class ExportTap;
 class DiskWriter;
 
+/* What changed in a route's processors, as processors_changed tells it. */
 struct RouteProcessorChange {
 	enum Type {
 		GeneralChange = 0x0,
@@ -76,6 +77,10 @@ namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> key_enforcement;
 }
 
+/* Owned by the session's route list through shared pointers; made and changed in
+ * the GUI thread (or the thread that loads the session), run by the process
+ * threads through roll/no_roll. The processor list is under `_processor_lock`;
+ * the process thread never takes it but reads the published ProcessBlock. */
 class Route : public Stripable, public Muteable, public Soloable, public Slavable, public Automatable, public Monitorable, public ScaleProvider
 {
 public:
@@ -84,26 +89,36 @@ public:
 	Route (Session&, std::string const& name, PresentationInfo::Flag flag = PresentationInfo::Flag (0), DataType default_type = DataType::AUDIO);
 	virtual ~Route ();
 
+	/* makes the route's own processors, ports and controls; 0 on success, after construction */
 	virtual int init ();
 
+	/* the ports the route receives on and sends from */
 	std::shared_ptr<IO> input () const { return _input; }
 	std::shared_ptr<IO> output () const { return _output; }
+	/* all_* also give the ports of its inserts and sends that have their own */
 	IOVector all_inputs () const;
 	IOVector all_outputs () const;
 
 	ChanCount n_inputs () const { return _input->n_ports (); }
 	ChanCount n_outputs () const { return _output->n_ports (); }
 
+	/* an inactive route runs none of its processors and keeps its outputs silent;
+	 * a route of an active group with a shared active state takes the group along */
 	bool active () const { return _active; }
 	void set_active (bool yn, void* src);
 
+	/* a legal port name without trailing white space */
 	static std::string ensure_track_or_route_name (std::string const&);
+	/* false (nothing changed) when empty or taken by another route; renames the ports too */
 	bool set_name (std::string const& str) override;
 	static void set_name_in_state (XMLNode&, std::string const&, bool rename_playlist = true);
 
+	/* the user's note on the route; `src` comes back with comment_changed */
 	std::string comment () const { return _comment; }
 	void set_comment (std::string const& str, void* src);
 
+	/* strict I/O: a user's plug-in gets no more audio outputs than its inputs (custom
+	 * pin set-ups aside); the chain is configured again; returns true */
 	bool set_strict_io (bool);
 	bool strict_io () const { return _strict_io; }
 
@@ -119,29 +134,47 @@ public:
 		ChanCount count;
 	};
 
-	/* Every call returns 0 when done; non-zero when refused (then nothing changed). */
+	/* Every call returns 0 when done; non-zero when refused (then nothing changed).
+	 * A processor added without a position goes at the end of the user's part, before
+	 * the volume, delay line and main outs; pre-fader goes before the fader. Adding
+	 * a null, one already there or one of the route's own is refused, and so is a
+	 * chain that cannot be configured (`err` then says where). Added processors are
+	 * activated unless told otherwise; each change is announced by processors_changed. */
 	int add_processor (std::shared_ptr<Processor>, Placement placement, ProcessorStreams* err = 0, bool activation_allowed = true);
 	int add_processor_by_index (std::shared_ptr<Processor>, int index, ProcessorStreams* err = 0, bool activation_allowed = true);
 	int add_processor (std::shared_ptr<Processor>, std::shared_ptr<Processor> before, ProcessorStreams* err = 0, bool activation_allowed = true);
 	int add_processors (ProcessorList const&, std::shared_ptr<Processor> before, ProcessorStreams* err = 0);
+	/* 1 when the processor is not on this route; the route's own (fader, meter,
+	 * main outs and the like) cannot be removed */
 	int remove_processor (std::shared_ptr<Processor>, ProcessorStreams* err = 0, bool need_process_lock = true);
 	int remove_processors (ProcessorList const&, ProcessorStreams* err = 0);
+	/* `new_order` must hold exactly the processors the user sees now */
 	int reorder_processors (ProcessorList const& new_order, ProcessorStreams* err = 0);
+	/* removes the user's processors before (or after) the fader */
 	void clear_processors (Placement);
+	/* activates or deactivates every processor the user sees, the fader aside */
 	void all_visible_processors_active (bool);
 	bool processors_reorder_needs_configure (ProcessorList const& new_order);
 
+	/* Readers of the chain: copies taken under the processor lock, so they are safe
+	 * from any thread but the process thread. `nth_processor` counts every processor,
+	 * `nth_plugin` the user's plug-ins, `nth_send` the user's sends; none past the end. */
 	void foreach_processor (std::function<void (std::weak_ptr<Processor>)> method) const;
 	ProcessorList processors () const;
 	std::shared_ptr<Processor> nth_processor (uint32_t n);
 	std::shared_ptr<Processor> processor_by_id (ZELT::ID) const;
 	std::shared_ptr<Processor> nth_plugin (uint32_t n) const;
 	std::shared_ptr<Processor> nth_send (uint32_t n) const;
+	/* the processor before which a new one of that placement goes */
 	std::shared_ptr<Processor> before_processor_for_placement (Placement);
+	/* the n-th processor the user sees */
 	std::shared_ptr<Processor> before_processor_for_index (int);
 	bool has_io_processor_named (std::string const&);
+	/* the most channels any point of the chain carries (the route's buffers are this wide) */
 	ChanCount max_processor_streams () const { return _processor_max_streams; }
 
+	/* The route's own processors, made by init and owned by the route (null where a
+	 * route of its kind has none): the fader and trim stages, the meter, the main outs. */
 	std::shared_ptr<Amp> amp () const { return _amp; }
 	std::shared_ptr<Amp> trim () const { return _trim; }
 	std::shared_ptr<PeakMeter> peak_meter () override { return _meter; }
@@ -160,14 +193,17 @@ public:
 	InstrumentInfo& instrument_info ();
 
 	/* ---- metering */
+	/* the meter point asked for; the meter moves at once (MeterCustom keeps it where it is) */
 	MeterPoint meter_point () const { return _pending_meter_point; }
 	void set_meter_point (MeterPoint);
 	MeterType meter_type () const;
 	void set_meter_type (MeterType);
+	/* where a track's disk reader and writer sit in the chain */
 	DiskIOPoint disk_io_point () const { return _disk_io_point; }
 	virtual void set_disk_io_point (DiskIOPoint p) { _disk_io_point = p; }
 
 	/* ---- controls */
+	/* The route's controls, made by init and owned by the route. */
 	std::shared_ptr<GainControl> gain_control () const override { return _gain_control; }
 	std::shared_ptr<GainControl> trim_control () const override { return _trim_control; }
 	std::shared_ptr<GainControl> volume_control () const override { return _volume_control; }
@@ -189,6 +225,7 @@ public:
 	std::string send_name (uint32_t n) const override;
 	std::shared_ptr<VCA> vca_master (uint32_t n = 0) const override;
 
+	/* the pan controls, shared by the main outs and the sends */
 	std::shared_ptr<Pannable> pannable () const { return _pannable; }
 	std::shared_ptr<Panner> panner () const;
 	std::shared_ptr<PannerShell> panner_shell () const;
@@ -198,6 +235,7 @@ public:
 	bool volume_applies_to_output () const { return _volume_applies_to_output; }
 
 	/* ---- Muteable / Soloable */
+	/* Muteable and Soloable, for the controls and the session's solo logic. */
 	bool can_be_muted_by_others () const override;
 	bool muted_by_others_soloing () const override;
 	bool muted () const;
@@ -216,9 +254,14 @@ public:
 	virtual MonitorState get_input_monitoring_state (bool recording, bool talkback) const { return MonitoringSilence; }
 
 	/* ---- sends */
+	/* the user's send from this route to `target` (not the console's bus sends), or none */
 	std::shared_ptr<InternalSend> internal_send_for (std::shared_ptr<const Route> target) const;
+	/* 0 when the send was added; -1 for no target, this route, a target without an
+	 * internal return, a second send to it or a send that would make a loop */
 	int add_aux_send (std::shared_ptr<Route>, std::shared_ptr<Processor> before);
+	/* a send to a foldback bus, before or after the fader; -1 as add_aux_send */
 	int add_foldback_send (std::shared_ptr<Route>, bool post_fader);
+	/* removes the send to that route, if there is one */
 	void remove_aux_or_listen (std::shared_ptr<Route>);
 	void add_internal_return ();
 	void add_send_to_internal_return (InternalSend*);
@@ -234,11 +277,13 @@ public:
 	/* ---- the graph */
 	/* This route feeds `other` (through ports or sends). */
 	bool feeds (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
+	/* directly, by its port connections and sends as they are now */
 	bool direct_feeds_according_to_reality (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
 	bool direct_feeds_according_to_graph (std::shared_ptr<Route> other, bool* via_send_only = 0) const;
 	/* True when the signal flow leaves or enters the session through ports of its own: an
 	 * external send, an insert or a return (what a bounce or freeze cannot include). */
 	bool has_external_redirects () const;
+	/* the routes that feed this one directly (only through sends, when asked) */
 	std::set<std::shared_ptr<Route>> signal_sources (bool via_sends_only = false);
 
 	/* ---- editing time (route_shift.cc), GUI thread */
@@ -249,10 +294,14 @@ public:
 	void shift (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance);
 
 	/* ---- latency */
+	/* the sum of the active processors' latencies, as the last update found it */
 	samplecnt_t signal_latency () const { return _signal_latency; }
+	/* with `incl_downstream`, also the compensation and what the outputs connect to */
 	samplecnt_t playback_latency (bool incl_downstream = false) const;
+	/* sums the latencies again; announces signal_latency_changed when it changed */
 	samplecnt_t update_signal_latency (bool apply_to_delayline = false);
 	void apply_latency_compensation ();
+	/* the delay the route's delay line adds so that it lines up with the others */
 	void set_latency_compensation (samplecnt_t);
 	samplecnt_t latency_compensation () const { return _latency_compensation; }
 	/* how late the route's outputs carry the timeline: what is at timeline
@@ -276,6 +325,7 @@ public:
 	/* process thread, after the route ran this cycle: channel c of that signal
 	 * (`nframes` of it), or null while no export asked for it */
 	Sample const* export_tap_channel (uint32_t c, pframes_t nframes) const;
+	/* the latencies of the route's own ports, as the session's latency update sets them */
 	samplecnt_t set_private_port_latencies (bool playback) const;
 	void set_public_port_latencies (samplecnt_t, bool playback) const;
 
@@ -315,6 +365,7 @@ public:
 	void set_block_size (pframes_t);
 
 	/* ---- groups */
+	/* the group the route is in, or null; joining leaves the old group first */
 	RouteGroup* route_group () const { return _route_group; }
 	void join_route_group (RouteGroup*);
 	void leave_route_group ();
@@ -394,17 +445,22 @@ public:
 	void set_view_collapsed (bool yn) { _view_collapsed = yn; }
 	bool collapse_view () const { return _view_collapsed; }
 
+	/* the "Route" node; state () with `save_template` leaves out what a template must not keep */
 	XMLNode& get_state () const override;
 	virtual XMLNode& state (bool save_template) const;
 	int set_state (XMLNode const&, int version) override;
+	/* the processors alone, as copy and paste of a route's processors use them */
 	XMLNode& get_processor_state ();
 	void set_processor_state (XMLNode const&, int version);
 	/* follows what a processor of the chain tells about itself (a user's processor
 	 * switched on or off, an insert's drawn pin map): both change the session */
 	void watch_processor (std::shared_ptr<Processor> const&);
+	/* writes the route as a template file at `path`; 0 on success */
 	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
 	/* ---- signals */
+	/* Per-route signals, emitted in the thread that made the change (the GUI thread,
+	 * or a load); processors_changed says what changed. */
 	ZELT::Signal<void (RouteProcessorChange)> processors_changed;
 	ZELT::Signal<void ()> active_changed;
 	ZELT::Signal<void (void*)> comment_changed;
@@ -430,6 +486,7 @@ public:
 
 	/* The processor order that the engine runs (rebuilt from the list on change). */
 	void setup_invisible_processors ();
+	/* configures the chain for the route's inputs; 0 on success, else `err` says where */
 	int configure_processors (ProcessorStreams*);
 
 	bool is_track () const override { return false; }
@@ -536,8 +593,8 @@ protected:
 	};
 	/* what the process thread reads (no reference counting there); owned here */
 	alignas (64) std::atomic<ProcessBlock const*> _rt_block;
-	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock */
-	/* the disk processors of a track, for its block */
+	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock
+	 * the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}
 	ChanCount _processor_max_streams;
 	ChanCount _processor_out_streams;

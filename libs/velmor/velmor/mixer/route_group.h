@@ -12,6 +12,7 @@
 
 namespace VELMOR {
 
+/* the ids of the group's settings, as its change sets and saved state name them */
 namespace Properties {
 	extern ZELT::PropertyDescriptor<bool> active;
 	extern ZELT::PropertyDescriptor<bool> group_relative;
@@ -36,7 +37,11 @@ class VCA;
 typedef std::list<std::shared_ptr<Route>> RouteList;
 
 /* Routes that share gain, mute, solo, record-enable, selection and other
- * settings while the group is active. */
+ * settings while the group is active.
+ * Owned by the session (new_route_group, remove_route_group); the members are held
+ * by shared pointer and each knows its group. GUI thread. The shared controls work
+ * through control groups: a member's control set with group disposition sets the
+ * others' too. */
 class RouteGroup : public SessionObject, public std::enable_shared_from_this<RouteGroup>
 {
 public:
@@ -45,9 +50,13 @@ public:
 	RouteGroup (Session& s, std::string const& n);
 	~RouteGroup ();
 
+	/* the "RouteGroup" node: id, colour, the settings and the members' ids */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* active: the group shares anything at all; relative: shared gain changes keep the
+	 * members' differences; hidden: the editor and mixer do not show its members.
+	 * The others say which settings the members share. */
 	bool is_active () const { return _active.val (); }
 	bool is_relative () const { return _relative.val (); }
 	bool is_hidden () const { return _hidden.val (); }
@@ -68,6 +77,7 @@ public:
 	bool empty () const { return _routes->empty (); }
 	uint32_t size () const { return _routes->size (); }
 
+	/* each setter announces the change of that setting (`src` is not used) */
 	void set_active (bool yn, void* src);
 	void set_relative (bool yn, void* src);
 	void set_hidden (bool yn, void* src);
@@ -87,17 +97,22 @@ public:
 	/* Whether the group is active and shares the property with this id. */
 	bool enabled_property (ZELT::PropertyID) const;
 
+	/* add takes the route out of its old group first (0 also when it is a member
+	 * already); remove gives -1 for a route not in the group; both announce it */
 	int add (std::shared_ptr<Route>);
 	int remove (std::shared_ptr<Route>);
 	void clear ();
 	bool has_route (std::shared_ptr<Route>) const;
 
+	/* the group's colour (0: none); with shared colour the members take it */
 	void set_rgba (uint32_t);
 	uint32_t rgba () const { return _rgba; }
 	bool has_color () const { return _rgba != 0; }
 
+	/* the members, shared with the caller: do not change the list */
 	std::shared_ptr<RouteList> route_list () { return _routes; }
 
+	/* the control groups through which the members share each control */
 	std::shared_ptr<ControlGroup> solo_control_group () const { return _solo_group; }
 	std::shared_ptr<ControlGroup> mute_control_group () const { return _mute_group; }
 	std::shared_ptr<ControlGroup> rec_enable_control_group () const { return _rec_enable_group; }
@@ -114,6 +129,7 @@ public:
 	std::shared_ptr<Route> subgroup_bus () const { return _subgroup_bus; }
 	/* The bus goes; the members' outputs go back to where new routes go. */
 	void destroy_subgroup ();
+	/* every member assigned to (or taken off) the VCA; slaved: the group has one */
 	void assign_master (std::shared_ptr<VCA>);
 	void unassign_master (std::shared_ptr<VCA>);
 	bool slaved () const;
@@ -121,6 +137,7 @@ public:
 	 * share what the new flags say from then on, as with the single setters. */
 	ZELT::PropertyChange apply_changes (ZELT::PropertyList const&) override;
 
+	/* a member joined or left */
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteAdded;
 	ZELT::Signal<void (RouteGroup*, std::weak_ptr<Route>)> RouteRemoved;
 

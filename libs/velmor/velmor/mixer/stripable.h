@@ -26,13 +26,17 @@ class RecordEnableControl;
 class RecordSafeControl;
 class VCA;
 
-/* Anything that may appear as a strip in a mixer: routes and VCAs. */
+/* Anything that may appear as a strip in a mixer: routes and VCAs.
+ * Held by the session through shared pointers (routes in its route list, VCAs in
+ * the VCA manager). Each control accessor gives the stripable's own control, or
+ * null where a stripable of its kind has none; GUI thread. */
 class Stripable : public SessionObject, public std::enable_shared_from_this<Stripable>
 {
 public:
 	Stripable (Session&, std::string const& name, PresentationInfo const&);
 	virtual ~Stripable ();
 
+	/* its kind, order, colour and hidden state (see PresentationInfo) */
 	PresentationInfo const& presentation_info () const { return _presentation_info; }
 	PresentationInfo& presentation_info () { return _presentation_info; }
 
@@ -41,9 +45,12 @@ public:
 	bool is_monitor () const { return _presentation_info.flags () & PresentationInfo::MonitorOut; }
 	bool is_foldbackbus () const { return _presentation_info.flags () & PresentationInfo::FoldbackBus; }
 	bool is_surround_master () const { return _presentation_info.flags () & PresentationInfo::SurroundMaster; }
+	/* one of a kind in a session (master, monitor, surround master); private routes
+	 * (those and the auditioner) are not the user's */
 	bool is_singleton () const { return is_master () || is_monitor () || is_surround_master (); }
 	bool is_private_route () const { return is_auditioner () || is_singleton (); }
 	bool is_hidden () const { return _presentation_info.hidden (); }
+	/* a member of the session's selection (false while it is being destroyed) */
 	bool is_selected () const;
 
 	/* Order among the stripables (sets the order and announces it). */
@@ -61,6 +68,7 @@ public:
 	virtual std::shared_ptr<PeakMeter> peak_meter () { return std::shared_ptr<PeakMeter> (); }
 	virtual std::shared_ptr<const PeakMeter> peak_meter () const { return std::shared_ptr<const PeakMeter> (); }
 
+	/* Its controls, owned by the stripable; null where it has none of that kind. */
 	virtual std::shared_ptr<GainControl> gain_control () const = 0;
 	virtual std::shared_ptr<GainControl> trim_control () const { return std::shared_ptr<GainControl> (); }
 	virtual std::shared_ptr<GainControl> volume_control () const { return std::shared_ptr<GainControl> (); }
@@ -94,6 +102,7 @@ public:
 	/* A change of presentation or name the mixers want to follow. */
 	ZELT::Signal<void ()> MappedControlsChanged;
 
+	/* the stripable's node with its presentation info */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 

@@ -16,9 +16,12 @@ namespace VELMOR {
 class SurroundPannable : public SessionObject, public Automatable
 {
 public:
+	/* owned by its surround send; its controls are set in the GUI thread and read by
+	 * the send's panning in the process thread */
 	SurroundPannable (Session&);
 	~SurroundPannable ();
 
+	/* the controls, made with the pannable and owned by it */
 	std::shared_ptr<AutomationControl> pan_pos_x;
 	std::shared_ptr<AutomationControl> pan_pos_y;
 	std::shared_ptr<AutomationControl> pan_pos_z;
@@ -28,6 +31,7 @@ public:
 	std::shared_ptr<AutomationControl> auto_height;
 	std::shared_ptr<AutomationControl> binaural_render_mode;
 
+	/* the same automation state for every control */
 	void set_automation_state (AutoState);
 
 	XMLNode& get_state () const override;

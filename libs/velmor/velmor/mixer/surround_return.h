@@ -36,9 +36,13 @@ class SurroundSend;
 class SurroundReturn : public Processor
 {
 public:
+	/* the surround master's own (not shown in the strip); GUI thread */
 	SurroundReturn (Session&);
 	~SurroundReturn ();
 
+	/* The measurement, written by the process thread and read by any thread: the
+	 * momentary and integrated loudness (LUFS) and the highest true peak (dBTP);
+	 * reset starts them over at the next cycle. */
 	float momentary () const { return _momentary.load (std::memory_order_relaxed); }
 	float integrated_loudness () const { return _integrated.load (std::memory_order_relaxed); }
 	float max_dbtp () const { return _max_dbtp.load (std::memory_order_relaxed); }

@@ -29,9 +29,11 @@ public:
 	static constexpr uint32_t bed_channels = 12;
 	static constexpr uint32_t max_pannables = 16;
 
+	/* made by its route (Route::ensure_surround_send), which owns it; GUI thread */
 	SurroundSend (Session&, std::shared_ptr<MuteMaster>, std::shared_ptr<Route> send_from, std::shared_ptr<Route> surround_master);
 	~SurroundSend ();
 
+	/* one pannable per channel sent (at most max_pannables); null past the count */
 	uint32_t n_pannables () const { return _n_pannables.load (std::memory_order_acquire); }
 	std::shared_ptr<SurroundPannable> pannable (size_t) const;
 
@@ -43,6 +45,7 @@ public:
 	std::string display_name () const override { return "Surround"; }
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* a send switched on starts its panning afresh (no glide from old gains) */
 	void activate () override;
 	void deactivate () override;
 
@@ -80,8 +83,8 @@ private:
 	std::atomic<int> _capture_first { -1 };
 	/* process thread: the level each object was last given to the capture with */
 	float _object_gain[max_pannables];
-	bool _capturing = false; /* (the last cycle gave the capture its objects) */
-	/* The send's channels from `first` on as the capture's objects, at its level under
+	bool _capturing = false; /* (the last cycle gave the capture its objects)
+	 * The send's channels from `first` on as the capture's objects, at its level under
 	 * `mute`; with `metered`, each is panned into that bed too. */
 	void capture_objects (SurroundCapture&, uint32_t first, BufferSet& bufs, uint32_t nin, pframes_t nframes, gain_t mute, BufferSet* metered);
 	/* what the send's meter reads while its channels are objects of a capture: the

@@ -23,40 +23,55 @@ class InterThreadInfo;
 class Track : public Route
 {
 public:
+	/* a Destructive mode is taken as Normal; init makes the record controls */
 	Track (Session&, std::string const& name, PresentationInfo::Flag f = PresentationInfo::Flag (0), TrackMode m = Normal, DataType default_type = DataType::AUDIO);
 	virtual ~Track ();
 
 	int init () override;
 	bool is_track () const override { return true; }
 
+	/* false while the track is armed and the session records (its files keep their names) */
 	virtual bool set_name (std::string const& str) override;
 
 	TrackMode mode () const { return _mode; }
+	/* false for Destructive (tape tracks are no longer made) */
 	virtual bool set_mode (TrackMode m);
 
 	/* Recording */
 	std::shared_ptr<RecordEnableControl> rec_enable_control () const override { return _record_enable_control; }
 	std::shared_ptr<RecordSafeControl> rec_safe_control () const override { return _record_safe_control; }
+	/* false while record safe, or while armed and rolling with "disable-disarm-during-roll" */
 	bool rec_enable_control_writable () const;
+	/* whether the track has inputs to record from */
 	bool can_record ();
 	bool record_enabled () const;
 	bool record_safe () const;
+	/* Called by the arm control before it changes: -1 refuses (record safe, a
+	 * read-only session, a frozen track); arming readies the disk writer, and with
+	 * hardware monitoring the meter follows the input while armed. */
 	int prep_record_enabled (bool);
+	/* after the change: the session announces RecordArmStateChanged and is dirty */
 	void record_enable_changed (bool, ZELT::Controllable::GroupControlDisposition);
 	void record_safe_changed (bool, ZELT::Controllable::GroupControlDisposition);
 	bool can_be_record_enabled ();
 	bool can_be_record_safe ();
 
+	/* the track's own choice, else the session's. Automatic: an armed track hears its
+	 * input unless it plays back with auto-input; others the disk while rolling and,
+	 * stopped, the input with auto-input */
 	MonitorState monitoring_state () const override;
 	MonitorState get_input_monitoring_state (bool recording, bool talkback) const override;
 
 	/* The playlist slot (filled by the media layer). */
 	std::shared_ptr<Playlist> playlist () const { return _playlist; }
+	/* plays `p` from now on and announces PlaylistChanged (the media layer hands it to
+	 * the disk reader); 0 */
 	virtual int use_playlist (DataType, std::shared_ptr<Playlist>, bool set_orig = true);
 	/* Switch to a copy of the current playlist, or to a new empty one (each named after
 	 * the playlist it follows, kept by the session). Return 0, or -1 when nothing changed. */
 	virtual int use_copy_playlist ();
 	virtual int use_new_playlist (DataType);
+	/* the disk processors, owned by the track (in its chain); null until the media layer set them */
 	std::shared_ptr<DiskReader> disk_reader () const { return _disk_reader; }
 	std::shared_ptr<DiskWriter> disk_writer () const { return _disk_writer; }
 	/* Where the capture under way started and has got to (0 without one). */
@@ -69,6 +84,7 @@ public:
 	/* the media layer gives the track its disk reader and writer */
 	void set_disk_io (std::shared_ptr<DiskReader> r, std::shared_ptr<DiskWriter> w);
 
+	/* where new takes are placed (see AlignStyle); automatic aligns to existing material */
 	AlignStyle alignment_style () const { return _alignment_style; }
 	AlignChoice alignment_choice () const { return _alignment_choice; }
 	void set_align_style (AlignStyle, bool force = false);
@@ -79,6 +95,7 @@ public:
 		Frozen,
 		UnFrozen
 	};
+	/* frozen: the track plays its rendered playlist, its processors before the fader bypassed */
 	FreezeState freeze_state () const { return _freeze_state; }
 
 	/* ---- rendering (track_bounce.cc). GUI thread or a worker of its own; while a
@@ -112,12 +129,14 @@ public:
 
 	ChanCount n_channels () const { return n_inputs (); }
 
+	/* process thread: as Route's, with the disk reader, the writer and the trigger box in the chain */
 	int no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool state_changing) override;
 	int roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool& need_butler) override;
 
 	XMLNode& state (bool save_template) const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* GUI-thread signals of the track's state */
 	ZELT::Signal<void ()> FreezeChange;
 	ZELT::Signal<void ()> PlaylistChanged;
 	ZELT::Signal<void ()> SpeedChanged;
@@ -163,6 +182,7 @@ protected:
 	MeterPoint _saved_meter_point;
 };
 
+/* A track of audio: its playlist an AudioPlaylist, its sources audio files. */
 class AudioTrack : public Track
 {
 public:
@@ -171,6 +191,8 @@ public:
 	XMLNode& state (bool save_template) const override;
 };
 
+/* A track of MIDI: a MidiPlaylist, SMF sources, the channel filters of its input and
+ * playback, step editing, and the controllers and programs it keeps per channel. */
 class MidiTrack : public Track
 {
 public:
@@ -179,10 +201,13 @@ public:
 
 	int init () override;
 
-	/* Events written here go out of the track in the next cycle (virtual keyboard, panic). */
+	/* Events written here go out of the track in the next cycle (virtual keyboard, panic).
+	 * Any thread: false for an empty or unstarted message (no status byte), one over
+	 * 3 KiB, or when over 1024 wait already */
 	bool write_immediate_event (uint32_t size, uint8_t const* buf);
 	bool write_user_immediate_event (uint32_t size, uint8_t const* buf);
 
+	/* an inactive MIDI input passes nothing into the track */
 	bool input_active () const { return _input_active; }
 	void set_input_active (bool);
 	ZELT::Signal<void ()> InputActiveChanged;
@@ -190,6 +215,7 @@ public:
 	NoteMode note_mode () const { return _note_mode; }
 	void set_note_mode (NoteMode m) { _note_mode = m; }
 
+	/* which channels pass (see ChannelMode); the mask has one bit per channel */
 	ChannelMode playback_channel_mode () const { return _playback_channel_mode; }
 	uint16_t playback_channel_mask () const { return _playback_channel_mask; }
 	void set_playback_channel_mode (ChannelMode, uint16_t mask);
@@ -213,6 +239,8 @@ public:
 	 * type 0, for the step editor to read in the GUI thread. */
 	MidiEventRing& step_edit_ring_buffer () { return _step_edit_ring; }
 
+	/* chase notes: the user's setting, kept by the track (not saved); restore programs:
+	 * the track's banks and programs are sent again when its state is loaded */
 	bool chase_notes () const { return _chase_notes; }
 	void set_chase_notes (bool yn) { _chase_notes = yn; }
 	bool restore_pgm_on_load () const { return _restore_pgm_on_load; }

@@ -13,20 +13,26 @@
 
 namespace VELMOR {
 
-/* A gain, mute and solo master for the stripables assigned to it. */
+/* A gain, mute and solo master for the stripables assigned to it.
+ * Owned by the session's VCAManager. Its controls are the masters of the
+ * stripables assigned to it: their effective gain is their own times the VCA's,
+ * and its mute and solo act on them. */
 class VCA : public Stripable, public Muteable, public Soloable, public Automatable, public Slavable
 {
 public:
+	/* number `num` (unique in the session); init makes its controls, 0 on success */
 	VCA (Session&, int32_t num, std::string const& name);
 	~VCA ();
 
 	int32_t number () const { return _number; }
+	/* "VCA n : name" */
 	std::string full_name () const;
 	int init ();
 
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	/* soloed by itself or by its own masters */
 	bool soloed () const;
 	void push_solo_upstream (int32_t) override {}
 	void push_solo_isolate_upstream (int32_t) override {}
@@ -46,11 +52,13 @@ public:
 	bool slaved_to (std::shared_ptr<VCA>) const;
 	bool slaved () const;
 
+	/* "VCA %n": %n becomes the number */
 	static std::string default_name_template ();
 	static int32_t next_vca_number ();
 	static std::string xml_node_name;
 	static void set_next_vca_number (int32_t);
 
+	/* the VCA is going: assigned stripables let go of it */
 	ZELT::Signal<void ()> Drop;
 
 protected:

@@ -15,20 +15,27 @@ namespace VELMOR {
 
 class Session;
 
-/* The VCAs of a session. */
+/* The VCAs of a session.
+ * Owned by the session; holds the VCAs by shared pointer. GUI thread, but for the
+ * two process-thread calls below. */
 class VCAManager : public ZELT::Stateful
 {
 public:
 	VCAManager (Session&);
 	~VCAManager ();
 
+	/* new VCAs numbered on from the last, named after the template ("%n" becomes the
+	 * number), placed after the routes; announced by VCAAdded */
 	VCAList create_vca (uint32_t how_many, std::string const& name_template = std::string ());
+	/* the VCA goes: its slaves let go of it (Drop) */
 	void remove_vca (std::shared_ptr<VCA>);
 
+	/* null when there is none */
 	std::shared_ptr<VCA> vca_by_number (int32_t) const;
 	std::shared_ptr<VCA> vca_by_name (std::string const&) const;
 	std::shared_ptr<VCA> vca_by_id (ZELT::ID const&) const;
 
+	/* a copy of the list */
 	VCAList vcas () const;
 	size_t n_vcas () const;
 	void clear ();

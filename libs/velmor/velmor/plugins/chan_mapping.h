@@ -39,10 +39,13 @@ public:
 	void offset_from (DataType t, int32_t delta);
 	void offset_to (DataType t, int32_t delta);
 
+	/* every channel maps to itself (plus `offset`); monotonic: a later source never
+	 * maps to an earlier destination */
 	bool is_identity (int32_t offset = 0) const;
 	bool is_monotonic () const;
 	/* no two sources on one destination */
 	bool is_one_to_one () const;
+	/* the mapped channels in all, and by type */
 	uint32_t n_total () const;
 	ChanCount count () const;
 	bool empty () const { return n_total () == 0; }

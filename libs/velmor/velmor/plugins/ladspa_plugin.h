@@ -19,14 +19,19 @@ public:
 	LadspaPlugin (Session&, std::shared_ptr<PluginInfo const>, std::string const& library, uint32_t index, samplecnt_t rate);
 	~LadspaPlugin ();
 
+	/* the descriptor's UniqueID, as a number in text */
 	std::string unique_id () const override;
 	std::string name () const override { return _descriptor->Name; }
 	std::string maker () const override { return _descriptor->Maker ? _descriptor->Maker : ""; }
 	std::string label () const override { return _descriptor->Label; }
 	PluginType type () const override { return LADSPA; }
+	/* a new instance of the same descriptor, with this one's control values; null
+	 * when it cannot be made */
 	std::shared_ptr<Plugin> clone () const override;
 	uint32_t ladspa_id () const { return (uint32_t) _descriptor->UniqueID; }
 
+	/* every port is a parameter, by its index; ports named "hidden" and the latency
+	 * output are hidden */
 	uint32_t parameter_count () const override { return _nports; }
 	bool parameter_is_control (uint32_t) const override;
 	bool parameter_is_audio (uint32_t) const override;
@@ -39,6 +44,8 @@ public:
 	ChanCount output_streams () const override { return ChanCount (DataType::AUDIO, _audio_out.size ()); }
 	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
 
+	/* the descriptor's activate and deactivate, when it has them; run_pins connects the
+	 * pins and runs the instance (process thread) */
 	void activate () override;
 	void deactivate () override;
 	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
@@ -67,6 +74,7 @@ private:
 	std::vector<uint32_t> _audio_out;
 };
 
+/* What the scan found of a LADSPA descriptor; load makes an instance (null when it fails). */
 class LadspaPluginInfo : public PluginInfo
 {
 public:

@@ -47,13 +47,18 @@ public:
 	static bool _ui_style_flat;
 	~LV2Plugin ();
 
+	/* the plug-in's URI is its lasting id */
 	std::string unique_id () const override { return _uri; }
 	std::string uri () const { return _uri; }
 	std::string name () const override { return _name; }
 	std::string maker () const override { return _maker; }
 	PluginType type () const override { return LV2; }
+	/* a new instance of the same plug-in at the same rate, with this one's control
+	 * values and properties; null when it cannot be made */
 	std::shared_ptr<Plugin> clone () const override;
 
+	/* every port is a parameter, by its index; hidden are those marked not for the
+	 * GUI and the latency output */
 	uint32_t parameter_count () const override { return _nports; }
 	bool parameter_is_control (uint32_t p) const override { return p < _nports && _ports[p].kind == Control; }
 	bool parameter_is_audio (uint32_t p) const override { return p < _nports && _ports[p].kind == Audio; }
@@ -63,23 +68,32 @@ public:
 	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
 	bool parameter_is_hidden (uint32_t p) const override { return p < _nports && (_ports[p].not_on_gui || (int) p == _latency_port); }
 
+	/* audio (and CV) ports, and atom ports that carry MIDI, as channels */
 	ChanCount input_streams () const override;
 	ChanCount output_streams () const override;
 	uint32_t pin_port (DataType, bool input, uint32_t n) const override;
 	IOPortDescription describe_io_port (DataType, bool input, uint32_t n) const override;
 
+	/* activate and deactivate the instance (GUI thread); set_block_size changes the
+	 * options it was given */
 	void activate () override;
 	void deactivate () override;
 	void set_block_size (pframes_t) override;
+	/* process thread: one run over the pins, with the transport's position written to
+	 * atom inputs that take it and the GUI's messages handed over; false when the
+	 * instance cannot run */
 	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
 	               MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes) override;
 	bool inplace_broken () const override { return _inplace_broken; }
 	bool requires_fixed_block_length () const override { return _fixed_block; }
 
+	/* the inline display the plug-in draws (queued by its own request, drawn in the
+	 * GUI thread) */
 	bool has_inline_display () const override;
 	DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) override;
 	bool take_queue_draw () override { return _queue_draw.exchange (false); }
 
+	/* the plug-in's rdfs:comment, for a tool tip */
 	std::string get_docs () const override { return _docs; }
 
 	/* for in-process GUIs: the instance, its extension data and the features with
@@ -143,6 +157,9 @@ public:
 	std::string absolute_path (std::string const& abstract) const;
 
 protected:
+	/* The plug-in's state saved with the insert: its state interface's values (files
+	 * in the insert's own folder) and the properties set through patch messages;
+	 * presets are the plug-in's own and the user's. */
 	std::string state_node_name () const override { return "lv2"; }
 	void add_state (XMLNode&) const override;
 	int set_state_extra (XMLNode const&, int version) override;

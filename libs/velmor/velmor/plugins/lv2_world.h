@@ -14,6 +14,8 @@ namespace VELMOR {
 class LV2World
 {
 public:
+	/* reads every bundle on the search path and makes the nodes; lilv's world is
+	 * freed with it */
 	LV2World ();
 	~LV2World ();
 
@@ -22,9 +24,11 @@ public:
 	/* reads the bundles again and makes that the current world */
 	static std::shared_ptr<LV2World> reload ();
 
+	/* lilv's world and the lock every call on it holds */
 	LilvWorld* world;
 	std::recursive_mutex lock;
 
+	/* The URIs the host asks plug-ins about, made once (owned by the world). */
 	LilvNode* atom_AtomPort;
 	LilvNode* atom_supports;
 	LilvNode* atom_bufferType;

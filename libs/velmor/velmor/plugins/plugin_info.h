@@ -28,6 +28,7 @@ public:
 	std::string unique_id;  /* the LADSPA id as text, the LV2 URI */
 	std::string version;
 	PluginType type = LADSPA;
+	/* the channels the plug-in declares; reconfigurable: it can take other counts */
 	ChanCount n_inputs;
 	ChanCount n_outputs;
 	bool reconfigurable_io = false;
@@ -39,6 +40,7 @@ public:
 	 * channel) when it cannot be made. Non-real-time. */
 	virtual std::shared_ptr<Plugin> load (Session&) const = 0;
 
+	/* an instrument: declared so, or MIDI in and audio out without audio in */
 	bool is_instrument () const { return instrument || (n_inputs.n_midi () > 0 && n_outputs.n_audio () > 0 && n_inputs.n_audio () == 0); }
 	bool is_effect () const { return !is_instrument () && !is_utility () && !is_analyzer (); }
 	bool is_utility () const { return category == "Utility" || category == "Utilities"; }

@@ -33,17 +33,23 @@ class SideChain;
 class PluginInsert : public Processor, public PlugInsertBase
 {
 public:
+	/* owned by the route's processor list; a plug-in given here is added as the first
+	 * instance (add_plugin) */
 	PluginInsert (Session&, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
 	~PluginInsert ();
 
 	/* ---- plug-ins */
 	/* the first instance (the insert replicates it as configuration needs) */
 	void add_plugin (std::shared_ptr<Plugin>);
+	/* how many instances run; plugin (n) is instance n (the first for n past the end,
+	 * null without any) */
 	uint32_t get_count () const override { return (uint32_t) _plugins.size (); }
 	std::shared_ptr<Plugin> plugin (uint32_t num = 0) const override;
 	UIElements ui_elements () const override;
+	/* the control of a port, shared by every instance; null when the port has none */
 	std::shared_ptr<AutomationControl> plugin_control (uint32_t port) const override;
 	bool has_automatables () const { return !_plugin_controls.empty (); }
+	/* the plug-in's name (the insert takes it when the plug-in is added) */
 	std::string display_name () const override;
 
 	/* ---- Processor */
@@ -51,20 +57,25 @@ public:
 	void flush_buffers (samplecnt_t) override {}
 	/* non-real-time: the engine's largest block from now on */
 	void set_block_size (pframes_t);
+	/* how many instances and which outputs `in` needs, as the strict I/O, custom and
+	 * preset settings allow; configure_io takes it and publishes the new maps */
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
+	/* the plug-in's reported latency and tail */
 	samplecnt_t signal_latency () const override;
 	samplecnt_t signal_tailtime () const;
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
 	ChannelStripType channel_strip_type () const override { return _strip_type; }
 
+	/* not the process thread: returns once no cycle that began before the call
+	 * still runs the insert */
+	void wait_for_process_cycle () override;
 	/* A MIDI event from outside the route (a GUI's keyboard, a program
 	 * change): queued without a lock and heard by the plug-ins' first MIDI
 	 * input at the start of the next cycle, with whatever the route brings.
 	 * Any one thread but the process thread; false when the queue is full or
 	 * the event is not a MIDI message (1 to 255 bytes). */
-	void wait_for_process_cycle () override;
 	bool write_immediate_event (size_t size, uint8_t const* data);
 	/* the plug-ins take MIDI */
 	bool has_midi_input () const;
@@ -104,11 +115,14 @@ public:
 	/* Custom configuration: the instance count and the outputs as set by people. */
 	bool custom_cfg () const { return _custom_cfg; }
 	void set_custom_cfg (bool);
+	/* custom: `num` instances (false for 0), each output count times that; announced
+	 * by PluginConfigChanged */
 	bool set_count (uint32_t num);
 	void set_outputs (ChanCount);
 	ChanCount custom_out () const { return _custom_out; }
 
-	/* Output presets: plug-ins whose outputs can be chosen (instruments). */
+	/* Output presets: plug-ins whose outputs can be chosen (instruments).
+	 * true for a plug-in of more than two outputs fed by MIDI (or by no audio) */
 	bool has_output_presets (ChanCount in = ChanCount (DataType::MIDI, 1), ChanCount out = ChanCount (DataType::AUDIO, 2));
 	void set_preset_out (ChanCount);
 	ChanCount preset_out () const { return _preset_out; }

@@ -40,6 +40,8 @@ public:
 
 	PluginScanLogEntry (PluginType t, std::string const& p) : _type (t), _path (p) {}
 
+	/* the library or bundle, the result bits of its scan, the scan's messages and the
+	 * plug-ins it described */
 	PluginType type () const { return _type; }
 	std::string const& path () const { return _path; }
 	uint32_t result () const { return _result; }
@@ -48,6 +50,7 @@ public:
 	/* found or changed by the last scan */
 	bool recent () const { return _recent; }
 
+	/* for the scanner: start over, add result bits, a message, a plug-in found */
 	void reset () { _result = OK; _log.clear (); _info.clear (); _recent = true; }
 	void add (uint32_t r) { _result |= r; }
 	void msg (std::string const& text) { _log += text + "\n"; }
@@ -56,6 +59,7 @@ public:
 
 	bool operator== (PluginScanLogEntry const& o) const { return _type == o._type && _path == o._path; }
 
+	/* the entry as the scan log file keeps it, and back (null for a damaged node) */
 	XMLNode* state () const;
 	static std::shared_ptr<PluginScanLogEntry> from_state (XMLNode const&);
 
@@ -89,10 +93,12 @@ private:
 class PluginManager
 {
 public:
+	/* made at first use */
 	static PluginManager& instance ();
 
 	/* ---- lists (copies; any non-real-time thread) */
 	PluginInfoList ladspa_plugin_info ();
+	/* the LADSPA and LV2 plug-ins the last scan (or the cache) found */
 	PluginInfoList lv2_plugin_info ();
 	/* the DSP scripts of the script folders (read again at each call) */
 	PluginInfoList lua_plugin_info ();
@@ -129,6 +135,7 @@ public:
 	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
 	void wait_for_scan ();
+	/* stop the whole scan, or skip the library being scanned */
 	void cancel_scan_all () { _cancel_scan_all = true; }
 	void cancel_scan_one () { _cancel_scan_one = true; }
 	bool cancelled () const { return _cancel_scan_all || _cancel_scan_one; }
@@ -159,6 +166,8 @@ public:
 		Hidden,
 		Concealed
 	};
+	/* what the user made of a plug-in (a favourite, hidden); save_statuses writes the
+	 * file, PluginStatusChanged tells of a change */
 	PluginStatusType get_status (PluginInfoPtr const&) const;
 	void set_status (PluginType, std::string const& unique_id, PluginStatusType);
 	void save_statuses ();
@@ -175,6 +184,8 @@ public:
 		OnlyFavorites,
 		NoHidden
 	};
+	/* a plug-in's tags (those set for it, else its own class, in lower case), and all
+	 * tags in use */
 	std::vector<std::string> get_tags (PluginInfoPtr const&) const;
 	std::string get_tags_as_string (PluginInfoPtr const&) const;
 	std::vector<std::string> get_all_tags (TagFilter) const;
@@ -190,6 +201,7 @@ public:
 	/* ---- use statistics */
 	/* `last_use` in seconds since the epoch; false when never used */
 	bool stats (PluginInfoPtr const&, int64_t& last_use, uint64_t& use_count) const;
+	/* counts one use now (the plug-in selector made an instance) */
 	void stats_use_plugin (PluginInfoPtr const&);
 	void reset_stats ();
 

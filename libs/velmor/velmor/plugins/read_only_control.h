@@ -16,11 +16,13 @@ class Plugin;
 class ReadOnlyControl
 {
 public:
+	/* holds the plug-in weakly: 0 once it is gone */
 	ReadOnlyControl (std::shared_ptr<Plugin>, ParameterDescriptor const&, uint32_t port);
 
 	/* the value after the last run */
 	double get_parameter () const;
 	double get_value () const { return get_parameter (); }
+	/* the port's name */
 	std::string describe_parameter () const;
 	ParameterDescriptor const& desc () const { return _desc; }
 	uint32_t port () const { return _port; }

@@ -15,6 +15,7 @@ namespace VELMOR {
 class SideChain : public IOProcessor
 {
 public:
+	/* an input IO of its own (named `name`), no outputs; not shown in the strip */
 	SideChain (Session&, std::string const& name);
 	~SideChain ();
 

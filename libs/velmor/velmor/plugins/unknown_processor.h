@@ -16,10 +16,13 @@ namespace VELMOR {
 class UnknownProcessor : public Processor
 {
 public:
+	/* keeps a copy of the node, and the channel counts it saved */
 	UnknownProcessor (Session&, XMLNode const&);
 
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
+	/* passes what comes through; with the saved input count it gives out the saved
+	 * outputs (the added ones silent) */
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	void activate () override {}

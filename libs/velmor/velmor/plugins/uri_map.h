@@ -16,11 +16,15 @@ namespace VELMOR {
 class URIMap
 {
 public:
+	/* the one map, made at first use */
 	static URIMap& instance ();
 
+	/* the URID of a URI (a new one for a URI not seen yet; 0 only for null); id_to_uri the way
+	 * back (null for an id not given out) */
 	uint32_t uri_to_id (char const* uri);
 	char const* id_to_uri (uint32_t id) const;
 
+	/* the LV2 features over this map, for plug-ins and their GUIs */
 	LV2_URID_Map* urid_map () { return &_map; }
 	LV2_URID_Unmap* urid_unmap () { return &_unmap; }
 

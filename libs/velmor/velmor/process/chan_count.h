@@ -9,7 +9,8 @@
 
 namespace VELMOR {
 
-/* A count of channels per data type. */
+/* A count of channels per data type.
+ * A plain value, copied freely and usable in any thread (the process thread too). */
 class ChanCount
 {
 public:
@@ -27,6 +28,7 @@ public:
 		}
 	}
 
+	/* NIL is ignored by set and counts 0 for get */
 	void set (DataType t, uint32_t count)
 	{
 		if (t == DataType::NIL) return;
@@ -44,6 +46,7 @@ public:
 	uint32_t n_midi () const { return _counts[DataType::MIDI]; }
 	uint32_t n (DataType t) const { return get (t); }
 
+	/* every type together */
 	uint32_t n_total () const
 	{
 		uint32_t r = 0;
@@ -92,6 +95,7 @@ public:
 		}
 		return r;
 	}
+	/* every count times f (the channels of f plug-in instances) */
 	ChanCount operator* (uint32_t f) const
 	{
 		ChanCount r;
@@ -99,6 +103,7 @@ public:
 		return r;
 	}
 
+	/* type by type, the larger (or smaller) of the two counts */
 	static ChanCount max (const ChanCount& a, const ChanCount& b)
 	{
 		ChanCount r;
@@ -114,6 +119,7 @@ public:
 
 	std::string to_string () const;
 
+	/* INFINITE: the largest count of every type (no limit); ZERO: none */
 	static const ChanCount INFINITE;
 	static const ChanCount ZERO;
 

@@ -5,7 +5,8 @@
 
 namespace VELMOR {
 
-/* The kind of data a port, buffer or channel carries. */
+/* The kind of data a port, buffer or channel carries.
+ * A plain value, usable in any thread. */
 class DataType
 {
 public:
@@ -17,13 +18,17 @@ public:
 
 	static const uint32_t num_types = 2;
 
+	/* from a symbol, or from its name ("audio", "midi", or the JACK type names;
+	 * anything else is NIL) */
 	DataType (Symbol s = NIL) : _symbol (s) {}
 	explicit DataType (const std::string& str);
 
+	/* the name saved in state files ("audio", "midi"; "unknown" for NIL) */
 	const char* to_string () const;
 	/* The translated name shown to a person ("audio", "MIDI"). */
 	const char* to_i18n_string () const;
 
+	/* the index of the type (for arrays of num_types) */
 	operator uint32_t () const { return (uint32_t) _symbol; }
 	Symbol symbol () const { return _symbol; }
 

@@ -27,6 +27,8 @@ public:
 		}
 		return _use_user_latency ? _user_latency.load () : signal_latency ();
 	}
+	/* the user's override of the processor's own latency (0 when none); setting or
+	 * unsetting it announces LatencyChanged */
 	samplecnt_t user_latency () const { return _use_user_latency ? _user_latency.load () : 0; }
 	void set_user_latency (samplecnt_t l)
 	{

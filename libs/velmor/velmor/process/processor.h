@@ -117,7 +117,8 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
-	/* Lets the user hide the processor from the strip. */
+	/* Announced in the thread that made the change: switched on or off, bypassable
+	 * or not, a new channel configuration, shown in or hidden from the strip. */
 	ZELT::Signal<void ()> ActiveChanged;
 	ZELT::Signal<void ()> BypassableChanged;
 	ZELT::Signal<void (ChanCount, ChanCount)> ConfigurationChanged;

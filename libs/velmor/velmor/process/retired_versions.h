@@ -64,6 +64,7 @@ public:
 		_retired.clear ();
 	}
 
+	/* nothing is kept */
 	bool empty () const { return _retired.empty (); }
 
 private:

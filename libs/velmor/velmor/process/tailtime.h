@@ -20,6 +20,7 @@ public:
 	samplecnt_t effective_tailtime () const { return _use_user_tailtime ? _user_tailtime.load () : signal_tailtime (); }
 	bool has_user_tailtime () const { return _use_user_tailtime; }
 	samplecnt_t user_tailtime () const { return _use_user_tailtime ? _user_tailtime.load () : 0; }
+	/* the user's override (not below 0); set and unset announce TailTimeChanged when it changes */
 	void set_user_tailtime (samplecnt_t t)
 	{
 		t = t < 0 ? 0 : t;

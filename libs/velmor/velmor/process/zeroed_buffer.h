@@ -23,6 +23,7 @@ public:
 	ZeroedBuffer (ZeroedBuffer const&) = delete;
 	ZeroedBuffer& operator= (ZeroedBuffer const&) = delete;
 
+	/* null for an empty buffer */
 	Sample* data () { return _data; }
 	Sample const* data () const { return _data; }
 	size_t size () const { return _size; }

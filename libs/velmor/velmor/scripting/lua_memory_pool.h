@@ -11,6 +11,9 @@
 
 namespace VELMOR {
 
+/* One block of memory made in advance for one interpreter, handed out in
+ * power-of-two size classes with a free list each: real-time safe, never given
+ * back to the system until the pool goes. Used by one thread at a time. */
 class LuaMemoryPool
 {
 public:
@@ -23,6 +26,8 @@ public:
 	/* Lua's allocator interface (lua_Alloc), `ud` being the pool */
 	static void* lalloc (void* ud, void* ptr, size_t osize, size_t nsize);
 
+	/* null (and exhausted from then on) when the block has no room; release puts a
+	 * block back on its class's free list */
 	void* allocate (size_t);
 	void release (void*);
 	void* reallocate (void*, size_t);

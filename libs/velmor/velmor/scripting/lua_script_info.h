@@ -10,6 +10,8 @@
 
 namespace VELMOR {
 
+/* What the script index knows of one script from its descriptor: a plain value,
+ * shared by pointer between the index and the windows that list scripts. */
 struct LuaScriptInfo {
 	/* the numbers are stored with hooks and handed between windows: never renumber */
 	enum ScriptType {
@@ -29,6 +31,7 @@ struct LuaScriptInfo {
 		SessionSetup = 2, /* defines "session_setup": it sets up a new session */
 	};
 
+	/* the type's name ("DSP", "Session", "EditorAction" ...) */
 	static std::string type2str (ScriptType);
 	/* "EditorAction" ... ; Invalid for anything else */
 	static ScriptType str2type (std::string const&);
@@ -44,6 +47,7 @@ struct LuaScriptInfo {
 	std::string description;
 	bool factory = false; /* defines "factory" */
 
+	/* the action sets up new routes (offered in the add-track dialog) */
 	bool route_setup () const { return subtype & RouteSetup; }
 };
 

@@ -2,6 +2,11 @@
 
 namespace VELMOR {
 
+/* The file suffixes the program writes and looks for: ".template", ".praxel" (the
+ * state file), ".pending" (the crash-recovery state), ".peak", ".bak", ".tmp",
+ * ".history", ".preset" and ".format" (export), ".tar.xz" (session archives),
+ * ".tar.gz" (template archives), ".aaf", ".rsx" (route states). Stored in files and
+ * looked for on disk: never change one. */
 extern const char* const template_suffix;
 extern const char* const statefile_suffix;
 extern const char* const pending_suffix;

@@ -12,6 +12,8 @@ class XMLNode;
 
 namespace VELMOR {
 
+/* What a location sends when playback passes it; owned by the location (shared
+ * with its copies' clones). GUI thread. */
 class SceneChange
 {
 public:
@@ -26,9 +28,12 @@ public:
 	static std::shared_ptr<SceneChange> from_state (XMLNode const& node);
 };
 
+/* A MIDI scene change: bank select and program change on one channel, sent on the
+ * "Scene out" port. */
 class MIDISceneChange : public SceneChange
 {
 public:
+	/* channel 0..15 */
 	MIDISceneChange (int channel, int bank = -1, int program = -1);
 
 	int channel () const { return _channel; }

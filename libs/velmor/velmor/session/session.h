@@ -150,12 +150,17 @@ private:
 };
 
 /* A session: the folder with its state file, the routes, the transport and
- * the processing of every cycle. */
-/* As a scale provider the session holds the key its tracks take unless
- * they have their own. */
+ * the processing of every cycle.
+ * As a scale provider the session holds the key its tracks take unless
+ * they have their own.
+ * Made and destroyed in the GUI thread (the thread that made it owns its history
+ * and its event loop gets the backend's notifications); process () is the process
+ * thread's, the butler's work runs in the butler thread. Calls below are the GUI
+ * thread's unless they say otherwise. */
 class Session : public ZELT::StatefulDestructible, public ScaleProvider, public ZELT::HistoryOwner
 {
 public:
+	/* the global record state: off, armed (waiting for roll or punch-in), recording */
 	enum RecordState {
 		Disabled = 0,
 		Enabled = 1,
@@ -168,6 +173,7 @@ public:
 		FLAC_24BIT
 	};
 
+	/* bits of what the session is going through (dirty, loading, being deleted ...) */
 	enum StateOfTheState {
 		Clean = 0x0,
 		Dirty = 0x1,
@@ -206,10 +212,12 @@ public:
 	virtual ~Session ();
 
 	/* ---- naming and folders */
+	/* the session folder, its name, and the snapshot in use */
 	std::string path () const { return _path; }
 	std::string name () const { return _name; }
 	std::string snap_name () const { return _current_snapshot_name; }
 	std::string raid_path () const;
+	/* an unnamed session is not kept in the recent sessions until it is named */
 	bool unnamed () const { return _unnamed; }
 	void end_unnamed_status () const;
 	SessionDirectory const& session_directory () const { return *_session_dir; }
@@ -218,11 +226,14 @@ public:
 	std::string externals_dir () const;
 	ZELT::Searchpath source_search_path (DataType) const;
 
+	/* the first character a session name may not hold, or 0 when the name is legal */
 	static char session_name_is_legal (std::string const&);
 	static bool io_name_is_legal_static (std::string const&);
 	bool io_name_is_legal (std::string const&) const;
 
+	/* false for a session folder the program may not write to (nothing records or saves) */
 	bool writable () const { return _writable; }
+	/* marks the session changed since its last save (DirtyChanged, once); set_clean the other way */
 	void set_dirty ();
 	void set_clean ();
 	bool dirty () const { return _state_of_the_state & Dirty; }
@@ -349,6 +360,9 @@ public:
 	std::shared_ptr<Speakers> speakers ();
 
 	/* ---- routes */
+	/* Every route of the session, as the list published last (a snapshot, safe to walk in
+	 * any thread but the process thread, which reads its own ordered list). The copies
+	 * below filter or sort it: mixer order, tracks only, stripables (VCAs too). */
 	std::shared_ptr<RouteList const> get_routes () const;
 	RouteList get_routelist (bool mixer_order = false, PresentationInfo::Flag fl = PresentationInfo::MixerRoutes) const;
 	std::shared_ptr<RouteList> get_tracks () const;
@@ -359,16 +373,23 @@ public:
 	uint32_t ntracks () const;
 	uint32_t nbusses () const;
 
+	/* null when there is no such route (or stripable) */
 	std::shared_ptr<Route> route_by_name (std::string const&) const;
 	std::shared_ptr<Route> route_by_id (ZELT::ID) const;
 	std::shared_ptr<Stripable> stripable_by_id (ZELT::ID) const;
 	std::shared_ptr<Stripable> stripable_by_name (std::string const&) const;
+	/* the n-th in the mixer's order, for control surfaces; null past the end */
 	std::shared_ptr<Route> get_remote_nth_route (PresentationInfo::order_t n) const;
 	std::shared_ptr<Stripable> get_remote_nth_stripable (PresentationInfo::order_t n, PresentationInfo::Flag) const;
 	std::shared_ptr<Track> track_by_diskstream_id (ZELT::ID) const { return std::shared_ptr<Track> (); }
 	std::shared_ptr<AutomationControl> automation_control_by_id (ZELT::ID const&);
 	std::shared_ptr<ZELT::Controllable> controllable_by_id (ZELT::ID const&);
 
+	/* New tracks and busses, `how_many` of them, named after the template ("Audio",
+	 * "MIDI", "Bus" and a number when empty or several), added at presentation order
+	 * `order` and announced by RouteAdded. The list holds those made; it is short (or
+	 * empty) when names ran out or ports could not be made; PortRegistrationFailure
+	 * is thrown on. A MIDI track's instrument that cannot be loaded is left out. */
 	AudioTrackList new_audio_track (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode = Normal, bool input_auto_connect = true, bool trigger_visibility = false);
 	MidiTrackList new_midi_track (ChanCount const& input, ChanCount const& output, bool strict_io, std::shared_ptr<PluginInfo> instrument, PresetRecord* pset, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode = Normal, bool input_auto_connect = true, bool trigger_visibility = false);
 	RouteList new_audio_route (int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::Flag flags, PresentationInfo::order_t order);
@@ -377,13 +398,23 @@ public:
 	RouteList new_route_from_template (uint32_t how_many, PresentationInfo::order_t insert_at, XMLNode&, std::string const& name, PlaylistDisposition pd = NewPlaylist);
 	bool new_audio_routes_tracks_bulk (RouteList& routes, AudioTrackList& tracks, int input_channels, int output_channels, RouteGroup* route_group, uint32_t how_many, std::string name_template, PresentationInfo::order_t order, TrackMode mode, bool input_auto_connect, bool trigger_visibility);
 
+	/* publishes the new routes (orders made room for at `order`), connects them as the
+	 * configuration says and announces RouteAdded */
 	void add_routes (RouteList&, bool input_auto_connect, bool output_auto_connect, PresentationInfo::order_t);
+	/* takes routes out of the session with the sends that fed them; the master and
+	 * monitor busses stay unless "allow-special-bus-removal" is on */
 	void remove_route (std::shared_ptr<Route>);
 	void remove_routes (std::shared_ptr<RouteList>);
+	/* sorts the routes by what feeds what for the process thread (FeedbackDetected when
+	 * they loop, SuccessfulGraphSort otherwise) */
 	void resort_routes ();
+	/* a name of the session's own busses ("Master", "Monitor", "Click", "LTC", "Auditioner") */
 	bool route_name_internal (std::string const&) const;
+	/* a free route name from `base` ("base n" from number `id` on, which it advances);
+	 * false when none is free */
 	bool find_route_name (std::string const& base, uint32_t& id, std::string& name, bool definitely_add_number);
 
+	/* the master and monitor busses (null while there is none) */
 	std::shared_ptr<Route> master_out () const { return _master_out; }
 	std::shared_ptr<Route> monitor_out () const { return _monitor_out; }
 	std::shared_ptr<GainControl> master_volume () const;
@@ -450,6 +481,8 @@ public:
 	size_t last_touched_mixer_scene_idx () const { return _last_touched_mixer_scene_idx; }
 
 	/* ---- groups, VCAs, selection */
+	/* Route groups, owned by the session (remove_route_group deletes the group);
+	 * each change is announced and makes the session dirty. */
 	RouteGroup* new_route_group (std::string const&);
 	void add_route_group (RouteGroup*);
 	void remove_route_group (RouteGroup* rg) { if (rg) remove_route_group (*rg); }
@@ -461,6 +494,7 @@ public:
 	{
 		for (auto rg : _route_groups) f (rg);
 	}
+	/* the VCAs, and the selection of stripables the editor and mixer share */
 	VCAManager& vca_manager () { return *_vca_manager; }
 	VCAManager* vca_manager_ptr () { return _vca_manager; }
 	CoreSelection& selection () const { return *_selection; }
@@ -492,8 +526,11 @@ public:
 	/* a route is listened to (solo as listen), or a hardware input (the engine's monitor port) */
 	bool listening () const;
 	bool solo_isolated () const { return _solo_isolated_cnt > 0; }
+	/* every route's own solo (or mute) off */
 	void cancel_all_solo ();
 	void cancel_all_mute ();
+	/* a momentary solo: `smr` records what to undo on release; `exclusive` takes every
+	 * other solo away first */
 	void prepare_momentary_solo (SoloMuteRelease* smr = 0, bool exclusive = false, std::shared_ptr<Route> route = std::shared_ptr<Route> ());
 	void clear_all_solo_state (std::shared_ptr<RouteList>);
 	bool solo_selection_active ();
@@ -512,6 +549,8 @@ public:
 	void set_exclusive_input_active (std::shared_ptr<RouteList> rt, bool onoff, bool flip_others = false);
 
 	/* ---- sends */
+	/* aux sends to `dest` from the routes given (or from every track and bus, globally);
+	 * routes that would loop, and the session's own busses, are left out */
 	void add_internal_sends (std::shared_ptr<Route> dest, Placement p, std::shared_ptr<RouteList> senders);
 	void add_internal_send (std::shared_ptr<Route>, Placement p, std::shared_ptr<Route>);
 	void add_internal_send (std::shared_ptr<Route>, std::shared_ptr<Processor>, std::shared_ptr<Route>);
@@ -521,6 +560,7 @@ public:
 	void globally_set_send_gains_from_track (std::shared_ptr<Route> dest);
 
 	/* ---- bundles */
+	/* the session's bundles of ports, shown in the routing grid */
 	void add_bundle (std::shared_ptr<Bundle>, bool emit_signal = true);
 	void remove_bundle (std::shared_ptr<Bundle>);
 	std::shared_ptr<Bundle> bundle_by_name (std::string) const;
@@ -538,6 +578,9 @@ public:
 	std::shared_ptr<class TriggerBox> rec_enabled_triggerbox () const;
 
 	/* ---- transport */
+	/* Transport requests: any thread; each is queued for the process thread, which
+	 * acts on it at the start of its next cycle (TransportStateChange, Located and
+	 * PositionChanged tell what happened). A locate before 0 goes to 0. */
 	void request_locate (samplepos_t sample, bool force = false, LocateTransportDisposition ltd = RollIfAppropriate, TransportRequestSource origin = TRS_UI);
 	/* All notes off, all sound off and sustain off on the 16 channels of every MIDI
 	 * track's output, in the next cycle. */
@@ -565,6 +608,7 @@ public:
 	/* Records after a count-in: the transport rolls from a bar before the
 	 * playhead with the click on, and recording starts at the playhead. */
 	void request_count_in_record ();
+	/* the session range's end (stopping), or its start (rolling when asked) */
 	void goto_end ();
 	void goto_start (bool and_roll = false);
 	void use_rf_shuttle_speed ();
@@ -577,6 +621,10 @@ public:
 	bool transport_master_is_external () const { return config.get_external_sync (); }
 	bool transport_locked () const;
 
+	/* Arms recording (refused for a read-only session); while rolling without punch-in
+	 * recording starts at once. `rt_context`: called in the process thread, so the
+	 * announcement waits for the next GUI-thread look. step_back_from_record keeps the
+	 * session armed but stops recording. */
 	void maybe_enable_record (bool rt_context = false);
 	void disable_record (bool rt_context, bool force = false);
 	void step_back_from_record ();
@@ -587,6 +635,7 @@ public:
 	bool have_rec_disabled_track () const;
 	void set_all_tracks_record_enabled (bool);
 
+	/* the playhead, as the process thread moved it in its last cycle; any thread */
 	samplepos_t transport_sample () const { return _transport_sample; }
 	samplepos_t record_location () const { return _last_record_location; }
 	/* What the listener hears now: the transport position less the output latency while rolling. */
@@ -607,19 +656,24 @@ public:
 	bool declick_in_progress () const { return false; }
 	bool transport_will_roll_forwards () const;
 
+	/* the session range (0 when there is none) */
 	samplepos_t current_start_sample () const;
 	samplepos_t current_end_sample () const;
 	Temporal::timepos_t current_start () const { return Temporal::timepos_t (current_start_sample ()); }
 	Temporal::timepos_t current_end () const { return Temporal::timepos_t (current_end_sample ()); }
+	/* makes the session range (or moves it); nothing when end is not after start.
+	 * maybe_update_session_range only widens it, and not while loading. */
 	void set_session_extents (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	void maybe_update_session_range (Temporal::timepos_t const&, Temporal::timepos_t const&);
 	bool session_range_is_free () const { return _session_range_is_free; }
 	void set_session_range_is_free (bool);
 	bool loop_is_possible () const;
 
+	/* the session's markers and ranges, owned by the session */
 	Locations* locations () const { return _locations; }
 
 	/* ---- time */
+	/* the engine's rate now, and the one the session was made at */
 	samplecnt_t sample_rate () const { return _current_sample_rate; }
 	samplecnt_t nominal_sample_rate () const { return _base_sample_rate; }
 	pframes_t get_block_size () const { return current_block_size; }
@@ -630,6 +684,7 @@ public:
 	/* how far behind what was heard a capture lands: the inputs' latency */
 	samplecnt_t capture_offset () const { return _worst_input_latency; }
 
+	/* Timecode of the session's format ("timecode-format"), with its offset when asked. */
 	double timecode_frames_per_second () const;
 	bool timecode_drop_frames () const;
 	samplecnt_t timecode_duration () const;
@@ -642,6 +697,7 @@ public:
 	samplepos_t convert_to_samples (AnyTime const&);
 
 	/* ---- click */
+	/* the metronome's outputs and gain (none until the engine runs the session) */
 	std::shared_ptr<IO> click_io () { return _click_io; }
 	/* The virtual keyboard's MIDI output ("x-virtual-keyboard", shown as "Virtual Keyboard"):
 	 * write to it from the GUI thread, the events leave in the next cycle. */
@@ -688,6 +744,7 @@ public:
 	/* told of every step this session builds (null: nobody); see UndoStepObserver */
 	void set_undo_step_observer (class UndoStepObserver* o) { _undo_step_observer = o; }
 	class UndoStepObserver* undo_step_observer () const { return _undo_step_observer; }
+	/* undo and redo `n` steps of the history; nothing past its ends */
 	void undo (uint32_t n);
 	void redo (uint32_t n);
 	/* A take's changes to the playlists, handed over by each track's disk
@@ -737,6 +794,7 @@ public:
 	/* ---- engine */
 	AudioEngine& engine () { return _engine; }
 	AudioEngine const& engine () const { return _engine; }
+	/* the engine tells the session it started, halted or recovered from an x-run */
 	void engine_running ();
 	void engine_halted ();
 	void xrun_recovery ();
@@ -744,6 +802,7 @@ public:
 	void port_connections_changed (bool connected = true);
 	void set_block_size (pframes_t);
 	void update_latency (bool playback);
+	/* recomputes every route's latency and the delays that line them up (LatencyUpdated) */
 	void update_latency_compensation (bool force = false);
 	void reset_xrun_count ();
 	uint32_t get_xrun_count () const { return _xrun_count; }
@@ -758,7 +817,10 @@ public:
 	void count_export_xruns (bool yn);
 	void auto_connect_route (std::shared_ptr<Route>, bool connect_inputs, bool connect_outputs, ChanCount const& input_start = ChanCount (), ChanCount const& output_start = ChanCount ());
 
-	/* Process thread. */
+	/* Process thread.
+	 * Runs one cycle: the queued events, the transport, every route in process order,
+	 * the session's own ports. Real-time safe; the buffers below are for the process
+	 * threads, valid during the cycle. */
 	void process (pframes_t nframes);
 	BufferSet& get_scratch_buffers (ChanCount count = ChanCount ());
 	BufferSet& get_mix_buffers (ChanCount count = ChanCount ());
@@ -768,6 +830,9 @@ public:
 	ChanCount max_channels () const;
 
 	/* ---- signals */
+	/* Signals of the session, emitted in the thread that made the change: the GUI
+	 * thread for its own calls; the process thread's changes (transport, record) are
+	 * announced afterwards by the butler thread. */
 	ZELT::Signal<void ()> DirtyChanged;
 	ZELT::Signal<void (std::string)> StateSaved;
 	ZELT::Signal<void ()> StateReady;
@@ -816,7 +881,9 @@ public:
 	ZELT::Signal<void ()> route_groups_changed;
 	ZELT::Signal<void ()> ClickSoundChanged;
 
-	/* class-wide questions and announcements */
+	/* class-wide questions and announcements
+	 * Questions a load asks the program (answered through the handler's return value)
+	 * and announcements to every session. */
 	static ZELT::Signal<int ()> AskAboutPendingState;
 	static ZELT::Signal<int (samplecnt_t, samplecnt_t)> AskAboutSampleRateMismatch;
 	static ZELT::Signal<void (samplecnt_t, samplecnt_t)> NotifyAboutSampleRateMismatch;
@@ -864,8 +931,8 @@ public:
 	 * butler recomputes the compensation. */
 	void request_latency_update () { _latency_update_pending.store (true, std::memory_order_release); }
 
-	/* What could not be loaded. */
-	/* a plug-in of the loaded state that could not be made, on a route, and why */
+	/* What could not be loaded.
+	 * a plug-in of the loaded state that could not be made, on a route, and why */
 	void note_unknown_processor (std::string const& type, std::string const& route_name, std::string const& why = std::string ());
 	std::list<std::string> unknown_processors () const;
 	bool had_destructive_tracks () const { return _had_destructive_tracks; }
@@ -881,6 +948,7 @@ public:
 	/* a source left the session (emitted by remove_source, before its
 	 * references are dropped) */
 	ZELT::Signal<void (std::weak_ptr<Source>)> SourceRemoved;
+	/* null when the session has no such source */
 	std::shared_ptr<Source> source_by_id (ZELT::ID const&) const;
 	std::shared_ptr<AudioFileSource> audio_source_by_path_and_channel (std::string const&, uint16_t) const;
 	uint32_t count_sources_by_origin (std::string const&);
@@ -977,6 +1045,7 @@ public:
 	/* Engine load this cycle: the share of the period used (0..100). */
 	float dsp_load () const;
 
+	/* any thread: hands the event to the process thread (which takes it next cycle) */
 	void queue_event (SessionEvent*);
 	void request_input_change_handling () {}
 	void send_immediate_mmc (int) {}
@@ -996,6 +1065,8 @@ public:
 	void route_removed_from_route_group (RouteGroup*, std::weak_ptr<Route>);
 	void route_added_to_route_group (RouteGroup*, std::weak_ptr<Route>);
 
+	/* a free path in the session's sound folder for a new file named after `name`
+	 * (with the channel when there are several) */
 	std::string new_audio_source_path (std::string const&, uint32_t nchans, uint32_t chan, bool take_required);
 
 	/* for tests: run `f` in the process thread at the start of the next cycle and wait */

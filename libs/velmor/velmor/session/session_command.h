@@ -33,6 +33,8 @@ class MementoCommandFactory
 public:
 	typedef std::function<std::shared_ptr<ZELT::StatefulDestructible> (ZELT::ID const&)> Lookup;
 
+	/* Owned by the session; used in the thread that owns the history (the GUI thread).
+	 * The registry holds raw pointers: each entry follows its object's destruction. */
 	MementoCommandFactory () = default;
 	MementoCommandFactory (MementoCommandFactory const&) = delete;
 	MementoCommandFactory& operator= (MementoCommandFactory const&) = delete;
@@ -63,6 +65,7 @@ public:
 	void end_rebuild ();
 
 private:
+	/* a "StatefulDiffCommand" for the object it names (null as command_from_state) */
 	ZELT::Command* diff_command_from_state (XMLNode const&) const;
 	/* a MIDI model's diff command, or the step of a MIDI source's controller list */
 	ZELT::Command* midi_diff_command_from_state (XMLNode const&) const;

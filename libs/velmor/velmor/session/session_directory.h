@@ -10,11 +10,14 @@ namespace VELMOR {
 class SessionDirectory
 {
 public:
+	/* a plain value naming the folders of the session at `session_path` (nothing is
+	 * made until create) */
 	SessionDirectory (std::string const& session_path);
 
 	SessionDirectory& operator= (std::string const& newpath);
 
 	std::string const& root_path () const { return m_root_path; }
+	/* "interchange/<session folder's name>", holding the sound and MIDI folders */
 	std::string sources_root () const;
 	std::string sound_path () const;
 	std::string midi_path () const;
@@ -32,6 +35,7 @@ public:
 	/* Makes the missing folders; false when one could not be made. */
 	bool create ();
 
+	/* the folders create makes */
 	std::vector<std::string> sub_directories () const;
 
 private:

@@ -13,6 +13,9 @@ namespace VELMOR {
 class Route;
 class Location;
 class AutomationControl;
+/* Queued by any thread through the session (queue_event) and taken by the
+ * process thread at the start of its next cycle, which acts on it at once; the
+ * butler frees it afterwards (what it holds may free memory). */
 class SessionEventPool;
 
 /* A request to the process thread, or something it does at a given sample.
@@ -21,6 +24,10 @@ class SessionEventPool;
 class SessionEvent
 {
 public:
+	/* What the event asks. The process thread acts on SetTransportSpeed,
+	 * SetDefaultPlaySpeed, StartRoll, Locate, LocateRoll, SetLoop, SetPlayAudioRange,
+	 * CancelPlayAudioRange, RangeStop, SetRecordEnable and RealTimeOperation; the
+	 * other kinds are ignored. */
 	enum Type {
 		SetTransportSpeed,
 		Locate,
@@ -53,6 +60,7 @@ public:
 		AutoLoopDeclick
 	};
 
+	/* kept with the event; the queue only adds */
 	enum Action {
 		Add,
 		Remove,
@@ -62,8 +70,11 @@ public:
 
 	Type type;
 	Action action;
+	/* where it acts (Immediate: now) and where it moves the transport to */
 	samplepos_t action_sample;
 	samplepos_t target_sample;
+	/* the flags' meaning depends on the type (SetLoop: on, then whether to leave the
+	 * transport rolling; SetRecordEnable: enable) */
 	double speed;
 	bool yes_or_no;
 	bool second_yes_or_no;
@@ -71,7 +82,9 @@ public:
 	samplepos_t target2_sample;
 	int locate_disposition; /* LocateTransportDisposition */
 	TransportRequestSource request_source;
+	/* RealTimeOperation: run in the process thread (it must be real-time safe) */
 	std::function<void ()> rt_slot;
+	/* SetPlayAudioRange: the ranges to play */
 	std::list<std::pair<samplepos_t, samplepos_t>> audio_range;
 	Location* location;
 
@@ -80,6 +93,7 @@ public:
 	SessionEvent (Type t, Action a, samplepos_t when, samplepos_t where, double spd, bool yn = false, bool yn2 = false, bool yn3 = false);
 	~SessionEvent () {}
 
+	/* a pointer the type's handler knows the type of */
 	void set_ptr (void* p) { ptr = p; }
 	void* ptr;
 	/* the session's list of events the process thread is done with (freed off it) */
@@ -93,6 +107,8 @@ public:
 	 *  every event made from it has been freed. */
 	static int live_pools ();
 
+	/* from the calling thread's pool; a thread without one (or with an empty one)
+	 * gets heap memory. delete gives it back where it came from, from any thread */
 	void* operator new (size_t);
 	void operator delete (void* ptr, size_t);
 

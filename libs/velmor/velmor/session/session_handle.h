@@ -13,6 +13,8 @@ public:
 	SessionHandlePtr (Session* s = 0);
 	virtual ~SessionHandlePtr () {}
 
+	/* set_session follows the session's DropReferences; session_going_away (GUI thread)
+	 * forgets it */
 	virtual void set_session (Session*);
 	virtual void session_going_away ();
 	Session* session () const { return _session; }

@@ -28,6 +28,9 @@
 
 namespace VELMOR {
 
+/* The metadata of the session (title, artist, album ...) and of its user (name,
+ * e-mail ...), for the metadata dialog and the tags of exported files. One object
+ * for the program; the fields are under a lock, so any thread may read them. */
 class SessionMetadata : public ZELT::Stateful
 {
 public:
@@ -42,6 +45,8 @@ public:
 	/* Every field by its key, in the order the session file keeps them.
 	 * The keys are the names of the accessors below ("title", "year", ...). */
 	static std::vector<std::string> const& field_keys ();
+	/* the keys of the user's fields (kept apart, the defaults of new sessions), and of
+	 * the fields that hold numbers (year, disc and track numbers) */
 	static std::vector<std::string> const& user_field_keys ();
 	static bool is_user_field (std::string const& key);
 	static bool is_number_field (std::string const& key);
@@ -66,13 +71,16 @@ public:
 	XMLNode& get_user_state () const;
 	int save_user_state (std::string const& folder = std::string ()) const;
 	int load_user_state (std::string const& folder = std::string ());
+	/* "user_metadata.xml" */
 	static std::string user_state_file_name ();
 
 	/* Adds the non-empty fields as tags of an audio/video file (key: the
 	 * encoder's metadata name, value: the text) to @p tags. */
 	void av_export_tag (std::map<std::string, std::string>& tags) const;
 
-	/* -- session fields -- */
+	/* -- session fields --
+	 * Each field as text ("" when unset) or number (0 when unset); setting "" (or 0)
+	 * unsets it. The setters announce nothing: whoever shows a field reads it again. */
 	std::string comment () const;
 	std::string copyright () const;
 	std::string isrc () const;

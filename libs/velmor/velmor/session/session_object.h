@@ -10,6 +10,7 @@ namespace VELMOR {
 class Session;
 
 namespace Properties {
+	/* the id of the name as a property (renames are recorded for undo) */
 	extern ZELT::PropertyDescriptor<std::string> name;
 }
 
@@ -22,6 +23,7 @@ public:
 
 	Session& session () const { return _session; }
 	std::string name () const { return _name.val (); }
+	/* announces the change of the name; true (subclasses may refuse a name with false) */
 	virtual bool set_name (std::string const& str);
 
 	static void make_property_quarks ();

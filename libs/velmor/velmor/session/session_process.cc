@@ -1008,8 +1008,11 @@ Session::realtime_stop (bool abort, bool clear_state)
 {
 	_motion_state = Stopped;
 	_transport_speed = 0;
-	if (_record_status == Recording) {
-		/* (announced with the stop, below) */
+	if (Config && !Config->get_latched_record_enable ()) {
+		/* master record disengages on stop unless the user keeps it latched
+		 * (announced with the stop, below) */
+		_record_status = Disabled;
+	} else if (_record_status == Recording) {
 		_record_status = Enabled;
 	}
 	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {

@@ -80,9 +80,16 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 		error = "cannot open the state file \"" + path + "\": " + strerror (errno);
 		return false;
 	}
-	std::stringstream ss;
-	ss << in.rdbuf ();
-	const std::string text = ss.str ();
+	/* read straight into one string: a large session's state is megabytes */
+	std::string text;
+	in.seekg (0, std::ios::end);
+	const std::streamoff size = in.tellg ();
+	in.seekg (0, std::ios::beg);
+	if (size > 0) {
+		text.resize ((size_t) size);
+		in.read (&text[0], size);
+		text.resize ((size_t) std::max<std::streamsize> (0, in.gcount ()));
+	}
 	if (text.empty ()) {
 		error = "the state file \"" + path + "\" is empty";
 		return false;
@@ -96,6 +103,29 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 		return false;
 	}
 	return true;
+}
+
+/* What is read of a loaded state once the load is done: the root, its
+ * "ProgramVersion" (a save keeps "created-with") and whether it listed any
+ * media (a track given a playlist later tells a lost one from a template's
+ * none), not the whole tree, which for a large session is tens of
+ * megabytes held for as long as the session is open. */
+std::unique_ptr<XMLTree>
+loaded_state_kept (XMLTree const& tree)
+{
+	XMLNode const* root = tree.root ();
+	XMLNode* kept = new XMLNode (root->name ());
+	if (XMLNode const* pv = root->child ("ProgramVersion")) {
+		kept->add_child_copy (*pv);
+	}
+	if (XMLNode const* media = root->child ("Media")) {
+		XMLNode* m = kept->add_child ("Media");
+		if (!media->children ().empty ()) {
+			/* an empty node of the first list's name stands for them */
+			m->add_child (media->children ().front ()->name ().c_str ());
+		}
+	}
+	return std::unique_ptr<XMLTree> (new XMLTree (kept));
 }
 
 /* The ports an IO of the state had, as far as the rest of the state tells, when the IO
@@ -758,6 +788,7 @@ Session::load_state (std::string const& snapshot_name)
 	if (!_load_problems.empty ()) {
 		keep_damaged_state (path);
 	}
+	_state_tree = loaded_state_kept (*_state_tree);
 	return 0;
 }
 

@@ -8,6 +8,8 @@
 
 namespace VELMOR {
 
+/* Follows the backend's own transport (JACK transport): speed and position as the
+ * backend says them each cycle, read in the process thread. */
 class Engine_TransportMaster : public TransportMaster
 {
 public:
@@ -19,6 +21,7 @@ public:
 
 	bool locked () const override { return _have; }
 	bool ok () const override { return _have; }
+	/* only while the backend has a transport */
 	bool usable () const override;
 	samplecnt_t resolution () const override { return 1; }
 	void reset (bool with_position) override;

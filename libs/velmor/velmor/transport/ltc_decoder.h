@@ -11,9 +11,12 @@
 
 namespace VELMOR {
 
+/* Reads linear timecode from audio, block by block, without allocating: real-time
+ * safe (the LTC master runs it in the process thread). One reader at a time. */
 class LTCDecoder
 {
 public:
+	/* one decoded frame: its time code and where it lay in the signal */
 	struct Frame {
 		int hours;
 		int minutes;

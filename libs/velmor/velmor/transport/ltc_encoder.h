@@ -12,9 +12,12 @@
 
 namespace VELMOR {
 
+/* Writes linear timecode as audio, block by block, without allocating: the
+ * session's LTC output runs it in the process thread. One writer at a time. */
 class LTCEncoder
 {
 public:
+	/* the rate and the timecode format (frames per second, drop frame) of the signal */
 	LTCEncoder (double sample_rate, Timecode::TimecodeFormat format);
 
 	/* The frame that starts with the next sample written. */

@@ -7,18 +7,23 @@
 
 namespace VELMOR {
 
+/* Follows linear timecode heard on an audio input of its own. pre_process decodes
+ * the cycle's audio in the process thread; locked once enough frames in a row
+ * followed one another. Its resolution is one frame. */
 class LTC_TransportMaster : public TimecodeTransportMaster
 {
 public:
 	explicit LTC_TransportMaster (std::string const& name);
 	~LTC_TransportMaster ();
 
+	/* the audio input it listens on; 0 when registered */
 	int create_port () override;
 	void pre_process (pframes_t nframes, samplepos_t now) override;
 
 	bool locked () const override { return _locked; }
 	bool ok () const override { return _locked; }
 	samplecnt_t resolution () const override;
+	/* forgets the lock (and the last position, when asked) */
 	void reset (bool with_position) override;
 
 private:

@@ -9,12 +9,16 @@
 
 namespace VELMOR {
 
+/* Follows MIDI beat clock (24 a quarter by default) with Start, Stop, Continue and
+ * song position on a MIDI input of its own, placing the clocks through the tempo
+ * map; read in the process thread. Its resolution is one clock. */
 class MIDIClock_TransportMaster : public TransportMaster, public TransportMasterViaMIDI
 {
 public:
 	explicit MIDIClock_TransportMaster (std::string const& name, int ppqn = 24);
 	~MIDIClock_TransportMaster ();
 
+	/* the MIDI input it listens on; 0 when registered */
 	int create_port () override;
 	void pre_process (pframes_t nframes, samplepos_t now) override;
 	bool speed_and_position (double& speed, samplepos_t& position, samplepos_t& last_position, samplepos_t& when, samplepos_t now) override;

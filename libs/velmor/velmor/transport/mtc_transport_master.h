@@ -9,6 +9,9 @@
 
 namespace VELMOR {
 
+/* Follows MIDI time code on a MIDI input of its own: quarter frames give the
+ * position every two frames and the speed, full frames a locate. The MIDI is read
+ * in the process thread (pre_process); its resolution is a quarter frame. */
 class MTC_TransportMaster : public TimecodeTransportMaster, public TransportMasterViaMIDI
 {
 public:
@@ -17,8 +20,11 @@ public:
 
 	int create_port () override;
 	void pre_process (pframes_t nframes, samplepos_t now) override;
+	/* where the source is now, worked out from the last complete position and the
+	 * measured speed; false while there is none */
 	bool speed_and_position (double& speed, samplepos_t& position, samplepos_t& last_position, samplepos_t& when, samplepos_t now) override;
 
+	/* locked: quarter frames arrive in order; ok: locked or stopped at a known position */
 	bool locked () const override;
 	bool ok () const override;
 	samplecnt_t resolution () const override;

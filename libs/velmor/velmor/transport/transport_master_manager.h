@@ -22,6 +22,9 @@ namespace VELMOR {
 class Session;
 class TransportMaster;
 
+/* The one list of transport masters and which one the session follows. The list is
+ * under a lock; the GUI thread changes it, the process thread reads the current
+ * master and feeds every master its input without waiting. */
 class TransportMasterManager : public ZELT::Stateful
 {
 public:
@@ -46,14 +49,20 @@ public:
 	 * is built in. */
 	int remove (std::string const& name);
 
+	/* a copy of the list, and the current master (null: none) */
 	TransportMasters transport_masters () const;
 	std::shared_ptr<TransportMaster> current () const;
+	/* makes a master of the list current (by pointer, kind or name): 0, or -1 for one
+	 * that is not in the list; announced by CurrentChanged */
 	int set_current (std::shared_ptr<TransportMaster> const&);
 	int set_current (SyncSource);
 	int set_current (std::string const& name);
+	/* null when there is none such */
 	std::shared_ptr<TransportMaster> master_by_type (SyncSource) const;
 	std::shared_ptr<TransportMaster> master_by_name (std::string const&) const;
 
+	/* the session the masters serve (init runs at the first one); each master starts
+	 * listening afresh */
 	void set_session (Session*);
 	Session* session () const { return _session; }
 

@@ -20,6 +20,7 @@ namespace VELMOR {
 class CircularSampleBuffer
 {
 public:
+	/* room for `size` samples, allocated here (not in the engine thread) */
 	explicit CircularSampleBuffer (size_t size)
 		: _rb (size)
 	{
@@ -27,6 +28,7 @@ public:
 
 	/* engine thread */
 	void write (float const* buf, size_t n) { _rb.write (buf, n); }
+	/* n zero samples, as far as there is room */
 	void silence (size_t n)
 	{
 		ZELT::RingBuffer<float>::rw_vector vec;
@@ -66,6 +68,7 @@ public:
 		return true;
 	}
 
+	/* samples waiting; reset empties it (not while the engine writes) */
 	size_t read_space () const { return _rb.read_space (); }
 	void reset () { _rb.reset (); }
 
@@ -78,6 +81,7 @@ private:
 class CircularEventBuffer
 {
 public:
+	/* one message, cut to its first three bytes */
 	struct Event {
 		Event () { std::memset (data, 0, sizeof (data)); }
 		Event (uint8_t const* buf, size_t size)
@@ -90,6 +94,7 @@ public:
 	};
 	static_assert (sizeof (Event) == 4, "one message in a four-byte record");
 
+	/* the last `size` messages are kept (at least one) */
 	explicit CircularEventBuffer (size_t size)
 		: _buf (std::max<size_t> (size, 1))
 		, _written (0)
@@ -125,6 +130,7 @@ public:
 		return fresh;
 	}
 
+	/* forgets everything (not while the engine writes) */
 	void reset ()
 	{
 		_written.store (0);

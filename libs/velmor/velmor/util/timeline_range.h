@@ -10,6 +10,7 @@ namespace VELMOR {
 class TimelineRange
 {
 public:
+	/* a plain value; `i` is the id of the selection the range belongs to */
 	TimelineRange (Temporal::timepos_t const& s, Temporal::timepos_t const& e, uint32_t i) : _start (s), _end (e), id (i) {}
 
 	Temporal::timepos_t start () const { return _start; }

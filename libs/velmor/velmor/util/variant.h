@@ -7,10 +7,13 @@
 
 namespace VELMOR {
 
-/* A typed value (plug-in properties, transform literals). */
+/* A typed value (plug-in properties, transform literals).
+ * A plain value, copied freely; the number is kept as integer and as double, so the
+ * numeric getters all work for a numeric type. */
 class Variant
 {
 public:
+	/* NOTHING: no value; PATH, STRING and URI hold text, the others numbers (beats in ticks) */
 	enum Type { NOTHING = 0, BEATS, BOOL, DOUBLE, FLOAT, INT, LONG, PATH, STRING, URI };
 
 	Variant () : _type (NOTHING), _long (0), _double (0) {}
@@ -31,6 +34,7 @@ public:
 	int64_t get_long () const { return _long; }
 	bool get_bool () const { return _long != 0; }
 	Temporal::Beats get_beats () const { return Temporal::Beats::ticks (_long); }
+	/* the text of a PATH, STRING or URI (empty for the others) */
 	std::string const& get_string () const { return _string; }
 	std::string const& get_path () const { return _string; }
 	std::string const& get_uri () const { return _string; }

@@ -1,0 +1,159 @@
+/* What the LV2 GUI host gives a plug-in's own GUI beside the plug-in's
+ * features (the test plug-in "Sample Picker", whose embedded GUI asks for a
+ * file): the GUI's container as its parent, and value requests. A request
+ * for the plug-in's file property opens one file dialog titled with the
+ * property's label, preselected with the plug-in's current file; a second
+ * request while it is open is refused as busy; cancelling leaves the
+ * property; opening a file sets it on the plug-in. Requests for a property
+ * the plug-in lacks, or for one that is not a file, are refused. */
+
+#include <cstdio>
+#include <fstream>
+
+#include <glib/gstdio.h>
+#include <gtk/gtk.h>
+#include <gtkmm/filechooserdialog.h>
+
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/uri_map.h"
+#include "velmor/session/session.h"
+#include "velmor/util/variant.h"
+
+#include "plugins/windows/lv2_plugin_ui.h"
+#include "plugins/windows/plugin_ui.h"
+
+#include "../common/test_support.h"
+#include "plugin_test_util.h"
+
+using namespace VELMOR;
+using namespace PluginsTest;
+
+namespace {
+
+std::string const picker_uri = "urn:praxel:test:sample-picker";
+
+/* the first widget under `top` of type `type` whose label (a label's text
+ * or a button's label) is `text`; any such widget when `text` is empty */
+GtkWidget*
+find_widget (GtkWidget* top, GType type, std::string const& text)
+{
+	if (G_TYPE_CHECK_INSTANCE_TYPE (top, type)) {
+		char const* t = GTK_IS_LABEL (top) ? gtk_label_get_text (GTK_LABEL (top)) : GTK_IS_BUTTON (top) ? gtk_button_get_label (GTK_BUTTON (top)) : nullptr;
+		if (text.empty () || (t && text == t)) {
+			return top;
+		}
+	}
+	if (!GTK_IS_CONTAINER (top)) {
+		return nullptr;
+	}
+	GtkWidget* found = nullptr;
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (top));
+	for (GList* i = kids; i && !found; i = i->next) {
+		found = find_widget (GTK_WIDGET (i->data), type, text);
+	}
+	g_list_free (kids);
+	return found;
+}
+
+class PluginLv2GuiHostTest : public PluginFixture
+{
+protected:
+	static uint32_t key (char const* which) { return URIMap::instance ().uri_to_id ((picker_uri + "#" + which).c_str ()); }
+};
+
+} // namespace
+
+TEST_F (PluginLv2GuiHostTest, TheGuiGetsItsParentAndAFileItAsksFor)
+{
+	std::string const dir = test_support::make_temp_dir ("praxel-lv2-request");
+	ASSERT_FALSE (dir.empty ());
+	std::string const first = dir + "/first.wav";
+	std::string const second = dir + "/second.wav";
+	for (std::string const& f : { first, second }) {
+		std::ofstream (f) << "RIFF";
+	}
+
+	std::shared_ptr<Route> bus = input_bus ("Pick");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, picker_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (8);
+	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (pi->plugin ());
+	ASSERT_TRUE (lv2);
+	ASSERT_TRUE (lv2->set_property (key ("sample"), Variant (Variant::PATH, first)));
+
+	std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
+	ASSERT_FALSE (w->is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
+	ASSERT_TRUE (ui && ui->ok ());
+	ASSERT_FALSE (ui->is_external ());
+	w->show ();
+	drain ();
+	GtkWidget* top = GTK_WIDGET (w->gobj ());
+	GtkWidget* choose = nullptr;
+	ASSERT_TRUE (run_until ([&] { return (choose = find_widget (top, GTK_TYPE_BUTTON, "Choose Sample...")) && gtk_widget_get_mapped (choose); }, 5000));
+
+	/* the container the GUI sits in is the parent it was given */
+	ASSERT_TRUE (ui->gui_container ());
+	EXPECT_TRUE (gtk_widget_is_ancestor (choose, GTK_WIDGET (ui->gui_container ()->gobj ())));
+	char given[64];
+	snprintf (given, sizeof (given), "parent: %p", (void*) ui->gui_container ()->gobj ());
+	EXPECT_TRUE (find_widget (top, GTK_TYPE_LABEL, given)) << "the GUI was given its container";
+	GtkWidget* status = find_widget (top, GTK_TYPE_LABEL, "no request yet");
+	ASSERT_TRUE (status);
+	auto status_is = [&] (std::string const& s) { return s == gtk_label_get_text (GTK_LABEL (status)); };
+
+	/* refused: no such property, not a file */
+	struct Refusal {
+		char const* what;
+		uint32_t key;
+		LV2UI_Request_Value_Status status;
+	} const refused[] = {
+		{ "a key the plug-in lacks", URIMap::instance ().uri_to_id ("urn:praxel:test:no-such-property"), LV2UI_REQUEST_VALUE_ERR_UNKNOWN },
+		{ "a text property", key ("title"), LV2UI_REQUEST_VALUE_ERR_UNSUPPORTED },
+	};
+	for (Refusal const& r : refused) {
+		EXPECT_EQ (ui->request_value (r.key), r.status) << r.what;
+		EXPECT_EQ (ui->request_dialog (r.key), nullptr) << r.what;
+	}
+
+	/* asked from the GUI: one dialog, with the plug-in's file */
+	gtk_button_clicked (GTK_BUTTON (choose));
+	EXPECT_TRUE (status_is ("request 0")) << gtk_label_get_text (GTK_LABEL (status));
+	Gtk::FileChooserDialog* d = ui->request_dialog (key ("sample"));
+	ASSERT_TRUE (d);
+	EXPECT_EQ (d->get_title (), "Sample");
+	EXPECT_EQ (static_cast<Gtk::FileChooser*> (d)->get_action (), Gtk::FILE_CHOOSER_ACTION_OPEN);
+	EXPECT_TRUE (run_until ([&] { return d->get_mapped (); }));
+	EXPECT_TRUE (run_until ([&] { return d->get_filename () == first; })) << d->get_filename ();
+	gtk_button_clicked (GTK_BUTTON (choose));
+	EXPECT_TRUE (status_is ("request 1")) << "busy while its dialog is open";
+	EXPECT_EQ (ui->request_dialog (key ("sample")), d);
+
+	/* cancelled: the property stays, the key is free again */
+	d->response (Gtk::RESPONSE_CANCEL);
+	EXPECT_EQ (ui->request_dialog (key ("sample")), nullptr);
+	drain ();
+	EXPECT_EQ (lv2->get_property (key ("sample")).get_string (), first);
+
+	/* another file opened: the plug-in has it */
+	gtk_button_clicked (GTK_BUTTON (choose));
+	EXPECT_TRUE (status_is ("request 0"));
+	d = ui->request_dialog (key ("sample"));
+	ASSERT_TRUE (d);
+	d->set_filename (second);
+	ASSERT_TRUE (run_until ([&] { return d->get_filename () == second; })) << d->get_filename ();
+	d->response (Gtk::RESPONSE_ACCEPT);
+	EXPECT_EQ (ui->request_dialog (key ("sample")), nullptr);
+	EXPECT_TRUE (run_until ([&] { return lv2->get_property (key ("sample")).get_string () == second; })) << lv2->get_property (key ("sample")).get_string ();
+
+	/* a dialog left open goes with the GUI's window */
+	gtk_button_clicked (GTK_BUTTON (choose));
+	ASSERT_TRUE (ui->request_dialog (key ("sample")));
+	w.reset ();
+	drain ();
+	EXPECT_EQ (lv2->get_property (key ("sample")).get_string (), second);
+	g_remove (first.c_str ());
+	g_remove (second.c_str ());
+	g_rmdir (dir.c_str ());
+}
