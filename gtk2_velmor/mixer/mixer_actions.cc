@@ -14,11 +14,19 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
+#include "zelt/compose.h"
+
+#include "widgets/tabbable.h"
+#include "zedor2ezu/actions.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/i18n.h"
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;
+using ZELT::string_compose;
 
 MixerActions::MixerActions (Mixer_UI& m)
 	: _mixer (m)
@@ -245,5 +253,103 @@ MixerActions::select_prev_strip ()
 {
 	if (_mixer.session ()) {
 		_mixer.session ()->selection ().select_prev_stripable (true, true);
+	}
+}
+
+void
+MixerActions::register_actions ()
+{
+	Glib::RefPtr<Gtk::ActionGroup> group = ActionManager::create_action_group (&_mixer, X_("Mixer"));
+	struct A {
+		char const* name;
+		char const* label;
+		void (Mixer_UI::*fn) ();
+	} const plain[] = {
+		{ "solo", _("Toggle Solo on Mixer-Selected Tracks/Busses"), &Mixer_UI::solo_action },
+		{ "mute", _("Toggle Mute on Mixer-Selected Tracks/Busses"), &Mixer_UI::mute_action },
+		{ "recenable", _("Toggle Rec-enable on Mixer-Selected Tracks/Busses"), &Mixer_UI::rec_enable_action },
+		{ "increment-gain", _("Increase Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_up_action },
+		{ "decrement-gain", _("Decrease Gain on Mixer-Selected Tracks/Busses"), &Mixer_UI::step_gain_down_action },
+		{ "unity-gain", _("Set Gain to 0dB on Mixer-Selected Tracks/Busses"), &Mixer_UI::unity_gain_action },
+		{ "copy-processors", _("Copy Selected Processors"), &Mixer_UI::copy_processors },
+		{ "cut-processors", _("Cut Selected Processors"), &Mixer_UI::cut_processors },
+		{ "paste-processors", _("Paste Selected Processors"), &Mixer_UI::paste_processors },
+		{ "delete-processors", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
+		{ "delete-processors-alt", _("Delete Selected Processors"), &Mixer_UI::delete_processors },
+		{ "select-all-processors", _("Select All (visible) Processors"), &Mixer_UI::select_all_processors },
+		{ "toggle-processors", _("Toggle Selected Processors"), &Mixer_UI::toggle_processors },
+		{ "ab-plugins", _("Toggle Selected Plugins"), &Mixer_UI::ab_plugins },
+		{ "select-none", _("Deselect all strips and processors"), &Mixer_UI::select_none },
+		{ "select-next-stripable", _("Select Next Mixer Strip"), &Mixer_UI::select_next_strip },
+		{ "select-prev-stripable", _("Select Previous Mixer Strip"), &Mixer_UI::select_prev_strip },
+		{ "scroll-left", _("Scroll Mixer Window to the left"), &Mixer_UI::scroll_left },
+		{ "scroll-right", _("Scroll Mixer Window to the right"), &Mixer_UI::scroll_right },
+	};
+	for (A const& a : plain) {
+		ActionManager::register_action (group, a.name, a.label, sigc::mem_fun (_mixer, a.fn));
+	}
+	ActionManager::register_action (group, "toggle-midi-input-active", _("Toggle MIDI Input Active for Mixer-Selected Tracks/Busses"), [this] () { _mixer.toggle_midi_input_active (false); });
+	struct E {
+		char const* name;
+		char const* label;
+		int elem;
+	} const elems[] = {
+		{ "ToggleStripEQ", _("Mixer Strips: Toggle EQs"), Mixer_UI::ElemEQ },
+		{ "ToggleStripBus", _("Mixer Strips: Toggle Sends"), Mixer_UI::ElemBus },
+		{ "ToggleStripComp", _("Mixer Strips: Toggle Comp"), Mixer_UI::ElemComp },
+		{ "ToggleStripSrnd", _("Mixer Strips: Toggle Immersive Panning"), Mixer_UI::ElemSrnd },
+		{ "ToggleStripGate", _("Mixer Strips: Toggle Gate"), Mixer_UI::ElemGate },
+		{ "ToggleStripDeEss", _("Mixer Strips: Toggle DeEsser"), Mixer_UI::ElemDeEss },
+		{ "ToggleStripDnse", _("Mixer Strips: Toggle Denoiser"), Mixer_UI::ElemDenoise },
+		{ "ToggleStripCtrls", _("Mixer Strips: Toggle Rec/Input"), Mixer_UI::ElemCtrl },
+	};
+	for (E const& e : elems) {
+		int const n = e.elem;
+		ActionManager::register_action (group, e.name, e.label, [this, n] () { _mixer.toggle_strip_elem (n); });
+	}
+	ActionManager::register_action (group, "ShowStripBus", _("Mixer Strips: Show Sends"), [this] () { _mixer.switch_strip_elem (Mixer_UI::ElemBus, true, false); });
+	for (int n = 1; n <= 12; ++n) {
+		int const i = n - 1;
+		ActionManager::register_action (group, string_compose ("store-mixer-scene-%1", n), string_compose (_("Store Mixer Scene #%1"), n), [this, i] () { _mixer.prompt_store_mixer_scene (i); });
+		ActionManager::register_action (group, string_compose ("recall-mixer-scene-%1", n), string_compose (_("Recall Mixer Scene #%1"), n), [this, i] () { _mixer.recall_mixer_scene (i, true, false); });
+		ActionManager::register_action (group, string_compose ("clear-mixer-scene-%1", n), string_compose (_("Clear Mixer Scene #%1"), n), [this, i] () { _mixer.clear_mixer_scene (i, true); });
+	}
+	ActionManager::register_toggle_action (group, "ToggleVCAPane", _("Mixer: Show VCAs"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleVCAPane", false)) {
+			_mixer._show_vca_pane = t->get_active ();
+			_mixer.sync_vca_pane ();
+		}
+	});
+	ActionManager::register_toggle_action (group, "TogglePraxelPane", _("Mixer: Show Praxelses"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "TogglePraxelPane", false)) {
+			_mixer._show_praxel_pane = t->get_active ();
+			_mixer.sync_praxel_pane ();
+		}
+	});
+	ActionManager::register_toggle_action (group, "ToggleMixerList", _("Mixer: Show Sidebar List"), [this] () {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerList", false)) {
+			_mixer._show_mixer_list = t->get_active ();
+			_mixer._sidebar.set_visible (_mixer._show_mixer_list);
+			/* on the mixer's page the sidebar is the page's right side */
+			if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
+				page->showhide_att_right (_mixer._show_mixer_list);
+			}
+		}
+	});
+	ActionManager::register_toggle_action (group, "ToggleMixerProps", _("Mixer: Show Properties Bottom"), sigc::mem_fun (_mixer, &Mixer_UI::toggle_mixer_props));
+	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false)) {
+		t->set_tooltip (_("Show/Hide Bottom Panel"));
+	}
+	ActionManager::register_toggle_action (group, "ToggleMonitorSection", _("Mixer: Show Monitor Section"), sigc::mem_fun (_mixer, &Mixer_UI::toggle_monitor_section));
+	ActionManager::register_toggle_action (group, "ToggleSurroundMaster", _("Immersive Panning"), sigc::mem_fun (_mixer, &Mixer_UI::toggle_surround_master));
+	ActionManager::register_toggle_action (group, "ToggleFoldbackStrip", _("Mixer: Show Foldback Strip"), sigc::mem_fun (_mixer, &Mixer_UI::toggle_foldback_strip));
+	/* the handlers never read the toggle state: each activation flips the
+	 * choice on the selected routes once */
+	ActionManager::register_toggle_action (group, "toggle-disk-monitor", _("Toggle Disk Monitoring"), [this] () { _mixer.toggle_monitor_action (MonitorDisk, false, false); });
+	ActionManager::register_toggle_action (group, "toggle-input-monitor", _("Toggle Input Monitoring"), [this] () { _mixer.toggle_monitor_action (MonitorInput, false, false); });
+	for (char const* n : { "ToggleVCAPane", "TogglePraxelPane", "ToggleMixerList", "ToggleMixerProps", "ToggleMonitorSection" }) {
+		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", n, false)) {
+			t->set_active (true);
+		}
 	}
 }

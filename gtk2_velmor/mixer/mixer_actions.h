@@ -4,7 +4,8 @@
  * (`Mixer_UI::targets`): solo, mute and record toggles through the route
  * groups, gain steps, MIDI input, monitoring choices, the processor
  * operations on each strip's processor list, A/B of the plug-ins, and the
- * session selection's next and previous strip. It owns nothing: the strips
+ * session selection's next and previous strip; it registers them with the
+ * mixer's other actions. It owns nothing: the strips
  * and the selection stay the mixer's. GUI thread only. */
 
 #include <functional>
@@ -23,6 +24,11 @@ class MixerActions
 {
 public:
 	explicit MixerActions (Mixer_UI&);
+
+	/* the "Mixer" action group: these actions, the section switches, the
+	 * scene slots' store, recall and clear, and the panes' toggles (all
+	 * shown at first) */
+	void register_actions ();
 
 	void solo ();
 	void mute ();

@@ -550,7 +550,7 @@ MixerStrip::apply_strip_scale ()
 	/* the processor list takes the room the sections leave. In the strips
 	 * pane it keeps four rows at least (more scroll): the input controls
 	 * above it give way first when the window is short
-	 * (Mixer_UI::fit_strips_to_height). The master's column and the mix
+	 * (MixerStripPanes::fit_strips_to_height). The master's column and the mix
 	 * busses' pane must show their strips whole in a short window: there it
 	 * may give up all but one row. */
 	int row_w = 0, row_h = 0;
@@ -1379,4 +1379,9 @@ MixerStrip::meter_sections ()
 void
 MixerStrip::fast_update ()
 {
+	/* the console sections meter on timers of their own; the fader block
+	 * shows while a send is shown, and meters that send */
+	if (_send_gain->get_visible ()) {
+		_send_gain->update_meters ();
+	}
 }

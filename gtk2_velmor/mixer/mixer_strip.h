@@ -193,6 +193,7 @@ public:
 	void apply_strip_scale ();
 	void set_slate_height (float scale);
 
+	/* the mixer's 40 ms meter update: the level of a shown send */
 	void fast_update ();
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();

@@ -56,8 +56,13 @@ class RouteProcessorSelection;
 class MixerActions;
 class MixerGroupList;
 class MixerGroupTabs;
+class MixerPaneScroller;
 class MixerPluginList;
+class MixerPropertiesPane;
 class MixerScenes;
+class MixerSpecialStrips;
+class MixerStripList;
+class MixerStripPanes;
 class MixerTemplateList;
 class PraxelSectionCanvas;
 class MixerStrip;
@@ -210,7 +215,7 @@ public:
 	void set_strip_width (Width, bool save);
 
 	/* the strip list: row order is the display order */
-	Gtk::TreeView& strip_list () { return _strip_list; }
+	Gtk::TreeView& strip_list ();
 	void redisplay_track_list ();
 	void sync_presentation_info_from_treeview ();
 	void sync_treeview_from_presentation_info (ZELT::PropertyChange const&);
@@ -373,25 +378,12 @@ public:
 private:
 	Mixer_UI ();
 	void build_window ();
-	void register_actions ();
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
 	void make_pending_strips ();
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
 	void remove_vca_column (VELMOR::Stripable*);
-	void stripable_property_changed (std::weak_ptr<VELMOR::Stripable>, ZELT::PropertyChange const&);
-	void track_visibility_toggled (Glib::ustring const& path);
-	/* one step of a pane: the adjustment goes to the edge of the strip at
-	 * or after (right) or before (left) its value, less one pixel */
-	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
-	std::vector<Gtk::Widget*> strip_row_children ();
-	std::vector<Gtk::Widget*> vca_children ();
-	std::vector<Gtk::Widget*> praxel_slot_children ();
-	/* the wheel's left and right steps: a sideways wheel, or up and down
-	 * with the tertiary modifier */
-	static bool wheel_steps (GdkEventScroll*, std::function<void ()> left, std::function<void ()> right);
-	static void move_into_view (Gtk::ScrolledWindow&, Gtk::Widget& content, Gtk::Widget&);
 	void clear_strips ();
 	void unbind_session ();
 
@@ -406,13 +398,11 @@ private:
 	std::weak_ptr<VELMOR::Stripable> _spilled;
 	ZELT::ScopedConnection _spill_gone;
 	ZELT::ScopedConnection _reflector;
-	ZELT::ScopedConnection _foldback_gone;
 	ZELT::ScopedConnection _fan_out;
 	ZELT::ScopedConnectionList _session_connections;
 	ZELT::ScopedConnectionList _stripable_connections;
 	sigc::connection _fast_update;
 	Width _strip_width;
-	bool _ignore_list_reorder;
 	bool _show_vca_pane;
 	bool _show_praxel_pane;
 	bool _show_mixer_list;
@@ -421,10 +411,8 @@ private:
 	MixerStrip* _entered_strip;
 	float _fitting_strip_elems;
 	bool _spilling;
-	static bool feeds_bus (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::Route> bus);
 	FoldbackStrip* _foldback_strip;
 	SurroundStrip* _surround_strip = nullptr;
-	ZELT::ScopedConnection _surround_strip_gone;
 	ZELT::ScopedConnection _vca_strip_gone;
 	Gtk::VBox _surround_column;
 	Gtk::VBox _monitor_column;
@@ -444,28 +432,24 @@ private:
 	sigc::connection _ui_option_connection;
 	int _fit_room = -1;
 	sigc::connection _fit_idle;
-	/* the gain and peak rows of a pane's strips give way while the pane
-	 * is too short for them (once the input controls have given `controls_give`) */
-	void spare_gain_peak_rows (int controls_give);
-	bool fit_strips_to_height ();
 	void sync_praxel_pane ();
 	/* the mix busses there are: the slots that hold a strip */
 	int praxel_bus_count () const;
 	void sync_vca_pane ();
 
-	struct Columns : public Gtk::TreeModelColumnRecord {
-		Columns ()
-		{
-			add (label);
-			add (shown);
-			add (stripable);
-		}
-		Gtk::TreeModelColumn<std::string> label;
-		Gtk::TreeModelColumn<bool> shown;
-		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable;
-	};
-	Columns _columns;
-	std::unique_ptr<Gtk::Menu> _strip_list_menu;
+	/* the parts of the mixer in classes of their own */
+	friend class MixerActions;
+	friend class MixerPaneScroller;
+	friend class MixerPropertiesPane;
+	friend class MixerScreenshot;
+	friend class MixerSpecialStrips;
+	friend class MixerState;
+	friend class MixerStripPanes;
+	std::unique_ptr<MixerStripList> _strip_list;
+	std::unique_ptr<MixerStripPanes> _panes;
+	std::unique_ptr<MixerPaneScroller> _scroller;
+	std::unique_ptr<MixerSpecialStrips> _special;
+	std::unique_ptr<MixerPropertiesPane> _properties;
 	/* the sidebar's plug-in page */
 	std::unique_ptr<MixerPluginList> _plugins;
 	std::unique_ptr<MixerTemplateList> _templates;
@@ -474,9 +458,6 @@ private:
 	Gtk::Notebook _sidebar_pages;
 	VelmorWidgets::MetaButton* _sidebar_pager_1 = nullptr;
 	VelmorWidgets::MetaButton* _sidebar_pager_2 = nullptr;
-	ZELT::ScopedConnectionList _group_connections;
-	Glib::RefPtr<Gtk::ListStore> _strip_list_model;
-	Gtk::TreeView _strip_list;
 
 	std::list<MixerStrip*> _strips;
 	/* a VCA's place in the pane: its strip above its assignment row */
@@ -501,11 +482,7 @@ private:
 	Gtk::VBox _sidebar;
 	Gtk::HBox _properties_row;
 	Gtk::ScrolledWindow _properties_scroller;
-	/* the page height the divider above the pane was last set for */
-	int _properties_divider_total = -1;
-	int _properties_divider_wanted = -1;
 	SelectionPropertiesBox* _properties_box = nullptr;
-	Gtk::ScrolledWindow _strip_list_scroller;
 	std::unique_ptr<MixerScenes> _scenes;
 	std::unique_ptr<MixerActions> _actions;
 	/* the strips, then the mix busses; the divider is a fraction of the

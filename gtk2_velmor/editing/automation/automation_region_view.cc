@@ -78,11 +78,11 @@ AutomationRegionView::region_list () const
 }
 
 void
-AutomationRegionView::init (bool)
+AutomationRegionView::init ()
 {
 	disable_display ();
 	enable_display (false);
-	RegionView::init (false);
+	RegionView::init ();
 	reset_width_dependent_items (std::max (1.0, std::round (_region->length ().samples () / samples_per_pixel)));
 	set_height (trackview.current_height ());
 	set_colors ();

@@ -28,7 +28,7 @@ public:
 	                      Noktal::Parameter const&, std::shared_ptr<VELMOR::AutomationList>, double samples_per_pixel, uint32_t basic_color);
 	~AutomationRegionView () override;
 
-	void init (bool) override;
+	void init () override;
 
 	/* Makes the line over `list` (replacing any earlier one). */
 	void create_line (std::shared_ptr<VELMOR::AutomationList>);

@@ -89,7 +89,7 @@ AutomationStreamView::add_region_view_internal (std::shared_ptr<VELMOR::Region> 
 		}
 	}
 	AutomationRegionView* arv = new AutomationRegionView (_canvas_group, _lane, r, _lane.parameter (), list, _samples_per_pixel, region_color);
-	arv->init (false);
+	arv->init ();
 	_region_views.push_front (arv);
 	std::weak_ptr<VELMOR::Region> wr (r);
 	r->DropReferences.connect (*this, ZELT::invalidator (static_cast<StreamView&> (*this)), [this, wr] () { remove_region_view (wr); },

@@ -116,7 +116,7 @@ RegionMoveDrag::make_copies ()
 			continue;
 		}
 		AudioRegionView* nv = new AudioRegionView (rtv->view ()->region_container (), *rtv, ar, _editor.samples_per_pixel (), arv->get_fill_color_value ());
-		nv->init (false);
+		nv->init ();
 		nv->set_height (arv->height ());
 		nv->get_canvas_group ()->set_position (arv->get_canvas_group ()->position ());
 		nv->get_canvas_group ()->show ();

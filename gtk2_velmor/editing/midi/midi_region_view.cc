@@ -58,7 +58,7 @@ MidiRegionView::MidiRegionView (MidiRegionView const& other, std::shared_ptr<VEL
 	, MidiView (midi_track_of (static_cast<RouteTimeAxisView&> (other.trackview)), *group, other._editing_context,
 	            background_of (static_cast<RouteTimeAxisView&> (other.trackview)))
 {
-	init (false);
+	init ();
 }
 
 MidiRegionView::~MidiRegionView ()
@@ -71,10 +71,10 @@ MidiRegionView::~MidiRegionView ()
 }
 
 void
-MidiRegionView::init (bool)
+MidiRegionView::init ()
 {
 	disable_display ();
-	RegionView::init (false);
+	RegionView::init ();
 	_note_group->set_name ("note group for " + get_item_name ());
 	MidiView::set_region (std::dynamic_pointer_cast<VELMOR::MidiRegion> (_region));
 

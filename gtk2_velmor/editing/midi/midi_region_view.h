@@ -34,7 +34,7 @@ public:
 	MidiRegionView (MidiRegionView const& other, std::shared_ptr<VELMOR::MidiRegion>);
 	~MidiRegionView () override;
 
-	void init (bool wait_for_data) override;
+	void init () override;
 
 	void set_selected (bool) override;
 	void set_height (double) override;

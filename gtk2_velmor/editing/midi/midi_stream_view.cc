@@ -245,7 +245,7 @@ MidiStreamView::create_region_view (std::shared_ptr<VELMOR::Region> r, bool, boo
 	} else {
 		mrv = new MidiRegionView (_region_container, _trackview.editor (), _trackview, region, _samples_per_pixel, region_color);
 	}
-	mrv->init (false);
+	mrv->init ();
 	return mrv;
 }
 

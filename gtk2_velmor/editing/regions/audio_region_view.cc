@@ -122,7 +122,7 @@ AudioRegionView::track_channels () const
 }
 
 void
-AudioRegionView::init (bool wfd)
+AudioRegionView::init ()
 {
 	pending_peak_rect = new Rectangle (group);
 	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
@@ -131,7 +131,7 @@ AudioRegionView::init (bool wfd)
 	pending_peak_rect->set_data ("regionview", this);
 	pending_peak_rect->hide ();
 
-	RegionView::init (wfd);
+	RegionView::init ();
 
 	if (!_recording) {
 		/* the extent of each fade, filled while the fade is inactive */

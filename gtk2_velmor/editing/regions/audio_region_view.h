@@ -51,7 +51,7 @@ public:
 	                 TimeAxisViewItem::Visibility = TimeAxisViewItem::Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
 	~AudioRegionView () override;
 
-	void init (bool wait_for_data) override;
+	void init () override;
 
 	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
 

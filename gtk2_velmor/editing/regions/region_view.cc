@@ -41,7 +41,6 @@ RegionView::RegionView (Container* parent, TimeAxisView& tv, std::shared_ptr<VEL
 	, sync_line (0)
 	, valid (true)
 	, in_destructor (false)
-	, wait_for_data (false)
 	, _disable_display (0)
 	, _pending_redisplay (false)
 	, _pixel_width (1.0)
@@ -80,9 +79,8 @@ RegionView::set_selected (bool yn)
 }
 
 void
-RegionView::init (bool wfd)
+RegionView::init ()
 {
-	wait_for_data = wfd;
 	group->set_data ("regionview", this);
 	if (frame) {
 		frame->set_data ("regionview", this);

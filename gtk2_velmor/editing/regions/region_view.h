@@ -47,9 +47,9 @@ public:
 	~RegionView () override;
 
 	/* called once, after construction, by whoever made the view: canvas
-	 * data, width, colours, name and the region's signals (wait_for_data
-	 * is only recorded) */
-	virtual void init (bool wait_for_data);
+	 * data, width, colours, name and the region's signals (an audio view's
+	 * waves come as their peaks are ready, whoever made it) */
+	virtual void init ();
 
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
 	/* a mark for the lane's redisplay: views left invalid go */
@@ -180,7 +180,6 @@ protected:
 	std::list<GhostRegion*> ghosts;
 	bool valid;
 	bool in_destructor;
-	bool wait_for_data;
 	int _disable_display;
 	bool _pending_redisplay;
 	double _pixel_width;

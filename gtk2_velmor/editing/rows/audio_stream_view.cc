@@ -52,7 +52,7 @@ AudioStreamView::create_region_view (std::shared_ptr<VELMOR::Region> r, bool wai
 	}
 	/* its waves only when it lies on the screen or near it */
 	arv->set_realised (screen_distance (arv) == 0);
-	arv->init (wait_for_waves);
+	arv->init ();
 	arv->set_height (child_height ());
 	if (region->length_samples () == 1) {
 		/* a recording region before its first data */

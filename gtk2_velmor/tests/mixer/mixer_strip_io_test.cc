@@ -356,6 +356,45 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_FALSE (ms.gain_meter ().get_visible ());
 }
 
+/* The fader block of a shown send meters the send on the mixer's meter
+ * update: its peak shows the level sent; back to the route, the block is
+ * hidden and left alone. */
+TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	send->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	ms.show_send (send);
+	drain ();
+	ASSERT_TRUE (ms.send_gain_meter ().get_visible ());
+	/* the peak shown, in dB */
+	auto level = [&ms] () {
+		std::string const t = ms.send_gain_meter ().peak_entry ().get_text ();
+		return t == "-inf" ? -200.f : std::stof (t);
+	};
+	_mixer->fast_update_strips ();
+	EXPECT_LT (level (), -60.f) << "silence before the tone";
+	feed_sine (t, 1000.f, -6.f);
+	run_cycles (64);
+	_mixer->fast_update_strips ();
+	EXPECT_GT (level (), -20.f) << "the send's level reaches its meter";
+	EXPECT_LT (level (), 3.f);
+
+	ms.revert_to_default_display ();
+	drain ();
+	EXPECT_FALSE (ms.send_gain_meter ().get_visible ());
+	/* a reset of the peak takes effect at the next meter update, which a
+	 * hidden block does not get */
+	ms.send_gain_meter ().reset_peak_display ();
+	_mixer->fast_update_strips ();
+	EXPECT_GT (level (), -20.f) << "a hidden block is not metered";
+}
+
 /* Editing an aux send (the custom and the generic command alike) shows its
  * level in the strip's fader block, a second edit gives the route's fader
  * back; no window opens for it. A box without a strip takes the command
