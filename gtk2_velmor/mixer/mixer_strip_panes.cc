@@ -28,6 +28,7 @@
 #include "mixer/mixer_ui.h"
 #include "mixer/vca_master_strip.h"
 #include "strips/route/control_slave_ui.h"
+#include "config/add_channels_click.h"
 
 using namespace VELMOR;
 
@@ -555,7 +556,7 @@ MixerStripPanes::extend_strip_selection_to (MixerStrip* clicked)
 bool
 MixerStripPanes::strip_scroller_button_event (GdkEventButton* ev)
 {
-	if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+	if (VELMOR_UI_UTILS::is_add_channels_click (ev)) {
 		_mixer.new_track_or_bus ();
 		return true;
 	}

@@ -44,6 +44,7 @@
 #include "pages/recorder_ruler.h"
 #include "pages/track_record_axis.h"
 #include "plugins/selector/instrument_selector.h"
+#include "config/add_channels_click.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
@@ -1196,7 +1197,7 @@ RecorderUI::update_meters ()
 bool
 RecorderUI::scroller_button_event (GdkEventButton* ev)
 {
-	if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+	if (VELMOR_UI_UTILS::is_add_channels_click (ev)) {
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->add_route ();
 		}

@@ -40,6 +40,7 @@
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
+#include "config/add_channels_click.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",
@@ -747,7 +748,7 @@ TriggerPage::follow_bottom_pane ()
 bool
 TriggerPage::no_strip_button_event (GdkEventButton* ev)
 {
-	if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+	if (VELMOR_UI_UTILS::is_add_channels_click (ev)) {
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->add_route ();
 		}
