@@ -68,7 +68,7 @@
 #include "mixer/mixer_pane_scroller.h"
 #include "mixer/mixer_scenes.h"
 #include "mixer/mixer_screenshot.h"
-#include "mixer/mixer_special_strips.h"
+#include "mixer/mixer_bus_columns.h"
 #include "mixer/mixer_state.h"
 #include "mixer/mixer_strip_list.h"
 #include "mixer/mixer_strip_panes.h"
@@ -202,7 +202,7 @@ Mixer_UI::Mixer_UI ()
 	_actions.reset (new MixerActions (*this));
 	_scroller.reset (new MixerPaneScroller (*this));
 	_panes.reset (new MixerStripPanes (*this));
-	_special.reset (new MixerSpecialStrips (*this));
+	_bus_columns.reset (new MixerBusColumns (*this));
 	_strip_list.reset (new MixerStripList (*this));
 	_properties.reset (new MixerPropertiesPane (*this));
 	build_window ();
@@ -223,7 +223,7 @@ Mixer_UI::Mixer_UI ()
 		_pane_toggles.pack_start (*b, true, true);
 		if (std::string (p.action) == "ToggleMonitorSection") {
 			_mon_button = b;
-			b->signal_button_release_event ().connect (sigc::mem_fun (*_special, &MixerSpecialStrips::mon_button_press), false);
+			b->signal_button_release_event ().connect (sigc::mem_fun (*_bus_columns, &MixerBusColumns::mon_button_press), false);
 		}
 	}
 	_pane_toggles.show_all ();
@@ -465,7 +465,7 @@ Mixer_UI::set_session (Session* s)
 			_selection->presentation_info_changed (pc);
 		}
 	}, gui_loop ());
-	_special->connect_session (*s, _session_connections);
+	_bus_columns->connect_session (*s, _session_connections);
 	auto tabs = [this] () { _group_tabs->set_dirty (); };
 	s->RouteGroupAdded.connect (_session_connections, invalidator (*this), [this] (RouteGroup*) { route_groups_changed (); }, gui_loop ());
 	s->RouteGroupRemoved.connect (_session_connections, invalidator (*this), [this] () { route_groups_changed (); }, gui_loop ());
@@ -563,7 +563,7 @@ Mixer_UI::clear_strips ()
 		}
 		delete ms;
 	}
-	_special->clear ();
+	_bus_columns->clear ();
 	std::list<VcaColumn> columns;
 	columns.swap (_vca_columns);
 	for (VcaColumn& v : columns) {
@@ -594,7 +594,7 @@ Mixer_UI::add_stripables (StripableList sl)
 			add_vca (vca);
 		} else if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
 			if (r->is_foldbackbus ()) {
-				_special->add_foldback (r);
+				_bus_columns->add_foldback (r);
 				continue;
 			}
 			if (r->is_surround_master () || r->is_monitor ()) {
@@ -1114,29 +1114,29 @@ Mixer_UI::move_praxel_into_view (std::shared_ptr<Stripable> s) { _scroller->move
 /* ------------------------------------------- monitor, foldback, surround */
 
 void
-Mixer_UI::set_special_route (std::shared_ptr<Route> r) { _special->set_special_route (r); }
+Mixer_UI::set_special_route (std::shared_ptr<Route> r) { _bus_columns->set_special_route (r); }
 void
-Mixer_UI::toggle_monitor_section () { _special->toggle_monitor_section (); }
+Mixer_UI::toggle_monitor_section () { _bus_columns->toggle_monitor_section (); }
 void
-Mixer_UI::showhide_monitor_section (bool yn) { _special->showhide_monitor_section (yn); }
+Mixer_UI::showhide_monitor_section (bool yn) { _bus_columns->showhide_monitor_section (yn); }
 void
-Mixer_UI::monitor_section_attached () { _special->monitor_section_attached (); }
+Mixer_UI::monitor_section_attached () { _bus_columns->monitor_section_attached (); }
 void
-Mixer_UI::monitor_section_detached () { _special->monitor_section_detached (); }
+Mixer_UI::monitor_section_detached () { _bus_columns->monitor_section_detached (); }
 void
-Mixer_UI::monitor_section_going_away () { _special->monitor_section_going_away (); }
+Mixer_UI::monitor_section_going_away () { _bus_columns->monitor_section_going_away (); }
 bool
-Mixer_UI::mon_button_press (GdkEventButton* ev) { return _special->mon_button_press (ev); }
+Mixer_UI::mon_button_press (GdkEventButton* ev) { return _bus_columns->mon_button_press (ev); }
 bool
-Mixer_UI::ask_for_monitor_section (bool was_shown) { return _special->ask_for_monitor_section (was_shown); }
+Mixer_UI::ask_for_monitor_section (bool was_shown) { return _bus_columns->ask_for_monitor_section (was_shown); }
 void
-Mixer_UI::toggle_foldback_strip () { _special->toggle_foldback_strip (); }
+Mixer_UI::toggle_foldback_strip () { _bus_columns->toggle_foldback_strip (); }
 void
-Mixer_UI::showhide_foldback_strip (bool yn) { _special->showhide_foldback_strip (yn); }
+Mixer_UI::showhide_foldback_strip (bool yn) { _bus_columns->showhide_foldback_strip (yn); }
 void
-Mixer_UI::toggle_surround_master () { _special->toggle_surround_master (); }
+Mixer_UI::toggle_surround_master () { _bus_columns->toggle_surround_master (); }
 void
-Mixer_UI::sync_surround_action () { _special->sync_surround_action (); }
+Mixer_UI::sync_surround_action () { _bus_columns->sync_surround_action (); }
 PraxelSectionCanvas*
 Mixer_UI::surround_master_canvas () const { return _surround_strip ? &_surround_strip->canvas () : nullptr; }
 PraxelSectionCanvas*

@@ -60,7 +60,7 @@ class MixerPaneScroller;
 class MixerPluginList;
 class MixerPropertiesPane;
 class MixerScenes;
-class MixerSpecialStrips;
+class MixerBusColumns;
 class MixerStripList;
 class MixerStripPanes;
 class MixerTemplateList;
@@ -442,13 +442,13 @@ private:
 	friend class MixerPaneScroller;
 	friend class MixerPropertiesPane;
 	friend class MixerScreenshot;
-	friend class MixerSpecialStrips;
+	friend class MixerBusColumns;
 	friend class MixerState;
 	friend class MixerStripPanes;
 	std::unique_ptr<MixerStripList> _strip_list;
 	std::unique_ptr<MixerStripPanes> _panes;
 	std::unique_ptr<MixerPaneScroller> _scroller;
-	std::unique_ptr<MixerSpecialStrips> _special;
+	std::unique_ptr<MixerBusColumns> _bus_columns;
 	std::unique_ptr<MixerPropertiesPane> _properties;
 	/* the sidebar's plug-in page */
 	std::unique_ptr<MixerPluginList> _plugins;

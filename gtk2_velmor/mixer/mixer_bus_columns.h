@@ -1,6 +1,6 @@
 #pragma once
 
-/* MixerSpecialStrips: the mixer's columns for the session's special busses,
+/* MixerBusColumns: the mixer's columns for the session's own busses,
  * each shown by its own toggle action: the monitor section ("Monitor"
  * column, "ToggleMonitorSection", torn off into a window of its own where
  * the user left it; the "MON" button's menu adds or removes the monitor
@@ -25,10 +25,10 @@ class Session;
 
 class Mixer_UI;
 
-class MixerSpecialStrips : public sigc::trackable
+class MixerBusColumns : public sigc::trackable
 {
 public:
-	explicit MixerSpecialStrips (Mixer_UI&);
+	explicit MixerBusColumns (Mixer_UI&);
 
 	/* the monitor bus gets the monitor section, the surround master its strip */
 	void set_special_route (std::shared_ptr<VELMOR::Route>);

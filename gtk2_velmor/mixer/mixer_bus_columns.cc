@@ -1,4 +1,4 @@
-#include "mixer/mixer_special_strips.h"
+#include "mixer/mixer_bus_columns.h"
 
 #include <gtkmm/menuitem.h>
 #include <gtkmm/toggleaction.h>
@@ -24,7 +24,7 @@
 using namespace VELMOR;
 using ZELT::invalidator;
 
-MixerSpecialStrips::MixerSpecialStrips (Mixer_UI& m)
+MixerBusColumns::MixerBusColumns (Mixer_UI& m)
 	: _mixer (m)
 {
 	/* the surround master's strip goes by itself when its route goes */
@@ -56,7 +56,7 @@ MixerSpecialStrips::MixerSpecialStrips (Mixer_UI& m)
 }
 
 void
-MixerSpecialStrips::add_foldback (std::shared_ptr<Route> r)
+MixerBusColumns::add_foldback (std::shared_ptr<Route> r)
 {
 	/* one foldback strip shows one foldback bus at a time */
 	if (_mixer._foldback_strip) {
@@ -77,7 +77,7 @@ MixerSpecialStrips::add_foldback (std::shared_ptr<Route> r)
 }
 
 void
-MixerSpecialStrips::connect_session (Session& s, ZELT::ScopedConnectionList& connections)
+MixerBusColumns::connect_session (Session& s, ZELT::ScopedConnectionList& connections)
 {
 	s.SurroundMasterAddedOrRemoved.connect (connections, invalidator (_mixer), [this] () {
 		Session* session = _mixer._session;
@@ -102,7 +102,7 @@ MixerSpecialStrips::connect_session (Session& s, ZELT::ScopedConnectionList& con
 }
 
 void
-MixerSpecialStrips::clear ()
+MixerBusColumns::clear ()
 {
 	if (SurroundStrip* ss = _mixer._surround_strip) {
 		_mixer._surround_strip = nullptr;
@@ -123,7 +123,7 @@ MixerSpecialStrips::clear ()
 }
 
 void
-MixerSpecialStrips::set_special_route (std::shared_ptr<Route> r)
+MixerBusColumns::set_special_route (std::shared_ptr<Route> r)
 {
 	if (r->is_monitor ()) {
 		/* the monitor section panel, bound to the monitor route */
@@ -141,8 +141,8 @@ MixerSpecialStrips::set_special_route (std::shared_ptr<Route> r)
 			c.disconnect ();
 		}
 		_mixer._tearoff_connections.clear ();
-		_mixer._tearoff_connections.push_back (_mixer._monitor_section->tearoff ().Detach.connect (sigc::mem_fun (*this, &MixerSpecialStrips::monitor_section_detached)));
-		_mixer._tearoff_connections.push_back (_mixer._monitor_section->tearoff ().Attach.connect (sigc::mem_fun (*this, &MixerSpecialStrips::monitor_section_attached)));
+		_mixer._tearoff_connections.push_back (_mixer._monitor_section->tearoff ().Detach.connect (sigc::mem_fun (*this, &MixerBusColumns::monitor_section_detached)));
+		_mixer._tearoff_connections.push_back (_mixer._monitor_section->tearoff ().Attach.connect (sigc::mem_fun (*this, &MixerBusColumns::monitor_section_attached)));
 		if (_mixer._monitor_section->tearoff ().torn_off ()) {
 			monitor_section_detached ();
 		} else {
@@ -163,20 +163,20 @@ MixerSpecialStrips::set_special_route (std::shared_ptr<Route> r)
 }
 
 void
-MixerSpecialStrips::toggle_monitor_section ()
+MixerBusColumns::toggle_monitor_section ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
 	showhide_monitor_section (t && t->get_active ());
 }
 
 void
-MixerSpecialStrips::showhide_monitor_section (bool yn)
+MixerBusColumns::showhide_monitor_section (bool yn)
 {
 	_mixer._monitor_column.set_visible (yn && Config && Config->get_use_monitor_bus () && _mixer._monitor_section->route ());
 }
 
 void
-MixerSpecialStrips::monitor_section_attached ()
+MixerBusColumns::monitor_section_attached ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
 	if (t) {
@@ -186,7 +186,7 @@ MixerSpecialStrips::monitor_section_attached ()
 }
 
 void
-MixerSpecialStrips::monitor_section_detached ()
+MixerBusColumns::monitor_section_detached ()
 {
 	if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false)) {
 		t->set_sensitive (false);
@@ -194,7 +194,7 @@ MixerSpecialStrips::monitor_section_detached ()
 }
 
 void
-MixerSpecialStrips::monitor_section_going_away ()
+MixerBusColumns::monitor_section_going_away ()
 {
 	/* where the floating window was, for the next monitor section */
 	if (XMLNode* ui = Config ? Config->extra_xml (X_("UI")) : nullptr) {
@@ -213,7 +213,7 @@ MixerSpecialStrips::monitor_section_going_away ()
 }
 
 bool
-MixerSpecialStrips::mon_button_press (GdkEventButton* ev)
+MixerBusColumns::mon_button_press (GdkEventButton* ev)
 {
 	bool const on = Config && Config->get_use_monitor_bus ();
 	if (ev->button == 3) {
@@ -242,12 +242,12 @@ MixerSpecialStrips::mon_button_press (GdkEventButton* ev)
 	 * answer sets the action's final state. */
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleMonitorSection", false);
 	bool const was_shown = t && t->get_active ();
-	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &MixerSpecialStrips::ask_for_monitor_section), was_shown));
+	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (*this, &MixerBusColumns::ask_for_monitor_section), was_shown));
 	return false;
 }
 
 bool
-MixerSpecialStrips::ask_for_monitor_section (bool was_shown)
+MixerBusColumns::ask_for_monitor_section (bool was_shown)
 {
 	if (!Config || Config->get_use_monitor_bus ()) {
 		return false;
@@ -271,14 +271,14 @@ MixerSpecialStrips::ask_for_monitor_section (bool was_shown)
 }
 
 void
-MixerSpecialStrips::toggle_foldback_strip ()
+MixerBusColumns::toggle_foldback_strip ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleFoldbackStrip", false);
 	showhide_foldback_strip (t && t->get_active ());
 }
 
 void
-MixerSpecialStrips::showhide_foldback_strip (bool yn)
+MixerBusColumns::showhide_foldback_strip (bool yn)
 {
 	_mixer._show_foldback_strip = yn;
 	if (_mixer._foldback_strip) {
@@ -287,7 +287,7 @@ MixerSpecialStrips::showhide_foldback_strip (bool yn)
 }
 
 void
-MixerSpecialStrips::toggle_surround_master ()
+MixerBusColumns::toggle_surround_master ()
 {
 	if (!_mixer._session || !_mixer._session->zephal_barrier ()) {
 		return;
@@ -318,7 +318,7 @@ MixerSpecialStrips::toggle_surround_master ()
 }
 
 void
-MixerSpecialStrips::sync_surround_action ()
+MixerBusColumns::sync_surround_action ()
 {
 	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Mixer", "ToggleSurroundMaster", false);
 	if (!_mixer._session || !t || _mixer._session->config.get_use_surround_master () == t->get_active ()) {
