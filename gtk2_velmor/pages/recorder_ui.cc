@@ -37,6 +37,7 @@
 #include "config/i18n.h"
 #include "config/natural_compare.h"
 #include "config/ui_config.h"
+#include "config/velmor_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "pages/recorder_group_tabs.h"
@@ -1225,7 +1226,8 @@ RecorderUI::new_track_for_port (DataType dt, std::string const& port)
 	const std::string pretty = e ? e->get_pretty_name_by_name (port) : std::string ();
 	const std::string shown = pretty.empty () ? port : pretty;
 
-	Gtk::Dialog d (_("Create track for input"), true, true);
+	/* modal, without a separator, at the GUI's default dialog position */
+	VelmorDialog d (_("Create track for input"), true, false);
 	Gtk::Entry name;
 	name.set_text (shown);
 	name.set_activates_default (true);
@@ -1249,7 +1251,6 @@ RecorderUI::new_track_for_port (DataType dt, std::string const& port)
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	d.set_default_response (Gtk::RESPONSE_OK);
-	d.set_position (Gtk::WIN_POS_MOUSE);
 	d.show_all ();
 	if (d.run () != Gtk::RESPONSE_OK) {
 		return false;

@@ -9,8 +9,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <sys/statvfs.h>
 
+#include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -55,6 +57,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
 #include "config/ui_config.h"
+#include "config/velmor_dialog.h"
 #include "config/window_manager.h"
 #include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
@@ -628,6 +631,93 @@ TEST_F (RecorderPage, ANewTrackForAnInputIsFedByIt)
 	std::shared_ptr<RouteList> rl (new RouteList);
 	rl->push_back (keys);
 	session->remove_routes (rl);
+}
+
+/* the "+" of an input row asks for the new track's name in a dialog without
+ * a separator, placed where the option puts the program's dialogs; Cancel
+ * makes nothing, OK makes the named track fed by that input */
+TEST_F (RecorderPage, TheAddTrackButtonsDialogNamesTheTrackAndIsPlacedLikeTheOtherDialogs)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	Gtk::WindowPosition const was = ui.get_default_window_position ();
+	ui.set_default_window_position (Gtk::WIN_POS_CENTER);
+	RecorderUI::InputPort* r = row (capture (2));
+	ASSERT_NE (r, nullptr);
+	/* the pointer in a corner, where a dialog placed at the pointer would go */
+	Glib::RefPtr<Gdk::Display> const display = Gdk::Display::get_default ();
+	Glib::RefPtr<Gdk::Screen> const screen = display->get_default_screen ();
+	gdk_display_warp_pointer (display->gobj (), screen->gobj (), 5, 5);
+	program_fixture::iterate_for (50);
+
+	struct Case {
+		char const* what;
+		int response;
+		char const* typed;
+	} const cases[] = {
+		{ "Cancel", Gtk::RESPONSE_CANCEL, "Not made" },
+		{ "OK", Gtk::RESPONSE_OK, "Through the dialog" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::string title, initial;
+		bool separator = true;
+		int centre_x = -1, centre_y = -1;
+		answer_next<VelmorDialog> ([&, c] (VelmorDialog& d) {
+			title = d.get_title ();
+			separator = d.get_has_separator ();
+			int x, y, w, h;
+			d.get_position (x, y);
+			d.get_size (w, h);
+			centre_x = x + w / 2;
+			centre_y = y + h / 2;
+			std::function<Gtk::Entry* (Gtk::Widget&)> entry_in = [&entry_in] (Gtk::Widget& w) -> Gtk::Entry* {
+				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (&w)) {
+					return e;
+				}
+				if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+					for (Gtk::Widget* child : box->get_children ()) {
+						if (Gtk::Entry* e = entry_in (*child)) {
+							return e;
+						}
+					}
+				}
+				return nullptr;
+			};
+			if (Gtk::Entry* e = entry_in (*d.get_vbox ())) {
+				initial = e->get_text ();
+				e->set_text (c.typed);
+			}
+			return c.response;
+		});
+		size_t const before = session->get_tracks ()->size ();
+		send_button (r->add_button (), GDK_BUTTON_PRESS, 1);
+		send_button (r->add_button (), GDK_BUTTON_RELEASE, 1);
+		EXPECT_EQ (title, "Create track for input");
+		EXPECT_FALSE (separator);
+		EXPECT_NEAR (centre_x, screen->get_width () / 2, 2) << "the dialog is not centred as the option asks";
+		EXPECT_NEAR (centre_y, screen->get_height () / 2, 2) << "the dialog is not centred as the option asks";
+		std::string const pretty = AudioEngine::instance ()->get_pretty_name_by_name (capture (2));
+		EXPECT_EQ (initial, pretty.empty () ? capture (2) : pretty) << "the name starts as the port's";
+		std::shared_ptr<Route> made;
+		std::shared_ptr<RouteList> const tracks = session->get_tracks ();
+		for (auto const& t : *tracks) {
+			if (t->name () == c.typed) {
+				made = t;
+			}
+		}
+		if (c.response == Gtk::RESPONSE_OK) {
+			ASSERT_TRUE (made);
+			EXPECT_EQ (session->get_tracks ()->size (), before + 1);
+			EXPECT_TRUE (made->input ()->connected_to (capture (2)));
+			std::shared_ptr<RouteList> rl (new RouteList);
+			rl->push_back (made);
+			session->remove_routes (rl);
+		} else {
+			EXPECT_FALSE (made);
+			EXPECT_EQ (session->get_tracks ()->size (), before);
+		}
+	}
+	ui.set_default_window_position (was);
 }
 
 /* an I/O plug-in's inputs get rows of their own; when it goes, its rows
