@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <sstream>
+#include <unordered_set>
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
@@ -139,6 +140,17 @@ MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Midi
 	lencol->set_expand (true);
 	_view.append_column (*lencol);
 
+	/* Every row has one height and every column a width of its own, known
+	 * before any row is there: the view lays out only the rows on screen,
+	 * never each of a region's thousands of notes. */
+	for (int i = StartColumn; i <= LengthColumn; ++i) {
+		_view.get_column (i)->set_sizing (Gtk::TREE_VIEW_COLUMN_FIXED);
+	}
+	fit_column_widths ();
+	_view.set_fixed_height_mode (true);
+	/* the font is known for sure once the view is in the window, and may change */
+	_view.signal_style_changed ().connect ([this] (Glib::RefPtr<Gtk::Style> const&) { fit_column_widths (); });
+
 	_view.set_headers_visible (true);
 	_view.set_rules_hint (true);
 	_view.get_selection ()->set_mode (Gtk::SELECTION_MULTIPLE);
@@ -238,6 +250,48 @@ MidiListEditor::column_number (Gtk::TreeViewColumn* col) const
 }
 
 void
+MidiListEditor::fit_column_widths ()
+{
+	/* the widest text each column can show, in the view's font */
+	std::vector<std::string> widest[LengthColumn + 1];
+	widest[StartColumn] = { "8888|88|8888" };
+	widest[ChannelColumn] = { "16" };
+	widest[NumColumn] = { "127" };
+	for (int n = 0; n < 128; ++n) {
+		widest[NameColumn].push_back (VELMOR::ParameterDescriptor::midi_note_name (n, true, true, false));
+	}
+	widest[VelocityColumn] = { "127" };
+	widest[LengthColumn] = { "88888888" };
+	for (auto const& nl : _note_length_map) {
+		widest[LengthColumn].push_back (nl.second);
+	}
+
+	int separator = 0;
+	int focus = 0;
+	gtk_widget_style_get (GTK_WIDGET (_view.gobj ()), "horizontal-separator", &separator, "focus-line-width", &focus, NULL);
+	Glib::RefPtr<Pango::Layout> layout = _view.create_pango_layout ("");
+	for (int i = StartColumn; i <= LengthColumn; ++i) {
+		Gtk::TreeViewColumn* col = _view.get_column (i);
+		int text = 0;
+		for (std::string const& t : widest[i]) {
+			int w, h;
+			layout->set_text (t);
+			layout->get_pixel_size (w, h);
+			text = std::max (text, w);
+		}
+		int xpad = 0;
+		if (Gtk::CellRenderer* r = _view.get_column_cell_renderer (i)) {
+			xpad = r->property_xpad ();
+		}
+		/* the title on its button: the label, the button's frame and focus */
+		int title, h;
+		layout->set_text (col->get_title ());
+		layout->get_pixel_size (title, h);
+		col->set_fixed_width (std::max (text + 2 * xpad + separator + 2 * focus + 8, title + 16));
+	}
+}
+
+void
 MidiListEditor::redisplay_model ()
 {
 	/* An edit in progress (or one asked for before the rows changed) goes on
@@ -258,17 +312,21 @@ MidiListEditor::redisplay_model ()
 		_view.get_cursor (cursor_path, cursor_column);
 	}
 
-	std::vector<NotePtr> selected;
+	/* the selected notes, found again by address while the rows are made */
+	std::unordered_set<Noktal::Note<Beats> const*> selected;
 	for (Gtk::TreeModel::Path const& p : _view.get_selection ()->get_selected_rows ()) {
 		Gtk::TreeModel::iterator it = _model->get_iter (p);
 		if (it) {
-			selected.push_back ((*it)[_columns._note]);
+			selected.insert (((NotePtr) (*it)[_columns._note]).get ());
 		}
 	}
+	std::vector<Gtk::TreeModel::iterator> reselect;
 
 	_view.unset_model ();
 	clear_edit_state ();
-	_model->clear ();
+	/* the old store is dropped whole: clearing it would remove and announce
+	 * its rows one by one */
+	_model = Gtk::ListStore::create (_columns);
 
 	std::shared_ptr<MidiModel> m = region_model ();
 	if (!_session || !m) {
@@ -276,30 +334,65 @@ MidiListEditor::redisplay_model ()
 		return;
 	}
 
+	/* One pass over the region's notes while the store is away from the
+	 * view: each row is made whole in one insertion (one signal, no
+	 * per-column changes), its texts formatted once. */
 	TempoMap::SharedPtr tmap (TempoMap::use ());
 	const Beats range_start = _region->start ().beats ();
 	const Beats range_end = range_start + _region->length ().beats ();
+
+	enum { n_values = 7 };
+	gint value_columns[n_values] = {
+		_columns.channel.index (), _columns.note.index (), _columns.note_name.index (), _columns.velocity.index (),
+		_columns.start.index (),   _columns.length.index (), _columns._note.index (),
+	};
+	GValue values[n_values] = {};
+	for (int c = 0; c < n_values; ++c) {
+		g_value_init (&values[c], gtk_tree_model_get_column_type (GTK_TREE_MODEL (_model->gobj ()), value_columns[c]));
+	}
+	/* the note names of every note number, once per rebuild */
+	std::string note_names[128];
+	for (int n = 0; n < 128; ++n) {
+		note_names[n] = VELMOR::ParameterDescriptor::midi_note_name (n, true, true, false);
+	}
+	Glib::Value<NotePtr> note_value;
+	note_value.init (Glib::Value<NotePtr>::value_type ());
+	std::ostringstream start;
+	std::string start_text;
+	std::string length_text;
+	GtkListStore* store = _model->gobj ();
 	{
 		auto lm = m->read_lock ();
 		for (auto i = m->note_lower_bound (range_start); i != m->notes ().end () && (*i)->time () < range_end; ++i) {
 			NotePtr const& n = *i;
-			Gtk::TreeModel::Row row = *_model->append ();
-			row[_columns.channel] = (unsigned char) (n->channel () + 1);
-			row[_columns.note_name] = VELMOR::ParameterDescriptor::midi_note_name (n->note (), true, true, false);
-			row[_columns.note] = (unsigned char) n->note ();
-			row[_columns.velocity] = (unsigned char) n->velocity ();
-			std::ostringstream start;
+			start.str (std::string ());
 			start << (BBT_Time) tmap->bbt_at (_region->source_beats_to_absolute_time (n->time ()));
-			row[_columns.start] = start.str ();
+			start_text = start.str ();
 			const int64_t len = n->length ().to_ticks ();
 			auto named = _note_length_map.find ((int) len);
 			if (named != _note_length_map.end () && (int64_t) named->first == len) {
-				row[_columns.length] = named->second;
+				length_text = named->second;
 			} else {
-				row[_columns.length] = std::to_string (len);
+				length_text = std::to_string (len);
 			}
-			row[_columns._note] = n;
+			g_value_set_uchar (&values[0], (guchar) (n->channel () + 1));
+			g_value_set_uchar (&values[1], (guchar) n->note ());
+			g_value_set_static_string (&values[2], note_names[n->note () & 0x7f].c_str ());
+			g_value_set_uchar (&values[3], (guchar) n->velocity ());
+			g_value_set_static_string (&values[4], start_text.c_str ());
+			g_value_set_static_string (&values[5], length_text.c_str ());
+			/* the handle's type is the C++ binding's own, set through it */
+			note_value.set (n);
+			g_value_copy (note_value.gobj (), &values[6]);
+			GtkTreeIter iter;
+			gtk_list_store_insert_with_valuesv (store, &iter, G_MAXINT, value_columns, values, n_values);
+			if (!selected.empty () && selected.count (n.get ())) {
+				reselect.push_back (Gtk::TreeModel::iterator (GTK_TREE_MODEL (store), &iter));
+			}
 		}
+	}
+	for (int c = 0; c < n_values; ++c) {
+		g_value_unset (&values[c]);
 	}
 
 	_view.set_model (_model);
@@ -310,10 +403,8 @@ MidiListEditor::redisplay_model ()
 		_view.set_cursor (cursor_path, *cursor_column, false);
 		_view.get_selection ()->unselect_all ();
 	}
-	for (Gtk::TreeModel::Row row : _model->children ()) {
-		if (std::find (selected.begin (), selected.end (), (NotePtr) row[_columns._note]) != selected.end ()) {
-			_view.get_selection ()->select (row);
-		}
+	for (Gtk::TreeModel::iterator const& it : reselect) {
+		_view.get_selection ()->select (it);
 	}
 	_reselecting = false;
 	if (!restore_path.empty () && restore_column >= 0) {

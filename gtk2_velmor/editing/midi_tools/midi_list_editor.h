@@ -88,6 +88,7 @@ public:
 
 	/* what the window shows and edits, for its callers and tests */
 	Gtk::TreeView& view () { return _view; }
+	/* the rows shown now: each rebuild makes a new store */
 	Glib::RefPtr<Gtk::ListStore> const& note_list () const { return _model; }
 	MidiListModelColumns const& columns () const { return _columns; }
 	Gtk::ToggleButton& sound_notes_button () { return _sound_notes_button; }
@@ -141,4 +142,6 @@ private:
 	 * there, else once the rows are rebuilt) */
 	void edit_cell (Gtk::TreeModel::Path const& path, int column);
 	int column_number (Gtk::TreeViewColumn*) const;
+	/* each column as wide as the widest text it shows, in the view's font */
+	void fit_column_widths ();
 };

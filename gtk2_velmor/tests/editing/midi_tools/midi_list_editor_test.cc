@@ -724,3 +724,103 @@ TEST_F (MidiListEditorTest, RegionActionOpensTheSelectedRegionsList)
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return ed->get_mapped (); }, 3000));
 	EXPECT_EQ (ed, view ()->list_editor ());
 }
+
+/* The rows keep their notes selected over a rebuild, wherever the notes'
+ * rows move to, and a selected note that goes takes only its row along. */
+TEST_F (MidiListEditorTest, SelectionStaysWithItsNotesOverRebuilds)
+{
+	add_region ({
+		NoteValues { 1920, 960, 60, 90, 0 },
+		NoteValues { 3840, 960, 62, 70, 0 },
+		NoteValues { 5760, 960, 64, 50, 0 },
+	});
+	ASSERT_EQ (3u, rows ());
+	auto selected_notes = [this] () {
+		std::vector<int> numbers;
+		for (Gtk::TreeModel::Path const& p : ed->view ().get_selection ()->get_selected_rows ()) {
+			numbers.push_back ((int) (unsigned char) (*ed->note_list ()->get_iter (p))[ed->columns ().note]);
+		}
+		std::sort (numbers.begin (), numbers.end ());
+		return numbers;
+	};
+	auto selected_paths = [this] () {
+		std::vector<std::string> paths;
+		for (Gtk::TreeModel::Path const& p : ed->view ().get_selection ()->get_selected_rows ()) {
+			paths.push_back (p.to_string ());
+		}
+		return paths;
+	};
+	select_rows ({ 0, 2 });
+
+	/* a note made elsewhere ahead of them: the same notes, one row further down */
+	MidiModel::NoteDiffCommand* cmd = model->new_note_diff_command ("elsewhere");
+	MidiModel::NotePtr first (new Noktal::Note<Beats> (0, Beats (), Beats (0, 960), 48, 100));
+	cmd->add (first);
+	model->apply_diff_command_as_commit (*session, cmd);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return rows () == 4; }, 3000));
+	EXPECT_EQ ((std::vector<int> { 60, 64 }), selected_notes ());
+	EXPECT_EQ ((std::vector<std::string> { "1", "3" }), selected_paths ());
+
+	/* one of them removed elsewhere: the other stays selected */
+	MidiModel::NotePtr last;
+	{
+		auto lm = model->read_lock ();
+		last = *model->notes ().rbegin ();
+	}
+	ASSERT_EQ (64, last->note ());
+	cmd = model->new_note_diff_command ("elsewhere");
+	cmd->remove (last);
+	model->apply_diff_command_as_commit (*session, cmd);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return rows () == 3; }, 3000));
+	EXPECT_EQ ((std::vector<int> { 60 }), selected_notes ());
+	EXPECT_EQ ((std::vector<std::string> { "1" }), selected_paths ());
+	session->undo (2);
+	settle ();
+}
+
+/* Every column is as wide as the widest text it shows and its title, in
+ * the font the list is drawn in, over a region of thousands of notes. */
+TEST_F (MidiListEditorTest, ColumnsHoldTheirWidestTexts)
+{
+	std::vector<NoteValues> notes;
+	/* every note number, channel and named length, starts up to bar 1000 */
+	const std::vector<int64_t> lengths = { 120, 240, 480, 960, 1280, 1920, 3840, 7680, 1921, 12345678 };
+	for (int i = 0; i < 4000; ++i) {
+		notes.emplace_back ((int64_t) i * 1919, lengths[i % lengths.size ()], i % 128, 1 + i % 127, i % 16);
+	}
+	add_region (notes, Beats (4000, 0));
+	ASSERT_EQ (notes.size (), rows ());
+	program_fixture::iterate_for (50);
+
+	Gtk::TreeView& v = ed->view ();
+	Glib::RefPtr<Pango::Layout> layout = v.create_pango_layout ("");
+	auto width_of = [&layout] (std::string const& t) {
+		int w, h;
+		layout->set_text (t);
+		layout->get_pixel_size (w, h);
+		return w;
+	};
+	int widest[MidiListEditor::LengthColumn + 1] = {};
+	for (size_t r = 0; r < rows (); ++r) {
+		for (int col = MidiListEditor::StartColumn; col <= MidiListEditor::LengthColumn; ++col) {
+			widest[col] = std::max (widest[col], width_of (text (r, col)));
+		}
+	}
+	for (int col = MidiListEditor::StartColumn; col <= MidiListEditor::LengthColumn; ++col) {
+		SCOPED_TRACE (col);
+		Gtk::TreeViewColumn* c = v.get_column (col);
+		Gdk::Rectangle cell;
+		v.get_cell_area (Gtk::TreeModel::Path ("0"), *c, cell);
+		EXPECT_GE (cell.get_width (), widest[col]);
+		EXPECT_GE (c->get_width (), width_of (c->get_title ()));
+	}
+	/* the last rows are there and drawn like the first */
+	const size_t last = rows () - 1;
+	v.scroll_to_row (Gtk::TreeModel::Path (std::to_string (last)));
+	program_fixture::iterate_for (50);
+	Gdk::Rectangle first_cell, last_cell;
+	v.get_cell_area (Gtk::TreeModel::Path ("0"), *v.get_column (MidiListEditor::NumColumn), first_cell);
+	v.get_cell_area (Gtk::TreeModel::Path (std::to_string (last)), *v.get_column (MidiListEditor::NumColumn), last_cell);
+	EXPECT_EQ (first_cell.get_height (), last_cell.get_height ());
+	EXPECT_EQ (std::to_string ((int) (last % 128)), text (last, MidiListEditor::NumColumn));
+}
