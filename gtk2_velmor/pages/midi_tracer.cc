@@ -1,8 +1,10 @@
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 
+#include <glibmm/main.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
@@ -36,7 +38,18 @@ MidiTracer::MidiTracer ()
 	, _autoscroll_button (_("Auto-Scroll"))
 	, _decimal_button (_("Decimal"))
 	, _delta_button (_("Delta times"))
+	, _first_row (0)
+	, _row_count (0)
+	, _top_gone (false)
+	, _buffer_rows (0)
+	, _shown_from (0)
+	, _shown_to (0)
+	, _row_height (0)
 {
+	/* room for the longest history the spinner offers, made once */
+	_rows.resize ((size_t) _line_history.get_upper ());
+	_text.reserve (4096);
+
 	_view.set_editable (false);
 	_view.set_cursor_visible (false);
 	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
@@ -53,6 +66,22 @@ MidiTracer::MidiTracer ()
 	_view.set_name ("MidiTracerTextView");
 	/* the lines are columns */
 	_view.modify_font (Pango::FontDescription ("Monospace 9"));
+	_view.signal_style_changed ().connect ([this] (Glib::RefPtr<Gtk::Style> const&) {
+		_row_height = 0;
+		queue_show_rows ();
+	});
+	/* rows scrolled into view, or a view of another height, get their text */
+	Gtk::Adjustment* v = _scroller.get_vadjustment ();
+	v->signal_value_changed ().connect (sigc::mem_fun (*this, &MidiTracer::queue_show_rows));
+	v->signal_changed ().connect ([this] () {
+		/* the view knows the height of new rows once it has laid them
+		 * out: following the newest line, it goes on to the end */
+		Gtk::Adjustment* a = _scroller.get_vadjustment ();
+		if (_autoscroll_button.get_active () && _row_count > 0 && a->get_page_size () > 0) {
+			a->set_value (std::max (a->get_lower (), a->get_upper () - a->get_page_size ()));
+		}
+		queue_show_rows ();
+	});
 	_autoscroll_button.set_active (true);
 	_decimal_button.set_active (false);
 	_delta_button.set_active (false);
@@ -92,6 +121,7 @@ MidiTracer::MidiTracer ()
 MidiTracer::~MidiTracer ()
 {
 	_drain_connection.disconnect ();
+	_show_rows_idle.disconnect ();
 	_engine_connections.drop_connections ();
 	stop_trace ();
 	if (_own_port) {
@@ -279,65 +309,213 @@ MidiTracer::describe (uint8_t const* b, size_t size, bool hex)
 }
 
 void
+MidiTracer::push_row (Line const& line)
+{
+	if (_row_count == _rows.size ()) {
+		pop_rows (1);
+	}
+	Line& r = row (_row_count++);
+	r = line;
+	/* every row ends as a line, however the engine's line was cut */
+	const size_t n = strnlen (r.text, sizeof (r.text) - 1);
+	if (n == 0 || r.text[n - 1] != '\n') {
+		const size_t at = std::min (n, sizeof (r.text) - 2);
+		r.text[at] = '\n';
+		r.text[at + 1] = '\0';
+	} else {
+		r.text[n] = '\0';
+	}
+}
+
+void
+MidiTracer::pop_rows (size_t n)
+{
+	n = std::min (n, _row_count);
+	if (n == 0) {
+		return;
+	}
+	_first_row = (_first_row + n) % _rows.size ();
+	_row_count -= n;
+	_top_gone = true;
+}
+
+void
 MidiTracer::drain ()
 {
-	Glib::RefPtr<Gtk::TextBuffer> buf = _view.get_buffer ();
-	const int history = std::max (1, (int) _line_history.get_value ());
-	/* one insertion per batch, of no more lines than the list keeps: the
-	 * text view's work grows with what goes through it */
-	std::string batch;
-	int lines = 0;
+	const size_t history = std::min (_rows.size (), (size_t) std::max (1, (int) _line_history.get_value ()));
+	/* what the list would not keep is never copied */
+	const size_t queued = _shared->queue.read_space ();
+	if (queued > history) {
+		_shared->queue.increment_read_idx (queued - history);
+	}
 	Line line;
-	while (_shared->queue.read (&line, 1) == 1) {
-		line.text[sizeof (line.text) - 1] = '\0';
-		batch += line.text;
-		++lines;
-	}
-	if (lines > history) {
-		size_t at = batch.size ();
-		for (int n = 0; n <= history && at > 0; ) {
-			at = batch.rfind ('\n', at - 1);
-			if (at == std::string::npos) {
-				at = 0;
-				break;
-			}
-			if (++n > history) {
-				++at;
-				break;
-			}
-		}
-		batch.erase (0, at);
-	}
-	bool added = !batch.empty ();
-	if (added) {
-		buf->insert (buf->end (), batch);
-	}
-	/* the list keeps its history: the oldest lines go */
-	const int n = buf->get_line_count () - 1 - history;
-	if (n >= 1) {
-		buf->erase (buf->begin (), buf->get_iter_at_line (n));
+	for (size_t i = std::min (queued, history); i > 0 && _shared->queue.read (&line, 1) == 1; --i) {
+		push_row (line);
 	}
 	const size_t dropped = _shared->dropped.load ();
-	if (dropped != _dropped_shown) {
-		buf->insert (buf->end (), string_compose (_("(%1 messages came faster than they could be shown and are not listed)\n"), dropped - _dropped_shown));
+	const bool lost = dropped != _dropped_shown;
+	if (lost) {
+		const std::string notice = string_compose (_("(%1 messages came faster than they could be shown and are not listed)\n"), dropped - _dropped_shown);
+		snprintf (line.text, sizeof (line.text), "%s", notice.c_str ());
+		push_row (line);
 		_dropped_shown = dropped;
-		added = true;
 	}
+	/* the list keeps its history: the oldest lines go */
+	if (_row_count > history) {
+		pop_rows (_row_count - history);
+	}
+	const bool added = queued > 0 || lost;
+	show_rows ();
 	if (added && _autoscroll_button.get_active ()) {
-		Gtk::TextIter end = buf->end ();
+		Gtk::TextIter end = _view.get_buffer ()->end ();
 		_view.scroll_to (end);
+	}
+}
+
+int
+MidiTracer::row_height ()
+{
+	if (_row_height <= 0) {
+		int w = 0, h = 0;
+		_view.create_pango_layout ("0")->get_pixel_size (w, h);
+		_row_height = std::max (1, h + _view.get_pixels_above_lines () + _view.get_pixels_below_lines ());
+	}
+	return _row_height;
+}
+
+void
+MidiTracer::rows_in_view (size_t& from, size_t& to)
+{
+	/* a row beyond each of the view's edges has its text too: a scroll by
+	 * a line never shows an empty one */
+	const size_t margin = 1;
+	Gtk::Adjustment* v = _scroller.get_vadjustment ();
+	const double h = row_height ();
+	double page = v->get_page_size ();
+	if (page <= 0) {
+		/* not given its size yet: what it would show */
+		Gdk::Rectangle shown;
+		_view.get_visible_rect (shown);
+		page = shown.get_height ();
+	}
+	double top = v->get_value ();
+	if (_autoscroll_button.get_active ()) {
+		/* where the view is about to go */
+		top = std::max (0.0, _row_count * h - page);
+	}
+	const size_t first = (size_t) std::max (0.0, top / h);
+	const size_t shown = (size_t) std::ceil (std::max (0.0, page) / h) + 1;
+	from = first > margin ? first - margin : 0;
+	to = std::min (_row_count, first + shown + margin);
+	from = std::min (from, to);
+}
+
+void
+MidiTracer::queue_show_rows ()
+{
+	/* before the view lays itself out and draws */
+	if (!_show_rows_idle.connected ()) {
+		_show_rows_idle = Glib::signal_idle ().connect ([this] () {
+			show_rows ();
+			return false;
+		}, Glib::PRIORITY_HIGH_IDLE);
+	}
+}
+
+void
+MidiTracer::show_rows ()
+{
+	_show_rows_idle.disconnect ();
+	Glib::RefPtr<Gtk::TextBuffer> buf = _view.get_buffer ();
+	/* a text inserted where the cursor is would take the cursor along and
+	 * select all it passed, and the view lays a selection out anew on
+	 * every change: the cursor stays at the top unless the user selects */
+	const bool user_selection = buf->get_has_selection ();
+
+	/* Rows are changed within their lines, which stay: the view keeps
+	 * the height of every row and where it is scrolled to, and lays out
+	 * only the rows changed. Lines gone from the list's top go from the
+	 * buffer's; new rows come in empty before the last line's end. */
+	if (_buffer_rows > _row_count) {
+		const size_t gone = _buffer_rows - _row_count;
+		buf->erase (buf->begin (), buf->get_iter_at_line ((int) gone));
+		_buffer_rows -= gone;
+		_shown_from = _shown_from > gone ? _shown_from - gone : 0;
+		_shown_to = _shown_to > gone ? _shown_to - gone : 0;
+	}
+	size_t from, to;
+	rows_in_view (from, to);
+	if (!_top_gone && from == _shown_from && to == _shown_to && _buffer_rows == _row_count) {
+		/* nothing new to show: no layout work */
+		return;
+	}
+	if (_buffer_rows < _row_count) {
+		_text.assign (_row_count - _buffer_rows, '\n');
+		Gtk::TextIter at = buf->end ();
+		if (_buffer_rows > 0) {
+			at.backward_char ();
+		}
+		buf->insert (at, _text.data (), _text.data () + _text.size ());
+		_buffer_rows = _row_count;
+	}
+	/* the rows that had their text and leave the view are emptied, those
+	 * coming into view (or all of it when the list moved up) get theirs */
+	auto set_row = [&buf] (size_t i, char const* text, size_t length) {
+		Gtk::TextIter start = buf->get_iter_at_line ((int) i);
+		Gtk::TextIter end = start;
+		if (!end.ends_line ()) {
+			end.forward_to_line_end ();
+			start = buf->erase (start, end);
+		}
+		if (length > 0) {
+			buf->insert (start, text, text + length);
+		}
+	};
+	for (size_t i = _shown_from; i < _shown_to; ++i) {
+		if (i < from || i >= to) {
+			set_row (i, "", 0);
+		}
+	}
+	for (size_t i = from; i < to; ++i) {
+		if (_top_gone || i < _shown_from || i >= _shown_to) {
+			Line const& r = row (i);
+			set_row (i, r.text, strlen (r.text) - 1); /* without its newline */
+		}
+	}
+	_shown_from = from;
+	_shown_to = to;
+	_top_gone = false;
+	keep_cursor_at_top (user_selection);
+}
+
+void
+MidiTracer::keep_cursor_at_top (bool user_selection)
+{
+	Glib::RefPtr<Gtk::TextBuffer> buf = _view.get_buffer ();
+	if (!user_selection && (buf->get_has_selection () || !buf->get_insert ()->get_iter ().is_start ())) {
+		buf->place_cursor (buf->begin ());
 	}
 }
 
 std::string
 MidiTracer::text () const
 {
-	return const_cast<Gtk::TextView&> (_view).get_buffer ()->get_text ();
+	std::string s;
+	for (size_t i = 0; i < _row_count; ++i) {
+		s += row (i).text;
+	}
+	return s;
 }
 
 void
 MidiTracer::clear ()
 {
+	_first_row = 0;
+	_row_count = 0;
+	_top_gone = false;
+	_buffer_rows = 0;
+	_shown_from = 0;
+	_shown_to = 0;
 	_view.get_buffer ()->set_text ("");
 }
 

@@ -3,7 +3,15 @@
 /* The MIDI tracer: a window that lists the MIDI messages passing one of the
  * program's MIDI ports, decoded, newest at the bottom. The engine hands every
  * message of the traced port to a lock-free queue from its process thread;
- * the window drains the queue at the GUI's rapid update rate. */
+ * the window drains the queue at the GUI's rapid update rate.
+ *
+ * The list is a ring of the newest lines, as many as "Line history" keeps;
+ * what the queue holds beyond that is skipped, never copied. The text view
+ * shows the ring row for row, but only the rows scrolled into view (and one
+ * beyond each edge) hold their text; the others are empty lines of the same
+ * height, filled as they are scrolled to. Thousands of messages a second
+ * then cost the text view the layout of one screenful per update, not of
+ * the whole history, and nothing while no new line comes. */
 
 #include <atomic>
 #include <cstdint>
@@ -61,6 +69,7 @@ public:
 
 	/* moves what the engine has queued into the list */
 	void drain ();
+	/* every line of the list, oldest first, whether scrolled into view or not */
 	std::string text () const;
 	void clear ();
 
@@ -128,6 +137,32 @@ private:
 	Gtk::ScrolledWindow _scroller;
 	Gtk::TextView _view;
 	sigc::connection _drain_connection;
+
+	/* the list: _row_count lines from _first_row on, in a ring as large as
+	 * the longest history */
+	std::vector<Line> _rows;
+	size_t _first_row;
+	size_t _row_count;
+	/* lines gone from the list's top since the view was last updated */
+	bool _top_gone;
+	/* what the text buffer holds: _buffer_rows lines, of which rows
+	 * [_shown_from, _shown_to) have their text, the others are empty */
+	size_t _buffer_rows;
+	size_t _shown_from;
+	size_t _shown_to;
+	int _row_height; /* pixels; 0: to be measured */
+	std::string _text; /* reused for what goes into the buffer */
+	sigc::connection _show_rows_idle;
+
+	Line& row (size_t i) { return _rows[(_first_row + i) % _rows.size ()]; }
+	Line const& row (size_t i) const { return _rows[(_first_row + i) % _rows.size ()]; }
+	void push_row (Line const&);
+	void pop_rows (size_t n);
+	int row_height ();
+	void rows_in_view (size_t& from, size_t& to);
+	void show_rows ();
+	void keep_cursor_at_top (bool user_selection);
+	void queue_show_rows ();
 
 	void port_chosen ();
 	void enable_toggled ();
