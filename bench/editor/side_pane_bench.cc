@@ -2,7 +2,27 @@
  * filling the "Tracks & Busses" and "Regions" lists from the session, one
  * region move reaching the region list, and one redraw of the session
  * overview after its background changed. Aims: a fill under 300 ms, a
- * change under 5 ms, a redraw under 16 ms. */
+ * change under 5 ms, a redraw under 16 ms.
+ *
+ * Figures (RelWithDebInfo, xvfb-run, the shared 15-core build machine, three
+ * runs each; track fill, region fill, one move, overview redraw):
+ *
+ *   main at 9c86778f, load average 20-21:
+ *     25.5 / 170 / 9.17 / 5.63 ms, 24.3 / 166 / 9.20 / 5.41 ms, 29.9 / 206 / 12.5 / 7.65 ms
+ *   (at a load of 33: moves of 10.8, 10.5 and 7.79 ms; the overview drew
+ *   its whole image again for every region change, 78 % of a move)
+ *
+ *   a move draws only its row's band of the overview, the list writes the
+ *   changed cells of the row at once, a row's regions of one colour are one
+ *   stroke; load average 74-78:
+ *     38.6 / 186 / 4.58 / 6.51 ms, 28.8 / 160 / 3.49 / 6.03 ms, 25.6 / 167 / 3.93 / 5.37 ms
+ *   (at a load of 67: moves of 1.86 and 4.98 ms, redraws of 2.78 and 6.11 ms)
+ *
+ * What a move still costs: the overview's band (the rows under the pixel
+ * rows of the moved region's row, each region's colour asked of its view)
+ * and the session's extent, which the editor works out again over every
+ * playlist after any region change, about half of it; the canvas drawing
+ * the moved region view; the engine's playlist bookkeeping. */
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "editing/lists/region_list_base.h"
 
 #include <cstdio>
+#include <vector>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
@@ -52,6 +53,55 @@ gui_loop ()
 }
 
 } // namespace
+
+struct RegionListBase::CellWrites {
+	/* a fresh row's cells are all written, unread */
+	CellWrites (Gtk::TreeModel::Row const& r, bool fresh)
+		: row (r)
+		, fresh (fresh)
+	{
+	}
+	~CellWrites ()
+	{
+		for (GValue& v : values) {
+			g_value_unset (&v);
+		}
+	}
+	CellWrites (CellWrites const&) = delete;
+	CellWrites& operator= (CellWrites const&) = delete;
+
+	template <typename T, typename V>
+	void set (Gtk::TreeModelColumn<T> const& col, V const& value)
+	{
+		const T v (value);
+		if (!fresh && row.get_value (col) == v) {
+			return;
+		}
+		Glib::Value<T> gv;
+		gv.init (col.type ());
+		gv.set (v);
+		values.push_back (GValue ());
+		GValue& out = values.back ();
+		out = G_VALUE_INIT;
+		g_value_init (&out, G_VALUE_TYPE (gv.gobj ()));
+		g_value_copy (gv.gobj (), &out);
+		columns.push_back (col.index ());
+	}
+
+	void commit (Glib::RefPtr<Gtk::TreeStore> const& store)
+	{
+		if (columns.empty ()) {
+			return;
+		}
+		GtkTreeIter iter = *row.gobj ();
+		gtk_tree_store_set_valuesv (store->gobj (), &iter, columns.data (), values.data (), (gint) columns.size ());
+	}
+
+	Gtk::TreeModel::Row row;
+	const bool fresh;
+	std::vector<gint> columns;
+	std::vector<GValue> values;
+};
 
 RegionListBase::RegionListBase ()
 {
@@ -335,9 +385,9 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 	}
 	for (std::shared_ptr<Region> const& r : *rl) {
 		auto i = region_row_map.find (r);
-		std::shared_ptr<Playlist> pl = r->playlist ();
-		const bool candidate = playlist_active (pl) || r->whole_file ();
-		if (candidate && list_region (r)) {
+		/* (which regions a list takes is asked first: whether the region's
+		 * playlist is a track's asks the session) */
+		if (list_region (r) && (r->whole_file () || playlist_active (r->playlist ()))) {
 			if (i != region_row_map.end ()) {
 				populate_row (r, *i->second, what);
 			} else {
@@ -348,7 +398,7 @@ RegionListBase::regions_changed (std::shared_ptr<RegionList> rl, ZELT::PropertyC
 				Gtk::TreeModel::iterator row = (frozen () || _filling) ? _model->prepend () : _model->append ();
 				region_row_map[r] = row;
 				(*row)[_columns.region] = r;
-				populate_row (r, *row, ZELT::PropertyChange ());
+				populate_row (r, *row, ZELT::PropertyChange (), true);
 			}
 		} else if (i != region_row_map.end ()) {
 			Gtk::TreeModel::iterator row = i->second;
@@ -412,13 +462,14 @@ RegionListBase::row_of (std::shared_ptr<Region> const& r) const
 }
 
 void
-RegionListBase::populate_row (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row, ZELT::PropertyChange const& what)
+RegionListBase::populate_row (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& r, ZELT::PropertyChange const& what, bool fresh)
 {
 	const bool all = what.empty ();
+	CellWrites row (r, fresh);
 	std::shared_ptr<Source> first = region->source (0);
 	const bool missing = !first || std::dynamic_pointer_cast<SilentFileSource> (first);
-	row[_columns.color] =
-	        Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color (missing ? X_("region list missing source") : X_("region list whole file")));
+	row.set (_columns.color,
+	         Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color (missing ? X_("region list missing source") : X_("region list whole file"))));
 
 	if (all || what.contains (Properties::length) || what.contains (Properties::start)) {
 		populate_row_position (region, row);
@@ -447,21 +498,22 @@ RegionListBase::populate_row (std::shared_ptr<Region> region, Gtk::TreeModel::Ro
 	/* the dropouts of the capture that wrote the first source */
 	{
 		SourceList const& srcs = region->sources ();
-		row[_columns.xruns] = srcs.empty () ? 0ul : (unsigned long) srcs.front ()->captured_xruns ().size ();
+		row.set (_columns.xruns, srcs.empty () ? 0ul : (unsigned long) srcs.front ()->captured_xruns ().size ());
 	}
+	row.commit (_model);
 }
 
 void
-RegionListBase::populate_row_position (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_position (std::shared_ptr<Region> region, CellWrites& row)
 {
-	row[_columns.position] = region->position ();
+	row.set (_columns.position, region->position ());
 	char buf[16];
 	VELMOR_UI_UTILS::format_position (_session, region->position (), buf, sizeof (buf), true);
-	row[_columns.start] = buf;
+	row.set (_columns.start, buf);
 }
 
 void
-RegionListBase::populate_row_length (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_length (std::shared_ptr<Region> region, CellWrites& row)
 {
 	char buf[16];
 	const int mode = GUIShell::primary_clock_mode ? GUIShell::primary_clock_mode () : GUIShell::ClockTimecode;
@@ -472,44 +524,44 @@ RegionListBase::populate_row_length (std::shared_ptr<Region> region, Gtk::TreeMo
 	} else {
 		VELMOR_UI_UTILS::format_position (_session, timepos_t (region->length ()), buf, sizeof (buf), true);
 	}
-	row[_columns.length] = buf;
+	row.set (_columns.length, buf);
 }
 
 void
-RegionListBase::populate_row_locked (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_locked (std::shared_ptr<Region> region, CellWrites& row)
 {
-	row[_columns.locked] = region->locked ();
+	row.set (_columns.locked, region->locked ());
 }
 
 void
-RegionListBase::populate_row_muted (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_muted (std::shared_ptr<Region> region, CellWrites& row)
 {
-	row[_columns.muted] = region->muted ();
+	row.set (_columns.muted, region->muted ());
 }
 
 void
-RegionListBase::populate_row_opaque (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_opaque (std::shared_ptr<Region> region, CellWrites& row)
 {
-	row[_columns.opaque] = region->opaque ();
+	row.set (_columns.opaque, region->opaque ());
 }
 
 void
-RegionListBase::populate_row_regionfx (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_regionfx (std::shared_ptr<Region> region, CellWrites& row)
 {
 	unsigned long n = 0;
 	region->foreach_plugin ([&n] (std::weak_ptr<RegionFxPlugin>) { ++n; });
-	row[_columns.regionfx] = n;
+	row.set (_columns.regionfx, n);
 }
 
 void
-RegionListBase::populate_row_source (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_source (std::shared_ptr<Region> region, CellWrites& row)
 {
 	std::shared_ptr<Source> first = region->source (0);
 	if (!first) {
 		return;
 	}
 	if (std::dynamic_pointer_cast<SilentFileSource> (first)) {
-		row[_columns.path] = std::string (_("MISSING ")) + first->name ();
+		row.set (_columns.path, std::string (_("MISSING ")) + first->name ());
 	} else {
 		std::string path = first->name ();
 		if (_session) {
@@ -521,24 +573,32 @@ RegionListBase::populate_row_source (std::shared_ptr<Region> region, Gtk::TreeMo
 				path = smf->path ();
 			}
 		}
-		row[_columns.path] = path;
+		row.set (_columns.path, path);
 	}
-	row[_columns.captured_for] = first->captured_for ();
-	row[_columns.take_id] = VELMOR::take_id_of (*first);
-	row[_columns.natural_position] = first->natural_position ();
+	row.set (_columns.captured_for, first->captured_for ());
+	row.set (_columns.take_id, VELMOR::take_id_of (*first));
+	row.set (_columns.natural_position, first->natural_position ());
 	/* every source of this engine knows where it was recorded or imported
 	 * (the start when nothing else was said) */
 	char buf[64];
 	VELMOR_UI_UTILS::format_position (_session, first->natural_position (), buf, sizeof (buf), true);
-	row[_columns.natural_pos] = buf;
+	row.set (_columns.natural_pos, buf);
 }
 
 void
-RegionListBase::populate_row_name (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& row)
+RegionListBase::populate_row_name (std::shared_ptr<Region> region, CellWrites& row)
 {
-	row[_columns.name] = region->name ();
-	row[_columns.channels] = region->data_type () == DataType::MIDI ? 0 : (int) region->sources ().size ();
-	row[_columns.tags] = region->tags ();
+	row.set (_columns.name, region->name ());
+	row.set (_columns.channels, region->data_type () == DataType::MIDI ? 0 : (int) region->sources ().size ());
+	row.set (_columns.tags, region->tags ());
+}
+
+void
+RegionListBase::show_name_of (std::shared_ptr<Region> region, Gtk::TreeModel::Row const& r)
+{
+	CellWrites row (r, false);
+	populate_row_name (region, row);
+	row.commit (_model);
 }
 
 void
@@ -717,7 +777,7 @@ RegionListBase::name_edit (std::string const& path, std::string const& new_text)
 	if (r) {
 		r->set_name (new_text);
 		/* the row shows the name the engine kept */
-		populate_row_name (r, *i);
+		show_name_of (r, *i);
 		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
 	}
 }
@@ -734,7 +794,7 @@ RegionListBase::tag_edit (std::string const& path, std::string const& new_text)
 	std::shared_ptr<Region> r = (*i)[_columns.region];
 	if (r) {
 		r->set_tags (new_text);
-		populate_row_name (r, *i);
+		show_name_of (r, *i);
 		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
 	}
 }

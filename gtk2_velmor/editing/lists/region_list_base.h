@@ -184,15 +184,23 @@ public:
 	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
 
 protected:
-	void populate_row (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&, ZELT::PropertyChange const&);
-	void populate_row_position (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_length (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_locked (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_muted (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_opaque (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_regionfx (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_source (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
-	void populate_row_name (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
+	/* The cells of one row whose values differ from what they show, written
+	 * to the store together when committed: one row change for the view, one
+	 * look at the row's place in the sort, nothing for a cell that stays. */
+	struct CellWrites;
+	/* the cells the change shows (all for an empty one); a fresh row's
+	 * cells are written without reading them first */
+	void populate_row (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&, ZELT::PropertyChange const&, bool fresh = false);
+	void populate_row_position (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_length (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_locked (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_muted (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_opaque (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_regionfx (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_source (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	void populate_row_name (std::shared_ptr<VELMOR::Region>, CellWrites&);
+	/* the row's name, channels and tags as the engine keeps them */
+	void show_name_of (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
 
 	void setup_col (Gtk::TreeViewColumn*, int sort_id, Gtk::AlignmentEnum, std::string const& label, std::string const& tooltip,
 	                bool require_mod_to_edit);

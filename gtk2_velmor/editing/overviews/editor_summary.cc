@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtkmm/accelmap.h>
 #include <gtkmm/menu.h>
@@ -11,6 +12,7 @@
 #include "zelt/event_loop.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route.h"
@@ -93,6 +95,7 @@ EditorSummary::EditorSummary (Editor& e)
 	, _child_width (0)
 	, _child_height (0)
 	, _background_renders (0)
+	, _row_renders (0)
 {
 	/* a window of its own: the cursor set on it is the pane's alone */
 	set_visible_window (true);
@@ -125,7 +128,8 @@ EditorSummary::set_session (VELMOR::Session* s)
 	if (_session) {
 		ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
 		VELMOR::Region::RegionsPropertyChanged.connect (_region_property_connections, ZELT::invalidator (*this),
-		                                                [this] (std::shared_ptr<VELMOR::Region>, ZELT::PropertyChange const&) { set_background_dirty (); }, loop);
+		                                                [this] (std::shared_ptr<VELMOR::Region> r, ZELT::PropertyChange const& what) { region_changed (r, what); },
+		                                                loop);
 		VELMOR::PresentationInfo::Change.connect (_presentation_info_connection, ZELT::invalidator (*this),
 		                                          [this] (ZELT::PropertyChange const&) { set_background_dirty (); }, loop);
 		if (EditorCursor* pc = _editor.playhead_cursor ()) {
@@ -188,12 +192,36 @@ EditorSummary::route_gui_changed (ZELT::PropertyChange const& c)
 }
 
 void
+EditorSummary::region_changed (std::shared_ptr<VELMOR::Region> const& r, ZELT::PropertyChange const& what)
+{
+	/* a band shows where a region lies, its fill (muted, opaque) and which
+	 * of its row's regions is drawn over which: a rename, a lock or a new
+	 * tag leaves the overview as it is */
+	if (!what.empty () && !what.contains (VELMOR::Properties::length) && !what.contains (VELMOR::Properties::start)
+	    && !what.contains (VELMOR::Properties::muted) && !what.contains (VELMOR::Properties::opaque)
+	    && !what.contains (VELMOR::Properties::layer)) {
+		return;
+	}
+	if (_background_dirty) {
+		return; /* (all of it is drawn anyway) */
+	}
+	std::shared_ptr<VELMOR::Playlist> pl = r ? r->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+	if (!pl) {
+		return; /* in no row */
+	}
+	if (_dirty_playlists.insert (pl.get ()).second && _dirty_playlists.size () == 1) {
+		set_dirty ();
+	}
+}
+
+void
 EditorSummary::set_background_dirty ()
 {
 	if (_background_dirty) {
 		return;
 	}
 	_background_dirty = true;
+	_dirty_playlists.clear ();
 	set_dirty ();
 }
 
@@ -346,7 +374,6 @@ EditorSummary::compute_extents_and_scale ()
 void
 EditorSummary::render_region (RegionView* rv, Cairo::RefPtr<Cairo::Context> const& cr, double y) const
 {
-	set_source_rgb_a (cr, rv->get_fill_color (), 1.0);
 	std::shared_ptr<VELMOR::Region> r = rv->region ();
 	const int64_t p = r->position ().samples ();
 	const int64_t l = r->length ().samples ();
@@ -360,6 +387,56 @@ EditorSummary::render_region (RegionView* rv, Cairo::RefPtr<Cairo::Context> cons
 	} else {
 		cr->line_to (0, y);
 	}
+}
+
+void
+EditorSummary::render_row (TimeAxisView* tv, Cairo::RefPtr<Cairo::Context> const& cr, double yc, double w) const
+{
+	if (_row_height > 4.0) {
+		cr->set_line_width (_row_height - 1);
+		set_source_rgba (cr, _row_base_color);
+		cr->move_to (0, yc);
+		cr->line_to (w, yc);
+		cr->stroke ();
+	}
+	if (StreamView* sv = tv->view ()) {
+		/* the regions one after another in the same colour are one stroke */
+		cr->set_line_width (_row_height * 0.8);
+		bool open = false;
+		uint32_t colour = 0;
+		for (RegionView* rv : sv->region_views ()) {
+			const uint32_t c = rv->get_fill_color ();
+			if (open && c != colour) {
+				cr->stroke ();
+				open = false;
+			}
+			if (!open) {
+				set_source_rgb_a (cr, c, 1.0);
+				colour = c;
+				open = true;
+			}
+			render_region (rv, cr, yc);
+		}
+		if (open) {
+			cr->stroke ();
+		}
+	}
+}
+
+void
+EditorSummary::render_session_range (Cairo::RefPtr<Cairo::Context> const& cr, double h) const
+{
+	if (!_session) {
+		return;
+	}
+	cr->set_line_width (1.0);
+	set_source_rgba (cr, _session_range_color);
+	const double ps = round_away ((_session->current_start_sample () - _overview_start) * _pixels_per_sample) + 0.5;
+	const double pe = round_away ((_session->current_end_sample () - _overview_start) * _pixels_per_sample) + 0.5;
+	cr->move_to (ps, 0);
+	cr->line_to (ps, h);
+	cr->move_to (pe, 0);
+	cr->line_to (pe, h);
 	cr->stroke ();
 }
 
@@ -371,6 +448,7 @@ EditorSummary::render_background_image ()
 	_image = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, w, h);
 	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_image);
 	++_background_renders;
+	_dirty_playlists.clear ();
 
 	set_source_rgba (cr, _base_color);
 	cr->paint ();
@@ -382,35 +460,79 @@ EditorSummary::render_background_image ()
 		if (!row_shown (tv)) {
 			continue;
 		}
-		const double yc = y + _row_height * 0.5 - 1;
-		if (_row_height > 4.0) {
-			cr->set_line_width (_row_height - 1);
-			set_source_rgba (cr, _row_base_color);
-			cr->move_to (0, yc);
-			cr->line_to (w, yc);
-			cr->stroke ();
+		render_row (tv, cr, y + _row_height * 0.5 - 1, w);
+		y += _row_height;
+	}
+	render_session_range (cr, h);
+	_image->flush ();
+}
+
+bool
+EditorSummary::render_dirty_rows ()
+{
+	const int w = _image->get_width ();
+	const int h = _image->get_height ();
+	if (w != std::max (1, get_width ()) || h != std::max (1, get_height ())) {
+		return false;
+	}
+	const int64_t start = _overview_start;
+	const int64_t end = _overview_end;
+	const double pps = _pixels_per_sample;
+	const double rh = _row_height;
+	compute_extents_and_scale ();
+	if (start != _overview_start || end != _overview_end || pps != _pixels_per_sample || rh != _row_height) {
+		return false;
+	}
+
+	/* A row's lines reach from a pixel above its band to its band's end
+	 * (they are centred a pixel above the band's middle). The whole pixel
+	 * rows under a changed row's lines are painted afresh, with every row
+	 * whose lines cross them, in the order of a whole render: inside them
+	 * the image is as a whole render makes it. */
+	std::vector<std::pair<int, int>> spans;
+	std::vector<std::pair<TimeAxisView*, double>> rows;
+	double y = 0;
+	for (TimeAxisView* tv : _editor.get_track_views ()) {
+		if (!row_shown (tv)) {
+			continue;
 		}
-		if (StreamView* sv = tv->view ()) {
-			cr->set_line_width (_row_height * 0.8);
-			for (RegionView* rv : sv->region_views ()) {
-				render_region (rv, cr, yc);
+		rows.push_back (std::make_pair (tv, y));
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		std::shared_ptr<VELMOR::Playlist> pl = rtv ? rtv->playlist () : std::shared_ptr<VELMOR::Playlist> ();
+		if (pl && _dirty_playlists.count (pl.get ())) {
+			const int a = std::max (0, (int) std::floor (y - 1));
+			const int b = std::min (h, (int) std::ceil (y + _row_height));
+			if (!spans.empty () && a <= spans.back ().second) {
+				spans.back ().second = std::max (spans.back ().second, b);
+			} else if (a < b) {
+				spans.push_back (std::make_pair (a, b));
 			}
 		}
 		y += _row_height;
 	}
+	_dirty_playlists.clear ();
+	if (spans.empty ()) {
+		return true;
+	}
+	++_row_renders;
 
-	if (_session) {
-		cr->set_line_width (1.0);
-		set_source_rgba (cr, _session_range_color);
-		const double ps = round_away ((_session->current_start_sample () - _overview_start) * _pixels_per_sample) + 0.5;
-		const double pe = round_away ((_session->current_end_sample () - _overview_start) * _pixels_per_sample) + 0.5;
-		cr->move_to (ps, 0);
-		cr->line_to (ps, h);
-		cr->move_to (pe, 0);
-		cr->line_to (pe, h);
-		cr->stroke ();
+	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (_image);
+	for (std::pair<int, int> const& span : spans) {
+		cr->save ();
+		cr->rectangle (0, span.first, w, span.second - span.first);
+		cr->clip ();
+		set_source_rgba (cr, _base_color);
+		cr->paint ();
+		for (std::pair<TimeAxisView*, double> const& row : rows) {
+			if (row.second - 1 < span.second && row.second + _row_height > span.first) {
+				render_row (row.first, cr, row.second + _row_height * 0.5 - 1, w);
+			}
+		}
+		render_session_range (cr, h);
+		cr->restore ();
 	}
 	_image->flush ();
+	return true;
 }
 
 void
@@ -431,7 +553,7 @@ EditorSummary::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_
 		_background_dirty = true;
 	}
 
-	if (!_image || _background_dirty) {
+	if (!_image || _background_dirty || (!_dirty_playlists.empty () && !render_dirty_rows ())) {
 		render_background_image ();
 		_background_dirty = false;
 	}

@@ -6,10 +6,14 @@
  * for what the editor shows now. Dragging, clicking and the wheel on it pan
  * and zoom the editor. The rows and regions are drawn into a cached image
  * only when it is marked dirty; the rectangle and the playhead are painted
- * over it on every redraw. */
+ * over it on every redraw. A region moved, trimmed or recoloured draws
+ * again only the band of its rows (and the neighbours whose lines reach
+ * into it), unless the overview's span or scale changed with it. */
 
 #include <cstdint>
 #include <list>
+#include <memory>
+#include <set>
 #include <string>
 #include <utility>
 
@@ -25,6 +29,12 @@
 
 class RegionView;
 class RouteTimeAxisView;
+class TimeAxisView;
+
+namespace VELMOR {
+class Playlist;
+class Region;
+}
 
 namespace ZELT {
 class PropertyChange;
@@ -78,8 +88,12 @@ public:
 	std::pair<double, double> view_rect_x () const { return _view_rect_x; }
 	std::pair<double, double> view_rect_y () const { return _view_rect_y; }
 	bool background_dirty () const { return _background_dirty; }
-	/* how often the background image was rendered */
+	/* how often the background image was rendered whole */
 	unsigned background_renders () const { return _background_renders; }
+	/* how often bands of rows were drawn again on the cached image */
+	unsigned row_renders () const { return _row_renders; }
+	/* the cached image of rows and regions (null before the first paint) */
+	Cairo::RefPtr<Cairo::ImageSurface> background_image () const { return _image; }
 
 protected:
 	void on_size_request (Gtk::Requisition*) override;
@@ -98,7 +112,16 @@ private:
 	void set_colors ();
 	void route_gui_changed (ZELT::PropertyChange const&);
 	void playhead_position_changed (int64_t sample);
+	/* a region's change: its rows drawn again if the overview shows it */
+	void region_changed (std::shared_ptr<VELMOR::Region> const&, ZELT::PropertyChange const&);
 	void render_background_image ();
+	/* the bands of the rows of _dirty_playlists drawn again on the cached
+	 * image; false when the span or scale moved (the whole image is due) */
+	bool render_dirty_rows ();
+	/* one row's base and regions, its band's middle at yc */
+	void render_row (TimeAxisView*, Cairo::RefPtr<Cairo::Context> const&, double yc, double w) const;
+	void render_session_range (Cairo::RefPtr<Cairo::Context> const&, double h) const;
+	/* adds the region's line to the path (the row strokes it) */
 	void render_region (RegionView*, Cairo::RefPtr<Cairo::Context> const&, double y) const;
 	void compute_extents_and_scale ();
 	void set_cursor (SummaryPosition);
@@ -147,9 +170,12 @@ private:
 	bool _saved_follow_playhead;
 	Cairo::RefPtr<Cairo::ImageSurface> _image;
 	bool _background_dirty;
+	/* the playlists whose rows are to be drawn again on the cached image */
+	std::set<VELMOR::Playlist const*> _dirty_playlists;
 	int _child_width;
 	int _child_height;
 	unsigned _background_renders;
+	unsigned _row_renders;
 
 	sigc::connection _playhead_connection;
 	sigc::connection _region_selection_connection;

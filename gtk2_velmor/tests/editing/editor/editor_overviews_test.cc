@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,18 @@ drawn ()
 	return !summary ().background_dirty () && !vsummary ().background_dirty ();
 }
 
+/* the bytes of the overview's cached image of rows and regions */
+std::vector<unsigned char>
+background_pixels ()
+{
+	Cairo::RefPtr<Cairo::ImageSurface> img = summary ().background_image ();
+	if (!img) {
+		return std::vector<unsigned char> ();
+	}
+	img->flush ();
+	return std::vector<unsigned char> (img->get_data (), img->get_data () + img->get_stride () * img->get_height ());
+}
+
 double
 view_width ()
 {
@@ -309,6 +322,82 @@ TEST_F (EditorOverviewsTest, BackgroundRenderedOnlyWhenDirty)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return row->view ()->region_views ().size () == views + 1; }, 5000));
 	ASSERT_TRUE (drawn ());
 	EXPECT_GT (s.background_renders (), n + 1);
+}
+
+/* A region moved, muted or made transparent draws again only the band of
+ * its row on the cached image, which is then what a whole render makes; a
+ * rename or a lock, which the overview does not show, draws nothing. */
+TEST_F (EditorOverviewsTest, ARegionChangeDrawsOnlyItsRowsBandAgain)
+{
+	EditorSummary& s (summary ());
+	RouteTimeAxisView* row = row_of ("O2");
+	ASSERT_NE (row, nullptr);
+	RouteTimeAxisView* last = row_of ("O4");
+	ASSERT_NE (last, nullptr);
+	std::shared_ptr<VELMOR::Region> first = row->playlist ()->region_list ().front ();
+	const size_t views = row->view ()->region_views ().size ();
+	const size_t last_views = last->view ()->region_views ().size ();
+	/* a piece past the end of the row's region, where its moves show, and
+	 * one on another row far later, which keeps the session's extent */
+	const samplepos_t at = first->end_position ().samples () + sr;
+	std::shared_ptr<VELMOR::Region> r = editor_test::add_piece (row->playlist (), first, 0, sr / 4, at);
+	std::shared_ptr<VELMOR::Region> far = editor_test::add_piece (last->playlist (), first, 0, sr / 4, at + 20 * sr);
+	ASSERT_TRUE (r && far);
+	ASSERT_TRUE (program_fixture::wait_for (
+	        [&] { return row->view ()->region_views ().size () == views + 1 && last->view ()->region_views ().size () == last_views + 1; }, 5000));
+	ASSERT_TRUE (drawn ());
+
+	struct Case {
+		const char* what;
+		std::function<void ()> change;
+		bool drawn_again;
+		bool moves; /* the band shows it moved */
+	};
+	const Case cases[] = {
+		{ "moved later", [&] { r->set_position (timepos_t (at + 2 * sr)); }, true, true },
+		{ "muted", [&] { r->set_muted (true); }, true, false },
+		{ "transparent", [&] { r->set_opaque (false); }, true, false },
+		{ "moved back", [&] { r->set_position (timepos_t (at)); }, true, true },
+		{ "renamed", [&] { r->set_name ("band-renamed"); }, false, false },
+		{ "locked", [&] { r->set_locked (true); }, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const unsigned whole = s.background_renders ();
+		const unsigned bands = s.row_renders ();
+		const std::vector<unsigned char> before = background_pixels ();
+		c.change ();
+		ASSERT_TRUE (drawn ());
+		EXPECT_EQ (s.background_renders (), whole);
+		EXPECT_EQ (s.row_renders (), bands + (c.drawn_again ? 1 : 0));
+		const std::vector<unsigned char> after = background_pixels ();
+		if (c.moves) {
+			EXPECT_NE (after, before);
+		} else if (!c.drawn_again) {
+			EXPECT_EQ (after, before);
+		}
+		/* a whole render draws the same */
+		s.set_background_dirty ();
+		ASSERT_TRUE (drawn ());
+		EXPECT_EQ (s.background_renders (), whole + 1);
+		EXPECT_TRUE (background_pixels () == after);
+	}
+
+	/* a move that widens the overview's span draws all of it again */
+	r->set_locked (false);
+	const unsigned whole = s.background_renders ();
+	const int64_t end = s.overview_end ();
+	r->set_position (timepos_t (end + 10 * sr));
+	ASSERT_TRUE (drawn ());
+	EXPECT_GT (s.overview_end (), end);
+	EXPECT_EQ (s.background_renders (), whole + 1);
+
+	row->playlist ()->remove_region (r);
+	last->playlist ()->remove_region (far);
+	ASSERT_TRUE (program_fixture::wait_for (
+	        [&] { return row->view ()->region_views ().size () == views && last->view ()->region_views ().size () == last_views; }, 5000));
+	s.reset_to_extents ();
+	ASSERT_TRUE (drawn ());
 }
 
 TEST_F (EditorOverviewsTest, DrawsRegionsInTheirColoursAndTheViewRectangle)

@@ -782,6 +782,63 @@ TEST_F (EditorRegionListsTest, PositionsFollowThePrimaryClock)
 	clock->set_mode (mode);
 }
 
+/* A region's change reaches its row in one write of the cells it changed:
+ * a move rewrites the position, a rename the name; a change that leaves
+ * what the row shows writes nothing. Sorted by position, a moved row still
+ * takes its new place. */
+TEST_F (EditorRegionListsTest, AChangeWritesOnlyTheCellsItChanged)
+{
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 3 * sr, "cells-a");
+	std::shared_ptr<VELMOR::Region> b = piece (0, sr / 2, 5 * sr, "cells-b");
+	ASSERT_TRUE (wait_for ([&] { return lists (regions (), a) && lists (regions (), b); }));
+	program_fixture::iterate_for (50);
+	RegionListBase::Columns const& cols = regions ().columns ();
+	Glib::RefPtr<Gtk::TreeStore> model = regions ().model ();
+	int writes = 0;
+	sigc::connection counting = model->signal_row_changed ().connect (
+	        [&] (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const& i) {
+		        const std::shared_ptr<VELMOR::Region> r = (*i)[cols.region];
+		        writes += r == a ? 1 : 0;
+	        });
+	int sort_col = 0;
+	Gtk::SortType sort_type = Gtk::SORT_ASCENDING;
+	model->get_sort_column_id (sort_col, sort_type);
+	model->set_sort_column (4, Gtk::SORT_ASCENDING);
+	auto order = [&] () { return listed (regions ()); };
+	auto before = [&] (std::shared_ptr<VELMOR::Region> const& x, std::shared_ptr<VELMOR::Region> const& y) {
+		const std::vector<std::shared_ptr<VELMOR::Region>> v = order ();
+		return std::find (v.begin (), v.end (), x) < std::find (v.begin (), v.end (), y);
+	};
+	ASSERT_TRUE (before (a, b));
+
+	Gtk::TreeModel::Row row = *regions ().row_of (a);
+	const std::string start = row[cols.start];
+	const std::string length = row[cols.length];
+
+	a->set_position (timepos_t (6 * sr));
+	program_fixture::iterate_for (50);
+	row = *regions ().row_of (a);
+	EXPECT_EQ (writes, 1);
+	EXPECT_NE (std::string (row[cols.start]), start);
+	EXPECT_EQ (std::string (row[cols.length]), length);
+	const timepos_t listed_at = row[cols.position];
+	EXPECT_EQ (listed_at, timepos_t (6 * sr));
+	EXPECT_TRUE (before (b, a));
+
+	a->set_name ("cells-renamed");
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (writes, 2);
+	EXPECT_EQ (std::string ((*regions ().row_of (a))[cols.name]), "cells-renamed");
+
+	/* announced as moved and trimmed, but where it was */
+	a->PropertyChanged (ZELT::PropertyChange (VELMOR::Properties::length));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (writes, 2);
+
+	counting.disconnect ();
+	model->set_sort_column (sort_col, sort_type);
+}
+
 /* A middle click on a row auditions its region and a second one stops it;
  * with the primary modifier held it does nothing. Tab moves to the next
  * row, Tab with the tertiary modifier to the previous one. */
