@@ -87,9 +87,9 @@ class ControlSlaveUI;
 class SelectionPropertiesBox;
 class SurroundStrip;
 class VCAMasterStrip;
-// The mixer: made once on first use (instance), shown by the mixer page, and
-// kept for the program's life; the session is handed over with set_session.
-// GUI thread only; engine changes reach it through the GUI event loop.
+// The mixer: made once on first use (instance) and shown by the mixer page;
+// the session is handed over with set_session. GUI thread only; engine changes
+// reach it through the GUI event loop.
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
@@ -169,8 +169,8 @@ public:
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 
 	// Shows only the strips of the given stripable's spill (a VCA's slaves, or
-	// the routes feeding a bus directly), or ends the spill with none. Emits signal_spill_change;
-	// the spill ends by itself when the stripable goes.
+	// the routes feeding a bus directly), or ends the spill with none. Emits
+	// signal_spill_change; the spill ends by itself when the stripable goes.
 	void show_spill (std::shared_ptr<VELMOR::Stripable>);
 	// true for the one being spilled; with none, true while nothing is spilled
 	bool showing_spill_for (std::shared_ptr<VELMOR::Stripable>) const;

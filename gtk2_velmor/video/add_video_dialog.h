@@ -21,7 +21,7 @@
 
 #include "config/velmor_dialog.h"
 
-// Kept by VELMOR_UI's window proxy "add-video" and run for Video > Open. GUI
+// Kept by VELMOR_UI's window proxy "add-video" and run for "Open Video...". GUI
 // thread; the server's index and the preview are fetched over HTTP there, the
 // dialog waiting for each answer.
 class AddVideoDialog : public VelmorDialog
@@ -38,9 +38,9 @@ public:
 	/* 1 when the local chooser is in use (the file is transcoded first),
 	 * 0 for a file of the server's index. */
 	int import_option ();
-	// "Open Video Monitor" is ticked
+	// "Open Video Monitor Window" is ticked
 	bool launch_quivara ();
-	// "Adjust session framerate to match video framerate" is ticked
+	// "Adjust Session Framerate to Match Video Framerate" is ticked
 	bool auto_set_session_fps ();
 
 	/* the parts tests look at */

@@ -11,9 +11,8 @@
 
 class VELMOR_UI;
 
-// The one keyboard of the program, made by VELMOR_UI at start-up. The
-// modifiers are static so drags can test a button event's state without it.
-// GUI thread only.
+// The one keyboard of the program, made by VELMOR_UI at start-up. The editing
+// modifiers are static, shared by the whole program. GUI thread only.
 class VelmorKeyboard : public Zedor2ezu::Keyboard
 {
 public:
@@ -51,8 +50,8 @@ public:
 	// one (unless one modifier includes the other).
 	static bool indicates_snap (uint32_t state);
 	static bool indicates_snap_delta (uint32_t state);
-	// Copy and constraint share a key on some layouts: copy is the copy modifier
-	// unless the state is exactly the constraint one, and the other way round.
+	// Copy: the state holds the copy modifier and is not exactly the constraint
+	// modifier; constraint: the same the other way round.
 	static bool indicates_copy (uint32_t state);
 	static bool indicates_constraint (uint32_t state);
 

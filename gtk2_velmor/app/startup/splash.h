@@ -14,8 +14,8 @@
 
 #include "zelt/signals.h"
 
-// One per program, made by instance and deleted by drop. GUI thread only;
-// engine and session code reach it through boot_message.
+// One per program, made by instance and deleted by drop. GUI thread only; the
+// engine's BootMessage signal reaches boot_message through the GUI event loop.
 class Splash : public Gtk::Window
 {
 public:
