@@ -31,8 +31,11 @@ public:
 	AudioClipEditor (std::string const& name, bool with_transport_controls);
 	~AudioClipEditor () override;
 
+	// Only an audio region is taken (anything else is ignored); the lanes are
+	// made for its channels and it is zoomed to fit once the canvas has a size.
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
 	void unset_region () override;
+	// the bound clip, or nullptr
 	std::shared_ptr<VELMOR::AudioRegion> audio_region () const;
 
 	/* Trims the clip's start (the first sample) or end (the sample after
@@ -45,8 +48,13 @@ public:
 	double clip_end_x () const;
 	double source_end_x () const;
 
+	// A timeline sample as a sample of the clip's source (the canvas counts from
+	// the source's start).
 	samplepos_t timeline_to_canvas_sample (samplepos_t) const override;
+	// Where a dragged edge may go: the pointer's x on the data, kept within the
+	// source and at least a pixel off the other edge.
 	double boundary_x (bool start, double canvas_x, GdkEvent const*) const override;
+	// pixels to samples, then set_start or set_end
 	void trim_to_boundary (bool start, double x) override;
 
 	StartBoundaryRect* start_line () const { return _start_line; }
@@ -60,6 +68,7 @@ protected:
 	void zoom_or_scroll_changed () override;
 	void region_prop_change (ZELT::PropertyChange const&) override;
 	Gtk::HBox* pack_mouse_mode_box () override { return nullptr; }
+	// zooms to show the whole source
 	void full_zoom () override;
 
 private:

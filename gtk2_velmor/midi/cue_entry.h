@@ -20,6 +20,8 @@ class Text;
 class CueEntry : public VelmorCanvas::Rectangle
 {
 public:
+	// Made by the cue box for each cue row (0-based `cue_index`), as a child item
+	// of `parent` that the canvas owns.
 	CueEntry (VelmorCanvas::Item* parent, uint64_t cue_index);
 
 	uint64_t cue_index () const { return _cue_index; }
@@ -27,9 +29,13 @@ public:
 	VelmorCanvas::Circle* circle () const { return _circle; }
 	VelmorCanvas::Text* name_text () const { return _name_text; }
 
+	// Lights the entry on press and hover and resets it on release and leave;
+	// returns false so the cue box still sees the event.
 	bool event_handler (GdkEvent*);
+	// the shading of its row pair and the circle (red while cues are recorded)
 	void set_default_colors ();
 	void rec_state_changed ();
+	// recolours on a change of the colour file
 	void ui_parameter_changed (std::string const& key);
 
 protected:

@@ -27,10 +27,13 @@ class Route;
 class PatchChangeTab : public Gtk::VBox, public PatchBankList
 {
 public:
+	// `channel` is 0..15; the tab is one page of the clip's patch window, which
+	// owns it.
 	explicit PatchChangeTab (int channel);
 
 	/* the route names the patches, the clip holds them (either none: unbound) */
 	void reset (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::MIDITrigger>);
+	// the grid again from the route's patch names, the clip's choice marked
 	void refill_banks ();
 	void refresh () { refill_banks (); }
 
@@ -43,6 +46,8 @@ public:
 	VelmorWidgets::VelmorButton& override_button () { return _enable_btn; }
 
 protected:
+	// A choice in the grid writes the clip's patch change on this channel (bank
+	// kept to 14 bits); nothing without a clip or for a program of 128 or more.
 	void select_bank (uint32_t bank) override;
 	void select_program (uint8_t program) override;
 	void instrument_info_changed () override;
@@ -50,7 +55,9 @@ protected:
 private:
 	VelmorWidgets::VelmorButton _enable_btn;
 	int _channel;
+	// the bank chosen here, used while the clip has none of its own
 	uint32_t _bank;
+	// set while the tab itself changes the button
 	bool _ignore_callback;
 	std::shared_ptr<VELMOR::Route> _route;
 	std::shared_ptr<VELMOR::MIDITrigger> _trigger;

@@ -30,12 +30,19 @@ class PluginInsert;
 class Route;
 }
 
+// Made by the patch selector dialog of a route (PatchChangeGridDialog), which
+// holds it; GUI thread. Notes and patch messages are written to the track or
+// the instrument as immediate events, sent in the engine's next cycle.
 class PatchChangeWidget : public Gtk::VBox, public PatchBankList
 {
 public:
+	// Greyed while the route has no instrument.
 	explicit PatchChangeWidget (std::shared_ptr<VELMOR::Route>);
 	~PatchChangeWidget () override;
 
+	// Shows a channel (0..15; other values and the current one do nothing): ends
+	// an audition, follows that channel's bank and program controls (or the
+	// plug-in's own reports), and refills the grid.
 	void select_channel (uint8_t);
 	uint8_t channel () const { return _channel; }
 	/* everything read again (while shown): after the names changed */
@@ -59,12 +66,17 @@ public:
 	void select_bank (uint32_t) override;
 	void select_program (uint8_t) override;
 
+	// Turns the audition button over; off ends a running audition.
 	void audition_toggle ();
 	/* one step of the audition run; false when it is over */
+	// One 250 ms step: a note on, then at the next step its note off and on to
+	// the next note, up to the end note. Called from a timeout.
 	bool audition_next ();
+	// Stops the audition and ends the note it holds, if any.
 	void cancel_audition ();
 
 protected:
+	// Showing starts at channel 1; hiding stops listening and auditioning.
 	void on_show () override;
 	void on_hide () override;
 
@@ -73,9 +85,13 @@ protected:
 private:
 	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
 	std::shared_ptr<VELMOR::PluginInsert> instrument () const;
+	// the plug-in reports its own bank and program changes
 	/* the first plug-in of the instrument when it reports banks and programs */
 	bool instrument_reports () const;
+	// the route's control of (type, id, channel), made when `create` and missing;
+	// nullptr otherwise
 	std::shared_ptr<VELMOR::AutomationControl> control (int type, uint8_t id, uint8_t channel, bool create) const;
+	// an immediate event to the track, or else to the instrument plug-in
 	void send (size_t size, uint8_t const* buf) const;
 
 	void refill_banks ();
@@ -91,7 +107,9 @@ private:
 
 	std::shared_ptr<VELMOR::Route> _route;
 	VELMOR::InstrumentInfo* _info;
+	// the channel shown, 0..15; 255 forces the next select_channel to refill
 	uint8_t _channel;
+	// not a MIDI track: no controls to follow, nothing is kept
 	bool _no_notifications;
 
 	VelmorWidgets::VelmorDropdown _channel_select;
@@ -102,6 +120,7 @@ private:
 	Gtk::SpinButton _audition_start_spin;
 	Gtk::SpinButton _audition_end_spin;
 	Gtk::SpinButton _audition_velocity;
+	// the note an audition is on (or last played)
 	uint8_t _audition_note_num;
 	bool _audition_note_on;
 	APianoKeyboard _piano;

@@ -34,16 +34,20 @@ public:
 	sigc::signal<void, int, int> NoteOn;   /* note, velocity */
 	sigc::signal<void, int> NoteOff;       /* note */
 	sigc::signal<void> Rest;               /* the rest key was released */
+	// the sustain key (or sustain_press/release): true when pressed, false on release
 	sigc::signal<void, bool> SustainChanged;
 	/* value 0..16383 (centre 8192); the flag is true for the arrow keys (a
 	 * glide) and false for F1..F4 (a jump) */
 	sigc::signal<void, int, bool> PitchBend;
+	// F5..F8: the key velocity asked for
 	sigc::signal<void, int> SetVelocity;
 	sigc::signal<void, bool> SwitchOctave; /* true: up */
 
+	// greys the keys outside a grand piano's range (notes 21..108) when on
 	void set_grand_piano_highlight (bool);
 	void set_annotate_layout (bool);
 	void set_annotate_octave (bool);
+	// one note at a time: a new note ends the one before (with a NoteOff)
 	void set_monophonic (bool);
 	/* min and max are taken together when 1 <= min <= max <= 127, the key
 	 * velocity when 1 <= key <= 127 */
@@ -52,9 +56,12 @@ public:
 	void set_octave_range (int); /* 2..11 octaves shown */
 	void set_keyboard_layout (PianoKeyBindings::Layout);
 
+	// Show a note as held (or no longer), without emitting anything.
 	void set_note_on (int note);
 	void set_note_off (int note);
 
+	// While the sustain is held, released keys keep sounding; its release ends
+	// them with a NoteOff each. Each emits SustainChanged when the state changes.
 	void sustain_press ();
 	void sustain_release ();
 	/* releases the sustain and every pressed key, a NoteOff for each note
@@ -70,13 +77,17 @@ public:
 	int max_velocity () const { return _max_velocity; }
 	int key_velocity () const { return _key_velocity; }
 	bool sustain_pressed () const { return _sustain_pressed; }
+	// pressed, or released while the sustain holds it
 	bool note_sounding (int note) const;
 	bool note_pressed (int note) const;
+	// greyed: outside the grand piano's range while that highlight is on
 	bool note_greyed (int note) const;
 	/* a key's rectangle: top edge y = 0; all zero before the first allocation */
 	Gdk::Rectangle key_rect (int note) const;
 	/* the note under a point, -1 for none */
 	int get_note_for_xy (int x, int y) const;
+	// min velocity at the key's top edge rising to max at its bottom, kept in
+	// 1..127; 0 for note -1
 	int get_velocity_for_note_at_y (int note, int y) const;
 
 	static bool is_black (int note);
@@ -94,6 +105,7 @@ protected:
 private:
 	struct PianoKeyState {
 		bool pressed = false;
+		// ended by the sustain's release, not the key's
 		bool sustained = false;
 		bool white = false;
 		int x = 0;
@@ -127,6 +139,7 @@ private:
 	int _min_velocity = 1;
 	int _max_velocity = 127;
 	int _key_velocity = 100;
+	// by note number: state and the geometry of the last allocation (pixels)
 	PianoKeyState _notes[128];
 	PianoKeyBindings _bindings;
 	/* the note that each held computer key started */

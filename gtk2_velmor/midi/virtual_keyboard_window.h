@@ -29,17 +29,24 @@
 #include "midi/piano_keyboard.h"
 #include "midi/vkbd_control.h"
 
+// The "Virtual Keyboard" window, made on first show by VELMOR_UI's window
+// proxy. It plays the session's virtual-keyboard port from the GUI thread;
+// that port queues the messages for the engine's next cycle.
 class VirtualKeyboardWindow : public VelmorWindow
 {
 public:
 	VirtualKeyboardWindow ();
 	~VirtualKeyboardWindow () override;
 
+	// Takes the keyboard's saved settings from the session's instant state.
 	void set_session (VELMOR::Session*) override;
 	/* the "VirtualKeyboard" node of the settings */
 	XMLNode& get_state () const;
+	// Nodes of another name are ignored; values outside the playable ranges are
+	// clamped.
 	void set_state (XMLNode const&);
 
+	// a computer-keyboard layout by name, then the focus to the keyboard
 	void select_keyboard_layout (std::string const&);
 
 	APianoKeyboard& piano () { return _piano; }
@@ -67,12 +74,19 @@ public:
 	/* where the messages go: the session's virtual-keyboard port, or a
 	 * test's writer */
 	typedef std::function<void (uint8_t const*, size_t, uint32_t)> Writer;
+	// a test's writer replaces the port
 	void set_writer (Writer w) { _writer = w; }
 
+	// Releases every key and the sustain, then sends sustain off, all notes off
+	// and reset all controllers on the chosen channel.
 	void send_panic ();
+	// Sets the bend to `target` (0..16383) at once, or with `glide` moves it there
+	// in steps every 20 ms.
 	void pitch_bend_key_event_handler (int target, bool glide);
 
 protected:
+	// Keys without a modifier go to the keyboard first; the rest are handled as
+	// the editor's shortcuts.
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_focus_in_event (GdkEventFocus*) override;
@@ -106,6 +120,7 @@ private:
 	/* the controls' ValueChanged */
 	ZELT::ScopedConnectionList _control_connections;
 	sigc::connection _glide_connection;
+	// where a glide is heading
 	int _pitch_bend_target;
 	/* the note each keyboard key's press sent, -1 for none */
 	int _sent_note[128];
@@ -113,6 +128,8 @@ private:
 	sigc::connection _ui_connection;
 
 	int value_of (VelmorWidgets::VelmorDropdown const&) const;
+	// a three-byte message on the chosen channel (1..16) to the writer, else to the
+	// session's port; nothing without either
 	void send (uint8_t status, uint8_t d1, uint8_t d2, uint32_t timestamp = 0);
 	void note_on_event_handler (int note, int velocity);
 	void note_off_event_handler (int note);

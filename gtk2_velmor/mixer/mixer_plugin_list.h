@@ -41,17 +41,28 @@ public:
 	Gtk::Entry& search_entry () { return _search_entry; }
 
 	Mixer_UI::PluginListMode mode () const { return _mode; }
+	// the search row shows for favourites and the search of all; the rows follow
 	void set_mode (Mixer_UI::PluginListMode);
 	/* the rows again from the plug-in manager; rows the user opened on
 	 * their presets stay open */
+	// A search matches plug-ins whose name, or whose tags, hold every word typed
+	// (case does not matter).
 	void refill ();
 
 	/* see Mixer_UI::add_favorite_processor, delete_preset, favorite_dropped,
 	 * instruments_dropped, save_plugin_order_file */
+	// Loads the plug-in (with the preset) onto each selected strip's route at
+	// `where`; no undo step.
 	void add_processor (std::shared_ptr<VELMOR::PluginInfo>, Mixer_UI::ProcessorPosition, VELMOR::Plugin::PresetRecord const&);
+	// only a user preset is removed
 	void delete_preset (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::Plugin::PresetRecord const&);
+	// the dropped plug-ins become favourites (and the list shows the favourites)
 	bool favorite_dropped (std::string const& text);
+	// one new MIDI track per dropped instrument (with a dragged preset); returns
+	// how many were made
 	int instruments_dropped (std::string const& text);
+	// the shown favourites' order, then the rest of the order known before
+	// ("PluginOrder"); only while favourites are shown
 	void save_order_file ();
 
 private:
@@ -65,8 +76,10 @@ private:
 			add (plugin);
 			add (preset);
 		}
+		// the row's text: the plug-in's or the preset's name
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::PluginInfo>> plugin;
+		// empty (not valid) on a plug-in's own row
 		Gtk::TreeModelColumn<VELMOR::Plugin::PresetRecord> preset;
 	};
 	Columns _columns;
@@ -81,11 +94,15 @@ private:
 	Gtk::Entry _search_entry;
 	Gtk::ComboBoxText _mode_chooser;
 	Mixer_UI::PluginListMode _mode = Mixer_UI::FavoritePlugins;
+	// the favourites' order last saved, by unique id
 	std::list<std::string> _saved_order;
 	bool _suppress_order_save = false;
 	std::unique_ptr<Gtk::Menu> _menu;
 	ZELT::ScopedConnectionList _connections;
 
+	// button 3 on a row: its menu (add at the top, pre- or post-fader or at the
+	// end; delete a user preset; remove from the favourites while they show)
 	bool button_press (GdkEventButton*);
+	// the plug-in of the selected row, or nullptr
 	std::shared_ptr<VELMOR::PluginInfo> selected_plugin ();
 };

@@ -36,14 +36,21 @@ public:
 	Gtk::Widget& frame () { return _frame; }
 
 	/* slot 0 to 11; see Mixer_UI's calls of the same names */
+	// Stores the mixer's settings in the slot under `name`: without one the
+	// stored scene keeps its name, a new one is named by the date and time.
+	// Nothing without a session.
 	void store (int, std::string const& name = std::string ());
+	// Applies a stored scene to every route, or to the selected strips' routes
+	// only; with `ask` a question comes first. No undo step is made.
 	void recall (int, bool ask, bool selected_only);
+	// Empties a stored scene (after asking, with `ask`).
 	void clear (int, bool ask);
 	/* asks for the name (and before overwriting a stored scene) */
 	void prompt_store (int);
 	void rename (int);
 	/* labels and tooltips from the session's scenes, the last one touched in bold */
 	void update_buttons ();
+	// the slot's label, "" for a slot out of range
 	std::string label_text (int) const;
 	VelmorWidgets::VelmorButton* button (int i) const { return i >= 0 && i < (int) _buttons.size () ? _buttons[i] : 0; }
 

@@ -40,6 +40,7 @@ private:
 			add (path);
 			add (description);
 		}
+		// shown; the template's path; the tooltip
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::string> path;
 		Gtk::TreeModelColumn<std::string> description;
@@ -50,5 +51,6 @@ private:
 	Gtk::ScrolledWindow _scroller;
 	std::unique_ptr<Gtk::Menu> _menu;
 
+	// button 3: the context menu (apply to the selected strips)
 	bool button_press (GdkEventButton*);
 };

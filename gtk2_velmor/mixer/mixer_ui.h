@@ -87,9 +87,13 @@ class ControlSlaveUI;
 class SelectionPropertiesBox;
 class SurroundStrip;
 class VCAMasterStrip;
+// The mixer: made once on first use (instance) and shown by the mixer page;
+// the session is handed over with set_session. GUI thread only; engine changes
+// reach it through the GUI event loop.
 class Mixer_UI : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
+	// the console elements of the strips, by bit number in visible_elements
 	enum StripElemVis {
 		ElemCtrl = 0,
 		ElemBus = 1,
@@ -147,7 +151,10 @@ public:
 	 * others go from the highest element down. `third`: only clear */
 	void switch_strip_elem (int element, bool on, bool third = false);
 	void toggle_strip_elem (int element);
+	// How many elements fit the window's height, or the "number of strip
+	// elements" option when that is set and smaller.
 	float num_allowed_strip_elems () const;
+	// Tells every strip to show the elements now visible, then refits.
 	void sync_rui_visibility ();
 	/* the own window's title: session, unsaved changes, "Mixer" */
 	void update_title ();
@@ -158,14 +165,21 @@ public:
 	int controls_height () const { return _controls_height; }
 	/* fits the strips to the panes' height once the toolkit is idle */
 	void queue_fit_strips ();
+	// A strip element's button asked for its element's visibility to flip.
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 
+	// Shows only the strips of the given stripable's spill (a VCA's slaves, or
+	// the routes feeding a bus directly), or ends the spill with none. Emits
+	// signal_spill_change; the spill ends by itself when the stripable goes.
 	void show_spill (std::shared_ptr<VELMOR::Stripable>);
+	// true for the one being spilled; with none, true while nothing is spilled
 	bool showing_spill_for (std::shared_ptr<VELMOR::Stripable>) const;
 	std::shared_ptr<VELMOR::Stripable> spilled () const { return _spilled.lock (); }
+	// emitted with the new spilled stripable (empty when the spill ended)
 	sigc::signal<void, std::shared_ptr<VELMOR::Stripable>> signal_spill_change;
 
 	/* strips */
+	// the route's strip, or nullptr
 	MixerStrip* strip_by_route (std::shared_ptr<VELMOR::Route>) const;
 	std::list<MixerStrip*> const& strips () const { return _strips; }
 	FoldbackStrip* foldback_strip () const { return _foldback_strip; }
@@ -205,6 +219,8 @@ public:
 	void sync_surround_action ();
 	/* the strips shown in the strip pane, left to right */
 	std::vector<MixerStrip*> shown_strips () const;
+	// Takes the strip out of the list and the pane; it is deleted on the next idle
+	// pass (its route is going).
 	void remove_strip (MixerStrip*);
 	/* button 1 on a strip: a selected one, with the primary modifier, leaves
 	 * the selection; without, it becomes the only one of several. One not
@@ -212,6 +228,7 @@ public:
 	 * to it (range modifier) or becomes the only one */
 	void strip_clicked (MixerStrip*, guint modifier_state);
 	void extend_strip_selection_to (MixerStrip*);
+	// every strip to the width; `save` marks it as the strip's own choice
 	void set_strip_width (Width, bool save);
 
 	/* the strip list: row order is the display order */

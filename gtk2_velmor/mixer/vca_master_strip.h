@@ -34,6 +34,8 @@ namespace VELMOR {
 class VCA;
 }
 
+// Made by the mixer's strip panes for each VCA and packed in the VCA pane; it
+// deletes itself when the VCA goes (CatchDeletion tells the panes).
 class VCAMasterStrip : public AxisView, public VelmorWidgets::EventBoxExt
 {
 public:
@@ -43,13 +45,20 @@ public:
 	/* a strip goes (from its destructor) */
 	static ZELT::Signal<void (VCAMasterStrip*)> CatchDeletion;
 
+	// The VCA's name and colour; "" and 0 once the VCA has gone.
 	std::string name () const override;
 	uint32_t color () const override;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override;
+	// "vms-" and the VCA's number, the key of the strip's saved GUI state
 	std::string state_id () const override;
+	// also the console section and the name slate
 	void set_selected (bool) override;
+	// shown unless the VCA's presentation info says hidden
 	bool marked_for_display () const override;
+	// Shows or hides through the VCA's presentation info; false when nothing
+	// changed.
 	bool set_marked_for_display (bool) override;
+	// Sizes the section and the slate by the "strip scale" option.
 	void apply_strip_scale ();
 
 	std::shared_ptr<VELMOR::VCA> vca () const { return _vca; }
@@ -63,21 +72,30 @@ public:
 	PraxelStripSlateCanvas& name_slate () { return _name_slate; }
 	Gtk::Menu* context_menu () const { return _context_menu; }
 
+	// The number button: a double click opens the colour dialog, a press of the
+	// context button the menu.
 	bool number_button_press (GdkEventButton*);
 	bool vca_strip_button_press (GdkEventButton*);
 	void build_context_menu ();
 	void start_name_edit ();
+	// renames the VCA (the second argument is unused)
 	void finish_name_edit (std::string, int);
 	void start_color_edit ();
+	// The mixer's selected channels are made slaves of this VCA, or taken off it.
 	void assign_all_selected ();
 	void unassign_all_selected ();
+	// Releases every slave of the VCA and ends a spill of it.
 	void drop_all_slaves ();
+	// Asks first; removes the VCA from the session (no undo).
 	void remove ();
 
 private:
 	void vca_property_changed (ZELT::PropertyChange const&);
 	void update_vca_name ();
+	// The VCA has gone: the strip lets go of it and deletes itself on the next
+	// idle pass.
 	void self_delete ();
+	// an open spill of this VCA is closed (not while the session is deleted)
 	void end_spill_of_this ();
 
 	std::shared_ptr<VELMOR::VCA> _vca;

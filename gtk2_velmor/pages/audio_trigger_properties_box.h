@@ -25,9 +25,12 @@ public:
 	AudioTriggerPropertiesBox ();
 	~AudioTriggerPropertiesBox () override;
 
+	// hands the session to the start and length clocks
 	void set_session (VELMOR::Session*) override;
 
 	/* the clip's tempo times `factor` */
+	// Each of these acts on an audio clip only (nothing for MIDI or no clip),
+	// changing the trigger at once; no undo step.
 	void MultiplyTempo (float factor);
 	void set_stretch_mode (VELMOR::Trigger::StretchMode);
 	void toggle_stretch ();
@@ -50,6 +53,8 @@ protected:
 private:
 	void start_clock_changed () {}
 	void length_clock_changed () {}
+	// Stretching switches while the clip is stopped or about to start; the
+	// stretch widgets only while it is also stretchable.
 	void update_sensitivity (VELMOR::Trigger const&);
 
 	Gtk::Table _clock_table;
@@ -67,5 +72,6 @@ private:
 	VelmorWidgets::VelmorButton _abpm_button;
 	VelmorWidgets::VelmorButton _half_button;
 	VelmorWidgets::VelmorButton _double_button;
+	// set while the box itself writes the spinner
 	bool _ignore_changes;
 };

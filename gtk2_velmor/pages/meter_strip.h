@@ -42,6 +42,9 @@ class RouteGroup;
 
 class LevelMeterHBox;
 
+// Made and packed by the Meterbridge window (a route strip per shown track or
+// bus, two scale strips at the ends); a route strip deletes itself when its
+// route goes and tells the bridge through CatchDeletion.
 class MeterStrip : public Gtk::VBox, public AxisView, public RouteUI
 {
 public:
@@ -63,10 +66,12 @@ public:
 	std::string name () const override;
 	uint32_t color () const override;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return RouteUI::stripable (); }
+	// "mtrs " and the route's identity; "" for a scale strip
 	std::string state_id () const override;
 
 	/* RouteUI */
 	void set_session (VELMOR::Session*) override;
+	// the route went: the strip deletes itself
 	void self_delete () override;
 	void blink_rec_display (bool) override;
 	void set_button_names () override;
@@ -74,6 +79,8 @@ public:
 	void route_color_changed () override;
 
 	/* one meter update: the bars and the peak display */
+	// From the bridge's rapid meter timer. The peak display lights once a peak
+	// passes the "meter peak" option, until it is reset.
 	void fast_update ();
 
 	/* bit 0: the left tick scale with a zone bar, bit 1: the right one */
@@ -81,17 +88,26 @@ public:
 	int tick_bar () const { return _tick_bar; }
 	bool has_midi () const { return _has_midi; }
 	int metric_mode () const { return _metric_mode; }
+	// Sets the scale's side and data type (modes as for the constructor) and the
+	// meter type it is drawn for.
 	void set_metric_mode (int, VELMOR::MeterType);
+	// the route's meter type, or the scale's own type
 	VELMOR::MeterType meter_type () const;
 	/* 1 audio track, 2 MIDI track, 3 bus, 4 master; 0 for a scale */
 	int strip_type () const { return _strip_type; }
 
+	// The rows of buttons shown, by the session's "show-*-on-meterbridge" options.
 	void update_button_box ();
+	// The name area, by the session's "show-name-on-meterbridge" option.
 	void update_name_box ();
 	void redraw_metrics ();
 
+	// Button 3 over a meter that carries audio: the meter type menu.
 	bool level_meter_button_press (GdkEventButton*);
+	// Resets the peak displays: this route's, with the primary modifier its
+	// group's, with primary and tertiary every strip's.
 	bool peak_button_release (GdkEventButton*);
+	// Button 3: the label height menu (only while names are shown).
 	bool name_label_button_release (GdkEventButton*);
 
 	/* what a user sees and clicks (tests look at them) */
@@ -128,12 +144,17 @@ private:
 	void parameter_changed (std::string const&);
 	void on_theme_changed ();
 	void meter_configuration_changed (VELMOR::ChanCount);
+	// the route's meter type changed: the background, and through MetricChanged
+	// the scales beside it, follow
 	void meter_type_changed (VELMOR::MeterType);
 	void update_background (VELMOR::MeterType);
 	void name_changed ();
+	// clears the route's held maximum; the next fast_update clears the meters
 	void reset_peak_display ();
 	void reset_route_peak_display (VELMOR::Route*);
 	void reset_group_peak_display (VELMOR::RouteGroup*);
+	// what: 0 every strip, -1 the strips of `group`, else the strips of that
+	// strip_type
 	void set_meter_type_multi (int, VELMOR::RouteGroup*, VELMOR::MeterType);
 	void popup_level_meter_menu (GdkEventButton*);
 	void set_meter_type (VELMOR::MeterType);

@@ -68,10 +68,15 @@ public:
 	void session_going_away () override;
 	/* the page's own window; made here once ("RecorderWindow") */
 	Gtk::Window* get (bool create = false) override;
+	// Lets go of the rows and the input area and stops following the engine.
 	void cleanup ();
 
 	void update_title ();
+	// the arm actions and the input rows follow whether there is a session
+	// (and the monitor bus option for listening)
 	void update_sensitivity ();
+	// a configuration option changed: meter layout, monitor bus, group tabs,
+	// the extra time shown after the session's end
 	void parameter_changed (std::string const&);
 
 	/* ---- actions ("Recorder" group) */
@@ -87,10 +92,15 @@ public:
 	/* ---- track rows */
 	/* Track rows, one TrackRecordAxis per track (owned by the page), in the
 	 * session's order; the visible ones are those shown now. */
+	// Sorts the rows in the session's order and shows those not hidden (and,
+	// while ports are spilled, only tracks fed by one of them).
 	void update_rec_table_layout ();
 	std::list<TrackRecordAxis*> visible_recorders () const { return _visible_recorders; }
 	std::list<TrackRecordAxis*> const& recorders () const { return _recorders; }
+	// The session's extents: each row's take area, and the ruler's and rows'
+	// view rounded out to whole minutes.
 	void gui_extents_changed ();
+	// in samples, whole minutes around the session's extents
 	VELMOR::samplepos_t extent_start () const { return _extent_start; }
 	VELMOR::samplepos_t extent_end () const { return _extent_end; }
 
@@ -99,13 +109,21 @@ public:
 	 * stop_updating stops them (the page hidden) */
 	void start_updating ();
 	void stop_updating ();
+	// Ports came (rows added; control-only MIDI ports left out) or went (rows
+	// and their spills dropped). From the engine's notifications, in the GUI
+	// thread.
 	void add_or_remove_io (VELMOR::DataType, std::vector<std::string>, bool add);
+	// either end of a connection: the port's list of fed tracks again
 	void port_connected_or_disconnected (std::string, std::string);
 	void port_pretty_name_changed (std::string);
+	// the monitor's listening to an audio input port turned on or off
 	void update_monitorstate (std::string, bool);
+	// The tracks whose input is connected to the port; a spill ends.
 	void set_connections (std::string const& port);
 	/* shows only the tracks that the port feeds (a second press shows all again) */
 	void spill_port (std::string const& port);
+	// a row for each of the I/O plug-in's inputs (in natural order), dropped when
+	// the plug-in goes
 	void io_plugin_add (std::shared_ptr<VELMOR::IOPlug>);
 	void io_plugins_changed ();
 	void io_plugin_going_away (std::weak_ptr<VELMOR::IOPlug>);
@@ -115,13 +133,18 @@ public:
 	bool update_meters ();
 	bool updating () const { return _meter_update_connection.connected (); }
 	/* the number of grid columns for rows of `row_width` in `area_width` */
+	// 2 when fewer than 3 fit, 3 or 4 as they fit, else the even number that fits
 	static int calc_columns (int row_width, int area_width);
 
 	/* ---- new track for an input port */
+	// asks for a new track fed by the port (its data type's kind of track)
 	void add_track (std::string const& port);
 	/* asks for the name; false when the user cancelled */
 	bool new_track_for_port (VELMOR::DataType, std::string const& port);
 	/* makes the track without asking (the dialog's work once answered) */
+	// An audio track (mono in, as many outs as the master has, at least 2) or a
+	// MIDI track with the instrument, its input connected to the port; false
+	// without a session or when the engine made none.
 	bool create_track_for_port (VELMOR::DataType, std::string const& port, std::string const& name,
 	                            std::shared_ptr<VELMOR::PluginInfo> instrument = std::shared_ptr<VELMOR::PluginInfo> ());
 

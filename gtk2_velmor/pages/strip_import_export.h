@@ -38,6 +38,8 @@
 
 class PublicEditor;
 
+// The "Save as strip template" dialog: VELMOR_UI runs it modally on the stack.
+// GUI thread only.
 class StripExportDialog : public VelmorDialog
 {
 public:
@@ -45,8 +47,12 @@ public:
 
 	/* where the template goes: empty while no usable name is typed */
 	std::string const& path () const { return _path; }
+	// the path again from the typed name (made fit for a file name) and the
+	// chosen place; OK only with a name
 	void path_changed ();
 	/* writes the template (asking before replacing one) and ends the dialog */
+	// The selected tracks and busses, or all of them; nothing while recording.
+	// Answers accept when the template was written, reject when not; no undo.
 	void export_strips ();
 
 	/* reached by tests */
@@ -58,6 +64,7 @@ public:
 	static std::string template_path (VELMOR::Session const&, bool global, std::string const& name);
 
 private:
+	// "Global strip template" is chosen
 	bool global () const;
 
 	VelmorWidgets::VelmorDropdown _what_dropdown;
@@ -69,29 +76,47 @@ private:
 	std::string _path;
 };
 
+// The "Import strips" dialog: a first page picks the source (a session
+// template, a strip template, a recent session or a file), the second pairs
+// this session's routes with the source's. VELMOR_UI runs it modally on the
+// stack and then calls do_import. GUI thread; the import reports its
+// progress through the ProgressReporter side.
 class StripImportDialog : public VelmorDialog, public ProgressReporter
 {
 public:
 	enum SelectionType { SessionTemplate = 0, StripTemplate = 1, RecentSession = 2 };
 
 	typedef VELMOR::RouteStateInfo RouteStateInfo;
+	// the routes of the source and of the session, by their identities
 	typedef std::map<ZELT::ID, RouteStateInfo> RouteStates;
+	// target (a route of the session, or a new track's key) -> source route
 	typedef std::map<ZELT::ID, ZELT::ID> Mapping;
 
 	StripImportDialog (VELMOR::Session*);
 	~StripImportDialog () override;
 
 	/* the engine's import of the chosen pairs; its result */
+	// 0 when every pair was applied, -1 otherwise (also without a session).
+	// Makes no undo step.
 	int do_import ();
 
 	/* the source: what the engine read from a path (tests call it too) */
+	// Reads the routes of a file (nothing after the mapping page is shown); the
+	// count shows in the info line and Forward is offered when there are any.
 	void parse_route_state (std::string const& path);
+	// Forward: to the mapping page, once a source with routes is read.
 	void maybe_switch_to_import_page ();
+	// Pairs by identity (a source of this session) or else by mix-bus number and,
+	// for ordinary routes, by name.
 	void set_default_mapping (bool refill);
+	// Every source track (only the shown ones with visible_only) as a new track,
+	// in the source's order; mix busses and special routes are left out.
 	void import_all_strips (bool visible_only);
 	void clear_mapping ();
+	// A pair's source chosen in a row's dropdown; source 0 removes the pair.
 	void change_mapping (VelmorWidgets::VelmorDropdown*, ZELT::ID target, ZELT::ID source, std::string const& name);
 	void remove_mapping (ZELT::ID target);
+	// the "add" row's target or source, picked before add_mapping
 	void prepare_mapping (bool source_side, ZELT::ID id, std::string const& name);
 	void add_mapping ();
 	void refill_import_table ();
@@ -99,6 +124,7 @@ public:
 	/* strip templates: the folders directly inside each folder of `sp`, sorted by name */
 	static void find_presets (ZELT::Searchpath const& sp, std::vector<VELMOR::TemplateInfo>& out);
 	/* the first free key of a new track */
+	// New tracks' keys count down from 2^64 - 2; the first one not in use.
 	ZELT::ID next_new_track_key () const;
 
 	/* reached by tests */
@@ -122,8 +148,11 @@ public:
 	Gtk::TreeView* view_of_page (int page) const;
 
 protected:
+	// The window cannot be closed while the import runs (Cancel is off then).
 	bool on_delete_event (GdkEventAny*) override;
+	// Any answer turns OK and Cancel off: nothing more can be pressed.
 	void on_response (int) override;
+	// shows the progress bar in place of the action row
 	void update_progress_gui (float) override;
 
 private:
@@ -179,6 +208,7 @@ private:
 	Gtk::HBox _action_box;
 	Gtk::ProgressBar _progress_bar;
 
+	// the source is a state of this session (pairs by identity)
 	bool _match_by_id;
 	std::string _source_path;
 	Mapping _mapping;
@@ -186,6 +216,7 @@ private:
 	RouteStates _local_routes;
 	ZELT::ID _add_target;
 	ZELT::ID _add_source;
+	// the mapping page is shown; the source can no longer change
 	bool _on_strip_page;
 
 	sigc::connection _page_switch_connection;

@@ -31,6 +31,8 @@
 
 class LevelMeterVBox;
 
+// Made and packed by the RecorderUI for each track; it deletes itself when the
+// route goes. GUI thread only.
 class TrackRecordAxis : public Gtk::VBox, public AxisView, public RouteUI
 {
 public:
@@ -39,17 +41,22 @@ public:
 
 	class TrackSummary;
 
+	// emitted from the row's destructor
 	static ZELT::Signal<void (TrackRecordAxis*)> CatchDeletion;
+	// Tab (true) or Shift-Tab (false) ended a rename: the page starts renaming
+	// the next or previous row.
 	static ZELT::Signal<void (TrackRecordAxis*, bool)> EditNextName;
 
 	/* AxisView */
 	std::string name () const override;
+	// "recctrl " and the route's identity
 	std::string state_id () const override;
 	std::shared_ptr<VELMOR::Stripable> stripable () const override { return RouteUI::stripable (); }
 	uint32_t color () const override;
 
 	/* RouteUI */
 	void set_session (VELMOR::Session*) override;
+	// the route went: the row deletes itself
 	void self_delete () override;
 	void set_button_names () override;
 	void route_rec_enable_changed () override;
@@ -60,12 +67,20 @@ public:
 	void route_color_changed () override;
 
 	/* one meter update (the page's refresh) */
+	// also moves the summary's playhead to the audible sample
 	void fast_update ();
+	// the page's time span, in samples, for the take summary
 	void set_gui_extents (VELMOR::samplepos_t start, VELMOR::samplepos_t end);
+	// The span of what the track has recorded, in samples; false when nothing.
 	bool rec_extent (VELMOR::samplepos_t& start, VELMOR::samplepos_t& end) const;
+	// where the summary starts within the row, and its width (pixels)
 	int summary_xpos () const;
 	int summary_width () const;
+	// Swaps the name for an entry (with a modal grab); false for an inactive or
+	// record-armed track, or while already renaming.
 	bool start_rename ();
+	// Back to the name; unless ignore_change, a changed valid name renames the
+	// route. Return ends with the change, Escape without.
 	void end_rename (bool ignore_change);
 	bool renaming () const { return _renaming; }
 
@@ -78,8 +93,12 @@ public:
 	Gtk::EventBox& name_box () { return _namebox; }
 	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
 
+	// Button 3 on the number: the route's menu (and selects the route).
 	bool route_ops_click (GdkEventButton*);
+	// Button 1: the playlist menu (and selects the route).
 	bool playlist_click (GdkEventButton*);
+	// A double click or the edit gesture starts a rename; a refusal is shown as
+	// an error.
 	bool namebox_button_press (GdkEventButton*);
 
 private:
@@ -95,6 +114,7 @@ private:
 	bool nameentry_focus_out (GdkEventFocus*);
 	void nameentry_populate_popup (Gtk::Menu*);
 
+	// the next fast_update clears the meter's peaks first
 	bool _clear_meters;
 	Gtk::Table _ctrls;
 	Gtk::Menu* _route_ops_menu;

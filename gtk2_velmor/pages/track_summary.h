@@ -22,18 +22,27 @@ class Region;
 class Track;
 }
 
+// Owned by its TrackRecordAxis, drawn in the row's right part. GUI thread.
 class TrackRecordAxis::TrackSummary : public CairoWidget
 {
 public:
+	// follows the track's playlist, its regions and the transport and arm state
 	explicit TrackSummary (std::shared_ptr<VELMOR::Route>);
 	~TrackSummary () override;
 
+	// The page's time span in samples, mapped onto the widget's width.
 	void set_gui_extents (VELMOR::samplepos_t start, VELMOR::samplepos_t end);
+	// Widens [start, end] to hold every take of this recording; false when there
+	// is none.
 	bool rec_extent (VELMOR::samplepos_t& start, VELMOR::samplepos_t& end) const;
+	// redraws only the strip between the old and the new playhead
 	void playhead_position_changed (VELMOR::samplepos_t);
 
+	// this recording's takes, start and end in samples
 	std::vector<std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t>> const& rec_rects () const { return _rec_rects; }
+	// a take grows (the 100 ms timer runs)
 	bool rec_updating () const { return _rec_updating; }
+	// pixels per sample
 	double x_scale () const { return _x_scale; }
 	/* what the transport and arm state make of the takes (their signals' work) */
 	void maybe_setup_rec_box ();
@@ -45,6 +54,7 @@ public:
 protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
+	// a click moves the playhead there, unless the session records
 	bool on_button_press_event (GdkEventButton*) override;
 
 private:
@@ -60,6 +70,7 @@ private:
 	double _last_playhead;
 	bool _rec_updating;
 	bool _rec_active;
+	// start and end of each take since the recording began
 	std::vector<std::pair<VELMOR::samplepos_t, VELMOR::samplepos_t>> _rec_rects;
 	ZELT::ScopedConnection _playlist_connection;
 	ZELT::ScopedConnectionList _connections;

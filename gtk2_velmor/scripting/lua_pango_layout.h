@@ -10,6 +10,8 @@
 
 namespace LuaCairo {
 
+// Owned by the script that made it (the Lua binding frees it); GUI thread, in
+// a script's drawing callback.
 class PangoLayout
 {
 public:
@@ -18,6 +20,7 @@ public:
 	PangoLayout (PangoLayout const&) = delete;
 	PangoLayout& operator= (PangoLayout const&) = delete;
 
+	// the laid-out text's size, in pixels
 	void get_pixel_size (int& width, int& height) const;
 	std::string get_text () const;
 	void set_text (std::string const&);
@@ -28,8 +31,11 @@ public:
 	void layout_cairo_path (Cairo::Context& cr);
 	/* in pixels: the layout's width in Pango units, truncated */
 	void set_width (double pixels);
+	// in Pango units (pixels times PANGO_SCALE), -1 when unset
 	int get_width () const;
 
+	// The modes are Pango's enumerations as numbers; a number outside them throws
+	// std::invalid_argument.
 	void set_ellipsize (int mode);
 	int get_ellipsize () const;
 	bool is_ellipsized () const;

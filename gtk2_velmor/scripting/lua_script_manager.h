@@ -23,9 +23,14 @@
 class LuaScriptManager : public VelmorWindow
 {
 public:
+	// Made on first show by VELMOR_UI's window proxy "script-manager"; the action
+	// and hook lists follow LuaInstance's ActionSlotChanged and HookChanged.
 	LuaScriptManager ();
 
+	// Lists the session's scripts and follows their Changed signal (in the GUI
+	// thread).
 	void set_session (VELMOR::Session*) override;
+	// Drops the session's list and hides the window.
 	void session_going_away () override;
 
 	/* for tests */
@@ -51,9 +56,13 @@ public:
 			add (name);
 			add (enabled);
 		}
+		// the slot, 0 .. LuaInstance::max_actions - 1
 		Gtk::TreeModelColumn<int> id;
+		// "Action N", counted from 1
 		Gtk::TreeModelColumn<std::string> action;
+		// the script's name, or "Unset"
 		Gtk::TreeModelColumn<std::string> name;
+		// a script is set in the slot (Remove, Edit and Call are offered)
 		Gtk::TreeModelColumn<bool> enabled;
 	};
 
@@ -68,7 +77,9 @@ public:
 		}
 		/* the hook's id as its text */
 		Gtk::TreeModelColumn<std::string> id;
+		// the hook's name
 		Gtk::TreeModelColumn<std::string> name;
+		// its signals' names, comma-separated
 		Gtk::TreeModelColumn<std::string> signals;
 	};
 
@@ -101,21 +112,30 @@ private:
 	void setup_callbacks ();
 	void setup_session_scripts ();
 
+	// A slot's name changed (empty: cleared); the row follows.
 	void set_action_script_name (int, std::string const&);
+	// A hook was added (name given) or removed (name empty).
 	void set_callback_script_name (ZELT::ID, std::string const&, HookSignalSet const&);
 
 	void action_selection_changed ();
 	void callback_selection_changed ();
 	void session_script_selection_changed ();
 
+	// Set asks for an action script for the selected slot, Remove clears it, Edit
+	// opens its text in the scripting window, Call runs it, all through
+	// LuaInstance.
 	void set_action_btn_clicked ();
 	void del_action_btn_clicked ();
 	void edit_action_btn_clicked ();
 	void call_action_btn_clicked ();
+	// New Hook asks for a hook script, Remove unregisters the selected one.
 	void add_callback_btn_clicked ();
 	void del_callback_btn_clicked ();
+	// Load asks for a session script, Remove unregisters the selected one (a
+	// failure is shown in a message).
 	void add_sess_btn_clicked ();
 	void del_sess_btn_clicked ();
 
+	// One notebook page: the list, the buttons beside it and a description.
 	Gtk::VBox* page (Gtk::TreeView&, std::vector<Gtk::Button*> const&, std::string const& description);
 };

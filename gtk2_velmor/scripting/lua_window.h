@@ -35,15 +35,21 @@ public:
 	static LuaWindow* instance ();
 	~LuaWindow ();
 
+	// Gives the interpreter the session; the title follows its dirty state.
 	void set_session (VELMOR::Session*) override;
+	// The interpreter is made afresh (its globals go) and sees no session.
 	void session_going_away () override;
 
 	/* a new scratch buffer with the text, shown */
 	void edit_script (std::string const& name, std::string const& script);
 
+	// One entry of the buffer list: a scratch text or a script file. GUI thread.
 	class ScriptBuffer
 	{
 	public:
+		// Loaded: `script` holds the text. HasFile: `path` names a file. ReadOnly: the
+		// file is not the user's (outside the user's configuration folder, or not
+		// writable). Dirty: edited since loaded or saved. Scratch: made in the window.
 		enum Flags {
 			Loaded = 0x01,
 			HasFile = 0x02,
@@ -51,8 +57,12 @@ public:
 			Dirty = 0x08,
 			Scratch = 0x10,
 		};
+		// a scratch buffer holding the default script
 		ScriptBuffer (std::string const& name);
+		// a buffer of an installed script, read on first show (load)
 		ScriptBuffer (VELMOR::LuaScriptInfoPtr const&);
+		// Reads the file into `script`; false when the buffer has no file or it cannot
+		// be read.
 		bool load ();
 
 		std::string script;
@@ -65,14 +75,29 @@ public:
 
 	/* The buttons' actions on the current buffer: run it in the window's interpreter
 	 * (output below), clear the output, import, save, delete or revert a file. */
+	// A script with a factory function is called like an action script (with its
+	// parameters' defaults); other text runs as it is. Errors are printed in the
+	// output. One run at a time: a press while a run goes on does nothing.
 	void run_script ();
 	void clear_output ();
+	// Import is offered but does nothing yet.
 	void import_script ();
+	// Saves an action or snippet script that compiles: over its own file when it
+	// has a writable one, else into a new file in the user's script folder
+	// (refused when a script of that name exists). Errors show in a dialog.
 	void save_script ();
+	// Deletes the buffer's file (if any) and drops the buffer; another scratch
+	// buffer is shown, or a new one made.
 	void delete_script ();
+	// Throws away the edits: the file is read again.
 	void revert_script ();
+	// A new scratch buffer "#N", shown.
 	void new_script ();
+	// Shows the buffer (the current one keeps the edited text); a buffer that
+	// cannot be loaded stays out and "! Failed to switch buffer." is printed.
+	// With force the current buffer is shown again from its stored text.
 	void script_selection_changed (ScriptBufferPtr, bool force = false);
+	// One line into the output; the GUI redraws so it shows while a script runs.
 	void append_text (std::string const&);
 
 	/* for tests */
@@ -91,6 +116,7 @@ private:
 	LuaWindow ();
 	static LuaWindow* _instance;
 
+	// the window's interpreter; its globals last from run to run
 	std::unique_ptr<LuaState> _lua;
 	Gtk::TextView _entry;
 	Gtk::TextView _outtext;
@@ -111,6 +137,7 @@ private:
 
 	std::list<ScriptBufferPtr> _script_buffers;
 	ScriptBufferPtr _current_buffer;
+	// a run is going on (run_script ignores presses meanwhile)
 	bool _running = false;
 
 	void reinit_lua ();

@@ -14,14 +14,19 @@
 
 #include "config/velmor_dialog.h"
 
+// A modal dialog its caller makes on the stack and runs (LuaInstance's
+// interactive adding); GUI thread only.
 class ScriptSelector : public VelmorDialog
 {
 public:
+	// Lists the scripts of `type` from the script index; for action scripts a
+	// "Shortcut" row and a separator come first.
 	ScriptSelector (Gtk::Window& parent, std::string const& title, VELMOR::LuaScriptInfo::ScriptType);
 
 	/* the chosen script, or none */
 	VELMOR::LuaScriptInfoPtr script () const { return _script; }
 
+	// the combo's separator row
 	bool script_separator (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::iterator const&);
 
 	/* for tests */
@@ -30,6 +35,8 @@ public:
 	Gtk::Label& description () { return _description; }
 	Gtk::Label& type () { return _type; }
 	Gtk::Label& author () { return _author; }
+	// Rescans the script folders and fills the list again; nothing is chosen (and
+	// Add is off) until a row is picked.
 	void refresh ();
 
 private:
@@ -41,6 +48,7 @@ private:
 	Gtk::Label _description;
 	Gtk::Frame _desc_frame;
 	Gtk::Table _table;
+	// offered only when the chosen script's file exists
 	Gtk::Button* _add;
 	VELMOR::LuaScriptList _scripts;
 	VELMOR::LuaScriptInfoPtr _script;

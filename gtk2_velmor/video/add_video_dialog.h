@@ -21,6 +21,9 @@
 
 #include "config/velmor_dialog.h"
 
+// Kept by VELMOR_UI's window proxy "add-video" and run for "Open Video...". GUI
+// thread; the server's index and the preview are fetched over HTTP there, the
+// dialog waiting for each answer.
 class AddVideoDialog : public VelmorDialog
 {
 public:
@@ -28,11 +31,16 @@ public:
 	~AddVideoDialog ();
 
 	/* The chosen video; @p local tells whether it is a file of this machine. */
+	// On the server page: the listed file as a local path when the server is this
+	// machine and the file lies inside its document root (local true), else the
+	// server's request path (local false); "" when nothing is listed as chosen.
 	std::string file_name (bool& local);
 	/* 1 when the local chooser is in use (the file is transcoded first),
 	 * 0 for a file of the server's index. */
 	int import_option ();
+	// "Open Video Monitor Window" is ticked
 	bool launch_quivara ();
+	// "Adjust Session Framerate to Match Video Framerate" is ticked
 	bool auto_set_session_fps ();
 
 	/* the parts tests look at */
@@ -48,15 +56,26 @@ public:
 	std::string end_text () const { return end_value_label.get_text (); }
 	std::string fps_text () const { return fps_value_label.get_text (); }
 	std::string aspect_text () const { return aspect_value_label.get_text (); }
+	// The extensions taken as video (lower or upper case): .avi, .mov, .mp4, .mkv
+	// and others.
 	bool video_file_filter (std::string const& filename);
+	// A usable file enables OK and shows its first frame and its timing.
 	void file_selection_changed ();
+	// A double click on a usable file answers with accept.
 	void file_activated ();
+	// A double click on a file answers with accept; on a folder it lists that
+	// folder.
 	void telvaro_list_view_activated (Gtk::TreePath const&, Gtk::TreeViewColumn*);
 
 	/* The label shown for an aspect ratio. */
+	// Common ratios by name (" 16:9"), any other as " N:1"; the leading space is
+	// part of the label.
 	static std::string aspect_label (double aspect);
 
 protected:
+	// Lays out the pages by the video set-up: the server's index (and the file
+	// browser when a document root is set) in advanced mode, else the browser
+	// alone.
 	void on_show ();
 
 private:
@@ -99,6 +118,7 @@ private:
 	Glib::RefPtr<Gtk::ListStore> index_store;
 	Gtk::TreeView index_view;
 
+	// the server's index is offered (advanced video set-up)
 	bool advanced_layout;
 	bool docroot_requested;
 	/* set while the widgets are being destroyed: their signals are ignored */
@@ -107,10 +127,15 @@ private:
 	void set_action_ok (bool);
 	bool on_video_filter (Gtk::FileFilter::Info const&);
 	void page_switch (GtkNotebookPage*, guint);
+	// asks again for the frame at the seek bar's position
 	void seek_preview ();
+	// Asks the server for the video's timing and a frame; on failure the labels
+	// show "-" and the picture is cleared.
 	void request_preview (std::string);
 	void clear_preview_image ();
 	void telvaro_load_docroot ();
+	// Lists a folder of the configured server (others are refused); a failed
+	// request shows " - request failed -".
 	void telvaro_request (std::string);
 	void telvaro_list_view_selected ();
 	bool usable_local_file (std::string const&);

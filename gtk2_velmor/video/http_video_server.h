@@ -8,9 +8,12 @@
 
 #include "zelt/system_exec.h"
 
+// Kept by VELMOR_UI (video_server_process); launching a server again deletes
+// the one before. GUI thread.
 class HttpVideoServer : public ZELT::SystemExec
 {
 public:
+	// `args` without the program name; the server is not started until start ()
 	HttpVideoServer (std::string const& cmd, std::vector<std::string> const& args)
 		: ZELT::SystemExec (cmd, args, true)
 	{

@@ -17,23 +17,32 @@
 #include "zelt/signals.h"
 #include "zelt/system_exec.h"
 
+// Made and owned by the dialog that runs it (transcode, export). Called from
+// the GUI thread; the tool's output is read in a reader thread, which only
+// stores the progress, and a 20 ms timeout in the GUI thread hands it on.
 class TranscodeFfmpeg : public sigc::trackable, public ZELT::ScopedConnectionList
 {
 public:
+	// one audio stream of the input, as the audio choice lists it
 	struct AudioStreamInfo {
 		std::string description;
+		// the stream's number for ffmpeg's -map
 		std::string index_text;
 		int32_t channels;
 	};
 	typedef std::vector<AudioStreamInfo> AudioStreams;
 	typedef std::map<std::string, std::string> FfmpegOptions;
 
+	// Probes `infile` at once (ffprobe, waiting for it); tools_found is false
+	// when ffmpeg and ffprobe cannot be found.
 	TranscodeFfmpeg (std::string const& infile);
 	virtual ~TranscodeFfmpeg ();
 
 	bool tools_found () const { return ffexecok; }
 	bool probe_succeeded () const { return probeok; }
 
+	// the probe's results: frames per second, duration in video frames, size in
+	// pixels, display aspect ratio; zero when the probe failed
 	double get_fps () const { return m_fps; }
 	int64_t get_duration () const { return m_duration; }
 	int32_t get_width () const { return m_width; }
@@ -44,21 +53,31 @@ public:
 	std::string get_sar () const { return m_sar; }
 	AudioStreams const& get_audio () const { return m_audio; }
 
+	// for encode: duration (frames), audio/video offset and lead-in/out (seconds)
 	void set_duration (int64_t d) { m_duration = d; }
 	void set_avoffset (double av) { m_avoffset = av; }
 	void set_leadinout (double lin, double lout) { m_lead_in = lin; m_lead_out = lout; }
 	void set_debug (bool yn) { debug_enable = yn; }
 
+	// the encoder options and metadata an export starts from
 	static FfmpegOptions default_encoder_settings ();
 	static FfmpegOptions default_meta_data ();
 
+	// transcode: an intra-frame copy, scaled to outw x outh (0 keeps the size),
+	// at kbitps (0 lets the encoder choose)
+	// Starts a run in the background; false when it could not start (probe
+	// failed, no such audio stream, no tools, or a run is still going). A started
+	// run ends with Finished.
 	bool transcode (std::string outfile, int outw = 0, int outh = 0, int kbitps = 0);
+	// extract_audio: the audio stream numbered `stream` of get_audio as a WAV file
 	bool extract_audio (std::string outfile, unsigned int stream);
+	// encode: a new file from the audio of inf_a and the video of inf_v
 	bool encode (std::string outfile, std::string inf_a, std::string inf_v, FfmpegOptions ffopts, FfmpegOptions meta, bool map = true);
 	/* Asks the running tool to quit and ends it a second later if it has
 	 * not; returns at once. */
 	void cancel ();
 	bool cancelling () const { return _cancel_timer.connected (); }
+	// a run is going on
 	bool running () const { return ffcmd != 0; }
 
 	/* The argument lists of the runs (without the program), for the same
@@ -90,6 +109,7 @@ public:
 
 private:
 	std::string infile;
+	// the running tool, nullptr between runs
 	ZELT::SystemExec* ffcmd;
 
 	double m_fps;
@@ -113,6 +133,7 @@ private:
 	bool debug_enable;
 	sigc::connection _exit_poll;
 	sigc::connection _cancel_timer;
+	// written by the reader thread, read by poll_exit
 	std::atomic<int64_t> _pos;
 	std::atomic<int64_t> _total;
 	std::atomic<bool> _progress_pending;

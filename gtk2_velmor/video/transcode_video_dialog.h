@@ -21,16 +21,23 @@
 
 class TranscodeFfmpeg;
 
+// Made by VELMOR_UI when a local file is opened as video, run modally, then
+// its answers read and the dialog deleted. GUI thread; the transcoder runs
+// the tools in the background and reports back there.
 class TranscodeVideoDialog : public VelmorDialog
 {
 public:
+	// Probes `infile` at once and fills the choices from what it holds.
 	TranscodeVideoDialog (VELMOR::Session*, std::string infile);
 	~TranscodeVideoDialog ();
 
 	/* 0 keep the file where it is, 1 use the transcoded copy, 2 no video */
 	int import_option ();
+	// where the transcoded copy goes (the entry's text)
 	std::string output_file () const { return path_entry.get_text (); }
+	// the WAV file an audio stream was extracted to; "" when none was
 	std::string extracted_audio_file () const { return audiofile; }
+	// "Extract LTC from audio and align video" is ticked
 	bool align_by_ltc () { return ltc_detect.get_active (); }
 
 	/* the parts tests drive */
@@ -42,14 +49,21 @@ public:
 	Gtk::CheckButton& ltc_option () { return ltc_detect; }
 	Gtk::Entry& output_entry () { return path_entry; }
 	TranscodeFfmpeg* transcoder () { return transcoder_; }
+	// OK: transcodes the video (after confirming the output name), then extracts
+	// the chosen audio stream; with no video copy only the audio. The dialog
+	// answers accept when all is done, cancel on failure or abort (half-written
+	// files are removed).
 	void launch_transcode ();
+	// Abort: stops the running tool; its end answers cancel.
 	void abort_clicked ();
 
 	/* hours:minutes:seconds:frames of a duration in frames */
+	// "??" when the duration or the rate is 0
 	static std::string duration_text (int64_t duration, double fps);
 
 private:
 	bool aborted;
+	// the audio stream is extracted after the video copy is done
 	bool pending_audio_extract;
 	bool transcode_started;
 	std::string audiofile;
@@ -90,9 +104,14 @@ private:
 	void scale_combo_changed ();
 	void aspect_checkbox_toggled ();
 	void bitrate_checkbox_toggled ();
+	// a suggested bitrate from the frame rate and the size (unless set by hand)
 	void update_bitrate ();
+	// the progress bar: the fraction pos/total, or a pulse when total is unknown
 	void update_progress (int64_t, int64_t);
+	// the tool's end: the next stage, or the answer
 	void finished (int status);
+	// the width chosen in the scale list, 0 to keep the original
 	int scale_width ();
+	// logs and shows (unless PRAXEL_NO_FAILURE_DIALOGS is set) an error
 	void fail (std::string const& why);
 };

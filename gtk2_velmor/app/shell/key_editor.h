@@ -25,6 +25,8 @@ namespace Zedor2ezu {
 class Bindings;
 }
 
+// Made on first use by the window proxy "key-editor" of VelmorUI (which keeps
+// it), through create_with_tabs. GUI thread only.
 class KeyEditor : public VelmorWindow
 {
 public:
@@ -34,10 +36,17 @@ public:
 	/* A key editor with a tab for every top-level binding set. */
 	static KeyEditor* create_with_tabs ();
 
+	// Adds a tab listing the set's actions; a set with no groups of actions gets
+	// no tab (the tab is deleted at once).
 	void add_tab (std::string const& name, Zedor2ezu::Bindings&);
+	// Removes and deletes the tab of that name; nothing when there is none.
 	void remove_tab (std::string const& name);
+	// Reloads every tab from its binding set (and clears the row selections).
+	// Runs on UpdateBindings.
 	void refresh ();
+	// Resets the keyboard's bindings to the defaults, then refreshes.
 	void reset ();
+	// Stops refreshing on UpdateBindings.
 	void disconnect ();
 
 	/* Writes every binding set as a web page into a temporary file and
@@ -49,14 +58,25 @@ public:
 	/* Emitted when something relabels actions: every key editor refreshes. */
 	static sigc::signal<void> UpdateBindings;
 
+	// One binding set's page: a tree of action groups, each with its actions and
+	// their keys. Selecting an action and pressing a key binds that key to it.
 	class Tab : public Gtk::VBox
 	{
 	public:
 		Tab (KeyEditor&, std::string const& name, Zedor2ezu::Bindings*);
 
+		// Refills the tree from the binding set; returns the number of groups (0 when
+		// the set has no bindable actions). Menu entries are left out.
 		uint32_t populate ();
+		// Removes the key of the selected action (its key press binding); nothing
+		// when the selected row is a group or nothing is selected.
 		void unbind ();
+		// Binds the key pressed (with the modifiers of the release) to the selected
+		// action. A key bound elsewhere is moved only after confirm_replace says yes;
+		// the other action's row then shows no key.
 		void bind (GdkEventKey* release_event, guint pressed_key);
+		// Applies the owner's search text: "k:" matches keys, "p:" action paths,
+		// anything else the labels. A search expands every group.
 		void refilter ();
 
 		std::string const& tab_name () const { return name; }
@@ -70,6 +90,8 @@ public:
 		/* How many action rows the filter lets through. */
 		int visible_action_rows ();
 
+		// With exactly one row selected, a key press is remembered and its release
+		// binds it; otherwise the events go to the tree.
 		bool key_press_event (GdkEventKey*);
 		bool key_release_event (GdkEventKey*);
 
@@ -99,6 +121,7 @@ public:
 		Glib::RefPtr<Gtk::TreeModelFilter> filter;
 		Glib::RefPtr<Gtk::TreeModelSort> sorted_filter;
 		KeyEditorColumns columns;
+		// the last non-modifier key pressed, 0 after its release has bound it
 		guint last_keyval;
 
 		void action_selected ();
@@ -109,9 +132,12 @@ public:
 		Gtk::TreeModel::iterator selected_model_row ();
 	};
 
+	// The tab on show; nullptr when there are no tabs.
 	Tab* current_tab ();
 	std::vector<Tab*> const& tab_list () const { return tabs; }
 	std::string const& filter_string () const { return _filter_string; }
+	// The search text (kept lower case), shown in the entry and applied to the
+	// current tab.
 	void set_search_text (std::string const&);
 	Gtk::Button& unbind_button_ref () { return unbind_button; }
 

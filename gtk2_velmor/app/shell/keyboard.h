@@ -11,17 +11,25 @@
 
 class VELMOR_UI;
 
+// The one keyboard of the program, made by VELMOR_UI at start-up. The editing
+// modifiers are static, shared by the whole program. GUI thread only.
 class VelmorKeyboard : public Zedor2ezu::Keyboard
 {
 public:
 	explicit VelmorKeyboard (VELMOR_UI&);
 	~VelmorKeyboard () override;
 
+	// The base keyboard's state plus the seven editing modifiers (as numbers).
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
+	// Picks and loads the binding file: the one named on the command line (a
+	// style name gets the keyboard layout added, "-us" by default), else the
+	// user's own file, else the default; a file not found falls back to the
+	// default with a warning.
 	void setup_keybindings () override;
 
+	// Each setter also widens the relevant-modifier mask.
 	static void set_constraint_modifier (uint32_t);
 	static void set_slip_contents_modifier (uint32_t);
 	static void set_trim_overlap_modifier (uint32_t);
@@ -38,14 +46,20 @@ public:
 	static uint32_t push_points_modifier () { return push_points_mod; }
 	static uint32_t note_size_relative_modifier () { return note_size_relative_mod; }
 
+	// Snap, snap-delta: whether the state holds that modifier and not the other
+	// one (unless one modifier includes the other).
 	static bool indicates_snap (uint32_t state);
 	static bool indicates_snap_delta (uint32_t state);
+	// Copy: the state holds the copy modifier and is not exactly the constraint
+	// modifier; constraint: the same the other way round.
 	static bool indicates_copy (uint32_t state);
 	static bool indicates_constraint (uint32_t state);
 
 	/* 4 extend, 2 toggle, 0 set (the engine's selection operations). */
 	static int selection_type (uint32_t state);
 
+	// Adds name (file name without suffix) to path for every binding file on the
+	// configuration search path; the first file of a name found stays.
 	static void find_bindings_files (std::map<std::string, std::string>&);
 
 	/* The name of the user's own binding file for an engine revision. */

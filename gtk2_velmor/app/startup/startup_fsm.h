@@ -25,6 +25,9 @@ namespace Gtk {
 class Window;
 }
 
+// The start-up sequence of the application (VelmorUI makes and owns it, GUI
+// thread only). It emits signal_response once with the Result; the values
+// (session path, name, template...) are read from it after that.
 class StartupFSM : public sigc::trackable
 {
 public:
@@ -38,6 +41,8 @@ public:
 		WaitingForPlugins
 	};
 
+	// which dialog a response comes from (ApplicationPseudoDialog: the program
+	// itself, e.g. a quit from the desktop)
 	enum DialogID {
 		PreReleaseDialog = 0,
 		NewUserDialog,
@@ -93,10 +98,16 @@ public:
 	VelmorDialog* current_pre_release_dialog () const { return pre_release_dialog; }
 	NewUserWizard* current_new_user_dialog () const { return new_user_dialog; }
 
+	// The response of one of its dialogs: ends that dialog and shows the next
+	// needed one, or emits signal_response. Responses from a dialog the machine
+	// is not waiting for are ignored.
 	void dialog_response_handler (int response, DialogID);
+	// The user quit while a dialog was up: reports ExitProgram.
 	void queue_finish ();
+	// A dialog was closed by the window manager: reports ExitProgram.
 	void dialog_hidden (Gtk::Window*);
 
+	// the enumerator's name, for logs and tests
 	static char const* state_name (MainState);
 	/** Why the session given on the command line was refused (shown over the session
 	 *  dialog); empty when it was taken or none was given. */

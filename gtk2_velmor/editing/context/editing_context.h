@@ -126,6 +126,8 @@ enum SnapPref {
 	SnapToGrid_Unscaled = 2
 };
 
+// Derived by PublicEditor (the editor) and CueEditor (each clip editor); never
+// made on its own. GUI thread only.
 class EditingContext : public VELMOR::SessionHandlePtr,
                        public VELMOR::ChordProvider,
                        public AxisViewProvider,
@@ -141,11 +143,17 @@ public:
 			YOrigin = 0x4,
 			VideoTimeline = 0x8
 		};
+		// Which fields below hold a value to apply.
 		uint32_t pending = 0;
+		// the leftmost sample to show
 		samplepos_t time_origin = 0;
+		// the zoom to apply
 		samplecnt_t samples_per_pixel = 0;
+		// the vertical scroll, in pixels
 		double y_origin = 0;
+		// the idle callback queued to apply the change, -1 when none
 		int idle_handler_id = -1;
+		// set while the idle callback applies the change
 		bool being_handled = false;
 		void add (Type t) { pending = Type (pending | t); }
 	};
@@ -153,7 +161,9 @@ public:
 	explicit EditingContext (std::string const& name);
 	~EditingContext () override;
 
+	// also turns the automation key bindings off
 	void set_session (VELMOR::Session*) override;
+	// the name the context's tempo-map scope is known by
 	std::string scope_name () const override { return _name; }
 	virtual std::string editor_name () const { return _name; }
 
@@ -163,6 +173,7 @@ public:
 	/* where this context's edits are recorded: the session's history in
 	 * the editor (none without a session); a clip editor keeps its own */
 	virtual ZELT::HistoryOwner* history () const;
+	// the note edits' history: the session's in the editor
 	virtual NoteEditHistory note_edit_history () const;
 
 	/* ---- quantizing MIDI (editor_quantize.cc) */
@@ -175,8 +186,10 @@ public:
 	/* a new strum operation (the caller owns it): forward spreads a chord
 	 * from its lowest note up; fine takes the smaller step */
 	VELMOR::MidiOperator* get_strum_op (bool forward, bool fine);
+	// the notes of the selected MIDI regions, as one undo step
 	/* every note of the selected MIDI regions, as one undo step */
 	void quantize_region ();
+	// the notes of the views given (their selected notes, or all when none)
 	void quantize_regions (std::vector<MidiView*> const&);
 
 	/* ---- note operations on MIDI views (editing_context_note_ops.cc): each
@@ -195,11 +208,15 @@ public:
 	void edit_notes (MidiView*);
 	void note_edit_done (int response, EditNoteDialog*);
 	/* the same on the MIDI views of the region selection */
+	// the quantize dialog's question first; nothing without a session
 	void transpose_region ();
 	void legatize_region (bool shrink_only);
 	void transform_region ();
 
+	// the MIDI views among the selected regions
 	virtual std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const;
+	// one view per MIDI source and start in it: views of the same notes are
+	// changed once
 	std::vector<MidiView*> filter_to_unique_midi_region_views (std::vector<MidiView*> const&) const;
 	std::vector<MidiView*> filter_to_unique_midi_region_views (RegionSelection const&) const;
 	/* on each view's selected notes, or all of its notes when none is selected */
@@ -228,42 +245,60 @@ public:
 	void pianoroll_edit ();
 	void pianoroll_follow_region_selection ();
 	PianorollWindow* pianoroll_window () const { return _pianoroll_window; }
+	// a drag is under way
 	bool drag_active () const;
 
 	/* ---- time and pixels (pixels counted from the timeline's start) */
 
 	/* at the current zoom; the plain forms round away from zero */
 	double time_to_pixel (Temporal::timepos_t const&) const;
+	// in pixels, not rounded
 	double time_to_pixel_unrounded (Temporal::timepos_t const&) const;
+	// the pixels between two positions (each rounded first)
 	double time_delta_to_pixel (Temporal::timepos_t const& start, Temporal::timepos_t const& end) const;
 	double duration_to_pixels (Temporal::timecnt_t const&) const;
 	double duration_to_pixels_unrounded (Temporal::timecnt_t const&) const;
 	double sample_to_pixel (samplepos_t s) const;
+	// Samples and pixels at the current zoom (samples per pixel).
 	double sample_to_pixel_unrounded (samplepos_t s) const { return s / (double) _samples_per_pixel; }
 	samplepos_t pixel_to_sample (double pixel) const { return (samplepos_t) (pixel * _samples_per_pixel); }
 	samplecnt_t get_current_zoom () const { return _samples_per_pixel; }
 	samplecnt_t samples_per_pixel () const { return _samples_per_pixel; }
+	// the first sample shown at the canvas's left edge
 	samplepos_t leftmost_sample () const { return _leftmost_sample; }
+	// the x where time 0 lies on the canvas (a clip editor's lanes start to
+	// the right of their headers)
 	double timeline_origin () const { return _timeline_origin; }
+	// in pixels
 	double visible_canvas_width () const { return _visible_canvas_width; }
 
 	/* The sample under an event (window coordinates), 0 left of the
 	 * timeline's origin; x and y through the pointers given. */
 	samplepos_t canvas_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
+	// canvas_event_sample as a time in the context's time domain
 	Temporal::timepos_t canvas_event_time (GdkEvent const*, double* px = 0, double* py = 0) const;
+	// the event's sample without the timeline origin's offset
 	samplepos_t window_event_sample (GdkEvent const*, double* px = 0, double* py = 0) const;
 
 	/* ---- grid and snap */
 
+	// The grid and snap settings live in the context's radio actions: setting
+	// one activates its action, which updates the toolbar (a new grid type also
+	// emits GridChanged).
 	Editing::GridType grid_type () const;
 	void set_grid_type (Editing::GridType);
+	// a bars, beats or beat division grid
 	bool grid_musical () const;
 	static bool grid_type_is_musical (Editing::GridType g) { return g >= Editing::GridTypeBar && g <= Editing::GridTypeBeatDiv28; }
 	Editing::SnapMode snap_mode () const;
 	void set_snap_mode (Editing::SnapMode);
+	// off and normal go to magnetic, magnetic to off
 	void cycle_snap_mode ();
+	// the next or previous grid of the toolbar's list, wrapping
 	void next_grid_choice ();
 	void prev_grid_choice ();
+	// the session's default time domain; without a session, beats for a
+	// musical grid while snapping, else audio time
 	Temporal::TimeDomain time_domain () const;
 
 	/* moves `first` to the nearest snap target the context offers (unless
@@ -273,21 +308,33 @@ public:
 	/* the same, the event's snap modifier turning snapping on or off */
 	virtual void snap_to_with_modifier (Temporal::timepos_t& first, GdkEvent const* ev, Temporal::RoundMode direction = Temporal::RoundNearest,
 	                                    SnapPref pref = SnapToAny_Visual, bool ensure_snap = false) const;
+	// the bar, beat or beat division the current grid offers near `start`
 	virtual Temporal::timepos_t snap_to_bbt (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref) const;
 	Temporal::timepos_t snap_to_bbt_via_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref, Editing::GridType) const;
+	// best becomes test when it is nearer to presnap than dist (which
+	// shrinks); test is reset to the maximum
 	void check_best_snap (Temporal::timepos_t const& presnap, Temporal::timepos_t& test, Temporal::timepos_t& dist, Temporal::timepos_t& best) const;
+	// origin + x snapped, as a distance from origin; never before origin
 	Temporal::timecnt_t snap_relative_time_to_relative_time (Temporal::timepos_t const& origin, Temporal::timecnt_t const& x, bool ensure_snap) const;
+	// the duration at origin in another time domain
 	Temporal::timecnt_t relative_distance (Temporal::timepos_t const& origin, Temporal::timecnt_t const& duration, Temporal::TimeDomain domain);
 
+	// A grid step at `position` in beats: a beat's division, a bar or a beat of
+	// the meter there; success false for a grid that is not musical.
 	Temporal::Beats get_grid_type_as_beats (bool& success, Temporal::timepos_t const& position) const;
 	Temporal::Beats get_a_grid_type_as_beats (Editing::GridType, bool& success, Temporal::timepos_t const& position) const;
+	// divisions of a beat for a grid type: 0 for none and non-musical grids,
+	// -1 for bars, 1 for beats
 	int get_grid_beat_divisions (Editing::GridType) const;
 	int get_grid_music_divisions (Editing::GridType g) const { return grid_divisions (g); }
 	static int grid_divisions (Editing::GridType);
+	// the number of bar lines from start to end
 	unsigned int count_bars (Temporal::Beats const& start, Temporal::Beats const& end) const;
 
 	/* ---- rulers and the drawn grid */
 
+	// The rulers' scales for the samples shown (lower to upper); nothing
+	// without a session.
 	void compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper);
 	void set_minsec_ruler_scale (samplepos_t lower, samplepos_t upper);
 	void metric_get_minsec (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars);
@@ -298,13 +345,17 @@ public:
 	int64_t minsec_mark_interval_value () const { return minsec_mark_interval; }
 	int minsec_mark_modulo_value () const { return minsec_mark_modulo; }
 
+	// draws the grid lines for the visible part, or hides them for no grid
 	virtual void update_grid ();
 	void maybe_draw_grid_lines (VelmorCanvas::Container*);
 	void hide_grid_lines ();
+	// hides and deletes the grid lines
 	void drop_grid ();
 
+	// the grid types' names in the dropdown, and their short forms, by GridType
 	static std::vector<std::string> grid_type_strings;
 	static std::vector<std::string> grid_type_short_labels;
+	// the grid type changed
 	sigc::signal<void> GridChanged;
 
 	/* ---- zoom and scrolling */
@@ -313,15 +364,22 @@ public:
 	 * applied by the pending view change */
 	void temporal_zoom (samplecnt_t samples_per_pixel);
 	void temporal_zoom_step (bool zoom_out) { temporal_zoom_step_scale (zoom_out, 2.0); }
+	// zoom in or out by `scale` (at least a factor two when rounding leaves the
+	// zoom unchanged)
 	void temporal_zoom_step_scale (bool zoom_out, double scale);
 	void temporal_zoom_step_mouse_focus (bool zoom_out) { temporal_zoom_step_mouse_focus_scale (zoom_out, 2.0); }
+	// the same around the mouse, whatever the zoom focus
 	void temporal_zoom_step_mouse_focus_scale (bool zoom_out, double scale);
+	// shows start..end across the visible width
 	void temporal_zoom_by_sample (samplepos_t start, samplepos_t end);
+	// zooms out by half again or in to half, keeping `sample` where it is
 	void temporal_zoom_to_sample (bool coarser, samplepos_t sample);
+	// widens start and end by 10 mm of screen at the zoom that would show them
 	void calc_extra_zoom_edges (samplepos_t& start, samplepos_t& end);
 
 	Editing::ZoomFocus zoom_focus () const;
 	virtual void set_zoom_focus (Editing::ZoomFocus);
+	// left, right, centre, playhead, mouse, edit point, then left again
 	virtual void cycle_zoom_focus ();
 	virtual Editing::ZoomFocus effective_zoom_focus () const { return zoom_focus (); }
 
@@ -336,16 +394,23 @@ public:
 	/* the canvas is about to draw: changes still pending get their handler */
 	void pre_render ();
 
+	// the horizontal scroll, in pixels; setting it moves the leftmost sample
+	// (not below 0) at once
 	double horizontal_position () const;
 	virtual void set_horizontal_position (double);
+	// The sample under the pointer while it is over the canvas; false (and
+	// where unchanged) otherwise.
 	bool mouse_sample (samplepos_t&, bool& in_track_canvas) const;
+	// scrolls so the sample is in the middle, unless it is already in view
 	void center_screen (samplepos_t);
 	void center_screen_internal (samplepos_t, float);
+	// by an eighth of a page, or half a page, not before 0
 	void scroll_left_step ();
 	void scroll_right_step ();
 	void scroll_left_half_page ();
 	void scroll_right_half_page ();
 
+	// on, and no drag is under way
 	bool follow_playhead () const;
 	void toggle_follow_playhead ();
 	/* catch_up: the view jumps to the playhead now */
@@ -353,9 +418,13 @@ public:
 	bool stationary_playhead () const;
 	void toggle_stationary_playhead ();
 	void set_stationary_playhead (bool yn);
+	// Keeps the playhead in view: when it left the page, the view jumps so it
+	// shows again (backwards while the transport plays in reverse).
 	void reset_x_origin_to_follow_playhead ();
+	// the session's loop range, or nullptr
 	VELMOR::Location* transport_loop_location ();
 
+	// in pixels (horizontal) and canvas pixels (vertical)
 	Gtk::Adjustment horizontal_adjustment;
 	Gtk::Adjustment vertical_adjustment;
 
@@ -366,6 +435,7 @@ public:
 	/* through the mode's radio action (not during a drag); force runs the
 	 * mode's handling even when the mode stays */
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
+	// the trim cursors near region edges: in the TimeFX, draw and content modes
 	virtual bool allow_trim_cursors () const;
 	/* the note tools: notes are edited, not regions */
 	virtual bool internal_editing () const { return current_mouse_mode () == Editing::MouseContent || current_mouse_mode () == Editing::MouseDraw; }
@@ -379,6 +449,8 @@ public:
 	MouseCursors& cursors () const;
 	virtual Gdk::Cursor* get_canvas_cursor () const;
 	virtual void set_canvas_cursor (Gdk::Cursor*);
+	// the cursor for an item the pointer entered, unless a drag runs or the
+	// item keeps the cursor there is
 	void choose_canvas_cursor_on_entry (ItemType);
 	virtual Gdk::Cursor* which_canvas_cursor (ItemType) const;
 
@@ -429,6 +501,8 @@ public:
 	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
 
+	// Saves and restores the zoom, grid and snap (also those of the note tools),
+	// the leftmost sample and the draw velocity and channel as properties.
 	void get_common_editing_state (XMLNode&) const;
 	void set_common_editing_state (XMLNode const&);
 
@@ -469,7 +543,12 @@ public:
 
 	/* ---- actions */
 
+	// The context's zoom, follow, undo, redo, cut, copy, paste and tool actions
+	// in its "<prefix>Editing" group.
 	void register_common_actions (Zedor2ezu::Bindings*, std::string const& prefix);
+	// Follow playhead on, stationary off, the grab tool, zoom focus left,
+	// magnetic snap to beats, automatic draw length, velocity and channel, no
+	// chord.
 	void set_action_defaults ();
 	void bind_mouse_mode_buttons ();
 	void pack_snap_box ();
@@ -516,9 +595,13 @@ public:
 
 	/* ---- what each editor supplies */
 
+	// the samples the canvas shows across its width
 	virtual samplecnt_t current_page_samples () const = 0;
+	// the start and end that a full zoom out may show
 	virtual std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const = 0;
 	virtual double zoom_fit_factor () const { return 1.0; }
+	// queues a new leftmost sample and zoom together (the editor remembers the
+	// view before it for visual undo)
 	virtual void reposition_and_zoom (samplepos_t, double);
 	/* applies one pending record: zoom, time and y origin */
 	virtual void visual_changer (VisualChange const&) = 0;
@@ -629,12 +712,15 @@ protected:
 	void stationary_playhead_chosen ();
 
 	std::string _name;
+	// the pointer is over the track canvas (set by the editor's canvas events)
 	bool within_track_canvas;
 
 	Glib::RefPtr<Gtk::ActionGroup> editing_group;
 	Glib::RefPtr<Gtk::ActionGroup> zoom_group;
 	Glib::RefPtr<Gtk::ActionGroup> snap_group;
 
+	// The grid and snap used outside the note tools (pre_internal_) and inside
+	// them (internal_), kept apart when the grid follows the note tools.
 	Editing::GridType pre_internal_grid_type;
 	Editing::GridType internal_grid_type;
 	Editing::SnapMode pre_internal_snap_mode;
@@ -664,11 +750,15 @@ protected:
 	Glib::RefPtr<Gtk::Action> alternate_redo_action;
 	Glib::RefPtr<Gtk::Action> alternate_alternate_redo_action;
 
+	// see timeline_origin ()
 	double _timeline_origin;
+	// the first sample shown, and the zoom in samples per pixel
 	samplepos_t _leftmost_sample;
 	samplecnt_t _samples_per_pixel;
 	EditorCursor* _playhead_cursor;
 
+	// the rulers' scales as compute_bbt_ruler_scale and set_minsec_ruler_scale
+	// left them
 	int bbt_ruler_scale;
 	uint32_t bbt_bars;
 	int bbt_short_range;
@@ -677,21 +767,28 @@ protected:
 	int minsec_mark_modulo;
 	int minsec_nmarks;
 
+	// the canvas's size in pixels, as last allocated
 	double _visible_canvas_width;
 	double _canvas_width;
 	double _canvas_height;
 
+	// the marks the grid lines are drawn at (samples)
 	std::vector<VelmorCanvas::Ruler::Mark> grid_marks;
 	GridLines* grid_lines;
 	VelmorCanvas::Container* grid_container;
 
 	DragManager* _drags;
+	// owned by the context
 	Selection* selection;
 	Selection* cut_buffer;
 	SelectionMemento* selection_memento;
 
 	VisualChange pending_visual_change;
+	// a change was applied and the canvas has not rendered since: the next one
+	// waits for pre_render
 	bool visual_change_done_since_render;
+	// set while a zoom borrows the mouse focus: the focus's own action does not
+	// react
 	bool temporary_zoom_focus;
 	bool _dragging_playhead = false;
 	std::vector<std::string> zoom_focus_strings;

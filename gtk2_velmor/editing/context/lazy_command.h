@@ -13,6 +13,8 @@
 #include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
+// Made on the stack by an edit that may or may not change something; GUI
+// thread only.
 class LazyCommand
 {
 public:
@@ -25,6 +27,7 @@ public:
 	LazyCommand (LazyCommand const&) = delete;
 	LazyCommand& operator= (LazyCommand const&) = delete;
 
+	// begins the session's reversible command (once)
 	void open ()
 	{
 		if (!_open) {
@@ -47,6 +50,7 @@ public:
 		open ();
 		_session->add_command (c);
 	}
+	// ends the step (also done by the destructor); nothing when never opened
 	void commit ()
 	{
 		if (_open) {
@@ -54,6 +58,7 @@ public:
 			_open = false;
 		}
 	}
+	// the step was begun
 	bool opened () const { return _open; }
 	/* whether the open step holds a change (an empty one is dropped at the commit) */
 	bool changed () const { return _open && _session->collected_undo_commands (); }

@@ -58,6 +58,7 @@ typedef std::list<std::shared_ptr<VELMOR::Playlist>> PlaylistSelection;
 class MarkerSelection : public std::list<VelmorMarker*>
 {
 public:
+	// the earliest and latest marker positions; both zero when none is selected
 	void range (Temporal::timepos_t& start, Temporal::timepos_t& end) const;
 };
 
@@ -80,6 +81,7 @@ public:
 
 	TrackSelection tracks;
 	RegionSelection regions;
+	// the time ranges, sorted by start and merged where they overlap
 	TimeSelection time;
 	AutomationSelection lines;
 	PlaylistSelection playlists;
@@ -97,6 +99,8 @@ public:
 	 * answers, from its rows (nothing answers in the clip editors) */
 	std::function<void (PerRegionNoteSelection&)> get_per_region_note_selection;
 
+	// Each kind's change, emitted after it changed (not for a clear without
+	// with_signal).
 	sigc::signal<void> TracksChanged;
 	sigc::signal<void> RegionsChanged;
 	sigc::signal<void> TimeChanged;
@@ -134,6 +138,9 @@ public:
 	void drop_orphan_triggers (VELMOR::Session&);
 
 	/* rows (through the engine's core selection) */
+	// The rows are set, added, toggled or removed in the engine's core
+	// selection (the session's), which then reports back through
+	// core_selection_changed; nothing without a session.
 	void set (TimeAxisView*);
 	void set (TrackViewList const&);
 	void add (TimeAxisView*);
@@ -143,9 +150,13 @@ public:
 	void remove (TimeAxisView*);
 	void remove (TrackViewList const&);
 	bool selected (TimeAxisView*) const;
+	// the core selection changed: the rows are rebuilt from it (a selection of
+	// stripables there also drops the objects)
 	void core_selection_changed (ZELT::PropertyChange const&);
 
 	/* region views */
+	// Drops the time ranges and the objects, and (with the core selection
+	// managed) the core selection's stripables; the argument is not used.
 	void set (RegionView*, bool also_clear_tracks = true);
 	void set (std::vector<RegionView*>&);
 	void set (RegionSelection const&);
@@ -156,16 +167,24 @@ public:
 	void toggle (std::vector<RegionView*>&);
 	void remove (RegionView*);
 	void remove (std::vector<RegionView*>&);
+	// removes the region views of that row
 	void remove_regions (TimeAxisView*);
 	bool selected (RegionView*) const;
 
 	/* time ranges; each gets an id that only grows */
+	// Drops the objects; `set` also the other ranges. Returns the new range's id;
+	// set with an empty or reversed range selects none and returns 0.
 	uint32_t set (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	uint32_t add (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	// the same as add
 	void toggle (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	// the objects go; the earliest range starts at start, the latest ends at
+	// end, the ones between stay
 	void set_preserving_all_ranges (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
+	// the range with that id gets new bounds
 	void replace (uint32_t time_index, Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	void remove (uint32_t selection_id);
+	// every range moves by `distance`
 	void move_time (Temporal::timecnt_t const&);
 
 	/* control points */
@@ -211,14 +230,19 @@ public:
 	XMLNode& get_state () const;
 	int set_state (XMLNode const&, int);
 
+	// the same regions (in order), rows, lines, playlists and time ranges
 	bool operator== (Selection const& other) const;
 
 private:
+	// objects exclude time and rows: both are cleared
 	void object_prelude ();
+	// clears the core selection's stripables (when managed)
 	void core_step ();
 	void add_tracks_with (TrackViewList const&, int op);
+	// the last time range id handed out
 	uint32_t next_time_id;
 	EditingContext const* editor;
 	bool manage_core_selection;
+	// expires with the selection: deferred removals check it first
 	std::shared_ptr<int> _alive;
 };

@@ -17,6 +17,7 @@ class Route;
 
 class TimeAxisView;
 
+// A value type: the rows it lists belong to the editor. GUI thread only.
 class TrackViewList : public std::list<TimeAxisView*>
 {
 public:
@@ -34,6 +35,7 @@ public:
 	TrackViewList filter_to_unique_playlists ();
 };
 
+// the rows of a Selection (see Selection::tracks)
 class TrackSelection : public TrackViewList
 {
 public:
@@ -41,6 +43,7 @@ public:
 	explicit TrackSelection (TrackViewList const& t) : TrackViewList (t) {}
 };
 
+// the ranges of a Selection, with ids that only grow (see Selection::set)
 class TimeSelection : public std::list<VELMOR::TimelineRange>
 {
 public:
@@ -51,10 +54,13 @@ public:
 	 * something merged */
 	bool consolidate ();
 
+	// the earliest start and the latest end of the ranges (zero when empty),
+	// as times or samples
 	Temporal::timepos_t start_time () const;
 	Temporal::timepos_t end_time () const;
 	samplepos_t start_sample () const;
 	samplepos_t end_sample () const;
+	// from the earliest start to the latest end, gaps included (zero when empty)
 	Temporal::timecnt_t length () const;
 	samplecnt_t length_samples () const;
 };

@@ -19,16 +19,23 @@
 
 #include "widgets/velmor_dropdown.h"
 
+// Made on the stack by the editor's normalise command and run modally; the
+// analysis then runs in the GUI thread, reporting through set_overall_progress.
 class NormalizeDialog : public Gtk::Dialog, public ZELT::Progress
 {
 public:
+	// more_than_one: offers the choice between each region's own levels and a
+	// common one
 	explicit NormalizeDialog (bool more_than_one);
 
+	// the peak target (dBFS or dBTP, -112..0)
 	double target_peak () const { return _target_adj.get_value (); }
 	bool use_true_peak () const { return _true_peak; }
 	bool constrain_rms () const { return _constrain_rms.get_active (); }
+	// the RMS target in dBFS (-112..0)
 	double target_rms () const { return _rms_adj.get_value (); }
 	bool constrain_lufs () const { return _constrain_lufs.get_active (); }
+	// the loudness target in LUFS (-48..0)
 	double target_lufs () const { return _lufs_adj.get_value (); }
 	/* each region by its own levels (always so for one region) */
 	bool normalize_individually () const;
@@ -49,11 +56,15 @@ public:
 	double shown_progress () const { return _progress.get_fraction (); }
 
 protected:
+	// The analysis's progress (0..1): turns Apply off, and lets the window draw
+	// and take Cancel while the analysis runs.
 	void set_overall_progress (float) override;
+	// a response other than Apply during the analysis cancels it
 	void on_response (int) override;
 
 private:
 	void set_true_peak (bool);
+	// the target spinners are editable only while their constraint is on
 	void update_sensitivity ();
 
 	Gtk::Adjustment _target_adj;
@@ -71,6 +82,8 @@ private:
 	Gtk::ProgressBar _progress;
 	bool _analysing;
 
+	// the settings of the last use in this run of the program (0 dBFS peak, -9
+	// RMS and -14 LUFS at first)
 	static double _last_target;
 	static bool _last_true_peak;
 	static bool _last_constrain_rms;

@@ -38,12 +38,16 @@ namespace VELMOR {
 class Route;
 }
 
+// A subclass (EditorRegions, EditorSources, the cue page's lists) is owned by
+// the page that shows it.
 class RegionListBase : public VELMOR::SessionHandlePtr
 {
 public:
 	RegionListBase ();
 	virtual ~RegionListBase ();
 
+	// follows the session's new regions and their property changes; no session:
+	// every row goes
 	void set_session (VELMOR::Session*) override;
 
 	/* the widget the owner places in its page */
@@ -72,6 +76,7 @@ public:
 	/* freezes on each `begin`, thaws on each `end` (an owner's bulk edits) */
 	void freeze_between (ZELT::Signal<void ()>& begin, ZELT::Signal<void ()>& end);
 
+	// the start and length texts again in the primary clock's mode
 	void clock_format_changed ();
 
 	/* while set, redisplay () does nothing; clearing it redisplays */
@@ -109,12 +114,16 @@ public:
 			add (natural_position);
 			add (xruns);
 		}
+		// name, and channels: sources of an audio region (0 for MIDI)
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<int> channels;
+		// the number of region effect plug-ins
 		Gtk::TreeModelColumn<unsigned long> regionfx;
 		Gtk::TreeModelColumn<std::string> tags;
+		// start (position) and length as texts in the primary clock's mode
 		Gtk::TreeModelColumn<std::string> start;
 		Gtk::TreeModelColumn<std::string> length;
+		// free columns a subclass may fill
 		Gtk::TreeModelColumn<std::string> spare1;
 		Gtk::TreeModelColumn<std::string> spare2;
 		Gtk::TreeModelColumn<std::string> spare3;
@@ -122,14 +131,21 @@ public:
 		Gtk::TreeModelColumn<bool> locked;
 		Gtk::TreeModelColumn<bool> muted;
 		Gtk::TreeModelColumn<bool> opaque;
+		// the first source's file, "MISSING <name>" when it is missing, shown with
+		// its full path only when outside the session's folders
 		Gtk::TreeModelColumn<std::string> path;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Region>> region;
+		// the row's text colour (missing source, or the normal one)
 		Gtk::TreeModelColumn<Gdk::Color> color;
+		// the region's position, for sorting the start column
 		Gtk::TreeModelColumn<Temporal::timepos_t> position;
+		// what the first source was captured for, and its take id
 		Gtk::TreeModelColumn<std::string> captured_for;
 		Gtk::TreeModelColumn<std::string> take_id;
+		// where the first source was recorded or imported, as text and as a time
 		Gtk::TreeModelColumn<std::string> natural_pos;
 		Gtk::TreeModelColumn<Temporal::timepos_t> natural_position;
+		// dropouts in the capture that wrote the first source
 		Gtk::TreeModelColumn<unsigned long> xruns;
 	};
 
@@ -168,18 +184,25 @@ public:
 	std::shared_ptr<VELMOR::Region> get_single_selection () const;
 
 	/* the cell edits and toggles, by row path */
+	// Renames (or re-tags) the row's region; the row shows what the engine kept.
 	virtual void name_edit (std::string const& path, std::string const& new_text);
 	virtual void tag_edit (std::string const& path, std::string const& new_text);
+	// flip the region's lock, mute or opaque flag
 	void locked_changed (std::string const& path);
 	void muted_changed (std::string const& path);
 	void opaque_changed (std::string const& path);
 
+	// Tab and Shift-Tab (tertiary) end an edit and move to the next or previous
+	// row; other keys go on.
 	virtual bool key_press (GdkEventKey*);
+	// nothing of its own: false
 	virtual bool button_press (GdkEventButton*);
 
 	/* the drag-out text for one of the two region targets, for the
 	 * selected regions of the dragged data type */
 	std::string drag_text (std::string const& target) const;
+	// a drag out names the dragged regions' data type for the editor's drop
+	// (zeltid_dragged_dt: 0 audio, 1 MIDI, 2 none)
 	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
 	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);
 
@@ -202,6 +225,8 @@ protected:
 	/* the row's name, channels and tags as the engine keeps them */
 	void show_name_of (std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::Row const&);
 
+	// A column header with its label and tooltip; sort_id sorts by that model
+	// column.
 	void setup_col (Gtk::TreeViewColumn*, int sort_id, Gtk::AlignmentEnum, std::string const& label, std::string const& tooltip,
 	                bool require_mod_to_edit);
 	void setup_toggle (Gtk::TreeViewColumn*, sigc::slot<void, std::string const&>);
@@ -223,16 +248,19 @@ protected:
 	{
 		return add_fixed_column (col, text_width (sample));
 	}
+	// the width of `sample` in the view's font, in pixels
 	int text_width (std::string const&);
 
 	void add_name_column ();
 	void add_tag_column ();
+	// natural order of names (2 before 10)
 	int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&) const;
 
 	void name_editing_started (Gtk::CellEditable*, std::string const&);
 	void tag_editing_started (Gtk::CellEditable*, std::string const&);
 	void name_editing_canceled ();
 	void tag_editing_canceled ();
+	// the pointer over the list takes the keyboard focus (not while editing)
 	bool enter_notify (GdkEventCrossing*);
 	bool leave_notify (GdkEventCrossing*);
 	bool focus_in (GdkEventFocus*);
@@ -240,10 +268,13 @@ protected:
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
 
 	Columns _columns;
+	// the column and order the list is sorted by
 	int _sort_col_id = 0;
 	Gtk::SortType _sort_type = Gtk::SORT_ASCENDING;
+	// the cell being edited, if any
 	Gtk::CellEditable* _name_editable = nullptr;
 	Gtk::CellEditable* _tags_editable = nullptr;
+	// the window's focus before the list took it
 	Gtk::Widget* _old_focus = nullptr;
 	Gtk::ScrolledWindow _scroller;
 	Zedor2ezu::DnDTreeView<std::shared_ptr<VELMOR::Region>> _display;
@@ -265,6 +296,7 @@ protected:
 	void watch_playlist_of (std::shared_ptr<VELMOR::Route> const&);
 	/* the regions put on each track's playlist, by track */
 	std::map<void const*, ZELT::ScopedConnection> _playlist_connections;
+	// the row of each listed region
 	std::unordered_map<std::shared_ptr<VELMOR::Region>, Gtk::TreeModel::iterator> region_row_map;
 	sigc::connection _change_connection;
 	ZELT::ScopedConnection _editor_freeze_connection;

@@ -85,26 +85,38 @@ public:
 			add (route_active);
 			add (every_row);
 		}
+		// the stripable's name
 		Gtk::TreeModelColumn<std::string> label_text;
+		// shown in the editor (its presentation's hidden flag, inverted)
 		Gtk::TreeModelColumn<bool> shown;
+		// a track of the cue page
 		Gtk::TreeModelColumn<bool> on_cue_page;
+		// 0 off, 1 recording, 2 armed but not recording, 3 step editing (MIDI)
 		Gtk::TreeModelColumn<uint32_t> record_icon;
+		// 1 while record safe, else 0
 		Gtk::TreeModelColumn<uint32_t> record_safe_icon;
+		// mute, solo, isolate and safe: the RouteUI active states as numbers
 		Gtk::TreeModelColumn<uint32_t> mute_icon;
 		Gtk::TreeModelColumn<uint32_t> solo_icon;
+		// every row but the master's shows a solo cell
 		Gtk::TreeModelColumn<bool> solo_shown;
 		Gtk::TreeModelColumn<bool> isolate_and_safe_shown;
 		Gtk::TreeModelColumn<uint32_t> isolate_icon;
 		Gtk::TreeModelColumn<uint32_t> safe_icon;
+		// the route is attached to the real-time analyser
 		Gtk::TreeModelColumn<bool> analyzer_attached;
+		// the row is a track's (record cells show)
 		Gtk::TreeModelColumn<bool> track_row;
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Stripable>> stripable_ref;
 		/* a record-armed track cannot be renamed here */
 		Gtk::TreeModelColumn<bool> name_editable;
+		// a MIDI track's input is active, and the row is a MIDI track's
 		Gtk::TreeModelColumn<bool> midi_input_on;
 		Gtk::TreeModelColumn<bool> midi_row;
+		// the active cell shows (not for the master, monitor or special routes)
 		Gtk::TreeModelColumn<bool> active_shown;
 		Gtk::TreeModelColumn<bool> route_active;
+		// true on every row (cells every kind of row shows)
 		Gtk::TreeModelColumn<bool> every_row;
 	};
 	ModelColumns const& columns () const { return _cols; }
@@ -112,6 +124,9 @@ public:
 	std::set<Gtk::TreeViewColumn*> const& toggle_columns () const { return _toggle_columns; }
 
 	/* the cells' handlers, by row path */
+	// Each cell toggles the row stripable's control at once (no undo step):
+	// record, record safe, mute, solo, isolate, safe, MIDI input, shown, on the
+	// cue page, active; analyser on and off (on opens the analyser window).
 	void on_tv_rec_enable_changed (std::string const& path);
 	void on_tv_rec_safe_toggled (std::string const& path);
 	void on_tv_mute_enable_toggled (std::string const& path);
@@ -127,7 +142,10 @@ public:
 	/* kind: 0 all, 1 audio tracks, 2 busses, 3 MIDI tracks
 	 * shows or hides every row of a kind in the editor (their presentation's hidden flag) */
 	void set_all_audio_midi_visibility (int kind, bool show);
+	// hides every row with no region under the playhead and shows the others
 	void show_tracks_with_regions_at_playhead ();
+	// Renames the stripable; a name its ports cannot take is refused with a
+	// message.
 	void name_edit (std::string const& path, std::string const& new_text);
 
 	/* refreshes the state cells of every row, now */
@@ -172,6 +190,7 @@ private:
 	ZELT::ScopedConnectionList _row_connections;
 
 	void add_name_column ();
+	// rows cannot be selected while a cell's click is handled
 	bool select_function (Glib::RefPtr<Gtk::TreeModel> const&, Gtk::TreeModel::Path const&, bool);
 	void initial_display ();
 	void add_masters (VELMOR::VCAList&);
@@ -187,12 +206,15 @@ private:
 	void reordered (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&, int*);
 	Gtk::TreeModel::iterator row_of (std::shared_ptr<VELMOR::Stripable> const&) const;
 	std::shared_ptr<VELMOR::Stripable> stripable_at (std::string const& path) const;
+	// flips a control of the row's stripable between 0 and 1
 	void toggle_control (std::string const& path, std::shared_ptr<VELMOR::AutomationControl> (*get) (VELMOR::Stripable const&));
 	void select_rows_of_selected_stripables ();
 
 	void selection_changed ();
 	bool button_press (GdkEventButton*);
 	bool button_release (GdkEventButton*);
+	// m, s and r flip mute, solo or record arm of the first selected row's route
+	// (or the one under the pointer)
 	bool key_press (GdkEventKey*);
 	bool focus_in (GdkEventFocus*);
 	bool focus_out (GdkEventFocus*);

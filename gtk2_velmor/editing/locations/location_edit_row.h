@@ -30,6 +30,9 @@ class Location;
 
 class ClockGroup;
 
+// Made by the locations list (LocationUI) for each location, and kept as a
+// member for the loop and punch rows; GUI thread. The edits are not undo
+// steps.
 class LocationEditRow : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -39,14 +42,21 @@ public:
 		PartLength = 2
 	};
 
+	// either may come later through set_session and set_location
 	LocationEditRow (VELMOR::Session* = 0, VELMOR::Location* = 0);
 	~LocationEditRow () override;
 
+	// Shows a location (or none) and follows its changes; the loop and punch rows
+	// are given another location when the session's changes.
 	void set_location (VELMOR::Location*);
 	VELMOR::Location* location () const { return _location; }
+	// the clocks work in the session's time; without a session the row lets go
+	// of its location
 	void set_session (VELMOR::Session*) override;
+	// the row's clocks follow the group's mode (the list shares one group)
 	void set_clock_group (ClockGroup&);
 	void unset_clock_group ();
+	// the keyboard focus to the name entry (a new location's row)
 	void focus_name ();
 
 	/* the row asks its list to remove the location; it never removes it */
@@ -78,8 +88,13 @@ public:
 	VelmorWidgets::VelmorButton& end_goto_button () { return _end_goto_button; }
 
 	/* what the buttons and clocks do */
+	// The start or end to the playhead; an edit of the session range's end makes
+	// the range fixed (no longer following the session's content).
 	void to_playhead_button_pressed (LocationPart);
+	// moves the playhead to the start or end shown
 	void locate_button_pressed (LocationPart);
+	// A clock's new value into the location (ignored while the row updates
+	// itself); the length clock sets the end from the start.
 	void clock_changed (LocationPart);
 
 private:
@@ -109,15 +124,21 @@ private:
 	Gtk::CheckButton _scms_check;
 	Gtk::CheckButton _preemph_check;
 	ClockGroup* _clock_group = 0;
+	// above zero while the row shows the location's values (the widgets'
+	// signals then change nothing)
 	int _self_update_depth = 0;
 	bool _date_shown = false;
 	sigc::connection _name_connection;
 	ZELT::ScopedConnectionList _location_connections;
 
 	void attach (Gtk::Widget&, int left, int right, int top, Gtk::AttachOptions x, Gtk::AttachOptions y, int ypad = 0);
+	// the date and time the location was made
 	void show_date ();
+	// the clocks take edits only while the location is unlocked
 	void set_clock_editable_status ();
+	// the CD details row, from the location's cd_info, attached when missing
 	void show_cd_track_details ();
+	// stores a CD detail in the location (an empty value removes it)
 	void set_cd_info (char const* key, std::string const& value);
 
 	void name_entry_changed ();
@@ -126,11 +147,15 @@ private:
 	void composer_entry_changed ();
 	void scms_toggled ();
 	void preemph_toggled ();
+	// a CD location gets the details row; taking the flag off removes it
+	// (redraw_request)
 	void cd_toggled ();
 	void section_toggled ();
 	void hide_toggled ();
+	// locks an unlocked location, unlocks a locked one
 	void lock_toggled ();
 	void remove_button_pressed ();
+	// a middle click on a clock moves the playhead there
 	bool locate_to_clock (GdkEventButton*, AudioClock*);
 	void locate_to (Temporal::timepos_t const&);
 

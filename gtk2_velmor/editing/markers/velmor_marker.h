@@ -19,9 +19,14 @@ class Text;
 
 class EditingContext;
 
+// Made by the editor for each location's start and end (and by region views
+// for their cue markers, by the editor's tempo display for tempo and meter
+// marks), and deleted by whoever made it; it announces its end through
+// CatchDeletion. GUI thread only.
 class VelmorMarker : public sigc::trackable
 {
 public:
+	// what the marker stands for; it decides the label's side
 	enum Type {
 		Mark = 0,
 		Tempo = 1,
@@ -42,12 +47,15 @@ public:
 		SelectionEnd = 16
 	};
 
+	// `parent`: the bar (canvas group) the marker is drawn in; colour RGBA
 	VelmorMarker (EditingContext&, VelmorCanvas::Item& parent, uint32_t color, std::string const& name, Type,
 	              Temporal::timepos_t const& position);
 	virtual ~VelmorMarker ();
 
+	// moves the flag (and line) to the position at the editor's zoom
 	void set_position (Temporal::timepos_t const&);
 	Temporal::timepos_t position () const { return _position; }
+	// the label text
 	void set_name (std::string const&);
 	/* a range's end draws its label on the left of its mark */
 	bool label_on_left () const;
@@ -59,26 +67,34 @@ public:
 	double right_label_limit () const { return _right_label_limit; }
 	/* the label's width as drawn now */
 	double label_width () const;
+	// entered or selected markers take the theme's colours, others their own
 	void set_entered (bool);
 	bool entered () const { return _entered; }
+	// the bar the marker is drawn in; reparent moves it (and its line) to another
 	VelmorCanvas::Item* parent_group () const;
 	void reparent (VelmorCanvas::Item& new_parent);
 	std::string name () const { return _name; }
 	Type type () const { return _type; }
+	// the flag's own colour (RGBA), shown when neither selected nor entered
 	void set_color (uint32_t);
 	void set_selected (bool);
 	bool selected () const { return _selected; }
+	// how far down the line reaches, in pixels
 	void set_line_height (double);
+	// the line down through the rows (made on first use)
 	void set_show_line (bool);
 	void show ();
 	void hide ();
+	// x again from the position at the current zoom
 	void reposition ();
 	VelmorCanvas::Container& the_item () const { return *group; }
 
+	// emitted from the destructor
 	static ZELT::Signal<void (VelmorMarker*)> CatchDeletion;
 
 private:
 	EditingContext& editor;
+	// owned by the parent bar; the marker deletes it
 	VelmorCanvas::Container* group;
 	VelmorCanvas::Polygon* mark;
 	VelmorCanvas::Text* name_item;
@@ -89,9 +105,12 @@ private:
 	uint32_t _color;
 	bool _selected;
 	bool _entered;
+	// pixels; at most 3 hides the label
 	double _left_label_limit;
 	double _right_label_limit;
 
+	// the label cut to its side's limit, placed beside the flag
 	void setup_name_display ();
+	// the flag's width in pixels
 	static const double mark_width;
 };

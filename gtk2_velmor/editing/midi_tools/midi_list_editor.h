@@ -34,6 +34,8 @@ class MidiTrack;
 class Session;
 }
 
+// Made by a MIDI region view on first use (show_list_editor), which keeps it.
+// GUI thread only; the model's changes arrive through the GUI event loop.
 class MidiListEditor : public VelmorWindow
 {
 public:
@@ -65,11 +67,15 @@ public:
 			add (_note);
 		}
 		Gtk::TreeModelColumn<unsigned char> channel; /* shown 1 to 16 */
+		// 0..127
 		Gtk::TreeModelColumn<unsigned char> note;
 		Gtk::TreeModelColumn<std::string> note_name;
+		// 0..127
 		Gtk::TreeModelColumn<unsigned char> velocity;
+		// start (from the source's start) and length, as text
 		Gtk::TreeModelColumn<std::string> start;
 		Gtk::TreeModelColumn<std::string> length;
+		// the note itself in the region's model
 		Gtk::TreeModelColumn<NotePtr> _note;
 	};
 
@@ -83,7 +89,9 @@ public:
 		Gtk::TreeModelColumn<std::string> name;
 	};
 
+	// a choice of the length column's combo: ticks and its name
 	/* the named note lengths, by ticks */
+	// sixty-fourth to whole notes (and a triplet quarter), by length in ticks
 	static std::map<int, std::string> const& note_length_names ();
 
 	/* what the window shows and edits, for its callers and tests */
@@ -91,6 +99,7 @@ public:
 	/* the rows shown now: each rebuild makes a new store */
 	Glib::RefPtr<Gtk::ListStore> const& note_list () const { return _model; }
 	MidiListModelColumns const& columns () const { return _columns; }
+	// "Sound Selected MIDI Notes": switches the "sound MIDI notes" option
 	Gtk::ToggleButton& sound_notes_button () { return _sound_notes_button; }
 	/* the view column of the cell being edited, -1 when none */
 	int edit_column () const { return _edit_column; }
@@ -107,6 +116,7 @@ private:
 	Gtk::TreeModel::Path _edit_path;
 	int _edit_column;
 	Gtk::CellRendererText* _editing_renderer;
+	// the cell's editable widget, while one is open
 	GtkCellEditable* _editing_editable; /* a weak pointer: nulled when the widget goes */
 	Gtk::Table _buttons;
 	Gtk::VBox _vbox;
@@ -125,17 +135,29 @@ private:
 
 	static std::map<int, std::string> _note_length_map;
 
+	// the model of the region's first source, or nullptr
 	std::shared_ptr<VELMOR::MidiModel> region_model () const;
+	// Up, Down and Tab end the cell edit and move to the cell above, below or to
+	// the right (Tab wraps to the next row); Escape cancels. On release: the
+	// primary modifier with z undoes and with r redoes (the session's history),
+	// Delete removes the selected notes, Insert adds a note.
 	bool key_press (GdkEventKey*);
 	bool key_release (GdkEventKey*);
+	// over a cell: its value up or down by one (start and length by a beat, or
+	// 30 ticks with the fine modifier), one undo step
 	bool scroll_event (GdkEventScroll*);
+	// sounds the selected rows' notes (not while rows are selected again)
 	void selection_changed ();
 	void ui_parameter_changed (std::string const&);
 	void editing_started (GtkCellEditable*, const Glib::ustring& path, int colnum);
 	static void editing_started_cb (GtkCellRenderer*, GtkCellEditable*, gchar const* path, gpointer self);
 	void set_edit_widget (GtkCellEditable*);
 	void editing_canceled ();
+	// the typed value into the note (one undo step); an unchanged or unreadable
+	// value changes nothing
 	void edited (const Glib::ustring& path, const Glib::ustring& text);
+	// a copy of the note at the cursor (the next row's note number edited then),
+	// or C4 at the region's first beat, velocity 100, a beat long; one undo step
 	void insert_note ();
 	void clear_edit_state ();
 	/* the cursor to `path` in `column`, editing there (now when the row is

@@ -32,15 +32,23 @@ class Region;
 class Session;
 }
 
+// Made on the stack and run by a note view (editing a flag) or the editor
+// (inserting a patch change); GUI thread only. It changes nothing itself.
 class PatchChangeDialog : public VelmorDialog
 {
 public:
+	// accept: the stock button that answers accept (Apply, Add); allow_delete
+	// adds a Delete button; region: shows the time row (in bars and beats)
 	PatchChangeDialog (VELMOR::Session*, Noktal::PatchChange<Temporal::Beats> const&, VELMOR::InstrumentInfo&, Gtk::StockID const& accept,
 	                   bool allow_delete = false, bool modal = true, std::shared_ptr<VELMOR::Region> region = std::shared_ptr<VELMOR::Region> ());
 	~PatchChangeDialog () override;
 
+	// the values shown: the time in the region's source beats (zero without a
+	// region), channel 0..15, program 0..127, the 14-bit bank
 	Noktal::PatchChange<Temporal::Beats> patch () const;
+	// MSB x 128 + LSB
 	int get_14bit_bank () const;
+	// a non-modal dialog stays open on a response
 	void on_response (int) override;
 
 	/* for the tests and the owner */
@@ -54,6 +62,7 @@ public:
 	bool has_time_row () const { return (bool) _region; }
 
 private:
+	// the instrument's banks and patches for the channel shown
 	std::shared_ptr<MIDI::Name::ChannelNameSet> channel_banks () const;
 	void fill_bank_combo ();
 	void set_active_bank_combo ();
@@ -64,11 +73,13 @@ private:
 	void channel_changed ();
 	void program_changed ();
 	void bank_changed ();
+	// the instrument's names changed: the lists are filled again
 	void instrument_info_changed ();
 
 	std::shared_ptr<VELMOR::Region> _region;
 	VELMOR::InstrumentInfo& _info;
 	AudioClock _time;
+	// channel 1..16 and program 1..128 as shown; bank MSB and LSB 0..127
 	Gtk::Adjustment _channel_adj;
 	Gtk::SpinButton _channel;
 	Gtk::Adjustment _program_adj;
@@ -79,7 +90,9 @@ private:
 	Gtk::SpinButton _bank_lsb;
 	Gtk::ComboBoxText _bank_combo;
 	Gtk::ComboBoxText _patch_combo;
+	// the name set's bank the lists show, if any
 	std::shared_ptr<MIDI::Name::PatchBank> _current_patch_bank;
+	// set while the dialog itself moves the widgets
 	bool _ignore_signals;
 	bool _keep_open;
 	ZELT::ScopedConnection _info_changed_connection;

@@ -27,6 +27,8 @@ class Bindings;
 
 class StepEditor;
 
+// One window for the program (instance), shown by a track's StepEditor while
+// it step-edits; GUI thread only.
 class StepEntry : public VelmorWindow
 {
 public:
@@ -36,32 +38,44 @@ public:
 	static StepEntry* existing () { return _instance; }
 	~StepEntry () override;
 
+	// serves `se` (the one it served before is told it is done); none hides it
 	void set_step_editor (StepEditor*);
 	/* a step editor that goes: the window serves none and hides */
 	void forget_step_editor (StepEditor*);
 	StepEditor* step_editor () const { return _step_editor; }
 
+	// the length chosen, in beats: a 1/N note (4 is a quarter), two thirds of it
+	// as a triplet, longer by each dot
 	Temporal::Beats note_length ();
+	// 0..127
 	int note_velocity () const;
+	// 0..15 (shown 1 to 16)
 	int note_channel () const;
 	int octave () const { return (int) _octave_adjustment.get_value (); }
 
+	// Each sends the chosen note (0..127), a rest of the note length or of the
+	// grid, a sustain (the selected notes longer), or a step back to the step
+	// editor; nothing while it serves none.
 	void insert_note (uint8_t note);
 	void insert_semitone (int semitone); /* 0 (C) to 11 (B) of the current octave */
 	void insert_rest ();
 	void insert_grid_rest ();
 	void do_sustain ();
 	void back ();
+	// moves the insert point to the edit point
 	void sync_to_edit_point ();
 	void toggle_chord ();
 	void toggle_triplet ();
 	void next_octave ();
 	void prev_octave ();
 	void octave_n (int);
+	// inc and dec: the length's divisor by one; next and prev: half or twice
+	// the note length
 	void inc_note_length ();
 	void dec_note_length ();
 	void next_note_length ();
 	void prev_note_length ();
+	// inc and dec: by one; next and prev: to the next step of 16, 32 ... 127
 	void inc_note_velocity ();
 	void dec_note_velocity ();
 	void next_note_velocity ();
@@ -69,6 +83,7 @@ public:
 	void note_length_change (GtkAction*);
 	void note_velocity_change (GtkAction*);
 	void dot_change (GtkAction*);
+	// the insert point rounded up to a beat, or to a bar
 	void beat_resync_click ();
 	void bar_resync_click ();
 
@@ -87,6 +102,8 @@ public:
 	static Zedor2ezu::Bindings* bindings;
 
 protected:
+	// keys go to the focus widget first (the piano, a spinner), then to the
+	// editor's bindings
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 
@@ -94,11 +111,14 @@ private:
 	StepEntry ();
 	static StepEntry* _instance;
 
+	// dots 0..3, channel 1..16, octave 0..10, length divisor 1..128 (4 at
+	// first), velocity 0..127 (64 at first)
 	Gtk::Adjustment _dot_adjustment;
 	Gtk::Adjustment _channel_adjustment;
 	Gtk::Adjustment _octave_adjustment;
 	Gtk::Adjustment _length_adjustment;
 	Gtk::Adjustment _velocity_adjustment;
+	// the step editor served, or nullptr
 	StepEditor* _step_editor;
 	bool _syncing_presets;
 
@@ -123,6 +143,7 @@ private:
 	void length_value_change ();
 	void velocity_value_change ();
 	void dot_value_change ();
+	// a piano key released: that note is entered
 	void note_off_event_handler (int note);
 	void rest_event_handler ();
 };

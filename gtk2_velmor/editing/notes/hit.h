@@ -10,9 +10,12 @@ namespace VelmorCanvas {
 class Polygon;
 }
 
+// Made by its MidiView (add_note, in percussive mode) in the view's note
+// group; it owns its polygon and deletes it. GUI thread only.
 class Hit : public NoteBase
 {
 public:
+	// `size`: the diamond's width and height in pixels
 	Hit (MidiView&, VelmorCanvas::Item* parent, double size, std::shared_ptr<NoteType> const&, bool with_events = true);
 	~Hit () override;
 
@@ -22,14 +25,18 @@ public:
 	void set_outline_color (uint32_t) override;
 	void set_fill_color (uint32_t) override;
 	void set_ignore_events (bool) override;
+	// the diamond's bounding box, from its centre and size
 	double x0 () const override;
 	double y0 () const override;
 	double x1 () const override;
 	double y1 () const override;
+	// a hit shows no velocity bar
 	double visual_velocity () const override { return 0.0; }
 
+	// the centre, in the note group's coordinates (pixels)
 	void set_position (VelmorCanvas::Duple const& centre);
 	VelmorCanvas::Duple position () const;
+	// a new width and height for the diamond
 	void set_height (double size);
 	double size () const { return _size; }
 	VelmorCanvas::Polygon* polygon () const { return _polygon; }

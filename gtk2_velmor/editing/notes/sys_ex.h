@@ -16,11 +16,16 @@ class Item;
 
 class MidiView;
 
+// Made by its MidiView for each system-exclusive event it shows (kept in its
+// sys_exes map); it owns its flag, which carries it as "sysex". GUI thread
+// only.
 class SysEx
 {
 public:
 	typedef std::shared_ptr<Noktal::Event<Temporal::Beats>> SysExPtr;
 
+	// `text`: the label; height, x and y of the flag in the view's note group
+	// (pixels)
 	SysEx (MidiView&, VelmorCanvas::Item* parent, std::string const& text, double height, double x, double y, SysExPtr const&);
 	~SysEx ();
 
@@ -30,6 +35,7 @@ public:
 
 	SysExPtr const& sysex () const { return _sysex; }
 	VelmorCanvas::Flag* flag () const { return _flag; }
+	// the label shown
 	std::string text () const;
 	void show ();
 	void hide ();

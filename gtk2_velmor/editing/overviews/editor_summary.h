@@ -54,7 +54,9 @@ public:
 	void set_session (VELMOR::Session*) override;
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 
+	// the cached image is drawn again at the next paint
 	void set_background_dirty ();
+	// only the view rectangle and playhead are painted again
 	void set_overlays_dirty ();
 	void set_overlays_dirty_rect (int x, int y, int w, int h);
 
@@ -63,6 +65,9 @@ public:
 	void routes_added (std::list<RouteTimeAxisView*> const&);
 
 	/* Where the pointer is against the view rectangle. */
+	// near the view rectangle's left or right edge (within a quarter of its width,
+	// 1 to 8 pixels), inside it, beside it, or over the child widget in the
+	// corner
 	enum SummaryPosition {
 		AT_LEFT_EDGE,
 		AT_RIGHT_EDGE,
@@ -71,20 +76,32 @@ public:
 		OVER_CHILD
 	};
 
+	// the playhead's x for a sample
 	double playhead_sample_to_position (int64_t sample) const;
+	// the width the overview maps the extent onto (less the corner child's while
+	// the pane is short)
 	int get_variable_width ();
 	/* the editor's visible range in overview x (and y, when asked) */
 	void get_editor (std::pair<double, double>* x, std::pair<double, double>* y) const;
+	// an editor canvas y as overview y (row by shown row)
 	double editor_y_to_summary (double y) const;
 	SummaryPosition get_position (double x, double y) const;
+	// Forgets the widest range seen, zooms the editor to the session's extents
+	// and redraws (button 3's menu).
 	void reset_to_extents ();
+	// a drag holds back the editor's updates until release (when the option
+	// says the editor does not follow during drags)
 	bool suspending_editor_updates () const;
 
 	/* what the last paint and background rendering used */
+	// the samples at the overview's left and right edges
 	int64_t overview_start () const { return _overview_start; }
 	int64_t overview_end () const { return _overview_end; }
+	// overview pixels per sample
 	double pixels_per_sample () const { return _pixels_per_sample; }
+	// the band of one row, in pixels
 	double row_height () const { return _row_height; }
+	// the view rectangle's left and right x and top and bottom y
 	std::pair<double, double> view_rect_x () const { return _view_rect_x; }
 	std::pair<double, double> view_rect_y () const { return _view_rect_y; }
 	bool background_dirty () const { return _background_dirty; }
@@ -98,10 +115,17 @@ public:
 protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
+	// Button 1 in or beside the view: with the secondary modifier moves the
+	// playhead there, with the tertiary centres the view there, else drags it;
+	// on an edge: trims (zooms) it. Button 3: the menu.
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_button_release_event (GdkEventButton*) override;
+	// Up narrows and down widens the view by 4 pixels a side; left and right
+	// (or up and down with the horizontal modifier) pan the editor a step, 64
+	// pixels with the secondary modifier, 1 with the tertiary.
 	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
+	// the editor's set-playhead key moves the playhead to the pointer
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_enter_notify_event (GdkEventCrossing*) override;
@@ -123,10 +147,16 @@ private:
 	void render_session_range (Cairo::RefPtr<Cairo::Context> const&, double h) const;
 	/* adds the region's line to the path (the row strokes it) */
 	void render_region (RegionView*, Cairo::RefPtr<Cairo::Context> const&, double y) const;
+	// the extent shown: the session's with the editor's widest view seen
 	void compute_extents_and_scale ();
 	void set_cursor (SummaryPosition);
+	// the view centred where clicked, kept within the overview
 	void centre_on_click (GdkEventButton*);
+	// widens (positive) or narrows the view rectangle by `amount` pixels on each
+	// side
 	void summary_zoom_step (int amount);
+	// moves the editor's view to overview x (not while a change is applied or
+	// queued)
 	void set_editor (double x);
 	void set_editor (std::pair<double, double> x);
 	void set_editor_x (double x);
@@ -136,16 +166,20 @@ private:
 	std::pair<double, double> current_view_x () const;
 	bool visual_change_queued () const;
 	bool visual_change_running () const;
+	// moves the playhead to the sample under x
 	void locate_to_x (double x);
+	// the key bound to "set-playhead" in the editor
 	bool is_set_playhead_key (GdkEventKey*) const;
 
 	int64_t _overview_start;
 	int64_t _overview_end;
+	// the widest range the editor has shown (samples), kept in the extent
 	int64_t _seen_start;
 	int64_t _seen_end;
 	double _pixels_per_sample;
 	double _row_height;
 	double _last_playhead_x;
+	// the view and pointer when button 1 went down
 	std::pair<double, double> _press_view_x;
 	std::pair<double, double> _press_mouse;
 	SummaryPosition _press_position;
@@ -162,6 +196,7 @@ private:
 	int _zoom_steps_taken;
 	std::pair<double, double> _view_rect_x;
 	std::pair<double, double> _view_rect_y;
+	// what a deferred drag asks for, applied on release
 	std::pair<double, double> _pending_x;
 	std::pair<double, double> _pending_y;
 	bool _pending_changed;

@@ -25,18 +25,29 @@ class AudioRegion;
 }
 class AudioRegionView;
 
+// Made by the selection properties pane or a RegionEditorWindow for an audio
+// region view. GUI thread, but for the peak worker, which measures the
+// region's level in a thread of its own and hands the result over through
+// PeakAmplitudeReady (received in the GUI thread).
 class AudioRegionEditor : public RegionEditor, public ZELT::Progress
 {
 public:
 	AudioRegionEditor (VELMOR::Session*, AudioRegionView*);
 	~AudioRegionEditor () override;
 
+	// the gain and polarity widgets again from the region's scale amplitude
 	void gain_changed ();
+	// the switch again from the region
 	void fade_before_fx_changed ();
+	// the choices of the line the region view shows: the gain envelope and each
+	// effect's automatable parameters
 	void refill_region_line ();
+	// asks the worker for a new measurement (starting it on first use; "—" when
+	// it cannot start)
 	void signal_peak_thread ();
 
 	/* The worker's body: one computation per request byte until "t". */
+	// 'c' measures, 't' ends the worker
 	void peak_amplitude_thread ();
 
 	/* What the pane shows (for the window and for tests). */
@@ -50,15 +61,21 @@ public:
 	bool show_on_touch_sensitive () const { return _show_on_touch_toggle.get_sensitive (); }
 
 	/* The user's edits, as the widgets deliver them. */
+	// The gain in dB, written as the region's scale amplitude (a negative one
+	// for inverted polarity); no undo step.
 	void set_gain_db (double db) { _gain_adjustment.set_value (db); }
 	void set_polarity (bool yn) { _polarity_toggle.set_active (yn); }
 	void set_fade_before_fx (bool yn) { _fade_before_fx_toggle.set_active (yn); }
 	Gtk::SpinButton& gain_spinner () { return _gain_spinner; }
 
+	// the region's peak level in dB (-inf for silence), from the worker thread
 	ZELT::Signal<void (double)> PeakAmplitudeReady;
 
 protected:
+	// hiding stops following touched controls
 	void on_unmap () override;
+	// gain, fade and effect changes update the widgets; a new start or length
+	// measures again
 	void region_changed (ZELT::PropertyChange const&) override;
 	void set_overall_progress (float) override {}
 
@@ -67,7 +84,9 @@ protected:
 
 	void gain_adjustment_changed ();
 	void fade_before_fx_toggle_changed ();
+	// while on, touching one of the region's effect controls shows its line
 	void show_on_touch_changed ();
+	// shows the level with two decimals, or "-inf"
 	void peak_amplitude_found (double);
 
 	AudioRegionView* _region_view;
@@ -89,6 +108,7 @@ protected:
 	ZELT::ScopedConnection _line_changed_connection;
 	pthread_t _peak_worker;
 	bool _peak_worker_started;
+	// the worker's requests
 	CrossThreadChannel _peak_requests;
 
 private:

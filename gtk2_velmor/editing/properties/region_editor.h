@@ -31,12 +31,16 @@ class Session;
 class ClockGroup;
 class RegionView;
 
+// Made and owned by a RegionEditorWindow, the selection properties pane (the
+// audio pane) or the MIDI tools panel. GUI thread; the region's changes
+// arrive through the GUI event loop.
 class RegionEditor : public Gtk::Frame, public VELMOR::SessionHandlePtr
 {
 public:
 	class RegionFxBox;
 	class RegionFxEntry;
 
+	// follows the region's property changes and the session's audition state
 	RegionEditor (VELMOR::Session*, std::shared_ptr<VELMOR::Region>);
 	~RegionEditor () override;
 
@@ -52,6 +56,7 @@ public:
 	std::string sources_caption () const { return _sources_label.get_text (); }
 	/* the list of the region's effects; none for a region without audio */
 	RegionFxBox* fx_box () const { return _fx_box.get (); }
+	// the effects list and its label are shown
 	bool fx_box_shown () const;
 
 	/* The editing widgets, as a user reaches them. */
@@ -78,6 +83,7 @@ protected:
 	/* Runs in the GUI thread for every change of the region's properties;
 	 * subclasses extend it and call it first. */
 	virtual void region_changed (ZELT::PropertyChange const&);
+	// closing refreshes the clocks from the region and keeps the pane
 	bool on_delete_event (GdkEventAny*) override;
 
 	std::shared_ptr<VELMOR::Region> _region;
@@ -86,25 +92,39 @@ protected:
 
 private:
 	void name_changed ();
+	// Return takes the typed name (an empty one puts the region's back)
 	void name_entry_activated ();
 	bool name_entry_focus_out (GdkEventFocus*);
+	// the clocks follow the region's position, end, length, sync point and
+	// start (a move arrives as a change of length)
 	void bounds_changed (ZELT::PropertyChange const&);
+	// the tempo (quarters per minute) and meter entries, or "undefined"
 	void tempo_changed (ZELT::PropertyChange const&);
 	void connect_editor_events ();
 
+	// only a region on a playlist can be moved or trimmed here
 	bool in_playlist () const;
+	// the last unit of the region (its end clock shows that)
 	Temporal::timepos_t one_unit_before_end () const;
 
+	// Each clock's edit is one undo step (on a playlist's region only): move,
+	// trim the end, set the length (from the position), set the sync point. The
+	// clocks then show what the region took.
 	void position_clock_changed ();
 	void end_clock_changed ();
 	void length_clock_changed ();
 	void sync_offset_relative_clock_changed ();
 	void sync_offset_absolute_clock_changed ();
+	// runs `op` as one undo step named `name` (without a session: directly)
 	void commit (std::string const& name, std::function<void ()> const& op);
 
+	// auditions the region through the session, or stops it
 	void audition_button_toggled ();
 	void audition_state_changed (bool);
 
+	// Return sets the region's tempo (above 0, at most max_region_tempo) or its
+	// meter ("divisions/note value", see legal_meter); a refused entry is
+	// cleared. Other keys are filtered to what the entries take.
 	bool tempo_entry_key (GdkEventKey*);
 	bool meter_entry_key (GdkEventKey*);
 	bool tempo_entry_focused (GdkEventFocus*);
@@ -150,6 +170,7 @@ private:
 
 	ZELT::ScopedConnection _region_connection;
 	ZELT::ScopedConnection _audition_connection;
+	// expires with the pane: deferred calls check it first
 	std::shared_ptr<int> _alive;
 };
 
@@ -159,14 +180,17 @@ private:
 class RegionEditorWindow : public Gtk::Window
 {
 public:
+	// Holds the audio pane for an audio region, else the general one.
 	RegionEditorWindow (VELMOR::Session*, RegionView&);
 	~RegionEditorWindow () override;
 
 	RegionEditor& region_editor () { return *_editor; }
 
+	// shows every widget and raises the window
 	void present_all ();
 
 protected:
+	// hides the pane as well
 	void on_unmap () override;
 
 private:

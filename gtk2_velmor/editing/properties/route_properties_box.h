@@ -54,6 +54,8 @@ class PraxelStripSlateCanvas;
 class Praxel_K_Canvas;
 class ProcessorBox;
 
+// Made by a SelectionPropertiesBox (the editor's and mixer's properties
+// panes, and the cue page's), which packs and owns it.
 class RoutePropertiesBox : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -62,6 +64,9 @@ public:
 	explicit RoutePropertiesBox (bool console_strip = true);
 	~RoutePropertiesBox () override;
 
+	// Makes the processor list for the session (the mixer's plug-in selector and
+	// processor clipboard); a surround master coming or going shows the route
+	// again.
 	void set_session (VELMOR::Session*) override;
 	/* shows the route, unless it is null, or already shown and not forced */
 	void set_route (std::shared_ptr<VELMOR::Route>, bool force = false);
@@ -99,28 +104,44 @@ public:
 	Gtk::Menu* route_ops_menu () const { return _route_ops_menu; }
 
 	/* the slate's gestures and its menu */
+	// Button 3: the route's menu; a double click: rename.
 	bool name_button_button_press (GdkEventButton*);
 	void build_route_ops_menu ();
+	// asks for a new name until one is taken or the user cancels
 	void route_rename ();
 	/* a section's message for the slate; the name comes back a second later */
 	void set_slate_text (std::string const&);
+	// the name again at once
 	void slate_reset ();
 
 protected:
+	// drops the route and the plug-in editors
 	void session_going_away () override;
 
 private:
+	// forgets the route and shows the master bus instead (while the session
+	// lasts)
 	void drop_route ();
+	// drop_channelstrip takes the sections out of their columns;
+	// init_channelstrip makes them (once)
 	void drop_channelstrip ();
 	void init_channelstrip ();
+	// the compressor and surround sections to the fixed part for a mix bus,
+	// to the scrolling row for other routes
 	void update_layout ();
+	// sizes by the "strip scale" option and the font scale
 	void apply_strip_scale ();
+	// the EQ, compressor or gate section in the style its type control chooses
 	void sync_eq_type ();
 	void sync_comp_type ();
 	void sync_gate_type ();
+	// the processor list is greyed while the track is frozen
 	void map_frozen ();
 	void parameter_changed (std::string const&);
+	// a section's slate text for this route
 	void handle_mmr (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string const&);
+	// the generic editors of the route's plug-ins again (not the console's own
+	// strip processors or hidden ones)
 	void refill_processors ();
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>);
 	std::vector<PraxelStripCanvas*> canvases () const;
@@ -128,6 +149,7 @@ private:
 	Gtk::ScrolledWindow _plugin_scroller;
 	Gtk::HBox _plugin_box;
 	std::shared_ptr<VELMOR::Route> _route;
+	// the name the pane shows
 	std::string _shown_name;
 	VelmorWidgets::Frame _insert_frame;
 	ProcessorBox* _insert_box = nullptr;
@@ -171,6 +193,8 @@ private:
 	ZELT::ScopedConnectionList _type_connections;
 	sigc::connection _ui_connection;
 	PluginPanelStrip _panels;
+	// expires with the pane: deferred calls check it first
 	std::shared_ptr<int> _alive;
+	// see the constructor
 	bool _console_strip;
 };

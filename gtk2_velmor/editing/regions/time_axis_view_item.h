@@ -25,9 +25,12 @@ class Text;
 
 class TimeAxisView;
 
+// A derived view (RegionView and its kinds) is made by its row's lane, which
+// owns it.
 class TimeAxisViewItem : public virtual Selectable, public virtual sigc::trackable
 {
 public:
+	// which parts are drawn (bits)
 	enum Visibility {
 		ShowFrame = 0x1,
 		ShowNameHighlight = 0x2,
@@ -39,6 +42,9 @@ public:
 		FullWidthNameHighlight = 0x80
 	};
 
+	// `parent`: the canvas item the group goes in; spp: the zoom in samples per
+	// pixel; recording: the item shows a region being recorded; automation:
+	// kept for derived views (the base does not use it)
 	TimeAxisViewItem (std::string const& name, VelmorCanvas::Item& parent, TimeAxisView& tv, double spp, uint32_t base_color,
 	                  Temporal::timepos_t const& start, Temporal::timecnt_t const& duration, bool recording = false,
 	                  bool automation = false, Visibility v = Visibility (ShowFrame | ShowNameHighlight | ShowNameText));
@@ -47,6 +53,7 @@ public:
 	/* moves the group to the position at the current zoom; false while
 	 * the position is locked. `delta`: the pixels it moved */
 	virtual bool set_position (Temporal::timepos_t const&, void* src, double* delta = 0);
+	// on the timeline; the duration below
 	Temporal::timepos_t get_position () const { return _position; }
 	/* false outside the minimum and maximum; a zero duration hides the item */
 	virtual bool set_duration (Temporal::timecnt_t const&, void* src);
@@ -70,6 +77,7 @@ public:
 
 	/* the frame, name band and name laid out for a height */
 	virtual void set_height (double h);
+	// in pixels
 	double height () const { return _height; }
 	/* the group's y in its row (layered displays stack items) */
 	void set_y (double);
@@ -91,12 +99,16 @@ public:
 	virtual void set_name_text (std::string const&);
 	std::string name_text_value () const { return _name_text; }
 
+	// shows or hides the two-pixel selection frame (made on first use)
 	void set_selected (bool yn) override;
 	/* the base fill colour (RGBA); the frame and name colours follow */
 	virtual void set_color (uint32_t);
 	uint32_t get_fill_color_value () const { return fill_color; }
+	// the fill colour drawing uses (derived views may change it)
 	virtual uint32_t get_fill_color () const;
+	// the frame, name band and name text colours from the fill colour
 	virtual void set_colors ();
+	// the frame's fill and outline (recording, selected or the normal outline)
 	virtual void set_frame_color ();
 
 	TimeAxisView& get_time_axis_view () const { return trackview; }
@@ -116,6 +128,9 @@ public:
 	/* the name font and band sizes from the UI configuration (the editor
 	 * calls it as it is made) */
 	static void set_constant_heights ();
+	// The name's font, its x offset, the text height and y offset, and the name
+	// band's height (0 when the band is not shown) and the least item height
+	// that shows it (three bands), all in pixels.
 	static Pango::FontDescription NAME_FONT;
 	static double NAME_X_OFFSET;
 	static int NAME_HEIGHT;
@@ -124,13 +139,17 @@ public:
 	static double NAME_HIGHLIGHT_THRESH;
 
 protected:
+	// the name band shows when the item is at least three bands high and two
+	// pixels wide; the name then as far as there is room
 	void manage_name_highlight ();
 	void manage_name_text ();
 
 	TimeAxisView& trackview;
 	std::string item_name;
 	std::string _name_text;
+	// the zoom, in samples per pixel
 	double samples_per_pixel;
+	// RGBA
 	uint32_t fill_color;
 	Temporal::timepos_t _position;
 	Temporal::timecnt_t _duration;
@@ -145,11 +164,14 @@ protected:
 	bool _recording;
 	bool _automation;
 	bool _dragging;
+	// in pixels
 	double _height;
 	double _width;
+	// the laid-out name's width in pixels
 	int name_text_width;
 	Temporal::samplepos_t _name_limit = -1;
 
+	// the item's group and the items in it, owned through the group
 	VelmorCanvas::Container* group;
 	VelmorCanvas::Rectangle* frame;
 	VelmorCanvas::Rectangle* selection_frame;

@@ -54,9 +54,13 @@ class RegionView;
 class Selection;
 class StreamView;
 
+// Made by the editor for each route and VCA, and by a row for its automation
+// lanes; GUI thread only. Route and VCA rows announce their end through
+// CatchDeletion.
 class TimeAxisView : public virtual AxisView, public SelectableOwner
 {
 public:
+	// the five height presets, largest first
 	enum Height {
 		HeightLargest,
 		HeightLarger,
@@ -65,6 +69,7 @@ public:
 		HeightSmall
 	};
 
+	// how set_height applies a height to a row with child rows
 	enum TrackHeightMode {
 		OnlySelf = 0,
 		TotalHeight = 1,
@@ -78,6 +83,7 @@ public:
 
 	/* the button and name sizes from the UI scale and font; again when they change */
 	static void setup_sizes ();
+	// the preset heights from the button height
 	static void compute_heights ();
 	/* the pixels of a preset, from the button height */
 	static uint32_t preset_height (Height);
@@ -93,8 +99,11 @@ public:
 	void set_selected (bool) override;
 	virtual bool accepts_selection () const { return true; }
 
+	// the row's place in the editor's order (0 at the top)
 	int order () const { return _order; }
+	// the top of the row within the rows' area, in canvas pixels
 	double y_position () const { return _y_position; }
+	// with its shown children; current_height is the row's own (pixels)
 	uint32_t effective_height () const { return _effective_height; }
 	uint32_t current_height () const { return _height; }
 
@@ -103,12 +112,15 @@ public:
 	 * and its shown children, HeightPerLane gives each h. Unless from_idle
 	 * the editor lays the rows out again once idle. */
 	virtual void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false);
+	// a preset for this row, or for every selected row
 	void set_height_enum (Height, bool apply_to_selection = false);
 	/* the height a header drag reached */
+	// the row's height again (and its children's), after a change of scale
 	void idle_resize (int32_t);
 	void reset_height ();
 	/* the height kept in the GUI state, or the normal preset */
 	virtual void reset_visual_state ();
+	// between small and normal straight to the other, else by 25 pixels
 	virtual void step_height (bool smaller);
 
 	/* the playlist a track row shows, null for other rows */
@@ -118,7 +130,9 @@ public:
 
 	/* the rectangles of the time selection's ranges in this row */
 	virtual void show_selection (TimeSelection&);
+	// hides this row's (and its children's) time selection rectangles
 	virtual void hide_selection ();
+	// the same as show_selection
 	virtual void reshow_selection (TimeSelection&);
 
 	/* the lane of region views of a track row, null for other rows */
@@ -149,13 +163,17 @@ public:
 
 	/* (the row, the layer under the point) for a canvas y, or (null, 0) */
 	std::pair<TimeAxisView*, double> covers_y_position (double y) const;
+	// whether the row, or one of its shown children, reaches into [y0, y1]
 	bool covered_by_y_range (double y0, double y1) const;
+	// whether the row's band meets the band from top to bottom
 	bool touched (double top, double bot);
 
 	/* child rows (automation lanes), laid out below this one */
 	void add_child (std::shared_ptr<TimeAxisView>);
+	// forgets a child row (the caller keeps or drops its reference)
 	void remove_child (std::shared_ptr<TimeAxisView>);
 	std::vector<std::shared_ptr<TimeAxisView>> get_child_list () const { return children; }
+	// the row above this one, nullptr for a top-level row
 	TimeAxisView* get_parent () const { return parent; }
 	void set_parent (TimeAxisView& p) { parent = &p; }
 
@@ -163,7 +181,9 @@ public:
 	 * region view or this row may delete it (whichever goes first); a
 	 * ghost tells both as it goes (erase) */
 	virtual void add_ghost (RegionView*);
+	// deletes the ghost drawn here for that region view
 	void remove_ghost (RegionView*);
+	// a ghost was deleted: the row forgets it
 	void erase_ghost (GhostRegion*);
 
 	/* the header's context menu, made again each time it pops up */
@@ -196,11 +216,15 @@ public:
 	static Glib::RefPtr<Gtk::SizeGroup> midi_scroomer_size_group;
 
 protected:
+	// The header's mouse: a double click on the name renames, elsewhere toggles
+	// the largest height; a press in the resize zone resizes, elsewhere drags
+	// the selected rows; a release selects (button 1) or opens the menu (3).
 	virtual bool controls_ebox_button_press (GdkEventButton*);
 	virtual bool controls_ebox_button_release (GdkEventButton*);
 	virtual bool controls_ebox_motion (GdkEventMotion*);
 	virtual bool controls_ebox_leave (GdkEventCrossing*);
 	virtual bool controls_ebox_scroll (GdkEventScroll*);
+	// selects the row as the modifiers say (set, toggle or extend)
 	virtual void selection_click (GdkEventButton*);
 	void color_handler ();
 
@@ -217,12 +241,14 @@ protected:
 	Gtk::Menu* display_menu;
 	Gtk::Menu* size_menu;
 
+	// the row's own height, in pixels
 	uint32_t _height;
 	TimeAxisView* parent;
 	VelmorCanvas::Container* main_group;
 	VelmorCanvas::Line* separator_line;
 	VelmorCanvas::Container* selection_group;
 	VelmorCanvas::Container* ghost_group;
+	// the ghosts drawn in this row, owned by the row or by their region views
 	std::list<GhostRegion*> ghosts;
 
 	struct SelectionRect {
@@ -231,17 +257,20 @@ protected:
 		VelmorCanvas::Rectangle* start_trim;
 		uint32_t id;
 	};
+	// the time selection rectangles, kept for reuse when hidden
 	std::list<SelectionRect*> free_selection_rects;
 	std::list<SelectionRect*> used_selection_rects;
 
 	bool _hidden;
 	bool in_destructor;
+	// see y_position ()
 	double _y_position;
 	PublicEditor& _editor;
 	Gtk::VBox* control_parent;
 	std::vector<std::shared_ptr<TimeAxisView>> children;
 	int _order;
 	uint32_t _effective_height;
+	// the header y where a resize drag started, -1 when none runs
 	double resize_drag_start;
 	bool did_resize;
 	bool have_saved_cursor;

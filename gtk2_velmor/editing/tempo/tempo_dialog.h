@@ -31,6 +31,10 @@ namespace VELMOR {
 class MidiPort;
 }
 
+// Made on the stack by the editor's tempo edits and run modally; the caller
+// reads the values and changes the tempo map (this dialog changes nothing).
+// GUI thread, but for the MIDI taps: the tap port's data is parsed in the
+// engine's process thread and handed over through MidiTap.
 class TempoDialog : public VelmorDialog
 {
 public:
@@ -44,11 +48,15 @@ public:
 	static constexpr double min_bpm = 1.0;
 	static constexpr double max_bpm = 999.9;
 
+	// the start and end speed in beats per minute; the end is the start's for a
+	// constant tempo
 	double get_bpm () const;
 	double get_end_bpm () const;
+	// the note value of a beat (4: quarters); 4 when the choice is unknown
 	int get_note_type () const;
 	Temporal::Tempo::Type get_tempo_type () const;
 	bool get_ramped () const { return get_tempo_type () == Temporal::Tempo::Ramped; }
+	// audio or beat time; beats when the choice is unknown
 	Temporal::TimeDomain get_lock_style () const;
 	/* the bar and beat entered (ticks: those set with set_bbt_time, else
 	 * 0); false when they do not make a position */
@@ -56,6 +64,7 @@ public:
 	/* A position that can be read and tempo texts that are tempos. */
 	bool is_user_input_valid () const;
 
+	// set the fields (used by the constructors and by tests)
 	void set_bpm (double);
 	void set_end_bpm (double);
 	void set_note_type (int);
@@ -63,6 +72,9 @@ public:
 	void set_bbt_time (Temporal::BBT_Time const&);
 
 	/* One tap, at a time in microseconds of a steady clock. */
+	// A tap close enough to the running period (5/6 to 1.2 of it, 0.06 to 60 s)
+	// extends the run and sets the tempo from the least-squares period; any
+	// other starts a new run.
 	void tap_tempo (int64_t usecs);
 	/* Whether a MIDI message taps: a note-on above velocity 0, or a press
 	 * of a sustain, sostenuto or soft pedal (controller 64, 66, 67 at 64
@@ -87,6 +99,8 @@ public:
 	std::shared_ptr<VELMOR::MidiPort> tap_port () const { return _tap_port; }
 
 protected:
+	// the focus to the tap button (with the "prefer tap tempo" option) or to the
+	// tempo field
 	void on_show () override;
 
 private:
@@ -96,6 +110,7 @@ private:
 		Gtk::TreeModelColumn<std::string> port_name;
 	};
 
+	// the choices' texts to their values
 	std::map<std::string, int> _note_types;
 	std::map<std::string, Temporal::Tempo::Type> _tempo_types;
 	std::map<std::string, Temporal::TimeDomain> _lock_styles;
@@ -107,8 +122,10 @@ private:
 	double _last_y;
 	int64_t _first_t;
 
+	// the tempo map asked about, and the tempo edited (nullptr for a new one)
 	Temporal::TempoMap::SharedPtr _map;
 	Temporal::TempoPoint const* _section;
+	// the ticks of the position, kept as they were
 	int64_t _ticks;
 	bool _pulse_row;
 	bool _position_rows;
@@ -133,6 +150,7 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _midi_port_list;
 	Gtk::Button* _apply;
 
+	// a MIDI tap, emitted in the process thread, handled in the GUI thread
 	ZELT::Signal<void (int64_t)> MidiTap;
 	std::shared_ptr<MIDI::Parser> _parser;
 	std::shared_ptr<VELMOR::MidiPort> _tap_port;
@@ -141,9 +159,13 @@ private:
 	ZELT::ScopedConnection _tap_connection;
 	sigc::connection _port_changed_connection;
 
+	// fills and lays out the fields; `initial`: the first tempo of the map
+	// (no position rows)
 	void init (Temporal::BBT_Time const& when, double bpm, double end_bpm, double note_type, Temporal::Tempo::Type, bool initial,
 	           Temporal::TimeDomain style);
+	// Apply only for a readable position and tempo texts within min..max
 	void check_input ();
+	// the typed text, not the clamped value
 	bool tempo_text_valid (Gtk::SpinButton const&) const;
 	void bpm_changed ();
 	bool bpm_button_press (GdkEventButton*);
@@ -154,9 +176,15 @@ private:
 	void lock_style_change ();
 	bool tap_tempo_button_press (GdkEventButton*);
 	bool tap_tempo_key_press (GdkEventKey*);
+	// leaving the tap button ends a run of taps
 	bool tap_tempo_focus_out (GdkEventFocus*);
+	// connects the tap port to the chosen input; while connected, the tap
+	// button and the tempo field are off (MIDI sets the tempo)
 	void port_changed ();
 	void ports_changed ();
+	// process thread: a tapping message becomes MidiTap (time in microseconds
+	// of the engine's clock)
 	void midi_event (uint8_t const*, size_t, int64_t);
+	// the end tempo's field shows only for a ramped tempo
 	void show_end_tempo ();
 };

@@ -39,30 +39,42 @@ class Route;
 
 class PatchChangeTriggerWindow;
 
+// Made by the selection properties box (which holds it) and shown there for
+// the selected slot, on the cue page and in the editor. GUI thread; the
+// trigger's settings it writes are read by the engine's process thread.
 class SlotPropertiesBox : public Gtk::VBox, public TriggerUI, public VELMOR::SessionHandlePtr
 {
 public:
 	SlotPropertiesBox ();
 	~SlotPropertiesBox () override;
 
+	// binds the box to a slot (or to none); the controls show its trigger
 	void set_slot (VELMOR::TriggerReference r) { set_trigger (r); }
+	// the trigger changed (any thread's change, handed to the GUI thread by
+	// TriggerUI): the controls show its values again
 	void on_trigger_changed (ZELT::PropertyChange const&) override;
 	void on_trigger_set () override;
 
 	/* the controls, as a user finds them */
 	Gtk::Label& gain_label () { return _gain_label; }
+	// the clip's gain in dB (-20..20), written as a gain coefficient
 	Gtk::Adjustment& gain_adjustment () { return _gain_adj; }
+	// a MIDI slot's velocity sense, 0..1
 	Gtk::Adjustment& velocity_adjustment () { return _velocity_adj; }
 	Gtk::ComboBoxText& launch_style_dropdown () { return _launch_style; }
 	Gtk::ComboBoxText& quantize_dropdown () { return _quantize; }
 	Gtk::ToggleButton& legato_button () { return _legato; }
 	Gtk::ToggleButton& isolate_button () { return _isolate; }
 	Gtk::ComboBoxText& follow_dropdown (int side) { return side ? _follow1 : _follow0; }
+	// the chance of the second follow action, 0..100 per cent
 	Gtk::Adjustment& probability_adjustment () { return _probability_adj; }
 	Gtk::Label& left_probability_label () { return _left_prob; }
 	Gtk::Label& right_probability_label () { return _right_prob; }
+	// how often the clip plays before it follows, 1..128
 	Gtk::Adjustment& follow_count_adjustment () { return _follow_count_adj; }
 	Gtk::ToggleButton& follow_length_button () { return _use_follow_length; }
+	// the follow length in whole beats of the clip's meter (1..128); setting it
+	// turns "use follow length" on
 	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
 	/* shown for a MIDI clip: the patch window on it (greyed while the clip
 	 * may not send its patches), and whether it may */
@@ -70,6 +82,7 @@ public:
 	Gtk::ToggleButton& send_patches_button () { return _send_patches; }
 	/* its lamp shows the clip's colour; a click chooses another */
 	VelmorWidgets::VelmorButton& color_button () { return _color; }
+	// Shows the clip patch window on the slot's MIDI clip; nothing for audio.
 	void patch_button_clicked ();
 	/* none until a MIDI slot is first bound */
 	PatchChangeTriggerWindow* patch_window () const { return _patch_window.get (); }
@@ -82,6 +95,8 @@ public:
 	static std::vector<VELMOR::FollowAction> follow_choices ();
 
 private:
+	// set while the controls show the trigger's values: their changes are not
+	// written back
 	bool _updating = false;
 	Gtk::Table _table;
 	Gtk::Frame _clip_frame, _launch_frame, _follow_frame;
@@ -121,6 +136,7 @@ private:
 	/* the route that owns the slot's box (none when it is not a route) */
 	std::shared_ptr<VELMOR::Route> slot_route () const;
 	void reset_patch_window ();
+	// beats per bar of the meter at the clip's start
 	int divisions_per_bar () const;
 	void follow_chosen (int side);
 	void follow_length_changed ();
