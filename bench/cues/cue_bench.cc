@@ -3,7 +3,8 @@
  * to back in this thread). "launch_load" is the time of the cycle that
  * launches all of row B at once (each track's clip handing over to the
  * next) as a fraction of the period, "steady_load" that of a cycle of 64
- * clips playing. The aim: a launch within 25% more than a steady cycle. */
+ * clips playing. The aim: the launching cycle takes at most a quarter of
+ * the period ("launch_load" at most "aim_launch_load", 0.25). */
 
 #include <chrono>
 #include <vector>
@@ -104,6 +105,7 @@ BM_LaunchAFullRow (benchmark::State& state)
 	state.counters["launch_load"] = n ? launch / n / period_us : 0;
 	state.counters["steady_load"] = n ? steady / n / period_us : 0;
 	state.counters["period_us"] = period_us;
+	state.counters["aim_launch_load"] = 0.25;
 }
 
 BENCHMARK (BM_LaunchAFullRow)->Arg (64)->UseManualTime ()->Iterations (50)->Unit (benchmark::kMicrosecond);

@@ -136,6 +136,10 @@ public:
 	AudioTriggerPropertiesBox& audio_trigger_box () { return _audio_trig_box; }
 	Gtk::HBox& parameter_box () { return _parameter_box; }
 
+	/* The page's refresh while it is shown (40 ms): each strip's slots and
+	 * stop button show what plays now. */
+	void fast_update_strips ();
+
 	/* "TriggerPage" with whether the sidebar and the properties area are shown. */
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
@@ -152,7 +156,6 @@ private:
 	 * added or taken out, with the range modifier the strips up to it added */
 	bool strip_button_release_event (GdkEventButton*, TriggerStrip*);
 	void redisplay_track_list ();
-	void fast_update_strips ();
 	void no_strip_drag_data_received (Glib::RefPtr<Gdk::DragContext> const&, int, int, Gtk::SelectionData const&, guint, guint);
 	bool no_strip_expose (GdkEventExpose*);
 	/* a double click or a context click there adds tracks */

@@ -224,7 +224,7 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_follow_length_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &SlotPropertiesBox::follow_length_changed));
 	_load.signal_clicked ().connect ([this] () {
 		if (trigger ()) {
-			TriggerEntry::choose_sample_for (_session, trigger_reference ());
+			TriggerEntry::choose_sample_for (_session, trigger_reference (), false);
 		}
 	});
 	_color.signal_clicked.connect ([this] () {

@@ -78,6 +78,7 @@ public:
 	Gtk::Adjustment& follow_length_adjustment () { return _follow_length_adj; }
 	/* shown for a MIDI clip: the patch window on it (greyed while the clip
 	 * may not send its patches), and whether it may */
+	Gtk::Button& load_button () { return _load; }
 	Gtk::Button& patches_button () { return _patches; }
 	Gtk::ToggleButton& send_patches_button () { return _send_patches; }
 	/* its lamp shows the clip's colour; a click chooses another */

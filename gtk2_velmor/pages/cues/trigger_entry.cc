@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include <glibmm/fileutils.h>
 #include <gtkmm/colorselection.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
@@ -22,7 +23,9 @@
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -1157,7 +1160,7 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 void
 TriggerEntry::choose_sample ()
 {
-	choose_sample_for (_session, trigger_reference ());
+	choose_sample_for (_session, trigger_reference (), true);
 }
 
 void
@@ -1167,18 +1170,38 @@ TriggerEntry::choose_color ()
 }
 
 void
-TriggerEntry::choose_sample_for (Session* session, TriggerReference ref)
+TriggerEntry::choose_sample_for (Session* session, TriggerReference ref, bool several)
 {
 	Gtk::FileChooserDialog d (_("Select file to load into slot"), Gtk::FILE_CHOOSER_ACTION_OPEN);
 	d.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	d.add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
-	d.set_select_multiple (true);
+	const std::string folder = sample_chooser_folder ();
+	if (!folder.empty ()) {
+		d.set_current_folder (folder);
+	}
+	d.set_select_multiple (several);
 	if (d.run () != Gtk::RESPONSE_OK) {
 		return;
 	}
 	std::vector<std::string> files = d.get_filenames ();
 	d.hide ();
 	load_files_into (session, ref, files);
+}
+
+std::string
+TriggerEntry::sample_chooser_folder ()
+{
+	/* in the data path's order (VELMOR_DATA_PATH's folders, the user's,
+	 * the installed one), the last that exists */
+	ZELT::Searchpath media = velmor_data_search_path ();
+	media.add_subdirectory_to_paths (media_dir_name);
+	std::string last;
+	for (std::string const& dir : media) {
+		if (Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+			last = dir;
+		}
+	}
+	return last;
 }
 
 void

@@ -77,8 +77,13 @@ public:
 	 * the box's last slot, as one undo step. The number loaded. */
 	int load_files (std::vector<std::string> const&);
 	static int load_files_into (VELMOR::Session*, VELMOR::TriggerReference, std::vector<std::string> const&);
-	/* The file chooser "Select file to load into slot" for a slot. */
-	static void choose_sample_for (VELMOR::Session*, VELMOR::TriggerReference);
+	/* The file chooser "Select file to load into slot" for a slot, open
+	 * in the last media folder of the data folders that exists; `several`
+	 * lets it choose several files, for the slot and the ones below it
+	 * (the slot's menu), or one (the slot's properties). */
+	static void choose_sample_for (VELMOR::Session*, VELMOR::TriggerReference, bool several);
+	/* ... that folder ("" when none of them exists) */
+	static std::string sample_chooser_folder ();
 	/* The colour dialog "Set Trigger Color" for a slot. */
 	static void choose_color_for (VELMOR::TriggerReference);
 

@@ -47,6 +47,29 @@ SoundFile::read (std::string const& path)
 	return f;
 }
 
+std::vector<float>
+channel_samples (std::string const& path, int channel)
+{
+	std::vector<float> out;
+	SF_INFO info = {};
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		return out;
+	}
+	if (channel >= 0 && channel < info.channels) {
+		out.reserve ((size_t) info.frames);
+		std::vector<float> buf (4096 * info.channels);
+		sf_count_t n;
+		while ((n = sf_readf_float (sf, buf.data (), 4096)) > 0) {
+			for (sf_count_t i = 0; i < n; ++i) {
+				out.push_back (buf[i * info.channels + channel]);
+			}
+		}
+	}
+	sf_close (sf);
+	return out;
+}
+
 std::vector<std::string>
 files_in (std::string const& folder, std::string const& suffix)
 {

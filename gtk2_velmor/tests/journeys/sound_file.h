@@ -22,6 +22,10 @@ struct SoundFile {
 	static SoundFile read (std::string const& path);
 };
 
+/* The samples of channel `channel` of a sound file, as floats in -1..1
+ * (none when it cannot be read or has no such channel). */
+std::vector<float> channel_samples (std::string const& path, int channel);
+
 /* The files under `folder` (and its subfolders) whose names end in `suffix`. */
 std::vector<std::string> files_in (std::string const& folder, std::string const& suffix);
 

@@ -13,7 +13,11 @@
 
 #include <gtkmm/action.h>
 #include <gtkmm/actiongroup.h>
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/filechooserdialog.h>
 #include <gtkmm/separatormenuitem.h>
 #include <gtest/gtest.h>
 
@@ -37,7 +41,9 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/polygon.h"
@@ -2198,6 +2204,135 @@ TEST_F (CuePage, SlotAreasOpenTheirMenusAndShowWhatAClickDoes)
 	click (b, GDK_BUTTON_RELEASE, launch_x, y, 3, GDK_SHIFT_MASK);
 	EXPECT_TRUE (b.trigger ()->has_data ());
 	session->remove_route (t);
+}
+
+/* The chooser a slot loads files from opens in the last media folder of
+ * the data folders that exists (VELMOR_DATA_PATH's folders, then the
+ * user's); from the slot's menu ("Load...") it takes several files (for the
+ * slot and the ones below it), from the slot properties' Load button one. A
+ * file chosen there replaces the slot's clip. */
+TEST_F (CuePage, SampleChooserOpensInTheLastMediaFolderAndTakesOneOrSeveralFiles)
+{
+	char const* env = getenv ("VELMOR_DATA_PATH");
+	const std::string was = env ? env : "";
+	const std::string d1 = tmpdir + "/chooser-data1", d2 = tmpdir + "/chooser-data2";
+	const std::string user_media = Glib::build_filename (VELMOR::user_data_directory (), VELMOR::media_dir_name);
+	/* the data path and the folders as they were, however the test ends */
+	struct Restore {
+		std::string was, user_media, d1, d2;
+		~Restore ()
+		{
+			test_support::remove_tree (user_media);
+			test_support::remove_tree (d1);
+			test_support::remove_tree (d2);
+			if (was.empty ()) {
+				unsetenv ("VELMOR_DATA_PATH");
+			} else {
+				setenv ("VELMOR_DATA_PATH", was.c_str (), 1);
+			}
+		}
+	};
+	ASSERT_FALSE (Glib::file_test (user_media, Glib::FILE_TEST_EXISTS)) << "the user's media folder is there before the test";
+	Restore const restore { was, user_media, d1, d2 };
+	setenv ("VELMOR_DATA_PATH", (d1 + ":" + d2 + (was.empty () ? "" : ":" + was)).c_str (), 1);
+	show_page ();
+
+	struct Case {
+		const char* what;
+		std::vector<std::string> made;
+		std::string opens_in;
+		bool from_menu;
+	} const cases[] = {
+		{ "one data folder's media, from the slot's menu", { d1 + "/media" }, d1 + "/media", true },
+		{ "two data folders' media, from the properties", { d1 + "/media", d2 + "/media" }, d2 + "/media", false },
+		{ "the user's after them, from the properties", { d1 + "/media", d2 + "/media", user_media }, user_media, false },
+		{ "the user's after them, from the slot's menu", { d1 + "/media", d2 + "/media", user_media }, user_media, true },
+	};
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		++n;
+		for (std::string const& d : c.made) {
+			ASSERT_EQ (g_mkdir_with_parents (d.c_str (), 0755), 0) << d;
+		}
+		/* a clip in the folder it opens in */
+		const std::string name = "chooser" + std::to_string (n) + ".wav";
+		const std::string clip = c.opens_in + "/" + name;
+		ASSERT_EQ (g_rename (wav (name, 4800).c_str (), clip.c_str ()), 0);
+		std::shared_ptr<VELMOR::AudioTrack> t = cue_track ("chooser" + std::to_string (n));
+		ASSERT_EQ (t->triggerbox ()->set_from_path (4, wav ("chooser-old.wav", 2000)), 0);
+		TriggerStrip* s = strip_of (t);
+		ASSERT_NE (s, nullptr);
+		TriggerEntry& e = *s->entries ()[4];
+
+		/* the chooser, answered from the loop it runs: the clip picked, OK
+		 * once the chooser holds it */
+		bool up = false, several = false;
+		std::string folder;
+		size_t chosen = 0;
+		gint64 give_up = 0;
+		sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+			Gtk::FileChooserDialog* d = test_support::find_toplevel<Gtk::FileChooserDialog> ([] (Gtk::FileChooserDialog* w) {
+				return w->get_visible () && w->get_title () == "Select file to load into slot";
+			});
+			if (!d) {
+				return true;
+			}
+			if (!up) {
+				up = true;
+				several = d->get_select_multiple ();
+				give_up = g_get_monotonic_time () + 5 * G_USEC_PER_SEC;
+			}
+			/* (the chooser gets to its folder a moment after it shows) */
+			folder = d->get_current_folder ();
+			if (folder.empty () && g_get_monotonic_time () < give_up) {
+				return true;
+			}
+			d->select_filename (clip);
+			chosen = d->get_filenames ().size ();
+			if (chosen == 1 || g_get_monotonic_time () > give_up) {
+				d->response (chosen == 1 ? Gtk::RESPONSE_OK : Gtk::RESPONSE_CANCEL);
+				return false;
+			}
+			return true;
+		}, 20);
+		if (c.from_menu) {
+			const double w = e.get ().width (), h = e.get ().height ();
+			click (e, GDK_BUTTON_PRESS, w / 2, h / 2, 3);
+			click (e, GDK_BUTTON_RELEASE, w / 2, h / 2, 3);
+			program_fixture::iterate_for (20);
+			ASSERT_NE (e.menu (), nullptr);
+			Gtk::MenuItem* load = nullptr;
+			for (Gtk::Widget* w : e.menu ()->get_children ()) {
+				Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+				Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+				if (l && l->get_text () == "Load...") {
+					load = i;
+				}
+			}
+			ASSERT_NE (load, nullptr);
+			e.menu ()->popdown ();
+			load->activate ();
+		} else {
+			PublicEditor::instance ()->get_selection ().set (e.trigger ());
+			program_fixture::iterate_for (50);
+			ASSERT_EQ (page ()->slot_properties ().trigger (), e.trigger ());
+			page ()->slot_properties ().load_button ().clicked ();
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return up && !answer.connected (); }, 8000)) << "no chooser";
+		answer.disconnect ();
+		EXPECT_EQ (folder, c.opens_in);
+		EXPECT_EQ (several, c.from_menu);
+		ASSERT_EQ (chosen, 1u) << "the chooser did not take the clip";
+		/* the slot holds it in place of its old clip, the one below stays
+		 * empty */
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (t->triggerbox ()->trigger (4)->data_length (), 4800);
+		EXPECT_EQ (t->triggerbox ()->trigger (4)->name (), "chooser" + std::to_string (n));
+		EXPECT_FALSE (t->triggerbox ()->trigger (5)->has_data ());
+		session->remove_route (t);
+		program_fixture::iterate_for (20);
+	}
 }
 
 /* The launch menu shows the slot's launch style, quantisation and cue
