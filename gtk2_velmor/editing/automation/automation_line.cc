@@ -3,6 +3,8 @@
 #include <limits>
 #include <mutex>
 #include <shared_mutex>
+#include <unordered_map>
+#include <unordered_set>
 
 #include <glibmm/main.h>
 
@@ -381,11 +383,11 @@ AutomationLine::reset ()
 	_reset_timeout.disconnect ();
 	_reset_idle.disconnect ();
 	++_rebuilds;
-	/* The points are kept and moved where the list still has an event at
-	 * their index: a selection (which holds the points) stays valid across
-	 * an edit elsewhere on the line. Only points past the list's end go.
-	 * The polyline gets, per pixel column, the first, lowest, highest and
-	 * last of the points there: what a column can show of them. */
+	/* Each point stays with its event (follow_events): a selection, which
+	 * holds the points, keeps the same events across an edit elsewhere on
+	 * the line, a point added before them included. The polyline gets,
+	 * per pixel column, the first, lowest, highest and last of the points
+	 * there: what a column can show of them. */
 	const double h = std::max (1.0, (double) _height - 4.0);
 	const double size = _height > 60 ? 10.0 : (_height > 30 ? 8.0 : 6.0);
 	Points pts;
@@ -413,16 +415,16 @@ AutomationLine::reset ()
 			column.clear ();
 			have_column = false;
 		};
+		std::vector<Noktal::ControlEvent*> shown;
+		shown.reserve (_list->events ().size ());
 		for (Noktal::ControlEvent* ev : _list->events ()) {
-			if (_limited && !time_shown (ev->when)) {
-				continue;
+			if (!_limited || time_shown (ev->when)) {
+				shown.push_back (ev);
 			}
+		}
+		follow_events (shown);
+		for (Noktal::ControlEvent* ev : shown) {
 			const double x = x_of_time (ev->when);
-			if (i < _points.size ()) {
-				_points[i]->set_model (ev);
-			} else {
-				_points.push_back (new ControlPoint (this, i, ev));
-			}
 			ControlPoint* cp = _points[i];
 			/* a zoom moves the points sideways only: their height is kept */
 			double y;
@@ -458,13 +460,6 @@ AutomationLine::reset ()
 			++i;
 		}
 		flush ();
-		if (_points.size () > i + 64) {
-			drop_all_point_items ();
-		}
-		while (_points.size () > i) {
-			delete _points.back ();
-			_points.pop_back ();
-		}
 	}
 	if (!_sliding_ends && !_points.empty ()) {
 		/* the ends of the line stay where they are in time */
@@ -490,6 +485,72 @@ AutomationLine::reset ()
 	_line->set_steps (is_stepped ());
 	_line->set (pts);
 	update_visibility ();
+}
+
+void
+AutomationLine::follow_events (std::vector<Noktal::ControlEvent*> const& shown)
+{
+	bool same = _points.size () == shown.size ();
+	for (size_t k = 0; same && k < shown.size (); ++k) {
+		same = _points[k]->model () == shown[k];
+	}
+	if (same) {
+		return;
+	}
+	if (_points.size () > shown.size () + 64) {
+		drop_all_point_items ();
+	}
+	/* A point whose event is still there stays that event's. A point's
+	 * event may have gone and a new one been made at its address: only an
+	 * event at the time and value the point last showed is its own. */
+	std::unordered_map<Noktal::ControlEvent*, ControlPoint*> by_event;
+	by_event.reserve (_points.size ());
+	for (ControlPoint* p : _points) {
+		by_event.emplace (p->model (), p);
+	}
+	std::vector<ControlPoint*> next (shown.size (), nullptr);
+	std::unordered_set<ControlPoint*> used;
+	for (size_t k = 0; k < shown.size (); ++k) {
+		auto f = by_event.find (shown[k]);
+		if (f != by_event.end () && f->second->drag_when () == shown[k]->when && f->second->drag_value () == shown[k]->value) {
+			next[k] = f->second;
+			used.insert (f->second);
+		}
+	}
+	/* the other events take the point at their place, as long as it is
+	 * free (a list read back whole, by an undo, keeps its points); then
+	 * an unselected point whose event went, or a new one */
+	std::vector<ControlPoint*> spare;
+	for (size_t k = 0; k < _points.size (); ++k) {
+		if (!used.count (_points[k]) && (k >= next.size () || next[k]) && !_points[k]->selected ()) {
+			spare.push_back (_points[k]);
+		}
+	}
+	size_t s = 0;
+	for (size_t k = 0; k < next.size (); ++k) {
+		if (next[k]) {
+			continue;
+		}
+		if (k < _points.size () && !used.count (_points[k])) {
+			next[k] = _points[k];
+		} else if (s < spare.size ()) {
+			next[k] = spare[s++];
+		} else {
+			next[k] = new ControlPoint (this, (uint32_t) k, shown[k]);
+		}
+		next[k]->set_model (shown[k]);
+		used.insert (next[k]);
+	}
+	for (ControlPoint* p : _points) {
+		if (!used.count (p)) {
+			/* its event went: it leaves the selection as it goes */
+			delete p;
+		}
+	}
+	_points.swap (next);
+	for (size_t k = 0; k < _points.size (); ++k) {
+		_points[k]->set_view_index ((uint32_t) k);
+	}
 }
 
 void

@@ -27,6 +27,9 @@ namespace VELMOR {
 class AutomationControl;
 class AutomationList;
 }
+namespace Noktal {
+struct ControlEvent;
+}
 namespace VelmorCanvas {
 class Container;
 class PolyLine;
@@ -222,6 +225,9 @@ private:
 	/* Deletes every point's square at once (a canvas container removes
 	 * children one by one in linear time each). */
 	void drop_all_point_items ();
+	/* Makes the points those of `shown`, the events the line shows, in
+	 * order: a point keeps its event while the list has it. */
+	void follow_events (std::vector<Noktal::ControlEvent*> const& shown);
 	void apply_delta (double& value, double delta) const;
 	void start_drag_common (float fraction);
 	void move_point (ControlPoint&, double x, double y);

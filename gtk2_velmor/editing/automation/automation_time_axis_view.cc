@@ -456,19 +456,9 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
 	Editor* ed = dynamic_cast<Editor*> (&_editor);
 	if (mode != Editing::MouseDraw && ed && on_line_segment (p.x, p.y)) {
-		/* the segment up or down (the fine-adjust modifier may be held
-		 * from the press); a plain click without a move adds the point */
-		const double y = p.y;
-		LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
-			if (plain) {
-				add_automation_event (when, y);
-			}
-		});
-		if (ld->setup (ev)) {
-			_editor.drags ()->set (ld, ev);
-			return true;
-		}
-		delete ld;
+		/* the editor's press on the line: the two points beside the
+		 * pointer are selected, then start_line_drag */
+		return ed->button_press_handler (_line->line_item (), ev, EditorAutomationLineItem, 0, this, 0);
 	}
 	if (!plain) {
 		return false;
@@ -492,6 +482,33 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	}
 	add_automation_event (when, p.y);
 	return true;
+}
+
+bool
+AutomationTimeAxisView::start_line_drag (GdkEvent* ev)
+{
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (!ed || !_line || ev->type != GDK_BUTTON_PRESS) {
+		return false;
+	}
+	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
+	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
+	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * _editor.get_current_zoom ())));
+	const double y = p.y;
+	/* the segment up or down (the fine-adjust modifier may be held from
+	 * the press); a plain click without a move adds the point */
+	LineDrag* ld = new LineDrag (*ed, _line->line_item (), _line.get (), [this, when, y, plain] (GdkEvent*, Temporal::timepos_t const&, double) {
+		if (plain) {
+			add_automation_event (when, y);
+		}
+	});
+	if (ld->setup (ev)) {
+		_editor.drags ()->set (ld, ev);
+		return true;
+	}
+	delete ld;
+	/* no points on both sides: a plain press adds one there */
+	return plain && add_automation_event (when, y);
 }
 
 bool

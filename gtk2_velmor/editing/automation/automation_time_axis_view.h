@@ -100,6 +100,9 @@ public:
 	 * the lane's top), as one undo step. False when the list refused it
 	 * (a point already there). */
 	bool add_automation_event (Temporal::timepos_t const& when, double y);
+	/* A press on the lane's line: the segment under it dragged up or down
+	 * (a plain click adds a point there); false when nothing started. */
+	bool start_line_drag (GdkEvent*);
 
 	/* Range edits of the first time range: Delete and Clear remove the
 	 * lane's automation there, Cut also puts it in the editor's cut buffer,

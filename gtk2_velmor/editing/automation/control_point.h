@@ -37,6 +37,7 @@ public:
 	 * and its square (null once released) */
 	AutomationLine* line () const { return _line; }
 	uint32_t view_index () const { return _view_index; }
+	void set_view_index (uint32_t i) { _view_index = i; }
 	Noktal::ControlEvent* model () const { return _model; }
 	void set_model (Noktal::ControlEvent* ev) { _model = ev; }
 	VelmorCanvas::Rectangle* item () const { return _item; }

@@ -1923,6 +1923,14 @@ private:
 	void set_transport_range (VELMOR::Location* loc, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
 	                          std::string const& cmd, std::string const& name, VELMOR::Location::Flags flag);
 	bool button_press_handler_1 (VelmorCanvas::Item*, GdkEvent*, ItemType, RegionView*, TimeAxisView*, VelmorMarker*);
+	/* A press on an automation lane's line or a region's gain line: the
+	 * two points beside the pointer selected, added or toggled by the
+	 * modifiers, in the tools that select by clicks (not the range tool,
+	 * nor the draw tool on a lane); the release makes the history step. */
+	void line_button_selection (VelmorCanvas::Item* line_item, GdkEvent*, ItemType);
+	/* the last press was on a region's gain line: its release leaves the
+	 * region selection as the press made it */
+	bool _gain_line_pressed = false;
 	/* presses and releases of buttons beyond the third: the mouse-button
 	 * bindings ("editor-mouse"); true when a binding ran */
 	bool button_press_dispatch (GdkEventButton*);

@@ -342,6 +342,7 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 	}
 	_track_canvas->grab_focus ();
 	_bar_click_type = NoItem;
+	_gain_line_pressed = type == GainLineItem;
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
 		start_button_selection ();
 	}
@@ -448,6 +449,16 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		return true;
 	}
 
+	if (type == EditorAutomationLineItem) {
+		/* a lane's line: its points beside the pointer, then its segment */
+		line_button_selection (item, ev, type);
+		AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (tv);
+		if (lane && ev->button.button == 1 && (mode == MouseObject || mode == MouseContent)) {
+			lane->start_line_drag (ev);
+		}
+		return true;
+	}
+
 	const TimeDomain td = rv ? rv->region ()->position ().time_domain () : time_domain ();
 
 	switch (mode) {
@@ -512,6 +523,13 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			set_selected_regionview_from_click (true, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state));
 			if (!selection->selected (rv)) {
 				return true;
+			}
+			if (type == GainLineItem) {
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+					if (std::shared_ptr<RegionFxLine> fx = arv->get_fx_line ()) {
+						line_button_selection (fx->line_item (), ev, type);
+					}
+				}
 			}
 			if (mode == MouseDraw && ev->button.button == 1 && (type == RegionItem || type == GainLineItem) && rv->get_canvas_frame ()) {
 				/* a stroke over the region goes into its shown line; a
@@ -631,6 +649,26 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 }
 
 void
+Editor::line_button_selection (VelmorCanvas::Item* line_item, GdkEvent* ev, ItemType type)
+{
+	if (!line_item || ev->type != GDK_BUTTON_PRESS || ev->button.button < 1 || ev->button.button > 3) {
+		return;
+	}
+	const MouseMode m = current_mouse_mode ();
+	if (m != MouseObject && m != MouseDraw && m != MouseContent) {
+		return;
+	}
+	const MouseMode e = effective_mouse_mode ();
+	if (e == MouseRange || (e == MouseDraw && type == EditorAutomationLineItem)) {
+		return;
+	}
+	if (ev->button.button == 3 && (ev->button.state & Zedor2ezu::Keyboard::RelevantModifierKeyMask)) {
+		return;
+	}
+	select_automation_line (&ev->button, line_item, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
+}
+
+void
 Editor::start_selection_grab (VelmorCanvas::Item*, GdkEvent* ev)
 {
 	RouteTimeAxisView* rtv = clicked_route_row ();
@@ -744,7 +782,7 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		if (arv && effective_mouse_mode () == MouseDraw && arv->get_fx_line ()) {
 			const bool guards = Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state & ~(GDK_BUTTON1_MASK), Zedor2ezu::Keyboard::PrimaryModifier);
 			arv->add_gain_point_event (arv->get_fx_line ()->canvas_group (), ev, guards);
-		} else {
+		} else if (!_gain_line_pressed) {
 			set_selected_regionview_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (ev->button.state));
 		}
 	}

@@ -2,11 +2,14 @@
  * imported region shows the trim cursor at its edges and the grab cursor
  * over its body; the track's fader lane, shown from its "A" button, gets a
  * point with Insert under the pointer, the point is clicked and raised by
- * a tenth of the fader's range with Shift+Up. Ctrl+S: the saved session
- * holds the raised point. */
+ * a tenth of the fader's range with Shift+Up; a click on the line between
+ * it and a point further on selects the two, and Delete takes them away.
+ * Ctrl+S: the saved session holds the point the click added, at the raised
+ * value, and neither of the deleted two. */
 
 #include <glib/gstdio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -119,19 +122,68 @@ fader_points ()
 	return out;
 }
 
-/* GUI thread: where the lane's last point is on the screen */
+/* GUI thread: the times of the fader lane's points, in samples */
+std::vector<samplepos_t>
+fader_times ()
+{
+	std::vector<samplepos_t> out;
+	if (RouteTimeAxisView* row = tone_row ()) {
+		for (auto const* e : *row->route ()->gain_control ()->alist ()) {
+			out.push_back (e->when.samples ());
+		}
+	}
+	return out;
+}
+
+/* GUI thread: the times of the selected points' events, in order */
+std::vector<samplepos_t>
+selected_times ()
+{
+	std::vector<samplepos_t> out;
+	for (ControlPoint* cp : program_editor ()->get_selection ().points) {
+		out.push_back (cp->model () ? cp->model ()->when.samples () : -1);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+/* GUI thread: where the lane's n-th point is on the screen (the last with
+ * n -1) */
 Point
-last_point ()
+point_on_screen (int n)
 {
 	std::shared_ptr<AutomationTimeAxisView> lane = fader_lane ();
-	const uint32_t n = lane && lane->line () ? lane->line ()->npoints () : 0;
-	if (n == 0 || !lane->line ()->nth (n - 1)->item ()) {
+	const int count = lane && lane->line () ? (int) lane->line ()->npoints () : 0;
+	if (n < 0) {
+		n = count - 1;
+	}
+	if (n < 0 || n >= count || !lane->line ()->nth (n)->item ()) {
 		return Point { -1, -1 };
 	}
-	VelmorCanvas::Item* item = lane->line ()->nth (n - 1)->item ();
+	VelmorCanvas::Item* item = lane->line ()->nth (n)->item ();
 	VelmorCanvas::Rect const r = item->item_to_window (item->bounding_box ());
 	Area const a = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
 	return a.centre ();
+}
+
+/* the times of the saved session's fader events */
+std::vector<samplepos_t>
+saved_fader_times (std::string const& saved)
+{
+	std::regex const gain_events ("automation-id=\"gain\"[^>]*>\\s*<events>([^<]*)</events>");
+	std::vector<samplepos_t> out;
+	for (std::sregex_iterator i (saved.begin (), saved.end (), gain_events), end; i != end; ++i) {
+		std::istringstream events ((*i)[1].str ());
+		std::string when;
+		double v;
+		while (events >> when >> v) {
+			Temporal::timepos_t t;
+			if (t.string_to (when)) {
+				out.push_back (t.samples ());
+			}
+		}
+	}
+	return out;
 }
 
 } // namespace
@@ -194,7 +246,7 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		const double made = u.gui ([] { return fader_points (); }).back ();
 
 		/* clicked, then raised with its key */
-		Point const p = u.gui ([] { return last_point (); });
+		Point const p = u.gui ([] { return point_on_screen (-1); });
 		ASSERT_GE (p.x, 0) << "the point is not shown";
 		u.click_point (p);
 		ASSERT_TRUE (u.wait_until ("the point selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().points.size (); }) == 1; }, 5000));
@@ -207,8 +259,36 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		raised = u.gui ([] { return fader_points (); }).back ();
 		EXPECT_NEAR (std::min (1.0, made + 0.1), raised, 1e-3) << "a tenth of the fader's range";
 
+		/* a point further on with Insert (at the raised value, the line's
+		 * there); a click on the line between the two selects both (and
+		 * adds one where it is), Delete takes those two away */
+		Point const later = Point { r.x + r.width * 3 / 4, in_lane.y };
+		u.move_pointer (Point { later.x + 1, later.y });
+		u.move_pointer (later);
+		ASSERT_TRUE (u.key ("Insert"));
+		ASSERT_TRUE (u.wait_until ("a point further on", [&] { return u.gui ([] { return fader_times (); }).size () == points + 1; }, 5000));
+		std::vector<samplepos_t> const all = u.gui ([] { return fader_times (); });
+		std::vector<samplepos_t> const pair (all.end () - 2, all.end ());
+		Point const a = u.gui ([] { return point_on_screen ((int) fader_times ().size () - 2); });
+		Point const b = u.gui ([] { return point_on_screen (-1); });
+		ASSERT_GE (a.x, 0) << "the raised point is not shown";
+		ASSERT_GT (b.x, a.x + 20) << "the point further on is not shown after it";
+		u.click_point (Point { (a.x + b.x) / 2, (a.y + b.y) / 2 });
+		ASSERT_TRUE (u.wait_until ("the two points selected", [&] { return u.gui ([] { return selected_times (); }) == pair; }, 5000))
+		        << "selected: " << u.gui ([] { return selected_times (); }).size () << " points";
+		ASSERT_TRUE (u.key ("Delete"));
+		ASSERT_TRUE (u.wait_until ("the two points gone", [&] {
+			std::vector<samplepos_t> const t = u.gui ([] { return fader_times (); });
+			return t.size () == points && std::find (t.begin (), t.end (), pair[0]) == t.end () && std::find (t.begin (), t.end (), pair[1]) == t.end ();
+		}, 5000));
+
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (home.home () + "/cursors/cursors.praxel"));
+		EXPECT_EQ (points, saved.size ()) << "the start's point and the click's";
+		for (samplepos_t t : pair) {
+			EXPECT_EQ (saved.end (), std::find (saved.begin (), saved.end (), t)) << "a deleted point at " << t << " is saved";
+		}
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "cursors" }, steps));

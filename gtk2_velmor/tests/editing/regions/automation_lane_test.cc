@@ -2,8 +2,8 @@
  * click on a lane adds a point with the value under the pointer as one
  * undo step, a lane's mode selector and its control's automation state
  * follow each other, every automatable control of a route (its own and
- * its plug-ins') has a lane, and a point drawn on a plug-in's lane plays
- * back. */
+ * its plug-ins') has a lane, a point drawn on a plug-in's lane plays
+ * back, and a click on a lane's line selects the two points beside it. */
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +25,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -1374,4 +1376,168 @@ TEST_F (AutomationLaneTest, NudgedPointsKeepTheirOrder)
 	}
 	editor ()->get_selection ().clear ();
 	list->clear ();
+}
+
+/* A click on a lane's line between two points, in the tools that select by
+ * clicks (grab and internal edit, not range or draw), selects those two
+ * points (a "Button Selection" step); the toggle modifier flips them, a
+ * plain click sets them (the point it adds between them stays out), and a
+ * double press changes nothing. */
+TEST_F (AutomationLaneTest, ClickOnTheLineSelectsThePointsBesideIt)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Picked");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	Selection& sel = editor ()->get_selection ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t a = 100 * spp, b = 200 * spp, c = 300 * spp;
+	auto fill = [&] () {
+		list->clear ();
+		for (samplepos_t s : { a, b, c }) {
+			list->add (timepos_t (s), 0.5, false, false);
+		}
+		sel.clear ();
+		return wait_for ([&] { return line->npoints () == 3 && !line->reset_pending (); });
+	};
+	/* the times of the selected points' events */
+	auto selected = [&] () {
+		std::vector<samplepos_t> v;
+		for (ControlPoint* cp : sel.points) {
+			v.push_back (cp->model ()->when.samples ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	/* the drawn line (flat, through the points) x px into the lane */
+	auto on_line = [&] (double x) { return line->canvas_group ()->item_to_window (Duple (x, line->nth (0)->get_y ())); };
+	using Times = std::vector<samplepos_t>;
+
+	struct {
+		MouseMode mode;
+		bool selects;
+		const char* what;
+	} const modes[] = {
+		{ MouseObject, true, "grab" },
+		{ MouseContent, true, "internal edit" },
+		{ MouseRange, false, "range" },
+		{ MouseDraw, false, "draw" },
+	};
+	for (auto const& m : modes) {
+		SCOPED_TRACE (m.what);
+		editor ()->set_mouse_mode (m.mode, true);
+		ASSERT_TRUE (fill ());
+		click (on_line (150));
+		EXPECT_EQ (m.selects ? (Times { a, b }) : Times (), selected ());
+		if (m.selects) {
+			/* the click's point, between the two, is not one of them */
+			EXPECT_EQ (4u, list->size ());
+		}
+	}
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	ASSERT_TRUE (fill ());
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	/* (a click that adds a point is an undo step, which starts the
+	 * selection's history afresh: only the toggles count its steps) */
+	struct {
+		double x;
+		guint state;
+		Times expected;
+		const char* what;
+	} const clicks[] = {
+		{ 250, primary, { b, c }, "toggled on" },
+		{ 150, primary, { a, c }, "the first on, the middle off" },
+		{ 250, primary, { a, b }, "the middle on, the last off" },
+		{ 250, 0, { b, c }, "a plain click sets the pair" },
+	};
+	for (auto const& k : clicks) {
+		SCOPED_TRACE (k.what);
+		const size_t history = editor ()->selection_history_size ();
+		click (on_line (k.x), k.state);
+		EXPECT_EQ (k.expected, selected ());
+		if (k.state) {
+			EXPECT_EQ (history + 1, editor ()->selection_history_size ());
+		}
+		ASSERT_TRUE (wait_for ([&] { return !line->reset_pending (); }));
+	}
+	/* only the plain click added a point */
+	EXPECT_EQ (4u, list->size ());
+
+	/* the second press of a double click */
+	{
+		const size_t history = editor ()->selection_history_size ();
+		const Duple w = on_line (150);
+		GdkEvent ev = {};
+		ev.button.type = GDK_2BUTTON_PRESS;
+		ev.button.time = (event_time += 100);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		editor ()->get_canvas ()->handle_event (&ev);
+		ev.button.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (event_time += 10);
+		ev.button.state = GDK_BUTTON1_MASK;
+		editor ()->get_canvas ()->handle_event (&ev);
+		EXPECT_EQ ((Times { b, c }), selected ());
+		EXPECT_EQ (4u, list->size ());
+		EXPECT_EQ (history, editor ()->selection_history_size ());
+	}
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* A drag of the segment between two points still moves those two, as one
+ * undo step, and leaves them selected. */
+TEST_F (AutomationLaneTest, DraggedSegmentKeepsItsPointsSelected)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Dragged");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	list->clear ();
+	for (int px : { 100, 200, 300 }) {
+		list->add (timepos_t ((samplepos_t) px * spp), 0.5, false, false);
+	}
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3 && !line->reset_pending (); }));
+	const uint32_t depth = session->undo_depth ();
+
+	const Duple from = line->canvas_group ()->item_to_window (Duple (150, line->nth (0)->get_y ()));
+	const Duple to (from.x, from.y + 20);
+	pointer (GDK_BUTTON_PRESS, from);
+	pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y + 10));
+	pointer (GDK_MOTION_NOTIFY, to);
+	pointer (GDK_BUTTON_RELEASE, to);
+
+	ASSERT_EQ (3u, list->size ());
+	auto value_of = [&] (int n) { return (*std::next (list->begin (), n))->value; };
+	EXPECT_LT (value_of (0), 0.5);
+	EXPECT_NEAR (value_of (0), value_of (1), 1e-6);
+	EXPECT_EQ (0.5, value_of (2));
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("automation range move", session->next_undo ());
+
+	PointSelection const& points = editor ()->get_selection ().points;
+	ASSERT_EQ (2u, points.size ());
+	std::vector<Noktal::ControlEvent*> events;
+	for (ControlPoint* cp : points) {
+		events.push_back (cp->model ());
+	}
+	std::sort (events.begin (), events.end (), [] (Noktal::ControlEvent* x, Noktal::ControlEvent* y) { return x->when < y->when; });
+	EXPECT_EQ (*list->begin (), events[0]);
+	EXPECT_EQ (*std::next (list->begin ()), events[1]);
+
+	editor ()->get_selection ().clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
 }

@@ -3,8 +3,10 @@
  * points dragged, added and removed (each one undo step that undoes to the
  * same saved session), the ends of the line kept, the envelope switched on
  * by an edit and heard through the region's own read, the line following
- * trims, and a region effect's parameter shown and edited in its place. */
+ * trims, a press on the line selecting the points beside it, and a region
+ * effect's parameter shown and edited in its place. */
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -625,6 +627,105 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 	ASSERT_TRUE (wait_for ([v] { return dynamic_cast<AudioRegionGainLine*> (v->get_fx_line ().get ()) != nullptr; }));
 	EXPECT_FALSE (v->get_region_fx_line (id, shown));
 	EXPECT_EQ (4, announced);
+}
+
+/* A press on the envelope's line between two points selects those two
+ * (the toggle modifier flips them) in the tools that show the line, the
+ * drag that follows in the internal-edit tool moves them and leaves them
+ * selected; a click without a move adds a point there, which becomes the
+ * selection. */
+TEST_F (RegionGainLineTest, PressOnTheLineSelectsThePointsBesideIt)
+{
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		const char* name;
+		MouseMode mode;
+	};
+	for (Case c : { Case { "PickDraw", MouseDraw }, Case { "PickContent", MouseContent } }) {
+		SCOPED_TRACE (c.name);
+		editor ()->set_mouse_mode (c.mode, true);
+		AudioRegionView* v = region_view (c.name, { 0.0, 0.25, 0.5, 1.0 });
+		ASSERT_TRUE (v);
+		std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+		sel.clear ();
+		/* the places in the envelope of the selected points' events */
+		auto selected = [&] () {
+			std::vector<int> v;
+			for (ControlPoint* cp : sel.points) {
+				auto const& events = env->events ();
+				auto i = std::find (events.begin (), events.end (), cp->model ());
+				v.push_back (i == events.end () ? -1 : (int) std::distance (events.begin (), i));
+			}
+			std::sort (v.begin (), v.end ());
+			return v;
+		};
+		/* the drawn line halfway between two points */
+		auto between = [&] (uint32_t a, uint32_t b) {
+			ControlPoint* p = line->nth (a);
+			ControlPoint* q = line->nth (b);
+			return line->canvas_group ()->item_to_window (Duple ((p->get_x () + q->get_x ()) / 2, (p->get_y () + q->get_y ()) / 2));
+		};
+		const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+		struct Press {
+			uint32_t a, b;
+			guint state;
+			std::vector<int> expected;
+			const char* what;
+		} const presses[] = {
+			{ 1, 2, 0, { 1, 2 }, "the pair beside the pointer" },
+			{ 0, 1, primary, { 0, 2 }, "toggled: the first on, the second off" },
+			{ 0, 1, 0, { 0, 1 }, "set again" },
+		};
+		for (Press const& p : presses) {
+			SCOPED_TRACE (p.what);
+			const Duple at = between (p.a, p.b);
+			button (GDK_BUTTON_PRESS, at, 1, p.state);
+			EXPECT_EQ (p.expected, selected ());
+			if (c.mode == MouseDraw) {
+				/* the draw tool's click adds a point there at the release */
+				button (GDK_BUTTON_RELEASE, at, 1, p.state);
+				ASSERT_TRUE (settle ());
+				break;
+			}
+			/* dragged down: those two move, the others stay */
+			const std::vector<std::pair<samplepos_t, double>> before = events_of (env);
+			GdkEvent ev = {};
+			ev.motion.type = GDK_MOTION_NOTIFY;
+			ev.motion.state = GDK_BUTTON1_MASK;
+			ev.motion.x = at.x;
+			for (int dy : { 5, 10, 15 }) {
+				ev.motion.time = (event_time += 10);
+				ev.motion.y = at.y + dy;
+				editor ()->get_canvas ()->handle_event (&ev);
+			}
+			button (GDK_BUTTON_RELEASE, Duple (at.x, at.y + 15), 1, p.state);
+			const std::vector<std::pair<samplepos_t, double>> after = events_of (env);
+			ASSERT_EQ (before.size (), after.size ());
+			for (size_t i = 0; i < after.size (); ++i) {
+				EXPECT_EQ (before[i].first, after[i].first);
+				if (i == p.a || i == p.b) {
+					EXPECT_LT (after[i].second, before[i].second) << "point " << i;
+				} else {
+					EXPECT_EQ (before[i].second, after[i].second) << "point " << i;
+				}
+			}
+			EXPECT_EQ (p.expected, selected ());
+			ASSERT_TRUE (settle ());
+		}
+	}
+
+	/* a click without a move: the point it adds is the selection */
+	AudioRegionView* v = region_view ("PickClick", { 0.0, 0.5, 1.0 });
+	ASSERT_TRUE (v);
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	const Duple at = line->canvas_group ()->item_to_window (Duple ((line->nth (0)->get_x () + line->nth (1)->get_x ()) / 2, line->nth (0)->get_y ()));
+	click (at);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (4u, env->events ().size ());
+	ASSERT_EQ (1u, sel.points.size ());
+	EXPECT_EQ (*std::next (env->events ().begin ()), sel.points.front ()->model ());
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseDraw, true);
 }
 
 /* A stroke of the draw tool across a region (either way) becomes envelope
