@@ -155,3 +155,63 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 		}
 	}
 }
+
+/* Back to back (an export), a cycle wakes helpers for the work its nodes did in
+ * the last one: 32 tracks into a master that one thread runs in well under
+ * what a wake-up costs stay on the process thread (helpers woken for them
+ * spend more processor time waking and sleeping than they save), and heavy
+ * ones are shared. The workers first fall asleep, as they do between two
+ * exports; a few cycles may still be shared where the machine held up a
+ * node (its time counts as work). */
+TEST (Graph, BackToBackCyclesWakeHelpersForTheWorkOfTheirNodes)
+{
+	const uint32_t tracks = 32;
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	for (uint32_t i = 0; i < tracks; ++i) {
+		edges.emplace_back (i, tracks);
+	}
+	std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (tracks + 1, edges);
+	struct Case {
+		const char* name;
+		int node_us;
+		bool shared;
+	};
+	for (Case const& c : { Case { "light", 3, false }, Case { "heavy", 80, true } }) {
+		SCOPED_TRACE (c.name);
+		struct Context {
+			std::thread::id caller;
+			int node_us;
+			std::atomic<uint32_t> elsewhere { 0 };
+		} x;
+		x.caller = std::this_thread::get_id ();
+		x.node_us = c.node_us;
+		auto busy_node = [] (void* p, uint32_t) {
+			Context& x = *static_cast<Context*> (p);
+			const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (x.node_us);
+			while (std::chrono::steady_clock::now () < until) {
+			}
+			if (std::this_thread::get_id () != x.caller) {
+				x.elsewhere.fetch_add (1);
+			}
+		};
+		Graph g;
+		g.set_threads (8);
+		for (int k = 0; k < 20; ++k) {
+			g.run (*plan, busy_node, &x, true);
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+		const int cycles = 100;
+		int shared = 0;
+		for (int k = 0; k < cycles; ++k) {
+			x.elsewhere.store (0);
+			g.run (*plan, busy_node, &x, true);
+			shared += x.elsewhere.load () > 0;
+		}
+		/* (before, light cycles were shared 78 to 94 times in 100) */
+		if (c.shared) {
+			EXPECT_GE (shared, cycles / 10);
+		} else {
+			EXPECT_LE (shared, cycles / 4);
+		}
+	}
+}

@@ -342,7 +342,9 @@ Graph::work (uint32_t self)
 	 * with no ticket to run it) */
 	uint32_t roots_gen = UINT32_MAX;
 	bool roots_left = true;
-	const int64_t spin_ns = _back_to_back.load (std::memory_order_relaxed) ? 0 : node_spin_ns;
+	/* back to back, the nodes' own time is summed: how many to wake for the next */
+	const bool timed = _back_to_back.load (std::memory_order_relaxed);
+	const int64_t spin_ns = timed ? 0 : node_spin_ns;
 	for (;;) {
 		const uint64_t t = _tickets.fetch_add (1, std::memory_order_acq_rel);
 		const uint32_t k = (uint32_t) (t & ticket_mask);
@@ -372,7 +374,13 @@ Graph::work (uint32_t self)
 			}
 			node = (uint32_t) tag;
 		}
-		_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+		if (timed) {
+			const int64_t t0 = monotonic_ns ();
+			_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+			_node_ns.fetch_add (monotonic_ns () - t0, std::memory_order_relaxed);
+		} else {
+			_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+		}
 		if (root) {
 			/* this thread runs it again next cycle */
 			const uint32_t next = plan->current.load (std::memory_order_relaxed) ^ 1;
@@ -439,6 +447,7 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	_fn.store (fn, std::memory_order_relaxed);
 	_context.store (context, std::memory_order_relaxed);
 	_done.store (0, std::memory_order_relaxed);
+	_node_ns.store (0, std::memory_order_relaxed);
 	_back_to_back.store (back_to_back, std::memory_order_relaxed);
 	/* the roots from the lists the last cycle filled */
 	if (plan.started) {
@@ -463,26 +472,28 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	/* the workers that spin see the cycle at once; of those that sleep, as many
 	 * as can help are woken, two here and two by each woken one. Back to back,
 	 * a wake-up and the sleep after it cost about what a short share of work
-	 * does: as many as the last such cycle had work for, in shares of
-	 * `freewheel_share_ns` (the process thread takes one itself). */
+	 * does: as many as the last such cycle's nodes had work for, in shares
+	 * of `freewheel_share_ns` (the process thread takes one itself). The
+	 * nodes' time is what counts, not the cycle's on each thread, which
+	 * holds the helpers' waits: counted as work, those woke helpers for
+	 * every cycle of an export that one thread ran as fast. */
 	uint32_t wake = std::min (workers, n - 1);
 	if (back_to_back) {
 		wake = std::min<uint32_t> (wake, (uint32_t) std::min<int64_t> (UINT32_MAX, _back_to_back_work_ns / freewheel_share_ns));
 	}
-	const int64_t t_start = back_to_back ? monotonic_ns () : 0;
 	_cycle.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
-	if (sleeping > 0) {
-		const int want = (int) std::min (wake, sleeping);
-		_to_wake.store (want - std::min (want, 2), std::memory_order_release);
+	const int want = (int) std::min (wake, sleeping);
+	_to_wake.store (want - std::min (want, 2), std::memory_order_release);
+	/* (a futex wake of none would still wake one) */
+	if (want > 0) {
 		futex_wake (_cycle, std::min (want, 2));
 	}
 	work (0);
 	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);
 	if (back_to_back) {
-		/* the work of the cycle: its time on every thread that had a share */
-		const uint32_t helpers = std::min (wake, sleeping) + (workers - std::min (workers, sleeping));
-		_back_to_back_work_ns = (monotonic_ns () - t_start) * (1 + helpers);
+		/* (every node added its time before it counted as done) */
+		_back_to_back_work_ns = _node_ns.load (std::memory_order_relaxed);
 	} else {
 		_back_to_back_work_ns = INT64_MAX;
 	}

@@ -132,8 +132,10 @@ private:
 	std::atomic<bool> _quit { false };
 	/* the last cycle was run back to back: nobody spins for the next */
 	std::atomic<bool> _back_to_back { false };
-	/* process thread: the work of the last cycle run back to back (nanoseconds,
-	 * on all its threads), for how many to wake for the next */
+	/* the time its nodes took, on every thread, in a cycle run back to back */
+	alignas (64) std::atomic<int64_t> _node_ns { 0 };
+	/* process thread: that of the last cycle run back to back (nanoseconds),
+	 * for how many to wake for the next */
 	int64_t _back_to_back_work_ns = INT64_MAX;
 	std::atomic<uint32_t> _n_workers { 0 };
 	std::vector<std::thread> _workers;
