@@ -121,17 +121,35 @@ own_gui ()
 	return Area ();
 }
 
-/* what the program plays of the tone, once the transport has rolled a while */
+long long
+transport_sample ()
+{
+	return (long long) program_session ()->transport_sample ();
+}
+
+/* What the program plays of the tone, once the transport has rolled a while.
+ * While the transport stands the track hears its input (auto-input: the
+ * dummy backend's sine at 0.125), and that goes on coming out after the roll
+ * starts: in the cycle that started the roll, which may still be on its way
+ * to the outputs when the GUI sees the transport rolling, and for as long as
+ * the routes delay their signal (the master's limiter looks ahead). The peak
+ * is taken from the outputs once that has played out. */
 float
 played_peak (User& u)
 {
-	u.playback_peak (0);
-	long long const from = u.gui ([] { return (long long) program_session ()->transport_sample (); });
-	float peak = 0;
-	bool const rolled = u.wait_until ("a third of a second of playback", [&] {
-		return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > from + 16000;
+	long long const played_out = u.gui ([] {
+		return (long long) (program_session ()->worst_route_latency () + program_session ()->get_block_size ());
+	});
+	long long from = u.gui ([] { return transport_sample (); });
+	bool const settled = u.wait_until ("the outputs past the start of the roll", [&] {
+		return u.gui ([] { return transport_sample (); }) > from + played_out;
 	}, 10000);
-	peak = u.playback_peak (0);
+	u.playback_peak (0);
+	from = u.gui ([] { return transport_sample (); });
+	bool const rolled = settled && u.wait_until ("a third of a second of playback", [&] {
+		return u.gui ([] { return transport_sample (); }) > from + 16000;
+	}, 10000);
+	float const peak = u.playback_peak (0);
 	return rolled ? peak : -1.0f;
 }
 
