@@ -19,11 +19,13 @@ class Session;
 
 class PublicEditor;
 
+// Made on the stack by the editor's MIDI region export and run modally.
 class MidiExportDialog : public VelmorDialog
 {
 public:
 	MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion>);
 
+	// starts the chooser in the session's export folder
 	void set_session (VELMOR::Session*) override;
 	/* the chosen file, a full path */
 	std::string get_path () const;
