@@ -23,6 +23,7 @@ class PublicEditor;
 class MidiExportDialog : public VelmorDialog
 {
 public:
+	// Titled "Export MIDI: " and the region's name; the editor is not used.
 	MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion>);
 
 	// starts the chooser in the session's export folder
@@ -31,6 +32,7 @@ public:
 	std::string get_path () const;
 	Gtk::FileChooserWidget& chooser () { return _file_chooser; }
 	/* the file name offered for a region of that name */
+	// (".mid", ".midi" and ".smf" are recognised in any case)
 	static std::string proposed_file_name (std::string const& region_name);
 
 private:
