@@ -9,6 +9,7 @@ class FittedCanvasWidget : public VelmorCanvas::GtkCanvas
 {
 public:
 	/* A preferred width or height of 0 or less states no wish for it. */
+	// w and h in pixels (times the UI scale with follow_scaling)
 	FittedCanvasWidget (float w, float h, bool follow_scaling = true);
 	~FittedCanvasWidget () override;
 

@@ -16,8 +16,13 @@
 class FloatingTextEntry : public Gtk::Window
 {
 public:
+	// Made with new where a name is edited in place (track rows, VCA strips); the
+	// whole text starts selected. GUI thread only.
 	FloatingTextEntry (Gtk::Window* parent, std::string const& initial_contents);
 
+	// Tab gives the text with 1, Shift+Tab with -1, Enter with 0; a click
+	// elsewhere (or losing the focus, when asked) gives it only when it was
+	// changed, and the click is then delivered to its window; Escape gives nothing
 	sigc::signal2<void, std::string, int> edit_done;
 
 	/* Finish also when the keyboard focus leaves the window. */
@@ -27,7 +32,9 @@ public:
 
 private:
 	Gtk::Entry entry;
+	// the text was edited
 	bool text_changed;
+	// dropped before edit_done is emitted, so nothing reports twice
 	std::list<sigc::connection> _connections;
 
 	void changed ();
@@ -37,6 +44,7 @@ private:
 	bool button_press (GdkEventButton*);
 	bool entry_focus_out (GdkEventFocus*);
 	void disconect_signals ();
+	// hides and deletes the window from the main loop
 	void idle_delete_self ();
 
 	void on_hide () override;
@@ -44,5 +52,6 @@ private:
 
 	~FloatingTextEntry () override;
 	static bool idle_delete (FloatingTextEntry*);
+	// hands a copied event (a click meant for another window) to the toolkit and frees it
 	static bool idle_redeliver (GdkEvent*);
 };

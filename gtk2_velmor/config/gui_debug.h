@@ -9,6 +9,8 @@
 
 namespace ZELT {
 namespace DEBUG {
+// each switches on one kind of debug output (drags, cut and paste, key
+// bindings, GUI timing, the engine dialog, start-up, track drags)
 extern DebugBits Drags;
 extern DebugBits CutNPaste;
 extern DebugBits Accelerators;

@@ -10,6 +10,8 @@
 
 #include "zelt/xml.h"
 
+// Owned by the main window (one for the program, loaded with each session);
+// GUI thread only.
 class GUIObjectState
 {
 public:
@@ -22,9 +24,11 @@ public:
 	int set_state (XMLNode const&);
 	void load (XMLNode const&);
 
+	// the property's text; "" (with empty set) when the object or property is missing
 	std::string get_string (std::string const& id, std::string const& prop_name, bool* empty = nullptr);
 
 	template <typename T>
+	// the object's node is made when missing
 	void set_property (std::string const& id, std::string const& prop_name, T const& val)
 	{
 		XMLNode* child = get_or_add_node (id);
@@ -33,15 +37,19 @@ public:
 
 	void remove_property (std::string const& id, std::string const& prop_name);
 
+	// the ids of every object with a node
 	std::list<std::string> all_ids () const;
 
+	// the object's node, made when missing; owned by the state tree
 	XMLNode* get_or_add_node (std::string const& id);
 	void remove_node (std::string const& id);
 
+	// a child node of parent by id (null when missing); the add form makes it
 	static XMLNode* get_node (XMLNode const* parent, std::string const& id);
 	static XMLNode* get_or_add_node (XMLNode* parent, std::string const& id);
 
 private:
 	XMLNode _state;
+	// the nodes of _state by id, for the lookups
 	std::map<std::string, XMLNode*> object_map;
 };

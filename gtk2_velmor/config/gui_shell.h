@@ -43,17 +43,20 @@ extern std::function<int ()> primary_clock_mode;
 struct SplashHooks {
 	std::function<bool ()> exists;                  /* unset: no splash exists */
 	std::function<bool ()> visible;                 /* unset: not visible */
+	// the splash steps behind the given window (pop_front: comes back); unset: nothing
 	std::function<void (Gtk::Window&)> pop_back_for;
 	std::function<void (Gtk::Window&)> pop_front_for;
 };
 extern SplashHooks splash;
 
 /* Helpers over the hooks above. */
+// the hooks' answers, with the defaults above when a hook is unset
 bool splash_exists ();
 bool splash_visible ();
 void splash_pop_back_for (Gtk::Window&);
 void splash_pop_front_for (Gtk::Window&);
 
+// the values primary_clock_mode gives
 enum ClockMode {
 	ClockTimecode = 0,
 	ClockBBT = 1,

@@ -15,8 +15,10 @@
 #undef S_
 #define S_(Text) ZELT::sgettext (GTK_VELMOR_TEXT_DOMAIN, Text)
 #undef X_
+// text never translated (keys, file names)
 #define X_(Text) Text
 #undef N_
+// text marked for translation, translated later where it is shown
 #define N_(Text) Text
 
 /* The program's name as users see it. */

@@ -27,7 +27,10 @@ public:
 	static bool is_input (GdkEventType);
 
 private:
+	// copies of the held events, in order (owned until delivered)
 	std::vector<GdkEvent*> _held;
+	// the toolkit's event handler while the deferral lives: input is copied into
+	// _held, the rest handled as usual
 	static void filter (GdkEvent*, gpointer);
 	static void deliver (GdkEvent*, gpointer);
 };

@@ -11,6 +11,7 @@
 namespace VELMOR_UI_UTILS {
 
 inline void
+// the window gains (or loses) the keys; nothing before the keyboard object exists
 keyboard_focus_in (GdkEventFocus* ev, Gtk::Window* win)
 {
 	if (Zedor2ezu::Keyboard::_the_keyboard) {
@@ -28,6 +29,7 @@ keyboard_focus_out (GdkEventFocus* ev, Gtk::Window* win)
 }
 
 inline void
+// the window goes (unmapped): it no longer has the keys
 keyboard_leave (Gtk::Window* win)
 {
 	if (Zedor2ezu::Keyboard::_the_keyboard) {

@@ -18,6 +18,7 @@ namespace LuaOS {
  * not exist). Call it only for a state that is not sandboxed. */
 void install (lua_State*);
 
+// the two functions as the script sees them (one result each, as above)
 int execute (lua_State*);
 int forkexec (lua_State*);
 

@@ -31,6 +31,7 @@ class UIConfiguration : public Zedor2ezu::UIConfigurationBase
 public:
 	typedef Zedor2ezu::Color Color;
 
+	// made on first use; the program's one store
 	static UIConfiguration& instance ();
 	~UIConfiguration () override;
 
@@ -53,6 +54,8 @@ public:
 	XMLNode* get_variables (std::string const& which) const override;
 	void set_variables (XMLNode const&) override;
 
+	// marks the options dirty; a new style file, theme or font scale takes
+	// effect at once
 	void parameter_changed (std::string key);
 
 	/* Colour theme
@@ -62,24 +65,31 @@ public:
 	Color color_mod (std::string const& colorname, std::string const& modifiername) const override;
 	Color color_mod (Color c, std::string const& modifiername) const override;
 	Zedor2ezu::SVAModifier modifier (std::string const& name) const override;
+	// the colour with its hue rounded to a multiple of 18 degrees
 	Color quantized (Color) const;
 
 	/* changes a colour the theme has (a new name is ignored); announced by ColorsChanged,
 	 * saved by store_color_theme */
 	void set_color (std::string const& name, Color);
+	// (only an alias the theme has; announced by ColorsChanged as well)
 	void set_alias (std::string const& name, std::string const& alias);
 	void set_modifier (std::string const& name, Zedor2ezu::SVAModifier);
 	void set_modifier (std::string const& name, std::string const& text);
 
+	// the theme's file (the user's own copy first when allowed), saving held off
+	// meanwhile; ColorsChanged follows. 0, or -1 when no file could be read
 	int load_color_theme (bool allow_own);
+	// "[my-]<theme>-<program>[-<version>].colors" (fallback: the "dark" theme)
 	std::string color_file_name (bool use_my, bool with_version, bool fallback) const;
 	int load_color_file (std::string const& path);
+	// the colours, aliases and modifiers as the user's own theme file
 	int store_color_theme ();
 
 	void load_colors (XMLNode const&);
 	void load_color_aliases (XMLNode const&);
 	void load_modifiers (XMLNode const&);
 
+	// the toolkit theme rebuilt and the style file reloaded after a colour change
 	void colors_changed ();
 
 	static std::string color_to_hex_string (Color);
@@ -103,8 +113,11 @@ public:
 	void reset_gtk_theme ();
 	/* The GTK colour scheme built from the theme's "gtk_" aliases. */
 	std::string color_scheme_string () const;
+	// the fonts' resolution from the (clamped) font scale
 	void reset_dpi ();
+	// the font scale over its default (1.0 at 100 dpi)
 	float get_ui_scale () override;
+	// the environment the toolkit reads, before it starts; post_gui_init loads the theme
 	int pre_gui_init ();
 	int post_gui_init ();
 
@@ -161,10 +174,12 @@ private:
 #undef UI_CONFIG_VARIABLE
 #undef CANVAS_FONT_VARIABLE
 
+	// options changed since the last save, and which theme tables did
 	bool dirty;
 	bool aliases_modified;
 	bool colors_modified;
 	bool modifiers_modified;
+	// above 0 while saving is held off (save_state gives -1)
 	uint32_t block_save;
 
 	/* A user file that could not be read at start-up: moved aside before it is

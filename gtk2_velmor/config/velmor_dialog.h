@@ -21,6 +21,7 @@ class ProxyTemporary;
 class VelmorDialog : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Dialog>, public VELMOR::SessionHandlePtr
 {
 public:
+	// the second form is transient for (and centred on) parent
 	VelmorDialog (std::string const& title, bool modal = false, bool use_separator = false);
 	VelmorDialog (Gtk::Window& parent, std::string const& title, bool modal = false, bool use_separator = false);
 	~VelmorDialog () override;
@@ -51,9 +52,13 @@ public:
 
 private:
 	bool _ui_sensitive;
+	// its entry in the window manager's list while the dialog lives (owned)
 	WM::ProxyTemporary* _proxy;
+	// this dialog made the splash screen step back (pop_splash undoes it)
 	bool _splash_pushed;
 	bool _idle_allowed;
 
+	// the set-up both constructors share: the window manager's proxy and the
+	// close-all connection
 	void init ();
 };

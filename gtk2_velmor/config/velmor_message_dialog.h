@@ -19,6 +19,7 @@ public:
 	                     bool modal = false);
 	~VelmorMessageDialog () override;
 
+	// modal; the splash screen steps back while it runs (and while it is shown)
 	int run ();
 	void show ();
 	void hide ();

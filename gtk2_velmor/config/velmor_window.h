@@ -20,6 +20,8 @@ class VelmorWindow : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Window>, publi
 {
 public:
 	/* at the configured default position, or centred on its parent */
+	// Made with new by the window manager's proxies (which own them) or by their
+	// users; the session is given through set_session.
 	VelmorWindow (std::string title);
 	VelmorWindow (Gtk::Window& parent, std::string title);
 	~VelmorWindow () override;
@@ -35,5 +37,6 @@ public:
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
+	// the set-up both constructors share
 	void init ();
 };

@@ -21,22 +21,32 @@ class XMLNode;
 class VisibilityGroup
 {
 public:
+	// state_name: the option or GUI state key the choice is kept under.
+	// Owned by its view; GUI thread only.
 	VisibilityGroup (std::string const& state_name);
 
+	// a member: the widget (not owned), its id in the kept list, its menu name;
+	// override, when it gives a value, wins over the user's choice
 	void add (Gtk::Widget*, std::string const& id, std::string const& name, bool visible = false,
 	          std::function<std::optional<bool> ()> override = std::function<std::optional<bool> ()> ());
 
+	// a new list view of the members (managed: the caller packs it)
 	Gtk::TreeView* list_view ();
+	// button 3 pops the members' menu; true when it did
 	bool button_press_event (GdkEventButton*);
+	// every member shown or hidden as chosen (and overridden)
 	void update ();
+	// the choice from a node's property (named state_name) or from a list
 	void set_state (XMLNode const&);
 	void set_state (std::string);
 	std::string get_state_name () const;
+	// the visible members' ids, comma separated
 	std::string get_state_value () const;
 
 	static std::string remove_element (std::string const& from, std::string const& element);
 	static std::string add_element (std::string const& from, std::string const& element);
 
+	// after a change of the choice
 	ZELT::Signal<void ()> VisibilityUpdated;
 
 	struct Member {

@@ -28,10 +28,12 @@ class ProxyBase;
 class Manager : public VELMOR::SessionHandlePtr
 {
 public:
+	// made on first use, for the life of the program
 	static Manager& instance ();
 
 	/* keeps the proxy; one with a menu name gets a toggle action in the "Window" group */
 	void register_window (ProxyBase*);
+	// forgets the proxy (and its action); the proxy stays the caller's
 	void remove (ProxyBase const*);
 	/* shows or hides the window as its toggle action now says */
 	void toggle_window (ProxyBase*);
@@ -60,6 +62,7 @@ private:
 	Glib::RefPtr<Gtk::ActionGroup> window_group;
 	Gtk::Window* _transient_parent;
 
+	// a window shown or hidden by other means: its toggle action follows
 	void window_proxy_was_mapped (ProxyBase*);
 	void window_proxy_was_unmapped (ProxyBase*);
 	Glib::RefPtr<Gtk::ToggleAction> toggle_action_of (ProxyBase*) const;
@@ -72,6 +75,8 @@ private:
 class ProxyBase : public VELMOR::SessionHandlePtr, public Zedor2ezu::WindowProxy
 {
 public:
+	// name: the key of its saved state; menu_name: the "Window" menu's text
+	// (empty: no action); the node form reads the saved place and visibility
 	ProxyBase (std::string const& name, std::string const& menu_name);
 	ProxyBase (std::string const& name, std::string const& menu_name, XMLNode const&);
 
@@ -79,6 +84,7 @@ public:
 	virtual VELMOR::SessionHandlePtr* session_handle () = 0;
 
 protected:
+	// the base's set-up of a window just made, then the proxy's session given to it
 	void setup () override;
 };
 
@@ -86,9 +92,11 @@ protected:
 class ProxyTemporary : public ProxyBase
 {
 public:
+	// the window stays its owner's (the proxy never deletes it)
 	ProxyTemporary (std::string const& name, Gtk::Window* win);
 	~ProxyTemporary () override;
 
+	// the window, made with create on first need (null when make_window gives none)
 	Gtk::Window* get (bool create = false) override;
 	VELMOR::SessionHandlePtr* session_handle () override;
 
@@ -128,6 +136,7 @@ public:
 		return _window;
 	}
 
+	// the window, made when needed
 	T* operator-> () { return dynamic_cast<T*> (get (true)); }
 
 	VELMOR::SessionHandlePtr* session_handle () override
@@ -136,6 +145,7 @@ public:
 		return t ? static_cast<VELMOR::SessionHandlePtr*> (t) : nullptr;
 	}
 
+	// the proxy's session; a made window follows it (a null session is kept from it)
 	void set_session (VELMOR::Session* s) override
 	{
 		SessionHandlePtr::set_session (s);
@@ -153,6 +163,7 @@ public:
 	}
 
 protected:
+	// a new window (owned by the proxy from then on), or null
 	virtual T* make_window () = 0;
 };
 

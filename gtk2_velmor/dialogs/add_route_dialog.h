@@ -35,6 +35,8 @@ class RouteGroup;
 
 class RouteGroupDialog;
 
+// Made by the main window's window manager on first use and kept; GUI thread
+// only. The main window reads the choices in its response handler.
 class AddRouteDialog : public VelmorDialog
 {
 public:
@@ -46,7 +48,10 @@ public:
 	AddRouteDialog ();
 	~AddRouteDialog () override;
 
+	// by the chosen row's name (a script or template named after a kind makes
+	// that kind); AudioTrack when no row is chosen
 	TypeWanted type_wanted () const;
+	// how many to add, and the name they are numbered from
 	int count () const;
 	std::string name_template () const;
 	/* True while the name is the kind's own default name. */
@@ -54,6 +59,7 @@ public:
 	/* Empty for a built-in kind; "urn:velmor:" followed by the script's file
 	 * path for a route set-up script. */
 	std::string get_template_path () const;
+	// where in the order the new routes go (Last when unset)
 	InsertAt insert_at () const;
 	VELMOR::TrackMode mode () const { return VELMOR::Normal; }
 	/* The chosen number of audio channels ("Mono" 1, "Stereo" 2; 0 when the
@@ -69,6 +75,7 @@ public:
 	/* the group the new routes join: none for "No Group" (or without a session) */
 	VELMOR::RouteGroup* route_group () const;
 
+	// the kind's row name ("Audio Tracks", "MIDI Busses" ...)
 	static std::string type_wanted_to_localized_string (TypeWanted);
 	/* what a kind makes and what may be chosen for it */
 	static std::string description (TypeWanted);
@@ -110,9 +117,12 @@ public:
 	Gtk::TextView& description_view () { return _description; }
 	Gtk::CheckButton& show_on_cue_page_button () { return _show_on_cue_page; }
 	RouteGroupDialog* new_group_dialog () const { return _group_dialog; }
+	// OK with a usable name adds the new group to the session and chooses it;
+	// any other answer drops the group and chooses "No Group"
 	void new_group_dialog_finished (int response, RouteGroupDialog*);
 
 protected:
+	// each showing: the groups listed anew, the session's last kind chosen
 	void on_show () override;
 	/* remembers the choices (the options and the session's last kind); the
 	 * answer itself goes to whoever listens to the response signal */
@@ -138,7 +148,10 @@ private:
 	Gtk::Label _group_label;
 	Gtk::ComboBoxText _route_group;
 	Gtk::TextView _description;
+	// the "New Group..." dialog while it is open (owned; the group joins the
+	// session only when confirmed)
 	RouteGroupDialog* _group_dialog;
+	// set while the group chooser is refilled (its changes do nothing)
 	bool _refilling_groups;
 
 	bool _name_edited_by_user;
@@ -157,11 +170,16 @@ private:
 	void script_selected (LuaScriptInfo const&);
 	void template_selected (VELMOR::TemplateInfo const&);
 
+	// another row: a script's or template's settings preset, or the kind's
+	// defaults (name, channels, instrument)
 	void type_changed ();
 	void name_changed ();
 	void instrument_changed ();
 	void set_default_name (std::string const&);
+	// "New Group...", "No Group" and the session's groups
 	void refill_route_groups ();
 	void group_changed ();
+	// the kind the session last added (kept in its extra XML); nothing while the
+	// interactive set-up script leads the list
 	void restore_last_kind ();
 };

@@ -17,6 +17,7 @@ namespace VELMOR {
 class UserBundle;
 }
 
+// Run modally by the bundle manager's New and Edit buttons; GUI thread only.
 class BundleEditor : public VelmorDialog
 {
 public:
@@ -27,6 +28,7 @@ public:
 	Gtk::ComboBoxText& direction_chooser () { return _input_or_output; }
 
 protected:
+	// the window sized to the grid (within a share of the monitor)
 	void on_show () override;
 	void on_map () override;
 
@@ -36,6 +38,8 @@ private:
 	Gtk::Entry _name;
 	Gtk::ComboBoxText _input_or_output;
 
+	// the name and direction go to the bundle as they are edited
 	void name_changed ();
+	// the direction changed: every channel's ports are dropped first
 	void input_or_output_changed ();
 };

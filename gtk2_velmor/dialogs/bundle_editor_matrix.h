@@ -16,8 +16,10 @@ class PortGroup;
 class BundleEditorMatrix : public PortMatrix
 {
 public:
+	// Owned by the bundle editor; GUI thread only. Changes go to the bundle at once.
 	BundleEditorMatrix (Gtk::Window*, VELMOR::Session*, std::shared_ptr<VELMOR::Bundle>);
 
+	// associates (or not) the other side's channel's ports with the edited channel
 	void set_state (PortMatrixChannel c[2], bool) override;
 	PortMatrixNode::State get_state (PortMatrixChannel c[2]) const override;
 	bool list_is_global (int axis) const override { return axis == OTHER; }
@@ -28,6 +30,7 @@ public:
 	void remove_channel (PortMatrixChannel) override;
 	bool can_rename_channels (std::shared_ptr<VELMOR::Bundle>) const override;
 	bool can_add_port (std::shared_ptr<VELMOR::Bundle>, VELMOR::DataType) const override { return true; }
+	// asks for the name (ask_name, or a modal NameChannelDialog); add_channel likewise
 	void rename_channel (PortMatrixChannel) override;
 	std::string disassociation_verb () const override;
 
@@ -37,6 +40,7 @@ public:
 	std::function<bool (std::string&)> ask_name;
 
 private:
+	// the grid's axes: the ports and bundles to choose from, the edited bundle
 	enum { OTHER = 0, OURS = 1 };
 
 	std::shared_ptr<PortGroup> _port_group;

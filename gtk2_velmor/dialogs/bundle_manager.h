@@ -17,11 +17,14 @@
 
 #include "config/velmor_dialog.h"
 
+// Made by the main window's window manager (only while a session is loaded);
+// GUI thread only. Bundle changes reach it through the GUI loop.
 class BundleManager : public VelmorDialog
 {
 public:
 	BundleManager (VELMOR::Session*);
 
+	// a row for a user bundle (other bundles are not listed), following its name
 	void add_bundle (std::shared_ptr<VELMOR::Bundle>);
 
 	/* for tests: the list, and the editor that the buttons run (by default
@@ -32,14 +35,17 @@ public:
 	Gtk::Button& new_button () { return *new_button_; }
 	std::function<void (std::shared_ptr<VELMOR::UserBundle>)> run_editor;
 
+	// a new bundle ("Bundle", one audio channel) added to the session, then edited
 	void new_clicked ();
 	void edit_clicked ();
+	// the selected bundle leaves the session (no question, no undo step)
 	void delete_clicked ();
 
 private:
 	void set_button_sensitivity ();
 	void row_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 	void bundle_changed (VELMOR::Bundle::Change, std::weak_ptr<VELMOR::UserBundle>);
+	// run_editor when set, else a modal bundle editor
 	void edit (std::shared_ptr<VELMOR::UserBundle>);
 
 	struct ModelColumns : public Gtk::TreeModel::ColumnRecord {

@@ -10,6 +10,7 @@
 
 namespace VelmorCanvas {
 
+// Owned by its parent item (or canvas), as every canvas item; GUI thread only.
 class Icon : public Rectangle
 {
 public:
@@ -17,9 +18,11 @@ public:
 	Icon (Item* parent, VelmorWidgets::VelmorIcon::Icon);
 	~Icon () override;
 
+	// another icon, redrawn
 	void set_icon (VelmorWidgets::VelmorIcon::Icon);
 	VelmorWidgets::VelmorIcon::Icon icon () const { return _icon; }
 
+	// the whole icon, sized to the rectangle (pixels), in the outline colour
 	void render (Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
 
 private:

@@ -28,6 +28,7 @@ class Container;
 
 class VelmorDialog;
 
+// Made and owned by the preferences window's appearance page.
 class ColorThemeManager : public OptionEditorMiniPage
 {
 public:
@@ -39,10 +40,16 @@ public:
 	void set_state_from_config () override {}
 	Gtk::Widget& tip_widget () override { return reset_button; }
 
+	// the store's colours changed: palette, aliases and modifiers rebuilt
 	void colors_changed ();
+	// "Restore Defaults": the user's copy of the theme is moved aside (to the
+	// first free of ".old", ".old.1" ...) and the installed theme reloaded
 	void reset_canvas_colors ();
+	// another theme chosen: its file becomes the option store's colour file (the
+	// user's alias changes are dropped)
 	void on_color_theme_changed ();
 
+	// the palette, aliases and modifiers views rebuilt from the option store
 	void setup_palette ();
 	void setup_aliases ();
 	void setup_modifiers ();
@@ -52,15 +59,20 @@ public:
 	void palette_canvas_allocated (Gtk::Allocation&, VelmorCanvas::Container*, VelmorCanvas::Canvas*, sigc::slot<bool, GdkEvent*, std::string>);
 	void palette_size_request (Gtk::Requisition*);
 
+	// a click on a palette swatch edits that colour
 	bool palette_event (GdkEvent*, std::string name);
+	// the colour dialog on a palette colour; its answer sets the colour (RGBA)
 	void edit_palette_color (std::string name);
 	void palette_color_response (int response, std::string name);
 
 	bool alias_button_press_event (GdkEventButton*);
+	// a small palette window for one alias: a click points the alias at that
+	// colour at once, Cancel points it back at the old one
 	void choose_color_from_palette (std::string const& alias);
 	bool alias_palette_event (GdkEvent*, std::string color_name, std::string alias);
 	void alias_palette_response (int response, std::string alias, std::string old_color_name);
 
+	// a modifier's slider: its alpha, 0 to 1
 	void modifier_edited (Gtk::Range*, std::string name);
 
 	/* what "Restore Defaults" did with the user's own copy of the theme: the
@@ -122,6 +134,7 @@ private:
 	Gtk::ColorSelectionDialog color_dialog;
 	sigc::connection color_dialog_connection;
 
+	// the alias's palette window while it is open (owned; null otherwise)
 	VelmorDialog* palette_window;
 	sigc::connection palette_window_connection;
 
@@ -129,6 +142,7 @@ private:
 	Glib::RefPtr<Gtk::TreeStore> color_theme_list;
 	Gtk::Label color_theme_label;
 	Gtk::ComboBox color_theme_dropdown;
+	// more than one theme is installed: the chooser row shows
 	bool _has_theme_row;
 
 	std::string _last_backup;

@@ -8,6 +8,7 @@
 
 #include "config/velmor_dialog.h"
 
+// Made by the about box on first use and owned by it.
 class ConfigInfoDialog : public VelmorDialog
 {
 public:

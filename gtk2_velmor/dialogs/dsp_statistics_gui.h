@@ -15,6 +15,7 @@
 
 #include "velmor/session/session_handle.h"
 
+// Owned by the performance meters window (which starts and stops it); GUI thread only.
 class DspStatisticsGUI : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -23,8 +24,10 @@ public:
 	DspStatisticsGUI ();
 	~DspStatisticsGUI () override;
 
+	// reads now and then once a second; stop ends that
 	void start_updating ();
 	void stop_updating ();
+	// one read of the engine's and session's figures into the lines
 	void update ();
 	bool updating () const { return _update_connection.connected (); }
 
@@ -38,17 +41,23 @@ public:
 	Gtk::Button& reset_button () { return _reset_button; }
 
 protected:
+	// keys go to the main window's bindings
 	bool on_key_press_event (GdkEventKey*) override;
 
 private:
 	Gtk::Table _table;
+	// "<n> samples / <t> msecs": the engine's period
 	Gtk::Label _buffer_size_label;
 	Gtk::Label _value_labels[N_Rows];
 	Gtk::Button _reset_button;
 	Gtk::Label _info_label;
 	sigc::connection _update_connection;
 
+	// the engine's and session's performance meters start afresh
 	void reset_button_clicked ();
+	// a line's worst case, with its average (also as a share of the period) and
+	// deviation in the tooltip; microseconds throughout
 	void show_figure (Row, int64_t v_us, double mean_us, double stddev_us, double period_us);
+	// a line without figures (a text instead, no tooltip)
 	void show_none (Row, std::string const& text);
 };

@@ -7,12 +7,14 @@
 
 class DspStatisticsGUI;
 
+// Made by the main window on first use; GUI thread only.
 class DspStatisticsWindow : public VelmorWindow
 {
 public:
 	DspStatisticsWindow ();
 	~DspStatisticsWindow () override;
 
+	// the panel follows the session
 	void set_session (VELMOR::Session*) override;
 
 	DspStatisticsGUI& gui () { return *_ui; }
@@ -22,5 +24,6 @@ protected:
 	void on_hide () override;
 
 private:
+	// owned
 	DspStatisticsGUI* _ui;
 };

@@ -20,6 +20,7 @@
 
 class PublicEditor;
 
+// Made by the main window's duplicate command and kept for reuse; GUI thread only.
 class DuplicateRouteDialog : public VelmorDialog
 {
 public:
@@ -48,6 +49,7 @@ public:
 	Gtk::RadioButton& share_playlists_button () { return _share_playlists; }
 
 protected:
+	// OK makes the copies (duplicate), after the dialog's own handling of the answer
 	void on_response (int) override;
 	/* one copy of the route whose state is given, at `order` (none: empty) */
 	virtual VELMOR::RouteList make_copy (XMLNode& state, VELMOR::PresentationInfo::order_t order);

@@ -28,6 +28,8 @@ namespace VELMOR {
 class AudioBackend;
 }
 
+// Owned by the engine dialog (a member); its widgets are packed into the
+// dialog's table.
 class EngineAdvancedPanel
 {
 public:
@@ -35,6 +37,7 @@ public:
 	 * configuration lets it be resized) */
 	EngineAdvancedPanel (Gtk::Window& dialog);
 
+	// the hardware latencies shown, samples; set_latencies shows others
 	uint32_t input_latency () const;
 	uint32_t output_latency () const;
 	void set_latencies (double input, double output);
@@ -60,6 +63,7 @@ public:
 	void update_sensitivity (VELMOR::AudioBackend&, bool running);
 	void update_calibration (VELMOR::AudioBackend&);
 
+	// The choices, public so that the dialog connects and blocks their signals.
 	Gtk::ComboBoxText monitor_model_combo;
 	Gtk::Adjustment input_latency_adjustment;
 	Gtk::SpinButton input_latency_spin;

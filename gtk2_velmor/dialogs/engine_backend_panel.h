@@ -23,6 +23,8 @@ class AudioBackend;
 
 class EngineControl;
 
+// Owned by the engine dialog (a member); its widgets are packed into the
+// dialog's table.
 class EngineBackendPanel
 {
 public:
@@ -50,6 +52,7 @@ public:
 	void update_sensitivity (VELMOR::AudioBackend&, bool running);
 	void update_control_app (VELMOR::AudioBackend&);
 
+	// The choices, public so that the dialog connects their signals.
 	Gtk::ComboBoxText backend_combo;
 	Gtk::Label engine_status;
 	VelmorWidgets::VelmorButton use_buffered_io_button;

@@ -24,6 +24,8 @@ class AudioBackend;
 class Session;
 }
 
+// Owned by the engine dialog (a member); its widgets are packed into the
+// dialog's table.
 class EngineDevicePanel
 {
 public:
@@ -44,6 +46,7 @@ public:
 	std::string device_name () const { return device_combo.get_active_text (); }
 	std::string input_device_name () const { return input_device_combo.get_active_text (); }
 	std::string output_device_name () const { return output_device_combo.get_active_text (); }
+	// Hz; the buffer size in samples
 	float rate () const;
 	uint32_t buffer_size () const;
 	uint32_t nperiods () const;
@@ -89,6 +92,7 @@ public:
 	 * periods; the devices and the driver unless the dialog runs the engine */
 	void update_sensitivity (VELMOR::AudioBackend&, bool running, bool have_control, bool rate_choosable);
 
+	// The choices, public so that the dialog connects and blocks their signals.
 	Gtk::ComboBoxText driver_combo;
 	Gtk::ComboBoxText device_combo;
 	Gtk::ComboBoxText input_device_combo;

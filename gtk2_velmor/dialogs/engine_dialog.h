@@ -44,12 +44,17 @@ class AudioBackend;
 class AudioEngine;
 }
 
+// Made once by the main window at start-up and kept; GUI thread only. The
+// engine's running, stopped and device-list signals reach it through the GUI
+// loop.
 class EngineControl : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:
 	EngineControl ();
 	~EngineControl () override;
 
+	// the saved engine states (set_state also applies the first one that fits an
+	// available backend and pushes it; false when none could)
 	XMLNode& get_state () const;
 	bool set_state (XMLNode const&);
 
@@ -59,11 +64,17 @@ public:
 	static std::shared_ptr<VELMOR::AudioBackend> backend ();
 	static bool engine_is_running ();
 
+	// a session's rate (Hz): a running engine at another rate is stopped
 	void set_desired_sample_rate (uint32_t);
 	uint32_t desired_sample_rate_value () const { return desired_sample_rate; }
 
+	// applies the displayed settings to the backend, stopping and restarting a
+	// running engine when a change needs it (and starting it with start): 0 done,
+	// 1 a setting was refused, -1 the engine did not start
 	int push_state_to_backend (bool start);
+	// push_state_to_backend (true) with the reason told in a message on failure
 	bool start_engine ();
+	// (for_latency: the stop a latency measurement makes); true when it stopped
 	bool stop_engine (bool for_latency = false);
 
 	typedef ::MidiDeviceSetting MidiDeviceSetting;
@@ -103,6 +114,8 @@ public:
 	VelmorWidgets::VelmorButton start_stop_button;
 	Gtk::Button connect_disconnect_button;
 
+	// The choices' changed handlers: each fills the dependent lists again (not
+	// while the dialog itself fills them).
 	void backend_changed ();
 	void driver_changed ();
 	void device_changed ();
@@ -115,7 +128,11 @@ public:
 	void latency_changed ();
 	void midi_option_changed ();
 
+	// stops a running engine or starts one; the dialog then answers RESPONSE_OK
+	// (RESPONSE_ACCEPT after a failed start)
 	void start_stop_button_clicked ();
+	// stops a running engine, else starts one (hiding the dialog first while no
+	// session is loaded)
 	void connect_disconnect_click ();
 	void update_devices_button_clicked ();
 
@@ -133,10 +150,13 @@ public:
 protected:
 	void on_show () override;
 	void on_map () override;
+	// closing ends a running latency measurement
 	bool on_delete_event (GdkEventAny*) override;
 	void on_response (int) override;
 
 private:
+	// holds back the choices' changed signals for its lifetime (the reason is
+	// for reading only)
 	struct SignalBlocker {
 		SignalBlocker (EngineControl& e, std::string const& reason) : ec (e), _reason (reason) { ec.block_changed_signals (); }
 		~SignalBlocker () { ec.unblock_changed_signals (); }
@@ -144,6 +164,7 @@ private:
 		std::string _reason;
 	};
 
+	// raises a counter for its lifetime and puts the old value back
 	struct CounterGuard {
 		CounterGuard (int32_t& c) : counter (c), was (c) { ++counter; }
 		~CounterGuard () { counter = was; }
@@ -162,14 +183,19 @@ private:
 	EngineLatencyPanel _latency_panel;
 	EngineMidiPanel _midi_panel;
 
+	// the dialog runs the backend (false: it only joins a server running outside)
 	bool have_control;
+	// above 0 while the dialog fills its widgets itself (the changed handlers do
+	// nothing then); ignore_device_changes likewise for the engine's device list
 	int32_t ignore_changes;
 	int32_t ignore_device_changes;
 	int32_t block_signals;
 	bool started_at_least_once;
 	bool queue_device_changed;
+	// Hz; 0: none asked for
 	uint32_t desired_sample_rate;
 
+	// the remembered settings (get_state and set_state read and write them)
 	EngineStates states;
 
 	sigc::connection backend_combo_connection, driver_combo_connection, sample_rate_combo_connection,
@@ -181,6 +207,7 @@ private:
 	ZELT::ScopedConnectionList stopped_connection;
 	ZELT::ScopedConnection devicelist_connection;
 
+	// the settings page's table laid out anew for the chosen backend
 	void build_notebook ();
 	void build_full_control_notebook ();
 	void build_no_control_notebook ();
@@ -192,6 +219,7 @@ private:
 	void unblock_changed_signals ();
 	/* the connections of the choices' changed signals that a SignalBlocker holds back */
 	std::vector<sigc::connection*> changed_signal_connections ();
+	// shows the MIDI devices page
 	void configure_midi_devices ();
 	void on_switch_page (GtkNotebookPage*, guint page_num);
 
@@ -204,10 +232,17 @@ private:
 	/* the device section's rates, buffer sizes and periods for the chosen devices */
 	void list_rates ();
 
+	// the first available backend, with its defaults
 	void set_default_state ();
+	// the backend, devices and values of a saved state into the widgets; false
+	// when its backend cannot be set
 	bool set_current_state (State const&);
 	bool set_state_for_backend (std::string const&);
+	// the saved rate, buffer, latencies and MIDI settings of the displayed
+	// backend and device (none: zero latencies); not while the engine runs
 	void maybe_display_saved_state ();
+	// the displayed settings into a state; save_state adds (or for a joined
+	// server, refreshes) the state of the displayed settings and gives it
 	void store_state (State);
 	State save_state ();
 

@@ -17,6 +17,8 @@
 
 class EngineControl;
 
+// A page of the engine dialog, owned by it; GUI thread only. While measuring
+// it polls the engine's detector every 100 ms.
 class EngineLatencyPanel : public Gtk::VBox
 {
 public:
@@ -31,14 +33,23 @@ public:
 	void forget_midi_device () { _measure_midi.reset (); }
 
 	/* The page is shown: starts the engine for measuring and lists its channels. */
+	// (the engine is stopped and restarted for measuring, the hardware latencies
+	// pushed as zero)
 	void prepare ();
 
+	// "Measure" starts a measurement between the chosen ports, "Cancel" ends it
 	void button_clicked ();
+	// the measured systemic latency, half the round trip minus the engine's own
+	// delay (samples), becomes the input and output latency (of the MIDI device,
+	// or the audio settings, saved with the state)
 	void use_button_clicked ();
+	// ends the measurement and goes back to the settings page
 	void back_button_clicked ();
 	void end_detection ();
 	bool running () const { return _running; }
 	bool results_available () const { return _have_results; }
+	// the detector's reading shown; false (the poll ends) once a solid result or
+	// a lost engine ends the measurement
 	bool check_audio_measurement ();
 	bool check_midi_measurement ();
 
@@ -67,10 +78,14 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _output_channel_list;
 	Glib::RefPtr<Gtk::ListStore> _input_channel_list;
 
+	// the MIDI device measured (null: the audio channels)
 	MidiDeviceSettings _measure_midi;
+	// a solid result is there to use; _running: a measurement runs
 	bool _have_results;
 	bool _running;
+	// the engine ran before the page stopped it for measuring
 	bool _engine_was_running;
+	// the 100 ms poll of the detector
 	sigc::connection _timeout;
 	sigc::connection _back_connection;
 

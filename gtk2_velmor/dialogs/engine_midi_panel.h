@@ -29,11 +29,13 @@ struct MidiDeviceSetting {
 		: name (n), enabled (en), input_latency (inl), output_latency (oul) {}
 	std::string name;
 	bool enabled;
+	// systemic latencies, samples
 	uint32_t input_latency;
 	uint32_t output_latency;
 };
 typedef std::shared_ptr<MidiDeviceSetting> MidiDeviceSettings;
 
+// A page of the engine dialog, owned by it; GUI thread only.
 class EngineMidiPanel : public Gtk::VBox
 {
 public:
@@ -61,8 +63,11 @@ private:
 	EngineControl& _dialog;
 	Gtk::Table _device_table;
 	std::vector<MidiDeviceSettings> _devices;
+	// the backend lets MIDI latencies be set (only then are its own values read)
 	bool _latency_settable;
 
+	// a device switched on or off, or its latency changed (the backend follows
+	// a latency while the engine runs and the device is on)
 	void device_enabled_toggled (VelmorWidgets::VelmorButton*, MidiDeviceSettings);
 	void latency_adjustment_changed (Gtk::Adjustment*, MidiDeviceSettings, bool for_input);
 	void clear_table ();

@@ -14,17 +14,20 @@
 
 class XMLNode;
 
+// One remembered set-up; shared (State) between the list and the dialog.
 struct EngineState {
 	std::string backend;
 	std::string driver;
 	std::string device;
 	std::string input_device;
 	std::string output_device;
+	// Hz; the buffer size and the latencies in samples
 	float sample_rate = 48000;
 	uint32_t buffer_size = 1024;
 	uint32_t n_periods = 0;
 	uint32_t input_latency = 0;
 	uint32_t output_latency = 0;
+	// the state the engine runs (or last ran) with
 	bool active = false;
 	bool use_buffered_io = false;
 	std::string midi_option;
@@ -36,6 +39,7 @@ struct EngineState {
 	int64_t lru = 0;
 };
 
+// Owned by the engine dialog; GUI thread only.
 class EngineStates
 {
 public:

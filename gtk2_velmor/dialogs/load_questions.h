@@ -16,6 +16,8 @@
 
 #include "dialogs/missing_file_dialog.h"
 
+// Run modally by the main window when the engine asks, while a session
+// loads, which of several files is meant.
 class AmbiguousFileDialog : public VelmorDialog
 {
 public:
@@ -29,14 +31,17 @@ public:
 	bool rb_button_press (GdkEventButton*);
 
 private:
+	// one per candidate, in the order given (managed by the dialog)
 	std::vector<Gtk::RadioButton*> _buttons;
 };
 
+// The "Save As" questions; run modally by the main window.
 class SaveAsDialog : public VelmorDialog
 {
 public:
 	SaveAsDialog ();
 
+	// the folder the copy goes into, and the copy's name
 	std::string new_parent_folder () const;
 	std::string new_name () const;
 	void set_name (std::string const&);
@@ -48,6 +53,7 @@ public:
 	Gtk::Entry& name_entry () { return new_name_entry; }
 	Gtk::FileChooserButton& folder () { return new_parent_folder_selector; }
 	Gtk::CheckButton& empty_button () { return no_include_media; }
+	// OK needs a legal name that no folder in the chosen one has yet
 	bool ok_sensitive () const;
 
 private:
@@ -59,6 +65,7 @@ private:
 	Gtk::CheckButton no_include_media;
 	Gtk::Button* ok_button;
 
+	// OK follows the name and folder as they change
 	void name_entry_changed ();
 	void clear_name ();
 };

@@ -18,9 +18,11 @@ namespace VELMOR {
 class Session;
 }
 
+// Run modally by the main window when the engine asks during a load (GUI thread).
 class MissingFileDialog : public VelmorDialog
 {
 public:
+	// path: the file as the session names it; type: which search path a folder joins
 	MissingFileDialog (Gtk::Window* parent, VELMOR::Session*, std::string const& path, VELMOR::DataType type);
 
 	/* After "Done": 0 to look again (the chosen folder was added to the
@@ -46,6 +48,7 @@ public:
 private:
 	VELMOR::Session* _session;
 	VELMOR::DataType data_type;
+	// the session names the file by an absolute path
 	bool path_is_absolute;
 
 	Gtk::FileChooserButton chooser;

@@ -16,6 +16,7 @@
 class MissingFileSourceDialog : public VelmorDialog
 {
 public:
+	// files: the missing sources' names; the type says audio or MIDI in the text
 	MissingFileSourceDialog (Gtk::Window& parent, VELMOR::Session*, std::list<std::string> const& files, VELMOR::DataType);
 
 	Gtk::Label const& text () const { return _text; }

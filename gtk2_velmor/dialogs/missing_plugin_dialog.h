@@ -15,6 +15,8 @@
 class MissingPluginDialog : public VelmorDialog
 {
 public:
+	// plugins: the names to list; cache_valid: the plug-in index exists (then
+	// only OK is offered)
 	MissingPluginDialog (Gtk::Window& parent, VELMOR::Session*, std::list<std::string> const& plugins, bool cache_valid);
 
 	Gtk::Label const& text () const { return _text; }

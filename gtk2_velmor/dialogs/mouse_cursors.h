@@ -30,6 +30,8 @@ public:
 	MouseCursors ();
 	~MouseCursors ();
 
+	// drops every cursor and makes them again from the named set (its hot spots
+	// file read first); the names of stock stand-ins go into fallbacks
 	void set_cursor_set (std::string const& name);
 	std::string const& cursor_set_name () const { return _cursor_set_name; }
 
@@ -56,6 +58,7 @@ public:
 	 * missing (empty when the set is whole) */
 	std::vector<std::string> const& fallbacks () const { return _fallbacks; }
 
+	// The cursors, owned by the set and made again (other pointers) on a reload.
 	Gdk::Cursor* cross_hair;
 	Gdk::Cursor* scissors;
 	Gdk::Cursor* slip_contents;
@@ -95,19 +98,28 @@ public:
 	Gdk::Cursor* expand_up_down;
 
 private:
+	// every cursor made, for from_gdk_cursor
 	std::vector<Gdk::Cursor*> _cursor_list;
 	std::string _cursor_set_name;
 	std::vector<std::string> _fallbacks;
+	// the shared set's reload on a change of the "icon-set" option
 	sigc::connection _option_connection;
+	// the panes whose dividers are dressed (each leaves the list when it goes)
 	std::vector<GtkPaned*> _panes;
 
+	// the divider's window of a realized, sensitive pane gets the expand cursor
 	void dress (GtkPaned*) const;
 	static void pane_gone (gpointer self, GObject* pane);
 
+	// the marker cursor (made once, never shown)
 	static Gdk::Cursor* _invalid;
 
+	// the image `name` of the set with its hot spot (the hotspots file wins over
+	// the one given, kept inside the image), else the stock fallback
 	Gdk::Cursor* make_cursor (char const* name, int hotspot_x, int hotspot_y, Gdk::CursorType fallback);
+	// a stock cursor kept in the cursor list (owned)
 	Gdk::Cursor* stock (Gdk::CursorType);
+	// deletes every cursor of the set
 	void drop_all ();
 	static void create_invalid ();
 };

@@ -17,9 +17,12 @@ class Bundle;
 class NameChannelDialog : public VelmorDialog
 {
 public:
+	// "Add Channel" with an empty name; the other form renames channel `channel`
+	// (0-based) of the bundle, starting from its name
 	NameChannelDialog ();
 	NameChannelDialog (std::shared_ptr<VELMOR::Bundle>, uint32_t channel);
 
+	// the name as typed
 	std::string get_name () const;
 	Gtk::Entry& name_entry () { return _name; }
 

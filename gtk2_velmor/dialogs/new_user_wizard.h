@@ -11,6 +11,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Made with new by the start-up sequence on a first run, which listens to its
+// response signal and deletes it; GUI thread only.
 class NewUserWizard : public VelmorDialog
 {
 public:
@@ -28,9 +30,11 @@ public:
 
 	Gtk::FileChooserButton& session_folder_chooser () { return default_dir_chooser; }
 	Gtk::FileChooserButton& sample_library_chooser () { return clip_lib_chooser; }
+	// a folder was chosen (the configuration needs saving)
 	bool config_modified () const { return config_modified_flag; }
 
 protected:
+	// closing answers CLOSE through the response signal
 	bool on_delete_event (GdkEventAny*) override;
 
 private:

@@ -24,6 +24,8 @@ class Playlist;
 }
 class RouteUI;
 
+// Made by a track view's playlist commands and kept (hidden) for reuse; GUI
+// thread only. It hides itself when the track goes.
 class PlaylistSelector : public VelmorDialog
 {
 public:
@@ -36,12 +38,17 @@ public:
 
 	PlaylistSelector ();
 	/* points the dialog at a track's controls and a mode, and lists */
+	// (the view must outlive the dialog's use of it)
 	void prepare (RouteUI*, plMode);
 	/* the track's playlists (plSelect), or every playlist of its data type by
 	 * home track and those of no track under "Imported"; the one in use selected */
 	void redisplay ();
 	/* the playlists listed, in the dialog's order */
 	std::vector<std::shared_ptr<VELMOR::Playlist>> const& listed () const { return _listed; }
+	// what picking a row does: in the plain mode the tracks of the scope switch
+	// to the matching playlist; copy, share and steal change this track alone,
+	// as one undo step (none when nothing changed). A playlist of another data
+	// type is ignored.
 	void choose (std::shared_ptr<VELMOR::Playlist>);
 	Gtk::RadioButton& scope_rec_armed () { return _rec_armed; }
 	Gtk::RadioButton& scope_all () { return _all; }
@@ -50,12 +57,14 @@ public:
 	/* new (copy: copied) playlists for the tracks of the scope */
 	void new_playlists (bool copy);
 
+	// playlists without a group first, then by id
 	static bool order (std::shared_ptr<VELMOR::Playlist> const&, std::shared_ptr<VELMOR::Playlist> const&);
 
 	Glib::RefPtr<Gtk::TreeStore> model () { return _model; }
 	Gtk::TreeView& tree () { return _view_list; }
 
 protected:
+	// up and down move in the list; other keys go to the main window's bindings
 	bool on_key_press_event (GdkEventKey*) override;
 
 private:
@@ -76,6 +85,7 @@ private:
 	Glib::RefPtr<Gtk::TreeStore> _model;
 	Gtk::HBox* _scope_row;
 	Gtk::HBox* _button_row;
+	// set while the list is refilled: the selection chooses nothing
 	bool _ignore;
 	ZELT::ScopedConnectionList _track_connections;
 	ZELT::ScopedConnectionList _playlist_connections;

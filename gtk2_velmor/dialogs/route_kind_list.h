@@ -11,11 +11,13 @@
 #include <gtkmm/liststore.h>
 #include <gtkmm/treeview.h>
 
+// Owned by the add-tracks dialog (a member).
 class RouteKindList : public Gtk::TreeView
 {
 public:
 	RouteKindList ();
 
+	// a row at the end (prepend: at the top)
 	void append_text (std::string const& name, std::string const& modified_with = std::string ());
 	void prepend_text (std::string const& name, std::string const& modified_with = std::string ());
 	/* takes away the row at `row` (nothing for a row that is not there) */
@@ -26,6 +28,7 @@ public:
 	void set_active (int row);
 	/* the chosen row, or -1 */
 	int get_active_row_number () const;
+	// the chosen row's name (empty when none); text gives any row's
 	std::string get_active_text () const;
 	std::string text (int row) const;
 
@@ -45,6 +48,7 @@ private:
 	Columns _columns;
 	Glib::RefPtr<Gtk::ListStore> _store;
 	sigc::signal<void> _changed;
+	// the row chosen when changed last fired: a selection that stays there is no change
 	int _last;
 
 	void selection_changed ();

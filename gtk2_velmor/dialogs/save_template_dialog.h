@@ -12,6 +12,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Made with new by the session and route "save as template" commands; the
+// response handler deletes it (at idle).
 class SaveTemplateDialog : public VelmorDialog
 {
 public:

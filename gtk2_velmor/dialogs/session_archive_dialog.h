@@ -16,6 +16,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Run modally by the main window's archive command; the engine writes the
+// archive while the dialog shows its progress.
 class SessionArchiveDialog : public VelmorDialog, public ProgressReporter
 {
 public:
@@ -25,13 +27,16 @@ public:
 	void set_target_folder (std::string const&);
 	std::string name () const;
 	void set_name (std::string const&);
+	// only the sources the session's playlists use go into the archive
 	bool only_used_sources () const;
 	void set_only_used_sources (bool);
 	VELMOR::Session::ArchiveEncode encode_option () const;
 	void set_encode_option (VELMOR::Session::ArchiveEncode);
+	// -1 none, 0 fast, 6 good
 	int compression_level () const;
 	void set_compression_level (int);
 
+	// OK is possible with a name whose archive does not exist yet in the folder
 	void name_entry_changed ();
 
 	/* the progress reports of the engine */
@@ -42,6 +47,7 @@ public:
 	Gtk::ProgressBar& bar () { return progress_bar; }
 
 protected:
+	// any answer but OK cancels a running archive
 	void on_response (int) override;
 
 private:

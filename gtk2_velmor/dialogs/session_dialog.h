@@ -31,6 +31,9 @@
 
 #include "config/velmor_dialog.h"
 
+// Made with new by the start-up sequence and the main window's New, Open and
+// Recent commands, which read the answer and delete it; GUI thread only. The
+// demo download runs a nested main loop on the dialog.
 class SessionDialog : public VelmorDialog
 {
 public:
@@ -40,20 +43,33 @@ public:
 		Open
 	};
 
+	// template_name: a template chosen beforehand (it overrides the list);
+	// cancel_not_quit: the cancel button reads "Cancel" rather than "Quit"
 	SessionDialog (DialogTab initial_tab, std::string const& session_name, std::string const& session_path,
 	               std::string const& template_name, bool cancel_not_quit);
 	~SessionDialog () override;
 
+	// the new name emptied and the recent list unselected
 	void clear_name ();
 
+	// by the page shown: the new name (should_be_new set), the recent row's name,
+	// the chosen file's path or the demo's name; empty when nothing is chosen
 	std::string session_name (bool& should_be_new);
+	// the folder the session lives in (for a new one: the chosen folder plus the
+	// name made safe for a path); empty when nothing is chosen
 	std::string session_folder ();
+	// a template row is selected; its path (or "urn:velmor:<script>" for a
+	// script template) is session_template_name
 	bool use_session_template () const;
 	std::string session_template_name () const;
+	// the master bus's channels the chosen template asks for (2 without one)
 	int master_channel_count ();
+	// audio time or beat time, as the selector says
 	Temporal::TimeDomain session_domain () const;
 	bool new_name_was_edited () const { return _new_name_was_edited; }
 
+	// runs a template script's description in a locked-down interpreter and
+	// gives its master bus channel count; -1 when it has none or fails
 	static int meta_master_bus_profile (std::string script_path);
 
 	/* for tests and the page handlers */
@@ -67,12 +83,20 @@ public:
 	Gtk::CheckButton& safe_mode () { return safe_mode_check; }
 	Gtk::Widget* open_widget () { return open_button; }
 	bool open_sensitive () const;
+	// the recent list read again (sorted by name); gives the number of sessions listed
 	int redisplay_recent_sessions ();
+	// a chosen file on the Open page: Open is sensitive only for session files,
+	// archives and AAF files
 	void existing_file_selected ();
+	// the selected row's session leaves the recent list (its files stay)
 	void recent_remove_selected ();
+	// deletes the selected template's folder (only inside the user's template
+	// folder, after asking); false when nothing was deleted
 	bool delete_selected_template (bool ask = true);
 	void populate_session_templates ();
 	void tab_page_switched (GtkNotebookPage*, guint);
+	// the typed name scrubbed of characters a session name may not hold; Open
+	// sensitive while it is not empty
 	void new_name_changed ();
 	bool name_edited (GdkEventKey*);
 	bool recent_scroller_visible () const { return recent_scroller.get_visible (); }
@@ -84,11 +108,15 @@ public:
 	Gtk::FileChooserButton& demo_folder () { return demo_folder_chooser; }
 	Gtk::Label& demo_license () { return demo_license_label; }
 	Gtk::Label& demo_author () { return demo_author_label; }
+	// fetches the demo index (once; a message when it fails)
 	void query_demo_sessions ();
+	// downloads (when not cached) and unpacks the chosen demo under the typed
+	// name; false when it cannot (a message says why) or the user cancelled
 	bool deploy_demo_session ();
 	bool demo_downloading () const { return downloading; }
 	void request_download_cancel () { cancel_download = true; }
 	std::string demo_size_text (int row);
+	// the cached archive of the selected demo removed (not while downloading)
 	void delete_demo_archive ();
 	bool cancel_pressed () { return cancel_button_pressed (0); }
 	bool open_pressed () { return open_button_pressed (0); }
@@ -121,6 +149,7 @@ public:
 
 protected:
 	void on_show () override;
+	// during a download the close box cancels it and the dialog closes afterwards
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
@@ -176,7 +205,9 @@ private:
 	Gtk::Button* open_button;
 	Gtk::CheckButton safe_mode_check;
 	DialogTab initial_tab;
+	// a template chosen before the dialog opened (it wins over the list)
 	std::string template_override;
+	// the user typed the new session's name (it is no longer the untitled one)
 	bool _new_name_was_edited;
 	bool have_demo_tab;
 	bool have_news_tab;
@@ -248,6 +279,8 @@ private:
 	Gtk::Label demo_author_label;
 	Gtk::Label demo_license_label;
 	bool demo_name_edited;
+	// a demo download runs (its loop runs on this dialog); cancel_download asks
+	// it to stop, close_after_download closes the dialog once it has
 	bool downloading;
 	bool cancel_download;
 	bool close_after_download;
@@ -260,6 +293,9 @@ private:
 	Gtk::VBox news_page;
 	Gtk::EventBox news_area;
 	std::vector<NewsItem> news_items;
+	// the news item shown, and the pointer's zone over it: -1 the left edge,
+	// 1 the right edge (a click there steps back or on), 0 elsewhere (a click
+	// opens the item's link)
 	unsigned int news_index;
 	int news_hover_zone;
 	bool news_pointer_inside;
@@ -271,14 +307,19 @@ private:
 	std::string news_button_name;
 
 	void setup_new_session_page ();
+	// "Untitled-<date and time>" as the new name, not counted as edited
 	void setup_untitled_session ();
 	void new_name_activated ();
+	// the selected template's description shown below the list
 	void template_row_selected ();
+	// a context click offers deleting the template
 	bool template_button_press (GdkEventButton*);
 	void show_template_context_menu (int button, int time);
 
 	void setup_recent_sessions ();
 	void recent_session_row_selected ();
+	// a double click on a recent session answers RESPONSE_ACCEPT (so does
+	// activating a file on the Open page)
 	void recent_row_activated (Gtk::TreePath const&, Gtk::TreeViewColumn*);
 	void recent_session_sort_changed ();
 	bool recent_button_press (GdkEventButton*);
@@ -297,11 +338,16 @@ private:
 	void demo_name_changed ();
 	void demo_name_activated ();
 	bool demo_license_link (Glib::ustring const&);
+	// while downloading, the page buttons and Open are insensitive
 	void set_downloading (bool);
 	bool download_demo_archive (Gtk::TreeModel::iterator const&, std::string const& archive_path);
 	int unpack_demo_session (std::string const& archive_path, std::string const& session_folder, std::string const& name);
 	void demo_error (std::string const&);
+	// keeps the close box's answer from the owner during a download (the
+	// dialog closes once the download loop has ended)
 	void guard_response (int);
+	// a name with characters sessions may not hold is cleaned after telling the
+	// user (modal); false when it was changed (the entry's handler runs again)
 	bool scrub_typed_name (Gtk::Entry&);
 	void setup_news_page ();
 	Gtk::Widget* setup_announcement ();
@@ -310,6 +356,8 @@ private:
 	void set_news_button_name (std::string const&);
 	bool close_after_download_idle ();
 
+	// cancels a running download, else answers RESPONSE_CANCEL; open answers
+	// RESPONSE_ACCEPT (Primary held: safe mode, without plug-ins)
 	bool cancel_button_pressed (GdkEventButton*);
 	bool open_button_pressed (GdkEventButton*);
 	void disable_plugins_clicked ();

@@ -15,6 +15,7 @@ class VelmorColorButton : public Gtk::ColorButton
 public:
 	VelmorColorButton ();
 
+	// the button's own chooser (owned)
 	VelmorColorDialog& color_picker () { return _color_picker; }
 
 protected:
@@ -22,8 +23,12 @@ protected:
 
 private:
 	VelmorColorDialog _color_picker;
+	// set while on_clicked sets the chooser up, so the colour changes that causes
+	// are no preview
 	bool _opening;
 
+	// a colour passed over in the chooser: the button's colour at once
 	void color_selected ();
+	// the chooser's answer: OK keeps the colour, anything else puts the old one back
 	void finish (int response);
 };

@@ -11,6 +11,7 @@
 
 #include <gtkmm/colorselection.h>
 
+// Held by the colour buttons and the base of the route colour dialog; GUI thread only.
 class VelmorColorDialog : public Gtk::ColorSelectionDialog
 {
 public:
@@ -22,10 +23,13 @@ public:
 	 * reads the selection's current colour */
 	void popup (std::string const& name, uint32_t color, Gtk::Window* parent);
 
+	// the colour given to popup (RGBA), for putting it back on cancel
 	uint32_t initial_color () const { return _initial_color; }
 
 	/* the shared palette: set up once per process, by the first chooser */
 	static void initialize_color_palette ();
+	// the toolkit's palette changed in any chooser: the option follows (and the
+	// toolkit's own hook is called too)
 	static void palette_changed_hook (Glib::RefPtr<Gdk::Screen> const&, Gdk::ArrayHandle_Color const&);
 	static bool palette_initialized () { return _palette_initialized; }
 

@@ -39,6 +39,8 @@ public:
 	void set_rangemode ();
 	void set_regionmode ();
 
+	// analyses now what the editor has selected, as the refresh button does;
+	// the rows and their results are made anew (under the lock)
 	void analyze ();
 	void analyze_data (Gtk::Button*);
 	/* deletes every row's result and empties the list (the caller holds the lock) */
@@ -55,6 +57,7 @@ public:
 		Gtk::TreeModelColumn<std::string> trackname;
 		Gtk::TreeModelColumn<bool> visible;
 		Gtk::TreeModelColumn<Gdk::Color> color;
+		// owned by the row (deleted by clear_tracklist)
 		Gtk::TreeModelColumn<FFTResult*> graph;
 	};
 
@@ -74,14 +77,19 @@ public:
 	Gtk::CheckButton& show_proportional_button () { return _show_proportional_button; }
 
 private:
+	// nothing happens until the next analysis
 	void source_selection_changed (Gtk::RadioButton*);
+	// the display options into the graph, and a redraw
 	void show_minmax_changed ();
 	void show_normalized_changed ();
 	void show_proportional_changed ();
+	// a row's Show box changed: the graph is drawn again (once the list is ready)
 	void track_list_row_changed (Gtk::TreeModel::Path const&, Gtk::TreeModel::iterator const&);
 
+	// buf, mix and gain: work buffers of the graph's window size
 	void analyze_ranges (float* buf, float* mix, float* gain);
 	void analyze_regions (float* buf, float* mix, float* gain);
+	// the row takes the result (and owns it)
 	void add_row (FFTResult*);
 
 	/* the lock and the list outlive the graph, whose destruction empties the list */

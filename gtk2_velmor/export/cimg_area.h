@@ -16,6 +16,7 @@ public:
 
 protected:
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
+	// paints the image (the derived areas may pick another); overlay draws over it
 	virtual void background (cairo_t*, cairo_rectangle_t*);
 	virtual void overlay (cairo_t*, cairo_rectangle_t*) {}
 

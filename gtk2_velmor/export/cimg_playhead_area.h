@@ -10,12 +10,15 @@
 class CimgPlayheadArea : public CimgArea
 {
 public:
+	// range_start and range_width: the audition range's columns in the image
+	// (pixels); highlight shades the range while a playhead shows
 	CimgPlayheadArea (Cairo::RefPtr<Cairo::ImageSurface>, bool highlight, float range_start, float range_width);
 
 	/* 0 .. 1 of the range; -1 hides it. Redraws only the columns it leaves and enters. */
 	void set_playhead (float position);
 	float playhead () const { return _playhead; }
 
+	// a button 1 press inside the range, with its fraction (0 to 1) of the range
 	sigc::signal<void, float> seek_signal;
 
 protected:

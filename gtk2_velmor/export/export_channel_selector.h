@@ -34,6 +34,8 @@ class AudioTrack;
 class Route;
 }
 
+// Made by the export dialog's init_components, owned by the dialog (the
+// manager is shared with it); GUI thread only.
 class ExportChannelSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -42,10 +44,13 @@ public:
 	ExportChannelSelector (VELMOR::Session*, ManagerPtr);
 	~ExportChannelSelector () override;
 
+	// the page shown again from the manager's channel configurations
 	virtual void sync_with_manager () = 0;
 	/* a chosen source has more channels than the file can hold */
 	virtual bool channel_limit_reached () const { return false; }
 
+	// after every change that the warnings and file names depend on (the dialog
+	// updates them)
 	sigc::signal<void> CriticalSelectionChanged;
 
 protected:
@@ -61,6 +66,7 @@ public:
 	PortExportChannelSelector (VELMOR::Session*, ManagerPtr);
 
 	void sync_with_manager () override;
+	// a checked route has more outputs than the file's channel count
 	bool channel_limit_reached () const override;
 
 	/* whether a route of these presentation flags is offered as a source
@@ -116,15 +122,19 @@ public:
 
 		/* shows a configuration (none: nothing); reads it, never writes it */
 		void set_config (VELMOR::ExportChannelConfigPtr);
+		// a row for an output IO (not owned: the route's)
 		void add_route (VELMOR::IO*);
 		void clear_routes () { route_list->clear (); }
+		// adds or removes the channel columns; the configuration follows
 		void set_channel_count (uint32_t channels);
 		uint32_t channel_count () const { return n_channels; }
+		// the most audio outputs of a checked route
 		uint32_t max_route_channel_count () const;
 
 		Glib::RefPtr<Gtk::ListStore> routes () const { return route_list; }
 		RouteCols& columns () { return route_cols; }
 		/* what a click on a row's check box and a choice in a channel cell do */
+		// (both write the configuration and emit CriticalSelectionChanged)
 		void update_toggle_selection (std::string const& path);
 		void update_selection_text (std::string const& path, std::string const& new_text, uint32_t channel);
 
@@ -134,9 +144,12 @@ public:
 		VELMOR::ExportChannelConfigPtr config;
 		RouteCols route_cols;
 		Glib::RefPtr<Gtk::ListStore> route_list;
+		// the columns before the first channel column
 		uint32_t static_columns;
 		uint32_t n_channels;
 
+		// the configuration written from the rows: each file channel takes the
+		// chosen port of every checked route
 		void update_config ();
 	};
 
@@ -159,6 +172,7 @@ private:
 	ChannelTreeView _channel_view;
 
 	void fill_route_list ();
+	// the spinner's count into the view; split: one file per channel
 	void update_channel_count ();
 	void update_split_state ();
 };
@@ -197,6 +211,9 @@ public:
 	Glib::RefPtr<Gtk::ListStore>& route_list;
 
 	/* the selection actions */
+	// checks every audio track (flags bit 0) and MIDI track (bit 1), or every bus,
+	// leaving out muted and hidden ones when those items are ticked; select_none
+	// unchecks all. Each writes the configurations.
 	void select_tracks (int flags);
 	void select_busses ();
 	void select_none ();
@@ -223,10 +240,13 @@ private:
 	VelmorWidgets::VelmorDropdown select_menu;
 	Gtk::CheckMenuItem* exclude_hidden;
 	Gtk::CheckMenuItem* exclude_muted;
+	// set while the page reads the manager, so its own changes write nothing back
 	bool sync_in_progress;
 
 	void fill_list ();
 	void add_track (std::shared_ptr<VELMOR::Route>, bool selected);
+	// one channel configuration per checked route, named after it (tracks
+	// numbered among the tracks in the mixer's order)
 	void update_config ();
 	void sync_with_manager_state ();
 	void track_outputs_selected ();
@@ -237,6 +257,7 @@ private:
 class RegionExportChannelSelector : public ExportChannelSelector
 {
 public:
+	// the region and track must outlive the page
 	RegionExportChannelSelector (VELMOR::Session*, ManagerPtr, VELMOR::AudioRegion const&, VELMOR::AudioTrack&);
 	void sync_with_manager () override;
 
@@ -248,11 +269,13 @@ private:
 	std::shared_ptr<VELMOR::RegionExportChannelFactory> factory;
 	VELMOR::AudioRegion const& region;
 	VELMOR::AudioTrack& track;
+	// the region's channel count
 	uint32_t region_chans;
 	Gtk::VBox vbox;
 	Gtk::RadioButtonGroup type_group;
 	Gtk::RadioButton raw_button;
 	Gtk::RadioButton fades_button;
 
+	// the chosen kind (raw, or with fades and gain) written as the configuration
 	void handle_selection ();
 };

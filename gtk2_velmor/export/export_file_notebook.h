@@ -24,6 +24,7 @@ class ExportFormatSelector;
 class ExportFilenameSelector;
 class SoundcloudExportSelector;
 
+// Made by the export dialog's init_components, owned by it; GUI thread only.
 class ExportFileNotebook : public Gtk::Notebook, public VELMOR::SessionHandlePtr
 {
 public:
@@ -32,13 +33,20 @@ public:
 	ExportFileNotebook ();
 	~ExportFileNotebook () override;
 
+	// nothing shows until sync_with_manager
 	void set_session_and_manager (VELMOR::Session*, ManagerPtr);
+	// one page per format and file name state of the manager, made anew
 	void sync_with_manager ();
+	// each page's example name again; with several time spans every page must
+	// put the time span's name into its names
 	void update_example_filenames ();
 
+	// One format and naming rule; owned by the notebook (its states by the manager).
 	class FilePage : public Gtk::VBox
 	{
 	public:
+		// The page passes its format selector's edits, removals, new formats and
+		// reverts to the manager; an edited profile is saved to disk.
 		FilePage (VELMOR::Session*, ManagerPtr, VELMOR::ExportProfileManager::FormatStatePtr, VELMOR::ExportProfileManager::FilenameStatePtr);
 		~FilePage () override;
 		ExportFormatSelector& format_selector () { return *_format_selector; }
@@ -55,6 +63,7 @@ public:
 		/* "Format <number>: <format's name>" on the page's tab */
 		void set_tab_label (Gtk::Label*, unsigned int number);
 		void update_tab_label ();
+		// the chosen profile's name ("No format!" without one)
 		std::string get_format_name () const;
 		/* the tab's close button; the last page keeps its tab insensitive */
 		void set_close_button (Gtk::Button* b) { _close_button = b; }
@@ -76,8 +85,10 @@ public:
 		ZELT::ScopedConnection _format_list_connection;
 		Gtk::Label* _tab_label = nullptr;
 		Gtk::Button* _close_button = nullptr;
+		// the page's number on its tab
 		unsigned int _number = 0;
 
+		// a toggle changed: the format's analyse (or re-import) flag, saved to disk
 		void flag_changed (bool reimport);
 		void save_format_to_manager (VELMOR::ExportFormatSpecPtr);
 	};
@@ -89,20 +100,26 @@ public:
 	void update_soundcloud_upload ();
 
 	std::vector<FilePage*> const& pages () const { return _pages; }
+	// a page with copies of the shown page's format and naming states
 	void add_file_page ();
+	// the page and its states go (not the last page)
 	void remove_file_page (FilePage*);
 
+	// after a page's format or naming changed, or a page came or went
 	sigc::signal<void> CriticalSelectionChanged;
 
 private:
 	ManagerPtr _manager;
+	// owned, in tab order
 	std::vector<FilePage*> _pages;
 	/* the last tab: "Add another format", over an empty page */
 	Gtk::HBox _add_tab;
 	Gtk::Button _add_button;
 	Gtk::VBox _add_page;
 	sigc::connection _page_change_connection;
+	// set while sync_with_manager rebuilds the pages
 	bool _syncing;
+	// the index of the page last shown (the add tab is never "shown")
 	size_t _last_visible_page;
 	/* the number the next page gets: pages keep theirs until the next rebuild */
 	unsigned int _page_counter = 1;

@@ -24,6 +24,8 @@
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
+// Made by each file page of the export dialog (and the simple export's), owned
+// by it; GUI thread only.
 class ExportFilenameSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -34,8 +36,12 @@ public:
 	ExportFilenameSelector (VELMOR::Session*, ManagerPtr, VELMOR::ExportProfileManager::FilenameStatePtr);
 	~ExportFilenameSelector () override;
 
+	// binds to a file name state (null: unbound, every change is ignored); the
+	// date and time choices are listed from it
 	void set_state (VELMOR::ExportProfileManager::FilenameStatePtr, VELMOR::Session*);
+	// the widgets from the bound file name
 	void load_state ();
+	// shown as text (a placeholder for an empty name)
 	void set_example_filename (std::string);
 	/* several time spans are exported: their names must tell the files apart */
 	void require_timespan (bool);
@@ -60,10 +66,15 @@ public:
 	Gtk::ComboBox& date_combo () { return date_format_combo; }
 	Gtk::ComboBox& time_combo () { return time_format_combo; }
 
+	// a folder that does not exist is taken as a file name: its parent folder is
+	// used instead, after a message
 	void check_folder ();
+	// the folder chooser (modal); a chosen folder goes into the entry
 	void open_browse_dialog ();
+	// the file manager on the folder (a message when it does not exist)
 	void open_folder ();
 
+	// after every change of the name's parts or folder
 	sigc::signal<void> CriticalSelectionChanged;
 
 	struct DateFormatCols : public Gtk::TreeModelColumnRecord {
@@ -78,6 +89,7 @@ public:
 	};
 
 private:
+	// the engine's file name edited (null while unbound)
 	VELMOR::ExportFilenamePtr filename;
 	Glib::RefPtr<Gtk::SizeGroup> label_sizegroup;
 	Gtk::Label include_label;
@@ -110,7 +122,10 @@ private:
 	void change_timespan_selection ();
 	void change_revision_selection ();
 	void change_revision_value ();
+	// with several time spans and no other distinguishing part, the time span's
+	// name is forced into the name (its box shown mixed)
 	void update_timespan_sensitivity ();
 	void message (std::string const&);
+	// Return in the folder entry checks the folder
 	bool folder_activated (GdkEventKey*);
 };

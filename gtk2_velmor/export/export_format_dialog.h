@@ -39,15 +39,23 @@
 class AudioClock;
 class XMLNode;
 
+// Made on the stack and run modally by the format selector's New and Edit
+// buttons; GUI thread only. The format manager's change signals come back in
+// the same thread while the dialog sets a choice.
 class ExportFormatDialog : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:
+	// format: the profile edited in place (shared with the export's profile
+	// manager); is_new only changes the title
 	ExportFormatDialog (VELMOR::ExportFormatSpecPtr format, bool is_new = false);
 	~ExportFormatDialog () override;
 
+	// the session's rate decides which sample rates the chosen format offers; the
+	// silence clocks take the session's time
 	void set_session (VELMOR::Session*) override;
 
 	VELMOR::ExportFormatSpecPtr format () const { return _format; }
+	// the dialog's own manager over the profile
 	VELMOR::ExportFormatManager& manager () { return _manager; }
 
 	/* Choices as a click in the lists makes them, by the entry's name (false
@@ -97,6 +105,7 @@ public:
 	Gtk::Button& cancel_button () { return *_cancel_button; }
 
 	/* the rows of a list as (label, colour name) */
+	// (the colour: "white" when compatible with the rest, "red" otherwise)
 	static std::vector<std::pair<std::string, std::string>> rows_of (Gtk::TreeView&);
 
 	struct CompatibilityCols : public Gtk::TreeModelColumnRecord {
@@ -126,6 +135,7 @@ public:
 		Gtk::TreeModelColumn<std::string> label;
 	};
 
+	// a watermark choice: interval and duration in milliseconds (0: none)
 	struct DemoNoiseCols : public Gtk::TreeModelColumnRecord {
 		DemoNoiseCols () { add (label); add (interval); add (duration); }
 		Gtk::TreeModelColumn<std::string> label;
@@ -142,9 +152,13 @@ public:
 private:
 	VELMOR::ExportFormatSpecPtr _format;
 	VELMOR::ExportFormatManager _manager;
+	// the profile's state when the dialog opened, given back on Cancel; owned
 	XMLNode* _original_state;
+	// the silence added at the start and end, in the clock's time kind
 	VELMOR::AnyTime _silence_head;
 	VELMOR::AnyTime _silence_tail;
+	// above 0 while the dialog sets the lists itself: their selection changes are
+	// not sent to the manager then
 	int _update_guard;
 	sigc::connection _compatibility_select_connection;
 
@@ -159,6 +173,8 @@ private:
 	Gtk::CheckButton _normalize_checkbox;
 	Gtk::RadioButton _normalize_peak_rb;
 	Gtk::RadioButton _normalize_loudness_rb;
+	// the normalisation targets: peak in dBFS (default 0), integrated loudness in
+	// LUFS (-23) and the true-peak ceiling in dBTP (-1), each -90 to 0
 	Gtk::Adjustment _normalize_dbfs_adjustment;
 	Gtk::Adjustment _normalize_lufs_adjustment;
 	Gtk::Adjustment _normalize_dbtp_adjustment;
@@ -168,12 +184,14 @@ private:
 	Gtk::Label _normalize_dbfs_label;
 	Gtk::Label _normalize_lufs_label;
 	Gtk::Label _normalize_dbtp_label;
+	// row 0 "limit to" (a true-peak limiter), row 1 "constrain to" (gain only)
 	Gtk::ComboBoxText _normalize_tp_limiter;
 	Gtk::Table _silence_table;
 	Gtk::CheckButton _trim_start_checkbox;
 	Gtk::CheckButton _trim_end_checkbox;
 	Gtk::CheckButton _silence_start_checkbox;
 	Gtk::CheckButton _silence_end_checkbox;
+	// the silence added, as durations in the clock's own mode
 	std::unique_ptr<AudioClock> _silence_start_clock;
 	std::unique_ptr<AudioClock> _silence_end_clock;
 
@@ -186,6 +204,7 @@ private:
 	DemoNoiseCols _demo_noise_cols;
 	Glib::RefPtr<Gtk::ListStore> _demo_noise_list;
 	Gtk::ComboBox _demo_noise_mode_combo;
+	// the watermark's level, dBFS (-90 to -6)
 	Gtk::Adjustment _demo_noise_level_adjustment;
 	Gtk::SpinButton _demo_noise_level_spinbutton;
 
@@ -239,9 +258,11 @@ private:
 	/* "Post Export" */
 	Gtk::VBox _command_vbox;
 	Gtk::Label _command_label;
+	// the command run after each exported file (empty: none)
 	Gtk::Entry _command_entry;
 
 	Gtk::Table _outer_table;
+	// the dialog's own buttons (Cancel gives the profile its old state back)
 	Gtk::Button* _cancel_button;
 	Gtk::Button* _save_button;
 
@@ -249,14 +270,21 @@ private:
 	void init_format_table ();
 	void init_encoding_option_widgets ();
 	template <typename Cols>
+	// a one-column list of single choice, each label drawn in its row's colour
 	void entry_view (Gtk::TreeView&, Glib::RefPtr<Gtk::ListStore>&, Cols&);
+	// ": <the profile's description>" beside the name
 	void update_description ();
+	// only the chosen kind's targets are editable (peak: dBFS; loudness: LUFS,
+	// dBTP and the limiter choice)
 	void apply_normalize_sensitivity ();
 
 	/* ---- the views to the engine */
+	// a click on a compatibility's check box flips it in the manager
 	void update_compatibility_selection (std::string const& path);
+	// compatibilities are ticked, never selected as rows
 	void prohibit_compatibility_selection ();
 	template <typename Cols>
+	// the list's selection to the manager: the selected row first, then the rest unselected
 	void update_selection (Gtk::TreeView&, Glib::RefPtr<Gtk::ListStore>&, Cols&);
 	void update_quality_selection ();
 	void update_format_selection ();
@@ -266,9 +294,12 @@ private:
 
 	/* ---- the engine to the views */
 	template <typename Cols, typename Weak>
+	// the manager (de)selected an entry: the list follows; false when it is not listed
 	bool change_selection (bool, Weak, Gtk::TreeView&, Glib::RefPtr<Gtk::ListStore>&, Cols&);
 	template <typename Cols, typename Weak>
 	void change_compatibility (bool, Weak, Glib::RefPtr<Gtk::ListStore>&, Cols&);
+	// The change_*_selection calls follow the manager's (de)selections, the
+	// change_*_compatibility calls its verdicts (the row turns white or red).
 	void change_compatibility_selection (bool, VELMOR::WeakExportFormatCompatibilityPtr);
 	void change_quality_selection (bool, VELMOR::ExportFormatManager::WeakQualityPtr);
 	void change_quality_compatibility (bool, VELMOR::ExportFormatManager::WeakQualityPtr);
@@ -282,9 +313,12 @@ private:
 	void change_dither_type_compatibility (bool, VELMOR::HasSampleFormat::WeakDitherTypePtr);
 
 	/* ---- the encoding pane */
+	// the encoding pane made anew for the chosen format
 	void change_encoding_options (VELMOR::ExportFormatPtr);
 	void empty_encoding_option_table ();
 	void remove_widget (Gtk::Widget&, Gtk::Container*);
+	// the encoding pane of a kind of format: sample format and dither lists, or
+	// the codec quality choice (rows: the table's height)
 	void show_linear_enconding_options (VELMOR::HasSampleFormat&);
 	void show_ogg_enconding_options (VELMOR::HasCodecQuality&);
 	void show_opus_enconding_options (VELMOR::HasCodecQuality&);
@@ -294,13 +328,17 @@ private:
 	void show_ffmpeg_enconding_options (VELMOR::HasCodecQuality&);
 	void show_sample_format_pane (char const* title, int rows, VELMOR::HasSampleFormat&);
 	void show_codec_quality_pane (char const* title, int rows, VELMOR::HasCodecQuality&);
+	// the rates the format can write at this session's rate (the chosen one kept)
 	void fill_sample_rate_lists (VELMOR::ExportFormatPtr);
 	void fill_sample_format_lists (VELMOR::HasSampleFormat&);
+	// the qualities the codec offers, with the profile's chosen
 	void fill_codec_quality_lists (VELMOR::HasCodecQuality&);
 	void set_codec_quality_selection ();
 
 	/* ---- the specification to the widgets, and the widgets back */
+	// every widget from the profile (the lists follow the manager)
 	void load_state (VELMOR::ExportFormatSpecPtr);
+	// The update_* calls write one widget's value into the manager.
 	void update_name ();
 	void update_normalize_selection ();
 	void update_trim_start_selection ();
@@ -315,6 +353,7 @@ private:
 	void update_with_mp4chaps ();
 	void update_tagging_selection ();
 	void update_command ();
+	// a silence clock's value into the time kept (update_clock: back)
 	void update_time (VELMOR::AnyTime&, AudioClock const&);
 	void update_clock (AudioClock&, VELMOR::AnyTime const&);
 

@@ -15,6 +15,7 @@
 
 #include "velmor/export/export_profile_manager.h"
 
+// Made by the export dialogs (and the quick export), owned by them; GUI thread only.
 class ExportPresetSelector : public Gtk::HBox
 {
 public:
@@ -23,9 +24,14 @@ public:
 	/* read_only: choose only (no save, new or remove) */
 	explicit ExportPresetSelector (bool read_only = false);
 
+	// lists the manager's presets; the manager's current one is chosen
 	void set_manager (ManagerPtr);
+	// the dialog's settings into the current preset under the entry's name
 	void save_preset ();
+	// a new preset of the entry's name (only when no preset has it and it is a
+	// valid name)
 	void create_new ();
+	// the current preset removed after the user agrees
 	void remove_preset ();
 	/* chooses a preset by name (as picking it in the list does) */
 	bool select (std::string const& name);
@@ -39,6 +45,7 @@ public:
 	 * preset chosen, saved or made here) */
 	VELMOR::ExportPresetPtr current () const { return _current; }
 
+	// after a preset was loaded (the dialog's pages follow it)
 	sigc::signal<void> CriticalSelectionChanged;
 	/* asks the question of a removal (a question box when unset) */
 	std::function<bool (std::string const&)> QuestionRunner;
@@ -51,9 +58,11 @@ private:
 	Gtk::Button _new_button;
 	VELMOR::ExportPresetPtr _current;
 	VELMOR::ExportPresetPtr _previous;
+	// set while the list is refilled: the combo's changes load nothing
 	bool _ignore;
 
 	void fill ();
+	// a row of the list picked: that preset loads (a warning when it cannot)
 	void chosen ();
 	void update_buttons ();
 };

@@ -39,16 +39,21 @@ class ExportStatus;
 class CimgPlayheadArea;
 class CimgWaveArea;
 
+// Made by the export dialog and the loudness and region analysis commands and
+// run modally; GUI thread only (the auditioner's progress reaches it through
+// the GUI loop).
 class ExportReport : public VelmorDialog
 {
 public:
 	typedef std::map<std::string, VELMOR::ExportAnalysisPtr> AnalysisResults;
 
+	// the report of results by file or item name; no file to play or open
 	ExportReport (std::string const& title, AnalysisResults const&);
 	/* the report after an export: "Export Report/Analysis", from the status's results, with files */
 	ExportReport (VELMOR::Session*, std::shared_ptr<VELMOR::ExportStatus>);
 
 	/* until closed; other responses keep it up */
+	// (the audition is stopped at the end); always RESPONSE_CLOSE
 	int run ();
 
 	/* the figures of each page, as the user reads them: name, integrated,
@@ -72,6 +77,8 @@ public:
 	/* whether the tab of a page shows that it plays */
 	bool tab_shows_playing (int page);
 
+	// plays the shown page's file through the session's auditioner (one at a
+	// time); stop cancels the audition and hides the playheads
 	void play_audition ();
 	void stop_audition ();
 
@@ -79,15 +86,22 @@ public:
 	static std::string image_path (std::string const& file);
 
 private:
+	// the pages, one per result; with_file adds the file rows, play buttons and images
 	void init (AnalysisResults const&, bool with_file);
+	// the file manager on the file's folder
 	void open_folder (std::string const& path);
 	void on_logscale_toggled (Gtk::ToggleButton*);
 	void on_rectivied_toggled (Gtk::ToggleButton*);
+	// another page shown: the playing page's playheads are hidden meanwhile
 	void on_switch_page (GtkNotebookPage*, guint);
+	// the page's image as PNG beside the file; an existing image is replaced only
+	// when the user agrees (modal question)
 	void write_image (Cairo::RefPtr<Cairo::ImageSurface>, std::string const& file);
 	void audition (std::string const& path, unsigned channels, int page);
 	void audition_active (bool);
+	// samples; moves the playheads of the playing page
 	void audition_progress (int64_t position, int64_t length);
+	// a click in a page's graphs: the audition goes to that fraction of the file
 	void audition_seek (int page, float fraction);
 	Gtk::Widget* tab_child (int page);
 	void tab_icon (int page, bool shown);
@@ -98,10 +112,12 @@ private:
 	};
 
 	Gtk::Notebook _pages;
+	// the session whose auditioner plays the files (null: nothing plays)
 	VELMOR::Session* _session_ptr;
 	Gtk::Button* _stop_button;
 	Gtk::Button* _play_button;
 	ZELT::ScopedConnectionList _auditioner_connections;
+	// the playable file of each page, by page index
 	std::map<int, ReportAuditionInfo> _files;
 	std::map<int, std::list<CimgPlayheadArea*>> _timeline;
 	std::vector<CimgWaveArea*> _waves;
@@ -110,6 +126,7 @@ private:
 	std::vector<std::vector<std::string>> _rows;
 	std::vector<std::string> _images;
 	std::vector<std::vector<std::pair<std::string, std::string>>> _image_headers;
+	// the page playing (-1: none), and the page shown
 	int _audition_page;
 	int _current_page;
 };

@@ -20,6 +20,7 @@
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/session/session_handle.h"
 
+// Made by the export dialog's init_components (owned by it); GUI thread only.
 class ExportTimespanSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -31,19 +32,26 @@ public:
 	/* Shows the manager's state (after loading the profile or a preset);
 	 * throws std::runtime_error when the manager has no time-span state. */
 	void sync_with_manager ();
+	// whether a real-time export is possible at all (not for regions, stems from
+	// the tracks' own channels); the RT column and toggle follow
 	virtual void allow_realtime_export (bool);
 	bool realtime_allowed () const { return _realtime_allowed; }
 
+	// ticks or unticks every row and writes the time spans
 	void set_selection_state_of_all_timespans (bool);
+	// the format combo set from the manager's state
 	void set_time_format_from_state ();
 
 	/* position texts in the formats of the page */
+	// "start → end" and the length in the page's time format (an empty length
+	// for a zero-length range); positions in samples
 	std::string construct_label (VELMOR::Location const*) const;
 	std::string construct_length (VELMOR::Location const*) const;
 	std::string timecode_str (int64_t samples) const;
 	std::string bbt_str (int64_t samples) const;
 	std::string ms_str (int64_t samples) const;
 
+	// after a change the warnings and file names depend on
 	sigc::signal<void> CriticalSelectionChanged;
 
 	struct TimeFormatCols : public Gtk::TreeModelColumnRecord {
@@ -73,6 +81,7 @@ public:
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<std::string> length_text;
 		Gtk::TreeModelColumn<std::string> date_text;
+		// the range's timestamp (seconds since the epoch); date_text shows it
 		Gtk::TreeModelColumn<long> timestamp;
 		Gtk::TreeModelColumn<int64_t> length_in_samples;
 		Gtk::TreeModelColumn<int64_t> start_in_samples;
@@ -80,6 +89,7 @@ public:
 
 	RangeCols range_cols;
 	Glib::RefPtr<Gtk::ListStore> range_list;
+	// the session's real-time export option, shown mixed when the rows differ
 	Gtk::CheckButton realtime_toggle;
 	/* (the name older callers know it by) */
 	Gtk::CheckButton& realtime_button;
@@ -105,13 +115,18 @@ protected:
 	Gtk::TreeView range_tree;
 	Gtk::ScrolledWindow range_scroller;
 
+	// the rows from the manager's ranges; update_timespans writes the ticked rows
+	// back as the manager's time spans
 	virtual void fill_range_list () = 0;
 	virtual void update_timespans () = 0;
 	/* the realtime toggle set to the rows' common value, or shown mixed */
 	void reconcile_realtime_toggle ();
+	// one time span for the range, added to the manager's state
 	void add_range_to_selection (VELMOR::Location const*, bool realtime);
 	void fill_row (Gtk::TreeModel::Row&, VELMOR::Location*, bool selected, bool realtime);
+	// flips the session's real-time export option and every row with it
 	void toggle_realtime ();
+	// the chosen format into the manager's state, and the rows' texts again
 	void change_time_format ();
 	int location_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&);
 	/* the columns after the check boxes, with their sort keys */
@@ -119,6 +134,7 @@ protected:
 	bool realtime_option () const;
 
 private:
+	// set while toggle_realtime runs (the toggle's own signal is ignored)
 	bool _in_toggle;
 };
 
@@ -126,6 +142,7 @@ private:
 class ExportTimespanSelectorSingle : public ExportTimespanSelector
 {
 public:
+	// range_id: the id the profile manager gives the range exported
 	ExportTimespanSelectorSingle (VELMOR::Session*, ManagerPtr, std::string const& range_id);
 	void allow_realtime_export (bool) override;
 
@@ -143,7 +160,9 @@ class ExportTimespanSelectorMultiple : public ExportTimespanSelector
 public:
 	ExportTimespanSelectorMultiple (VELMOR::Session*, ManagerPtr);
 	void allow_realtime_export (bool) override;
+	// a row's check box changed: the time spans written and the dialog told
 	void update_selection ();
+	// the rows ticked as the manager's time spans say
 	void set_selection_from_state ();
 
 protected:

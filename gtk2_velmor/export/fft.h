@@ -43,12 +43,15 @@ public:
 private:
 	uint32_t window_size;
 	uint32_t bins;
+	// blocks added since the last reset
 	uint32_t blocks;
+	// buffers owned by the transform (fftw's allocations); hann null until asked for
 	float* hann;
 	float* input;
 	float* output;
 	float* power_sum;
 	float* phase_sum;
+	// the real-to-half-complex plan over input and output
 	fftwf_plan plan;
 };
 

@@ -30,9 +30,11 @@ class FFTResult;
 class FFTGraph : public Gtk::DrawingArea
 {
 public:
+	// window_size in samples: the transform's length (bins: half of it)
 	explicit FFTGraph (int window_size);
 	~FFTGraph () override;
 
+	// the window whose track list the graph draws (not owned; null: none)
 	void set_analysis_window (AnalysisWindow*);
 
 	/* a new window size clears the analysis window's track list */
@@ -70,6 +72,7 @@ public:
 protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
+	// clicks are taken and do nothing
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
 	bool on_expose_event (GdkEventExpose*) override;
@@ -81,6 +84,7 @@ private:
 	void draw_curves (Cairo::RefPtr<Cairo::Context> const&);
 	void invalidate_readout ();
 
+	// pixels
 	int _plot_width = 0;
 	int _width = 0;
 	int _height = 0;
@@ -94,6 +98,7 @@ private:
 	Cairo::RefPtr<Cairo::ImageSurface> _surface;
 	AnalysisWindow* _analysis_window = nullptr;
 	std::unique_ptr<GTKVelmor::FFT> _fft;
+	// each bin's x in the plot (pixels), owned; made by update_size
 	int* _bin_x = nullptr;
 	float _min_freq = 0.f;
 	float _max_freq = 0.f;

@@ -18,6 +18,7 @@ class FFTGraph;
 class FFTResult
 {
 public:
+	// made by FFTGraph::prepareResult; the graph must outlive it
 	FFTResult (FFTGraph*, Gdk::Color, std::string const& name);
 
 	/* one block of the graph's window size (the caller pads a short block with zeros) */
@@ -28,8 +29,10 @@ public:
 
 	uint32_t window_size () const { return _window_size; }
 	uint32_t bins () const { return _bins; }
+	// the blocks analysed so far
 	int windows () const { return _windows; }
 
+	// the lowest and highest dB over the curves, for the graph's scale
 	float range_min () const { return _range_min; }
 	float range_max () const { return _range_max; }
 	float prop_range_min () const { return _prop_range_min; }
@@ -42,6 +45,7 @@ public:
 	std::vector<float> const& prop_maximum () const { return _prop_maximum; }
 	std::vector<float> const& prop_minimum () const { return _prop_minimum; }
 
+	// the curve's colour and the list's name for it
 	Gdk::Color const& colour () const { return _colour; }
 	std::string const& name () const { return _name; }
 

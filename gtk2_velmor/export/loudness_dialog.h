@@ -35,6 +35,8 @@ class ExportStatus;
 class Session;
 }
 
+// Made on the stack by measure_master (from the editor's and the master
+// strip's loudness actions) and run modally.
 class LoudnessDialog : public VelmorDialog
 {
 public:
@@ -51,20 +53,31 @@ public:
 	/* the master's output gain with the gain to normalize, in dB */
 	float gain_db () const { return _gain_norm + _gain_out; }
 	float gain_to_normalize () const { return _gain_norm; }
+	// the total gain lies within ±40 dB
 	bool can_apply () const;
 
 	/* the measures, in the order of the presets' arrays; true when it ran */
+	// runs an analysing export of the range (no file) to its end; false without a
+	// master bus or when the export fails or is stopped
 	bool analyze ();
+	// the measures, the gain to reach the targets and the conformity shown
 	void display_results ();
+	// 0 peak (dBFS), 1 true peak (dBTP), 2 integrated loudness, 3 the highest
+	// short-term and 4 the highest momentary loudness (LUFS); -inf when nothing
+	// was measured
 	float measured (int measure) const { return _measured[measure]; }
 	/* the preset list and the current targets */
 	ALoudnessPresets const& presets () const { return _presets; }
 	CLoudnessPreset const& preset () const { return _preset; }
+	// the preset's targets become the current ones (an index past the list does nothing)
 	void load_preset (size_t index);
 	/* the current targets as a user preset of that name (what "Save" asks
 	 * for); false when the list refuses it */
 	bool save_preset_as (std::string const& name);
+	// the current preset out of the list (false when the list refuses); the
+	// targets stay, as "Custom"
 	bool remove_current_preset ();
+	// one target as its check box and spinner set it (dB or LU)
 	void set_target (int measure, bool enabled, float level);
 	Gtk::Label& total_label () { return _total; }
 	/* with the gain applied, against every preset but the first */
@@ -89,9 +102,11 @@ public:
 	static int measure_master (VELMOR::Session*, VELMOR::samplepos_t start, VELMOR::samplepos_t end, bool range_selection);
 
 	/* remembered between dialogs within one run of the program */
+	// the next dialog starts from the first preset again
 	static void forget_last_preset ();
 
 protected:
+	// closing the window stops a running analysis
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
@@ -102,8 +117,11 @@ private:
 	ALoudnessPresets _presets;
 	CLoudnessPreset _preset;
 	float _measured[5];
+	// the master's output volume when the dialog opened, and the gain that meets
+	// the enabled targets (the smallest of their differences), both dB
 	float _gain_out;
 	float _gain_norm;
+	// set while the dialog sets the targets itself, so they do not count as edits
 	bool _ignore_change;
 	bool _ignore_preset;
 

@@ -18,13 +18,19 @@
 
 class XMLNode;
 
+// One set of targets, by value. Index 0 sample peak (dBFS), 1 true peak (dBTP),
+// 2 integrated, 3 short-term, 4 momentary loudness (LUFS).
 struct CLoudnessPreset {
 	std::string label;
 	bool enabled[5];
 	float level[5];
+	// the integrated loudness that conforms, LUFS (a user preset: its integrated
+	// target ±1, or everything when that target is off)
 	float lufs_max;
 	float lufs_min;
+	// a built-in shown in the conformity report only (never stored as a user preset)
 	bool report;
+	// a user preset (kept in the user file), not a built-in
 	bool user;
 };
 
@@ -56,6 +62,7 @@ public:
 	/* the first preset with the same targets is copied into `p` */
 	bool find_preset (CLoudnessPreset& p) const;
 	/* adds a preset, or replaces the user preset of that name */
+	// (false for a report preset, or when a preset with the same targets exists)
 	bool push_back (CLoudnessPreset const&);
 	/* removes a user preset with these targets (of that name, if there is one);
 	 * built-ins stay */
@@ -67,6 +74,7 @@ public:
 	std::vector<ALoudnessPreset>::const_iterator begin () const { return _presets.begin (); }
 	std::vector<ALoudnessPreset>::const_iterator end () const { return _presets.end (); }
 
+	// "loudness-presets" in the user configuration folder
 	static std::string user_file ();
 
 	/* whether the list holds changes for the user file */
@@ -74,11 +82,15 @@ public:
 
 private:
 	std::vector<ALoudnessPreset> _presets;
+	// false for a built-ins-only list; a list that may save writes its changes
+	// when it is destroyed
 	bool _can_save;
 	/* user presets (by label) this list added or replaced, and removed */
 	std::set<std::string> _changed;
 	std::set<std::string> _removed;
 	void note_changed (std::string const&);
 	void note_removed (std::string const&);
+	// merges this list's changes into the file as it is now; false when the
+	// file cannot be read or written (a warning is logged)
 	bool save () const;
 };

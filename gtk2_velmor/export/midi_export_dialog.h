@@ -19,16 +19,20 @@ class Session;
 
 class PublicEditor;
 
+// Made on the stack by the editor's MIDI region export and run modally.
 class MidiExportDialog : public VelmorDialog
 {
 public:
+	// Titled "Export MIDI: " and the region's name; the editor is not used.
 	MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion>);
 
+	// starts the chooser in the session's export folder
 	void set_session (VELMOR::Session*) override;
 	/* the chosen file, a full path */
 	std::string get_path () const;
 	Gtk::FileChooserWidget& chooser () { return _file_chooser; }
 	/* the file name offered for a region of that name */
+	// (".mid", ".midi" and ".smf" are recognised in any case)
 	static std::string proposed_file_name (std::string const& region_name);
 
 private:

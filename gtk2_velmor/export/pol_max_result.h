@@ -22,9 +22,13 @@
 
 #include "config/velmor_window.h"
 
+// Made with new by the editor's polarity optimisation and left to delete
+// itself (at idle); GUI thread only.
 class PolMaxResult : public VelmorWindow
 {
 public:
+	// polarities: six candidate sets, one flag per channel; gains: the sum's level
+	// for the old polarities and each set (seven values)
 	PolMaxResult (std::list<VELMOR::PolarityMaximizer::Src> const&, std::vector<bool> const* polarities, float const* gains);
 	~PolMaxResult () override;
 
@@ -35,6 +39,7 @@ public:
 	void set_session (VELMOR::Session*) override;
 
 	size_t n_channels () const { return _old.size (); }
+	// the set applied last (-1: the old polarities)
 	int applied_set () const { return _applied; }
 	std::vector<bool> const& candidate (int set) const { return _sets[set]; }
 	/* the header button of set `set`, "Old" with -1 */
@@ -66,11 +71,13 @@ private:
 	std::list<VELMOR::PolarityMaximizer::Src> _sources;
 	std::vector<bool> _old;
 	std::vector<bool> _sets[6];
+	// the old polarities' level first, then each set's
 	float _gains[7];
 	VelmorWidgets::VelmorButton _old_button;
 	VelmorWidgets::VelmorButton* _set_buttons[6];
 	ZELT::ScopedConnectionList _route_connections;
 	int _applied;
+	// set once delete_soon ran: the window is going
 	bool _deleting;
 	PolarityModelColumns _columns;
 	Gtk::VBox _vbox;
@@ -79,7 +86,9 @@ private:
 	Glib::RefPtr<Gtk::TreeModelSort> _sorted;
 
 	bool bit (int set, size_t channel) const;
+	// the selected channel becomes the reference: the sets that invert it are flipped
 	void flip_selected ();
 	void route_going_away ();
+	// hides the window, drops the routes and deletes it at the next idle
 	void delete_soon ();
 };

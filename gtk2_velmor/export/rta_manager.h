@@ -36,6 +36,8 @@ public:
 	typedef VELMOR::DSP::PerceptualAnalyzer::Speed Speed;
 	typedef VELMOR::DSP::PerceptualAnalyzer::Warp Warp;
 
+	// One route's analysers, one per audio channel of its main outs; owned by the
+	// manager's list. Made again when the route's outputs change.
 	class RTA : public sigc::trackable
 	{
 	public:
@@ -47,6 +49,7 @@ public:
 		RTA& operator= (RTA const&) = delete;
 
 		std::shared_ptr<VELMOR::Route> route () const { return _route; }
+		// the route's main outs (null when gone)
 		std::shared_ptr<VELMOR::Delivery> delivery () const;
 		std::vector<VELMOR::DSP::PerceptualAnalyzer*> const& analyzers () const { return _analyzers; }
 
@@ -67,32 +70,46 @@ public:
 
 		std::shared_ptr<VELMOR::Route> _route;
 		std::vector<VELMOR::DSP::PerceptualAnalyzer*> _analyzers;
+		// sample rate (Hz), FFT size, hop and the offset into the current frame, samples
 		int64_t _rate;
 		int64_t _fft_size;
 		int64_t _step;
 		int64_t _offset;
+		// one ring per channel, shared with the delivery that writes them in the
+		// process thread
 		std::shared_ptr<Rings> _rings;
 		Speed _speed;
 		Warp _warp;
 		ZELT::ScopedConnectionList _connections;
 	};
 
+	// the program's one manager, made on first use
 	static RTAManager* instance ();
 	~RTAManager ();
 
+	// restores the speed, warp and analysed routes from the session (the master
+	// bus always) and starts the 40 ms drain; a null session changes nothing
 	void set_session (VELMOR::Session*) override;
+	// every analyser dropped and the drain stopped
 	void session_going_away () override;
 
 	/* nothing changes when the route has one already */
+	// a route without audio outputs is refused silently; the master goes first in
+	// the list. With more than the "max active RTA" option allows, the oldest
+	// non-master analyser goes first.
 	void attach (std::shared_ptr<VELMOR::Route>);
+	// (announces "rta" on the route; SignalReady when the list became empty)
 	void remove (std::shared_ptr<VELMOR::Route>);
 	bool attached (std::shared_ptr<VELMOR::Route>) const;
 	/* removes every analyser but the master bus's */
 	void clear ();
 
+	// the routes' deliveries capture for analysis only while active (the window
+	// shown); turning on drops what was captured before
 	void set_active (bool);
 	bool active () const { return _active; }
 
+	// for every analyser; emits SettingsChanged on a change
 	void set_rta_speed (Speed);
 	void set_rta_warp (Warp);
 	Speed rta_speed () const { return _speed; }
@@ -100,6 +117,7 @@ public:
 
 	std::list<RTA> const& rta_list () const { return _rta; }
 
+	// speed, warp and the analysed routes' ids; the caller owns the node
 	XMLNode* get_state () const;
 
 	/* new spectra are ready, or the list became empty */
@@ -115,6 +133,7 @@ private:
 
 	void limit_active_rta ();
 	void parameter_changed (std::string const&);
+	// the route went: its analyser goes (not while the session itself is going)
 	void route_removed (std::weak_ptr<VELMOR::Route>);
 
 	static RTAManager* _instance;
@@ -123,6 +142,7 @@ private:
 	bool _active;
 	Speed _speed;
 	Warp _warp;
+	// set while clear() runs, so remove() does nothing meanwhile
 	bool _clearing;
 	sigc::connection _update_connection;
 };

@@ -27,18 +27,23 @@
 
 class XMLNode;
 
+// Made by the main window on first use (the "toggle-rtawindow" action shows
+// it); GUI thread only. It redraws on the manager's SignalReady.
 class RTAWindow : public VelmorWindow
 {
 public:
 	RTAWindow ();
 	~RTAWindow () override;
 
+	// the dB range as the session last kept it
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
 
+	// the dB range (the caller owns the node)
 	XMLNode* get_state () const;
 
 	/* what tests read back */
+	// the range shown, dB
 	int min_dB () const { return _min_dB; }
 	int max_dB () const { return _max_dB; }
 	Gtk::DrawingArea& drawing_area () { return _darea; }
@@ -51,8 +56,10 @@ public:
 	float freq_to_x (float hz) const;
 
 protected:
+	// the manager analyses only while the window is mapped and not frozen
 	void on_map () override;
 	void on_unmap () override;
+	// keys go to the focused widget first, then to the program's bindings
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 
@@ -64,30 +71,42 @@ private:
 		DragRange = 3,
 	};
 
+	// the freeze button: the manager stops analysing while frozen
 	void pause_toggled ();
+	// every analysed route but the master is dropped
 	void clear_clicked ();
 	void set_rta_speed (VELMOR::DSP::PerceptualAnalyzer::Speed);
 	void set_rta_warp (VELMOR::DSP::PerceptualAnalyzer::Warp);
+	// the manager's speed or warp changed: the dropdowns follow, the bins' x
+	// positions are made again at the next draw
 	void rta_settings_changed ();
 	void on_theme_changed ();
+	// "*" before the session's name while it is dirty
 	void update_title ();
 
 	void darea_size_request (GtkRequisition*);
 	void darea_size_allocate (Gtk::Allocation&);
 	bool darea_expose_event (GdkEventExpose*);
+	// button 1 on the plot holds the analysis until the release; on the range
+	// bar it starts dragging the upper or lower limit or the whole range
 	bool darea_button_press_event (GdkEventButton*);
 	bool darea_button_release_event (GdkEventButton*);
 	bool darea_motion_notify_event (GdkEventMotion*);
 	bool darea_scroll_event (GdkEventScroll*);
 	bool darea_leave_notify_event (GdkEventCrossing*);
+	// a lost grab ends a range drag
 	bool darea_grab_broken_event (GdkEventGrabBroken*);
 	void darea_grab_notify (bool);
 
+	// the frequency and dB grid into _grid_surface at the current size
 	void draw_grid ();
+	// each analyser bin's x (pixels) at the current size; -1 outside 15 Hz - 22 kHz
 	void build_bin_x ();
 	void end_drag ();
+	// the freeze button's state (0: running)
 	int freeze_state () const;
 
+	// the widest range shown (86 dB), the narrowest (24) and the lowest level (-80)
 	float const _range_span_dB;
 	float const _min_span_dB;
 	float const _floor_dB;
@@ -132,6 +151,7 @@ private:
 	uint32_t _color_base;
 	uint32_t _color_grid;
 	uint32_t _color_text;
+	// pixels
 	int _margin;
 	float _size_scale;
 
@@ -142,6 +162,7 @@ private:
 	RangeDrag _range_drag;
 	float _drag_start_y;
 	float _drag_start_dB;
+	// the pointer over the plot, pixels (-1 outside)
 	int _cursor_x;
 	int _cursor_y;
 

@@ -28,12 +28,15 @@ class XMLNode;
 /* the dialog's session handle and the export's are two: both are given the session */
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winaccessible-base"
+// Made on the stack by the editor's quick export actions and run modally; GUI
+// thread only. The export runs in the engine; the dialog polls its progress.
 class SimpleExportDialog : public VelmorDialog, virtual public VELMOR::SimpleExport
 {
 public:
 	SimpleExportDialog (PublicEditor&, bool surround);
 	~SimpleExportDialog () override;
 
+	// lists the ranges of the session (nothing can be exported without one)
 	void set_session (VELMOR::Session*) override;
 
 	/* the Export button's handler: exports the chosen range with the preset */
@@ -47,9 +50,11 @@ public:
 	void check_manager ();
 
 	/* "QuickExport": the preset and the choice after the export */
+	// (PresetUUID, PostExport); the caller owns the node
 	XMLNode* get_state () const;
 	void set_state (XMLNode const&);
 
+	// shows why nothing can be exported, and disables Export and the range choice
 	void set_error (std::string const&);
 
 	/* what the dialog shows (tests, and the program's scripting) */
@@ -68,6 +73,7 @@ public:
 		VELMOR::samplepos_t start;
 		VELMOR::samplepos_t end;
 	};
+	// the ranges offered: the time selection, the session range and each named range marker
 	std::vector<Range> ranges () const;
 
 private:
@@ -96,6 +102,7 @@ private:
 	Gtk::Button* _cancel_button;
 	Gtk::Button* _export_button;
 	Gtk::ComboBox _range_combo;
+	// what happens after the export (open the folder or not), kept in the state
 	Gtk::ComboBoxText _post_export_combo;
 	Gtk::Label _error_label;
 	Gtk::ProgressBar _progress_bar;
@@ -105,6 +112,7 @@ private:
 	sigc::connection _progress_connection;
 	sigc::connection _preset_connection;
 
+	// closing the window during an export stops the export and keeps the dialog
 	bool delete_while_exporting (GdkEventAny*);
 	void append_range (std::string const& label, std::string const& name, VELMOR::samplepos_t start, VELMOR::samplepos_t end);
 };

@@ -21,6 +21,7 @@
 
 #include "velmor/session/session_handle.h"
 
+// Made by the export dialog and shared with its file notebook.
 class SoundcloudExportSelector : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -44,6 +45,7 @@ public:
 	static std::string progress_text (double total, double sent, std::string const& title);
 
 private:
+	// (GUI thread, from an idle the callback queued) the bar from the last progress
 	void show_progress ();
 
 	Gtk::Table options_table;
@@ -54,13 +56,16 @@ private:
 	Gtk::CheckButton public_check;
 	Gtk::CheckButton open_in_browser_check;
 	Gtk::CheckButton downloadable_check;
+	// the stop button was pressed (read by the export thread)
 	std::atomic<bool> upload_cancelled;
 	Gtk::ProgressBar upload_bar;
 	Gtk::Button cancel_button;
 
+	// guards the fraction, text and pending flag between the two threads
 	std::mutex _lock;
 	double _fraction;
 	std::string _text;
+	// an idle is queued to show the progress
 	bool _pending;
 	/* the panel is gone: shows queued before are dropped */
 	std::shared_ptr<bool> _alive;

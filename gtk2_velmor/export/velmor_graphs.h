@@ -21,6 +21,7 @@ namespace VelmorGraphs {
  * high: bipolar or rectified, linear or logarithmic (deflection of the
  * level in dB), with clip, limiter-reduction and marked-column lines and its
  * dBFS ticks in the margin. */
+// (sizes in pixels; the analysis is the engine's, shared)
 Cairo::RefPtr<Cairo::ImageSurface> draw_waveform (Glib::RefPtr<Pango::Context>, std::shared_ptr<VELMOR::ExportAnalysis>, uint32_t channel, int half_height, int margin, bool log, bool rectified);
 
 /* The spectrogram, `height` rows of the analysis's cells (blue quiet, red loud), with frequency marks */
@@ -33,6 +34,7 @@ Cairo::RefPtr<Cairo::ImageSurface> spectrum_legend (Glib::RefPtr<Pango::Context>
 Cairo::RefPtr<Cairo::ImageSurface> loudness_histogram (Glib::RefPtr<Pango::Context>, std::shared_ptr<VELMOR::ExportAnalysis>, int height, int width);
 
 /* Times under `width` columns that span `length` samples from `start`; a title in the margin */
+// (start and length in samples at sample_rate Hz)
 Cairo::RefPtr<Cairo::ImageSurface> time_axis (Glib::RefPtr<Pango::Context>, int width, int margin, int64_t start, int64_t length, int64_t sample_rate);
 
 /* The integrated, short-term and momentary loudness over time, with their

@@ -32,15 +32,23 @@ class LibraryDownloadDialog : public VelmorDialog
 {
 public:
 	LibraryDownloadDialog ();
+	// Cancels the running downloads and stops polling and unpacking.
 	~LibraryDownloadDialog () override;
 
 	/* reads the index and lists its libraries */
+	// (each time the dialog is shown). A failed read shows a message and leaves
+	// the list as it was; rows that download or unpack keep their label and
+	// progress across the refill.
 	void refill ();
+	// One row for a library of the index, and the checksum the index gives it.
 	void add_library (VELMOR::RemoteResourceInfo const&);
 	/* the install cell of the row of `url` clicked */
+	// starts the download of a library not installed; clicked again while it
+	// runs ("Cancel"), it cancels the download
 	void install_clicked (std::string const& url);
 
 	/* the folder added to "sample-lib-path" once its library is unpacked */
+	// (put first); false when the path holds it already as a whole entry
 	static bool add_to_sample_path (std::string const& folder);
 
 	struct LibraryColumns : public Gtk::TreeModel::ColumnRecord {
@@ -96,15 +104,28 @@ private:
 		std::future<std::string> checksum;
 	};
 
+	// the row of an archive address, or an invalid iterator when none lists it
 	Gtk::TreeModel::iterator row_of (std::string const& url);
+	// A first-button press on the install column clicks that row's cell.
 	bool display_button_press (GdkEventButton*);
+	// Shows the selected library's description below the list.
 	void library_selected ();
+	// Starts the download into the clip library folder, polled every 40 ms; an
+	// address that is not https marks the row "Error".
 	void download (std::string const& url);
+	// The poll: the download's progress, then the checksum (worked out off the
+	// GUI thread) once the archive is in; a failed or cancelled download puts
+	// the row back to "Install".
 	bool dl_timer_callback (std::string url);
 	bool checksum_timer_callback (std::string url);
+	// Unpacks the checked archive beside itself, its progress reported in the
+	// GUI thread.
 	void install (std::string const& archive, std::string const& url);
 	void install_progress (float, std::string url);
+	// The library's folder goes on the sample path when the unpacking worked
+	// and its top folder is acceptable; the archive is deleted either way.
 	void install_finished (std::string const& url, int status);
+	// Forgets the row's job (after the inflater's signal has returned).
 	void end_job (std::string const& url);
 
 	Gtk::TreeView library_view;

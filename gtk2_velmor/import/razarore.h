@@ -48,12 +48,17 @@ public:
 	static Settings settings ();
 	static void set_settings (Settings const&);
 
+	// `access_token` may be empty: a download then logs in first.
 	explicit Razarore (std::string const& access_token);
+	// Takes the progress row out of the page it sits in.
 	~Razarore () override;
 
+	// The answer's XML, up to 100 sounds a page (pages from 1), or "" when the
+	// request failed; `filter` is passed on to the service as it is.
 	std::string searchText (std::string const& query, int page, std::string const& filter, sortMethod);
 	std::string searchSimilar (std::string const& id);
 	/* a usable copy of the sound is in the working folder already; file_path () names it */
+	// A file there that is not a readable sound file is renamed to ".bad".
 	bool checkAudioFile (std::string const& filename, std::string const& id);
 	/* Starts the download of `url` (the sound's "download" address, which
 	 * must be on the service's own host) on a worker thread; logs in first
@@ -93,14 +98,26 @@ public:
 	ZELT::Signal<void ()> DownloadFinished;
 
 private:
+	// A GET of `path` on the configured service with the key in a header and no
+	// redirects; the body of a 200 answer, otherwise "" (and the status in
+	// `status` when given). Refuses a base address that is neither https nor on
+	// this machine.
 	std::string doRequest (std::string const& path, std::string const& params, long* status = nullptr);
+	// Reads one sound's record and stores its tags in the tag library for the
+	// file it was downloaded to; that path, or "" on any failure.
 	std::string getSoundResourceFile (std::string const& id);
+	// Makes the working folder if it is missing; false when none is set.
 	bool ensureWorkingDir ();
+	// The id and the legalised file name inside the working folder, or "" when
+	// the result would leave it.
 	std::string target_path (std::string const& id, std::string const& filename) const;
 	void report_login_error (std::string const&);
+	// The worker thread: downloads into a ".part" file and renames it only when
+	// it is a readable sound file, then fetches the sound's tags.
 	void threadFunc ();
 	static void* thread_entry (void*);
 	void updateProgress (double received, double expected);
+	// Aborts the transfer once `cancelDownload` was called.
 	static int progress_callback (void*, long long, long long, long long, long long);
 
 	ZELT::CCurl curl_handle;
@@ -110,6 +127,7 @@ private:
 	std::string _work_dir;
 	std::string _access_token;
 	std::string _state;
+	// set in the GUI thread, read by the worker's progress callback
 	std::atomic<bool> cancel_requested;
 	std::function<void (std::string const&, std::string const&)> _done;
 	Gtk::HBox _progress_row;

@@ -35,19 +35,27 @@ class Region;
 class SoundFileBox : public Gtk::VBox, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:
+	// `persistent` is not used.
 	explicit SoundFileBox (bool persistent);
 	~SoundFileBox () override;
 
+	// Follows the session's auditioner (audition start and end, progress) in the
+	// GUI thread; without a session play and stop are insensitive.
 	void set_session (VELMOR::Session*) override;
 
 	/* Shows `file` (saving the tags typed for the file shown before); true
 	 * when it is a MIDI file or a readable sound file. */
 	bool setup_labels (std::string const& file);
 
+	// Stops any audition and plays the file shown, placed at the import
+	// position (the edit point, the playhead or the session start). Does
+	// nothing without a session, a file that exists or a region to play.
 	void audition ();
 	void stop_audition ();
 	/* audition () as a one-shot idle handler */
 	bool audition_oneshot ();
+	// Whether the "Auto-play" button is on: it stores the GUI option
+	// "autoplay-files", and `update_autoplay` shows the option again.
 	bool autoplay () const;
 	void update_autoplay ();
 
@@ -57,7 +65,9 @@ public:
 	Editing::ImportPosition import_position () const { return _import_position; }
 
 	/* the tags text: saved when the view loses focus or another file is shown */
+	// Tags are separated by commas or new lines; an empty text is not saved.
 	void tags_changed ();
+	// Stores the tags of the file shown in the tag library and writes it.
 	void save_tags (std::vector<std::string> const&);
 
 	/* read by tests */
@@ -80,17 +90,22 @@ public:
 	static std::string tag_key (std::string const& path) { return "//" + path; }
 
 protected:
+	// at least 300 pixels wide (times the UI scale)
 	void on_size_request (Gtk::Requisition*) override;
 
 private:
+	// Stop and the seek slider are sensitive while an audition runs.
 	void audition_active (bool);
+	// Moves the slider (0 to 1000) unless the user holds it.
 	void audition_progress (VELMOR::samplecnt_t pos, VELMOR::samplecnt_t len);
+	// A release of the slider seeks the auditioner to its place.
 	bool seek_button_press (GdkEventButton*);
 	bool seek_button_release (GdkEventButton*);
 	bool tags_entry_left (GdkEventFocus*);
 	void autoplay_toggled ();
 	std::shared_ptr<VELMOR::Region> audition_region_for (std::string const& path);
 
+	// the file shown
 	std::string _path;
 	VELMOR::SoundFileInfo _sf_info;
 
@@ -107,6 +122,7 @@ private:
 	Gtk::Label _tempomap_value;
 	Gtk::Label _format_text;
 
+	// both clocks owned here
 	AudioClock* _length_clock;
 	AudioClock* _timecode_clock;
 
@@ -125,6 +141,7 @@ private:
 
 	ZELT::ScopedConnectionList _auditioner_connections;
 
+	// the user holds the seek slider
 	bool _seek_button_pressed;
 	VELMOR::SrcQuality _src_quality;
 	Editing::ImportPosition _import_position;

@@ -10,6 +10,7 @@
 class SoundFileChooser : public SoundFileBrowser
 {
 public:
+	// Every page of the browser allows only one file to be selected.
 	SoundFileChooser (std::string title, VELMOR::Session* s = nullptr);
 
 	/* the chosen file, or empty when there is none, it is gone or it is not
@@ -17,5 +18,6 @@ public:
 	std::string get_filename ();
 
 protected:
+	// Stops the meter and the audition.
 	void on_hide () override;
 };

@@ -29,6 +29,9 @@ public:
 	SoundFileOmega (std::string title, VELMOR::Session*, uint32_t selected_audio_tracks, uint32_t selected_midi_tracks, bool persistent,
 	                Editing::ImportMode mode_hint);
 
+	// Takes the editor's track selection again: the file filter follows it (MIDI
+	// files only for MIDI tracks, sound files only for audio tracks) and the
+	// options are redone when the window is shown.
 	void reset (uint32_t selected_audio_tracks, uint32_t selected_midi_tracks);
 	void set_mode (Editing::ImportMode);
 
@@ -42,6 +45,8 @@ public:
 	int sort_order () const override;
 
 	bool reset_options () override;
+	// Close (or a stopped engine) hides the window; otherwise the chosen files
+	// are imported (copied) or embedded (used in place) at the chosen position.
 	void do_something (int response) override;
 	/* an import started here is running */
 	bool importing () const { return _import_active; }
@@ -80,18 +85,25 @@ public:
 	Gtk::CheckButton smf_marker_btn;
 
 protected:
+	// Stops the audition.
 	void on_hide () override;
 
 private:
 	void reset_options_noret ();
+	// "Import" is sensitive while the chosen files can be used.
 	void file_selection_changed ();
+	// The preview auditions at the chosen position and conversion quality, and
+	// through the chosen instrument.
 	void where_combo_changed ();
 	void src_combo_changed ();
 	void instrument_combo_changed ();
+	// Tells the user a chosen file cannot be used and unselects it (an idle
+	// handler, at most one waiting).
 	bool bad_file_message ();
 	void set_filter ();
 	static void set_texts (Gtk::ComboBoxText&, std::vector<std::string> const&);
 
+	// the editor's selected tracks, which decide the filter and the choices
 	uint32_t selected_audio_track_cnt;
 	uint32_t selected_midi_track_cnt;
 
@@ -102,6 +114,7 @@ private:
 	Gtk::Table options;
 
 	bool _import_active;
+	// the options are redone once the running import returns
 	bool _reset_post_import;
 	/* a message about unusable files is waiting to be shown */
 	bool _bad_file_message_pending;

@@ -38,9 +38,14 @@ public:
 	Panner2d (std::shared_ptr<VELMOR::PannerShell>, int height);
 	~Panner2d () override;
 
+	// Makes one dot per input (labelled L and R for two, numbered for more,
+	// unlabelled for one) and one numbered icon per output, placed where the
+	// panner and its speaker layout put them, and redraws.
 	void reset (uint32_t n_inputs);
+	// Flips the shell's bypass.
 	void toggle_bypass ();
 	void set_send_drawing_mode (bool);
+	// Drawn and used as (in)sensitive; redraws only on a change.
 	void set_sensitive (bool);
 	bool small () const { return height <= 100; }
 
@@ -76,7 +81,10 @@ protected:
 private:
 	void color_handler ();
 	void label_signals ();
+	// The shell's panner changed: follows its signal positions and whether it
+	// has elevation.
 	void handle_state_change ();
+	// Takes the position, the dots and the speakers again from the panner.
 	void handle_position_change ();
 	bool handle_motion (int x, int y, GdkModifierType);
 	void cart_to_gtk (ZELT::CartesianVector&) const;
@@ -90,6 +98,7 @@ private:
 	std::vector<Target*> signals;
 	std::vector<Target*> speakers;
 	Target position;
+	// the object being dragged, null when none
 	Target* drag_target;
 	int width;
 	int height;
@@ -97,6 +106,7 @@ private:
 	double border;
 	double hoffset;
 	double voffset;
+	// whether the panner has an elevation control (drawn as a sphere)
 	bool have_elevation;
 	bool _send_mode;
 	bool _sensitive;

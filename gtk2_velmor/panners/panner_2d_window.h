@@ -18,23 +18,33 @@
 class Panner2dWindow : public VelmorWindow
 {
 public:
+	// Built by the panner area on an edit of the circle, which owns it. Follows
+	// the shell's bypass and the pannable's width from then on.
 	Panner2dWindow (std::shared_ptr<VELMOR::PannerShell>, int height, uint32_t n_inputs);
 
+	// Redraws the circle for another number of inputs.
 	void reset (uint32_t n_inputs);
+	// The circle and the whole window together.
 	void set_sensitive (bool);
 	Panner2d& panner () { return widget; }
 	Gtk::ToggleButton& bypass () { return bypass_button; }
 	Gtk::SpinButton& width_spin () { return width_spinner; }
 
 protected:
+	// Keys go to the global bindings; releases are swallowed.
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 
 private:
+	// The button sets the shell's bypass; `set_bypassed` shows the shell's and
+	// makes the width insensitive for a panner that cannot change its width.
 	void bypass_toggled ();
 	void set_bypassed ();
+	// The spinner sets the panner's width (percent / 100); `set_width` shows
+	// the width control's value.
 	void width_changed ();
 	void set_width ();
+	// A new pannable: its width control is watched in place of the old one.
 	void pannable_handler ();
 
 	std::shared_ptr<VELMOR::PannerShell> _shell;
@@ -47,5 +57,6 @@ private:
 	Gtk::Adjustment width_adjustment;
 	Gtk::SpinButton width_spinner;
 	ZELT::ScopedConnectionList connections;
+	// the width control's, dropped when the pannable changes
 	ZELT::ScopedConnectionList panvalue_connections;
 };

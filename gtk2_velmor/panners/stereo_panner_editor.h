@@ -20,8 +20,12 @@ public:
 	Gtk::SpinButton& width_spin () { return _width_spin; }
 
 private:
+	// The widget is going: the editor stops changing anything.
 	void panner_going_away ();
+	// Shows the position and width controls' values (× 100).
 	void update_editor ();
+	// A spinner sets its control (percent / 100) and narrows the other
+	// spinner's range to what the panner then allows.
 	void position_changed ();
 	void width_changed ();
 	void set_position_range ();
@@ -30,6 +34,7 @@ private:
 	StereoPanner* _panner_widget;
 	Gtk::SpinButton _position_spin;
 	Gtk::SpinButton _width_spin;
+	// set while the editor itself sets spinners or controls
 	bool _ignore_changes;
 	ZELT::ScopedConnectionList _connections;
 };

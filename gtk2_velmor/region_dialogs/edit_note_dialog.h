@@ -28,16 +28,24 @@ public:
 	/* `notes` must not be empty; the first is an arbitrary one of them, from
 	 * which the dialog takes its initial values */
 	EditNoteDialog (Gtk::Window* parent, MidiView* view, std::set<NoteBase*> const& notes);
+	// Stops listening for the view's destruction if the view is still alive.
 	~EditNoteDialog () override;
 
 	/* applies the dialog on the accept response; any other does nothing */
+	// Nothing is done once the view is gone or none of the notes is drawn any more.
+	// Only properties that really change are written; when none does the note
+	// diff is abandoned, so no empty undo step is left. The edited notes are
+	// selected again afterwards.
 	void done (int response);
 
+	// The widgets, for tests. Channels are shown from 1 to 16.
 	Gtk::SpinButton& channel_spinner () { return _channel; }
 	Gtk::SpinButton& pitch_spinner () { return _pitch; }
 	Gtk::SpinButton& velocity_spinner () { return _velocity; }
 	AudioClock& time_clock () { return _time_clock; }
 	AudioClock& length_clock () { return _length_clock; }
+	// The "Set selected notes to this ..." buttons: insensitive where the notes
+	// agree, in which case the property is always applied.
 	Gtk::CheckButton& channel_all () { return _channel_all; }
 	Gtk::CheckButton& pitch_all () { return _pitch_all; }
 	Gtk::CheckButton& velocity_all () { return _velocity_all; }
@@ -45,6 +53,7 @@ public:
 	Gtk::CheckButton& length_all () { return _length_all; }
 
 private:
+	// The view's destroy notification: clears _view so `done` does nothing.
 	static void* view_gone (void*);
 	/* the notes still drawn, found again by their ids: a note's item may
 	 * have been redrawn while the dialog was open */

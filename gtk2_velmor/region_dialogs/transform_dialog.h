@@ -31,8 +31,12 @@ public:
 	typedef VELMOR::Transform::Operation::Operator Operator;
 	typedef std::list<VELMOR::Transform::Operation> Operations;
 
+	// Opens with the velocity chosen, set to "this note's" velocity, and no
+	// operation rows; answers OK for "Transform" and Cancel.
 	explicit TransformDialog (Gtk::Window& parent);
 
+	// The chosen property, then the first row's value and each remaining row in
+	// order; rows removed by the user are left out.
 	VELMOR::Transform::Program get () const;
 
 	struct SourceCols : public Gtk::TreeModelColumnRecord {
@@ -106,6 +110,8 @@ public:
 	public:
 		explicit OperationChooser (Model const&);
 
+		// Leaves the program at once and hides the row; the row deletes itself in
+		// the next idle call.
 		void remove_clicked ();
 		/* appends the value's operations, then the operator */
 		void get (Operations&) const;
@@ -131,13 +137,17 @@ public:
 	/* the operation rows still in the dialog, top to bottom */
 	std::list<OperationChooser*> operation_rows () const;
 
+	// Points the value choosers of every row at the newly chosen property.
 	void property_changed ();
+	// Appends a row whose value is taken from "this note's" source, its
+	// spinner at 1.
 	void add_clicked ();
 
 private:
 	Model _model;
 	Gtk::ComboBox _property_combo;
 	ValueChooser _value_chooser;
+	// the operation rows, managed by the box
 	Gtk::VBox _operations_box;
 	Gtk::Button _add_button;
 

@@ -10,11 +10,17 @@
 class GlobalPortMatrix : public PortMatrix
 {
 public:
+	// Fills both lists and follows the session at once.
 	GlobalPortMatrix (Gtk::Window*, VELMOR::Session*, VELMOR::DataType);
 
+	// List 0 gathers the session's sources of the type, list 1 its destinations.
 	void setup_ports (int) override;
+	// A new session fills the lists again.
 	void set_session (VELMOR::Session*) override;
 
+	// Connects (or disconnects) each pair of ports of the two channels through
+	// whichever of them is the program's, else through the engine; a cell is
+	// associated only while every pair is connected.
 	void set_state (PortMatrixChannel c[2], bool) override;
 	PortMatrixNode::State get_state (PortMatrixChannel c[2]) const override;
 	bool list_is_global (int) const override { return true; }

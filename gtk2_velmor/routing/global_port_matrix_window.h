@@ -9,13 +9,16 @@
 class GlobalPortMatrixWindow : public VelmorWindow
 {
 public:
+	// Titled after the type; the "f" key flips the grid.
 	GlobalPortMatrixWindow (VELMOR::Session*, VELMOR::DataType);
 
+	// Passed to the grid; the window hides when the session goes.
 	void set_session (VELMOR::Session*) override;
 
 	GlobalPortMatrix& matrix () { return _port_matrix; }
 
 private:
+	// Showing sizes the window to the grid (within the monitor).
 	void on_show () override;
 
 	GlobalPortMatrix _port_matrix;

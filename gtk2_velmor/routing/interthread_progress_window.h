@@ -17,13 +17,18 @@ class InterThreadInfo;
 class InterthreadProgressWindow : public VelmorDialog
 {
 public:
+	// A modal dialog; clears the record's cancel flag and starts polling. The
+	// record must outlive the window.
 	InterthreadProgressWindow (VELMOR::InterThreadInfo*, std::string const& title, std::string const& cancel_caption);
 
 	Gtk::ProgressBar& bar () { return _bar; }
 	Gtk::Button* cancel_button () const { return _cancel; }
 
 protected:
+	// Shows the worker's progress; polling stops once the job is done or
+	// cancelled.
 	virtual bool update ();
+	// Hiding before the job is done cancels it.
 	void on_hide () override;
 	/* Cancel only asks: the window stays until its owner, done waiting for
 	 * the worker, destroys it */

@@ -12,17 +12,21 @@
 class IOSelectorWindow : public VelmorWindow
 {
 public:
+	// `can_cancel` is not used. The title says the IO's name and direction.
 	IOSelectorWindow (VELMOR::Session*, std::shared_ptr<VELMOR::IO>, bool can_cancel = false);
 
 	IOSelector& selector () { return _selector; }
 	std::shared_ptr<VELMOR::IO> io () const { return _selector.io (); }
 
 protected:
+	// Mapping fills both lists again; showing sizes the window to the grid
+	// (within the monitor).
 	void on_map () override;
 	void on_show () override;
 
 private:
 	void io_name_changed (void*);
+	// Closing the window tells the grid it was accepted.
 	bool wm_delete (GdkEventAny*);
 
 	IOSelector _selector;

@@ -24,6 +24,7 @@ class PortGroup : public sigc::trackable
 {
 public:
 	PortGroup (std::string const& n);
+	// Deletes its records; the bundles themselves are shared.
 	~PortGroup ();
 
 	struct BundleRecord {
@@ -31,6 +32,7 @@ public:
 		~BundleRecord ();
 
 		std::shared_ptr<VELMOR::Bundle> bundle;
+		// the IO the bundle is made of, held weakly; expired or empty for others
 		std::weak_ptr<VELMOR::IO> io;
 		Gdk::Color colour;
 		bool has_colour;
@@ -39,16 +41,25 @@ public:
 
 	typedef std::list<BundleRecord*> BundleList;
 
+	// Appends a bundle (a null one is ignored) and follows its changes in the
+	// GUI thread; unless `allow_dups`, one with the same ports as a bundle held
+	// already is not added. Each addition or removal emits Changed.
 	void add_bundle (std::shared_ptr<VELMOR::Bundle>, bool allow_dups = false);
 	void add_bundle (std::shared_ptr<VELMOR::Bundle>, std::shared_ptr<VELMOR::IO>);
 	void add_bundle (std::shared_ptr<VELMOR::Bundle>, std::shared_ptr<VELMOR::IO>, Gdk::Color);
 	void remove_bundle (std::shared_ptr<VELMOR::Bundle>);
 	void clear ();
 
+	// whether one of the bundles offers the port alone on one of its channels
 	bool has_port (std::string const&) const;
+	// the first bundle; null when the group is empty
 	std::shared_ptr<VELMOR::Bundle> only_bundle ();
+	// the channels of all the bundles, by type
 	VELMOR::ChanCount total_channels () const;
+	// the IO of the record holding `b`; null when none does or it has gone
 	std::shared_ptr<VELMOR::IO> io_from_bundle (std::shared_ptr<VELMOR::Bundle>) const;
+	// Drops each bundle whose every channel is also a channel of a bundle with
+	// strictly more channels.
 	void remove_duplicates ();
 
 	BundleList const& bundles () const { return _bundles; }
@@ -56,6 +67,7 @@ public:
 	std::string name;
 
 	ZELT::Signal<void ()> Changed;
+	// relays a change of any bundle held
 	ZELT::Signal<void (VELMOR::Bundle::Change)> BundleChanged;
 
 private:

@@ -33,7 +33,11 @@ class VelmorWindow;
 class PortInsertUI : public Gtk::VBox
 {
 public:
+	// Turns on the insert's metering and follows its latency and its IOs'
+	// configuration (GUI thread); `parent` is the window the latency editor is
+	// kept above.
 	PortInsertUI (Gtk::Window* parent, VELMOR::Session*, std::shared_ptr<VELMOR::PortInsert>);
+	// Turns the metering off again and stops a measurement still running.
 	~PortInsertUI () override;
 
 	/* the status of a measurement: with a record, what it found; without,
@@ -49,17 +53,28 @@ public:
 	IOSelector& input_selector () { return _input_selector; }
 	IOSelector& output_selector () { return _output_selector; }
 	/* one measurement step (the 250 ms timer's); false when it stops */
+	// A result with a small enough error and no inversion becomes the insert's
+	// measured latency (dropping a user override) and ends the measurement; a
+	// stopped engine ends it too.
 	bool check_latency_measurement ();
+	// Stops any measurement and sets the measured latency back to none.
 	void forget_measured_latency ();
 
 private:
+	// A first-button click flips the send's polarity on every channel, as a
+	// touch of the polarity control.
 	bool invert_press (GdkEventButton*);
 	bool invert_release (GdkEventButton*);
 	void update_invert_display ();
+	// Opens the latency editor (a window kept above, built once and owned here).
 	void edit_latency_button_clicked ();
+	// Starts a measurement, checked every 250 ms, or stops it.
 	void latency_button_toggled ();
+	// A context click offers "Forget previous measurement".
 	bool measure_latency_press (GdkEventButton*);
+	// Shows the latency in effect (0 while the zero-latency switch is on).
 	void set_latency_label ();
+	// The meters, on the GUI's rapid timer while the panel is mapped.
 	void fast_update ();
 
 	std::shared_ptr<VELMOR::PortInsert> _insert;

@@ -46,6 +46,8 @@ class PortMatrixBody;
 class PortMatrix : public Gtk::Table, public VELMOR::SessionHandlePtr
 {
 public:
+	// `parent` is the window that holds the grid, grown to fit it; a type of
+	// NIL shows every type. The subclass fills the lists and calls `init`.
 	PortMatrix (Gtk::Window*, VELMOR::Session*, VELMOR::DataType);
 	~PortMatrix ();
 
@@ -67,6 +69,8 @@ public:
 
 	/* every shown association of the two lists undone */
 	void disassociate_all ();
+	// The scrollbars span the body's full size; a change of it scrolls back
+	// to the start.
 	void setup_scrollbars ();
 	/* the context menu of a cell (its column and row channel): add,
 	 * remove, rename, disassociate, as the subclass allows */
@@ -76,11 +80,15 @@ public:
 	void set_min_height_divisor (int f) { _min_height_divisor = f; }
 
 	bool show_only_bundles () const { return _show_only_bundles; }
+	// Shows bundles as one row or column each (or their channels again) and
+	// fills both lists anew.
 	void toggle_show_only_bundles ();
 
 	PortGroupList const* columns () const { return &_ports[_column_index]; }
 	PortGroupList const* rows () const { return &_ports[_row_index]; }
 	PortGroupList const* list (int i) const { return &_ports[i]; }
+	// the group of the tab shown on each axis (of list 0 or 1 for
+	// `visible_ports`); null when there is none
 	std::shared_ptr<PortGroup> visible_columns () const;
 	std::shared_ptr<PortGroup> visible_rows () const;
 	std::shared_ptr<PortGroup> visible_ports (int) const;
@@ -114,7 +122,10 @@ public:
 
 	void session_going_away () override;
 
+	// the size the grid wants with its scrollbars and labels
 	std::pair<uint32_t, uint32_t> max_size () const;
+	// whether channels of a type are shown (all are for a NIL type); the
+	// counts of a ChanCount of the grid's type, the second at least 1
 	bool should_show (VELMOR::DataType) const;
 	uint32_t count_of_our_type (VELMOR::ChanCount) const;
 	uint32_t count_of_our_type_min_1 (VELMOR::ChanCount) const;
@@ -127,6 +138,7 @@ public:
 	void flip ();
 	bool can_flip () const;
 	std::optional<std::pair<int, int>> check_flip () const;
+	// "f" flips; any other key is not taken.
 	bool key_press (GdkEventKey*);
 
 	/* what a user sees: the body, the tabs and their labels, the last menu */
@@ -137,11 +149,17 @@ public:
 	Gtk::Scrollbar& horizontal_scrollbar () { return _hscroll; }
 	Gtk::Scrollbar& vertical_scrollbar () { return _vscroll; }
 
+	// the IO whose bundle `b` is, in either list; null for other bundles
 	std::shared_ptr<VELMOR::IO> io_from_bundle (std::shared_ptr<VELMOR::Bundle>) const;
 
 protected:
+	// Chooses the arrangement, follows both lists, the session's routes,
+	// bundles and IO plug-ins and the engine's ports (GUI thread), and sets up.
 	void init ();
+	// Rebuilds the tabs, the body and the scrollbars from the lists.
 	void setup ();
+	// Fills again the lists for which `list_is_global`; the proxy does it once
+	// in an idle call, for the bursts of presentation changes.
 	virtual void setup_global_ports ();
 	void setup_global_ports_proxy ();
 
@@ -155,25 +173,40 @@ protected:
 private:
 	void hscroll_changed ();
 	void vscroll_changed ();
+	// A route added or gone: follows the routes' processor changes again and
+	// refills the global lists.
 	void routes_changed ();
 	void reconnect_to_routes ();
+	// The list with more channels of the grid's type goes along the rows (rows
+	// left, columns at the bottom); otherwise the columns are on top.
 	void select_arrangement ();
+	// The menu's entries hold the bundles weakly: a bundle gone by then is
+	// skipped.
 	void add_channel_proxy (std::weak_ptr<VELMOR::Bundle>, VELMOR::DataType);
 	void remove_channel_proxy (std::weak_ptr<VELMOR::Bundle>, uint32_t);
 	void rename_channel_proxy (std::weak_ptr<VELMOR::Bundle>, uint32_t);
 	bool can_add_port_proxy (std::weak_ptr<VELMOR::Bundle>, VELMOR::DataType) const;
+	// Undoes every association of one channel of list `dim` with the other
+	// list (for a bundle: of each of its channels shown).
 	void disassociate_all_on_channel (std::weak_ptr<VELMOR::Bundle>, uint32_t, int);
 	void disassociate_all_on_bundle (std::weak_ptr<VELMOR::Bundle>, int);
 	void setup_notebooks ();
 	void remove_notebook_pages (Gtk::Notebook&);
+	// Another tab shown: the body and the scrollbars follow.
 	void notebook_page_selected (GtkNotebookPage*, guint);
+	// Refills the global lists, except for a change of meter point.
 	void route_processors_changed (VELMOR::RouteProcessorChange);
+	// Sizes the spacers to the body's labels and grows the parent window to
+	// fit the grid (it never shrinks it).
 	void body_dimensions_changed ();
 	void add_remove_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int);
 	void add_disassociate_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int, int);
+	// Redraws the grid and marks the tabs whose group has a connection.
 	void port_connected_or_disconnected ();
 	void update_tab_highlighting ();
+	// A new "font-scale" lays the grid out again.
 	void parameter_changed (std::string const&);
+	// The wheel scrolls by one grid cell.
 	bool on_scroll_event (GdkEventScroll*) override;
 
 	Gtk::Window* _parent;
@@ -193,8 +226,10 @@ private:
 	Gtk::HBox _column_box;
 	Gtk::Label _row_spacer;
 	Gtk::Label _column_spacer;
+	// the last context menu, owned here
 	Gtk::Menu* _menu;
 	Arrangement _arrangement;
+	// which list (0 or 1) is along the rows and which along the columns
 	int _row_index;
 	int _column_index;
 	int _min_height_divisor;

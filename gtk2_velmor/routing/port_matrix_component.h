@@ -27,19 +27,26 @@ class PortMatrixComponent
 {
 public:
 	PortMatrixComponent (PortMatrix*, PortMatrixBody*);
+	// Frees the pixmap.
 	virtual ~PortMatrixComponent ();
 
 	virtual double component_to_parent_x (double x) const = 0;
 	virtual double parent_to_component_x (double x) const = 0;
 	virtual double component_to_parent_y (double y) const = 0;
 	virtual double parent_to_component_y (double y) const = 0;
+	// called with the previous mouse-over after the body changed it
 	virtual void mouseover_changed (std::list<PortMatrixNode> const&) = 0;
 	virtual void draw_extra (cairo_t*) = 0;
+	// Pointer events in the component's coordinates; the base ignores them.
 	virtual void button_press (double, double, GdkEventButton*) {}
 	virtual void button_release (double, double, GdkEventButton*) {}
 	virtual void motion (double, double) {}
+	// the channel at position `p` along group `g` (in pixels): with only
+	// bundles shown, the bundle with channel -1; a null channel past the end or
+	// on the padding of a bundle without channels of the grid's type
 	virtual PortMatrixChannel position_to_channel (double, double, std::shared_ptr<PortGroup const>) const;
 
+	// Marks the component for measuring and drawing again.
 	void setup ();
 	/* the part drawn, kept until something changes; it holds the whole
 	 * component, or (see `draws_view_only`) the part in view, which begins
@@ -47,6 +54,7 @@ public:
 	GdkPixmap* get_pixmap (GdkDrawable*);
 	int pixmap_x () const { return _view.get_x (); }
 	int pixmap_y () const { return _view.get_y (); }
+	// the component's size, measured again when needed (telling the body)
 	std::pair<uint32_t, uint32_t> dimensions ();
 
 	Gdk::Rectangle parent_rectangle () const { return _parent_rectangle; }
@@ -56,11 +64,16 @@ public:
 	void set_needs_render () { _needs_render = true; }
 	void set_needs_measure () { _needs_measure = true; }
 
+	// how many grid squares a group takes: one per bundle with only bundles
+	// shown, else one per channel of the grid's type (at least one a bundle);
+	// `channel_to_position` is the square of a channel (0 when not found)
 	uint32_t group_size (std::shared_ptr<PortGroup const>) const;
 	uint32_t channel_to_position (PortMatrixChannel, std::shared_ptr<PortGroup const>) const;
 
+	// the side of a cell: 24 pixels times the UI scale
 	static uint32_t grid_spacing ();
 	/* the font size every part draws and measures with */
+	// (10 times the UI scale)
 	static double font_size ();
 
 protected:
@@ -80,8 +93,10 @@ protected:
 	static void set_source_rgba (cairo_t*, Gdk::Color const&, double);
 	PortMatrix* _matrix;
 	PortMatrixBody* _body;
+	// the size computed by compute_dimensions
 	uint32_t _width;
 	uint32_t _height;
+	// where the component sits in the body
 	Gdk::Rectangle _parent_rectangle;
 
 private:

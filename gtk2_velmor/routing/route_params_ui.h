@@ -48,9 +48,12 @@ public:
 	RouteParams_UI ();
 	~RouteParams_UI () override;
 
+	// Lists the session's routes and follows the routes added later (handed to
+	// the GUI thread).
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
 
+	// the mixer's plug-in selector; null without a mixer
 	PluginSelector* plugin_selector ();
 
 	/* what the window shows, for the program and its tests */
@@ -66,8 +69,15 @@ public:
 	Gtk::Widget* processor_view () const { return _processor_view; }
 	Gtk::Menu* track_menu () const { return _track_menu; }
 
+	// Appends the routes, up to the auditioner, and follows their renaming
+	// and removal.
 	void add_routes (VELMOR::RouteList&);
+	// Shows the editor of a send, a return, a plug-in or a port insert picked
+	// in the processor box; a processor without one (the fader, a meter)
+	// leaves the editor shown as it is, and an internal send or a null
+	// processor clears it.
 	void redirect_selected (std::shared_ptr<VELMOR::Processor>);
+	// The list's context menu: "Add Track or Bus".
 	void show_track_menu ();
 
 private:
@@ -81,19 +91,30 @@ private:
 		Gtk::TreeModelColumn<std::shared_ptr<VELMOR::Route>> route;
 	};
 
+	// A renamed route is renamed in the list (and in the title when shown).
 	void route_property_changed (ZELT::PropertyChange const&, std::weak_ptr<VELMOR::Route>);
+	// Drops a route's row; a shown route's grids and editors go with it.
 	void route_removed (std::weak_ptr<VELMOR::Route>);
+	// Shows the route chosen in the list: its two grids, its processors, and
+	// follows its processor changes.
 	void route_selected ();
 	void update_title ();
+	// The input and output grids of the shown route, owned here; cleaning up
+	// tells them they are finished and deletes them.
 	void setup_io_selector ();
 	void cleanup_io_selector ();
 	void setup_processor_boxes ();
 	void cleanup_processor_boxes ();
+	// Deletes the processor's editor (stopping a plug-in editor's updates
+	// first when `stop_updates`).
 	void cleanup_view (bool stop_updates);
+	// Any change of the shown route's processors drops the editor shown.
 	void processors_changed (VELMOR::RouteProcessorChange);
 	void processor_going_away (std::weak_ptr<VELMOR::Processor>);
 	void plugin_going_away (VELMOR::Placement);
+	// The processors are insensitive while the shown track is frozen.
 	void map_frozen ();
+	// Drops what the shown route had: its grids, the editor and the processors.
 	void leave_route ();
 
 	RouteDisplayModelColumns _route_display_columns;
@@ -111,6 +132,7 @@ private:
 	Gtk::Frame _output_frame;
 	VelmorWidgets::Pane _processor_pane;
 
+	// the processor box, the editor shown and the two grids: owned here
 	ProcessorBox* _processor_box;
 	Gtk::Widget* _processor_view;
 	IOSelector* _input_selector;
@@ -124,5 +146,6 @@ private:
 	ZELT::ScopedConnection _view_drop_connection;
 	ZELT::ScopedConnectionList _freeze_connections;
 
+	// owned here, built on first use
 	Gtk::Menu* _track_menu;
 };

@@ -41,30 +41,49 @@ class ApplicationBar : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:
 	ApplicationBar ();
+	// Stops its timers and deletes the editor meter and the time info box.
 	~ApplicationBar () override;
 
 	/* hands the session to the clocks, shuttle, transport buttons and locator */
+	// Also follows the session's transport state, options, solo, audition,
+	// feedback and latency (GUI thread), rebuilds the editor meter on the
+	// master's output and starts the blink and meter timers; without a session
+	// the timers stop.
 	void set_session (VELMOR::Session*) override;
 	/* binds the buttons to their actions, once the actions exist */
 	void ui_actions_ready ();
+	// Starts an edit of the primary clock.
 	void focus_on_clock ();
 	/* the transport actions and the shuttle usable or not */
 	void set_transport_sensitivity (bool);
 
+	// A session or GUI option changed: the bar repacks, relights or reselects
+	// what shows it.
 	void parameter_changed (std::string);
 	/* the buttons and shuttle follow the transport (the record mode only while stopped) */
 	void map_transport_state ();
+	// Sets the session's record mode (nothing without a session).
 	void set_record_mode (VELMOR::RecordMode);
+	// The blink timer: the sync button blinks while the external master is not
+	// locked (and is put on the bar), the solo, audition and feedback alerts
+	// blink while they hold (steady with blinking or strobing turned off).
 	void blink_handler (bool onoff);
 	void soloing_changed (bool);
+	// The transport is insensitive while something is auditioned.
 	void auditioning_changed (bool);
+	// Feedback found by the engine lights the feedback alert until the next
+	// successful graph sort.
 	void feedback_detected ();
 	void successful_graph_sort ();
+	// A right click on the sync button opens the transport masters window.
 	bool sync_button_clicked (GdkEventButton*);
+	// Flips the "roll-will-loop" option.
 	bool roll_will_loop_clicked (GdkEventButton*);
 	/* a press on action-script button `slot`: assigns (right button, or an empty
 	 * slot's left button) or, with the tertiary modifier, empties the slot */
 	bool bind_lua_action_script (GdkEventButton*, int slot);
+	// Shows a slot's script: its icon or its first letter, else the slot's
+	// number in hex.
 	void action_script_changed (int slot, std::string const& name);
 	VelmorWidgets::VelmorButton& action_script_button (int i) { return _action_script_call_btn[i]; }
 
@@ -95,17 +114,26 @@ public:
 	Gtk::Table& transport_table () { return _transport_table; }
 	bool have_layout () const { return _have_layout; }
 	/* the editor meter's refresh (a timer of the application) */
+	// (skipped while the meter is hidden); lights the peak button once a peak
+	// is over the GUI's meter peak.
 	void every_point_zero_something_seconds ();
+	// Clears the peak button and the master's held maximum.
 	void reset_peak_display ();
 
 protected:
+	// The bar lays itself out the first time it is packed.
 	void on_parent_changed (Gtk::Widget*) override;
 
 public:
+	// Shows and packs the parts the GUI options ask for; nothing before the
+	// layout is made.
 	void repack_transport_hbox ();
+	// The secondary clock and the shuttle follow "show-secondary-clock"
+	// (left as they are on a small screen).
 	void update_clock_visibility ();
 
 private:
+	// the bar has been laid out (on its first packing)
 	bool _have_layout;
 	Gtk::Table _transport_table;
 	TransportControlUI _transport_ctrl;
@@ -158,11 +186,15 @@ private:
 	VelmorWidgets::EventBoxExt _editor_lights[8];
 	Gtk::Table _editor_meter_table;
 	VelmorWidgets::VelmorButton _editor_meter_peak_display;
+	// owned here; null without a master with audio outputs
 	LevelMeterHBox* _editor_meter;
+	// the meter and the peak button clear on the next tick; the master's
+	// maximum may need a few ticks to go after a reset
 	bool _clear_editor_meter;
 	bool _editor_meter_peaked;
 	int _ticks_until_peaks;
 	sigc::connection _point_zero_something_second_connection;
+	// feedback found and not yet cleared by a graph sort
 	bool _feedback_exists;
 	bool _ambiguous_latency;
 	std::vector<std::string> _record_mode_strings;
@@ -173,13 +205,17 @@ private:
 	void zp_parent_changed ();
 	void zp_repack_transport_hbox ();
 	void zp_update_clock_visibility ();
+	// The action-script buttons shown, two per bit of "action-table-columns".
 	void action_table_columns_changed ();
 	void latency_switch_changed ();
+	// A new meter on the master's peak meter, attached by the repack.
 	void rebuild_editor_meter ();
 	void setup_tooltips ();
 	void update_sync_button_text ();
 	void audition_alert_clicked ();
+	// Shows the session's worst route latency (playback updates only).
 	void session_latency_updated (bool for_playback);
+	// Flips whether cue markers trigger their cues in the session.
 	void cue_ffwd_state_clicked ();
 	void cue_rec_state_clicked ();
 	void cue_rec_state_changed ();

@@ -65,6 +65,7 @@ public:
 	AudioClock (std::string const& clock_name, bool transient, std::string const& widget_name,
 	            bool editable, bool follows_playhead, bool duration = false, bool with_info = false,
 	            bool accept_on_focus_out = false);
+	// Leaves the list of clocks.
 	~AudioClock () override;
 
 	/* Every clock made with transient false, in the order made. */
@@ -87,11 +88,15 @@ public:
 	/* an "off" clock shows no value (the value is kept) */
 	void set_off (bool);
 	/* follows the session's timecode format and tempo map */
+	// The mode and on/off state saved for the clock's name (in the session's
+	// "ClockModes", else the GUI's clock settings) are taken up, and the GUI
+	// option "clock-display-limit" caps what is shown.
 	void set_session (VELMOR::Session*) override;
 
 	void set_widget_name (std::string const&);
 	void set_colors ();
 	void set_active_state (Zedor2ezu::ActiveState) override;
+	// the text's horizontal and vertical scale; redraws
 	void set_scale (double x, double y);
 	void set_corner_radius (double);
 	void dpi_reset ();
@@ -100,16 +105,21 @@ public:
 
 	/* The value shown: the last position, or the duration. */
 	Temporal::timepos_t last_when () const { return _last_time.position (); }
+	// In BBT mode (with a session) the duration is read back from the text
+	// shown, measured from `pos`; otherwise the last value set.
 	Temporal::timecnt_t current_duration (Temporal::timepos_t pos = Temporal::timepos_t ()) const;
 	/* The text shown now. */
 	std::string text () const;
 	/* The sample count of a position, as every clock computes it. */
+	// Superclocks at the engine's most recent rate, truncated.
 	static VELMOR::samplepos_t sample_count (Temporal::timepos_t const&);
 
 	/* Keyboard editing.
 	 * Keyboard editing: end_edit takes the typed value when it is valid for the mode
 	 * (ValueChanged), or goes back to the old text; end_edit_relative adds (or takes)
 	 * the typed value to (from) the one shown. */
+	// start_edit keeps the text shown, so a cancelled edit can go back to it,
+	// and takes the keyboard focus; `focus` is start_edit with no field.
 	void start_edit (Field f = NoField);
 	void focus ();
 	void end_edit (bool accept);
@@ -118,6 +128,9 @@ public:
 	std::string const& input_string () const { return _input_string; }
 
 	/* Validation and conversion of clock texts (0 without a session). */
+	// A timecode needs hours below 24, minutes and seconds below 60 and a frame
+	// the session's rate has; a BBT position needs a bar of 1 or more (beat 0
+	// becomes beat 1) and ticks up to one beat.
 	bool timecode_validate_edit (std::string const&);
 	bool bbt_validate_edit (std::string&);
 	bool minsec_validate_edit (std::string const&);
@@ -127,16 +140,23 @@ public:
 	VELMOR::samplepos_t samples_from_minsec_string (std::string const&) const;
 	VELMOR::samplepos_t samples_from_seconds_string (std::string const&) const;
 	VELMOR::samplepos_t samples_from_audiosamples_string (std::string const&) const;
+	// The typed text as a distance in the clock's mode.
 	Temporal::timecnt_t parse_as_distance (std::string const&);
 
 	/* Pointer support. */
+	// One unit of a field (one bar at `pos`, one beat, one tick, one frame ...):
+	// what a wheel turn or a pixel of drag moves it by.
 	Temporal::timecnt_t get_incremental_step (Field, Temporal::timepos_t const&);
+	// the field a character index of the text falls in, for the current mode
 	Field index_to_field (int index) const;
 	/* shows the playhead's position (nothing without a session); locate moves the
 	 * playhead to the position shown (not for a duration, nor while recording) */
 	void set_from_playhead ();
 	void locate ();
+	// The text shown (the one before an edit while editing), without its
+	// leading spaces.
 	void copy_text_to_clipboard () const;
+	// The context menu, built on its first use.
 	virtual void build_ops_menu ();
 	Gtk::Menu* ops_menu () const { return _ops_menu; }
 
@@ -145,9 +165,13 @@ public:
 
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 
+	// The user set a new value (typed, scrolled or dragged); ModeChanged follows
+	// a change of the display mode.
 	sigc::signal<void> ValueChanged;
 	sigc::signal<void> ModeChanged;
 
+	// The info buttons of a clock made `with_info`: the transport master and its
+	// delta, or the tempo and the time signature; the owner packs them.
 	VelmorWidgets::VelmorButton _left_info_button;
 	VelmorWidgets::VelmorButton _right_info_button;
 
@@ -155,19 +179,29 @@ protected:
 	void on_realize () override;
 	void on_size_request (Gtk::Requisition*) override;
 	void on_style_changed (Glib::RefPtr<Gtk::Style> const&) override;
+	// A first-button press on an editable clock starts a drag of the field
+	// under the pointer; a release without vertical motion starts editing; the
+	// context menu opens on its button. Nothing happens without a session or while
+	// recording.
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_button_release_event (GdkEventButton*) override;
+	// The wheel moves the field under the pointer by one step (ten with the
+	// Primary modifier); a position stops at zero unless negatives are allowed.
 	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
 	bool on_key_press_event (GdkEventKey*) override;
 	bool on_key_release_event (GdkEventKey*) override;
 	bool on_enter_notify_event (GdkEventCrossing*) override;
 	bool on_leave_notify_event (GdkEventCrossing*) override;
+	// Losing the keyboard ends an edit, taken only with `accept_on_focus_out`.
 	bool on_focus_out_event (GdkEventFocus*) override;
 
 	void set_clock_dimensions (Gtk::Requisition&);
+	// Redraws on a change of the sync source or, in Timecode mode, of the
+	// timecode offset (not for a clock that allows negatives).
 	void session_configuration_changed (std::string);
 	void tempo_map_changed ();
+	// Shows the current value again, hidden or not.
 	void redisplay_forced ();
 
 	Gtk::Menu* _ops_menu;
@@ -180,6 +214,7 @@ protected:
 	bool _off;
 	bool _negative_allowed;
 	bool _edit_is_negative;
+	// the largest position shown (the GUI's display limit); beyond it arrows
 	Temporal::timepos_t _limit_pos;
 	Glib::RefPtr<Pango::Layout> _layout;
 	bool _with_info;
@@ -192,12 +227,18 @@ protected:
 	int _layout_height;
 	int _layout_width;
 	double _corner_radius;
+	// where typed digits land in the text, from the right; empty for Samples,
+	// whose digits are typed as a whole
 	std::vector<int> _insert_map;
 	bool _editing;
+	// the text while editing, the text before the edit, and the digits typed
 	std::string _edit_string;
 	std::string _pre_edit_string;
 	std::string _input_string;
+	// the value last set: a duration, or a position kept as its position part
 	Temporal::timecnt_t _last_time;
+	// a drag: where it began, the pointer's last y, the pixels not yet applied
+	// and the field it moves
 	bool _dragging;
 	double _drag_start_y;
 	double _drag_y;
@@ -221,17 +262,24 @@ private:
 	void set_minsec (Temporal::timepos_t const&);
 	void set_seconds (Temporal::timepos_t const&);
 	void set_samples (Temporal::timepos_t const&);
+	// Arrows instead of a value beyond the display limit.
 	void set_out_of_bounds (bool negative);
+	// The info buttons show the transport master (internal, pending, or the
+	// external one with its delta).
 	void set_slave_info ();
 	void finish_set (Temporal::timepos_t const&, bool buttons);
 	void clear_info ();
 	void format_by_mode (Temporal::timepos_t const& w, Temporal::timecnt_t const* duration, bool round_to_bar);
 	void show_edit_status (int n);
+	// Puts the typed digits into the text before the edit, right to left along
+	// _insert_map; the number of characters from the first typed one to the end.
 	int merge_input_and_edit_string ();
 	void edit_text_changed (int n);
 	void drop_focus ();
 	bool recording () const;
+	// the field under a point of the widget, NoField off the text
 	Field field_at (double x, double y) const;
+	// the session's, or the engine's most recent without a session
 	double sample_rate () const;
 	VELMOR::samplepos_t bbt_parse (std::string const&, bool duration, Temporal::timepos_t const& at) const;
 	Temporal::timecnt_t parse_as_timecode_distance (std::string const&);

@@ -11,11 +11,17 @@ class AudioClock;
 class BigClockWindow : public VelmorWindow
 {
 public:
+	// Shows `clock` (not owned), set on every tick of the GUI clock, in a window
+	// kept above the others.
 	explicit BigClockWindow (AudioClock&);
 	AudioClock& clock () { return _clock; }
+	// Scales the clock's text with the window, against the clock's first size;
+	// the window keeps that aspect ratio.
 	void clock_size_reallocated (Gtk::Allocation&);
 
 protected:
+	// Hiding unsets the window's keyboard focus; keys go to the
+	// global bindings.
 	void on_unmap () override;
 	void on_realize () override;
 	bool on_key_press_event (GdkEventKey*) override;
@@ -28,7 +34,10 @@ private:
 class BigTransportWindow : public VelmorWindow
 {
 public:
+	// The whole button row, bound to the program's transport controllables and
+	// actions, in a window kept above the others.
 	BigTransportWindow ();
+	// Only a new session is handed to the row.
 	void set_session (VELMOR::Session*) override;
 	TransportControlUI& transport_control () { return _transport_ctrl; }
 

@@ -30,10 +30,14 @@ class Menu;
 class ShuttleInfoButton : public VelmorWidgets::VelmorButton, public VELMOR::SessionHandlePtr
 {
 public:
+	// Follows the engine option "shuttle-units" (GUI thread).
 	ShuttleInfoButton ();
 	~ShuttleInfoButton () override;
 
+	// A change of the units resizes the button and drops the menu, rebuilt on
+	// the next context click.
 	void parameter_changed (std::string);
+	// Sets the engine option (ignored while the menu is built).
 	void set_shuttle_units (VELMOR::ShuttleUnits);
 	void build_disp_context_menu ();
 
@@ -41,6 +45,7 @@ protected:
 	bool on_button_press_event (GdkEventButton*) override;
 
 private:
+	// owned here, null until the first context click
 	Gtk::Menu* _units_menu;
 	ZELT::ScopedConnection _config_connection;
 	bool _ignore_change;
@@ -56,7 +61,12 @@ public:
 	ShuttleControl ();
 	~ShuttleControl () override;
 
+	// Registers the shuttle's controllable with the session and follows its
+	// options; without a session the shuttle and the varispeed button are
+	// insensitive and the dialog hidden.
 	void set_session (VELMOR::Session*) override;
+	// The knob follows the engine's actual speed; redrawn only when it moved
+	// visibly.
 	void map_transport_state ();
 
 	ShuttleInfoButton& info_button () { return _info_button; }
@@ -66,6 +76,9 @@ public:
 	/* asks the session for the speed the knob's fraction means (at most once a cycle
 	 * unless `force`) */
 	void use_shuttle_fract (bool force, bool zero_ok = false);
+	// The fraction, -1 to 1, is clamped; a non-zero speed starts the transport,
+	// and zero stops it only with `zero_ok`. `mouse_shuttle` takes the fraction
+	// from a pointer x (the centre is 0).
 	void set_shuttle_fract (double, bool zero_ok = false);
 	void mouse_shuttle (double x, bool force);
 	double shuttle_fract () const { return _shuttle_fract; }
@@ -80,14 +93,25 @@ public:
 	/* The speed display's text. */
 	static std::string speed_display_text (float actual, float default_speed, VELMOR::ShuttleUnits);
 
+	// Sets the engine option "shuttle-max-speed" (ignored while the menu is
+	// built); a rolling transport is capped at the new maximum.
 	void set_shuttle_max_speed (float);
+	// The shuttle is unusable while an outside master drives the transport
+	// ("external-sync"); a running drag then ends.
 	void parameter_changed (std::string);
 	void set_colors ();
+	// The varispeed button blinks while a default speed other than 1 is set.
 	void do_blink (bool);
+	// Shows or hides the varispeed dialog (hidden while a varispeed is in
+	// effect); the wheel on the button shows it and changes the speed by a
+	// semitone (a half or a tenth with the fine modifiers).
 	void varispeed_button_clicked ();
 	bool varispeed_button_scroll_event (GdkEventScroll*);
+	// The maximum speeds the engine's "max-transport-speed" allows.
 	void build_shuttle_context_menu ();
 
+	// The shuttle as a bindable control: -1 to 1 for full speed back to full
+	// speed forward.
 	class ShuttleControllable : public ZELT::Controllable
 	{
 	public:
@@ -108,6 +132,9 @@ public:
 
 protected:
 	void on_size_allocate (Gtk::Allocation&) override;
+	// A first-button press starts a drag from the pointer's place (the Tertiary
+	// modifier resets the speed instead); the release goes back to the speed at
+	// the press, or stops.
 	bool on_button_press_event (GdkEventButton*) override;
 	bool on_button_release_event (GdkEventButton*) override;
 	bool on_motion_notify_event (GdkEventMotion*) override;
@@ -123,10 +150,12 @@ private:
 	float _shuttle_fract;
 	std::shared_ptr<ShuttleControllable> _controllable;
 	Cairo::RefPtr<Cairo::LinearGradient> _knob_pattern;
+	// when the last speed was requested: at most one request per engine cycle
 	int64_t _last_request_usecs;
 	ZELT::ScopedConnection _config_connection;
 	ZELT::ScopedConnection _resampler_connection;
 	ShuttleInfoButton _info_button;
+	// owned here, rebuilt after the maximum speed changes
 	Gtk::Menu* _shuttle_menu;
 	VelmorWidgets::BindingProxy _binding_proxy;
 	float _bg_red, _bg_green, _bg_blue;

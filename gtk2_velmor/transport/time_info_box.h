@@ -65,9 +65,13 @@ private:
 
 	void connect_to_editor ();
 	void show_extent (Temporal::timepos_t const& start, Temporal::timepos_t const& end_inclusive, Temporal::timecnt_t const& length, bool force_length);
+	// With nothing selected the three selection clocks show no value.
 	void set_selection_clocks_off (bool);
+	// A mode chosen on one selection clock (or punch clock) is taken by the
+	// others of its group.
 	void sync_selection_mode (AudioClock*);
 	void sync_punch_mode (AudioClock*);
+	// A first-button release on a clock that shows a value locates there.
 	bool clock_button_release_event (GdkEventButton*, AudioClock*);
 	void watch_punch (VELMOR::Location*);
 	void punch_location_changed (VELMOR::Location*);

@@ -37,6 +37,8 @@ public:
 		TransportControllable (std::string const& name, ToggleType);
 
 		/* Any value but exactly 0 fires the command. */
+		// The action runs in the GUI thread: a call from another thread (a control
+		// surface's) is queued to it.
 		void set_value (double, ZELT::Controllable::GroupControlDisposition) override;
 		/* 1 while the command is in effect (read from the session), else 0. */
 		double get_value () const override;
@@ -47,6 +49,8 @@ public:
 		ToggleType _type;
 	};
 
+	// Makes the seven controllables, named "transport roll", "transport stop" and
+	// so on; the provider owns them.
 	TransportControlProvider ();
 	virtual ~TransportControlProvider ();
 
@@ -70,18 +74,34 @@ public:
 class TransportControlUI : public VELMOR::SessionHandlePtr, public Gtk::HBox
 {
 public:
+	// Follows the engine's options from the start; `setup` makes the buttons.
 	TransportControlUI ();
 	~TransportControlUI () override;
 
+	// Gives the buttons their icons and the provider's controllables; with
+	// `pack` the go-to, stop, roll, loop and record buttons go into the row.
+	// Starts the record button's blinking.
 	void setup (TransportControlProvider*, bool pack);
+	// Binds each button to its global action, run once per click (the
+	// controllables stay for learning and control surfaces).
 	void map_actions ();
+	// Follows the session's transport state, options, step editing and loop
+	// range (GUI thread); without a session record is insensitive.
 	void set_session (VELMOR::Session*) override;
+	// Lights stop while stopped; while rolling, the button of what plays (range,
+	// loop or plain roll).
 	void map_transport_state ();
 
 	void parameter_changed (std::string);
+	// The wheel on the metronome button changes the click gain by 1 dB (not
+	// below -60 dB, nor above the engine's maximum gain).
 	bool click_button_scroll (GdkEventScroll*);
+	// Record blinks while armed (or recording with no armed track) and is
+	// steady while recording; left alone during step editing.
 	void blink_rec_enable (bool);
+	// Loop is usable with a loop range, looping possible and no external sync.
 	void set_loop_sensitivity ();
+	// Record is insensitive while a track step-edits.
 	void step_edit_status_change (bool);
 
 	VelmorWidgets::VelmorButton roll_button;

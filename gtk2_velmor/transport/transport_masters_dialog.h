@@ -45,14 +45,21 @@ class FloatingTextEntry;
 class TransportMastersWidget : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
+	// Follows the masters being added, removed and chosen, the engine's ports
+	// and running state and the engine option
+	// "transport-masters-just-roll-when-sync-lost", all in the GUI thread.
 	TransportMastersWidget ();
 	~TransportMastersWidget () override;
 
 	void set_session (VELMOR::Session*) override;
 
+	// Asks the session to follow `tm` (nothing without a session).
 	void set_transport_master (std::shared_ptr<VELMOR::TransportMaster>);
+	// Takes every row out of the table and deletes it.
 	void clear ();
+	// Whether the "Select" buttons can be used (not while external sync is on).
 	void allow_master_select (bool);
+	// Shows the engine option in the "lost sync" button.
 	void lost_sync_changed ();
 
 	struct PortColumns : public Gtk::TreeModel::ColumnRecord {
@@ -71,12 +78,21 @@ public:
 		Row (TransportMastersWidget&);
 		~Row ();
 
+		// Fills table row `table_row` for a master: the sync and 29.97 buttons only
+		// for a timecode master, "Remove" only for one that can be removed.
 		void place (std::shared_ptr<VELMOR::TransportMaster>, Gtk::RadioButtonGroup&, int table_row);
+		// Shows the master's position, delta, format and the age of its last
+		// message at engine time `now` (nothing while the engine is stopped); a
+		// stale last message is drawn in the stale colour.
 		void update (VELMOR::Session*, VELMOR::samplepos_t now);
 		void prop_change (ZELT::PropertyChange);
+		// The port choice: the shared port list of the type, with the port the
+		// master's input is connected to chosen ("Disconnected" otherwise).
 		void build_port_list (VELMOR::DataType);
 		void populate_port_combo ();
+		// Flips one kind of transport request the master may make.
 		void mod_request_type (VELMOR::TransportRequestType);
+		// A double click on the name edits it in a floating entry.
 		bool name_press (GdkEventButton*);
 		void name_edited (std::string, int);
 
@@ -99,6 +115,7 @@ public:
 		Gtk::CheckButton fr2997_button;
 		VelmorWidgets::VelmorButton remove_button;
 		FloatingTextEntry* name_editor;
+		// when the last message came (engine time) and the position it gave
 		VELMOR::samplepos_t last_message_time;
 		std::string last_position_text;
 		Gdk::Color clock_text_color;
@@ -108,9 +125,13 @@ public:
 
 	private:
 		void use_button_toggled ();
+		// Connects the master's input to the chosen port alone (none for
+		// "Disconnected"); ignored while the port lists are rebuilt.
 		void port_choice_changed ();
 		void sync_button_toggled ();
 		void fr2997_button_toggled ();
+		// Removes the master in an idle call: the removal rebuilds the table,
+		// deleting this row.
 		void remove_clicked ();
 	};
 
@@ -118,6 +139,8 @@ public:
 	{
 	public:
 		AddTransportMasterDialog ();
+		// The name typed and the kind of master chosen; `add_master` asks again
+		// while the name is empty.
 		std::string get_name () const;
 		VELMOR::SyncSource get_type () const;
 		Gtk::Entry& name_entry () { return _name_entry; }
@@ -136,17 +159,25 @@ public:
 	PortColumns port_columns;
 	Glib::RefPtr<Gtk::ListStore> midi_port_model;
 	Glib::RefPtr<Gtk::ListStore> audio_port_model;
+	// set while the port lists are refilled
 	bool models_rebuilding;
 	bool idle_remove (Row*);
 
 	std::vector<Row*> const& rows () const { return master_rows; }
 	Gtk::CheckButton& lost_sync_button () { return _lost_sync_button; }
+	// Asks for a new master's name and kind and adds it; a failure is reported
+	// in a message.
 	void add_master ();
+	// One row per master of the engine, in the manager's order.
 	void rebuild ();
+	// Refills the port lists with the other programs' output ports (only while
+	// mapped).
 	void update_ports ();
+	// The rows' live values, on every tick of the GUI clock while mapped.
 	void update (Temporal::timepos_t);
 
 protected:
+	// The rows are updated only while the widget is mapped.
 	void on_map () override;
 	void on_unmap () override;
 
@@ -166,10 +197,14 @@ private:
 	ZELT::ScopedConnection config_connection;
 	ZELT::ScopedConnection session_config_connection;
 
+	// "Disconnected" first, then each port not the program's own, by its
+	// pretty name.
 	void build_port_model (Glib::RefPtr<Gtk::ListStore>, std::vector<std::string> const&);
 	void param_changed (std::string const&);
 	void lost_sync_button_toggled ();
+	// Selects the row of the newly followed master.
 	void current_changed (std::shared_ptr<VELMOR::TransportMaster>, std::shared_ptr<VELMOR::TransportMaster>);
+	// A master's "Select" is usable only while it is usable.
 	void update_usability ();
 	void set_select_sensitivity (bool);
 };

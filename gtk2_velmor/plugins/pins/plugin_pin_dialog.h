@@ -30,6 +30,8 @@ struct RouteProcessorChange;
 
 class PluginPinWidget;
 
+// Made and kept by the window proxies (the insert's pin-manager proxy, the
+// route's); GUI thread only. The engine's changes arrive through the GUI loop.
 class PluginPinDialog : public VelmorWindow
 {
 public:
@@ -53,6 +55,7 @@ private:
 	/* the title follows the name of the insert or route */
 	void property_changed (ZELT::PropertyChange const&);
 	void route_processors_changed (VELMOR::RouteProcessorChange);
+	// the insert or route dropped its references: the window lets go of it
 	void going_away ();
 	/* the editors, out of what they are packed in first */
 	void drop_editors ();
@@ -64,7 +67,10 @@ private:
 	void rebuild ();
 	void schedule_pending ();
 	bool run_pending ();
+	// a pin editor for a plug-in (not a channel strip section), a name row for
+	// another processor shown to people; hidden processors are skipped
 	void add_processor (std::weak_ptr<VELMOR::Processor>);
+	// the scroller asks for the column's first height, up to a maximum
 	void map_height (Gtk::Allocation&);
 	Gtk::VBox* new_column ();
 
@@ -72,6 +78,7 @@ private:
 	Gtk::VBox* _column = nullptr;
 	std::shared_ptr<VELMOR::PluginInsert> _pi;
 	std::shared_ptr<VELMOR::Route> _route;
+	// owned here; the column only packs them
 	std::vector<std::shared_ptr<PluginPinWidget>> _editors;
 	ZELT::ScopedConnectionList _connections;
 	bool _height_mapped = false;

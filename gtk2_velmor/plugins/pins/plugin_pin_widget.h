@@ -60,6 +60,9 @@ class Session;
 
 class IOSelectorWindow;
 
+// Made by the pin dialog (which shares it with nobody else); GUI thread only.
+// The insert's reconfigurations arrive through the GUI loop and are folded
+// into one refresh at the next idle. Wire changes make no undo step.
 class PluginPinWidget : public VELMOR::SessionHandlePtr, public Gtk::VBox
 {
 public:
@@ -101,6 +104,8 @@ public:
 	VELMOR::ChanMapping shown_thru_map () const { return _thru_map; }
 	CtrlElem selected_element () const { return _selected; }
 	Gtk::Menu& reset_menu () { return _reset_menu; }
+	// the engine's default maps back; clear_mapping empties the input, output or
+	// both maps of every instance
 	void reset_mapping ();
 	void clear_mapping (ClearMode);
 	/* rebuilds the drawing's model from the insert */
@@ -143,6 +148,7 @@ public:
 	bool flexible_pins () const { return _flexible_pins; }
 
 	/* ---- the side-chain column */
+	// adds the side-chain input or removes it (through the route; a warning when refused)
 	void toggle_sidechain ();
 	void add_sidechain_port (VELMOR::DataType);
 	VelmorWidgets::VelmorButton& sidechain_button () { return _tgl_sidechain; }
@@ -153,18 +159,25 @@ public:
 	void fill_input_menu (std::weak_ptr<VELMOR::Port>);
 	/* a new send of `route` feeds the side-chain port */
 	void add_send_from (std::weak_ptr<VELMOR::Port>, std::weak_ptr<VELMOR::Route>);
+	// a side-chain port's connections dropped, or the port removed; like every
+	// side-chain change, refused (with a notice) while recording
 	void disconnect_port (std::weak_ptr<VELMOR::Port>);
 	void remove_port (std::weak_ptr<VELMOR::Port>);
 	/* the routing grid of the side-chain input */
+	// shows (made on first use, owned by the editor) or hides the side-chain's
+	// routing window
 	void connect_sidechain ();
 	IOSelectorWindow* routing_window () const { return _routing_window; }
 	/* a short label for a port a side-chain port is connected to */
+	// the engine's pretty name (up to a "/") when it has one; system capture
+	// ports as they are; the program's own ports without their client
 	static std::string port_label (std::string const& port_name, bool strip_client);
 
 	/* One send parameter's slider under the side-chain port the send feeds. */
 	class Control : public sigc::trackable
 	{
 	public:
+		// writes the send's control without its group, no undo step
 		Control (std::shared_ptr<VELMOR::AutomationControl>, std::string const& name);
 		~Control ();
 		Gtk::Alignment box;
@@ -201,6 +214,7 @@ private:
 		CtrlElem e;
 	};
 
+	// the send sliders go at once (their send may be going), the refresh at idle
 	void queue_idle_update ();
 	/* the refresh's part for the two columns */
 	void update_controls ();
@@ -282,6 +296,7 @@ private:
 	uint32_t _instance_count = 0;
 	VELMOR::ChanCount _configured_in, _internal_in, _configured_out, _pins_in, _pins_out;
 	double _box_half_width = 0, _box_half_height = 0;
+	// pixels, scaled with the UI (even numbers)
 	double _pin_size = 10;
 	double _area_width = 0, _area_height = 0, _inner_width = 0;
 	double _margin_x = 28, _margin_y = 40;

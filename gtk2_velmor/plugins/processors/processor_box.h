@@ -68,6 +68,8 @@ public:
 		OpAB,
 	};
 
+	// get_plugin_selector: asked each time one is needed (the mixer's); parent:
+	// the strip whose fader shows aux sends (null for boxes outside a strip)
 	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, MixerStrip* parent = nullptr, bool owner_is_mixer = false);
 	~ProcessorBox () override;
 
@@ -78,6 +80,7 @@ public:
 	/* every row takes the strip's width */
 	void set_width (Width);
 	Width width () const { return _width; }
+	// each row's inline controls shown or hidden again as each control says
 	void hide_things ();
 	/* the rows made again from the route's processors */
 	void redisplay_processors ();
@@ -90,7 +93,11 @@ public:
 	/* one operation on the selected rows (select all and none on all);
 	 * false only for a delete with nothing selected */
 	bool processor_operation (ProcessorOperation);
+	// appends the selected rows' processors, in row order
 	void get_selected_processors (std::vector<std::shared_ptr<VELMOR::Processor>>&) const;
+	// the plug-ins (not the channel strip's own), sends and returns among them go
+	// to the clipboard as state; cut also removes them from the route, delete
+	// removes every one but the fader (no clipboard). No undo step.
 	void copy_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
 	void cut_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
 	void delete_processors (std::vector<std::shared_ptr<VELMOR::Processor>> const&);
@@ -102,10 +109,14 @@ public:
 	/* both ask first ("Yes, remove them all") */
 	void clear_processors ();
 	void clear_processors (VELMOR::Placement);
+	// asks for a new name for each selected processor in turn
 	void rename_processors ();
 	/* sends to busses: an aux send (or a foldback send) to `target`, and its removal */
 	void choose_aux (std::weak_ptr<VELMOR::Route> target);
 	void remove_aux (std::weak_ptr<VELMOR::Route> target);
+	// menus of the buses this route may send to (aux), of the foldback buses it
+	// may feed and of those it feeds; null when there is none or the route may not
+	// send (master, monitor, foldback). Managed: the caller attaches or pops them.
 	Gtk::Menu* build_possible_aux_menu ();
 	Gtk::Menu* build_possible_listener_menu ();
 	Gtk::Menu* build_possible_remove_listener_menu ();
@@ -123,6 +134,7 @@ public:
 	/* opens the plug-in selector; what it hands back goes in at the placement */
 	void choose_plugin ();
 	bool use_plugins (SelectedPlugins const&) override;
+	// a new external insert at the placement
 	void choose_insert ();
 	/* a new external send with as many outputs as the master takes (a route
 	 * without audio: as it has itself); the routing window of its outputs
@@ -133,6 +145,8 @@ public:
 	IOSelectorWindow* send_routing_window () const { return _send_routing; }
 	/* the new send while its routing window is open */
 	std::shared_ptr<VELMOR::Processor> processor_being_created () const { return _processor_being_created; }
+	// removes a processor from an idle callback (the delete gesture on a row);
+	// not the fader or a fixed row; always 0 (the idle is done)
 	int idle_delete_processor (std::weak_ptr<VELMOR::Processor>);
 	/* where new processors go: an index among the shown processors, -1 for the end */
 	void set_placement (int p) { _placement = p; }
@@ -148,31 +162,49 @@ public:
 	 * shown there, the fader goes back to the route's; true when `p` was
 	 * an aux send (handled, with or without a strip) */
 	bool edit_aux_send (std::shared_ptr<VELMOR::Processor>);
+	// whether a selected row, or p, has an editor: plug-ins (not channel strip
+	// sections), sends, returns and inserts; nothing on a frozen track
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
 	/* the processor's window (the plug-in's own editor, or the generic
 	 * one), made by its window proxy on first use and kept by it */
 	void edit_processor (std::shared_ptr<VELMOR::Processor>);
 	void generic_edit_processor (std::shared_ptr<VELMOR::Processor>);
+	// shows the plug-in's pin manager (plug-ins only)
 	void manage_pins (std::shared_ptr<VELMOR::Processor>);
 	static bool plugin_has_own_editor (std::shared_ptr<VELMOR::PluginInsert> const&);
+	// window title: "route: plug-in (by maker) [type]" (the maker's e-mail cut,
+	// at most 32 bytes of it)
 	static std::string generate_processor_title (std::shared_ptr<VELMOR::PluginInsert> const&, std::shared_ptr<VELMOR::Route> const&);
 
 	/* ---- rows */
 	typedef Zedor2ezu::DnDVBox<ProcessorEntry> ProcessorDisplay;
 	ProcessorDisplay& display () { return processor_display; }
+	// the rows in order; entry_of gives null for a processor without a row
 	std::vector<ProcessorEntry*> entries () const;
 	ProcessorEntry* entry_of (std::shared_ptr<VELMOR::Processor> const&) const;
+	// marks each row pre-fader, fader or post-fader and numbers them, then
+	// redraws the routing icons between the rows (setup_routing_feeds)
 	void setup_entry_positions ();
 	void setup_routing_feeds ();
+	// the row's node in the GUI object state under the strip's node (made when
+	// missing; null without a parent state id); update_gui_object_state writes the
+	// row's shown controls there and, with announce, tells the route's other views
 	XMLNode* entry_gui_object_state (ProcessorEntry*);
 	void update_gui_object_state (ProcessorEntry*, bool announce);
 
 	/* ---- pointer (connected to the list; public for the strip and for tests) */
+	// a double click (or the edit gesture) toggles the editor window (Secondary:
+	// the generic one; Tertiary: the inline display), a context click pops the
+	// menu, a double click below the rows opens the plug-in manager; a release
+	// with the delete gesture removes the row's processor at idle, button 2
+	// bypasses or enables it
 	bool processor_button_press_event (GdkEventButton*, ProcessorEntry*);
 	bool processor_button_release_event (GdkEventButton*, ProcessorEntry*);
+	// entering makes this the box the shared actions act on
 	bool enter_notify (GdkEventCrossing*);
 	bool leave_notify (GdkEventCrossing*);
+	// the strip's fader shows another send: its row is marked active
 	void mixer_strip_delivery_changed (std::weak_ptr<VELMOR::Delivery>);
 
 	/* ---- the context menu */
@@ -185,7 +217,9 @@ public:
 	 * and keeps its place, its ID, its instances and its I/O (a console
 	 * section also its name) */
 	static void copy_plugin_state (std::shared_ptr<VELMOR::PluginInsert> source, std::shared_ptr<VELMOR::PluginInsert> destination);
+	// plug-ins dragged from the plug-in selector go in before position
 	void plugin_drop (Gtk::SelectionData const&, ProcessorEntry* position, Glib::RefPtr<Gdk::DragContext> const&);
+	// true for drops from another box of the same route
 	bool drag_refuse (ProcessorDisplay* source, ProcessorEntry* position);
 	/* whether a drop from another box copies (else it moves): the drag's action, or
 	 * for a drop without a drag context, this flag (tests, the strip's own moves) */
@@ -193,6 +227,7 @@ public:
 
 	/* the processor was picked (a click on a selected row) */
 	sigc::signal<void, std::shared_ptr<VELMOR::Processor>> ProcessorPicked;
+	// not emitted by the box itself (the route parameters window listens)
 	sigc::signal<void, std::shared_ptr<VELMOR::Processor>> ProcessorUnpicked;
 
 	/* ---- the actions shared by every box */
@@ -201,6 +236,7 @@ public:
 	static ProcessorBox* _current_processor_box;
 	static Glib::RefPtr<Gtk::ActionGroup> processor_box_actions;
 	static Zedor2ezu::Bindings* bindings;
+	// once per program: the "ProcessorMenu" actions, each acting on _current_processor_box
 	static void register_actions ();
 	static void load_bindings ();
 	static Glib::RefPtr<Gtk::Action> cut_action, copy_action, paste_action, delete_action, backspace_action,
@@ -208,6 +244,7 @@ public:
 
 private:
 	void route_processors_changed (VELMOR::RouteProcessorChange);
+	// the route dropped its references: rows cleared, the route let go
 	void route_going_away ();
 	void route_property_changed (ZELT::PropertyChange const&);
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>);
@@ -215,8 +252,10 @@ private:
 	void maybe_add_processor_pin_mgr (std::weak_ptr<VELMOR::Processor>);
 	void reordered ();
 	void compute_processor_sort_keys ();
+	// (idle) the rows back as the route has them, and a message why
 	bool report_failed_reorder ();
 	void selection_added (ProcessorEntry*);
+	// explains why a plug-in could not go in (its inputs against the slot's streams)
 	void weird_plugin_dialog (VELMOR::Plugin&, VELMOR::Route::ProcessorStreams);
 	bool processor_menu_unmapped_idle ();
 	void processor_menu_unmapped ();
@@ -267,8 +306,10 @@ private:
 	Gtk::ScrolledWindow processor_scroller;
 	Width _width = Wide;
 	Gtk::Menu* _processor_menu = nullptr;
+	// set while the box changes the route itself, so processors-changed does not rebuild each step
 	bool no_processor_redisplay = false;
 	sigc::connection _failed_reorder_idle;
+	// pending idle_delete_processor calls, dropped with the box
 	std::list<sigc::connection> _idle_deletions;
 	IOSelectorWindow* _send_routing = nullptr;
 	std::shared_ptr<VELMOR::Processor> _processor_being_created;

@@ -36,6 +36,7 @@ class PluginInsert;
 class AutomationControl;
 }
 
+// GUI thread only; the processor's signals reach the row through the GUI loop.
 class ProcessorEntry : public Zedor2ezu::DnDVBoxChild, public virtual sigc::trackable
 {
 public:
@@ -45,26 +46,39 @@ public:
 		PostFader = 2
 	};
 
+	// parent: the box the row belongs to (null in tests)
 	ProcessorEntry (ProcessorBox* parent, std::shared_ptr<VELMOR::Processor>, Width);
 	~ProcessorEntry () override;
 
 	Gtk::Widget& widget () override { return _vbox; }
 	Gtk::Widget& action_widget () override { return _button; }
 	std::string drag_text () const override { return name (Wide); }
+	// adds or removes one state bit (selected, active ...) on the name button
 	void set_visual_state (Zedor2ezu::VisualState, bool onoff) override;
 	bool is_selectable () const override { return _selectable; }
+	// a plug-in dragged to the favourites list: its type, id and (when unchanged
+	// since loaded) preset uri; false for other targets and processors
 	bool drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&) override;
+	// a parameter-copy drop is possible: another instance of the same plug-in
+	// (same type, id and channel strip kind)
 	bool can_copy_state (Zedor2ezu::DnDVBoxChild* other) const override;
 	virtual void hide_things ();
+	// the button's style name from the processor's kind and place (stub,
+	// sidechain, feedback send, pre or post fader ...)
 	virtual void setup_visuals ();
 
+	// fixed rows (the fader, the disk reader) are not selectable
 	void set_selectable (bool yn) { _selectable = yn; }
 	std::shared_ptr<VELMOR::Processor> processor () const { return _processor; }
+	// the button text: sends as ">target", replicated plug-ins with "*", and at
+	// Narrow width a short version of five characters
 	std::string name (Width) const;
+	// where the row sits relative to the fader and its index (the box sets it)
 	void set_position (ProcessorPosition, uint32_t index);
 	ProcessorPosition position () const { return _position; }
 	uint32_t position_num () const { return _position_num; }
 	void set_enum_width (Width);
+	// "processor <id>": the row's node in its strip's GUI object state
 	std::string state_id () const;
 	VelmorWidgets::VelmorButton& button () { return _button; }
 	/* the icons above and below the button (the box sets them up) */
@@ -77,6 +91,9 @@ public:
 	class Control : public sigc::trackable
 	{
 	public:
+		// One of the plug-in's parameters as a slider or (for toggled parameters) a
+		// check button under the name; hidden until chosen in the controls menu.
+		// Moves write the control without its group and make no undo step.
 		Control (ProcessorEntry&, std::shared_ptr<VELMOR::AutomationControl>, std::string const& label);
 		~Control ();
 		Gtk::Widget& box () { return _box; }
@@ -89,6 +106,7 @@ public:
 		double position () const;
 		Gtk::HScale* slider () { return _slider; }
 		Gtk::CheckButton* toggle () { return _toggle; }
+		// the label text (name and value)
 		std::string text () const;
 
 	private:
@@ -104,6 +122,7 @@ public:
 		Gtk::HScale* _slider = nullptr;
 		Gtk::CheckButton* _toggle = nullptr;
 		bool _visible = false;
+		// set while the control updates the widget, so the widget does not write back
 		bool _ignore = false;
 		ZELT::ScopedConnection _connection;
 	};
@@ -114,22 +133,30 @@ public:
 	class LuaPluginDisplay;
 	/* the plug-in's own picture of itself, when it draws one (null otherwise) */
 	PluginDisplay* inline_display () const { return _plugin_display; }
+	// these show or hide parts of the row and save the choice in the GUI state
+	// (telling the route's other views)
 	void toggle_inline_display_visibility ();
 	void show_all_controls ();
 	void hide_all_controls ();
 	void toggle_control_visibility (Control*);
 	/* the context menu's submenus for this row (null: none) */
+	// managed menus, new each time
 	Gtk::Menu* build_controls_menu ();
 	Gtk::Menu* build_presets_menu ();
 	Gtk::Menu* build_send_options_menu ();
+	// loads a preset (an empty label clears the loaded one); add asks for a name
+	// (modal), delete removes the loaded user preset
 	void plugin_preset_selected (VELMOR::Plugin::PresetRecord);
 	void plugin_preset_add ();
 	void plugin_preset_delete ();
+	// every parameter back to its default
 	void reset_plugin ();
+	// a send's panner follows the route's, or not; an aux send may feed back
 	void toggle_panner_link ();
 	void toggle_allow_feedback ();
 
 	/* the controls' visibility, kept under `node` */
+	// as "Object" children (id, visible); set_control_state ignores a null node
 	void add_control_state (XMLNode* node) const;
 	void set_control_state (XMLNode const* node);
 
@@ -137,6 +164,8 @@ protected:
 	void setup_tooltip ();
 	void processor_active_changed ();
 	void processor_property_changed ();
+	// bypass or enable the processor; Primary+Tertiary: every visible processor
+	// of the route
 	void led_clicked (GdkEventButton*);
 
 	ProcessorBox* _parent;
@@ -150,14 +179,18 @@ protected:
 	ProcessorPosition _position = PreFader;
 	uint32_t _position_num = 0;
 	bool _selectable = true;
+	// a processor of a kind the program does not know (drawn as a stub)
 	bool _unknown_processor = false;
 	bool _ignore_preset_selection = false;
 	Width _width;
 	std::list<Control*> _controls;
+	// owned by the row (packed into its box); the controls are the row's too
 	PluginDisplay* _plugin_display = nullptr;
 	ZELT::ScopedConnectionList _connections;
 };
 
+// A plug-in's row: its name, tooltip and the box's routing icons follow the
+// plug-in's I/O reconfigurations.
 class PluginInsertProcessorEntry : public ProcessorEntry
 {
 public:

@@ -10,6 +10,9 @@
 
 class XMLNode;
 
+// Owned by whoever makes the boxes that share it (the editor's and mixer's
+// selection derives from it; the monitor section and cue strips have their
+// own); GUI thread only.
 class ProcessorSelection : public ZELT::ScopedConnectionList
 {
 public:
@@ -17,10 +20,14 @@ public:
 	~ProcessorSelection ();
 
 	/* takes ownership of `node` as the new content */
+	// (deleting the old one) and emits ClipboardChanged
 	void set (XMLNode* node);
+	// empties the clipboard and emits ClipboardChanged
 	void clear_processors ();
 
+	// owned; null when empty
 	XMLNode* clipboard = nullptr;
+	// after every set or clear
 	sigc::signal<void> ClipboardChanged;
 
 private:

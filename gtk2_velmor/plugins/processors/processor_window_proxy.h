@@ -23,6 +23,7 @@ class PluginInsert;
 class ProcessorWindowProxy : public WM::ProxyBase
 {
 public:
+	// the box only gives the title's route and the window to centre on; it may go first
 	ProcessorWindowProxy (std::string const& name, ProcessorBox*, std::weak_ptr<VELMOR::Processor>);
 	~ProcessorWindowProxy () override;
 
@@ -31,20 +32,28 @@ public:
 	/* keeps `proxy` with the processor and registers it with the window manager */
 	static void attach (std::shared_ptr<VELMOR::Processor> const&, ProcessorWindowProxy* proxy);
 
+	// the processor's window, made when create is set: a send, return or insert
+	// window, else the plug-in's editor window (custom or generic as chosen);
+	// null when the processor is gone. Switching custom mode drops the old window.
 	Gtk::Window* get (bool create = false) override;
 	VELMOR::SessionHandlePtr* session_handle () override;
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
 	/* the plug-in's own editor (true) or the generic controls */
+	// takes effect at the next get or show
 	void set_custom_ui_mode (bool use_custom) { _want_custom = use_custom; }
 	bool custom_ui_mode () const { return _is_custom; }
+	// shows (making if needed) the window of the chosen kind; the toggle form
+	// hides an existing one that is shown
 	void show_the_right_window (bool show_not_toggle = true);
 	void toggle_the_right_window () { show_the_right_window (false); }
 
 	std::shared_ptr<VELMOR::Processor> processor () const { return _processor.lock (); }
 
 private:
+	// the engine dropped the processor: the proxy deletes itself (and its window)
+	// once the GUI idles
 	void processor_going_away ();
 
 	ProcessorBox* _processor_box;
@@ -63,6 +72,7 @@ public:
 	static PluginPinWindowProxy* find (std::shared_ptr<VELMOR::PluginInsert> const&);
 	static void attach (std::shared_ptr<VELMOR::PluginInsert> const&, PluginPinWindowProxy*);
 
+	// the plug-in's pin manager window (null when the insert is gone)
 	Gtk::Window* get (bool create = false) override;
 	VELMOR::SessionHandlePtr* session_handle () override;
 	std::shared_ptr<VELMOR::PluginInsert> insert () const { return _pi.lock (); }

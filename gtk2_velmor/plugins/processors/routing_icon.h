@@ -15,7 +15,9 @@
 class ProcessorPortIcon : public Gtk::DrawingArea
 {
 public:
+	// input: the icon above the button (the processor's inputs), else below
 	ProcessorPortIcon (bool input);
+	// one pin per channel, audio and MIDI drawn apart
 	void set_ports (VELMOR::ChanCount c) { _port_count = c; queue_draw (); }
 	VELMOR::ChanCount ports () const { return _port_count; }
 
@@ -32,21 +34,31 @@ class ProcessorRoutingIcon : public Gtk::DrawingArea
 public:
 	ProcessorRoutingIcon (bool input);
 
+	// this row's processor: in and out are the channels the row gets and gives,
+	// sinks and sources the plug-in's pins, with the maps between them and the
+	// pass-through map
 	void set (VELMOR::ChanCount const& in, VELMOR::ChanCount const& out, VELMOR::ChanCount const& sinks, VELMOR::ChanCount const& sources,
 	          VELMOR::ChanMapping const& in_pins, VELMOR::ChanMapping const& out_pins, VELMOR::ChanMapping const& thru);
+	// what the row above gives (set_feeding: what the row below takes), so that
+	// the icon can draw the wires between the two
 	void set_fed_by (VELMOR::ChanCount const& out, VELMOR::ChanCount const& sources, VELMOR::ChanMapping const& out_pins, VELMOR::ChanMapping const& thru);
 	void set_feeding (VELMOR::ChanCount const& in, VELMOR::ChanCount const& sinks, VELMOR::ChanMapping const& in_pins, VELMOR::ChanMapping const& thru);
+	// the first or last icon of the list: drawn taller
 	void set_terminal (bool);
 	void copy_state (ProcessorRoutingIcon const&);
 	void clear_prev () { _has_prev = false; }
 	void clear_next () { _has_next = false; }
 
+	// the input (output) map takes channel i to pin i for every channel, with no
+	// pass-through: nothing worth drawing
 	bool in_identity () const;
 	bool out_identity () const;
+	// the wires to the neighbour add nothing either: the two icons may be drawn as one
 	bool can_coalesce () const;
 	bool terminal () const { return _terminal; }
 
 	/* the centre of pin i of n in an icon w pixels wide */
+	// (pixels; a lone pin in the middle, others spread over 15% to 85% of the width)
 	static double pin_x_pos (uint32_t i, double w, uint32_t n, bool half_pixel);
 
 protected:

@@ -27,6 +27,9 @@ class Send;
 class Session;
 }
 
+// The panel of one external send: its fader and meter (the meter polled on the
+// super-rapid timer while mapped), polarity button, panner and routing button.
+// Owned by its window; GUI thread only. The routing window is the panel's.
 class SendUI : public Gtk::HBox
 {
 public:
@@ -38,11 +41,14 @@ public:
 	/* opens (or raises) the routing window of the send's outputs */
 	void show_routing ();
 	IOSelectorWindow* routing_window () const { return _routing; }
+	// one meter step (only while shown and with meter falloff on)
 	void fast_update ();
 	VelmorWidgets::VelmorButton& invert_button () { return _invert_button; }
 	PannerUI& panner_ui () { return _panner; }
+	// button 1 flips the send's polarity inside a touch (no group)
 	bool invert_press (GdkEventButton*);
 	bool invert_release (GdkEventButton*);
+	// the send's outputs were reconfigured: the panner and meter follow
 	void outs_changed (VELMOR::IOChange);
 
 private:
@@ -58,6 +64,7 @@ private:
 	ZELT::ScopedConnection _io_change_connection;
 };
 
+// The send's editor window, made by the send's processor window proxy.
 class SendUIWindow : public VelmorWindow
 {
 public:
@@ -71,6 +78,7 @@ private:
 	SendUI _ui;
 };
 
+// The panel of a return: its fader and meter and the routing of its inputs.
 class ReturnUI : public Gtk::HBox
 {
 public:
@@ -91,6 +99,7 @@ private:
 	sigc::connection _meter_timer_connection;
 };
 
+// The return's editor window (made by its processor window proxy); owns its panel.
 class ReturnUIWindow : public VelmorWindow
 {
 public:

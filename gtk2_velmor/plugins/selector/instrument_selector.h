@@ -23,15 +23,21 @@ public:
 		ListWithNone = 2,
 	};
 
+	// Made by the dialogs that add MIDI tracks and pick the auditioner's synth;
+	// refills itself (GUI thread) when the engine's plug-in list changes.
 	InstrumentSelector (InstrumentListDisposition = ListWithNone);
 
 	/* the unique id of the General MIDI synthesizer that is preferred and
 	 * whose drum kits the program lists put first */
 	static char const* general_midi_synth_uri ();
 
+	// the list anew from the visible instrument plug-ins, by name; the choice
+	// stays when its name is still there
 	void refill ();
+	// the chosen plug-in (null for "-none-" or no choice); the name is empty then
 	VELMOR::PluginInfoPtr selected_instrument ();
 	std::string selected_instrument_name ();
+	// the entries as listed
 	std::vector<std::string> texts () const;
 
 	/* emitted while the program ends: no selector keeps plug-in descriptions after it */
@@ -47,6 +53,8 @@ private:
 		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> info_ptr;
 	} _instrument_list_columns;
 	Glib::RefPtr<Gtk::ListStore> _instrument_list;
+	// the row chosen at the start without a General MIDI synth, and that synth's
+	// row (-1: not found)
 	int _reasonable_synth_id = 0;
 	int _gmsynth_id = -1;
 	InstrumentListDisposition _disposition;

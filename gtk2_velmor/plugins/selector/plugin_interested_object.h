@@ -12,6 +12,8 @@ class Plugin;
 
 typedef std::vector<std::shared_ptr<VELMOR::Plugin>> SelectedPlugins;
 
+// The plug-in selector calls use_plugins in the GUI thread with plug-ins it
+// loaded anew for the hand-over; the receiver keeps those it uses.
 class PluginInterestedObject
 {
 public:

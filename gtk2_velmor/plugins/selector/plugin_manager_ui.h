@@ -28,12 +28,15 @@
 
 #include "config/velmor_window.h"
 
+// Made by the main window on first use of its "Plugin Manager" window; GUI
+// thread only. The engine's status, favourite and ignore changes refill it.
 class PluginManagerUI : public VelmorWindow
 {
 public:
 	PluginManagerUI ();
 	~PluginManagerUI () override;
 
+	// rebuilds the list from the scan log (keeping the selection and sort)
 	void refill ();
 
 	struct PluginCount {
@@ -41,6 +44,7 @@ public:
 		int32_t n_error = 0;
 		int32_t n_stale = 0;
 		int32_t n_new = 0;
+		// counts one log entry (with its errors, stale and new ones)
 		void set (VELMOR::PluginScanLogEntry const&);
 	};
 	/* the counts of the last refill, by plug-in type */
@@ -51,33 +55,43 @@ public:
 		std::string status, type, path, name, creator, tags;
 		bool ignored, favorite, hidden;
 	};
+	// the rows in display order
 	std::vector<Row> rows () const;
 	Gtk::Entry& search_entry () { return _search_entry; }
+	// the search-field toggle with that label ("Name", "Type" ...)
 	VelmorWidgets::VelmorButton& filter_button (std::string const& label);
 	/* the Fav and Hide cells of the row (by its place in the list) */
 	void toggle_favorite (int row);
 	void toggle_hidden (int row);
 	void select_row (int row);
+	// the selected row's scan log
 	std::string log_text () const;
 	VelmorWidgets::VelmorButton& rescan_faulty_button () { return _btn_rescan_err; }
 	VelmorWidgets::VelmorButton& clear_log_button () { return _btn_clear; }
 	VelmorWidgets::VelmorButton& rescan_selected_button () { return _btn_rescan_sel; }
 
+	// the scan buttons: each runs a scan dialog to its end (modal) and refills.
+	// Reindex reads the cache only, discover scans for new plug-ins, rescan all
+	// forgets the ignore lists first, faulty and selected rescan just those
 	void reindex ();
 	void discover ();
 	void rescan_all ();
 	void rescan_faulty ();
 	void rescan_selected ();
+	// drops the log entries of plug-ins no longer found
 	void clear_log ();
 	void show_plugin_prefs ();
 
 private:
+	// whether a row passes the search (upper-cased, in the fields switched on);
+	// an empty search passes every row
 	bool show_this_plugin (std::shared_ptr<VELMOR::PluginScanLogEntry> const&, VELMOR::PluginInfoPtr const&, std::string const& searchstr) const;
 	void selection_changed ();
 	void plugin_status_changed (VELMOR::PluginType, std::string, VELMOR::PluginManager::PluginStatusType);
 	void favorite_changed (std::string const& path);
 	void hidden_changed (std::string const& path);
 	void blacklist_changed (std::string const& path);
+	// a search-field toggle changed (base name and full path exclude each other)
 	void maybe_refill (VelmorWidgets::VelmorButton*);
 	void rebuild_counts (bool has_stale, bool has_faulty);
 
@@ -126,6 +140,8 @@ private:
 	VelmorWidgets::VelmorButton _cb_search_base_name;
 	VelmorWidgets::VelmorButton _cb_search_full_path;
 	Gtk::Table _top;
+	// set while a Fav or Hide click writes the status, so the cell's own echo
+	// does not write it again
 	bool status_change_guard = false;
 	bool filter_change_guard = false;
 	std::map<VELMOR::PluginType, PluginCount> _counts;

@@ -22,6 +22,8 @@
 class PluginScanDialog : public VelmorDialog
 {
 public:
+	// cache_only: read the engine's plug-in cache instead of scanning anew;
+	// verbose: show the dialog even when the scan window option is off
 	PluginScanDialog (bool cache_only, bool verbose, Gtk::Window* parent = nullptr);
 
 	/* a whole scan: returns when the engine finished */
@@ -34,8 +36,15 @@ public:
 	bool in_background () const { return _background; }
 	~PluginScanDialog ();
 
+	// the engine's scan messages, from the scanning thread through the GUI loop
+	// ("closeme" at the end)
 	void message_handler (std::string kind, std::string plugin, bool can_cancel);
+	// the time-out tick of the plug-in being scanned (positive: time left, else
+	// time spent); from the thread that waits for the scan, acted on only when
+	// that is the GUI thread itself
 	void plugin_scan_timeout (int deciseconds);
+	// the buttons: abort the scan, skip the current plug-in, or wait without a
+	// time-out from now on
 	void cancel_scan_all ();
 	void cancel_scan_one ();
 	void enable_scan_timeout ();
@@ -53,6 +62,8 @@ protected:
 
 private:
 	void disable_per_plugin_interaction ();
+	// lets the GUI draw while start() waits inside the engine (a bounded number
+	// of event rounds); nothing for a background scan
 	void gui_idle ();
 
 	Gtk::Frame _frame;

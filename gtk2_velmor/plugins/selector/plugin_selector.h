@@ -32,6 +32,8 @@
 #include "config/velmor_dialog.h"
 #include "plugins/selector/plugin_interested_object.h"
 
+// One per program in practice (shared); GUI thread only. It follows the
+// engine's plug-in list, status and tag changes.
 class PluginSelector : public VelmorDialog
 {
 public:
@@ -77,6 +79,7 @@ public:
 	bool select_plugin (std::string const& name);
 	/* the selected plug-in goes to the list of plug-ins to add */
 	void btn_add_clicked ();
+	// the selected plug-in to add leaves that list again
 	void btn_remove_clicked ();
 	std::vector<VELMOR::PluginInfoPtr> const& to_add () const { return _to_add; }
 	/* marks or unmarks the plug-in as a favourite (saved when the dialog's
@@ -104,6 +107,7 @@ public:
 	 * the dialog shows) */
 	void build_plugin_menu ();
 	/* the menu's parts; each sorts the list as it needs */
+	// managed menus, made by build_plugin_menu
 	Gtk::Menu* create_favs_menu (VELMOR::PluginInfoList&);
 	Gtk::Menu* create_charts_menu (VELMOR::PluginInfoList&);
 	Gtk::Menu* create_by_creator_menu (VELMOR::PluginInfoList&);
@@ -113,6 +117,7 @@ public:
 	/* a plug-in's menu label: its name and its format's name */
 	static std::string menu_label (VELMOR::PluginInfoPtr const&);
 
+	// the creator as the list shows it
 	static std::string creator_cell (VELMOR::PluginInfoPtr const&);
 	/* plug-ins never offered: the console's own processors */
 	static bool excluded (VELMOR::PluginInfoPtr const&);
@@ -136,11 +141,14 @@ private:
 	void tag_entry_changed ();
 	void tag_reset_button_clicked ();
 	void set_sensitive_widgets ();
+	// the Fav cell of a row: the status is changed now, saved at the end of the run
 	void favorite_toggled (Glib::ustring const& path);
 	void plugin_status_changed (VELMOR::PluginType, std::string, int);
 	void tags_changed (VELMOR::PluginType, std::string, std::string);
 	void add_menu_item (Gtk::Menu&, VELMOR::PluginInfoPtr const&);
 	void add_submenu (Gtk::Menu&, std::string const& label, Gtk::Menu*);
+	// a new instance of each plug-in for the session; the names of those that
+	// failed go into failed
 	SelectedPlugins load_plugins (std::vector<VELMOR::PluginInfoPtr> const&, std::vector<std::string>& failed);
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
 	void refill_added ();
@@ -188,8 +196,11 @@ private:
 	Gtk::Menu* _plugin_menu = nullptr;
 	PluginInterestedObject* interested_object_ = nullptr;
 	std::vector<VELMOR::PluginInfoPtr> _to_add;
+	// set while the dropdowns' sensitivity changes, so that does not refill
 	bool refill_inhibited = false;
 	bool menu_rebuild_pending = false;
+	// set while the list is refilled or a Fav click writes the status: the cell's
+	// toggle signal then changes nothing
 	bool row_change_guard = false;
 	ZELT::ScopedConnectionList _manager_connections;
 };

@@ -24,6 +24,9 @@ class PluginInsert;
 class Route;
 }
 
+// Run modally by answer(), which the editor connects (same thread) to the
+// engine's plug-in setup request; that request is made in the GUI thread
+// while a plug-in is added.
 class PluginSetupDialog : public VelmorDialog
 {
 public:
@@ -42,9 +45,12 @@ public:
 
 	/* the engine's request answered: runs the dialog, the response plus 4
 	 * when the outputs are to be fanned out */
+	// (closing the dialog any other way answers Cancel)
 	static int answer (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::PluginInsert>, int options);
 
+	// fan-out asked for and possible (more than two outputs)
 	bool fan_out () const;
+	// "Automatic" for 0, "Mono", "Stereo", "N Channels"
 	static std::string preset_label (uint32_t n);
 	/* the output choices offered for the plug-in's possible counts, the
 	 * replaced instrument's count (0: none) and whether a single possible
@@ -52,7 +58,10 @@ public:
 	 * chosen at the start */
 	static std::vector<std::pair<std::string, uint32_t>> output_presets (std::set<uint32_t> possible, uint32_t current, bool take_single, uint32_t& start);
 
+	// the insert's preset output count (audio channels) becomes n
 	void select_output_preset (uint32_t n);
+	// flips "copy the instrument's pin mapping"; when on and the counts match the
+	// new insert is seeded with the old instrument's maps, else unseeded
 	void apply_mapping ();
 	void toggle_fan_out ();
 
@@ -63,6 +72,7 @@ public:
 private:
 	void setup_output_presets ();
 	void update_sensitivity (uint32_t n);
+	// the chosen output count is the replaced instrument's
 	bool io_match () const;
 
 	std::shared_ptr<VELMOR::Route> _route;
@@ -70,6 +80,7 @@ private:
 	VelmorWidgets::VelmorDropdown _out_presets;
 	VelmorWidgets::VelmorButton _keep_mapping;
 	VelmorWidgets::VelmorButton _fan_out;
+	// the replaced instrument's inputs and outputs
 	VELMOR::ChanCount _cur_inputs;
 	VELMOR::ChanCount _cur_outputs;
 };

@@ -47,14 +47,19 @@ class MidiTrack;
 class ReadOnlyControl;
 }
 
+// Made by a PluginUIWindow (which owns it), the route parameters window and
+// the plug-in panel strips (embedded, controls only); GUI thread only.
 class GenericPluginUI : public PlugUIBase, public Gtk::VBox
 {
 public:
+	// controls_only: no tool bar, keyboard or program table (an embedded panel)
 	GenericPluginUI (std::shared_ptr<VELMOR::PlugInsertBase>, bool scrollable = false, bool controls_only = false);
 	~GenericPluginUI () override;
 
 	int get_preferred_height () override { return preferred_height; }
 	int get_preferred_width () override { return -1; }
+	// the output rows are polled on the super-rapid timer while shown; both
+	// return false (the event goes on)
 	bool start_updating (GdkEventAny*) override;
 	bool stop_updating (GdkEventAny*) override;
 
@@ -62,9 +67,11 @@ public:
 	class ControlUI : public Gtk::HBox
 	{
 	public:
+		// Owned by the editor; bound to its control once, by bind_input or bind_output.
 		ControlUI (GenericPluginUI&, uint32_t port, std::string const& label);
 		~ControlUI () override;
 
+		// the plug-in's parameter index
 		uint32_t port () const { return _port; }
 		std::string label () const { return _label.get_text (); }
 		bool is_input () const { return (bool) _control.lock (); }
@@ -83,7 +90,11 @@ public:
 		VelmorWidgets::FastMeter* meter () const { return _meter.first; }
 		bool meter_packed () const { return _meter.second; }
 
+		// a list of named values when they name every step (or the parameter is an
+		// enumeration), a switch for toggles, else a bar or knob; the row follows the
+		// control's changes
 		void bind_input (std::shared_ptr<VELMOR::AutomationControl>);
+		// a value display, with a level meter for outputs that are not integers or notes
 		void bind_output (std::shared_ptr<VELMOR::ReadOnlyControl>);
 		/* the control changed: its display is refreshed once, when the GUI
 		 * is idle again */
@@ -95,10 +106,12 @@ public:
 		/* one-letter state texts ("M", "P", ...) or the long ones */
 		void set_short_autostate (bool);
 		bool short_autostate () const { return _short_automation_text; }
+		// one poll of an output row: value text and meter
 		void output_update ();
 
 	private:
 		void knob_size_request (Gtk::Requisition*);
+		// a list entry chosen: the control takes its value (no group, no undo step)
 		void choose (float value);
 
 		GenericPluginUI& _ui;
@@ -119,15 +132,19 @@ public:
 		uint64_t _display_refreshes = 0;
 		std::weak_ptr<VELMOR::AutomationControl> _control;
 		std::weak_ptr<VELMOR::ReadOnlyControl> _output;
+		// set while the row updates its widgets from the control
 		bool _ignore = false;
 		ZELT::ScopedConnectionList _connections;
 	};
 
 	std::vector<ControlUI*> const& input_rows () const { return _input_rows; }
 	std::vector<ControlUI*> const& output_rows () const { return _output_rows; }
+	// the input or output row of a parameter index; null when it has none
 	ControlUI* row_for_port (uint32_t) const;
 	void output_update ();
+	// every input row redisplayed from its control
 	void update_input_displays ();
+	// the state for every automatable parameter of the insert
 	void set_all_automation (VELMOR::AutoState);
 	/* the frames of the control area, by label ("Switches", "Controls", "Meters") */
 	std::vector<std::string> frame_labels () const;
@@ -135,6 +152,7 @@ public:
 	/* a press on a row's automation button: button 1 pops the state menu
 	 * up on the button; every press is taken */
 	bool astate_button_event (GdkEventButton*, ControlUI*);
+	// one row's parameter's state (plug-in inserts only)
 	void set_automation_state (VELMOR::AutoState, ControlUI*);
 	/* the row's parameter's automation state (Manual outside a plug-in insert) */
 	VELMOR::AutoState automation_state_of (ControlUI const*) const;
@@ -158,15 +176,22 @@ public:
 	std::vector<VelmorWidgets::VelmorDropdown*> const& program_dropdowns () const { return program_selectors; }
 	std::string program_table_title () const;
 	/* a channel's (0..15) program as it shows, and what choosing one sends */
+	// shows the channel's program ("--Unset--" when the plug-in has none); select
+	// sends bank select (MSB, LSB) and program change for key (bank * 128 +
+	// program), through the MIDI track's controls when on a MIDI track
 	void midi_bank_patch_change (uint8_t channel);
 	void midi_bank_patch_select (uint8_t channel, uint32_t key);
 
 private:
 	void build_keyboard ();
 	void toggle_pianokeyboard ();
+	// the keyboard's notes on the chosen channel (1 to 16) and velocity
 	void note_on_event_handler (int note, int velocity);
 	void note_off_event_handler (int note);
+	// a MIDI message to the plug-in now: through the MIDI track's own input when
+	// the insert is on one (so it is recorded and passed on), else to the insert
 	void send_to_plugin (uint8_t const* msg, uint32_t size);
+	// the track the insert sits on when it is a MIDI track, else null
 	VELMOR::MidiTrack* midi_track () const;
 	void build_midi_table ();
 	void midi_refill_patches ();
@@ -174,6 +199,7 @@ private:
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
 	void build_property_rows ();
+	// an entry or file chooser changed: the LV2 plug-in's property takes it
 	void set_string_property (uint32_t key, Gtk::Entry*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);
 	std::vector<Gtk::Widget*> _property_rows;
@@ -186,10 +212,12 @@ private:
 	Gtk::VBox header_box;
 	Gtk::HBox control_area;
 	Gtk::ScrolledWindow control_scroller;
+	// pixels; -1: no preference
 	int preferred_height = -1;
 	bool scrollable;
 	bool controls_only;
 	std::vector<ControlUI*> _input_rows;
+	// the input rows whose automation state can be chosen
 	std::vector<ControlUI*> _automatable_rows;
 	std::vector<ControlUI*> _output_rows;
 	Gtk::Menu* _automation_state_menu = nullptr;

@@ -20,8 +20,11 @@ class Plugin;
 class NewPluginPresetDialog : public VelmorDialog
 {
 public:
+	// Run modally by the preset buttons of the plug-in GUIs and processor rows;
+	// Add answers RESPONSE_ACCEPT, "New Favorite Only" (favorite_btn) RESPONSE_NO.
 	NewPluginPresetDialog (std::shared_ptr<VELMOR::Plugin>, std::string const& title, bool favorite_btn = false);
 
+	// the name typed; replace: the user agreed to overwrite a preset of that name
 	std::string name () const;
 	bool replace () const;
 	Gtk::Entry& name_entry () { return _name; }
@@ -29,6 +32,7 @@ public:
 	Gtk::CheckButton& replace_button () { return _replace; }
 
 private:
+	// Add and the replace box sensitive as the name and the tick allow
 	void setup ();
 
 	std::shared_ptr<VELMOR::Plugin> _plugin;

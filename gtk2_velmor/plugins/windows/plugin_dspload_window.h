@@ -24,6 +24,8 @@ class Processor;
 
 class PluginLoadStatsGui;
 
+// Made by the main window on first use of its "Plugin DSP Load" window; GUI
+// thread only.
 class PluginDSPLoadWindow : public VelmorWindow
 {
 public:
@@ -31,12 +33,18 @@ public:
 	~PluginDSPLoadWindow () override;
 
 	void set_session (VELMOR::Session*) override;
+	// builds the list anew ("No Plugins" when there are none; the sort and reset
+	// buttons with two or more); any route, processor or I/O plug-in change
+	// rebuilds it again
 	void refill_processors ();
+	// heaviest first, by average or by worst-case load
 	void sort_by_stats (bool average);
+	// every insert's statistics started afresh
 	void clear_all_stats ();
 
 	/* the entries' titles, top to bottom */
 	std::vector<std::string> titles () const;
+	// the entries' load graphs, top to bottom (owned by the window)
 	std::vector<PluginLoadStatsGui*> graphs () const;
 	bool has_button_row () const { return _button_row.get_parent () != nullptr; }
 
@@ -46,7 +54,9 @@ protected:
 	void session_going_away () override;
 
 private:
+	// the list emptied and every engine connection dropped (on hide, without a session)
 	void drop_references ();
+	// one entry per plug-in insert (others are skipped), titled "route - plug-in"
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>, std::string const& name);
 	void add_pluginsert_to_display (std::shared_ptr<VELMOR::PlugInsertBase>, std::string const& name);
 

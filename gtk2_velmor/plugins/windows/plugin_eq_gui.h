@@ -29,14 +29,21 @@ class Plugin;
 class PluginInsert;
 }
 
+// Made by a plug-in GUI when its analysis expander first opens; owned by the
+// expander's GUI. GUI thread only: the engine's captures of the live signal
+// come from the process thread and are handed over through the GUI loop.
 class PluginEqGui : public Gtk::Table
 {
 public:
 	PluginEqGui (std::shared_ptr<VELMOR::PluginInsert>);
 	~PluginEqGui () override;
 
+	// makes the analysis instance and subscribes to the insert's captures (16384
+	// samples each); stop lets both go. Showing and hiding the panel call these.
 	void start_listening ();
 	void stop_listening ();
+	// measures now and then every 250 ms, each time asking the insert for a new
+	// capture when none is pending
 	void start_updating ();
 	void stop_updating ();
 	/* one measurement (the analysis instance takes the insert's values first) */
@@ -79,10 +86,12 @@ private:
 
 	std::shared_ptr<VELMOR::PluginInsert> _insert;
 	std::shared_ptr<VELMOR::Plugin> _analysis_plugin;
+	// Hz
 	float _sample_rate;
 	float _db_min = -12, _db_max = 12, _db_step = 3;
 	float _log_axis_coeff;
 	float _log_axis_max;
+	// samples
 	uint32_t _impulse_size = 8192;
 	std::unique_ptr<GTKVelmor::FFT> _response_fft; /* of the impulse response, _impulse_size */
 	std::unique_ptr<GTKVelmor::FFT> _input_fft;    /* of the live input and output, _signal_size */
@@ -108,5 +117,6 @@ private:
 	std::vector<double> _output_power;
 	Gtk::ComboBoxText _live_combo;
 	ZELT::ScopedConnection _collect_connection;
+	// pixels; -1 while the pointer is outside the graph
 	int _pointer_x = -1;
 };

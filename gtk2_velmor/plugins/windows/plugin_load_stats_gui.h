@@ -21,14 +21,19 @@ class PlugInsertBase;
 class PluginLoadStatsGui : public Gtk::Table
 {
 public:
+	// Made by plug-in GUIs (their CPU profile expander) and the DSP load window.
 	PluginLoadStatsGui (std::shared_ptr<VELMOR::PlugInsertBase>);
 	~PluginLoadStatsGui () override;
 
 	void start_updating ();
+	// (the shown values count as stale until the next start)
 	void stop_updating ();
+	// asks the engine to start the insert's statistics afresh
 	void clear_stats ();
+	// one poll: the labels in ms, "-" while the engine has no figures yet
 	void update_cpu_label ();
 
+	// microseconds per cycle (-1, 0 while stale); for sorting
 	double load_average () const { return _stats_valid ? _avg_us : -1.0; }
 	uint64_t load_worst () const { return _stats_valid ? (uint64_t) _max_us : 0; }
 	bool stats_valid () const { return _stats_valid; }
@@ -54,6 +59,7 @@ private:
 	Gtk::Label _dev_label;
 	VelmorWidgets::VelmorButton _reset_button;
 	Gtk::DrawingArea _bar_area;
+	// microseconds per cycle as last polled
 	int64_t _min_us = 0;
 	int64_t _max_us = 0;
 	double _avg_us = 0;

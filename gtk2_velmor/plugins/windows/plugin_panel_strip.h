@@ -34,9 +34,12 @@ public:
 	 * when the plug-in has nothing to control. The caller packs it. */
 	GenericPluginUI* add_panel (std::shared_ptr<VELMOR::PlugInsertBase>);
 	/* asks the box for the height of the tallest panel, within bounds */
+	// (the tallest panel plus a margin, 100 to 300 pixels at the UI scale)
 	void fit_height ();
 
+	// drops the panels and fills them again now (a queued rebuild is cancelled)
 	void rebuild ();
+	// one rebuild at the next idle, however often it is asked for
 	void queue_rebuild ();
 	bool rebuild_pending () const { return _idle_rebuild_id >= 0; }
 	/* removes the panels and a queued rebuild */
@@ -53,6 +56,8 @@ private:
 	Gtk::Box& _box;
 	std::function<void ()> _fill;
 	Gtk::Widget* _keep;
+	// owned by the strip
 	std::vector<GenericPluginUI*> _panels;
+	// the queued idle source, -1 when none
 	int _idle_rebuild_id;
 };

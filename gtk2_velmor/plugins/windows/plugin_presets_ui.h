@@ -27,6 +27,8 @@ namespace VELMOR {
 class PlugInsertBase;
 }
 
+// Made by a plug-in GUI's browse button and kept in its own window; GUI thread
+// only. The lists follow presets added, removed, loaded and changed.
 class PluginPresetsUI : public Gtk::Table
 {
 public:
@@ -52,7 +54,9 @@ public:
 	std::string row_markup (std::string const& label) const;
 	std::string description () const { return _description.get_buffer ()->get_text (); }
 
+	// re-reads the plug-in's presets and the tag lists from their labels
 	void update_preset_list ();
+	// the rows the chosen tags allow (and the loaded one's highlight)
 	void filter_presets ();
 	void preset_row_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 
@@ -68,7 +72,9 @@ private:
 		std::string type;
 	};
 	void preset_selected ();
+	// a tag list shows only when at least `least` distinct tags exist
 	void update_tag_list (Gtk::TreeView&, Glib::RefPtr<Gtk::TreeStore> const&, Gtk::ScrolledWindow&, std::map<std::string, int> const&, size_t least);
+	// the chosen tag's name ("-All-" included); empty when none is chosen
 	static std::string selected_tag (Gtk::TreeView const&, Glib::RefPtr<Gtk::TreeStore> const&);
 	static std::vector<std::string> tags (Glib::RefPtr<Gtk::TreeStore> const&);
 	static bool select_tag (Gtk::TreeView&, Glib::RefPtr<Gtk::TreeStore> const&, std::string const&);

@@ -43,6 +43,7 @@ public:
 	virtual ~PlugUIBase ();
 
 	/* the size the window starts with */
+	// (pixels)
 	virtual int get_preferred_height () = 0;
 	virtual int get_preferred_width () = 0;
 	virtual bool resizable () { return true; }
@@ -60,9 +61,16 @@ public:
 	virtual void preset_selected (VELMOR::Plugin::PresetRecord);
 
 	/* packs the tool bar's parts the insert asks for into a box */
+	// (packed from the right: bypass, reset, presets ...; nothing for an insert
+	// without a tool bar); with_focus is unused
 	void add_common_widgets (Gtk::HBox*, bool with_focus = true);
+	// some preset carries a description (the browser is worth offering)
 	bool has_descriptive_presets () const;
+	// refills the preset chooser (an empty entry last clears the preset); the
+	// selection this causes loads nothing
 	void update_preset_list ();
+	// shows the loaded preset ("(none)"), allows deleting a user preset, and
+	// marks it modified ("*") once a parameter changed since it was loaded
 	void update_preset ();
 	void update_preset_modified ();
 
@@ -77,10 +85,13 @@ public:
 	VelmorWidgets::VelmorButton& preset_browser_button () { return _preset_browser_button; }
 	Gtk::Label& latency_label () { return _latency_label; }
 	VelmorWidgets::VelmorButton& latency_button () { return _latency_button; }
+	// shows the latency editor window (made on first use, owned by this GUI);
+	// the label shows the effective latency in ms ("0 spl" when none)
 	void latency_button_clicked ();
 	TimeCtlGUI* latency_editor () const { return _latency_editor; }
 	/* region effects: their tail time and its editor */
 	VelmorWidgets::VelmorButton& tail_time_button () { return _tail_time_button; }
+	// the same for a region effect's tail time
 	void tailtime_button_clicked ();
 	TimeCtlGUI* tail_time_editor () const { return _tail_time_editor; }
 	VelmorWindow* tail_time_window () const { return _tail_time_window; }
@@ -92,21 +103,29 @@ public:
 	PluginEqGui* analysis_view () const { return _analysis_view; }
 	std::shared_ptr<VELMOR::Plugin> plugin () const { return _plugin; }
 
+	// asks for a name (modal) and saves the current settings as a new preset,
+	// then loads it; save writes over the chosen preset, delete removes it
 	void add_plugin_setting ();
 	void save_plugin_setting ();
 	void delete_plugin_setting ();
+	// every parameter back to its default (no undo step)
 	void reset_plugin_parameters ();
+	// the preset browser window (made on first use, kept hidden afterwards)
 	void browse_presets ();
+	// the insert's pin manager window
 	void manage_pins ();
+	// enables or bypasses the plug-in; always consumed
 	bool bypass_button_release (GdkEventButton*);
 
 protected:
 	void processor_active_changed (std::weak_ptr<VELMOR::PluginInsert>);
+	// the insert is going: every engine connection dropped
 	void plugin_going_away ();
 	void preset_added_or_removed ();
 	void set_latency_label ();
 	void set_tailtime_label ();
 	void toggle_description ();
+	// the expanders' views are made when first opened and polled only while open
 	void toggle_cpuload_display ();
 	void toggle_plugin_analysis ();
 
@@ -136,6 +155,7 @@ protected:
 	PluginEqGui* _analysis_view = nullptr;
 	PluginPresetsUI* _preset_browser = nullptr;
 	VelmorWindow* _preset_window = nullptr;
+	// above 0 while the chooser is refilled or set: its selection loads nothing
 	int _preset_load_block = 0;
 	ZELT::ScopedConnection _going_away_connection;
 	ZELT::ScopedConnection _active_connection;
@@ -146,18 +166,24 @@ class PluginUIWindow : public VelmorWindow
 {
 public:
 	/* the generic controls unless `editor` and the plug-in has an editor of its own */
+	// Made by the processor's window proxy (which keeps it); the window owns the
+	// GUI it shows.
 	PluginUIWindow (std::shared_ptr<VELMOR::PlugInsertBase>, bool scrollable = false, bool editor = true);
 	~PluginUIWindow () override;
 
 	/* whether the plug-in has an editor of its own this program can host */
+	// (LV2 editors only)
 	static bool has_editor (std::shared_ptr<VELMOR::Plugin> const&);
 
 	void set_title (std::string const&);
 	std::string const& title () const { return _title; }
 	PlugUIBase* pluginui () const { return _pluginui; }
+	// the generic controls are shown (no editor, or it was not asked for)
 	bool is_generic () const { return _is_generic; }
 
 protected:
+	// showing refreshes the presets and starts the GUI's updates, hiding stops
+	// them; an external editor may keep the program's window hidden
 	void on_show () override;
 	void on_hide () override;
 

@@ -23,9 +23,13 @@ class PlugInsertBase;
 class PluginWindowProxy : public WM::ProxyBase, public ZELT::ScopedConnectionList
 {
 public:
+	// name: the proxy's key in the window manager's state; title: the first part
+	// of the window title
 	PluginWindowProxy (std::string const& name, std::string const& title, std::weak_ptr<VELMOR::PlugInsertBase>);
 	~PluginWindowProxy () override;
 
+	// the window (made with create); null when the insert is gone. A window of the
+	// other kind than wanted is dropped first, and its saved size with it.
 	Gtk::Window* get (bool create = false) override;
 	VELMOR::SessionHandlePtr* session_handle () override { return nullptr; }
 
@@ -46,6 +50,8 @@ public:
 
 private:
 	void plugin_going_away ();
+	// a region effect's editor closed: its window is dropped (at idle) when the
+	// plug-in GUI option says so for that plug-in type; Lua and generic ones stay
 	void window_closed (int plugin_type);
 
 	std::weak_ptr<VELMOR::PlugInsertBase> _insert;

@@ -23,13 +23,20 @@ class TailTime;
 class TimeCtlGUI : public Gtk::VBox
 {
 public:
+	// Made by a plug-in GUI's latency (or tail time) button and kept in its window;
+	// the processor must outlive it. sample_rate in Hz, period in samples (one
+	// engine cycle); the bar starts at the processor's reported time.
 	TimeCtlGUI (VELMOR::Latent&, VELMOR::samplepos_t sample_rate, VELMOR::samplepos_t period);
 	TimeCtlGUI (VELMOR::TailTime&, VELMOR::samplepos_t sample_rate, VELMOR::samplepos_t period);
 	~TimeCtlGUI () override;
 
+	// the bar shows the effective time again (without writing it)
 	void refresh ();
+	// drops the user's value; the bar shows the reported one
 	void reset ();
+	// the bar moved: its value (samples) becomes the user latency or tail time
 	void finish ();
+	// one step of the chosen unit down (-1) or up (1)
 	void change_from_button (int dir);
 
 	Gtk::Adjustment& adjustment () { return _adjustment; }
@@ -41,6 +48,7 @@ private:
 	{
 	public:
 		Bar (Gtk::Adjustment& a, float rate) : VelmorWidgets::BarController (a), _adj (a), _rate (rate) {}
+		// the time as text at the session's rate
 		std::string get_label (double&) override;
 	private:
 		Gtk::Adjustment& _adj;
@@ -48,12 +56,14 @@ private:
 	};
 
 	void init ();
+	// the bar's top in samples: a second for latencies, the longest tail time allowed otherwise
 	VELMOR::samplecnt_t ceiling () const;
 
 	VELMOR::Latent* _latent = nullptr;
 	VELMOR::TailTime* _tailtime = nullptr;
 	VELMOR::samplepos_t _sample_rate;
 	VELMOR::samplepos_t _period;
+	// set while the editor moves the bar itself: finish writes nothing then
 	bool _ignore_changes = false;
 	Gtk::Adjustment _adjustment;
 	Bar _bar;

@@ -41,6 +41,7 @@ public:
 	void add_option (std::string const& path, OptionEditorComponent*);
 	void add_page (std::string const& path, Gtk::Widget& widget);
 
+	// shows the page at path (nothing when there is none)
 	void set_current_page (std::string const& path);
 	/* the last component of the shown page's path ("" when none is shown) */
 	std::string current_page ();
@@ -55,6 +56,9 @@ public:
 	Gtk::TreeView& treeview () { return _treeview; }
 
 	/* The search: runs as the search entry's activation does. */
+	// every word of the entry (upper-cased) must be in one of a row's keywords;
+	// the first match is shown and highlighted, the same text again steps to the
+	// next match (wrapping). No match greys the entry for 250 ms.
 	void search ();
 	/* The results of the last search that found something (page path, row). */
 	typedef std::list<std::pair<std::string, OptionEditorComponent*>> SearchResults;
@@ -74,31 +78,46 @@ protected:
 		}
 	};
 
+	// not owned (null: no configuration announces changes)
 	ZELT::Configuration* _config;
 	OptionColumns _option_columns;
 	Glib::RefPtr<Gtk::TreeStore> _model;
 	Gtk::Entry _search_entry;
 	Gtk::HBox _search_packer;
+	// owned; null while no search found anything
 	SearchResults* _search_results = nullptr;
+	// the words of the last search, upper-cased
 	std::vector<std::string> _search_terms;
 	SearchResults::iterator _search_cursor;
 	OptionEditorComponent* _highlighted = nullptr;
+	// the text whose results are stepped through
 	std::string _last_search;
+	// ungreys the entry 250 ms after a fruitless search
 	sigc::connection _not_found_timeout;
+	// the configuration's changes, through the GUI loop, into parameter_changed
 	ZELT::ScopedConnection _config_connection;
 	Gtk::Notebook _notebook;
 	Gtk::TreeView _treeview;
+	// by path; owned, with their components
 	std::map<std::string, OptionEditorPage*> _pages;
 
+	// typing ends the highlight (and clears the entry's placeholder text)
 	bool search_key_press (GdkEventKey*);
+	// the "Search here..." placeholder goes when the entry takes the focus and
+	// comes back when it is left empty; leaving also ends the highlight
 	bool search_key_focus (GdkEventFocus*);
+	// shows the row's page and highlights the row
 	void search_highlight (std::string const& path, OptionEditorComponent*);
 	void not_found ();
 	bool not_found_callback ();
 	void end_highlight ();
 
+	// the page of the chosen tree row is shown
 	void treeview_row_selected ();
+	// the tree row of a path ("a/b"), made (with its parents) when create is set
 	Gtk::TreeModel::iterator find_path_in_treemodel (std::string const& path, bool create = false);
+	// the tree row of the path (made as needed) shows the widget's page
 	void add_path_to_treeview (std::string const& path, Gtk::Widget&);
+	// the page at path, made (and put into the tree) on first use
 	OptionEditorPage* page_for (std::string const& path);
 };

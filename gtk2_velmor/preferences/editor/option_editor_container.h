@@ -11,10 +11,12 @@
 class OptionEditorContainer : public OptionEditor, public Gtk::VBox
 {
 public:
+	// the configuration edited is not owned (see OptionEditor)
 	OptionEditorContainer (ZELT::Configuration*);
 	~OptionEditorContainer () override {}
 
 protected:
+	// the page tree (the preferences add the search row under it)
 	Gtk::VBox _treeview_packer;
 	Gtk::HBox _hpacker;
 	/* the pages scroll, so that the window fits on any screen */

@@ -27,5 +27,6 @@ public:
 	std::list<OptionEditorComponent*> components;
 
 private:
+	// the table's spacing (32 pixels after column 0)
 	void init ();
 };

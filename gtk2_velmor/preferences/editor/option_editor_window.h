@@ -13,6 +13,7 @@
 class OptionEditorWindow : public OptionEditor, public VelmorWindow
 {
 public:
+	// the configuration edited is not owned (see OptionEditor); title: the window's
 	OptionEditorWindow (ZELT::Configuration*, std::string const& title);
 	~OptionEditorWindow () override {}
 

@@ -12,6 +12,7 @@
 class BoolComboOption : public Option
 {
 public:
+	// t_text: the entry for true (second), f_text: the entry for false (first)
 	BoolComboOption (std::string const& id, std::string const& name, std::string const& t_text, std::string const& f_text,
 	                 std::function<bool ()> get, std::function<bool (bool)> set);
 
@@ -22,10 +23,14 @@ public:
 	void set_sensitive (bool yn) { _combo->set_sensitive (yn); }
 
 private:
+	// the first entry (false text) stores false, the second true
 	void changed ();
 
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<bool ()> _get;
 	std::function<bool (bool)> _set;
+	// label and drop-down, managed by the page
 	Gtk::Label* _label;
 	Gtk::ComboBoxText* _combo;
 };

@@ -12,6 +12,7 @@
 class BoolOption : public Option
 {
 public:
+	// get and set read and write the option; set gives false when nothing changed
 	BoolOption (std::string const& id, std::string const& name, std::function<bool ()> get, std::function<bool (bool)> set);
 
 	void set_state_from_config () override;
@@ -22,10 +23,14 @@ public:
 	void set_sensitive (bool yn) { _button->set_sensitive (yn); }
 
 protected:
+	// the box changed: the option takes it (or the box goes back)
 	virtual void toggled ();
 
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<bool ()> _get;
 	std::function<bool (bool)> _set;
+	// managed by the page (the label is the button's)
 	Gtk::CheckButton* _button;
 	Gtk::Label* _label;
 };

@@ -12,17 +12,21 @@
 class CheckOption : public OptionEditorComponent, public Zedor2ezu::Activatable
 {
 public:
+	// act: a toggle action (another kind of action leaves the box unbound)
 	CheckOption (std::string const& id, std::string const& name, Glib::RefPtr<Gtk::Action> act);
 
+	// the action, not a configuration key, says what the box shows
 	void parameter_changed (std::string const&) override {}
 	void set_state_from_config () override {}
 	void add_to_page (OptionEditorPage*) override;
 	Gtk::CheckButton& tip_widget () override { return *_button; }
 
 protected:
+	// the box sets the action, action_toggled the box; each only on a difference
 	virtual void toggled ();
 
 private:
 	void action_toggled ();
+	// managed by the page; the action is the Activatable's related action
 	Gtk::CheckButton* _button;
 };

@@ -24,14 +24,21 @@ public:
 	AudioClock& tip_widget () override { return _clock; }
 	AudioClock& clock () { return _clock; }
 
+	// the clock needs the session's frame rate; without one nothing shows or is saved
 	void set_session (VELMOR::Session*);
 
 private:
+	// the clock's time into the option as timecode text (an unreadable stored
+	// text leaves the clock as it is)
 	void save_clock_time ();
 
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<std::string ()> _get;
 	std::function<bool (std::string)> _set;
 	Gtk::Label _label;
+	// the offset's clock; each change of its value is saved
 	AudioClock _clock;
+	// not owned; null until set_session
 	VELMOR::Session* _session = nullptr;
 };

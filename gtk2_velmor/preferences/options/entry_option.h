@@ -19,19 +19,26 @@ public:
 	void add_to_page (OptionEditorPage*) override;
 	Gtk::Entry& tip_widget () override { return *_entry; }
 
+	// characters outside the valid set (when one is given), or in the invalid
+	// set, are dropped from the text as it is typed
 	void set_valid_chars (std::string const& c) { _valid_chars = c; }
 	void set_invalid_chars (std::string const& c) { _invalid_chars = c; }
 	void set_sensitive (bool yn) { _entry->set_sensitive (yn); }
 
 private:
+	// Enter and leaving the entry write the text to the option
 	void activated ();
 	bool focus_out (GdkEventFocus*);
 	void filter_text (Glib::ustring const&, int*);
 
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<std::string ()> _get;
 	std::function<bool (std::string)> _set;
+	// label and entry, managed by the page
 	Gtk::Label* _label;
 	Gtk::Entry* _entry;
+	// the characters dropped while typing; with _valid_chars set, only those are kept
 	std::string _invalid_chars;
 	std::string _valid_chars;
 };

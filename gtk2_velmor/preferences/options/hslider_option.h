@@ -14,11 +14,14 @@
 class HSliderOption : public Option
 {
 public:
+	// lower and upper in the slider's units (the scaled value, or its scaled
+	// logarithm with logarithmic)
 	HSliderOption (std::string const& id, std::string const& name, std::function<float ()> get, std::function<bool (float)> set,
 	               double lower, double upper, double step_increment = 1, double page_increment = 10, double scale = 1,
 	               bool logarithmic = false);
 
 	void set_state_from_config () override;
+	// the slider moved: the option takes its value (the scale applied back)
 	virtual void changed ();
 	void add_to_page (OptionEditorPage*) override;
 	Gtk::HScale& tip_widget () override { return _hscale; }
@@ -32,11 +35,16 @@ public:
 	static constexpr double log_floor = 1e-10;
 
 protected:
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<float ()> _get;
 	std::function<bool (float)> _set;
+	// the slider's position, in slider units
 	Gtk::Adjustment _adj;
+	// the slider and its label (the row's own widgets)
 	Gtk::HScale _hscale;
 	Gtk::Label _label;
+	// the option's value per slider unit; _log: the slider shows log10 of the value
 	double _scale;
 	bool _log;
 };

@@ -6,6 +6,7 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Bound to no option; its widget is only the spacer.
 class OptionEditorBlank : public OptionEditorComponent
 {
 public:

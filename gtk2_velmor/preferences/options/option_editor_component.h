@@ -19,6 +19,8 @@ class Frame;
 
 class OptionEditorPage;
 
+// Made with new by the editors (RC and session options) and handed to
+// OptionEditor::add_option, which owns it from then on; GUI thread only.
 class OptionEditorComponent : public sigc::trackable
 {
 public:
@@ -37,25 +39,33 @@ public:
 	virtual std::vector<std::string> const* get_metadata () const { return _metadata; }
 
 	/* shown only when set before the row is added to a page */
+	// (markup allowed; links in it open in the web browser)
 	void set_note (std::string const&);
 	void set_metadata (std::vector<std::string> const& m) { _metadata = &m; }
 
+	// the search's mark: the frame around the row's first widget gets the
+	// "preference highlight" edge (end_highlight takes it away)
 	void highlight ();
 	void end_highlight ();
 	bool highlighted () const;
 	/* the frame around the row's first widget (null for rows without one) */
 	VelmorWidgets::Frame* highlight_frame () const { return _highlight_frame; }
 
+	// a full-width row (columns 1 to 3) with the note below it
 	void add_widget_to_page (OptionEditorPage*, Gtk::Widget*);
+	// label in column 1, control in column 2, the note below; expand is unused
 	void add_widgets_to_page (OptionEditorPage*, Gtk::Widget* label, Gtk::Widget* control, bool expand = true);
 	void maybe_add_note (OptionEditorPage*, int row);
 
 protected:
 	std::string _note;
+	// managed by the page; made by make_highlight_frame when the row is placed
 	VelmorWidgets::Frame* _highlight_frame = nullptr;
+	// the search keywords (the configuration's metadata of the key), not owned
 	std::vector<std::string> const* _metadata = nullptr;
 	bool _highlighted = false;
 
+	// wraps the widget in a frame without a visible edge; it becomes _highlight_frame
 	VelmorWidgets::Frame* make_highlight_frame (Gtk::Widget*);
 };
 
@@ -64,6 +74,7 @@ protected:
 class Option : public OptionEditorComponent
 {
 public:
+	// id: the configuration key; name: the row's label text
 	Option (std::string const& id, std::string const& name)
 		: _id (id)
 		, _name (name)

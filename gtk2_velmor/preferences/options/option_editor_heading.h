@@ -6,9 +6,11 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Bound to no option: nothing to reload, nothing to write.
 class OptionEditorHeading : public OptionEditorComponent
 {
 public:
+	// name: the heading's text (shown bold)
 	OptionEditorHeading (std::string const& name);
 
 	void parameter_changed (std::string const&) override {}
@@ -17,5 +19,6 @@ public:
 	Gtk::Widget& tip_widget () override { return *_label; }
 
 private:
+	// managed by the page
 	Gtk::Label* _label;
 };

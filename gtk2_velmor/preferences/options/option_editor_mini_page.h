@@ -11,6 +11,8 @@ class OptionEditorMiniPage : public OptionEditorComponent, public OptionEditorPa
 public:
 	OptionEditorMiniPage ();
 
+	// the mini page's table across the whole row of the page
 	void add_to_page (OptionEditorPage*) override;
+	// a widget of the table (the table itself while it is empty)
 	Gtk::Widget& tip_widget () override;
 };

@@ -12,6 +12,8 @@
 class RcActionButton : public OptionEditorComponent
 {
 public:
+	// action: run on every click (in the GUI thread); with a label, the button
+	// goes into the control column, else it spans the row
 	RcActionButton (std::string const& button_text, std::function<void ()> action, std::string const& label = std::string ());
 
 	void parameter_changed (std::string const&) override {}

@@ -8,10 +8,12 @@
 class RouteDisplayBoolOption : public BoolOption
 {
 public:
+	// as a BoolOption
 	RouteDisplayBoolOption (std::string const& id, std::string const& name, std::function<bool ()> get, std::function<bool (bool)> set)
 		: BoolOption (id, name, get, set)
 	{}
 
 protected:
+	// the editor's track list is suspended around the change
 	void toggled () override;
 };

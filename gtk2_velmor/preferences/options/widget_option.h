@@ -7,6 +7,7 @@
 class WidgetOption : public Option
 {
 public:
+	// w: not owned; it must outlive the page. The row never reads or writes the option.
 	WidgetOption (std::string const& id, std::string const& name, Gtk::Widget& w)
 		: Option (id, name)
 		, _widget (&w)

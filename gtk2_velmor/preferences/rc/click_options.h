@@ -16,13 +16,17 @@ class RCConfiguration;
 
 class FaderOption;
 
+// A row of the preferences' metronome page; GUI thread only.
 class ClickOptions : public OptionEditorMiniPage
 {
 public:
+	// the engine's configuration, not owned
 	ClickOptions (VELMOR::RCConfiguration*);
 	~ClickOptions () override;
 
+	// the click sounds, emphasis and gain follow the configuration
 	void parameter_changed (std::string const&) override;
+	// (every click option read as parameter_changed would)
 	void set_state_from_config () override;
 
 	Gtk::Entry& click_path_entry () { return _click_path_entry; }
@@ -38,15 +42,19 @@ public:
 	void set_click_emphasis_file (std::string const&);
 
 private:
+	// the sound-file browser (modal, with preview) for each sound
 	void click_browse_clicked ();
 	void click_emphasis_browse_clicked ();
+	// the entries' paths into the configuration as typed
 	void click_changed ();
 	void click_emphasis_changed ();
+	// the built-in sounds: the stored paths cleared, the entries insensitive
 	void use_default_click_toggled ();
 	void use_emphasis_on_click_toggled ();
 	/* the sound-file chooser's answer: empty unless a file was chosen */
 	std::string choose (std::string const& title);
 
+	// not owned
 	VELMOR::RCConfiguration* _rc_config;
 	Gtk::Button _click_browse_button;
 	Gtk::Button _click_emphasis_browse_button;
@@ -54,5 +62,6 @@ private:
 	Gtk::Entry _click_emphasis_path_entry;
 	Gtk::CheckButton _use_emphasis_on_click_check_button;
 	Gtk::CheckButton _use_default_click_check_button;
+	// the click gain (owned)
 	FaderOption* _click_fader;
 };

@@ -10,6 +10,8 @@ class ClipLevelOptions : public HSliderOption
 public:
 	ClipLevelOptions ();
 
+	// a new clip level reaches every waveform view; the slider is editable only
+	// while clipping is shown
 	void parameter_changed (std::string const&) override;
 	void set_state_from_config () override;
 };

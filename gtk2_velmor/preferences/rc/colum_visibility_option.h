@@ -15,6 +15,7 @@
 class ColumVisibilityOption : public Option
 {
 public:
+	// n_col check boxes; bit b of the option is column b
 	ColumVisibilityOption (std::string const& id, std::string const& name, uint32_t n_col, std::function<uint32_t ()> get, std::function<bool (uint32_t)> set);
 
 	void set_state_from_config () override;
@@ -24,12 +25,17 @@ public:
 	std::vector<Gtk::CheckButton*> const& buttons () const { return _cb; }
 
 private:
+	// flips the column's bit in the stored mask
 	void column_toggled (int b);
 
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<uint32_t ()> _get;
 	std::function<bool (uint32_t)> _set;
 	Gtk::Label _heading;
 	Gtk::VBox _vbox;
+	// one per column, managed by the row's box
 	std::vector<Gtk::CheckButton*> _cb;
+	// set while the boxes are set from the option
 	bool _ignore = false;
 };

@@ -11,7 +11,11 @@ class RCConfiguration;
 class PluginScanTimeOutSliderOption : public HSliderOption
 {
 public:
+	// 1 to 900 tenths (0.1 s to 1'30"), marked at 1, 15, 30 and 45 s, 1 min and
+	// 1'30"; the row's id is "vst-scan-timeout" (the preferences pass changes of
+	// "plugin-scan-timeout" on to it)
 	PluginScanTimeOutSliderOption (VELMOR::RCConfiguration*);
 
+	// as the slider row does
 	void add_to_page (OptionEditorPage*) override;
 };

@@ -21,6 +21,8 @@
 class PortSelectOption : public Option, public VELMOR::SessionHandlePtr
 {
 public:
+	// the type and flags choose which engine ports are offered; get and set read
+	// and write the option's port name ("" for none)
 	PortSelectOption (VELMOR::RCConfiguration*, VELMOR::SessionHandlePtr*, std::string const& id, std::string const& name,
 	                  VELMOR::DataType, VELMOR::PortFlags, std::function<std::string ()> get, std::function<bool (std::string)> set);
 
@@ -30,12 +32,17 @@ public:
 
 	/* the port names listed, "" for "Disconnected" first */
 	std::vector<std::string> port_names () const;
+	// the chosen port's full name ("" for "Disconnected"); set_active_port chooses
+	// a listed one (an unlisted name changes nothing)
 	std::string active_port () const;
 	void set_active_port (std::string const&);
 
 protected:
+	// the list built anew from the engine's ports, the stored port chosen
 	void update_port_combo ();
+	// a choice made: the option takes the port's name
 	void port_changed ();
+	// the list follows the engine's ports (through the GUI loop) once shown
 	void on_show ();
 
 	struct PortColumns : public Gtk::TreeModel::ColumnRecord {
@@ -48,15 +55,21 @@ protected:
 		Gtk::TreeModelColumn<std::string> full_name;
 	};
 
+	// not owned
 	VELMOR::RCConfiguration* _rc_config;
+	// the option's accessors; either may be empty (then nothing is read, or
+	// nothing is written)
 	std::function<std::string ()> _get;
 	std::function<bool (std::string)> _set;
+	// which engine ports are offered
 	VELMOR::DataType _data_type;
 	VELMOR::PortFlags _port_flags;
 	PortColumns _port_columns;
 	Glib::RefPtr<Gtk::ListStore> _store;
 	Gtk::Label _label;
 	Gtk::ComboBox _combo;
+	// set while the list is built: its changes store nothing
 	bool _ignore_change = false;
+	// the engine's port changes, held once the row was shown
 	ZELT::ScopedConnectionList _engine_connections;
 };

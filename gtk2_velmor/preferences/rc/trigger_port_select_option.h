@@ -7,5 +7,7 @@
 class TriggerPortSelectOption : public PortSelectOption
 {
 public:
+	// the hardware MIDI sources (terminal outputs), stored as
+	// "default-trigger-input-port"
 	TriggerPortSelectOption (VELMOR::RCConfiguration*, VELMOR::SessionHandlePtr*);
 };

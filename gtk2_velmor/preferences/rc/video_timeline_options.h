@@ -13,9 +13,12 @@ namespace VELMOR {
 class RCConfiguration;
 }
 
+// A row of the preferences' video page; GUI thread only. Each widget writes
+// its option as it changes; parameter_changed shows changes made elsewhere.
 class VideoTimelineOptions : public OptionEditorMiniPage
 {
 public:
+	// the engine's configuration, not owned
 	VideoTimelineOptions (VELMOR::RCConfiguration*);
 
 	void parameter_changed (std::string const&) override;
@@ -27,13 +30,19 @@ public:
 	Gtk::CheckButton& video_advanced_setup_button () { return _video_advanced_setup_button; }
 
 private:
+	// the entries write the server's URL, its document root and the monitor
+	// program's path as they are typed
 	void server_url_changed ();
 	void server_docroot_changed ();
+	// on: the video server is never started without asking
 	void show_video_server_dialog_toggled ();
+	// on: the server's URL and document root may be set by hand
 	void video_advanced_setup_toggled ();
 	void custom_quivara_path_changed ();
+	// a file chooser (modal) for the monitor program's path
 	void quivara_browse_clicked ();
 
+	// not owned
 	VELMOR::RCConfiguration* _rc_config;
 	Gtk::Entry _video_server_url_entry;
 	Gtk::Entry _video_server_docroot_entry;

@@ -7,6 +7,7 @@
 class FooOption : public OptionEditorComponent
 {
 public:
+	// the widget is not owned; it must outlive the row's page
 	FooOption (Gtk::Widget* w)
 		: _w (w)
 	{}

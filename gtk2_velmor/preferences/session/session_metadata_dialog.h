@@ -36,16 +36,20 @@ typedef std::shared_ptr<MetadataField> MetadataPtr;
 class MetadataField
 {
 public:
+	// field_name: the translated name shown before the value
 	MetadataField (std::string const& field_name);
 	virtual ~MetadataField ();
 
 	/* a new field of the same kind and key, with the value of this one */
 	virtual MetadataPtr copy () = 0;
 
+	// the field's value into the metadata, and the metadata's value into the
+	// field (and its editor, when made)
 	virtual void save_data (VELMOR::SessionMetadata& data) const = 0;
 	virtual void load_data (VELMOR::SessionMetadata const& data) = 0;
 
 	virtual std::string get_name () { return _name; }
+	// the value as text (a number field: "" for 0)
 	virtual std::string get_value () { return _value; }
 
 	/* each builds a new managed widget: the name with a colon, the value of
@@ -63,6 +67,7 @@ protected:
 	Gtk::Entry* new_entry (uint32_t width, uint32_t max_length = 0) const;
 
 	std::string _name;
+	// the value as edited; only save_data writes it to the metadata
 	std::string _value;
 };
 
@@ -73,6 +78,7 @@ public:
 	typedef std::string (VELMOR::SessionMetadata::*Getter) () const;
 	typedef void (VELMOR::SessionMetadata::*Setter) (std::string const&);
 
+	// getter and setter: the metadata's accessors of the field; width in characters
 	TextMetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t width = 50);
 	MetadataPtr copy () override;
 
@@ -81,9 +87,11 @@ public:
 
 	Gtk::Widget& edit_widget () override;
 
+	// the editor, null until edit_widget made it
 	Gtk::Entry* entry () const { return _entry; }
 
 protected:
+	// the entry's text becomes the value (as typed)
 	void update_value ();
 
 	Getter _getter;
@@ -91,6 +99,7 @@ protected:
 
 	Gtk::Entry* _entry;
 
+	// entry width in characters
 	uint32_t _width;
 };
 
@@ -103,6 +112,7 @@ public:
 
 	Gtk::Widget& edit_widget () override;
 
+	// the editor, null until edit_widget made it
 	Gtk::TextView* text_view () const { return _tview; }
 
 private:
@@ -118,6 +128,7 @@ public:
 	typedef uint32_t (VELMOR::SessionMetadata::*Getter) () const;
 	typedef void (VELMOR::SessionMetadata::*Setter) (uint32_t);
 
+	// numbers: the most digits the entry takes
 	NumberMetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t numbers, uint32_t width = 5);
 	MetadataPtr copy () override;
 
@@ -135,6 +146,7 @@ public:
 	std::string uint_to_str (uint32_t i) const;
 
 private:
+	// what is typed is cut to its digits at once (the entry shows the clean text)
 	void update_value ();
 
 	Getter _getter;
@@ -142,6 +154,7 @@ private:
 
 	Gtk::Entry* _entry;
 
+	// the most digits, and the entry's width in characters
 	uint32_t _numbers;
 	uint32_t _width;
 };
@@ -153,6 +166,7 @@ public:
 	typedef std::string (VELMOR::SessionMetadata::*Getter) () const;
 	typedef void (VELMOR::SessionMetadata::*Setter) (std::string const&);
 
+	// the entry takes at most 13 characters
 	EAN13MetadataField (Getter getter, Setter setter, std::string const& field_name, uint32_t width = 13);
 	~EAN13MetadataField () override;
 	MetadataPtr copy () override;
@@ -166,9 +180,13 @@ public:
 	Gtk::Entry* entry () const { return _entry; }
 
 	/* the check-digit status of the value, placed by the dialog */
+	// managed; the dialog packs it under the form
 	Gtk::Label* status_label;
+	// "EAN Check digit OK" or the error (wrong check digit, not 13 digits) for the
+	// digits of the value; nothing for an empty value
 	void update_status ();
 
+	// the digits of str, in order
 	std::string numeric_string (std::string const& str) const;
 
 private:
@@ -189,9 +207,11 @@ private:
 class SessionMetadataSet : public VELMOR::SessionHandlePtr
 {
 public:
+	// name: the tab's title
 	SessionMetadataSet (std::string const& name);
 	virtual ~SessionMetadataSet () {}
 
+	// fields are added before set_session (they show in that order)
 	void add_data_field (MetadataPtr field);
 
 	/* loads the other session's values (importer only) */
@@ -207,6 +227,7 @@ public:
 
 protected:
 	typedef std::list<MetadataPtr> DataList;
+	// the fields in the order shown
 	DataList field_list;
 	std::string _name;
 };
@@ -221,7 +242,9 @@ public:
 	Gtk::Widget& get_widget () override { return vbox; }
 	Gtk::Widget& get_tab_widget () override;
 
+	// the form built from the session's metadata (once a session is given)
 	void set_session (VELMOR::Session* s) override;
+	// every field into the session's metadata
 	void save_data () override;
 
 	Gtk::Table& get_table () { return table; }
@@ -242,9 +265,12 @@ public:
 
 	Gtk::Widget& get_widget () override { return tree_view; }
 	Gtk::Widget& get_tab_widget () override;
+	// the "all" check box the importer shows above the tabs
 	Gtk::Widget& get_select_all_widget ();
 
+	// a row per field with this session's value (greyed) above the other's (bold)
 	void load_extra_data (VELMOR::SessionMetadata const& data) override;
+	// only the ticked rows' values go into this session's metadata
 	void save_data () override;
 
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
@@ -266,6 +292,7 @@ public:
 	Gtk::TreeView& view () { return tree_view; }
 	Gtk::CheckButton& select_all_button () { return select_all_check; }
 
+	// a row's box flips; select_all sets every row as the "all" box says
 	void selection_changed (std::string const& path);
 	void select_all ();
 
@@ -277,6 +304,7 @@ private:
 	Gtk::TreeView tree_view;
 
 	Gtk::Label tab_widget;
+	// ticks or unticks every row; shown mixed once a row is changed alone
 	Gtk::CheckButton select_all_check;
 };
 
@@ -297,8 +325,11 @@ public:
 	Gtk::Button* get_cancel_button () const { return cancel_button; }
 
 protected:
+	// the tabs and their fields (skip_user leaves out the user's details)
 	void init_data (bool skip_user = false);
 	virtual void init_gui () = 0;
+	// OK: every set saved, the session marked dirty, the dialog hidden;
+	// close_dialog only hides it
 	virtual void apply_and_close ();
 	virtual void close_dialog ();
 
@@ -309,11 +340,14 @@ protected:
 	/* the widget that `f` gives for every set, in tab order */
 	WidgetListPtr collect_set_widgets (WidgetFunc f);
 
+	// one tab per set, in the order of set_list
 	Gtk::Notebook notebook;
 
 private:
+	// the sets (tabs), owned by the dialog
 	DataSetList set_list;
 
+	// the dialog's own buttons (managed)
 	Gtk::Button* ok_button;
 	Gtk::Button* cancel_button;
 };
@@ -322,8 +356,11 @@ private:
 class SessionMetadataEditor : public SessionMetadataDialog<SessionMetadataSetEditable>
 {
 public:
+	// Made on the stack by the main window's metadata command, bound to the
+	// session with set_session before run.
 	SessionMetadataEditor ();
 	~SessionMetadataEditor () override;
+	// builds the tabs from the session, then runs modally; gives the response
 	int run ();
 
 private:
@@ -336,6 +373,7 @@ private:
 class SessionMetadataImporter : public SessionMetadataDialog<SessionMetadataSetImportable>
 {
 public:
+	// Made on the stack by the main window's import command; set_session before run.
 	SessionMetadataImporter ();
 	~SessionMetadataImporter () override;
 	/* asks for another session's state file, then runs the import */
@@ -348,8 +386,10 @@ public:
 
 private:
 	void init_gui () override;
+	// a modal message (no metadata, an unreadable file)
 	void show_warning (std::string const& text);
 
+	// the "all" row above the tabs
 	Gtk::HBox select_all_row;
 	Gtk::Label select_all_label;
 };

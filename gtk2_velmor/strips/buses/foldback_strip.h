@@ -39,28 +39,44 @@ class FastMeter;
 }
 class Mixer_UI;
 
+// One row of the strip: the send of one source route to the shown foldback
+// bus. Made by FoldbackStrip::update_send_box, owned by the strip's send list,
+// remade whenever the bus's sources change.
 class FoldbackSend : public Gtk::VBox
 {
 public:
+	// width: the row's width in pixels
 	FoldbackSend (std::shared_ptr<VELMOR::Send>, std::shared_ptr<VELMOR::Route> source, std::shared_ptr<VELMOR::Route> foldback_bus, uint32_t width);
 	~FoldbackSend () override;
 
+	// turns the send on or off
 	bool led_clicked (GdkEventButton*);
+	// a context-menu click pops the send's menu (levels, pre/post, remove)
 	bool button_press (GdkEventButton*);
+	// the delete gesture removes the send, button 2 turns it on or off
 	bool button_release (GdkEventButton*);
+	// a context-menu click links the send's panner to the route's or unlinks it
 	bool pan_knob_press (GdkEventButton*);
 
+	// the send's gain changed in the engine: the slider follows
 	void level_changed ();
+	// the slider moved: sets the send's gain (no group, no undo step)
 	void level_adjusted ();
 	void send_state_changed ();
 	void send_pan_changed ();
 	void route_property_changed (ZELT::PropertyChange const&);
 	void name_changed ();
 
+	// a new menu each time (managed; null without a send)
 	Gtk::Menu* build_send_menu ();
 	/* a negative value copies the source's fader gain */
+	// (a gain coefficient; 0 is -inf, 1 is 0 dB)
 	void set_gain (float);
+	// moves the send before or after the source's fader by replacing it with a
+	// new send of the same gain, state and pan; the old placement is made again
+	// when the new send cannot be made. The row goes with the old send.
 	void set_send_position (bool post_fader);
+	// removes the send from its source route (the row goes with it)
 	void remove_me ();
 	void set_tooltip ();
 
@@ -80,18 +96,22 @@ private:
 	std::shared_ptr<VELMOR::Send> _send;
 	std::shared_ptr<VELMOR::Route> _source_route;
 	std::shared_ptr<VELMOR::Route> _foldback_bus;
+	// the send as the source's processor, and as a delivery (for its panner)
 	std::shared_ptr<VELMOR::Processor> _send_processor;
 	std::shared_ptr<VELMOR::Send> _send_delivery;
 	uint32_t _row_width;
 	VelmorWidgets::VelmorKnob _pan_knob;
 	Gtk::Adjustment _level_adjustment;
 	VelmorWidgets::HSliderController _level_slider;
+	// set while the row moves the slider itself, so level_adjusted does not echo
 	bool _updating_level;
 	Zedor2ezu::PersistentTooltip _level_tooltip;
 	std::string _level_tip;
 	ZELT::ScopedConnectionList _send_connections;
 };
 
+// Made and owned by the mixer's bus columns; shows one foldback bus at a time
+// (set_route switches buses). Emits CatchDeletion from its destructor.
 class FoldbackStrip : public RouteUI, public Gtk::EventBox
 {
 public:
@@ -100,27 +120,40 @@ public:
 
 	static ZELT::Signal<void (FoldbackStrip*)> CatchDeletion;
 
+	// null empties the send rows and keeps the strip bound to the old bus
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
 	void set_button_names () override;
 	void route_property_changed (ZELT::PropertyChange const&) override;
 	void route_active_changed () override;
 	void route_color_changed () override;
 	void create_sends (VELMOR::Placement, bool) override {}
+	// a foldback send to this bus on every selected route except the master,
+	// monitor, surround master and foldback buses
 	void create_selected_sends (VELMOR::Placement, bool include_buses) override;
 
+	// one step of the peak meter (the mixer's meter timer)
 	void fast_update ();
 	void deselect_all_processors () {}
+	// the shown bus's name (empty without one)
 	std::string name () const;
 
+	// shows the next or previous foldback bus (wrapping); keeps spilling sends
 	void cycle_foldbacks (bool next);
+	// double click: the bus colour; context menu: the operations menu
 	bool number_button_press (GdkEventButton*);
+	// button 1: the chooser of foldback buses (with two or more); context menu:
+	// the bus operations
 	bool name_button_button_press (GdkEventButton*);
 	Gtk::Menu* build_route_select_menu ();
 	Gtk::Menu* build_route_ops_menu ();
+	// a new foldback bus of the same width at a quarter of the gain, fed by
+	// copies of this bus's sends
 	void duplicate_current_fb ();
+	// removes the shown bus and shows another foldback bus, if any
 	void remove_current_fb ();
 
 	/* ---- what the strip shows */
+	// the rows in presentation order of their sources
 	std::vector<FoldbackSend*> send_rows () const;
 	VelmorWidgets::VelmorButton& prev_button () { return _prev_button; }
 	VelmorWidgets::VelmorButton& next_button () { return _next_button; }
@@ -132,6 +165,7 @@ public:
 	VelmorWidgets::FastMeter* peak_meter () const { return _peak_meter; }
 	PannerUI& panners () { return _panners; }
 	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
+	// true while the mixer spills this bus's sends
 	bool sends_spilled () const { return _sends_spilled; }
 	/* deflection 0 to 100 of a level in dB on the strip's meter */
 	static float deflection (float db);
@@ -140,6 +174,7 @@ private:
 	void init ();
 	bool send_scroller_press (GdkEventButton*);
 	bool fb_strip_enter_event (GdkEventCrossing*);
+	// hides the strip through the mixer's foldback strip action
 	void hide_clicked ();
 	void spill_change (std::shared_ptr<VELMOR::Stripable>);
 	void presentation_info_changed (ZELT::PropertyChange const&);
@@ -153,10 +188,12 @@ private:
 	void name_changed ();
 	void reset_strip_style ();
 	void update_sensitivity ();
+	// the session's foldback buses (empty without a session)
 	VELMOR::RouteList foldbacks () const;
 
 	Mixer_UI& _mixer;
 	bool _sends_spilled;
+	// pixels (80)
 	uint32_t _strip_width;
 	Gtk::VBox _send_list;
 	Gtk::ScrolledWindow _send_scroller;

@@ -77,36 +77,52 @@ public:
 	 * "Monitor Section" keys (its enter and leave handlers) */
 	Gtk::EventBox& main_box () { return *this; }
 	VelmorWidgets::TearOff& tearoff () const { return *_tearoff; }
+	// the section's node name in the GUI object state
 	std::string state_id () const { return "monitor-section"; }
 
 	/* the monitor processor's state into the actions */
+	// (cut, dim, mono and every channel's buttons, and the solo model); nothing
+	// without a monitor route
 	void map_state ();
+	// the processor box and its show button follow count_processors
 	void update_processor_box ();
 	/* the monitor route's processors shown to the user, its gain stage aside */
 	uint32_t count_processors ();
+	// unbinds (and binds) the knobs, displays and buttons from the monitor
+	// processor's controls
 	void unassign_controllables ();
 	void assign_controllables ();
 	/* rebuilds the per-channel table from the monitor's channel count */
 	void populate_buttons ();
+	// forgets the monitor route (it went): controls unbound, indicators off
 	void drop_route ();
 	/* "Soloing" cancels every solo through the global action */
 	void use_others_actions ();
+	// the solo radio actions follow the engine's listen options (unless
+	// inhibit_solo_model_update is set while the section itself changes them)
 	void update_solo_model ();
+	// a program option changed (listen, solo-mute override, exclusive solo ...)
 	void parameter_changed (std::string key);
 
 	/* one blink phase of the indicators (true: lit) */
+	// with blinking alerts off the indicators stay lit while active
 	void do_blink (bool);
 	void solo_blink (bool);
 	void audition_blink (bool);
+	// clicks on the indicators: every route's solo isolate off, or the audition
+	// stopped; always consumed
 	bool cancel_isolate (GdkEventButton*);
 	bool cancel_audition (GdkEventButton*);
 
 	/* Action handlers (the "Monitor", "Monitor Section" and "Solo" groups): each sets the monitor processor or
 	 * the engine's solo options, and the buttons follow through map_state. */
+	// switches the session's monitor bus on or off through the program option
+	// (the engine adds or removes the bus; turning it on also shows the section)
 	void toggle_use_monitor_section ();
 	void mono ();
 	void cut_all ();
 	void dim_all ();
+	// channel: 0-based monitor channel; the per-channel actions are "monitor-cut-N" etc.
 	void cut_channel (uint32_t);
 	void dim_channel (uint32_t);
 	void solo_channel (uint32_t);
@@ -136,6 +152,7 @@ public:
 	VelmorWidgets::VelmorButton& mono_toggle () { return mono_button; }
 	VelmorWidgets::VelmorButton& dim_toggle () { return dim_all_button; }
 
+	// one row of the per-channel table, owned by the section
 	struct ChannelButtonSet {
 		ChannelButtonSet ();
 		VelmorWidgets::VelmorButton cut_button;
@@ -149,9 +166,13 @@ private:
 	void register_actions ();
 	void register_channel_actions (uint32_t chn);
 	void help_count_processors (std::weak_ptr<VELMOR::Processor>, uint32_t* cnt) const;
+	// the mixer's plugin selector (for the processor box)
 	PluginSelector* plugin_selector ();
+	// the pointer over the section gives it the keyboard focus (its bindings);
+	// leaving (when not torn off) unsets the focus of the window it sits in
 	bool enter_handler (GdkEventCrossing*);
 	bool leave_handler (GdkEventCrossing*);
+	// sets one channel's flag on the monitor processor from its toggle action
 	void channel_handler (char const* format, uint32_t chn, void (VELMOR::MonitorProcessor::*set) (uint32_t, bool));
 
 	Gtk::HBox hpacker;
@@ -167,6 +188,7 @@ private:
 	Glib::RefPtr<Gtk::SizeGroup> channel_size_group;
 	std::vector<ChannelButtonSet*> channel_buttons;
 
+	// the knobs and readouts are owned by the section
 	VelmorWidgets::VelmorKnob* gain_control;
 	VelmorWidgets::VelmorKnob* dim_control;
 	VelmorWidgets::VelmorKnob* solo_boost_control;
@@ -202,6 +224,7 @@ private:
 	ProcessorBox* processor_box;
 	ProcessorSelection _processor_selection;
 	Glib::RefPtr<Gtk::ToggleAction> proctoggle;
+	// set at the end of the constructor; set_session fills the processor box only after
 	bool construction_complete;
 	Zedor2ezu::Bindings* section_bindings;
 	sigc::connection _blink_connection;

@@ -22,6 +22,8 @@ public:
 	PraxelAtmosMeter (VelmorCanvas::Item* parent);
 	~PraxelAtmosMeter () override;
 
+	// binds the solo switches to the route's monitor processor's channel solos;
+	// a route without one leaves them as they were
 	void set_atmos_route (std::shared_ptr<VELMOR::Route>);
 	/* places the switches in the current rectangle */
 	void scale_to (float, float, bool);

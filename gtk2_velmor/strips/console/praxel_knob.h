@@ -29,14 +29,23 @@
 class PraxelKnob : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:
+	// reversed: dragging up (and scrolling up) turns the control down.
+	// Made by the console sections as child canvas items, owned by the section.
 	PraxelKnob (VelmorCanvas::Item* parent, bool reversed = false);
 	~PraxelKnob () override;
 
+	// binds the knob (null control: unbound, events do nothing); the stripable's
+	// selection and gain groups move with it while it is touched
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>);
+	// the send knob's second control (the send pan) and the control that says
+	// whether the send follows the main pan (mode 0) or its own (1)
 	void set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::shared_ptr<ZELT::Controllable> concentric);
+	// the send's pre/post switch; set_presend_mode writes 1 pre, 0 post (and
+	// set_concentric_mode 0 main pan, 1 send pan), through the route's group
 	void set_presend_controllable (std::shared_ptr<ZELT::Controllable>);
 	void set_presend_mode (int);
 	void set_concentric_mode (int);
+	// (re)makes the context menu of a knob with a concentric control; the knob owns it
 	void build_send_mode_menu ();
 	void color_handler ();
 
@@ -47,19 +56,33 @@ public:
 
 	/* writes the slate text for a value; the buffer holds `size` bytes */
 	virtual void slate_conversion_func (char* buf, size_t size, float value) const;
+	// shows a control's value on the strip's slate (null: the knob's own);
+	// gain-like controls in dB, the send pan in degrees (-90 to 90)
 	virtual void update_slate (std::shared_ptr<ZELT::Controllable>);
+	// a touch of an automation control, with the routes that share gain with the
+	// knob's stripable moving along (stop_touch lets them go); other controls ignored
 	virtual void start_touch (std::shared_ptr<ZELT::Controllable>);
 	virtual void stop_touch (std::shared_ptr<ZELT::Controllable>);
+	// Drags: 0.0025 of the interface range per pixel (a tenth with the fine
+	// modifier), Tertiary drags the concentric control; double click resets to
+	// the control's normal (Tertiary: flips the concentric mode); scrolls step 0.02
+	// (fine 0.002, extra fine 0.0002) and turn Touch into Write. Shift writes
+	// without the group (against it for a dragged fader).
 	virtual bool knob_event (GdkEvent*);
 	/* the channel fader: drags and scrolls write the control's value */
 	virtual bool is_fader () const { return false; }
 
+	// the eleven scale texts drawn around the knob
 	void set_legends (std::string const (&l)[11]);
 	std::string _color_name;
+	// a small random dimming of this knob's face (0.88 to 1), so that a row
+	// of knobs does not look stamped out
 	float _tint;
 
+	// the control's interface value (0 to 1) as last drawn, and its normal's
 	float display_value () const { return _display_value; }
 	float normal_position () const { return _normal_position; }
+	// null until the first context-menu click
 	Gtk::Menu* send_mode_menu () const { return _send_mode_menu; }
 	std::shared_ptr<ZELT::Controllable> concentric_control () const { return _concentric_control; }
 	std::shared_ptr<ZELT::Controllable> concentric_mode_control () const { return _concentric_mode_control; }
@@ -67,11 +90,15 @@ public:
 protected:
 	/* the group disposition a change is written with */
 	ZELT::Controllable::GroupControlDisposition disposition () const;
+	// either Shift key is down now
 	static bool shift_held ();
+	// binds one of the extra controls, dropping the old one's connection
 	void rebind (std::shared_ptr<ZELT::Controllable>& member, ZELT::ScopedConnection&, std::shared_ptr<ZELT::Controllable>);
 
+	// the control's rotary interface mapping (pan, width) rather than its fader one
 	bool _rotary;
 	bool _reversed;
+	// the pointer's last y during a drag (pixels)
 	float _last_y;
 	std::list<std::pair<float, std::string>> _scale_marks;
 	std::string _legends[11];
@@ -92,6 +119,7 @@ protected:
 	sigc::connection _colors_connection;
 };
 
+// The same knob with another face.
 class PraxelQurnKnob : public PraxelKnob
 {
 public:
@@ -114,6 +142,7 @@ protected:
 	bool _side;
 };
 
+// stereo width; the slate shows percent of the interface value
 class PraxelWidthKnob : public PraxelKnob
 {
 public:
@@ -123,6 +152,7 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 };
 
+// the slate shows degrees, -90 to 90
 class PraxelPanKnob : public PraxelKnob
 {
 public:
@@ -136,6 +166,7 @@ public:
 	Praxel_EQ_Knob (VelmorCanvas::Item* parent) : PraxelKnob (parent, false) {}
 };
 
+// kind: 0 the EQ's high-pass, 1 its low-pass; the slate shows the control's own text
 class Praxel_Filter_Knob : public PraxelKnob
 {
 public:
@@ -147,6 +178,7 @@ private:
 	int _filter_kind;
 };
 
+// send: the index of the mix-bus send it turns
 class PraxelSendKnob : public PraxelKnob
 {
 public:

@@ -11,44 +11,59 @@
 
 #include "strips/console/praxel_widget.h"
 
+// The fader section's level bar; its section feeds it, it reads no meter itself.
 class PraxelMeterBar : public PraxelWidget
 {
 public:
 	PraxelMeterBar (VelmorCanvas::Item* parent);
 	/* levels and held peaks in dB; `over_enable` false clears the over flags */
+	// (mono: the right values are kept as they were); a peak at or over the
+	// meter-peak option lights the over lamp
 	void meter (float left, float right, float left_peak, float right_peak, bool stereo, bool over_enable);
 	void update_display () override {}
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
 	/* a level in dB as a position on the bar (0 to 1) */
+	// on the fader's law, capped at +6 dB; 0 below -80 dB, the -60 dB floor
+	// between -80 and -60 dB
 	static float position (float db);
 
+	// bar positions (0 to 1) as last drawn, and the over lamps (0 or 1)
 	float left_level, right_level, left_peak, right_peak;
 	float left_over, right_over;
 	bool stereo;
 };
 
+// A lamp lit while a meter control's value is at or over threshold (or under
+// it, with lights_below); meter() polls the control.
 class PraxelMeterDot : public PraxelWidget
 {
 public:
 	PraxelMeterDot (VelmorCanvas::Item* parent);
+	// the meter control (a plugin's output), read by meter(); not connected to
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::ReadOnlyControl>);
+	// reads the control; redraws only when the lamp changes
 	virtual void meter ();
 	void update_display () override {}
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
+	// in the control's own units
 	float threshold;
 	bool lights_below;
 	bool lit;
+	// RGBA
 	uint32_t lit_color;
 	uint32_t unlit_color;
 };
 
+// A gain-reduction lamp: plain threshold lamp, or with a range its brightness
+// in ten steps of the reduction in dB between range start and end.
 class PraxelReduxDot : public PraxelMeterDot
 {
 public:
 	PraxelReduxDot (VelmorCanvas::Item* parent);
 	void set_color (uint32_t rgba);
+	// dB; start == end: threshold mode
 	void set_range (float start, float end);
 	void meter () override;
 	/* the brightness step shown in range mode (-1 before the first) */
@@ -60,10 +75,13 @@ protected:
 	uint32_t _base_color;
 	float _range_start;
 	float _range_end;
+	// a tenth of the range, dB
 	float _step;
 	int _last_step;
 };
 
+// Lit while the smaller of two meter controls is under threshold (a stereo
+// pair of reductions).
 class PraxelRedux2Dot : public PraxelReduxDot
 {
 public:
@@ -79,9 +97,12 @@ private:
 class PraxelPointerMeter : public PraxelWidget
 {
 public:
+	// k14: a K-14 (RMS) scale; else a plain dB law
 	PraxelPointerMeter (VelmorCanvas::Item* parent, bool k14);
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::ReadOnlyControl>);
+	// moves the needle toward position (0 to 1), eased; ignores NaN
 	void meter (float position);
+	// reads the bound meter control (a gain coefficient) through target()
 	void meter ();
 	/* the target position of a meter value by the meter's law */
 	float target (float value) const;
@@ -89,6 +110,7 @@ public:
 	void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
+	// 0 to 1
 	float needle_position () const { return _needle; }
 
 private:
@@ -96,6 +118,7 @@ private:
 	bool _k14;
 };
 
+// The correlation bar: one or two readings from -1 (out of phase) to +1.
 class PraxelPhaseMeter : public PraxelWidget
 {
 public:

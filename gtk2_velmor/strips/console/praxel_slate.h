@@ -13,11 +13,13 @@ class PraxelSlate : public PraxelWidget
 public:
 	PraxelSlate (VelmorCanvas::Item* parent);
 	void set_stripable (std::shared_ptr<VELMOR::Stripable> s) { _stripable = s; }
+	// only tracks the pointer for the hover look; clicks go on to the section
 	bool event_handler (GdkEvent*);
 	void update_display () override {}
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
+	// the text drawn (the section writes the name or a value into it)
 	std::string slate_text;
 	/* the field colour the slate section writes (the route's colour) */
 	uint32_t slate_color;
@@ -28,9 +30,11 @@ class PraxelColorBar : public PraxelWidget
 public:
 	PraxelColorBar (VelmorCanvas::Item* parent);
 	void set_stripable (std::shared_ptr<VELMOR::Stripable> s) { _stripable = s; }
+	// hover look only, as the slate
 	bool event_handler (GdkEvent*);
 	void update_display () override {}
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
+	// RGBA
 	uint32_t bar_color;
 };

@@ -21,6 +21,7 @@ class PraxelSpillBox : public PraxelStrip
 public:
 	PraxelSpillBox (VelmorCanvas::Item* parent);
 	void scale_strip_to (float width, float height, bool) override;
+	// the spill button shows for every route but the master
 	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool) override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 	void strip_property_changed (ZELT::PropertyChange const&) override {}
@@ -43,11 +44,15 @@ class PraxelStripSlate : public PraxelStrip
 public:
 	PraxelStripSlate (VelmorCanvas::Item* parent);
 	void scale_strip_to (float width, float height, bool) override;
+	// the slate takes the route's name and colour and follows their changes
 	void set_strip_route (std::shared_ptr<VELMOR::Route>, bool) override;
 	void strip_property_changed (ZELT::PropertyChange const&) override;
 	bool strip_event_handler (GdkEvent*) override { return false; }
 	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { PraxelStrip::render_bg (c, f, s); }
+	// shows a text in place of the name until the next name change or text
+	// (SlateTextHold brings the name back)
 	void display_slate_text (std::string const&);
+	// the slate of a VCA strip: the VCA's name, VCA colours
 	void set_vca_stripable (std::shared_ptr<VELMOR::VCA>);
 	PraxelSlate* slate () const { return _slate; }
 

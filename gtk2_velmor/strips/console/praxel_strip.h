@@ -32,6 +32,8 @@ namespace VELMOR {
 class Route;
 }
 
+// A section that can fold to a narrow column (the mixer's PraxelSection kinds);
+// CollapseChanged tells its canvas to request the other width.
 class PraxelStripCollapsible
 {
 public:
@@ -44,26 +46,41 @@ protected:
 	bool _collapsed;
 };
 
+// Owned by its PraxelStripCanvas (the canvas's root item's child); owns its
+// widgets through the canvas item tree.
 class PraxelStrip : public VelmorCanvas::Item, public PraxelStripCollapsible
 {
 public:
 	PraxelStrip (VelmorCanvas::Item* parent);
 	~PraxelStrip () override;
 
+	// lays the section's widgets out for an allocation in pixels (the canvas calls
+	// it on every size allocation)
 	virtual void scale_strip_to (float width, float height, bool) = 0;
+	// binds the section and its widgets to a route (null: none, the widgets hide);
+	// drops every connection to the previous route first. Derived sections bind
+	// their controls after calling it.
 	virtual void set_strip_route (std::shared_ptr<VELMOR::Route>, bool);
+	// draws the background that render_bg_pattern caches
 	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected);
+	// the route's name, colour or similar changed
 	virtual void strip_property_changed (ZELT::PropertyChange const&) = 0;
+	// events on the section outside its widgets; true: consumed
 	virtual bool strip_event_handler (GdkEvent*) { return true; }
 	virtual void set_size (VelmorCanvas::Rect const&);
 
 	void render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>) const override;
 	void compute_bounding_box () const override;
 
+	// fills the shared cache entry of this section's key for that size (pixels);
+	// nothing without a route (except on VCA strips) or below 4 by 4 pixels
 	void render_bg_pattern (int width, int height, bool selected);
+	// through an intermediate group unless flat buttons are on (or force)
 	void render_child_widgets (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context>, bool force) const;
+	// the theme colours changed: the cached backgrounds of this key go
 	void color_handler ();
 	Gdk::Color route_color () const;
+	// sends the text to the strip's slate through PraxelMessageReflector
 	void set_slate_text (std::string const&);
 
 	/* the section panel most sections draw as their background */
@@ -74,28 +91,36 @@ public:
 	VelmorCanvas::Rect const& rect () const { return _rect; }
 	float unit () const;
 	/* the key of this section's cached background */
+	// (section, strip type, fat and selected packed into one number)
 	unsigned int background_key (bool selected) const;
+	// true when the key has a pattern; its size in pixels into width and height
 	static bool has_cached_background (unsigned int key, int* width = 0, int* height = 0);
+	// drops every cached background (and its display copy)
 	static void clear_background_cache ();
 
+	// a PraxelWidget::widget_strip_type; the section kind is the derived class's
 	int _strip_type;
 	int _strip_section;
 	bool _selected;
 	bool _fat;
 
 protected:
+	// the section's list of widgets to bind and lay out; the canvas item tree owns them
 	void add_widget (PraxelWidget*);
 
 	VelmorCanvas::Rect _rect;
 	std::list<PraxelWidget*> _widgets;
 	std::shared_ptr<VELMOR::Route> _route;
+	// dropped when the section takes another route
 	ZELT::ScopedConnectionList _route_connections;
 	ZELT::ScopedConnectionList _section_connections;
 	/* lives as long as the section */
 	ZELT::ScopedConnectionList _long_connections;
+	// invalidated when the section goes, so no queued handler runs after it
 	ZELT::EventLoop::InvalidationRecord* _invalidation;
 	sigc::connection _colors_connection;
 
+	// the cached backgrounds by background_key, with the size each was drawn at
 	static std::map<unsigned int, Cairo::RefPtr<Cairo::SurfacePattern>> _patterns;
 	static std::map<unsigned int, std::pair<double, double>> _pattern_sizes;
 
@@ -121,22 +146,31 @@ public:
 	void strip_property_changed (ZELT::PropertyChange const&) override {}
 };
 
+// One section's widget. The windows that build strips (the mixer strip, the
+// properties pane) make and pack these; the derived class makes the section.
 class PraxelStripCanvas : public VelmorCanvas::GtkCanvas
 {
 public:
 	PraxelStripCanvas ();
 	~PraxelStripCanvas () override;
 
+	// the section's size in pixels at strip scale 1; the canvas requests it
+	// times the strip scale (a collapsed section 20 wide)
 	virtual float natural_width () const { return 104.f; }
 	virtual float natural_height () const = 0;
 
+	// follows the strip scale option
 	void ui_parameter_changed (std::string const&);
+	// stores the request so collapse and scale changes can request it again
 	void set_size_request (double width, double height);
+	// binds the section to a route and renders both cached backgrounds
 	void set_route (std::shared_ptr<VELMOR::Route>, bool);
 	void set_selected (bool);
+	// draws the section and its widgets larger (1.4 times the unit)
 	void set_fat (bool);
 	bool fat () const;
 
+	// null until the derived class makes its section
 	PraxelStrip* strip () const { return _strip; }
 
 protected:
@@ -165,6 +199,9 @@ private:
 	float _h;
 };
 
+// Messages between strip widgets and whoever shows the strips (the mixer and
+// its strips, the properties pane), keyed by the route's id. Emitted and
+// handled in the GUI thread (listeners connect same-thread).
 class PraxelMessageReflector
 {
 public:
@@ -182,6 +219,8 @@ public:
 		SlateText = 13,
 		RouteOpsMenu = 14,
 	};
+	// (route id, what, text): the text is the slate's for SlateText, else empty;
+	// SyncStripVisibility carries no route id
 	static ZELT::Signal<void (ZELT::ID, MMRSignal, std::string)> MMRSignalReflector;
 	/* the mixer's strip element a toggle message (1 to 8) flips; -1 for others */
 	static int strip_element_for (MMRSignal);

@@ -40,19 +40,28 @@ void praxel_srnd_right (float mode, float x, float y, float& rx, float& ry);
 void praxel_srnd_xzy (float x, float y, float z, float w, float h, float m,
                       float& fx, float& fy, float& ex, float& ey, float& sx, float& sy);
 
+// The room seen from above with the route's surround objects in it; dragging
+// moves them (the right one by the stereo mode) inside touch start and stop.
+// Made by the surround section, owned by it.
 class PraxelJoystick : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:
 	PraxelJoystick (VelmorCanvas::Item* parent);
 	~PraxelJoystick () override;
 
+	// binds to the route's surround send's pannables (position, elevation, auto
+	// height, size); a route without a surround send leaves the stick unbound
 	void set_stick_route (std::shared_ptr<VELMOR::Route>);
+	// the route's outputs changed: binds again (mono and stereo differ)
 	void output_port_count_changing (VELMOR::ChanCount);
+	// the session's surround object count changed (shown on the stick)
 	void update_cnt (int);
 	void color_handler ();
 
 	virtual void slate_conversion_func (char*, float) const {}
 	virtual void update_slate () {}
+	// touches the controls a drag moves (left, right or both by the stereo mode;
+	// elevation too with auto height on); stop_touch releases every touched one
 	virtual void start_touch ();
 	virtual void stop_touch ();
 
@@ -60,14 +69,18 @@ public:
 	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+	// drags move the objects by 0.013 per unit of pointer travel (a tenth with
+	// the fine modifier)
 	bool joystick_event (GdkEvent*);
 
 	int object_count () const { return _object_count; }
 	/* the unit all sizes are in */
+	// (the strip scale, 1.4 times when fat)
 	float stick_unit () const;
 
 private:
 	std::shared_ptr<VELMOR::Route> route () const;
+	// the route has a stereo output (and so a right object)
 	bool two_outputs () const;
 	/* the stereo mode the drag rules read (0 unless the output is stereo) */
 	float drag_mode () const;
@@ -82,6 +95,7 @@ private:
 	ZELT::ScopedConnection _auto_height_connection, _size_connection;
 	ZELT::ScopedConnection _count_connection;
 	float _last_x, _last_y;
+	// the controls' interface values (0 to 1) as last drawn
 	float _x, _y, _z, _rx, _ry, _rz, _size;
 	int _object_count;
 	sigc::connection _colors_connection;
@@ -106,6 +120,7 @@ public:
 class PraxelSrndEnableToggle : public PraxelToggle
 {
 public:
+	// The "In" key: lit while the route's surround send is active.
 	PraxelSrndEnableToggle (VelmorCanvas::Item* parent);
 	~PraxelSrndEnableToggle () override;
 
@@ -113,6 +128,9 @@ public:
 	void set_send (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::SurroundSend>);
 	void send_active_changed (std::weak_ptr<VELMOR::Processor>);
 	int active_state () const override;
+	// turns the send off, or on; turning on a track still feeding mix buses 1 to 8
+	// asks (modal) to take it off them first, unless Primary is held. With
+	// Primary+Tertiary, every route of the kind (mix buses or not) follows.
 	bool srnd_press (GdkEventButton*);
 
 	/* whether the route feeds one of the mix busses 1 to 8 (a mix bus never) */
@@ -126,6 +144,7 @@ class PraxelSrndSnapToggle : public PraxelToggle
 {
 public:
 	PraxelSrndSnapToggle (VelmorCanvas::Item* parent) : PraxelToggle (parent) {}
+	// the snap of the first object, and of the second on a stereo route
 	void toggle_state () override;
 };
 
@@ -133,5 +152,6 @@ class PraxelSrndModeSelector : public PraxelModeSelector
 {
 public:
 	PraxelSrndModeSelector (VelmorCanvas::Item* parent, GroupTest t) : PraxelModeSelector (parent, t) {}
+	// the headphone (binaural) rendering mode of every pannable of the send
 	void set_mode (int) override;
 };

@@ -21,15 +21,24 @@
 
 #include "strips/console/praxel_widget.h"
 
+// Made by the console sections as child canvas items (the section owns them).
 class PraxelToggle : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:
 	PraxelToggle (VelmorCanvas::Item* parent);
 	~PraxelToggle () override;
 
+	// binds the toggle (null: none; clicks then do nothing); the control's
+	// changes redraw it in the GUI thread
 	virtual void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>);
+	// the lamp and fill colours again from the theme (color_name + ": fill",
+	// ": led active")
 	virtual void color_handler ();
+	// the canvas events: a release after the toggle's own press acts (see
+	// release_step); double clicks are swallowed; entering gives the control
+	// the GUI focus
 	virtual bool event_handler (GdkEvent*);
+	// the control to active_value, or to 0 when it holds it (no group)
 	virtual void toggle_state ();
 	/* 0 off, 1 partly on (drawn as an outline), 2 on */
 	virtual int active_state () const;
@@ -38,26 +47,35 @@ public:
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 
+	// handlers that return true take the click; the toggle then does nothing
 	sigc::signal<bool, GdkEventButton*> signal_press;
 	sigc::signal<bool, GdkEventButton*> signal_release;
 
 	std::string text;
+	// the theme colours' name prefix
 	std::string color_name;
 	double led_active_color[3];
 	double fill_color[3];
+	// the control value that means on (a bus toggle's bus number, 1 otherwise)
 	float active_value;
+	// the value last drawn
 	float shown_value;
+	// the mix bus a bus-assign toggle stands for (-1: an ordinary toggle)
 	int bus_index;
 
 protected:
 	/* the drawing unit and the corner radius */
 	float s () const { return unit (); }
 	float radius (float h) const;
+	// the click's action inside a touch: a bus-assign toggle of an ordinary
+	// route sets every route's assignment with Primary+Tertiary, this bus only
+	// with Primary, through its group otherwise; any other toggle toggles
 	void release_step (GdkEventButton*);
 	void draw_lamp (Cairo::RefPtr<Cairo::Context> const&, double l, double r, int state) const;
 	sigc::connection _colors_connection;
 };
 
+// lamp_size in unscaled pixels
 class PraxelVerticalToggle : public PraxelToggle
 {
 public:
@@ -67,6 +85,7 @@ public:
 	int lamp_size;
 };
 
+// on at control value n
 class PraxelSquareToggle : public PraxelToggle
 {
 public:
@@ -83,6 +102,7 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 };
 
+// A chevron that opens and closes a section's extra rows; it has no control.
 class PraxelExpandToggle : public PraxelToggle
 {
 public:
@@ -92,6 +112,8 @@ public:
 	bool event_handler (GdkEvent*) override;
 	void toggle_state () override {}
 	void set_active (bool);
+	// flips expanded and emits signal_expand (all: Primary+Tertiary held, for
+	// every strip)
 	void toggle (bool all);
 
 	bool expanded;
@@ -120,12 +142,15 @@ public:
 	PraxelBigToggle (VelmorCanvas::Item* parent, bool shows_solo);
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>) override;
 	void update_display () override;
+	// the route buttons' states: 2 explicit, 1 implicit (soloed or muted by others)
 	int active_state () const override;
 	void update_solo_display ();
 
 	bool shows_solo;
 };
 
+// A key bound to a toggle action instead of a control: lit while the action is
+// active, redrawn when its state or sensitivity changes; button 1 activates it.
 class PraxelActionToggle : public PraxelButton, public Zedor2ezu::Activatable
 {
 public:
@@ -147,8 +172,10 @@ public:
 	PraxelSpillButton (VelmorCanvas::Item* parent);
 	~PraxelSpillButton () override;
 	void set_stripable (std::shared_ptr<VELMOR::Stripable> s) { _stripable = s; }
+	// lit while the mixer spills this stripable
 	int active_state () const override;
 	void set_spill_state (std::shared_ptr<VELMOR::Stripable>);
+	// spills this stripable in the mixer, or shows every strip again
 	bool spill_press (GdkEventButton*);
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 	std::string const& tooltip_text () const { return _tip; }

@@ -23,14 +23,20 @@ class PraxelVcaFader : public PraxelWidget, public ZELT::ScopedConnectionList
 public:
 	PraxelVcaFader (VelmorCanvas::Item* parent);
 
+	// binds the fader to a VCA's gain control (null: unbound)
 	void set_vca_controllable (std::shared_ptr<ZELT::Controllable>, std::shared_ptr<VELMOR::VCA>);
 	void update_display () override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
+	// touch start and stop of an automation control (others are ignored)
 	virtual void start_touch (std::shared_ptr<ZELT::Controllable>);
 	virtual void stop_touch (std::shared_ptr<ZELT::Controllable>);
+	// drags move the control's interface value 0.0025 per pixel (a tenth with the
+	// fine modifier), double click resets to 0 dB (the control's normal), scrolls
+	// step 0.02 (0.002, 0.0002 finer) and turn Touch into Write; never group-wide
 	bool vca_event (GdkEvent*);
 
+	// the gain control's interface value (0 to 1) as last drawn
 	float fader_position () const { return _fader_position; }
 
 private:
@@ -39,11 +45,13 @@ private:
 	float _last_y;
 };
 
+// The section binds itself to the VCA at construction; there is no route.
 class PraxelVcaStrip : public PraxelStrip
 {
 public:
 	PraxelVcaStrip (VelmorCanvas::Item* parent, std::shared_ptr<VELMOR::VCA>);
 
+	// the VCA went: every widget unbound
 	void drop_references ();
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
@@ -67,6 +75,7 @@ private:
 	PraxelBigToggle* _solo_button;
 };
 
+// One per VCA; the section is made for the VCA given.
 class PraxelVcaStripCanvas : public PraxelStripCanvas
 {
 public:

@@ -30,9 +30,11 @@ class Route;
 class Stripable;
 }
 
+// Made by its section (a PraxelStrip) as a child canvas item and deleted with it.
 class PraxelWidget : public VelmorCanvas::Item
 {
 public:
+	// what kind of route a strip shows; picks the theme colours of its sections
 	enum widget_strip_type {
 		StripNone = 0,
 		StripAudioBus = 1,
@@ -52,17 +54,26 @@ public:
 	PraxelWidget (VelmorCanvas::Item* parent);
 	~PraxelWidget () override;
 
+	// drops the engine connections and forgets the control, meter and stripable
+	// (the section calls it before binding the widget to another route)
 	virtual void clear_connections ();
+	// the rectangle in the section's coordinates (pixels); redraws only on change
 	virtual void set_size (VelmorCanvas::Rect const&);
+	// redraws from the bound control's value; every widget kind overrides it
 	virtual void update_display ();
+	// the part of the widget drawn into the section's cached background
 	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const {}
 	virtual void render_bg_top (Cairo::RefPtr<Cairo::Context>, bool) const {}
 
 	void compute_bounding_box () const override;
 
+	// from the route's presentation flags (mix buses split at bus 8); StripNone for null
 	static widget_strip_type get_strip_type_from_route (std::shared_ptr<VELMOR::Route>);
+	// the theme colour (RGBA) of an element for a strip type; the section is unused
 	static uint32_t get_sub_color_from_strip_info (int strip_type, widget_strip_section, std::string const& element);
 	/* the theme colour name looked up for a strip type and element */
+	// ("praxel strip audio track section: " + element); a "Coding Error" name
+	// for a type outside 1 to 11
 	static std::string strip_color_name (int strip_type, std::string const& element);
 
 	VelmorCanvas::Rect const& rect () const { return _rect; }
@@ -71,8 +82,10 @@ public:
 	bool hovering () const { return _hovering; }
 	bool dragging () const { return _dragging; }
 
+	// drawn as in a selected strip, and in the larger (fat) size
 	bool _selected;
 	bool _fat;
+	// a widget_strip_type
 	int _strip_type;
 	widget_strip_section _strip_section;
 
@@ -90,6 +103,7 @@ protected:
 	VelmorWidgets::BindingProxy _binding_proxy;
 	std::shared_ptr<ZELT::Controllable> _controllable;
 	std::shared_ptr<VELMOR::ReadOnlyControl> _meter_control;
+	// the routes moved with the control during a drag (null otherwise)
 	std::shared_ptr<VELMOR::ControlGroup> _touch_group;
 	std::shared_ptr<VELMOR::Stripable> _stripable;
 	/* the record every engine connection of the widget dies with */
@@ -104,9 +118,13 @@ class ScreenSizer
 {
 public:
 	ScreenSizer ();
+	// made on first use; prints the screen height and scales it found
 	static ScreenSizer* instance ();
+	// the suggested strip scale for the smallest monitor (0.7 to 1)
 	float scale;
 
+	// the console fonts at factor times 10 (bold: 12) pixels, times the strip and
+	// UI scales; the description is cached until the pixel size changes
 	static Pango::FontDescription GetFontDesc (float factor);
 	static Pango::FontDescription GetBigBoldFontDesc (float factor);
 	/* the pixel sizes the two getters use for a factor */
@@ -124,6 +142,8 @@ private:
 };
 
 /* The shared strip images, loaded when the mixer is built. */
+// Constructing one loads the images into the class-wide pointers (once is
+// enough); the sections draw without them while they are null.
 class PraxelTextures
 {
 public:

@@ -23,6 +23,7 @@ class PraxelStripSlateCanvas;
 class SlateTextHold
 {
 public:
+	// slate and route are asked anew each time (null: the owner has none now)
 	SlateTextHold (std::function<PraxelStripSlateCanvas* ()> slate, std::function<std::shared_ptr<VELMOR::Route> ()> route);
 	~SlateTextHold ();
 
@@ -42,6 +43,7 @@ private:
 	std::function<PraxelStripSlateCanvas* ()> _slate;
 	std::function<std::shared_ptr<VELMOR::Route> ()> _route;
 	sigc::connection _timer;
+	// when the last text went up (monotonic microseconds)
 	int64_t _time = 0;
 	bool _shown = false;
 };

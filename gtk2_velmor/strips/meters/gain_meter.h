@@ -56,17 +56,22 @@ public:
 	 * control; with neither meter nor control it shows nothing */
 	virtual void set_controls (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::PeakMeter>,
 	                           std::shared_ptr<VELMOR::Amp>, std::shared_ptr<VELMOR::GainControl>);
+	// lays the level meter out for the bound meter's channel count; len is the
+	// bars' length in pixels (0: the fader's length)
 	virtual void setup_meters (int len = 0);
 	virtual void hide_all_meters ();
+	// the fader's minimum size again from the UI scale (and the meters with it)
 	virtual void reset_dpi ();
 
 	/* one step of the level meter and the peak display (the strips' meter timer) */
 	void update_meters ();
+	// Wide gives a lone channel a 10 pixel bar, everything else gets 5
 	void set_width (Width, int len = 0);
 	Width width () const { return _width; }
 	/* the fader moved to the control's value */
 	void effective_gain_display ();
 
+	// The widgets, for the views that pack them; the block keeps owning them.
 	Gtk::Widget& get_gain_slider () const { return *gain_slider; }
 	VelmorWidgets::SliderController& gain_fader () const { return *gain_slider; }
 	Gtk::Adjustment& gain_adjustment () { return _gain_adjustment; }
@@ -78,12 +83,16 @@ public:
 	Gtk::Menu& automation_menu () { return gain_astate_menu; }
 	Gtk::Menu& meter_point_menu_widget () { return meter_point_menu; }
 
+	// widget names (for the theme) and the fader's fill colour (RGBA)
 	void set_fader_name (std::string const&);
 	void set_fader_fg (uint32_t);
 	void unset_fader_fg ();
 	void set_meter_strip_name (std::string const&);
+	// the bound meter's inputs (else the route's shared meter); empty without either
 	VELMOR::ChanCount meter_channels () const;
 
+	// translated automation-state and meter-point names for the buttons
+	// ("Pre Fader"; the short automation form is one letter)
 	static std::string astate_string (VELMOR::AutoState);
 	static std::string short_astate_string (VELMOR::AutoState);
 	static std::string meterpt_string (VELMOR::MeterPoint);
@@ -91,27 +100,41 @@ public:
 	/* the route's held peak forgotten (shown again from the next update) */
 	void reset_peak_display ();
 	/* the meter point of one route, or of every route of its group */
+	// (a route without a group takes it alone)
 	static void set_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
 	static void set_route_group_meter_point (VELMOR::Route&, VELMOR::MeterPoint);
 
+	// a click on the level meter, passed on to the view; true: handled
 	ZELT::Signal<bool (GdkEventButton*)> MeterButtonPress;
 	/* every bound block applies an automation state chosen with primary+tertiary */
 	static sigc::signal<void, VELMOR::AutoState> ChangeGainAutomationState;
 
 	/* the block's data mode: 0 audio (fader in dB), 1 MIDI (linear 0 to 2) */
 	int data_type () const { return _data_type; }
+	// true while the peak display shows an overload (only a track's input meter,
+	// or a meter of no route, lights up); cleared by reset_peak_display
 	bool peak_lit () const { return _peak_lit; }
 
 protected:
 	static std::string _astate_string (VELMOR::AutoState, bool shrt);
 
+	// ranges the adjustment for the amp's data: fader position (0..1, from gain
+	// coefficients) for audio, the value itself for MIDI; made again only when
+	// the amp's outputs change
 	void setup_gain_adjustment ();
+	// the control changed in the engine: the fader and entry follow
 	void gain_changed ();
 	void show_gain ();
+	// the adjustment moved: sets the control (through its group, or against it
+	// with the group-override modifiers); no undo step, automation-aware
 	void fader_moved ();
+	// the entry was confirmed: dB (capped at the control's maximum) for audio,
+	// the value for MIDI; text that is no number is ignored
 	void gain_activated ();
 	bool gain_focused (GdkEventFocus*);
 	bool gain_key_press (GdkEventKey*);
+	// a fader grab starts (and ends) a touch, and while grabbed moves the
+	// selected routes sharing gain relatively with it
 	void amp_start_touch (int);
 	void amp_stop_touch (int);
 	void move_fader_to_control ();
@@ -120,14 +143,19 @@ protected:
 	void gain_automation_state_changed ();
 	void update_gain_sensitive ();
 	bool peak_button_press (GdkEventButton*);
+	// resets held peaks: this route's, its group's with Primary, everyone's with
+	// Primary+Tertiary
 	bool peak_button_release (GdkEventButton*);
 	void reset_route_peak_display (VELMOR::Route*);
 	void reset_group_peak_display (VELMOR::RouteGroup*);
 	virtual void redraw_metrics ();
 	void color_handler ();
+	// pops the meter-point menu; the choice applies to this route, its group
+	// (Primary) or every route (Primary+Tertiary), see _meter_point_change
 	bool meter_press (GdkEventButton*);
 	void meter_point_clicked (VELMOR::MeterPoint);
 	bool level_meter_button_press (GdkEventButton*);
+	// the bound stripable as a route (null for VCAs and without one)
 	std::shared_ptr<VELMOR::Route> route () const;
 	void no_text_cursor ();
 
@@ -137,6 +165,7 @@ protected:
 	std::shared_ptr<VELMOR::GainControl> _control;
 	std::vector<sigc::connection> _connections;
 	ZELT::ScopedConnectionList _model_connections;
+	// set while the block itself moves the fader, so fader_moved does not echo
 	bool _ignore_toggle;
 
 	VelmorWidgets::SliderController* gain_slider;
@@ -153,15 +182,22 @@ protected:
 	VelmorWidgets::VelmorButton meter_point_button;
 	Gtk::Menu meter_point_menu;
 
+	// the automation state chosen applies to every block (ChangeGainAutomationState)
 	bool _gain_astate_propagate;
 	Width _width;
+	// highest peak shown since the last reset, in dB (-inf after a reset)
 	float _max_peak;
+	// the routes moved with the fader during a grab (relative); null otherwise
 	std::shared_ptr<VELMOR::ControlGroup> _touch_control_group;
+	// whom the meter-point menu's choice goes to: 0 all routes, 1 the group, 2 the route
 	int _meter_point_change;
 	int _data_type;
+	// the amp outputs the adjustment was last ranged for
 	VELMOR::ChanCount _previous_amp_output_streams;
+	// the next update_meters clears the bars and the peak display
 	bool _peak_reset_pending;
 	bool _peak_lit;
+	// the fader's size in pixels at UI scale 1
 	int _fader_length;
 	int _fader_girth;
 	ZELT::ScopedConnection _level_meter_connection;
@@ -174,6 +210,7 @@ protected:
 class GainMeter : public GainMeterBase, public Gtk::VBox
 {
 public:
+	// fader_length in pixels at UI scale 1; the girth is fixed
 	GainMeter (VELMOR::Session*, int fader_length);
 	~GainMeter () override;
 

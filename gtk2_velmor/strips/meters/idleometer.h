@@ -17,11 +17,15 @@ public:
 	IdleOMeter ();
 	~IdleOMeter () override;
 
+	// forgets every interval and shows "-" until the next one
 	void reset ();
+	// the idle callback (connected while shown): records one interval, refreshes
+	// the labels at most every 100 ms; always true (stay connected)
 	bool idle ();
 
 	/* the value labels: current, min, max, mean, sigma, elapsed */
 	Gtk::Label const& value (int i) const { return _labels[i]; }
+	// intervals recorded since the last reset
 	int64_t count () const { return _cnt; }
 
 protected:
@@ -30,6 +34,7 @@ protected:
 
 private:
 	Gtk::Label _labels[6];
+	// times in microseconds
 	int64_t _last_display;
 	int64_t _start;
 	int64_t _last;
@@ -38,6 +43,7 @@ private:
 	int64_t _cnt;
 	double _total;
 	double _mean;
+	// sum of squared deviations (running variance, Welford)
 	double _m2;
 	sigc::connection _idle_connection;
 };

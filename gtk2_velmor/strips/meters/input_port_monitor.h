@@ -25,6 +25,8 @@ namespace VelmorWidgets {
 class FastMeter;
 }
 
+// Made and owned by the recording page's input port rows; GUI thread.
+// The parts a data type has no use for are never made (their getters give null).
 class InputPortMonitor : public Gtk::EventBox
 {
 public:
@@ -33,35 +35,44 @@ public:
 		Horizontal = 1, /* bar flat, history scrolls left, parts stacked */
 	};
 
+	// sample_rate in Hz sizes the five-second history
 	InputPortMonitor (VELMOR::DataType, int64_t sample_rate, Orientation);
 	~InputPortMonitor () override;
 
 	/* level and peak in dBFS */
 	void update (float level, float peak);
+	// drains the port's min/max buffer into the waveform history (audio only)
 	void update (VELMOR::CircularSampleBuffer&);
 	/* seventeen activity values, 0 to 1 */
 	void update (float const*);
+	// takes the port's recent MIDI messages for the text list (MIDI only)
 	void update (VELMOR::CircularEventBuffer&);
+	// empties the bar, the history and the MIDI displays
 	void clear ();
 
 	/* dBFS onto the bar's 0 to 100 deflection */
 	static float log0 (float db);
 
+	// The waveform history: one column (row) per samples_per_step samples, drawn
+	// into an image surface as a ring; _pos is the next column to write.
 	class InputScope : public CairoWidget
 	{
 	public:
 		InputScope (int64_t sample_rate, int length, int height, Orientation);
 		void update (VELMOR::CircularSampleBuffer&);
 		void clear ();
+		// follows the clip level, clip display and waveform scale options
 		void parameter_changed (std::string const&);
 		void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 
 		/* the history (for looking at) and what the options made of it */
 		Cairo::RefPtr<Cairo::ImageSurface> surface () const { return _surface; }
 		int write_position () const { return _pos; }
+		// as a gain coefficient (from the clip level option in dBFS)
 		float clip_level () const { return _clip_level; }
 		bool logarithmic () const { return _logscale; }
 		/* the samples one column (or row) of the history sums up */
+		// (five seconds over the history's length; below 1 nothing is drawn)
 		int samples_per_step () const;
 		/* a sample onto the logarithmic waveform scale, sign kept */
 		static float log_meter (float v);
@@ -74,6 +85,7 @@ public:
 		void dpi_reset ();
 		int _pos;
 		int64_t _rate;
+		// the history's length and height in unscaled pixels
 		int _length;
 		int _height;
 		Orientation _orientation;
@@ -88,10 +100,12 @@ public:
 		void send_unsent (Cairo::RefPtr<Cairo::Context> const&);
 	};
 
+	// Seventeen cells, channels 1 to 16 and the system messages, lit by activity.
 	class EventMeter : public CairoWidget
 	{
 	public:
 		explicit EventMeter (Orientation);
+		// redraws only when a value changed
 		void update (float const*);
 		void clear ();
 		void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
@@ -110,10 +124,12 @@ public:
 		Orientation _orientation;
 	};
 
+	// The latest MIDI messages as text, in the order the port buffer gives them.
 	class EventMonitor : public CairoWidget
 	{
 	public:
 		explicit EventMonitor (Orientation);
+		// redraws when the buffer had new messages
 		void update (VELMOR::CircularEventBuffer&);
 		void clear ();
 		void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
@@ -138,6 +154,7 @@ public:
 		Orientation _orientation;
 	};
 
+	// The parts, owned by the monitor (null when the data type has none).
 	VelmorWidgets::FastMeter* audio_bar () const { return _audio_meter; }
 	InputScope* scope () const { return _input_scope; }
 	EventMeter* event_meter () const { return _event_meter; }

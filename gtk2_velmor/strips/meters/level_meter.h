@@ -61,16 +61,28 @@ public:
 	LevelMeterBase (VELMOR::Session*, ZELT::EventLoop::InvalidationRecord* parent, VelmorWidgets::FastMeter::Orientation);
 	virtual ~LevelMeterBase ();
 
+	// binds the bars to a meter (null: none, the bars go at the next setup);
+	// the meter is the engine's, not owned; its configuration and type changes
+	// (delivered in the GUI thread) rebuild the bars
 	virtual void set_meter (VELMOR::PeakMeter*);
 	VELMOR::PeakMeter* meter () const { return _meter; }
 
+	// one bar per metered channel: len is the bars' length in pixels, width the
+	// bar width for one or two channels and thin the one for three or more
+	// (unscaled pixels). Keeps the bars when nothing changed.
 	void setup_meters (int len = 0, int width = 3, int thin = 2);
 	/* the overall maximum peak (dBFS) since the last clear */
+	// (0 without a meter); MIDI bars show the peak, audio bars the meter type's
+	// deflection with its peak marker
 	float update_meters ();
+	// empties the bars and forgets the held peaks (and the overload highlights)
 	void clear_meters (bool reset_highlight = true);
+	// unpacks every bar (setup_meters packs them again)
 	void hide_meters ();
+	// shows at most cnt audio bars (0: all); the MIDI bars always show
 	void set_max_audio_meter_count (unsigned int cnt = 0);
 
+	// clicks on any bar; a button 1 release also clears the bars' peaks first
 	ZELT::Signal<bool (GdkEventButton*)> ButtonPress;
 	ZELT::Signal<bool (GdkEventButton*)> ButtonRelease;
 
@@ -81,6 +93,7 @@ public:
 	VELMOR::MeterType meter_type_shown () const { return _visible_meter_type; }
 
 protected:
+	// the box the bars go into (the derived class is the box)
 	virtual void mtr_pack (Gtk::Widget&) = 0;
 	virtual void mtr_remove (Gtk::Widget&) = 0;
 
@@ -104,14 +117,18 @@ private:
 	/* the connections die with the owner (the box's own record when none is given) */
 	ZELT::EventLoop::InvalidationRecord* _parent_invalidator;
 	bool _owns_invalidator;
+	// not owned
 	VELMOR::PeakMeter* _meter;
 	VelmorWidgets::FastMeter::Orientation _meter_orientation;
+	// the widths and length setup_meters was last given, for the rebuilds
 	uint16_t _regular_meter_width;
 	int _meter_length;
 	uint16_t _thin_meter_width;
 	std::vector<MeterInfo> _meters;
+	// highest peak of all channels since the last clear, dBFS
 	float _max_peak;
 	VELMOR::MeterType _visible_meter_type;
+	// the MIDI and total channel counts the bars were made for
 	uint32_t _midi_count;
 	uint32_t _meter_count;
 	uint32_t _max_visible_meters;
@@ -121,12 +138,14 @@ private:
 	ZELT::ScopedConnection _parameter_connection;
 	sigc::connection _ui_parameter_connection;
 	sigc::connection _colors_connection;
+	// the bars are made again at the next setup (colours, options, another meter)
 	bool _rebuild_pending;
 };
 
 class LevelMeterHBox : public LevelMeterBase, public Gtk::HBox
 {
 public:
+	// vertical bars side by side (the strips' meter)
 	LevelMeterHBox (VELMOR::Session*);
 	~LevelMeterHBox ();
 
@@ -138,6 +157,7 @@ protected:
 class LevelMeterVBox : public LevelMeterBase, public Gtk::VBox
 {
 public:
+	// horizontal bars stacked (the horizontal meters)
 	LevelMeterVBox (VELMOR::Session*);
 	~LevelMeterVBox ();
 
