@@ -87,7 +87,11 @@
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
 
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+
 #include "mixer_test_env.h"
+#include "../common/x_pointer.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -2208,4 +2212,187 @@ TEST_F (MixerWindowTest, VcaPaneStepsOneVcaAndBringsOneIntoView)
 	double const now = adj->get_value ();
 	_mixer->move_stripable_into_view (made.back ());
 	EXPECT_EQ (adj->get_value (), now);
+}
+
+namespace {
+
+/* The shown columns of a pane's row (its empty area left out), each with
+ * where it ends in the row: a one-column step to the right from the start
+ * ends a pixel before the first column's end, the next before the second's. */
+struct PaneColumns {
+	Gtk::ScrolledWindow* scroller = nullptr;
+	Gtk::Container* row = nullptr;
+	std::vector<Gtk::Widget*> columns;
+	Gtk::Adjustment* adj () const { return scroller->get_hadjustment (); }
+	int end (size_t n) const
+	{
+		int x = 0, y = 0;
+		columns.at (n)->translate_coordinates (*row, 0, 0, x, y);
+		return x + columns.at (n)->get_width ();
+	}
+};
+
+PaneColumns
+pane_columns (Gtk::ScrolledWindow& sw, std::function<bool (Gtk::Widget&)> counts)
+{
+	PaneColumns p;
+	p.scroller = &sw;
+	p.row = dynamic_cast<Gtk::Container*> (dynamic_cast<Gtk::Bin*> (sw.get_child ())->get_child ());
+	if (Gtk::VBox* stack = dynamic_cast<Gtk::VBox*> (p.row)) {
+		/* the strips' row is under the group tabs */
+		for (Gtk::Widget* w : stack->get_children ()) {
+			if (Gtk::HBox* h = dynamic_cast<Gtk::HBox*> (w)) {
+				p.row = h;
+			}
+		}
+	}
+	for (Gtk::Widget* w : p.row->get_children ()) {
+		if (counts (*w)) {
+			p.columns.push_back (w);
+		}
+	}
+	return p;
+}
+
+bool
+hscrolls (Gtk::ScrolledWindow& sw)
+{
+	Gtk::Adjustment* a = sw.get_hadjustment ();
+	return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible () && a->get_upper () > a->get_page_size () + 1;
+}
+
+/* A wheel step where the pointer is, and the value the pane's adjustment
+ * takes (one column to the left or right, or none: -1) */
+struct WheelStep {
+	GdkScrollDirection dir;
+	guint state;
+	int columns; /* the column whose end the view then starts a pixel before; -1: not a step */
+};
+
+std::string
+wheel_name (WheelStep const& w)
+{
+	char const* const dirs[] = { "up", "down", "left", "right" };
+	return std::string (w.state & GDK_SHIFT_MASK ? "shift+" : "") + dirs[w.dir];
+}
+
+} // namespace
+
+/* The mix busses' pane of a console with all twelve, in a window too narrow
+ * for them: a step by the actions goes one slot to the left or right, a mix
+ * bus hidden from the strip list taking no step and no room; the sideways
+ * wheel, or the vertical one with the tertiary modifier, with the pointer
+ * over a mix bus's name, steps the same way, a plain wheel step is the
+ * pane's own; a mix bus asked into view (the strip list's click) shows
+ * whole, and one in view already leaves the pane where it is. */
+TEST_F (MixerWindowTest, MixBusPaneStepsOneSlotAndBringsABusWholeIntoView)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	_session->add_praxel_busses (Session::max_praxel_busses);
+	ASSERT_TRUE (_session->get_praxel (11)) << "mix bus 12";
+	bind_mixer ();
+	_window->resize (900, 950);
+	Gtk::ScrolledWindow& sw = _mixer->praxel_scroller ();
+	ASSERT_TRUE (run_until ([&] { return hscrolls (sw); })) << "twelve mix busses do not fit the pane";
+	/* mix bus 3 hidden, as its row in the strip list hides it */
+	_session->get_praxel (2)->presentation_info ().set_hidden (true);
+	ASSERT_TRUE (run_until ([&] { return !strip (_session->get_praxel (2)).get_visible (); }));
+	drain ();
+	PaneColumns p = pane_columns (sw, [] (Gtk::Widget& w) {
+		Gtk::Bin* slot = dynamic_cast<Gtk::Bin*> (&w);
+		return slot && w.get_visible () && slot->get_child () && slot->get_child ()->get_visible ();
+	});
+	ASSERT_EQ (p.columns.size (), 11u) << "twelve mix busses less the hidden one";
+	Gtk::Adjustment* adj = p.adj ();
+	EXPECT_EQ (p.row->size_request ().width, 11 * p.columns[0]->get_width ()) << "the hidden one takes no room";
+
+	adj->set_value (0);
+	_mixer->zp_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), 0) << "a left step at the start stays there";
+	for (int n = 0; n < 3; ++n) {
+		_mixer->zp_scroll_right ();
+		EXPECT_EQ ((int) adj->get_value (), p.end (n) - 1) << "right step " << n + 1;
+	}
+	_mixer->zp_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), p.end (1) - 1) << "and back over the hidden one";
+
+	/* the wheel where the pointer is: over the name of a mix bus */
+	adj->set_value (0);
+	drain ();
+	MixerStrip& first = strip (_session->get_praxel (0));
+	int sx = 0, sy = 0;
+	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
+	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
+	WheelStep const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 0 },
+		{ GDK_SCROLL_RIGHT, 0, 1 },
+		{ GDK_SCROLL_LEFT, 0, 0 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
+		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_UP, 0, -1 },
+	};
+	for (WheelStep const& w : wheels) {
+		double const before = adj->get_value ();
+		ServerPointer::wheel (w.dir, w.state);
+		if (w.columns < 0) {
+			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
+		}
+	}
+
+	/* mix bus 12 into view: whole, at the pane's right edge */
+	adj->set_value (0);
+	_mixer->move_stripable_into_view (_session->get_praxel (11));
+	int const x = p.end (10) - p.columns[10]->get_width ();
+	EXPECT_LE (adj->get_value (), x);
+	EXPECT_GE (adj->get_value () + adj->get_page_size (), p.end (10)) << "its right edge in view";
+	double const now = adj->get_value ();
+	_mixer->move_stripable_into_view (_session->get_praxel (11));
+	EXPECT_EQ (adj->get_value (), now) << "in view already";
+	/* the first one back into view from there */
+	_mixer->move_stripable_into_view (_session->get_praxel (0));
+	EXPECT_EQ (adj->get_value (), 0);
+}
+
+/* The strips' pane with more strips than it shows: the sideways wheel, or
+ * the vertical one with the tertiary modifier, with the pointer over a
+ * strip's name, steps one strip; a plain wheel step does not move it
+ * sideways. */
+TEST_F (MixerWindowTest, StripPaneWheelStepsOneStrip)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	add_tracks (14);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	ASSERT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 14 && hscrolls (sw); })) << "fourteen strips do not fit the pane";
+	drain ();
+	PaneColumns p = pane_columns (sw, [this] (Gtk::Widget& w) { return w.get_visible () && &w != &_mixer->strip_pane_filler () && dynamic_cast<MixerStrip*> (&w); });
+	ASSERT_EQ (p.columns.size (), 14u);
+	Gtk::Adjustment* adj = p.adj ();
+	adj->set_value (0);
+	drain ();
+	MixerStrip& first = *dynamic_cast<MixerStrip*> (p.columns[0]);
+	int sx = 0, sy = 0;
+	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
+	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
+	WheelStep const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 0 },
+		{ GDK_SCROLL_RIGHT, 0, 1 },
+		{ GDK_SCROLL_LEFT, 0, 0 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
+		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, 0, -1 },
+	};
+	for (WheelStep const& w : wheels) {
+		double const before = adj->get_value ();
+		ServerPointer::wheel (w.dir, w.state);
+		if (w.columns < 0) {
+			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
+		}
+	}
 }
