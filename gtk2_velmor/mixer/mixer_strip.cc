@@ -251,6 +251,13 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_send_gain = Gtk::manage (new GainMeter (s, 250));
 	_send_gain->set_no_show_all (true);
 	_send_gain->MeterButtonPress.connect_same_thread (_level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
+	/* the fader block's meter shows only with a send, and then offers no
+	 * menu: the meter point button under the fader, whose own menu is on
+	 * the first button, takes the level meter's right click (ahead of the
+	 * button's own handler, which swallows every other button) */
+	_send_gain->meter_point_button_widget ().signal_event ().connect ([this] (GdkEvent* ev) {
+		return ev->type == GDK_BUTTON_PRESS && ev->button.button == 3 && level_meter_button_press (&ev->button);
+	}, false);
 	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
 	/* under the fader: automation mode, group and meter point; then the
 	 * VCAs the route is assigned to and the polarity switches (the

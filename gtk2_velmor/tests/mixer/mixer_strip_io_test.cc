@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/liststore.h>
@@ -28,6 +29,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/port.h"
@@ -41,15 +46,18 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_strip_panner.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_button.h"
+#include "strips/console/praxel_switcher.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/route/control_slave_ui.h"
 
 #include "mixer_test_env.h"
+#include "../common/x_pointer.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -261,6 +269,53 @@ TEST_F (MixerStripIOTest, LevelMeterMenuSetsPointAndType)
 	ms.show_send (t->internal_send_for (bus));
 	EXPECT_FALSE (ms.level_meter_button_press (&ev)) << "not while a send is shown";
 	ms.revert_to_default_display ();
+}
+
+/* The level meter menu as a user opens it: a right click with the pointer
+ * on the meter point button under the fader (the fader block's own meter
+ * shows only with a send); a left click there is the button's own menu of
+ * meter points. */
+TEST_F (MixerStripIOTest, ARightClickOnTheMeterPointButtonOpensTheLevelMeterMenu)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	t->set_meter_type (MeterK20);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	VelmorWidgets::VelmorButton& point = ms.gain_meter ().meter_point_button_widget ();
+	ASSERT_TRUE (run_until ([&] { return point.get_mapped (); }));
+	auto menu_shown = [] () -> Gtk::Menu* {
+		Gtk::Menu* shown = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* mm = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr) {
+				shown = mm;
+			}
+		}
+		return shown;
+	};
+	ASSERT_EQ (menu_shown (), nullptr);
+	ASSERT_TRUE (ServerPointer::move_to (point));
+	ServerPointer::button (3, true);
+	Gtk::Menu* m = nullptr;
+	EXPECT_TRUE (run_until ([&] { return (m = menu_shown ()) != nullptr; }, 3000));
+	ASSERT_NE (m, nullptr);
+	std::vector<std::string> const items = labels (*m);
+	ASSERT_EQ (items.size (), 21u) << ::testing::PrintToString (items);
+	EXPECT_EQ (items[0], "Input");
+	EXPECT_EQ (items[13], "K20/RMS");
+	EXPECT_EQ (items.back (), "Change same track-type to K20/RMS");
+	m->popdown ();
+	ServerPointer::button (3, false);
+	EXPECT_EQ (t->meter_type (), MeterK20) << "opening it changes nothing";
+
+	/* the first button: the button's menu of the five points alone */
+	ServerPointer::button (1, true);
+	EXPECT_TRUE (run_until ([&] { return (m = menu_shown ()) != nullptr; }, 3000));
+	ASSERT_NE (m, nullptr);
+	EXPECT_EQ (labels (*m).size (), 5u) << ::testing::PrintToString (labels (*m));
+	m->popdown ();
+	ServerPointer::button (1, false);
+	drain ();
 }
 
 /* The input button's menu offers what may feed the track: a bus's outputs
