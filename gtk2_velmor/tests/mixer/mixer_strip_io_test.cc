@@ -372,8 +372,9 @@ TEST_F (MixerStripIOTest, CommentViewFollowsTheRoutesComment)
 
 /* While a send to a bus is shown, the strip's controls for the route itself
  * are insensitive, the output button too (an aux send has no outputs of its
- * own); the send's fader block and panner show. Back to the route, they are
- * usable again. */
+ * own); the send's fader block and panner show in place of the console's
+ * fader, panner and section switches, whatever lays the strip out again
+ * meanwhile. Back to the route, they are usable and shown again. */
 TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
@@ -386,10 +387,17 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	auto controls = [&] () {
 		return std::vector<Gtk::Widget*> { &ms.input_button (), &ms.group_button (), &ms.gain_meter ().meter_point_button_widget (), &ms.control_slave_ui (), ms.solo_isolate_button (), ms.solo_lock_button () };
 	};
+	/* the console's fader, panner and section switches: the route's own */
+	auto console = [&] () {
+		return std::vector<std::pair<char const*, Gtk::Widget*>> { { "fader", ms.fader_canvas () }, { "panner", ms.panner_canvas () }, { "switcher", ms.switcher_canvas () } };
+	};
 	for (Gtk::Widget* w : controls ()) {
 		EXPECT_TRUE (w->is_sensitive ());
 	}
 	EXPECT_FALSE (ms.panner_area ().get_visible ());
+	for (auto const& c : console ()) {
+		EXPECT_TRUE (c.second->get_visible ()) << c.first;
+	}
 
 	ms.show_send (send);
 	drain ();
@@ -400,6 +408,40 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_TRUE (ms.gain_meter ().get_visible ());
 	EXPECT_TRUE (ms.panner_area ().get_visible ()) << "the send's panner";
 	EXPECT_EQ (ms.panner_area ().get_panner_shell (), send->panner_shell ());
+	for (auto const& c : console ()) {
+		EXPECT_FALSE (c.second->get_visible ()) << c.first << " beside the send's";
+	}
+
+	/* what lays the sections out again leaves the send's block alone: a
+	 * section switched on and off, the properties pane shown and hidden,
+	 * the strip's width set, the strips fitted to the window */
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	struct Relayout {
+		char const* what;
+		std::function<void ()> run;
+	} const relayouts[] = {
+		{ "ToggleStripEQ", [] () { ActionManager::do_action ("Mixer", "ToggleStripEQ"); } },
+		{ "ToggleStripEQ back", [] () { ActionManager::do_action ("Mixer", "ToggleStripEQ"); } },
+		{ "ToggleStripCtrls", [] () { ActionManager::do_action ("Mixer", "ToggleStripCtrls"); } },
+		{ "ToggleMixerProps", [&] () { props->set_active (!props->get_active ()); } },
+		{ "ToggleMixerProps back", [&] () { props->set_active (!props->get_active ()); } },
+		{ "width", [&] () { ms.set_width_enum (Wide, &ms); } },
+		{ "fitting", [&] () { _mixer->queue_fit_strips (); } },
+		{ "sync_rui_visibility", [&] () { ms.sync_rui_visibility (); } },
+	};
+	for (Relayout const& r : relayouts) {
+		SCOPED_TRACE (r.what);
+		r.run ();
+		drain ();
+		ASSERT_TRUE (ms.showing_send ());
+		for (auto const& c : console ()) {
+			EXPECT_FALSE (c.second->get_visible ()) << c.first;
+		}
+		EXPECT_TRUE (ms.send_gain_meter ().get_visible ());
+		EXPECT_TRUE (ms.panner_area ().get_visible ());
+	}
+	ActionManager::do_action ("Mixer", "ToggleStripCtrls");
 
 	ms.revert_to_default_display ();
 	drain ();

@@ -1443,16 +1443,31 @@ TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 	drain ();
 	EXPECT_TRUE (strip (t[0]).showing_send ());
 	EXPECT_EQ (strip (t[0]).current_delivery (), send);
+	/* the send's fader block and panner in place of the console's fader,
+	 * panner and section switches, on the strip that sends only */
+	auto console_shown = [&] (std::shared_ptr<Route> r) {
+		MixerStrip& ms = strip (r);
+		return std::vector<bool> { ms.fader_canvas ()->get_visible (), ms.panner_canvas ()->get_visible (), ms.switcher_canvas ()->get_visible () };
+	};
+	std::vector<bool> const all = { true, true, true }, none = { false, false, false };
 	EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "the send's level in the strip";
-	EXPECT_FALSE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[0]), none);
 	EXPECT_FALSE (strip (t[1]).showing_send ()) << "no send to the bus: the strip stays";
-	EXPECT_TRUE (strip (t[1]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[1]), all);
+	/* a section switched on and off lays every strip out again */
+	for (int n = 0; n < 2; ++n) {
+		ActionManager::do_action ("Mixer", "ToggleStripEQ");
+		drain ();
+		EXPECT_EQ (console_shown (t[0]), none) << "after switch " << n;
+		EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "after switch " << n;
+		EXPECT_EQ (console_shown (t[1]), all) << "after switch " << n;
+	}
 
 	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
 	drain ();
 	EXPECT_FALSE (strip (t[0]).showing_send ());
 	EXPECT_EQ (strip (t[0]).current_delivery (), t[0]->main_outs ());
-	EXPECT_TRUE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[0]), all);
 	EXPECT_FALSE (strip (t[0]).send_gain_meter ().get_visible ());
 
 	/* the send goes while shown: the strip shows its route again */
