@@ -1,7 +1,8 @@
 /* A strip's routing and display parts: the input and output buttons by kind
  * of route and what their menus connect, the comment view, the bottom
- * table's buttons and the meter point text, what stays usable while a send
- * is shown; the mixer's actions for mute, solo and record with route groups,
+ * table's buttons and the meter point text, the level meter menu, what
+ * shows and stays usable while a send is shown, a frozen track's locked
+ * processors; the mixer's actions for mute, solo and record with route groups,
  * processor toggling and A/B, monitoring and MIDI input, and the strip pane's
  * one-strip scroll steps. */
 
@@ -451,6 +452,82 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_TRUE (ms.output_button ().is_sensitive ());
 	EXPECT_FALSE (ms.panner_area ().get_visible ());
 	EXPECT_FALSE (ms.gain_meter ().get_visible ());
+	for (auto const& c : console ()) {
+		EXPECT_TRUE (c.second->get_visible ()) << c.first << " back with the route";
+	}
+	ms.sync_rui_visibility ();
+	EXPECT_TRUE (ms.fader_canvas ()->get_visible ()) << "and they stay";
+}
+
+/* A frozen track's strip keeps its processors as they were frozen: the
+ * processor list takes no clicks and the plug-ins' editor windows close;
+ * thawed, the list is usable again. A send shown on the frozen strip (which
+ * runs the strip's sensitivity again) leaves the list locked. */
+TEST_F (MixerStripIOTest, AFrozenTracksStripLocksItsProcessors)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
+	/* something to freeze: a short tone on the track */
+	std::string const wav = _dir + "/tone.wav";
+	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
+	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
+	ImportStatus st;
+	st.paths.push_back (wav);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("tone"));
+	std::shared_ptr<Region> tone = RegionFactory::create (st.sources, plist, true);
+	ASSERT_TRUE (tone);
+	t->playlist ()->add_region (tone, Temporal::timepos_t (0));
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	ProcessorBox& box = *ms.processor_box ();
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	auto open_editor = [&] () {
+		Gtk::Window* w = wp->get (true);
+		ASSERT_TRUE (w);
+		w->show ();
+		drain ();
+		ASSERT_TRUE (w->get_visible ());
+	};
+	auto editor_shown = [&] () { return wp->get (false) && wp->get (false)->get_visible (); };
+	open_editor ();
+	EXPECT_TRUE (box.is_sensitive ());
+
+	ASSERT_EQ (t->apply_freeze (tone), 0);
+	ASSERT_EQ (t->freeze_state (), Track::Frozen);
+	EXPECT_TRUE (run_until ([&] { return !box.is_sensitive (); })) << "the frozen track's processors";
+	EXPECT_FALSE (editor_shown ()) << "the plug-in's editor closes";
+
+	/* the send shown and left again: the list stays locked */
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	ms.show_send (send);
+	drain ();
+	ASSERT_TRUE (ms.showing_send ());
+	EXPECT_FALSE (box.is_sensitive ()) << "with the send shown";
+	ms.revert_to_default_display ();
+	drain ();
+	EXPECT_FALSE (box.is_sensitive ()) << "back to the route";
+
+	t->unfreeze ();
+	ASSERT_EQ (t->freeze_state (), Track::UnFrozen);
+	EXPECT_TRUE (run_until ([&] { return box.is_sensitive (); })) << "thawed";
+	open_editor ();
+	EXPECT_TRUE (editor_shown ()) << "its editor opens again";
+	ms.show_send (send);
+	drain ();
+	EXPECT_TRUE (box.is_sensitive ()) << "a thawed track's list with the send shown";
+	ms.revert_to_default_display ();
+	wp->get (false)->hide ();
+	drain ();
 }
 
 /* The fader block of a shown send meters the send on the mixer's meter

@@ -3,7 +3,8 @@
  * order with the sections each kind of route binds; the EQ section changing
  * what is heard at the master; the compressor's reduction dots; scenes;
  * hidden strips, order and width surviving a reload; the "Mixer" actions on
- * the selected strips; the picture of all strips. */
+ * the selected strips; the picture of all strips; the strip, VCA and mix bus
+ * panes' one-column steps and wheel; plug-ins dragged to the favourites. */
 
 #include <algorithm>
 #include <cmath>
@@ -2153,6 +2154,105 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	drain ();
 	EXPECT_EQ (_session->get_routes ()->size (), routes);
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
+/* A plug-in's row dragged out of a strip's processors carries what the
+ * favourites list reads from a drop: the plug-in's type and id, and the
+ * preset's identifier while the loaded preset is unchanged. Dropped on the
+ * list the plug-in becomes a favourite (its presets listed under it, the
+ * dragged one among them); a changed preset is not carried; a row that is
+ * no plug-in carries nothing the list takes. */
+TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTake)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
+	PluginPtr plugin = pi->plugin ();
+	uint32_t control = 0;
+	while (control < plugin->parameter_count () && !(plugin->parameter_is_control (control) && plugin->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, plugin->parameter_count ());
+	Plugin::PresetRecord const preset = plugin->save_preset ("Carried");
+	ASSERT_TRUE (preset.valid);
+	ASSERT_TRUE (plugin->load_preset (preset));
+	bind_mixer ();
+	ProcessorBox& box = *strip (t).processor_box ();
+	drain ();
+
+	/* what a drag of the row hands over, as the toolkit asks the row for it */
+	auto dragged = [&] (std::shared_ptr<Processor> p) {
+		ProcessorEntry* e = box.entry_of (p);
+		EXPECT_TRUE (e);
+		if (!e) {
+			return std::string ();
+		}
+		GtkSelectionData sd = {};
+		sd.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
+		sd.selection = GDK_SELECTION_PRIMARY;
+		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		std::string const text = sd.data ? std::string ((char const*) sd.data, sd.length) : std::string ();
+		g_free (sd.data);
+		return text;
+	};
+	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
+	auto favourite = [&] () { return pm.get_status (info) == PluginManager::Favorite; };
+
+	std::string const with = dragged (pi);
+	EXPECT_EQ (with, head + preset.uri) << "type, id and the loaded preset";
+	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+	EXPECT_TRUE (_mixer->favorite_dropped (with));
+	EXPECT_TRUE (favourite ());
+	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+	/* the favourite's row, its presets under it, the dragged one listed */
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	auto preset_listed = [&] () {
+		for (Gtk::TreeModel::Row row : list.get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			if (n != info->name) {
+				continue;
+			}
+			for (Gtk::TreeModel::Row c : row.children ()) {
+				std::string pn;
+				c.get_value (0, pn);
+				if (pn == preset.label) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE (run_until (preset_listed)) << "the dragged preset under the new favourite";
+
+	/* the preset changed since it was loaded: the plug-in alone */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	ParameterDescriptor desc;
+	plugin->get_parameter_descriptor (control, desc);
+	float const now = plugin->get_parameter (control);
+	pi->plugin_control (control)->set_value (fabsf (now - desc.upper) > 1e-3f ? desc.upper : desc.lower, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (plugin->parameter_changed_since_last_preset ());
+	std::string const changed = dragged (pi);
+	EXPECT_EQ (changed, head) << "no preset once it changed";
+	EXPECT_TRUE (_mixer->favorite_dropped (changed));
+	EXPECT_TRUE (favourite ());
+
+	/* a send's row is no plug-in: the list refuses what it carries */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	std::shared_ptr<Route> bus = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order).front ();
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	drain ();
+	std::string const sent = dragged (send);
+	EXPECT_FALSE (_mixer->favorite_dropped (sent));
+	EXPECT_FALSE (favourite ());
+
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
 }
 
 /* The VCA pane steps one VCA at a time, left and right, and the wheel does
