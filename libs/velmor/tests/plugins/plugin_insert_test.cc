@@ -73,7 +73,8 @@ TEST_F (PluginEngineTest, NthPluginFindsTheRoutesPluginsInOrder)
 
 /* A/B of a route's plug-ins: "A" switches off those that run, "B" switches
  * on those alone; one that was off stays off, one added between the two is
- * left as it is, and a second "B" changes nothing. */
+ * left as it is, a second "B" changes nothing, and a second "A" with nothing
+ * running forgets nothing. */
 TEST_F (PluginEngineTest, ABSwitchesOffTheRunningPluginsAndBackOnlyThose)
 {
 	std::shared_ptr<PluginInsert> ran = add_insert (_track, LV2, line_eq_uri (false));
@@ -94,6 +95,15 @@ TEST_F (PluginEngineTest, ABSwitchesOffTheRunningPluginsAndBackOnlyThose)
 	ran->deactivate ();
 	_track->ab_plugins (false);
 	EXPECT_FALSE (ran->active ()) << "a second B remembers nothing";
+
+	/* two views' A in a row (each view keeps its own direction): the second,
+	 * finding nothing running, leaves the first one's memory for a B */
+	ran->activate ();
+	_track->ab_plugins (true);
+	_track->ab_plugins (true);
+	EXPECT_FALSE (ran->active ());
+	_track->ab_plugins (false);
+	EXPECT_TRUE (ran->active ()) << "back on after both";
 }
 
 /* Pin routing: the output map decides which channel a pin writes. */

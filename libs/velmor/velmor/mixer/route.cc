@@ -1095,7 +1095,11 @@ Route::ab_plugins (bool forward)
 			pi->activate ();
 		}
 	}
-	_ab_ran = ran;
+	/* an A with nothing running (another view's A came first) keeps what
+	 * that one remembered, for whichever B comes next */
+	if (!forward || !ran.empty ()) {
+		_ab_ran = ran;
+	}
 }
 
 void
