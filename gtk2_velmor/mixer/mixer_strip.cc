@@ -251,6 +251,13 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_send_gain = Gtk::manage (new GainMeter (s, 250));
 	_send_gain->set_no_show_all (true);
 	_send_gain->MeterButtonPress.connect_same_thread (_level_meter_connection, [this] (GdkEventButton* ev) { return level_meter_button_press (ev); });
+	/* the fader block's meter shows only with a send, and then offers no
+	 * menu: the meter point button under the fader, whose own menu is on
+	 * the first button, takes the level meter's right click (ahead of the
+	 * button's own handler, which swallows every other button) */
+	_send_gain->meter_point_button_widget ().signal_event ().connect ([this] (GdkEvent* ev) {
+		return ev->type == GDK_BUTTON_PRESS && ev->button.button == 3 && level_meter_button_press (&ev->button);
+	}, false);
 	_control_slave_ui = Gtk::manage (new ControlSlaveUI (s));
 	/* under the fader: automation mode, group and meter point; then the
 	 * VCAs the route is assigned to and the polarity switches (the
@@ -615,16 +622,14 @@ MixerStrip::sync_rui_visibility ()
 		_switcher->hide ();
 		_output_button->set_visible (master);
 		_gain_peak_table.hide ();
-		_panner->show ();
-		_fader->show ();
 		_slate->show ();
 		set_slate_height (1.25f * s);
+		sync_send_sections ();
 		return;
 	}
 	set_slate_height (s);
 	_bottom.show ();
 	_gain_peak_table.set_visible (!_gain_peak_spared);
-	_switcher->show ();
 	_processor_place.show ();
 	_eq_box.hide ();
 	_gate_box.hide ();
@@ -633,9 +638,8 @@ MixerStrip::sync_rui_visibility ()
 	_denoiser->hide ();
 	_surround->hide ();
 	_k_meter->set_visible (_route->is_master ());
-	_panner->show ();
 	_slate->show ();
-	_fader->show ();
+	sync_send_sections ();
 
 	PresentationInfo::Flag const f = _route->presentation_info ().flags ();
 	bool const special = f & (PresentationInfo::MasterOut | PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster | PresentationInfo::Hidden);
@@ -659,6 +663,18 @@ MixerStrip::sync_rui_visibility ()
 		_denoiser->set_visible (on (Mixer_UI::ElemDenoise));
 		_surround->set_visible (on (Mixer_UI::ElemSrnd));
 	}
+}
+
+void
+MixerStrip::sync_send_sections ()
+{
+	/* while a send shows, its fader block and panner stand in for the
+	 * console's fader, panner and section switches; beside the properties
+	 * pane the switches stay hidden either way */
+	bool const send = showing_send ();
+	_fader->set_visible (!send);
+	_panner->set_visible (!send);
+	_switcher->set_visible (!send && !compact ());
 }
 
 void
@@ -1160,8 +1176,8 @@ MixerStrip::show_send (std::shared_ptr<Send> send)
 	_panner_area->set_send_drawing_mode (true);
 	show_panner_area_if_sending ();
 	update_sensitivity ();
-	/* the send's level in place of the route's fader section */
-	_fader->hide ();
+	/* the send's level and panner in place of the route's sections */
+	sync_send_sections ();
 	_send_gain->set_no_show_all (false);
 	_send_gain->show_all ();
 	_send_gain->set_no_show_all (true);
@@ -1183,7 +1199,11 @@ MixerStrip::revert_to_default_display ()
 	update_panner_choices ();
 	show_panner_area_if_sending ();
 	_send_gain->hide ();
-	_fader->show ();
+	if (_route) {
+		sync_send_sections ();
+	} else {
+		_fader->show ();
+	}
 	update_sensitivity ();
 }
 

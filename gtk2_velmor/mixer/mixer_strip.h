@@ -192,6 +192,8 @@ public:
 	void sync_gate_type ();
 	void apply_strip_scale ();
 	void set_slate_height (float scale);
+	/* the console fader, panner and switcher: hidden while a send shows */
+	void sync_send_sections ();
 
 	/* the mixer's 40 ms meter update: the level of a shown send */
 	void fast_update ();

@@ -167,6 +167,11 @@ MixerStripPanes::redisplay_track_list ()
 		if (!ms || r->is_master () || r->praxel_bus_number () != 0) {
 			if (ms) {
 				ms->set_visible (row.shown);
+				/* a hidden mix bus's slot goes too: an empty slot still
+				 * takes a pixel, and a one-slot step would stop on it */
+				if (r->praxel_bus_number () != 0 && ms->get_parent ()) {
+					ms->get_parent ()->set_visible (row.shown);
+				}
 			}
 			continue;
 		}

@@ -1970,17 +1970,7 @@ ProcessorBox::ab_plugins ()
 	if (!_route) {
 		return;
 	}
-	for (ProcessorEntry* e : entries ()) {
-		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (e->processor ());
-		if (!pi || pi->is_channelstrip ()) {
-			continue;
-		}
-		if (ab_direction) {
-			_ab_was_active[pi->id ().to_s ()] = pi->active ();
-			pi->deactivate ();
-		} else if (_ab_was_active[pi->id ().to_s ()]) {
-			pi->activate ();
-		}
-	}
+	/* the route remembers which plug-ins ran; the box keeps its direction */
+	_route->ab_plugins (ab_direction);
 	ab_direction = !ab_direction;
 }

@@ -125,8 +125,8 @@ public:
 	void rename_processor (std::shared_ptr<VELMOR::Processor>);
 	void select_all_processors ();
 	void deselect_all_processors ();
-	/* A: every ordinary plug-in bypassed, remembering which ran; B: those
-	 * back on. Each box keeps its own direction. */
+	/* A: every ordinary plug-in bypassed, the route remembering which ran;
+	 * B: those back on. Each box keeps its own direction. */
 	void ab_plugins ();
 	void for_selected_processors (void (ProcessorBox::*method) (std::shared_ptr<VELMOR::Processor>));
 
@@ -295,7 +295,6 @@ private:
 	MixerStrip* _parent_strip;
 	bool _owner_is_mixer;
 	bool ab_direction = true;
-	std::map<std::string, bool> _ab_was_active; /* processor id: ran before "A" bypassed it */
 	std::string _parent_state_id;
 	ZELT::ScopedConnectionList _mixer_strip_connections;
 	ZELT::ScopedConnectionList _route_connections;

@@ -14,6 +14,7 @@
 
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
+#include "config/add_channels_click.h"
 #include "config/utils.h"
 
 #include "test_env.h"
@@ -268,6 +269,38 @@ TEST (HelperTest, Drops)
 	std::vector<string> pre = { "/x" };
 	EXPECT_TRUE (convert_drop_to_paths (pre, selection ("text/plain", "nothing useful", false)));
 	EXPECT_EQ (pre.size (), 1u);
+}
+
+/* The click on a page's empty area that asks for new tracks, busses or
+ * VCAs: the release of a context click (not its press, so the menu-less
+ * area does not act before the button is let go), or a double click of the
+ * first button; a single click selects nothing and asks nothing. */
+TEST (HelperTest, AddChannelsClick)
+{
+	struct Row {
+		GdkEventType type;
+		guint button;
+		guint state;
+		bool asks;
+	} const rows[] = {
+		{ GDK_BUTTON_RELEASE, 3, 0, true },
+		{ GDK_BUTTON_RELEASE, 3, GDK_BUTTON3_MASK, true }, /* as the server sends the release */
+		{ GDK_BUTTON_PRESS, 3, 0, false },
+		{ GDK_2BUTTON_PRESS, 1, 0, true },
+		{ GDK_BUTTON_PRESS, 1, 0, false },
+		{ GDK_BUTTON_RELEASE, 1, GDK_BUTTON1_MASK, false },
+		{ GDK_3BUTTON_PRESS, 1, 0, false },
+		{ GDK_2BUTTON_PRESS, 3, 0, false },
+		{ GDK_BUTTON_RELEASE, 2, 0, false },
+		{ GDK_BUTTON_RELEASE, 3, GDK_CONTROL_MASK, false }, /* a modified right click is no context click */
+	};
+	for (Row const& r : rows) {
+		GdkEventButton ev = {};
+		ev.type = r.type;
+		ev.button = r.button;
+		ev.state = r.state;
+		EXPECT_EQ (is_add_channels_click (&ev), r.asks) << "type " << r.type << ", button " << r.button << ", state " << r.state;
+	}
 }
 
 TEST (HelperTest, SourceTree)

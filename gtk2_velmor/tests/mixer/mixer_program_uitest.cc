@@ -2,11 +2,13 @@
  * console's twelve mix busses, and the mixer page shows the mixer with a
  * strip for each of them and for the master; in the main window at the
  * sizes it opens with, every strip of such a session is whole; the page's
- * "Right" switch shows and hides the mixer's sidebar. */
+ * "Right" switch shows and hides the mixer's sidebar; the clicks on the
+ * empty strip area that open the add dialog. */
 
 #include <gdk/gdk.h>
 #include <glibmm/miscutils.h>
 #include <algorithm>
+#include <functional>
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/menu.h>
@@ -28,6 +30,7 @@
 #include "app/shell/actions.h"
 
 #include "app/ui/velmor_ui.h"
+#include "dialogs/add_route_dialog.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -40,6 +43,7 @@
 #include "editing/properties/selection_properties_box.h"
 
 #include "../common/program_fixture.h"
+#include "../common/x_pointer.h"
 
 namespace {
 
@@ -357,5 +361,71 @@ TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 	ASSERT_TRUE (master);
 	std::vector<std::string> const mitems = labels (master->build_route_ops_menu ());
 	EXPECT_EQ (std::find (mitems.begin (), mitems.end (), "Remove"), mitems.end ());
+	app->unload_session (false, true);
+}
+
+namespace {
+
+/* the add dialog for tracks, busses and VCAs, when it is on the screen */
+AddRouteDialog*
+add_route_dialog_shown ()
+{
+	AddRouteDialog* found = nullptr;
+	GList* tops = gtk_window_list_toplevels ();
+	for (GList* l = tops; l; l = l->next) {
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (Glib::wrap (GTK_WINDOW (l->data), false));
+		if (d && d->get_visible ()) {
+			found = d;
+		}
+	}
+	g_list_free (tops);
+	return found;
+}
+
+} // namespace
+
+/* The empty area beside the strips asks for new tracks, busses or VCAs on
+ * the release of a context click, or on a double click, made with the
+ * pointer over it; the context click's press alone, or a single click, asks
+ * nothing. */
+TEST_F (MixerProgram, AContextClickOnTheEmptyStripAreaAsksForNewChannels)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "addclick");
+	ASSERT_EQ (app->build_session (folder, "addclick", "", bp, true, false, Temporal::AudioTime), 0);
+	Mixer_UI* m = Mixer_UI::instance ();
+	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	Gtk::Widget& filler = m->strip_pane_filler ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return filler.get_mapped () && filler.get_width () > 10; }, 5000));
+	ASSERT_EQ (add_route_dialog_shown (), nullptr);
+
+	struct Click {
+		char const* what;
+		std::function<void ()> make;
+		bool asks;
+	} const clicks[] = {
+		{ "single click", [] () { ServerPointer::click (1); }, false },
+		{ "context press", [] () { ServerPointer::button (3, true); }, false },
+		{ "context release", [] () { ServerPointer::button (3, false); }, true },
+		{ "double click", [] () { ServerPointer::click (1, 2); }, true },
+	};
+	for (Click const& c : clicks) {
+		SCOPED_TRACE (c.what);
+		/* the dialog may have opened over the area: the pointer goes back each time */
+		ASSERT_TRUE (ServerPointer::move_to (filler, filler.get_width () / 2, 20));
+		c.make ();
+		if (c.asks) {
+			EXPECT_TRUE (program_fixture::wait_for ([] { return add_route_dialog_shown () != nullptr; }, 3000));
+			if (AddRouteDialog* d = add_route_dialog_shown ()) {
+				d->hide ();
+			}
+			program_fixture::iterate_for (100);
+		} else {
+			program_fixture::iterate_for (300);
+			EXPECT_EQ (add_route_dialog_shown (), nullptr);
+		}
+	}
 	app->unload_session (false, true);
 }

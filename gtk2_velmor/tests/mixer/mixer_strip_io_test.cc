@@ -1,12 +1,14 @@
 /* A strip's routing and display parts: the input and output buttons by kind
  * of route and what their menus connect, the comment view, the bottom
- * table's buttons and the meter point text, what stays usable while a send
- * is shown; the mixer's actions for mute, solo and record with route groups,
+ * table's buttons and the meter point text, the level meter menu, what
+ * shows and stays usable while a send is shown, a frozen track's locked
+ * processors; the mixer's actions for mute, solo and record with route groups,
  * processor toggling and A/B, monitoring and MIDI input, and the strip pane's
  * one-strip scroll steps. */
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/liststore.h>
@@ -28,6 +30,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/backend/port.h"
@@ -41,15 +47,18 @@
 #include "mixer/mixer_strip.h"
 #include "mixer/mixer_ui.h"
 #include "mixer/praxel_strip_fader.h"
+#include "mixer/praxel_strip_panner.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_selection.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_button.h"
+#include "strips/console/praxel_switcher.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/route/control_slave_ui.h"
 
 #include "mixer_test_env.h"
+#include "../common/x_pointer.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -263,6 +272,53 @@ TEST_F (MixerStripIOTest, LevelMeterMenuSetsPointAndType)
 	ms.revert_to_default_display ();
 }
 
+/* The level meter menu as a user opens it: a right click with the pointer
+ * on the meter point button under the fader (the fader block's own meter
+ * shows only with a send); a left click there is the button's own menu of
+ * meter points. */
+TEST_F (MixerStripIOTest, ARightClickOnTheMeterPointButtonOpensTheLevelMeterMenu)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	t->set_meter_type (MeterK20);
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	VelmorWidgets::VelmorButton& point = ms.gain_meter ().meter_point_button_widget ();
+	ASSERT_TRUE (run_until ([&] { return point.get_mapped (); }));
+	auto menu_shown = [] () -> Gtk::Menu* {
+		Gtk::Menu* shown = nullptr;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* mm = w->get_mapped () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr) {
+				shown = mm;
+			}
+		}
+		return shown;
+	};
+	ASSERT_EQ (menu_shown (), nullptr);
+	ASSERT_TRUE (ServerPointer::move_to (point));
+	ServerPointer::button (3, true);
+	Gtk::Menu* m = nullptr;
+	EXPECT_TRUE (run_until ([&] { return (m = menu_shown ()) != nullptr; }, 3000));
+	ASSERT_NE (m, nullptr);
+	std::vector<std::string> const items = labels (*m);
+	ASSERT_EQ (items.size (), 21u) << ::testing::PrintToString (items);
+	EXPECT_EQ (items[0], "Input");
+	EXPECT_EQ (items[13], "K20/RMS");
+	EXPECT_EQ (items.back (), "Change same track-type to K20/RMS");
+	m->popdown ();
+	ServerPointer::button (3, false);
+	EXPECT_EQ (t->meter_type (), MeterK20) << "opening it changes nothing";
+
+	/* the first button: the button's menu of the five points alone */
+	ServerPointer::button (1, true);
+	EXPECT_TRUE (run_until ([&] { return (m = menu_shown ()) != nullptr; }, 3000));
+	ASSERT_NE (m, nullptr);
+	EXPECT_EQ (labels (*m).size (), 5u) << ::testing::PrintToString (labels (*m));
+	m->popdown ();
+	ServerPointer::button (1, false);
+	drain ();
+}
+
 /* The input button's menu offers what may feed the track: a bus's outputs
  * of the track's width; choosing it connects the track's input to them and
  * the label says so. "Disconnect" leaves the input unconnected. */
@@ -317,8 +373,9 @@ TEST_F (MixerStripIOTest, CommentViewFollowsTheRoutesComment)
 
 /* While a send to a bus is shown, the strip's controls for the route itself
  * are insensitive, the output button too (an aux send has no outputs of its
- * own); the send's fader block and panner show. Back to the route, they are
- * usable again. */
+ * own); the send's fader block and panner show in place of the console's
+ * fader, panner and section switches, whatever lays the strip out again
+ * meanwhile. Back to the route, they are usable and shown again. */
 TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
@@ -331,10 +388,17 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	auto controls = [&] () {
 		return std::vector<Gtk::Widget*> { &ms.input_button (), &ms.group_button (), &ms.gain_meter ().meter_point_button_widget (), &ms.control_slave_ui (), ms.solo_isolate_button (), ms.solo_lock_button () };
 	};
+	/* the console's fader, panner and section switches: the route's own */
+	auto console = [&] () {
+		return std::vector<std::pair<char const*, Gtk::Widget*>> { { "fader", ms.fader_canvas () }, { "panner", ms.panner_canvas () }, { "switcher", ms.switcher_canvas () } };
+	};
 	for (Gtk::Widget* w : controls ()) {
 		EXPECT_TRUE (w->is_sensitive ());
 	}
 	EXPECT_FALSE (ms.panner_area ().get_visible ());
+	for (auto const& c : console ()) {
+		EXPECT_TRUE (c.second->get_visible ()) << c.first;
+	}
 
 	ms.show_send (send);
 	drain ();
@@ -345,6 +409,40 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_TRUE (ms.gain_meter ().get_visible ());
 	EXPECT_TRUE (ms.panner_area ().get_visible ()) << "the send's panner";
 	EXPECT_EQ (ms.panner_area ().get_panner_shell (), send->panner_shell ());
+	for (auto const& c : console ()) {
+		EXPECT_FALSE (c.second->get_visible ()) << c.first << " beside the send's";
+	}
+
+	/* what lays the sections out again leaves the send's block alone: a
+	 * section switched on and off, the properties pane shown and hidden,
+	 * the strip's width set, the strips fitted to the window */
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	struct Relayout {
+		char const* what;
+		std::function<void ()> run;
+	} const relayouts[] = {
+		{ "ToggleStripEQ", [] () { ActionManager::do_action ("Mixer", "ToggleStripEQ"); } },
+		{ "ToggleStripEQ back", [] () { ActionManager::do_action ("Mixer", "ToggleStripEQ"); } },
+		{ "ToggleStripCtrls", [] () { ActionManager::do_action ("Mixer", "ToggleStripCtrls"); } },
+		{ "ToggleMixerProps", [&] () { props->set_active (!props->get_active ()); } },
+		{ "ToggleMixerProps back", [&] () { props->set_active (!props->get_active ()); } },
+		{ "width", [&] () { ms.set_width_enum (Wide, &ms); } },
+		{ "fitting", [&] () { _mixer->queue_fit_strips (); } },
+		{ "sync_rui_visibility", [&] () { ms.sync_rui_visibility (); } },
+	};
+	for (Relayout const& r : relayouts) {
+		SCOPED_TRACE (r.what);
+		r.run ();
+		drain ();
+		ASSERT_TRUE (ms.showing_send ());
+		for (auto const& c : console ()) {
+			EXPECT_FALSE (c.second->get_visible ()) << c.first;
+		}
+		EXPECT_TRUE (ms.send_gain_meter ().get_visible ());
+		EXPECT_TRUE (ms.panner_area ().get_visible ());
+	}
+	ActionManager::do_action ("Mixer", "ToggleStripCtrls");
 
 	ms.revert_to_default_display ();
 	drain ();
@@ -354,6 +452,82 @@ TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 	EXPECT_TRUE (ms.output_button ().is_sensitive ());
 	EXPECT_FALSE (ms.panner_area ().get_visible ());
 	EXPECT_FALSE (ms.gain_meter ().get_visible ());
+	for (auto const& c : console ()) {
+		EXPECT_TRUE (c.second->get_visible ()) << c.first << " back with the route";
+	}
+	ms.sync_rui_visibility ();
+	EXPECT_TRUE (ms.fader_canvas ()->get_visible ()) << "and they stay";
+}
+
+/* A frozen track's strip keeps its processors as they were frozen: the
+ * processor list takes no clicks and the plug-ins' editor windows close;
+ * thawed, the list is usable again. A send shown on the frozen strip (which
+ * runs the strip's sensitivity again) leaves the list locked. */
+TEST_F (MixerStripIOTest, AFrozenTracksStripLocksItsProcessors)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
+	/* something to freeze: a short tone on the track */
+	std::string const wav = _dir + "/tone.wav";
+	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
+	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
+	ImportStatus st;
+	st.paths.push_back (wav);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (Properties::name, std::string ("tone"));
+	std::shared_ptr<Region> tone = RegionFactory::create (st.sources, plist, true);
+	ASSERT_TRUE (tone);
+	t->playlist ()->add_region (tone, Temporal::timepos_t (0));
+	bind_mixer ();
+	MixerStrip& ms = strip (t);
+	ProcessorBox& box = *ms.processor_box ();
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	auto open_editor = [&] () {
+		Gtk::Window* w = wp->get (true);
+		ASSERT_TRUE (w);
+		w->show ();
+		drain ();
+		ASSERT_TRUE (w->get_visible ());
+	};
+	auto editor_shown = [&] () { return wp->get (false) && wp->get (false)->get_visible (); };
+	open_editor ();
+	EXPECT_TRUE (box.is_sensitive ());
+
+	ASSERT_EQ (t->apply_freeze (tone), 0);
+	ASSERT_EQ (t->freeze_state (), Track::Frozen);
+	EXPECT_TRUE (run_until ([&] { return !box.is_sensitive (); })) << "the frozen track's processors";
+	EXPECT_FALSE (editor_shown ()) << "the plug-in's editor closes";
+
+	/* the send shown and left again: the list stays locked */
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	ms.show_send (send);
+	drain ();
+	ASSERT_TRUE (ms.showing_send ());
+	EXPECT_FALSE (box.is_sensitive ()) << "with the send shown";
+	ms.revert_to_default_display ();
+	drain ();
+	EXPECT_FALSE (box.is_sensitive ()) << "back to the route";
+
+	t->unfreeze ();
+	ASSERT_EQ (t->freeze_state (), Track::UnFrozen);
+	EXPECT_TRUE (run_until ([&] { return box.is_sensitive (); })) << "thawed";
+	open_editor ();
+	EXPECT_TRUE (editor_shown ()) << "its editor opens again";
+	ms.show_send (send);
+	drain ();
+	EXPECT_TRUE (box.is_sensitive ()) << "a thawed track's list with the send shown";
+	ms.revert_to_default_display ();
+	wp->get (false)->hide ();
+	drain ();
 }
 
 /* The fader block of a shown send meters the send on the mixer's meter

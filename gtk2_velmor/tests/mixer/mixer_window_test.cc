@@ -3,7 +3,8 @@
  * order with the sections each kind of route binds; the EQ section changing
  * what is heard at the master; the compressor's reduction dots; scenes;
  * hidden strips, order and width surviving a reload; the "Mixer" actions on
- * the selected strips; the picture of all strips. */
+ * the selected strips; the picture of all strips; the strip, VCA and mix bus
+ * panes' one-column steps and wheel; plug-ins dragged to the favourites. */
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,11 @@
 #include "strips/console/praxel_switcher.h"
 #include "strips/console/praxel_toggles.h"
 
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+
 #include "mixer_test_env.h"
+#include "../common/x_pointer.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -1439,16 +1444,31 @@ TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 	drain ();
 	EXPECT_TRUE (strip (t[0]).showing_send ());
 	EXPECT_EQ (strip (t[0]).current_delivery (), send);
+	/* the send's fader block and panner in place of the console's fader,
+	 * panner and section switches, on the strip that sends only */
+	auto console_shown = [&] (std::shared_ptr<Route> r) {
+		MixerStrip& ms = strip (r);
+		return std::vector<bool> { ms.fader_canvas ()->get_visible (), ms.panner_canvas ()->get_visible (), ms.switcher_canvas ()->get_visible () };
+	};
+	std::vector<bool> const all = { true, true, true }, none = { false, false, false };
 	EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "the send's level in the strip";
-	EXPECT_FALSE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[0]), none);
 	EXPECT_FALSE (strip (t[1]).showing_send ()) << "no send to the bus: the strip stays";
-	EXPECT_TRUE (strip (t[1]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[1]), all);
+	/* a section switched on and off lays every strip out again */
+	for (int n = 0; n < 2; ++n) {
+		ActionManager::do_action ("Mixer", "ToggleStripEQ");
+		drain ();
+		EXPECT_EQ (console_shown (t[0]), none) << "after switch " << n;
+		EXPECT_TRUE (strip (t[0]).send_gain_meter ().get_visible ()) << "after switch " << n;
+		EXPECT_EQ (console_shown (t[1]), all) << "after switch " << n;
+	}
 
 	RouteUI::set_showing_sends_to (std::shared_ptr<Route> ());
 	drain ();
 	EXPECT_FALSE (strip (t[0]).showing_send ());
 	EXPECT_EQ (strip (t[0]).current_delivery (), t[0]->main_outs ());
-	EXPECT_TRUE (strip (t[0]).fader_canvas ()->get_visible ());
+	EXPECT_EQ (console_shown (t[0]), all);
 	EXPECT_FALSE (strip (t[0]).send_gain_meter ().get_visible ());
 
 	/* the send goes while shown: the strip shows its route again */
@@ -2136,6 +2156,105 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
+/* A plug-in's row dragged out of a strip's processors carries what the
+ * favourites list reads from a drop: the plug-in's type and id, and the
+ * preset's identifier while the loaded preset is unchanged. Dropped on the
+ * list the plug-in becomes a favourite (its presets listed under it, the
+ * dragged one among them); a changed preset is not carried; a row that is
+ * no plug-in carries nothing the list takes. */
+TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTake)
+{
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
+	PluginPtr plugin = pi->plugin ();
+	uint32_t control = 0;
+	while (control < plugin->parameter_count () && !(plugin->parameter_is_control (control) && plugin->parameter_is_input (control))) {
+		++control;
+	}
+	ASSERT_LT (control, plugin->parameter_count ());
+	Plugin::PresetRecord const preset = plugin->save_preset ("Carried");
+	ASSERT_TRUE (preset.valid);
+	ASSERT_TRUE (plugin->load_preset (preset));
+	bind_mixer ();
+	ProcessorBox& box = *strip (t).processor_box ();
+	drain ();
+
+	/* what a drag of the row hands over, as the toolkit asks the row for it */
+	auto dragged = [&] (std::shared_ptr<Processor> p) {
+		ProcessorEntry* e = box.entry_of (p);
+		EXPECT_TRUE (e);
+		if (!e) {
+			return std::string ();
+		}
+		GtkSelectionData sd = {};
+		sd.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
+		sd.selection = GDK_SELECTION_PRIMARY;
+		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		std::string const text = sd.data ? std::string ((char const*) sd.data, sd.length) : std::string ();
+		g_free (sd.data);
+		return text;
+	};
+	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
+	auto favourite = [&] () { return pm.get_status (info) == PluginManager::Favorite; };
+
+	std::string const with = dragged (pi);
+	EXPECT_EQ (with, head + preset.uri) << "type, id and the loaded preset";
+	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+	EXPECT_TRUE (_mixer->favorite_dropped (with));
+	EXPECT_TRUE (favourite ());
+	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+	/* the favourite's row, its presets under it, the dragged one listed */
+	Gtk::TreeView& list = _mixer->plugin_list ();
+	auto preset_listed = [&] () {
+		for (Gtk::TreeModel::Row row : list.get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			if (n != info->name) {
+				continue;
+			}
+			for (Gtk::TreeModel::Row c : row.children ()) {
+				std::string pn;
+				c.get_value (0, pn);
+				if (pn == preset.label) {
+					return true;
+				}
+			}
+		}
+		return false;
+	};
+	EXPECT_TRUE (run_until (preset_listed)) << "the dragged preset under the new favourite";
+
+	/* the preset changed since it was loaded: the plug-in alone */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	ParameterDescriptor desc;
+	plugin->get_parameter_descriptor (control, desc);
+	float const now = plugin->get_parameter (control);
+	pi->plugin_control (control)->set_value (fabsf (now - desc.upper) > 1e-3f ? desc.upper : desc.lower, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (plugin->parameter_changed_since_last_preset ());
+	std::string const changed = dragged (pi);
+	EXPECT_EQ (changed, head) << "no preset once it changed";
+	EXPECT_TRUE (_mixer->favorite_dropped (changed));
+	EXPECT_TRUE (favourite ());
+
+	/* a send's row is no plug-in: the list refuses what it carries */
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+	std::shared_ptr<Route> bus = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order).front ();
+	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+	std::shared_ptr<Send> send = t->internal_send_for (bus);
+	ASSERT_TRUE (send);
+	drain ();
+	std::string const sent = dragged (send);
+	EXPECT_FALSE (_mixer->favorite_dropped (sent));
+	EXPECT_FALSE (favourite ());
+
+	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+}
+
 /* The VCA pane steps one VCA at a time, left and right, and the wheel does
  * the same sideways (or with the tertiary modifier); a VCA asked into view
  * comes in whole. */
@@ -2208,4 +2327,187 @@ TEST_F (MixerWindowTest, VcaPaneStepsOneVcaAndBringsOneIntoView)
 	double const now = adj->get_value ();
 	_mixer->move_stripable_into_view (made.back ());
 	EXPECT_EQ (adj->get_value (), now);
+}
+
+namespace {
+
+/* The shown columns of a pane's row (its empty area left out), each with
+ * where it ends in the row: a one-column step to the right from the start
+ * ends a pixel before the first column's end, the next before the second's. */
+struct PaneColumns {
+	Gtk::ScrolledWindow* scroller = nullptr;
+	Gtk::Container* row = nullptr;
+	std::vector<Gtk::Widget*> columns;
+	Gtk::Adjustment* adj () const { return scroller->get_hadjustment (); }
+	int end (size_t n) const
+	{
+		int x = 0, y = 0;
+		columns.at (n)->translate_coordinates (*row, 0, 0, x, y);
+		return x + columns.at (n)->get_width ();
+	}
+};
+
+PaneColumns
+pane_columns (Gtk::ScrolledWindow& sw, std::function<bool (Gtk::Widget&)> counts)
+{
+	PaneColumns p;
+	p.scroller = &sw;
+	p.row = dynamic_cast<Gtk::Container*> (dynamic_cast<Gtk::Bin*> (sw.get_child ())->get_child ());
+	if (Gtk::VBox* stack = dynamic_cast<Gtk::VBox*> (p.row)) {
+		/* the strips' row is under the group tabs */
+		for (Gtk::Widget* w : stack->get_children ()) {
+			if (Gtk::HBox* h = dynamic_cast<Gtk::HBox*> (w)) {
+				p.row = h;
+			}
+		}
+	}
+	for (Gtk::Widget* w : p.row->get_children ()) {
+		if (counts (*w)) {
+			p.columns.push_back (w);
+		}
+	}
+	return p;
+}
+
+bool
+hscrolls (Gtk::ScrolledWindow& sw)
+{
+	Gtk::Adjustment* a = sw.get_hadjustment ();
+	return sw.get_hscrollbar () && sw.get_hscrollbar ()->get_visible () && a->get_upper () > a->get_page_size () + 1;
+}
+
+/* A wheel step where the pointer is, and the value the pane's adjustment
+ * takes (one column to the left or right, or none: -1) */
+struct WheelStep {
+	GdkScrollDirection dir;
+	guint state;
+	int columns; /* the column whose end the view then starts a pixel before; -1: not a step */
+};
+
+std::string
+wheel_name (WheelStep const& w)
+{
+	char const* const dirs[] = { "up", "down", "left", "right" };
+	return std::string (w.state & GDK_SHIFT_MASK ? "shift+" : "") + dirs[w.dir];
+}
+
+} // namespace
+
+/* The mix busses' pane of a console with all twelve, in a window too narrow
+ * for them: a step by the actions goes one slot to the left or right, a mix
+ * bus hidden from the strip list taking no step and no room; the sideways
+ * wheel, or the vertical one with the tertiary modifier, with the pointer
+ * over a mix bus's name, steps the same way, a plain wheel step is the
+ * pane's own; a mix bus asked into view (the strip list's click) shows
+ * whole, and one in view already leaves the pane where it is. */
+TEST_F (MixerWindowTest, MixBusPaneStepsOneSlotAndBringsABusWholeIntoView)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	_session->add_praxel_busses (Session::max_praxel_busses);
+	ASSERT_TRUE (_session->get_praxel (11)) << "mix bus 12";
+	bind_mixer ();
+	_window->resize (900, 950);
+	Gtk::ScrolledWindow& sw = _mixer->praxel_scroller ();
+	ASSERT_TRUE (run_until ([&] { return hscrolls (sw); })) << "twelve mix busses do not fit the pane";
+	/* mix bus 3 hidden, as its row in the strip list hides it */
+	_session->get_praxel (2)->presentation_info ().set_hidden (true);
+	ASSERT_TRUE (run_until ([&] { return !strip (_session->get_praxel (2)).get_visible (); }));
+	drain ();
+	PaneColumns p = pane_columns (sw, [] (Gtk::Widget& w) {
+		Gtk::Bin* slot = dynamic_cast<Gtk::Bin*> (&w);
+		return slot && w.get_visible () && slot->get_child () && slot->get_child ()->get_visible ();
+	});
+	ASSERT_EQ (p.columns.size (), 11u) << "twelve mix busses less the hidden one";
+	Gtk::Adjustment* adj = p.adj ();
+	EXPECT_EQ (p.row->size_request ().width, 11 * p.columns[0]->get_width ()) << "the hidden one takes no room";
+
+	adj->set_value (0);
+	_mixer->zp_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), 0) << "a left step at the start stays there";
+	for (int n = 0; n < 3; ++n) {
+		_mixer->zp_scroll_right ();
+		EXPECT_EQ ((int) adj->get_value (), p.end (n) - 1) << "right step " << n + 1;
+	}
+	_mixer->zp_scroll_left ();
+	EXPECT_EQ ((int) adj->get_value (), p.end (1) - 1) << "and back over the hidden one";
+
+	/* the wheel where the pointer is: over the name of a mix bus */
+	adj->set_value (0);
+	drain ();
+	MixerStrip& first = strip (_session->get_praxel (0));
+	int sx = 0, sy = 0;
+	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
+	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
+	WheelStep const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 0 },
+		{ GDK_SCROLL_RIGHT, 0, 1 },
+		{ GDK_SCROLL_LEFT, 0, 0 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
+		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_UP, 0, -1 },
+	};
+	for (WheelStep const& w : wheels) {
+		double const before = adj->get_value ();
+		ServerPointer::wheel (w.dir, w.state);
+		if (w.columns < 0) {
+			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
+		}
+	}
+
+	/* mix bus 12 into view: whole, at the pane's right edge */
+	adj->set_value (0);
+	_mixer->move_stripable_into_view (_session->get_praxel (11));
+	int const x = p.end (10) - p.columns[10]->get_width ();
+	EXPECT_LE (adj->get_value (), x);
+	EXPECT_GE (adj->get_value () + adj->get_page_size (), p.end (10)) << "its right edge in view";
+	double const now = adj->get_value ();
+	_mixer->move_stripable_into_view (_session->get_praxel (11));
+	EXPECT_EQ (adj->get_value (), now) << "in view already";
+	/* the first one back into view from there */
+	_mixer->move_stripable_into_view (_session->get_praxel (0));
+	EXPECT_EQ (adj->get_value (), 0);
+}
+
+/* The strips' pane with more strips than it shows: the sideways wheel, or
+ * the vertical one with the tertiary modifier, with the pointer over a
+ * strip's name, steps one strip; a plain wheel step does not move it
+ * sideways. */
+TEST_F (MixerWindowTest, StripPaneWheelStepsOneStrip)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	add_tracks (14);
+	bind_mixer ();
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	ASSERT_TRUE (run_until ([&] { return _mixer->shown_strips ().size () == 14 && hscrolls (sw); })) << "fourteen strips do not fit the pane";
+	drain ();
+	PaneColumns p = pane_columns (sw, [this] (Gtk::Widget& w) { return w.get_visible () && &w != &_mixer->strip_pane_filler () && dynamic_cast<MixerStrip*> (&w); });
+	ASSERT_EQ (p.columns.size (), 14u);
+	Gtk::Adjustment* adj = p.adj ();
+	adj->set_value (0);
+	drain ();
+	MixerStrip& first = *dynamic_cast<MixerStrip*> (p.columns[0]);
+	int sx = 0, sy = 0;
+	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
+	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
+	WheelStep const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 0 },
+		{ GDK_SCROLL_RIGHT, 0, 1 },
+		{ GDK_SCROLL_LEFT, 0, 0 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
+		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, 0, -1 },
+	};
+	for (WheelStep const& w : wheels) {
+		double const before = adj->get_value ();
+		ServerPointer::wheel (w.dir, w.state);
+		if (w.columns < 0) {
+			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
+		}
+	}
 }

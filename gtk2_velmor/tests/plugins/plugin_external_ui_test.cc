@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
@@ -23,6 +24,7 @@
 #include "plugins/windows/plugin_ui.h"
 
 #include "plugin_test_util.h"
+#include "../common/x_pointer.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -251,5 +253,66 @@ TEST_F (PluginExternalUiTest, PresetBrowserFiltersByTagsAndMarksTheLoadedPreset)
 	EXPECT_EQ (b.labels (), (std::vector<std::string> { "Mine" }));
 	ASSERT_TRUE (b.select ("Mine"));
 	EXPECT_EQ (b.description (), "(user preset)");
+	holder.remove ();
+}
+
+/* In the preset browser a double click on a preset's row, or Enter on the
+ * chosen row, loads that preset, as "Load" does; on the preset loaded and
+ * unchanged (where "Load" is off) neither loads it again. */
+TEST_F (PluginExternalUiTest, ADoubleClickOrEnterOnAPresetRowLoadsIt)
+{
+	ASSERT_TRUE (ServerPointer::available ());
+	std::shared_ptr<Route> bus = input_bus ("Presets");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, ext_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (4);
+	PluginPresetsUI b (pi);
+	Gtk::Window holder;
+	holder.set_default_size (500, 300);
+	holder.add (b);
+	holder.show_all ();
+	ASSERT_TRUE (run_until ([&] { return b.view ().get_mapped () && b.view ().get_height () > 40; }));
+	drain ();
+	Gtk::TreeView& view = b.view ();
+	uint32_t const gain = port (pi->plugin (), "gain");
+	auto loaded = [&] () { return pi->plugin ()->last_preset ().valid ? pi->plugin ()->last_preset ().label : std::string (); };
+	/* the pointer on a preset's row, as the list shows it now */
+	auto to_row = [&] (std::string const& label) {
+		std::vector<std::string> const shown = b.labels ();
+		auto at = std::find (shown.begin (), shown.end (), label);
+		if (at == shown.end ()) {
+			return false;
+		}
+		Gdk::Rectangle r;
+		view.get_cell_area (Gtk::TreePath (std::to_string (at - shown.begin ())), *view.get_column (0), r);
+		int wx = 0, wy = 0;
+		gtk_tree_view_convert_bin_window_to_widget_coords (view.gobj (), r.get_x () + 10, r.get_y () + r.get_height () / 2, &wx, &wy);
+		return ServerPointer::move_to (view, wx, wy);
+	};
+	pi->plugin_control (gain)->set_value (0.9, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (loaded (), "");
+
+	/* a double click loads the row's preset */
+	ASSERT_TRUE (to_row ("Acme - Bass - Deep Sub"));
+	ServerPointer::click (1, 2);
+	EXPECT_TRUE (run_until ([&] { return loaded () == "Acme - Bass - Deep Sub"; })) << loaded ();
+	EXPECT_TRUE (run_until ([&] { return std::fabs (pi->plugin_control (gain)->get_value () - 0.5) < 1e-6; })) << "the preset's gain";
+
+	/* again on the loaded one: nothing loads (its gain moved meanwhile stays) */
+	pi->plugin_control (gain)->set_value (0.7, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (b.select ("Acme - Bass - Deep Sub"));
+	ASSERT_FALSE (b.load_button ().is_sensitive ());
+	ASSERT_TRUE (to_row ("Acme - Bass - Deep Sub"));
+	ServerPointer::click (1, 2);
+	drain ();
+	EXPECT_NEAR (pi->plugin_control (gain)->get_value (), 0.7, 1e-6) << "not loaded again";
+
+	/* Enter on another chosen row loads that one */
+	ASSERT_TRUE (to_row ("Plain"));
+	ServerPointer::click (1);
+	ASSERT_TRUE (b.load_button ().is_sensitive ()) << "the click chose it";
+	EXPECT_EQ (loaded (), "Acme - Bass - Deep Sub") << "a single click only chooses";
+	ServerPointer::key (GDK_Return);
+	EXPECT_TRUE (run_until ([&] { return loaded () == "Plain"; })) << loaded ();
 	holder.remove ();
 }

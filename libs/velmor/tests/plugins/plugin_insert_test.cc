@@ -71,6 +71,41 @@ TEST_F (PluginEngineTest, NthPluginFindsTheRoutesPluginsInOrder)
 	EXPECT_FALSE (_track->nth_plugin (1));
 }
 
+/* A/B of a route's plug-ins: "A" switches off those that run, "B" switches
+ * on those alone; one that was off stays off, one added between the two is
+ * left as it is, a second "B" changes nothing, and a second "A" with nothing
+ * running forgets nothing. */
+TEST_F (PluginEngineTest, ABSwitchesOffTheRunningPluginsAndBackOnlyThose)
+{
+	std::shared_ptr<PluginInsert> ran = add_insert (_track, LV2, line_eq_uri (false));
+	std::shared_ptr<PluginInsert> off = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (ran && off);
+	ran->activate ();
+	off->deactivate ();
+	_track->ab_plugins (true);
+	EXPECT_FALSE (ran->active ());
+	EXPECT_FALSE (off->active ());
+	std::shared_ptr<PluginInsert> later = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (later);
+	later->deactivate ();
+	_track->ab_plugins (false);
+	EXPECT_TRUE (ran->active ()) << "the one that ran";
+	EXPECT_FALSE (off->active ()) << "the one that was off";
+	EXPECT_FALSE (later->active ()) << "the one added meanwhile";
+	ran->deactivate ();
+	_track->ab_plugins (false);
+	EXPECT_FALSE (ran->active ()) << "a second B remembers nothing";
+
+	/* two views' A in a row (each view keeps its own direction): the second,
+	 * finding nothing running, leaves the first one's memory for a B */
+	ran->activate ();
+	_track->ab_plugins (true);
+	_track->ab_plugins (true);
+	EXPECT_FALSE (ran->active ());
+	_track->ab_plugins (false);
+	EXPECT_TRUE (ran->active ()) << "back on after both";
+}
+
 /* Pin routing: the output map decides which channel a pin writes. */
 TEST_F (PluginEngineTest, PinRoutingMapsChannelsAsSet)
 {

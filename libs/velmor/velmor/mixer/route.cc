@@ -1077,6 +1077,32 @@ Route::all_visible_processors_active (bool yn)
 }
 
 void
+Route::ab_plugins (bool forward)
+{
+	ProcessorList const l = processors ();
+	std::vector<std::weak_ptr<Processor>> ran;
+	for (auto const& p : l) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		if (!pi || !pi->display_to_user () || pi->is_channelstrip ()) {
+			continue;
+		}
+		if (forward) {
+			if (pi->active ()) {
+				ran.push_back (pi);
+				pi->deactivate ();
+			}
+		} else if (std::any_of (_ab_ran.begin (), _ab_ran.end (), [&pi] (std::weak_ptr<Processor> const& w) { return w.lock () == pi; })) {
+			pi->activate ();
+		}
+	}
+	/* an A with nothing running (another view's A came first) keeps what
+	 * that one remembered, for whichever B comes next */
+	if (!forward || !ran.empty ()) {
+		_ab_ran = ran;
+	}
+}
+
+void
 Route::foreach_processor (std::function<void (std::weak_ptr<Processor>)> method) const
 {
 	ProcessorList l = processors ();

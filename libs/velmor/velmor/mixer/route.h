@@ -154,6 +154,10 @@ public:
 	void clear_processors (Placement);
 	/* activates or deactivates every processor the user sees, the fader aside */
 	void all_visible_processors_active (bool);
+	/* A/B of the user's plug-ins (the console's sections aside): `forward`
+	 * switches off those that run and remembers them; the next call without
+	 * it switches on again those remembered, whichever view asks */
+	void ab_plugins (bool forward);
 	bool processors_reorder_needs_configure (ProcessorList const& new_order);
 
 	/* Readers of the chain: copies taken under the processor lock, so they are safe
@@ -556,6 +560,8 @@ protected:
 
 	mutable std::shared_mutex _processor_lock;
 	ProcessorList _processors;
+	/* the plug-ins that ran when ab_plugins last switched them off */
+	std::vector<std::weak_ptr<Processor>> _ab_ran;
 	/* What one cycle of the route reads, together in one block instead of spread over
 	 * the route (the processors in order, the inputs, the disk processors, the channel
 	 * count), so that a cycle touches a few cache lines of it. Rebuilt off the process
