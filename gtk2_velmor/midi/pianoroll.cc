@@ -49,6 +49,7 @@
 #include "config/i18n.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/midi_tools_panel.h"
+#include "editing/properties/region_editor.h"
 #include "editing/notes/note_base.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
@@ -413,6 +414,14 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	 * with the last of them (remove_regions) */
 	bind_region (mr);
 	_active = mr;
+	RegionEditor* shown = _inspector->region_editor ();
+	if (!mr || !shown || shown->region () != mr) {
+		/* the panel keeps the region it shows until handed none */
+		_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
+		if (mr) {
+			_inspector->set_region (_session, mr);
+		}
+	}
 	for (auto& v : _views) {
 		v.second.view->set_sensitive (v.first == _active);
 	}
@@ -434,6 +443,15 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 		} else {
 			_zoom_pending = true;
 		}
+	}
+}
+
+void
+Pianoroll::unset_region ()
+{
+	CueEditor::unset_region ();
+	if (_inspector) {
+		_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
 	}
 }
 

@@ -54,7 +54,10 @@ public:
 	 * one edited (the others are shown with it) */
 	void add_region (std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
 	void remove_regions ();
+	/* the inspector's Region Properties follow the active region: the one
+	 * set, none once it is unset or removed */
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
+	void unset_region () override;
 	void set_track (std::shared_ptr<VELMOR::Track>) override;
 	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
 	std::shared_ptr<VELMOR::MidiRegion> midi_region () const;

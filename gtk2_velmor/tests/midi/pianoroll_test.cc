@@ -38,6 +38,7 @@
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/note_base.h"
+#include "editing/properties/region_editor.h"
 #include "editing/properties/selection_properties_box.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
@@ -974,6 +975,102 @@ TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
 	EXPECT_FALSE (cue.region_dropdown ().get_mapped ());
 	EXPECT_FALSE (cue.editing_policy_dropdown ().get_mapped ());
 	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
+}
+
+/* The inspector's Region Properties show the region being edited: the one
+ * opened, the one chosen in the region dropdown next, the one left when the
+ * chosen one goes, none once the region is unset; the cue page's piano roll
+ * shows none for a slot whose clip has no region. */
+TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	pr->inspector_button ().signal_clicked ();
+	program_fixture::iterate_for (10);
+	ASSERT_TRUE (pr->inspector_visible ());
+	MidiToolsPanel& panel = pr->inspector ();
+	panel.region_expander ().set_expanded (true);
+	ASSERT_TRUE (program_fixture::wait_for ([&panel] { return panel.region_editor () && panel.region_editor ()->get_mapped (); }, 3000));
+
+	/* what the section shows: its region and the name in its name entry */
+	auto shown = [&panel] (int line) -> std::shared_ptr<VELMOR::Region> {
+		SCOPED_TRACE (line);
+		RegionEditor* e = panel.region_editor ();
+		if (!e) {
+			EXPECT_EQ (nullptr, panel.region_expander ().get_child ());
+			return std::shared_ptr<VELMOR::Region> ();
+		}
+		EXPECT_EQ (e, panel.region_expander ().get_child ());
+		EXPECT_TRUE (e->get_mapped ());
+		EXPECT_EQ (e->region ()->name (), e->name_text ());
+		return e->region ();
+	};
+	EXPECT_EQ (a, shown (__LINE__));
+
+	VelmorWidgets::VelmorDropdown& dd = pr->region_dropdown ();
+	auto choose = [&dd] (std::string const& name) {
+		std::vector<std::string> const t = dd.item_texts ();
+		const size_t i = std::find (t.begin (), t.end (), name) - t.begin ();
+		ASSERT_LT (i, t.size ());
+		dd.menu ().items ()[i].activate ();
+		program_fixture::iterate_for (10);
+	};
+	ASSERT_NO_FATAL_FAILURE (choose (b->name ()));
+	EXPECT_EQ (b, pr->midi_region ());
+	EXPECT_EQ (b, shown (__LINE__));
+	EXPECT_EQ ("beta", panel.region_editor ()->name_text ());
+	/* chosen again: the same panel stays */
+	RegionEditor* kept = panel.region_editor ();
+	ASSERT_NO_FATAL_FAILURE (choose (b->name ()));
+	EXPECT_EQ (kept, panel.region_editor ());
+	ASSERT_NO_FATAL_FAILURE (choose (a->name ()));
+	EXPECT_EQ (a, shown (__LINE__));
+	ASSERT_NO_FATAL_FAILURE (choose (b->name ()));
+	EXPECT_EQ (b, shown (__LINE__));
+
+	/* b goes: a is edited and shown again */
+	track->playlist ()->remove_region (b);
+	b->drop_references ();
+	b.reset ();
+	ASSERT_TRUE (program_fixture::wait_for ([this, a] { return pr->midi_region () == a; }, 3000));
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (a, shown (__LINE__));
+
+	pr->unset_region ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (shown (__LINE__));
+	/* and shown once set again */
+	pr->set_region (a);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (a, shown (__LINE__));
+	pr->remove_regions ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (shown (__LINE__));
+
+	/* the cue page's piano roll on a slot whose clip has no region */
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	box->trigger (6)->clear ();
+	VELMOR::TriggerReference ref (box, 6);
+	Pianoroll cue ("MIDICueEditor", false, false, true);
+	cue.set_session (session);
+	Gtk::Window w;
+	w.set_default_size (1000, 600);
+	w.add (cue.contents ());
+	w.show_all ();
+	cue.add_region (a, track);
+	cue.set_region (a);
+	program_fixture::iterate_for (10);
+	ASSERT_TRUE (cue.inspector ().region_editor ());
+	EXPECT_EQ (a, cue.inspector ().region_editor ()->region ());
+	cue.set_trigger (ref);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (cue.midi_region ());
+	EXPECT_FALSE (cue.inspector ().region_editor ());
+	EXPECT_EQ (nullptr, cue.inspector ().region_expander ().get_child ());
 }
 
 /* Drawing into the cue page's piano roll of an empty slot makes the slot a

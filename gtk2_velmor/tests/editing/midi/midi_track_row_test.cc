@@ -9,6 +9,7 @@
 
 #include <gtkmm/dialog.h>
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <set>
@@ -562,6 +563,58 @@ TEST_F (MidiTrackRowTest, PlayedChordsEnterThroughTheRing)
 	EXPECT_EQ (want, notes_of (r));
 	EXPECT_EQ (0u, track->step_edit_ring_buffer ().read_space ());
 	track->input ()->disconnect (this);
+}
+
+/* The step editor takes only whole events from the track's ring: a note
+ * whose bytes are not all written yet enters nothing and stays in the ring
+ * until it is whole; an event over the editor's size cap is passed over and
+ * counted, and the note after it enters as usual. */
+TEST_F (MidiTrackRowTest, StepEntryWaitsForTornEventsAndSkipsOversizeOnes)
+{
+	track->input ()->disconnect (this); /* nothing but the test writes to the ring */
+	track->set_step_editing (true);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor () && row->step_editor ()->edit_region (); }, 5000));
+	std::shared_ptr<VELMOR::MidiRegion> r = row->step_editor ()->edit_region ();
+	VELMOR::MidiEventRing& ring = track->step_edit_ring_buffer ();
+	const size_t skipped = ring.skipped ();
+
+	/* a note-on torn after its second byte */
+	const int64_t time = 0;
+	const uint32_t type = 0, size = 3;
+	uint8_t prefix[VELMOR::MidiEventRing::prefix_size];
+	memcpy (prefix, &time, 8);
+	memcpy (prefix + 8, &type, 4);
+	memcpy (prefix + 12, &size, 4);
+	const uint8_t on[3] = { 0x90, 62, 100 };
+	ASSERT_EQ (sizeof (prefix), ring.raw ().write (prefix, sizeof (prefix)));
+	ASSERT_EQ (2u, ring.raw ().write (on, 2));
+	program_fixture::iterate_for (100); /* the editor polls every 20 ms */
+	EXPECT_TRUE (notes_of (r).empty ());
+	EXPECT_EQ (Beats (), row->step_editor ()->beat_pos ());
+	EXPECT_EQ (sizeof (prefix) + 2, ring.read_space ()) << "a torn event stays where it is";
+
+	ASSERT_EQ (1u, ring.raw ().write (on + 2, 1));
+	const uint8_t off[3] = { 0x80, 62, 0 };
+	ASSERT_TRUE (ring.write (1, 0, 3, off));
+	ASSERT_TRUE (program_fixture::wait_for ([&r] { return notes_of (r).size () == 1; }, 5000));
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return row->step_editor ()->beat_pos () == Beats (1, 0); }, 5000));
+
+	/* a SysEx over the cap, then a note */
+	std::vector<uint8_t> sysex (StepEditor::max_event_size + 1, 0x11);
+	sysex.front () = 0xf0;
+	sysex.back () = 0xf7;
+	ASSERT_TRUE (ring.write (2, 0, (uint32_t) sysex.size (), sysex.data ()));
+	const uint8_t on2[3] = { 0x90, 64, 90 }, off2[3] = { 0x80, 64, 0 };
+	ASSERT_TRUE (ring.write (3, 0, 3, on2));
+	ASSERT_TRUE (ring.write (4, 0, 3, off2));
+	ASSERT_TRUE (program_fixture::wait_for ([&r] { return notes_of (r).size () == 2; }, 5000));
+	settle ();
+	EXPECT_EQ (skipped + 1, ring.skipped ());
+	const std::vector<std::tuple<int64_t, int64_t, int>> want = { { 0, 1920, 62 }, { 1920, 1920, 64 } };
+	EXPECT_EQ (want, notes_of (r));
+	EXPECT_EQ (0u, ring.read_space ());
+	track->set_step_editing (false);
+	settle ();
 }
 
 /* Starting step entry on a second track takes the window over and ends the

@@ -31,6 +31,7 @@
 #include "velmor/control/automation_types.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/midi_track_control.h"
@@ -42,6 +43,7 @@
 #include "editing/context/editing.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -746,6 +748,40 @@ TEST_F (PatchFlagTest, KeysAndWheelStepTheProgramOrBank)
 	EXPECT_FALSE (flag ()->event_handler (&del));
 	ASSERT_TRUE (program_fixture::wait_for ([this] { return model->patch_changes ().empty (); }, 3000));
 	EXPECT_EQ ("delete patch change", session->next_undo ());
+}
+
+/* The pointer over a flag shows its bank (counted from one, or from zero
+ * with the option), the patch's name and its channel beside it; leaving
+ * the flag hides them. */
+TEST_F (PatchFlagTest, HoverShowsTheBankPatchAndChannelUntilLeft)
+{
+	VerboseCursor* vc = editor_test::editor ()->drags ()->verbose_cursor ();
+	ASSERT_TRUE (vc);
+	const bool was_zero = VELMOR::Config->get_first_midi_bank_is_zero ();
+	const std::string name = track->instrument_info ().get_patch_name_without (385, 5, 0);
+	ASSERT_FALSE (name.empty ());
+	struct Case {
+		bool zero;
+		std::string bank;
+	};
+	const Case cases[] = { { false, "Bank 386" }, { true, "Bank 385" } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.bank);
+		VELMOR::Config->set_first_midi_bank_is_zero (c.zero);
+		GdkEvent enter = {};
+		enter.crossing.type = GDK_ENTER_NOTIFY;
+		GdkEvent leave = {};
+		leave.crossing.type = GDK_LEAVE_NOTIFY;
+		ASSERT_TRUE (flag ());
+		EXPECT_FALSE (flag ()->event_handler (&enter));
+		settle ();
+		EXPECT_TRUE (vc->visible ());
+		EXPECT_EQ (c.bank + "\n" + name + "\nChannel 1", vc->text ());
+		EXPECT_FALSE (flag ()->event_handler (&leave));
+		settle ();
+		EXPECT_FALSE (vc->visible ());
+	}
+	VELMOR::Config->set_first_midi_bank_is_zero (was_zero);
 }
 
 /* The context menu: the instrument's one bank flat, names as they are; with
