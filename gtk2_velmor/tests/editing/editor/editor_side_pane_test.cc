@@ -175,7 +175,7 @@ TEST_F (EditorSidePaneTest, EveryNamedCommandIsRegistered)
 		{ "Editor", "export-audio" },              { "Editor", "export-range" },             { "Editor", "addExternalAudioToRegionList" },
 		{ "Editor", "set-edit-lock" },             { "Editor", "set-ripple-interview" },     { "Editor", "edit-at-selected-marker" },
 		{ "MarkerClickBehavior", "marker-click-locate" }, { "Rulers", "toggle-bbt-ruler" }, { "RegionList", "rlAudition" },
-		{ "LuaAction", "script-32" },              { "Window", "toggle-locations" },
+		{ "LuaAction", "script-32" },              { "Window", "toggle-locations" },        { "Editor", "quantize" },
 	};
 	for (Named const& n : named) {
 		if (!act (n.group, n.name)) {
@@ -211,6 +211,7 @@ TEST_F (EditorSidePaneTest, LabelsAreTheCommandsOwn)
 		{ "Editor", "set-edit-lock", "Lock" },
 		{ "Editor", "set-ripple-interview", "Interview" },
 		{ "Editor", "fit_16_tracks", "Fit 16 Tracks" },
+		{ "Editor", "quantize", "Quantize" },
 		{ "Editor", "zoom_10_ms", "Zoom to 10 ms" },
 		{ "MarkerClickBehavior", "marker-click-locate-when-stopped", "Locate To Marker When Transport Is Not Rolling " },
 		{ "Editor", "set-global-quantization-onetwentyeighth-note", "1/128 Note" },
