@@ -624,6 +624,54 @@ TEST_F (EditorSidePaneTest, LocationRowEditsItsLocation)
 	session->locations ()->remove (cd);
 }
 
+/* The list's two top rows are the session's loop and punch ranges: they
+ * take the ranges as they come, edit them, and are left empty when a range
+ * goes; their remove buttons remove nothing. */
+TEST_F (EditorSidePaneTest, LoopAndPunchRowsEditTheSessionsRanges)
+{
+	EditorLocations* page = editor ()->locations_page ();
+	ASSERT_TRUE (page);
+	LocationUI& list = page->location_list ();
+	VELMOR::Locations* locs = session->locations ();
+	const VELMOR::samplecnt_t sr = session->sample_rate ();
+	ASSERT_FALSE (locs->auto_loop_location ());
+	ASSERT_FALSE (locs->auto_punch_location ());
+	EXPECT_FALSE (list.loop_row ().location ());
+	EXPECT_FALSE (list.punch_row ().location ());
+
+	VELMOR::Location* loop = new VELMOR::Location (*session, Temporal::timepos_t (sr), Temporal::timepos_t (4 * sr), "Loop", VELMOR::Location::IsAutoLoop);
+	VELMOR::Location* punch = new VELMOR::Location (*session, Temporal::timepos_t (5 * sr), Temporal::timepos_t (7 * sr), "Punch", VELMOR::Location::IsAutoPunch);
+	locs->add (loop, false);
+	locs->add (punch, false);
+	EXPECT_TRUE (wait_for ([&] { return list.loop_row ().location () == loop; }));
+	EXPECT_TRUE (wait_for ([&] { return list.punch_row ().location () == punch; }));
+	EXPECT_EQ (nullptr, list.row_of (loop)) << "no second row in the range list";
+	EXPECT_EQ (nullptr, list.row_of (punch));
+
+	/* the loop row's start clock edited: the session's loop starts there */
+	AudioClock& start = list.loop_row ().start_clock ();
+	start.set (Temporal::timepos_t (2 * sr), true);
+	start.ValueChanged ();
+	EXPECT_TRUE (wait_for ([&] { return locs->auto_loop_location () && locs->auto_loop_location ()->start ().samples () == 2 * sr; }));
+	EXPECT_EQ (4 * sr, loop->end ().samples ()) << "the end stays";
+	/* and the clock follows the range when it moves elsewhere */
+	loop->set_start (Temporal::timepos_t (3 * sr), false);
+	EXPECT_TRUE (wait_for ([&] { return start.last_when ().samples () == 3 * sr; }));
+
+	/* the punch row's remove button does not remove the punch range */
+	list.punch_row ().remove_button ().signal_clicked ();
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (punch, locs->auto_punch_location ());
+	EXPECT_EQ (punch, list.punch_row ().location ());
+
+	/* the punch range removed: its row is left with no location, the loop row keeps its own */
+	locs->remove (punch);
+	EXPECT_TRUE (wait_for ([&] { return list.punch_row ().location () == nullptr; }));
+	EXPECT_EQ (loop, list.loop_row ().location ());
+	locs->remove (loop);
+	EXPECT_TRUE (wait_for ([&] { return list.loop_row ().location () == nullptr; }));
+}
+
 /* Snapshot names must name one file of the session folder as they stand;
  * renaming never replaces another snapshot; each refusal says why. */
 TEST_F (EditorSidePaneTest, HostileSnapshotNamesAreRefusedWithAReason)
