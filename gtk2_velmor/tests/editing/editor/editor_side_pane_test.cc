@@ -338,6 +338,11 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 		bool sensitive;
 	};
 	EditorSidePaneTest* self = this;
+	const std::function<void ()> time = [] {
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (Temporal::timepos_t ((VELMOR::samplepos_t) session->sample_rate ()),
+		                                 Temporal::timepos_t ((VELMOR::samplepos_t) (2 * session->sample_rate ())));
+	};
 	const Case cases[] = {
 		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "insert-time", false },
 		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "track-solo-isolate-toggle", false },
@@ -346,6 +351,18 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "insert-time", true },
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "track-solo-isolate-toggle", true },
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "fit_selected_tracks", true },
+		{ "a track selected", [self] { self->select_row ("Row 1"); }, "editor-crop", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "editor-consolidate", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "set-tempo-from-edit-range", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "quantize", true },
+		{ "a time selection", time, "editor-crop", true },
+		{ "a time selection", time, "editor-consolidate", true },
+		{ "a time selection", time, "editor-consolidate-with-processing", true },
+		{ "a time selection", time, "editor-analyze-loudness", true },
+		{ "a time selection", time, "set-tempo-from-edit-range", true },
+		{ "a time selection", time, "crop", true },
+		{ "a time selection", time, "track-solo-isolate-toggle", false },
+		{ "the time selection cleared", [] { editor ()->get_selection ().clear_time (); }, "editor-crop", false },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::string (c.state) + ": " + c.action);
