@@ -49,6 +49,8 @@
 #include "editing/locations/editor_locations.h"
 #include "editing/locations/location_ui.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/regions/region_view.h"
 #include "transport/main_clock.h"
 
 #include "../../common/program_fixture.h"
@@ -835,4 +837,104 @@ TEST_F (EditorSidePaneTest, AnImportedRegionIsListed)
 	EXPECT_TRUE (wait_for ([&] { return (bool) regions.row_of (r); })) << "the region has a row";
 	EXPECT_EQ ((void*) regions.model ()->gobj (), (void*) regions.view ().get_model ()->gobj ()) << "the view shows the model";
 	EXPECT_FALSE (regions.frozen ());
+}
+
+/* One command of each family changes what the session saves, as one undo
+ * step: a marker at the playhead, the loop from the time selection, a range
+ * deleted from a track's region, a region muted. Each change is read back
+ * from the saved file. */
+TEST_F (EditorSidePaneTest, OneCommandPerFamilyIsOneUndoStepAndIsSaved)
+{
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Family", session->sample_rate ()));
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	RouteTimeAxisView* row = row_of ("Family");
+	ASSERT_TRUE (row && row->view ());
+	ASSERT_TRUE (wait_for ([row] { return !row->view ()->region_views ().empty (); }));
+	const std::string file = Glib::build_filename (session->path (), session->snap_name () + VELMOR::statefile_suffix);
+
+	/* what the saved file holds: its locations' flags and the regions of the playlists */
+	struct Saved {
+		std::vector<std::string> location_flags;
+		int playlist_regions = 0;
+		int muted_regions = 0;
+	};
+	auto saved = [&file] {
+		Saved s;
+		XMLTree tree;
+		EXPECT_TRUE (tree.read (file)) << file;
+		std::vector<std::pair<XMLNode const*, bool>> todo { { tree.root (), false } };
+		while (!todo.empty ()) {
+			XMLNode const* n = todo.back ().first;
+			const bool in_playlist = todo.back ().second;
+			todo.pop_back ();
+			std::string v;
+			if (n->name () == "Location" && n->get_property ("flags", v)) {
+				s.location_flags.push_back (v);
+			}
+			if (in_playlist && n->name () == "Region") {
+				++s.playlist_regions;
+				if (n->get_property ("muted", v) && (v == "1" || v == "yes" || v == "true")) {
+					++s.muted_regions;
+				}
+			}
+			for (XMLNode const* c : n->children ()) {
+				todo.push_back ({ c, in_playlist || n->name () == "Playlist" });
+			}
+		}
+		return s;
+	};
+	auto count_with = [] (std::vector<std::string> const& flags, const char* flag) {
+		return (int) std::count_if (flags.begin (), flags.end (), [flag] (std::string const& f) { return f.find (flag) != std::string::npos; });
+	};
+
+	struct Case {
+		const char* family;
+		const char* group;
+		const char* action;
+		std::function<void ()> before;
+		std::function<bool (Saved const& was, Saved const& now)> changed;
+	};
+	auto time_on_family = [row, sr] {
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (row);
+		editor ()->get_selection ().set (Temporal::timepos_t (sr / 2), Temporal::timepos_t (sr));
+	};
+	const Case cases[] = {
+		{ "marker", "Common", "add-location-from-playhead",
+		  [sr] {
+			  editor ()->get_selection ().clear ();
+			  session->request_locate (sr);
+			  wait_for ([sr] { return session->transport_sample () == sr; });
+		  },
+		  [&count_with] (Saved const& was, Saved const& now) { return count_with (now.location_flags, "IsMark") == count_with (was.location_flags, "IsMark") + 1; } },
+		{ "range", "Editor", "set-loop-from-edit-range", time_on_family,
+		  [&count_with] (Saved const& was, Saved const& now) {
+			  return count_with (was.location_flags, "IsAutoLoop") == 0 && count_with (now.location_flags, "IsAutoLoop") == 1;
+		  } },
+		{ "editing operation", "Editing", "editor-delete", time_on_family,
+		  [] (Saved const& was, Saved const& now) { return now.playlist_regions == was.playlist_regions + 1; } },
+		{ "region", "Region", "toggle-region-mute",
+		  [row] {
+			  editor ()->get_selection ().clear ();
+			  editor ()->get_selection ().set (row->view ()->region_views ().front ());
+		  },
+		  [] (Saved const& was, Saved const& now) { return now.muted_regions == was.muted_regions + 1; } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.family);
+		c.before ();
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (0, session->save_state (""));
+		const Saved was = saved ();
+		const uint32_t depth = session->undo_depth ();
+		Glib::RefPtr<Gtk::Action> a = act (c.group, c.action);
+		ASSERT_TRUE (a) << c.group << "/" << c.action;
+		ASSERT_TRUE (a->get_sensitive ());
+		a->activate ();
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << "one undo step";
+		ASSERT_EQ (0, session->save_state (""));
+		EXPECT_TRUE (c.changed (was, saved ())) << "the saved file has the change";
+	}
+	editor ()->get_selection ().clear ();
 }
