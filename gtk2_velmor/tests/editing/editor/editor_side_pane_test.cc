@@ -376,6 +376,40 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 	}
 }
 
+/* Without a session the commands that work on one are greyed, whatever
+ * list they are also in; a session loaded again makes them usable. */
+TEST_F (EditorSidePaneTest, WithoutASessionTheSessionCommandsAreGreyed)
+{
+	struct Command {
+		const char* group;
+		const char* name;
+	};
+	const Command commands[] = {
+		{ "Editor", "quantize" },     { "Editor", "export-audio" },     { "Editor", "addExternalAudioToRegionList" }, { "Editor", "crop" },
+		{ "Editor", "fit_2_tracks" }, { "Editor", "edit-current-tempo" }, { "Editor", "zoom_1_min" },
+	};
+	for (Command const& c : commands) {
+		ASSERT_TRUE (act (c.group, c.name)) << c.name;
+		EXPECT_TRUE (act (c.group, c.name)->get_sensitive ()) << c.name << " with a session";
+	}
+	const std::string path = session->path ();
+	const std::string snapshot = session->snap_name ();
+	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, app->unload_session (false, true));
+	session = nullptr;
+	program_fixture::iterate_for (50);
+	for (Command const& c : commands) {
+		EXPECT_FALSE (act (c.group, c.name)->get_sensitive ()) << c.name << " without a session";
+	}
+	ASSERT_EQ (0, app->load_session (path, snapshot));
+	session = app->session ();
+	ASSERT_TRUE (session);
+	ASSERT_TRUE (wait_for ([] { return row_of ("Row 3") != nullptr; }));
+	for (Command const& c : commands) {
+		EXPECT_TRUE (act (c.group, c.name)->get_sensitive ()) << c.name << " with the session loaded again";
+	}
+}
+
 /* "track-solo-isolate-toggle" isolates the selected tracks and lets them go. */
 TEST_F (EditorSidePaneTest, SoloIsolateToggleIsolatesTheSelection)
 {
