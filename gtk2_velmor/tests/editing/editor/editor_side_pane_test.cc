@@ -839,6 +839,33 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	EXPECT_GT (list->front ()->when, at);
 	editor ()->automation_move_points_earlier ();
 	EXPECT_EQ (at, list->front ()->when);
+	/* a new point at the edit point (the playhead here), on the line as it
+	 * runs there, as one undo step; at an existing point none is added */
+	const Editing::EditPoint edit_point = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	const Temporal::timepos_t two ((VELMOR::samplepos_t) 2 * session->sample_rate ());
+	session->request_locate (two.samples ());
+	ASSERT_TRUE (wait_for ([&] { return session->transport_sample () == two.samples (); }));
+	const double flat = list->front ()->value;
+	const uint32_t depth = session->undo_depth ();
+	const std::string automation = editor ()->editor_name () + "Automation";
+	act (automation.c_str (), "create-point")->activate ();
+	EXPECT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 2; }));
+	EXPECT_TRUE (list->has_event_at (two));
+	EXPECT_NEAR (flat, list->back ()->value, 1e-6) << "the value the line has there";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->request_locate (at.samples ());
+	ASSERT_TRUE (wait_for ([&] { return session->transport_sample () == at.samples (); }));
+	act (automation.c_str (), "create-point")->activate ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (2u, lane->line ()->npoints ()) << "no second point at the same time";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	act (automation.c_str (), "end-edit")->activate ();
+	program_fixture::iterate_for (20);
+	session->undo (1);
+	EXPECT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 1; })) << "undone";
+	EXPECT_FALSE (list->has_event_at (two));
+	editor ()->set_edit_point_preference (edit_point);
 	/* two points selected: nothing */
 	list->add (Temporal::timepos_t (3 * session->sample_rate ()), r->gain_control ()->interface_to_internal (0.2), false, false);
 	ASSERT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 2; }));
