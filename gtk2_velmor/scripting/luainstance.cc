@@ -1182,7 +1182,11 @@ bool
 LuaInstance::call_named_action (std::string const& name, std::string const& argument)
 {
 	LuaScriptInfoPtr info = LuaScripting::instance ().by_name (name, LuaScriptInfo::EditorAction);
-	const std::string path = info && info->factory ? info->path : std::string ();
+	if (info && !info->factory) {
+		/* a script that makes no action has nothing to run: no message */
+		return false;
+	}
+	const std::string path = info ? info->path : std::string ();
 	std::string code;
 	if (path.empty () || !ZELT::read_file (path, code, script_max_size)) {
 		ZELT::error << ZELT::string_compose (_("There is no action script '%1'"), name) << ZELT::endmsg;

@@ -188,6 +188,7 @@ Editor::register_view_preset_actions ()
 		/* shown until a session says otherwise */
 		ActionManager::get_toggle_action ("Editor", name)->set_active (true);
 	}
+	reg_sens (g, "quantize", _("Quantize"), sigc::mem_fun (*this, &EditingContext::quantize_region));
 
 	reg_sens (g, "edit-current-tempo", _("Edit Current Tempo"), sigc::mem_fun (*this, &Editor::edit_current_tempo));
 	reg_sens (g, "edit-current-meter", _("Edit Current Time Signature"), sigc::mem_fun (*this, &Editor::edit_current_meter));

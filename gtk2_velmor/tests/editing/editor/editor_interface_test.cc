@@ -55,6 +55,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -784,5 +785,55 @@ TEST_F (EditorInterfaceTest, ANamedScriptIsGivenItsArgumentInATable)
 	ASSERT_TRUE (made) << "the script ran once, with its argument";
 	session->locations ()->remove (made);
 	g_unlink (path.c_str ());
+	VELMOR::LuaScripting::instance ().refresh ();
+}
+
+/* A named script whose action raises an error, or that makes no action,
+ * runs nothing: the call says so, the error reaches the error channel with
+ * the script's name, and nothing is thrown through the toolkit. */
+TEST_F (EditorInterfaceTest, AFailingNamedScriptIsReportedNotThrown)
+{
+	const std::string dir = Glib::build_filename (VELMOR::user_config_directory (), "scripts");
+	ASSERT_EQ (0, g_mkdir_with_parents (dir.c_str (), 0755));
+	struct Case {
+		const char* file;
+		const char* name;
+		const char* body;
+		const char* error; /* what the error channel says, or nothing at all */
+	};
+	const Case cases[] = {
+		{ "named_boom.lua", "Named Boom", "function factory (args) return function ()\n"
+		                                  "  Editor:add_location_mark (Temporal.timepos_t (1000), VELMOR.LocationFlags.IsMark, 0)\n"
+		                                  "  error (\"boom\")\nend end\n",
+		  "boom" },
+		{ "named_factory_boom.lua", "Named Factory Boom", "function factory (args) error (\"no action today\") end\n", "no action today" },
+		{ "named_nothing.lua", "Named Nothing", "function not_a_factory () Editor:add_location_mark (Temporal.timepos_t (1000), VELMOR.LocationFlags.IsMark, 0) end\n", nullptr },
+	};
+	for (Case const& c : cases) {
+		Glib::file_set_contents (Glib::build_filename (dir, c.file),
+		                         std::string ("velmor { [\"type\"] = \"EditorAction\", name = \"") + c.name + "\" }\n" + c.body);
+	}
+	VELMOR::LuaScripting::instance ().refresh ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		const size_t marks = session->locations ()->list ().size ();
+		bool ran = true;
+		{
+			test_support::Messages log;
+			EXPECT_NO_THROW (ran = editor ()->trigger_script_by_name (c.name, ""));
+			if (c.error) {
+				EXPECT_TRUE (log.any_error_contains (std::string ("Action script '") + c.name + "' failed")) << ::testing::PrintToString (log.error);
+				EXPECT_TRUE (log.any_error_contains (c.error)) << ::testing::PrintToString (log.error);
+			} else {
+				EXPECT_TRUE (log.error.empty ()) << ::testing::PrintToString (log.error);
+			}
+		}
+		EXPECT_FALSE (ran);
+		/* what the action did before its error stays done: it ran up to there */
+		EXPECT_EQ (marks + (c.file == std::string ("named_boom.lua") ? 1 : 0), session->locations ()->list ().size ());
+	}
+	for (Case const& c : cases) {
+		g_unlink (Glib::build_filename (dir, c.file).c_str ());
+	}
 	VELMOR::LuaScripting::instance ().refresh ();
 }

@@ -633,12 +633,21 @@ TEST_F (EditorOverviewsTest, WheelZoomsAndSteps)
 		guint state;
 		int spp_sign;  /* the zoom's change: -1 in, +1 out, 0 none */
 		int left_sign; /* the left edge's move */
+		bool in_place; /* a zoom that leaves the left edge where it was */
 	};
+	ASSERT_NE (0u, Keyboard::ScrollHorizontalModifier);
+	ASSERT_NE (0u, Keyboard::ScrollZoomHorizontalModifier);
 	const Case cases[] = {
-		{ "up narrows: zooms in", GDK_SCROLL_UP, 0, -1, 0 },
-		{ "down widens: zooms out", GDK_SCROLL_DOWN, 0, 1, 0 },
-		{ "right steps later", GDK_SCROLL_RIGHT, 0, 0, 1 },
-		{ "left with the secondary modifier moves earlier", GDK_SCROLL_LEFT, Keyboard::SecondaryModifier, 0, -1 },
+		{ "up narrows: zooms in", GDK_SCROLL_UP, 0, -1, 0, false },
+		{ "down widens: zooms out", GDK_SCROLL_DOWN, 0, 1, 0, false },
+		{ "right steps later", GDK_SCROLL_RIGHT, 0, 0, 1, false },
+		{ "left with the secondary modifier moves earlier", GDK_SCROLL_LEFT, Keyboard::SecondaryModifier, 0, -1, false },
+		/* the horizontal-scroll modifier reads up and down as left and right */
+		{ "up with the horizontal-scroll modifier steps earlier", GDK_SCROLL_UP, Keyboard::ScrollHorizontalModifier, 0, -1, false },
+		{ "down with the horizontal-scroll modifier steps later", GDK_SCROLL_DOWN, Keyboard::ScrollHorizontalModifier, 0, 1, false },
+		/* the horizontal-zoom modifier zooms the editor one step, its left edge kept */
+		{ "left with the horizontal-zoom modifier zooms in", GDK_SCROLL_LEFT, Keyboard::ScrollZoomHorizontalModifier, -1, 0, true },
+		{ "right with the horizontal-zoom modifier zooms out", GDK_SCROLL_RIGHT, Keyboard::ScrollZoomHorizontalModifier, 1, 0, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -657,7 +666,12 @@ TEST_F (EditorOverviewsTest, WheelZoomsAndSteps)
 			EXPECT_GT (left, left0);
 		} else if (c.left_sign < 0) {
 			EXPECT_LT (left, left0);
-			EXPECT_NEAR (left0 - left, 64 / summary ().pixels_per_sample (), 2);
+			if (c.state == Keyboard::SecondaryModifier) {
+				EXPECT_NEAR (left0 - left, 64 / summary ().pixels_per_sample (), 2);
+			}
+		}
+		if (c.in_place) {
+			EXPECT_NEAR (left0, left, 1 / summary ().pixels_per_sample () + 1);
 		}
 	}
 }

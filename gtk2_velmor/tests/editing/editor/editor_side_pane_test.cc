@@ -49,6 +49,8 @@
 #include "editing/locations/editor_locations.h"
 #include "editing/locations/location_ui.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "editing/regions/region_view.h"
 #include "transport/main_clock.h"
 
 #include "../../common/program_fixture.h"
@@ -175,7 +177,7 @@ TEST_F (EditorSidePaneTest, EveryNamedCommandIsRegistered)
 		{ "Editor", "export-audio" },              { "Editor", "export-range" },             { "Editor", "addExternalAudioToRegionList" },
 		{ "Editor", "set-edit-lock" },             { "Editor", "set-ripple-interview" },     { "Editor", "edit-at-selected-marker" },
 		{ "MarkerClickBehavior", "marker-click-locate" }, { "Rulers", "toggle-bbt-ruler" }, { "RegionList", "rlAudition" },
-		{ "LuaAction", "script-32" },              { "Window", "toggle-locations" },
+		{ "LuaAction", "script-32" },              { "Window", "toggle-locations" },        { "Editor", "quantize" },
 	};
 	for (Named const& n : named) {
 		if (!act (n.group, n.name)) {
@@ -211,6 +213,7 @@ TEST_F (EditorSidePaneTest, LabelsAreTheCommandsOwn)
 		{ "Editor", "set-edit-lock", "Lock" },
 		{ "Editor", "set-ripple-interview", "Interview" },
 		{ "Editor", "fit_16_tracks", "Fit 16 Tracks" },
+		{ "Editor", "quantize", "Quantize" },
 		{ "Editor", "zoom_10_ms", "Zoom to 10 ms" },
 		{ "MarkerClickBehavior", "marker-click-locate-when-stopped", "Locate To Marker When Transport Is Not Rolling " },
 		{ "Editor", "set-global-quantization-onetwentyeighth-note", "1/128 Note" },
@@ -337,6 +340,11 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 		bool sensitive;
 	};
 	EditorSidePaneTest* self = this;
+	const std::function<void ()> time = [] {
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (Temporal::timepos_t ((VELMOR::samplepos_t) session->sample_rate ()),
+		                                 Temporal::timepos_t ((VELMOR::samplepos_t) (2 * session->sample_rate ())));
+	};
 	const Case cases[] = {
 		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "insert-time", false },
 		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "track-solo-isolate-toggle", false },
@@ -345,6 +353,18 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "insert-time", true },
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "track-solo-isolate-toggle", true },
 		{ "a track selected", [self] { self->select_row ("Row 1"); }, "fit_selected_tracks", true },
+		{ "a track selected", [self] { self->select_row ("Row 1"); }, "editor-crop", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "editor-consolidate", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "set-tempo-from-edit-range", false },
+		{ "nothing selected", [] { editor ()->get_selection ().clear (); }, "quantize", true },
+		{ "a time selection", time, "editor-crop", true },
+		{ "a time selection", time, "editor-consolidate", true },
+		{ "a time selection", time, "editor-consolidate-with-processing", true },
+		{ "a time selection", time, "editor-analyze-loudness", true },
+		{ "a time selection", time, "set-tempo-from-edit-range", true },
+		{ "a time selection", time, "crop", true },
+		{ "a time selection", time, "track-solo-isolate-toggle", false },
+		{ "the time selection cleared", [] { editor ()->get_selection ().clear_time (); }, "editor-crop", false },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::string (c.state) + ": " + c.action);
@@ -353,6 +373,40 @@ TEST_F (EditorSidePaneTest, SensitivityFollowsTheSelection)
 		Glib::RefPtr<Gtk::Action> a = act ("Editor", c.action);
 		ASSERT_TRUE (a);
 		EXPECT_EQ (c.sensitive, a->get_sensitive ());
+	}
+}
+
+/* Without a session the commands that work on one are greyed, whatever
+ * list they are also in; a session loaded again makes them usable. */
+TEST_F (EditorSidePaneTest, WithoutASessionTheSessionCommandsAreGreyed)
+{
+	struct Command {
+		const char* group;
+		const char* name;
+	};
+	const Command commands[] = {
+		{ "Editor", "quantize" },     { "Editor", "export-audio" },     { "Editor", "addExternalAudioToRegionList" }, { "Editor", "crop" },
+		{ "Editor", "fit_2_tracks" }, { "Editor", "edit-current-tempo" }, { "Editor", "zoom_1_min" },
+	};
+	for (Command const& c : commands) {
+		ASSERT_TRUE (act (c.group, c.name)) << c.name;
+		EXPECT_TRUE (act (c.group, c.name)->get_sensitive ()) << c.name << " with a session";
+	}
+	const std::string path = session->path ();
+	const std::string snapshot = session->snap_name ();
+	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, app->unload_session (false, true));
+	session = nullptr;
+	program_fixture::iterate_for (50);
+	for (Command const& c : commands) {
+		EXPECT_FALSE (act (c.group, c.name)->get_sensitive ()) << c.name << " without a session";
+	}
+	ASSERT_EQ (0, app->load_session (path, snapshot));
+	session = app->session ();
+	ASSERT_TRUE (session);
+	ASSERT_TRUE (wait_for ([] { return row_of ("Row 3") != nullptr; }));
+	for (Command const& c : commands) {
+		EXPECT_TRUE (act (c.group, c.name)->get_sensitive ()) << c.name << " with the session loaded again";
 	}
 }
 
@@ -623,6 +677,54 @@ TEST_F (EditorSidePaneTest, LocationRowEditsItsLocation)
 	session->locations ()->remove (cd);
 }
 
+/* The list's two top rows are the session's loop and punch ranges: they
+ * take the ranges as they come, edit them, and are left empty when a range
+ * goes; their remove buttons remove nothing. */
+TEST_F (EditorSidePaneTest, LoopAndPunchRowsEditTheSessionsRanges)
+{
+	EditorLocations* page = editor ()->locations_page ();
+	ASSERT_TRUE (page);
+	LocationUI& list = page->location_list ();
+	VELMOR::Locations* locs = session->locations ();
+	const VELMOR::samplecnt_t sr = session->sample_rate ();
+	ASSERT_FALSE (locs->auto_loop_location ());
+	ASSERT_FALSE (locs->auto_punch_location ());
+	EXPECT_FALSE (list.loop_row ().location ());
+	EXPECT_FALSE (list.punch_row ().location ());
+
+	VELMOR::Location* loop = new VELMOR::Location (*session, Temporal::timepos_t (sr), Temporal::timepos_t (4 * sr), "Loop", VELMOR::Location::IsAutoLoop);
+	VELMOR::Location* punch = new VELMOR::Location (*session, Temporal::timepos_t (5 * sr), Temporal::timepos_t (7 * sr), "Punch", VELMOR::Location::IsAutoPunch);
+	locs->add (loop, false);
+	locs->add (punch, false);
+	EXPECT_TRUE (wait_for ([&] { return list.loop_row ().location () == loop; }));
+	EXPECT_TRUE (wait_for ([&] { return list.punch_row ().location () == punch; }));
+	EXPECT_EQ (nullptr, list.row_of (loop)) << "no second row in the range list";
+	EXPECT_EQ (nullptr, list.row_of (punch));
+
+	/* the loop row's start clock edited: the session's loop starts there */
+	AudioClock& start = list.loop_row ().start_clock ();
+	start.set (Temporal::timepos_t (2 * sr), true);
+	start.ValueChanged ();
+	EXPECT_TRUE (wait_for ([&] { return locs->auto_loop_location () && locs->auto_loop_location ()->start ().samples () == 2 * sr; }));
+	EXPECT_EQ (4 * sr, loop->end ().samples ()) << "the end stays";
+	/* and the clock follows the range when it moves elsewhere */
+	loop->set_start (Temporal::timepos_t (3 * sr), false);
+	EXPECT_TRUE (wait_for ([&] { return start.last_when ().samples () == 3 * sr; }));
+
+	/* the punch row's remove button does not remove the punch range */
+	list.punch_row ().remove_button ().signal_clicked ();
+	program_fixture::iterate_for (100);
+	EXPECT_EQ (punch, locs->auto_punch_location ());
+	EXPECT_EQ (punch, list.punch_row ().location ());
+
+	/* the punch range removed: its row is left with no location, the loop row keeps its own */
+	locs->remove (punch);
+	EXPECT_TRUE (wait_for ([&] { return list.punch_row ().location () == nullptr; }));
+	EXPECT_EQ (loop, list.loop_row ().location ());
+	locs->remove (loop);
+	EXPECT_TRUE (wait_for ([&] { return list.loop_row ().location () == nullptr; }));
+}
+
 /* Snapshot names must name one file of the session folder as they stand;
  * renaming never replaces another snapshot; each refusal says why. */
 TEST_F (EditorSidePaneTest, HostileSnapshotNamesAreRefusedWithAReason)
@@ -737,6 +839,33 @@ TEST_F (EditorSidePaneTest, KeyboardMovesTheSelectedAutomationPoint)
 	EXPECT_GT (list->front ()->when, at);
 	editor ()->automation_move_points_earlier ();
 	EXPECT_EQ (at, list->front ()->when);
+	/* a new point at the edit point (the playhead here), on the line as it
+	 * runs there, as one undo step; at an existing point none is added */
+	const Editing::EditPoint edit_point = editor ()->edit_point ();
+	editor ()->set_edit_point_preference (Editing::EditAtPlayhead);
+	const Temporal::timepos_t two ((VELMOR::samplepos_t) 2 * session->sample_rate ());
+	session->request_locate (two.samples ());
+	ASSERT_TRUE (wait_for ([&] { return session->transport_sample () == two.samples (); }));
+	const double flat = list->front ()->value;
+	const uint32_t depth = session->undo_depth ();
+	const std::string automation = editor ()->editor_name () + "Automation";
+	act (automation.c_str (), "create-point")->activate ();
+	EXPECT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 2; }));
+	EXPECT_TRUE (list->has_event_at (two));
+	EXPECT_NEAR (flat, list->back ()->value, 1e-6) << "the value the line has there";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	session->request_locate (at.samples ());
+	ASSERT_TRUE (wait_for ([&] { return session->transport_sample () == at.samples (); }));
+	act (automation.c_str (), "create-point")->activate ();
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (2u, lane->line ()->npoints ()) << "no second point at the same time";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	act (automation.c_str (), "end-edit")->activate ();
+	program_fixture::iterate_for (20);
+	session->undo (1);
+	EXPECT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 1; })) << "undone";
+	EXPECT_FALSE (list->has_event_at (two));
+	editor ()->set_edit_point_preference (edit_point);
 	/* two points selected: nothing */
 	list->add (Temporal::timepos_t (3 * session->sample_rate ()), r->gain_control ()->interface_to_internal (0.2), false, false);
 	ASSERT_TRUE (wait_for ([&] { return lane->line ()->npoints () == 2; }));
@@ -769,4 +898,104 @@ TEST_F (EditorSidePaneTest, AnImportedRegionIsListed)
 	EXPECT_TRUE (wait_for ([&] { return (bool) regions.row_of (r); })) << "the region has a row";
 	EXPECT_EQ ((void*) regions.model ()->gobj (), (void*) regions.view ().get_model ()->gobj ()) << "the view shows the model";
 	EXPECT_FALSE (regions.frozen ());
+}
+
+/* One command of each family changes what the session saves, as one undo
+ * step: a marker at the playhead, the loop from the time selection, a range
+ * deleted from a track's region, a region muted. Each change is read back
+ * from the saved file. */
+TEST_F (EditorSidePaneTest, OneCommandPerFamilyIsOneUndoStepAndIsSaved)
+{
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Family", session->sample_rate ()));
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	RouteTimeAxisView* row = row_of ("Family");
+	ASSERT_TRUE (row && row->view ());
+	ASSERT_TRUE (wait_for ([row] { return !row->view ()->region_views ().empty (); }));
+	const std::string file = Glib::build_filename (session->path (), session->snap_name () + VELMOR::statefile_suffix);
+
+	/* what the saved file holds: its locations' flags and the regions of the playlists */
+	struct Saved {
+		std::vector<std::string> location_flags;
+		int playlist_regions = 0;
+		int muted_regions = 0;
+	};
+	auto saved = [&file] {
+		Saved s;
+		XMLTree tree;
+		EXPECT_TRUE (tree.read (file)) << file;
+		std::vector<std::pair<XMLNode const*, bool>> todo { { tree.root (), false } };
+		while (!todo.empty ()) {
+			XMLNode const* n = todo.back ().first;
+			const bool in_playlist = todo.back ().second;
+			todo.pop_back ();
+			std::string v;
+			if (n->name () == "Location" && n->get_property ("flags", v)) {
+				s.location_flags.push_back (v);
+			}
+			if (in_playlist && n->name () == "Region") {
+				++s.playlist_regions;
+				if (n->get_property ("muted", v) && (v == "1" || v == "yes" || v == "true")) {
+					++s.muted_regions;
+				}
+			}
+			for (XMLNode const* c : n->children ()) {
+				todo.push_back ({ c, in_playlist || n->name () == "Playlist" });
+			}
+		}
+		return s;
+	};
+	auto count_with = [] (std::vector<std::string> const& flags, const char* flag) {
+		return (int) std::count_if (flags.begin (), flags.end (), [flag] (std::string const& f) { return f.find (flag) != std::string::npos; });
+	};
+
+	struct Case {
+		const char* family;
+		const char* group;
+		const char* action;
+		std::function<void ()> before;
+		std::function<bool (Saved const& was, Saved const& now)> changed;
+	};
+	auto time_on_family = [row, sr] {
+		editor ()->get_selection ().clear ();
+		editor ()->get_selection ().set (row);
+		editor ()->get_selection ().set (Temporal::timepos_t (sr / 2), Temporal::timepos_t (sr));
+	};
+	const Case cases[] = {
+		{ "marker", "Common", "add-location-from-playhead",
+		  [sr] {
+			  editor ()->get_selection ().clear ();
+			  session->request_locate (sr);
+			  wait_for ([sr] { return session->transport_sample () == sr; });
+		  },
+		  [&count_with] (Saved const& was, Saved const& now) { return count_with (now.location_flags, "IsMark") == count_with (was.location_flags, "IsMark") + 1; } },
+		{ "range", "Editor", "set-loop-from-edit-range", time_on_family,
+		  [&count_with] (Saved const& was, Saved const& now) {
+			  return count_with (was.location_flags, "IsAutoLoop") == 0 && count_with (now.location_flags, "IsAutoLoop") == 1;
+		  } },
+		{ "editing operation", "Editing", "editor-delete", time_on_family,
+		  [] (Saved const& was, Saved const& now) { return now.playlist_regions == was.playlist_regions + 1; } },
+		{ "region", "Region", "toggle-region-mute",
+		  [row] {
+			  editor ()->get_selection ().clear ();
+			  editor ()->get_selection ().set (row->view ()->region_views ().front ());
+		  },
+		  [] (Saved const& was, Saved const& now) { return now.muted_regions == was.muted_regions + 1; } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.family);
+		c.before ();
+		program_fixture::iterate_for (20);
+		ASSERT_EQ (0, session->save_state (""));
+		const Saved was = saved ();
+		const uint32_t depth = session->undo_depth ();
+		Glib::RefPtr<Gtk::Action> a = act (c.group, c.action);
+		ASSERT_TRUE (a) << c.group << "/" << c.action;
+		ASSERT_TRUE (a->get_sensitive ());
+		a->activate ();
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << "one undo step";
+		ASSERT_EQ (0, session->save_state (""));
+		EXPECT_TRUE (c.changed (was, saved ())) << "the saved file has the change";
+	}
+	editor ()->get_selection ().clear ();
 }

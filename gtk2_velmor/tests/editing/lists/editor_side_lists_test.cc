@@ -7,7 +7,8 @@
  * row per section, rebuilt once per idle pass, picking a row selects the
  * section's time and a time selection marks its row, BackSpace removes a
  * section with its time, and dropping a dragged row moves or copies the
- * section where it was dropped. The tracks list: the m, s and r keys, an
+ * section where it was dropped. The tracks list: the m, s and r keys, the
+ * active cell, the context menu by kind of row, an
  * armed track's name, the analyser cell; the pane toggles' tooltips. The
  * sources list: a source's take id and dropouts. */
 
@@ -29,9 +30,12 @@
 #include "velmor/media/source.h"
 #include "velmor/media/source_take.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/vca_manager.h"
+#include "velmor/mixer/vca.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_info.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -736,4 +740,142 @@ TEST_F (ArrangementPageTest, MarkingARowLeavesTheEditorsSelectionAsItIs)
 	EXPECT_EQ (section_row ("S1"), rows.front ());
 	EXPECT_EQ (2u, sel.time.size ()) << "the two ranges kept";
 	sel.clear ();
+}
+
+/* The tracks list's active cell and its context menu. A press on a row's
+ * "A" cell makes that route inactive (and active again), the others stay
+ * as they are, and the cell follows the route. The menu, opened by a right
+ * press on the list, shows and hides the rows by kind; the last item shows
+ * only the tracks with a region under the playhead. */
+TEST_F (EditorSideListsTest, TracksListActiveCellAndMenuByKind)
+{
+	show_page ("Tracks & Busses");
+	EditorRoutes& routes = *editor ()->routes_page ();
+	RouteListBase::ModelColumns const& c = routes.columns ();
+	MidiTrackList keys = session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1,
+	                                              "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (keys.size (), 1u);
+	RouteList buses = session->new_audio_route (2, 2, nullptr, 1, "Bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (buses.size (), 1u);
+	std::shared_ptr<VCA> vca = session->vca_manager ().create_vca (1, "Master V").front ();
+	auto row_iter = [&] (std::string const& name) {
+		for (Gtk::TreeModel::iterator i = routes.store ()->children ().begin (); i != routes.store ()->children ().end (); ++i) {
+			if (std::string ((*i)[c.label_text]) == name) {
+				return i;
+			}
+		}
+		return Gtk::TreeModel::iterator ();
+	};
+	auto listed = [&] {
+		std::string v;
+		for (Gtk::TreeModel::Row row : routes.store ()->children ()) {
+			v += std::string (row[c.label_text]) + "|";
+		}
+		return v;
+	};
+	ASSERT_TRUE (wait_for ([&] { return row_iter (keys.front ()->name ()) && row_iter (buses.front ()->name ()) && row_iter (vca->name ()); })) << listed ();
+
+	/* the active cell, pressed as the server sends it */
+	Gtk::TreeView& v = routes.view ();
+	Gtk::Label* title = dynamic_cast<Gtk::Label*> (v.get_column (3)->get_widget ());
+	ASSERT_TRUE (title);
+	ASSERT_EQ ("A", std::string (title->get_text ()));
+	std::shared_ptr<Route> one = session->route_by_name ("Row 1");
+	std::shared_ptr<Route> two = session->route_by_name ("Row 2");
+	ASSERT_TRUE (one->active () && two->active ());
+	press_cell (v, routes.store ()->get_path (row_iter ("Row 2")), 3);
+	EXPECT_TRUE (wait_for ([&] { return !two->active (); }));
+	EXPECT_TRUE (one->active ()) << "only the pressed row's route";
+	EXPECT_TRUE (wait_for ([&] { return !(bool) (*row_iter ("Row 2"))[c.route_active]; })) << "the cell follows";
+	EXPECT_TRUE ((bool) (*row_iter ("Row 1"))[c.route_active]);
+	press_cell (v, routes.store ()->get_path (row_iter ("Row 2")), 3);
+	EXPECT_TRUE (wait_for ([&] { return two->active (); }));
+	EXPECT_TRUE (wait_for ([&] { return (bool) (*row_iter ("Row 2"))[c.route_active]; }));
+	/* and when the route changes elsewhere */
+	one->set_active (false, this);
+	EXPECT_TRUE (wait_for ([&] { return !(bool) (*row_iter ("Row 1"))[c.route_active]; }));
+	one->set_active (true, this);
+	EXPECT_TRUE (wait_for ([&] { return (bool) (*row_iter ("Row 1"))[c.route_active]; }));
+
+	/* the menu comes with a right press on a row */
+	press_cell (v, routes.store ()->get_path (row_iter ("Row 1")), 0, 3);
+	ASSERT_TRUE (routes.menu ());
+	routes.menu ()->popdown ();
+	auto run = [&] (std::string const& label) {
+		for (Gtk::MenuItem& i : routes.menu ()->items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			if (l && l->get_text () == label) {
+				i.activate ();
+				program_fixture::iterate_for (50);
+				return true;
+			}
+		}
+		return false;
+	};
+
+	std::vector<std::shared_ptr<Stripable>> all;
+	for (const char* n : { "Tone", "Row 1", "Row 2" }) {
+		all.push_back (session->route_by_name (n));
+	}
+	all.push_back (keys.front ());
+	all.push_back (buses.front ());
+	all.push_back (vca);
+	enum { Audio = 1, Midi = 2, Bus = 4, Vca = 8, Every = 15 };
+	auto kind = [] (std::shared_ptr<Stripable> const& s) -> int {
+		if (std::dynamic_pointer_cast<VCA> (s)) {
+			return Vca;
+		}
+		if (std::dynamic_pointer_cast<AudioTrack> (s)) {
+			return Audio;
+		}
+		if (std::dynamic_pointer_cast<MidiTrack> (s)) {
+			return Midi;
+		}
+		return Bus;
+	};
+	struct Case {
+		const char* before; /* run first */
+		const char* item;
+		int hidden;         /* the kinds hidden afterwards */
+	};
+	const Case cases[] = {
+		{ "Show All", "Hide All Busses", Bus },
+		{ "Show All", "Hide All Audio Tracks", Audio },
+		{ "Show All", "Hide All Midi Tracks", Midi },
+		{ "Show All", "Hide All", Every },
+		{ "Hide All", "Show All Audio Tracks", Midi | Bus | Vca },
+		{ "Hide All", "Show All Midi Tracks", Audio | Bus | Vca },
+		{ "Hide All", "Show All Busses", Audio | Midi | Vca },
+		{ "Hide All", "Show All", 0 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::string (k.before) + ", then " + k.item);
+		ASSERT_TRUE (run (k.before));
+		ASSERT_TRUE (run (k.item));
+		for (std::shared_ptr<Stripable> const& s : all) {
+			const bool hidden = (k.hidden & kind (s)) != 0;
+			EXPECT_TRUE (wait_for ([&] { return s->presentation_info ().hidden () == hidden; })) << s->name () << " should be " << (hidden ? "hidden" : "shown");
+			EXPECT_EQ (!hidden, (bool) (*row_iter (s->name ()))[c.shown]) << s->name () << ": its row's cell";
+		}
+	}
+
+	/* with the playhead inside the imported region only its track stays */
+	session->request_locate ((samplepos_t) (session->sample_rate () / 2));
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == (samplepos_t) (session->sample_rate () / 2); }));
+	ASSERT_TRUE (run ("Show All"));
+	ASSERT_TRUE (run ("Only Show Tracks with Regions Under Playhead"));
+	for (std::shared_ptr<Stripable> const& s : all) {
+		const bool hidden = s->name () != "Tone";
+		EXPECT_TRUE (wait_for ([&] { return s->presentation_info ().hidden () == hidden; })) << s->name ();
+	}
+	ASSERT_TRUE (run ("Show All"));
+	session->request_locate (0);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+
+	const std::string keys_name = keys.front ()->name (), bus_name = buses.front ()->name ();
+	session->vca_manager ().remove_vca (vca);
+	RouteList gone (buses);
+	gone.push_back (keys.front ());
+	session->remove_routes (std::shared_ptr<RouteList> (new RouteList (gone)));
+	EXPECT_TRUE (wait_for ([&] { return !row_iter (keys_name) && !row_iter (bus_name); })) << listed ();
 }

@@ -368,6 +368,126 @@ TEST_F (GroupTabsTest, TheSelectionGoesToANewMaster)
 	EXPECT_EQ (_tabs.new_group_dialog (), nullptr);
 }
 
+/* The groups and masters made from what is armed or soloed: exactly the
+ * armed tracks, exactly the soloed routes (a bus among them, the master
+ * bus never), through the menu's items; with a master the new group goes
+ * to a new VCA named after it. */
+TEST_F (GroupTabsTest, ArmedAndSoloedRoutesMakeGroupsAndGoToMasters)
+{
+	RouteList buses = session->new_audio_route (2, 2, nullptr, 1, "Bus", PresentationInfo::AudioBus, PresentationInfo::max_order);
+	ASSERT_EQ (buses.size (), 1u);
+	std::shared_ptr<Route> bus = buses.front ();
+	for (int i : { 1, 3 }) {
+		_tabs.rows[i]->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	}
+	_tabs.rows[2]->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	bus->solo_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for (
+	    [this, bus] { return _tabs.rows[1]->rec_enable_control ()->get_value () != 0 && _tabs.rows[3]->rec_enable_control ()->get_value () != 0 && bus->soloed (); },
+	    5000));
+	RouteList const armed { _tabs.rows[1], _tabs.rows[3] };
+	RouteList const soloed { _tabs.rows[2], bus };
+	auto names = [] (RouteList const& rl) {
+		std::vector<std::string> v;
+		for (std::shared_ptr<Route> const& r : rl) {
+			v.push_back (r->name ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	EXPECT_EQ (names (_tabs.get_rec_enabled ()), names (armed));
+	EXPECT_EQ (names (_tabs.get_soloed ()), names (soloed)) << "the master bus, soloed by what feeds it or not, is not listed";
+
+	struct Case {
+		const char* submenu;
+		const char* item;
+		RouteList const& routes;
+		bool with_master;
+	};
+	const Case cases[] = {
+		{ "Create New Group From...", "Record Enabled...", armed, false },
+		{ "Create New Group From...", "Soloed...", soloed, false },
+		{ "Create New Group with Master From...", "Record Enabled...", armed, true },
+		{ "Create New Group with Master From...", "Soloed...", soloed, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.submenu) + " " + c.item);
+		const size_t groups = session->route_groups ().size ();
+		const size_t masters = session->vca_manager ().vcas ().size ();
+		Gtk::MenuItem* sub = item (*_tabs.get_menu (nullptr, true), c.submenu);
+		ASSERT_TRUE (sub && sub->get_submenu ());
+		Gtk::MenuItem* from = item (*sub->get_submenu (), c.item);
+		ASSERT_TRUE (from);
+		from->activate ();
+		const std::string name = std::string (c.item, std::string (c.item).find ('.')) + (c.with_master ? " mastered" : "");
+		answer (name);
+		ASSERT_EQ (session->route_groups ().size (), groups + 1);
+		RouteGroup* g = session->route_groups ().back ();
+		EXPECT_EQ (g->name (), name);
+		EXPECT_EQ (names (*g->route_list ()), names (c.routes));
+		if (c.with_master) {
+			ASSERT_EQ (session->vca_manager ().vcas ().size (), masters + 1);
+			std::shared_ptr<VCA> v = session->vca_manager ().vcas ().back ();
+			EXPECT_EQ (v->name (), name);
+			EXPECT_TRUE (g->slaved ());
+		} else {
+			EXPECT_EQ (session->vca_manager ().vcas ().size (), masters);
+		}
+		session->remove_route_group (g);
+	}
+
+	/* a cancelled dialog adds nothing */
+	const size_t groups = session->route_groups ().size ();
+	item (*item (*_tabs.get_menu (nullptr, true), "Create New Group From...")->get_submenu (), "Soloed...")->activate ();
+	answer ("never", false);
+	EXPECT_EQ (session->route_groups ().size (), groups);
+
+	/* "Assign ... to VCA...": "New" makes a master of exactly those routes,
+	 * an existing master takes them beside its own */
+	for (std::shared_ptr<VCA> const& v : session->vca_manager ().vcas ()) {
+		session->vca_manager ().remove_vca (v);
+	}
+	std::shared_ptr<VCA> existing = session->vca_manager ().create_vca (1, "Existing").front ();
+	_tabs.rows[0]->assign (existing);
+	std::vector<std::shared_ptr<Route>> all (_tabs.rows.begin (), _tabs.rows.end ());
+	all.push_back (bus);
+	struct Assign {
+		const char* submenu;
+		RouteList const& routes;
+	};
+	const Assign assigns[] = { { "Assign Record Enabled to VCA...", armed }, { "Assign Soloed to VCA...", soloed } };
+	for (Assign const& a : assigns) {
+		SCOPED_TRACE (a.submenu);
+		Gtk::MenuItem* sub = item (*_tabs.get_menu (nullptr, true), a.submenu);
+		ASSERT_TRUE (sub && sub->get_submenu ());
+		const size_t masters = session->vca_manager ().vcas ().size ();
+		item (*sub->get_submenu (), "New")->activate ();
+		ASSERT_EQ (session->vca_manager ().vcas ().size (), masters + 1);
+		std::shared_ptr<VCA> made = session->vca_manager ().vcas ().back ();
+		for (std::shared_ptr<Route> const& r : all) {
+			const bool listed = std::find (a.routes.begin (), a.routes.end (), r) != a.routes.end ();
+			EXPECT_EQ (r->assigned_to (&session->vca_manager (), made), listed) << r->name ();
+		}
+		sub = item (*_tabs.get_menu (nullptr, true), a.submenu);
+		item (*sub->get_submenu (), "Existing")->activate ();
+		for (std::shared_ptr<Route> const& r : all) {
+			const bool listed = std::find (a.routes.begin (), a.routes.end (), r) != a.routes.end ();
+			EXPECT_EQ (r->assigned_to (&session->vca_manager (), existing), listed || r == _tabs.rows[0]) << r->name ();
+		}
+		for (std::shared_ptr<Route> const& r : a.routes) {
+			r->unassign (existing);
+		}
+	}
+	EXPECT_FALSE (session->master_out ()->assigned_to (&session->vca_manager (), existing));
+
+	for (int i : { 1, 3 }) {
+		_tabs.rows[i]->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	}
+	_tabs.rows[2]->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	bus->solo_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->remove_routes (std::shared_ptr<RouteList> (new RouteList (buses)));
+}
+
 /* collecting puts a group's members one after the other from its first */
 TEST_F (GroupTabsTest, CollectMovesTheMembersTogether)
 {
