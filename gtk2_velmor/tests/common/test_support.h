@@ -22,6 +22,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtk/gtk.h>
+#include <gtkmm/container.h>
 #include <gtkmm/main.h>
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
@@ -176,6 +177,25 @@ find_toplevel (std::function<bool (T*)> accept = nullptr)
 		T* t = dynamic_cast<T*> (w);
 		if (t && (!accept || accept (t))) {
 			return t;
+		}
+	}
+	return nullptr;
+}
+
+/* The first widget of type T in `w` or below it, depth first in the order
+ * the containers hold their children; null when there is none. */
+template <typename T>
+T*
+find_descendant (Gtk::Widget& w)
+{
+	if (T* t = dynamic_cast<T*> (&w)) {
+		return t;
+	}
+	if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : box->get_children ()) {
+			if (T* t = find_descendant<T> (*child)) {
+				return t;
+			}
 		}
 	}
 	return nullptr;

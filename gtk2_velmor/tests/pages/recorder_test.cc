@@ -670,20 +670,7 @@ TEST_F (RecorderPage, TheAddTrackButtonsDialogNamesTheTrackAndIsPlacedLikeTheOth
 			d.get_size (w, h);
 			centre_x = x + w / 2;
 			centre_y = y + h / 2;
-			std::function<Gtk::Entry* (Gtk::Widget&)> entry_in = [&entry_in] (Gtk::Widget& w) -> Gtk::Entry* {
-				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (&w)) {
-					return e;
-				}
-				if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
-					for (Gtk::Widget* child : box->get_children ()) {
-						if (Gtk::Entry* e = entry_in (*child)) {
-							return e;
-						}
-					}
-				}
-				return nullptr;
-			};
-			if (Gtk::Entry* e = entry_in (*d.get_vbox ())) {
+			if (Gtk::Entry* e = test_support::find_descendant<Gtk::Entry> (*d.get_vbox ())) {
 				initial = e->get_text ();
 				e->set_text (c.typed);
 			}

@@ -2058,20 +2058,7 @@ TEST_F (EditorRegionOpsTest, RenameAsksAndRenamesTheFirstRegion)
 		std::vector<std::string> asked;
 		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
 			asked.push_back (d.get_title ());
-			std::function<Gtk::Entry*(Gtk::Widget&)> find = [&find] (Gtk::Widget& w) -> Gtk::Entry* {
-				if (Gtk::Entry* e = dynamic_cast<Gtk::Entry*> (&w)) {
-					return e;
-				}
-				if (Gtk::Container* box = dynamic_cast<Gtk::Container*> (&w)) {
-					for (Gtk::Widget* k : box->get_children ()) {
-						if (Gtk::Entry* e = find (*k)) {
-							return e;
-						}
-					}
-				}
-				return nullptr;
-			};
-			Gtk::Entry* e = find (d);
+			Gtk::Entry* e = test_support::find_descendant<Gtk::Entry> (d);
 			EXPECT_TRUE (e);
 			if (e) {
 				EXPECT_EQ ("piece", e->get_text ());
