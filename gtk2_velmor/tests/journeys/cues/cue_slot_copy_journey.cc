@@ -1,0 +1,126 @@
+/* A clip copied from slot to slot as a user copies it: two tracks added for
+ * the cue page, a WAV of the clip library dragged from the clip picker onto
+ * the first track's slot A, its launch style set to "Gate" from the launch
+ * button's menu; slot A dragged onto the second track's slot C: that slot
+ * holds the clip with the "Gate" launch style, slot A keeps it. Ctrl+S
+ * saves both. */
+
+#include <glib/gstdio.h>
+#include <gtkmm/spinbutton.h>
+#include <gtkmm/treeview.h>
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "pages/cues/trigger_clip_picker.h"
+#include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_strip.h"
+#include "pages/trigger_page.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: slot `slot` of the cue page's strip `strip` (left to right) */
+TriggerEntry*
+strip_slot (size_t strip, uint32_t slot)
+{
+	TriggerPage* p = cue_page ();
+	if (!p || p->shown_strips ().size () <= strip || p->shown_strips ()[strip]->entries ().size () <= slot) {
+		return nullptr;
+	}
+	return p->shown_strips ()[strip]->entries ()[slot];
+}
+
+/* GUI thread: what the slot holds, "" when empty */
+std::string
+held (size_t strip, uint32_t slot)
+{
+	TriggerEntry* e = strip_slot (strip, slot);
+	VELMOR::TriggerPtr t = e ? e->trigger () : VELMOR::TriggerPtr ();
+	return t && t->has_data () ? t->name () : std::string ();
+}
+
+} // namespace
+
+TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
+{
+	JourneyHome home ("cuecopy");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
+	const std::string clip = home.path ("data/praxel0/Clips/hit.wav");
+	ASSERT_TRUE (write_stereo_tone (clip, 2.0, 440, 0.5, 0.5));
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "copy") == 0; }));
+		std::string const dialog = "Add Track/Bus/VCA";
+		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
+		ASSERT_TRUE (u.wait_for_window (dialog));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (dialog), "2"));
+		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
+		ASSERT_TRUE (choose_stereo_input (u, dialog));
+		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+
+		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
+		ASSERT_TRUE (u.wait_until ("two strips", [&] { return u.gui ([] { return slot_shown (strip_slot (1, 2)); }); }));
+		ASSERT_TRUE (u.wait_until ("the clip in the picker", [&] {
+			return u.gui ([&] { return cue_page ()->clip_picker ().listed_files () == std::vector<std::string> { clip }; });
+		}));
+
+		/* the clip from the picker onto slot A of the first track */
+		Area const row = u.gui ([] {
+			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
+			Gdk::Rectangle cell;
+			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
+			int wx = 0, wy = 0;
+			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
+			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
+		});
+		ASSERT_FALSE (row.empty ());
+		Area const a = u.gui ([] { return slot_on_screen (strip_slot (0, 0)); });
+		u.drag_points (row.centre (), a.centre ());
+		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return held (0, 0); }) == "hit"; }));
+
+		/* "Gate" from its launch button's menu */
+		Area const launch = u.gui ([] {
+			return launch_button_on_screen (strip_slot (0, 0));
+		});
+		u.click_point (launch.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Launch Style...", "Gate" }));
+		ASSERT_TRUE (u.wait_until ("slot A on Gate", [&] {
+			return u.gui ([] { return strip_slot (0, 0)->trigger ()->launch_style () == VELMOR::Trigger::Gate; });
+		}));
+
+		/* slot A dragged by its name onto the second track's slot C */
+		Area const c = u.gui ([] { return slot_on_screen (strip_slot (1, 2)); });
+		u.drag_points (a.centre (), c.centre ());
+		ASSERT_TRUE (u.wait_until ("slot C of the second track holds the clip", [&] { return u.gui ([] { return held (1, 2); }) == "hit"; }));
+		EXPECT_EQ (u.gui ([] { return strip_slot (1, 2)->trigger ()->launch_style (); }), VELMOR::Trigger::Gate);
+		EXPECT_EQ (u.gui ([] { return held (0, 0); }), "hit") << "slot A keeps its clip";
+		EXPECT_EQ (u.gui ([] { return held (1, 0) + held (1, 1) + held (1, 3); }), "") << "only slot C took it";
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-slot-copied.png"));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "copy" }, steps));
+
+	/* both slots in the saved session: the second track's slot C with "Gate" (2) */
+	const std::string saved = test_support::read_file (home.home () + "/copy/copy.praxel");
+	size_t named = 0;
+	for (size_t i = saved.find ("<Trigger "); i != std::string::npos; i = saved.find ("<Trigger ", i + 1)) {
+		const std::string node = saved.substr (i, saved.find ("/>", i) - i);
+		if (node.find ("name=\"hit\"") != std::string::npos) {
+			++named;
+			EXPECT_NE (node.find ("launch-style=\"2\""), std::string::npos) << node;
+		}
+	}
+	EXPECT_EQ (named, 2u);
+}

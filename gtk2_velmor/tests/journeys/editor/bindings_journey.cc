@@ -1,0 +1,170 @@
+/* The user's own key bindings reach the editor through the shared editing
+ * set, and a drag along the mixer's group tabs makes a group that the
+ * session keeps. */
+
+#include <algorithm>
+
+#include <gtkmm/entry.h>
+#include <sigc++/sigc++.h>
+
+#include "../../common/test_support.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+#include "velmor/util/revision.h"
+
+#include "app/shell/keyboard.h"
+#include "mixer/mixer_group_tabs.h"
+#include "mixer/mixer_strip.h"
+#include "mixer/mixer_ui.h"
+
+#include "journey.h"
+
+using namespace journey;
+
+namespace {
+
+int
+marks ()
+{
+	int n = 0;
+	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
+		n += l->is_mark () ? 1 : 0;
+	}
+	return n;
+}
+
+} // namespace
+
+/* A user's bindings file gives F7 a new marker and, in the editing set that
+ * every editor shares, F5 undo and F6 redo: in the editor the three keys
+ * add a marker, take it away and bring it back, and the saved session has
+ * it. */
+TEST (Journeys, TheUsersOwnKeysOfTheSharedEditingSetRunInTheEditor)
+{
+	JourneyHome home ("bindings");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	const std::string keys = home.program_config () + "/" + VelmorKeyboard::user_keybindings_file_name (VELMOR::revision);
+	ASSERT_TRUE (g_file_set_contents (keys.c_str (),
+	                                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+	                                  "<BindingSets>\n"
+	                                  "  <Bindings name=\"Global\">\n"
+	                                  "    <Press>\n"
+	                                  "      <Binding key=\"Primary-q\" action=\"Common/Quit\"/>\n"
+	                                  "      <Binding key=\"Primary-s\" action=\"Common/Save\"/>\n"
+	                                  "      <Binding key=\"F7\" action=\"Common/add-location-from-playhead\"/>\n"
+	                                  "    </Press>\n"
+	                                  "  </Bindings>\n"
+	                                  "  <Bindings name=\"Editing\">\n"
+	                                  "    <Press>\n"
+	                                  "      <Binding key=\"F5\" action=\"Editing/undo\"/>\n"
+	                                  "      <Binding key=\"F6\" action=\"Editing/redo\"/>\n"
+	                                  "    </Press>\n"
+	                                  "  </Bindings>\n"
+	                                  "</BindingSets>\n",
+	                                  -1, nullptr));
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "keys") == 0; }));
+		ASSERT_TRUE (u.wait_until ("no marker yet", [&] { return u.gui ([] { return marks (); }) == 0; }));
+		ASSERT_TRUE (u.key ("F7"));
+		ASSERT_TRUE (u.wait_until ("the marker F7 added", [&] { return u.gui ([] { return marks (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.key ("F5"));
+		ASSERT_TRUE (u.wait_until ("the marker undone by F5", [&] { return u.gui ([] { return marks (); }) == 0; }, 5000));
+		ASSERT_TRUE (u.key ("F6"));
+		ASSERT_TRUE (u.wait_until ("the marker redone by F6", [&] { return u.gui ([] { return marks (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "keys" }, steps));
+	const std::string saved = test_support::read_file (home.home () + "/keys/keys.praxel");
+	EXPECT_NE (std::string::npos, saved.find ("IsMark")) << "the marker is saved";
+}
+
+/* Three tracks; a drag along the mixer's group tabs over the first two
+ * strips asks for a group's name; "New" makes the group of those two, and
+ * the saved session holds it with them. */
+TEST (Journeys, ADragAlongTheMixersGroupTabsMakesAGroupThatIsSaved)
+{
+	JourneyHome home ("group-tabs");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "groups") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 3));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		/* the band over the strips, and where the first two strips end */
+		Area band;
+		int second_end = 0;
+		ASSERT_TRUE (u.wait_until ("the group tabs over three strips", [&] {
+			return u.gui ([&] {
+				Mixer_UI* m = Mixer_UI::instance ();
+				std::vector<MixerStrip*> const shown = m ? m->shown_strips () : std::vector<MixerStrip*> ();
+				int tracks = 0;
+				int x = 0;
+				for (MixerStrip* s : shown) {
+					if (s->route () && s->route ()->is_track ()) {
+						++tracks;
+						x += s->get_allocation ().get_width ();
+						second_end = tracks == 2 ? x : second_end;
+					}
+				}
+				band = m && m->group_tabs () ? on_screen (GTK_WIDGET (m->group_tabs ()->gobj ())) : Area ();
+				return tracks == 3 && !band.empty () && second_end > 0;
+			});
+		}, 10000));
+		u.save_screen (home.path ("mixer-tabs.png"));
+		const int y = band.y + band.height / 2;
+		u.drag_points (Point { band.x + 3, y }, Point { band.x + second_end - 3, y });
+
+		std::string const dialog = "Track/bus Group";
+		ASSERT_TRUE (u.wait_for_window (dialog));
+		/* the name the dialog proposes, rubbed out, and the user's own */
+		Look const name = Look::of<Gtk::Entry> ().in (dialog);
+		ASSERT_TRUE (u.click (name));
+		ASSERT_TRUE (u.key ("End", dialog));
+		const int proposed = u.gui ([&] {
+			GtkWidget* e = name.find ();
+			return e ? (int) g_utf8_strlen (gtk_entry_get_text (GTK_ENTRY (e)), -1) : 0;
+		});
+		for (int i = 0; i < proposed; ++i) {
+			ASSERT_TRUE (u.key ("BackSpace", dialog));
+		}
+		ASSERT_TRUE (u.type ("Pair", dialog));
+		ASSERT_TRUE (u.click (Look::text ("New").in (dialog)));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		auto grouped = [] {
+			VELMOR::RouteGroup* g = program_session ()->route_group_by_name ("Pair");
+			if (!g) {
+				return std::string ();
+			}
+			std::string names;
+			for (auto const& r : *g->route_list ()) {
+				names += (names.empty () ? "" : ",") + r->name ();
+			}
+			return names;
+		};
+		ASSERT_TRUE (u.wait_until ("the group of the first two tracks", [&] { return u.gui (grouped) == "Audio 1,Audio 2"; }, 5000))
+		        << "the group holds " << u.gui (grouped);
+		u.save_screen (home.path ("mixer-group.png"));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "groups" }, steps));
+	const std::string saved = test_support::read_file (home.home () + "/groups/groups.praxel");
+	const size_t group = saved.find ("<RouteGroup ");
+	ASSERT_NE (std::string::npos, group) << "the group is saved";
+	const std::string node = saved.substr (group, saved.find ('>', group) - group);
+	EXPECT_NE (std::string::npos, node.find ("name=\"Pair\"")) << node;
+	/* two route ids, one space between them */
+	const size_t routes = node.find ("routes=\"");
+	ASSERT_NE (std::string::npos, routes) << node;
+	const std::string ids = node.substr (routes + 8, node.find ('"', routes + 8) - routes - 8);
+	EXPECT_EQ (1, std::count (ids.begin (), ids.end (), ' ')) << ids;
+}

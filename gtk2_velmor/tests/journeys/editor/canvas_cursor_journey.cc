@@ -1,0 +1,318 @@
+/* The pointer and the keys over the timeline, as a user meets them: an
+ * imported region shows the trim cursor at its edges and the grab cursor
+ * over its body; the track's fader lane, shown from its "A" button, gets a
+ * point with Insert under the pointer, the point is clicked and raised by
+ * a tenth of the fader's range with Shift+Up; a click on the line between
+ * it and a point further on selects the two, and Delete takes them away.
+ * Ctrl+S: the saved session holds the point the click added, at the raised
+ * value, and neither of the deleted two. */
+
+#include <glib/gstdio.h>
+
+#include <algorithm>
+#include <cmath>
+#include <regex>
+#include <sstream>
+
+#include "../../common/test_support.h"
+#include "editor_steps.h"
+#include "journey.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "dialogs/mouse_cursors.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: the imported track's row */
+RouteTimeAxisView*
+tone_row ()
+{
+	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->is_track () && rtv->view ()) {
+			return rtv;
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: where the row's region is on the screen */
+Area
+region_area ()
+{
+	RouteTimeAxisView* row = tone_row ();
+	if (!row || row->view ()->region_views ().empty ()) {
+		return Area ();
+	}
+	RegionView* rv = row->view ()->region_views ().front ();
+	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
+	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+/* GUI thread: the cursor the canvas shows, by the name of the set's member */
+std::string
+canvas_cursor ()
+{
+	MouseCursors& mc = MouseCursors::shared ();
+	Gdk::Cursor* c = program_editor ()->get_canvas_cursor ();
+	const std::pair<Gdk::Cursor*, const char*> names[] = {
+		{ mc.trim_left, "trim left" },
+		{ mc.trim_left_right_only, "trim left" },
+		{ mc.trim_right, "trim right" },
+		{ mc.trim_right_left_only, "trim right" },
+		{ mc.grabber, "grabber" },
+		{ mc.i_beam, "i-beam" },
+	};
+	for (auto const& n : names) {
+		if (c && c == n.first) {
+			return n.second;
+		}
+	}
+	return c ? "other" : "none";
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+fader_lane ()
+{
+	RouteTimeAxisView* row = tone_row ();
+	return row ? row->gain_automation_row () : std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+/* GUI thread: where the fader lane is on the screen (empty while hidden) */
+Area
+lane_area ()
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = fader_lane ();
+	if (!lane || lane->hidden () || !lane->marked_for_display () || lane->current_height () == 0) {
+		return Area ();
+	}
+	VelmorCanvas::Duple const top = program_editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, lane->y_position ()));
+	return on_screen (editor_canvas (), Area { 0, (int) top.y, 2000, (int) lane->current_height () });
+}
+
+/* GUI thread: the fader lane's points, as interface fractions */
+std::vector<double>
+fader_points ()
+{
+	std::vector<double> out;
+	RouteTimeAxisView* row = tone_row ();
+	if (!row) {
+		return out;
+	}
+	std::shared_ptr<VELMOR::AutomationControl> gain = row->route ()->gain_control ();
+	for (auto const* e : *gain->alist ()) {
+		out.push_back (gain->internal_to_interface (e->value, false));
+	}
+	return out;
+}
+
+/* GUI thread: the times of the fader lane's points, in samples */
+std::vector<samplepos_t>
+fader_times ()
+{
+	std::vector<samplepos_t> out;
+	if (RouteTimeAxisView* row = tone_row ()) {
+		for (auto const* e : *row->route ()->gain_control ()->alist ()) {
+			out.push_back (e->when.samples ());
+		}
+	}
+	return out;
+}
+
+/* GUI thread: the times of the selected points' events, in order */
+std::vector<samplepos_t>
+selected_times ()
+{
+	std::vector<samplepos_t> out;
+	for (ControlPoint* cp : program_editor ()->get_selection ().points) {
+		out.push_back (cp->model () ? cp->model ()->when.samples () : -1);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+/* GUI thread: where the lane's n-th point is on the screen (the last with
+ * n -1) */
+Point
+point_on_screen (int n)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = fader_lane ();
+	const int count = lane && lane->line () ? (int) lane->line ()->npoints () : 0;
+	if (n < 0) {
+		n = count - 1;
+	}
+	if (n < 0 || n >= count || !lane->line ()->nth (n)->item ()) {
+		return Point { -1, -1 };
+	}
+	VelmorCanvas::Item* item = lane->line ()->nth (n)->item ();
+	VelmorCanvas::Rect const r = item->item_to_window (item->bounding_box ());
+	Area const a = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
+	return a.centre ();
+}
+
+/* the times of the saved session's fader events */
+std::vector<samplepos_t>
+saved_fader_times (std::string const& saved)
+{
+	std::regex const gain_events ("automation-id=\"gain\"[^>]*>\\s*<events>([^<]*)</events>");
+	std::vector<samplepos_t> out;
+	for (std::sregex_iterator i (saved.begin (), saved.end (), gain_events), end; i != end; ++i) {
+		std::istringstream events ((*i)[1].str ());
+		std::string when;
+		double v;
+		while (events >> when >> v) {
+			Temporal::timepos_t t;
+			if (t.string_to (when)) {
+				out.push_back (t.samples ());
+			}
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+TEST (Journeys, TrimCursorAndAutomationPointKeys)
+{
+	JourneyHome home ("cursors");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const media = home.home () + "/media";
+	g_mkdir_with_parents (media.c_str (), 0755);
+	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+
+	double raised = -1;
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "cursors") == 0; }));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the region", [&] { return !u.gui ([] { return region_area (); }).empty (); }));
+		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return region_area (); }).width > 400; }));
+		Area r = u.gui ([] { return region_area (); });
+
+		/* in the lower half (the grab tool's half in smart mode): the trim
+		 * cursors at the edges, the grab cursor over the body */
+		struct Spot {
+			const char* what;
+			Point at;
+			const char* cursor;
+		};
+		const int y = r.y + r.height * 2 / 3;
+		const Spot spots[] = {
+			{ "the left edge", Point { r.x + 3, y }, "trim left" },
+			{ "the body", r.at (0.5, 0.66), "grabber" },
+			{ "the right edge", Point { r.x + r.width - 4, y }, "trim right" },
+		};
+		for (Spot const& s : spots) {
+			u.move_pointer (Point { s.at.x, s.at.y - 1 });
+			u.move_pointer (s.at);
+			EXPECT_TRUE (u.wait_until (std::string ("the cursor over ") + s.what, [&] { return u.gui ([] { return canvas_cursor (); }) == s.cursor; }, 5000))
+			        << "over " << s.what << " the cursor is " << u.gui ([] { return canvas_cursor (); });
+		}
+
+		/* the fader lane, from the track's "A" button */
+		Area const a_button = u.gui ([] { return tone_row () ? on_screen (GTK_WIDGET (tone_row ()->automation_button.gobj ())) : Area (); });
+		ASSERT_FALSE (a_button.empty ()) << "the track's automation button is not shown";
+		u.click_point (a_button.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Fader" }));
+		ASSERT_TRUE (u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (); }).height > 10; }));
+
+		/* a point under the pointer with Insert (the first point of a
+		 * lane comes with one at the start that holds the value before it) */
+		Area const lane = u.gui ([] { return lane_area (); });
+		Point const in_lane = Point { r.x + r.width / 4, lane.y + lane.height / 2 };
+		u.move_pointer (Point { in_lane.x + 1, in_lane.y });
+		u.move_pointer (in_lane);
+		ASSERT_TRUE (u.wait_until ("the pointer in the lane", [&] { return u.gui ([] { return program_editor ()->entered_track () == fader_lane ().get (); }); }));
+		ASSERT_TRUE (u.key ("Insert"));
+		ASSERT_TRUE (u.wait_until ("a point", [&] { return !u.gui ([] { return fader_points (); }).empty (); }, 5000));
+		const size_t points = u.gui ([] { return fader_points (); }).size ();
+		const double made = u.gui ([] { return fader_points (); }).back ();
+
+		/* clicked, then raised with its key */
+		Point const p = u.gui ([] { return point_on_screen (-1); });
+		ASSERT_GE (p.x, 0) << "the point is not shown";
+		u.click_point (p);
+		ASSERT_TRUE (u.wait_until ("the point selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().points.size (); }) == 1; }, 5000));
+		u.move_pointer (Point { p.x + 2, p.y });
+		ASSERT_TRUE (u.key ("<Shift>Up"));
+		ASSERT_TRUE (u.wait_until ("the point raised", [&] {
+			std::vector<double> const v = u.gui ([] { return fader_points (); });
+			return v.size () == points && v.back () > made + 0.05;
+		}, 5000));
+		raised = u.gui ([] { return fader_points (); }).back ();
+		EXPECT_NEAR (std::min (1.0, made + 0.1), raised, 1e-3) << "a tenth of the fader's range";
+
+		/* a point further on with Insert (at the raised value, the line's
+		 * there); a click on the line between the two selects both (and
+		 * adds one where it is), Delete takes those two away */
+		Point const later = Point { r.x + r.width * 3 / 4, in_lane.y };
+		u.move_pointer (Point { later.x + 1, later.y });
+		u.move_pointer (later);
+		ASSERT_TRUE (u.key ("Insert"));
+		ASSERT_TRUE (u.wait_until ("a point further on", [&] { return u.gui ([] { return fader_times (); }).size () == points + 1; }, 5000));
+		std::vector<samplepos_t> const all = u.gui ([] { return fader_times (); });
+		std::vector<samplepos_t> const pair (all.end () - 2, all.end ());
+		Point const a = u.gui ([] { return point_on_screen ((int) fader_times ().size () - 2); });
+		Point const b = u.gui ([] { return point_on_screen (-1); });
+		ASSERT_GE (a.x, 0) << "the raised point is not shown";
+		ASSERT_GT (b.x, a.x + 20) << "the point further on is not shown after it";
+		u.click_point (Point { (a.x + b.x) / 2, (a.y + b.y) / 2 });
+		ASSERT_TRUE (u.wait_until ("the two points selected", [&] { return u.gui ([] { return selected_times (); }) == pair; }, 5000))
+		        << "selected: " << u.gui ([] { return selected_times (); }).size () << " points";
+		ASSERT_TRUE (u.key ("Delete"));
+		ASSERT_TRUE (u.wait_until ("the two points gone", [&] {
+			std::vector<samplepos_t> const t = u.gui ([] { return fader_times (); });
+			return t.size () == points && std::find (t.begin (), t.end (), pair[0]) == t.end () && std::find (t.begin (), t.end (), pair[1]) == t.end ();
+		}, 5000));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (home.home () + "/cursors/cursors.praxel"));
+		EXPECT_EQ (points, saved.size ()) << "the start's point and the click's";
+		for (samplepos_t t : pair) {
+			EXPECT_EQ (saved.end (), std::find (saved.begin (), saved.end (), t)) << "a deleted point at " << t << " is saved";
+		}
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "cursors" }, steps));
+
+	/* the saved session: the fader's points, the last at the raised value */
+	std::string const saved = test_support::read_file (home.home () + "/cursors/cursors.praxel");
+	std::regex const gain_events ("automation-id=\"gain\"[^>]*>\\s*<events>([^<]*)</events>");
+	int lists = 0, n = 0;
+	double value = 0;
+	for (std::sregex_iterator i (saved.begin (), saved.end (), gain_events), end; i != end; ++i) {
+		std::istringstream events ((*i)[1].str ());
+		std::string when;
+		double v;
+		int here = 0;
+		while (events >> when >> v) {
+			++here;
+			value = v;
+		}
+		if (here > 0) {
+			++lists;
+			n = here;
+		}
+	}
+	ASSERT_EQ (1, lists) << "not one fader with automation in the saved session";
+	EXPECT_LE (1, n);
+	EXPECT_GT (value, 1.0) << "the raised point is not above unity gain";
+}

@@ -1,0 +1,233 @@
+/* Editing as a user edits on the timeline: an imported region dragged later,
+ * its start trimmed, split under the pointer with "s"; undo and redo step
+ * back and forth; a click on the "Location Markers" bar adds a mark there;
+ * a range made with a Ctrl-drag on the "Range Markers" bar has its start
+ * dragged, and only the start moves. The saved session holds the result. */
+
+#include <glib/gstdio.h>
+
+#include "../../common/test_support.h"
+#include "editor_steps.h"
+#include "journey.h"
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+using namespace journey;
+
+namespace {
+
+struct Placed {
+	long long start = 0;
+	long long length = 0;
+	Area area; /* where its view is on the screen */
+};
+
+/* GUI thread: the regions of the first track, in time order, with their views */
+std::vector<Placed>
+regions ()
+{
+	std::vector<Placed> out;
+	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->view () || !rtv->is_track ()) {
+			continue;
+		}
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			Placed p;
+			p.start = rv->region ()->position ().samples ();
+			p.length = rv->region ()->length ().samples ();
+			/* the region's own frame (its group's box holds its name too) */
+			VelmorCanvas::Item* g = rv->get_canvas_group ();
+			VelmorCanvas::Rect const r = g->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
+			p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+			out.push_back (p);
+		}
+		break;
+	}
+	std::sort (out.begin (), out.end (), [] (Placed const& a, Placed const& b) { return a.start < b.start; });
+	return out;
+}
+
+long long
+spp ()
+{
+	return (long long) program_editor ()->get_current_zoom ();
+}
+
+/* GUI thread: the screen's x of a position on the timeline */
+int
+screen_x (long long sample)
+{
+	Area const c = on_screen (editor_canvas ());
+	return c.x + (int) ((sample - (long long) program_editor ()->leftmost_sample ()) / spp ());
+}
+
+/* GUI thread: the marks and ranges the user made (not the session range) */
+struct Loc {
+	std::string name;
+	bool mark = false;
+	long long start = 0;
+	long long end = 0;
+};
+
+std::vector<Loc>
+locations ()
+{
+	std::vector<Loc> out;
+	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
+		if (l->is_session_range () || l->is_auto_loop () || l->is_auto_punch ()) {
+			continue;
+		}
+		out.push_back (Loc { l->name (), l->is_mark (), (long long) l->start ().samples (), (long long) l->end ().samples () });
+	}
+	return out;
+}
+
+size_t
+undo_depth ()
+{
+	return program_session ()->undo_depth ();
+}
+
+} // namespace
+
+TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
+{
+	JourneyHome home ("editing");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const media = home.home () + "/media";
+	g_mkdir_with_parents (media.c_str (), 0755);
+	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "edit") == 0; }));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
+		/* wide enough to work on */
+		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] {
+			std::vector<Placed> const r = u.gui ([] { return regions (); });
+			return r.size () == 1 && r[0].area.width > 400;
+		}));
+		long long const px = u.gui ([] { return spp (); });
+		std::vector<Placed> r = u.gui ([] { return regions (); });
+		long long const length = r[0].length;
+		ASSERT_EQ (0, r[0].start);
+
+		/* a drag of the region 80 pixels later */
+		size_t depth = u.gui ([] { return undo_depth (); });
+		Point from = r[0].area.at (0.3, 0.7);
+		u.drag_points (from, Point { from.x + 80, from.y });
+		ASSERT_TRUE (u.wait_until ("the region moved", [&] { return u.gui ([] { return regions (); }).front ().start > 0; }, 5000));
+		r = u.gui ([] { return regions (); });
+		EXPECT_NEAR ((double) r[0].start, 80.0 * px, 2.0 * px) << "the region is not where it was dropped";
+		EXPECT_EQ (length, r[0].length);
+		EXPECT_EQ (depth + 1, u.gui ([] { return undo_depth (); })) << "the move is not one undo step";
+		long long const moved_to = r[0].start;
+
+		/* its start trimmed 60 pixels later: a drag from just inside its left
+		 * edge, in the lower half (the object tool's half in smart mode) */
+		depth = u.gui ([] { return undo_depth (); });
+		from = Point { r[0].area.x + 4, r[0].area.y + r[0].area.height * 2 / 3 };
+		u.drag_points (from, Point { from.x + 60, from.y });
+		ASSERT_TRUE (u.wait_until ("the region trimmed", [&] { return u.gui ([] { return regions (); }).front ().length < length; }, 5000));
+		r = u.gui ([] { return regions (); });
+		EXPECT_EQ (moved_to + length, r[0].start + r[0].length) << "trimming the start moved the end";
+		EXPECT_NEAR ((double) (r[0].start - moved_to), 60.0 * px, 2.0 * px);
+		EXPECT_EQ (depth + 1, u.gui ([] { return undo_depth (); }));
+		long long const trimmed_to = r[0].start;
+		long long const trimmed = r[0].length;
+
+		/* split with "s" under the pointer, in the middle of it */
+		Point const middle = r[0].area.at (0.5, 0.5);
+		u.move_pointer (Point { middle.x - 1, middle.y });
+		u.move_pointer (middle);
+		ASSERT_TRUE (u.key ("s"));
+		ASSERT_TRUE (u.wait_until ("two regions", [&] { return u.gui ([] { return regions (); }).size () == 2; }, 5000));
+		r = u.gui ([] { return regions (); });
+		EXPECT_EQ (trimmed_to, r[0].start);
+		EXPECT_EQ (r[0].start + r[0].length, r[1].start) << "the parts do not meet";
+		EXPECT_EQ (trimmed, r[0].length + r[1].length) << "the parts are not the region";
+		long long const cut = r[1].start;
+
+		/* undo joins them, redo splits them again */
+		ASSERT_TRUE (u.key ("<Control>z"));
+		ASSERT_TRUE (u.wait_until ("one region again", [&] { return u.gui ([] { return regions (); }).size () == 1; }, 5000));
+		EXPECT_EQ (trimmed, u.gui ([] { return regions (); }).front ().length);
+		ASSERT_TRUE (u.key ("<Control>r"));
+		ASSERT_TRUE (u.wait_until ("two regions again", [&] { return u.gui ([] { return regions (); }).size () == 2; }, 5000));
+		EXPECT_EQ (cut, u.gui ([] { return regions (); })[1].start);
+
+		/* a click on the "Location Markers" bar adds a mark there */
+		Area const marker_bar = u.area_of (Look::text ("Location Markers").in_main_window ());
+		ASSERT_FALSE (marker_bar.empty ()) << "the Location Markers bar is not shown";
+		int const mark_x = u.gui ([] { return screen_x (2 * 48000); });
+		u.click_point (Point { mark_x, marker_bar.y + marker_bar.height / 2 });
+		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return locations (); }).size () == 1; }, 5000));
+		std::vector<Loc> l = u.gui ([] { return locations (); });
+		EXPECT_TRUE (l[0].mark);
+		/* where it was clicked, to a pixel, or on the grid nearby */
+		EXPECT_NEAR ((double) l[0].start, 2.0 * 48000, 48000.0 / 4) << "the mark is not where the bar was clicked";
+
+		/* a range: Ctrl-drag on the "Range Markers" bar */
+		Area const range_bar = u.area_of (Look::text ("Range Markers").in_main_window ());
+		ASSERT_FALSE (range_bar.empty ()) << "the Range Markers bar is not shown";
+		int const rx0 = u.gui ([] { return screen_x (48000 / 2); });
+		int const rx1 = u.gui ([] { return screen_x (3 * 48000); });
+		int const ry = range_bar.y + range_bar.height / 2;
+		u.drag_points (Point { rx0, ry }, Point { rx1, ry }, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("a range", [&] { return u.gui ([] { return locations (); }).size () == 2; }, 5000));
+		Loc range;
+		for (Loc const& x : u.gui ([] { return locations (); })) {
+			if (!x.mark) {
+				range = x;
+			}
+		}
+		ASSERT_GT (range.end, range.start) << "no range was made";
+
+		/* its start dragged later: only the start moves */
+		Point const grip = u.gui ([&] { return marker_grip (range.name); });
+		ASSERT_GE (grip.x, 0) << "the range's start marker is not on the screen";
+		u.drag_points (grip, Point { grip.x + 40, grip.y });
+		ASSERT_TRUE (u.wait_until ("the range's start moved", [&] {
+			for (Loc const& x : u.gui ([] { return locations (); })) {
+				if (x.name == range.name && x.start > range.start) {
+					return true;
+				}
+			}
+			return false;
+		}, 5000));
+		for (Loc const& x : u.gui ([] { return locations (); })) {
+			if (x.name == range.name) {
+				EXPECT_NEAR ((double) (x.start - range.start), 40.0 * px, 2.0 * px);
+				EXPECT_EQ (range.end, x.end) << "the range's end followed its start";
+			}
+		}
+		std::vector<Loc> const made = u.gui ([] { return locations (); });
+		ASSERT_GE (made.size (), 2u) << "the mark and the range are not both in the session";
+
+		/* the session as saved: the mark and the range as they were left
+		 * (read here: the steps run apart from the test's own process) */
+		ASSERT_TRUE (u.key ("<Control>s"));
+		std::string const file = home.home () + "/edit/edit.praxel";
+		for (Loc const& l : made) {
+			EXPECT_TRUE (u.wait_until (l.name + " in the saved session", [&] {
+				return test_support::read_file (file).find ("name=\"" + l.name + "\"") != std::string::npos;
+			}, 5000));
+		}
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "edit" }, steps));
+}

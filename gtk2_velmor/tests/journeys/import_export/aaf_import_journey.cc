@@ -1,0 +1,178 @@
+/* AAF files opened from the session dialog: at start-up, with no session and
+ * no engine yet, and later from Session > Open with a session loaded. Each
+ * becomes a saved session folder with a track per AAF track, the audio
+ * extracted from the file, and the markers; the editor shows the tracks. */
+
+#include <gtkmm/filechooserwidget.h>
+
+#include "../../common/test_support.h"
+#include "aaf/aaf_ids.h"
+#include "aaf_writer.h"
+#include "app/startup/splash.h"
+#include "journey.h"
+
+using namespace journey;
+using namespace AAFTest;
+
+namespace {
+
+/* Two tracks of embedded audio, a marker and a range. */
+Composition
+composition (std::string const& prefix)
+{
+	Composition c;
+	c.name = prefix;
+	for (int i = 0; i < 2; ++i) {
+		Essence e;
+		e.name = prefix + " take " + std::to_string (i + 1);
+		e.frames = 96000;
+		e.sample = test_signal (24, (unsigned) i + 1);
+		c.essences.push_back (e);
+	}
+	Track a;
+	a.name = prefix + " Vox";
+	a.number = 1;
+	a.items = { Item::filler (48000), Item::clip (0, 48000, 1000) };
+	Track b;
+	b.name = prefix + " Gtr";
+	b.number = 2;
+	b.items = { Item::clip (1, 24000), Item::transition (4800, AAF::InterpolationDef::Linear), Item::clip (1, 24000, 40000) };
+	c.tracks = { a, b };
+	c.markers = { { 24000, 0, prefix + " Verse", { 48000, 1 } }, { 72000, 24000, prefix + " Chorus", { 48000, 1 } } };
+	return c;
+}
+
+/* The main window shows the session and its editor page. */
+::testing::AssertionResult
+shows_session (User& u, std::string const& name)
+{
+	return u.wait_until ("the main window showing the session \"" + name + "\"", [&] {
+		std::string const t = u.main_window_title ();
+		return t.compare (0, name.size (), name) == 0 && u.shows (Look::text ("Edit").in_main_window ());
+	});
+}
+
+/* The session dialog's "open" page: the file's path typed into its chooser, then Open. */
+::testing::AssertionResult
+open_in_session_dialog (User& u, std::string const& dialog, std::string const& file)
+{
+	if (auto r = u.click (Look::text ("OPEN").in (dialog)); !r) {
+		return r;
+	}
+	if (auto r = u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (dialog)); !r) {
+		return r;
+	}
+	auto chooser_on_file = [&] {
+		return u.gui ([&] {
+			for (GtkWidget* w : Look::of<Gtk::FileChooserWidget> ().in (dialog).find_all ()) {
+				gchar* f = gtk_file_chooser_get_filename (GTK_FILE_CHOOSER (w));
+				const bool on = f && file == f;
+				g_free (f);
+				if (on) {
+					return true;
+				}
+			}
+			return false;
+		});
+	};
+	/* A path typed into a file chooser opens its location entry. The entry
+	 * completes names as they are typed, from folders it reads meanwhile: a
+	 * completion that lands late garbles what was typed, and the user types
+	 * it again. */
+	::testing::AssertionResult typed = ::testing::AssertionFailure ();
+	for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+		if (attempt > 0) {
+			if (auto r = u.key ("Home", dialog); !r) {
+				return r;
+			}
+			if (auto r = u.key ("<Shift>End", dialog); !r) {
+				return r;
+			}
+			if (auto r = u.key ("Delete", dialog); !r) {
+				return r;
+			}
+		}
+		if (auto r = u.type (file, dialog); !r) {
+			return r;
+		}
+		typed = u.wait_until ("the chooser on \"" + file + "\"", chooser_on_file, 5000);
+	}
+	if (!typed) {
+		return typed;
+	}
+	return u.click (Look::text ("Open").in (dialog).kind (GTK_TYPE_BUTTON));
+}
+
+/* what a session folder made from composition `c` holds */
+void
+expect_session (std::string const& folder, std::string const& name, Composition const& c)
+{
+	SCOPED_TRACE (folder);
+	const std::string state = test_support::read_file (folder + "/" + name + ".praxel");
+	ASSERT_FALSE (state.empty ()) << "no saved session in " << folder;
+	for (Track const& t : c.tracks) {
+		EXPECT_NE (state.find ("name=\"" + t.name + "\""), std::string::npos) << "no track " << t.name;
+	}
+	for (Marker const& m : c.markers) {
+		EXPECT_NE (state.find ("name=\"" + m.name + "\""), std::string::npos) << "no marker " << m.name;
+	}
+	/* the audio came out of the AAF file into the session: a file per essence */
+	std::string out;
+	FILE* p = popen (("ls '" + folder + "/interchange/" + name + "/audiofiles'").c_str (), "r");
+	char buf[4096];
+	size_t n;
+	while (p && (n = fread (buf, 1, sizeof (buf), p)) > 0) {
+		out.append (buf, n);
+	}
+	if (p) {
+		pclose (p);
+	}
+	for (Essence const& e : c.essences) {
+		EXPECT_NE (out.find (e.name), std::string::npos) << "no audio of " << e.name << " in " << out;
+	}
+}
+
+} // namespace
+
+TEST (Journeys, AAFFilesBecomeSessionsAtStartUpAndFromSessionOpen)
+{
+	JourneyHome home ("aaf");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	g_mkdir_with_parents (home.path ("media").c_str (), 0755);
+	const Composition first = composition ("Alpha");
+	const Composition second = composition ("Beta");
+	const std::string first_file = home.path ("media/alpha mix.aaf");
+	const std::string second_file = home.path ("media/beta mix.aaf");
+	ASSERT_TRUE (write_aaf (first, first_file));
+	ASSERT_TRUE (write_aaf (second, second_file));
+
+	Steps const steps = [&] (User& u) {
+		/* no session yet: the session dialog comes first */
+		ASSERT_TRUE (u.wait_until ("the session dialog", [&] { return u.window_shown ("Session Setup") || u.window_shown ("Recent Sessions"); }));
+		const std::string dialog = u.window_shown ("Session Setup") ? "Session Setup" : "Recent Sessions";
+		ASSERT_TRUE (open_in_session_dialog (u, dialog, first_file));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (shows_session (u, "alpha mix"));
+		for (Track const& t : first.tracks) {
+			EXPECT_TRUE (u.wait_for (Look::text (t.name).in_main_window ())) << "the editor does not show " << t.name;
+		}
+
+		/* and again from Session > Open, with that session open */
+		ASSERT_TRUE (u.menu ({ "Session", "Open..." }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions"));
+		ASSERT_TRUE (open_in_session_dialog (u, "Recent Sessions", second_file));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions"));
+		ASSERT_TRUE (shows_session (u, "beta mix"));
+		for (Track const& t : second.tracks) {
+			EXPECT_TRUE (u.wait_for (Look::text (t.name).in_main_window ())) << "the editor does not show " << t.name;
+		}
+		EXPECT_FALSE (u.shows (Look::text (first.tracks.front ().name).in_main_window ()));
+		/* the splash of the session's set-up goes, as after any session opened */
+		EXPECT_TRUE (u.wait_until ("the splash gone", [&] { return u.gui ([] { return !Splash::exists () || !Splash::instance ()->is_visible (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, {}, steps));
+	expect_session (home.home () + "/alpha mix", "alpha mix", first);
+	expect_session (home.home () + "/beta mix", "beta mix", second);
+}

@@ -1,0 +1,104 @@
+/* A MIDI user's step entry: on a MIDI track the header menu opens the
+ * channel window, where playback is set to the chosen channels, none, then
+ * channel 3, then forced onto it; the record button's menu starts step
+ * entry, and the step-entry window's keys enter C, E and G and a rest.
+ * Ctrl+S: the session file holds the track's forced channel and the MIDI
+ * file of the step-entered region holds the notes at the steps. */
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+using namespace journey;
+
+TEST (Journeys, MidiChannelsAndStepEntry)
+{
+	JourneyHome home ("midisteps");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		/* (a MIDI track, as the add-track dialog makes one) */
+		ASSERT_TRUE (u.gui ([&] {
+			VELMOR::Session* s = program_session ();
+			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
+			                                              VELMOR::PresentationInfo::max_order);
+			return mt.size () == 1;
+		}));
+
+		/* the header's menu: the channel window */
+		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));
+		ASSERT_TRUE (u.wait_for (Look::text ("Channel Selector...")));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-row-menu.png");
+		ASSERT_TRUE (u.popup_entry ({ "Channel Selector..." }));
+		const std::string cw = "MIDI Channel Control";
+		ASSERT_TRUE (u.wait_for_window (cw));
+		ASSERT_TRUE (u.click (Look::text ("Play only selected channels").in (cw)));
+		/* the playback section is the second: "None" and "3" there */
+		ASSERT_TRUE (u.click (Look::text ("None").in (cw).nth (1)));
+		ASSERT_TRUE (u.click (Look::text ("3").in (cw).nth (1)));
+		ASSERT_TRUE (u.click (Look::text ("Use a single fixed channel for all playback").in (cw)));
+		ASSERT_TRUE (u.wait_until ("playback forced onto channel 3", [&] {
+			return u.gui ([&] {
+				VELMOR::Session* s = program_session ();
+				std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name ("Keys"));
+				return t && t->playback_channel_mode () == VELMOR::ForceChannel && t->playback_channel_mask () == 0x0004;
+			});
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-channel-window.png");
+		ASSERT_TRUE (u.key ("<Control>w", cw));
+		ASSERT_TRUE (u.wait_for_window_gone (cw));
+
+		/* the record button's menu: step entry */
+		ASSERT_TRUE (u.click (Look::named ("record enable button").in_main_window (), 3));
+		ASSERT_TRUE (u.wait_for (Look::text ("Step Entry")));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-record-menu.png");
+		ASSERT_TRUE (u.popup_entry ({ "Step Entry" }));
+		ASSERT_TRUE (u.wait_until ("the track step editing", [&] {
+			return u.gui ([&] {
+				VELMOR::Session* s = program_session ();
+				std::shared_ptr<VELMOR::MidiTrack> t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (s->route_by_name ("Keys"));
+				return t && t->step_editing ();
+			});
+		}));
+		const std::string se = "Step Entry: Keys";
+		ASSERT_TRUE (u.wait_for_window (se));
+		ASSERT_TRUE (u.key ("<Control>c", se));
+		ASSERT_TRUE (u.key ("<Control>e", se));
+		ASSERT_TRUE (u.key ("<Control>g", se));
+		ASSERT_TRUE (u.key ("<Control>r", se));
+		ASSERT_TRUE (u.key ("<Control>c", se));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-step-entry.png");
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	const std::string session_file = test_support::read_file (home.home () + "/song/song.praxel");
+	EXPECT_NE (std::string::npos, session_file.find ("playback-channel-mode=\"2\"")) << "the forced playback channel is saved";
+	EXPECT_NE (std::string::npos, session_file.find ("playback-channel-mask=\"4\""));
+
+	/* C, E and G of octave 4 on the first three quarters, a quarter's rest,
+	 * then C again */
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
+	std::vector<std::pair<uint64_t, int>> notes;
+	for (std::string const& m : mids) {
+		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
+		if (!n.empty ()) {
+			notes = n;
+		}
+	}
+	const std::vector<std::pair<uint64_t, int>> want = { { 0, 48 }, { 1920, 52 }, { 3840, 55 }, { 7680, 48 } };
+	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
+}

@@ -1,0 +1,110 @@
+/* Notes in the piano roll as a user draws them: a MIDI track, a region
+ * drawn on its row with the draw tool, the grab tool and a double click on
+ * the region open the piano-roll window on it; a click of the draw tool on
+ * its canvas at the second beat on middle C makes a note there; the window
+ * is closed with Ctrl+W, the session saved with Ctrl+S: the MIDI file of
+ * the region holds the note at that beat. */
+
+#include <sstream>
+
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
+#include "temporal/beats.h"
+
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "midi/pianoroll.h"
+#include "midi/pianoroll_midi_background.h"
+#include "midi/pianoroll_window.h"
+
+#include "../../common/test_support.h"
+#include "editor_steps.h"
+#include "journey.h"
+#include "midi_steps.h"
+
+using namespace journey;
+
+TEST (Journeys, DrawANoteInThePianoroll)
+{
+	JourneyHome home ("pianoroll");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	std::string const told = home.path ("region");
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		/* a region drawn on a MIDI track's row; the grab tool and a double
+		 * click on the region */
+		Point from;
+		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
+		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
+		ASSERT_TRUE (u.wait_until ("the region in the piano roll", [&] {
+			return u.gui ([] {
+				PianorollWindow* w = program_editor ()->pianoroll_window ();
+				return w && w->pianoroll ().midi_region () == midi_region_on ("Keys") && w->pianoroll ().get_canvas ()->get_width () > 400;
+			});
+		}));
+
+		/* a click of the draw tool: middle C on a beat */
+		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));
+		/* the first whole beat a beat past the region's start, and where that
+		 * lies in the region's source */
+		long long source_ticks = -1;
+		Temporal::timepos_t const beat_2 = u.gui ([&] {
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
+			const Temporal::Beats p = r->position ().beats ();
+			const Temporal::Beats b (p.get_beats () + (p.get_ticks () ? 2 : 1), 0);
+			source_ticks = (b - p + r->start ().beats ()).to_ticks ();
+			return Temporal::timepos_t (b);
+		});
+		Point const at = u.gui ([&] { return on_pianoroll (beat_2, 60); });
+		ASSERT_GE (at.x, 0);
+		u.move_pointer (at);
+		u.click_point (at);
+		ASSERT_TRUE (u.wait_until ("a note in the region", [&] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::MidiModel> m = midi_region_on ("Keys")->model ();
+				return m && m->notes ().size () == 1;
+			});
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-note.png");
+		/* the piano roll's own history has the step, the session's not */
+		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
+
+		/* closed; saved */
+		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
+		test_support::write_file (told, std::to_string (source_ticks));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	long long source_ticks = -1;
+	std::istringstream (test_support::read_file (told)) >> source_ticks;
+	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
+	std::vector<std::pair<uint64_t, int>> notes;
+	for (std::string const& m : mids) {
+		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
+		if (!n.empty ()) {
+			notes = n;
+		}
+	}
+	/* middle C at the beat clicked, in the file's ticks */
+	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
+	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
+}

@@ -1,0 +1,498 @@
+/* LV2 plug-ins of the plug-in tests as a user meets them in the mixer, each
+ * put on a track from the plug-in selector. A text property: in the generic
+ * editor of "Text Props" a title typed into the "Title" row reaches the
+ * plug-in; Ctrl+S; opened again, the plug-in has the title and the row
+ * shows it. An external GUI: a double click on "Ext Gain" opens the GUI's
+ * own window; its "Louder" button sets the plug-in's gain in the engine.
+ * A generic editor row: its slider, by the pointer and a key, sets the
+ * plug-in's gain, which the saved session keeps. Tags given in the plug-in
+ * selector find the plug-in again. */
+
+#include <cmath>
+#include <cstdlib>
+
+#include <glib/gstdio.h>
+
+#include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
+
+#include "velmor/mixer/route.h"
+#include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/uri_map.h"
+#include "velmor/session/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "plugins/windows/generic_pluginui.h"
+
+#include "../../common/test_support.h"
+#include "common_steps.h"
+#include "journey.h"
+
+#include "widgets/fastmeter.h"
+#include "widgets/velmor_button.h"
+
+using namespace journey;
+
+namespace {
+
+char const* const props = "Text Props";
+char const* const ext = "Ext Gain";
+std::string const title_uri = "urn:praxel:test:text-props#title";
+
+/* GUI thread: the plug-in `name` on the track, or null */
+std::shared_ptr<VELMOR::PluginInsert>
+plugin_on (std::string const& track, std::string const& name)
+{
+	std::shared_ptr<VELMOR::Route> r = program_session () ? program_session ()->route_by_name (track) : std::shared_ptr<VELMOR::Route> ();
+	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
+		if (pi && pi->name () == name) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<VELMOR::PluginInsert> ();
+}
+
+std::shared_ptr<VELMOR::PluginInsert>
+props_on (std::string const& track)
+{
+	return plugin_on (track, props);
+}
+
+std::string
+title_of (std::string const& track)
+{
+	std::shared_ptr<VELMOR::PluginInsert> pi = props_on (track);
+	std::shared_ptr<VELMOR::LV2Plugin> lv2 = pi ? std::dynamic_pointer_cast<VELMOR::LV2Plugin> (pi->plugin ()) : std::shared_ptr<VELMOR::LV2Plugin> ();
+	return lv2 ? lv2->get_property (VELMOR::URIMap::instance ().uri_to_id (title_uri.c_str ())).get_string () : std::string ("(no plug-in)");
+}
+
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+Area
+entry_of (std::string const& track, std::string const& name)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on (track, name);
+	ProcessorEntry* pe = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
+	return pe ? on_screen (GTK_WIDGET (pe->action_widget ().gobj ())) : Area ();
+}
+
+Area
+props_entry_of (std::string const& track)
+{
+	return entry_of (track, props);
+}
+
+/* GUI thread: the text of the "Title" row of the generic editor that is up
+ * ("(none)" when no editor shows the row) */
+std::string
+shown_title ()
+{
+	for (GtkWidget* w : Look::of<Gtk::Entry> ().find_all ()) {
+		for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
+			if (GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (Glib::wrap (p))) {
+				for (auto const& e : ui->string_entries ()) {
+					if (GTK_WIDGET (e.second->gobj ()) == w && e.second->get_mapped ()) {
+						return e.second->get_text ();
+					}
+				}
+			}
+		}
+	}
+	return "(none)";
+}
+
+/* the plug-in tests' LV2 bundles beside the program's own, for one journey */
+class TestLV2Path
+{
+public:
+	TestLV2Path ()
+	{
+		g_mkdir_with_parents (PRAXEL_BUILD_DIR "/tests/journey-screens", 0755);
+		char const* was = getenv ("LV2_PATH");
+		_had = was != nullptr;
+		_was = was ? was : "";
+		setenv ("LV2_PATH", PRAXEL_TEST_LV2_DIR, 1);
+	}
+	~TestLV2Path ()
+	{
+		if (_had) {
+			setenv ("LV2_PATH", _was.c_str (), 1);
+		} else {
+			unsetenv ("LV2_PATH");
+		}
+	}
+
+private:
+	bool _had;
+	std::string _was;
+};
+
+/* A new user's machine for a journey with the plug-in tests' bundles: a
+ * user who has run the program before. */
+class LV2Home : public JourneyHome
+{
+public:
+	explicit LV2Home (std::string const& name)
+		: JourneyHome (name)
+	{
+		if (ok ()) {
+			mark_not_first_run ();
+		}
+	}
+
+private:
+	TestLV2Path _lv2_path;
+};
+
+std::string const selector = "Plugin Selector";
+
+/* the processor list's menu: "New Plugin" > "Plugin Selector..." */
+::testing::AssertionResult
+open_selector (User& u, std::string const& track)
+{
+	Area const list = u.gui ([&] { return processor_list_of (track); });
+	if (list.empty ()) {
+		return ::testing::AssertionFailure () << "the processor list of \"" << track << "\" is not on the screen";
+	}
+	u.click_point (list.at (0.5, 0.95), 3);
+	::testing::AssertionResult r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
+	if (r) {
+		r = u.wait_for_window (selector);
+	}
+	return r;
+}
+
+/* the plug-in row `name` double-clicked in the selector's list after
+ * `search` was typed into its search entry, then "Insert Plugin(s)"; waits
+ * for the plug-in on the track and its entry in the strip */
+::testing::AssertionResult
+insert_from_selector (User& u, std::string const& track, std::string const& search, std::string const& name)
+{
+	::testing::AssertionResult r = u.fill (Look::of<Gtk::Entry> ().in (selector), search);
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (selector), name, 2);
+	}
+	if (r) {
+		r = u.click (Look::text ("Insert Plugin(s)").in (selector));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (selector);
+	}
+	if (r) {
+		r = u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, name); }); }, 5000);
+	}
+	if (r) {
+		r = u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return entry_of (track, name); }).empty (); }, 5000);
+	}
+	return r;
+}
+
+/* the plug-in found by name in the selector and put on the track */
+::testing::AssertionResult
+add_from_selector (User& u, std::string const& track, std::string const& name)
+{
+	::testing::AssertionResult r = open_selector (u, track);
+	if (r) {
+		r = insert_from_selector (u, track, name, name);
+	}
+	return r;
+}
+
+/* The session `name` up, one audio track added and the mixer shown with
+ * the track's strip. */
+::testing::AssertionResult
+mixer_with_a_track (User& u, std::string const& name)
+{
+	::testing::AssertionResult r = u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, name.size (), name) == 0; });
+	if (r) {
+		r = add_audio_tracks (u, 1);
+	}
+	if (r) {
+		r = u.click (Look::action ("Common/show-mixer").in_main_window ());
+	}
+	if (r) {
+		r = u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("Audio 1"); }).empty (); });
+	}
+	return r;
+}
+
+/* ... and the plug-in `plugin` put on it from the selector */
+::testing::AssertionResult
+mixer_with_a_plugin (User& u, std::string const& name, std::string const& plugin)
+{
+	::testing::AssertionResult r = mixer_with_a_track (u, name);
+	if (r) {
+		r = add_from_selector (u, "Audio 1", plugin);
+	}
+	return r;
+}
+
+/* the generic editor of the plug-in `name` on `track`, from its entry's
+ * menu; waits for its window */
+::testing::AssertionResult
+open_generic_editor (User& u, std::string const& track, std::string const& name)
+{
+	Area const entry = u.gui ([&] { return entry_of (track, name); });
+	if (entry.empty ()) {
+		return ::testing::AssertionFailure () << "the entry of \"" << name << "\" is not on the screen";
+	}
+	u.click_point (entry.centre ());
+	u.click_point (entry.centre (), 3);
+	::testing::AssertionResult r = u.popup_entry ({ "Edit with generic controls..." });
+	if (r) {
+		r = u.wait_for_window (track + ": " + name);
+	}
+	return r;
+}
+
+/* a picture of the screen beside the journeys' failure pictures */
+void
+keep_screen (User& u, std::string const& name)
+{
+	u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/" + name + ".png");
+}
+
+} // namespace
+
+TEST (Journeys, PluginTextPropertySetInTheGenericEditorSurvivesReload)
+{
+	LV2Home home ("props");
+	ASSERT_TRUE (home.ok ());
+
+	Steps const first = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "props", props));
+
+		/* its generic editor: a title typed into the "Title" row */
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", props));
+		ASSERT_TRUE (u.wait_until ("the Title row", [&] { return u.gui ([] { return shown_title (); }) == ""; }));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (props), "Verse two"));
+		ASSERT_TRUE (u.wait_until ("the plug-in has the title", [&] { return u.gui ([] { return title_of ("Audio 1"); }) == "Verse two"; }, 5000))
+		        << "the plug-in has \"" << u.gui ([] { return title_of ("Audio 1"); }) << "\"";
+		keep_screen (u, "lv2-text-property");
+
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "props" }, first));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+	std::string const saved = test_support::read_file (home.home () + "/props/props.praxel");
+	EXPECT_NE (std::string::npos, saved.find ("key=\"" + title_uri + "\"")) << "the plug-in's state has no title";
+
+	Steps const second = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
+		ASSERT_TRUE (u.wait_until ("the plug-in with its title", [&] { return u.gui ([] { return title_of ("Audio 1"); }) == "Verse two"; }))
+		        << "the plug-in has \"" << u.gui ([] { return title_of ("Audio 1"); }) << "\"";
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([] { return props_entry_of ("Audio 1"); }).empty (); }, 5000));
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", props));
+		ASSERT_TRUE (u.wait_until ("the Title row shows it", [&] { return u.gui ([] { return shown_title (); }) == "Verse two"; }))
+		        << "the row shows \"" << u.gui ([] { return shown_title (); }) << "\"";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/props" }, second));
+}
+
+TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
+{
+	LV2Home home ("extgui");
+	ASSERT_TRUE (home.ok ());
+	auto gain = [] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+		return pi ? pi->plugin ()->get_parameter (2) : -1.f;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "ext", ext));
+		ASSERT_EQ (u.gui (gain), 1.f);
+
+		/* a double click on its entry: the GUI's own window */
+		Area const entry = u.gui ([&] { return entry_of ("Audio 1", ext); });
+		u.click_point (entry.centre (), 1, 2);
+		ASSERT_TRUE (u.wait_for_window (ext));
+		ASSERT_TRUE (u.wait_for (Look::text ("gain 1.00").in (ext)));
+		ASSERT_TRUE (u.click (Look::text ("Louder").in (ext)));
+		ASSERT_TRUE (u.wait_until ("the plug-in's gain raised", [&] { return u.gui (gain) == 1.5f; }, 5000)) << "the gain is " << u.gui (gain);
+		/* the GUI hears it back */
+		ASSERT_TRUE (u.wait_for (Look::text ("gain 1.50").in (ext)));
+		keep_screen (u, "lv2-external-gui");
+
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "ext" }, steps));
+}
+
+/* The generic editor of "Ext Gain", opened from its strip's entry: its
+ * "Gain" row tells what its automation button does, and a click on the
+ * button offers the states, of which "Latch" is taken; a click on the row's
+ * bar dragged to its right end takes the gain to its top; Ctrl+S; the saved
+ * session holds the plug-in at that gain, its automation in Latch. */
+TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
+{
+	LV2Home home ("rows");
+	ASSERT_TRUE (home.ok ());
+	auto gain = [] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "rows", ext));
+		ASSERT_EQ (u.gui (gain), 1.0);
+
+		/* the generic editor from the entry's menu */
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", ext));
+		ASSERT_TRUE (u.wait_for (Look::named ("PluginParameterLabel").in (ext)));
+
+		/* the automation button says what it is for */
+		Look const astate = Look::named ("plugin automation state button").in (ext);
+		ASSERT_TRUE (u.wait_for (astate));
+		Area const button = u.gui ([&] {
+			std::vector<GtkWidget*> const all = astate.find_all ();
+			return all.empty () ? Area () : on_screen (all.front ());
+		});
+		ASSERT_FALSE (button.empty ());
+		u.move_pointer (button.centre ());
+		ASSERT_TRUE (u.wait_until ("the button's tooltip", [&] { return shown_tooltip (u) == "Automation control"; }, 5000)) << "the tooltip reads \"" << shown_tooltip (u) << "\"";
+		/* and a click on it offers the states: "Latch" becomes the gain's */
+		u.click_point (button.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Latch" }));
+		ASSERT_TRUE (u.wait_until ("the button reading \"Latch\"", [&] {
+			return u.gui ([&] {
+				std::vector<GtkWidget*> const all = astate.find_all ();
+				VelmorWidgets::VelmorButton* b = all.empty () ? nullptr : dynamic_cast<VelmorWidgets::VelmorButton*> (Glib::wrap (all.front ()));
+				return b && b->get_text () == "Latch" && b->get_active ();
+			});
+		}, 5000));
+		ASSERT_TRUE (u.wait_until ("the gain in Latch", [&] {
+			return u.gui ([&] {
+				std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+				return pi && pi->plugin_control (2) && pi->plugin_control (2)->automation_state () == VELMOR::Latch;
+			});
+		}, 5000));
+
+		/* the row's bar, dragged all the way right */
+		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
+		ASSERT_TRUE (u.drag (slider, 0.02, 0.5, 1.0, 0.5));
+		ASSERT_TRUE (u.wait_until ("the gain at its top", [&] { return std::fabs (u.gui (gain) - 2.0) < 0.01; }, 5000)) << "the gain is " << u.gui (gain);
+		keep_screen (u, "generic-editor-row");
+
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "rows" }, steps));
+	std::string const saved = test_support::read_file (home.home () + "/rows/rows.praxel");
+	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
+	ASSERT_NE (at, std::string::npos) << "no Ext Gain in the saved session";
+	std::string::size_type const port = saved.find ("<Port index=\"2\"", at);
+	ASSERT_NE (port, std::string::npos);
+	std::string::size_type const value = saved.find ("value=\"", port);
+	ASSERT_NE (value, std::string::npos);
+	EXPECT_NEAR (atof (saved.c_str () + value + 7), 2.0, 0.01) << "the gain at its top: " << saved.substr (port, 60);
+	/* the gain's automation list, saved with the plug-in, in Latch */
+	std::string::size_type const next = saved.find ("<Processor", at);
+	std::string::size_type const latch = saved.find ("state=\"Latch\"", at);
+	EXPECT_TRUE (latch != std::string::npos && latch < next) << "no automation list in Latch with the plug-in";
+}
+
+/* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"
+ * frame find it again: the selector opens on effects, "Ext Gain" is
+ * selected and tagged (the user's tag file gets the tag when the dialog is
+ * closed, not before); closed and opened again, a search by that tag lists
+ * it, and "Insert Plugin(s)" puts it on the track. The user's tag file
+ * holds the tag. */
+TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
+{
+	LV2Home home ("tags");
+	ASSERT_TRUE (home.ok ());
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_track (u, "tags"));
+		ASSERT_TRUE (open_selector (u, "Audio 1"));
+		ASSERT_TRUE (u.wait_for (Look::text ("Show Effects Only").in (selector)));
+		ASSERT_TRUE (u.wait_for (Look::text ("Tags for Selected Plugin").in (selector)));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), ext));
+		/* the second entry: the selected plug-in's tags */
+		Look const tags = Look::of<Gtk::Entry> ().in (selector).nth (1);
+		ASSERT_TRUE (u.fill (tags, "journeytag"));
+		keep_screen (u, "plugin-selector-tags");
+		/* the engine has the tag at once, the user's file when the dialog closes */
+		ASSERT_TRUE (u.wait_until ("the tag in force", [&] {
+			return u.gui ([&] {
+				VELMOR::PluginInfoPtr const p = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:test:ext-gain");
+				return p && VELMOR::PluginManager::instance ().get_tags_as_string (p) == "journeytag";
+			});
+		}));
+		EXPECT_EQ (test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag"), std::string::npos) << "saved while the dialog is open";
+		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("the tag saved", [&] { return test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag") != std::string::npos; }));
+
+		ASSERT_TRUE (open_selector (u, "Audio 1"));
+		ASSERT_TRUE (insert_from_selector (u, "Audio 1", "journeytag", ext));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "tags" }, steps));
+	std::string const tag_file = test_support::read_file (home.program_config () + "/plugin_tags");
+	EXPECT_NE (tag_file.find ("journeytag"), std::string::npos) << tag_file;
+	EXPECT_NE (tag_file.find ("urn:praxel:test:ext-gain"), std::string::npos) << tag_file;
+}
+
+/* The generic editor of "Atom Echo", whose one control is an output: the
+ * output shows as a vertical level meter beside its name, over its value,
+ * and the meter draws on the screen. */
+TEST (Journeys, AGenericEditorShowsAPluginOutputAsALevelMeter)
+{
+	LV2Home home ("outs");
+	ASSERT_TRUE (home.ok ());
+	char const* const echo = "Atom Echo";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "outs", echo));
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", echo));
+		std::string const window = std::string ("Audio 1: ") + echo;
+
+		Look const meter = Look::of<VelmorWidgets::FastMeter> ().in (window);
+		ASSERT_TRUE (u.wait_for (meter));
+		/* the output row's meter (not the window's other meters) */
+		Area const m = u.gui ([&] {
+			for (GtkWidget* w : meter.find_all ()) {
+				for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
+					GenericPluginUI::ControlUI* row = dynamic_cast<GenericPluginUI::ControlUI*> (Glib::wrap (p));
+					if (row && row->label () == "Last") {
+						return on_screen (w);
+					}
+				}
+			}
+			return Area ();
+		});
+		ASSERT_FALSE (m.empty ());
+		EXPECT_GT (m.height, m.width) << "the meter stands upright";
+		/* its bar stands out from the window around it */
+		Area const around { m.x - 4, m.y, m.width + 8, m.height };
+		EXPECT_GT (u.drawn_fraction (around, 6), 0.25) << "the meter draws its bar";
+		Look const value = Look::named ("ParameterValueDisplay").in (window);
+		ASSERT_TRUE (u.wait_for (value));
+		Area const v = u.gui ([&] {
+			std::vector<GtkWidget*> const all = value.find_all ();
+			return all.empty () ? Area () : on_screen (all.front ());
+		});
+		EXPECT_GT (v.y, m.y) << "the value shows under the meter";
+		keep_screen (u, "generic-editor-meter");
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "outs" }, steps));
+}

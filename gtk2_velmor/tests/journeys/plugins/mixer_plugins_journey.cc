@@ -1,0 +1,266 @@
+/* Plug-ins in the mixer as a user adds them: an EQ that ships with the
+ * program, from a strip's "New Plugin" menu and through the plug-in
+ * selector's "Insert Plugin(s)"; its generic editor raises a band and the
+ * tone at that band's frequency comes out louder; its own GUI opens and
+ * draws; saved, quit and opened again, the plug-ins and the band's setting
+ * are there and still process. */
+
+#include <glib/gstdio.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/scale.h>
+#include <gtkmm/treeview.h>
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "mixer/mixer_strip.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "editing/automation/automation_controller.h"
+#include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/lv2_plugin_ui.h"
+
+using namespace journey;
+
+namespace {
+
+char const* const eq = "QAV EQ (Stereo)";
+/* the EQ's second bell: 1 kHz by default, its gain from -20 to +20 dB */
+uint32_t const band2_gain_port = 6;
+
+std::shared_ptr<VELMOR::Route>
+track_named (std::string const& name)
+{
+	if (!program_session ()) {
+		return std::shared_ptr<VELMOR::Route> ();
+	}
+	for (auto const& r : *program_session ()->get_routes ()) {
+		if (r->name () == name) {
+			return r;
+		}
+	}
+	return std::shared_ptr<VELMOR::Route> ();
+}
+
+/* GUI thread: the EQs on the track, in their order */
+std::vector<std::shared_ptr<VELMOR::PluginInsert>>
+eqs_on (std::string const& track)
+{
+	std::vector<std::shared_ptr<VELMOR::PluginInsert>> out;
+	std::shared_ptr<VELMOR::Route> r = track_named (track);
+	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
+		if (pi && pi->name ().find ("QAV EQ") == 0) {
+			out.push_back (pi);
+		}
+	}
+	return out;
+}
+
+double
+band2_gain (std::string const& track)
+{
+	std::vector<std::shared_ptr<VELMOR::PluginInsert>> const e = eqs_on (track);
+	if (e.empty () || !e.front ()->plugin_control (band2_gain_port)) {
+		return -100;
+	}
+	return e.front ()->plugin_control (band2_gain_port)->get_value ();
+}
+
+/* GUI thread: where the strip's processor list is, and where its entry of
+ * the first EQ is */
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+Area
+eq_entry_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	std::vector<std::shared_ptr<VELMOR::PluginInsert>> const e = eqs_on (track);
+	if (!s || e.empty ()) {
+		return Area ();
+	}
+	ProcessorEntry* pe = s->processor_box ()->entry_of (e.front ());
+	return pe ? on_screen (GTK_WIDGET (pe->action_widget ().gobj ())) : Area ();
+}
+
+/* GUI thread: the slider of a row of the generic editor that is up */
+Area
+generic_slider (std::string const& label)
+{
+	for (GtkWidget* w : Look::of<AutomationBarController> ().find_all ()) {
+		for (GtkWidget* p = gtk_widget_get_parent (w); p; p = gtk_widget_get_parent (p)) {
+			GenericPluginUI::ControlUI* row = dynamic_cast<GenericPluginUI::ControlUI*> (Glib::wrap (p));
+			if (row && row->label () == label) {
+				return on_screen (w);
+			}
+		}
+	}
+	return Area ();
+}
+
+/* GUI thread: the own GUI of a plug-in shown in a window */
+Area
+own_gui ()
+{
+	for (GtkWidget* w : Look::of<Gtk::VBox> ().find_all ()) {
+		if (dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
+			return on_screen (w);
+		}
+	}
+	return Area ();
+}
+
+long long
+transport_sample ()
+{
+	return (long long) program_session ()->transport_sample ();
+}
+
+/* What the program plays of the tone, once the transport has rolled a while.
+ * While the transport stands the track hears its input (auto-input: the
+ * dummy backend's sine at 0.125), and that goes on coming out after the roll
+ * starts: in the cycle that started the roll, which may still be on its way
+ * to the outputs when the GUI sees the transport rolling, and for as long as
+ * the routes delay their signal (the master's limiter looks ahead). The peak
+ * is taken from the outputs once that has played out. */
+float
+played_peak (User& u)
+{
+	long long const played_out = u.gui ([] {
+		return (long long) (program_session ()->worst_route_latency () + program_session ()->get_block_size ());
+	});
+	long long from = u.gui ([] { return transport_sample (); });
+	bool const settled = u.wait_until ("the outputs past the start of the roll", [&] {
+		return u.gui ([] { return transport_sample (); }) > from + played_out;
+	}, 10000);
+	u.playback_peak (0);
+	from = u.gui ([] { return transport_sample (); });
+	bool const rolled = settled && u.wait_until ("a third of a second of playback", [&] {
+		return u.gui ([] { return transport_sample (); }) > from + 16000;
+	}, 10000);
+	float const peak = u.playback_peak (0);
+	return rolled ? peak : -1.0f;
+}
+
+/* the creator a plug-in is listed under in the "By Creator" menu */
+std::string
+menu_creator_of (std::string const& name)
+{
+	for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->name == name) {
+			return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
+		}
+	}
+	return std::string ();
+}
+
+} // namespace
+
+TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
+{
+	JourneyHome home ("plugins");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const media = home.home () + "/media";
+	g_mkdir_with_parents (media.c_str (), 0755);
+	/* a long 1 kHz tone, quiet enough to be raised by 20 dB */
+	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 40.0, 1000, 0.04, 0.04));
+	std::string const mixer = "Common/show-mixer";
+
+	Steps const first = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "plugs") == 0; }));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone's track", [&] { return u.gui ([] { return (bool) track_named ("tone"); }); }));
+
+		ASSERT_TRUE (u.click (Look::action (mixer).in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the tone's strip", [&] { return !u.gui ([] { return processor_list_of ("tone"); }).empty (); }));
+
+		/* the strip's menu: New Plugin > By Creator > the EQ */
+		std::string const creator = u.gui ([] { return menu_creator_of (eq); });
+		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
+		Area list = u.gui ([] { return processor_list_of ("tone"); });
+		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "By Creator", creator, std::string (eq) + " (LV2)" }));
+		ASSERT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 1; }, 5000))
+		        << "the New Plugin menu added nothing";
+		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([] { return eq_entry_of ("tone"); }).empty (); }, 5000));
+
+		/* the selector: a second one, through "Insert Plugin(s)" */
+		list = u.gui ([] { return processor_list_of ("tone"); });
+		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+		std::string const selector = "Plugin Selector";
+		ASSERT_TRUE (u.wait_for_window (selector));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "QAV EQ"));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), eq, 2));
+		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("two EQs on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 2; }, 5000))
+		        << "\"Insert Plugin(s)\" added nothing";
+
+		/* the tone as it plays through the flat EQs */
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }, 5000));
+		float const flat = played_peak (u);
+		EXPECT_NEAR (flat, 0.04, 0.004) << "the flat EQs change the tone";
+
+		/* the generic editor: the second bell all the way up */
+		Area entry = u.gui ([] { return eq_entry_of ("tone"); });
+		u.click_point (entry.centre ());
+		u.click_point (entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+		ASSERT_TRUE (u.wait_for_window (eq));
+		ASSERT_TRUE (u.wait_until ("the band's slider", [&] { return !u.gui ([] { return generic_slider ("Band 2 Gain"); }).empty (); }));
+		{
+			Area const bar = u.gui ([] { return generic_slider ("Band 2 Gain"); });
+			u.drag_points (bar.at (0.02, 0.5), bar.at (1.0, 0.5));
+		}
+		ASSERT_TRUE (u.wait_until ("the band raised by 20 dB", [&] { return u.gui ([] { return band2_gain ("tone"); }) > 19.9; }, 5000))
+		        << "the band's gain is " << u.gui ([] { return band2_gain ("tone"); });
+		/* 20 dB more at 1 kHz */
+		float const raised = played_peak (u);
+		EXPECT_NEAR (raised / flat, 10.0, 0.6) << "the tone went from " << flat << " to " << raised;
+
+		/* its own GUI opens and draws */
+		entry = u.gui ([] { return eq_entry_of ("tone"); });
+		u.click_point (entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit..." }));
+		ASSERT_TRUE (u.wait_until ("the EQ's own GUI", [&] { return !u.gui ([] { return own_gui (); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("the EQ's own GUI drawn", [&] { return u.drawn_fraction (u.gui ([] { return own_gui (); })) > 0.05; }, 10000));
+
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "plugs" }, first));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+	std::string const saved = test_support::read_file (home.home () + "/plugs/plugs.praxel");
+	EXPECT_NE (std::string::npos, saved.find (eq)) << "the saved session has no EQ";
+
+	/* opened again: both EQs, the band still up, and it still processes */
+	Steps const second = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "plugs") == 0; }));
+		ASSERT_TRUE (u.wait_until ("the two EQs", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 2; }));
+		EXPECT_NEAR (u.gui ([] { return band2_gain ("tone"); }), 20.0, 0.1);
+		ASSERT_TRUE (u.click (Look::action (mixer).in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the EQ's entry in the strip", [&] { return !u.gui ([] { return eq_entry_of ("tone"); }).empty (); }));
+		ASSERT_TRUE (u.key ("Home"));
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }, 5000));
+		EXPECT_NEAR (played_peak (u), 0.4, 0.03);
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/plugs" }, second));
+}

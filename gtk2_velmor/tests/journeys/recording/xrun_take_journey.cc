@@ -1,0 +1,127 @@
+/* A take with a dropout, as a user meets it: while a track records, the
+ * engine misses its period (the dummy sound card made slow for a moment);
+ * the take's region shows an arrow at the place of the dropout, and Ctrl+S
+ * saves the place with the take's files. */
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "canvas/arrow.h"
+#include "canvas/canvas.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+using namespace journey;
+
+namespace {
+
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
+VELMOR::DummyBackend*
+dummy ()
+{
+	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+	return e ? dynamic_cast<VELMOR::DummyBackend*> (e->current_backend ().get ()) : nullptr;
+}
+
+/* GUI thread: the view of the first track's first region */
+RegionView*
+take_view ()
+{
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->is_track () && rtv->view ()) {
+			for (RegionView* rv : rtv->view ()->region_views ()) {
+				if (!rv->region ()->source (0) || rv->region ()->source (0)->captured_xruns ().empty ()) {
+					continue;
+				}
+				return rv;
+			}
+		}
+	}
+	return nullptr;
+}
+
+/* GUI thread: where the take's first shown arrow is on the screen */
+Area
+arrow_area ()
+{
+	RegionView* rv = take_view ();
+	if (!rv) {
+		return Area ();
+	}
+	for (auto const& m : rv->xrun_markers ()) {
+		if (m.second->visible ()) {
+			VelmorCanvas::Rect const r = m.second->item_to_window (m.second->bounding_box ());
+			GtkWidget* canvas = GTK_WIDGET (editor ()->get_canvas ()->gobj ());
+			return on_screen (canvas, Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
+		}
+	}
+	return Area ();
+}
+
+} // namespace
+
+TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
+{
+	JourneyHome home ("xrun-take");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "dropout") == 0; }));
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("a second of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 48000;
+		}, 10000));
+
+		/* the sound card's periods take half as long again as they may */
+		uint32_t const before = u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); });
+		ASSERT_TRUE (u.gui ([] {
+			if (!dummy ()) {
+				return false;
+			}
+			dummy ()->set_extra_cycle_time_us ((uint32_t) (VELMOR::AudioEngine::instance ()->usecs_per_cycle () * 1.5));
+			return true;
+		}));
+		bool const dropped = u.wait_until ("a dropout", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); }) > before; }, 5000);
+		u.gui ([] { dummy ()->set_extra_cycle_time_us (0); });
+		ASSERT_TRUE (dropped);
+		long long const later = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("another second of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > later + 48000;
+		}, 10000));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 5000));
+
+		/* the take shows the arrow, inside the region */
+		ASSERT_TRUE (u.wait_until ("the take with its dropout", [&] { return u.gui ([] { return take_view () != nullptr; }); }, 10000));
+		Area arrow;
+		ASSERT_TRUE (u.wait_until ("an arrow on the take", [&] { arrow = u.gui ([] { return arrow_area (); }); return !arrow.empty (); }, 5000));
+		EXPECT_GT (u.drawn_fraction (Area { arrow.x - 2, arrow.y, arrow.width + 4, arrow.height }), 0.0) << "the arrow is not drawn";
+		u.save_screen (home.path ("xrun-arrow.png"));
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "dropout" }, steps));
+	const std::string saved = test_support::read_file (home.home () + "/dropout/dropout.praxel");
+	const size_t xruns = saved.find ("<Xruns>");
+	ASSERT_NE (std::string::npos, xruns) << "the dropout is not saved with the take";
+	EXPECT_NE (std::string::npos, saved.find ("<Xrun position=\"", xruns));
+}

@@ -1,0 +1,170 @@
+/* A session whose state file was damaged outside the program, as a user
+ * meets it: the program opens it, its message lists each repair it made,
+ * and Ctrl+S writes the repaired state (the file as it was stays beside it). */
+
+#include <gtkmm/messagedialog.h>
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "zelt/xml.h"
+
+using namespace journey;
+
+namespace {
+
+::testing::AssertionResult
+title_is (User& u, std::string const& title_start)
+{
+	return u.wait_until ("the main window's title to start with \"" + title_start + "\"", [&] {
+		std::string const t = u.main_window_title ();
+		return t.compare (0, title_start.size (), title_start) == 0;
+	});
+}
+
+/* the texts of the shown message dialogs, one a dialog */
+std::vector<std::string>
+message_texts (User& u)
+{
+	return u.gui ([] {
+		std::vector<std::string> all;
+		for (GtkWidget* l : Look::of_type (GTK_TYPE_LABEL).within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG)).find_all ()) {
+			all.push_back (widget_text (l));
+		}
+		return all;
+	});
+}
+
+XMLNode*
+the_track (XMLNode* root)
+{
+	for (XMLNode* r : root->child ("Routes")->children ("Route")) {
+		if (r->has_property ("audio-playlist")) {
+			return r;
+		}
+	}
+	return nullptr;
+}
+
+XMLNode*
+output_of (XMLNode* route)
+{
+	for (XMLNode* io : route->children ("IO")) {
+		if (io->attribute_value ("direction") == "Output") {
+			return io;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+TEST (Journeys, ADamagedSessionOpensRepairedSaysEachRepairAndSavesIt)
+{
+	JourneyHome home ("damaged");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/song";
+	std::string const state = folder + "/song.praxel";
+
+	/* a session with a track and a marker, saved */
+	Steps const making = [&] (User& u) {
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the track and the marker saved", [&] {
+			std::string const s = test_support::read_file (state);
+			return s.find ("audio-playlist") != std::string::npos && s.find ("mark1") != std::string::npos;
+		}));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
+
+	/* damaged by hand: the track's meter type, its output ports, the marker's
+	 * position and a tempo beyond any */
+	std::string track;
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (state));
+		XMLNode* t = the_track (tree.root ());
+		ASSERT_TRUE (t);
+		track = t->attribute_value ("name");
+		t->set_property ("meter-type", std::string ("-3"));
+		ASSERT_TRUE (output_of (t));
+		output_of (t)->remove_nodes_and_delete ("Port");
+		bool marker = false;
+		for (XMLNode* l : tree.root ()->child ("Locations")->children ("Location")) {
+			if (l->attribute_value ("name") == "mark1") {
+				l->set_property ("start", std::string ("a-282240000"));
+				l->set_property ("end", std::string ("a-282240000"));
+				marker = true;
+			}
+		}
+		ASSERT_TRUE (marker);
+		XMLNode* tempo = nullptr;
+		for (XMLNode* c : tree.root ()->child ("TempoMap")->children ()) {
+			if (!tempo && !c->children ("Tempo").empty ()) {
+				tempo = c->children ("Tempo").front ();
+			}
+		}
+		ASSERT_TRUE (tempo);
+		tempo->set_property ("superclocks-per-note-type", std::string ("9223372036854775807"));
+		ASSERT_TRUE (tree.write ());
+	}
+	std::string const damaged = test_support::read_file (state);
+
+	/* what the message must name (the steps run in the program's process) */
+	std::vector<std::string> const repairs = { "route \"" + track + "\": its meter type -3 is not one there is",
+		                                   "route \"" + track + "\": its outputs have no ports in the state",
+		                                   "marker \"mark1\": it lies before the session's start",
+		                                   "the tempo map does not read (a tempo of 9223372036854775807 superclocks per note",
+		                                   "kept as \"" + state + ".original\"" };
+	Steps const opening = [&] (User& u) {
+		std::string told;
+		ASSERT_TRUE (u.wait_until ("the message of the repairs", [&] {
+			for (std::string const& t : message_texts (u)) {
+				if (t.find ("had to repair the session state") != std::string::npos) {
+					told = t;
+					return true;
+				}
+			}
+			return false;
+		}, 30000));
+		for (std::string const& said : repairs) {
+			EXPECT_NE (told.find (said), std::string::npos) << "not said: " << said << "\nin: " << told;
+		}
+		u.save_screen (home.path ("repairs.png"));
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
+		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return message_texts (u).empty (); }));
+		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_until ("the repaired state saved", [&] {
+			std::string const s = test_support::read_file (state);
+			return !s.empty () && s != damaged;
+		}, 10000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, opening));
+
+	/* the saved state holds the repairs; the file as it was stays beside it */
+	EXPECT_EQ (test_support::read_file (state + ".original"), damaged);
+	XMLTree saved;
+	ASSERT_TRUE (saved.read (state));
+	XMLNode* t = the_track (saved.root ());
+	ASSERT_TRUE (t);
+	EXPECT_GT (std::atoi (t->attribute_value ("meter-type").c_str ()), 0);
+	ASSERT_TRUE (output_of (t));
+	std::vector<XMLNode*> const ports = output_of (t)->children ("Port");
+	ASSERT_EQ (ports.size (), 2u) << "the track's outputs were not made again";
+	for (size_t k = 0; k < ports.size (); ++k) {
+		ASSERT_FALSE (ports[k]->children ("Connection").empty ()) << "output " << k + 1 << " is not connected again";
+		EXPECT_EQ (ports[k]->children ("Connection").front ()->attribute_value ("other"), "Master/audio_in " + std::to_string (k + 1));
+	}
+	for (XMLNode* l : saved.root ()->child ("Locations")->children ("Location")) {
+		if (l->attribute_value ("name") == "mark1") {
+			EXPECT_EQ (l->attribute_value ("start"), "a0");
+		}
+	}
+	EXPECT_EQ (std::string::npos, test_support::read_file (state).find ("9223372036854775807")) << "the tempo beyond any was saved again";
+}

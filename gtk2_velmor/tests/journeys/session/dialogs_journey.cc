@@ -1,0 +1,208 @@
+/* The small windows as a user reaches them: Session > About opens the about
+ * box (again after it was closed); Window > Performance
+ * Meters opens and shows the engine's figures, which Reset clears. And a
+ * track's colour picked from the palette of its colour dialog is the track's
+ * colour in the saved session and after the session is opened again. */
+
+#include <regex>
+
+#include <gtkmm/colorselection.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/table.h>
+#include <gtkmm/textview.h>
+
+#include "../../common/test_support.h"
+#include "common_steps.h"
+#include "journey.h"
+
+#include "zedor2ezu/colors.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "mixer/mixer_strip.h"
+#include "strips/console/praxel_spill_slate.h"
+
+using namespace journey;
+
+namespace {
+
+
+bool
+has_figure (std::vector<std::string> const& texts)
+{
+	for (auto const& t : texts) {
+		if (t.find (" usec ") != std::string::npos || t.find (" msec ") != std::string::npos) {
+			return true;
+		}
+	}
+	return false;
+}
+
+/* GUI thread: the swatches of the palette of the shown colour selection in
+ * the window titled `title`, in the palette's order (rows, then columns) */
+std::vector<GtkWidget*>
+palette_swatches (std::string const& title)
+{
+	std::vector<GtkWidget*> out;
+	for (GtkWidget* w : Look::of<Gtk::ColorSelection> ().in (title).find_all ()) {
+		/* the palette is the table whose cells are frames holding drawing areas */
+		std::vector<std::pair<std::pair<int, int>, GtkWidget*>> cells;
+		std::function<void (Gtk::Widget*)> walk = [&] (Gtk::Widget* x) {
+			if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (x)) {
+				for (Gtk::Widget* c : t->get_children ()) {
+					Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c);
+					Gtk::DrawingArea* d = f ? dynamic_cast<Gtk::DrawingArea*> (f->get_child ()) : nullptr;
+					if (d) {
+						guint left = 0, top = 0;
+						gtk_container_child_get (GTK_CONTAINER (t->gobj ()), c->gobj (), "left-attach", &left, "top-attach", &top, nullptr);
+						cells.push_back ({ { (int) top, (int) left }, GTK_WIDGET (d->gobj ()) });
+					}
+				}
+			}
+			if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (x)) {
+				for (Gtk::Widget* c : k->get_children ()) {
+					walk (c);
+				}
+			}
+		};
+		walk (Glib::wrap (w));
+		std::sort (cells.begin (), cells.end (), [] (auto const& a, auto const& b) { return a.first < b.first; });
+		for (auto const& c : cells) {
+			out.push_back (c.second);
+		}
+	}
+	return out;
+}
+
+uint32_t
+track_color (std::string const& name)
+{
+	if (!program_session ()) {
+		return 0;
+	}
+	for (auto const& r : *program_session ()->get_routes ()) {
+		if (r->name () == name) {
+			return r->presentation_info ().color ();
+		}
+	}
+	return 0;
+}
+
+} // namespace
+
+TEST (Journeys, AboutAndThePerformanceMetersOpenFromTheMenus)
+{
+	JourneyHome home ("about");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+
+		ASSERT_TRUE (u.menu ({ "Session", "About" }));
+		ASSERT_TRUE (u.wait_for_window ("About Praxel"));
+		ASSERT_TRUE (u.wait_for (Look::text ("Config").in ("About Praxel")));
+		EXPECT_TRUE (has_text_starting (shown_texts (u, "About Praxel"), "Praxel 12.1.0\n(rev ")) << "the version is not shown";
+		ASSERT_TRUE (u.click (Look::text ("Close").in ("About Praxel")));
+		ASSERT_TRUE (u.wait_for_window_gone ("About Praxel"));
+
+		/* again, and its build configuration is offered */
+		ASSERT_TRUE (u.menu ({ "Session", "About" }));
+		ASSERT_TRUE (u.wait_for_window ("About Praxel"));
+		ASSERT_TRUE (u.wait_for (Look::text ("Config").in ("About Praxel")));
+		ASSERT_TRUE (u.click (Look::text ("Close").in ("About Praxel")));
+		ASSERT_TRUE (u.wait_for_window_gone ("About Praxel"));
+
+		ASSERT_TRUE (u.menu ({ "Window", "Performance Meters" }));
+		ASSERT_TRUE (u.wait_for_window ("Performance Meters"));
+		ASSERT_TRUE (u.wait_for (Look::text ("Buffer size: ").in ("Performance Meters")));
+		/* the engine has run cycles: the rows show times, not "--" */
+		ASSERT_TRUE (u.wait_until ("figures in the performance meters", [&] { return has_figure (shown_texts (u, "Performance Meters")); }, 5000));
+		std::vector<std::string> const texts = shown_texts (u, "Performance Meters");
+		EXPECT_TRUE (std::any_of (texts.begin (), texts.end (), [] (std::string const& t) { return t.find (" samples / ") != std::string::npos; }))
+		        << "the buffer size is not shown";
+		EXPECT_TRUE (std::find (texts.begin (), texts.end (), "No session loaded") == texts.end ());
+
+		ASSERT_TRUE (u.click (Look::text ("Reset").in ("Performance Meters")));
+		ASSERT_TRUE (u.wait_for (Look::text ("--").in ("Performance Meters")));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
+{
+	JourneyHome home ("colour");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	/* the steps run in the program's process: what they pick is told through a file */
+	std::string const picked_file = home.path ("picked");
+
+	Steps const first = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+
+		/* the track's colour dialog, from its name in the mixer */
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		Area const slate = u.gui ([] {
+			for (MixerStrip* s : shown_mixer_strips ()) {
+				if (s && s->route () && s->route ()->name () == "Audio 1" && s->slate_canvas ()) {
+					return on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ()));
+				}
+			}
+			return Area ();
+		});
+		ASSERT_FALSE (slate.empty ()) << "the track's name is not in the mixer";
+		u.click_point (slate.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Color..." }));
+		std::string const dialog = "Color Selection: Audio 1";
+		ASSERT_TRUE (u.wait_for_window (dialog));
+
+		/* the palette is the shared one of the options; its third swatch */
+		std::vector<Gdk::Color> const palette = Gtk::ColorSelection::palette_from_string (
+		        u.gui ([] { return UIConfiguration::instance ().get_stripable_color_palette (); }));
+		ASSERT_GE (palette.size (), 3u);
+		uint32_t const picked = Zedor2ezu::gdk_color_to_rgba (palette[2]);
+		test_support::write_file (picked_file, std::to_string (picked));
+		Area const swatch = u.gui ([&] {
+			std::vector<GtkWidget*> s = palette_swatches (dialog);
+			return s.size () >= 3 ? on_screen (s[2]) : Area ();
+		});
+		ASSERT_FALSE (swatch.empty ()) << "the dialog shows no palette";
+		u.click_point (swatch.centre ());
+		ASSERT_TRUE (u.wait_until ("the track in the swatch's colour", [&] {
+			return (u.gui ([] { return track_color ("Audio 1"); }) & 0xffffff00) == (picked & 0xffffff00);
+		}));
+		ASSERT_TRUE (u.click (Look::text ("OK").in (dialog)));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, first));
+	std::string const picked_text = test_support::read_file (picked_file);
+	ASSERT_FALSE (picked_text.empty ());
+	uint32_t const picked = (uint32_t) std::stoul (picked_text);
+
+	std::string const saved = test_support::read_file (home.home () + "/song/song.praxel");
+	/* some PresentationInfo of the saved session holds the colour */
+	bool saved_colour = false;
+	std::regex const colour_property ("color=\"([0-9]+)\"");
+	for (std::sregex_iterator i (saved.begin (), saved.end (), colour_property), e; i != e; ++i) {
+		saved_colour |= (std::stoul ((*i)[1].str ()) & 0xffffff00) == (picked & 0xffffff00);
+	}
+	EXPECT_TRUE (saved_colour) << "the saved session does not hold the colour " << std::hex << picked;
+
+	Steps const second = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session again", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (u.wait_until ("the track's colour kept", [&] {
+			return (u.gui ([] { return track_color ("Audio 1"); }) & 0xffffff00) == (picked & 0xffffff00);
+		})) << "the track's colour is " << std::hex << u.gui ([] { return track_color ("Audio 1"); });
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/song" }, second));
+}
