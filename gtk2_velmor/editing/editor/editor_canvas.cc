@@ -412,7 +412,9 @@ Editor::register_actions ()
 	reg_sens (_editor_actions, "cycle-edit-mode", _("Cycle Edit Mode"), sigc::mem_fun (*this, &Editor::cycle_edit_mode));
 	reg_sens (_editor_actions, "loudness-analyze-region-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection));
 	reg_sens (_editor_actions, "loudness-analyze-range-selection", _("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection));
-	reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false));
+	/* it sets the master bus's loudness gain: a change a read-only session cannot keep */
+	ActionManager::write_sensitive_actions.push_back (
+	        reg_sens (_editor_actions, "LoudnessAssistant", _("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), false)));
 	/* the commands on the time selection: usable only while there is one */
 	for (Glib::RefPtr<Gtk::Action> const& act : {
 	             reg_sens (_editor_actions, "editor-analyze-loudness", _("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)),

@@ -16,6 +16,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
+#include "app/shell/actions.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/velmor_dialog.h"
@@ -254,5 +255,7 @@ Editor::register_combine_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 {
 	reg_sens (r, "combine-regions", _("Combine"), sigc::mem_fun (*this, &Editor::combine_regions));
 	reg_sens (r, "uncombine-regions", _("Uncombine"), sigc::mem_fun (*this, &Editor::uncombine_regions));
-	reg_sens (_editor_actions, "bring-into-session", _("Bring all media into session folder"), sigc::mem_fun (*this, &Editor::bring_all_sources_into_session));
+	/* copies files into the session folder: not for a session that cannot be written */
+	ActionManager::write_sensitive_actions.push_back (
+	        reg_sens (_editor_actions, "bring-into-session", _("Bring all media into session folder"), sigc::mem_fun (*this, &Editor::bring_all_sources_into_session)));
 }

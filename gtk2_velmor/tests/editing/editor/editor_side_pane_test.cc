@@ -5,13 +5,18 @@
  * independent; the "Tracks & Busses" list acts on and follows the routes;
  * the locations list adds and removes undoably and never keeps a location
  * that has gone; snapshot names that are no single file name are refused
- * with a reason. */
+ * with a reason; a read-only session greys only the commands that write. */
 
 #include <set>
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
 #include <gtkmm/notebook.h>
 
 #include <gtest/gtest.h>
@@ -408,6 +413,101 @@ TEST_F (EditorSidePaneTest, WithoutASessionTheSessionCommandsAreGreyed)
 	for (Command const& c : commands) {
 		EXPECT_TRUE (act (c.group, c.name)->get_sensitive ()) << c.name << " with the session loaded again";
 	}
+}
+
+/* A session whose folder its user cannot write opens read-only, says so, and
+ * greys exactly the commands that would write to it: importing, bringing
+ * media in, the loudness assistant's gain. Exporting and editing stay
+ * usable. Opened again from a folder that can be written, they come back.
+ * Root writes anywhere, so when the tests run as root the load is made with
+ * an ordinary user's identity, the one the folder's check is made for. */
+TEST_F (EditorSidePaneTest, AReadOnlySessionGreysOnlyTheCommandsThatWrite)
+{
+	struct Command {
+		const char* group;
+		const char* name;
+		bool writable;  /* sensitive in a writable session */
+		bool read_only; /* sensitive in a read-only one */
+	};
+	const Command commands[] = {
+		{ "Editor", "addExternalAudioToRegionList", true, false },
+		{ "Editor", "LoudnessAssistant", true, false },
+		{ "Editor", "bring-into-session", true, false },
+		{ "Common", "addExistingAudioFiles", true, false },
+		/* no reader of that format is built in: never usable */
+		{ "Editor", "addExistingPTFiles", false, false },
+		{ "Editor", "export-audio", true, true },
+		{ "Editor", "export-range", true, true },
+		{ "Editor", "quantize", true, true },
+		{ "Editor", "crop", true, true },
+		{ "Editor", "zoom_1_min", true, true },
+	};
+	auto check = [&commands] (bool writable, const char* state) {
+		for (Command const& c : commands) {
+			Glib::RefPtr<Gtk::Action> a = act (c.group, c.name);
+			ASSERT_TRUE (a) << c.group << "/" << c.name;
+			EXPECT_EQ (writable ? c.writable : c.read_only, a->get_sensitive ()) << c.group << "/" << c.name << " " << state;
+		}
+	};
+	ASSERT_TRUE (session->writable ());
+	check (true, "in a writable session");
+
+	const std::string path = session->path ();
+	const std::string snapshot = session->snap_name ();
+	auto reload = [&path, &snapshot] (bool as_someone_else) {
+		ASSERT_EQ (0, app->unload_session (false, true));
+		session = nullptr;
+		program_fixture::iterate_for (50);
+		uid_t was = getuid ();
+		if (as_someone_else && was == 0) {
+			struct passwd* nobody = getpwnam ("nobody");
+			/* only the real user changes: the effective one still reads everything */
+			ASSERT_EQ (0, setresuid (nobody ? nobody->pw_uid : 65534, (uid_t) -1, (uid_t) -1));
+		}
+		std::string told;
+		sigc::connection answer = Glib::signal_timeout ().connect (
+		        [&told] {
+			        for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				        Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
+				        /* other notes (the wait while peaks load) may come and go meanwhile */
+				        if (m && m->get_visible () && m->get_title () == "Read-only Session") {
+					        told = m->property_text ().get_value ();
+					        m->response (Gtk::RESPONSE_OK);
+				        }
+			        }
+			        return true;
+		        },
+		        100);
+		const int loaded = app->load_session (path, snapshot);
+		answer.disconnect ();
+		if (getuid () != was) {
+			ASSERT_EQ (0, setresuid (was, (uid_t) -1, (uid_t) -1));
+		}
+		ASSERT_EQ (0, loaded);
+		session = app->session ();
+		ASSERT_TRUE (session);
+		ASSERT_TRUE (wait_for ([] { return row_of ("Row 3") != nullptr; }));
+		program_fixture::iterate_for (50);
+		if (as_someone_else) {
+			EXPECT_EQ ("This session has been opened in read-only mode.\n\nYou will not be able to record or save.", told);
+		} else {
+			EXPECT_EQ ("", told) << "a writable session is not said to be read-only";
+		}
+	};
+
+	ASSERT_EQ (0, session->save_state (""));
+	ASSERT_EQ (0, ::chmod (path.c_str (), 0555));
+	reload (true);
+	::chmod (path.c_str (), 0755);
+	ASSERT_TRUE (session);
+	EXPECT_FALSE (session->writable ());
+	check (false, "in a read-only session");
+	EXPECT_NE (0, session->save_state ("")) << "a read-only session is not saved";
+
+	reload (false);
+	ASSERT_TRUE (session);
+	EXPECT_TRUE (session->writable ());
+	check (true, "in the session opened writable again");
 }
 
 /* "track-solo-isolate-toggle" isolates the selected tracks and lets them go. */
