@@ -1,3 +1,4 @@
+#include <atomic>
 #include <fstream>
 #include <unistd.h>
 
@@ -73,11 +74,16 @@ TEST_F (LuaProcTest, AGainScriptSetsTheTracksLevelAsItsControlSays)
 		const float got = level (0);
 		EXPECT_NEAR (got, dry * g, 0.01f) << "gain " << g;
 	}
-	/* what the run hands its display */
+	/* what the run hands its display: the draw it asks for is either still
+	 * waiting or already told by the route's delivery of process notices,
+	 * which can run between the cycle and this look */
+	std::atomic<int> told { 0 };
+	ZELT::ScopedConnection c;
+	lp->QueueDraw.connect_same_thread (c, [&told] () { ++told; });
 	set (pi->plugin_control (gain), 0.5);
 	level (0);
 	EXPECT_NEAR (lp->shared_value (0), 0.5f * 0.25f, 0.01f);
-	EXPECT_TRUE (lp->take_queue_draw ());
+	EXPECT_TRUE (lp->take_queue_draw () || told.load () > 0);
 	EXPECT_FALSE (lp->failed ());
 }
 
