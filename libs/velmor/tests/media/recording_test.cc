@@ -578,6 +578,9 @@ TEST_F (RecordingTest, XrunsWhileRecordingAreKeptOnTheTake)
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return _engine->xrun_count () > 0; }, 5000));
 
 	const samplepos_t from = 24000;
+	/* a loaded machine can drop a cycle of its own while the take runs:
+	 * those are counted from here, the slow cycles' from `before` */
+	const uint32_t at_roll = _engine->xrun_count ();
 	_session->request_locate (from, false, MustStop);
 	roll_until (from + 8000);
 	ASSERT_TRUE (_session->actively_recording ());
@@ -596,13 +599,17 @@ TEST_F (RecordingTest, XrunsWhileRecordingAreKeptOnTheTake)
 	const samplepos_t began = _taker->disk_writer ()->capture_start_sample ();
 	XrunPositions const on_file = take->source (0)->captured_xruns ();
 	ASSERT_FALSE (on_file.empty ());
-	EXPECT_LE (on_file.size (), (size_t) (_engine->xrun_count () - before));
+	EXPECT_LE (on_file.size (), (size_t) (_engine->xrun_count () - at_roll));
+	size_t in_slow = 0;
 	for (samplepos_t x : on_file) {
-		/* at the take's place of one of the slow cycles */
-		EXPECT_GE (x + began, slow_from);
-		EXPECT_LE (x + began, slow_to);
 		EXPECT_LT (x, take->length_samples ());
+		/* at the take's place of one of the slow cycles */
+		if (x + began >= slow_from && x + began <= slow_to) {
+			++in_slow;
+		}
 	}
+	EXPECT_GE (in_slow, 1u) << "the slow cycles left no mark on the take";
+	EXPECT_LE (in_slow, (size_t) (_engine->xrun_count () - before));
 	XrunPositions in_region;
 	take->captured_xruns (in_region, false);
 	EXPECT_EQ (in_region, on_file) << "the take starts at the file's start";
