@@ -46,15 +46,21 @@ MixerPaneScroller::scroll_edge (Gtk::ScrolledWindow& scroller, Gtk::Container& c
 }
 
 std::vector<Gtk::Widget*>
-MixerPaneScroller::strip_row_children ()
+MixerPaneScroller::shown_children (Gtk::Container& box, Gtk::Widget const& filler)
 {
 	std::vector<Gtk::Widget*> v;
-	for (Gtk::Widget* w : _mixer._strip_row.get_children ()) {
-		if (w != &_mixer._strip_pane_filler && w->get_visible ()) {
+	for (Gtk::Widget* w : box.get_children ()) {
+		if (w != &filler && w->get_visible ()) {
 			v.push_back (w);
 		}
 	}
 	return v;
+}
+
+std::vector<Gtk::Widget*>
+MixerPaneScroller::strip_row_children ()
+{
+	return shown_children (_mixer._strip_row, _mixer._strip_pane_filler);
 }
 
 void
@@ -72,13 +78,7 @@ MixerPaneScroller::scroll_right ()
 std::vector<Gtk::Widget*>
 MixerPaneScroller::vca_children ()
 {
-	std::vector<Gtk::Widget*> v;
-	for (Gtk::Widget* w : _mixer._vca_packer.get_children ()) {
-		if (w->get_visible () && w != &_mixer._vca_pane_filler) {
-			v.push_back (w);
-		}
-	}
-	return v;
+	return shown_children (_mixer._vca_packer, _mixer._vca_pane_filler);
 }
 
 std::vector<Gtk::Widget*>

@@ -55,6 +55,8 @@ private:
 	/* one step of a pane: the adjustment goes to the edge of the strip at
 	 * or after (right) or before (left) its value, less one pixel */
 	static int scroll_edge (Gtk::ScrolledWindow&, Gtk::Container& content, std::vector<Gtk::Widget*> const& children, bool left);
+	/* the shown children of a pane's box, leaving out its filler */
+	static std::vector<Gtk::Widget*> shown_children (Gtk::Container& box, Gtk::Widget const& filler);
 	std::vector<Gtk::Widget*> strip_row_children ();
 	std::vector<Gtk::Widget*> vca_children ();
 	std::vector<Gtk::Widget*> praxel_slot_children ();
