@@ -14,6 +14,10 @@ t1=$(date +%s)
 
 status=0
 ctest --test-dir "$build" --output-on-failure --no-tests=error -j "$(nproc)" "$@" || status=$?
+if [ "$status" -ne 0 ]; then
+	echo "What the failed tests said:"
+	"$root/scripts/print-failed-tests.sh" "$build" || true
+fi
 t2=$(date +%s)
 
 echo "build: $((t1 - t0)) s, tests: $((t2 - t1)) s"

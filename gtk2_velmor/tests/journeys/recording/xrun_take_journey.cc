@@ -55,6 +55,34 @@ take_view ()
 	return nullptr;
 }
 
+/* GUI thread: what the takes hold, for a failure's message */
+std::string
+takes_told ()
+{
+	std::string s = "engine xruns " + std::to_string (VELMOR::AudioEngine::instance ()->xrun_count ()) + ";";
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->is_track () || !rtv->view ()) {
+			continue;
+		}
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			std::shared_ptr<VELMOR::Region> r = rv->region ();
+			s += " region " + r->name () + " start " + std::to_string (r->start ().samples ()) + " length " + std::to_string (r->length ().samples ()) + " xruns";
+			if (r->source (0)) {
+				for (auto x : r->source (0)->captured_xruns ()) {
+					s += " " + std::to_string (x);
+				}
+			}
+			int shown = 0;
+			for (auto const& m : rv->xrun_markers ()) {
+				shown += m.second->visible () ? 1 : 0;
+			}
+			s += ", arrows " + std::to_string (rv->xrun_markers ().size ()) + " (" + std::to_string (shown) + " shown);";
+		}
+	}
+	return s;
+}
+
 /* GUI thread: where the take's first shown arrow is on the screen */
 Area
 arrow_area ()
@@ -98,7 +126,8 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 			dummy ()->set_extra_cycle_time_us ((uint32_t) (VELMOR::AudioEngine::instance ()->usecs_per_cycle () * 1.5));
 			return true;
 		}));
-		bool const dropped = u.wait_until ("a dropout", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); }) > before; }, 5000);
+		::testing::AssertionResult const dropped =
+		        u.wait_until ("a dropout", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); }) > before; }, 5000);
 		u.gui ([] { dummy ()->set_extra_cycle_time_us (0); });
 		ASSERT_TRUE (dropped);
 		long long const later = u.gui ([] { return (long long) program_session ()->transport_sample (); });
@@ -109,10 +138,16 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 5000));
 
 		/* the take shows the arrow, inside the region */
-		ASSERT_TRUE (u.wait_until ("the take with its dropout", [&] { return u.gui ([] { return take_view () != nullptr; }); }, 10000));
+		ASSERT_TRUE (u.wait_until ("the take with its dropout", [&] { return u.gui ([] { return take_view () != nullptr; }); }, 10000))
+		        << u.gui ([] { return takes_told (); });
+		/* nothing of the pointer's (a tooltip, a highlight) over the canvas */
+		u.move_pointer (Point { 1590, 990 });
 		Area arrow;
-		ASSERT_TRUE (u.wait_until ("an arrow on the take", [&] { arrow = u.gui ([] { return arrow_area (); }); return !arrow.empty (); }, 5000));
-		EXPECT_GT (u.drawn_fraction (Area { arrow.x - 2, arrow.y, arrow.width + 4, arrow.height }), 0.0) << "the arrow is not drawn";
+		ASSERT_TRUE (u.wait_until ("an arrow on the take", [&] { arrow = u.gui ([] { return arrow_area (); }); return !arrow.empty (); }, 5000))
+		        << u.gui ([] { return takes_told (); });
+		/* the canvas paints the arrow on its next expose, which a loaded machine can hold back */
+		Area const around { arrow.x - 2, arrow.y, arrow.width + 4, arrow.height };
+		EXPECT_TRUE (u.wait_until ("the arrow drawn", [&] { return u.drawn_fraction (around) > 0.0; }, 5000));
 		u.save_screen (home.path ("xrun-arrow.png"));
 
 		ASSERT_TRUE (u.key ("<Control>s"));
