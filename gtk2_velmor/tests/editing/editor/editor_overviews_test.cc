@@ -770,9 +770,11 @@ TEST_F (EditorOverviewsTest, HeldScrollButtonRepeatsUntilReleased)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e->leftmost_sample () >= 3 * page - 3; }, 5000));
 	const clock::time_point third = clock::now ();
 	/* timers never fire early: the first repeat waits five ticks, the
-	 * next one tick */
-	EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (second - pressed).count (), 450);
-	EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (third - second).count (), 90);
+	 * next one tick. Each step is seen some time after it was made (a
+	 * loaded machine can hold the look back), so both are measured from
+	 * the press: seeing one late only makes its time longer. */
+	EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (second - pressed).count (), 490);
+	EXPECT_GE (std::chrono::duration_cast<std::chrono::milliseconds> (third - pressed).count (), 590);
 
 	EXPECT_TRUE (e->scroll_release (&ev));
 	ASSERT_TRUE (editor_test::settle ());
