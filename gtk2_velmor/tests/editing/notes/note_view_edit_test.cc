@@ -58,9 +58,9 @@
 #include "editing/midi_tools/note_select_dialog.h"
 #include "editing/context/selection.h"
 
-#include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
-#include "../editing/midi_test_util.h"
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+#include "../midi_test_util.h"
 
 using namespace Temporal;
 using VELMOR::MidiModel;

@@ -24,7 +24,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 
-#include "../common/program_fixture.h"
+#include "../../common/program_fixture.h"
 
 using namespace Temporal;
 
