@@ -83,7 +83,7 @@
 #include "dialogs/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/route_properties_box.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/meters/level_meter.h"
 #include "pages/meter_strip.h"

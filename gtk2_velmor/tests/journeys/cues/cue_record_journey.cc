@@ -22,7 +22,7 @@
 #include "velmor/session/session.h"
 
 #include "dialogs/add_route_dialog.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/trigger_page.h"

@@ -24,7 +24,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
