@@ -79,8 +79,8 @@
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 
-#include "dialogs/add_route_dialog.h"
-#include "dialogs/duplicate_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
+#include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/route_properties_box.h"
 #include "mixer/window/mixer_strip.h"

@@ -30,7 +30,7 @@
 #include "app/shell/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"

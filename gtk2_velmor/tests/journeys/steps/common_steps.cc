@@ -18,7 +18,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/rows/route_time_axis_view.h"
