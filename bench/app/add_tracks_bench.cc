@@ -18,7 +18,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/window_manager.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 
 #include "program_fixture.h"
 #include "test_support.h"

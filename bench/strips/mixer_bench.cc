@@ -26,8 +26,8 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "config/ui_config.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 
 namespace {
 

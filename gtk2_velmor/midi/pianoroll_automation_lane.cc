@@ -13,7 +13,7 @@
 #include "canvas/text.h"
 
 #include "config/ui_config.h"
-#include "dialogs/canvas_icon.h"
+#include "midi/canvas_icon.h"
 #include "midi/pianoroll_automation_lane.h"
 
 #include "config/i18n.h"

@@ -19,7 +19,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/canvas_icon.h"
+#include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_tools_panel.h"

@@ -35,7 +35,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "routing/io_name_rules.h"

@@ -19,7 +19,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/windows/generic_pluginui.h"

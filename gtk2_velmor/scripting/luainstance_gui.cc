@@ -44,7 +44,7 @@
 #include "editing/regions/time_axis_view_item.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/time_axis_view.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 
 #include "scripting/luainstance.h"

@@ -31,9 +31,9 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/startup/command_line.h"
-#include "dialogs/engine_dialog.h"
-#include "dialogs/new_user_wizard.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/engine/engine_dialog.h"
+#include "dialogs/session/new_user_wizard.h"
+#include "dialogs/session/session_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "app/support/session_names.h"
 #include "app/startup/startup_fsm.h"

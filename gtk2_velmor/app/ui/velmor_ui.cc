@@ -59,10 +59,10 @@
 #include "transport/transport_masters_dialog.h"
 
 #include "dialogs/about.h"
-#include "dialogs/add_route_dialog.h"
-#include "dialogs/bundle_manager.h"
+#include "dialogs/routes/add_route_dialog.h"
+#include "dialogs/bundles/bundle_manager.h"
 #include "dialogs/dsp_statistics_window.h"
-#include "dialogs/velmor_color_dialog.h"
+#include "dialogs/colors/velmor_color_dialog.h"
 #include "export/rta_window.h"
 #include "video/add_video_dialog.h"
 #include "video/export_video_dialog.h"

@@ -33,7 +33,7 @@
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 
-#include "dialogs/duplicate_route_dialog.h"
+#include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/public_editor.h"
 
 using namespace std;

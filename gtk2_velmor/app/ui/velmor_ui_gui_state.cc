@@ -9,7 +9,7 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "dialogs/engine_dialog.h"
+#include "dialogs/engine/engine_dialog.h"
 #include "app/shell/keyboard.h"
 #include "app/startup/program.h"
 #include "app/shell/shell_pages.h"

@@ -29,8 +29,8 @@
 
 #include "waveview/wave_view.h"
 
-#include "dialogs/add_route_dialog.h"
-#include "dialogs/duplicate_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
+#include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/public_editor.h"
 
 #include "config/ui_config.h"

@@ -27,7 +27,7 @@
 #include "app/startup/program.h"
 #include "app/ui/velmor_ui.h"
 #include "scripting/luainstance.h"
-#include "dialogs/save_template_dialog.h"
+#include "dialogs/session/save_template_dialog.h"
 
 using namespace std;
 

@@ -42,7 +42,7 @@
 #include "editing/midi_tools/step_entry.h"
 #include "editing/properties/region_editor.h"
 #include "pages/meterbridge.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
 #include "pages/recorder_ui.h"

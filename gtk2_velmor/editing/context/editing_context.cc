@@ -29,11 +29,11 @@
 #include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/editor/grid_lines.h"
 #include "editing/notes/note_diff.h"

@@ -10,7 +10,7 @@
 
 #include "editing/context/editing_context.h"
 #include "editing/rows/axis_view.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 
 using namespace VELMOR;
 

@@ -4,7 +4,7 @@
 #include "velmor/session/session.h"
 
 #include "config/i18n.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/region_slip_contents_drag.h"

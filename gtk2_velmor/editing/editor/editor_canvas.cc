@@ -57,7 +57,7 @@
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_group_tabs.h"

@@ -14,7 +14,7 @@
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/automation/automation_line.h"

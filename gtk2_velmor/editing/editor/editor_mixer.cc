@@ -20,8 +20,8 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 
 using namespace VELMOR;
 

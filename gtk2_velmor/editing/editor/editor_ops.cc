@@ -30,7 +30,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

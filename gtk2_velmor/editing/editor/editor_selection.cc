@@ -29,7 +29,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_region_view.h"

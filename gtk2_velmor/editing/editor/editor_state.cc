@@ -13,7 +13,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 
 #include "config/gui_object_state.h"
 

@@ -18,7 +18,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_view_background.h"

@@ -23,7 +23,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"

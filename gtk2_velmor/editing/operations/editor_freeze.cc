@@ -41,7 +41,7 @@
 
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "routing/interthread_progress_window.h"

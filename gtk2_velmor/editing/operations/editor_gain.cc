@@ -20,7 +20,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/regions/audio_region_view.h"

@@ -42,7 +42,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"

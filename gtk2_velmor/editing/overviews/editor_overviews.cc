@@ -22,7 +22,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "editing/overviews/editor_summary.h"

@@ -16,7 +16,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

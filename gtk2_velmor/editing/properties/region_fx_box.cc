@@ -31,7 +31,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "editing/regions/region_view.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"

@@ -23,7 +23,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/vca_time_axis_view.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "strips/route/stripable_colour_dialog.h"
 
 using namespace VelmorWidgets;

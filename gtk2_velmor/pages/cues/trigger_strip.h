@@ -21,7 +21,7 @@
 
 #include "zelt/signals.h"
 
-#include "mixer/route_strip.h"
+#include "mixer/sections/route_strip.h"
 #include "plugins/processors/processor_selection.h"
 #include "strips/console/praxel_strip.h"
 

@@ -48,7 +48,7 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "routing/io_selector_window.h"
 

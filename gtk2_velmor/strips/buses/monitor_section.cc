@@ -34,8 +34,8 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "mixer/mixer_ui.h"
-#include "mixer/praxel_monitor_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "mixer/sections/praxel_monitor_strip.h"
 #include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;

@@ -19,7 +19,7 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "strips/route/route_ui.h"
 
 using namespace VELMOR;

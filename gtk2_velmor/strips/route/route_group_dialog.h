@@ -11,7 +11,7 @@
 #include <gtkmm/entry.h>
 
 #include "config/velmor_dialog.h"
-#include "dialogs/velmor_color_button.h"
+#include "dialogs/colors/velmor_color_button.h"
 
 namespace VELMOR {
 class RouteGroup;

@@ -31,7 +31,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_gui_slots.h"
 #include "strips/route/route_pin_window_proxy.h"

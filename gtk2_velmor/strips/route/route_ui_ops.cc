@@ -29,7 +29,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
-#include "dialogs/save_template_dialog.h"
+#include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
 #include "midi/patch_change_grid_dialog.h"
 #include "routing/io_name_rules.h"

@@ -12,7 +12,7 @@
 
 #include "zelt/signals.h"
 
-#include "dialogs/velmor_color_dialog.h"
+#include "dialogs/colors/velmor_color_dialog.h"
 
 namespace VELMOR {
 class Stripable;

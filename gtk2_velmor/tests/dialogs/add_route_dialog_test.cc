@@ -29,7 +29,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "config/window_manager.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 #include "strips/route/route_group_dialog.h"
 
 #include "dialogs_test_env.h"

@@ -10,7 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
 
-#include "dialogs/load_questions.h"
+#include "dialogs/session/load_questions.h"
 
 #include "dialogs_test_env.h"
 

@@ -18,8 +18,8 @@
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
 #include "zedor2ezu/actions.h"
-#include "dialogs/bundle_editor.h"
-#include "dialogs/bundle_manager.h"
+#include "dialogs/bundles/bundle_editor.h"
+#include "dialogs/bundles/bundle_manager.h"
 
 #include "dialogs_test_env.h"
 

@@ -5,7 +5,7 @@
 
 #include "canvas/canvas.h"
 
-#include "dialogs/canvas_icon.h"
+#include "midi/canvas_icon.h"
 
 namespace {
 

@@ -13,8 +13,8 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/ui_config.h"
-#include "dialogs/velmor_color_button.h"
-#include "dialogs/velmor_color_dialog.h"
+#include "dialogs/colors/velmor_color_button.h"
+#include "dialogs/colors/velmor_color_dialog.h"
 
 #include "dialogs_test_env.h"
 

@@ -17,7 +17,7 @@
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
 #include "app/ui/velmor_ui.h"
-#include "dialogs/duplicate_route_dialog.h"
+#include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/public_editor.h"
 
 #include "dialogs_test_env.h"

@@ -21,7 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "dialogs/missing_file_dialog.h"
+#include "dialogs/session/missing_file_dialog.h"
 
 #include "../common/test_support.h"
 #include "dialogs_test_env.h"

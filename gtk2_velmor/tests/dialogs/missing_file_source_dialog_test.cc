@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/ui/velmor_ui.h"
-#include "dialogs/missing_file_source_dialog.h"
+#include "dialogs/session/missing_file_source_dialog.h"
 
 #include "dialogs_test_env.h"
 

@@ -6,7 +6,7 @@
 #include <gtkmm/button.h>
 
 #include "app/ui/velmor_ui.h"
-#include "dialogs/missing_plugin_dialog.h"
+#include "dialogs/session/missing_plugin_dialog.h"
 
 #include "dialogs_test_env.h"
 

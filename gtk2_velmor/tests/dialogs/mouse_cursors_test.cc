@@ -17,7 +17,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/public_editor.h"
 

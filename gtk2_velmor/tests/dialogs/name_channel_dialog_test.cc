@@ -12,7 +12,7 @@
 #include "velmor/backend/bundle.h"
 
 #include "../common/program_fixture.h"
-#include "dialogs/name_channel_dialog.h"
+#include "dialogs/bundles/name_channel_dialog.h"
 
 #include "dialogs_test_env.h"
 

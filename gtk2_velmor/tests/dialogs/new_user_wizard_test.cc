@@ -20,7 +20,7 @@
 
 #include "app/startup/program.h"
 #include "config/ui_config.h"
-#include "dialogs/new_user_wizard.h"
+#include "dialogs/session/new_user_wizard.h"
 
 #include "../common/test_support.h"
 #include "dialogs_test_env.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "dialogs/load_questions.h"
+#include "dialogs/session/load_questions.h"
 
 #include "dialogs_test_env.h"
 

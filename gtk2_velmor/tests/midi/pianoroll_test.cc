@@ -49,7 +49,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
 #include "canvas/button.h"
-#include "dialogs/canvas_icon.h"
+#include "midi/canvas_icon.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_automation_lane.h"

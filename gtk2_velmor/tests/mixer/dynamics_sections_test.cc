@@ -14,10 +14,10 @@
 #include "velmor/plugins/read_only_control.h"
 #include "velmor/session/session.h"
 
-#include "mixer/praxel_comp.h"
-#include "mixer/praxel_comp_qurn.h"
-#include "mixer/praxel_gate.h"
-#include "mixer/praxel_gate_qurn.h"
+#include "mixer/sections/praxel_comp.h"
+#include "mixer/sections/praxel_comp_qurn.h"
+#include "mixer/sections/praxel_gate.h"
+#include "mixer/sections/praxel_gate_qurn.h"
 #include "strips/console/praxel_meters.h"
 
 #include "mixer_test_env.h"

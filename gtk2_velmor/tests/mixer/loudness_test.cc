@@ -44,8 +44,8 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/velmor_graphs.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 
 #include "mixer_test_env.h"
 

@@ -26,7 +26,7 @@
 #include "app/startup/startup_env.h"
 #include "config/ui_config.h"
 #include "velmor/config/rc_configuration.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 
 int
 main (int argc, char** argv)

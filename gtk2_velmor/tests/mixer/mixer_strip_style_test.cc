@@ -28,8 +28,8 @@
 #include "zelt/strutils.h"
 
 #include "config/ui_config.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "routing/io_button.h"

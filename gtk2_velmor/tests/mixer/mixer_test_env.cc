@@ -13,7 +13,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "strips/console/praxel_strip.h"
 #include "strips/console/praxel_widget.h"
 

@@ -30,8 +30,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
 
-#include "mixer/mixer_ui.h"
-#include "mixer/praxel_monitor_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "mixer/sections/praxel_monitor_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/buses/monitor_section.h"

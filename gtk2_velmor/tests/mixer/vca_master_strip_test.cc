@@ -19,9 +19,9 @@
 
 #include "config/floating_text_entry.h"
 #include "config/ui_config.h"
-#include "mixer/mixer_ui.h"
-#include "mixer/surround_strip.h"
-#include "mixer/vca_master_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "mixer/window/surround_strip.h"
+#include "mixer/window/vca_master_strip.h"
 #include "strips/route/stripable_colour_dialog.h"
 
 #include "mixer_test_env.h"

@@ -7,8 +7,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

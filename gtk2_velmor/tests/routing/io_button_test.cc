@@ -40,7 +40,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/windows/plugin_ui.h"
 #include "routing/io_button.h"
 #include "routing/io_plugin_window.h"

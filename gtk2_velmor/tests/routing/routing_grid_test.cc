@@ -37,7 +37,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/time_ctl_gui.h"
 #include "routing/global_port_matrix_window.h"

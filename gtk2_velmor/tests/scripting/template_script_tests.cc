@@ -37,7 +37,7 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"

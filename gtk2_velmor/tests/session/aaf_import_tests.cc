@@ -49,7 +49,7 @@
 #include "app/startup/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_dialog.h"
 
 #include "session_test_env.h"
 

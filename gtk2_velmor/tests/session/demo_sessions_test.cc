@@ -23,7 +23,7 @@
 #include "velmor/session/session.h"
 
 #include "app/support/demo_session_index.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_dialog.h"
 
 #include "session_test_env.h"
 

@@ -18,7 +18,7 @@
 
 #include "config/utils.h"
 
-#include "dialogs/engine_dialog.h"
+#include "dialogs/engine/engine_dialog.h"
 
 #include "session_test_env.h"
 

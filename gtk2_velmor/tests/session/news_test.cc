@@ -21,7 +21,7 @@
 
 #include "app/support/demo_session_index.h"
 #include "app/support/oskerl_news.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_dialog.h"
 #include "widgets/velmor_button.h"
 
 #include "session_test_env.h"

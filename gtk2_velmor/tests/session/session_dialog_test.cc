@@ -10,7 +10,7 @@
 #include "velmor/session/recent_sessions.h"
 #include "velmor/session/session.h"
 
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_dialog.h"
 
 #include "session_test_env.h"
 

@@ -39,17 +39,17 @@
 #include "config/ui_config.h"
 
 #include "app/startup/command_line.h"
-#include "dialogs/engine_dialog.h"
+#include "dialogs/engine/engine_dialog.h"
 #include "app/startup/gtk_velmor_enums.h"
-#include "dialogs/load_questions.h"
-#include "dialogs/save_template_dialog.h"
+#include "dialogs/session/load_questions.h"
+#include "dialogs/session/save_template_dialog.h"
 #include "velmor/session/template_utils.h"
 #include "zedor2ezu/application.h"
 
-#include "dialogs/new_user_wizard.h"
+#include "dialogs/session/new_user_wizard.h"
 #include "app/support/nsmclient.h"
-#include "dialogs/session_archive_dialog.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_archive_dialog.h"
+#include "dialogs/session/session_dialog.h"
 #include "app/startup/startup_fsm.h"
 #include "app/ui/velmor_ui.h"
 

@@ -37,7 +37,7 @@
 #include "config/ui_config.h"
 
 #include "app/startup/gtk_velmor_enums.h"
-#include "dialogs/session_dialog.h"
+#include "dialogs/session/session_dialog.h"
 
 #include "../common/slow_web_server.h"
 

@@ -17,7 +17,7 @@
 #include "velmor/session/session.h"
 #include "velmor/session/template_utils.h"
 
-#include "dialogs/template_dialog.h"
+#include "dialogs/session/template_dialog.h"
 
 #include "session_test_env.h"
 

@@ -26,7 +26,7 @@
 #include "panners/mono_panner.h"
 #include "panners/stereo_panner.h"
 #include "strips/buses/foldback_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 
 #include "strips_test_env.h"
 

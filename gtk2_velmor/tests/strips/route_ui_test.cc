@@ -30,7 +30,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "dialogs/save_template_dialog.h"
+#include "dialogs/session/save_template_dialog.h"
 #include "export/rta_manager.h"
 #include "strips/route/route_ui.h"
 #include "strips/route/route_ui_support.h"

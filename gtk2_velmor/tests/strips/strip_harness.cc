@@ -42,7 +42,7 @@
 #include "strips/buses/foldback_strip.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/input_port_monitor.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "strips/console/praxel_surround.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"

@@ -42,7 +42,7 @@
 
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "widgets/tabbable.h"
 #include "config/ui_config.h"
 #include "velmor/control/automation_list.h"

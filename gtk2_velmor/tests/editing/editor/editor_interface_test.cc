@@ -33,7 +33,7 @@
 #include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/cross_cursor.h"

@@ -28,8 +28,8 @@
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 
 #include "../../common/program_fixture.h"

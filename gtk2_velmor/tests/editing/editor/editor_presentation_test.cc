@@ -41,7 +41,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/vca_time_axis_view.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"

@@ -47,7 +47,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
 #include "config/ui_config.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"

@@ -49,7 +49,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/midi/midi_region_view.h"

@@ -24,7 +24,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/vca_time_axis_view.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"

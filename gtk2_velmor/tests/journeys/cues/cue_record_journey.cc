@@ -21,8 +21,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "dialogs/add_route_dialog.h"
-#include "mixer/mixer_strip.h"
+#include "dialogs/routes/add_route_dialog.h"
+#include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/trigger_page.h"

@@ -16,9 +16,9 @@
 #include "velmor/util/revision.h"
 
 #include "app/shell/keyboard.h"
-#include "mixer/mixer_group_tabs.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_group_tabs.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 
 #include "journey.h"
 

@@ -25,7 +25,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
-#include "dialogs/mouse_cursors.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"

@@ -9,7 +9,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "routing/io_button.h"
 
 #include "../../common/test_support.h"

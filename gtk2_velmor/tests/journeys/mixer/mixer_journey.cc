@@ -16,10 +16,10 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "strips/console/praxel_fader.h"
-#include "mixer/praxel_strip_fader.h"
+#include "mixer/sections/praxel_strip_fader.h"
 
 using namespace journey;
 

@@ -23,10 +23,10 @@
 
 #include "app/startup/splash.h"
 #include "editing/properties/selection_properties_box.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/mixer_ui.h"
-#include "mixer/praxel_strip_fader.h"
-#include "mixer/vca_master_strip.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "mixer/sections/praxel_strip_fader.h"
+#include "mixer/window/vca_master_strip.h"
 #include "routing/io_button.h"
 #include "strips/console/praxel_spill_slate.h"
 

@@ -20,8 +20,8 @@
 #include "config/window_manager.h"
 #include "export/rta_manager.h"
 #include "export/rta_window.h"
-#include "mixer/mixer_strip.h"
-#include "mixer/praxel_strip_fader.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/sections/praxel_strip_fader.h"
 #include "strips/console/praxel_toggles.h"
 
 

@@ -15,7 +15,7 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_ui.h"
+#include "mixer/window/mixer_ui.h"
 #include "widgets/velmor_dropdown.h"
 
 using namespace journey;

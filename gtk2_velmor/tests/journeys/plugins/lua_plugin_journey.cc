@@ -16,7 +16,7 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/lua_plugin_display.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"

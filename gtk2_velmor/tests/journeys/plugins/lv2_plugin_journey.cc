@@ -23,7 +23,7 @@
 #include "velmor/plugins/uri_map.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/windows/generic_pluginui.h"

@@ -19,7 +19,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "editing/automation/automation_controller.h"

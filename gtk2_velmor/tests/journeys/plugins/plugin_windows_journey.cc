@@ -16,7 +16,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_selector.h"

@@ -24,7 +24,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "mixer/mixer_strip.h"
+#include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_spill_slate.h"
 
 using namespace journey;

@@ -19,7 +19,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "dialogs/add_route_dialog.h"
+#include "dialogs/routes/add_route_dialog.h"
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/hslider_option.h"
 #include "preferences/rc/buffering_options.h"

@@ -1,0 +1,34 @@
+#pragma once
+
+/* The Qurn-style gate of a channel strip ("Qurn Gate"): threshold, range,
+ * hold and release knobs, gate, expander and fast-attack switches, five
+ * graded reduction lamps and the style selector. Bound on tracks and
+ * ordinary busses only. GUI thread only. */
+
+#include "mixer/sections/praxel_dynamics.h"
+
+class PraxelGateQurn : public PraxelDynamics
+{
+public:
+	PraxelGateQurn (VelmorCanvas::Item* parent);
+
+	PraxelKnob* hold;
+	PraxelKnob* threshold;
+	PraxelKnob* range;
+	PraxelKnob* release;
+	PraxelToggle* gate;
+	PraxelToggle* expander;
+	PraxelToggle* fast_attack;
+
+protected:
+	void bind_widgets () override;
+	void layout (float W, float H, float s, bool wide) override;
+	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
+};
+
+class PraxelGateQurnCanvas : public PraxelSectionCanvas
+{
+public:
+	PraxelGateQurnCanvas ();
+	PraxelGateQurn* gate () const { return static_cast<PraxelGateQurn*> (_strip); }
+};

@@ -1,0 +1,475 @@
+#include "mixer/sections/praxel_section.h"
+
+#include <cmath>
+
+#include <gdkmm/general.h>
+#include <pangomm/layout.h>
+
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "zedor2ezu/colors.h"
+#include "zedor2ezu/utils.h"
+
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/timers.h"
+#include "config/ui_config.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
+
+using namespace VELMOR;
+
+namespace {
+
+void
+set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
+{
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (c, r, g, b, a);
+	cr->set_source_rgba (r, g, b, alpha);
+}
+
+void
+paint_texture (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Gdk::Pixbuf> const& pb, double x, double y, double alpha)
+{
+	if (!pb) {
+		return;
+	}
+	Gdk::Cairo::set_source_pixbuf (cr, pb, x, y);
+	Cairo::RefPtr<Cairo::SurfacePattern> p = Cairo::RefPtr<Cairo::SurfacePattern>::cast_dynamic (cr->get_source ());
+	if (p) {
+		p->set_extend (Cairo::EXTEND_REPEAT);
+	}
+	cr->paint_with_alpha (alpha);
+}
+
+} // namespace
+
+PraxelSection::PraxelSection (VelmorCanvas::Item* parent, int number, Processor::ChannelStripType view, std::string const& title)
+	: PraxelStrip (parent)
+	, _in_mixer (false)
+	, _view (view)
+	, _title (title)
+	, _expand (0)
+	, _tiny (0)
+	, _mapped (false)
+{
+	_strip_section = number;
+}
+
+PraxelSection::~PraxelSection ()
+{
+	_meter_connection.disconnect ();
+}
+
+void
+PraxelSection::start_meter_timer ()
+{
+	_meter_connection = Timers::super_rapid_connect ([this] () { meter (); });
+	if (meter_pauses ()) {
+		_meter_connection.block (true);
+	}
+}
+
+void
+PraxelSection::set_mapped (bool yn)
+{
+	_mapped = yn;
+	if (meter_pauses () && _meter_connection.connected ()) {
+		_meter_connection.block (!yn || collapsed ());
+	}
+}
+
+bool
+PraxelSection::is_master () const
+{
+	return _route && _route->is_master ();
+}
+
+int
+PraxelSection::bus_number () const
+{
+	return _route ? (int) _route->praxel_bus_number () : 0;
+}
+
+bool
+PraxelSection::collapsed () const
+{
+	if (!_route || _view == Processor::NotChannelStrip) {
+		return false;
+	}
+	return _route->view_collapsed (_view);
+}
+
+void
+PraxelSection::make_collapse_toggles ()
+{
+	_expand = add (new PraxelExpandToggle (this));
+	_expand->signal_expand.connect ([this] (bool all) { collapse (_expand->expanded, all); });
+	/* kept out of the widget list: only the collapsed look shows it */
+	_tiny = new PraxelTinyToggle (this);
+}
+
+void
+PraxelSection::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
+{
+	_in_mixer = in_mixer;
+	PraxelStrip::set_strip_route (r, in_mixer);
+	if (_tiny) {
+		_tiny->clear_connections ();
+		_tiny->_strip_type = _strip_type;
+		_tiny->_strip_section = _strip_section;
+	}
+	if (!r) {
+		end_visual_change ();
+		return;
+	}
+	/* a style switch replaces the strip's processors: bind again */
+	r->ChannelStripChanged.connect (_route_connections, _invalidation, [this] () { set_strip_route (_route, _in_mixer); }, gui_loop ());
+	bind_widgets ();
+	if (_fat && _expand && _view != Processor::NotChannelStrip) {
+		_expand->show ();
+		r->CollapseViewChanged.connect (_route_connections, _invalidation, [this] (Processor::ChannelStripType t) { collapse_change (t, false); }, gui_loop ());
+		if (_tiny && in_switch_id () >= 0) {
+			_tiny->set_controllable (r, r->strip_control (in_switch_id (), 0));
+		}
+		collapse_change (_view, true);
+	}
+	if (meter_pauses () && _meter_connection.connected ()) {
+		_meter_connection.block (!_mapped || collapsed ());
+	}
+	end_visual_change ();
+}
+
+void
+PraxelSection::collapse (bool yes, bool all)
+{
+	if (!_route || _view == Processor::NotChannelStrip) {
+		return;
+	}
+	if (!all) {
+		_route->collapse_view (_view, yes);
+		return;
+	}
+	StripableList const sl = _route->session ().get_stripables ();
+	for (std::shared_ptr<Stripable> const& s : sl) {
+		if (std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s)) {
+			r->collapse_view (_view, yes);
+		}
+	}
+}
+
+void
+PraxelSection::collapse_change (Processor::ChannelStripType t, bool force)
+{
+	if (t != _view || !_fat || !_route || !_expand) {
+		return;
+	}
+	bool const c = collapsed ();
+	if (c == _collapsed && !force) {
+		return;
+	}
+	_expand->set_active (c);
+	_collapsed = c;
+	if (c) {
+		for (PraxelWidget* w : _widgets) {
+			if (w != _expand) {
+				w->hide ();
+			}
+		}
+		if (_tiny) {
+			_tiny->show ();
+		}
+	} else {
+		/* the expanded look is the bound look of the route's kind */
+		for (PraxelWidget* w : _widgets) {
+			w->hide ();
+		}
+		bind_widgets ();
+		_expand->show ();
+		if (_tiny) {
+			_tiny->hide ();
+		}
+	}
+	if (meter_pauses () && _meter_connection.connected ()) {
+		_meter_connection.block (!_mapped || c);
+	}
+	CollapseChanged ();
+	redraw ();
+	end_visual_change ();
+}
+
+PraxelKnob*
+PraxelSection::knob (PraxelKnob* k, std::string const& colour, std::string const (&legends)[11], std::string const& tip)
+{
+	k->_color_name = colour;
+	k->color_handler ();
+	k->set_legends (legends);
+	if (!tip.empty ()) {
+		k->set_tooltip (tip);
+	}
+	add_widget (k);
+	return k;
+}
+
+PraxelToggle*
+PraxelSection::toggle (PraxelToggle* t, std::string const& text, std::string const& colour, std::string const& tip)
+{
+	t->text = text;
+	if (!colour.empty ()) {
+		t->color_name = colour;
+		t->color_handler ();
+	}
+	if (!tip.empty ()) {
+		t->set_tooltip (tip);
+	}
+	add_widget (t);
+	return t;
+}
+
+void
+PraxelSection::place (PraxelWidget* w, double x, double y, double width, double height)
+{
+	w->set_size (VelmorCanvas::Rect (0, 0, width, height));
+	w->set_position (VelmorCanvas::Duple (x, y));
+}
+
+void
+PraxelSection::bind (PraxelKnob* k, int id, int index)
+{
+	bind_control (k, _route->strip_control (id, index));
+}
+
+void
+PraxelSection::bind (PraxelToggle* t, int id, int index)
+{
+	bind_control (t, _route->strip_control (id, index));
+}
+
+void
+PraxelSection::bind_control (PraxelKnob* k, std::shared_ptr<ZELT::Controllable> c)
+{
+	k->show ();
+	k->set_controllable (_route, c);
+}
+
+void
+PraxelSection::bind_control (PraxelToggle* t, std::shared_ptr<ZELT::Controllable> c)
+{
+	t->show ();
+	t->set_controllable (_route, c);
+}
+
+void
+PraxelSection::bind_meter (PraxelMeterDot* d, int id)
+{
+	d->set_controllable (_route, _route->strip_meter (id));
+	d->show ();
+}
+
+void
+PraxelSection::bind_mode (PraxelModeSelector* m, std::shared_ptr<AutomationControl> (Route::*get) () const)
+{
+	m->show ();
+	m->set_controllable (_route, ((*_route).*get) (), [get] (std::shared_ptr<Route> r) -> std::shared_ptr<ZELT::Controllable> {
+		return r ? ((*r).*get) () : std::shared_ptr<ZELT::Controllable> ();
+	});
+}
+
+void
+PraxelSection::bind_mode (PraxelModeSelector* m, int id)
+{
+	m->show ();
+	m->set_controllable (_route, _route->strip_control (id, 0), [id] (std::shared_ptr<Route> r) -> std::shared_ptr<ZELT::Controllable> {
+		return r ? r->strip_control (id, 0) : std::shared_ptr<ZELT::Controllable> ();
+	});
+}
+
+uint32_t
+PraxelSection::section_color (char const* element) const
+{
+	return PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, element);
+}
+
+void
+PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool puddle) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const s = u ();
+	set_source (cr, ui.color ("praxel strip bg"), 1.0);
+	cr->rectangle (0, 0, W, H);
+	cr->fill ();
+	cr->save ();
+	set_source (cr, section_color ("fill"), 1.0);
+	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+	cr->fill_preserve ();
+	cr->clip ();
+	if (puddle) {
+		double const pa = ui.modifier ("strip puddle alpha").a ();
+		if (pa > 0) {
+			set_source (cr, ui.color ("praxel puddle: fill"), pa);
+			Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+			cr->fill ();
+		}
+	}
+}
+
+void
+PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool flag, bool selected, bool outline_selected) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const s = u ();
+	for (PraxelWidget* w : _widgets) {
+		if (w->visible ()) {
+			cr->save ();
+			w->render_bg (cr, flag, selected);
+			cr->restore ();
+		}
+	}
+	if (_fat) {
+		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
+		g->add_color_stop_rgba (0, 0, 0, 0, 0);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0.3);
+		cr->set_source (g);
+		cr->rectangle (0, 0, W, H);
+		cr->fill ();
+	}
+	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	int const n = bus_number ();
+	if (n != 0 && !ui.get_flat_buttons ()) {
+		paint_texture (cr, PraxelTextures::zp_scratch_texture, -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
+	}
+	cr->restore ();
+	if (selected && outline_selected) {
+		cr->set_line_width (4 * s);
+		set_source (cr, ui.color ("praxel slate: selected"), 0.4);
+		Zedor2ezu::rounded_rectangle (cr, 3 * s, 3 * s, W - 6 * s, H - 6 * s, 5 * s);
+		cr->stroke ();
+	}
+	cr->set_line_width (s);
+	set_source (cr, section_color ("border"), ui.modifier ("strip border alpha").a ());
+	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+	cr->stroke ();
+	for (PraxelWidget* w : _widgets) {
+		cr->set_identity_matrix ();
+		if (w->visible ()) {
+			cr->save ();
+			w->render_bg_top (cr, flag);
+			cr->restore ();
+		}
+	}
+}
+
+int
+PraxelSection::legend (Cairo::RefPtr<Cairo::Context> const& cr, std::string const& text, double cx, double top, double alpha, bool centred, float font) const
+{
+	if (!canvas ()) {
+		return 0;
+	}
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
+	layout->set_font_description (ScreenSizer::GetFontDesc (font > 0 ? font : (_fat ? 1.1f : 1.0f)));
+	layout->set_text (text);
+	int tw, th;
+	layout->get_pixel_size (tw, th);
+	cr->move_to (centred ? floor (cx - tw / 2.0) : floor (cx), floor (top));
+	set_source (cr, section_color ("lineart"), alpha);
+	layout->show_in_cairo_context (cr);
+	return th;
+}
+
+void
+PraxelSection::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
+{
+	if (!_route) {
+		return;
+	}
+	if (!(_fat && collapsed ())) {
+		PraxelStrip::render (area, cr);
+		return;
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
+	double const W = wr.width (), H = wr.height ();
+	float const s = u ();
+	cr->save ();
+	set_source (cr, ui.color ("praxel strip bg"), 1.0);
+	cr->rectangle (wr.x0, wr.y0, W, H);
+	cr->fill ();
+	cr->translate (wr.x0, wr.y0);
+	cr->save ();
+	set_source (cr, section_color ("fill"), 1.0);
+	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+	cr->fill_preserve ();
+	cr->clip ();
+	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	cr->restore ();
+	cr->set_line_width (s);
+	set_source (cr, section_color ("border"), ui.modifier ("strip border alpha").a ());
+	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+	cr->stroke ();
+	if (canvas ()) {
+		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
+		layout->set_font_description (ScreenSizer::GetFontDesc (1.1f));
+		layout->set_text (_title);
+		int tw, th;
+		layout->get_pixel_size (tw, th);
+		cr->save ();
+		cr->translate (floor (W / 2), floor (H / 2));
+		cr->rotate (-M_PI / 2);
+		cr->move_to (floor (-tw / 2.0), floor (-th / 2.0));
+		set_source (cr, section_color ("lineart"), 0.7);
+		layout->show_in_cairo_context (cr);
+		cr->restore ();
+	}
+	cr->restore ();
+	render_child_widgets (area, cr, false);
+}
+
+/* ---------------------------------------------------------------- canvas */
+
+PraxelSectionCanvas::PraxelSectionCanvas (float h, float master_h, float w)
+	: _w (w)
+	, _h (h)
+	, _master_h (master_h)
+{
+}
+
+float
+PraxelSectionCanvas::natural_height () const
+{
+	if (_master_h > 0 && _strip && _strip->route () && _strip->route ()->is_master ()) {
+		return _master_h;
+	}
+	return _h;
+}
+
+void
+PraxelSectionCanvas::bind (std::shared_ptr<Route> r, bool in_mixer)
+{
+	set_route (r, in_mixer);
+	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	set_size_request (natural_width () * s, natural_height () * s);
+}
+
+void
+PraxelSectionCanvas::on_map ()
+{
+	PraxelStripCanvas::on_map ();
+	if (section ()) {
+		section ()->set_mapped (true);
+	}
+}
+
+void
+PraxelSectionCanvas::on_unmap ()
+{
+	if (section ()) {
+		section ()->set_mapped (false);
+	}
+	PraxelStripCanvas::on_unmap ();
+}

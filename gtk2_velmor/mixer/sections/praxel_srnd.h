@@ -1,0 +1,51 @@
+#pragma once
+
+/* The surround section of a console strip: the joystick over the route's
+ * surround pannables, size, elevation and send trim, auto-height, stereo
+ * and binaural modes, the send's "In" and "Snap" switches and the
+ * automation mode of the position. Bound only where the route has a
+ * surround send (never on the master). GUI thread only. */
+
+#include "mixer/sections/praxel_section.h"
+
+class PraxelAutomationModeSelector;
+class PraxelJoystick;
+class PraxelSrndElevationKnob;
+class PraxelSrndEnableToggle;
+class PraxelSrndModeSelector;
+class PraxelSrndSizeKnob;
+class PraxelSrndSnapToggle;
+
+class PraxelSrnd : public PraxelSection
+{
+public:
+	PraxelSrnd (VelmorCanvas::Item* parent);
+
+	void scale_strip_to (float width, float height, bool) override;
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
+	/* binds the widgets to the send's first pannable */
+	void connect_to_pannables ();
+
+	PraxelJoystick* joystick;
+	PraxelSrndSizeKnob* size;
+	PraxelSrndElevationKnob* elevation;
+	PraxelKnob* trim;
+	PraxelSrndEnableToggle* in;
+	PraxelSrndSnapToggle* snap;
+	PraxelModeSelector* auto_height;
+	PraxelModeSelector* stereo_mode;
+	PraxelAutomationModeSelector* automation;
+	PraxelSrndModeSelector* binaural;
+
+protected:
+	void bind_widgets () override;
+	bool meter_pauses () const override { return false; }
+	ZELT::ScopedConnection _config_connection;
+};
+
+class PraxelSrndCanvas : public PraxelSectionCanvas
+{
+public:
+	PraxelSrndCanvas ();
+	PraxelSrnd* srnd () const { return static_cast<PraxelSrnd*> (_strip); }
+};

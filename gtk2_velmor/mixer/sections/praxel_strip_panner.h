@@ -1,0 +1,51 @@
+#pragma once
+
+/* The panner section of a console strip: pan, the track number (a click
+ * arms the track through its mixer strip) and the master-bus assignment on
+ * tracks and ordinary busses; pan, width and assignment on mix busses; the
+ * master limiter switch with nine reduction lamps on the master bus.
+ * GUI thread only. */
+
+#include <vector>
+
+#include <sigc++/connection.h>
+
+#include "mixer/sections/praxel_section.h"
+
+class PraxelPanKnob;
+class PraxelReduxDot;
+class PraxelTrackNumber;
+class PraxelWidthKnob;
+class Praxel_MasterToggle;
+
+class PraxelStripPanner : public PraxelSection
+{
+public:
+	PraxelStripPanner (VelmorCanvas::Item* parent);
+	~PraxelStripPanner () override;
+
+	void scale_strip_to (float width, float height, bool) override;
+	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
+	void meter () override;
+
+	PraxelPanKnob* pan;
+	PraxelTrackNumber* number;
+	Praxel_MasterToggle* master;
+	PraxelWidthKnob* width;
+	PraxelToggle* limiter;
+	std::vector<PraxelReduxDot*> lamps;
+
+protected:
+	void bind_widgets () override;
+	bool meter_pauses () const override { return false; }
+
+	sigc::connection _press;
+	sigc::connection _release;
+};
+
+class PraxelStripPannerCanvas : public PraxelSectionCanvas
+{
+public:
+	PraxelStripPannerCanvas ();
+	PraxelStripPanner* panner () const { return static_cast<PraxelStripPanner*> (_strip); }
+};

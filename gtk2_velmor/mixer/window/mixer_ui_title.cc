@@ -1,0 +1,42 @@
+/* The title of the mixer's own window: the session's name (its snapshot's
+ * when that differs), "*" in front while there are unsaved changes, then
+ * "Mixer" and the program's name. */
+
+#include <string>
+
+#include <glibmm/miscutils.h>
+#include <gtkmm/window.h>
+
+#include "velmor/session/session.h"
+
+#include "zedor2ezu/window_title.h"
+
+#include "app/shell/shell_pages.h"
+#include "app/ui/velmor_ui.h"
+#include "config/i18n.h"
+#include "mixer/window/mixer_ui.h"
+
+void
+Mixer_UI::update_title ()
+{
+	ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->page_by_name ("mixer", false) : nullptr;
+	Gtk::Window* own = page ? page->get (false) : nullptr;
+	if (!own) {
+		/* in the main window's tabs */
+		return;
+	}
+	if (_session) {
+		std::string name = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
+		if (_session->dirty ()) {
+			name = "*" + name;
+		}
+		Zedor2ezu::WindowTitle title (name);
+		title += S_("Window|Mixer");
+		title += Glib::get_application_name ();
+		own->set_title (title.get_string ());
+	} else {
+		Zedor2ezu::WindowTitle title (S_("Window|Mixer"));
+		title += Glib::get_application_name ();
+		own->set_title (title.get_string ());
+	}
+}
