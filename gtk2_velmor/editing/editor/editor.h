@@ -40,11 +40,13 @@
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/context/track_view_list.h"
-#include "video/video_timeline.h"
+#include "video/video_timeline_editor.h"
 
 namespace ZELT {
 class Progress;
 }
+
+class VideoTimeLine;
 
 namespace VELMOR {
 class AnalysisGraph;
