@@ -31,7 +31,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 #include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;

@@ -26,7 +26,7 @@
 #include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
