@@ -28,7 +28,7 @@
 
 #include "velmor/util/types.h"
 
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 #include "mixer/route_strip.h"
 #include "plugins/processors/send_display_host.h"
 

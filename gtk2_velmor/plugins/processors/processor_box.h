@@ -36,7 +36,7 @@
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
 #include "routing/port_matrix.h"
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 class SendDisplayHost;
 class IOSelectorWindow;

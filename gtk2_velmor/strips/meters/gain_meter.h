@@ -32,7 +32,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 namespace VELMOR {
 class Amp;
