@@ -21,7 +21,7 @@
 
 #include "velmor/util/types.h"
 
-#include "editing/context/editing.h"
+#include "config/editing_enums.h"
 
 /* The GUI's own options (the "ui_config" file of the user's configuration
  * folder, over the installed "default_ui_config") and the colour theme. One

@@ -27,7 +27,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -35,7 +35,6 @@
 #include "import/sound_file_box.h"
 #include "import/audition_region.h"
 #include "transport/audio_clock.h"
-#include "transport/main_clock.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
@@ -96,8 +95,9 @@ SoundFileBox::SoundFileBox (bool /*persistent*/)
 	_table.attach (_tempomap, 0, 1, 6, 7, f, f);
 	_table.attach (_tempomap_value, 1, 2, 6, 7, f, f);
 
-	if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->primary ()) {
-		_length_clock->set_mode (VELMOR_UI::theVelmorUI->primary ()->mode ());
+	/* the length reads in the primary clock's mode */
+	if (GUIShell::primary_clock_mode) {
+		_length_clock->set_mode (AudioClock::Mode (GUIShell::primary_clock_mode ()));
 	}
 	_timecode_clock->set_mode (AudioClock::Timecode);
 

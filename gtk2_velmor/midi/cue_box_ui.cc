@@ -10,13 +10,13 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "config/cue_slot_names.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
 #include "midi/cue_box_ui.h"
 #include "midi/cue_entry.h"
-#include "pages/cues/trigger_entry.h"
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 
 using VelmorCanvas::Duple;
 using VelmorCanvas::Rect;
@@ -99,7 +99,7 @@ CueBoxUI::open_context_menu (GdkEventButton* ev, uint64_t row)
 		                                     VELMOR::FollowAction::ReverseTrigger, VELMOR::FollowAction::ForwardTrigger };
 	for (VELMOR::FollowAction::Type t : types) {
 		const VELMOR::FollowAction fa (t);
-		follow->items ().push_back (MenuElem (TriggerEntry::follow_action_to_string (fa, false), [this, fa, row] () { set_all_follow_action (fa, row); }));
+		follow->items ().push_back (MenuElem (CueSlotNames::follow_action_to_string (fa, false), [this, fa, row] () { set_all_follow_action (fa, row); }));
 	}
 	Gtk::Menu* jump = Gtk::manage (new Gtk::Menu);
 	for (int32_t i = 0; i < n_cues; ++i) {
@@ -111,13 +111,13 @@ CueBoxUI::open_context_menu (GdkEventButton* ev, uint64_t row)
 	Gtk::Menu* launch = Gtk::manage (new Gtk::Menu);
 	for (int s = 0; s <= 4; ++s) {
 		const VELMOR::Trigger::LaunchStyle ls = VELMOR::Trigger::LaunchStyle (s);
-		launch->items ().push_back (MenuElem (TriggerEntry::launch_style_to_string (ls), [this, ls, row] () { set_all_launch_style (ls, row); }));
+		launch->items ().push_back (MenuElem (CueSlotNames::launch_style_to_string (ls), [this, ls, row] () { set_all_launch_style (ls, row); }));
 	}
 
 	Gtk::Menu* quantize = Gtk::manage (new Gtk::Menu);
 	const Temporal::BBT_Offset qs[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
 	for (Temporal::BBT_Offset const& o : qs) {
-		quantize->items ().push_back (MenuElem (TriggerEntry::quantize_length_to_string (o), [this, o, row] () { set_all_quantization (o, row); }));
+		quantize->items ().push_back (MenuElem (CueSlotNames::quantize_length_to_string (o), [this, o, row] () { set_all_quantization (o, row); }));
 	}
 
 	items.push_back (MenuElem (_("Set All Follow Actions..."), *follow));

@@ -23,6 +23,7 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/control_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -597,10 +598,10 @@ MeterStrip::popup_level_meter_menu (GdkEventButton* ev)
 	popup_radio_menu (ev, [this] (Gtk::Menu_Helpers::MenuList& items, Gtk::RadioMenuItem::Group& group) {
 		using namespace Gtk::Menu_Helpers;
 		for (MeterType t : { MeterPeak, MeterPeak0dB, MeterKrms, MeterIEC1DIN, MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20, MeterK14, MeterK12, MeterVU }) {
-			add_radio_item (items, group, VelmorMeter::meter_type_string (t), _route && _route->meter_type () == t, [this, t] () { set_meter_type (t); });
+			add_radio_item (items, group, ControlNames::meter_type_string (t), _route && _route->meter_type () == t, [this, t] () { set_meter_type (t); });
 		}
 		const MeterType cur = _route->meter_type ();
-		const std::string label = VelmorMeter::meter_type_string (cur);
+		const std::string label = ControlNames::meter_type_string (cur);
 		RouteGroup* g = _route->route_group ();
 		const int kind = _strip_type;
 		items.push_back (SeparatorElem ());

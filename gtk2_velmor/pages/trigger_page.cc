@@ -38,7 +38,7 @@
 #include "velmor/mixer/presentation_info.h"
 #include "pages/trigger_page.h"
 #include "pages/cues/trigger_entry.h"
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 #include "config/add_channels_click.h"
 

@@ -17,6 +17,7 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/control_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -24,7 +25,6 @@
 #include "panners/panner_2d.h"
 #include "panners/panner_2d_window.h"
 #include "panners/stereo_panner.h"
-#include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 
@@ -265,7 +265,7 @@ PannerUI::pan_automation_state_changed ()
 		return;
 	}
 	AutoState const s = _panner->pannable ()->automation_state ();
-	pan_automation_state_button.set_label (GainMeterBase::short_astate_string (s));
+	pan_automation_state_button.set_label (ControlNames::short_astate_string (s));
 	bool const active = s != Off;
 	if (pan_automation_state_button.get_active () != active) {
 		pan_automation_state_button.set_active (active);
@@ -299,7 +299,7 @@ PannerUI::build_astate_menu ()
 		}
 	}
 	for (AutoState s : { Off, Play, Write, Touch, Latch }) {
-		Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (GainMeterBase::astate_string (s)));
+		Gtk::MenuItem* i = Gtk::manage (new Gtk::MenuItem (ControlNames::astate_string (s)));
 		i->signal_activate ().connect ([this, s] () {
 			if (_panshell && _panshell->pannable ()) {
 				_panshell->pannable ()->set_automation_state (s);

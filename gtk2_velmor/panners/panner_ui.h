@@ -20,7 +20,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 namespace Gtk {
 class CheckMenuItem;

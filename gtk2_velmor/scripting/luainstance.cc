@@ -31,6 +31,7 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/lua_cairo.h"
 #include "config/lua_os.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -123,6 +124,12 @@ ZELT::Signal<void ()> LuaInstance::SetSession;
 ZELT::Signal<void ()> LuaInstance::SelectionChanged;
 
 /* ---- the bindings */
+
+void
+LuaInstance::bind_cairo (lua_State* L)
+{
+	LuaCairo::bind (L);
+}
 
 void
 LuaInstance::register_classes (lua_State* L, bool sandbox)

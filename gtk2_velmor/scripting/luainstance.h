@@ -64,7 +64,7 @@ public:
 	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
 	/* "C" and "Cairo": number arrays, the drawing context, off-screen
-	 * images and text layouts */
+	 * images and text layouts (LuaCairo::bind, config/lua_cairo.h) */
 	static void bind_cairo (lua_State*);
 	/* "LuaDialog": message boxes and progress windows */
 	static void bind_dialog (lua_State*);

@@ -16,7 +16,7 @@
 #include "temporal/timeline.h"
 #include "noktal/control_list.h"
 
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 #include "editing/automation/automation_line.h"
 #include "editing/drags/line_merger.h"
 #include "editing/context/paste_context.h"

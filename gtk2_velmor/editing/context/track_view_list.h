@@ -1,12 +1,14 @@
 #pragma once
 
-/* Ordered lists of rows (not owned) and the selected time ranges. */
+/* Ordered lists of rows (not owned); the selected time ranges are
+ * TimeSelection (config/time_selection.h). */
 
 #include <list>
 #include <memory>
 
-#include "velmor/util/timeline_range.h"
 #include "velmor/util/types.h"
+
+#include "config/time_selection.h"
 
 using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;
@@ -41,26 +43,4 @@ class TrackSelection : public TrackViewList
 public:
 	TrackSelection () {}
 	explicit TrackSelection (TrackViewList const& t) : TrackViewList (t) {}
-};
-
-// the ranges of a Selection, with ids that only grow (see Selection::set)
-class TimeSelection : public std::list<VELMOR::TimelineRange>
-{
-public:
-	/* The range with the id, or null: rows and drags keep ids of ranges
-	 * that a merge may have removed since. */
-	VELMOR::TimelineRange* find (uint32_t id);
-	/* merges overlapping ranges (not ranges that only touch); true when
-	 * something merged */
-	bool consolidate ();
-
-	// the earliest start and the latest end of the ranges (zero when empty),
-	// as times or samples
-	Temporal::timepos_t start_time () const;
-	Temporal::timepos_t end_time () const;
-	samplepos_t start_sample () const;
-	samplepos_t end_sample () const;
-	// from the earliest start to the latest end, gaps included (zero when empty)
-	Temporal::timecnt_t length () const;
-	samplecnt_t length_samples () const;
 };

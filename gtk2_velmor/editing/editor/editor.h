@@ -36,15 +36,17 @@
 #include "zedor2ezu/actions.h"
 
 #include "editing/editor/editor_items.h"
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/context/track_view_list.h"
-#include "video/video_timeline.h"
+#include "video/video_timeline_editor.h"
 
 namespace ZELT {
 class Progress;
 }
+
+class VideoTimeLine;
 
 namespace VELMOR {
 class AnalysisGraph;

@@ -75,6 +75,7 @@
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "scripting/luainstance.h"
+#include "video/video_timeline.h"
 
 using namespace VELMOR;
 using namespace Temporal;

@@ -28,8 +28,9 @@
 
 #include "velmor/util/types.h"
 
+#include "config/strip_width.h"
 #include "mixer/sections/route_strip.h"
-#include "strips/route/strip_width.h"
+#include "plugins/processors/send_display_host.h"
 
 class ControlSlaveUI;
 class GainMeter;
@@ -67,7 +68,7 @@ class Frame;
 class VelmorButton;
 }
 
-class MixerStrip : public RouteStrip
+class MixerStrip : public RouteStrip, public SendDisplayHost
 {
 public:
 	MixerStrip (Mixer_UI&, VELMOR::Session*, std::shared_ptr<VELMOR::Route>, bool in_mixer);
@@ -75,8 +76,9 @@ public:
 
 	/* emitted from the destructor, for the lists that hold strips */
 	static ZELT::Signal<void (MixerStrip*)> CatchDeletion;
-	/* the route's main outputs or the send the strip now shows */
-	ZELT::Signal<void (std::weak_ptr<VELMOR::Delivery>)> CurrentDeliveryChanged;
+	/* SendDisplayHost: CurrentDeliveryChanged tells the route's main
+	 * outputs or the send the strip now shows */
+	std::shared_ptr<VELMOR::Delivery> current_delivery () const override { return RouteStrip::current_delivery (); }
 	void set_current_delivery (std::shared_ptr<VELMOR::Delivery>);
 
 	/* AxisView: "strip <route id>", apart from the route's editor row */
@@ -97,8 +99,8 @@ public:
 	void bus_send_display_changed (std::shared_ptr<VELMOR::Route>) override;
 	/* the sends display: the strip's fader block shows one send's level
 	 * instead of the route's fader section */
-	void show_send (std::shared_ptr<VELMOR::Send>);
-	void revert_to_default_display ();
+	void show_send (std::shared_ptr<VELMOR::Send>) override;
+	void revert_to_default_display () override;
 	bool showing_send () const;
 	GainMeter& send_gain_meter () { return *_send_gain; }
 	ControlSlaveUI& control_slave_ui () { return *_control_slave_ui; }

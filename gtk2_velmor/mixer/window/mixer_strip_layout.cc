@@ -15,6 +15,7 @@
 
 #include "widgets/velmor_button.h"
 
+#include "config/control_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -296,7 +297,7 @@ MixerStrip::set_width_enum (Width, void* owner)
 	set_button_names ();
 	apply_strip_scale ();
 	if (_route && !showing_send () && _route->gain_control ()) {
-		_send_gain->automation_button ().set_text (GainMeterBase::short_astate_string (_route->gain_control ()->alist ()->automation_state ()));
+		_send_gain->automation_button ().set_text (ControlNames::short_astate_string (_route->gain_control ()->alist ()->automation_state ()));
 	}
 	if (show_sends_button) {
 		show_sends_button->set_text (_("Show Sends"));

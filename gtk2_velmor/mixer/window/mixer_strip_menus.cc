@@ -8,6 +8,7 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 
+#include "config/control_names.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
@@ -91,12 +92,12 @@ MixerStrip::popup_level_meter_menu (GdkEventButton* ev)
 	items.push_back (SeparatorElem ());
 	Gtk::RadioMenuItem::Group types;
 	for (MeterType t : { MeterPeak, MeterPeak0dB, MeterKrms, MeterIEC1DIN, MeterIEC1NOR, MeterIEC2BBC, MeterIEC2EBU, MeterK20, MeterK14, MeterK12, MeterVU }) {
-		add_level_meter_item_type (items, types, VelmorMeter::meter_type_string (t), t);
+		add_level_meter_item_type (items, types, ControlNames::meter_type_string (t), t);
 	}
 
 	int const kind = _route->is_master () ? 4 : (is_audio_track () ? 1 : (is_midi_track () ? 2 : 3));
 	MeterType const cur = _route->meter_type ();
-	std::string const label = VelmorMeter::meter_type_string (cur);
+	std::string const label = ControlNames::meter_type_string (cur);
 	RouteGroup* g = _route->route_group ();
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (ZELT::string_compose (_("Change all in Group to %1"), label), [g, cur] () { VelmorMeter::SetMeterTypeMulti (-1, g, cur); }));

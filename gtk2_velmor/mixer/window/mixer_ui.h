@@ -44,7 +44,7 @@
 #include "widgets/containers.h"
 
 #include "strips/console/praxel_strip.h"
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 class XMLNode;
 class FoldbackStrip;

@@ -16,7 +16,7 @@
 #include "config/ui_config.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/trigger_master.h"
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 
 
 CueMaster::CueMaster (VelmorCanvas::Item* parent)

@@ -9,6 +9,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
+#include "config/cue_slot_names.h"
 #include "config/i18n.h"
 #include "midi/patch_change_trigger_window.h"
 #include "pages/cues/slot_properties_box.h"
@@ -115,11 +116,11 @@ SlotPropertiesBox::SlotPropertiesBox ()
 	_velocity.set_draw_value (false);
 	_velocity.set_tooltip_text (_("MIDI Velocity Sensitivity for clip's volume"));
 	for (int i = Trigger::OneShot; i <= Trigger::Repeat; ++i) {
-		_launch_style.append_text (TriggerEntry::launch_style_to_string ((Trigger::LaunchStyle) i));
+		_launch_style.append_text (CueSlotNames::launch_style_to_string ((Trigger::LaunchStyle) i));
 	}
 	_launch_style.set_tooltip_text (_("Set the behavior of this clip's launch button"));
 	for (auto const& q : quantize_choices) {
-		_quantize.append_text (TriggerEntry::quantize_length_to_string (q));
+		_quantize.append_text (CueSlotNames::quantize_length_to_string (q));
 	}
 	_quantize.set_tooltip_text (_("Clip will wait until the timeline passes this boundary before it triggers"));
 	_legato.set_tooltip_text (_("If selected, this clip can 'take over' playback in the playback position of the prior clip"));
@@ -366,7 +367,7 @@ SlotPropertiesBox::show_follow (Gtk::ComboBoxText& d, FollowAction const& fa)
 	int row = -1;
 	d.clear_items ();
 	for (size_t i = 0; i < choices.size (); ++i) {
-		d.append_text (TriggerEntry::follow_action_to_string (choices[i], true));
+		d.append_text (CueSlotNames::follow_action_to_string (choices[i], true));
 		if (choices[i] == fa) {
 			row = (int) i;
 		}
@@ -374,7 +375,7 @@ SlotPropertiesBox::show_follow (Gtk::ComboBoxText& d, FollowAction const& fa)
 	d.append_text (_("Multi..."));
 	if (row < 0 && fa.type == FollowAction::JumpTrigger) {
 		/* several targets: named as such, after the choice of them */
-		d.append_text (TriggerEntry::follow_action_to_string (fa, true));
+		d.append_text (CueSlotNames::follow_action_to_string (fa, true));
 		row = (int) choices.size () + 1;
 	}
 	d.set_active (row);

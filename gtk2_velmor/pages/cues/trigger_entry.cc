@@ -29,6 +29,7 @@
 
 #include "widgets/misc_widgets.h"
 
+#include "config/cue_slot_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -40,7 +41,7 @@ using ZELT::string_compose;
 #include "editing/editor/public_editor.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_jump_dialog.h"
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 
 using namespace VELMOR;
 
@@ -305,105 +306,6 @@ TriggerEntry::fast_update ()
 		_shown_eighth = eighth;
 		redraw ();
 	}
-}
-
-std::string
-TriggerEntry::follow_action_to_string (FollowAction const& fa, bool with_targets)
-{
-	switch (fa.type) {
-	case FollowAction::None:
-		return _("None");
-	case FollowAction::Stop:
-		return _("Stop");
-	case FollowAction::Again:
-		return _("Again");
-	case FollowAction::ForwardTrigger:
-		return _("Forward");
-	case FollowAction::ReverseTrigger:
-		return _("Reverse");
-	case FollowAction::FirstTrigger:
-		return _("First");
-	case FollowAction::LastTrigger:
-		return _("Last");
-	default:
-		break;
-	}
-	if (!with_targets) {
-		return _("Jump");
-	}
-	if (fa.targets.count () == 1) {
-		for (size_t i = 0; i < FollowAction::max_targets; ++i) {
-			if (fa.targets.test (i)) {
-				return i < TriggerBox::default_triggers_per_box ? string_compose (_("Jump to: %1"), cue_marker_name ((int32_t) i)) : std::string ();
-			}
-		}
-	}
-	return _("Jump: Multi");
-}
-
-std::string
-TriggerEntry::launch_style_to_string (Trigger::LaunchStyle ls)
-{
-	switch (ls) {
-	case Trigger::OneShot:
-		return _("Trigger");
-	case Trigger::ReTrigger:
-		return _("Retrigger");
-	case Trigger::Gate:
-		return _("Gate");
-	case Trigger::Toggle:
-		return _("Toggle");
-	case Trigger::Repeat:
-		return _("Repeat");
-	}
-	return std::string ();
-}
-
-std::string
-TriggerEntry::quantize_length_to_string (Temporal::BBT_Offset const& q)
-{
-	if (q.bars < 0) {
-		return _("None");
-	}
-	if (q.beats == 0 && q.ticks == 0) {
-		switch (q.bars) {
-		case 1:
-			return _("1 Bar");
-		case 2:
-			return _("2 Bars");
-		case 4:
-			return _("4 Bars");
-		default:
-			break;
-		}
-	}
-	if (q.bars == 0 && q.ticks == 0) {
-		switch (q.beats) {
-		case 4:
-			return _("Whole");
-		case 2:
-			return _("1/2");
-		case 1:
-			return _("1/4");
-		default:
-			break;
-		}
-	}
-	if (q.bars == 0 && q.beats == 0) {
-		switch (q.ticks) {
-		case 960:
-			return _("1/8");
-		case 480:
-			return _("1/16");
-		case 240:
-			return _("1/32");
-		case 120:
-			return _("1/64");
-		default:
-			break;
-		}
-	}
-	return "???";
 }
 
 void
@@ -1093,7 +995,7 @@ TriggerEntry::launch_context_menu (GdkEventButton* ev)
 	Gtk::RadioMenuItem::Group sg;
 	for (int i = Trigger::OneShot; i <= Trigger::Repeat; ++i) {
 		const Trigger::LaunchStyle ls = (Trigger::LaunchStyle) i;
-		Gtk::RadioMenuItem* it = Gtk::manage (new Gtk::RadioMenuItem (sg, launch_style_to_string (ls)));
+		Gtk::RadioMenuItem* it = Gtk::manage (new Gtk::RadioMenuItem (sg, CueSlotNames::launch_style_to_string (ls)));
 		it->set_active (t && t->launch_style () == ls);
 		it->signal_activate ().connect ([this, it, ls] () {
 			TriggerPtr tt = trigger ();
@@ -1107,7 +1009,7 @@ TriggerEntry::launch_context_menu (GdkEventButton* ev)
 	Gtk::RadioMenuItem::Group qg;
 	const Temporal::BBT_Offset qs[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
 	for (auto const& q : qs) {
-		Gtk::RadioMenuItem* it = Gtk::manage (new Gtk::RadioMenuItem (qg, quantize_length_to_string (q)));
+		Gtk::RadioMenuItem* it = Gtk::manage (new Gtk::RadioMenuItem (qg, CueSlotNames::quantize_length_to_string (q)));
 		it->set_active (t && t->quantization () == q);
 		it->signal_activate ().connect ([this, it, q] () {
 			TriggerPtr tt = trigger ();
@@ -1146,7 +1048,7 @@ TriggerEntry::follow_context_menu (GdkEventButton* ev)
 	Gtk::Menu* m = new_menu ();
 	const FollowAction::Type types[] = { FollowAction::None, FollowAction::Stop, FollowAction::Again, FollowAction::ForwardTrigger, FollowAction::ReverseTrigger };
 	for (auto ty : types) {
-		m->items ().push_back (MenuElem (follow_action_to_string (FollowAction (ty), false), [this, ty] () { set_follow_action (FollowAction (ty)); }));
+		m->items ().push_back (MenuElem (CueSlotNames::follow_action_to_string (FollowAction (ty), false), [this, ty] () { set_follow_action (FollowAction (ty)); }));
 	}
 	Gtk::Menu* jumps = Gtk::manage (new Gtk::Menu);
 	jumps->items ().push_back (MenuElem (_("Multi..."), [this] () { edit_jump (trigger_reference (), false); }));

@@ -87,11 +87,6 @@ public:
 	/* The colour dialog "Set Trigger Color" for a slot. */
 	static void choose_color_for (VELMOR::TriggerReference);
 
-	/* The short texts the slot shows. */
-	static std::string follow_action_to_string (VELMOR::FollowAction const&, bool with_targets);
-	static std::string launch_style_to_string (VELMOR::Trigger::LaunchStyle);
-	static std::string quantize_length_to_string (Temporal::BBT_Offset const&);
-
 	/* Learns the slot to the next controller or note the cue control
 	 * input sends, with a prompt at the pointer until then. */
 	void trigger_midi_learn ();

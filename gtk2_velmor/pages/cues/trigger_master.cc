@@ -11,13 +11,14 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "config/cue_slot_names.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
 using ZELT::string_compose;
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_master.h"
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 
 using namespace VELMOR;
 Loopster::Loopster (VelmorCanvas::Item* parent)
@@ -250,12 +251,12 @@ TriggerMaster::add_set_all_items (Gtk::Menu& menu, std::function<void (FollowAct
 	Gtk::Menu* follow = Gtk::manage (new Gtk::Menu);
 	const FollowAction::Type types[] = { FollowAction::None, FollowAction::Stop, FollowAction::Again, FollowAction::ForwardTrigger, FollowAction::ReverseTrigger };
 	for (auto ty : types) {
-		follow->items ().push_back (MenuElem (TriggerEntry::follow_action_to_string (FollowAction (ty), false), [follow_action, ty] () { follow_action (FollowAction (ty)); }));
+		follow->items ().push_back (MenuElem (CueSlotNames::follow_action_to_string (FollowAction (ty), false), [follow_action, ty] () { follow_action (FollowAction (ty)); }));
 	}
 	Gtk::Menu* quant = Gtk::manage (new Gtk::Menu);
 	const Temporal::BBT_Offset qs[] = { { 4, 0, 0 }, { 2, 0, 0 }, { 1, 0, 0 }, { 0, 2, 0 }, { 0, 1, 0 }, { 0, 0, 960 }, { 0, 0, 480 }, { 0, 0, 240 }, { 0, 0, 120 }, { -1, 0, 0 } };
 	for (auto const& q : qs) {
-		quant->items ().push_back (MenuElem (TriggerEntry::quantize_length_to_string (q), [quantization, q] () { quantization (q); }));
+		quant->items ().push_back (MenuElem (CueSlotNames::quantize_length_to_string (q), [quantization, q] () { quantization (q); }));
 	}
 	MenuList& items = menu.items ();
 	items.push_back (MenuElem (_("Set All Follow Actions..."), *follow));

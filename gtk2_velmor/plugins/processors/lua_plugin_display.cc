@@ -14,7 +14,7 @@ extern "C" {
 
 #include "velmor/plugins/lua_proc.h"
 
-#include "scripting/luainstance.h"
+#include "config/lua_cairo.h"
 
 using namespace VELMOR;
 
@@ -34,7 +34,7 @@ ProcessorEntry::LuaPluginDisplay::LuaPluginDisplay (ProcessorEntry& e, std::shar
 	_lua_gui->set_work_limit (render_work_limit);
 	_luaproc->setup_lua_inline_gui (_lua_gui);
 	lua_State* L = _lua_gui->state ();
-	LuaInstance::bind_cairo (L);
+	LuaCairo::bind (L);
 	lua_getglobal (L, "render_inline");
 	if (lua_isfunction (L, -1)) {
 		_render_inline_ref = luaL_ref (L, LUA_REGISTRYINDEX);

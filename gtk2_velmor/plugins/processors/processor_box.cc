@@ -48,8 +48,8 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
-#include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_window_proxy.h"
+#include "plugins/processors/send_display_host.h"
 #include "routing/io_selector_window.h"
 
 using namespace VELMOR;
@@ -151,7 +151,7 @@ is_route_template_file (std::string const& path)
 
 std::function<void (std::string const&, std::string const&)> PluginReport::report = show_report;
 
-ProcessorBox::ProcessorBox (Session* sess, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection& psel, MixerStrip* parent, bool owner_is_mixer)
+ProcessorBox::ProcessorBox (Session* sess, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection& psel, SendDisplayHost* parent, bool owner_is_mixer)
 	: _parent_strip (parent)
 	, _owner_is_mixer (owner_is_mixer)
 	, _get_plugin_selector (get_plugin_selector)

@@ -36,9 +36,9 @@
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
 #include "routing/port_matrix.h"
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
-class MixerStrip;
+class SendDisplayHost;
 class IOSelectorWindow;
 class PluginSelector;
 class XMLNode;
@@ -70,7 +70,7 @@ public:
 
 	// get_plugin_selector: asked each time one is needed (the mixer's); parent:
 	// the strip whose fader shows aux sends (null for boxes outside a strip)
-	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, MixerStrip* parent = nullptr, bool owner_is_mixer = false);
+	ProcessorBox (VELMOR::Session*, std::function<PluginSelector* ()> get_plugin_selector, ProcessorSelection&, SendDisplayHost* parent = nullptr, bool owner_is_mixer = false);
 	~ProcessorBox () override;
 
 	/* follows a route's processors (none: empty); when the route drops
@@ -292,7 +292,7 @@ private:
 	static void rb_edit_generic ();
 
 	std::shared_ptr<VELMOR::Route> _route;
-	MixerStrip* _parent_strip;
+	SendDisplayHost* _parent_strip;
 	bool _owner_is_mixer;
 	bool ab_direction = true;
 	std::string _parent_state_id;

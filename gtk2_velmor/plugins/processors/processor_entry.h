@@ -24,7 +24,7 @@
 #include "widgets/velmor_button.h"
 
 #include "plugins/processors/routing_icon.h"
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 class XMLNode;
 class PluginDisplay;

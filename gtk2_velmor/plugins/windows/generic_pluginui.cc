@@ -24,6 +24,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
+#include "config/control_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
@@ -31,8 +32,7 @@
 #include "midi/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
-#include "editing/automation/automation_controller.h"
-#include "strips/meters/gain_meter.h"
+#include "config/automation_controller.h"
 
 using namespace VELMOR;
 
@@ -702,12 +702,12 @@ GenericPluginUI::astate_button_event (GdkEventButton* ev, ControlUI* row)
 		delete w;
 	}
 	for (AutoState s : automation_states) {
-		Gtk::MenuItem* mi = new Gtk::MenuItem (GainMeterBase::astate_string (s));
+		Gtk::MenuItem* mi = new Gtk::MenuItem (ControlNames::astate_string (s));
 		mi->signal_activate ().connect (sigc::bind (sigc::mem_fun (*this, &GenericPluginUI::set_automation_state), s, row));
 		_automation_state_menu->append (*mi);
 	}
 	_automation_state_menu->show_all ();
-	Zedor2ezu::anchored_menu_popup (_automation_state_menu, &row->automation_button (), GainMeterBase::astate_string (automation_state_of (row)), 1, ev->time);
+	Zedor2ezu::anchored_menu_popup (_automation_state_menu, &row->automation_button (), ControlNames::astate_string (automation_state_of (row)), 1, ev->time);
 	return true;
 }
 
@@ -926,7 +926,7 @@ GenericPluginUI::ControlUI::automation_state_changed ()
 {
 	AutoState const st = _ui.automation_state_of (this);
 	_automation.set_active (st != Off);
-	_automation.set_text (_short_automation_text ? GainMeterBase::short_astate_string (st) : GainMeterBase::astate_string (st));
+	_automation.set_text (_short_automation_text ? ControlNames::short_astate_string (st) : ControlNames::astate_string (st));
 	/* while automation plays the row follows it and cannot be moved */
 	if (_controller) {
 		_controller->automation_state_changed ();

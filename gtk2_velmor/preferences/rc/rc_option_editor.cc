@@ -25,12 +25,12 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
+#include "config/control_names.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
-#include "strips/meters/velmor_meter.h"
 #include "transport/transport_masters_dialog.h"
 
 #include "dialogs/colors/color_theme_manager.h"
@@ -77,7 +77,7 @@ add_meter_types (ComboOption<VELMOR::MeterType>& co)
 		VELMOR::MeterType (0x40), VELMOR::MeterType (0x80), VELMOR::MeterType (0x100), VELMOR::MeterType (0x200),
 	};
 	for (VELMOR::MeterType t : types) {
-		co.add (t, VelmorMeter::meter_type_string (t));
+		co.add (t, ControlNames::meter_type_string (t));
 	}
 }
 

@@ -22,6 +22,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
+#include "config/control_names.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -451,37 +452,6 @@ GainMeterBase::amp_stop_touch (int)
 	effective_gain_display ();
 }
 
-std::string
-GainMeterBase::_astate_string (AutoState state, bool shrt)
-{
-	switch (state) {
-	case Off:
-		return shrt ? strip_context (_("Manual|M")) : strip_context (_("Automation|Manual"));
-	case Write:
-		return shrt ? strip_context (_("Write|W")) : _("Write");
-	case Touch:
-		return shrt ? strip_context (_("Touch|T")) : _("Touch");
-	case Play:
-		return shrt ? strip_context (_("Play|P")) : _("Play");
-	case Latch:
-		return shrt ? strip_context (_("Latch|L")) : _("Latch");
-	default:
-		return X_("???");
-	}
-}
-
-std::string
-GainMeterBase::astate_string (AutoState s)
-{
-	return _astate_string (s, false);
-}
-
-std::string
-GainMeterBase::short_astate_string (AutoState s)
-{
-	return _astate_string (s, true);
-}
-
 bool
 GainMeterBase::gain_automation_state_button_event (GdkEventButton* ev)
 {
@@ -490,7 +460,7 @@ GainMeterBase::gain_automation_state_button_event (GdkEventButton* ev)
 	}
 	_gain_astate_propagate = Keyboard::modifier_state_contains (ev->state, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier);
 	AutoState const current = (_control && _control->alist ()) ? _control->alist ()->automation_state () : Off;
-	Zedor2ezu::anchored_menu_popup (&gain_astate_menu, &gain_automation_state_button, astate_string (current), 1, ev->time);
+	Zedor2ezu::anchored_menu_popup (&gain_astate_menu, &gain_automation_state_button, ControlNames::astate_string (current), 1, ev->time);
 	return true;
 }
 
@@ -514,7 +484,7 @@ void
 GainMeterBase::gain_automation_state_changed ()
 {
 	AutoState const state = (_control && _control->alist ()) ? _control->alist ()->automation_state () : Off;
-	gain_automation_state_button.set_text (short_astate_string (state));
+	gain_automation_state_button.set_text (ControlNames::short_astate_string (state));
 	bool const x = state != Off;
 	if (gain_automation_state_button.get_active () != x) {
 		_ignore_toggle = true;

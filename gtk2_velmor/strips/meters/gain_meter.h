@@ -32,7 +32,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "strips/route/strip_width.h"
+#include "config/strip_width.h"
 
 namespace VELMOR {
 class Amp;
@@ -91,10 +91,8 @@ public:
 	// the bound meter's inputs (else the route's shared meter); empty without either
 	VELMOR::ChanCount meter_channels () const;
 
-	// translated automation-state and meter-point names for the buttons
-	// ("Pre Fader"; the short automation form is one letter)
-	static std::string astate_string (VELMOR::AutoState);
-	static std::string short_astate_string (VELMOR::AutoState);
+	// translated meter-point names for the buttons ("Pre Fader"); the
+	// automation states' names are in config/control_names.h
 	static std::string meterpt_string (VELMOR::MeterPoint);
 
 	/* the route's held peak forgotten (shown again from the next update) */
@@ -116,8 +114,6 @@ public:
 	bool peak_lit () const { return _peak_lit; }
 
 protected:
-	static std::string _astate_string (VELMOR::AutoState, bool shrt);
-
 	// ranges the adjustment for the amp's data: fader position (0..1, from gain
 	// coefficients) for audio, the value itself for MIDI; made again only when
 	// the amp's outputs change

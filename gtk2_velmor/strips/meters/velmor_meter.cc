@@ -685,25 +685,6 @@ expose (GdkEventExpose* ev, MeterType type, std::vector<DataType> const& types, 
 
 } // namespace
 
-std::string
-VelmorMeter::meter_type_string (MeterType t)
-{
-	switch (t) {
-	case MeterPeak: return _("Peak (+6dBFS)");
-	case MeterKrms: return _("RMS + Peak");
-	case MeterK20: return _("K20/RMS");
-	case MeterK14: return _("K14/RMS");
-	case MeterIEC1DIN: return _("IEC1/DIN");
-	case MeterIEC1NOR: return _("IEC1/Nordic");
-	case MeterIEC2BBC: return _("IEC2/BBC");
-	case MeterIEC2EBU: return _("IEC2/EBU");
-	case MeterVU: return _("VU");
-	case MeterK12: return _("K12/RMS");
-	case MeterPeak0dB: return _("Peak (0dBFS)");
-	default: return _("???");
-	}
-}
-
 float
 VelmorMeter::scale_deflection (MeterType t, float db)
 {

@@ -39,10 +39,6 @@ public:
 	 * 4 master) is the selector. */
 	static ZELT::Signal<void (int, VELMOR::RouteGroup*, VELMOR::MeterType)> SetMeterTypeMulti;
 
-	/* The name of a meter type as menus show it ("Peak (+6dBFS)", "K20/RMS",
-	 * ...; "???" for a value that names none). */
-	static std::string meter_type_string (VELMOR::MeterType);
-
 	/* The scale labels (dB values for audio, velocities for MIDI, and the
 	 * unit) of a meter type for the data types into the widget; returns true
 	 * (drawn). The widget's name says where it stands: ending in "Left", left

@@ -47,6 +47,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/polygon.h"
+#include "config/cue_slot_names.h"
 #include "config/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
@@ -2362,7 +2363,7 @@ TEST_F (CuePage, SlotMenusShowAndSetTheSlot)
 		{ VELMOR::Trigger::Toggle, Temporal::BBT_Offset (-1, 0, 0), false, { "Toggle" }, { "None" }, {} },
 	};
 	for (Launch const& l : launches) {
-		SCOPED_TRACE (TriggerEntry::launch_style_to_string (l.style));
+		SCOPED_TRACE (CueSlotNames::launch_style_to_string (l.style));
 		tr->set_launch_style (l.style);
 		tr->set_quantization (l.q);
 		tr->set_cue_isolated (l.isolated);
@@ -2778,7 +2779,7 @@ TEST_F (CuePage, SlotPropertiesPatchesColourAndSeveralJumpTargets)
 	TriggerJumpDialog* d = shown_jump_dialog ();
 	ASSERT_NE (d, nullptr) << "\"Multi...\" opens the jump targets";
 	EXPECT_EQ (d->trigger (), mt);
-	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), TriggerEntry::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
+	EXPECT_EQ (p.follow_dropdown (0).get_active_text (), CueSlotNames::follow_action_to_string (mt->follow_action0 (), true)) << "the action is shown as it is";
 	d->cue_buttons ()[0]->clicked ();
 	d->cue_buttons ()[2]->clicked ();
 	EXPECT_EQ (mt->follow_action0 ().type, VELMOR::FollowAction::JumpTrigger);

@@ -26,7 +26,8 @@
 #include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
+#include "config/control_names.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
@@ -550,10 +551,10 @@ TEST_F (PluginWindowTest, GenericEditorRowsTakeTheirWidgetFromTheDescriptor)
 		GenericPluginUI::ControlUI* list = compact.row_for_port (port (pi->plugin (), "mode"));
 		ASSERT_TRUE (level && list);
 		EXPECT_TRUE (level->automation_button ().get_visible ());
-		EXPECT_EQ (level->automation_button ().get_text (), GainMeterBase::short_astate_string (Off));
+		EXPECT_EQ (level->automation_button ().get_text (), ControlNames::short_astate_string (Off));
 		EXPECT_FALSE (list->automation_button ().get_visible ());
 		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Write);
-		EXPECT_TRUE (run_until ([&] () { return level->automation_button ().get_text () == GainMeterBase::short_astate_string (Write); }));
+		EXPECT_TRUE (run_until ([&] () { return level->automation_button ().get_text () == ControlNames::short_astate_string (Write); }));
 		pi->plugin_control (port (pi->plugin (), "level"))->set_automation_state (Off);
 		drain ();
 		EXPECT_EQ (ui->row_for_port (port (pi->plugin (), "level"))->automation_button ().get_text (), "Manual") << "the window's row keeps the long text";

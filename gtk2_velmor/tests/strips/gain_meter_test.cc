@@ -22,6 +22,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "config/control_names.h"
 #include "config/ui_config.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/level_meter.h"
@@ -298,7 +299,7 @@ TEST_F (GainMeterTest, AutomationAndMeterPointMenus)
 		EXPECT_EQ (x->meter_point (), MeterOutput);
 	}
 
-	EXPECT_EQ (GainMeterBase::astate_string (AutoState (3)), "???");
+	EXPECT_EQ (ControlNames::astate_string (AutoState (3)), "???");
 	EXPECT_EQ (GainMeterBase::meterpt_string (MeterPoint (9)), "???");
 }
 

@@ -17,6 +17,7 @@
 
 #include "velmor/session/session.h"
 
+#include "config/control_names.h"
 #include "config/ui_config.h"
 #include "strips/meters/velmor_meter.h"
 
@@ -404,7 +405,7 @@ TEST_F (MeterScaleTest, EachTypeLabelsItsLevels)
 		{ MeterPeak, { -50, -40, -30, -24, -20, -18, -15, -10, -5, -3, 0, 3 } },
 	};
 	for (Case const& c : cases) {
-		SCOPED_TRACE (VelmorMeter::meter_type_string (c.type));
+		SCOPED_TRACE (ControlNames::meter_type_string (c.type));
 		std::string const name = "Levels" + std::to_string ((int) c.type) + "Left";
 		Pixels const p = grab (scale (name, c.type, { DataType::AUDIO }, W, H, true));
 		/* the background: the most common colour of the edge column */

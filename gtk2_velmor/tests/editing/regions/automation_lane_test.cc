@@ -35,7 +35,7 @@
 #include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
 
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point_dialog.h"

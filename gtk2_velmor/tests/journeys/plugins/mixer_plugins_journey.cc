@@ -22,7 +22,7 @@
 #include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 

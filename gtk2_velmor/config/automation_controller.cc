@@ -17,7 +17,7 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "editing/automation/automation_controller.h"
+#include "config/automation_controller.h"
 
 using namespace VelmorWidgets;
 

@@ -1,6 +1,6 @@
 #include "config/i18n.h"
 
-#include "editing/context/editing.h"
+#include "config/editing_enums.h"
 
 namespace Editing {
 

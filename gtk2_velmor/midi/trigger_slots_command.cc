@@ -3,7 +3,7 @@
 #include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 
-#include "pages/cues/trigger_slots_command.h"
+#include "midi/trigger_slots_command.h"
 
 TriggerSlotsCommand::TriggerSlotsCommand (std::string const& name, std::vector<VELMOR::TriggerReference> const& refs)
 	: ZELT::Command (name)

@@ -1,4 +1,4 @@
-#include "scripting/lua_double_array.h"
+#include "config/lua_double_array.h"
 
 using namespace LuaCairo;
 

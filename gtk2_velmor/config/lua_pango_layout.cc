@@ -4,7 +4,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "scripting/lua_pango_layout.h"
+#include "config/lua_pango_layout.h"
 
 namespace LuaCairo {
 

@@ -9,10 +9,10 @@
 
 #include "luabinder/luabinder.h"
 
-#include "scripting/lua_cairo_image_surface.h"
-#include "scripting/lua_double_array.h"
-#include "scripting/lua_pango_layout.h"
-#include "scripting/luainstance.h"
+#include "config/lua_cairo_image_surface.h"
+#include "config/lua_double_array.h"
+#include "config/lua_cairo.h"
+#include "config/lua_pango_layout.h"
 
 using luabinder::LuaException;
 using LuaCairo::DoubleArray;
@@ -147,7 +147,7 @@ context_arg (lua_State* L, int i)
 } // namespace
 
 void
-LuaInstance::bind_cairo (lua_State* L)
+LuaCairo::bind (lua_State* L)
 {
 	luabinder::Namespace (L, "C")
 		.begin_class<DoubleArray> ("DoubleArray")

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "scripting/lua_cairo_image_surface.h"
+#include "config/lua_cairo_image_surface.h"
 
 using namespace LuaCairo;
 
