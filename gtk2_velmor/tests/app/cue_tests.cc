@@ -71,13 +71,7 @@ public:
 		program_fixture::iterate_for (100);
 	}
 
-	static void TearDownTestSuite ()
-	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
+	static void TearDownTestSuite () { program_fixture::unload_and_remove_home (app, tmpdir); }
 };
 
 /* a surface with a settings window, counting how often it was told to drop

@@ -309,34 +309,6 @@ TEST_F (Shell, EveryActionTheMenusFileNamesExists)
 
 namespace {
 
-/* every value of `attr` anywhere in an XML file of the configuration path */
-std::set<std::string>
-attribute_values (char const* file, char const* attr)
-{
-	std::set<std::string> found;
-	std::string path;
-	if (!ZELT::find_file (VELMOR::velmor_config_search_path (), file, path)) {
-		return found;
-	}
-	XMLTree tree;
-	if (!tree.read (path)) {
-		return found;
-	}
-	std::vector<XMLNode const*> todo { tree.root () };
-	while (!todo.empty ()) {
-		XMLNode const* n = todo.back ();
-		todo.pop_back ();
-		std::string a;
-		if (n->get_property (attr, a)) {
-			found.insert (a);
-		}
-		for (auto c : n->children ()) {
-			todo.push_back (c);
-		}
-	}
-	return found;
-}
-
 /* a widget other than a menu item drives the action (a button, a toggle) */
 bool
 has_button (Glib::RefPtr<Gtk::Action> const& act)
@@ -356,8 +328,8 @@ has_button (Glib::RefPtr<Gtk::Action> const& act)
  * other actions' handlers. */
 TEST_F (Shell, EveryUserCommandIsReachable)
 {
-	std::set<std::string> const in_menus = attribute_values ("velmor.menus", "action");
-	std::set<std::string> const bound = attribute_values ("velmor.keys", "action");
+	std::set<std::string> const in_menus = program_fixture::config_attribute_values ("velmor.menus", "action");
+	std::set<std::string> const bound = program_fixture::config_attribute_values ("velmor.keys", "action");
 	ASSERT_FALSE (in_menus.empty ());
 	ASSERT_FALSE (bound.empty ());
 

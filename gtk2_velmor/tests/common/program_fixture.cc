@@ -6,10 +6,13 @@
 
 #include <gtkmm/main.h>
 
+#include "zelt/file_utils.h"
 #include "zelt/pthread_utils.h"
+#include "zelt/xml.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
+#include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
@@ -151,6 +154,74 @@ stop_and_remove_home (std::string const& dir)
 	if (!dir.empty ()) {
 		test_support::remove_tree (dir);
 	}
+}
+
+void
+unload_and_remove_home (VELMOR_UI* app, std::string const& dir)
+{
+	if (app && app->session ()) {
+		app->unload_session (false, true);
+	}
+	stop_and_remove_home (dir);
+}
+
+::testing::AssertionResult
+start_bare_session (char const* prefix, char const* program, char const* client, std::string& dir, VELMOR::Session*& session)
+{
+	::testing::AssertionResult home = make_home (prefix, dir);
+	if (!home) {
+		return home;
+	}
+	test_support::init_gtk_main (program);
+	::testing::AssertionResult libs = init_libraries ();
+	if (!libs) {
+		return libs;
+	}
+	VELMOR::AudioEngine* engine = nullptr;
+	::testing::AssertionResult started = start_dummy_engine (client, engine);
+	if (!started) {
+		return started;
+	}
+	session = new_session (dir);
+	if (!session) {
+		return ::testing::AssertionFailure () << "no session in " << dir;
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+void
+stop_bare_session (std::string const& dir, VELMOR::Session*& session)
+{
+	delete session;
+	session = nullptr;
+	stop_and_remove_home (dir);
+}
+
+std::set<std::string>
+config_attribute_values (char const* file, char const* attr)
+{
+	std::set<std::string> found;
+	std::string path;
+	if (!ZELT::find_file (VELMOR::velmor_config_search_path (), file, path)) {
+		return found;
+	}
+	XMLTree tree;
+	if (!tree.read (path)) {
+		return found;
+	}
+	std::vector<XMLNode const*> todo { tree.root () };
+	while (!todo.empty ()) {
+		XMLNode const* n = todo.back ();
+		todo.pop_back ();
+		std::string a;
+		if (n->get_property (attr, a)) {
+			found.insert (a);
+		}
+		for (auto c : n->children ()) {
+			todo.push_back (c);
+		}
+	}
+	return found;
 }
 
 } // namespace program_fixture

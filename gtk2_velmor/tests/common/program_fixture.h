@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,16 @@ VELMOR::Session* new_session (std::string const& dir, VELMOR_UI* app = nullptr);
  * the program object with a session. */
 ::testing::AssertionResult start_with_session (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session);
 
+/* A session without the program object, for suites of a window that needs
+ * only a session: make_home, the GTK main object under the program name
+ * `program`, init_libraries, start_dummy_engine and new_session (not handed
+ * to any program object). */
+::testing::AssertionResult start_bare_session (char const* prefix, char const* program, char const* client, std::string& dir,
+                                               VELMOR::Session*& session);
+
+/* Deletes the session of start_bare_session and does stop_and_remove_home. */
+void stop_bare_session (std::string const& dir, VELMOR::Session*& session);
+
 /* A benchmark's program object with a session, started once per process
  * (later calls hand back the same); false without an X display or when the
  * start fails. */
@@ -61,7 +72,16 @@ void iterate_for (int msecs);
  * holds. */
 bool wait_for (std::function<bool ()> cond, int msecs);
 
+/* Every value of the attribute `attr` anywhere in the XML file `file` of
+ * the program's configuration path (menus, bindings); empty when the file is
+ * not found or not read. */
+std::set<std::string> config_attribute_values (char const* file, char const* attr);
+
 /* Stops the engine (if any) and removes the folder of make_home. */
 void stop_and_remove_home (std::string const& dir);
+
+/* Unloads the session of `app` (when there is one) without saving it, then
+ * stop_and_remove_home. */
+void unload_and_remove_home (VELMOR_UI* app, std::string const& dir);
 
 } // namespace program_fixture

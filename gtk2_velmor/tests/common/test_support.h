@@ -201,6 +201,25 @@ find_descendant (Gtk::Widget& w)
 	return nullptr;
 }
 
+/* Every widget of type T below `c` (not `c` itself), depth first in the
+ * order the containers hold their children. */
+template <typename T>
+std::vector<T*>
+find_descendants (Gtk::Container& c)
+{
+	std::vector<T*> out;
+	for (Gtk::Widget* w : c.get_children ()) {
+		if (T* t = dynamic_cast<T*> (w)) {
+			out.push_back (t);
+		}
+		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
+			std::vector<T*> more = find_descendants<T> (*sub);
+			out.insert (out.end (), more.begin (), more.end ());
+		}
+	}
+	return out;
+}
+
 /* Binds the socket `fd` to a port of the loopback address that the system
  * picks; that port. */
 inline int

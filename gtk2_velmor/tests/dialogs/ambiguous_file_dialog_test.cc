@@ -14,27 +14,7 @@
 
 #include "dialogs_test_env.h"
 
-namespace {
-
-std::vector<std::string>
-label_texts (Gtk::Widget& w)
-{
-	std::vector<std::string> out;
-	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& x) {
-		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&x)) {
-			out.push_back (l->get_text ());
-		}
-		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&x)) {
-			for (Gtk::Widget* k : c->get_children ()) {
-				walk (*k);
-			}
-		}
-	};
-	walk (w);
-	return out;
-}
-
-} // namespace
+using dialogs_test::label_texts;
 
 TEST (AmbiguousFile, TheChosenPlaceIsTheAnswer)
 {

@@ -22,23 +22,7 @@ using namespace Temporal;
 
 namespace {
 
-std::vector<std::string>
-label_texts (Gtk::Widget& w)
-{
-	std::vector<std::string> out;
-	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& x) {
-		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&x)) {
-			out.push_back (l->get_text ());
-		}
-		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&x)) {
-			for (Gtk::Widget* k : c->get_children ()) {
-				walk (*k);
-			}
-		}
-	};
-	walk (w);
-	return out;
-}
+using dialogs_test::label_texts;
 
 /* the buttons' labels from left to right, as the shown dialog lays them out */
 std::vector<std::string>

@@ -1,8 +1,11 @@
 #include "dialogs_test_env.h"
 
 #include <cstdlib>
+#include <functional>
 
 #include <gtest/gtest.h>
+#include <gtkmm/container.h>
+#include <gtkmm/label.h>
 
 #include "velmor/plugins/plugin_manager.h"
 
@@ -46,6 +49,24 @@ program ()
 		}
 	}
 	return p;
+}
+
+std::vector<std::string>
+label_texts (Gtk::Widget& w)
+{
+	std::vector<std::string> out;
+	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& x) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&x)) {
+			out.push_back (l->get_text ());
+		}
+		if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&x)) {
+			for (Gtk::Widget* k : c->get_children ()) {
+				walk (*k);
+			}
+		}
+	};
+	walk (w);
+	return out;
 }
 
 } // namespace dialogs_test

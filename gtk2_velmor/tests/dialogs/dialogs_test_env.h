@@ -4,8 +4,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 class VELMOR_UI;
+namespace Gtk {
+class Widget;
+}
 
 namespace VELMOR {
 class Session;
@@ -21,5 +25,9 @@ struct Program {
 
 /* the program, started on first use; null members when it could not start */
 Program& program ();
+
+/* The texts of the labels in `w` and below it (`w` first), depth first in
+ * the order the containers hold their children. */
+std::vector<std::string> label_texts (Gtk::Widget& w);
 
 } // namespace dialogs_test

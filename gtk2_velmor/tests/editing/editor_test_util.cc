@@ -7,12 +7,18 @@
 #include <gtest/gtest.h>
 #include <glibmm/main.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/separatormenuitem.h>
 #include <gtkmm/widget.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
@@ -26,6 +32,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "editor_test_util.h"
 
 namespace editor_test {
@@ -318,6 +325,79 @@ select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> 
 	}
 	editor ()->get_selection ().set (v);
 	return ::testing::AssertionSuccess ();
+}
+
+std::vector<RouteTimeAxisView*>
+add_audio_rows (VELMOR::Session& session, bool tracks, int n, std::string const& name)
+{
+	VELMOR::RouteList made;
+	if (tracks) {
+		for (auto const& t : session.new_audio_track (1, 2, 0, n, name, VELMOR::PresentationInfo::max_order)) {
+			made.push_back (t);
+		}
+	} else {
+		made = session.new_audio_route (2, 2, 0, n, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	}
+	std::vector<RouteTimeAxisView*> rows;
+	for (auto const& r : made) {
+		const std::string rn = r->name ();
+		EXPECT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
+		rows.push_back (row_of (rn));
+	}
+	return rows;
+}
+
+void
+select_rows (std::vector<RouteTimeAxisView*> const& rows)
+{
+	TrackViewList tl;
+	for (RouteTimeAxisView* r : rows) {
+		tl.push_back (r);
+	}
+	editor ()->get_selection ().set (tl);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().tracks.size () == rows.size (); }, 5000));
+}
+
+Question
+question_in (Gtk::Dialog& d)
+{
+	Question q;
+	q.title = d.get_title ();
+	for (Gtk::Label* l : test_support::find_descendants<Gtk::Label> (*d.get_vbox ())) {
+		if (l->get_text ().find ("Do you really") != Glib::ustring::npos) {
+			q.prompt = l->get_text ();
+		}
+	}
+	std::vector<std::pair<int, std::string>> bs;
+	for (Gtk::Button* b : test_support::find_descendants<Gtk::Button> (*d.get_action_area ())) {
+		bs.emplace_back (d.get_response_for_widget (*b), b->get_label ());
+	}
+	std::sort (bs.begin (), bs.end ());
+	for (auto const& b : bs) {
+		q.buttons.push_back (b.second);
+	}
+	return q;
+}
+
+std::vector<std::string>
+menu_labels (Gtk::Menu& m)
+{
+	std::vector<std::string> out;
+	for (Gtk::MenuItem& i : m.items ()) {
+		out.push_back (dynamic_cast<Gtk::SeparatorMenuItem*> (&i) ? std::string ("-") : std::string (i.get_label ()));
+	}
+	return out;
+}
+
+Gtk::MenuItem*
+menu_item (Gtk::Menu& m, std::string const& label)
+{
+	for (Gtk::MenuItem& i : m.items ()) {
+		if (i.get_label () == label) {
+			return &i;
+		}
+	}
+	return nullptr;
 }
 
 void

@@ -29,6 +29,9 @@ struct Duple;
 }
 
 namespace Gtk {
+class Dialog;
+class Menu;
+class MenuItem;
 class Widget;
 }
 
@@ -86,6 +89,31 @@ MidiRegionView* midi_view_in (StreamView const& lane, std::shared_ptr<VELMOR::Re
 /* Makes the views of `rs` in the lane the editor's selection, waiting up to
  * `msecs` for each view; fails, selecting nothing, on one that is missing. */
 ::testing::AssertionResult select_in (StreamView const& lane, std::vector<std::shared_ptr<VELMOR::Region>> const& rs, int msecs = 0);
+
+/* `n` new audio tracks (mono in, stereo out) or stereo busses named after
+ * `name`, at the end of the order, and their rows; a row that the editor
+ * does not show within 5 s fails the test and is null. */
+std::vector<RouteTimeAxisView*> add_audio_rows (VELMOR::Session& session, bool tracks, int n, std::string const& name);
+
+/* Makes the rows the editor's track selection, failing the test when it is
+ * not that within 5 s. */
+void select_rows (std::vector<RouteTimeAxisView*> const& rows);
+
+/* What a question of the editor (its dialog_answer hook) showed: the title,
+ * the text that starts "Do you really", and the buttons' labels in the order
+ * of their answers, the first choice answering 0. */
+struct Question {
+	std::string title;
+	std::string prompt;
+	std::vector<std::string> buttons;
+};
+Question question_in (Gtk::Dialog& d);
+
+/* The labels of a menu's entries in order, "-" for a separator. */
+std::vector<std::string> menu_labels (Gtk::Menu& m);
+
+/* The entry of that label among the menu's own entries, or null. */
+Gtk::MenuItem* menu_item (Gtk::Menu& m, std::string const& label);
 
 /* Hands the editor's canvas a pointer event of `type` (a press, release or
  * motion of button 1) at `w` in the canvas window's coordinates; a motion

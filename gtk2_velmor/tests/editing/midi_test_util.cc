@@ -26,6 +26,21 @@ midi_row_of (std::string const& name)
 }
 
 ::testing::AssertionResult
+add_midi_track (VELMOR::Session& session, std::string const& name, std::shared_ptr<VELMOR::MidiTrack>& track)
+{
+	VELMOR::MidiTrackList mt = session.new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                   std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name, VELMOR::PresentationInfo::max_order);
+	if (mt.size () != 1) {
+		return ::testing::AssertionFailure () << "the MIDI track " << name << " was not made";
+	}
+	track = mt.front ();
+	if (!program_fixture::wait_for ([&name] { return midi_row_of (name) != nullptr; }, 5000)) {
+		return ::testing::AssertionFailure () << "the row of the MIDI track " << name << " did not appear";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+::testing::AssertionResult
 start_with_keys_track (char const* prefix, char const* client, std::string& dir, VELMOR_UI*& app, VELMOR::Session*& session,
                        std::shared_ptr<VELMOR::MidiTrack>& track)
 {
@@ -33,16 +48,7 @@ start_with_keys_track (char const* prefix, char const* client, std::string& dir,
 	if (!started) {
 		return started;
 	}
-	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys", VELMOR::PresentationInfo::max_order);
-	if (mt.size () != 1) {
-		return ::testing::AssertionFailure () << "the MIDI track was not made";
-	}
-	track = mt.front ();
-	if (!program_fixture::wait_for ([] { return midi_row_of ("Keys") != nullptr; }, 5000)) {
-		return ::testing::AssertionFailure () << "the MIDI track's row did not appear";
-	}
-	return ::testing::AssertionSuccess ();
+	return add_midi_track (*session, "Keys", track);
 }
 
 std::shared_ptr<VELMOR::MidiTrack> KeysTrackTest::track;
@@ -67,6 +73,34 @@ MidiRegionView*
 KeysTrackTest::view_of (std::shared_ptr<VELMOR::Region> const& r) const
 {
 	return editor_test::midi_view_in (*lane, r);
+}
+
+NoteBase*
+KeysTrackTest::item_of_pitch (MidiRegionView* mrv, int pitch)
+{
+	for (auto const& e : mrv->events ()) {
+		if (e.first->note () == pitch) {
+			return e.second;
+		}
+	}
+	return nullptr;
+}
+
+std::string KeysProgramTest::tmpdir;
+VELMOR_UI* KeysProgramTest::app = nullptr;
+VELMOR::Session* KeysProgramTest::session = nullptr;
+
+::testing::AssertionResult
+KeysProgramTest::start_suite (char const* prefix, char const* client)
+{
+	return start_with_keys_track (prefix, client, tmpdir, app, session, track);
+}
+
+void
+KeysProgramTest::TearDownTestSuite ()
+{
+	track.reset ();
+	program_fixture::stop_and_remove_home (tmpdir);
 }
 
 std::shared_ptr<VELMOR::MidiRegion>

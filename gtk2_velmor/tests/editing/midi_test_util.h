@@ -14,6 +14,7 @@
 #include "temporal/types.h"
 
 class MidiRegionView;
+class NoteBase;
 class MidiStreamView;
 class MidiTimeAxisView;
 class VELMOR_UI;
@@ -28,6 +29,10 @@ namespace midi_test {
 
 /* The row of the MIDI track of that name, or null. */
 MidiTimeAxisView* midi_row_of (std::string const& name);
+
+/* A new MIDI track `name` of one MIDI input and output, at the end of the
+ * order, once the editor shows its row. */
+::testing::AssertionResult add_midi_track (VELMOR::Session& session, std::string const& name, std::shared_ptr<VELMOR::MidiTrack>& track);
 
 /* The program on a new session (see program_fixture::start_with_session),
  * its editor page shown in a 1400x900 window, and one MIDI track "Keys"
@@ -44,10 +49,27 @@ public:
 	/* Empties the track's playlist; whether the lane's views went. */
 	bool clear_track ();
 	MidiRegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const;
+	/* The item of a note of that pitch in the view, or null. */
+	static NoteBase* item_of_pitch (MidiRegionView* mrv, int pitch);
 
 	static std::shared_ptr<VELMOR::MidiTrack> track;
 	MidiTimeAxisView* row = nullptr;
 	MidiStreamView* lane = nullptr;
+};
+
+/* A KeysTrackTest whose suite keeps the program it starts: SetUpTestSuite
+ * calls `start_suite` (start_with_keys_track into these members), and the
+ * TearDownTestSuite here lets the track go, stops the engine and removes
+ * the folder. */
+class KeysProgramTest : public KeysTrackTest
+{
+public:
+	static ::testing::AssertionResult start_suite (char const* prefix, char const* client);
+	static void TearDownTestSuite ();
+
+	static std::string tmpdir;
+	static VELMOR_UI* app;
+	static VELMOR::Session* session;
 };
 
 /* One note of a test region. */

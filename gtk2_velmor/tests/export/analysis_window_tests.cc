@@ -149,11 +149,7 @@ class AnalysisWindowTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-spectrum", "praxel-spectrum-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-spectrum", "praxel-spectrum-test", tmpdir, app, session, 1200, 800));
 		/* "Sine": two seconds of 1 kHz at half scale; "Steps": a second of
 		 * 1 kHz at -20 dBFS, then a second of 5 kHz at -23 dBFS */
 		ASSERT_TRUE (editor_test::write_float_wav (Glib::build_filename (tmpdir, "Sine.wav"), editor_test::sine (1000, 2 * rate, rate), rate));

@@ -77,26 +77,6 @@ sine (size_t n, double freq, float amp = 0.5f)
 	return v;
 }
 
-bool
-write_stereo (std::string const& path, std::vector<float> const& mono)
-{
-	SF_INFO info = {};
-	info.samplerate = 48000;
-	info.channels = 2;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	if (!sf) {
-		return false;
-	}
-	std::vector<float> inter (mono.size () * 2);
-	for (size_t i = 0; i < mono.size (); ++i) {
-		inter[2 * i] = inter[2 * i + 1] = mono[i];
-	}
-	sf_writef_float (sf, inter.data (), mono.size ());
-	sf_close (sf);
-	return true;
-}
-
 struct Decoded {
 	int rate = 0;
 	int channels = 0;
@@ -129,25 +109,7 @@ decode (std::string const& path)
 std::shared_ptr<AudioTrack>
 track_playing (std::vector<float> const& signal, std::string const& name)
 {
-	const std::string path = transport_test::home () + "/" + name + ".wav";
-	EXPECT_TRUE (write_stereo (path, signal));
-	ImportStatus st;
-	st.paths.push_back (path);
-	session ()->import_files (st);
-	EXPECT_EQ (st.sources.size (), 2u) << st.error;
-	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
-	EXPECT_EQ (tl.size (), 1u);
-	std::shared_ptr<AudioTrack> t = tl.front ();
-	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
-		t->main_outs ()->panner_shell ()->set_bypassed (true);
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, name);
-	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
-	r->set_fade_in_active (false);
-	r->set_fade_out_active (false);
-	t->playlist ()->add_region (r, Temporal::timepos_t ());
-	return t;
+	return transport_test::track_playing (signal, name, Temporal::timepos_t (), false);
 }
 
 std::vector<std::string>

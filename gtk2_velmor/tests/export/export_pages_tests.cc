@@ -57,30 +57,7 @@ Session* session () { return transport_test::session (); }
 std::shared_ptr<AudioTrack>
 track_of_dc (std::string const& name, float level = 0.5f)
 {
-	const std::string path = transport_test::home () + "/" + name + ".wav";
-	SF_INFO info = {};
-	info.samplerate = 48000;
-	info.channels = 2;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	EXPECT_TRUE (sf);
-	std::vector<float> v (48000 * 2, level);
-	sf_writef_float (sf, v.data (), 48000);
-	sf_close (sf);
-	ImportStatus st;
-	st.paths.push_back (path);
-	session ()->import_files (st);
-	EXPECT_EQ (st.sources.size (), 2u) << st.error;
-	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
-	std::shared_ptr<AudioTrack> t = tl.front ();
-	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
-		t->main_outs ()->panner_shell ()->set_bypassed (true);
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, name);
-	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
-	t->playlist ()->add_region (r, Temporal::timepos_t ());
-	return t;
+	return transport_test::track_playing (std::vector<float> (48000, level), name, Temporal::timepos_t (), true);
 }
 
 std::shared_ptr<ExportProfileManager>

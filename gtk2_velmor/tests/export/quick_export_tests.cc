@@ -75,35 +75,11 @@ const samplepos_t quick_at = 48000 * 100;
 std::shared_ptr<AudioTrack>
 sine_track (std::string const& name, samplepos_t at, samplecnt_t n, float amp)
 {
-	const std::string path = transport_test::home () + "/" + name + ".wav";
-	SF_INFO info = {};
-	info.samplerate = 48000;
-	info.channels = 2;
-	info.format = SF_FORMAT_WAV | SF_FORMAT_FLOAT;
-	SNDFILE* sf = sf_open (path.c_str (), SFM_WRITE, &info);
-	EXPECT_TRUE (sf);
-	std::vector<float> inter (n * 2);
+	std::vector<float> signal (n);
 	for (samplecnt_t i = 0; i < n; ++i) {
-		inter[2 * i] = inter[2 * i + 1] = amp * (float) sin (2 * pi * 1000.0 * i / 48000.0);
+		signal[i] = amp * (float) sin (2 * pi * 1000.0 * i / 48000.0);
 	}
-	sf_writef_float (sf, inter.data (), n);
-	sf_close (sf);
-	ImportStatus st;
-	st.paths.push_back (path);
-	session ()->import_files (st);
-	EXPECT_EQ (st.sources.size (), 2u) << st.error;
-	AudioTrackList tl = session ()->new_audio_track (2, 2, 0, 1, name, PresentationInfo::max_order);
-	std::shared_ptr<AudioTrack> t = tl.front ();
-	if (t->main_outs () && t->main_outs ()->panner_shell ()) {
-		t->main_outs ()->panner_shell ()->set_bypassed (true);
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, name);
-	std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
-	r->set_fade_in_active (false);
-	r->set_fade_out_active (false);
-	t->playlist ()->add_region (r, timepos_t (at));
-	return t;
+	return transport_test::track_playing (signal, name, timepos_t (at), false);
 }
 
 /* every channel of a sound file */

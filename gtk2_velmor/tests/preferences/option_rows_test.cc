@@ -166,23 +166,13 @@ class OptionRows : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::make_home ("praxel-option-rows", tmpdir));
 		setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
 		setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-		test_support::init_gtk_main ("option_rows_tests");
-		ASSERT_TRUE (program_fixture::init_libraries ());
-		VELMOR::AudioEngine* engine = nullptr;
-		ASSERT_TRUE (program_fixture::start_dummy_engine ("praxel-option-rows-test", engine));
-		session = program_fixture::new_session (tmpdir);
+		ASSERT_TRUE (program_fixture::start_bare_session ("praxel-option-rows", "option_rows_tests", "praxel-option-rows-test", tmpdir, session));
 		UIConfiguration::build_metadata ();
 	}
 
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = nullptr;
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
+	static void TearDownTestSuite () { program_fixture::stop_bare_session (tmpdir, session); }
 
 protected:
 	void SetUp () override

@@ -61,21 +61,10 @@ class SessionProperties : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::make_home ("praxel-session-props", tmpdir));
-		test_support::init_gtk_main ("session_properties_tests");
-		ASSERT_TRUE (program_fixture::init_libraries ());
-		VELMOR::AudioEngine* engine = nullptr;
-		ASSERT_TRUE (program_fixture::start_dummy_engine ("praxel-session-props-test", engine));
-		session = program_fixture::new_session (tmpdir);
-		ASSERT_NE (session, nullptr);
+		ASSERT_TRUE (program_fixture::start_bare_session ("praxel-session-props", "session_properties_tests", "praxel-session-props-test", tmpdir, session));
 	}
 
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = nullptr;
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
+	static void TearDownTestSuite () { program_fixture::stop_bare_session (tmpdir, session); }
 
 protected:
 	std::unique_ptr<SessionOptionEditor> open ()

@@ -65,21 +65,10 @@ class Speakers : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::make_home ("praxel-speakers", tmpdir));
-		test_support::init_gtk_main ("speakers_tests");
-		ASSERT_TRUE (program_fixture::init_libraries ());
-		VELMOR::AudioEngine* engine = nullptr;
-		ASSERT_TRUE (program_fixture::start_dummy_engine ("praxel-speakers-test", engine));
-		session = program_fixture::new_session (tmpdir);
-		ASSERT_NE (session, nullptr);
+		ASSERT_TRUE (program_fixture::start_bare_session ("praxel-speakers", "speakers_tests", "praxel-speakers-test", tmpdir, session));
 	}
 
-	static void TearDownTestSuite ()
-	{
-		delete session;
-		session = nullptr;
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
+	static void TearDownTestSuite () { program_fixture::stop_bare_session (tmpdir, session); }
 
 protected:
 	void SetUp () override

@@ -62,54 +62,7 @@ namespace {
 VELMOR_UI* ui = 0;
 std::string root_dir;
 
-class UIEnvironment : public ::testing::Environment
-{
-public:
-	void SetUp () override
-	{
-		root_dir = test_support::make_temp_dir ("praxel-aaf");
-		ASSERT_FALSE (root_dir.empty ());
-		test_support::make_home_in (root_dir);
-		std::string const data = root_dir + "/share";
-		g_mkdir_with_parents ((data + "/resources").c_str (), 0755);
-		std::string data_path = data;
-		if (!program_data_path ().empty ()) {
-			data_path += ":" + program_data_path ();
-		}
-		setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
-		setenv ("VELMOR_CONFIG_PATH", program_config_path ().c_str (), 1);
-		/* the media cache goes where the test can watch it */
-		g_mkdir_with_parents ((root_dir + "/tmp").c_str (), 0755);
-		setenv ("TMPDIR", (root_dir + "/tmp").c_str (), 1);
-		unsetenv ("NSM_URL");
-		VELMOR_COMMAND_LINE::no_splash = true;
-
-		ASSERT_TRUE (VELMOR::init ());
-		VELMOR::AudioEngine::create ();
-		setup_gtk_velmor_enums ();
-		UIConfiguration::instance ().pre_gui_init ();
-		static int argc = 1;
-		static char arg0[] = "praxel";
-		static char* args[] = { arg0, 0 };
-		static char** argv = args;
-		ui = new VELMOR_UI (&argc, &argv, "/nonexistent/locale");
-		VELMOR::Config->set_default_session_parent_dir (root_dir + "/home");
-	}
-
-	void TearDown () override
-	{
-		stop_auto_answers ();
-		if (ui && ui->session ()) {
-			ui->unload_session (false, true);
-		}
-		if (VELMOR::AudioEngine::instance ()) {
-			VELMOR::AudioEngine::instance ()->stop ();
-		}
-		remove_tree (root_dir);
-	}
-};
-
-::testing::Environment* const ui_env = ::testing::AddGlobalTestEnvironment (new UIEnvironment);
+::testing::Environment* const ui_env = ::testing::AddGlobalTestEnvironment (new ProgramEnvironment ("praxel-aaf", true, ui, root_dir));
 
 VELMOR::AudioEngine*
 engine ()
@@ -164,9 +117,7 @@ protected:
 	void SetUp () override
 	{
 		ASSERT_TRUE (ui);
-		static int n = 0;
-		folder_root = root_dir + "/t" + std::to_string (++n);
-		g_mkdir_with_parents (folder_root.c_str (), 0755);
+		folder_root = new_test_folder (root_dir);
 		start_dummy (48000);
 	}
 

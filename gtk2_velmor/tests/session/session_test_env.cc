@@ -32,11 +32,14 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/util/filesystem_paths.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/util/velmor.h"
 
 #include "config/ui_config.h"
 
+#include "app/startup/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
+#include "app/ui/velmor_ui.h"
 #include "dialogs/session/session_dialog.h"
 
 #include "../common/slow_web_server.h"
@@ -284,6 +287,61 @@ Fixture::TearDown ()
 	run_main_loop (20);
 	VELMOR::cleanup ();
 	remove_tree (dir);
+}
+
+std::string
+new_test_folder (std::string const& root)
+{
+	static int n = 0;
+	std::string const folder = root + "/t" + std::to_string (++n);
+	g_mkdir_with_parents (folder.c_str (), 0755);
+	return folder;
+}
+
+void
+ProgramEnvironment::SetUp ()
+{
+	_root_dir = test_support::make_temp_dir (_prefix);
+	ASSERT_FALSE (_root_dir.empty ());
+	test_support::make_home_in (_root_dir);
+	std::string const data = _root_dir + "/share";
+	g_mkdir_with_parents ((data + "/resources").c_str (), 0755);
+	std::string data_path = data;
+	if (!program_data_path ().empty ()) {
+		data_path += ":" + program_data_path ();
+	}
+	setenv ("VELMOR_DATA_PATH", data_path.c_str (), 1);
+	setenv ("VELMOR_CONFIG_PATH", program_config_path ().c_str (), 1);
+	if (_media_tmp) {
+		g_mkdir_with_parents ((_root_dir + "/tmp").c_str (), 0755);
+		setenv ("TMPDIR", (_root_dir + "/tmp").c_str (), 1);
+	}
+	unsetenv ("NSM_URL");
+	VELMOR_COMMAND_LINE::no_splash = true;
+
+	ASSERT_TRUE (VELMOR::init ());
+	VELMOR::AudioEngine::create ();
+	setup_gtk_velmor_enums ();
+	UIConfiguration::instance ().pre_gui_init ();
+	static int argc = 1;
+	static char arg0[] = "praxel";
+	static char* args[] = { arg0, 0 };
+	static char** argv = args;
+	_ui = new VELMOR_UI (&argc, &argv, "/nonexistent/locale");
+	VELMOR::Config->set_default_session_parent_dir (_root_dir + "/home");
+}
+
+void
+ProgramEnvironment::TearDown ()
+{
+	stop_auto_answers ();
+	if (_ui && _ui->session ()) {
+		_ui->unload_session (false, true);
+	}
+	if (VELMOR::AudioEngine::instance ()) {
+		VELMOR::AudioEngine::instance ()->stop ();
+	}
+	remove_tree (_root_dir);
 }
 
 namespace {

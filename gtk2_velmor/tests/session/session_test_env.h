@@ -14,6 +14,7 @@ namespace Gtk {
 class Dialog;
 class Window;
 }
+class VELMOR_UI;
 
 namespace SessionTest {
 
@@ -50,6 +51,33 @@ using test_support::run_main_loop_until;
  * them; empty when it gives none. */
 std::string program_config_path ();
 std::string program_data_path ();
+
+/* The one application object of a test program that drives it in process:
+ * a temporary folder named after `prefix` with HOME inside it, the program's
+ * configuration and data found as the test run gives them (and a data folder
+ * of the test's own first), the engine initialised and an engine instance
+ * made; sessions go under the folder's "home". With `media_tmp`, TMPDIR is
+ * that folder's "tmp", where a test can watch the media cache. `ui` and
+ * `root_dir` are filled in by SetUp; TearDown unloads the session, stops the
+ * engine and removes the folder. */
+class ProgramEnvironment : public ::testing::Environment
+{
+public:
+	ProgramEnvironment (char const* prefix, bool media_tmp, VELMOR_UI*& ui, std::string& root_dir)
+		: _prefix (prefix), _media_tmp (media_tmp), _ui (ui), _root_dir (root_dir) {}
+	void SetUp () override;
+	void TearDown () override;
+
+private:
+	std::string _prefix;
+	bool _media_tmp;
+	VELMOR_UI*& _ui;
+	std::string& _root_dir;
+};
+
+/* A new folder <root>/t<N> for one test, N counting the calls in this test
+ * program; its path. */
+std::string new_test_folder (std::string const& root);
 
 /* Answers the next dialog shown on screen whose title or text contains
  * `contains` with `response` (or by calling `act` first). Returns a handle to

@@ -63,13 +63,7 @@ public:
 	{
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-route-sel", "praxel-route-sel-test", home, app, session));
 	}
-	static void TearDownTestSuite ()
-	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
-	}
+	static void TearDownTestSuite () { program_fixture::unload_and_remove_home (app, home); }
 
 protected:
 	void SetUp () override

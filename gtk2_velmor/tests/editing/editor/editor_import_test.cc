@@ -48,11 +48,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 class EditorImportTest : public ::testing::Test
 {

@@ -108,11 +108,7 @@ class EditorPresentationTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-presentation", "praxel-presentation-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-presentation", "praxel-presentation-test", tmpdir, app, session, 1200, 800));
 		for (auto const& t : session->new_audio_track (1, 2, 0, n_tracks, "Row", VELMOR::PresentationInfo::max_order)) {
 			tracks.push_back (t);
 		}

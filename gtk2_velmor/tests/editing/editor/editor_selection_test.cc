@@ -76,11 +76,7 @@ class EditorSelectionTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selrules", "praxel-selrules-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-selrules", "praxel-selrules-test", tmpdir, app, session, 1200, 900));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Src", session->sample_rate ()));
 		RouteTimeAxisView* src = editor_test::row_of ("Src");
 		ASSERT_TRUE (src && !src->playlist ()->region_list ().empty ());

@@ -72,34 +72,6 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-/* every value of `attr` in an XML file of the configuration path */
-std::set<std::string>
-attribute_values (char const* file, char const* attr)
-{
-	std::set<std::string> found;
-	std::string path;
-	if (!ZELT::find_file (VELMOR::velmor_config_search_path (), file, path)) {
-		return found;
-	}
-	XMLTree tree;
-	if (!tree.read (path)) {
-		return found;
-	}
-	std::vector<XMLNode const*> todo { tree.root () };
-	while (!todo.empty ()) {
-		XMLNode const* n = todo.back ();
-		todo.pop_back ();
-		std::string a;
-		if (n->get_property (attr, a)) {
-			found.insert (a);
-		}
-		for (auto c : n->children ()) {
-			todo.push_back (c);
-		}
-	}
-	return found;
-}
-
 /* an action of that name in any group */
 bool
 registered_anywhere (std::string const& name)
@@ -160,12 +132,12 @@ public:
 TEST_F (EditorSidePaneTest, EveryNamedCommandIsRegistered)
 {
 	std::set<std::string> missing;
-	for (std::string const& name : attribute_values ("velmor.menus", "action")) {
+	for (std::string const& name : program_fixture::config_attribute_values ("velmor.menus", "action")) {
 		if (!registered_anywhere (name)) {
 			missing.insert ("menu: " + name);
 		}
 	}
-	for (std::string const& path : attribute_values ("velmor.keys", "action")) {
+	for (std::string const& path : program_fixture::config_attribute_values ("velmor.keys", "action")) {
 		const std::string::size_type slash = path.find ('/');
 		if (slash == std::string::npos || !act (path.substr (0, slash).c_str (), path.substr (slash + 1).c_str ())) {
 			missing.insert ("key: " + path);

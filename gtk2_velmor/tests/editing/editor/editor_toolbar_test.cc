@@ -144,11 +144,7 @@ class EditorToolbarTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-toolbar", "praxel-toolbar-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1600, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-toolbar", "praxel-toolbar-test", tmpdir, app, session, 1600, 900));
 		for (char const* name : { "Nudge", "Other" }) {
 			const std::string path = Glib::build_filename (tmpdir, std::string (name) + ".wav");
 			ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.25));

@@ -46,11 +46,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 class EditorWriteTest : public ::testing::Test
 {

@@ -82,11 +82,7 @@ public:
 	{
 		/* the build tree's LADSPA library: plug-ins for the panes to show */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1400, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session, 1400, 900));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Props", session->sample_rate ()));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Other", session->sample_rate ()));
 	}

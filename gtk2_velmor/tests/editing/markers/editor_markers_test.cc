@@ -33,6 +33,7 @@
 #include <gtkmm/radioaction.h>
 
 #include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
 
 using namespace Temporal;
 using VELMOR::Location;
@@ -43,11 +44,7 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 class EditorMarkersTest : public ::testing::Test
 {

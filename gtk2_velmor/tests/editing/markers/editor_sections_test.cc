@@ -157,11 +157,7 @@ class EditorSectionsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-sections", "praxel-sections-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1600, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-sections", "praxel-sections-test", tmpdir, app, session, 1600, 900));
 		sr = session->sample_rate ();
 		const std::string path = Glib::build_filename (tmpdir, "Sect.wav");
 		ASSERT_TRUE (editor_test::write_stereo_wav (path, sr, 4.0, 0.25, 0.25));

@@ -71,11 +71,7 @@ VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::Region> region;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
 using editor_test::settle;
 using editor_test::wait_for;

@@ -72,10 +72,6 @@ using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 
 void
@@ -84,29 +80,12 @@ settle ()
 	program_fixture::iterate_for (60);
 }
 
-/* the menu item of that label among the menu's items, or null */
-Gtk::MenuItem*
-item_of (Gtk::Menu& menu, std::string const& label)
-{
-	for (Gtk::MenuItem& i : menu.items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
-}
-
-class MidiTrackRowTest : public midi_test::KeysTrackTest
+class MidiTrackRowTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-midirow", "praxel-midirow-test", tmpdir, app, session, track));
-	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
+		ASSERT_TRUE (start_suite ("praxel-midirow", "praxel-midirow-test"));
 	}
 
 	void SetUp () override
@@ -271,9 +250,9 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	Gtk::Menu* menu = row->display_menu_widget ();
 	ASSERT_TRUE (menu);
 	for (const char* label : { "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode", "Key Enforcement" }) {
-		EXPECT_TRUE (item_of (*menu, label)) << label;
+		EXPECT_TRUE (editor_test::menu_item (*menu, label)) << label;
 	}
-	Gtk::MenuItem* cs = item_of (*menu, "Channel Selector...");
+	Gtk::MenuItem* cs = editor_test::menu_item (*menu, "Channel Selector...");
 	ASSERT_TRUE (cs);
 	cs->activate ();
 	settle ();
@@ -293,7 +272,7 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	const bool was = track->restore_pgm_on_load ();
 	row->build_display_menu ();
 	EXPECT_EQ (was, track->restore_pgm_on_load ());
-	Gtk::MenuItem* rp = item_of (*row->display_menu_widget (), "Restore Patch");
+	Gtk::MenuItem* rp = editor_test::menu_item (*row->display_menu_widget (), "Restore Patch");
 	ASSERT_TRUE (rp);
 	rp->activate ();
 	EXPECT_EQ (!was, track->restore_pgm_on_load ());
@@ -322,8 +301,8 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 	bus->build_display_menu ();
 	Gtk::Menu* menu = bus->display_menu_widget ();
 	ASSERT_TRUE (menu);
-	EXPECT_FALSE (item_of (*menu, "Channel Selector..."));
-	EXPECT_FALSE (item_of (*menu, "Restore Patch"));
+	EXPECT_FALSE (editor_test::menu_item (*menu, "Channel Selector..."));
+	EXPECT_FALSE (editor_test::menu_item (*menu, "Restore Patch"));
 	/* every entry, and every entry of its submenus */
 	std::function<void (Gtk::Menu&)> activate_all = [&activate_all] (Gtk::Menu& m) {
 		for (Gtk::MenuItem& i : m.items ()) {
@@ -784,7 +763,7 @@ TEST_F (MidiTrackRowTest, MidnamSelectorsChooseTheInstrument)
 
 	/* the window, shown and hidden by the entry */
 	row->build_display_menu ();
-	Gtk::MenuItem* ms = item_of (*row->display_menu_widget (), "MIDNAM Selector...");
+	Gtk::MenuItem* ms = editor_test::menu_item (*row->display_menu_widget (), "MIDNAM Selector...");
 	ASSERT_TRUE (ms);
 	ms->activate ();
 	settle ();
@@ -1009,10 +988,10 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 	{
 		Gtk::Menu m;
 		row->add_automation_menu_items (m);
-		Gtk::MenuItem* bender = item_of (m, "Bender");
+		Gtk::MenuItem* bender = editor_test::menu_item (m, "Bender");
 		ASSERT_TRUE (bender);
 		EXPECT_FALSE (bender->get_submenu ());
-		Gtk::MenuItem* ctl = item_of (m, "Controllers");
+		Gtk::MenuItem* ctl = editor_test::menu_item (m, "Controllers");
 		ASSERT_TRUE (ctl && ctl->get_submenu ());
 		Gtk::Menu* first = ctl->get_submenu ()->items ()[0].get_submenu ();
 		ASSERT_TRUE (first);
@@ -1020,7 +999,7 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 		const std::string l1 = first->items ()[0].get_label ();
 		EXPECT_EQ (0u, l1.find ("<b>1</b>: ")) << l1;
 		EXPECT_EQ (l1.size () - 4, l1.rfind (" [5]")) << l1;
-		EXPECT_TRUE (item_of (m, "Polyphonic Pressure"));
+		EXPECT_TRUE (editor_test::menu_item (m, "Polyphonic Pressure"));
 		bender->activate ();
 		settle ();
 		std::shared_ptr<AutomationTimeAxisView> lane = row->midi_automation_child (Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 4, 0));
@@ -1033,7 +1012,7 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 	{
 		Gtk::Menu m;
 		row->add_automation_menu_items (m);
-		Gtk::MenuItem* bender = item_of (m, "Bender");
+		Gtk::MenuItem* bender = editor_test::menu_item (m, "Bender");
 		ASSERT_TRUE (bender && bender->get_submenu ());
 		EXPECT_EQ ((std::vector<std::string> { "Hide all channels", "Show all channels", "Channel 1", "Channel 2" }), labels_of (*bender->get_submenu ()));
 		bender->get_submenu ()->items ()[1].activate ();
@@ -1051,8 +1030,8 @@ TEST_F (MidiTrackRowTest, AutomationMenuFollowsThePlayedChannels)
 	{
 		Gtk::Menu m;
 		row->add_automation_menu_items (m);
-		EXPECT_FALSE (item_of (m, "Bender"));
-		EXPECT_FALSE (item_of (m, "Controllers"));
+		EXPECT_FALSE (editor_test::menu_item (m, "Bender"));
+		EXPECT_FALSE (editor_test::menu_item (m, "Controllers"));
 		Gtk::Label* l = dynamic_cast<Gtk::Label*> (m.items ().back ().get_child ());
 		ASSERT_TRUE (l);
 		EXPECT_EQ ("No MIDI Channels selected", l->get_text ());
@@ -1111,11 +1090,11 @@ TEST_F (MidiTrackRowTest, AutomationMenuForASelectionAndTheKeptControllerMenu)
 		Gtk::Menu* m = row->automation_menu ();
 		ASSERT_TRUE (m);
 		for (const char* l : { "Bender", "Pressure", "Polyphonic Pressure" }) {
-			Gtk::MenuItem* i = item_of (*m, l);
+			Gtk::MenuItem* i = editor_test::menu_item (*m, l);
 			ASSERT_TRUE (i) << l;
 			EXPECT_EQ (c.sensitive, i->get_sensitive ()) << l;
 		}
-		Gtk::MenuItem* ctl = item_of (*m, "Controllers");
+		Gtk::MenuItem* ctl = editor_test::menu_item (*m, "Controllers");
 		ASSERT_TRUE (ctl);
 		EXPECT_TRUE (ctl->get_sensitive ());
 		EXPECT_EQ (row->controller_menu (), ctl->get_submenu ()) << "the kept controller menu hangs from the new menu";
@@ -1149,7 +1128,7 @@ TEST_F (MidiTrackRowTest, AutomationMenuForASelectionAndTheKeptControllerMenu)
 	int asked = 0;
 	MidiTimeAxisView::show_all_answer = [&asked] () { ++asked; return true; };
 	row->build_automation_action_menu (true);
-	Gtk::MenuItem* show_all = item_of (*row->automation_menu (), "Show All Automation");
+	Gtk::MenuItem* show_all = editor_test::menu_item (*row->automation_menu (), "Show All Automation");
 	ASSERT_TRUE (show_all);
 	show_all->activate ();
 	settle ();
@@ -1176,9 +1155,9 @@ TEST_F (MidiTrackRowTest, AutomationMenuForASelectionAndTheKeptControllerMenu)
 	row->set_color_mode (VELMOR::MeterColors, true);
 	second->set_color_mode (VELMOR::MeterColors, true);
 	row->build_display_menu ();
-	Gtk::MenuItem* colours = item_of (*row->display_menu_widget (), "Color Mode");
+	Gtk::MenuItem* colours = editor_test::menu_item (*row->display_menu_widget (), "Color Mode");
 	ASSERT_TRUE (colours && colours->get_submenu ());
-	Gtk::MenuItem* channel_colours = item_of (*colours->get_submenu (), "Channel Colors");
+	Gtk::MenuItem* channel_colours = editor_test::menu_item (*colours->get_submenu (), "Channel Colors");
 	ASSERT_TRUE (channel_colours);
 	channel_colours->activate ();
 	EXPECT_EQ (VELMOR::ChannelColors, row->color_mode ());
@@ -1686,9 +1665,9 @@ TEST_F (MidiTrackRowTest, NoteModeFromTheMenuActsOnTheSelectedRows)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.item);
 		row->build_display_menu ();
-		Gtk::MenuItem* modes = item_of (*row->display_menu_widget (), "Note Mode");
+		Gtk::MenuItem* modes = editor_test::menu_item (*row->display_menu_widget (), "Note Mode");
 		ASSERT_TRUE (modes && modes->get_submenu ());
-		Gtk::MenuItem* it = item_of (*modes->get_submenu (), c.item);
+		Gtk::MenuItem* it = editor_test::menu_item (*modes->get_submenu (), c.item);
 		ASSERT_TRUE (it);
 		it->activate ();
 		settle ();

@@ -61,25 +61,10 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 void
 settle ()
 {
 	program_fixture::iterate_for (60);
-}
-
-Gtk::MenuItem*
-item_of (Gtk::Menu& menu, std::string const& label)
-{
-	for (Gtk::MenuItem& i : menu.items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
 }
 
 /* a grid that records what it is asked to select */
@@ -127,17 +112,12 @@ tooltip_of (Gtk::Widget& w)
 	return s;
 }
 
-class PatchSelectorTest : public midi_test::KeysTrackTest
+class PatchSelectorTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-patchsel", "praxel-patchsel-test", tmpdir, app, session, track));
-	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
+		ASSERT_TRUE (start_suite ("praxel-patchsel", "praxel-patchsel-test"));
 	}
 
 	void SetUp () override
@@ -199,7 +179,7 @@ public:
 		if (!menu) {
 			return nullptr;
 		}
-		Gtk::MenuItem* ps = item_of (*menu, "Patch Selector...");
+		Gtk::MenuItem* ps = editor_test::menu_item (*menu, "Patch Selector...");
 		if (!ps) {
 			return nullptr;
 		}

@@ -62,16 +62,8 @@ class MidiListEditorTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-midilist", "praxel-midilist-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
-		VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-		                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Listed", VELMOR::PresentationInfo::max_order);
-		ASSERT_EQ (mt.size (), 1u);
-		track = mt.front ();
-		ASSERT_TRUE (program_fixture::wait_for ([] { return midi_row_of ("Listed") != nullptr; }, 5000));
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-midilist", "praxel-midilist-test", tmpdir, app, session, 1200, 800));
+		ASSERT_TRUE (midi_test::add_midi_track (*session, "Listed", track));
 	}
 	static void TearDownTestSuite ()
 	{

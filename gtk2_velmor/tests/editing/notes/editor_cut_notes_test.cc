@@ -34,25 +34,15 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 
-class EditorCutNotesTest : public midi_test::KeysTrackTest
+class EditorCutNotesTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (midi_test::start_with_keys_track ("praxel-cutnotes", "praxel-cutnotes-test", tmpdir, app, session, track));
+		ASSERT_TRUE (start_suite ("praxel-cutnotes", "praxel-cutnotes-test"));
 	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
 
 	void SetUp () override
 	{

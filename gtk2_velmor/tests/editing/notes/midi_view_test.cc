@@ -77,30 +77,18 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 using midi_test::midi_row_of;
-using midi_test::start_with_keys_track;
 
 using midi_test::NoteSpec;
 
-class MidiViewTest : public midi_test::KeysTrackTest
+class MidiViewTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (start_with_keys_track ("praxel-midiview", "praxel-midiview-test", tmpdir, app, session, track));
+		ASSERT_TRUE (start_suite ("praxel-midiview", "praxel-midiview-test"));
 	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
-
 
 	void SetUp () override
 	{

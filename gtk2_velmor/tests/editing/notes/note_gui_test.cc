@@ -25,6 +25,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
 
 using namespace Temporal;
 
@@ -34,41 +35,17 @@ std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_test::editor;
 
-bool
-settle ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
-
-RouteTimeAxisView*
-row_of (std::string const& name)
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
-			if (rtv->route ()->name () == name) {
-				return rtv;
-			}
-		}
-	}
-	return nullptr;
-}
+using editor_test::row_of;
+using editor_test::settle;
 
 class NoteGuiTest : public ::testing::Test
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-notes", "praxel-notes-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-notes", "praxel-notes-test", tmpdir, app, session, 1200, 900));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 

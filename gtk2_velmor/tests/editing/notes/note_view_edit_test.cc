@@ -67,13 +67,8 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 using midi_test::midi_row_of;
-using midi_test::start_with_keys_track;
 
 /* start, length (ticks), pitch, velocity, channel */
 typedef std::tuple<int64_t, int64_t, int, int, int> Values;
@@ -91,19 +86,13 @@ values_of (MidiModel const& m)
 	return v;
 }
 
-class NoteViewEditTest : public midi_test::KeysTrackTest
+class NoteViewEditTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (start_with_keys_track ("praxel-noteedit", "praxel-noteedit-test", tmpdir, app, session, track));
+		ASSERT_TRUE (start_suite ("praxel-noteedit", "praxel-noteedit-test"));
 	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
 
 	void SetUp () override
 	{

@@ -87,11 +87,7 @@ class EditorCutPasteTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-cutpaste", "praxel-cutpaste-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-cutpaste", "praxel-cutpaste-test", tmpdir, app, session, 1200, 800));
 		for (const char* n : track_names) {
 			ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, n, session->sample_rate ()));
 		}

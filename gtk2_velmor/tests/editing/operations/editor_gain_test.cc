@@ -112,11 +112,7 @@ class EditorGainTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-gain", "praxel-gain-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-gain", "praxel-gain-test", tmpdir, app, session, 1200, 800));
 		const std::string path = Glib::build_filename (tmpdir, "Levels.wav");
 		ASSERT_TRUE (write_wav (path, material ()));
 		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());

@@ -162,11 +162,7 @@ class EditorProcessingTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-processing", "praxel-processing-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-processing", "praxel-processing-test", tmpdir, app, session, 1200, 800));
 		/* half a second of tone, a second of silence, half a second of tone */
 		std::vector<float> v = editor_test::sine (440, rate / 2, rate);
 		v.resize (v.size () + rate, 0.f);

@@ -33,6 +33,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -61,28 +62,10 @@ layout (std::shared_ptr<VELMOR::Playlist> const& pl)
 	return v;
 }
 
-/* the widgets of a dialog, found by kind */
-template <typename W>
-std::vector<W*>
-widgets_of (Gtk::Container& c)
-{
-	std::vector<W*> out;
-	for (Gtk::Widget* w : c.get_children ()) {
-		if (W* x = dynamic_cast<W*> (w)) {
-			out.push_back (x);
-		}
-		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
-			std::vector<W*> more = widgets_of<W> (*sub);
-			out.insert (out.end (), more.begin (), more.end ());
-		}
-	}
-	return out;
-}
-
 Gtk::CheckButton*
 check_labelled (Gtk::Dialog& d, std::string const& label)
 {
-	for (Gtk::CheckButton* b : widgets_of<Gtk::CheckButton> (d)) {
+	for (Gtk::CheckButton* b : test_support::find_descendants<Gtk::CheckButton> (d)) {
 		if (b->get_label () == label) {
 			return b;
 		}
@@ -95,11 +78,7 @@ class EditorRenderTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-render", "praxel-render-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-render", "praxel-render-test", tmpdir, app, session, 1200, 800));
 		for (const char* n : { "Left", "Right" }) {
 			const std::string path = Glib::build_filename (tmpdir, std::string (n) + ".wav");
 			ASSERT_TRUE (editor_test::write_stereo_wav (path, session->sample_rate (), 2.0, 0.25, 0.125));
@@ -297,7 +276,7 @@ TEST_F (EditorRenderTest, BounceToASlotAsksBeforeOverwriting)
 		Gtk::CheckButton* to_slot = check_labelled (d, "Bounce to Trigger Slot:");
 		EXPECT_TRUE (to_slot && to_slot->get_active ()) << "a clip bounce starts with the slot box on";
 		/* choose slot C from the dropdown's menu */
-		for (VelmorWidgets::VelmorDropdown* dd : widgets_of<VelmorWidgets::VelmorDropdown> (d)) {
+		for (VelmorWidgets::VelmorDropdown* dd : test_support::find_descendants<VelmorWidgets::VelmorDropdown> (d)) {
 			std::vector<Gtk::Widget*> items = dd->menu ().get_children ();
 			if (items.size () == VELMOR::TriggerBox::default_triggers_per_box) {
 				static_cast<Gtk::MenuItem*> (items[slot])->activate ();

@@ -52,11 +52,7 @@ class EditorTrackActionsTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-trackacts", "praxel-trackacts-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 800);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-trackacts", "praxel-trackacts-test", tmpdir, app, session, 1200, 800));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Cmd", session->sample_rate ()));
 		for (auto const& t : session->new_audio_track (1, 2, 0, 2, "Other", VELMOR::PresentationInfo::max_order)) {
 			const std::string n = t->name ();

@@ -40,6 +40,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -53,23 +54,6 @@ VELMOR::Session* session = nullptr;
 
 using editor_test::editor;
 using editor_test::row_of;
-
-template <typename W>
-std::vector<W*>
-widgets_of (Gtk::Container& c)
-{
-	std::vector<W*> out;
-	for (Gtk::Widget* w : c.get_children ()) {
-		if (W* x = dynamic_cast<W*> (w)) {
-			out.push_back (x);
-		}
-		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
-			std::vector<W*> more = widgets_of<W> (*sub);
-			out.insert (out.end (), more.begin (), more.end ());
-		}
-	}
-	return out;
-}
 
 bool
 settled ()
@@ -98,34 +82,8 @@ public:
 		ASSERT_TRUE (shows_views (2));
 	}
 
-	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name)
-	{
-		VELMOR::RouteList made;
-		if (tracks) {
-			for (auto const& t : session->new_audio_track (1, 2, 0, n, name, VELMOR::PresentationInfo::max_order)) {
-				made.push_back (t);
-			}
-		} else {
-			made = session->new_audio_route (2, 2, 0, n, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
-		}
-		std::vector<RouteTimeAxisView*> rows;
-		for (auto const& r : made) {
-			const std::string rn = r->name ();
-			EXPECT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
-			rows.push_back (row_of (rn));
-		}
-		return rows;
-	}
-
-	void select (std::vector<RouteTimeAxisView*> const& rows)
-	{
-		TrackViewList tl;
-		for (RouteTimeAxisView* r : rows) {
-			tl.push_back (r);
-		}
-		editor ()->get_selection ().set (tl);
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().tracks.size () == rows.size (); }, 5000));
-	}
+	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name) { return editor_test::add_audio_rows (*session, tracks, n, name); }
+	void select (std::vector<RouteTimeAxisView*> const& rows) { editor_test::select_rows (rows); }
 
 	std::vector<samplepos_t> positions () const
 	{
@@ -315,20 +273,10 @@ TEST_F (EditorTrackCommandsTest, RemoveLastCaptureAsksFirst)
 	int asked = 0;
 	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
 		++asked;
-		title = d.get_title ();
-		for (Gtk::Label* l : widgets_of<Gtk::Label> (*d.get_vbox ())) {
-			if (l->get_text ().find ("Do you really") != Glib::ustring::npos) {
-				prompt = l->get_text ();
-			}
-		}
-		std::vector<std::pair<int, std::string>> bs;
-		for (Gtk::Button* b : widgets_of<Gtk::Button> (*d.get_action_area ())) {
-			bs.emplace_back (d.get_response_for_widget (*b), b->get_label ());
-		}
-		std::sort (bs.begin (), bs.end ());
-		for (auto const& b : bs) {
-			buttons.push_back (b.second);
-		}
+		editor_test::Question const q = editor_test::question_in (d);
+		title = q.title;
+		prompt = q.prompt;
+		buttons.insert (buttons.end (), q.buttons.begin (), q.buttons.end ());
 		return 0;
 	};
 	VELMOR::Config->set_verify_remove_last_capture (true);

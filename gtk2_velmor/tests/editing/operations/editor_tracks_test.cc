@@ -19,6 +19,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -32,30 +33,6 @@ VELMOR::Session* session = nullptr;
 using editor_test::editor;
 using editor_test::row_of;
 
-template <typename W>
-std::vector<W*>
-widgets_of (Gtk::Container& c)
-{
-	std::vector<W*> out;
-	for (Gtk::Widget* w : c.get_children ()) {
-		if (W* x = dynamic_cast<W*> (w)) {
-			out.push_back (x);
-		}
-		if (Gtk::Container* sub = dynamic_cast<Gtk::Container*> (w)) {
-			std::vector<W*> more = widgets_of<W> (*sub);
-			out.insert (out.end (), more.begin (), more.end ());
-		}
-	}
-	return out;
-}
-
-/* what the question showed */
-struct Asked {
-	std::string title;
-	std::string prompt;
-	std::vector<std::string> buttons;
-};
-
 class EditorTracksTest : public ::testing::Test
 {
 public:
@@ -68,63 +45,21 @@ public:
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 
-	std::vector<Asked> asked;
+	std::vector<editor_test::Question> asked;
 	int answer = 0;
 
 	void SetUp () override
 	{
 		asked.clear ();
 		editor ()->dialog_answer = [this] (Gtk::Dialog& d) {
-			Asked a;
-			a.title = d.get_title ();
-			for (Gtk::Label* l : widgets_of<Gtk::Label> (*d.get_vbox ())) {
-				if (l->get_text ().find ("Do you really") != Glib::ustring::npos) {
-					a.prompt = l->get_text ();
-				}
-			}
-			/* by their answers: the first choice answers 0 */
-			std::vector<std::pair<int, std::string>> bs;
-			for (Gtk::Button* b : widgets_of<Gtk::Button> (*d.get_action_area ())) {
-				bs.emplace_back (d.get_response_for_widget (*b), b->get_label ());
-			}
-			std::sort (bs.begin (), bs.end ());
-			for (auto const& b : bs) {
-				a.buttons.push_back (b.second);
-			}
-			asked.push_back (a);
+			asked.push_back (editor_test::question_in (d));
 			return answer;
 		};
 	}
 	void TearDown () override { editor ()->dialog_answer = nullptr; }
 
-	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name)
-	{
-		VELMOR::RouteList made;
-		if (tracks) {
-			for (auto const& t : session->new_audio_track (1, 2, 0, n, name, VELMOR::PresentationInfo::max_order)) {
-				made.push_back (t);
-			}
-		} else {
-			made = session->new_audio_route (2, 2, 0, n, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
-		}
-		std::vector<RouteTimeAxisView*> rows;
-		for (auto const& r : made) {
-			const std::string rn = r->name ();
-			EXPECT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
-			rows.push_back (row_of (rn));
-		}
-		return rows;
-	}
-
-	void select (std::vector<RouteTimeAxisView*> const& rows)
-	{
-		TrackViewList tl;
-		for (RouteTimeAxisView* r : rows) {
-			tl.push_back (r);
-		}
-		editor ()->get_selection ().set (tl);
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().tracks.size () == rows.size (); }, 5000));
-	}
+	std::vector<RouteTimeAxisView*> add (bool tracks, int n, std::string const& name) { return editor_test::add_audio_rows (*session, tracks, n, name); }
+	void select (std::vector<RouteTimeAxisView*> const& rows) { editor_test::select_rows (rows); }
 };
 
 } // namespace

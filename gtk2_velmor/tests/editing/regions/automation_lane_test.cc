@@ -114,11 +114,7 @@ public:
 		/* the build tree's own plug-ins, nothing of the system's */
 		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-		ASSERT_TRUE (program_fixture::start_with_session ("praxel-lanes", "praxel-lanes-test", tmpdir, app, session));
-		ASSERT_TRUE (editor ());
-		app->main_window_ref ().resize (1200, 900);
-		app->show_tabbable (app->tabbable_by_name ("editor"));
-		program_fixture::iterate_for (300);
+		ASSERT_TRUE (editor_test::start_with_editor ("praxel-lanes", "praxel-lanes-test", tmpdir, app, session, 1200, 900));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
 

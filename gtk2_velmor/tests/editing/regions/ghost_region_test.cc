@@ -42,13 +42,8 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 using midi_test::midi_row_of;
-using midi_test::start_with_keys_track;
 
 struct NoteSpec {
 	Beats time;
@@ -56,19 +51,13 @@ struct NoteSpec {
 	int pitch;
 };
 
-class GhostRegionTest : public midi_test::KeysTrackTest
+class GhostRegionTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (start_with_keys_track ("praxel-ghosts", "praxel-ghosts-test", tmpdir, app, session, track));
+		ASSERT_TRUE (start_suite ("praxel-ghosts", "praxel-ghosts-test"));
 	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
 
 	AutomationTimeAxisView* fader = nullptr;
 
@@ -102,16 +91,6 @@ public:
 		for (GhostRegion* g : mrv->get_ghosts ()) {
 			if (&g->trackview == fader) {
 				return dynamic_cast<MidiGhostRegion*> (g);
-			}
-		}
-		return nullptr;
-	}
-
-	static NoteBase* item_of_pitch (MidiRegionView* mrv, int pitch)
-	{
-		for (auto const& e : mrv->events ()) {
-			if (e.first->note () == pitch) {
-				return e.second;
 			}
 		}
 		return nullptr;

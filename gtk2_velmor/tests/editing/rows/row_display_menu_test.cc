@@ -43,28 +43,6 @@ using editor_test::row_of;
 using editor_test::settle;
 using editor_test::wait_for;
 
-/* the labels of a menu's entries, "-" for a separator */
-std::vector<std::string>
-labels_of (Gtk::Menu& m)
-{
-	std::vector<std::string> out;
-	for (Gtk::MenuItem& i : m.items ()) {
-		out.push_back (dynamic_cast<Gtk::SeparatorMenuItem*> (&i) ? std::string ("-") : std::string (i.get_label ()));
-	}
-	return out;
-}
-
-Gtk::MenuItem*
-item_of (Gtk::Menu& menu, std::string const& label)
-{
-	for (Gtk::MenuItem& i : menu.items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
-}
-
 bool
 has (std::vector<std::string> const& v, std::string const& s)
 {
@@ -119,7 +97,7 @@ TEST_F (RowDisplayMenuTest, EntriesFollowTheRouteAndItsState)
 {
 	const std::vector<std::string> active_track = { "Color...", "Comments...", "Inputs...", "Outputs...", "Height", "Layers", "Alignment",
 		                                        "Playlist", "Scale...", "Group", "Automation", "Active", "Hide", "Duplicate...", "Remove" };
-	std::vector<std::string> got = labels_of (menu_of (a));
+	std::vector<std::string> got = editor_test::menu_labels (menu_of (a));
 	std::vector<std::string> named;
 	for (std::string const& l : got) {
 		if (l != "-") {
@@ -128,15 +106,15 @@ TEST_F (RowDisplayMenuTest, EntriesFollowTheRouteAndItsState)
 	}
 	EXPECT_EQ (active_track, named);
 	EXPECT_FALSE (has (got, "Chase MIDI notes")) << "an audio track does not chase notes";
-	Gtk::CheckMenuItem* act = dynamic_cast<Gtk::CheckMenuItem*> (item_of (menu_of (a), "Active"));
+	Gtk::CheckMenuItem* act = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (menu_of (a), "Active"));
 	ASSERT_TRUE (act);
 	EXPECT_TRUE (act->get_active ());
 
 	/* an inactive track: only what brings it back, hides or removes it */
 	a->route ()->set_active (false, this);
 	ASSERT_TRUE (settle ());
-	EXPECT_EQ ((std::vector<std::string> { "Active", "-", "Hide", "-", "Remove" }), labels_of (menu_of (a)));
-	act = dynamic_cast<Gtk::CheckMenuItem*> (item_of (menu_of (a), "Active"));
+	EXPECT_EQ ((std::vector<std::string> { "Active", "-", "Hide", "-", "Remove" }), editor_test::menu_labels (menu_of (a)));
+	act = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (menu_of (a), "Active"));
 	ASSERT_TRUE (act);
 	EXPECT_FALSE (act->get_active ());
 	act->activate ();
@@ -151,7 +129,7 @@ TEST_F (RowDisplayMenuTest, EntriesFollowTheRouteAndItsState)
 		}
 	}
 	if (master) {
-		got = labels_of (menu_of (master));
+		got = editor_test::menu_labels (menu_of (master));
 		for (const char* absent : { "Inputs...", "Active", "Group", "Duplicate...", "Remove", "Playlist", "Layers" }) {
 			EXPECT_FALSE (has (got, absent)) << absent;
 		}
@@ -170,7 +148,7 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	ASSERT_EQ (2u, editor ()->get_selection ().tracks.size ());
 
 	/* one playlist menu per row: not offered for two */
-	Gtk::MenuItem* pl = item_of (menu_of (a), "Playlist");
+	Gtk::MenuItem* pl = editor_test::menu_item (menu_of (a), "Playlist");
 	ASSERT_TRUE (pl);
 	EXPECT_FALSE (pl->get_sensitive ());
 
@@ -188,23 +166,23 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	for (Case const& c : cases) {
 		a->track ()->set_align_choice (c.ca, true);
 		b->track ()->set_align_choice (c.cb, true);
-		Gtk::MenuItem* al = item_of (menu_of (a), "Alignment");
+		Gtk::MenuItem* al = editor_test::menu_item (menu_of (a), "Alignment");
 		ASSERT_EQ (c.shown, al != nullptr) << c.what;
 		if (!al) {
 			continue;
 		}
-		Gtk::RadioMenuItem* on = dynamic_cast<Gtk::RadioMenuItem*> (item_of (*al->get_submenu (), c.active_item));
+		Gtk::RadioMenuItem* on = dynamic_cast<Gtk::RadioMenuItem*> (editor_test::menu_item (*al->get_submenu (), c.active_item));
 		ASSERT_TRUE (on) << c.what;
 		EXPECT_TRUE (on->get_active ()) << c.what;
 	}
 	/* choosing one sets every selected track */
-	Gtk::MenuItem* al = item_of (menu_of (a), "Alignment");
+	Gtk::MenuItem* al = editor_test::menu_item (menu_of (a), "Alignment");
 	ASSERT_FALSE (al);
 	a->track ()->set_align_choice (VELMOR::UseExistingMaterial, true);
 	b->track ()->set_align_choice (VELMOR::UseExistingMaterial, true);
-	al = item_of (menu_of (a), "Alignment");
+	al = editor_test::menu_item (menu_of (a), "Alignment");
 	ASSERT_TRUE (al);
-	Gtk::RadioMenuItem* capture = dynamic_cast<Gtk::RadioMenuItem*> (item_of (*al->get_submenu (), "Align With Capture Time"));
+	Gtk::RadioMenuItem* capture = dynamic_cast<Gtk::RadioMenuItem*> (editor_test::menu_item (*al->get_submenu (), "Align With Capture Time"));
 	ASSERT_TRUE (capture);
 	capture->set_active (true);
 	EXPECT_EQ (VELMOR::UseCaptureTime, a->track ()->alignment_choice ());
@@ -213,7 +191,7 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	/* one active and one inactive: "Active" is in between and activates both */
 	b->route ()->set_active (false, this);
 	ASSERT_TRUE (settle ());
-	Gtk::CheckMenuItem* act = dynamic_cast<Gtk::CheckMenuItem*> (item_of (menu_of (a), "Active"));
+	Gtk::CheckMenuItem* act = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (menu_of (a), "Active"));
 	ASSERT_TRUE (act);
 	EXPECT_TRUE (act->get_inconsistent ());
 	act->activate ();
@@ -222,7 +200,7 @@ TEST_F (RowDisplayMenuTest, SelectedRowsShareAlignmentActiveAndHide)
 	EXPECT_TRUE (b->route ()->active ());
 
 	/* "Hide" hides the selected rows, not only the clicked one */
-	Gtk::MenuItem* hide = item_of (menu_of (a), "Hide");
+	Gtk::MenuItem* hide = editor_test::menu_item (menu_of (a), "Hide");
 	ASSERT_TRUE (hide);
 	hide->activate ();
 	ASSERT_TRUE (settle ());
@@ -275,7 +253,7 @@ TEST_F (RowDisplayMenuTest, HeaderGroupButtonAndTrackNumber)
 TEST_F (RowDisplayMenuTest, ProcessorAutomationHoldsEachPluginsLanes)
 {
 	a->build_automation_action_menu (false);
-	std::vector<std::string> got = labels_of (*a->automation_menu ());
+	std::vector<std::string> got = editor_test::menu_labels (*a->automation_menu ());
 	EXPECT_FALSE (has (got, "Processor automation")) << "no plug-in, no processor menu";
 	EXPECT_TRUE (has (got, "Fader"));
 
@@ -288,7 +266,7 @@ TEST_F (RowDisplayMenuTest, ProcessorAutomationHoldsEachPluginsLanes)
 	ASSERT_EQ (0, a->route ()->add_processor (insert, VELMOR::PreFader));
 	ASSERT_TRUE (settle ());
 	a->build_automation_action_menu (false);
-	Gtk::MenuItem* procs = item_of (*a->automation_menu (), "Processor automation");
+	Gtk::MenuItem* procs = editor_test::menu_item (*a->automation_menu (), "Processor automation");
 	ASSERT_TRUE (procs && procs->get_submenu ());
 	EXPECT_TRUE (procs->get_sensitive ());
 	ASSERT_EQ (1u, procs->get_submenu ()->items ().size ());
@@ -296,13 +274,13 @@ TEST_F (RowDisplayMenuTest, ProcessorAutomationHoldsEachPluginsLanes)
 	EXPECT_EQ (insert->name (), plugin.get_label ());
 	ASSERT_TRUE (plugin.get_submenu ());
 	EXPECT_FALSE (plugin.get_submenu ()->items ().empty ());
-	EXPECT_TRUE (has (labels_of (*a->automation_menu ()), "Fader")) << "the route's own lanes stay at the top";
+	EXPECT_TRUE (has (editor_test::menu_labels (*a->automation_menu ()), "Fader")) << "the route's own lanes stay at the top";
 
 	/* for two selected rows the processors of one are not offered */
 	editor ()->get_selection ().set (a);
 	editor ()->get_selection ().add (b);
 	a->build_automation_action_menu (true);
-	procs = item_of (*a->automation_menu (), "Processor automation");
+	procs = editor_test::menu_item (*a->automation_menu (), "Processor automation");
 	ASSERT_TRUE (procs);
 	EXPECT_FALSE (procs->get_sensitive ());
 	editor ()->get_selection ().clear ();

@@ -41,27 +41,6 @@ using editor_test::editor;
 using editor_test::settle;
 using editor_test::wait_for;
 
-std::vector<std::string>
-labels_of (Gtk::Menu& m)
-{
-	std::vector<std::string> out;
-	for (Gtk::MenuItem& i : m.items ()) {
-		out.push_back (dynamic_cast<Gtk::SeparatorMenuItem*> (&i) ? std::string ("-") : std::string (i.get_label ()));
-	}
-	return out;
-}
-
-Gtk::MenuItem*
-item_of (Gtk::Menu& menu, std::string const& label)
-{
-	for (Gtk::MenuItem& i : menu.items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
-}
-
 VCATimeAxisView*
 vca_row ()
 {
@@ -157,7 +136,7 @@ TEST_F (VcaRowTest, HeaderButtonsAndTheirReleases)
 	sl->assign (vca);
 	ASSERT_TRUE (sl->assigned_to (&session->vca_manager (), vca));
 	row->build_display_menu ();
-	Gtk::MenuItem* drop = item_of (*row->display_menu_widget (), "Drop All Assigned Channels");
+	Gtk::MenuItem* drop = editor_test::menu_item (*row->display_menu_widget (), "Drop All Assigned Channels");
 	ASSERT_TRUE (drop);
 	drop->activate ();
 	EXPECT_TRUE (wait_for ([&] { return !sl->assigned_to (&session->vca_manager (), vca); }));
@@ -227,16 +206,16 @@ TEST_F (VcaRowTest, MenusAndTheGainAndMuteRows)
 {
 	row->build_display_menu ();
 	EXPECT_EQ (std::vector<std::string> ({ "Color...", "Height", "-", "Automation", "-", "Drop All Assigned Channels", "-", "Remove" }),
-	           labels_of (*row->display_menu_widget ()));
+	           editor_test::menu_labels (*row->display_menu_widget ()));
 
 	ASSERT_TRUE (row->gain_lane () && row->mute_lane ());
 	EXPECT_EQ (vca->gain_control (), row->gain_lane ()->control ());
 	EXPECT_EQ (vca->mute_control (), row->mute_lane ()->control ());
 	row->build_automation_action_menu (false);
 	Gtk::Menu& am = *row->automation_menu ();
-	EXPECT_EQ (std::vector<std::string> ({ "Show All Automation", "Show Existing Automation", "Hide All Automation", "Fader", "Mute" }), labels_of (am));
+	EXPECT_EQ (std::vector<std::string> ({ "Show All Automation", "Show Existing Automation", "Hide All Automation", "Fader", "Mute" }), editor_test::menu_labels (am));
 
-	Gtk::CheckMenuItem* fader = dynamic_cast<Gtk::CheckMenuItem*> (item_of (am, "Fader"));
+	Gtk::CheckMenuItem* fader = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (am, "Fader"));
 	ASSERT_TRUE (fader);
 	EXPECT_FALSE (fader->get_active ());
 	fader->set_active (true);
@@ -249,7 +228,7 @@ TEST_F (VcaRowTest, MenusAndTheGainAndMuteRows)
 	EXPECT_FALSE (row->gain_lane ()->marked_for_display ());
 	EXPECT_FALSE (row->mute_lane ()->marked_for_display ());
 	row->build_automation_action_menu (false);
-	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (item_of (*row->automation_menu (), "Fader"))->get_active ());
+	EXPECT_FALSE (dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item (*row->automation_menu (), "Fader"))->get_active ());
 }
 
 TEST_F (VcaRowTest, MarkedForDisplayFollowsTheHiddenFlag)

@@ -59,13 +59,8 @@ using VelmorCanvas::Duple;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
 using editor_test::editor;
 using midi_test::midi_row_of;
-using midi_test::start_with_keys_track;
 
 struct NoteSpec {
 	Beats time;
@@ -120,19 +115,13 @@ drag (Duple const& from, Duple const& to)
 	button (GDK_BUTTON_RELEASE, to);
 }
 
-class VelocityLaneTest : public midi_test::KeysTrackTest
+class VelocityLaneTest : public midi_test::KeysProgramTest
 {
 public:
 	static void SetUpTestSuite ()
 	{
-		ASSERT_TRUE (start_with_keys_track ("praxel-velocity", "praxel-velocity-test", tmpdir, app, session, track));
+		ASSERT_TRUE (start_suite ("praxel-velocity", "praxel-velocity-test"));
 	}
-	static void TearDownTestSuite ()
-	{
-		track.reset ();
-		program_fixture::stop_and_remove_home (tmpdir);
-	}
-
 
 	AutomationTimeAxisView* vlane = nullptr;
 
@@ -174,16 +163,6 @@ public:
 		for (GhostRegion* g : mrv->get_ghosts ()) {
 			if (&g->trackview == vlane) {
 				return dynamic_cast<VelocityGhostRegion*> (g);
-			}
-		}
-		return nullptr;
-	}
-
-	static NoteBase* item_of_pitch (MidiRegionView* mrv, int pitch)
-	{
-		for (auto const& e : mrv->events ()) {
-			if (e.first->note () == pitch) {
-				return e.second;
 			}
 		}
 		return nullptr;
