@@ -1,6 +1,9 @@
 /* The test environment of the programs testing routes' views (strips,
- * mixer, panners): search paths into the build tree, a fresh home, and the
- * GUI's own event loop. PRAXEL_TEST_PROGRAM names the program. */
+ * mixer, panners, plug-ins): search paths into the build tree, a fresh
+ * home, and the GUI's own event loop. PRAXEL_TEST_PROGRAM names the
+ * program; PRAXEL_TEST_LADSPA_PATH and PRAXEL_TEST_LV2_PATH, where the
+ * program defines them, are the plug-ins it sees (by default none but the
+ * build tree's console strip). */
 
 #include <cstdlib>
 
@@ -32,9 +35,16 @@ public:
 		setenv ("PRAXEL_NO_FAILURE_DIALOGS", "1", 1);
 		_home = test_support::make_temp_dir ("praxel-" PRAXEL_TEST_PROGRAM "-test");
 		test_support::make_home_in (_home);
-		/* no plug-ins but the build tree's console strip */
+#ifdef PRAXEL_TEST_LADSPA_PATH
+		setenv ("LADSPA_PATH", PRAXEL_TEST_LADSPA_PATH, 1);
+#else
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+#endif
+#ifdef PRAXEL_TEST_LV2_PATH
+		setenv ("LV2_PATH", PRAXEL_TEST_LV2_PATH, 1);
+#else
 		setenv ("LV2_PATH", (_home + "/no-lv2").c_str (), 1);
+#endif
 
 		static std::string arg0 ("gtk2_velmor_" PRAXEL_TEST_PROGRAM "_tests");
 		static char* argv_store[] = { &arg0[0], nullptr };

@@ -1,5 +1,6 @@
 #include "route_test_env.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <glib.h>
@@ -7,6 +8,9 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/media/import_status.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
@@ -132,6 +136,39 @@ SessionFixture::add_bus (std::string const& name, uint32_t inputs)
 {
 	VELMOR::RouteList rl = _session->new_audio_route (inputs, 2, nullptr, 1, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
 	return rl.empty () ? std::shared_ptr<VELMOR::Route> () : rl.front ();
+}
+
+void
+SessionFixture::feed_sine (std::shared_ptr<VELMOR::Route> r, float hz, float db)
+{
+	for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
+		_dummy->set_generator (c, VELMOR::DummyBackend::SineWave, hz, powf (10.f, db / 20.f));
+	}
+	std::vector<std::string> phys;
+	_engine->get_physical_inputs (VELMOR::DataType::AUDIO, phys);
+	ASSERT_FALSE (phys.empty ());
+	r->input ()->disconnect (this);
+	r->input ()->connect (r->input ()->nth (0), phys[0], this);
+	if (std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r)) {
+		t->monitoring_control ()->set_value (VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+	}
+}
+
+void
+SessionFixture::add_tone_region (VELMOR::Track& t, std::shared_ptr<VELMOR::Region>& tone)
+{
+	std::string const wav = _dir + "/tone.wav";
+	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
+	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
+	VELMOR::ImportStatus st;
+	st.paths.push_back (wav);
+	_session->import_files (st);
+	ASSERT_EQ (st.sources.size (), 1u) << st.error;
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("tone"));
+	tone = VELMOR::RegionFactory::create (st.sources, plist, true);
+	ASSERT_TRUE (tone);
+	t.playlist ()->add_region (tone, Temporal::timepos_t (0));
 }
 
 void

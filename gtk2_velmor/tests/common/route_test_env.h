@@ -48,6 +48,14 @@ protected:
 	/* `n` mono-in, stereo-out audio tracks named T1, T2, ... */
 	std::vector<std::shared_ptr<VELMOR::AudioTrack>> add_tracks (uint32_t n, uint32_t inputs = 1, std::string const& name = "T");
 	std::shared_ptr<VELMOR::Route> add_bus (std::string const& name = "Bus", uint32_t inputs = 2);
+	/* a sine of `hz` at `db` dBFS on every input of the dummy backend, the
+	 * first of them into the route's first input (a track monitoring its
+	 * input) */
+	void feed_sine (std::shared_ptr<VELMOR::Route>, float hz, float db);
+	/* a region "tone" (into `tone`) at the start of the track's playlist: a
+	 * tenth of a second of a 440 Hz sine, written by sox and imported into
+	 * the session */
+	void add_tone_region (VELMOR::Track&, std::shared_ptr<VELMOR::Region>& tone);
 
 	/* engine cycles of the dummy backend */
 	void run_cycles (uint64_t n);

@@ -31,6 +31,7 @@
 #include "../common/program_fixture.h"
 #include "../editing/editor_test_util.h"
 #include "../editing/midi_test_util.h"
+#include "output_tap.h"
 
 namespace {
 
@@ -95,41 +96,8 @@ TEST_F (MidiClipBoxTest, SendPatchesShowsAndTurnsTheSlotsSetting)
 	EXPECT_TRUE (other->allow_patch_changes ());
 }
 
-namespace {
-
-typedef std::vector<uint8_t> Bytes;
-
-/* what leaves the track, after its fader */
-class OutputTap : public VELMOR::Processor
-{
-public:
-	explicit OutputTap (VELMOR::Session& s)
-		: VELMOR::Processor (s, "output tap")
-	{
-		activate ();
-	}
-	void run (VELMOR::BufferSet& bufs, VELMOR::samplepos_t start, VELMOR::samplepos_t end, double, VELMOR::pframes_t, bool) override
-	{
-		if (end <= start || bufs.count ().n_midi () == 0) {
-			return;
-		}
-		std::lock_guard<std::mutex> lm (lock);
-		for (auto e : bufs.get_midi (0)) {
-			events.push_back (Bytes (e.buffer, e.buffer + e.size));
-		}
-	}
-	std::vector<Bytes> taken ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		std::vector<Bytes> v;
-		v.swap (events);
-		return v;
-	}
-	std::mutex lock;
-	std::vector<Bytes> events;
-};
-
-} // namespace
+using clip_test::Bytes;
+using clip_test::OutputTap;
 
 /* "Send CCs": lit for a new clip; a click turns it off and the launched
  * clip sends its note without its controller change; on again, both; the

@@ -26,45 +26,17 @@
 #include "../common/program_fixture.h"
 #include "../editing/editor_test_util.h"
 #include "../editing/midi_test_util.h"
+#include "output_tap.h"
 
 using Temporal::Beats;
-typedef std::vector<uint8_t> Bytes;
+using clip_test::Bytes;
+using clip_test::OutputTap;
 
 namespace {
 
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
-
-/* what leaves the track, after its fader */
-class OutputTap : public VELMOR::Processor
-{
-public:
-	explicit OutputTap (VELMOR::Session& s)
-		: VELMOR::Processor (s, "output tap")
-	{
-		activate ();
-	}
-	void run (VELMOR::BufferSet& bufs, VELMOR::samplepos_t start, VELMOR::samplepos_t end, double, VELMOR::pframes_t, bool) override
-	{
-		if (end <= start || bufs.count ().n_midi () == 0) {
-			return;
-		}
-		std::lock_guard<std::mutex> lm (lock);
-		for (auto e : bufs.get_midi (0)) {
-			events.push_back (Bytes (e.buffer, e.buffer + e.size));
-		}
-	}
-	std::vector<Bytes> taken ()
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		std::vector<Bytes> v;
-		v.swap (events);
-		return v;
-	}
-	std::mutex lock;
-	std::vector<Bytes> events;
-};
 
 class PatchWindowTest : public midi_test::KeysTrackTest
 {

@@ -206,6 +206,22 @@ public:
 		pr->get_canvas ()->handle_event (&ev);
 		program_fixture::iterate_for (10);
 	}
+	/* a context click (the third button pressed and released) at a point
+	 * of the canvas window, and what it opens given its moment */
+	void context_click (VelmorCanvas::Duple const& w)
+	{
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (clock += 10);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 3;
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.state = GDK_BUTTON3_MASK;
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	}
 	/* the (pitch, channel) of the active view's selected notes, sorted */
 	std::vector<std::pair<int, int>> selected () const
 	{
@@ -1129,19 +1145,7 @@ TEST_F (PianorollTest, ContextMenuOfTheNoteAreaHoldsTheNoteToolsAndTheLanes)
 	ASSERT_TRUE (r);
 	ASSERT_NO_FATAL_FAILURE (open (r));
 	const VelmorCanvas::Duple at = point_of (timepos_t (Beats (5, 0)), 70);
-	auto right_click = [&] () {
-		GdkEvent ev = {};
-		ev.type = GDK_BUTTON_PRESS;
-		ev.button.time = (clock += 10);
-		ev.button.x = at.x;
-		ev.button.y = at.y;
-		ev.button.button = 3;
-		pr->get_canvas ()->handle_event (&ev);
-		ev.type = GDK_BUTTON_RELEASE;
-		ev.button.state = GDK_BUTTON3_MASK;
-		pr->get_canvas ()->handle_event (&ev);
-		program_fixture::iterate_for (10);
-	};
+	auto right_click = [&] () { context_click (at); };
 	right_click ();
 	Gtk::Menu* first = pr->context_menu ();
 	ASSERT_TRUE (first);
@@ -1285,17 +1289,7 @@ TEST_F (PianorollTest, ControlPointMenuDeletesThePointAsOneStepOfItsOwnHistory)
 
 	const size_t depth = pr->undo_history ().undo_depth ();
 	const unsigned session_depth = session->undo_depth ();
-	GdkEvent ev = {};
-	ev.type = GDK_BUTTON_PRESS;
-	ev.button.time = (clock += 10);
-	ev.button.x = at.x;
-	ev.button.y = at.y;
-	ev.button.button = 3;
-	pr->get_canvas ()->handle_event (&ev);
-	ev.type = GDK_BUTTON_RELEASE;
-	ev.button.state = GDK_BUTTON3_MASK;
-	pr->get_canvas ()->handle_event (&ev);
-	program_fixture::iterate_for (10);
+	context_click (at);
 	Gtk::Menu* m = pr->context_menu ();
 	ASSERT_TRUE (m);
 	EXPECT_EQ ((std::vector<std::string> { "Edit...", "Delete" }), menu_labels (*m));

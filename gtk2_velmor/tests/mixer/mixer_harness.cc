@@ -28,6 +28,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "mixer/window/mixer_ui.h"
 
+#include "../common/harness.h"
+
 int
 main (int argc, char** argv)
 {
@@ -44,35 +46,13 @@ main (int argc, char** argv)
 			tracks = std::max (1, atoi (argv[i + 1]));
 		}
 	}
-	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
-	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-	char tmpl[] = "/tmp/praxel-mixer-harness-XXXXXX";
-	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
-
-	static int gargc = 1;
-	static char** gargv = argv;
-	new Zedor2ezu::UI ("praxel-mixer-harness", "gui", &gargc, &gargv);
-	StartupEnv::load_custom_fonts ();
-	VELMOR::init ();
-	VELMOR::setup_enum_writer ();
-	setup_gtk_velmor_enums ();
-	UIConfiguration::instance ().load_state ();
-	UIConfiguration::instance ().load_color_theme (false);
-
-	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "Praxel");
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (256);
-	dummy->set_device_name ("Silence");
-	if (engine->start () != 0) {
+	std::string const dir = Harness::start_program ("praxel-mixer-harness", argv);
+	VELMOR::DummyBackend* dummy = Harness::start_dummy_engine ("Silence");
+	if (!dummy) {
 		return 1;
 	}
-	float const levels[] = { -6.f, -12.f, -18.f, -30.f };
-	for (uint32_t c = 0; c < 4 && c < dummy->input_channels (); ++c) {
-		dummy->set_generator (c, VELMOR::DummyBackend::SineWave, 440.f * (c + 1), powf (10.f, levels[c] / 20.f));
-	}
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	Harness::feed_sines (*dummy);
 	{
 		VELMOR::BusProfile bp;
 		bp.master_out_channels = 2;
@@ -102,26 +82,12 @@ main (int argc, char** argv)
 		mixer->set_session (&session);
 		win.show_all ();
 
-		if (!shot.empty ()) {
-			Glib::signal_timeout ().connect_once ([&win, shot] () {
-				gdk_window_process_all_updates ();
-				int w, h;
-				win.get_window ()->get_size (w, h);
-				GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, win.get_window ()->gobj (), 0, 0, 0, 0, 0, w, h);
-				if (pb) {
-					gdk_pixbuf_save (pb, shot.c_str (), "png", 0, NULL);
-					g_object_unref (pb);
-				}
-				Gtk::Main::quit ();
-			}, 2500);
-		}
+		Harness::shoot_and_quit_later (win, shot);
 		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });
 		Gtk::Main::run ();
 		mixer->set_session (0);
 		win.remove ();
 	}
-	engine->stop ();
-	VELMOR::AudioEngine::destroy ();
-	VELMOR::cleanup ();
+	Harness::stop_engine ();
 	return 0;
 }

@@ -68,11 +68,15 @@ namespace {
 class MixerStripIOTest : public MixerFixture
 {
 protected:
-	MixerStrip& strip (std::shared_ptr<Route> r)
+	/* a stereo track with an aux send to a new bus "Verb", the mixer bound */
+	void track_sending_to_a_bus (std::shared_ptr<AudioTrack>& t, std::shared_ptr<Route>& bus, std::shared_ptr<Send>& send)
 	{
-		MixerStrip* ms = _mixer->strip_by_route (r);
-		EXPECT_NE (ms, nullptr) << r->name ();
-		return *ms;
+		t = add_tracks (1, 2)[0];
+		bus = add_bus ("Verb");
+		ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
+		bind_mixer ();
+		send = t->internal_send_for (bus);
+		ASSERT_TRUE (send);
 	}
 	std::shared_ptr<Route> add_bus (std::string const& name)
 	{
@@ -378,13 +382,11 @@ TEST_F (MixerStripIOTest, CommentViewFollowsTheRoutesComment)
  * meanwhile. Back to the route, they are usable and shown again. */
 TEST_F (MixerStripIOTest, ShowingASendLeavesOnlyTheSendsControls)
 {
-	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
-	std::shared_ptr<Route> bus = add_bus ("Verb");
-	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
-	bind_mixer ();
+	std::shared_ptr<AudioTrack> t;
+	std::shared_ptr<Route> bus;
+	std::shared_ptr<Send> send;
+	ASSERT_NO_FATAL_FAILURE (track_sending_to_a_bus (t, bus, send));
 	MixerStrip& ms = strip (t);
-	std::shared_ptr<Send> send = t->internal_send_for (bus);
-	ASSERT_TRUE (send);
 	auto controls = [&] () {
 		return std::vector<Gtk::Widget*> { &ms.input_button (), &ms.group_button (), &ms.gain_meter ().meter_point_button_widget (), &ms.control_slave_ui (), ms.solo_isolate_button (), ms.solo_lock_button () };
 	};
@@ -473,18 +475,8 @@ TEST_F (MixerStripIOTest, AFrozenTracksStripLocksItsProcessors)
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
 	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
 	/* something to freeze: a short tone on the track */
-	std::string const wav = _dir + "/tone.wav";
-	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
-	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
-	ImportStatus st;
-	st.paths.push_back (wav);
-	_session->import_files (st);
-	ASSERT_EQ (st.sources.size (), 1u) << st.error;
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("tone"));
-	std::shared_ptr<Region> tone = RegionFactory::create (st.sources, plist, true);
-	ASSERT_TRUE (tone);
-	t->playlist ()->add_region (tone, Temporal::timepos_t (0));
+	std::shared_ptr<Region> tone;
+	ASSERT_NO_FATAL_FAILURE (add_tone_region (*t, tone));
 	bind_mixer ();
 	MixerStrip& ms = strip (t);
 	ProcessorBox& box = *ms.processor_box ();
@@ -535,13 +527,11 @@ TEST_F (MixerStripIOTest, AFrozenTracksStripLocksItsProcessors)
  * hidden and left alone. */
 TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 {
-	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
-	std::shared_ptr<Route> bus = add_bus ("Verb");
-	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
-	bind_mixer ();
+	std::shared_ptr<AudioTrack> t;
+	std::shared_ptr<Route> bus;
+	std::shared_ptr<Send> send;
+	ASSERT_NO_FATAL_FAILURE (track_sending_to_a_bus (t, bus, send));
 	MixerStrip& ms = strip (t);
-	std::shared_ptr<Send> send = t->internal_send_for (bus);
-	ASSERT_TRUE (send);
 	send->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 	ms.show_send (send);
 	drain ();
@@ -575,13 +565,11 @@ TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
  * and does nothing; other processors are not aux sends. */
 TEST_F (MixerStripIOTest, EditingAnAuxSendTogglesTheStripsFaderToTheSend)
 {
-	std::shared_ptr<AudioTrack> t = add_tracks (1, 2)[0];
-	std::shared_ptr<Route> bus = add_bus ("Verb");
-	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
-	bind_mixer ();
+	std::shared_ptr<AudioTrack> t;
+	std::shared_ptr<Route> bus;
+	std::shared_ptr<Send> send;
+	ASSERT_NO_FATAL_FAILURE (track_sending_to_a_bus (t, bus, send));
 	MixerStrip& ms = strip (t);
-	std::shared_ptr<Send> send = t->internal_send_for (bus);
-	ASSERT_TRUE (send);
 	ProcessorBox& box = *ms.processor_box ();
 	struct Step {
 		char const* what;

@@ -53,17 +53,6 @@ protected:
 		Config->set_listen_position (AfterFaderListen);
 		MixerFixture::TearDown ();
 	}
-	MixerStrip& strip (std::shared_ptr<Route> r)
-	{
-		MixerStrip* ms = _mixer->strip_by_route (r);
-		EXPECT_NE (ms, nullptr) << r->name ();
-		return *ms;
-	}
-	std::shared_ptr<Route> add_bus (std::string const& name)
-	{
-		RouteList rl = _session->new_audio_route (2, 2, nullptr, 1, name, PresentationInfo::AudioBus, PresentationInfo::max_order);
-		return rl.empty () ? std::shared_ptr<Route> () : rl.front ();
-	}
 	std::shared_ptr<Route> add_midi_track ()
 	{
 		MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);

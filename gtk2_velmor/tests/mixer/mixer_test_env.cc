@@ -77,20 +77,12 @@ MixerFixture::reload_session (XMLNode* state)
 	bind_mixer ();
 }
 
-void
-MixerFixture::feed_sine (std::shared_ptr<Route> r, float hz, float db)
+MixerStrip&
+MixerFixture::strip (std::shared_ptr<Route> r)
 {
-	for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
-		_dummy->set_generator (c, DummyBackend::SineWave, hz, powf (10.f, db / 20.f));
-	}
-	std::vector<std::string> phys;
-	_engine->get_physical_inputs (DataType::AUDIO, phys);
-	ASSERT_FALSE (phys.empty ());
-	r->input ()->disconnect (this);
-	r->input ()->connect (r->input ()->nth (0), phys[0], this);
-	if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
-		t->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
-	}
+	MixerStrip* ms = _mixer->strip_by_route (r);
+	EXPECT_NE (ms, nullptr) << r->name ();
+	return *ms;
 }
 
 float

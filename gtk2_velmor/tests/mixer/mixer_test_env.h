@@ -28,9 +28,9 @@ protected:
 	 * with `state` as its "Mixer" node */
 	void reload_session (XMLNode* mixer_state);
 	void bind_mixer ();
+	/* the mixer's strip of a route (a failure when it has none) */
+	MixerStrip& strip (std::shared_ptr<VELMOR::Route>);
 
-	/* a sine of `hz` at `db` dBFS into the route's first input */
-	void feed_sine (std::shared_ptr<VELMOR::Route>, float hz, float db);
 	/* the highest peak of the master's first channel over a few cycles, in dB */
 	float master_peak_db ();
 

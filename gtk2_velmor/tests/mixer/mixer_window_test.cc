@@ -148,11 +148,16 @@ pot_for_db (double db)
 class MixerWindowTest : public MixerFixture
 {
 protected:
-	MixerStrip& strip (std::shared_ptr<Route> r)
+	/* the names in the mixer's plug-in list, top to bottom */
+	std::vector<std::string> plugin_list_rows ()
 	{
-		MixerStrip* ms = _mixer->strip_by_route (r);
-		EXPECT_NE (ms, nullptr) << r->name ();
-		return *ms;
+		std::vector<std::string> v;
+		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
+			std::string n;
+			row.get_value (0, n);
+			v.push_back (n);
+		}
+		return v;
 	}
 	std::vector<std::string> shown_names ()
 	{
@@ -1311,15 +1316,7 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
 	ASSERT_TRUE (info);
 	bind_mixer ();
-	auto rows = [this] () {
-		std::vector<std::string> v;
-		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
-			std::string n;
-			row.get_value (0, n);
-			v.push_back (n);
-		}
-		return v;
-	};
+	auto rows = [this] () { return plugin_list_rows (); };
 	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
 	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
 	EXPECT_TRUE (run_until ([&] { return rows () == std::vector<std::string> { info->name }; })) << "a new favourite shows";
@@ -2106,15 +2103,7 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	ASSERT_FALSE (info->is_instrument ());
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 	bind_mixer ();
-	auto rows = [this] () {
-		std::vector<std::string> v;
-		for (Gtk::TreeModel::Row row : _mixer->plugin_list ().get_model ()->children ()) {
-			std::string n;
-			row.get_value (0, n);
-			v.push_back (n);
-		}
-		return v;
-	};
+	auto rows = [this] () { return plugin_list_rows (); };
 	std::string const dragged = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
 	struct Case {
 		char const* what;
@@ -2391,6 +2380,38 @@ wheel_name (WheelStep const& w)
 	return std::string (w.state & GDK_SHIFT_MASK ? "shift+" : "") + dirs[w.dir];
 }
 
+/* With the pane at its start, the pointer over the name of `strip` in the
+ * pane `sw` (by the X server's own pointer): the sideways wheel, or the
+ * vertical one with the tertiary modifier, steps one column to the right
+ * and back; a plain wheel step `plain` is no sideways step. Each step is
+ * checked against where the pane's view then starts. */
+void
+wheel_over_name (Gtk::ScrolledWindow& sw, MixerStrip& strip, PaneColumns const& p, GdkScrollDirection plain)
+{
+	WheelStep const wheels[] = {
+		{ GDK_SCROLL_RIGHT, 0, 0 },
+		{ GDK_SCROLL_RIGHT, 0, 1 },
+		{ GDK_SCROLL_LEFT, 0, 0 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
+		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
+		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
+		{ plain, 0, -1 },
+	};
+	int sx = 0, sy = 0;
+	ASSERT_TRUE (strip.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
+	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + strip.slate_canvas ()->get_height () / 2));
+	Gtk::Adjustment* adj = p.adj ();
+	for (WheelStep const& w : wheels) {
+		double const before = adj->get_value ();
+		ServerPointer::wheel (w.dir, w.state);
+		if (w.columns < 0) {
+			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
+		} else {
+			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
+		}
+	}
+}
+
 } // namespace
 
 /* The mix busses' pane of a console with all twelve, in a window too narrow
@@ -2435,27 +2456,7 @@ TEST_F (MixerWindowTest, MixBusPaneStepsOneSlotAndBringsABusWholeIntoView)
 	adj->set_value (0);
 	drain ();
 	MixerStrip& first = strip (_session->get_praxel (0));
-	int sx = 0, sy = 0;
-	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
-	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
-	WheelStep const wheels[] = {
-		{ GDK_SCROLL_RIGHT, 0, 0 },
-		{ GDK_SCROLL_RIGHT, 0, 1 },
-		{ GDK_SCROLL_LEFT, 0, 0 },
-		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
-		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
-		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
-		{ GDK_SCROLL_UP, 0, -1 },
-	};
-	for (WheelStep const& w : wheels) {
-		double const before = adj->get_value ();
-		ServerPointer::wheel (w.dir, w.state);
-		if (w.columns < 0) {
-			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
-		} else {
-			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
-		}
-	}
+	ASSERT_NO_FATAL_FAILURE (wheel_over_name (sw, first, p, GDK_SCROLL_UP));
 
 	/* mix bus 12 into view: whole, at the pane's right edge */
 	adj->set_value (0);
@@ -2489,25 +2490,5 @@ TEST_F (MixerWindowTest, StripPaneWheelStepsOneStrip)
 	adj->set_value (0);
 	drain ();
 	MixerStrip& first = *dynamic_cast<MixerStrip*> (p.columns[0]);
-	int sx = 0, sy = 0;
-	ASSERT_TRUE (first.slate_canvas ()->translate_coordinates (sw, 0, 0, sx, sy));
-	ASSERT_TRUE (ServerPointer::move_to (sw, 30, sy + first.slate_canvas ()->get_height () / 2));
-	WheelStep const wheels[] = {
-		{ GDK_SCROLL_RIGHT, 0, 0 },
-		{ GDK_SCROLL_RIGHT, 0, 1 },
-		{ GDK_SCROLL_LEFT, 0, 0 },
-		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 1 },
-		{ GDK_SCROLL_DOWN, GDK_SHIFT_MASK, 2 },
-		{ GDK_SCROLL_UP, GDK_SHIFT_MASK, 1 },
-		{ GDK_SCROLL_DOWN, 0, -1 },
-	};
-	for (WheelStep const& w : wheels) {
-		double const before = adj->get_value ();
-		ServerPointer::wheel (w.dir, w.state);
-		if (w.columns < 0) {
-			EXPECT_EQ (adj->get_value (), before) << wheel_name (w) << ": no sideways step";
-		} else {
-			EXPECT_EQ ((int) adj->get_value (), p.end (w.columns) - 1) << wheel_name (w);
-		}
-	}
+	ASSERT_NO_FATAL_FAILURE (wheel_over_name (sw, first, p, GDK_SCROLL_DOWN));
 }

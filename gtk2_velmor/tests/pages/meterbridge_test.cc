@@ -34,6 +34,7 @@
 #include "strips/meters/level_meter.h"
 
 #include "../common/program_fixture.h"
+#include "../common/widget_events.h"
 
 using namespace VELMOR;
 
@@ -43,21 +44,7 @@ VELMOR_UI* app = nullptr;
 Session* session = nullptr;
 std::string home;
 
-/* a button event delivered to a widget, as the server would */
-bool
-send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)
-{
-	GdkEventButton ev = {};
-	ev.type = type;
-	ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
-	ev.send_event = TRUE;
-	ev.x = w.get_allocation ().get_width () / 2.0;
-	ev.y = w.get_allocation ().get_height () / 2.0;
-	ev.button = button;
-	ev.state = state;
-	ev.time = GDK_CURRENT_TIME;
-	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
-}
+using test_support::send_button;
 
 bool
 click (Gtk::Widget& w, guint state = 0)
@@ -98,6 +85,10 @@ protected:
 	}
 	void TearDown () override
 	{
+		for (auto const& r : _inactive) {
+			r->set_active (true, nullptr);
+		}
+		_inactive.clear ();
 		SessionConfiguration& c (session->config);
 		c.set_show_busses_on_meterbridge (_saved[0]);
 		c.set_show_master_on_meterbridge (_saved[1]);
@@ -111,6 +102,22 @@ protected:
 		_routes.clear ();
 		session->remove_routes (rl);
 		program_fixture::iterate_for (100);
+	}
+
+	/* only the tracks the test adds count: the master and the busses off
+	 * the meterbridge, the session's active tracks inactive until the test
+	 * ends */
+	void show_only_this_tests_tracks ()
+	{
+		SessionConfiguration& cfg (session->config);
+		cfg.set_show_master_on_meterbridge (false);
+		cfg.set_show_busses_on_meterbridge (false);
+		for (auto const& r : *session->get_routes ()) {
+			if (r->is_track () && r->active ()) {
+				_inactive.push_back (r);
+				r->set_active (false, nullptr);
+			}
+		}
 	}
 
 	std::shared_ptr<Route> add_track (std::string const& name)
@@ -168,6 +175,7 @@ protected:
 	Meterbridge* _mb = nullptr;
 	std::vector<bool> _saved;
 	std::vector<std::shared_ptr<Route>> _routes;
+	std::vector<std::shared_ptr<Route>> _inactive;
 };
 
 } // namespace
@@ -317,17 +325,7 @@ TEST_F (MeterbridgeTest, StripButtonsActOnTheRoute)
  * outer sides. */
 TEST_F (MeterbridgeTest, ScaleStripsStandBetweenMeterTypes)
 {
-	SessionConfiguration& cfg (session->config);
-	cfg.set_show_master_on_meterbridge (false);
-	cfg.set_show_busses_on_meterbridge (false);
-	/* only the tracks of this test count: the others off for now */
-	std::vector<std::shared_ptr<Route>> others;
-	for (auto const& r : *session->get_routes ()) {
-		if (r->is_track () && r->active ()) {
-			others.push_back (r);
-			r->set_active (false, nullptr);
-		}
-	}
+	show_only_this_tests_tracks ();
 	std::shared_ptr<Route> a = add_track ("A");
 	std::shared_ptr<Route> b = add_track ("B");
 	std::shared_ptr<Route> c = add_track ("C");
@@ -373,9 +371,6 @@ TEST_F (MeterbridgeTest, ScaleStripsStandBetweenMeterTypes)
 			EXPECT_EQ (at (_mb->inner_scales ()[1]) + 1, at (strip_of (k.types[2] != k.types[1] ? c : d)));
 		}
 	}
-	for (auto const& r : others) {
-		r->set_active (true, nullptr);
-	}
 }
 
 /* The wheel scrolls the row sideways: left and right as they come, up and
@@ -385,16 +380,7 @@ TEST_F (MeterbridgeTest, ScaleStripsStandBetweenMeterTypes)
  * as the server sends them, to the window under the pointer. */
 TEST_F (MeterbridgeTest, WheelScrollsTheRowAndTheEdgeScalesFollow)
 {
-	SessionConfiguration& cfg (session->config);
-	cfg.set_show_master_on_meterbridge (false);
-	cfg.set_show_busses_on_meterbridge (false);
-	std::vector<std::shared_ptr<Route>> others;
-	for (auto const& r : *session->get_routes ()) {
-		if (r->is_track () && r->active ()) {
-			others.push_back (r);
-			r->set_active (false, nullptr);
-		}
-	}
+	show_only_this_tests_tracks ();
 	std::vector<std::shared_ptr<Route>> peak, vu;
 	for (int i = 0; i < 10; ++i) {
 		peak.push_back (add_track ("P" + std::to_string (i)));
@@ -492,9 +478,6 @@ TEST_F (MeterbridgeTest, WheelScrollsTheRowAndTheEdgeScalesFollow)
 	EXPECT_EQ ((int) _mb->right_edge_scale ().meter_type (), MeterPeak);
 
 	_mb->resize (600, 400);
-	for (auto const& r : others) {
-		r->set_active (true, nullptr);
-	}
 }
 
 /* Closed by the window manager, the window hides (its shown mark cleared)

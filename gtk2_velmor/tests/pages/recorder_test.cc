@@ -71,6 +71,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
 
 using namespace VELMOR;
 
@@ -86,21 +87,7 @@ dummy ()
 	return dynamic_cast<DummyBackend*> (AudioEngine::instance ()->current_backend ().get ());
 }
 
-/* a button event delivered to a widget with its own window, as the server would */
-bool
-send_button (Gtk::Widget& w, GdkEventType type, guint button, guint state = 0)
-{
-	GdkEventButton ev = {};
-	ev.type = type;
-	ev.window = w.get_window () ? w.get_window ()->gobj () : nullptr;
-	ev.send_event = TRUE;
-	ev.x = w.get_allocation ().get_width () / 2.0;
-	ev.y = w.get_allocation ().get_height () / 2.0;
-	ev.button = button;
-	ev.state = state;
-	ev.time = GDK_CURRENT_TIME;
-	return gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
-}
+using test_support::send_button;
 
 /* a key press and release delivered to a widget with its own window */
 void

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include <gtest/gtest.h>
 #include <glib/gstdio.h>
@@ -811,13 +812,15 @@ on_screen (Gdk::Rectangle const& r, int width, int height)
 	return r.get_width () > 0 && r.get_x () >= 0 && r.get_y () >= 0 && r.get_x () + r.get_width () <= width && r.get_y () + r.get_height () <= height;
 }
 
-/* The import dialog opens wholly on the screen, clear of its top edge, in
- * one place wherever the pointer is (it is centred on the main window),
- * and its mapping page stays on the screen. */
-TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
+/* Opens the dialog `make` makes with the pointer at each of four places (on
+ * a menu bar, top left, in the middle, bottom right): each time it must open
+ * wholly on the screen, clear of its top edge, and in the same place as the
+ * first time. `in_the_middle` is run on the dialog opened with the pointer
+ * in the middle (with the screen's width and height) before it is hidden. */
+template <typename Make, typename Middle>
+void
+opens_in_one_place_on_the_screen (Make make, Middle in_the_middle)
 {
-	std::shared_ptr<Route> one = dressed_track ("Placed", 0.5, 0.5, 0xff112233);
-	ASSERT_TRUE (export_route_state (*session, just (one), Glib::build_filename (session->path (), routestates_dir_name, "Placed"), false));
 	Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default ();
 	Glib::RefPtr<Gdk::Screen> screen = display->get_default_screen ();
 	int const width = screen->get_width ();
@@ -840,11 +843,11 @@ TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
 			gdk_display_get_pointer (display->gobj (), nullptr, &x, &y, nullptr);
 			return x == p.x && y == p.y;
 		}, 5000));
-		StripImportDialog d (session);
-		d.show ();
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 5000));
-		program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
-		Gdk::Rectangle const f = frame_of (d);
+		auto d = make ();
+		d->show ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d->get_window () && d->get_window ()->is_viewable (); }, 5000));
+		program_fixture::wait_for ([&] { return on_screen (frame_of (*d), width, height); }, 2000);
+		Gdk::Rectangle const f = frame_of (*d);
 		EXPECT_TRUE (on_screen (f, width, height)) << f.get_x () << "," << f.get_y () << " " << f.get_width () << "x" << f.get_height () << " on " << width << "x" << height;
 		EXPECT_GT (f.get_y (), 0) << "clear of the top edge, where a window manager puts its title bar";
 		if (first.get_width () == 0) {
@@ -854,21 +857,37 @@ TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
 		EXPECT_EQ (f.get_y (), first.get_y ());
 
 		if (p.x == width / 2) {
-			int const page = page_named (d, "Local Strip Templates");
-			ASSERT_GE (page, 0);
-			d.notebook ().set_current_page (page);
-			Gtk::TreeView* view = d.view_of_page (page);
-			ASSERT_TRUE (view);
-			view->get_selection ()->select (view->get_model ()->children ().begin ());
-			ASSERT_TRUE (d.forward_button ().get_sensitive ());
-			d.forward_button ().clicked ();
-			ASSERT_TRUE (d.on_mapping_page ());
-			program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
-			Gdk::Rectangle const m = frame_of (d);
-			EXPECT_TRUE (on_screen (m, width, height)) << "the mapping page: " << m.get_x () << "," << m.get_y () << " " << m.get_width () << "x" << m.get_height ();
+			in_the_middle (*d, width, height);
+			if (::testing::Test::HasFatalFailure ()) {
+				return;
+			}
 		}
-		d.hide ();
+		d->hide ();
 	}
+}
+
+/* The import dialog opens wholly on the screen, clear of its top edge, in
+ * one place wherever the pointer is (it is centred on the main window),
+ * and its mapping page stays on the screen. */
+TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
+{
+	std::shared_ptr<Route> one = dressed_track ("Placed", 0.5, 0.5, 0xff112233);
+	ASSERT_TRUE (export_route_state (*session, just (one), Glib::build_filename (session->path (), routestates_dir_name, "Placed"), false));
+	opens_in_one_place_on_the_screen ([] { return std::unique_ptr<StripImportDialog> (new StripImportDialog (session)); },
+	                                  [] (StripImportDialog& d, int width, int height) {
+		int const page = page_named (d, "Local Strip Templates");
+		ASSERT_GE (page, 0);
+		d.notebook ().set_current_page (page);
+		Gtk::TreeView* view = d.view_of_page (page);
+		ASSERT_TRUE (view);
+		view->get_selection ()->select (view->get_model ()->children ().begin ());
+		ASSERT_TRUE (d.forward_button ().get_sensitive ());
+		d.forward_button ().clicked ();
+		ASSERT_TRUE (d.on_mapping_page ());
+		program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
+		Gdk::Rectangle const m = frame_of (d);
+		EXPECT_TRUE (on_screen (m, width, height)) << "the mapping page: " << m.get_x () << "," << m.get_y () << " " << m.get_width () << "x" << m.get_height ();
+	});
 }
 
 /* The export dialog too opens wholly on the screen and in one place
@@ -876,42 +895,8 @@ TEST_F (StripTemplates, TheImportDialogOpensOnTheScreenWhereverThePointerIs)
  * would sit against the screen's top edge. */
 TEST_F (StripTemplates, TheExportDialogOpensOnTheScreenWhereverThePointerIs)
 {
-	Glib::RefPtr<Gdk::Display> display = Gdk::Display::get_default ();
-	Glib::RefPtr<Gdk::Screen> screen = display->get_default_screen ();
-	int const width = screen->get_width ();
-	int const height = screen->get_height ();
-	struct Pointer {
-		char const* where;
-		int x, y;
-	} const pointers[] = {
-		{ "on a menu bar", width / 3, 20 },
-		{ "top left", 2, 2 },
-		{ "in the middle", width / 2, height / 2 },
-		{ "bottom right", width - 2, height - 2 },
-	};
-	Gdk::Rectangle first;
-	for (Pointer const& p : pointers) {
-		SCOPED_TRACE (p.where);
-		gdk_display_warp_pointer (display->gobj (), screen->gobj (), p.x, p.y);
-		ASSERT_TRUE (program_fixture::wait_for ([&] {
-			int x = -1, y = -1;
-			gdk_display_get_pointer (display->gobj (), nullptr, &x, &y, nullptr);
-			return x == p.x && y == p.y;
-		}, 5000));
-		StripExportDialog d (*PublicEditor::instance (), session);
-		d.show ();
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 5000));
-		program_fixture::wait_for ([&] { return on_screen (frame_of (d), width, height); }, 2000);
-		Gdk::Rectangle const f = frame_of (d);
-		EXPECT_TRUE (on_screen (f, width, height)) << f.get_x () << "," << f.get_y () << " " << f.get_width () << "x" << f.get_height () << " on " << width << "x" << height;
-		EXPECT_GT (f.get_y (), 0) << "clear of the top edge, where a window manager puts its title bar";
-		if (first.get_width () == 0) {
-			first = f;
-		}
-		EXPECT_EQ (f.get_x (), first.get_x ()) << "the same place wherever the pointer is";
-		EXPECT_EQ (f.get_y (), first.get_y ());
-		d.hide ();
-	}
+	opens_in_one_place_on_the_screen ([] { return std::unique_ptr<StripExportDialog> (new StripExportDialog (*PublicEditor::instance (), session)); },
+	                                  [] (StripExportDialog&, int, int) {});
 }
 
 /* "Selected Tracks/Busses" exports the tracks selected when OK is pressed,

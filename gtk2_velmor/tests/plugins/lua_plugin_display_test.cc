@@ -97,18 +97,7 @@ TEST_F (LuaPluginDisplayTest, TheScriptDrawsWhatItsRunsHandOver)
 	ASSERT_TRUE (run_until ([&] () { return d->get_mapped () && d->current_height () == 20 && d->get_allocation ().get_height () == 20; }, 5000));
 
 	/* the lit share of the middle row follows the gain (the sine's peak is 0.25) */
-	auto lit = [&] () {
-		Pixels const p = grab (*d);
-		if (p.width == 0) {
-			return -1.0;
-		}
-		int n = 0;
-		for (int x = 0; x < p.width; ++x) {
-			uint32_t const c = p.at (x, p.height / 2);
-			n += ((c >> 8) & 0xff) > 0x80 && ((c >> 16) & 0xff) < 0x40;
-		}
-		return (double) n / p.width;
-	};
+	auto lit = [&] () { return lit_share (*d); };
 	struct {
 		double gain;
 		double lit;

@@ -22,14 +22,6 @@ namespace {
 class PinDialogTest : public PluginFixture
 {
 protected:
-	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r, std::string const& uri)
-	{
-		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, uri)));
-		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
-		run_cycles (8);
-		return pi;
-	}
-
 	/* what the window should list for the route: "pins: <name>" for a plug-in,
 	 * the display name of any other processor shown to people */
 	static std::vector<std::string> expected_rows (std::shared_ptr<Route> const& r)
@@ -43,15 +35,6 @@ protected:
 			v.push_back (pi && !pi->is_channelstrip () ? "pins: " + pi->name () : p->display_name ());
 		}
 		return v;
-	}
-
-	static std::string joined (std::vector<std::string> const& v)
-	{
-		std::string s;
-		for (auto const& e : v) {
-			s += "[" + e + "]";
-		}
-		return s;
 	}
 
 	static std::vector<PluginPinWidget*> editors (PluginPinDialog const& d)

@@ -34,14 +34,6 @@ std::string const drums_uri = "urn:peer-audio:lv2:drums";
 class PinSidechainTest : public PluginFixture
 {
 protected:
-	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r, std::string const& uri)
-	{
-		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, uri)));
-		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
-		run_cycles (8);
-		return pi;
-	}
-
 	/* the drum box on a silent mono bus, its snare's left pin (which the
 	 * trigger is added to) on the bus's channel and nothing else */
 	std::shared_ptr<PluginInsert> drums_on (std::shared_ptr<Route> const& bus)
@@ -105,15 +97,6 @@ protected:
 			}
 		}
 		return false;
-	}
-
-	static std::string joined (std::vector<std::string> const& v)
-	{
-		std::string s;
-		for (auto const& e : v) {
-			s += "[" + e + "]";
-		}
-		return s;
 	}
 
 	/* the side-chain sends of a route */

@@ -36,22 +36,7 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_box.h"
 
-namespace {
-
-void
-shoot (Gtk::Window& w, std::string const& file)
-{
-	gdk_window_process_all_updates ();
-	int width, height;
-	w.get_window ()->get_size (width, height);
-	GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, w.get_window ()->gobj (), 0, 0, 0, 0, 0, width, height);
-	if (pb) {
-		gdk_pixbuf_save (pb, file.c_str (), "png", 0, NULL);
-		g_object_unref (pb);
-	}
-}
-
-} // namespace
+#include "../common/harness.h"
 
 int
 main (int argc, char** argv)
@@ -62,32 +47,14 @@ main (int argc, char** argv)
 			shot = argv[i + 1];
 		}
 	}
-	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
-	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
 	setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
-	char tmpl[] = "/tmp/praxel-plugin-harness-XXXXXX";
-	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
-
-	static int gargc = 1;
-	static char** gargv = argv;
-	new Zedor2ezu::UI ("praxel-plugin-harness", "gui", &gargc, &gargv);
-	StartupEnv::load_custom_fonts ();
-	VELMOR::init ();
-	VELMOR::setup_enum_writer ();
-	setup_gtk_velmor_enums ();
-	UIConfiguration::instance ().load_state ();
-	UIConfiguration::instance ().load_color_theme (false);
+	std::string const dir = Harness::start_program ("praxel-plugin-harness", argv);
 	UIConfiguration::instance ().set_open_gui_after_adding_plugin (false);
 
-	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "Praxel");
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (256);
-	if (engine->start () != 0) {
+	if (!Harness::start_dummy_engine ()) {
 		return 1;
 	}
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
 	{
 		VELMOR::Session session (*engine, dir + "/s", "s");
 		VELMOR::AudioTrackList tl = session.new_audio_track (1, 2, nullptr, 1, "Vocal", VELMOR::PresentationInfo::max_order);
@@ -170,7 +137,7 @@ main (int argc, char** argv)
 		if (!shot.empty ()) {
 			Glib::signal_timeout ().connect_once ([&] () {
 				for (size_t i = 0; i < windows.size (); ++i) {
-					shoot (*windows[i], shot + "-" + std::to_string (i) + ".png");
+					Harness::shoot (*windows[i], shot + "-" + std::to_string (i) + ".png");
 				}
 				Gtk::Main::quit ();
 			}, 3000);
@@ -178,8 +145,6 @@ main (int argc, char** argv)
 		strips.signal_hide ().connect ([] () { Gtk::Main::quit (); });
 		Gtk::Main::run ();
 	}
-	engine->stop ();
-	VELMOR::AudioEngine::destroy ();
-	VELMOR::cleanup ();
+	Harness::stop_engine ();
 	return 0;
 }

@@ -78,6 +78,16 @@ protected:
 		return info->load (*_session);
 	}
 
+	/* the LV2 plug-in `uri` inserted before the route's fader, a few cycles
+	 * run after */
+	std::shared_ptr<VELMOR::PluginInsert> add (std::shared_ptr<VELMOR::Route> r, std::string const& uri)
+	{
+		std::shared_ptr<VELMOR::PluginInsert> pi (new VELMOR::PluginInsert (*_session, load (VELMOR::LV2, uri)));
+		EXPECT_EQ (r->add_processor (pi, VELMOR::PreFader), 0);
+		run_cycles (8);
+		return pi;
+	}
+
 	static uint32_t port (std::shared_ptr<VELMOR::Plugin> const& p, std::string const& symbol)
 	{
 		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
@@ -192,6 +202,35 @@ run_selector (PluginSelector& selector, std::vector<std::function<void ()>> cons
 	EXPECT_FALSE (stuck) << "the selector was still up after its steps";
 	EXPECT_EQ (next, steps.size ()) << "the run ended before all its steps";
 	return r;
+}
+
+/* The strings each in brackets, one after another: a list that a failed
+ * comparison prints whole. */
+inline std::string
+joined (std::vector<std::string> const& v)
+{
+	std::string s;
+	for (auto const& e : v) {
+		s += "[" + e + "]";
+	}
+	return s;
+}
+
+/* The share of a widget's middle row lit green (a level bar's lit part),
+ * as it is drawn now; -1 while nothing is drawn. */
+inline double
+lit_share (Gtk::Widget& w)
+{
+	Pixels const p = grab (w);
+	if (p.width == 0) {
+		return -1.0;
+	}
+	int n = 0;
+	for (int x = 0; x < p.width; ++x) {
+		uint32_t const c = p.at (x, p.height / 2);
+		n += ((c >> 8) & 0xff) > 0x80 && ((c >> 16) & 0xff) < 0x40;
+	}
+	return (double) n / p.width;
 }
 
 } // namespace PluginsTest

@@ -61,13 +61,6 @@ protected:
 		PluginFixture::TearDown ();
 	}
 
-	std::shared_ptr<PluginInsert> add (std::shared_ptr<Route> r, std::string const& uri)
-	{
-		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, uri)));
-		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
-		run_cycles (8);
-		return pi;
-	}
 
 	PluginUIWindow& window_for (std::shared_ptr<PluginInsert> pi, bool editor)
 	{

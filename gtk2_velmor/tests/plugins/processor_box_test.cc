@@ -525,18 +525,8 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 	laid_out (box);
 
 	/* something to freeze: a short tone on the track */
-	std::string const wav = _dir + "/tone.wav";
-	std::string const cmd = "sox -n -r 48000 -c 1 -b 16 '" + wav + "' synth 0.1 sine 440";
-	ASSERT_EQ (system (cmd.c_str ()), 0) << cmd;
-	ImportStatus st;
-	st.paths.push_back (wav);
-	_session->import_files (st);
-	ASSERT_EQ (st.sources.size (), 1u) << st.error;
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("tone"));
-	std::shared_ptr<Region> tone = RegionFactory::create (st.sources, plist, true);
-	ASSERT_TRUE (tone);
-	track->playlist ()->add_region (tone, Temporal::timepos_t (0));
+	std::shared_ptr<Region> tone;
+	ASSERT_NO_FATAL_FAILURE (add_tone_region (*track, tone));
 
 	auto window_shown = [&] () {
 		ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
@@ -774,18 +764,7 @@ TEST_F (ProcessorBoxTest, InlineDisplayShowsThePluginsPicture)
 	ASSERT_TRUE (run_until ([&] () { return d->get_mapped () && d->current_height () == 20 && d->get_allocation ().get_height () == 20; }, 5000));
 
 	/* the share of the bar that is lit: green pixels in the middle row */
-	auto lit = [&] () {
-		Pixels const p = grab (*d);
-		if (p.width == 0) {
-			return -1.0;
-		}
-		int n = 0;
-		for (int x = 0; x < p.width; ++x) {
-			uint32_t const c = p.at (x, p.height / 2);
-			n += ((c >> 8) & 0xff) > 0x80 && ((c >> 16) & 0xff) < 0x40;
-		}
-		return (double) n / p.width;
-	};
+	auto lit = [&] () { return lit_share (*d); };
 	EXPECT_NEAR (lit (), 0.5, 0.02) << "0 dB: the middle of -24..+24";
 	pi->plugin_control (port (pi->plugin (), "gain"))->set_value (12.0, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (run_until ([&] () { return std::fabs (lit () - 0.75) < 0.02; }, 5000)) << lit ();

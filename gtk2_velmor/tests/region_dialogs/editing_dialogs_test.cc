@@ -258,47 +258,50 @@ TEST_F (EditingDialogsTest, RefusedValuesChangeNothing)
 		std::function<bool ()> offered; /* whether the dialog offers to apply it */
 		std::function<void ()> run;     /* the editor's operation, answered with it */
 	};
+	/* the region stretched to `percent`, typed in the time-stretch dialog */
+	auto stretch_to = [&] (const char* what, double percent) {
+		return Case { what,
+			[&, percent] {
+				TimeFXDialog d (*editor (), false, v->region ()->length (), v->region ()->length (), ratio_t (1, 1), v->region ()->position (), false);
+				d.percent_spinner.set_value (percent);
+				return d.amount_acceptable () || d.action_button->get_sensitive ();
+			},
+			[&, percent] {
+				Glib::signal_timeout ().connect ([percent] {
+					TimeFXDialog* d = editor ()->current_timefx_dialog ();
+					if (!d || !d->get_visible ()) {
+						return true;
+					}
+					d->percent_spinner.set_value (percent);
+					d->response (Gtk::RESPONSE_ACCEPT);
+					return false;
+				}, 20);
+				RegionSelection sel;
+				sel.push_back (v);
+				EXPECT_EQ (editor ()->time_stretch (sel, ratio_t (1, 1), false), -1);
+			} };
+	};
+	/* a meter of `bpb` beats a bar added, typed in the meter dialog */
+	auto meter_of = [&] (const char* what, std::string const& bpb) {
+		return Case { what,
+			[&, bpb] {
+				MeterDialog d (map, timepos_t (rate * 2), "add");
+				d.bpb_entry ().set_text (bpb);
+				return d.is_user_input_valid () || d.apply_sensitive ();
+			},
+			[&, bpb] {
+				editor ()->meter_dialog_answer = [bpb] (MeterDialog& d) {
+					d.bpb_entry ().set_text (bpb);
+					d.set_note_type (4);
+					return true;
+				};
+				editor ()->mouse_add_new_meter_event (timepos_t (rate * 2));
+				editor ()->meter_dialog_answer = nullptr;
+			} };
+	};
 	const Case cases[] = {
-		{ "stretch to 0 %",
-		  [&] {
-			  TimeFXDialog d (*editor (), false, v->region ()->length (), v->region ()->length (), ratio_t (1, 1), v->region ()->position (), false);
-			  d.percent_spinner.set_value (0);
-			  return d.amount_acceptable () || d.action_button->get_sensitive ();
-		  },
-		  [&] {
-			  Glib::signal_timeout ().connect ([] {
-				  TimeFXDialog* d = editor ()->current_timefx_dialog ();
-				  if (!d || !d->get_visible ()) {
-					  return true;
-				  }
-				  d->percent_spinner.set_value (0);
-				  d->response (Gtk::RESPONSE_ACCEPT);
-				  return false;
-			  }, 20);
-			  RegionSelection sel;
-			  sel.push_back (v);
-			  EXPECT_EQ (editor ()->time_stretch (sel, ratio_t (1, 1), false), -1);
-		  } },
-		{ "stretch to -50 %",
-		  [&] {
-			  TimeFXDialog d (*editor (), false, v->region ()->length (), v->region ()->length (), ratio_t (1, 1), v->region ()->position (), false);
-			  d.percent_spinner.set_value (-50);
-			  return d.amount_acceptable () || d.action_button->get_sensitive ();
-		  },
-		  [&] {
-			  Glib::signal_timeout ().connect ([] {
-				  TimeFXDialog* d = editor ()->current_timefx_dialog ();
-				  if (!d || !d->get_visible ()) {
-					  return true;
-				  }
-				  d->percent_spinner.set_value (-50);
-				  d->response (Gtk::RESPONSE_ACCEPT);
-				  return false;
-			  }, 20);
-			  RegionSelection sel;
-			  sel.push_back (v);
-			  EXPECT_EQ (editor ()->time_stretch (sel, ratio_t (1, 1), false), -1);
-		  } },
+		stretch_to ("stretch to 0 %", 0),
+		stretch_to ("stretch to -50 %", -50),
 		{ "tempo 0",
 		  [&] {
 			  TempoDialog d (map, tempo, "done");
@@ -313,36 +316,8 @@ TEST_F (EditingDialogsTest, RefusedValuesChangeNothing)
 			  editor ()->edit_tempo_section (tempo);
 			  editor ()->tempo_dialog_answer = nullptr;
 		  } },
-		{ "meter 0/4",
-		  [&] {
-			  MeterDialog d (map, timepos_t (rate * 2), "add");
-			  d.bpb_entry ().set_text ("0");
-			  return d.is_user_input_valid () || d.apply_sensitive ();
-		  },
-		  [&] {
-			  editor ()->meter_dialog_answer = [] (MeterDialog& d) {
-				  d.bpb_entry ().set_text ("0");
-				  d.set_note_type (4);
-				  return true;
-			  };
-			  editor ()->mouse_add_new_meter_event (timepos_t (rate * 2));
-			  editor ()->meter_dialog_answer = nullptr;
-		  } },
-		{ "meter 300/4",
-		  [&] {
-			  MeterDialog d (map, timepos_t (rate * 2), "add");
-			  d.bpb_entry ().set_text ("300");
-			  return d.is_user_input_valid () || d.apply_sensitive ();
-		  },
-		  [&] {
-			  editor ()->meter_dialog_answer = [] (MeterDialog& d) {
-				  d.bpb_entry ().set_text ("300");
-				  d.set_note_type (4);
-				  return true;
-			  };
-			  editor ()->mouse_add_new_meter_event (timepos_t (rate * 2));
-			  editor ()->meter_dialog_answer = nullptr;
-		  } },
+		meter_of ("meter 0/4", "0"),
+		meter_of ("meter 300/4", "300"),
 	};
 	for (Case const& c : cases) {
 		EXPECT_FALSE (c.offered ()) << c.what << " is offered";
@@ -427,31 +402,29 @@ TEST_F (EditingDialogsTest, TheTapButtonTakesSinglePressesOfTheFirstButtonAndKey
 	ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.tap_button ().get_mapped (); }, 3000));
 	Gtk::Button& tap = d.tap_button ();
 
-	auto press = [&tap] (GdkEventType type, guint button) {
+	/* an event on the button's window, as the server would deliver it */
+	auto deliver = [&tap] (GdkEvent* e) {
+		e->any.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
+		e->any.send_event = TRUE;
+		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
+		gdk_event_free (e);
+	};
+	auto press = [&deliver] (GdkEventType type, guint button) {
 		GdkEvent* e = gdk_event_new (type);
-		e->button.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
-		e->button.send_event = TRUE;
 		e->button.button = button;
 		e->button.time = GDK_CURRENT_TIME;
-		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
-		gdk_event_free (e);
+		deliver (e);
 	};
-	auto key = [&tap] () {
+	auto key = [&deliver] () {
 		GdkEvent* e = gdk_event_new (GDK_KEY_PRESS);
-		e->key.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
-		e->key.send_event = TRUE;
 		e->key.keyval = GDK_t;
 		e->key.time = GDK_CURRENT_TIME;
-		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
-		gdk_event_free (e);
+		deliver (e);
 	};
-	auto focus_out = [&tap] () {
+	auto focus_out = [&deliver] () {
 		GdkEvent* e = gdk_event_new (GDK_FOCUS_CHANGE);
-		e->focus_change.window = GDK_WINDOW (g_object_ref (tap.get_window ()->gobj ()));
-		e->focus_change.send_event = TRUE;
 		e->focus_change.in = FALSE;
-		gtk_widget_event (GTK_WIDGET (tap.gobj ()), e);
-		gdk_event_free (e);
+		deliver (e);
 	};
 
 	struct Case {

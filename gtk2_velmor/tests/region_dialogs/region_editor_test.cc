@@ -354,16 +354,40 @@ TEST_F (RegionEditorTest, DeleteRequestResetsTheClocksAndKeepsThePane)
 
 namespace {
 
+/* a region effect named `name` of the build tree's LADSPA plug-in `id`
+ * (null when there is no such plug-in) */
 std::shared_ptr<VELMOR::RegionFxPlugin>
-effect (std::string const& name)
+ladspa_effect (char const* id, std::string const& name)
 {
-	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9339");
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, id);
 	if (!info) {
 		return std::shared_ptr<VELMOR::RegionFxPlugin> ();
 	}
 	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
 	fx->set_name (name);
 	return fx;
+}
+
+std::shared_ptr<VELMOR::RegionFxPlugin>
+effect (std::string const& name)
+{
+	return ladspa_effect ("9339", name);
+}
+
+/* the labels of a menu's items, its separators left out */
+std::vector<std::string>
+item_labels (Gtk::Menu* m)
+{
+	std::vector<std::string> v;
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		if (mi && !dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_child ()) {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
+				v.push_back (l->get_text ());
+			}
+		}
+	}
+	return v;
 }
 
 std::vector<std::string>
@@ -456,24 +480,12 @@ TEST_F (RegionEditorTest, EffectsBoxMenusOfferWhatAnEntryCanDo)
 	ASSERT_TRUE (program_fixture::wait_for ([box] { return box->entries ().size () == 1; }, 3000));
 	/* an effect whose plug-in is not installed here */
 	RegionEditor::RegionFxEntry stub (std::shared_ptr<VELMOR::RegionFxPlugin> (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime)), false);
-	auto labels = [] (Gtk::Menu* m) {
-		std::vector<std::string> v;
-		for (Gtk::Widget* w : m->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			if (mi && !dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_child ()) {
-				if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
-					v.push_back (l->get_text ());
-				}
-			}
-		}
-		return v;
-	};
 	typedef std::vector<std::string> Labels;
-	EXPECT_EQ (labels (box->build_menu (nullptr)), Labels { "New Plugin" });
-	EXPECT_EQ (labels (box->build_menu (box->entries ().front ())),
+	EXPECT_EQ (item_labels (box->build_menu (nullptr)), Labels { "New Plugin" });
+	EXPECT_EQ (item_labels (box->build_menu (box->entries ().front ())),
 	           (Labels { "New Plugin", "Edit...", "Edit with generic controls...", "Automation Enable", "Clear All Automation", "Delete" }));
 	/* a plug-in that is not here: only adding and deleting */
-	EXPECT_EQ (labels (box->build_menu (&stub)), (Labels { "New Plugin", "Delete" }));
+	EXPECT_EQ (item_labels (box->build_menu (&stub)), (Labels { "New Plugin", "Delete" }));
 
 	/* "New Plugin" holds the plug-in selector's menu while the menu is up,
 	 * and gives it back when it goes */
@@ -821,13 +833,7 @@ char const* const tunable_id = "9396";
 std::shared_ptr<VELMOR::RegionFxPlugin>
 tunable (std::string const& name)
 {
-	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, tunable_id);
-	if (!info) {
-		return std::shared_ptr<VELMOR::RegionFxPlugin> ();
-	}
-	std::shared_ptr<VELMOR::RegionFxPlugin> fx (new VELMOR::RegionFxPlugin (*session, Temporal::AudioTime, info->load (*session)));
-	fx->set_name (name);
-	return fx;
+	return ladspa_effect (tunable_id, name);
 }
 
 /* the first continuous input control of an effect */
@@ -1010,22 +1016,7 @@ TEST_F (RegionEditorTest, EffectsBoxTakesFavouritesAndSaysFailuresOnce)
 
 namespace {
 
-/* the labels of a menu's items, and the item labelled `label` */
-std::vector<std::string>
-item_labels (Gtk::Menu* m)
-{
-	std::vector<std::string> v;
-	for (Gtk::Widget* w : m->get_children ()) {
-		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-		if (mi && !dynamic_cast<Gtk::SeparatorMenuItem*> (mi) && mi->get_child ()) {
-			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (mi->get_child ())) {
-				v.push_back (l->get_text ());
-			}
-		}
-	}
-	return v;
-}
-
+/* the item of a menu labelled `label` */
 Gtk::MenuItem*
 item_labelled (Gtk::Menu* m, std::string const& label)
 {

@@ -851,6 +851,39 @@ TEST (IONameRules, ColonsAndControlCharactersAreRefused)
 	}
 }
 
+namespace {
+
+/* Window > I/O Plugins, shown: the window into `w` */
+void
+show_io_plugins (IOPluginWindow*& w)
+{
+	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
+	ASSERT_TRUE (act);
+	act->activate ();
+	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
+	w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
+	ASSERT_NE (w, nullptr);
+}
+
+char const* const mono_eq_uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+
+/* the build tree's mono EQ (LV2_PATH), the plug-ins looked for again when
+ * it is not known yet */
+PluginInfoPtr
+mono_eq ()
+{
+	PluginManager& pm (PluginManager::instance ());
+	PluginInfoPtr info = pm.find_plugin (LV2, mono_eq_uri);
+	if (!info) {
+		pm.refresh ();
+		info = pm.find_plugin (LV2, mono_eq_uri);
+	}
+	return info;
+}
+
+} // namespace
+
 /* Window > I/O Plugins: a pre-process plug-in in the upper row with its
  * input and output buttons; its strip goes with it */
 TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
@@ -858,20 +891,12 @@ TEST_F (RoutingGrid, IOPluginsWindowShowsTheSessionsPlugins)
 	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
 	ASSERT_TRUE (act);
 	EXPECT_TRUE (act->get_sensitive ()) << "offered while a session is open";
-	act->activate ();
-	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
-	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
-	ASSERT_NE (w, nullptr);
+	IOPluginWindow* w = nullptr;
+	ASSERT_NO_FATAL_FAILURE (show_io_plugins (w));
 	EXPECT_EQ (w->get_title (), "I/O Plugins");
 	EXPECT_TRUE (w->pre_box ().strips ().empty ());
 
-	PluginManager& pm (PluginManager::instance ());
-	PluginInfoPtr info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
-	if (!info) {
-		pm.refresh ();
-		info = pm.find_plugin (LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
-	}
+	PluginInfoPtr info = mono_eq ();
 	ASSERT_TRUE (info) << "the build tree's mono EQ (LV2_PATH)";
 	/* as a drop or the selector gives it to the row */
 	SelectedPlugins chosen;
@@ -948,21 +973,11 @@ TEST_F (RoutingGrid, TheProgramsBundlesOfferTheSessionsSyncPorts)
  * one with a preset comes with it loaded, the one without with its defaults. */
 TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
 {
-	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
-	ASSERT_TRUE (act);
-	act->activate ();
-	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
-	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
-	ASSERT_NE (w, nullptr);
+	IOPluginWindow* w = nullptr;
+	ASSERT_NO_FATAL_FAILURE (show_io_plugins (w));
 
-	PluginManager& pm (PluginManager::instance ());
-	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
-	PluginInfoPtr info = pm.find_plugin (LV2, uri);
-	if (!info) {
-		pm.refresh ();
-		info = pm.find_plugin (LV2, uri);
-	}
+	std::string const uri = mono_eq_uri;
+	PluginInfoPtr info = mono_eq ();
 	ASSERT_TRUE (info);
 	std::shared_ptr<Plugin> maker = info->load (*session);
 	ASSERT_TRUE (maker);
@@ -1013,19 +1028,10 @@ TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
  * are named after it, so the same name twice could not be made). */
 TEST_F (RoutingGrid, TheSamePluginDroppedTwiceOnAnIOPluginRowIsAddedTwice)
 {
-	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
-	ASSERT_TRUE (act);
-	act->activate ();
-	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
-	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
-	ASSERT_NE (w, nullptr);
-	PluginManager& pm (PluginManager::instance ());
-	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
-	if (!pm.find_plugin (LV2, uri)) {
-		pm.refresh ();
-	}
-	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	IOPluginWindow* w = nullptr;
+	ASSERT_NO_FATAL_FAILURE (show_io_plugins (w));
+	std::string const uri = mono_eq_uri;
+	PluginInfoPtr info = mono_eq ();
 	ASSERT_TRUE (info);
 	std::string const text = std::to_string ((int) LV2) + "\n" + uri + "\n";
 	for (int n = 1; n <= 2; ++n) {
@@ -1086,19 +1092,10 @@ find_item (Gtk::Menu* m, std::string const& label)
  * every click. */
 TEST_F (RoutingGrid, IOPluginRowsAddPluginsByTheirMenuAndTheSelector)
 {
-	Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-io-plugins", false);
-	ASSERT_TRUE (act);
-	act->activate ();
-	WM::ProxyBase* proxy = app->window_proxy ("io-plugins");
-	ASSERT_TRUE (program_fixture::wait_for ([&] { return proxy->get (false) && proxy->get (false)->get_mapped (); }, 5000));
-	IOPluginWindow* w = dynamic_cast<IOPluginWindow*> (proxy->get (false));
-	ASSERT_NE (w, nullptr);
-	PluginManager& pm (PluginManager::instance ());
-	std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
-	if (!pm.find_plugin (LV2, uri)) {
-		pm.refresh ();
-	}
-	PluginInfoPtr info = pm.find_plugin (LV2, uri);
+	IOPluginWindow* w = nullptr;
+	ASSERT_NO_FATAL_FAILURE (show_io_plugins (w));
+	std::string const uri = mono_eq_uri;
+	PluginInfoPtr info = mono_eq ();
 	ASSERT_TRUE (info);
 	PluginSelector* ps = Mixer_UI::instance ()->plugin_selector ();
 	ASSERT_NE (ps, nullptr);

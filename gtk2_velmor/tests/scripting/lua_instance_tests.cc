@@ -28,6 +28,7 @@
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
 #include "approval_answer.h"
+#include "channel_messages.h"
 #include "scripting/lua_signal.h"
 
 #include "zelt/transmitter.h"
@@ -92,26 +93,6 @@ namespace {
 std::string tmpdir;
 VELMOR_UI* app = nullptr;
 Session* session = nullptr;
-
-struct Messages : public ZELT::Receiver {
-	std::vector<std::pair<ZELT::Transmitter::Channel, std::string>> got;
-	Messages ()
-	{
-		listen_to (ZELT::info);
-		listen_to (ZELT::warning);
-		listen_to (ZELT::error);
-	}
-	~Messages () override { hangup (); }
-	void receive (ZELT::Transmitter::Channel c, const char* m) override { got.emplace_back (c, m); }
-	size_t count (ZELT::Transmitter::Channel c, std::string const& text) const
-	{
-		size_t n = 0;
-		for (auto const& g : got) {
-			n += g.first == c && g.second.find (text) != std::string::npos;
-		}
-		return n;
-	}
-};
 
 std::string
 action (std::string const& name, std::string const& body, std::string const& extra = "")
@@ -207,7 +188,7 @@ TEST_F (LuaHost, ActionsKeepTheirInterpreterAndArgumentsAndFailingOnesAreGivenUp
 	/* a failing action empties its slot; that is announced and saved */
 	changes.clear ();
 	ASSERT_TRUE (li ()->set_lua_action (5, "Broken", action ("Broken", "error ('on purpose')"), LuaScriptParamList ()));
-	Messages m;
+	ChannelMessages m;
 	EXPECT_FALSE (li ()->call_lua_action (5));
 	EXPECT_FALSE (li ()->lua_action_name (5, name));
 	ASSERT_EQ (changes.size (), 2u);
@@ -263,7 +244,7 @@ TEST_F (LuaHost, UiScriptsAreReadAsDataAndComeBackAfterTheFileIsRead)
 		SCOPED_TRACE (c.what);
 		XMLNode n ("ActionScript");
 		n.add_content (base64 (c.text));
-		Messages m;
+		ChannelMessages m;
 		li ()->set_action_state (n);
 		EXPECT_FALSE (li ()->lua_action_name (0, name));
 		EXPECT_FALSE (li ()->lua_action_name (1, name));
@@ -467,7 +448,7 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 					li ()->call_action (0);
 					break;
 				case Hook: {
-					Messages m;
+					ChannelMessages m;
 					const std::string hook = "velmor { [\"type\"] = \"EditorHook\", name = \"Reach\" }\n"
 					                         "function signals () local s = LuaSignal.Set () s:add ({ [LuaSignal.LuaTimerDS] = true }) return s end\n"
 					                         "function factory () local done = false return function ()\n"
@@ -656,7 +637,7 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 	};
 	for (auto const& e : events) {
 		SCOPED_TRACE (e.what);
-		Messages m;
+		ChannelMessages m;
 		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) e.signal);
 		e.cause ();
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
@@ -667,7 +648,7 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 
 	/* the editor's selection */
 	{
-		Messages m;
+		ChannelMessages m;
 		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
 		TrackViewList const& rows = PublicEditor::instance ()->get_track_views ();
 		ASSERT_FALSE (rows.empty ());
@@ -741,7 +722,7 @@ TEST_F (LuaHost, HooksGetWhatChanged)
 	};
 	for (auto const& e : events) {
 		SCOPED_TRACE (e.what);
-		Messages m;
+		ChannelMessages m;
 		e.cause ();
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, e.printed) >= 1; }, 3000));
 	}
@@ -1809,7 +1790,7 @@ TEST_F (LuaHost, PortConnectionHooksGetTheEngineAndThePorts)
 	std::shared_ptr<Port> out = master->output ()->nth (0);
 	std::shared_ptr<Port> in = master->input ()->nth (0);
 	ASSERT_TRUE (out && in);
-	Messages m;
+	ChannelMessages m;
 	master->output ()->disconnect (out, in->name (), this);
 	ASSERT_EQ (master->output ()->connect (out, in->name (), this), 0);
 	EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: ports\ttrue\ttrue\ttrue\ttrue") >= 1; }, 3000));
@@ -1973,7 +1954,7 @@ TEST_F (LuaHost, HooksAreAnnouncedAndTheHostsTimersTickWhileASessionIsAttached)
 
 	/* both timers reach the hook: tenths of a second, seconds */
 	{
-		Messages m;
+		ChannelMessages m;
 		const std::string ds = "LuaInstance: tick\t" + std::to_string ((int) LuaSignal::LuaTimerDS);
 		const std::string s = "LuaInstance: tick\t" + std::to_string ((int) LuaSignal::LuaTimerS);
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, ds) >= 3; }, 5000));
@@ -1983,13 +1964,13 @@ TEST_F (LuaHost, HooksAreAnnouncedAndTheHostsTimersTickWhileASessionIsAttached)
 	/* no session, no ticks; a session again, ticks again */
 	li ()->session_going_away ();
 	{
-		Messages m;
+		ChannelMessages m;
 		iterate_for (400);
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, "LuaInstance: tick"), 0u);
 	}
 	li ()->set_session (session);
 	{
-		Messages m;
+		ChannelMessages m;
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, "LuaInstance: tick") >= 1; }, 5000));
 	}
 

@@ -18,6 +18,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "channel_messages.h"
 
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
@@ -58,37 +59,6 @@ VELMOR_UI* app = nullptr;
 VELMOR::Session* session = nullptr;
 
 using program_fixture::iterate_for;
-
-/* the messages of the information, warning and error channels */
-struct Messages : public ZELT::Receiver {
-	std::vector<std::pair<ZELT::Transmitter::Channel, std::string>> got;
-	Messages ()
-	{
-		listen_to (ZELT::info);
-		listen_to (ZELT::warning);
-		listen_to (ZELT::error);
-	}
-	~Messages () override { hangup (); }
-	void receive (ZELT::Transmitter::Channel c, const char* m) override { got.emplace_back (c, m); }
-	/* the first message of channel `c` that starts with `prefix` */
-	std::string find (ZELT::Transmitter::Channel c, std::string const& prefix) const
-	{
-		for (auto const& g : got) {
-			if (g.first == c && g.second.compare (0, prefix.size (), prefix) == 0) {
-				return g.second;
-			}
-		}
-		return std::string ();
-	}
-	size_t count (ZELT::Transmitter::Channel c) const
-	{
-		size_t n = 0;
-		for (auto const& g : got) {
-			n += g.first == c;
-		}
-		return n;
-	}
-};
 
 std::string
 write_script (std::string const& name, std::string const& code)
@@ -157,7 +127,7 @@ function factory (p)
 	end
 end
 )");
-	Messages m;
+	ChannelMessages m;
 	VELMOR::RouteGroup* kit = session->new_route_group ("Kit");
 	const uint32_t tracks = session->ntracks ();
 
@@ -219,7 +189,7 @@ TEST_F (TemplateScripts, MissingOrNonRegularFilesDoNothing)
 	const std::string fifo = tmpdir + "/fifo.lua";
 	ASSERT_EQ (0, mkfifo (fifo.c_str (), 0600));
 	const size_t routes = session->get_routes ()->size ();
-	Messages m;
+	ChannelMessages m;
 	for (std::string const& p : { tmpdir + "/missing.lua", tmpdir, fifo, std::string () }) {
 		EXPECT_FALSE (app->add_routes (script_request (p, 2, "Ghost"))) << p;
 		app->meta_session_setup (p);
@@ -252,7 +222,7 @@ TEST_F (TemplateScripts, ScriptErrorsAreWarningsAndLeaveTheSessionAlone)
 	};
 	const size_t routes = session->get_routes ()->size ();
 	for (auto const& c : cases) {
-		Messages m;
+		ChannelMessages m;
 		const std::string path = write_script ("broken.lua", c.code);
 		EXPECT_FALSE (app->add_routes (script_request (path, 2, "Broken"))) << c.what;
 		const std::string w = m.find (ZELT::Transmitter::Warning, "LuaException: ");
@@ -275,7 +245,7 @@ function factory ()
 	end
 end
 )");
-	Messages m;
+	ChannelMessages m;
 	const uint32_t busses = session->nbusses ();
 	{
 		/* it needs nothing of the files: kept sandboxed, it does its work */
@@ -305,7 +275,7 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedUntilTheUserAllowsThem)
 	const std::string path = write_script ("escape.lua", code);
 	UIConfiguration::instance ().set_sandbox_all_lua_scripts (false);
 
-	Messages m;
+	ChannelMessages m;
 	{
 		/* a set-up script that came with a template: the user is asked and
 		 * keeps it sandboxed; route scripts are never asked about */
@@ -358,7 +328,7 @@ TEST_F (TemplateScripts, ScriptsAreSandboxedUntilTheUserAllowsThem)
 	 * sandboxed */
 	{
 		const std::string allowed = test_support::read_file (path) + "-- as it was\n";
-		Messages quiet;
+		ChannelMessages quiet;
 		auto body = [] (LuaState& lua) {
 			lua_getglobal (lua.state (), "factory");
 			lua.call (0, 1);
@@ -552,7 +522,7 @@ TEST_F (TemplateScripts, NativeFailuresAreToldApartFromScriptErrors)
 			lua.call (0, 0);
 		});
 	};
-	Messages m;
+	ChannelMessages m;
 	EXPECT_EQ (TemplateScriptResult::NativeError, run (true));
 	EXPECT_EQ ("", m.find (ZELT::Transmitter::Warning, "LuaException"));
 	EXPECT_EQ (TemplateScriptResult::LuaError, run (false));

@@ -59,18 +59,10 @@ protected:
 		return *g;
 	}
 
+	/* a 1 kHz sine at `db` dBFS into the route, metered at its input */
 	void feed_sine (std::shared_ptr<Route> r, float db)
 	{
-		for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
-			_dummy->set_generator (c, DummyBackend::SineWave, 1000.f, powf (10.f, db / 20.f));
-		}
-		std::vector<std::string> phys;
-		_engine->get_physical_inputs (DataType::AUDIO, phys);
-		r->input ()->disconnect (this);
-		r->input ()->connect (r->input ()->nth (0), phys[0], this);
-		if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
-			t->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
-		}
+		SessionFixture::feed_sine (r, 1000.f, db);
 		r->set_meter_point (MeterInput);
 	}
 
@@ -86,19 +78,6 @@ protected:
 	Gtk::HBox* _box = nullptr;
 	std::vector<std::unique_ptr<GainMeter>> _blocks;
 };
-
-Gtk::MenuItem*
-menu_item (Gtk::Menu& m, std::string const& label)
-{
-	std::vector<Gtk::Widget*> const kids = m.get_children ();
-	for (Gtk::Widget* w : kids) {
-		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-		if (mi && mi->get_label () == label) {
-			return mi;
-		}
-	}
-	return 0;
-}
 
 } // namespace
 

@@ -23,34 +23,15 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-class Holder : public PraxelStrip
-{
-public:
-	Holder (VelmorCanvas::Item* p) : PraxelStrip (p) {}
-	void scale_strip_to (float w, float h, bool) override { set_size (VelmorCanvas::Rect (0, 0, w, h)); }
-	void strip_property_changed (ZELT::PropertyChange const&) override {}
-};
-
-class HolderCanvas : public PraxelStripCanvas
-{
-public:
-	HolderCanvas () { _strip = holder = new Holder (root ()); }
-	float natural_height () const override { return 100.f; }
-	Holder* holder;
-};
-
-class BusTogglesTest : public SessionFixture
+class BusTogglesTest : public SectionHolderFixture
 {
 protected:
 	void SetUp () override
 	{
 		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
 		_busses = _session->add_praxel_busses (3);
 		_track = add_tracks (1)[0];
-		_canvas = Gtk::manage (new HolderCanvas);
-		_window->add (*_canvas);
-		show_window_with (*_canvas);
+		hold_sections (100, false);
 		_canvas->set_route (_track, false);
 	}
 	template <typename T>
@@ -82,7 +63,6 @@ protected:
 
 	RouteList _busses;
 	std::shared_ptr<AudioTrack> _track;
-	HolderCanvas* _canvas = nullptr;
 };
 
 } // namespace

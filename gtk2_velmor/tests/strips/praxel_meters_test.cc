@@ -40,63 +40,17 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-/* a section on its canvas that holds whatever widgets a test puts on it */
-class Holder : public PraxelStrip
-{
-public:
-	Holder (VelmorCanvas::Item* p) : PraxelStrip (p) {}
-	void scale_strip_to (float w, float h, bool) override { set_size (VelmorCanvas::Rect (0, 0, w, h)); }
-	void strip_property_changed (ZELT::PropertyChange const&) override {}
-	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
-};
-
-class HolderCanvas : public PraxelStripCanvas
-{
-public:
-	HolderCanvas () { _strip = holder = new Holder (root ()); }
-	float natural_height () const override { return 200.f; }
-	Holder* holder;
-};
-
-class PraxelMetersTest : public SessionFixture
+class PraxelMetersTest : public SectionHolderFixture
 {
 protected:
 	void SetUp () override
 	{
 		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
-		_canvas = Gtk::manage (new HolderCanvas);
-		_window->add (*_canvas);
-		show_window_with (*_canvas);
+		hold_sections (200);
 	}
-	void feed (std::shared_ptr<Route> r, float db)
-	{
-		for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
-			_dummy->set_generator (c, DummyBackend::SineWave, 1000.f, powf (10.f, db / 20.f));
-		}
-		std::vector<std::string> phys;
-		_engine->get_physical_inputs (DataType::AUDIO, phys);
-		r->input ()->disconnect (this);
-		r->input ()->connect (r->input ()->nth (0), phys[0], this);
-		if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
-			t->monitoring_control ()->set_value (MonitorInput, ZELT::Controllable::NoGroup);
-		}
-	}
-	HolderCanvas* _canvas = nullptr;
+	/* a 1 kHz sine at `db` dBFS into the route */
+	void feed (std::shared_ptr<Route> r, float db) { feed_sine (r, 1000.f, db); }
 };
-
-Gtk::MenuItem*
-menu_item (Gtk::Menu* m, std::string const& label)
-{
-	std::vector<Gtk::Widget*> const kids = m->get_children ();
-	for (Gtk::Widget* w : kids) {
-		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-		if (mi && mi->get_label () == label) {
-			return mi;
-		}
-	}
-	return 0;
-}
 
 } // namespace
 
@@ -280,7 +234,7 @@ TEST_F (PraxelMetersTest, ModeSelectorsWriteOneRouteTheSelectionOrAll)
 		words.push_back (dynamic_cast<Gtk::MenuItem*> (w)->get_label ());
 	}
 	EXPECT_EQ (words, (std::vector<std::string>{ "Leveler", "Comp", "Limiter" }));
-	menu_item (s->mode_menu (), "Limiter")->activate ();
+	menu_item (*s->mode_menu (), "Limiter")->activate ();
 	drain ();
 	EXPECT_EQ (t[0]->strip_control (15, 0)->get_value (), 2.0);
 	EXPECT_EQ (t[1]->strip_control (15, 0)->get_value (), 0.0);
@@ -289,7 +243,7 @@ TEST_F (PraxelMetersTest, ModeSelectorsWriteOneRouteTheSelectionOrAll)
 	/* primary+tertiary: every track */
 	press (*_canvas, 1, Keyboard::PrimaryModifier | Keyboard::TertiaryModifier, 40, 18);
 	s->mode_menu ()->popdown ();
-	menu_item (s->mode_menu (), "Comp")->activate ();
+	menu_item (*s->mode_menu (), "Comp")->activate ();
 	for (auto const& x : t) {
 		EXPECT_EQ (x->strip_control (15, 0)->get_value (), 1.0) << x->name ();
 	}

@@ -29,35 +29,15 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-class Holder : public PraxelStrip
-{
-public:
-	Holder (VelmorCanvas::Item* p) : PraxelStrip (p) {}
-	void scale_strip_to (float w, float h, bool) override { set_size (VelmorCanvas::Rect (0, 0, w, h)); }
-	void strip_property_changed (ZELT::PropertyChange const&) override {}
-	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
-};
-
-class HolderCanvas : public PraxelStripCanvas
-{
-public:
-	HolderCanvas () { _strip = holder = new Holder (root ()); }
-	float natural_height () const override { return 200.f; }
-	Holder* holder;
-};
-
-class PraxelSurroundTest : public SessionFixture
+class PraxelSurroundTest : public SectionHolderFixture
 {
 protected:
 	void SetUp () override
 	{
 		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
 		_session->config.set_use_surround_master (true);
 		ASSERT_TRUE (_session->surround_master ());
-		_canvas = Gtk::manage (new HolderCanvas);
-		_window->add (*_canvas);
-		show_window_with (*_canvas);
+		hold_sections (200);
 		_stereo = add_tracks (1, 2, "S")[0];
 		ASSERT_TRUE (_stereo->surround_send ());
 		ASSERT_EQ (_stereo->surround_send ()->n_pannables (), 2u);
@@ -91,7 +71,6 @@ protected:
 		p->pan_pos_y->set_value (y, ZELT::Controllable::NoGroup);
 		p->pan_pos_z->set_value (z, ZELT::Controllable::NoGroup);
 	}
-	HolderCanvas* _canvas = nullptr;
 	std::shared_ptr<AudioTrack> _stereo;
 };
 

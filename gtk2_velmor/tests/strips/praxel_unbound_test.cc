@@ -31,33 +31,13 @@ using namespace StripsTest;
 
 namespace {
 
-class Holder : public PraxelStrip
-{
-public:
-	Holder (VelmorCanvas::Item* p) : PraxelStrip (p) {}
-	void scale_strip_to (float w, float h, bool) override { set_size (VelmorCanvas::Rect (0, 0, w, h)); }
-	void strip_property_changed (ZELT::PropertyChange const&) override {}
-	void render_bg (Cairo::RefPtr<Cairo::Context> c, bool f, bool s) override { render_section_panel (c, f, s); }
-};
-
-class HolderCanvas : public PraxelStripCanvas
-{
-public:
-	HolderCanvas () { _strip = holder = new Holder (root ()); }
-	float natural_height () const override { return 160.f; }
-	Holder* holder;
-};
-
-class UnboundTest : public SessionFixture
+class UnboundTest : public SectionHolderFixture
 {
 protected:
 	void SetUp () override
 	{
 		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
-		_canvas = Gtk::manage (new HolderCanvas);
-		_window->add (*_canvas);
-		show_window_with (*_canvas);
+		hold_sections (160);
 	}
 	/* a pop-up menu a press may have opened */
 	static void close_menus ()
@@ -69,7 +49,6 @@ protected:
 			}
 		}
 	}
-	HolderCanvas* _canvas = nullptr;
 };
 
 } // namespace

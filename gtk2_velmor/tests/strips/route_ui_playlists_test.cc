@@ -23,15 +23,6 @@ using namespace StripsTest;
 
 namespace {
 
-class View : public RouteUI
-{
-public:
-	View (Session* s) : RouteUI (s) {}
-	void set_button_names () override {}
-	void route_property_changed (ZELT::PropertyChange const&) override {}
-	void self_delete () override {}
-};
-
 class PlaylistTest : public SessionFixture
 {
 protected:
@@ -47,8 +38,8 @@ protected:
 		_g->set_select (true);
 		_g->add (_vox);
 		_g->add (_kick);
-		_v.reset (new View (_session.get ()));
-		_k.reset (new View (_session.get ()));
+		_v.reset (new BareRouteView (_session.get ()));
+		_k.reset (new BareRouteView (_session.get ()));
 		_v->set_route (_vox);
 		_k->set_route (_kick);
 	}
@@ -76,7 +67,7 @@ protected:
 
 	std::shared_ptr<AudioTrack> _vox, _kick;
 	RouteGroup* _g = nullptr;
-	std::unique_ptr<View> _v, _k;
+	std::unique_ptr<BareRouteView> _v, _k;
 };
 
 bool

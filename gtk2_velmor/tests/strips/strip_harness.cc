@@ -54,6 +54,8 @@
 #include "strips/console/praxel_vca_strips.h"
 #include "strips/route/route_ui.h"
 
+#include "../common/harness.h"
+
 namespace {
 
 class HarnessView : public RouteUI
@@ -257,40 +259,20 @@ main (int argc, char** argv)
 			scale = atof (argv[i + 1]);
 		}
 	}
-	setenv ("VELMOR_CONFIG_PATH", PRAXEL_BUILD_DIR "/etc/praxel", 1);
-	setenv ("VELMOR_DATA_PATH", PRAXEL_BUILD_DIR "/share/praxel", 1);
-	setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-	char tmpl[] = "/tmp/praxel-strip-harness-XXXXXX";
-	std::string const dir = g_mkdtemp (tmpl) ? tmpl : "/tmp";
+	std::string const dir = Harness::start_program ("praxel-strip-harness", argv);
 	std::string const session_dir = keep.empty () ? dir + "/s" : keep;
 	std::string const session_name = keep.empty () ? "s" : Glib::path_get_basename (keep);
 
-	static int gargc = 1;
-	static char** gargv = argv;
-	new Zedor2ezu::UI ("praxel-strip-harness", "gui", &gargc, &gargv);
-	StartupEnv::load_custom_fonts ();
-	VELMOR::init ();
-	VELMOR::setup_enum_writer ();
-	setup_gtk_velmor_enums ();
-	UIConfiguration::instance ().load_state ();
-	UIConfiguration::instance ().load_color_theme (false);
 	if (scale > 0) {
 		UIConfiguration::instance ().set_praxel_strip_scale (scale);
 	}
 
-	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::create ();
-	engine->set_backend ("None (Dummy)", "Praxel");
-	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
-	dummy->set_sample_rate (48000);
-	dummy->set_buffer_size (256);
-	dummy->set_device_name ("Silence");
-	if (engine->start () != 0) {
+	VELMOR::DummyBackend* dummy = Harness::start_dummy_engine ("Silence");
+	if (!dummy) {
 		return 1;
 	}
-	float const levels[] = { -6.f, -12.f, -18.f, -30.f };
-	for (uint32_t c = 0; c < 4 && c < dummy->input_channels (); ++c) {
-		dummy->set_generator (c, VELMOR::DummyBackend::SineWave, 440.f * (c + 1), powf (10.f, levels[c] / 20.f));
-	}
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	Harness::feed_sines (*dummy);
 	{
 		VELMOR::Session session (*engine, session_dir, session_name);
 		session.add_praxel_busses (1);
@@ -414,19 +396,7 @@ main (int argc, char** argv)
 		});
 		win.show_all ();
 
-		if (!shot.empty ()) {
-			Glib::signal_timeout ().connect_once ([&win, shot] () {
-				gdk_window_process_all_updates ();
-				int w, h;
-				win.get_window ()->get_size (w, h);
-				GdkPixbuf* pb = gdk_pixbuf_get_from_drawable (0, win.get_window ()->gobj (), 0, 0, 0, 0, 0, w, h);
-				if (pb) {
-					gdk_pixbuf_save (pb, shot.c_str (), "png", 0, NULL);
-					g_object_unref (pb);
-				}
-				Gtk::Main::quit ();
-			}, 2500);
-		}
+		Harness::shoot_and_quit_later (win, shot);
 		win.signal_hide ().connect ([] () { Gtk::Main::quit (); });
 		Gtk::Main::run ();
 		meter_timer.disconnect ();
@@ -436,8 +406,6 @@ main (int argc, char** argv)
 			session.save_state ();
 		}
 	}
-	engine->stop ();
-	VELMOR::AudioEngine::destroy ();
-	VELMOR::cleanup ();
+	Harness::stop_engine ();
 	return 0;
 }

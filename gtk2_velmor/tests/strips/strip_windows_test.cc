@@ -31,15 +31,6 @@ using namespace StripsTest;
 
 namespace {
 
-class View : public RouteUI
-{
-public:
-	View (Session* s) : RouteUI (s) {}
-	void set_button_names () override {}
-	void route_property_changed (ZELT::PropertyChange const&) override {}
-	void self_delete () override {}
-};
-
 class StripWindowsTest : public SessionFixture
 {
 };
@@ -50,8 +41,8 @@ TEST_F (StripWindowsTest, OnePinWindowPerRouteGoneWithTheRoute)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
 	ZELT::ID const id = t->id ();
-	std::unique_ptr<View> a (new View (_session.get ()));
-	std::unique_ptr<View> b (new View (_session.get ()));
+	std::unique_ptr<BareRouteView> a (new BareRouteView (_session.get ()));
+	std::unique_ptr<BareRouteView> b (new BareRouteView (_session.get ()));
 	a->set_route (t);
 	b->set_route (t);
 	RoutePinWindowProxy* proxy = dynamic_cast<RoutePinWindowProxy*> (route_gui_slots (id).pinmgr_proxy);
@@ -83,8 +74,8 @@ TEST_F (StripWindowsTest, OnePinWindowPerRouteGoneWithTheRoute)
 TEST_F (StripWindowsTest, RoutingWindowsSharedByTheViewsOfARoute)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
-	std::unique_ptr<View> a (new View (_session.get ()));
-	std::unique_ptr<View> b (new View (_session.get ()));
+	std::unique_ptr<BareRouteView> a (new BareRouteView (_session.get ()));
+	std::unique_ptr<BareRouteView> b (new BareRouteView (_session.get ()));
 	a->set_route (t);
 	b->set_route (t);
 	auto shown = [] () {
@@ -119,8 +110,8 @@ TEST_F (StripWindowsTest, RoutingWindowsSharedByTheViewsOfARoute)
 TEST_F (StripWindowsTest, CommentWindowSharedAndLive)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
-	std::unique_ptr<View> a (new View (_session.get ()));
-	std::unique_ptr<View> b (new View (_session.get ()));
+	std::unique_ptr<BareRouteView> a (new BareRouteView (_session.get ()));
+	std::unique_ptr<BareRouteView> b (new BareRouteView (_session.get ()));
 	a->set_route (t);
 	b->set_route (t);
 	a->open_comment_editor ();
@@ -141,7 +132,7 @@ TEST_F (StripWindowsTest, CommentWindowSharedAndLive)
 	EXPECT_EQ (e->master_bus_option (), nullptr) << "only the master bus offers the load option";
 
 	/* the master bus's window offers the session option */
-	std::unique_ptr<View> m (new View (_session.get ()));
+	std::unique_ptr<BareRouteView> m (new BareRouteView (_session.get ()));
 	m->set_route (_session->master_out ());
 	m->open_comment_editor ();
 	RouteCommentEditor* me = dynamic_cast<RouteCommentEditor*> (route_gui_slots (_session->master_out ()->id ()).comment_window);

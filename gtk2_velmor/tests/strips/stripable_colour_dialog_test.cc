@@ -22,15 +22,6 @@ using namespace StripsTest;
 
 namespace {
 
-class ColourView : public RouteUI
-{
-public:
-	ColourView (Session* s) : RouteUI (s) {}
-	void set_button_names () override {}
-	void route_property_changed (ZELT::PropertyChange const&) override {}
-	void self_delete () override {}
-};
-
 class ColourDialogTest : public SessionFixture
 {
 protected:
@@ -48,7 +39,7 @@ TEST_F (ColourDialogTest, PreviewCancelOkAndTheTrackGoing)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
 	t->presentation_info ().set_color (0x336699ff);
-	ColourView v (_session.get ());
+	BareRouteView v (_session.get ());
 	v.set_route (t);
 	v.choose_color (nullptr);
 	StripableColorDialog* d = dynamic_cast<StripableColorDialog*> (route_gui_slots (t->id ()).color_dialog);
