@@ -20,34 +20,25 @@
 #include "config/window_manager.h"
 #include "dialogs/routes/add_route_dialog.h"
 
+#include "bench_program.h"
 #include "program_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::string home;
-
-bool
-setup ()
-{
-	return program_fixture::start_bench_program ("praxel-bench-add", home, app, session);
-}
-
+app_bench::BenchProgram bench;
 
 } // namespace
 
 static void
 BM_Add128TracksFromTheDialog (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+	if (!bench.started (state, "praxel-bench-add")) {
 		return;
 	}
 	for (auto _ : state) {
-		app->add_route ();
-		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (app->window_proxy ("add-routes")->get (false));
+		bench.app->add_route ();
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (bench.app->window_proxy ("add-routes")->get (false));
 		if (!d) {
 			state.SkipWithError ("no add-tracks dialog");
 			return;
@@ -57,18 +48,18 @@ BM_Add128TracksFromTheDialog (benchmark::State& state)
 		d->response (AddRouteDialog::AddAndClose);
 		test_support::drain_events ();
 		state.PauseTiming ();
-		if (session->ntracks () < 128) {
+		if (bench.session->ntracks () < 128) {
 			state.SkipWithError ("the tracks were not added");
 			return;
 		}
-		auto const all = session->get_routes ();
+		auto const all = bench.session->get_routes ();
 		VELMOR::RouteList tracks;
 		for (auto const& r : *all) {
 			if (!r->is_master () && !r->is_monitor () && !r->is_auditioner () && std::dynamic_pointer_cast<VELMOR::Track> (r)) {
 				tracks.push_back (r);
 			}
 		}
-		session->remove_routes (std::make_shared<VELMOR::RouteList> (tracks));
+		bench.session->remove_routes (std::make_shared<VELMOR::RouteList> (tracks));
 		test_support::drain_events ();
 		state.ResumeTiming ();
 	}

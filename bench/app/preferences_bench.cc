@@ -15,34 +15,25 @@
 #include "app/ui/velmor_ui.h"
 #include "preferences/rc/rc_option_editor.h"
 
+#include "bench_program.h"
 #include "program_fixture.h"
 #include "test_support.h"
 
 namespace {
 
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::string home;
-
-bool
-setup ()
-{
-	return program_fixture::start_bench_program ("praxel-bench-prefs", home, app, session);
-}
-
+app_bench::BenchProgram bench;
 
 } // namespace
 
 static void
 BM_PreferencesBuiltAndShown (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+	if (!bench.started (state, "praxel-bench-prefs")) {
 		return;
 	}
 	for (auto _ : state) {
 		std::unique_ptr<RCOptionEditor> prefs (new RCOptionEditor);
-		prefs->set_session (session);
+		prefs->set_session (bench.session);
 		Gtk::Window* w = prefs->use_own_window (true);
 		w->show_all ();
 		test_support::drain_events ();
@@ -58,8 +49,7 @@ BENCHMARK (BM_PreferencesBuiltAndShown)->Unit (benchmark::kMillisecond)->Iterati
 static void
 BM_PreferencesKeywordSearch (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+	if (!bench.started (state, "praxel-bench-prefs")) {
 		return;
 	}
 	RCOptionEditor prefs;

@@ -22,13 +22,12 @@
 #include "transport/audio_clock.h"
 #include "transport/big_clock_window.h"
 
+#include "bench_program.h"
 #include "program_fixture.h"
 
 namespace {
 
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::string home;
+app_bench::BenchProgram bench;
 
 double
 thread_cpu_seconds ()
@@ -51,42 +50,35 @@ gui_load (double seconds)
 	return (thread_cpu_seconds () - c0) / wall;
 }
 
-bool
-setup ()
-{
-	return program_fixture::start_bench_program ("praxel-bench-bar", home, app, session);
-}
-
 } // namespace
 
 static void
 BM_TransportBarWhileRolling (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+	if (!bench.started (state, "praxel-bench-bar")) {
 		return;
 	}
 	const bool shown = state.range (0);
 	Gtk::Window win;
 	ApplicationBar bar;
-	bar.set_session (session);
+	bar.set_session (bench.session);
 	win.add (bar);
 	std::unique_ptr<BigClockWindow> big;
 	if (shown) {
 		win.show_all ();
-		big.reset (new BigClockWindow (*app->big ()));
-		big->set_session (session);
-		app->primary ()->set_mode (AudioClock::Timecode);
-		app->secondary ()->set_mode (AudioClock::MinSec);
-		app->big ()->set_mode (AudioClock::BBT);
+		big.reset (new BigClockWindow (*bench.app->big ()));
+		big->set_session (bench.session);
+		bench.app->primary ()->set_mode (AudioClock::Timecode);
+		bench.app->secondary ()->set_mode (AudioClock::MinSec);
+		bench.app->big ()->set_mode (AudioClock::BBT);
 	}
-	session->request_roll ();
+	bench.session->request_roll ();
 	gui_load (0.5);
 	double load = 0;
 	for (auto _ : state) {
 		load = gui_load (2.0);
 	}
-	session->request_stop ();
+	bench.session->request_stop ();
 	gui_load (0.2);
 	if (big) {
 		big->remove ();
@@ -99,29 +91,28 @@ BM_TransportBarWhileRolling (benchmark::State& state)
 static void
 BM_TransportBarShareWhileRolling (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no X display or no program (run under xvfb-run)");
+	if (!bench.started (state, "praxel-bench-bar")) {
 		return;
 	}
 	double with = 0, without = 0;
-	session->request_roll ();
+	bench.session->request_roll ();
 	for (auto _ : state) {
 		{
 			Gtk::Window win;
 			ApplicationBar bar;
-			bar.set_session (session);
+			bar.set_session (bench.session);
 			win.add (bar);
 			gui_load (0.3);
 			without = gui_load (2.0);
 			win.show_all ();
-			BigClockWindow big (*app->big ());
-			big.set_session (session);
+			BigClockWindow big (*bench.app->big ());
+			big.set_session (bench.session);
 			gui_load (0.3);
 			with = gui_load (2.0);
 			big.remove ();
 		}
 	}
-	session->request_stop ();
+	bench.session->request_stop ();
 	gui_load (0.2);
 	state.counters["bar_and_clocks_core_fraction"] = with - without;
 	state.counters["aim"] = 0.02;

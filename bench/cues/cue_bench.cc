@@ -15,6 +15,7 @@
 #include "velmor/mixer/track.h"
 
 #include "bench_engine.h"
+#include "mono_wav.h"
 
 using namespace VELMOR;
 
@@ -25,26 +26,7 @@ std::string
 clip_file (std::string const& dir, float level)
 {
 	const std::string path = dir + "/clip" + std::to_string ((int) (level * 100)) + ".wav";
-	FILE* f = fopen (path.c_str (), "wb");
-	const uint32_t n = 48000 * 8;
-	auto u32 = [&] (uint32_t v) { fwrite (&v, 4, 1, f); };
-	auto u16 = [&] (uint16_t v) { fwrite (&v, 2, 1, f); };
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + n * 4);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	fwrite ("data", 1, 4, f);
-	u32 (n * 4);
-	for (uint32_t i = 0; i < n; ++i) {
-		fwrite (&level, 4, 1, f);
-	}
-	fclose (f);
+	cue_bench::write_mono_wav (path, 48000 * 8, [level] (uint32_t) { return level; });
 	return path;
 }
 

@@ -33,6 +33,7 @@
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 
+#include "mono_wav.h"
 #include "program_fixture.h"
 
 namespace {
@@ -53,31 +54,8 @@ std::string
 clip_file (std::string const& dir)
 {
 	const std::string path = dir + "/bar.wav";
-	FILE* f = fopen (path.c_str (), "wb");
-	if (!f) {
-		return std::string ();
-	}
-	const uint32_t n = 48000 * 2;
-	auto u32 = [&] (uint32_t v) { fwrite (&v, 4, 1, f); };
-	auto u16 = [&] (uint16_t v) { fwrite (&v, 2, 1, f); };
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + n * 4);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	fwrite ("data", 1, 4, f);
-	u32 (n * 4);
-	for (uint32_t i = 0; i < n; ++i) {
-		const float v = 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0);
-		fwrite (&v, 4, 1, f);
-	}
-	fclose (f);
-	return path;
+	const bool made = cue_bench::write_mono_wav (path, 48000 * 2, [] (uint32_t i) { return 0.25f * (float) std::sin (2.0 * M_PI * 220.0 * i / 48000.0); });
+	return made ? path : std::string ();
 }
 
 bool

@@ -24,37 +24,22 @@
 
 #include "common/program_fixture.h"
 #include "large_session.h"
+#include "midi_bench_session.h"
 
 using namespace Temporal;
 
 namespace {
 
-std::string home;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-const int n_tracks = 200;
-const int regions_per_track = 25;
+editor_bench::FilledSession bench;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::editor;
+using editor_bench::settle;
 
 bool
 setup ()
 {
-	if (session) {
-		return true;
-	}
-	VELMOR::SourceList sources;
-	VELMOR::AudioTrackList tl;
 	/* the rows come when the editor gets the session again */
-	if (!editor_bench::start_large_session ("praxel-editor-bench", 2.0, n_tracks, home, app, session, sources, tl)) {
-		return false;
-	}
-	editor_bench::fill_half_second_regions (tl, sources, session->sample_rate (), regions_per_track);
-	return true;
+	return bench.make ("praxel-editor-bench", false);
 }
 
 bool
@@ -63,19 +48,12 @@ draw_on_screen (int* blank = nullptr)
 	return editor_bench::draw_on_screen (editor (), blank);
 }
 
-void
-settle ()
-{
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 10000);
-}
-
 } // namespace
 
 static void
 BM_EditorFirstCompleteDraw (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	double total_ms = 0;
@@ -85,7 +63,7 @@ BM_EditorFirstCompleteDraw (benchmark::State& state)
 		settle ();
 		VelmorWaveView::WaveView::clear_cache ();
 		const gint64 t0 = g_get_monotonic_time ();
-		editor ()->set_session (session);
+		editor ()->set_session (bench.session);
 		settle ();
 		program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);
 		const gint64 t1 = g_get_monotonic_time ();
@@ -107,12 +85,11 @@ BENCHMARK (BM_EditorFirstCompleteDraw)->UseManualTime ()->Unit (benchmark::kMill
 static void
 BM_EditorZoomStepRedraw (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	if (editor ()->get_track_views ().empty ()) {
-		editor ()->set_session (session);
+		editor ()->set_session (bench.session);
 	}
 	settle ();
 	program_fixture::wait_for ([] { return draw_on_screen (); }, 20000);

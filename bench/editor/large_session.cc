@@ -23,6 +23,12 @@ using namespace Temporal;
 
 namespace editor_bench {
 
+Editor*
+editor ()
+{
+	return dynamic_cast<Editor*> (PublicEditor::instance ());
+}
+
 bool
 start_large_session (char const* name, double loop_seconds, int n_tracks, std::string& home, VELMOR_UI*& app,
                      VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks)
@@ -65,6 +71,49 @@ fill_half_second_regions (VELMOR::AudioTrackList const& tracks, VELMOR::SourceLi
 		}
 		pl->thaw ();
 	}
+}
+
+bool
+started (benchmark::State& state, bool started)
+{
+	if (!started) {
+		state.SkipWithError ("no session (run under xvfb-run)");
+	}
+	return started;
+}
+
+bool
+start_filled_session (char const* name, int n_tracks, int per_track, std::string& home, VELMOR_UI*& app,
+                      VELMOR::Session*& session, VELMOR::AudioTrackList& tracks)
+{
+	VELMOR::SourceList sources;
+	if (!start_large_session (name, 2.0, n_tracks, home, app, session, sources, tracks)) {
+		return false;
+	}
+	fill_half_second_regions (tracks, sources, session->sample_rate (), per_track);
+	return true;
+}
+
+bool
+FilledSession::make (char const* name, bool shown)
+{
+	if (session) {
+		return true;
+	}
+	if (!start_filled_session (name, n_tracks, regions_per_track, home, app, session, tracks)) {
+		return false;
+	}
+	if (shown) {
+		show_in_editor (session);
+	}
+	return true;
+}
+
+void
+show_in_editor (VELMOR::Session* session, int timeout_ms)
+{
+	editor ()->set_session (session);
+	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, timeout_ms);
 }
 
 void

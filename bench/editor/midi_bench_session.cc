@@ -26,12 +26,6 @@ using namespace Temporal;
 
 namespace editor_bench {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
 MidiTimeAxisView*
 first_midi_row ()
 {
@@ -129,6 +123,52 @@ show_whole_region (std::shared_ptr<VELMOR::MidiRegion> const& region, Beats cons
 	settle ();
 }
 
+bool
+DenseRegion::make (char const* name, std::function<void (MidiTimeAxisView*)> const& shape_row)
+{
+	if (session) {
+		return true;
+	}
+	if (!start_midi_session (name, home, app, session, track)) {
+		return false;
+	}
+	if (shape_row) {
+		shape_row (first_midi_row ());
+	}
+	region = make_dense_region (session, n_notes, length ());
+	return (bool) region;
+}
+
+bool
+DenseRegion::make_on_screen (char const* name, std::function<void (MidiTimeAxisView*)> const& shape_row)
+{
+	const bool first = !session;
+	if (!make (name, shape_row)) {
+		return false;
+	}
+	if (first) {
+		show_whole_region (region, length ());
+	}
+	return true;
+}
+
+MidiRegionView*
+DenseRegion::view () const
+{
+	return midi_region_view (region);
+}
+
+bool
+DenseRegion::drawn (std::function<bool ()> const& more) const
+{
+	MidiRegionView* v = view ();
+	if (!v || v->events ().size () != (size_t) n_notes || (more && !more ())) {
+		return false;
+	}
+	render_canvas (editor ()->get_canvas ());
+	return true;
+}
+
 void
 put_region (std::shared_ptr<VELMOR::MidiTrack> const& track, std::shared_ptr<VELMOR::MidiRegion> const& region,
             std::function<bool ()> const& drawn)
@@ -202,6 +242,39 @@ time_strip_redraws (benchmark::State& state)
 		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
 		x = 100 + (x + 7) % 1000;
 	}
+}
+
+void
+register_redraws (std::string const& prefix, DenseRegion& bench, bool (*setup) (), bool (*drawn) ())
+{
+	DenseRegion* b = &bench;
+	auto ready = [b, setup, drawn] (benchmark::State& state) {
+		if (!started (state, setup ())) {
+			return false;
+		}
+		put_region (b->track, b->region, drawn);
+		return true;
+	};
+	benchmark::RegisterBenchmark ((prefix + "ZoomRedraw").c_str (), [ready] (benchmark::State& state) {
+		if (ready (state)) {
+			time_zoom_redraws (state);
+		}
+	})->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+	benchmark::RegisterBenchmark ((prefix + "ModelChanged").c_str (), [ready, b] (benchmark::State& state) {
+		if (ready (state)) {
+			time_redraws (state, [b] { b->view ()->model_changed (); });
+		}
+	})->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+	benchmark::RegisterBenchmark ((prefix + "CanvasDraw").c_str (), [ready] (benchmark::State& state) {
+		if (ready (state)) {
+			time_redraws (state);
+		}
+	})->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+	benchmark::RegisterBenchmark ((prefix + "PlayheadStripDraw").c_str (), [ready] (benchmark::State& state) {
+		if (ready (state)) {
+			time_strip_redraws (state);
+		}
+	})->UseManualTime ()->Unit (benchmark::kMicrosecond)->Iterations (200);
 }
 
 } // namespace editor_bench

@@ -13,6 +13,8 @@
 
 #include "velmor/session/session.h"
 
+#include "large_session.h"
+
 class VELMOR_UI;
 class Editor;
 class MidiTimeAxisView;
@@ -24,8 +26,6 @@ class MidiTrack;
 } // namespace VELMOR
 
 namespace editor_bench {
-
-Editor* editor ();
 
 /* The first MIDI row of the editor, or null. */
 MidiTimeAxisView* first_midi_row ();
@@ -53,6 +53,39 @@ std::shared_ptr<VELMOR::MidiRegion> make_dense_region (VELMOR::Session* session,
 /* Zooms so that a region `length` long fills the screen, and settles. */
 void show_whole_region (std::shared_ptr<VELMOR::MidiRegion> const& region, Temporal::Beats const& length);
 
+/* What a bench of one dense region holds, made once for all its
+ * benchmarks: the program on a fresh session, its MIDI track "Keys" and a
+ * region of `n_notes` notes, four a beat (5,000 beats), made by
+ * make_dense_region. */
+struct DenseRegion
+{
+	static constexpr int n_notes = 20000;
+
+	std::string home;
+	VELMOR_UI* app = nullptr;
+	VELMOR::Session* session = nullptr;
+	std::shared_ptr<VELMOR::MidiTrack> track;
+	std::shared_ptr<VELMOR::MidiRegion> region;
+
+	Temporal::Beats length () const { return Temporal::Beats (n_notes / 4 + 4, 0); }
+
+	/* Starts the session (`name` for its folder, start_midi_session), gives
+	 * the track's row to `shape_row` (when given) and makes the region, not
+	 * yet on the track. True where all went well; at once true after the
+	 * first call. */
+	bool make (char const* name, std::function<void (MidiTimeAxisView*)> const& shape_row = {});
+
+	/* make, then the whole region on the screen (show_whole_region). */
+	bool make_on_screen (char const* name, std::function<void (MidiTimeAxisView*)> const& shape_row = {});
+
+	/* The region's view on the track's row, or null. */
+	MidiRegionView* view () const;
+
+	/* True, with the canvas drawn, once the view holds an item for each
+	 * note and `more` (when given) says the rest is laid out too. */
+	bool drawn (std::function<bool ()> const& more = {}) const;
+};
+
 /* Puts `region` on the track's playlist unless it has a view already, waits
  * until `drawn` says it is drawn whole, and settles. */
 void put_region (std::shared_ptr<VELMOR::MidiTrack> const& track, std::shared_ptr<VELMOR::MidiRegion> const& region,
@@ -68,5 +101,13 @@ void time_zoom_redraws (benchmark::State& state);
 /* Times each iteration: a strip 3 pixels wide of the canvas drawn again, as
  * the moving playhead asks for, the strip stepping along the screen. */
 void time_strip_redraws (benchmark::State& state);
+
+/* Registers the redraws every dense-region bench times, named `prefix` and
+ * ZoomRedraw, ModelChanged (the display pass after the region's model
+ * changed), CanvasDraw (20 iterations each, in ms) and PlayheadStripDraw
+ * (200, in us). Each first runs `setup` (skipping with an error where it
+ * fails), then puts the bench's region on its track (put_region) and waits
+ * until `drawn` says it is drawn whole. */
+void register_redraws (std::string const& prefix, DenseRegion& bench, bool (*setup) (), bool (*drawn) ());
 
 } // namespace editor_bench

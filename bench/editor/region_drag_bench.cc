@@ -28,34 +28,15 @@ using VelmorCanvas::Duple;
 
 namespace {
 
-std::string home;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-const int n_tracks = 200;
-const int regions_per_track = 25;
+editor_bench::FilledSession bench;
+const int n_tracks = editor_bench::FilledSession::n_tracks;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::editor;
 
 bool
 setup ()
 {
-	if (session) {
-		return true;
-	}
-	VELMOR::SourceList sources;
-	VELMOR::AudioTrackList tl;
-	/* the rows come when the editor gets the session again */
-	if (!editor_bench::start_large_session ("praxel-drag-bench", 2.0, n_tracks, home, app, session, sources, tl)) {
-		return false;
-	}
-	editor_bench::fill_half_second_regions (tl, sources, session->sample_rate (), regions_per_track);
-	editor ()->set_session (session);
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 20000);
-	return true;
+	return bench.make ("praxel-drag-bench", true);
 }
 
 void
@@ -92,8 +73,7 @@ send_motion (Duple const& w)
 static void
 BM_RegionDragAcrossRows (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	RouteTimeAxisView* first = 0;

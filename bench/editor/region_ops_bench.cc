@@ -29,11 +29,7 @@ VELMOR::Session* session = nullptr;
 const int n_tracks = 200;
 const int n_pasted = 1000;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::editor;
 
 TrackViewList
 rows ()
@@ -78,8 +74,7 @@ setup ()
 		pl->add_region (VELMOR::RegionFactory::create (sources, plist, false), timepos_t ((samplepos_t) (10 * sr + i * sr / 50)));
 	}
 	pl->thaw ();
-	editor ()->set_session (session);
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 30000);
+	editor_bench::show_in_editor (session, 30000);
 	return true;
 }
 
@@ -88,8 +83,7 @@ setup ()
 static void
 BM_SplitAtPlayheadAcross200Tracks (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	const samplecnt_t sr = session->sample_rate ();
@@ -120,8 +114,7 @@ BENCHMARK (BM_SplitAtPlayheadAcross200Tracks)->UseManualTime ()->Unit (benchmark
 static void
 BM_PasteOf1000Regions (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	const samplecnt_t sr = session->sample_rate ();

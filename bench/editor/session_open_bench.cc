@@ -40,11 +40,7 @@ VELMOR_UI* app = nullptr;
 std::string folder;
 std::string name;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::editor;
 
 /* the resident memory of this process in MB */
 double
@@ -96,8 +92,7 @@ settle ()
 static void
 BM_OpenLargeSession (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	double open_ms = 0, rss = 0, added = 0;
@@ -143,8 +138,7 @@ BENCHMARK (BM_OpenLargeSession)->UseManualTime ()->Unit (benchmark::kMillisecond
 static void
 BM_IdleWithLargeSession (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	if (app->load_session (folder, name) != 0) {

@@ -44,33 +44,14 @@
 
 namespace {
 
-std::string home;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-VELMOR::AudioTrackList tracks;
-const int n_tracks = 200;
-const int regions_per_track = 25;
+editor_bench::FilledSession bench;
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
+using editor_bench::editor;
 
 bool
 setup ()
 {
-	if (session) {
-		return true;
-	}
-	VELMOR::SourceList sources;
-	if (!editor_bench::start_large_session ("praxel-side-pane-bench", 2.0, n_tracks, home, app, session, sources, tracks)) {
-		return false;
-	}
-	editor_bench::fill_half_second_regions (tracks, sources, session->sample_rate (), regions_per_track);
-	editor ()->set_session (session);
-	program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 20000);
-	return true;
+	return bench.make ("praxel-side-pane-bench", true);
 }
 
 } // namespace
@@ -78,15 +59,14 @@ setup ()
 static void
 BM_SidePaneFillTrackList (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	EditorRoutes& routes = *editor ()->routes_page ();
 	for (auto _ : state) {
 		routes.set_session (nullptr);
 		const gint64 t0 = g_get_monotonic_time ();
-		routes.set_session (session);
+		routes.set_session (bench.session);
 		routes.idle_update_mute_rec_solo_etc ();
 		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
 	}
@@ -97,8 +77,7 @@ BENCHMARK (BM_SidePaneFillTrackList)->UseManualTime ()->Unit (benchmark::kMillis
 static void
 BM_SidePaneFillRegionList (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	EditorRegions& regions = *editor ()->region_list ();
@@ -115,11 +94,10 @@ BENCHMARK (BM_SidePaneFillRegionList)->UseManualTime ()->Unit (benchmark::kMilli
 static void
 BM_SidePaneRegionMoveReachesTheList (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
-	std::shared_ptr<VELMOR::Region> r = tracks.front ()->playlist ()->region_list ().front ();
+	std::shared_ptr<VELMOR::Region> r = bench.tracks.front ()->playlist ()->region_list ().front ();
 	EditorRegions& regions = *editor ()->region_list ();
 	int64_t step = 0;
 	for (auto _ : state) {
@@ -141,8 +119,7 @@ BENCHMARK (BM_SidePaneRegionMoveReachesTheList)->UseManualTime ()->Unit (benchma
 static void
 BM_SidePaneOverviewRedraw (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	EditorSummary& summary = *editor ()->summary ();

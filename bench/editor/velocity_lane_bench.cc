@@ -37,57 +37,22 @@ using namespace Temporal;
 
 namespace {
 
-std::string home;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::shared_ptr<VELMOR::MidiTrack> track;
-std::shared_ptr<VELMOR::MidiRegion> region;
-const int n_notes = 20000;
-/* four notes a beat: 5,000 beats */
-const Beats region_length (n_notes / 4 + 4, 0);
-
-using editor_bench::apply_view_change;
-using editor_bench::editor;
-using editor_bench::settle;
-
-MidiTimeAxisView*
-row ()
-{
-	return editor_bench::first_midi_row ();
-}
-
-MidiRegionView*
-view ()
-{
-	return editor_bench::midi_region_view (region);
-}
+editor_bench::DenseRegion bench;
 
 bool
 setup ()
 {
-	if (session) {
-		return true;
-	}
-	if (!editor_bench::start_midi_session ("praxel-velocity-bench", home, app, session, track)) {
-		return false;
-	}
-	row ()->set_height (300);
-	row ()->create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), true);
-	row ()->velocity_lane ()->set_height (200);
-
-	region = editor_bench::make_dense_region (session, n_notes, region_length);
-	if (!region) {
-		return false;
-	}
-	/* the whole region on the screen */
-	editor_bench::show_whole_region (region, region_length);
-	return true;
+	return bench.make_on_screen ("praxel-velocity-bench", [] (MidiTimeAxisView* row) {
+		row->set_height (300);
+		row->create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), true);
+		row->velocity_lane ()->set_height (200);
+	});
 }
 
 size_t
 lollipops ()
 {
-	MidiRegionView* v = view ();
+	MidiRegionView* v = bench.view ();
 	if (!v) {
 		return 0;
 	}
@@ -102,69 +67,17 @@ lollipops ()
 bool
 drawn ()
 {
-	MidiRegionView* v = view ();
-	if (!v || v->events ().size () != (size_t) n_notes || lollipops () != (size_t) n_notes) {
-		return false;
-	}
-	editor_bench::render_canvas (editor ()->get_canvas ());
-	return true;
+	return bench.drawn ([] { return lollipops () == (size_t) editor_bench::DenseRegion::n_notes; });
 }
 
 } // namespace
 
-static void
-BM_VelocityLaneZoomRedraw (benchmark::State& state)
-{
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
-		return;
-	}
-	editor_bench::put_region (track, region, drawn);
-	editor_bench::time_zoom_redraws (state);
-}
-BENCHMARK (BM_VelocityLaneZoomRedraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
-
-/* The display pass after an edit of the model: every item and lollipop
- * found again, laid out, and the canvas drawn. */
-static void
-BM_VelocityLaneModelChanged (benchmark::State& state)
-{
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
-		return;
-	}
-	editor_bench::put_region (track, region, drawn);
-	editor_bench::time_redraws (state, [] { view ()->model_changed (); });
-}
-BENCHMARK (BM_VelocityLaneModelChanged)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
-
-/* The canvas alone drawing the region's notes and lollipops (what each
- * redraw above includes). */
-static void
-BM_VelocityLaneCanvasDraw (benchmark::State& state)
-{
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
-		return;
-	}
-	editor_bench::put_region (track, region, drawn);
-	editor_bench::time_redraws (state);
-}
-BENCHMARK (BM_VelocityLaneCanvasDraw)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
-
-/* What the moving playhead asks for over the region and its lane: a strip
- * a few pixels wide drawn again, the notes and lollipops outside it passed
- * by. */
-static void
-BM_VelocityLanePlayheadStripDraw (benchmark::State& state)
-{
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
-		return;
-	}
-	editor_bench::put_region (track, region, drawn);
-	editor_bench::time_strip_redraws (state);
-}
-BENCHMARK (BM_VelocityLanePlayheadStripDraw)->UseManualTime ()->Unit (benchmark::kMicrosecond)->Iterations (200);
+/* One redraw after a zoom step; the display pass after an edit of the
+ * model (every item and lollipop found again, laid out, and the canvas
+ * drawn); the canvas alone drawing the region's notes and lollipops (what
+ * each redraw includes); and what the moving playhead asks for over the
+ * region and its lane: a strip a few pixels wide drawn again, the notes and
+ * lollipops outside it passed by. */
+[[maybe_unused]] static const bool redraws = (editor_bench::register_redraws ("BM_VelocityLane", bench, setup, drawn), true);
 
 BENCHMARK_MAIN ();

@@ -23,25 +23,42 @@
 
 namespace {
 
-std::string home;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::shared_ptr<VELMOR::MidiTrack> track;
-std::shared_ptr<VELMOR::MidiRegion> region;
-const int n_notes = 20000;
-const Temporal::Beats region_length (n_notes / 4 + 4, 0);
+editor_bench::DenseRegion bench;
+VELMOR::Session*& session = bench.session;
+std::shared_ptr<VELMOR::MidiTrack>& track = bench.track;
+std::shared_ptr<VELMOR::MidiRegion>& region = bench.region;
+const int n_notes = editor_bench::DenseRegion::n_notes;
 
 bool
 setup ()
 {
-	if (session) {
-		return true;
+	return bench.make ("praxel-midilist-bench");
+}
+
+void
+drain_events ()
+{
+	while (Gtk::Main::events_pending ()) {
+		Gtk::Main::iteration (false);
 	}
-	if (!editor_bench::start_midi_session ("praxel-midilist-bench", home, app, session, track)) {
-		return false;
+}
+
+/* the list of the region opened and filled */
+MidiListEditor*
+open_list ()
+{
+	MidiListEditor* ed = new MidiListEditor (session, region, track);
+	ed->show_all ();
+	drain_events ();
+	return ed;
+}
+
+void
+check_every_note_listed (benchmark::State& state, MidiListEditor* ed)
+{
+	if (ed->note_list ()->children ().size () != (size_t) n_notes) {
+		state.SkipWithError ("the list does not hold every note");
 	}
-	region = editor_bench::make_dense_region (session, n_notes, region_length);
-	return (bool) region;
 }
 
 } // namespace
@@ -49,22 +66,15 @@ setup ()
 static void
 BM_MidiListFill (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	for (auto _ : state) {
 		const auto t0 = std::chrono::steady_clock::now ();
-		MidiListEditor* ed = new MidiListEditor (session, region, track);
-		ed->show_all ();
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
+		MidiListEditor* ed = open_list ();
 		const auto t1 = std::chrono::steady_clock::now ();
 		state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count ());
-		if (ed->note_list ()->children ().size () != (size_t) n_notes) {
-			state.SkipWithError ("the list does not hold every note");
-		}
+		check_every_note_listed (state, ed);
 		delete ed;
 	}
 }
@@ -75,16 +85,11 @@ BENCHMARK (BM_MidiListFill)->UseManualTime ()->Unit (benchmark::kMillisecond)->I
 static void
 BM_MidiListRefill (benchmark::State& state)
 {
-	if (!setup ()) {
-		state.SkipWithError ("no session (run under xvfb-run)");
+	if (!editor_bench::started (state, setup ())) {
 		return;
 	}
 	std::shared_ptr<VELMOR::MidiModel> model = region->midi_source (0)->model ();
-	MidiListEditor* ed = new MidiListEditor (session, region, track);
-	ed->show_all ();
-	while (Gtk::Main::events_pending ()) {
-		Gtk::Main::iteration (false);
-	}
+	MidiListEditor* ed = open_list ();
 	int step = 0;
 	for (auto _ : state) {
 		VELMOR::MidiModel::NotePtr note;
@@ -96,14 +101,10 @@ BM_MidiListRefill (benchmark::State& state)
 		VELMOR::MidiModel::NoteDiffCommand* cmd = model->new_note_diff_command ("bench velocity");
 		cmd->change (note, VELMOR::MidiModel::NoteDiffCommand::Velocity, (uint8_t) (50 + (++step % 2)));
 		model->apply_diff_command_as_commit (*session, cmd);
-		while (Gtk::Main::events_pending ()) {
-			Gtk::Main::iteration (false);
-		}
+		drain_events ();
 		const auto t1 = std::chrono::steady_clock::now ();
 		state.SetIterationTime (std::chrono::duration<double> (t1 - t0).count ());
-		if (ed->note_list ()->children ().size () != (size_t) n_notes) {
-			state.SkipWithError ("the list does not hold every note");
-		}
+		check_every_note_listed (state, ed);
 	}
 	delete ed;
 }

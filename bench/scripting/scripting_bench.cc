@@ -48,23 +48,63 @@ BENCHMARK (BM_NewEngineInterpreter)->Unit (benchmark::kMillisecond);
 
 const char* const empty_script = "function factory () return function (n) end end";
 
+/* the engine started at 128 samples on silence; where it does not start,
+ * the benchmark is skipped with an error */
+bool
+started (benchmark::State& state, BenchEngine& e)
+{
+	if (!e.start_engine (128, "Silence")) {
+		state.SkipWithError ("the engine did not start");
+		return false;
+	}
+	return true;
+}
+
+/* cycles run by hand from now on, the first of them taking up the session's
+ * scripts */
+void
+take_up_scripts (BenchEngine& e)
+{
+	e.dummy->set_manual_cycles (true);
+	for (int k = 0; k < 16; ++k) {
+		e.dummy->run_cycle ();
+	}
+}
+
+/* Times each iteration as the thread's processor time of 1,000 calls of
+ * `call`; sets the counters `per_call` (the mean of one call, in us) and
+ * "share_of_period" (of the 128-sample period). */
+template <typename Call>
+void
+time_thousand_calls (benchmark::State& state, char const* per_call, Call const& call)
+{
+	const double period_us = 128.0 / 48000.0 * 1e6;
+	double cpu = 0;
+	int n = 0;
+	for (auto _ : state) {
+		const double c0 = thread_cpu_us ();
+		for (int k = 0; k < 1000; ++k) {
+			call ();
+		}
+		cpu += (thread_cpu_us () - c0) / 1000;
+		++n;
+	}
+	state.counters[per_call] = n ? cpu / n : 0;
+	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
+}
+
 /* whole cycles at 128 samples, without and with one empty session script */
 void
 BM_CycleWithSessionScripts (benchmark::State& state)
 {
 	BenchEngine e;
-	if (!e.start_engine (128, "Silence")) {
-		state.SkipWithError ("the engine did not start");
+	if (!started (state, e)) {
 		return;
 	}
 	for (int i = 0; i < state.range (0); ++i) {
 		e.session->register_lua_function ("empty " + std::to_string (i), empty_script, VELMOR::LuaScriptParamList ());
 	}
-	e.dummy->set_manual_cycles (true);
-	/* the scripts are taken up by the first cycles */
-	for (int k = 0; k < 16; ++k) {
-		e.dummy->run_cycle ();
-	}
+	take_up_scripts (e);
 	time_manual_cycles (state, e, 256);
 }
 BENCHMARK (BM_CycleWithSessionScripts)->Arg (0)->Arg (1)->UseManualTime ()->Unit (benchmark::kMicrosecond);
@@ -74,28 +114,12 @@ void
 BM_SessionScriptStep (benchmark::State& state)
 {
 	BenchEngine e;
-	if (!e.start_engine (128, "Silence")) {
-		state.SkipWithError ("the engine did not start");
+	if (!started (state, e)) {
 		return;
 	}
 	e.session->register_lua_function ("empty", empty_script, VELMOR::LuaScriptParamList ());
-	e.dummy->set_manual_cycles (true);
-	for (int k = 0; k < 16; ++k) {
-		e.dummy->run_cycle ();
-	}
-	const double period_us = 128.0 / 48000.0 * 1e6;
-	double cpu = 0;
-	int n = 0;
-	for (auto _ : state) {
-		const double c0 = thread_cpu_us ();
-		for (int k = 0; k < 1000; ++k) {
-			e.session->lua_scripts ().run (128);
-		}
-		cpu += (thread_cpu_us () - c0) / 1000;
-		++n;
-	}
-	state.counters["us_per_cycle"] = n ? cpu / n : 0;
-	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
+	take_up_scripts (e);
+	time_thousand_calls (state, "us_per_cycle", [&] { e.session->lua_scripts ().run (128); });
 }
 BENCHMARK (BM_SessionScriptStep)->Unit (benchmark::kMillisecond);
 
@@ -109,8 +133,7 @@ void
 BM_LuaDspGainRun (benchmark::State& state)
 {
 	BenchEngine e;
-	if (!e.start_engine (128, "Silence")) {
-		state.SkipWithError ("the engine did not start");
+	if (!started (state, e)) {
 		return;
 	}
 	std::shared_ptr<VELMOR::LuaPluginInfo> info (new VELMOR::LuaPluginInfo ());
@@ -124,20 +147,8 @@ BM_LuaDspGainRun (benchmark::State& state)
 	float* ins[1] = { in.data () };
 	float* outs[1] = { out.data () };
 	VELMOR::PluginCycle cycle;
-	const double period_us = 128.0 / 48000.0 * 1e6;
-	double cpu = 0;
-	int n = 0;
-	for (auto _ : state) {
-		const double c0 = thread_cpu_us ();
-		for (int k = 0; k < 1000; ++k) {
-			p->run_pins (cycle, ins, outs, nullptr, nullptr, 128);
-		}
-		cpu += (thread_cpu_us () - c0) / 1000;
-		++n;
-	}
+	time_thousand_calls (state, "us_per_run", [&] { p->run_pins (cycle, ins, outs, nullptr, nullptr, 128); });
 	benchmark::DoNotOptimize (out[127]);
-	state.counters["us_per_run"] = n ? cpu / n : 0;
-	state.counters["share_of_period"] = n ? (cpu / n) / period_us : 0;
 }
 BENCHMARK (BM_LuaDspGainRun)->Unit (benchmark::kMillisecond);
 

@@ -29,7 +29,7 @@ TEST (Journeys, AnAuditionFromTheCuePageKeepsTheWindowOnTheScreen)
 	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "heard") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "heard"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		/* where the window ends on the screen: it keeps its place when it grows */

@@ -51,7 +51,7 @@ TEST (Journeys, KeepAClipFolderWithOtherInTheCuePagesClipPicker)
 	ASSERT_TRUE (write_stereo_tone (loops + "/drums/kick.wav", 0.5, 60, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "clips"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the clip picker", [&] {
 			return u.gui ([] { return cue_page () && cue_page ()->clip_picker ().folder_dropdown ().get_mapped (); });

@@ -27,26 +27,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: where the row of the region named `name` of the cue page's
- * "Regions" list is on the screen (empty while it is not shown) */
-Area
-region_row (std::string const& name)
-{
-	TriggerPage* p = cue_page ();
-	if (!p || !p->region_list ().view ().get_mapped ()) {
-		return Area ();
-	}
-	RegionListBase& l = p->region_list ();
-	for (auto const& row : l.model ()->children ()) {
-		std::shared_ptr<VELMOR::Region> r = row[l.columns ().region];
-		if (!r || r->name () != name) {
-			continue;
-		}
-		return row_on_screen (l.view (), l.model ()->get_path (row));
-	}
-	return Area ();
-}
-
 } // namespace
 
 TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
@@ -54,20 +34,14 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 	JourneyHome home ("cue-editor");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "clips"));
 
 		/* a track for the cue page, from the add-track dialog */
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (add_cue_page_tracks (u, 1, false));
 		/* a WAV on a track of its own: its region */
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 
@@ -82,11 +56,11 @@ TEST (Journeys, DragARegionFromTheCuePagesListOntoASlotAndEditItBelowTheGrid)
 		ASSERT_FALSE (pager.empty ()) << "the sidebar's selectors are not on the screen";
 		u.click_point (pager.centre ());
 		ASSERT_TRUE (u.popup_entry ({ "Regions" }));
-		ASSERT_TRUE (u.wait_until ("the region in the Regions list", [&] { return !u.gui ([] { return region_row ("tone"); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("the region in the Regions list", [&] { return !u.gui ([] { return cue_region_row ("tone"); }).empty (); }));
 		EXPECT_EQ (u.gui ([] { return cue_page ()->sidebar_pager (1).get_text (); }), "Regions");
 
 		/* the region dragged from its row onto slot A */
-		Area const row = u.gui ([] { return region_row ("tone"); });
+		Area const row = u.gui ([] { return cue_region_row ("tone"); });
 		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
 		u.drag_points (row.centre (), slot.centre ());

@@ -53,7 +53,7 @@ TEST (Journeys, AClipDroppedBesideTheStripsMakesATrackAndTheGridsClearAllIsUndon
 	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "grid") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "grid"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.wait_until ("no cue track yet", [&] { return u.gui ([] { return first_slots ().empty (); }); }));

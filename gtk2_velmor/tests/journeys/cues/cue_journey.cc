@@ -72,17 +72,11 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "cues") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "cues"));
 
 		/* a track for the cue page, from the add-track dialog */
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
 		/* a stereo track for the stereo clip (the dialog opens on "Mono") */
-		ASSERT_TRUE (choose_stereo_input (u, dialog));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
 
 		/* the Cues tab: a strip of sixteen slots, the picker listing the clip */
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));

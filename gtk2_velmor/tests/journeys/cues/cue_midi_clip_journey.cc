@@ -49,25 +49,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the row of the region `name` in the cue page's "Regions" list */
-Area
-region_row (std::string const& name)
-{
-	TriggerPage* p = cue_page ();
-	if (!p || !p->region_list ().view ().get_mapped ()) {
-		return Area ();
-	}
-	RegionListBase& l = p->region_list ();
-	for (auto const& row : l.model ()->children ()) {
-		std::shared_ptr<VELMOR::Region> r = row[l.columns ().region];
-		if (!r || r->name ().compare (0, name.size (), name) != 0) {
-			continue;
-		}
-		return row_on_screen (l.view (), l.model ()->get_path (row));
-	}
-	return Area ();
-}
-
 /* GUI thread: the pitches of the notes the piano roll has selected */
 std::vector<int>
 selected_pitches ()
@@ -113,11 +94,13 @@ slot_a_name ()
 	return a.centre ();
 }
 
-/* the MIDI track for the cue page, "rising.mid" imported and dragged onto
- * its slot A, slot A clicked: the piano roll shows the clip's three notes */
+/* once the session "clips" is up: the MIDI track for the cue page,
+ * "rising.mid" imported and dragged onto its slot A, slot A clicked: the
+ * piano roll shows the clip's three notes */
 void
 midi_clip_in_slot_a (User& u)
 {
+	ASSERT_TRUE (title_starts_with (u, "clips"));
 	ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
 	ASSERT_TRUE (import_files (u, "media", { "rising.mid" }));
 	ASSERT_NO_FATAL_FAILURE (show_cues (u));
@@ -125,9 +108,9 @@ midi_clip_in_slot_a (User& u)
 	ASSERT_FALSE (pager.empty ());
 	u.click_point (pager.centre ());
 	ASSERT_TRUE (u.popup_entry ({ "Regions" }));
-	ASSERT_TRUE (u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([] { return region_row ("rising"); }).empty (); }));
+	ASSERT_TRUE (u.wait_until ("the MIDI region in the Regions list", [&] { return !u.gui ([] { return cue_region_row ("rising", true); }).empty (); }));
 
-	Area const row = u.gui ([] { return region_row ("rising"); });
+	Area const row = u.gui ([] { return cue_region_row ("rising", true); });
 	Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 	u.drag_points (row.centre (), slot.centre ());
 	ASSERT_TRUE (u.wait_until ("slot A holds the MIDI clip", [&] {
@@ -153,13 +136,9 @@ TEST (Journeys, SelectAPitchOnThePianorollsKeyboardBelowTheCueGridDeleteItAndSav
 	JourneyHome home ("cue-pianoroll");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_midi_notes (media + "/rising.mid", 3, 60, 100));
+	ASSERT_TRUE (write_midi_notes (home.media () + "/rising.mid", 3, 60, 100));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
-
 		ASSERT_NO_FATAL_FAILURE (midi_clip_in_slot_a (u));
 
 		/* the keyboard's key of the middle note, at the right of its column */
@@ -220,12 +199,9 @@ TEST (Journeys, GiveAMidiClipAPatchOfItsOwnInTheClipPatchWindowAndSave)
 	JourneyHome home ("cue-patches");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
-	ASSERT_TRUE (write_midi_notes (media + "/rising.mid", 3, 60, 100));
+	ASSERT_TRUE (write_midi_notes (home.media () + "/rising.mid", 3, 60, 100));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
 		ASSERT_NO_FATAL_FAILURE (midi_clip_in_slot_a (u));
 
 		ASSERT_TRUE (u.click (Look::text ("MIDI Patches").in_main_window ()));
@@ -279,7 +255,7 @@ TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "clips") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "clips"));
 		ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
 		ASSERT_NO_FATAL_FAILURE (show_cues (u));
 

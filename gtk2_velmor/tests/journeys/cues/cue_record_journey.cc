@@ -218,7 +218,7 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 	ASSERT_FALSE (clip.empty ());
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "cuerec") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "cuerec"));
 
 		/* the cue track, then the track that records it */
 		std::string cue, rec;

@@ -40,9 +40,7 @@ strip_slot (size_t strip, uint32_t slot)
 std::string
 held (size_t strip, uint32_t slot)
 {
-	TriggerEntry* e = strip_slot (strip, slot);
-	VELMOR::TriggerPtr t = e ? e->trigger () : VELMOR::TriggerPtr ();
-	return t && t->has_data () ? t->name () : std::string ();
+	return held_clip (strip_slot (strip, slot));
 }
 
 } // namespace
@@ -57,15 +55,8 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 	ASSERT_TRUE (write_stereo_tone (clip, 2.0, 440, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "copy") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (dialog), "2"));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-		ASSERT_TRUE (choose_stereo_input (u, dialog));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (title_starts_with (u, "copy"));
+		ASSERT_TRUE (add_cue_page_tracks (u, 2, true));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("two strips", [&] { return u.gui ([] { return slot_shown (strip_slot (1, 2)); }); }));
@@ -74,14 +65,7 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 		}));
 
 		/* the clip from the picker onto slot A of the first track */
-		Area const row = u.gui ([] {
-			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
-			Gdk::Rectangle cell;
-			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
-			int wx = 0, wy = 0;
-			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
-		});
+		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ());
 		Area const a = u.gui ([] { return slot_on_screen (strip_slot (0, 0)); });
 		u.drag_points (row.centre (), a.centre ());
@@ -106,21 +90,16 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 		EXPECT_EQ (u.gui ([] { return held (1, 0) + held (1, 1) + held (1, 3); }), "") << "only slot C took it";
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-slot-copied.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "copy" }, steps));
 
 	/* both slots in the saved session: the second track's slot C with "Gate" (2) */
 	const std::string saved = test_support::read_file (home.home () + "/copy/copy.praxel");
-	size_t named = 0;
-	for (size_t i = saved.find ("<Trigger "); i != std::string::npos; i = saved.find ("<Trigger ", i + 1)) {
-		const std::string node = saved.substr (i, saved.find ("/>", i) - i);
-		if (node.find ("name=\"hit\"") != std::string::npos) {
-			++named;
-			EXPECT_NE (node.find ("launch-style=\"2\""), std::string::npos) << node;
-		}
+	std::vector<std::string> const named = saved_triggers_named (saved, "hit");
+	for (std::string const& node : named) {
+		EXPECT_NE (node.find ("launch-style=\"2\""), std::string::npos) << node;
 	}
-	EXPECT_EQ (named, 2u);
+	EXPECT_EQ (named.size (), 2u);
 }

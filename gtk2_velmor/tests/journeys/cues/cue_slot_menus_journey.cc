@@ -30,9 +30,7 @@ namespace {
 std::string
 held (uint32_t slot)
 {
-	TriggerEntry* e = first_strip_slot (slot);
-	VELMOR::TriggerPtr t = e ? e->trigger () : VELMOR::TriggerPtr ();
-	return t && t->has_data () ? t->name () : std::string ();
+	return held_clip (first_strip_slot (slot));
 }
 
 /* the middle of the square at a slot's right end, and of its name */
@@ -54,14 +52,8 @@ TEST (Journeys, ASlotsFollowButtonOpensTheFollowActionsAndTheDeleteClickEmptiesI
 	ASSERT_TRUE (write_stereo_tone (clip, 2.0, 440, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "menus") == 0; }));
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-		ASSERT_TRUE (choose_stereo_input (u, dialog));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (title_starts_with (u, "menus"));
+		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the strip", [&] { return u.gui ([] { return slot_shown (first_strip_slot (1)); }); }));
@@ -70,14 +62,7 @@ TEST (Journeys, ASlotsFollowButtonOpensTheFollowActionsAndTheDeleteClickEmptiesI
 		}));
 
 		/* the clip from the picker onto slots A and B */
-		Area const row = u.gui ([] {
-			Gtk::TreeView& v = cue_page ()->clip_picker ().view ();
-			Gdk::Rectangle cell;
-			v.get_cell_area (Gtk::TreePath ("0"), *v.get_column (0), cell);
-			int wx = 0, wy = 0;
-			v.convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-			return on_screen (GTK_WIDGET (v.gobj ()), Area { wx + 4, wy, std::max (1, cell.get_width () - 8), std::max (1, cell.get_height ()) });
-		});
+		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
 		ASSERT_FALSE (row.empty ());
 		Area const a = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 		Area const b = u.gui ([] { return slot_on_screen (first_strip_slot (1)); });
@@ -112,21 +97,16 @@ TEST (Journeys, ASlotsFollowButtonOpensTheFollowActionsAndTheDeleteClickEmptiesI
 		EXPECT_EQ (u.gui ([] { return held (0); }), "loop") << "slot A keeps its clip";
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-slot-menus.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "menus" }, steps));
 
 	/* in the saved session: one slot with the clip, jumping to cue C ("7 0x4") */
 	const std::string saved = test_support::read_file (home.home () + "/menus/menus.praxel");
-	size_t named = 0;
-	for (size_t i = saved.find ("<Trigger "); i != std::string::npos; i = saved.find ("<Trigger ", i + 1)) {
-		const std::string node = saved.substr (i, saved.find ("/>", i) - i);
-		if (node.find ("name=\"loop\"") != std::string::npos) {
-			++named;
-			EXPECT_NE (node.find ("follow-action-0=\"7 0x4\""), std::string::npos) << node;
-		}
+	std::vector<std::string> const named = saved_triggers_named (saved, "loop");
+	for (std::string const& node : named) {
+		EXPECT_NE (node.find ("follow-action-0=\"7 0x4\""), std::string::npos) << node;
 	}
-	EXPECT_EQ (named, 1u);
+	EXPECT_EQ (named.size (), 1u);
 }

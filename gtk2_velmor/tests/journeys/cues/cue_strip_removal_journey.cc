@@ -59,16 +59,10 @@ TEST (Journeys, ARemovedTracksStripLeavesTheCuePage)
 	std::string const first = "Audio 1", second = "Audio 2";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "strip") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "strip"));
 
 		/* two tracks for the cue page, from the add-track dialog */
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (dialog), "2"));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (add_cue_page_tracks (u, 2, false));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("two strips on the cue page", [&] {
@@ -100,8 +94,7 @@ TEST (Journeys, ARemovedTracksStripLeavesTheCuePage)
 		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page-strip-removed.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "strip" }, steps));

@@ -51,15 +51,9 @@ TEST (Journeys, ASetAllOnTheCuePageIsUndoneAndRedoneWithTheKeysThere)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "undo") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "undo"));
 		/* three tracks for the cue page, from the add-track dialog */
-		std::string const dialog = "Add Track/Bus/VCA";
-		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::SpinButton> ().in (dialog), "3"));
-		ASSERT_TRUE (u.click (Look::text ("Show on Cue Page").in (dialog)));
-		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (add_cue_page_tracks (u, 3, false));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("three cue strips", [&] { return u.gui ([] { return cue_page () && cue_page ()->shown_strips ().size () == 3; }); }));
 		ASSERT_TRUE (u.wait_until ("the cue page", [&] { return u.gui ([] { return cue_page ()->contents ().get_mapped (); }); }));
@@ -96,8 +90,7 @@ TEST (Journeys, ASetAllOnTheCuePageIsUndoneAndRedoneWithTheKeysThere)
 		ASSERT_TRUE (u.wait_until ("the old quantisation back again", [&] { return u.gui ([] { return first_strip_quantization (5); }) == old_q; }));
 		EXPECT_TRUE (u.gui ([] { return cue_page ()->contents ().get_mapped (); })) << "the keys left the cue page";
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "undo" }, steps));

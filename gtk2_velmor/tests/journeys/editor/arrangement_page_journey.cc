@@ -97,7 +97,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		long long const rate = u.gui ([] { return (long long) program_session ()->sample_rate (); });
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
@@ -137,8 +137,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 		ASSERT_TRUE (u.wait_until ("the rows follow", [&] { return u.gui (section_rows).size () == 3; }));
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/arrangement-page-moved.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -79,20 +79,18 @@ TEST (Journeys, AnAudioTracksLanesComeBackWithTheSessionAndTheOthersComeWhenPick
 	JourneyHome home ("audio-lanes");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	std::string const told = home.path ("told");
 
 	Steps const showing = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "lanes") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "lanes"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
 		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
 		ASSERT_TRUE (u.popup_entry ({ "Trim" }));
 		ASSERT_TRUE (u.wait_until ("the trim lane below the row", [&] { return u.gui ([] { return on_screen (lane (Trim)); }); }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "lanes" }, showing));
@@ -110,8 +108,7 @@ TEST (Journeys, AnAudioTracksLanesComeBackWithTheSessionAndTheOthersComeWhenPick
 		EXPECT_TRUE (u.wait_until ("the region's ghost in the mute lane", [&] { return u.gui ([] { return has_ghost (lane (Mute)); }); }));
 		EXPECT_TRUE (u.gui ([] { return on_screen (lane (Trim)); })) << "the trim lane stays";
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/audio-lanes-picked.png");
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { home.home () + "/lanes" }, reopening));

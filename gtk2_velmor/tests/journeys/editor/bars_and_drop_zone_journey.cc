@@ -66,7 +66,7 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "bars") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "bars"));
 		ASSERT_TRUE (import_the_tone (u));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
 		ASSERT_TRUE (u.menu ({ "Editor", "Rulers", "Arrangement" }));
@@ -98,8 +98,7 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 			});
 		}, 5000));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/bars-and-drop-zone.png"));
 		ASSERT_TRUE (u.quit ());
 	};

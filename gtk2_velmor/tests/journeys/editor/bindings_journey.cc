@@ -68,7 +68,7 @@ TEST (Journeys, TheUsersOwnKeysOfTheSharedEditingSetRunInTheEditor)
 	                                  -1, nullptr));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "keys") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "keys"));
 		ASSERT_TRUE (u.wait_until ("no marker yet", [&] { return u.gui ([] { return marks (); }) == 0; }));
 		ASSERT_TRUE (u.key ("F7"));
 		ASSERT_TRUE (u.wait_until ("the marker F7 added", [&] { return u.gui ([] { return marks (); }) == 1; }, 5000));
@@ -76,8 +76,7 @@ TEST (Journeys, TheUsersOwnKeysOfTheSharedEditingSetRunInTheEditor)
 		ASSERT_TRUE (u.wait_until ("the marker undone by F5", [&] { return u.gui ([] { return marks (); }) == 0; }, 5000));
 		ASSERT_TRUE (u.key ("F6"));
 		ASSERT_TRUE (u.wait_until ("the marker redone by F6", [&] { return u.gui ([] { return marks (); }) == 1; }, 5000));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (save_with_the_keys (u, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "keys" }, steps));
@@ -95,7 +94,7 @@ TEST (Journeys, ADragAlongTheMixersGroupTabsMakesAGroupThatIsSaved)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "groups") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "groups"));
 		ASSERT_TRUE (add_audio_tracks (u, 3));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		/* the band over the strips, and where the first two strips end */
@@ -122,49 +121,16 @@ TEST (Journeys, ADragAlongTheMixersGroupTabsMakesAGroupThatIsSaved)
 		const int y = band.y + band.height / 2;
 		u.drag_points (Point { band.x + 3, y }, Point { band.x + second_end - 3, y });
 
-		std::string const dialog = "Track/bus Group";
-		ASSERT_TRUE (u.wait_for_window (dialog));
 		/* the name the dialog proposes, rubbed out, and the user's own */
-		Look const name = Look::of<Gtk::Entry> ().in (dialog);
-		ASSERT_TRUE (u.click (name));
-		ASSERT_TRUE (u.key ("End", dialog));
-		const int proposed = u.gui ([&] {
-			GtkWidget* e = name.find ();
-			return e ? (int) g_utf8_strlen (gtk_entry_get_text (GTK_ENTRY (e)), -1) : 0;
-		});
-		for (int i = 0; i < proposed; ++i) {
-			ASSERT_TRUE (u.key ("BackSpace", dialog));
-		}
-		ASSERT_TRUE (u.type ("Pair", dialog));
-		ASSERT_TRUE (u.click (Look::text ("New").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		auto grouped = [] {
-			VELMOR::RouteGroup* g = program_session ()->route_group_by_name ("Pair");
-			if (!g) {
-				return std::string ();
-			}
-			std::string names;
-			for (auto const& r : *g->route_list ()) {
-				names += (names.empty () ? "" : ",") + r->name ();
-			}
-			return names;
-		};
+		ASSERT_TRUE (name_the_new_group (u, "Pair"));
+		auto grouped = [] { return group_members ("Pair"); };
 		ASSERT_TRUE (u.wait_until ("the group of the first two tracks", [&] { return u.gui (grouped) == "Audio 1,Audio 2"; }, 5000))
 		        << "the group holds " << u.gui (grouped);
 		u.save_screen (home.path ("mixer-group.png"));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (save_with_the_keys (u, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "groups" }, steps));
 	const std::string saved = test_support::read_file (home.home () + "/groups/groups.praxel");
-	const size_t group = saved.find ("<RouteGroup ");
-	ASSERT_NE (std::string::npos, group) << "the group is saved";
-	const std::string node = saved.substr (group, saved.find ('>', group) - group);
-	EXPECT_NE (std::string::npos, node.find ("name=\"Pair\"")) << node;
-	/* two route ids, one space between them */
-	const size_t routes = node.find ("routes=\"");
-	ASSERT_NE (std::string::npos, routes) << node;
-	const std::string ids = node.substr (routes + 8, node.find ('"', routes + 8) - routes - 8);
-	EXPECT_EQ (1, std::count (ids.begin (), ids.end (), ' ')) << ids;
+	EXPECT_TRUE (first_saved_group_is_a_pair (saved, "Pair"));
 }

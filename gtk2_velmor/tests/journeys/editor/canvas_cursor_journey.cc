@@ -193,13 +193,12 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 	JourneyHome home ("cursors");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
 
 	double raised = -1;
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "cursors") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "cursors"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return !u.gui ([] { return region_area (); }).empty (); }));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
@@ -282,8 +281,7 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 			return t.size () == points && std::find (t.begin (), t.end (), pair[0]) == t.end () && std::find (t.begin (), t.end (), pair[1]) == t.end ();
 		}, 5000));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (home.home () + "/cursors/cursors.praxel"));
 		EXPECT_EQ (points, saved.size ()) << "the start's point and the click's";
 		for (samplepos_t t : pair) {

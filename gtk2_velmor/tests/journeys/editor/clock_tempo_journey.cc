@@ -24,7 +24,7 @@ TEST (Journeys, ClockTempoAndMeterButtonsAndMenuOpenTheirDialogs)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "tempo") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "tempo"));
 
 		/* the tempo button: the dialog of the tempo in effect */
 		Look const tempo_button = Look::text ("\u2669 = 120.000").in_main_window ();
@@ -90,8 +90,7 @@ TEST (Journeys, ClockTempoAndMeterButtonsAndMenuOpenTheirDialogs)
 			ASSERT_TRUE (u.wait_until ("a second tempo", [&] { return tempos () == tempos_before + 1; }));
 		}
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "tempo" }, steps));

@@ -66,7 +66,7 @@ TEST (Journeys, RegionDraggedAlongTheLeftEdgeFollowsThePointer)
 
 	std::string second;
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "edge") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "edge"));
 		ASSERT_TRUE (import_the_tone (u));
 		ASSERT_TRUE (add_audio_track (u, second));
 		ASSERT_TRUE (u.wait_until ("the second track's row", [&] { return u.gui ([&] { return editor_row (second) != nullptr; }); }));

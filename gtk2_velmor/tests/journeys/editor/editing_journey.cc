@@ -27,38 +27,6 @@ using namespace journey;
 
 namespace {
 
-struct Placed {
-	long long start = 0;
-	long long length = 0;
-	Area area; /* where its view is on the screen */
-};
-
-/* GUI thread: the regions of the first track, in time order, with their views */
-std::vector<Placed>
-regions ()
-{
-	std::vector<Placed> out;
-	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->view () || !rtv->is_track ()) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			Placed p;
-			p.start = rv->region ()->position ().samples ();
-			p.length = rv->region ()->length ().samples ();
-			/* the region's own frame (its group's box holds its name too) */
-			VelmorCanvas::Item* g = rv->get_canvas_group ();
-			VelmorCanvas::Rect const r = g->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-			p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
-			out.push_back (p);
-		}
-		break;
-	}
-	std::sort (out.begin (), out.end (), [] (Placed const& a, Placed const& b) { return a.start < b.start; });
-	return out;
-}
-
 long long
 spp ()
 {
@@ -107,22 +75,15 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 	JourneyHome home ("editing");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "edit") == 0; }));
-		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
+		ASSERT_TRUE (title_starts_with (u, "edit"));
 		/* wide enough to work on */
-		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] {
-			std::vector<Placed> const r = u.gui ([] { return regions (); });
-			return r.size () == 1 && r[0].area.width > 400;
-		}));
+		ASSERT_TRUE (tone_across_the_timeline (u));
 		long long const px = u.gui ([] { return spp (); });
-		std::vector<Placed> r = u.gui ([] { return regions (); });
+		std::vector<PlacedRegion> r = u.gui ([] { return first_track_regions (); });
 		long long const length = r[0].length;
 		ASSERT_EQ (0, r[0].start);
 
@@ -130,8 +91,8 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		size_t depth = u.gui ([] { return undo_depth (); });
 		Point from = r[0].area.at (0.3, 0.7);
 		u.drag_points (from, Point { from.x + 80, from.y });
-		ASSERT_TRUE (u.wait_until ("the region moved", [&] { return u.gui ([] { return regions (); }).front ().start > 0; }, 5000));
-		r = u.gui ([] { return regions (); });
+		ASSERT_TRUE (u.wait_until ("the region moved", [&] { return u.gui ([] { return first_track_regions (); }).front ().start > 0; }, 5000));
+		r = u.gui ([] { return first_track_regions (); });
 		EXPECT_NEAR ((double) r[0].start, 80.0 * px, 2.0 * px) << "the region is not where it was dropped";
 		EXPECT_EQ (length, r[0].length);
 		EXPECT_EQ (depth + 1, u.gui ([] { return undo_depth (); })) << "the move is not one undo step";
@@ -142,8 +103,8 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		depth = u.gui ([] { return undo_depth (); });
 		from = Point { r[0].area.x + 4, r[0].area.y + r[0].area.height * 2 / 3 };
 		u.drag_points (from, Point { from.x + 60, from.y });
-		ASSERT_TRUE (u.wait_until ("the region trimmed", [&] { return u.gui ([] { return regions (); }).front ().length < length; }, 5000));
-		r = u.gui ([] { return regions (); });
+		ASSERT_TRUE (u.wait_until ("the region trimmed", [&] { return u.gui ([] { return first_track_regions (); }).front ().length < length; }, 5000));
+		r = u.gui ([] { return first_track_regions (); });
 		EXPECT_EQ (moved_to + length, r[0].start + r[0].length) << "trimming the start moved the end";
 		EXPECT_NEAR ((double) (r[0].start - moved_to), 60.0 * px, 2.0 * px);
 		EXPECT_EQ (depth + 1, u.gui ([] { return undo_depth (); }));
@@ -155,8 +116,8 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		u.move_pointer (Point { middle.x - 1, middle.y });
 		u.move_pointer (middle);
 		ASSERT_TRUE (u.key ("s"));
-		ASSERT_TRUE (u.wait_until ("two regions", [&] { return u.gui ([] { return regions (); }).size () == 2; }, 5000));
-		r = u.gui ([] { return regions (); });
+		ASSERT_TRUE (u.wait_until ("two regions", [&] { return u.gui ([] { return first_track_regions (); }).size () == 2; }, 5000));
+		r = u.gui ([] { return first_track_regions (); });
 		EXPECT_EQ (trimmed_to, r[0].start);
 		EXPECT_EQ (r[0].start + r[0].length, r[1].start) << "the parts do not meet";
 		EXPECT_EQ (trimmed, r[0].length + r[1].length) << "the parts are not the region";
@@ -164,11 +125,11 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 
 		/* undo joins them, redo splits them again */
 		ASSERT_TRUE (u.key ("<Control>z"));
-		ASSERT_TRUE (u.wait_until ("one region again", [&] { return u.gui ([] { return regions (); }).size () == 1; }, 5000));
-		EXPECT_EQ (trimmed, u.gui ([] { return regions (); }).front ().length);
+		ASSERT_TRUE (u.wait_until ("one region again", [&] { return u.gui ([] { return first_track_regions (); }).size () == 1; }, 5000));
+		EXPECT_EQ (trimmed, u.gui ([] { return first_track_regions (); }).front ().length);
 		ASSERT_TRUE (u.key ("<Control>r"));
-		ASSERT_TRUE (u.wait_until ("two regions again", [&] { return u.gui ([] { return regions (); }).size () == 2; }, 5000));
-		EXPECT_EQ (cut, u.gui ([] { return regions (); })[1].start);
+		ASSERT_TRUE (u.wait_until ("two regions again", [&] { return u.gui ([] { return first_track_regions (); }).size () == 2; }, 5000));
+		EXPECT_EQ (cut, u.gui ([] { return first_track_regions (); })[1].start);
 
 		/* a click on the "Location Markers" bar adds a mark there */
 		Area const marker_bar = u.area_of (Look::text ("Location Markers").in_main_window ());

@@ -26,21 +26,6 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-/* GUI thread: the first route group's members, by name */
-std::string
-members_of (std::string const& group)
-{
-	VELMOR::RouteGroup* g = program_session ()->route_group_by_name (group);
-	if (!g) {
-		return std::string ();
-	}
-	std::string names;
-	for (auto const& r : *g->route_list ()) {
-		names += (names.empty () ? "" : ",") + r->name ();
-	}
-	return names;
-}
-
 } // namespace
 
 TEST (Journeys, ADragAlongTheEditorsGroupTabsMakesAGroupThatIsSaved)
@@ -50,7 +35,7 @@ TEST (Journeys, ADragAlongTheEditorsGroupTabsMakesAGroupThatIsSaved)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "bands") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "bands"));
 		ASSERT_TRUE (add_audio_tracks (u, 3));
 		/* the strip of tabs, and where the second track's row ends on it */
 		Area strip;
@@ -85,23 +70,9 @@ TEST (Journeys, ADragAlongTheEditorsGroupTabsMakesAGroupThatIsSaved)
 		const int x = strip.x + strip.width / 2;
 		u.drag_points (Point { x, strip.y + first_start + 3 }, Point { x, strip.y + second_end - 3 });
 
-		std::string const dialog = "Track/bus Group";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const name = Look::of<Gtk::Entry> ().in (dialog);
-		ASSERT_TRUE (u.click (name));
-		ASSERT_TRUE (u.key ("End", dialog));
-		const int proposed = u.gui ([&] {
-			GtkWidget* w = name.find ();
-			return w ? (int) g_utf8_strlen (gtk_entry_get_text (GTK_ENTRY (w)), -1) : 0;
-		});
-		for (int i = 0; i < proposed; ++i) {
-			ASSERT_TRUE (u.key ("BackSpace", dialog));
-		}
-		ASSERT_TRUE (u.type ("Pair", dialog));
-		ASSERT_TRUE (u.click (Look::text ("New").in (dialog)));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
-		ASSERT_TRUE (u.wait_until ("the group of the first two tracks", [&] { return u.gui ([] { return members_of ("Pair"); }) == "Audio 1,Audio 2"; }, 5000))
-		        << "the group holds " << u.gui ([] { return members_of ("Pair"); });
+		ASSERT_TRUE (name_the_new_group (u, "Pair"));
+		ASSERT_TRUE (u.wait_until ("the group of the first two tracks", [&] { return u.gui ([] { return group_members ("Pair"); }) == "Audio 1,Audio 2"; }, 5000))
+		        << "the group holds " << u.gui ([] { return group_members ("Pair"); });
 
 		/* its tab is drawn beside the two rows, none beside the third */
 		ASSERT_TRUE (u.wait_until ("one tab", [&] { return u.gui ([] { return editor ()->group_tabs ()->tabs ().size (); }) == 1u; }, 5000));
@@ -120,18 +91,10 @@ TEST (Journeys, ADragAlongTheEditorsGroupTabsMakesAGroupThatIsSaved)
 		EXPECT_TRUE (u.wait_until ("the tab drawn beside the two rows, not beside the third", [&] { return pixel (x, mid_pair) != pixel (x, below); }, 5000));
 		u.save_screen (home.path ("editor-group-tabs.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (save_with_the_keys (u, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "bands" }, steps));
 	const std::string saved = test_support::read_file (home.home () + "/bands/bands.praxel");
-	const size_t group = saved.find ("<RouteGroup ");
-	ASSERT_NE (std::string::npos, group) << "the group is saved";
-	const std::string node = saved.substr (group, saved.find ('>', group) - group);
-	EXPECT_NE (std::string::npos, node.find ("name=\"Pair\"")) << node;
-	const size_t routes = node.find ("routes=\"");
-	ASSERT_NE (std::string::npos, routes) << node;
-	const std::string ids = node.substr (routes + 8, node.find ('"', routes + 8) - routes - 8);
-	EXPECT_EQ (1, std::count (ids.begin (), ids.end (), ' ')) << ids;
+	EXPECT_TRUE (first_saved_group_is_a_pair (saved, "Pair"));
 }

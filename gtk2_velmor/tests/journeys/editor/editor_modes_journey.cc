@@ -32,16 +32,7 @@ std::string
 attribute (std::string const& xml, std::string const& element, std::string const& attr)
 {
 	size_t const e = xml.find ("<" + element + " ");
-	if (e == std::string::npos) {
-		return std::string ();
-	}
-	size_t const end = xml.find ('>', e);
-	size_t const a = xml.find (" " + attr + "=\"", e);
-	if (a == std::string::npos || a > end) {
-		return std::string ();
-	}
-	size_t const v = a + attr.size () + 3;
-	return xml.substr (v, xml.find ('"', v) - v);
+	return e == std::string::npos ? std::string () : attribute_at (xml, e, attr);
 }
 
 } // namespace
@@ -53,7 +44,7 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "modes") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "modes"));
 		Area const canvas = u.gui ([] { return on_screen (GTK_WIDGET (PublicEditor::instance ()->get_canvas ()->gobj ())); });
 		ASSERT_FALSE (canvas.empty ());
 
@@ -116,8 +107,7 @@ TEST (Journeys, EditPointRippleMarkerClickAndZoomPresetsFromTheirMenus)
 			return std::llabs (page - 10 * rate) <= rate / 2;
 		})) << "the editor shows " << u.gui ([] { return (long long) PublicEditor::instance ()->current_page_samples (); }) << " samples";
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	std::string output;

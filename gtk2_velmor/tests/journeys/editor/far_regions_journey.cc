@@ -46,8 +46,7 @@ regions ()
 	for (RegionView* rv : rtv->view ()->region_views ()) {
 		Placed p;
 		p.start = rv->region ()->position ().samples ();
-		VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-		p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+		p.area = region_view_area (rv);
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
 		p.waves = arv && !arv->waveviews ().empty ();
 		out.push_back (p);
@@ -81,22 +80,10 @@ std::vector<long long>
 saved_region_positions (std::string const& state_file)
 {
 	std::vector<long long> out;
-	XMLTree tree;
-	XMLNode const* media = tree.read (state_file) ? tree.root ()->child ("Media") : nullptr;
-	XMLNode const* playlists = media ? media->child ("Playlists") : nullptr;
-	if (!playlists) {
-		return out;
-	}
-	for (XMLNode const* pl : playlists->children ("Playlist")) {
-		for (XMLNode const* r : pl->children ("Region")) {
-			/* the length holds where it starts: "<length>@<position>", each
-			 * "a<superclock>" (282240000 a second) or "<samples>", at 48 kHz */
-			std::string length;
-			if (r->get_property ("length", length) && length.find ('@') != std::string::npos) {
-				std::string const pos = length.substr (length.find ('@') + 1);
-				long long const v = std::atoll (pos.c_str () + (pos[0] == 'a' ? 1 : 0));
-				out.push_back (pos[0] == 'a' ? v / 5880 : v);
-			}
+	/* the length holds where it starts: "<length>@<position>" */
+	for (std::string const& length : saved_region_lengths (state_file)) {
+		if (length.find ('@') != std::string::npos) {
+			out.push_back (samples_of (length.substr (length.find ('@') + 1)));
 		}
 	}
 	std::sort (out.begin (), out.end ());
@@ -110,13 +97,12 @@ TEST (Journeys, FarRegionsAreDrawnWhenScrolledToAndEditedThere)
 	JourneyHome home ("far");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	const size_t n_regions = 16;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "far") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "far"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
 

@@ -10,6 +10,7 @@
 #include <glib/gstdio.h>
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/media/region.h"
@@ -32,40 +33,10 @@ namespace {
 
 char const* const eq = "QAV EQ (Stereo)";
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-/* GUI thread: the view of the one region of the first track */
-RegionView*
-the_view ()
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->view () && rtv->is_track () && rtv->view ()->region_views ().size () == 1) {
-			return rtv->view ()->region_views ().front ();
-		}
-	}
-	return nullptr;
-}
-
-Area
-view_area ()
-{
-	RegionView* rv = the_view ();
-	if (!rv) {
-		return Area {};
-	}
-	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-	return on_screen (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
-}
-
 RegionEditor::RegionFxBox*
 fx_box ()
 {
-	RegionView* rv = the_view ();
+	RegionView* rv = only_region_view ();
 	return rv && rv->region_editor_window () ? rv->region_editor_window ()->region_editor ().fx_box () : nullptr;
 }
 
@@ -91,7 +62,7 @@ std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>>
 effects ()
 {
 	std::vector<std::shared_ptr<VELMOR::RegionFxPlugin>> v;
-	if (RegionView* rv = the_view ()) {
+	if (RegionView* rv = only_region_view ()) {
 		rv->region ()->foreach_plugin ([&v] (std::weak_ptr<VELMOR::RegionFxPlugin> w) {
 			if (auto f = w.lock ()) {
 				v.push_back (f);
@@ -108,36 +79,30 @@ TEST (Journeys, ARegionEffectsWindowOpensUnderItsName)
 	JourneyHome home ("regionfx");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "rfx") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "rfx"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return the_view () != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return only_region_view () != nullptr; }); }));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return view_area (); }).width > 400; }));
+		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return region_view_area (only_region_view ()); }).width > 400; }));
 
 		/* its properties, and in them the empty effects list */
-		u.click_point (u.gui ([] { return view_area (); }).at (0.4, 0.7), 1, 2);
+		u.click_point (u.gui ([] { return region_view_area (only_region_view ()); }).at (0.4, 0.7), 1, 2);
 		ASSERT_TRUE (u.wait_for_window ("Region Properties"));
 		ASSERT_TRUE (u.wait_until ("the effects list", [&] { return !u.gui ([] { return fx_list_area (); }).empty (); }));
 
 		/* a double click there opens the selector; the EQ goes on the region */
 		u.click_point (u.gui ([] { return fx_list_area (); }).at (0.5, 0.5), 1, 2);
-		std::string const selector = "Plugin Selector";
-		ASSERT_TRUE (u.wait_for_window (selector));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "QAV EQ"));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), eq, 2));
-		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
-		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
 		ASSERT_TRUE (u.wait_until ("the EQ on the region", [&] { return u.gui ([] { return effects ().size (); }) == 1; }, 5000));
 		ASSERT_TRUE (u.wait_until ("its entry", [&] { return !u.gui ([] { return first_entry_area (); }).empty (); }, 5000));
 
 		/* a double click on the entry opens the effect's window under the
 		 * region's and the plug-in's names */
 		u.click_point (u.gui ([] { return first_entry_area (); }).centre (), 1, 2);
-		std::string const region = u.gui ([] { return the_view ()->region ()->name (); });
+		std::string const region = u.gui ([] { return only_region_view ()->region ()->name (); });
 		ASSERT_TRUE (u.wait_for_window (region + ": " + eq));
 		std::string const proxy_name = u.gui ([] { return "RFX-" + effects ().front ()->id ().to_s (); });
 		bool const managed = u.gui ([&] {

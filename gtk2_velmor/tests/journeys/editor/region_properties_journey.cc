@@ -9,6 +9,7 @@
 #include <glib/gstdio.h>
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "temporal/timeline.h"
@@ -29,48 +30,18 @@ using namespace journey;
 
 namespace {
 
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-/* GUI thread: the view of the one region of the first track */
-RegionView*
-the_view ()
-{
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->view () && rtv->is_track () && rtv->view ()->region_views ().size () == 1) {
-			return rtv->view ()->region_views ().front ();
-		}
-	}
-	return nullptr;
-}
-
 long long
 position ()
 {
-	RegionView* rv = the_view ();
+	RegionView* rv = only_region_view ();
 	return rv ? (long long) rv->region ()->position ().samples () : -1;
-}
-
-Area
-view_area ()
-{
-	RegionView* rv = the_view ();
-	if (!rv) {
-		return Area {};
-	}
-	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-	return on_screen (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
 }
 
 /* GUI thread: where the properties window's position clock is */
 Area
 position_clock_area ()
 {
-	RegionView* rv = the_view ();
+	RegionView* rv = only_region_view ();
 	if (!rv || !rv->region_editor_window ()) {
 		return Area {};
 	}
@@ -109,22 +80,21 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 	JourneyHome home ("regionprops");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	std::string const session_file = home.home () + "/props/props.praxel";
 
 	long long const rate = 48000;
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "props"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return the_view () != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return only_region_view () != nullptr; }); }));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return view_area (); }).width > 400; }));
+		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] { return u.gui ([] { return region_view_area (only_region_view ()); }).width > 400; }));
 		ASSERT_EQ (0, u.gui ([] { return position (); }));
 
 		/* a double click opens its properties */
-		u.click_point (u.gui ([] { return view_area (); }).at (0.4, 0.7), 1, 2);
+		u.click_point (u.gui ([] { return region_view_area (only_region_view ()); }).at (0.4, 0.7), 1, 2);
 		ASSERT_TRUE (u.wait_for_window ("Region Properties"));
 		ASSERT_TRUE (u.wait_until ("the position clock", [&] { return !u.gui ([] { return position_clock_area (); }).empty (); }));
 		std::vector<std::string> const texts = shown_texts (u, "Region Properties");
@@ -152,7 +122,7 @@ TEST (Journeys, RegionPropertiesMoveARegionWithUndo)
 		ASSERT_TRUE (u.wait_until ("the region back", [&] { return u.gui ([] { return position (); }) == 0; }, 5000));
 		/* the clock follows */
 		ASSERT_TRUE (u.wait_until ("the clock back", [&] {
-			return u.gui ([] { return the_view ()->region_editor_window ()->region_editor ().position_clock ().last_when ().samples (); }) == 0;
+			return u.gui ([] { return only_region_view ()->region_editor_window ()->region_editor ().position_clock ().last_when ().samples (); }) == 0;
 		}, 5000));
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.quit ());

@@ -33,36 +33,13 @@ Area
 group_cell (std::string const& name, int column)
 {
 	EditorRouteGroups* page = groups_page ();
-	if (!page || !page->view ().get_mapped ()) {
-		return Area ();
-	}
-	Gtk::TreeView& v = page->view ();
-	for (Gtk::TreeModel::iterator i = page->model ()->children ().begin (); i != page->model ()->children ().end (); ++i) {
-		if (std::string ((*i)[page->columns ().group_name]) != name) {
-			continue;
-		}
-		return cell_on_screen (v, page->model ()->get_path (i), column);
-	}
-	return Area ();
+	return page ? cell_of_row_named (page->view (), page->model (), page->columns ().group_name, name, column) : Area ();
 }
 
 VELMOR::RouteGroup*
 group (std::string const& name)
 {
 	return program_session () ? program_session ()->route_group_by_name (name) : nullptr;
-}
-
-/* the value of `attr` in the element that starts at `at` of an XML text */
-std::string
-attribute_at (std::string const& xml, std::string::size_type at, std::string const& attr)
-{
-	std::string::size_type const end = xml.find ('>', at);
-	std::string::size_type const a = xml.find (" " + attr + "=\"", at);
-	if (a == std::string::npos || a > end) {
-		return std::string ();
-	}
-	std::string::size_type const v = a + attr.size () + 3;
-	return xml.substr (v, xml.find ('"', v) - v);
 }
 
 } // namespace
@@ -74,7 +51,7 @@ TEST (Journeys, TheGroupsPageMakesAGroupAndItsCellsChangeWhatTheGroupShares)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "band") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "band"));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 
 		/* the side pane on its groups page */
@@ -102,8 +79,7 @@ TEST (Journeys, TheGroupsPageMakesAGroupAndItsCellsChangeWhatTheGroupShares)
 		EXPECT_TRUE (u.gui ([] { return group ("Drums")->is_solo () && group ("Drums")->is_gain (); })) << "only what was clicked";
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/route-groups.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	std::string output;

@@ -40,17 +40,7 @@ Area
 route_cell (std::string const& name, int column)
 {
 	EditorRoutes* routes = editor () ? editor ()->routes_page () : nullptr;
-	if (!routes || !routes->view ().get_mapped ()) {
-		return Area ();
-	}
-	Gtk::TreeView& v = routes->view ();
-	for (Gtk::TreeModel::iterator i = routes->store ()->children ().begin (); i != routes->store ()->children ().end (); ++i) {
-		if (std::string ((*i)[routes->columns ().label_text]) != name) {
-			continue;
-		}
-		return cell_on_screen (v, routes->store ()->get_path (i), column);
-	}
-	return Area ();
+	return routes ? cell_of_row_named (routes->view (), routes->store (), routes->columns ().label_text, name, column) : Area ();
 }
 
 std::vector<std::string>
@@ -78,12 +68,11 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 	JourneyHome home ("sidepane");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.25));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "lists") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "lists"));
 
 		/* three audio tracks */
 		ASSERT_TRUE (add_audio_tracks (u, 3));
@@ -146,8 +135,7 @@ TEST (Journeys, SidePaneListsRegionsAndTracksAndTheLocationsWindowAddsAMarker)
 		ASSERT_TRUE (u.wait_for (Look::named ("LocationEditNameEntry").in ("Locations")));
 		EXPECT_EQ ("mark1", u.text_of (Look::named ("LocationEditNameEntry").in ("Locations")));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; }));
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	std::string output;

@@ -45,7 +45,7 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "tempo") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "tempo"));
 		/* the rulers' window from a right click on the rulers' labels */
 		ASSERT_TRUE (u.click (Look::text ("Mins:Secs").in_main_window (), 3));
 		ASSERT_TRUE (u.wait_for_window ("Rulers"));
@@ -80,8 +80,7 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 		ASSERT_TRUE (u.click (Look::text ("Apply").in ("New Time Signature")));
 		ASSERT_TRUE (u.wait_until ("a second time signature", [&] { return u.gui ([] { return meters (); }) == 2; }, 5000));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/tempo-bar-click.png"));
 		ASSERT_TRUE (u.quit ());
 	};

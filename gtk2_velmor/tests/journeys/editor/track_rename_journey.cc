@@ -61,7 +61,7 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 	std::string track;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
 		ASSERT_TRUE (u.wait_for (row_name (track)));
 
@@ -80,8 +80,7 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 		EXPECT_FALSE (u.shows (row_name ("Bass-DI"))) << "nor a quietly changed one";
 		EXPECT_TRUE (u.gui ([&] { return (bool) program_session ()->route_by_name (track); }));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		std::string const saved = test_support::read_file (session_file);
 		EXPECT_NE (saved.find ("name=\"" + track + "\""), std::string::npos) << "the old name is saved";
 		EXPECT_EQ (saved.find ("Bass:DI"), std::string::npos);
@@ -96,8 +95,7 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 		for (std::string const& p : ports) {
 			EXPECT_EQ (p.find ("Bass DI/"), 0u) << p;
 		}
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		EXPECT_NE (test_support::read_file (session_file).find ("name=\"Bass DI\""), std::string::npos);
 		ASSERT_TRUE (u.quit ());
 	};

@@ -69,7 +69,7 @@ TEST (Journeys, TracksAndBussesShowsATracksPagesAndAddsAPluginToIt)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		std::string track;
 		ASSERT_TRUE (add_audio_track (u, track));
 
@@ -120,8 +120,7 @@ TEST (Journeys, TracksAndBussesShowsATracksPagesAndAddsAPluginToIt)
 		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/tracks-and-busses.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

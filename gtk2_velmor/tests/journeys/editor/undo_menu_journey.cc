@@ -46,8 +46,7 @@ the_region ()
 	}
 	RegionView* rv = row->view ()->region_views ().front ();
 	p.start = rv->region ()->position ().samples ();
-	VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-	p.area = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+	p.area = region_view_area (rv);
 	return p;
 }
 
@@ -86,7 +85,7 @@ TEST (Journeys, UndoAndRedoFromTheEditMenuNameTheStep)
 	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "undo") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "undo"));
 		/* a new session: nothing to undo or redo */
 		ASSERT_TRUE (u.wait_until ("Undo greyed", [&] {
 			Entry const e = u.gui ([] { return edit_menu_entry ("undo"); });
@@ -121,8 +120,7 @@ TEST (Journeys, UndoAndRedoFromTheEditMenuNameTheStep)
 			return e.label == "Redo (region drag)" && e.sensitive;
 		}));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/undo-menu.png"));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -59,46 +59,8 @@ open_in_session_dialog (User& u, std::string const& dialog, std::string const& f
 	if (auto r = u.click (Look::text ("OPEN").in (dialog)); !r) {
 		return r;
 	}
-	if (auto r = u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (dialog)); !r) {
+	if (auto r = type_into_file_chooser (u, dialog, file); !r) {
 		return r;
-	}
-	auto chooser_on_file = [&] {
-		return u.gui ([&] {
-			for (GtkWidget* w : Look::of<Gtk::FileChooserWidget> ().in (dialog).find_all ()) {
-				gchar* f = gtk_file_chooser_get_filename (GTK_FILE_CHOOSER (w));
-				const bool on = f && file == f;
-				g_free (f);
-				if (on) {
-					return true;
-				}
-			}
-			return false;
-		});
-	};
-	/* A path typed into a file chooser opens its location entry. The entry
-	 * completes names as they are typed, from folders it reads meanwhile: a
-	 * completion that lands late garbles what was typed, and the user types
-	 * it again. */
-	::testing::AssertionResult typed = ::testing::AssertionFailure ();
-	for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-		if (attempt > 0) {
-			if (auto r = u.key ("Home", dialog); !r) {
-				return r;
-			}
-			if (auto r = u.key ("<Shift>End", dialog); !r) {
-				return r;
-			}
-			if (auto r = u.key ("Delete", dialog); !r) {
-				return r;
-			}
-		}
-		if (auto r = u.type (file, dialog); !r) {
-			return r;
-		}
-		typed = u.wait_until ("the chooser on \"" + file + "\"", chooser_on_file, 5000);
-	}
-	if (!typed) {
-		return typed;
 	}
 	return u.click (Look::text ("Open").in (dialog).kind (GTK_TYPE_BUTTON));
 }

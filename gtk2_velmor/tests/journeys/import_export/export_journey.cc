@@ -30,7 +30,7 @@ TEST (Journeys, ExportWithDitherAndLoudnessNormalisation)
 	const std::string export_dir = home.home () + "/song/export";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* the mix imported as a stereo track */
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the session range over the mix", [&] {

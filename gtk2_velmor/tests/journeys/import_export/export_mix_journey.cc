@@ -57,8 +57,7 @@ TEST (Journeys, ExportTheSessionRangeOfAnImportedMix)
 	JourneyHome home ("export-mix");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* four seconds of 440 Hz, louder on the left */
 	std::string const tone = media + "/tone.wav";
 	ASSERT_TRUE (write_stereo_tone (tone, 4.0, 440, 0.5, 0.25));
@@ -66,7 +65,7 @@ TEST (Journeys, ExportTheSessionRangeOfAnImportedMix)
 	std::string const dialog = "Export";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "mix") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "mix"));
 
 		/* a tooltip given as mark-up reads as its words, not its tags */
 		ASSERT_TRUE (u.menu ({ "Window", "Transport Masters" }));

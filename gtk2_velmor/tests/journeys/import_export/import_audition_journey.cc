@@ -39,21 +39,15 @@ TEST (Journeys, ImportWindowAuditionsAndSeeksAFileThenImportsIt)
 	JourneyHome home ("audition");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/long tone.wav", 20.0, 440, 0.5, 0.5));
 	std::string const screens = PRAXEL_BUILD_DIR "/tests/journey-screens";
 	g_mkdir_with_parents (screens.c_str (), 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "listen") == 0; }));
-		ASSERT_TRUE (u.key ("<Control>i"));
+		ASSERT_TRUE (title_starts_with (u, "listen"));
 		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "long tone.wav"));
+		ASSERT_TRUE (pick_in_the_import_window (u, "long tone.wav"));
 		ASSERT_TRUE (u.wait_until ("the preview shows the file", [&] {
 			return u.gui ([&] { return import_window () && import_window ()->preview.path () == media + "/long tone.wav"; });
 		}));

@@ -38,14 +38,7 @@ std::vector<Take>
 regions ()
 {
 	std::vector<Take> out;
-	if (!program_session ()) {
-		return out;
-	}
-	for (auto const& r : *program_session ()->get_routes ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-		if (!t || !t->playlist ()) {
-			continue;
-		}
+	for (std::shared_ptr<VELMOR::Track> const& t : tracks_with_playlists ()) {
 		for (auto const& reg : t->playlist ()->region_list ()) {
 			Take k;
 			k.track = t->name ();
@@ -93,14 +86,13 @@ TEST (Journeys, ImportAudioAndMidiThenPlayAndZoomToSession)
 	JourneyHome home ("import");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* four seconds of 440 Hz, louder on the left */
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.5, 0.25));
 	ASSERT_TRUE (write_midi_notes (media + "/notes.mid", 8));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "imports") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "imports"));
 
 		/* both files, picked together in the import window */
 		ASSERT_TRUE (import_files (u, "media", { "notes.mid", "tone.wav" }));

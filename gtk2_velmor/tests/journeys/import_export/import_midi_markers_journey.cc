@@ -101,12 +101,11 @@ TEST (Journeys, AMidiFilesTempoAndMarkersComeInThroughTheImportWindow)
 	JourneyHome home ("import-marks");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_song (media + "/song.mid", 90));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "marks") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "marks"));
 		ASSERT_TRUE (import_files (u, "media", { "song.mid" }, "", { "Use MIDI Tempo Map", "Import MIDI markers" }));
 		ASSERT_TRUE (u.wait_until ("the song's two marks", [&] {
 			return u.gui ([] {

@@ -34,31 +34,6 @@ using namespace journey;
 
 namespace {
 
-/* the engine's test instruments in place of the system's plug-ins, for one journey */
-class DrumBoxOnly
-{
-public:
-	DrumBoxOnly ()
-	{
-		char const* was = getenv ("LV2_PATH");
-		_had = was != nullptr;
-		_was = was ? was : "";
-		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
-	}
-	~DrumBoxOnly ()
-	{
-		if (_had) {
-			setenv ("LV2_PATH", _was.c_str (), 1);
-		} else {
-			unsetenv ("LV2_PATH");
-		}
-	}
-
-private:
-	bool _had;
-	std::string _was;
-};
-
 /* GUI thread: the export dialog that is up, or null */
 ExportDialog*
 export_dialog ()
@@ -87,19 +62,18 @@ midi_track ()
 
 TEST (Journeys, ImportWindowPreviewsAMidiFileThroughTheChosenInstrumentThenImportsIt)
 {
-	DrumBoxOnly drums;
+	LV2PathAs drums (PRAXEL_BUILD_DIR "/libs/velmor/test-lv2"); /* the engine's test instruments in place of the system's plug-ins */
 	JourneyHome home ("midipreview");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* kick, nothing, snare, nothing: a beat each at full velocity */
 	ASSERT_TRUE (write_midi_notes (media + "/groove.mid", 4, 36, 127));
 	std::string const screens = PRAXEL_BUILD_DIR "/tests/journey-screens";
 	g_mkdir_with_parents (screens.c_str (), 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "groove") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "groove"));
 		/* a new home: the plug-ins are scanned while the program comes up */
 		ASSERT_TRUE (u.wait_until ("the plug-in scan", [&] {
 			return u.gui ([] {
@@ -108,13 +82,8 @@ TEST (Journeys, ImportWindowPreviewsAMidiFileThroughTheChosenInstrumentThenImpor
 			});
 		}, 60000));
 
-		ASSERT_TRUE (u.key ("<Control>i"));
 		std::string const dialog = "Import Audio/MIDI files";
-		ASSERT_TRUE (u.wait_for_window (dialog));
-		Look const files = Look::of<Gtk::TreeView> ().in (dialog);
-		ASSERT_TRUE (u.click_row (files, "home"));
-		ASSERT_TRUE (u.click_row (files, "media", 2));
-		ASSERT_TRUE (u.click_row (files, "groove.mid"));
+		ASSERT_TRUE (pick_in_the_import_window (u, "groove.mid"));
 		ASSERT_TRUE (u.wait_for (Look::text ("MIDI Type 0").in (dialog))) << "the preview shows the file";
 
 		/* the instrument, from the choice's list */

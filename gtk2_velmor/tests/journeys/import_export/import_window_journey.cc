@@ -42,15 +42,14 @@ TEST (Journeys, ImportWindowOneTrackPerChannelThenQuickExportTheSession)
 	JourneyHome home ("importwin");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* three and two seconds: left louder than right, and the other way round */
 	ASSERT_TRUE (write_stereo_tone (media + "/one.wav", 3.0, 440, 0.5, 0.25));
 	ASSERT_TRUE (write_stereo_tone (media + "/two.wav", 2.0, 220, 0.2, 0.4));
 	std::string const sounds = home.home () + "/split/interchange/split/audiofiles";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "split") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "split"));
 
 		ASSERT_TRUE (u.key ("<Control>i"));
 		std::string const dialog = "Import Audio/MIDI files";

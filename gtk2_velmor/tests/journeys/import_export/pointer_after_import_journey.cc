@@ -22,47 +22,6 @@
 
 using namespace journey;
 
-namespace {
-
-struct Placed {
-	long long start = 0;
-	long long length = 0;
-	Area area;
-};
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-/* GUI thread: the regions of the first track, in time order, where they are on the screen */
-std::vector<Placed>
-regions ()
-{
-	std::vector<Placed> out;
-	GtkWidget* canvas = editor () && editor ()->get_canvas () ? GTK_WIDGET (editor ()->get_canvas ()->gobj ()) : nullptr;
-	for (TimeAxisView* tv : editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (!rtv || !rtv->view () || !rtv->is_track ()) {
-			continue;
-		}
-		for (RegionView* rv : rtv->view ()->region_views ()) {
-			Placed p;
-			p.start = rv->region ()->position ().samples ();
-			p.length = rv->region ()->length ().samples ();
-			VelmorCanvas::Rect const r = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Rect (0, 0, rv->width (), rv->height ()));
-			p.area = on_screen (canvas, Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
-			out.push_back (p);
-		}
-		break;
-	}
-	std::sort (out.begin (), out.end (), [] (Placed const& a, Placed const& b) { return a.start < b.start; });
-	return out;
-}
-
-} // namespace
-
 TEST (Journeys, APointerActionWorksRightAfterAnImport)
 {
 	JourneyHome home ("ptrimport");
@@ -71,29 +30,22 @@ TEST (Journeys, APointerActionWorksRightAfterAnImport)
 	ASSERT_TRUE (tone_in_media (home));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "ptr") == 0; }));
-		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
-		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions (); }).size () == 1; }));
-		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the region across the timeline", [&] {
-			std::vector<Placed> const r = u.gui ([] { return regions (); });
-			return r.size () == 1 && r[0].area.width > 400;
-		}));
+		ASSERT_TRUE (title_starts_with (u, "ptr"));
+		ASSERT_TRUE (tone_across_the_timeline (u));
 
 		/* "s" with the pointer a third into the region */
-		std::vector<Placed> r = u.gui ([] { return regions (); });
+		std::vector<PlacedRegion> r = u.gui ([] { return first_track_regions (); });
 		Point const at = r[0].area.at (0.33, 0.5);
 		u.move_pointer (Point { at.x - 1, at.y });
 		u.move_pointer (at);
 		ASSERT_TRUE (u.key ("s"));
-		ASSERT_TRUE (u.wait_until ("two regions", [&] { return u.gui ([] { return regions (); }).size () == 2; }, 5000));
-		r = u.gui ([] { return regions (); });
+		ASSERT_TRUE (u.wait_until ("two regions", [&] { return u.gui ([] { return first_track_regions (); }).size () == 2; }, 5000));
+		r = u.gui ([] { return first_track_regions (); });
 		EXPECT_EQ (0, r[0].start);
 		EXPECT_EQ (r[0].start + r[0].length, r[1].start);
 		EXPECT_NEAR ((double) r[0].length / (double) (r[0].length + r[1].length), 0.33, 0.05) << "not split at the pointer";
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "ptrimport" }, steps));

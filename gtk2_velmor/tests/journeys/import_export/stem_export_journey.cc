@@ -49,14 +49,13 @@ TEST (Journeys, AnUnprocessedStemOfAMutedTrackCarriesItsPlaylist)
 	JourneyHome home ("stems");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* three seconds of 440 Hz, louder on the left */
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 3.0, 440.0, 0.5, 0.25));
 	std::string const export_dir = home.home () + "/stems/export";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("stems") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "stems"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
 		ASSERT_TRUE (u.wait_for (header));

@@ -16,26 +16,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the frame of the shown window titled `title` as
- * "x,y WxH on WxH", and whether it lies wholly on the screen, clear of its
- * top edge */
-bool
-wholly_on_screen (std::string const& title, std::string& frame)
-{
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (w->get_visible () && w->get_title () == title && w->get_window ()) {
-			Gdk::Rectangle r;
-			w->get_window ()->get_frame_extents (r);
-			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
-			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
-			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
-			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
-		}
-	}
-	frame = "no window \"" + title + "\"";
-	return false;
-}
-
 } // namespace
 
 TEST (Journeys, TheStripExportDialogOpensWhollyOnTheScreen)
@@ -49,7 +29,7 @@ TEST (Journeys, TheStripExportDialogOpensWhollyOnTheScreen)
 	std::string frame, track;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
 		/* the menu bar is where the pointer is when the entry is chosen */
 		ASSERT_TRUE (u.menu ({ "Mixer", "Save Mixer Strips..." }));

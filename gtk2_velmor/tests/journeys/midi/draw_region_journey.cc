@@ -15,6 +15,7 @@
 
 #include "../../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
@@ -68,40 +69,6 @@ keys_regions ()
 	return out;
 }
 
-/* GUI thread: the palette's swatches in the colour dialog, in reading order */
-std::vector<GtkWidget*>
-swatches (std::string const& title)
-{
-	std::vector<std::pair<std::pair<int, int>, GtkWidget*>> cells;
-	std::function<void (Gtk::Widget*)> walk = [&] (Gtk::Widget* x) {
-		if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (x)) {
-			for (Gtk::Widget* c : t->get_children ()) {
-				Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c);
-				Gtk::DrawingArea* d = f ? dynamic_cast<Gtk::DrawingArea*> (f->get_child ()) : nullptr;
-				if (d) {
-					guint left = 0, top = 0;
-					gtk_container_child_get (GTK_CONTAINER (t->gobj ()), c->gobj (), "left-attach", &left, "top-attach", &top, nullptr);
-					cells.push_back ({ { (int) top, (int) left }, GTK_WIDGET (d->gobj ()) });
-				}
-			}
-		}
-		if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (x)) {
-			for (Gtk::Widget* c : k->get_children ()) {
-				walk (c);
-			}
-		}
-	};
-	for (GtkWidget* w : Look::of<Gtk::ColorSelection> ().in (title).find_all ()) {
-		walk (Glib::wrap (w));
-	}
-	std::sort (cells.begin (), cells.end (), [] (auto const& a, auto const& b) { return a.first < b.first; });
-	std::vector<GtkWidget*> out;
-	for (auto const& c : cells) {
-		out.push_back (c.second);
-	}
-	return out;
-}
-
 uint32_t
 keys_color ()
 {
@@ -124,15 +91,9 @@ TEST (Journeys, DrawAMidiRegion)
 		long long drawn_samples = 0;
 		long long spp = 0;
 		uint32_t picked = 0;
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* (a MIDI track, as the add-track dialog makes one) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = program_session ();
-			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                              VELMOR::PresentationInfo::max_order);
-			return mt.size () == 1;
-		}));
+		ASSERT_TRUE (u.gui ([] { return make_midi_track ("Keys") != nullptr; }));
 		ASSERT_TRUE (u.wait_until ("the track's row", [&] { return u.gui ([] { return keys_row () != nullptr; }); }));
 
 		/* the draw tool, from the keyboard over the canvas */
@@ -165,7 +126,7 @@ TEST (Journeys, DrawAMidiRegion)
 		ASSERT_GE (palette.size (), 3u);
 		picked = Zedor2ezu::gdk_color_to_rgba (palette[2]);
 		Area const swatch = u.gui ([&] {
-			std::vector<GtkWidget*> sw = swatches (dialog);
+			std::vector<GtkWidget*> sw = palette_swatches (dialog);
 			return sw.size () >= 3 ? on_screen (sw[2]) : Area ();
 		});
 		ASSERT_FALSE (swatch.empty ()) << "the dialog shows no palette";
@@ -175,8 +136,7 @@ TEST (Journeys, DrawAMidiRegion)
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
 		test_support::write_file (told, std::to_string (spp) + " " + std::to_string (drawn_samples) + " " + std::to_string (picked) + " " + saved_length);
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

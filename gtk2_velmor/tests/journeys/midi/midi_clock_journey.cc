@@ -60,7 +60,7 @@ TEST (Journeys, MIDIClockLeavesItsPortWhileTheTransportRolls)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "mclk") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "mclk"));
 		ASSERT_TRUE (u.gui ([] { return (bool) program_session ()->midi_clock_output_port (); })) << "the session has no MIDI clock output";
 		u.gui ([] { listen_to_clock_out (); });
 		ASSERT_TRUE (u.menu ({ "Transport", "Sync", "Send MIDI Clock" }));

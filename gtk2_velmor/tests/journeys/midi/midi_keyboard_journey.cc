@@ -22,7 +22,7 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.menu ({ "Window", "MIDI Tracer" }));
 		ASSERT_TRUE (u.wait_for_window ("MIDI Tracer"));
 		ASSERT_TRUE (u.menu ({ "Window", "Virtual Keyboard" }));
@@ -68,8 +68,7 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 		}));
 		ASSERT_TRUE (u.gui ([&] { keyboard->hide (); return !keyboard->get_mapped (); }));
 		EXPECT_TRUE (u.gui ([&] { return keyboard->get_focus () == nullptr; }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -85,7 +85,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		return v;
 	};
 	Steps const showing = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_midi_track (u));
 
 		/* the header's automation button, the bender of channel 1 */
@@ -136,8 +136,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 		tell (told_saved, u.gui ([] { return shown_midi_lanes (); }));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-lanes-shown.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, showing));
@@ -145,7 +144,7 @@ TEST (Journeys, AMidiTracksControllerLanesComeBackWithTheSession)
 	ASSERT_EQ (2u, saved.size ()) << "the steps did not get to the lanes";
 
 	Steps const reopening = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the MIDI track's row", [&] { return u.gui ([] { return first_midi_row () != nullptr; }); }));
 		ASSERT_TRUE (u.wait_until ("the two lanes below it", [&] { return u.gui ([] { return shown_midi_lanes ().size () == 2; }); }));
 		tell (told_again, u.gui ([] { return shown_midi_lanes (); }));

@@ -22,6 +22,7 @@
 
 #include "../../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
 
@@ -93,15 +94,9 @@ TEST (Journeys, MidiPatchSelector)
 	}
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* (a MIDI track, as the add-track dialog makes one) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = program_session ();
-			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                              VELMOR::PresentationInfo::max_order);
-			return mt.size () == 1;
-		}));
+		ASSERT_TRUE (u.gui ([] { return make_midi_track ("Keys") != nullptr; }));
 
 		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));
 		ASSERT_TRUE (u.wait_for (Look::text ("Patch Selector...")));
@@ -134,8 +129,7 @@ TEST (Journeys, MidiPatchSelector)
 		ASSERT_TRUE (u.key ("<Control>w", dialog));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
@@ -146,7 +140,7 @@ TEST (Journeys, MidiPatchSelector)
 
 	/* loaded again, the dialog shows the kept program */
 	Steps const again = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the track's program loaded", [&] { return u.gui ([] { return keys_program () == 4; }); }));
 		ASSERT_TRUE (u.wait_until ("the row's instrument loaded", [&] { return u.gui ([] { return keys_model () == "Journey Synth"; }); }));
 		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));

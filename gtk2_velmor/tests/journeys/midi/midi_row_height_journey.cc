@@ -24,7 +24,7 @@ TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_midi_track (u));
 
 		/* the row header's own menu, below its buttons */

@@ -15,6 +15,7 @@
 
 #include "../../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
 
@@ -25,15 +26,9 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* (a MIDI track, as the add-track dialog makes one) */
-		ASSERT_TRUE (u.gui ([&] {
-			VELMOR::Session* s = program_session ();
-			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                              VELMOR::PresentationInfo::max_order);
-			return mt.size () == 1;
-		}));
+		ASSERT_TRUE (u.gui ([] { return make_midi_track ("Keys") != nullptr; }));
 
 		/* the header's menu: the channel window */
 		ASSERT_TRUE (u.click (Look::text ("Keys").in_main_window (), 3));
@@ -79,8 +74,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 		ASSERT_TRUE (u.key ("<Control>c", se));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-step-entry.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
@@ -92,13 +86,7 @@ TEST (Journeys, MidiChannelsAndStepEntry)
 	/* C, E and G of octave 4 on the first three quarters, a quarter's rest,
 	 * then C again */
 	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
-	std::vector<std::pair<uint64_t, int>> notes;
-	for (std::string const& m : mids) {
-		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
-		if (!n.empty ()) {
-			notes = n;
-		}
-	}
+	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (mids);
 	const std::vector<std::pair<uint64_t, int>> want = { { 0, 48 }, { 1920, 52 }, { 3840, 55 }, { 7680, 48 } };
 	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
 }

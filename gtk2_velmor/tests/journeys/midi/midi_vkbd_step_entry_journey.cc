@@ -20,6 +20,7 @@
 
 #include "../../common/test_support.h"
 #include "journey.h"
+#include "midi_steps.h"
 
 using namespace journey;
 
@@ -42,19 +43,17 @@ TEST (Journeys, StepEntryFromTheVirtualKeyboard)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* (a MIDI track as the add-track dialog makes one, played by the
 		 * virtual keyboard as its input connection would) */
 		ASSERT_TRUE (u.gui ([&] {
 			VELMOR::Session* s = program_session ();
-			VELMOR::MidiTrackList mt = s->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
-			                                              std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Keys",
-			                                              VELMOR::PresentationInfo::max_order);
-			if (mt.size () != 1 || !s->vkbd_output_port ()) {
+			std::shared_ptr<VELMOR::MidiTrack> t = make_midi_track ("Keys");
+			if (!t || !s->vkbd_output_port ()) {
 				return false;
 			}
-			mt.front ()->input ()->disconnect (nullptr);
-			return mt.front ()->input ()->midi (0)->connect (s->vkbd_output_port ()->name ()) == 0;
+			t->input ()->disconnect (nullptr);
+			return t->input ()->midi (0)->connect (s->vkbd_output_port ()->name ()) == 0;
 		}));
 
 		ASSERT_TRUE (u.menu ({ "Window", "Virtual Keyboard" }));
@@ -87,20 +86,13 @@ TEST (Journeys, StepEntryFromTheVirtualKeyboard)
 		}
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/midi-vkbd-step-entry.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
 
 	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
-	std::vector<std::pair<uint64_t, int>> notes;
-	for (std::string const& m : mids) {
-		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
-		if (!n.empty ()) {
-			notes = n;
-		}
-	}
+	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (mids);
 	const std::vector<std::pair<uint64_t, int>> want = { { 0, 60 }, { 1920, 64 }, { 3840, 67 } };
 	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
 }

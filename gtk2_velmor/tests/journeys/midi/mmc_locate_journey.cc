@@ -107,7 +107,7 @@ TEST (Journeys, AClickOnTheRulerSendsAnMMCLocateWhenMMCIsSent)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "mmc") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "mmc"));
 		ASSERT_TRUE (u.gui ([] { return (bool) program_session ()->mmc_output_port (); })) << "the session has no MMC output";
 		ASSERT_TRUE (u.menu ({ "Transport", "Sync", "Send MMC" }));
 		ASSERT_TRUE (u.wait_until ("MMC sent", [&] { return u.gui ([] { return VELMOR::Config->get_send_mmc (); }); }));

@@ -148,7 +148,7 @@ TEST (Journeys, DragAPatchChangeAlongItsRegion)
 
 	std::string const session_dir = home.home () + "/song";
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_midi_track (u));
 		std::string const name = u.gui ([] { return midi_track_name (); });
 		ASSERT_FALSE (name.empty ());
@@ -177,8 +177,7 @@ TEST (Journeys, DragAPatchChangeAlongItsRegion)
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 		ASSERT_TRUE (u.wait_until ("a patch change in the region", [&] { return u.gui ([&] { return patch_changes_in (midi_region_on (name)); }) == 1; }, 5000));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		std::string file;
 		long long const added_at = saved_program_change_ticks (session_dir, file);
 		ASSERT_GE (added_at, 0) << file;
@@ -204,8 +203,7 @@ TEST (Journeys, DragAPatchChangeAlongItsRegion)
 		ASSERT_TRUE (u.wait_until ("the flag drawn where it was let go", [&] { return std::abs (u.gui ([&] { return on_the_flag (midi_region_on (name)); }).x - (flag.x + dragged)) <= 2; }));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/patch-change-dragged.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		long long const moved_to = saved_program_change_ticks (session_dir, file);
 		ASSERT_GE (moved_to, 0) << file;
 		/* later by the dragged distance, give or take the pointer's rounding or a grid step */
@@ -216,13 +214,11 @@ TEST (Journeys, DragAPatchChangeAlongItsRegion)
 		/* one undo step: Ctrl+Z puts it back, the menu's redo moves it again */
 		ASSERT_TRUE (u.key ("<Control>z"));
 		ASSERT_TRUE (u.wait_until ("the patch change back", [&] { return patch_at () == added_at; }, 5000));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		EXPECT_EQ (added_at, saved_program_change_ticks (session_dir, file)) << file;
 		ASSERT_TRUE (u.menu ({ "Editor", "Redo (move patch change)" }));
 		ASSERT_TRUE (u.wait_until ("the patch change moved again", [&] { return patch_at () == moved_to; }, 5000));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		EXPECT_EQ (moved_to, saved_program_change_ticks (session_dir, file)) << file;
 		ASSERT_TRUE (u.quit ());
 	};

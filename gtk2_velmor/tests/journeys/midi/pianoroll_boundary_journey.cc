@@ -82,7 +82,7 @@ TEST (Journeys, DragARegionsEndInThePianoroll)
 
 	std::string const told = home.path ("region");
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* a region drawn on a MIDI track's row */
 		Point from;
 		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
@@ -121,8 +121,7 @@ TEST (Journeys, DragARegionsEndInThePianoroll)
 			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
 			return r->name () + "\n" + r->length ().str ();
 		}));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
@@ -152,7 +151,7 @@ TEST (Journeys, DragARegionsStartIntoThePianorollsKeyboard)
 
 	std::string const told = home.path ("note");
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		Point from;
 		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
 		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
@@ -220,8 +219,7 @@ TEST (Journeys, DragARegionsStartIntoThePianorollsKeyboard)
 		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
 		/* where the note now is in the region's source, in ticks */
 		test_support::write_file (told, std::to_string (note_time ().to_ticks ()));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
@@ -229,13 +227,7 @@ TEST (Journeys, DragARegionsStartIntoThePianorollsKeyboard)
 	long long ticks = -1;
 	std::istringstream (test_support::read_file (told)) >> ticks;
 	ASSERT_GT (ticks, 0) << "the steps did not get to the shift";
-	std::vector<std::pair<uint64_t, int>> notes;
-	for (std::string const& m : files_in (home.home () + "/song", ".mid")) {
-		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
-		if (!n.empty ()) {
-			notes = n;
-		}
-	}
+	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (files_in (home.home () + "/song", ".mid"));
 	/* middle C where it was moved to, in the file's ticks */
 	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) ticks, 60 } };
 	EXPECT_EQ (want, notes);

@@ -44,7 +44,7 @@ TEST (Journeys, DrawANoteInThePianoroll)
 
 	std::string const told = home.path ("region");
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* a region drawn on a MIDI track's row; the grab tool and a double
 		 * click on the region */
 		Point from;
@@ -87,8 +87,7 @@ TEST (Journeys, DrawANoteInThePianoroll)
 		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
 		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
 		test_support::write_file (told, std::to_string (source_ticks));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
@@ -97,13 +96,7 @@ TEST (Journeys, DrawANoteInThePianoroll)
 	std::istringstream (test_support::read_file (told)) >> source_ticks;
 	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
 	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
-	std::vector<std::pair<uint64_t, int>> notes;
-	for (std::string const& m : mids) {
-		std::vector<std::pair<uint64_t, int>> n = note_ons (m);
-		if (!n.empty ()) {
-			notes = n;
-		}
-	}
+	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (mids);
 	/* middle C at the beat clicked, in the file's ticks */
 	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
 	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";

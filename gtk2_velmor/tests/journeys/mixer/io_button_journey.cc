@@ -51,7 +51,7 @@ TEST (Journeys, AnInputButtonFeedsATrackFromABus)
 	g_mkdir_with_parents (shots.c_str (), 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "mix") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		/* the studio's busses: a stereo "Drums" and a mono "Mono" */
 		ASSERT_TRUE (u.gui ([&] {
@@ -95,8 +95,7 @@ TEST (Journeys, AnInputButtonFeedsATrackFromABus)
 		}));
 		u.save_screen (shots + "/io-button-input-chosen.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "mix" }, steps));

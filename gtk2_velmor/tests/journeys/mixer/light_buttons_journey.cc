@@ -91,7 +91,7 @@ TEST (Journeys, ShowAllLocalTracksAndTheFileAndPathFiltersFollowTheirClicks)
 	std::string track, newer;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
 
 		/* the track saved as a template and opened again for import */

@@ -44,14 +44,13 @@ TEST (Journeys, MasterLimiterHoldsALoudToneTwoDecibelsBelowFullScale)
 	JourneyHome home ("limiter");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* four seconds of 440 Hz at -0.2 dBFS on the left, -10.5 dBFS on the right */
 	double const left_in = 0.98, right_in = 0.3;
 	ASSERT_TRUE (write_stereo_tone (media + "/loud.wav", 4.0, 440, left_in, right_in));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "limits") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "limits"));
 
 		ASSERT_TRUE (import_files (u, "media", { "loud.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone on a track", [&] { return u.gui ([] { return region_count (); }) == 1; }));

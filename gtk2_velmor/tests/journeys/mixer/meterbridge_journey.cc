@@ -91,7 +91,7 @@ TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
 	const std::string first = "Audio 1";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("bridge") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "bridge"));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		/* a bus, and the bridge asked to show busses, as a session made so would */
 		ASSERT_TRUE (u.gui ([&] {
@@ -158,7 +158,7 @@ TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
 	/* the session opened again: the meterbridge comes up as it was left, the
 	 * bus still left out */
 	Steps const reopening = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("bridge") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "bridge"));
 		ASSERT_TRUE (u.wait_for_window ("Meterbridge"));
 		ASSERT_TRUE (u.wait_until ("the first track's strip", [&] { return u.gui ([&] { return shown_strip (first) != nullptr; }); }));
 		ASSERT_TRUE (u.gui ([] { return shown_strip ("FX Bus") == nullptr; }));

@@ -70,7 +70,7 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "mix") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "mix"));
 
 		/* three audio tracks */
 		ASSERT_TRUE (add_audio_tracks (u, 3));

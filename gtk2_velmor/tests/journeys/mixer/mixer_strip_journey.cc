@@ -122,18 +122,6 @@ saved_processors (XMLTree const& tree, std::string const& route)
 	return v;
 }
 
-/* GUI thread: the creator a plug-in is listed under in "By Creator" */
-std::string
-menu_creator_of (std::string const& name)
-{
-	for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->name == name) {
-			return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
-		}
-	}
-	return std::string ();
-}
-
 /* GUI thread: the route the mixer's properties pane shows, when it is on the screen */
 std::string
 properties_route ()
@@ -167,7 +155,7 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "band") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "band"));
 		ASSERT_TRUE (add_audio_tracks (u, 3));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 3") && mixer_strip_of ("Audio 3")->get_mapped (); }); }));
@@ -216,8 +204,7 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 		}));
 		EXPECT_EQ (u.gui ([] { return route_of ("Audio 3")->mute_control ()->get_value (); }), 0.0) << "the track outside the group";
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "band" }, steps));
@@ -239,7 +226,7 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 	g_mkdir_with_parents (shots.c_str (), 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "take") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		/* new tracks are fed from nowhere until connected */
 		ASSERT_TRUE (u.gui ([] {
 			VELMOR::Config->set_input_auto_connect (VELMOR::ManualConnect);
@@ -322,8 +309,7 @@ TEST (Journeys, StripInputButtonConnectsCaptureOne)
 		}));
 		u.save_screen (shots + "/strip-input-connected.png");
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "take" }, steps));
@@ -340,7 +326,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 	std::string const eq = "QAV EQ (Stereo)";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "desk") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "desk"));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 2") && mixer_strip_of ("Audio 2")->get_mapped (); }); }));
@@ -438,8 +424,7 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 			return u.gui ([] { return route_of ("Audio 1")->mute_control ()->get_value () > 0 && route_of ("Audio 2")->mute_control ()->get_value () > 0; });
 		}));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));

@@ -43,7 +43,7 @@ TEST (Journeys, ADetachedMixersTitleNamesTheSessionAndItsUnsavedChanges)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "desk") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "desk"));
 		/* the mixer in its own window */
 		u.gui ([] { ActionManager::do_action ("Common", "detach-mixer"); return true; });
 		ASSERT_TRUE (u.wait_until ("the mixer's window", [&] { return !u.gui ([] { return mixer_window_title (); }).empty (); }, 5000));

@@ -125,7 +125,7 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 	std::string const dialog = "Add Track/Bus/VCA";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "vcas") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "vcas"));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 2") && mixer_strip_of ("Audio 2")->get_mapped (); }); }));
@@ -225,8 +225,7 @@ TEST (Journeys, MixerFitsWithItsPropertiesPaneAndVcaStripsSelectAndAssign)
 		}));
 		EXPECT_FALSE (u.gui ([] { return program_session ()->route_by_name ("Audio 2")->gain_control ()->slaved_to (vcas ()[0]->gain_control ()); }));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "vcas" }, steps));

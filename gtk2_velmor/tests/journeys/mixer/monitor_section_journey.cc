@@ -82,7 +82,7 @@ TEST (Journeys, MonitorSectionDimMonoAndInvertChangeWhatTheOutputsCarry)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 6, "listen") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "listen"));
 		std::string name;
 		ASSERT_TRUE (add_audio_track (u, name));
 		ASSERT_TRUE (u.gui ([] { return split_tone_into_both_inputs (1000.f, 0.25f); }));
@@ -117,8 +117,7 @@ TEST (Journeys, MonitorSectionDimMonoAndInvertChangeWhatTheOutputsCarry)
 		EXPECT_LT (cancelled.second, open.second * 0.01f);
 
 		ASSERT_TRUE (u.gui ([] { return split_tone_into_both_inputs (1000.f, 0.f); }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "listen" }, steps));

@@ -34,21 +34,6 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-std::shared_ptr<VELMOR::Route>
-route_named (std::string const& name)
-{
-	VELMOR::Session* s = program_session ();
-	if (!s) {
-		return std::shared_ptr<VELMOR::Route> ();
-	}
-	for (auto const& r : *s->get_routes ()) {
-		if (r->name () == name) {
-			return r;
-		}
-	}
-	return std::shared_ptr<VELMOR::Route> ();
-}
-
 /* GUI thread: where a track's row is on the screen */
 Area
 row_of (std::string const& name)
@@ -100,13 +85,12 @@ TEST (Journeys, PolarityOptimizerResultsShowTheChannelsAndPutThemInPhase)
 	JourneyHome home ("polarity");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/a.wav", 4.0, 220, 0.3, 0.3));
 	ASSERT_TRUE (write_stereo_tone (media + "/b.wav", 4.0, 220, -0.3, -0.3));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "pol") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "pol"));
 		ASSERT_TRUE (import_files (u, "media", { "a.wav", "b.wav" }));
 		ASSERT_TRUE (u.wait_until ("both tracks", [&] { return u.gui ([] { return route_named ("a") && route_named ("b"); }); }));
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));

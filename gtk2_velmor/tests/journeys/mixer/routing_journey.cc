@@ -37,12 +37,6 @@ using namespace journey;
 
 namespace {
 
-RecorderUI*
-recorder ()
-{
-	return VELMOR_UI::theVelmorUI ? dynamic_cast<RecorderUI*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("recorder")) : nullptr;
-}
-
 GlobalPortMatrixWindow*
 manager ()
 {
@@ -80,17 +74,6 @@ tab_on_screen (PortMatrix& m, int d, std::string const& name)
 	return Area ();
 }
 
-int
-index_of (Look const& look, GtkWidget* w)
-{
-	std::vector<GtkWidget*> all = look.find_all ();
-	for (size_t i = 0; i < all.size (); ++i) {
-		if (all[i] == w) {
-			return (int) i;
-		}
-	}
-	return -1;
-}
 
 } // namespace
 
@@ -106,7 +89,7 @@ TEST (Journeys, ConnectAnInputInTheConnectionManagerAndRecord)
 	g_mkdir_with_parents (shots.c_str (), 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.gui ([&] {
 			/* the studio: a sine on capture 1, new tracks fed from nowhere until connected */
 			VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
@@ -186,14 +169,14 @@ TEST (Journeys, ConnectAnInputInTheConnectionManagerAndRecord)
 		ASSERT_TRUE (u.menu ({ "Window", "Show Recorder" }));
 		ASSERT_TRUE (u.wait_until ("capture 1's meter moving", [&] {
 			return u.gui ([&] {
-				RecorderUI* r = recorder ();
+				RecorderUI* r = recorder_page ();
 				auto i = r ? r->input_ports ().find (capture1) : r->input_ports ().end ();
 				return r && i != r->input_ports ().end () && i->second->monitor ().audio_bar () && i->second->monitor ().audio_bar ()->get_level () > 0.5f;
 			});
 		}));
 		ASSERT_TRUE (u.wait_until ("track 1's row", [&] {
 			return u.gui ([&] {
-				for (TrackRecordAxis* ra : recorder ()->visible_recorders ()) {
+				for (TrackRecordAxis* ra : recorder_page ()->visible_recorders ()) {
 					if (ra->name () == "track 1") {
 						return true;
 					}
@@ -206,9 +189,9 @@ TEST (Journeys, ConnectAnInputInTheConnectionManagerAndRecord)
 		const Look rec = Look::named ("record enable button").in_main_window ();
 		int rec_index = -1;
 		ASSERT_TRUE (u.gui ([&] {
-			for (TrackRecordAxis* ra : recorder ()->visible_recorders ()) {
+			for (TrackRecordAxis* ra : recorder_page ()->visible_recorders ()) {
 				if (ra->name () == "track 1") {
-					rec_index = index_of (rec, GTK_WIDGET (ra->rec_enable_button->gobj ()));
+					rec_index = rec.index_of (GTK_WIDGET (ra->rec_enable_button->gobj ()));
 				}
 			}
 			return rec_index >= 0;

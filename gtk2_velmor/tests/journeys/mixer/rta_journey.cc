@@ -31,21 +31,6 @@ namespace {
 
 std::string const window_title = "Realtime Perceptual Analyzer";
 
-std::shared_ptr<VELMOR::Route>
-route_named (std::string const& name)
-{
-	VELMOR::Session* s = program_session ();
-	if (!s) {
-		return std::shared_ptr<VELMOR::Route> ();
-	}
-	for (auto const& r : *s->get_routes ()) {
-		if (r->name () == name) {
-			return r;
-		}
-	}
-	return std::shared_ptr<VELMOR::Route> ();
-}
-
 /* GUI thread: where the RTA switch of the track's strip is on the screen */
 Area
 rta_switch_of (std::string const& name)
@@ -112,12 +97,11 @@ TEST (Journeys, RealtimeAnalyzerShowsATracksToneAtItsFrequency)
 	JourneyHome home ("rta");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 60.0, 1000, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 3, "rta") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "rta"));
 		/* nothing comes in: the track monitors its input until it plays */
 		u.play_into_input (0, 1000, 0.f);
 		u.play_into_input (1, 1000, 0.f);

@@ -44,26 +44,6 @@ routes_named (std::string const& saved, std::string const& prefix)
 	return n;
 }
 
-/* GUI thread: the frame of the shown window titled `title` as
- * "x,y WxH", and whether it lies wholly on the screen, clear of the top
- * edge (where a window manager's title bar goes) */
-bool
-wholly_on_screen (std::string const& title, std::string& frame)
-{
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (w->get_visible () && w->get_title () == title && w->get_window ()) {
-			Gdk::Rectangle r;
-			w->get_window ()->get_frame_extents (r);
-			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
-			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
-			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
-			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
-		}
-	}
-	frame = "no window \"" + title + "\"";
-	return false;
-}
-
 } // namespace
 
 TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
@@ -79,7 +59,7 @@ TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
 	std::string track;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
 		ASSERT_TRUE (u.double_click (row_name (track)));
 		Look const name_editor = Look::of<Gtk::Entry> ().within (Look::named ("TrackNameEditor"));
@@ -116,8 +96,7 @@ TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
 		ASSERT_TRUE (u.wait_for_window_gone (import, 20000));
 		ASSERT_TRUE (u.wait_until ("two tracks", [&] { return u.gui ([] { return (int) program_session ()->get_tracks ()->size (); }) == 2; }));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

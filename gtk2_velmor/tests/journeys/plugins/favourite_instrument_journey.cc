@@ -126,36 +126,11 @@ prepare_favourite (JourneyHome const& home)
 	return true;
 }
 
-/* the plug-in tests' LV2 bundles beside the program's own */
-class TestLV2Path
-{
-public:
-	TestLV2Path ()
-	{
-		char const* was = getenv ("LV2_PATH");
-		_had = was != nullptr;
-		_was = was ? was : "";
-		setenv ("LV2_PATH", PRAXEL_TEST_LV2_DIR, 1);
-	}
-	~TestLV2Path ()
-	{
-		if (_had) {
-			setenv ("LV2_PATH", _was.c_str (), 1);
-		} else {
-			unsetenv ("LV2_PATH");
-		}
-	}
-
-private:
-	bool _had;
-	std::string _was;
-};
-
 } // namespace
 
 TEST (Journeys, AFavouriteInstrumentsPresetDroppedOnTheStripsMakesATrackThatKeepsIt)
 {
-	TestLV2Path lv2;
+	LV2PathAs lv2 (PRAXEL_TEST_LV2_DIR); /* the plug-in tests' LV2 bundles beside the program's own */
 	JourneyHome home ("favourite");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
@@ -163,7 +138,7 @@ TEST (Journeys, AFavouriteInstrumentsPresetDroppedOnTheStripsMakesATrackThatKeep
 	g_mkdir_with_parents (PRAXEL_BUILD_DIR "/tests/journey-screens", 0755);
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "synth") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "synth"));
 		/* a track, after whose strip the empty strip area shows */
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));

@@ -102,12 +102,11 @@ TEST (Journeys, ALuaPluginFromTheSelectorProcessesDrawsItsRowAndIsSavedWithItsSc
 	home.mark_not_first_run ();
 	ASSERT_EQ (0, g_mkdir_with_parents ((home.program_config () + "/scripts").c_str (), 0755));
 	ASSERT_TRUE (g_file_set_contents ((home.program_config () + "/scripts/journey_half.lua").c_str (), script, -1, nullptr));
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 40.0, 1000, 0.2, 0.2));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's track", [&] { return u.gui ([] { return (bool) track_named ("tone"); }); }));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
@@ -146,8 +145,7 @@ TEST (Journeys, ALuaPluginFromTheSelectorProcessesDrawsItsRowAndIsSavedWithItsSc
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lua-plugin.png");
 
 		ASSERT_TRUE (u.key ("space"));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

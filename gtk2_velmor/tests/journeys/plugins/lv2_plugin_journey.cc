@@ -113,29 +113,14 @@ shown_title ()
 }
 
 /* the plug-in tests' LV2 bundles beside the program's own, for one journey */
-class TestLV2Path
+class TestLV2Path : public LV2PathAs
 {
 public:
 	TestLV2Path ()
+		: LV2PathAs (PRAXEL_TEST_LV2_DIR)
 	{
 		g_mkdir_with_parents (PRAXEL_BUILD_DIR "/tests/journey-screens", 0755);
-		char const* was = getenv ("LV2_PATH");
-		_had = was != nullptr;
-		_was = was ? was : "";
-		setenv ("LV2_PATH", PRAXEL_TEST_LV2_DIR, 1);
 	}
-	~TestLV2Path ()
-	{
-		if (_had) {
-			setenv ("LV2_PATH", _was.c_str (), 1);
-		} else {
-			unsetenv ("LV2_PATH");
-		}
-	}
-
-private:
-	bool _had;
-	std::string _was;
 };
 
 /* A new user's machine for a journey with the plug-in tests' bundles: a
@@ -290,7 +275,7 @@ TEST (Journeys, PluginTextPropertySetInTheGenericEditorSurvivesReload)
 	EXPECT_NE (std::string::npos, saved.find ("key=\"" + title_uri + "\"")) << "the plug-in's state has no title";
 
 	Steps const second = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "props") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "props"));
 		ASSERT_TRUE (u.wait_until ("the plug-in with its title", [&] { return u.gui ([] { return title_of ("Audio 1"); }) == "Verse two"; }))
 		        << "the plug-in has \"" << u.gui ([] { return title_of ("Audio 1"); }) << "\"";
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));

@@ -153,18 +153,6 @@ played_peak (User& u)
 	return rolled ? peak : -1.0f;
 }
 
-/* the creator a plug-in is listed under in the "By Creator" menu */
-std::string
-menu_creator_of (std::string const& name)
-{
-	for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
-		if (p->name == name) {
-			return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
-		}
-	}
-	return std::string ();
-}
-
 } // namespace
 
 TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
@@ -172,14 +160,13 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 	JourneyHome home ("plugins");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	/* a long 1 kHz tone, quiet enough to be raised by 20 dB */
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 40.0, 1000, 0.04, 0.04));
 	std::string const mixer = "Common/show-mixer";
 
 	Steps const first = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "plugs") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "plugs"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's track", [&] { return u.gui ([] { return (bool) track_named ("tone"); }); }));
 
@@ -200,12 +187,7 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		list = u.gui ([] { return processor_list_of ("tone"); });
 		u.click_point (list.at (0.5, 0.95), 3);
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
-		std::string const selector = "Plugin Selector";
-		ASSERT_TRUE (u.wait_for_window (selector));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "QAV EQ"));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), eq, 2));
-		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
-		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
 		ASSERT_TRUE (u.wait_until ("two EQs on the track", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 2; }, 5000))
 		        << "\"Insert Plugin(s)\" added nothing";
 
@@ -250,7 +232,7 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 
 	/* opened again: both EQs, the band still up, and it still processes */
 	Steps const second = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "plugs") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "plugs"));
 		ASSERT_TRUE (u.wait_until ("the two EQs", [&] { return u.gui ([] { return eqs_on ("tone").size (); }) == 2; }));
 		EXPECT_NEAR (u.gui ([] { return band2_gain ("tone"); }), 20.0, 0.1);
 		ASSERT_TRUE (u.click (Look::action (mixer).in_main_window ()));

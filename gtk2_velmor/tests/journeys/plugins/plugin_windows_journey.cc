@@ -95,7 +95,7 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 	home.mark_not_first_run ();
 
 	Steps const first = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 
 		std::string const title = "Plugin Manager";
 		ASSERT_TRUE (u.menu ({ "Window", "Plugin Manager" }));
@@ -175,15 +175,14 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 		}));
 		ASSERT_TRUE (u.wait_for_gone (Look::text ("No Plugins").in (load)));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-dsp-load.png"));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, first));
 
 	/* the next start knows the favourite */
 	Steps const again = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_TRUE (u.gui ([] { return eq_is_favourite (); })) << "the favourite was not kept";
 		ASSERT_TRUE (u.quit ());
 	};

@@ -26,14 +26,7 @@ std::vector<std::pair<long long, long long>>
 takes ()
 {
 	std::vector<std::pair<long long, long long>> out;
-	if (!program_session ()) {
-		return out;
-	}
-	for (auto const& r : *program_session ()->get_routes ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-		if (!t || !t->playlist ()) {
-			continue;
-		}
+	for (std::shared_ptr<VELMOR::Track> const& t : tracks_with_playlists ()) {
 		for (auto const& reg : t->playlist ()->region_list ()) {
 			out.push_back (std::make_pair ((long long) reg->position ().samples (), (long long) reg->length ().samples ()));
 		}
@@ -86,7 +79,7 @@ TEST (Journeys, RecordATakeWithTheButtons)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "take") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 
 		/* an audio track, stereo as the dialog offers it, recording a tone
 		 * played into the sound card's first inputs: armed with its header's

@@ -19,16 +19,6 @@
 
 using namespace journey;
 
-namespace {
-
-RecorderUI*
-recorder ()
-{
-	return VELMOR_UI::theVelmorUI ? dynamic_cast<RecorderUI*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("recorder")) : nullptr;
-}
-
-} // namespace
-
 TEST (Journeys, TheRecorderTabsEmptyAreaAddsATrackWhoseSummaryLocates)
 {
 	JourneyHome home ("recadd");
@@ -39,12 +29,12 @@ TEST (Journeys, TheRecorderTabsEmptyAreaAddsATrackWhoseSummaryLocates)
 	std::string track;
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Recorder" }));
 		Area area;
 		ASSERT_TRUE (u.wait_until ("the area under the track rows", [&] {
 			area = u.gui ([] {
-				RecorderUI* r = recorder ();
+				RecorderUI* r = recorder_page ();
 				return r && r->scroller_base ().get_mapped () ? on_screen (GTK_WIDGET (r->scroller_base ().gobj ())) : Area ();
 			});
 			return area.height > 10 && area.width > 100;
@@ -65,7 +55,7 @@ TEST (Journeys, TheRecorderTabsEmptyAreaAddsATrackWhoseSummaryLocates)
 		Area summary;
 		ASSERT_TRUE (u.wait_until ("the new track's row and its summary", [&] {
 			summary = u.gui ([&] {
-				RecorderUI* r = recorder ();
+				RecorderUI* r = recorder_page ();
 				if (!r || r->visible_recorders ().size () != 1) {
 					return Area ();
 				}
@@ -80,7 +70,7 @@ TEST (Journeys, TheRecorderTabsEmptyAreaAddsATrackWhoseSummaryLocates)
 		Point const p = summary.at (0.75, 0.5);
 		int64_t want = -1;
 		ASSERT_TRUE (u.gui ([&] {
-			RecorderUI* r = recorder ();
+			RecorderUI* r = recorder_page ();
 			TrackRecordAxis* ra = r->visible_recorders ().front ();
 			int ox = 0, oy = 0;
 			ra->summary ().get_window ()->get_origin (ox, oy);

@@ -80,7 +80,7 @@ TEST (Journeys, TheRecorderTabsAllAndNoneArmEveryTrackAndTheSessionKeepsIt)
 	std::string const file = home.home () + "/takes/takes.praxel";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "takes") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "takes"));
 		ASSERT_TRUE (add_audio_tracks (u, 2));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Recorder" }));
 		Look const all = Look::text ("All").in_main_window ();

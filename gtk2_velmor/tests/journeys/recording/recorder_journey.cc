@@ -30,24 +30,6 @@ using namespace journey;
 
 namespace {
 
-RecorderUI*
-recorder ()
-{
-	return VELMOR_UI::theVelmorUI ? dynamic_cast<RecorderUI*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("recorder")) : nullptr;
-}
-
-/* the index of `w` among the widgets `look` finds (-1: none) */
-int
-index_of (Look const& look, GtkWidget* w)
-{
-	std::vector<GtkWidget*> all = look.find_all ();
-	for (size_t i = 0; i < all.size (); ++i) {
-		if (all[i] == w) {
-			return (int) i;
-		}
-	}
-	return -1;
-}
 
 } // namespace
 
@@ -61,7 +43,7 @@ TEST (Journeys, RecordFromTheRecorderTab)
 	const std::string sound_dir = home.home () + "/song/interchange/song/audiofiles";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().find ("song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* the sine on capture 1: the dummy backend's generator (a cable in the studio) */
 		ASSERT_TRUE (u.gui ([&] {
 			VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
@@ -85,7 +67,7 @@ TEST (Journeys, RecordFromTheRecorderTab)
 		/* its meter moves */
 		ASSERT_TRUE (u.wait_until ("capture 1's meter moving", [&] {
 			return u.gui ([&] {
-				RecorderUI* r = recorder ();
+				RecorderUI* r = recorder_page ();
 				auto i = r ? r->input_ports ().find (capture1) : r->input_ports ().end ();
 				return r && i != r->input_ports ().end () && i->second->monitor ().audio_bar () && i->second->monitor ().audio_bar ()->get_level () > 0.5f;
 			});
@@ -96,12 +78,12 @@ TEST (Journeys, RecordFromTheRecorderTab)
 		const Look plus = Look::tooltip ("Add a track for this input port").in_main_window ();
 		int plus_index = -1;
 		ASSERT_TRUE (u.gui ([&] {
-			RecorderUI* r = recorder ();
+			RecorderUI* r = recorder_page ();
 			auto i = r->input_ports ().find (capture1);
 			if (i == r->input_ports ().end ()) {
 				return false;
 			}
-			plus_index = index_of (plus, GTK_WIDGET (i->second->add_button ().gobj ()));
+			plus_index = plus.index_of (GTK_WIDGET (i->second->add_button ().gobj ()));
 			return plus_index >= 0;
 		}));
 		ASSERT_TRUE (u.click (plus.nth (plus_index)));
@@ -112,7 +94,7 @@ TEST (Journeys, RecordFromTheRecorderTab)
 		ASSERT_TRUE (u.wait_for_window_gone (dlg));
 		ASSERT_TRUE (u.wait_until ("track 1's row", [&] {
 			return u.gui ([&] {
-				RecorderUI* r = recorder ();
+				RecorderUI* r = recorder_page ();
 				return r->visible_recorders ().size () == 1 && r->visible_recorders ().front ()->name () == "track 1";
 			});
 		}));
@@ -121,13 +103,13 @@ TEST (Journeys, RecordFromTheRecorderTab)
 		const Look rec = Look::named ("record enable button").in_main_window ();
 		int rec_index = -1;
 		ASSERT_TRUE (u.gui ([&] {
-			TrackRecordAxis* ra = recorder ()->visible_recorders ().front ();
-			rec_index = index_of (rec, GTK_WIDGET (ra->rec_enable_button->gobj ()));
+			TrackRecordAxis* ra = recorder_page ()->visible_recorders ().front ();
+			rec_index = rec.index_of (GTK_WIDGET (ra->rec_enable_button->gobj ()));
 			return rec_index >= 0;
 		}));
 		ASSERT_TRUE (u.click (rec.nth (rec_index)));
 		ASSERT_TRUE (u.wait_until ("track 1 armed", [&] {
-			return u.gui ([&] { return recorder ()->visible_recorders ().front ()->route ()->rec_enable_control ()->get_value () != 0; });
+			return u.gui ([&] { return recorder_page ()->visible_recorders ().front ()->route ()->rec_enable_control ()->get_value () != 0; });
 		}));
 
 		/* two seconds recorded */

@@ -116,7 +116,7 @@ TEST (Journeys, StackedTakeClimbsOverALockedTake)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "stack") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "stack"));
 
 		/* the first take, two seconds long */
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
@@ -198,8 +198,7 @@ TEST (Journeys, StackedTakeClimbsOverALockedTake)
 			return true;
 		});
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "stack" }, steps));

@@ -110,7 +110,7 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 7, "dropout") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "dropout"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
 		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("a second of recording", [&] {
@@ -150,8 +150,7 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 		EXPECT_TRUE (u.wait_until ("the arrow drawn", [&] { return u.drawn_fraction (around) > 0.0; }, 5000));
 		u.save_screen (home.path ("xrun-arrow.png"));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, 5000));
+		ASSERT_TRUE (save_with_the_keys (u, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "dropout" }, steps));

@@ -81,7 +81,7 @@ TEST (Journeys, AnActionSlotShowsItsScriptsIconAndItsClickAddsAMarker)
 	Look const slot = Look::action ("LuaAction/script-1").in_main_window ();
 
 	Steps const binding = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* a new user's first slot holds the default screenshot script */
 		EXPECT_EQ (slot_name (u, 0), "Mixer Screenshot");
 		u.gui ([] { UIConfiguration::instance ().set_action_table_columns (1); });
@@ -104,15 +104,14 @@ TEST (Journeys, AnActionSlotShowsItsScriptsIconAndItsClickAddsAMarker)
 		ASSERT_FALSE (mark_at_one_second (u));
 		ASSERT_TRUE (u.click (slot));
 		ASSERT_TRUE (u.wait_until ("the marker the action added", [&] { return mark_at_one_second (u); }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, binding));
 	EXPECT_NE (std::string::npos, test_support::read_file (home.program_config () + "/ui_scripts").find ("<ActionScript"));
 
 	Steps const reopening = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the marker, kept", [&] { return mark_at_one_second (u); }));
 		EXPECT_EQ (slot_name (u, 0), "Journey Marker");
 		u.gui ([] { UIConfiguration::instance ().set_action_table_columns (1); });

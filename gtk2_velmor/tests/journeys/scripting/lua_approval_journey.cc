@@ -69,7 +69,7 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 	};
 
 	Steps const making = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
@@ -90,7 +90,7 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lua-approval.png");
 		ASSERT_TRUE (u.click (Look::text ("Allow").in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the script's file", [&] { return test_support::read_file (written) == "first"; }));
 		EXPECT_TRUE (u.gui ([] { return program_session ()->registered_lua_functions () == std::vector<std::string> { "Session Writer" }; }));
 		ASSERT_TRUE (u.quit ());
@@ -103,7 +103,7 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 	/* the same script: no question, it runs */
 	g_unlink (written.c_str ());
 	Steps const again = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the script's file", [&] { return test_support::read_file (written) == "first"; }));
 		EXPECT_FALSE (u.window_shown (question)) << "asked again about an approved script";
 		ASSERT_TRUE (u.quit ());
@@ -117,7 +117,7 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 		ASSERT_TRUE (u.wait_for_window (question));
 		ASSERT_TRUE (u.click (Look::text ("Keep Sandboxed").in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_TRUE (u.gui ([] { return program_session ()->registered_lua_functions ().empty (); }));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -58,7 +58,7 @@ TEST (Journeys, ScriptManagerLoadsASessionScriptWithItsParameterAndRemovesIt)
 		auto no_splash = [&] () {
 			return u.wait_until ("the splash gone", [&] { return u.gui ([] { return !Splash::exists () || !Splash::instance ()->is_visible (); }); }, 10000);
 		};
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (no_splash ());
 		ASSERT_TRUE (u.menu ({ "Window", "Script Manager" }));
 		std::string const manager = "Script Manager";
@@ -102,8 +102,7 @@ TEST (Journeys, ScriptManagerLoadsASessionScriptWithItsParameterAndRemovesIt)
 		ASSERT_TRUE (no_splash ());
 		ASSERT_TRUE (u.click (remove));
 		ASSERT_TRUE (u.wait_until ("the script gone", [&] { return u.gui ([] { return session_scripts ().empty (); }); }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved again", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -74,7 +74,7 @@ TEST (Journeys, TheActionScriptChooserOffersTheShortcutFirstAndTakesTheLaterOfTw
 	std::string const chooser = "Add Shortcut or Lua Script";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		u.gui ([] { UIConfiguration::instance ().set_action_table_columns (1); });
 		ASSERT_TRUE (u.menu ({ "Window", "Script Manager" }));
 		ASSERT_TRUE (u.wait_for_window (manager));
@@ -113,8 +113,7 @@ TEST (Journeys, TheActionScriptChooserOffersTheShortcutFirstAndTakesTheLaterOfTw
 			return u.gui ([] { return program_session ()->route_group_by_name ("By the shortcut") && program_session ()->route_group_by_name ("Second twin"); });
 		}));
 		EXPECT_FALSE (u.gui ([] { return (bool) program_session ()->route_group_by_name ("First twin"); }));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

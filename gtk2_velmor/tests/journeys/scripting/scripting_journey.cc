@@ -48,7 +48,7 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 	                                  -1, nullptr));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 
 		/* the console, from its menu entry */
 		ASSERT_TRUE (u.menu ({ "Window", "Scripting" }));
@@ -98,8 +98,7 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 		ASSERT_TRUE (u.click (slot));
 		ASSERT_TRUE (u.wait_until ("the group the action made", [&] { return u.gui ([] { return (bool) program_session ()->route_group_by_name ("Made by the slot"); }); }));
 
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("the session saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));

@@ -24,15 +24,6 @@ using namespace journey;
 
 namespace {
 
-::testing::AssertionResult
-title_is (User& u, std::string const& title_start)
-{
-	return u.wait_until ("the main window's title to start with \"" + title_start + "\"", [&] {
-		std::string const t = u.main_window_title ();
-		return t.compare (0, title_start.size (), title_start) == 0;
-	});
-}
-
 /* the crash recovery question is up; it is answered with "Recover from crash" */
 void
 recover (User& u, std::string const& picture)
@@ -52,7 +43,7 @@ recovering (std::string const& picture, std::string const& title)
 	return [picture, title] (User& u) {
 		recover (u, picture);
 		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, title));
+		ASSERT_TRUE (title_starts_with (u, title));
 		ASSERT_TRUE (u.quit ());
 	};
 }
@@ -70,9 +61,9 @@ end_by_signal (User& u, int sig = SIGTERM)
 void
 mark_without_saving (User& u)
 {
-	ASSERT_TRUE (title_is (u, "song"));
+	ASSERT_TRUE (title_starts_with (u, "song"));
 	ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-	ASSERT_TRUE (title_is (u, "*song"));
+	ASSERT_TRUE (title_starts_with (u, "*song"));
 }
 
 /* A first run on the new session "song" in the home's folder: a mark added
@@ -134,7 +125,7 @@ killed_during_a_take (JourneyHome const& home)
 	std::string const folder = home.home () + "/take";
 	std::string const pending = folder + "/take.pending";
 	Steps const recording = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
 		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
 		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
@@ -172,7 +163,7 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 	Steps const reopening = [&] (User& u) {
 		recover (u, home.path ("crash-recovery.png"));
 		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
-		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		ASSERT_TRUE (u.wait_until ("the take on its track", [&] {
 			return u.gui ([] {
 				for (auto const& r : *program_session ()->get_routes ()) {
@@ -198,7 +189,7 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 
 	/* the third start: nothing to recover */
 	Steps const third = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		EXPECT_FALSE (u.window_shown ("Crash Recovery"));
 		ASSERT_TRUE (u.quit ());
 	};
@@ -228,7 +219,7 @@ TEST (Journeys, IgnoringTheCrashDataOpensTheSessionAsSavedAndLeavesTheFiles)
 		ASSERT_TRUE (u.wait_for_window ("Crash Recovery", 30000));
 		ASSERT_TRUE (u.click (Look::text ("Ignore crash data").in ("Crash Recovery")));
 		ASSERT_TRUE (u.wait_for_window_gone ("Crash Recovery"));
-		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		EXPECT_EQ (u.gui ([] {
 			size_t n = 0;
 			for (auto const& r : *program_session ()->get_routes ()) {
@@ -277,7 +268,7 @@ TEST (Journeys, AnInterruptDuringATakeEndsTheProgramAndTheTakeComesBack)
 	std::string const folder = home.home () + "/take";
 
 	Steps const recording = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "take"));
+		ASSERT_TRUE (title_starts_with (u, "take"));
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
 		ASSERT_TRUE (take_on_disk (u, folder, 48000, "a second of the take on disk"));
 		end_by_signal (u, SIGINT);

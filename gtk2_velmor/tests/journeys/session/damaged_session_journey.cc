@@ -13,15 +13,6 @@ using namespace journey;
 
 namespace {
 
-::testing::AssertionResult
-title_is (User& u, std::string const& title_start)
-{
-	return u.wait_until ("the main window's title to start with \"" + title_start + "\"", [&] {
-		std::string const t = u.main_window_title ();
-		return t.compare (0, title_start.size (), title_start) == 0;
-	});
-}
-
 /* the texts of the shown message dialogs, one a dialog */
 std::vector<std::string>
 message_texts (User& u)
@@ -69,7 +60,7 @@ TEST (Journeys, ADamagedSessionOpensRepairedSaysEachRepairAndSavesIt)
 
 	/* a session with a track and a marker, saved */
 	Steps const making = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
 		ASSERT_TRUE (u.key ("<Control>s"));
@@ -137,7 +128,7 @@ TEST (Journeys, ADamagedSessionOpensRepairedSaysEachRepairAndSavesIt)
 		u.save_screen (home.path ("repairs.png"));
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
 		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return message_texts (u).empty (); }));
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the repaired state saved", [&] {
 			std::string const s = test_support::read_file (state);

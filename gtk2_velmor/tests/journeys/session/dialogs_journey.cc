@@ -43,54 +43,11 @@ has_figure (std::vector<std::string> const& texts)
 	return false;
 }
 
-/* GUI thread: the swatches of the palette of the shown colour selection in
- * the window titled `title`, in the palette's order (rows, then columns) */
-std::vector<GtkWidget*>
-palette_swatches (std::string const& title)
-{
-	std::vector<GtkWidget*> out;
-	for (GtkWidget* w : Look::of<Gtk::ColorSelection> ().in (title).find_all ()) {
-		/* the palette is the table whose cells are frames holding drawing areas */
-		std::vector<std::pair<std::pair<int, int>, GtkWidget*>> cells;
-		std::function<void (Gtk::Widget*)> walk = [&] (Gtk::Widget* x) {
-			if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (x)) {
-				for (Gtk::Widget* c : t->get_children ()) {
-					Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c);
-					Gtk::DrawingArea* d = f ? dynamic_cast<Gtk::DrawingArea*> (f->get_child ()) : nullptr;
-					if (d) {
-						guint left = 0, top = 0;
-						gtk_container_child_get (GTK_CONTAINER (t->gobj ()), c->gobj (), "left-attach", &left, "top-attach", &top, nullptr);
-						cells.push_back ({ { (int) top, (int) left }, GTK_WIDGET (d->gobj ()) });
-					}
-				}
-			}
-			if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (x)) {
-				for (Gtk::Widget* c : k->get_children ()) {
-					walk (c);
-				}
-			}
-		};
-		walk (Glib::wrap (w));
-		std::sort (cells.begin (), cells.end (), [] (auto const& a, auto const& b) { return a.first < b.first; });
-		for (auto const& c : cells) {
-			out.push_back (c.second);
-		}
-	}
-	return out;
-}
-
 uint32_t
 track_color (std::string const& name)
 {
-	if (!program_session ()) {
-		return 0;
-	}
-	for (auto const& r : *program_session ()->get_routes ()) {
-		if (r->name () == name) {
-			return r->presentation_info ().color ();
-		}
-	}
-	return 0;
+	std::shared_ptr<VELMOR::Route> const r = route_named (name);
+	return r ? r->presentation_info ().color () : 0;
 }
 
 } // namespace
@@ -102,7 +59,7 @@ TEST (Journeys, AboutAndThePerformanceMetersOpenFromTheMenus)
 	home.mark_not_first_run ();
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 
 		ASSERT_TRUE (u.menu ({ "Session", "About" }));
 		ASSERT_TRUE (u.wait_for_window ("About Praxel"));
@@ -144,7 +101,7 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 	std::string const picked_file = home.path ("picked");
 
 	Steps const first = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "song") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 
 		/* the track's colour dialog, from its name in the mixer */

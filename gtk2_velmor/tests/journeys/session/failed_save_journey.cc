@@ -23,15 +23,6 @@ using namespace journey;
 
 namespace {
 
-::testing::AssertionResult
-title_is (User& u, std::string const& title_start)
-{
-	return u.wait_until ("the main window's title to start with \"" + title_start + "\"", [&] {
-		std::string const t = u.main_window_title ();
-		return t.compare (0, title_start.size (), title_start) == 0;
-	});
-}
-
 /* GUI thread: the regions on the session's tracks */
 size_t
 regions_on_tracks ()
@@ -103,29 +94,29 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 	Steps const steps = [&] (User& u) {
 		/* "No space left on device" (where the run has a disk of its own) */
 		std::string const no_space = full_disk_reason ();
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		std::string const saved = test_support::read_file (state);
 		ASSERT_FALSE (saved.empty ());
 
 		/* a change, then the disk fills up */
 		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-		ASSERT_TRUE (title_is (u, "*song"));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
 		ASSERT_GT (fill_disk (disk), 0);
 
 		/* the periodic backup fails first, and says so */
 		ASSERT_TRUE (told_why (u, no_space));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 
 		/* Ctrl+S */
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (told_why (u, no_space));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 		EXPECT_EQ (saved, test_support::read_file (state)) << "a failed save changed the state file";
 
 		/* a quick snapshot */
 		ASSERT_TRUE (u.menu ({ "Session", "Quick Snapshot (& keep working on current version) ..." }));
 		ASSERT_TRUE (told_why (u, no_space));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 
 		/* a copy saved as another session, on the same disk */
 		ASSERT_TRUE (u.menu ({ "Session", "Save Session Copy As..." }));
@@ -146,13 +137,13 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 			});
 		})) << "no message of the failed copy with the reason \"" << no_space << "\"";
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 		EXPECT_FALSE (test_support::exists (disk + "/copy")) << "the failed copy left its folder behind";
 
 		/* room again: Ctrl+S saves the change */
 		free_disk (disk);
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_FALSE (u.window_shown ("Session not saved"));
 		EXPECT_NE (std::string::npos, test_support::read_file (state).find ("mark1")) << "the marker was not saved";
 		ASSERT_TRUE (u.quit ());
@@ -176,23 +167,23 @@ TEST (Journeys, CtrlSIntoAReadOnlySessionFolderSaysWhyAndKeepsTheChanges)
 	std::string const state = folder + "/song.praxel";
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		std::string const saved = test_support::read_file (state);
 		ASSERT_FALSE (saved.empty ());
 		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
-		ASSERT_TRUE (title_is (u, "*song"));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
 
 		ASSERT_TRUE (make_read_only (folder)) << "the session folder could not be made read-only";
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_for_window ("Session not saved", 30000));
 		u.save_screen (home.path ("read-only-save.png"));
 		ASSERT_TRUE (told_why (u, read_only_reason ()));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 		EXPECT_EQ (saved, test_support::read_file (state)) << "a failed save changed the state file";
 
 		make_writable_again (folder);
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_FALSE (u.window_shown ("Session not saved"));
 		/* (the run's file system is seen only from inside the run) */
 		EXPECT_NE (std::string::npos, test_support::read_file (state).find ("mark1")) << "the marker was not saved";
@@ -220,7 +211,7 @@ TEST (Journeys, ADiskThatFillsUpWhileRecordingStopsTheTakeAndSaysSo)
 	std::string const no_room_to_fill = home.path ("no-room-to-fill");
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		if (full_disk_reason () != strerror (ENOSPC)) {
 			/* a folder made read-only does not stop a file already open for writing */
 			test_support::write_file (no_room_to_fill, "");
@@ -252,16 +243,16 @@ TEST (Journeys, ADiskThatFillsUpWhileRecordingStopsTheTakeAndSaysSo)
 		EXPECT_NE (text.find ("Audio 1"), std::string::npos) << "the message does not name the track: " << text;
 		ASSERT_TRUE (u.click (Look::text ("OK").in ("Recording stopped")));
 		ASSERT_TRUE (u.wait_for_window_gone ("Recording stopped"));
-		ASSERT_TRUE (title_is (u, "*song"));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
 
 		/* the disk is still full: the save says so */
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (told_why (u, no_space));
-		EXPECT_TRUE (title_is (u, "*song"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
 
 		free_disk (disk);
 		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (title_is (u, "song"));
+		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_EQ (u.gui ([] { return regions_on_tracks (); }), 1u);
 
 		/* the saved session holds the take, as long as its files (read here:

@@ -60,41 +60,8 @@ choose_folder (User& u, std::string const& title, std::string const& folder)
 		return r;
 	}
 	u.click_point (other.centre ());
-	if (auto r = u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (title)); !r) {
+	if (auto r = type_into_file_chooser (u, title, folder); !r) {
 		return r;
-	}
-	auto chooser_on_folder = [&] {
-		return u.gui ([&] {
-			for (GtkWidget* w : Look::of<Gtk::FileChooserWidget> ().in (title).find_all ()) {
-				gchar* f = gtk_file_chooser_get_filename (GTK_FILE_CHOOSER (w));
-				bool const on = f && folder == f;
-				g_free (f);
-				if (on) {
-					return true;
-				}
-			}
-			return false;
-		});
-	};
-	/* the location entry completes names while they are typed, from folders
-	 * it reads meanwhile: a late completion garbles the text, and the user
-	 * types it again */
-	::testing::AssertionResult typed = ::testing::AssertionFailure ();
-	for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-		if (attempt > 0) {
-			for (char const* k : { "Home", "<Shift>End", "Delete" }) {
-				if (auto r = u.key (k, title); !r) {
-					return r;
-				}
-			}
-		}
-		if (auto r = u.type (folder, title); !r) {
-			return r;
-		}
-		typed = u.wait_until ("the chooser on \"" + folder + "\"", chooser_on_folder, 5000);
-	}
-	if (!typed) {
-		return typed;
 	}
 	if (auto r = u.click (Look::text ("Open").in (title).kind (GTK_TYPE_BUTTON)); !r) {
 		return r;

@@ -87,13 +87,12 @@ TEST (Journeys, AReopenedSessionHoldsLittleUntilShownAndPlays)
 	JourneyHome home ("lean");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 2.0, 440, 0.5, 0.5));
 	const size_t n_regions = 8;
 
 	Steps const making = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 4, "lean") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "lean"));
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the region", [&] { return u.gui ([] { return regions_on_track (); }) == 1; }));
 		/* a row of copies along the track */

@@ -21,7 +21,7 @@ TEST (Journeys, PagesOpenWhenFirstShownAndComeBackAsLeft)
 	Look const search = Look::named ("ShadedEntry").is<Gtk::Entry> ().in_main_window ();
 
 	Steps const opening = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "pages") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "pages"));
 		EXPECT_FALSE (u.shows (take_button));
 		EXPECT_FALSE (u.shows (search));
 
@@ -39,7 +39,7 @@ TEST (Journeys, PagesOpenWhenFirstShownAndComeBackAsLeft)
 	EXPECT_NE (std::string::npos, test_support::read_file (home.home () + "/pages/instant.xml").find ("current-tab=\"recorder\""));
 
 	Steps const reopening = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "pages") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "pages"));
 		ASSERT_TRUE (u.wait_for (take_button)) << "the recording page, as it was left";
 		ASSERT_TRUE (u.click (Look::action ("Common/show-editor").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the editor", [&] { return !u.shows (take_button); }));

@@ -105,7 +105,7 @@ TEST (Journeys, PreferenceRowsChangedByTheMouseAreKeptAndTheAddTrackDialogsDefau
 	std::string const shots = std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens";
 
 	Steps const first = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "songs") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "songs"));
 		std::string const before = u.gui ([] { return rows_shown (); });
 
 		/* General: "Limit undo history to", which makes it 16 commands */
@@ -166,8 +166,7 @@ TEST (Journeys, PreferenceRowsChangedByTheMouseAreKeptAndTheAddTrackDialogsDefau
 				return false;
 			});
 		}));
-		ASSERT_TRUE (u.key ("<Control>s"));
-		ASSERT_TRUE (u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "songs" }, first));

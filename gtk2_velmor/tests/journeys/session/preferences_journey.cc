@@ -112,12 +112,11 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 	JourneyHome home ("prefs");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const media = home.home () + "/media";
-	g_mkdir_with_parents (media.c_str (), 0755);
+	std::string const media = home.media ();
 	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 4.0, 440, 0.8, 0.8));
 
 	Steps const steps = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session", [&] { return u.main_window_title ().compare (0, 5, "prefs") == 0; }));
+		ASSERT_TRUE (title_starts_with (u, "prefs"));
 
 		/* a region with a waveform */
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));

@@ -2,24 +2,38 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 #include <set>
 
 #include <gtk/gtk.h>
 #include <gtkmm/combobox.h>
 #include <gtkmm/dialog.h>
+#include <gtkmm/table.h>
+#include <gtkmm/frame.h>
+#include <gtkmm/drawingarea.h>
+#include <gtkmm/colorselection.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/filechooserwidget.h>
 #include <gtkmm/spinbutton.h>
 #include <glib/gstdio.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "zelt/xml.h"
 
+#include "velmor/cues/trigger.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
 #include "dialogs/routes/add_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/lists/region_list_base.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -28,6 +42,7 @@
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
+#include "pages/recorder_ui.h"
 #include "pages/trigger_page.h"
 
 #include "journey_home.h"
@@ -38,6 +53,45 @@
 namespace journey {
 
 namespace {
+
+/* the button labelled `button` of the window `window` clicked; waits until
+ * the window is gone */
+::testing::AssertionResult
+close_with (User& u, std::string const& button, std::string const& window)
+{
+	::testing::AssertionResult r = u.click (Look::text (button).in (window));
+	if (r) {
+		r = u.wait_for_window_gone (window);
+	}
+	return r;
+}
+
+/* Track > "Add New Track, Bus, VCA or Foldback...": `n` audio tracks (the
+ * count typed in when more than one), "Show on Cue Page" ticked when
+ * `on_cue_page`, the input "Stereo" when `stereo`, "Add and Close"; waits
+ * until the dialog is gone */
+::testing::AssertionResult
+add_tracks_in_the_dialog (User& u, int n, bool on_cue_page, bool stereo)
+{
+	std::string const dialog = "Add Track/Bus/VCA";
+	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r && n != 1) {
+		r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
+	}
+	if (r && on_cue_page) {
+		r = u.click (Look::text ("Show on Cue Page").in (dialog));
+	}
+	if (r && stereo) {
+		r = choose_stereo_input (u, dialog);
+	}
+	if (r) {
+		r = close_with (u, "Add and Close", dialog);
+	}
+	return r;
+}
 
 /* the texts of the shown labels under `w` */
 void
@@ -107,6 +161,30 @@ import_window ()
 	return nullptr;
 }
 
+namespace {
+
+/* once the import window has been asked for (`asked`): waits for it, then
+ * the home folder from the places and its folder `folder` opened */
+::testing::AssertionResult
+import_window_on (User& u, ::testing::AssertionResult asked, std::string const& folder)
+{
+	std::string const dialog = "Import Audio/MIDI files";
+	::testing::AssertionResult r = asked;
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	Look const files = Look::of<Gtk::TreeView> ().in (dialog);
+	if (r) {
+		r = u.click_row (files, "home");
+	}
+	if (r) {
+		r = u.click_row (files, folder, 2);
+	}
+	return r;
+}
+
+} // namespace
+
 ::testing::AssertionResult
 import_files (User& u, std::string const& folder, std::vector<std::string> const& names, std::string const& mapping,
               std::vector<std::string> const& ticks)
@@ -114,19 +192,10 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 	if (names.empty ()) {
 		return ::testing::AssertionFailure () << "no files to import";
 	}
-	::testing::AssertionResult r = u.menu ({ "Editor", "Import Audio/MIDI files..." });
 	std::string const dialog = "Import Audio/MIDI files";
-	if (r) {
-		r = u.wait_for_window (dialog);
-	}
 	Look const files = Look::of<Gtk::TreeView> ().in (dialog);
 	/* the home folder from the places, then the folder of the media */
-	if (r) {
-		r = u.click_row (files, "home");
-	}
-	if (r) {
-		r = u.click_row (files, folder, 2);
-	}
+	::testing::AssertionResult r = import_window_on (u, u.menu ({ "Editor", "Import Audio/MIDI files..." }), folder);
 	for (size_t i = 0; r && i < names.size (); ++i) {
 		r = u.click_row (files, names[i], 1, i == 0 ? std::string () : std::string ("<Control>"));
 	}
@@ -255,12 +324,193 @@ add_the_script (User& u, std::string const& chooser)
 	return r;
 }
 
+std::vector<std::shared_ptr<VELMOR::Track>>
+tracks_with_playlists ()
+{
+	std::vector<std::shared_ptr<VELMOR::Track>> out;
+	if (!program_session ()) {
+		return out;
+	}
+	for (auto const& r : *program_session ()->get_routes ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->playlist ()) {
+			out.push_back (t);
+		}
+	}
+	return out;
+}
+
+std::shared_ptr<VELMOR::Route>
+route_named (std::string const& name)
+{
+	VELMOR::Session* s = program_session ();
+	if (!s) {
+		return std::shared_ptr<VELMOR::Route> ();
+	}
+	for (auto const& r : *s->get_routes ()) {
+		if (r->name () == name) {
+			return r;
+		}
+	}
+	return std::shared_ptr<VELMOR::Route> ();
+}
+
 ::testing::AssertionResult
-save_with_the_keys (User& u)
+title_starts_with (User& u, std::string const& start)
+{
+	return u.wait_until ("the main window's title to start with \"" + start + "\"", [&] {
+		std::string const t = u.main_window_title ();
+		return t.compare (0, start.size (), start) == 0;
+	});
+}
+
+bool
+wholly_on_screen (std::string const& title, std::string& frame)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == title && w->get_window ()) {
+			Gdk::Rectangle r;
+			w->get_window ()->get_frame_extents (r);
+			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
+			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
+			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
+			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
+		}
+	}
+	frame = "no window \"" + title + "\"";
+	return false;
+}
+
+LV2PathAs::LV2PathAs (std::string const& path)
+{
+	char const* was = getenv ("LV2_PATH");
+	_had = was != nullptr;
+	_was = was ? was : "";
+	setenv ("LV2_PATH", path.c_str (), 1);
+}
+
+LV2PathAs::~LV2PathAs ()
+{
+	if (_had) {
+		setenv ("LV2_PATH", _was.c_str (), 1);
+	} else {
+		unsetenv ("LV2_PATH");
+	}
+}
+
+std::string
+menu_creator_of (std::string const& name)
+{
+	for (VELMOR::PluginInfoPtr const& p : VELMOR::PluginManager::instance ().lv2_plugin_info ()) {
+		if (p->name == name) {
+			return p->creator.size () < 2 ? std::string ("Unknown") : p->creator;
+		}
+	}
+	return std::string ();
+}
+
+::testing::AssertionResult
+insert_from_plugin_selector (User& u, std::string const& filter, std::string const& row)
+{
+	std::string const selector = "Plugin Selector";
+	::testing::AssertionResult r = u.wait_for_window (selector);
+	if (r) {
+		r = u.fill (Look::of<Gtk::Entry> ().in (selector), filter);
+	}
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (selector), row, 2);
+	}
+	if (r) {
+		r = close_with (u, "Insert Plugin(s)", selector);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+name_the_new_group (User& u, std::string const& name)
+{
+	std::string const dialog = "Track/bus Group";
+	::testing::AssertionResult r = u.wait_for_window (dialog);
+	Look const entry = Look::of<Gtk::Entry> ().in (dialog);
+	if (r) {
+		r = u.click (entry);
+	}
+	if (r) {
+		r = u.key ("End", dialog);
+	}
+	const int proposed = r ? u.gui ([&] {
+		GtkWidget* e = entry.find ();
+		return e ? (int) g_utf8_strlen (gtk_entry_get_text (GTK_ENTRY (e)), -1) : 0;
+	}) : 0;
+	for (int i = 0; i < proposed && r; ++i) {
+		r = u.key ("BackSpace", dialog);
+	}
+	if (r) {
+		r = u.type (name, dialog);
+	}
+	if (r) {
+		r = close_with (u, "New", dialog);
+	}
+	return r;
+}
+
+std::vector<std::string>
+saved_triggers_named (std::string const& state, std::string const& name)
+{
+	std::vector<std::string> out;
+	for (size_t i = state.find ("<Trigger "); i != std::string::npos; i = state.find ("<Trigger ", i + 1)) {
+		std::string const node = state.substr (i, state.find ("/>", i) - i);
+		if (node.find ("name=\"" + name + "\"") != std::string::npos) {
+			out.push_back (node);
+		}
+	}
+	return out;
+}
+
+Area
+cue_region_row (std::string const& name, bool prefix)
+{
+	TriggerPage* p = cue_page ();
+	if (!p || !p->region_list ().view ().get_mapped ()) {
+		return Area ();
+	}
+	RegionListBase& l = p->region_list ();
+	for (auto const& row : l.model ()->children ()) {
+		std::shared_ptr<VELMOR::Region> r = row[l.columns ().region];
+		if (!r || (prefix ? r->name ().compare (0, name.size (), name) != 0 : r->name () != name)) {
+			continue;
+		}
+		return row_on_screen (l.view (), l.model ()->get_path (row));
+	}
+	return Area ();
+}
+
+::testing::AssertionResult
+save_with_the_keys (User& u, int wait_ms)
 {
 	::testing::AssertionResult r = u.key ("<Control>s");
 	if (r) {
-		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); });
+		r = u.wait_until ("saved", [&] { return u.gui ([] { return !program_session ()->dirty (); }); }, wait_ms);
+	}
+	return r;
+}
+
+::testing::AssertionResult
+save_with_the_keys_by_title (User& u)
+{
+	::testing::AssertionResult r = u.key ("<Control>s");
+	if (r) {
+		r = u.wait_until ("the session saved", [&] { return u.main_window_title ().find ('*') == std::string::npos; });
+	}
+	return r;
+}
+
+::testing::AssertionResult
+pick_in_the_import_window (User& u, std::string const& file)
+{
+	::testing::AssertionResult r = import_window_on (u, u.key ("<Control>i"), "media");
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in ("Import Audio/MIDI files"), file);
 	}
 	return r;
 }
@@ -298,10 +548,10 @@ record_and_save (User& u, double seconds, std::string const& sound_dir)
 	return r;
 }
 
-std::vector<long long>
-saved_take_lengths (std::string const& state_file)
+std::vector<std::string>
+saved_region_lengths (std::string const& state_file)
 {
-	std::vector<long long> out;
+	std::vector<std::string> out;
 	XMLTree tree;
 	if (!tree.read (state_file)) {
 		return out;
@@ -315,13 +565,71 @@ saved_take_lengths (std::string const& state_file)
 		for (XMLNode const* r : pl->children ("Region")) {
 			std::string length;
 			if (r->get_property ("length", length) && !length.empty ()) {
-				/* "a<superclock>" or "<samples>": the samples of it */
-				long long const v = std::atoll (length.c_str () + (length[0] == 'a' ? 1 : 0));
-				out.push_back (length[0] == 'a' ? v / 5880 : v); /* 282240000 superclocks a second, at 48 kHz */
+				out.push_back (length);
 			}
 		}
 	}
 	return out;
+}
+
+long long
+samples_of (std::string const& saved_time)
+{
+	long long const v = std::atoll (saved_time.c_str () + (!saved_time.empty () && saved_time[0] == 'a' ? 1 : 0));
+	return !saved_time.empty () && saved_time[0] == 'a' ? v / 5880 : v; /* 282240000 superclocks a second, at 48 kHz */
+}
+
+std::vector<long long>
+saved_take_lengths (std::string const& state_file)
+{
+	std::vector<long long> out;
+	for (std::string const& length : saved_region_lengths (state_file)) {
+		out.push_back (samples_of (length));
+	}
+	return out;
+}
+
+std::string
+attribute_at (std::string const& xml, std::string::size_type at, std::string const& attr)
+{
+	std::string::size_type const end = xml.find ('>', at);
+	std::string::size_type const a = xml.find (" " + attr + "=\"", at);
+	if (a == std::string::npos || a > end) {
+		return std::string ();
+	}
+	std::string::size_type const v = a + attr.size () + 3;
+	return xml.substr (v, xml.find ('"', v) - v);
+}
+
+::testing::AssertionResult
+first_saved_group_is_a_pair (std::string const& state, std::string const& name)
+{
+	size_t const group = state.find ("<RouteGroup ");
+	if (group == std::string::npos) {
+		return ::testing::AssertionFailure () << "no group is saved";
+	}
+	if (attribute_at (state, group, "name") != name) {
+		return ::testing::AssertionFailure () << "the group saved first is named \"" << attribute_at (state, group, "name") << "\"";
+	}
+	std::string const ids = attribute_at (state, group, "routes");
+	if (std::count (ids.begin (), ids.end (), ' ') != 1) {
+		return ::testing::AssertionFailure () << "the group holds the routes \"" << ids << "\"";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+std::string
+group_members (std::string const& name)
+{
+	VELMOR::RouteGroup* g = program_session () ? program_session ()->route_group_by_name (name) : nullptr;
+	if (!g) {
+		return std::string ();
+	}
+	std::string names;
+	for (auto const& r : *g->route_list ()) {
+		names += (names.empty () ? "" : ",") + r->name ();
+	}
+	return names;
 }
 
 bool
@@ -372,30 +680,56 @@ choose_stereo_input (User& u, std::string const& dialog)
 add_audio_tracks (User& u, int n)
 {
 	int const before = u.gui ([] { return program_session () ? (int) program_session ()->get_tracks ()->size () : 0; });
-	std::string const dialog = "Add Track/Bus/VCA";
-	::testing::AssertionResult r = u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." });
-	if (r) {
-		r = u.wait_for_window (dialog);
-	}
-	if (r && n != 1) {
-		r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
-	}
 	/* the dialog opens on "Mono": these tracks are stereo */
-	if (r) {
-		r = choose_stereo_input (u, dialog);
-	}
-	if (r) {
-		r = u.click (Look::text ("Add and Close").in (dialog));
-	}
-	if (r) {
-		r = u.wait_for_window_gone (dialog);
-	}
+	::testing::AssertionResult r = add_tracks_in_the_dialog (u, n, false, true);
 	if (r) {
 		r = u.wait_until (std::to_string (n) + " new tracks", [&] {
 			return u.gui ([] { return program_session () ? (int) program_session ()->get_tracks ()->size () : 0; }) == before + n;
 		});
 	}
 	return r;
+}
+
+::testing::AssertionResult
+type_into_file_chooser (User& u, std::string const& window, std::string const& path)
+{
+	if (auto r = u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (window)); !r) {
+		return r;
+	}
+	auto chooser_on_path = [&] {
+		return u.gui ([&] {
+			for (GtkWidget* w : Look::of<Gtk::FileChooserWidget> ().in (window).find_all ()) {
+				gchar* f = gtk_file_chooser_get_filename (GTK_FILE_CHOOSER (w));
+				bool const on = f && path == f;
+				g_free (f);
+				if (on) {
+					return true;
+				}
+			}
+			return false;
+		});
+	};
+	::testing::AssertionResult typed = ::testing::AssertionFailure ();
+	for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
+		if (attempt > 0) {
+			for (char const* k : { "Home", "<Shift>End", "Delete" }) {
+				if (auto r = u.key (k, window); !r) {
+					return r;
+				}
+			}
+		}
+		if (auto r = u.type (path, window); !r) {
+			return r;
+		}
+		typed = u.wait_until ("the chooser on \"" + path + "\"", chooser_on_path, 5000);
+	}
+	return typed;
+}
+
+::testing::AssertionResult
+add_cue_page_tracks (User& u, int n, bool stereo)
+{
+	return add_tracks_in_the_dialog (u, n, true, stereo);
 }
 
 ::testing::AssertionResult
@@ -495,6 +829,12 @@ marker_grip (std::string const& name)
 	return Point { -1, -1 };
 }
 
+RecorderUI*
+recorder_page ()
+{
+	return VELMOR_UI::theVelmorUI ? dynamic_cast<RecorderUI*> (VELMOR_UI::theVelmorUI->tabbable_by_name ("recorder")) : nullptr;
+}
+
 TriggerPage*
 cue_page ()
 {
@@ -539,6 +879,21 @@ cell_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path, int column)
 	return on_screen (GTK_WIDGET (v.gobj ()), Area { x, y, r.get_width (), r.get_height () });
 }
 
+Area
+cell_of_row_named (Gtk::TreeView& view, Glib::RefPtr<Gtk::TreeModel> const& model, Gtk::TreeModelColumn<std::string> const& text,
+                   std::string const& name, int column)
+{
+	if (!view.get_mapped ()) {
+		return Area ();
+	}
+	for (Gtk::TreeModel::iterator i = model->children ().begin (); i != model->children ().end (); ++i) {
+		if (std::string ((*i)[text]) == name) {
+			return cell_on_screen (view, model->get_path (i), column);
+		}
+	}
+	return Area ();
+}
+
 TriggerEntry*
 first_strip_slot (uint32_t slot)
 {
@@ -547,6 +902,13 @@ first_strip_slot (uint32_t slot)
 		return nullptr;
 	}
 	return p->shown_strips ().front ()->entries ()[slot];
+}
+
+std::string
+held_clip (TriggerEntry* e)
+{
+	VELMOR::TriggerPtr t = e ? e->trigger () : VELMOR::TriggerPtr ();
+	return t && t->has_data () ? t->name () : std::string ();
 }
 
 bool
@@ -597,6 +959,40 @@ collect_strips (GtkWidget* w, std::vector<MixerStrip*>& out)
 }
 
 } // namespace
+
+std::vector<GtkWidget*>
+palette_swatches (std::string const& title)
+{
+	std::vector<GtkWidget*> out;
+	for (GtkWidget* w : Look::of<Gtk::ColorSelection> ().in (title).find_all ()) {
+		/* the palette is the table whose cells are frames holding drawing areas */
+		std::vector<std::pair<std::pair<int, int>, GtkWidget*>> cells;
+		std::function<void (Gtk::Widget*)> walk = [&] (Gtk::Widget* x) {
+			if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (x)) {
+				for (Gtk::Widget* c : t->get_children ()) {
+					Gtk::Frame* f = dynamic_cast<Gtk::Frame*> (c);
+					Gtk::DrawingArea* d = f ? dynamic_cast<Gtk::DrawingArea*> (f->get_child ()) : nullptr;
+					if (d) {
+						guint left = 0, top = 0;
+						gtk_container_child_get (GTK_CONTAINER (t->gobj ()), c->gobj (), "left-attach", &left, "top-attach", &top, nullptr);
+						cells.push_back ({ { (int) top, (int) left }, GTK_WIDGET (d->gobj ()) });
+					}
+				}
+			}
+			if (Gtk::Container* k = dynamic_cast<Gtk::Container*> (x)) {
+				for (Gtk::Widget* c : k->get_children ()) {
+					walk (c);
+				}
+			}
+		};
+		walk (Glib::wrap (w));
+		std::sort (cells.begin (), cells.end (), [] (auto const& a, auto const& b) { return a.first < b.first; });
+		for (auto const& c : cells) {
+			out.push_back (c.second);
+		}
+	}
+	return out;
+}
 
 std::vector<MixerStrip*>
 shown_mixer_strips ()

@@ -6,10 +6,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/treemodel.h>
+
+typedef struct _GtkWidget GtkWidget;
 
 namespace Gtk {
 class TreePath;
@@ -17,13 +21,16 @@ class TreeView;
 }
 
 class MixerStrip;
+class RecorderUI;
 class TriggerEntry;
 class TriggerPage;
 class RouteTimeAxisView;
 class SoundFileOmega;
 
 namespace VELMOR {
+class Route;
 class Session;
+class Track;
 }
 
 namespace journey {
@@ -36,6 +43,51 @@ struct Area;
 /* GUI thread: the program's session (null while none is open). */
 VELMOR::Session* program_session ();
 
+/* GUI thread: the session's tracks that have a playlist, in route order
+ * (none while no session is open). */
+std::vector<std::shared_ptr<VELMOR::Track>> tracks_with_playlists ();
+
+/* GUI thread: the session's route named `name` (null while there is none). */
+std::shared_ptr<VELMOR::Route> route_named (std::string const& name);
+
+/* Waits until the main window's title starts with `start`. */
+::testing::AssertionResult title_starts_with (User&, std::string const& start);
+
+/* GUI thread: whether the shown window titled `title` lies wholly on the
+ * screen; `frame` says where it is ("x,y wxh on WxH"), or that there is
+ * no such window. */
+bool wholly_on_screen (std::string const& title, std::string& frame);
+
+/* LV2_PATH set to `path` for as long as it lives, and put back as it was
+ * (or unset) after: the plug-ins a journey's program finds. */
+class LV2PathAs
+{
+public:
+	explicit LV2PathAs (std::string const& path);
+	~LV2PathAs ();
+	LV2PathAs (LV2PathAs const&) = delete;
+	LV2PathAs& operator= (LV2PathAs const&) = delete;
+
+private:
+	bool _had;
+	std::string _was;
+};
+
+/* GUI thread: the creator an LV2 plug-in named `name` is listed under in
+ * the plug-in menus' "By Creator" ("Unknown" for one without; "" when no
+ * such plug-in is known). */
+std::string menu_creator_of (std::string const& name);
+
+/* In the plug-in selector once it is up: `filter` typed into its search
+ * entry, the row showing `row` double-clicked, "Insert Plugin(s)"; waits
+ * until the selector is gone. */
+::testing::AssertionResult insert_from_plugin_selector (User&, std::string const& filter, std::string const& row);
+
+/* In the "Track/bus Group" dialog once it is up: the name it proposes
+ * rubbed out with the keys, `name` typed, "New"; waits until the dialog is
+ * gone. */
+::testing::AssertionResult name_the_new_group (User&, std::string const& name);
+
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
@@ -43,12 +95,22 @@ Area popup_row (int n);
 /* GUI thread: the cue page (null before the program has one), and slot
  * `slot` of its first cue strip (null while there is none). */
 TriggerPage* cue_page ();
+/* GUI thread: the recorder page (null before the program has one) */
+RecorderUI* recorder_page ();
 TriggerEntry* first_strip_slot (uint32_t slot);
+/* GUI thread: the name of the clip a cue slot holds ("" when it is empty
+ * or there is no slot) */
+std::string held_clip (TriggerEntry*);
 /* GUI thread: whether a cue slot (a canvas item) is on the screen, where it
  * is there, and where its launch button is (empty when it is not shown) */
 bool slot_shown (TriggerEntry*);
 Area slot_on_screen (TriggerEntry*);
 Area launch_button_on_screen (TriggerEntry*);
+
+/* GUI thread: where the row of the region named `name` (or, with
+ * `prefix`, whose name starts with `name`) of the cue page's "Regions"
+ * list is on the screen (empty while it is not shown). */
+Area cue_region_row (std::string const& name, bool prefix = false);
 
 /* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
  * library, "data/praxel0/Clips/<file>", where the cue page's clip picker
@@ -63,6 +125,15 @@ std::string clip_in_the_library (JourneyHome const&, std::string const& file, do
 Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);
 /* ... and the whole cell of that row in view column `column` */
 Area cell_on_screen (Gtk::TreeView&, Gtk::TreePath const&, int column);
+/* ... of the first row of `model` (the list `view` shows) whose column
+ * `text` holds `name` (empty when there is none, or while the list is not
+ * mapped) */
+Area cell_of_row_named (Gtk::TreeView& view, Glib::RefPtr<Gtk::TreeModel> const& model, Gtk::TreeModelColumn<std::string> const& text,
+                        std::string const& name, int column);
+
+/* GUI thread: the swatches of the palette of the shown colour selection in
+ * the window titled `title`, in the palette's order (rows, then columns) */
+std::vector<GtkWidget*> palette_swatches (std::string const& title);
 
 /* GUI thread: the mixer strips on the screen (the mixer's and the
  * editor's), in the order of the widget tree. */
@@ -89,6 +160,17 @@ Point on_editor_row (std::string const& name, long long sample);
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();
 
+/* Ctrl+I: in the import window, the home folder from the places, then its
+ * folder "media", and there `file` picked (for its preview). */
+::testing::AssertionResult pick_in_the_import_window (User&, std::string const& file);
+
+/* In the window `window`, once its file chooser shows: `path` typed (which
+ * opens the chooser's location entry) until the chooser is on it. The entry
+ * completes names as they are typed, from folders it reads meanwhile: a
+ * completion that lands late garbles what was typed, and the user rubs it
+ * out and types it again, three times at the most. */
+::testing::AssertionResult type_into_file_chooser (User&, std::string const& window, std::string const& path);
+
 /* Track > "Add New Track, Bus, VCA or Foldback...": `n` stereo audio tracks
  * (the input configuration set to "Stereo", the rest as the dialog offers
  * it), "Add and Close"; waits until the session has them. */
@@ -97,6 +179,10 @@ SoundFileOmega* import_window ();
 ::testing::AssertionResult add_audio_tracks (User&, int n);
 /* ... one track, and the name the session gave it in `name` */
 ::testing::AssertionResult add_audio_track (User&, std::string& name);
+/* ... `n` audio tracks for the cue page: the count typed in (when more
+ * than one), "Show on Cue Page" ticked, the input "Stereo" when `stereo`,
+ * "Add and Close"; waits until the dialog is gone. */
+::testing::AssertionResult add_cue_page_tracks (User&, int n, bool stereo);
 
 /* A script chosen in the script chooser `chooser` ("Add Shortcut or Lua
  * Script", say) once it is up: its list opened, row `row` picked
@@ -114,17 +200,45 @@ SoundFileOmega* import_window ();
 ::testing::AssertionResult start_recording_with_the_buttons (User&);
 
 /* Saves as a user does with the keys: Ctrl+S, then waits until the session
- * is saved (no longer dirty). */
-::testing::AssertionResult save_with_the_keys (User&);
+ * is saved (no longer dirty), `wait_ms` at the most. */
+::testing::AssertionResult save_with_the_keys (User&, int wait_ms = 20000);
+/* ... and waits until the main window's title no longer has the "*" of
+ * unsaved changes */
+::testing::AssertionResult save_with_the_keys_by_title (User&);
 
 /* Records as a user does with the keys: Shift+R arms the transport, space
  * rolls until the take is `seconds` long and stops it; waits for the take's
  * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */
 ::testing::AssertionResult record_and_save (User&, double seconds, std::string const& sound_dir);
 
+/* The "length" of each region of the playlists in the saved state file
+ * `state_file`, in file order: "<length>@<position>", each a time as
+ * samples_of reads it. */
+std::vector<std::string> saved_region_lengths (std::string const& state_file);
+/* A saved time, "a<superclock>" or "<samples>" (what follows it, from an
+ * "@" on, passed over), in samples at 48 kHz. */
+long long samples_of (std::string const& saved_time);
+
 /* The regions of the playlists in the saved state file `state_file` (a
  * session recorded at 48 kHz): their lengths in samples, in file order. */
 std::vector<long long> saved_take_lengths (std::string const& state_file);
+
+/* The cue slots of the saved session text `state` that hold a clip named
+ * `name`: their `<Trigger .../>` elements, in file order. */
+std::vector<std::string> saved_triggers_named (std::string const& state, std::string const& name);
+
+/* The value of `attr` in the element that starts at `at` of an XML text
+ * ("" when it has none). */
+std::string attribute_at (std::string const& xml, std::string::size_type at, std::string const& attr);
+
+/* GUI thread: the names of the routes of the session's group `name`, with
+ * commas between them ("" without such a group). */
+std::string group_members (std::string const& name);
+
+/* Whether the first route group of the saved session text `state` is
+ * named `name` and holds two routes (two route ids, one space between
+ * them). */
+::testing::AssertionResult first_saved_group_is_a_pair (std::string const& state, std::string const& name);
 
 /* Whether the saved session text `state` connects the input of the IO named
  * `io` to the port `port`. */

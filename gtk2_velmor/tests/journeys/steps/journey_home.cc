@@ -46,6 +46,14 @@ JourneyHome::~JourneyHome ()
 	}
 }
 
+std::string
+JourneyHome::media () const
+{
+	std::string const m = home () + "/media";
+	g_mkdir_with_parents (m.c_str (), 0755);
+	return m;
+}
+
 void
 JourneyHome::mark_not_first_run () const
 {

@@ -28,6 +28,9 @@ public:
 	std::string sessions () const { return _root + "/sessions"; }
 	/* <root>/<relative> */
 	std::string path (std::string const& relative) const { return _root + "/" + relative; }
+	/* the folder "media" of the home, where journeys put the files they
+	 * import: made (with its parents) when asked for */
+	std::string media () const;
 
 	/* The configuration of a user who has run the program before: the
 	 * first-run question is not asked again. */

@@ -344,4 +344,16 @@ Look::find () const
 	return index < (int) all.size () ? all[index] : nullptr;
 }
 
+int
+Look::index_of (GtkWidget* w) const
+{
+	std::vector<GtkWidget*> all = find_all ();
+	for (size_t i = 0; i < all.size (); ++i) {
+		if (all[i] == w) {
+			return (int) i;
+		}
+	}
+	return -1;
+}
+
 } // namespace journey

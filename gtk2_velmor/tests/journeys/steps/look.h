@@ -57,6 +57,8 @@ struct Look {
 	/* GUI thread: every match, or the index-th */
 	std::vector<GtkWidget*> find_all () const;
 	GtkWidget* find () const;
+	/* GUI thread: where `w` stands among every match (-1 when it is not one) */
+	int index_of (GtkWidget* w) const;
 };
 
 /* GUI thread: the shown top-level windows, and the titles of them for messages */

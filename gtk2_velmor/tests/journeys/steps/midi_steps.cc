@@ -93,15 +93,19 @@ add_midi_track (User& u)
 	return r;
 }
 
+std::shared_ptr<VELMOR::MidiTrack>
+make_midi_track (std::string const& name)
+{
+	VELMOR::MidiTrackList mt = program_session ()->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1),
+	                                                               true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
+	                                                               VELMOR::PresentationInfo::max_order);
+	return mt.size () == 1 ? mt.front () : std::shared_ptr<VELMOR::MidiTrack> ();
+}
+
 ::testing::AssertionResult
 draw_a_midi_region (User& u, std::string const& name, Point& from)
 {
-	const bool added = u.gui ([&] {
-		VELMOR::MidiTrackList mt = program_session ()->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1),
-		                                                               true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
-		                                                               VELMOR::PresentationInfo::max_order);
-		return mt.size () == 1;
-	});
+	const bool added = u.gui ([&] { return make_midi_track (name) != nullptr; });
 	if (!added) {
 		return ::testing::AssertionFailure () << "no MIDI track \"" << name << "\" made";
 	}

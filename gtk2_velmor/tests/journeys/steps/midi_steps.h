@@ -16,6 +16,7 @@ class MidiTimeAxisView;
 
 namespace VELMOR {
 class MidiRegion;
+class MidiTrack;
 }
 
 namespace journey {
@@ -34,6 +35,10 @@ std::shared_ptr<VELMOR::MidiRegion> midi_region_on (std::string const& name);
 /* GUI thread: the screen point of time `t` on the row of `pitch` in the
  * piano-roll window ({ -1, -1 } while the window is not open). */
 Point on_pianoroll (Temporal::timepos_t const& t, int pitch);
+
+/* GUI thread: a MIDI track `name` made in the session as the add-track
+ * dialog makes one (null when none was made). */
+std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
 
 /* A MIDI track added through the add-track dialog ("MIDI Tracks", "Add
  * and Close"); waits until its row shows in the editor. */

@@ -198,4 +198,17 @@ note_ons (std::string const& path)
 	return v;
 }
 
+std::vector<std::pair<uint64_t, int>>
+last_note_ons (std::vector<std::string> const& files)
+{
+	std::vector<std::pair<uint64_t, int>> notes;
+	for (std::string const& f : files) {
+		std::vector<std::pair<uint64_t, int>> n = note_ons (f);
+		if (!n.empty ()) {
+			notes = n;
+		}
+	}
+	return notes;
+}
+
 } // namespace journey

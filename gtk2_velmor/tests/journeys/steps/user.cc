@@ -757,14 +757,7 @@ User::type (std::string const& text, std::string const& window)
 	if (!r) {
 		return r;
 	}
-	glong n = 0;
-	gunichar* chars = g_utf8_to_ucs4_fast (text.c_str (), -1, &n);
-	for (glong i = 0; i < n && r; ++i) {
-		guint const keyval = chars[i] == '\n' ? GDK_Return : gdk_unicode_to_keyval (chars[i]);
-		r = send_key (keyval, 0);
-	}
-	g_free (chars);
-	return r;
+	return send_text (text);
 }
 
 AssertionResult
@@ -797,6 +790,16 @@ User::type_into (Look const& widget, std::string const& text)
 		look ();
 		return focused;
 	}, 5000);
+	if (!r) {
+		return r;
+	}
+	return send_text (text);
+}
+
+AssertionResult
+User::send_text (std::string const& text)
+{
+	AssertionResult r = AssertionSuccess ();
 	glong n = 0;
 	gunichar* chars = g_utf8_to_ucs4_fast (text.c_str (), -1, &n);
 	for (glong i = 0; i < n && r; ++i) {

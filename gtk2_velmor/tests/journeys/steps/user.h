@@ -218,6 +218,9 @@ private:
 	void pause_ms (int ms);
 	::testing::AssertionResult focus_window (std::string const& window);
 	::testing::AssertionResult send_key (unsigned keyval, unsigned modifiers);
+	/* each character of `text` as its key (a newline as Return), to the
+	 * window with the focus */
+	::testing::AssertionResult send_text (std::string const& text);
 };
 
 } // namespace journey
