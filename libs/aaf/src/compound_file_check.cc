@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "byte_order.h"
 #include "compound_file_check.h"
 
 using namespace AAF;
@@ -21,24 +22,6 @@ constexpr uint32_t mini_sector_size = 64;
 constexpr uint32_t mini_stream_cutoff = 4096;
 /* a directory larger than this is no AAF file anybody wrote (two million objects) */
 constexpr uint64_t max_directory_entries = 1u << 22;
-
-uint16_t
-le16 (uint8_t const* p)
-{
-	return (uint16_t) (p[0] | (p[1] << 8));
-}
-
-uint32_t
-le32 (uint8_t const* p)
-{
-	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
-}
-
-uint64_t
-le64 (uint8_t const* p)
-{
-	return (uint64_t) le32 (p) | ((uint64_t) le32 (p + 4) << 32);
-}
 
 std::string
 text (char const* fmt, ...)

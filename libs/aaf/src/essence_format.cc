@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "byte_order.h"
 #include "essence_format.h"
 
 using namespace AAF;
@@ -10,30 +11,6 @@ namespace {
 
 /* no audio file has more chunks before its data than this */
 constexpr int max_chunks = 10000;
-
-uint16_t
-le16 (uint8_t const* p)
-{
-	return (uint16_t) (p[0] | (p[1] << 8));
-}
-
-uint32_t
-le32 (uint8_t const* p)
-{
-	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
-}
-
-uint16_t
-be16 (uint8_t const* p)
-{
-	return (uint16_t) ((p[0] << 8) | p[1]);
-}
-
-uint32_t
-be32 (uint8_t const* p)
-{
-	return ((uint32_t) p[0] << 24) | ((uint32_t) p[1] << 16) | ((uint32_t) p[2] << 8) | (uint32_t) p[3];
-}
 
 /* an 80-bit IEEE extended number (AIFF's sample rate) */
 double

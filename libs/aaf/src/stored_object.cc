@@ -7,6 +7,7 @@
 
 #include "aaf/aaf_ids.h"
 
+#include "byte_order.h"
 #include "object_store.h"
 #include "stored_object.h"
 
@@ -16,18 +17,6 @@ namespace {
 
 /* a "properties" stream larger than this is no property table anybody wrote */
 constexpr gsf_off_t max_property_stream = 16 << 20;
-
-uint16_t
-le16 (uint8_t const* p)
-{
-	return (uint16_t) (p[0] | (p[1] << 8));
-}
-
-uint32_t
-le32 (uint8_t const* p)
-{
-	return (uint32_t) p[0] | ((uint32_t) p[1] << 8) | ((uint32_t) p[2] << 16) | ((uint32_t) p[3] << 24);
-}
 
 void
 append_utf8 (std::string& out, uint32_t c)

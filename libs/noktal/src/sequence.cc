@@ -367,34 +367,21 @@ Sequence<Time>::remove_note_unlocked(const constNotePtr note)
 	if (!note) {
 		return;
 	}
-	bool erased = false;
+	// The first note from i to end that matches, erased.
+	const auto erase_first = [this](typename Notes::iterator i, typename Notes::iterator end, auto matches) {
+		for (; i != end; ++i) {
+			if (matches(*i)) {
+				_notes.erase(i);
+				return true;
+			}
+		}
+		return false;
+	};
+	const auto same = [&note](const NotePtr& n) { return n == note; };
 	auto r = _notes.equal_range(note->time());
-	for (auto i = r.first; i != r.second; ++i) {
-		if (*i == note) {
-			_notes.erase(i);
-			erased = true;
-			break;
-		}
-	}
-	if (!erased) {
-		/* not where its time says: look for the object, then for its id */
-		for (auto i = _notes.begin(); i != _notes.end(); ++i) {
-			if (*i == note) {
-				_notes.erase(i);
-				erased = true;
-				break;
-			}
-		}
-	}
-	if (!erased) {
-		for (auto i = _notes.begin(); i != _notes.end(); ++i) {
-			if ((*i)->id() == note->id()) {
-				_notes.erase(i);
-				erased = true;
-				break;
-			}
-		}
-	}
+	/* not where its time says: look for the object, then for its id */
+	const bool erased = erase_first(r.first, r.second, same) || erase_first(_notes.begin(), _notes.end(), same)
+	                    || erase_first(_notes.begin(), _notes.end(), [&note](const NotePtr& n) { return n->id() == note->id(); });
 	if (erased) {
 		if (note->note() == _lowest_note || note->note() == _highest_note) {
 			recompute_note_range();

@@ -675,23 +675,28 @@ SMF::begin_write()
 	_write_time = 0;
 }
 
+namespace {
+// An event of the given bytes appended to track t at write_time + delta_t
+// (which becomes the write time); meta_type 0xFF for a MIDI event.
+template <class Track>
+void
+append_to_track(Track& t, uint64_t& write_time, uint32_t delta_t, const uint8_t* bytes, uint32_t size, event_id_t id,
+                uint8_t meta_type)
+{
+	write_time += delta_t;
+	t.events.push_back({write_time, (uint32_t)t.data.size(), size, id, meta_type});
+	t.data.insert(t.data.end(), bytes, bytes + size);
+	t.end_time = std::max(t.end_time, write_time);
+}
+} // namespace
+
 bool
 SMF::append_event_delta(uint32_t delta_t, uint32_t size, const uint8_t* buf, event_id_t note_id)
 {
 	if (_track < 0 || !midi_event_is_valid(buf, size) || buf[0] > 0xF0) {
 		return false;
 	}
-	Track& t = _tracks[_track];
-	_write_time += delta_t;
-	TrackEvent ev;
-	ev.time = _write_time;
-	ev.offset = (uint32_t)t.data.size();
-	ev.size = size;
-	ev.id = note_id;
-	ev.meta_type = 0xFF;
-	t.data.insert(t.data.end(), buf, buf + size);
-	t.events.push_back(ev);
-	t.end_time = std::max(t.end_time, _write_time);
+	append_to_track(_tracks[_track], _write_time, delta_t, buf, size, note_id, 0xFF);
 	return true;
 }
 
@@ -701,17 +706,7 @@ SMF::append_meta_event_delta(uint32_t delta_t, uint8_t meta_type, const uint8_t*
 	if (_track < 0 || meta_type >= 0x80 || meta_type == 0x2F || (size && !data)) {
 		return false;
 	}
-	Track& t = _tracks[_track];
-	_write_time += delta_t;
-	TrackEvent ev;
-	ev.time = _write_time;
-	ev.offset = (uint32_t)t.data.size();
-	ev.size = size;
-	ev.id = -1;
-	ev.meta_type = meta_type;
-	t.data.insert(t.data.end(), data, data + size);
-	t.events.push_back(ev);
-	t.end_time = std::max(t.end_time, _write_time);
+	append_to_track(_tracks[_track], _write_time, delta_t, data, size, -1, meta_type);
 	return true;
 }
 

@@ -23,22 +23,8 @@ protected:
 	void SetUp () override
 	{
 		_dir = VelmorTest::make_temp_dir ("engine");
-		setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
-		setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
-		setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
-		/* plug-ins only from where the test program was told to look (the plug-in
-		 * tests name the build tree's), never the system's folders */
-		setenv ("LADSPA_PATH", (_dir + "/no-ladspa").c_str (), 0);
-		setenv ("LV2_PATH", (_dir + "/no-lv2").c_str (), 0);
-		ASSERT_TRUE (VELMOR::init ());
-		_engine = VELMOR::AudioEngine::create ();
-		ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "Praxel"));
-		_dummy = dynamic_cast<VELMOR::DummyBackend*> (_engine->current_backend ().get ());
-		ASSERT_NE (_dummy, nullptr);
-		_dummy->set_sample_rate (48000);
-		_dummy->set_buffer_size (256);
-		_dummy->set_device_name ("Silence");
-		ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+		VelmorTest::isolate_environment (_dir);
+		ASSERT_NO_FATAL_FAILURE (VelmorTest::start_dummy_engine (_engine, _dummy, 256, "Silence"));
 	}
 
 	void TearDown () override
@@ -56,6 +42,16 @@ protected:
 	void new_session (std::string const& name = "test")
 	{
 		_session.reset (new VELMOR::Session (*_engine, _dir + "/" + name, name));
+	}
+
+	/* Capture 1 carries a 1 kHz tone of the generator type and amplitude,
+	 * every other capture channel silence. */
+	void tone_on_capture_1_only (VELMOR::DummyBackend::GeneratorType type, float amplitude)
+	{
+		_dummy->set_generator (0, type, 1000.f, amplitude);
+		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
+			_dummy->set_generator (i, VELMOR::DummyBackend::Silence);
+		}
 	}
 
 	/* Lets the engine run for some cycles (of the dummy's own clock). */

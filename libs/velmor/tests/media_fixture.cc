@@ -1,6 +1,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <ftw.h>
 #include <random>
 #include <sstream>
@@ -12,8 +13,12 @@
 
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/backend/port.h"
 #include "velmor/mixer/delivery.h"
+#include "velmor/mixer/io.h"
 #include "velmor/export/export_handler.h"
+#include "velmor/export/export_status.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/config/rc_configuration.h"
@@ -116,27 +121,47 @@ test_signal (size_t n, int rate, unsigned seed, float amp)
 	return v;
 }
 
+WriteFailures::WriteFailures ()
+{
+	VELMOR::DiskWriter::WriteFailed.connect_same_thread (connection, [this] (VELMOR::DiskWriter*, std::string w, std::string track) {
+		why = w;
+		who = track;
+	});
+}
+
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+	if (getrlimit (RLIMIT_FSIZE, &_old) != 0) {
+		return;
+	}
+	_old_handler = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = _old;
+	lim.rlim_cur = bytes;
+	_set = setrlimit (RLIMIT_FSIZE, &lim) == 0;
+	if (!_set) {
+		signal (SIGXFSZ, _old_handler);
+		_old_handler = nullptr;
+	}
+}
+
+void
+FileSizeLimit::lift ()
+{
+	if (_set) {
+		setrlimit (RLIMIT_FSIZE, &_old);
+		signal (SIGXFSZ, _old_handler);
+		_set = false;
+	}
+}
+
 } // namespace MediaTest
 
 void
 MediaEngineTest::SetUp ()
 {
 	_dir = MediaTest::make_temp_dir ("engine");
-	setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
-	setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
-	setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
-	/* plug-ins never from the system's folders */
-	setenv ("LADSPA_PATH", (_dir + "/no-ladspa").c_str (), 0);
-	setenv ("LV2_PATH", (_dir + "/no-lv2").c_str (), 0);
-	ASSERT_TRUE (VELMOR::init ());
-	_engine = VELMOR::AudioEngine::create ();
-	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "Praxel"));
-	_dummy = dynamic_cast<VELMOR::DummyBackend*> (_engine->current_backend ().get ());
-	ASSERT_NE (_dummy, nullptr);
-	_dummy->set_sample_rate (48000);
-	_dummy->set_buffer_size (_buffer_size);
-	_dummy->set_device_name (_device);
-	ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+	VelmorTest::isolate_environment (_dir);
+	ASSERT_NO_FATAL_FAILURE (VelmorTest::start_dummy_engine (_engine, _dummy, _buffer_size, _device));
 }
 
 void
@@ -241,4 +266,81 @@ MediaEngineTest::start_master_export (VELMOR::samplepos_t start, VELMOR::samplep
 	const int rc = h.do_export ();
 	EXPECT_EQ (rc, 0);
 	return rc == 0;
+}
+
+void
+MediaEngineTest::roll_recording_from_start (VELMOR::samplepos_t pos, uint64_t settle, int timeout_ms)
+{
+	_session->maybe_enable_record ();
+	_session->request_locate (0, false, VELMOR::MustStop);
+	run_cycles (settle);
+	_session->request_roll ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > pos; }, timeout_ms));
+}
+
+std::string
+MediaEngineTest::master_export_file (VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label)
+{
+	using namespace VELMOR;
+	EXPECT_TRUE (start_master_export (0, end, fmt, folder, label));
+	ExportHandler& h = _session->get_export_handler ();
+	EXPECT_TRUE (h.wait_until_finished (120000));
+	std::shared_ptr<ExportStatus> st = _session->get_export_status ();
+	EXPECT_FALSE (st->errors ()) << st->error_message ();
+	std::list<std::string> files = h.exported_files ();
+	return files.size () == 1 ? files.front () : std::string ();
+}
+
+void
+DirectPlaybackTest::TearDown ()
+{
+	if (_dummy) {
+		_dummy->set_manual_cycles (false);
+	}
+	MediaEngineTest::TearDown ();
+}
+
+std::shared_ptr<VELMOR::AudioTrack>
+DirectPlaybackTest::direct_track (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos)
+{
+	std::shared_ptr<VELMOR::AudioTrack> t = track_playing (data, name, pos);
+	for (uint32_t c = 0; c < 2; ++c) {
+		t->output ()->audio (c)->disconnect_all ();
+		t->output ()->audio (c)->connect ("system:playback_" + std::to_string (c + 1));
+	}
+	_session->master_out ()->output ()->disconnect (nullptr);
+	_dummy->set_manual_cycles (true);
+	return t;
+}
+
+DirectPlaybackTest::Cycle
+DirectPlaybackTest::cycle ()
+{
+	VELMOR::AudioBackend& be = *_engine->current_backend ();
+	const VELMOR::pframes_t n = _engine->samples_per_cycle ();
+	Cycle c;
+	c.at = _session->transport_sample ();
+	EXPECT_TRUE (_dummy->run_cycle ());
+	for (uint32_t ch = 0; ch < 2; ++ch) {
+		float const* y = static_cast<float const*> (be.get_buffer (be.get_port_by_name ("system:playback_" + std::to_string (ch + 1)), n));
+		c.out[ch].assign (y, y + n);
+	}
+	c.after = _session->transport_sample ();
+	return c;
+}
+
+void
+DirectPlaybackTest::cycles_until (std::function<bool ()> const& pred, int most)
+{
+	for (int k = 0; k < most && !pred (); ++k) {
+		cycle ();
+	}
+	EXPECT_TRUE (pred ());
+}
+
+void
+DirectPlaybackTest::stand_at (VELMOR::samplepos_t pos)
+{
+	_session->request_locate (pos, false, VELMOR::MustStop);
+	cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == pos; });
 }

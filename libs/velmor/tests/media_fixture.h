@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
@@ -14,6 +16,7 @@
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/export/export_format.h"
 #include "velmor/session/session.h"
+#include "zelt/signals.h"
 #include "velmor/util/velmor.h"
 
 #include "test_util.h"
@@ -34,6 +37,32 @@ std::string read_text (std::string const& path);
 std::vector<std::vector<float>> read_sound_file (std::string const& path, int* rate = 0);
 /* A deterministic test signal: a few sines and a little noise, below full scale. */
 std::vector<float> test_signal (size_t n, int rate, unsigned seed, float amp = 0.5f);
+
+/* What the disk writers say of a write that failed while this is kept: the
+ * system's reason and the track. */
+struct WriteFailures {
+	WriteFailures ();
+	std::string why;
+	std::string who;
+	ZELT::ScopedConnection connection;
+};
+
+/* A limit on the size of the files the test writes (a full disk's stand-in),
+ * with SIGXFSZ ignored, until lift () or the end of its scope. */
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit (rlim_t bytes);
+	~FileSizeLimit () { lift (); }
+	/* whether the limit could be set */
+	bool in_force () const { return _set; }
+	void lift ();
+
+private:
+	struct rlimit _old;
+	void (*_old_handler) (int) = nullptr;
+	bool _set = false;
+};
 
 } // namespace MediaTest
 
@@ -56,6 +85,13 @@ protected:
 	 * `folder` (below the test's folder); false, with the failure noted, when the
 	 * export cannot start; `split` writes a file per channel */
 	bool start_master_export (VELMOR::samplepos_t start, VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label, std::string const& span = "span", bool realtime = false, bool split = false);
+	/* the session record-enabled, located to the start (stopped) and after
+	 * `settle` cycles rolling, until it is past `pos` (at most timeout_ms;
+	 * call it in ASSERT_NO_FATAL_FAILURE) */
+	void roll_recording_from_start (VELMOR::samplepos_t pos, uint64_t settle, int timeout_ms);
+	/* exports the master bus over [0, end) with the format into `folder` and
+	 * waits for it; the one file written, or "" (with the failures noted) */
+	std::string master_export_file (VELMOR::samplepos_t end, VELMOR::ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label);
 
 	std::string _dir;
 	VELMOR::AudioEngine* _engine = nullptr;
@@ -64,4 +100,30 @@ protected:
 	std::string _session_name;
 	std::string _device = "Silence";
 	uint32_t _buffer_size = 256;
+};
+
+/* An engine whose cycles the test runs one at a time once direct_track has
+ * made its track, heard straight at the hardware. */
+class DirectPlaybackTest : public MediaEngineTest
+{
+protected:
+	/* the cycles run by themselves again, then the engine's tear-down */
+	void TearDown () override;
+
+	struct Cycle {
+		VELMOR::samplepos_t at;    /* the transport before the cycle */
+		VELMOR::samplepos_t after; /* and after it */
+		std::vector<float> out[2]; /* what playback 1 and 2 got */
+	};
+
+	/* a stereo track playing `data` (written to "<name>.wav") from `pos`,
+	 * heard straight at the hardware (the master's processing out of the
+	 * way); cycles from now on run here */
+	std::shared_ptr<VELMOR::AudioTrack> direct_track (std::vector<std::vector<float>> const& data, std::string const& name, VELMOR::samplepos_t pos = 0);
+	/* runs one cycle */
+	Cycle cycle ();
+	/* runs cycles until pred holds, at most `most` (a failure when it never does) */
+	void cycles_until (std::function<bool ()> const& pred, int most = 64);
+	/* located to pos, stopped there */
+	void stand_at (VELMOR::samplepos_t pos);
 };

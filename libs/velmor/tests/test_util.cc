@@ -12,6 +12,19 @@
 #include <unistd.h>
 #include <ftw.h>
 
+#include <gtest/gtest.h>
+
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/port.h"
+#include "velmor/media/midi_model.h"
+#include "velmor/media/midi_source.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
+#include "velmor/session/session.h"
+#include "velmor/util/velmor.h"
+#include "zelt/xml.h"
+
 #include "test_util.h"
 
 namespace VelmorTest {
@@ -47,6 +60,89 @@ void
 isolate_user_config (std::string const& dir)
 {
 	setenv ("VELMOR_CONFIG_HOME", dir.c_str (), 1);
+}
+
+std::string
+state_text (VELMOR::Session& s)
+{
+	XMLTree t;
+	t.set_root (&s.get_state ());
+	return t.write_buffer ();
+}
+
+void
+new_bus_on_capture_1 (VELMOR::Session& s, std::string const& name, std::shared_ptr<VELMOR::Route>& bus)
+{
+	VELMOR::RouteList rl = s.new_audio_route (1, 2, nullptr, 1, name, VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (rl.size (), 1u);
+	bus = rl.front ();
+	bus->input ()->disconnect (nullptr);
+	bus->input ()->audio (0)->connect ("system:capture_1");
+}
+
+std::string
+tar_header (std::string const& name, uint64_t size, char type, std::string const& link)
+{
+	std::string h (512, '\0');
+	memcpy (&h[0], name.data (), std::min<size_t> (name.size (), 99));
+	memcpy (&h[157], link.data (), std::min<size_t> (link.size (), 99));
+	memcpy (&h[100], "0000644", 7);
+	memcpy (&h[108], "0000000", 7);
+	memcpy (&h[116], "0000000", 7);
+	if (size < 077777777777ull) {
+		snprintf (&h[124], 12, "%011llo", (unsigned long long) size);
+	} else {
+		h[124] = (char) 0x80;
+		for (int i = 0; i < 8; ++i) {
+			h[135 - i] = (char) (size >> (8 * i));
+		}
+	}
+	memcpy (&h[136], "00000000000", 11);
+	h[156] = type;
+	memcpy (&h[257], "ustar", 6);
+	memcpy (&h[263], "00", 2);
+	memset (&h[148], ' ', 8);
+	unsigned sum = 0;
+	for (unsigned char c : h) {
+		sum += c;
+	}
+	snprintf (&h[148], 8, "%06o", sum);
+	return h;
+}
+
+std::shared_ptr<VELMOR::MidiModel>
+model_of (std::shared_ptr<VELMOR::MidiSource> const& src)
+{
+	std::shared_ptr<VELMOR::MidiModel> m = src->model ();
+	if (!m) {
+		m.reset (new VELMOR::MidiModel ());
+		src->set_model (m);
+	}
+	return m;
+}
+
+void
+isolate_environment (std::string const& dir)
+{
+	setenv ("XDG_CONFIG_HOME", (dir + "/config").c_str (), 1);
+	setenv ("XDG_CACHE_HOME", (dir + "/cache").c_str (), 1);
+	setenv ("XDG_DATA_HOME", (dir + "/data").c_str (), 1);
+	setenv ("LADSPA_PATH", (dir + "/no-ladspa").c_str (), 0);
+	setenv ("LV2_PATH", (dir + "/no-lv2").c_str (), 0);
+}
+
+void
+start_dummy_engine (VELMOR::AudioEngine*& engine, VELMOR::DummyBackend*& dummy, uint32_t buffer_size, std::string const& device)
+{
+	ASSERT_TRUE (VELMOR::init ());
+	engine = VELMOR::AudioEngine::create ();
+	ASSERT_TRUE (engine->set_backend ("None (Dummy)", "Praxel"));
+	dummy = dynamic_cast<VELMOR::DummyBackend*> (engine->current_backend ().get ());
+	ASSERT_NE (dummy, nullptr);
+	dummy->set_sample_rate (48000);
+	dummy->set_buffer_size (buffer_size);
+	dummy->set_device_name (device);
+	ASSERT_EQ (engine->start (), 0) << engine->last_backend_error ();
 }
 
 bool

@@ -2,13 +2,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "zelt/event_loop.h"
+
+namespace VELMOR {
+class AudioEngine;
+class DummyBackend;
+class MidiModel;
+class MidiSource;
+class Route;
+class Session;
+}
 
 namespace VelmorTest {
 
@@ -17,6 +28,26 @@ std::string make_temp_dir (std::string const& tag);
 void remove_tree (std::string const& path);
 /* Points the user configuration of the library at a folder of its own. */
 void isolate_user_config (std::string const& dir);
+/* An engine test's surroundings under `dir`: the XDG configuration, cache and
+ * data folders, and plug-ins only from where the test program was told to
+ * look (the plug-in tests name the build tree's), never the system's folders. */
+void isolate_environment (std::string const& dir);
+/* The library initialised and its engine started on the dummy backend at
+ * 48 kHz with the given buffer size and device; a failure is the calling
+ * test's fatal failure (call it in ASSERT_NO_FATAL_FAILURE). */
+void start_dummy_engine (VELMOR::AudioEngine*& engine, VELMOR::DummyBackend*& dummy, uint32_t buffer_size, std::string const& device);
+/* The session's state as the text its file would hold (nothing written). */
+std::string state_text (VELMOR::Session& s);
+/* A new bus of the session with one input and two outputs, its input from
+ * capture 1 only; a failure is the calling test's fatal failure (call it in
+ * ASSERT_NO_FATAL_FAILURE). */
+void new_bus_on_capture_1 (VELMOR::Session& s, std::string const& name, std::shared_ptr<VELMOR::Route>& bus);
+/* A plain tar header (ustar) for one entry of the given type ('0' a file,
+ * '5' a folder, ...); sizes past what octal holds are written in base 256,
+ * as GNU tar does. */
+std::string tar_header (std::string const& name, uint64_t size, char type, std::string const& link = std::string ());
+/* The source's MIDI model, given it a new one when it has none. */
+std::shared_ptr<VELMOR::MidiModel> model_of (std::shared_ptr<VELMOR::MidiSource> const& src);
 /* Polls `pred` every millisecond up to timeout_ms; true when it became true. */
 bool wait_for (std::function<bool ()> pred, int timeout_ms = 3000);
 /* Writes a WAV file with the channels interleaved, 32-bit float when `bits`

@@ -113,6 +113,30 @@ walk(const std::string& dir, bool recurse, const std::function<void(const std::s
 	}
 }
 
+/* Reads fd to its end (through interrupted reads), each chunk read handed to
+ * take (bytes, count); false when a read fails or take returns false. */
+template <class Take>
+bool
+read_chunks(int fd, Take take)
+{
+	char buf[65536];
+	for (;;) {
+		ssize_t n = ::read(fd, buf, sizeof(buf));
+		if (n < 0 && errno == EINTR) {
+			continue;
+		}
+		if (n < 0) {
+			return false;
+		}
+		if (n == 0) {
+			return true;
+		}
+		if (!take(buf, n)) {
+			return false;
+		}
+	}
+}
+
 } // namespace
 
 bool
@@ -213,20 +237,7 @@ copy_file(const std::string& from_path, const std::string& to_path)
 		::close(in);
 		return false;
 	}
-	char buf[65536];
-	bool ok = true;
-	for (;;) {
-		ssize_t n = ::read(in, buf, sizeof(buf));
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n < 0) {
-			ok = false;
-			break;
-		}
-		if (n == 0) {
-			break;
-		}
+	bool ok = read_chunks(in, [out](const char* buf, ssize_t n) {
 		ssize_t off = 0;
 		while (off < n) {
 			ssize_t w = ::write(out, buf + off, static_cast<size_t>(n - off));
@@ -234,15 +245,12 @@ copy_file(const std::string& from_path, const std::string& to_path)
 				continue;
 			}
 			if (w <= 0) {
-				ok = false;
-				break;
+				return false;
 			}
 			off += w;
 		}
-		if (!ok) {
-			break;
-		}
-	}
+		return true;
+	});
 	::fchmod(out, st.st_mode & 07777);
 	if (::close(out) != 0) {
 		ok = false;
@@ -359,26 +367,10 @@ read_file(const std::string& path, std::string& contents, size_t max_bytes)
 		return false;
 	}
 	std::string s;
-	char buf[65536];
-	bool ok = true;
-	for (;;) {
-		ssize_t n = ::read(fd, buf, sizeof(buf));
-		if (n < 0 && errno == EINTR) {
-			continue;
-		}
-		if (n < 0) {
-			ok = false;
-			break;
-		}
-		if (n == 0) {
-			break;
-		}
+	const bool ok = read_chunks(fd, [&s, max_bytes](const char* buf, ssize_t n) {
 		s.append(buf, static_cast<size_t>(n));
-		if (s.size() > max_bytes) {
-			ok = false;
-			break;
-		}
-	}
+		return s.size() <= max_bytes;
+	});
 	::close(fd);
 	if (ok) {
 		contents.swap(s);

@@ -150,17 +150,7 @@ void GLView_XoverSlider::DrawTransient()
 	glPopMatrix();
 	glTranslatef(at.x, at.y, 0);
 	handle_colour(this);
-	du->DrawOval(hw + px, hw + px);
-	OPAQUE_BLACK.Apply();
-	du->DrawOval(hw - 2 * px, hw - 2 * px);
-	OPAQUE_WHITE.Apply();
-	if (_decorator) {
-		glPushMatrix();
-		glScalef(8 * px, 8 * px, 1);
-		du->DrawText(_decorator, ALIGN_CENTER);
-		glPopMatrix();
-	}
-	du->DrawSphericalReflection(hw + 4 * px, hw + 4 * px);
+	draw_handle_face(du, hw, px, _decorator);
 }
 
 // The lowest band's depth handle, at the left edge of the display.

@@ -61,6 +61,17 @@ struct Messenger {
 		else if (!still)
 			ui_on = false;
 	}
+	// Opens a display object of type otype as an event at the block's start,
+	// its first property the sample rate under rate_key (an int); the caller
+	// adds the others and pops obj.
+	LV2_Atom_Forge* begin_object(LV2_Atom_Forge_Frame* obj, LV2_URID otype, LV2_URID rate_key, double rate)
+	{
+		lv2_atom_forge_frame_time(&forge, 0);
+		lv2_atom_forge_object(&forge, obj, 1, otype);
+		lv2_atom_forge_key(&forge, rate_key);
+		lv2_atom_forge_int(&forge, (int32_t)rate);
+		return &forge;
+	}
 	// Whether `bytes` more of event (time stamp and atom included) fit.
 	bool fits(uint32_t bytes) const { return open && forge.offset + bytes <= forge.size; }
 	// End of a block: closes the sequence.

@@ -103,12 +103,8 @@ void DrumCharacter::send_capture(int fresh)
 	const uint32_t body = 16 + 8 + 16 + 8 + 16 + 8 + 16 + 4 * CAPTURE;
 	if (!msg.fits(16 + body))
 		return;
-	LV2_Atom_Forge* f = &msg.forge;
-	lv2_atom_forge_frame_time(f, 0);
 	LV2_Atom_Forge_Frame obj;
-	lv2_atom_forge_object(f, &obj, 1, key);
-	lv2_atom_forge_key(f, samplerate_key);
-	lv2_atom_forge_int(f, (int32_t)rate);
+	LV2_Atom_Forge* f = msg.begin_object(&obj, key, samplerate_key, rate);
 	lv2_atom_forge_key(f, data0_key);
 	lv2_atom_forge_int(f, fresh);
 	lv2_atom_forge_key(f, data1_key);

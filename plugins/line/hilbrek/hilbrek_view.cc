@@ -667,26 +667,7 @@ public:
 // The threshold slider with its labels to the left, towards the meter.
 class GLView_DeEssThreshSlider : public CGLView_MasterThreshSlider {
 public:
-	void DrawBase() override
-	{
-		GLDrawingUtils* du = DrawingUtils();
-		const float px = OnePixel(), hw = _half_width, hh = _half_height;
-		const float marks[9] = {0, -3, -6, -12, -20, -30, -40, -50, -60};
-		const char* labels[9] = {"0", "3", "6", "12", "20", "30", "40", "50", "60"};
-		glTranslatef(_location.x, _location.y, 0);
-		du->DrawInsetRect(hw + 2 * px, hh + 8 * px, OPAQUE_BLACK, 8 * px);
-		for (int m = 0; m < 9; ++m) {
-			glPushMatrix();
-			glTranslatef(0, 2 * hh * thresh_val_to_percent(marks[m]) - hh, 0);
-			OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
-			du->DrawRect(5 * px, px);
-			OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-			glTranslatef(-hw - 14 * px, 0, 0);
-			glScalef(9 * px, 9 * px, 1);
-			du->DrawText(labels[m], ALIGN_CENTER);
-			glPopMatrix();
-		}
-	}
+	void DrawBase() override { DrawScale(-1, 9); }
 };
 
 class GLView_DeEsser2BaseView : public GLView_BaseView {

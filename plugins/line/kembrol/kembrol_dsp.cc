@@ -230,12 +230,8 @@ void ExpanderGate::process(const line_dsp::Audio& io, uint32_t n)
 	publish(P_LATENCY, (float)lookahead);
 	const uint32_t body = 80 + 8 * n + (n & 1 ? 8 : 0);
 	if (n && n <= MESSAGE_MAX && msg.ui_on && msg.fits(16 + body)) {
-		LV2_Atom_Forge* f = &msg.forge;
-		lv2_atom_forge_frame_time(f, 0);
 		LV2_Atom_Forge_Frame obj;
-		lv2_atom_forge_object(f, &obj, 1, key);
-		lv2_atom_forge_key(f, samplerate_key);
-		lv2_atom_forge_int(f, (int32_t)rate);
+		LV2_Atom_Forge* f = msg.begin_object(&obj, key, samplerate_key, rate);
 		lv2_atom_forge_key(f, audio_key);
 		lv2_atom_forge_vector(f, sizeof(float), msg.uris.atom_Float, n, peaks);
 		lv2_atom_forge_key(f, redux_key);

@@ -226,12 +226,8 @@ void Compressor::process(const line_dsp::Audio& io, uint32_t n)
 	publish(P_REDUX, meter);
 	const uint32_t body = 56 + 4 * n;
 	if (n && n <= MESSAGE_MAX && msg.ui_on && msg.fits(16 + line_dsp::padded(body))) {
-		LV2_Atom_Forge* f = &msg.forge;
-		lv2_atom_forge_frame_time(f, 0);
 		LV2_Atom_Forge_Frame obj;
-		lv2_atom_forge_object(f, &obj, 1, key);
-		lv2_atom_forge_key(f, samplerate_key);
-		lv2_atom_forge_int(f, (int32_t)rate);
+		LV2_Atom_Forge* f = msg.begin_object(&obj, key, samplerate_key, rate);
 		lv2_atom_forge_key(f, redux_key);
 		lv2_atom_forge_vector(f, sizeof(float), msg.uris.atom_Float, n, history);
 		lv2_atom_forge_pop(f, &obj);

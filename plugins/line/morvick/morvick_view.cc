@@ -288,17 +288,7 @@ void GLView_SidechainEQGrabber::DrawWidget()
 	glPushMatrix();
 	glTranslatef(at.x, at.y, 0);
 	OPAQUE_WHITE.Apply();
-	du->DrawOval(hw + px, hw + px);
-	OPAQUE_BLACK.Apply();
-	du->DrawOval(hw - 2 * px, hw - 2 * px);
-	OPAQUE_WHITE.Apply();
-	if (_decorator) {
-		glPushMatrix();
-		glScalef(8 * px, 8 * px, 1);
-		du->DrawText(_decorator, ALIGN_CENTER);
-		glPopMatrix();
-	}
-	du->DrawSphericalReflection(hw + 4 * px, hw + 4 * px);
+	draw_handle_face(du, hw, px, _decorator);
 	glPopMatrix();
 	char text[32];
 	std::snprintf(text, sizeof text, "%3.0f", get_current_value(_port + 3));

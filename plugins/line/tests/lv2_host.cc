@@ -9,13 +9,7 @@ std::string uri(const std::string& path)
 	return std::string(LINE_URI_BASE) + path;
 }
 
-World& World::get()
-{
-	static World w;
-	return w;
-}
-
-World::World()
+void LineBundles::load(lv2_test::PluginWorld& world)
 {
 	// LINE_BUNDLES: the line's bundle names, separated by commas.
 	const std::string names = LINE_BUNDLES;
@@ -26,7 +20,7 @@ World::World()
 		const std::string b = names.substr(at, end - at);
 		at = end + 1;
 		if (!b.empty())
-			load_bundle(std::string(LINE_LV2_DIR) + "/" + b + ".lv2/");
+			world.load_bundle(std::string(LINE_LV2_DIR) + "/" + b + ".lv2/");
 	}
 }
 

@@ -23,14 +23,11 @@ using lv2_test::tone_amplitude;
 
 std::string uri(const std::string& path);   // full URI under the URI base
 
-// One lilv world holding every bundle of the line.
-class World : public lv2_test::PluginWorld {
-public:
-	static World& get();
-
-private:
-	World();
+// Every bundle of the line, loaded into the test program's one world.
+struct LineBundles {
+	static void load(lv2_test::PluginWorld& world);
 };
+using World = lv2_test::BundleWorld<LineBundles>;
 
 class Processor {
 public:

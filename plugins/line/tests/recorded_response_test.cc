@@ -82,21 +82,7 @@ TEST_P(RecordedResponse, MatchesTheRecordedOutput)
 	const RecordedCase& c = GetParam();
 	const auto y = run_case(c);
 	ASSERT_FALSE(y.empty());
-	if (lv2_test::recording_fixtures()) {
-		ASSERT_TRUE(lv2_test::write_recording(fixture_path(c), y)) << fixture_path(c);
-		GTEST_SKIP() << "recorded " << fixture_path(c);
-	}
-	const auto ref = lv2_test::read_recording(fixture_path(c), y.size(), lv2_test::RECORDED_FRAMES);
-	ASSERT_FALSE(ref.empty()) << "no recording " << fixture_path(c);
-	const auto m = lv2_test::compare_to_recording(y, ref);
-	EXPECT_LT(m.error_db, -90.0) << "worst at frame " << m.worst_frame;
-	EXPECT_LE(m.largest_step, m.recorded_step * 1.001 + 1e-6);
-	// The recording is of a processor at work, not of a copy of its input.
-	const auto x = lv2_test::recorded_signal();
-	double diff = 0.0;
-	for (size_t i = 0; i < ref[0].size(); ++i)
-		diff = std::max(diff, std::fabs((double)ref[0][i] - x[0][i]));
-	EXPECT_GT(diff, 0.01);
+	lv2_test::expect_matches_recording(y, fixture_path(c));
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, RecordedResponse, ::testing::ValuesIn(CASES),

@@ -51,7 +51,7 @@ float clamp01(float v)
 const ReduxScale REDUX_SCALE_15 = {15.0f, 5, MARKS_15, LABELS_15};
 const ReduxScale REDUX_SCALE_60 = {60.0f, 6, MARKS_60, LABELS_60};
 
-void CGLView_MasterThreshSlider::DrawBase()
+void CGLView_MasterThreshSlider::DrawScale(int side, float label_px)
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
@@ -63,13 +63,14 @@ void CGLView_MasterThreshSlider::DrawBase()
 		OPAQUE_WHITE.ApplyWithAlphaMod(0.3f);
 		tick(du, px);
 		OPAQUE_BLACK.ApplyWithAlphaMod(0.7f);
-		glTranslatef(14 * px + hw, 0, 0);
-		glPushMatrix();
-		glScalef(9 * px, 9 * px, 1);
-		du->DrawText(THRESH_LABELS[m], ALIGN_CENTER);
-		glPopMatrix();
+		draw_text_at(du, side * (14 * px + hw), 0, label_px * px, THRESH_LABELS[m], ALIGN_CENTER);
 		glPopMatrix();
 	}
+}
+
+void CGLView_MasterThreshSlider::DrawBase()
+{
+	DrawScale(1, 9);
 }
 
 void CGLView_MasterThreshSlider::DrawWidget()
@@ -190,6 +191,21 @@ void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint3
 	s->SetSensitivity(0.003f);
 	s->_reset_on_double_click = true;
 	s->_default_value = 0.0f;
+}
+
+void draw_handle_face(GLDrawingUtils* du, float hw, float px, const char* decorator)
+{
+	du->DrawOval(hw + px, hw + px);
+	OPAQUE_BLACK.Apply();
+	du->DrawOval(hw - 2 * px, hw - 2 * px);
+	OPAQUE_WHITE.Apply();
+	if (decorator) {
+		glPushMatrix();
+		glScalef(8 * px, 8 * px, 1);
+		du->DrawText(decorator, ALIGN_CENTER);
+		glPopMatrix();
+	}
+	du->DrawSphericalReflection(hw + 4 * px, hw + 4 * px);
 }
 
 void draw_bezel_shading(GLDrawingUtils* du, float x)

@@ -31,6 +31,11 @@ public:
 	CGLView_MasterThreshSlider() : GLView_Slider(-20, 20, false) {}
 	void DrawBase() override;
 	void DrawWidget() override;
+
+protected:
+	// The slider's well with a tick at each threshold mark, labelled beside
+	// the well (side 1 to its right, -1 to its left) in text label_px pixels high.
+	void DrawScale(int side, float label_px);
 };
 
 class CGLView_MasterThreshMeter : public GLView {
@@ -81,6 +86,12 @@ bool children_contain(GLView* display, GLPoint p, float margin);
 
 // The owner's set-up of a threshold slider bound to port (23.101's table).
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
+
+// A round handle's face on the current origin, its rim in the colour
+// applied: the rim of half-size hw + px round a black face, the decorator
+// (may be null) in white at 8 pixels, the reflection over it; leaves white
+// applied.
+void draw_handle_face(GLDrawingUtils* du, float hw, float px, const char* decorator);
 
 // A shaded well under round LEDs and knobs: darker above, lighter below
 // (half-size x, on the current origin).

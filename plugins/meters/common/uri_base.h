@@ -9,3 +9,21 @@
 
 #define METERS_URI METERS_URI_BASE "oss/lv2/meters#"
 #define TUNER_URI METERS_URI_BASE "oss/lv2/tuner#"
+
+#include <cstddef>
+#include <cstring>
+
+// Which of a GUI's variants (records with a fragment `frag`) the plug-in URI
+// names exactly under METERS_URI: its index, or -1 for none (a longer URI
+// that merely begins with one is none) and for no URI.
+template <class Variant, std::size_t N>
+int meter_variant(const char* plugin_uri, const Variant (&variants)[N])
+{
+	const std::size_t base = strlen(METERS_URI);
+	if (!plugin_uri || strncmp(plugin_uri, METERS_URI, base) != 0)
+		return -1;
+	for (std::size_t i = 0; i < N; ++i)
+		if (!strcmp(plugin_uri + base, variants[i].frag))
+			return (int)i;
+	return -1;
+}

@@ -609,11 +609,7 @@ void* dpm_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller contro
 		bool spectrum;
 		unsigned count;
 	} variants[] = {{"spectr30mono", true, 30}, {"spectr30stereo", true, 30}, {"dBTPmono", false, 1}, {"dBTPstereo", false, 2}};
-	const size_t base = strlen(METERS_URI);
-	int found = -1;
-	for (int i = 0; i < 4; ++i)
-		if (plugin_uri && !strncmp(plugin_uri, METERS_URI, base) && !strcmp(plugin_uri + base, variants[i].frag))
-			found = i;
+	const int found = meter_variant(plugin_uri, variants);
 	if (found < 0)
 		return nullptr;
 	DpmGui* ui = new DpmGui;

@@ -524,11 +524,7 @@ void* dr14_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller contr
 		unsigned n;
 		bool dr14;
 	} variants[] = {{"dr14mono", 1, true}, {"dr14stereo", 2, true}, {"TPnRMSmono", 1, false}, {"TPnRMSstereo", 2, false}};
-	const size_t base = strlen(METERS_URI);
-	int found = -1;
-	for (int i = 0; i < 4; ++i)
-		if (plugin_uri && !strncmp(plugin_uri, METERS_URI, base) && !strcmp(plugin_uri + base, variants[i].frag))
-			found = i;
+	const int found = meter_variant(plugin_uri, variants);
 	if (found < 0)
 		return nullptr;
 	Dr14Ui* ui = new Dr14Ui;

@@ -430,12 +430,8 @@ void* kmeter_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller con
 		unsigned n;
 	} variants[] = {{"K12mono", 12, 1}, {"K14mono", 14, 1}, {"K20mono", 20, 1},
 	                {"K12stereo", 12, 2}, {"K14stereo", 14, 2}, {"K20stereo", 20, 2}};
-	const size_t base = strlen(METERS_URI);
-	int found = -1;
 	// Exact names: a longer URI that merely begins with one is not a K-meter.
-	for (int i = 0; i < 6; ++i)
-		if (plugin_uri && !strncmp(plugin_uri, METERS_URI, base) && !strcmp(plugin_uri + base, variants[i].frag))
-			found = i;
+	const int found = meter_variant(plugin_uri, variants);
 	if (found < 0)
 		return nullptr;
 	KMeterUi* ui = new KMeterUi;

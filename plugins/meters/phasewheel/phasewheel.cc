@@ -705,16 +705,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 	ui->persistence_dial->widget->xalign = 1;
 	nelkit_dial_set_value(ui->persistence_dial, 33);
 	ui->persistence_dial->dfl = 33;
-	ui->fft_select = nelkit_select_new();
-	const struct {
-		float v;
-		const char* t;
-	} items[] = {{64, "128"}, {128, "256"}, {256, "512"}, {512, "1024"}, {1024, "2048"},
-	             {2048, "4096"}, {4096, "8192"}, {6144, "12288"}, {8192, "16384"}};
-	for (auto& it : items)
-		nelkit_select_add_item(ui->fft_select, it.v, it.t);
-	ui->fft_select->default_item = 3;
-	nelkit_select_set_value(ui->fft_select, 512);
+	ui->fft_select = nelkit_select_new_fft_sizes(64);
 	ui->bands_button = nelkit_checkbutton_new("N/Octave Bands", -1, false);
 	ui->autogain_button = nelkit_checkbutton_new("Auto-Gain", -1, false);
 	const float on[4] = {.2f, .8f, .1f, 1}, off[4] = {.1f, .3f, .1f, 1};

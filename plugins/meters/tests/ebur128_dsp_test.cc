@@ -20,26 +20,6 @@ namespace {
 
 constexpr double kRate = 48000;
 
-LV2_URID urid(const char* fragment) { return World::get().urids().map(meter_uri(fragment).c_str()); }
-LV2_URID std_urid(const char* uri) { return World::get().urids().map(uri); }
-
-// A message from the GUI side: object otype with key/value (64 bytes).
-std::vector<uint8_t> message(const char* otype, int key = 0, float value = 0)
-{
-	std::vector<uint8_t> buf(128);
-	LV2_Atom_Forge forge;
-	lv2_atom_forge_init(&forge, World::get().urids().map_data());
-	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
-	LV2_Atom_Forge_Frame f;
-	lv2_atom_forge_object(&forge, &f, 1, urid(otype));
-	lv2_atom_forge_key(&forge, urid("controlkey"));
-	lv2_atom_forge_int(&forge, key);
-	lv2_atom_forge_key(&forge, urid("controlval"));
-	lv2_atom_forge_float(&forge, value);
-	lv2_atom_forge_pop(&forge, &f);
-	return buf;
-}
-
 struct Levels {
 	std::map<std::string, float> v;
 	bool integrating = false;

@@ -1,6 +1,7 @@
 #include "meters_host.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/instance-access/instance-access.h>
 #include <lv2/options/options.h>
 #include <lv2/ui/ui.h>
@@ -18,16 +19,29 @@ namespace meters_test {
 std::string meter_uri(const std::string& f) { return std::string(METERS_URI_BASE) + "oss/lv2/meters#" + f; }
 std::string tuner_uri(const std::string& f) { return std::string(METERS_URI_BASE) + "oss/lv2/tuner#" + f; }
 
-World& World::get()
-{
-	static World w;
-	return w;
-}
-
-World::World()
+void MeterBundles::load(lv2_test::PluginWorld& world)
 {
 	for (const char* b : {"meters", "pellorin"})
-		load_bundle(std::string(METERS_LV2_DIR) + "/" + b + ".lv2/");
+		world.load_bundle(std::string(METERS_LV2_DIR) + "/" + b + ".lv2/");
+}
+
+LV2_URID urid(const char* fragment) { return World::get().urids().map(meter_uri(fragment).c_str()); }
+LV2_URID std_urid(const char* uri) { return World::get().urids().map(uri); }
+
+std::vector<uint8_t> message(const char* otype, int key, float value)
+{
+	std::vector<uint8_t> buf(128);
+	LV2_Atom_Forge forge;
+	lv2_atom_forge_init(&forge, World::get().urids().map_data());
+	lv2_atom_forge_set_buffer(&forge, buf.data(), buf.size());
+	LV2_Atom_Forge_Frame f;
+	lv2_atom_forge_object(&forge, &f, 1, urid(otype));
+	lv2_atom_forge_key(&forge, urid("controlkey"));
+	lv2_atom_forge_int(&forge, key);
+	lv2_atom_forge_key(&forge, urid("controlval"));
+	lv2_atom_forge_float(&forge, value);
+	lv2_atom_forge_pop(&forge, &f);
+	return buf;
 }
 
 Processor::Processor(const std::string& u, double rate, bool with_map) : _p(World::get(), u, rate, with_map)

@@ -33,14 +33,19 @@ using lv2_test::sine;
 std::string meter_uri(const std::string& fragment);
 std::string tuner_uri(const std::string& fragment);
 
-// The meters' and the tuner's bundles (those built).
-class World : public lv2_test::PluginWorld {
-public:
-	static World& get();
-
-private:
-	World();
+// The meters' and the tuner's bundles (those built), loaded into the test
+// program's one world.
+struct MeterBundles {
+	static void load(lv2_test::PluginWorld& world);
 };
+using World = lv2_test::BundleWorld<MeterBundles>;
+
+// The world's URIDs of a meter URI fragment and of a whole URI.
+LV2_URID urid(const char* fragment);
+LV2_URID std_urid(const char* uri);
+// A message from the GUI side: object otype with controlkey/controlval
+// (in a buffer of 128 bytes).
+std::vector<uint8_t> message(const char* otype, int key = 0, float value = 0);
 
 class Processor {
 public:

@@ -397,6 +397,10 @@ void nelkit_select_set_value(nelkit_select* s, float v);
 void nelkit_select_set_item(nelkit_select* s, int k);
 float nelkit_select_get_value(const nelkit_select* s);
 void nelkit_select_destroy(nelkit_select* s);
+// The analysing GUIs' choice of FFT size: bins from `smallest` (64 or more)
+// to 8192, each shown as the FFT's samples (twice the bins); the fourth the
+// default, 512 chosen.
+nelkit_select* nelkit_select_new_fft_sizes(float smallest);
 
 /* ---- xy plot ---- */
 struct nelkit_xydraw {

@@ -188,6 +188,22 @@ static void select_leave(nelkit_widget* w)
 	}
 }
 
+nelkit_select* nelkit_select_new_fft_sizes(float smallest)
+{
+	static const struct {
+		float v;
+		const char* t;
+	} items[] = {{64, "128"},    {128, "256"},   {256, "512"},   {512, "1024"},   {1024, "2048"},
+	             {2048, "4096"}, {4096, "8192"}, {6144, "12288"}, {8192, "16384"}};
+	nelkit_select* s = nelkit_select_new();
+	for (auto& it : items)
+		if (it.v >= smallest)
+			nelkit_select_add_item(s, it.v, it.t);
+	s->default_item = 3;
+	nelkit_select_set_value(s, 512);
+	return s;
+}
+
 nelkit_select* nelkit_select_new()
 {
 	nelkit_select* s = new nelkit_select;

@@ -34,4 +34,19 @@ private:
 	UridMap _urids;
 };
 
+// The one world of a test program, made on its first use: Bundles::load(world)
+// loads the bundles that program tests (each family names its own).
+template <class Bundles>
+class BundleWorld : public PluginWorld {
+public:
+	static BundleWorld& get()
+	{
+		static BundleWorld w;
+		return w;
+	}
+
+private:
+	BundleWorld() { Bundles::load(*this); }
+};
+
 } // namespace lv2_test

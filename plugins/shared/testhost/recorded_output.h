@@ -6,12 +6,15 @@
 // writes the recording again instead of comparing.
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 namespace lv2_test {
 
@@ -127,6 +130,30 @@ inline RecordingMatch compare_to_recording(const std::vector<std::vector<float>>
 	if (worst > 0.0)
 		m.error_db = rms > 0.0 ? 20.0 * std::log10(worst / rms) : INFINITY;
 	return m;
+}
+
+// A test's whole check of a run against its recording at path: with
+// PRAXEL_RECORD_FIXTURES=1 the run is written as the recording and the test
+// skipped; otherwise the run must match the recording (largest difference
+// under -90 dB of its level, no larger step after the control change), and
+// the recording must differ from the test signal (a processor at work, not
+// a copy of its input). Call it last in a test: failures end this call only.
+inline void expect_matches_recording(const std::vector<std::vector<float>>& y, const std::string& path)
+{
+	if (recording_fixtures()) {
+		ASSERT_TRUE(write_recording(path, y)) << path;
+		GTEST_SKIP() << "recorded " << path;
+	}
+	const auto ref = read_recording(path, y.size(), RECORDED_FRAMES);
+	ASSERT_FALSE(ref.empty()) << "no recording " << path;
+	const auto m = compare_to_recording(y, ref);
+	EXPECT_LT(m.error_db, -90.0) << "worst at frame " << m.worst_frame;
+	EXPECT_LE(m.largest_step, m.recorded_step * 1.001 + 1e-6);
+	const auto x = recorded_signal();
+	double diff = 0.0;
+	for (size_t i = 0; i < ref[0].size(); ++i)
+		diff = std::max(diff, std::fabs((double)ref[0][i] - x[0][i]));
+	EXPECT_GT(diff, 0.01);
 }
 
 } // namespace lv2_test

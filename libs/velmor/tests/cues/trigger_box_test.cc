@@ -942,19 +942,24 @@ TEST_F (TriggerBoxTest, MidiRegionClipPlaysItsNotesLedByTheSlotsPatch)
 	}
 }
 
+/* A MIDI file at path of one note: its on and off messages, `length` ticks
+ * (1920 a beat) apart. */
+static void
+write_one_note (std::string const& path, uint8_t const (&on)[3], uint8_t const (&off)[3], uint32_t length)
+{
+	Noktal::SMF smf;
+	ASSERT_EQ (smf.create (path, 1, 1920), 0);
+	smf.begin_write ();
+	ASSERT_TRUE (smf.append_event_delta (0, 3, on));
+	ASSERT_TRUE (smf.append_event_delta (length, 3, off));
+	ASSERT_EQ (smf.end_write (path), 0);
+}
+
 /* A MIDI clip stopped at once while a note sounds lets go of it. */
 TEST_F (TriggerBoxTest, MidiClipStoppedAtOnceEndsItsNotes)
 {
 	const std::string path = _dir + "/long.mid";
-	{
-		Noktal::SMF smf;
-		ASSERT_EQ (smf.create (path, 1, 1920), 0);
-		smf.begin_write ();
-		const uint8_t on[3] = { 0x91, 50, 80 }, off[3] = { 0x81, 50, 0 };
-		ASSERT_TRUE (smf.append_event_delta (0, 3, on));
-		ASSERT_TRUE (smf.append_event_delta (1920 * 16, 3, off));
-		ASSERT_EQ (smf.end_write (path), 0);
-	}
+	ASSERT_NO_FATAL_FAILURE (write_one_note (path, { 0x91, 50, 80 }, { 0x81, 50, 0 }, 1920 * 16));
 	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Pad", PresentationInfo::max_order);
 	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
 	std::shared_ptr<MidiTap> out (new MidiTap (*_session));
@@ -1155,15 +1160,7 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 TEST_F (TriggerBoxTest, EditedMidiClipsLeaveTheirOriginalsAlone)
 {
 	const std::string lib = _dir + "/library-clip.mid";
-	{
-		Noktal::SMF smf;
-		ASSERT_EQ (smf.create (lib, 1, 1920), 0);
-		smf.begin_write ();
-		const uint8_t on[3] = { 0x90, 60, 100 }, off[3] = { 0x80, 60, 0 };
-		ASSERT_TRUE (smf.append_event_delta (0, 3, on));
-		ASSERT_TRUE (smf.append_event_delta (1920 * 4, 3, off));
-		ASSERT_EQ (smf.end_write (lib), 0);
-	}
+	ASSERT_NO_FATAL_FAILURE (write_one_note (lib, { 0x90, 60, 100 }, { 0x80, 60, 0 }, 1920 * 4));
 	ASSERT_FALSE (ZELT::path_is_within (_session->path (), lib));
 	auto read_bytes = [] (std::string const& path) {
 		std::ifstream f (path, std::ios::binary);

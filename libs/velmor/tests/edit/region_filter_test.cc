@@ -506,11 +506,7 @@ TEST_F (RegionFilterTest, MidiStretchScalesTimesFromTheRegionsStart)
 {
 	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
 	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m = src->model ();
-	if (!m) {
-		m.reset (new MidiModel ());
-		src->set_model (m);
-	}
+	std::shared_ptr<MidiModel> m = VelmorTest::model_of (src);
 	{
 		auto lm = m->write_lock ();
 		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 59, 100))); /* before the region */

@@ -38,13 +38,7 @@ protected:
 	/* exports one second of the master bus with the format; the file's path */
 	std::string export_with (ExportFormatSpecPtr fmt, std::string const& label)
 	{
-		EXPECT_TRUE (start_master_export (0, 48000, fmt, "export", label));
-		ExportHandler& h = _session->get_export_handler ();
-		EXPECT_TRUE (h.wait_until_finished (120000));
-		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
-		EXPECT_FALSE (st->errors ()) << st->error_message ();
-		std::list<std::string> files = h.exported_files ();
-		return files.size () == 1 ? files.front () : std::string ();
+		return master_export_file (48000, fmt, "export", label);
 	}
 };
 

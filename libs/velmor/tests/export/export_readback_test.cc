@@ -156,13 +156,7 @@ protected:
 
 	std::string export_one (ExportFormatSpecPtr fmt, std::string const& folder, std::string const& label)
 	{
-		EXPECT_TRUE (start_master_export (0, span, fmt, folder, label));
-		ExportHandler& h = _session->get_export_handler ();
-		EXPECT_TRUE (h.wait_until_finished (120000));
-		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
-		EXPECT_FALSE (st->errors ()) << st->error_message ();
-		std::list<std::string> files = h.exported_files ();
-		return files.size () == 1 ? files.front () : std::string ();
+		return master_export_file (span, fmt, folder, label);
 	}
 
 	ExportFormatSpecPtr new_format ()

@@ -20,6 +20,7 @@
 
 using namespace VELMOR;
 using Temporal::timepos_t;
+using VelmorTest::state_text;
 
 namespace {
 
@@ -27,14 +28,6 @@ std::string
 saved_text (Session& s)
 {
 	return MediaTest::read_text (s.path () + "/" + s.snap_name () + statefile_suffix);
-}
-
-std::string
-state_text (Session& s)
-{
-	XMLTree t;
-	t.set_root (&s.get_state ());
-	return t.write_buffer ();
 }
 
 } // namespace

@@ -79,22 +79,7 @@ tar_of (std::vector<std::pair<std::string, std::string>> const& entries)
 {
 	std::string t;
 	for (auto const& e : entries) {
-		std::string h (512, '\0');
-		memcpy (&h[0], e.first.data (), std::min<size_t> (e.first.size (), 99));
-		memcpy (&h[100], "0000644", 7);
-		memcpy (&h[108], "0000000", 7);
-		memcpy (&h[116], "0000000", 7);
-		snprintf (&h[124], 12, "%011llo", (unsigned long long) e.second.size ());
-		memcpy (&h[136], "00000000000", 11);
-		h[156] = e.first.back () == '/' ? '5' : '0';
-		memcpy (&h[257], "ustar", 6);
-		memcpy (&h[263], "00", 2);
-		memset (&h[148], ' ', 8);
-		unsigned sum = 0;
-		for (unsigned char c : h) {
-			sum += c;
-		}
-		snprintf (&h[148], 8, "%06o", sum);
+		const std::string h = VelmorTest::tar_header (e.first, e.second.size (), e.first.back () == '/' ? '5' : '0');
 		t += h + e.second + std::string ((512 - e.second.size () % 512) % 512, '\0');
 	}
 	return t + std::string (1024, '\0');

@@ -68,11 +68,7 @@ protected:
 		ASSERT_EQ (mt.size (), 1u);
 		std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
 		ASSERT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
-		}
+		std::shared_ptr<MidiModel> m = VelmorTest::model_of (src);
 		{
 			auto lm = m->write_lock ();
 			for (int i = 0; i < 4; ++i) {

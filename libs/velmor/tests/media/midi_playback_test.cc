@@ -330,11 +330,7 @@ protected:
 	/* records while `play` injects MIDI, then stops and waits for the take */
 	void record (std::shared_ptr<MidiTrack> t, std::function<void ()> play)
 	{
-		_session->maybe_enable_record ();
-		_session->request_locate (0, false, MustStop);
-		run_cycles (10);
-		_session->request_roll ();
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 10000; }, 10000));
+		ASSERT_NO_FATAL_FAILURE (roll_recording_from_start (10000, 10, 10000));
 		play ();
 		_session->request_stop ();
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
@@ -353,11 +349,7 @@ TEST_F (MidiRecordingTest, CapturedMidiBecomesAFileAndARegion)
 	ASSERT_TRUE (t);
 	ASSERT_EQ (t->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
 	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	_session->maybe_enable_record ();
-	_session->request_locate (0, false, MustStop);
-	run_cycles (10);
-	_session->request_roll ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 10000; }, 10000));
+	ASSERT_NO_FATAL_FAILURE (roll_recording_from_start (10000, 10, 10000));
 
 	const uint8_t pgm[2] = { 0xc1, 7 };
 	const uint8_t on[3] = { 0x91, 62, 99 };
@@ -434,20 +426,9 @@ TEST_F (MidiRecordingTest, ATakeWhoseFileCannotBeWrittenIsSaidAndKeptForTheNextS
 {
 	new_session ("midifull");
 	std::shared_ptr<MidiTrack> t = armed_track ();
-	std::string why;
-	std::string who;
-	ZELT::ScopedConnection c;
-	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w, std::string track) {
-		why = w;
-		who = track;
-	});
-
-	struct rlimit old;
-	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-	struct rlimit lim = old;
-	lim.rlim_cur = 16; /* not even a MIDI file's headers */
-	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+	MediaTest::WriteFailures failed;
+	MediaTest::FileSizeLimit limit (16); /* not even a MIDI file's headers */
+	ASSERT_TRUE (limit.in_force ());
 	record (t, [&] {
 		const uint8_t on[3] = { 0x90, 60, 100 };
 		const uint8_t off[3] = { 0x80, 60, 0 };
@@ -456,13 +437,12 @@ TEST_F (MidiRecordingTest, ATakeWhoseFileCannotBeWrittenIsSaidAndKeptForTheNextS
 		_dummy->inject_midi (0, off, 3);
 		run_cycles (5);
 	});
-	setrlimit (RLIMIT_FSIZE, &old);
-	signal (SIGXFSZ, old_handler);
+	limit.lift ();
 	ASSERT_FALSE (HasFatalFailure ());
 
-	EXPECT_EQ (who, "Keys");
-	EXPECT_NE (why.find (strerror (EFBIG)), std::string::npos) << why;
-	EXPECT_EQ (t->disk_writer ()->write_error (), why);
+	EXPECT_EQ (failed.who, "Keys");
+	EXPECT_NE (failed.why.find (strerror (EFBIG)), std::string::npos) << failed.why;
+	EXPECT_EQ (t->disk_writer ()->write_error (), failed.why);
 	ASSERT_EQ (t->playlist ()->n_regions (), 1u) << "the take left the session";
 	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (t->playlist ()->region_list ().front ());
 	ASSERT_TRUE (r && r->model ());

@@ -1,9 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "zelt/xml.h"
 
+#include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/playlist_factory.h"
 #include "velmor/media/audio_playlist_source.h"
@@ -612,21 +614,10 @@ TEST_F (PlaylistTest, CompoundRegionReadsAllChannelsAtOnce)
  * bit stays; ungrouped stays ungrouped. Property changes are announced. */
 TEST_F (PlaylistTest, RegionGroupsAndPropertyChanges)
 {
-	auto open_scope = [] () {
-		std::lock_guard<std::mutex> lm (Region::_operation_rgroup_mutex);
-		if (Region::_retained_group_id == 0) {
-			Region::_retained_take_cnt = 0;
-			++Region::_next_group_id;
-			Region::_operation_rgroup_map.clear ();
-			Region::_retained_group_id = Region::_next_group_id << 4;
-		}
-	};
-	auto close_scope = [] () {
-		std::lock_guard<std::mutex> lm (Region::_operation_rgroup_mutex);
-		Region::_retained_group_id = 0;
-		Region::_next_group_id += Region::_retained_take_cnt;
-		Region::_operation_rgroup_map.clear ();
-	};
+	/* an operation's retention scope, as an edit holds it */
+	std::optional<RegionGroupRetainer> scope;
+	auto open_scope = [&scope] () { scope.emplace (); };
+	auto close_scope = [&scope] () { scope.reset (); };
 	const uint64_t g1 = 1 << 4, g2 = (2 << 4) | 1; /* g2 explicitly set */
 	open_scope ();
 	const uint64_t a = Region::get_region_operation_group_id (g1, Region::Paste);

@@ -70,11 +70,7 @@ TEST_F (PortInsertLoopbackTest, SendPolarityInvertsWhatReturns)
 
 		taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 		ASSERT_TRUE (taker->record_enabled ());
-		_session->maybe_enable_record ();
-		_session->request_locate (0, false, MustStop);
-		run_cycles (20);
-		_session->request_roll ();
-		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 60000; }, 20000));
+		ASSERT_NO_FATAL_FAILURE (roll_recording_from_start (60000, 20, 20000));
 		_session->request_stop ();
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
 		ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (10000));

@@ -75,6 +75,18 @@ protected:
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > pos; }, 20000));
 	}
 
+	/* Recording over the loop [ls, le) from its start, just past it; `loops`
+	 * counts the jumps back to its start while `c` is kept. */
+	void roll_recording_loop (samplepos_t ls, samplepos_t le, std::atomic<int>& loops, ZELT::ScopedConnection& c)
+	{
+		_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
+		_session->request_locate (ls, false, MustStop);
+		run_cycles (10);
+		_session->request_play_loop (true);
+		_session->TransportLooped.connect_same_thread (c, [&loops] () { ++loops; });
+		roll_until (ls + 100);
+	}
+
 	void stop ()
 	{
 		_session->request_stop ();
@@ -173,14 +185,9 @@ TEST_F (RecordingTest, CountInRecordsFromThePlayhead)
 TEST_F (RecordingTest, LoopRecordingMakesATakePerPass)
 {
 	const samplepos_t ls = 10000, le = 30000;
-	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
-	_session->request_locate (ls, false, MustStop);
-	run_cycles (10);
-	_session->request_play_loop (true);
 	std::atomic<int> loops (0);
 	ZELT::ScopedConnection c;
-	_session->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
-	roll_until (ls + 100);
+	roll_recording_loop (ls, le, loops, c);
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2 && _session->transport_sample () > ls + 5000; }, 20000));
 	stop ();
 	_session->request_play_loop (false);
@@ -428,20 +435,9 @@ TEST_F (RecordingTest, PeaksOfATakeAreBuiltOffTheButler)
  * and becomes the take. (The file size limit stands in for a full disk.) */
 TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
 {
-	std::string why;
-	std::string who;
-	ZELT::ScopedConnection c;
-	DiskWriter::WriteFailed.connect_same_thread (c, [&] (DiskWriter*, std::string w, std::string track) {
-		why = w;
-		who = track;
-	});
-
-	struct rlimit old;
-	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-	struct rlimit lim = old;
-	lim.rlim_cur = 160 * 1024; /* about 40000 float samples */
-	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
+	MediaTest::WriteFailures failed;
+	MediaTest::FileSizeLimit limit (160 * 1024); /* about 40000 float samples */
+	ASSERT_TRUE (limit.in_force ());
 
 	_session->request_locate (0, false, MustStop);
 	roll_until (1000);
@@ -451,14 +447,13 @@ TEST_F (RecordingTest, FullDiskStopsRecordingAndKeepsWhatWasWritten)
 	_session->request_stop ();
 	MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000);
 	const bool finished = _taker->disk_writer ()->wait_until_finished (10000);
-	setrlimit (RLIMIT_FSIZE, &old);
-	signal (SIGXFSZ, old_handler);
+	limit.lift ();
 
 	ASSERT_TRUE (stopped) << "recording went on";
 	EXPECT_TRUE (halted) << "the transport rolled on after the disk failed";
 	ASSERT_TRUE (finished);
-	EXPECT_FALSE (why.empty ());
-	EXPECT_EQ (who, "taker");
+	EXPECT_FALSE (failed.why.empty ());
+	EXPECT_EQ (failed.who, "taker");
 	EXPECT_FALSE (_taker->disk_writer ()->write_error ().empty ());
 	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
 	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
@@ -703,14 +698,9 @@ TEST_F (RecordingTest, TheFilesOfOnePassShareATakeIdThatIsKept)
 TEST_F (RecordingTest, CueMarkerAddedWhileLoopRecordingIsInEveryPass)
 {
 	const samplepos_t ls = 10000, le = 30000, mark = ls + 5000;
-	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
-	_session->request_locate (ls, false, MustStop);
-	run_cycles (10);
-	_session->request_play_loop (true);
 	std::atomic<int> loops (0);
 	ZELT::ScopedConnection c;
-	_session->TransportLooped.connect_same_thread (c, [&] () { ++loops; });
-	roll_until (ls + 100);
+	roll_recording_loop (ls, le, loops, c);
 	ASSERT_TRUE (_session->actively_recording ());
 	_session->add_pending_cue_marker (CueMarker ("chorus", timepos_t (mark)));
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2; }, 20000));

@@ -69,13 +69,7 @@ hold_butler (DiskReader&)
 	holding = false;
 }
 
-struct Cycle {
-	samplepos_t at;    /* the transport before the cycle */
-	samplepos_t after; /* and after it */
-	std::vector<float> out;
-};
-
-class ReversePlaybackTest : public MediaEngineTest
+class ReversePlaybackTest : public DirectPlaybackTest
 {
 protected:
 	void SetUp () override
@@ -89,53 +83,12 @@ protected:
 		DiskReader::request_taken_hook = nullptr;
 		hold_armed = false;
 		hold_released = true;
-		if (_dummy) {
-			_dummy->set_manual_cycles (false);
-		}
-		MediaEngineTest::TearDown ();
+		DirectPlaybackTest::TearDown ();
 	}
 
-	/* a track playing `data` at `pos`, heard straight at the hardware (the
-	 * master's processing out of the way); cycles from now on run here */
-	std::shared_ptr<AudioTrack> direct_track (std::vector<float> const& data, samplepos_t pos = 0)
-	{
-		std::shared_ptr<AudioTrack> t = track_playing ({ data, data }, "marked", pos);
-		for (uint32_t c = 0; c < 2; ++c) {
-			t->output ()->audio (c)->disconnect_all ();
-			t->output ()->audio (c)->connect ("system:playback_" + std::to_string (c + 1));
-		}
-		_session->master_out ()->output ()->disconnect (nullptr);
-		_dummy->set_manual_cycles (true);
-		return t;
-	}
-
-	Cycle cycle ()
-	{
-		AudioBackend& be = *_engine->current_backend ();
-		PortHandle out = be.get_port_by_name ("system:playback_1");
-		const pframes_t n = _engine->samples_per_cycle ();
-		Cycle c;
-		c.at = _session->transport_sample ();
-		EXPECT_TRUE (_dummy->run_cycle ());
-		float const* y = static_cast<float const*> (be.get_buffer (out, n));
-		c.out.assign (y, y + n);
-		c.after = _session->transport_sample ();
-		return c;
-	}
-
-	void cycles_until (std::function<bool ()> const& pred, int most = 64)
-	{
-		for (int k = 0; k < most && !pred (); ++k) {
-			cycle ();
-		}
-		EXPECT_TRUE (pred ());
-	}
-
-	void stand_at (samplepos_t pos)
-	{
-		_session->request_locate (pos, false, MustStop);
-		cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == pos; });
-	}
+	/* a track playing `data` on both channels from `pos`, heard straight at
+	 * the hardware; cycles from now on run here */
+	std::shared_ptr<AudioTrack> direct_track (std::vector<float> const& data, samplepos_t pos = 0) { return DirectPlaybackTest::direct_track ({ data, data }, "marked", pos); }
 
 	/* rolling at `speed`, with the track's buffers read for it (no cycle runs
 	 * while the butler reads) */
@@ -166,12 +119,12 @@ protected:
 	template <typename Want>
 	void expect_played (Cycle const& c, bool reverse, Want const& want)
 	{
-		const samplecnt_t n = (samplecnt_t) c.out.size ();
+		const samplecnt_t n = (samplecnt_t) c.out[0].size ();
 		for (samplecnt_t i = 0; i < n; ++i) {
 			const samplepos_t p = reverse ? c.at - 1 - i : c.at + i;
-			if (c.out[i] != want (p)) {
-				ADD_FAILURE () << "cycle from " << c.at << (reverse ? " backwards" : " forwards") << ": sample " << i << " is " << c.out[i]
-				               << " (position " << position_of (c.out[i]) << "), not that of " << p;
+			if (c.out[0][i] != want (p)) {
+				ADD_FAILURE () << "cycle from " << c.at << (reverse ? " backwards" : " forwards") << ": sample " << i << " is " << c.out[0][i]
+				               << " (position " << position_of (c.out[0][i]) << "), not that of " << p;
 				return;
 			}
 		}
@@ -282,9 +235,9 @@ TEST_F (ReversePlaybackTest, BackwardsAcrossRegionsToTheStartIsForwardsReversed)
 		if (c.after <= c.at) {
 			continue; /* (not rolling yet) */
 		}
-		for (size_t i = 0; i < c.out.size (); ++i) {
+		for (size_t i = 0; i < c.out[0].size (); ++i) {
 			if (c.at + (samplepos_t) i < end) {
-				forwards[c.at + i] = c.out[i];
+				forwards[c.at + i] = c.out[0][i];
 				seen[c.at + i] = true;
 			}
 		}
@@ -335,7 +288,7 @@ TEST_F (ReversePlaybackTest, BackwardsVarispeedPlaysWhereTheTransportIs)
 			Cycle c = cycle ();
 			ASSERT_EQ (c.at - c.after, advance);
 			for (pframes_t i = 0; i < n; ++i) {
-				ASSERT_NEAR (position_of (c.out[i]), (double) (c.at - 1) - i * step, 1.0) << "cycle " << k << " sample " << i;
+				ASSERT_NEAR (position_of (c.out[0][i]), (double) (c.at - 1) - i * step, 1.0) << "cycle " << k << " sample " << i;
 			}
 		}
 		stop ();
@@ -387,7 +340,7 @@ TEST_F (ReversePlaybackTest, CyclesThatFindTheBuffersTakenStillGetThemRead)
 			ASSERT_EQ (std::llabs (c.after - c.at), advance);
 			for (pframes_t i = 0; i < n; ++i) {
 				const double want = speed < 0 ? (double) (c.at - 1) - i * step : (double) c.at + i * step;
-				ASSERT_NEAR (position_of (c.out[i]), want, 1.0) << "cycle " << k << " sample " << i;
+				ASSERT_NEAR (position_of (c.out[0][i]), want, 1.0) << "cycle " << k << " sample " << i;
 			}
 		}
 		stop ();

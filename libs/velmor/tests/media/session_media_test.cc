@@ -207,11 +207,7 @@ TEST_F (LoopbackTest, RecordingWritesWhatCameIn)
 	taker->output ()->disconnect (this);
 	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 	ASSERT_TRUE (taker->record_enabled ());
-	_session->maybe_enable_record ();
-	_session->request_locate (0, false, MustStop);
-	run_cycles (20);
-	_session->request_roll ();
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > 60000; }, 20000));
+	ASSERT_NO_FATAL_FAILURE (roll_recording_from_start (60000, 20, 20000));
 	EXPECT_EQ (_session->record_status (), Session::Recording);
 	EXPECT_TRUE (taker->disk_writer ()->capturing ());
 	_session->request_stop ();

@@ -40,7 +40,7 @@ marked (size_t n, uint32_t channel)
 	return v;
 }
 
-class StandingPlaybackTest : public MediaEngineTest
+class StandingPlaybackTest : public DirectPlaybackTest
 {
 protected:
 	void SetUp () override
@@ -49,63 +49,9 @@ protected:
 		new_session ("standing");
 	}
 
-	void TearDown () override
-	{
-		if (_dummy) {
-			_dummy->set_manual_cycles (false);
-		}
-		MediaEngineTest::TearDown ();
-	}
-
 	/* a stereo track playing `n` marked samples from the start, heard straight
-	 * at the hardware (the master's processing out of the way); cycles from
-	 * now on run here */
-	std::shared_ptr<AudioTrack> direct_track (size_t n)
-	{
-		std::shared_ptr<AudioTrack> t = track_playing ({ marked (n, 0), marked (n, 1) }, "marked");
-		for (uint32_t c = 0; c < 2; ++c) {
-			t->output ()->audio (c)->disconnect_all ();
-			t->output ()->audio (c)->connect ("system:playback_" + std::to_string (c + 1));
-		}
-		_session->master_out ()->output ()->disconnect (nullptr);
-		_dummy->set_manual_cycles (true);
-		return t;
-	}
-
-	struct Cycle {
-		samplepos_t at;
-		samplepos_t after;
-		std::vector<float> out[2];
-	};
-
-	Cycle cycle ()
-	{
-		AudioBackend& be = *_engine->current_backend ();
-		const pframes_t n = _engine->samples_per_cycle ();
-		Cycle c;
-		c.at = _session->transport_sample ();
-		EXPECT_TRUE (_dummy->run_cycle ());
-		for (uint32_t ch = 0; ch < 2; ++ch) {
-			float const* y = static_cast<float const*> (be.get_buffer (be.get_port_by_name ("system:playback_" + std::to_string (ch + 1)), n));
-			c.out[ch].assign (y, y + n);
-		}
-		c.after = _session->transport_sample ();
-		return c;
-	}
-
-	void cycles_until (std::function<bool ()> const& pred, int most = 64)
-	{
-		for (int k = 0; k < most && !pred (); ++k) {
-			cycle ();
-		}
-		EXPECT_TRUE (pred ());
-	}
-
-	void stand_at (samplepos_t pos)
-	{
-		_session->request_locate (pos, false, MustStop);
-		cycles_until ([&] { return !_session->transport_rolling () && _session->transport_sample () == pos; });
-	}
+	 * at the hardware; cycles from now on run here */
+	std::shared_ptr<AudioTrack> direct_track (size_t n) { return DirectPlaybackTest::direct_track ({ marked (n, 0), marked (n, 1) }, "marked"); }
 };
 
 } // namespace

@@ -55,10 +55,7 @@ protected:
 	void SetUp () override
 	{
 		EngineTest::SetUp ();
-		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
-		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
-			_dummy->set_generator (i, DummyBackend::Silence);
-		}
+		tone_on_capture_1_only (DummyBackend::SineWave, 0.5f);
 		new_session ("tap");
 		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 8, "Tone", PresentationInfo::max_order);
 		ASSERT_EQ (tl.size (), 8u);

@@ -29,10 +29,7 @@ protected:
 	{
 		EngineTest::SetUp ();
 		/* channel 0 carries a 1 kHz sine of amplitude 0.5 (-6.02 dBFS), the rest silence */
-		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
-		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
-			_dummy->set_generator (i, DummyBackend::Silence);
-		}
+		tone_on_capture_1_only (DummyBackend::SineWave, 0.5f);
 		new_session ("mix");
 		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "Sine", PresentationInfo::max_order);
 		ASSERT_EQ (tl.size (), 1u);

@@ -78,10 +78,7 @@ protected:
 		EngineTest::SetUp ();
 		/* short cycles: many of them meet the changes */
 		ASSERT_EQ (_dummy->set_buffer_size (64), 0);
-		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
-		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
-			_dummy->set_generator (i, DummyBackend::Silence);
-		}
+		tone_on_capture_1_only (DummyBackend::SineWave, 0.5f);
 		new_session ("reconfigure");
 		_session->add_monitor_section ();
 		ASSERT_TRUE (_session->monitor_out ());
@@ -105,6 +102,19 @@ protected:
 		for (uint64_t i = 0; i < 100000000 && !_probe->in_run () && _dummy->cycle_count () < cycles + 4; ++i) {
 			std::this_thread::yield ();
 		}
+	}
+
+	/* For a change of the chain while it lasts: whether a cycle comes into
+	 * the probe within the next two cycles. */
+	bool a_cycle_comes_in ()
+	{
+		const uint64_t cycles = _dummy->cycle_count ();
+		for (uint64_t i = 0; i < 100000000 && _dummy->cycle_count () < cycles + 2; ++i) {
+			if (_probe->in_run ()) {
+				return true;
+			}
+		}
+		return false;
 	}
 
 	std::shared_ptr<AudioTrack> _track;
@@ -162,12 +172,8 @@ TEST_F (RouteReconfigureTest, ASendFollowsItsTargetsInputsUnderThePause)
 	send->amp ()->ConfigurationChanged.connect_same_thread (watch, [this, &reconfigured, &under_a_cycle] (ChanCount, ChanCount) {
 		++reconfigured;
 		/* while the change lasts, no cycle may come into the chain */
-		const uint64_t cycles = _dummy->cycle_count ();
-		for (uint64_t i = 0; i < 100000000 && _dummy->cycle_count () < cycles + 2; ++i) {
-			if (_probe->in_run ()) {
-				++under_a_cycle;
-				return;
-			}
+		if (a_cycle_comes_in ()) {
+			++under_a_cycle;
 		}
 	});
 
@@ -203,12 +209,8 @@ TEST_F (RouteReconfigureTest, ABusSendTakesItsNewBusUnderThePause)
 	/* the send's meter makes its buffers again each time the send is sized */
 	send->meter ()->ConfigurationChanged.connect_same_thread (watch, [this, &reconfigured, &under_a_cycle] (ChanCount) {
 		++reconfigured;
-		const uint64_t cycles = _dummy->cycle_count ();
-		for (uint64_t i = 0; i < 100000000 && _dummy->cycle_count () < cycles + 2; ++i) {
-			if (_probe->in_run ()) {
-				++under_a_cycle;
-				return;
-			}
+		if (a_cycle_comes_in ()) {
+			++under_a_cycle;
 		}
 	});
 	const uint64_t runs = _probe->runs ();

@@ -112,6 +112,19 @@ protected:
 		return b;
 	}
 
+	/* The session opened again from its file at path, once the caller has let
+	 * go of what it held of it, with its route "Track" and the plug-in insert
+	 * of the given id on it (call it in ASSERT_NO_FATAL_FAILURE). */
+	void reopen_with_insert (std::string const& path, ZELT::ID const& id, std::shared_ptr<VELMOR::Route>& track, std::shared_ptr<VELMOR::PluginInsert>& insert)
+	{
+		_session.reset ();
+		_session.reset (new VELMOR::Session (*_engine, path, "plugins"));
+		track = _session->route_by_name ("Track");
+		ASSERT_TRUE (track);
+		insert = std::dynamic_pointer_cast<VELMOR::PluginInsert> (track->processor_by_id (id));
+		ASSERT_TRUE (insert);
+	}
+
 	static std::string line_eq_uri (bool stereo) { return std::string ("urn:praxel:lv2/lv2/vq-eq/") + (stereo ? "stereo" : "mono"); }
 
 	std::shared_ptr<VELMOR::AudioTrack> _track;

@@ -428,13 +428,9 @@ TEST_F (PluginEngineTest, StateAndUserPresetSurviveSaveAndReload)
 	const ZELT::ID id = eq->id ();
 	_track.reset ();
 	eq.reset ();
-	_session.reset ();
-
-	_session.reset (new Session (*_engine, path, "plugins"));
-	std::shared_ptr<Route> t = _session->route_by_name ("Track");
-	ASSERT_TRUE (t);
-	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
-	ASSERT_TRUE (loaded);
+	std::shared_ptr<Route> t;
+	std::shared_ptr<PluginInsert> loaded;
+	ASSERT_NO_FATAL_FAILURE (reopen_with_insert (path, id, t, loaded));
 	EXPECT_FLOAT_EQ (loaded->plugin_control (b5)->get_value (), -2.0);
 	EXPECT_FLOAT_EQ (loaded->plugin ()->get_parameter (b5), -2.f);
 	EXPECT_FLOAT_EQ (loaded->plugin_control (tr)->get_value (), -3.0);
@@ -475,12 +471,9 @@ TEST_F (PluginEngineTest, SwitchingAPluginOnOrOffDirtiesTheSessionAddedOrLoaded)
 	const std::string path = _session->path ();
 	_track.reset ();
 	eq.reset ();
-	_session.reset ();
-	_session.reset (new Session (*_engine, path, "plugins"));
-	std::shared_ptr<Route> t = _session->route_by_name ("Track");
-	ASSERT_TRUE (t);
-	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
-	ASSERT_TRUE (loaded);
+	std::shared_ptr<Route> t;
+	std::shared_ptr<PluginInsert> loaded;
+	ASSERT_NO_FATAL_FAILURE (reopen_with_insert (path, id, t, loaded));
 	EXPECT_FALSE (_session->dirty ()) << "loading alone changed the session";
 	switches_dirty (loaded, "loaded");
 }

@@ -65,6 +65,19 @@ protected:
 		return std::shared_ptr<AutomationControl> ();
 	}
 
+	/* The effect's gain automated and played in the region's time: 0 dB for
+	 * its first second, +12 dB for its second. */
+	static std::shared_ptr<AutomationControl> step_up_after_a_second (std::shared_ptr<RegionFxPlugin> const& fx)
+	{
+		std::shared_ptr<AutomationControl> g = gain (fx);
+		g->alist ()->add (Temporal::timepos_t (0), 0.0);
+		g->alist ()->add (Temporal::timepos_t (48000), 0.0);
+		g->alist ()->add (Temporal::timepos_t (48001), 12.0);
+		g->alist ()->add (Temporal::timepos_t (96000), 12.0);
+		g->set_automation_state (Play);
+		return g;
+	}
+
 	/* the peaks of [from, to) of the region as the disk reader reads it (in steps) */
 	static float peak (std::shared_ptr<AudioRegion> const& r, samplepos_t from, samplepos_t to, samplepos_t read_from = 0)
 	{
@@ -115,12 +128,7 @@ TEST_F (RegionFxTest, TheEffectsRunAsTheRegionIsRead)
 	EXPECT_FALSE (_region->remove_plugin (down));
 
 	/* automation in the region's time: a step half way */
-	std::shared_ptr<AutomationControl> g = gain (up);
-	g->alist ()->add (Temporal::timepos_t (0), 0.0);
-	g->alist ()->add (Temporal::timepos_t (48000), 0.0);
-	g->alist ()->add (Temporal::timepos_t (48001), 12.0);
-	g->alist ()->add (Temporal::timepos_t (96000), 12.0);
-	g->set_automation_state (Play);
+	std::shared_ptr<AutomationControl> g = step_up_after_a_second (up);
 	EXPECT_NEAR (peak_read_alone (_region, 4800, 47000), 0.25f, 0.01f);
 	EXPECT_NEAR (db (peak_read_alone (_region, 52800, 90000)) - db (0.25f), 12.f, 0.3f);
 	g->set_automation_state (Off);
@@ -362,12 +370,7 @@ TEST_F (RegionFxTest, ARegionExportRunsItsAudioThroughItsEffectsAlone)
 	std::shared_ptr<RegionFxPlugin> up = bell (0);
 	ASSERT_TRUE (_region->add_plugin (up));
 	/* 0 dB for the first second of the region, +12 dB for the rest */
-	std::shared_ptr<AutomationControl> g = gain (up);
-	g->alist ()->add (Temporal::timepos_t (0), 0.0);
-	g->alist ()->add (Temporal::timepos_t (48000), 0.0);
-	g->alist ()->add (Temporal::timepos_t (48001), 12.0);
-	g->alist ()->add (Temporal::timepos_t (96000), 12.0);
-	g->set_automation_state (Play);
+	std::shared_ptr<AutomationControl> g = step_up_after_a_second (up);
 	/* the track's own gain is not the region's */
 	_track->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
 

@@ -109,13 +109,9 @@ TEST_F (SideChainTest, ASendOfAnotherRouteFeedsTheSideChainPinAndSurvivesReload)
 	drums.reset ();
 	send.reset ();
 	key.reset ();
-	_session.reset ();
-
-	_session.reset (new Session (*_engine, path, "plugins"));
-	std::shared_ptr<Route> t = _session->route_by_name ("Track");
-	ASSERT_TRUE (t);
-	std::shared_ptr<PluginInsert> loaded = std::dynamic_pointer_cast<PluginInsert> (t->processor_by_id (id));
-	ASSERT_TRUE (loaded);
+	std::shared_ptr<Route> t;
+	std::shared_ptr<PluginInsert> loaded;
+	ASSERT_NO_FATAL_FAILURE (reopen_with_insert (path, id, t, loaded));
 	ASSERT_TRUE (loaded->sidechain_input ());
 	EXPECT_EQ (loaded->sidechain_input ()->n_ports (), ChanCount (DataType::AUDIO, 1));
 	EXPECT_TRUE (loaded->sidechain_input ()->connected ());

@@ -28,10 +28,7 @@ protected:
 	void SetUp () override
 	{
 		EngineTest::SetUp ();
-		_dummy->set_generator (0, DummyBackend::SquareWave, 1000.f, amplitude);
-		for (uint32_t i = 1; i < _dummy->input_channels (); ++i) {
-			_dummy->set_generator (i, DummyBackend::Silence);
-		}
+		tone_on_capture_1_only (DummyBackend::SquareWave, amplitude);
 		new_session ("steady");
 		AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "T", PresentationInfo::max_order);
 		ASSERT_EQ (tl.size (), 1u);

@@ -293,11 +293,7 @@ protected:
 		EngineTest::SetUp ();
 		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
 		new_session ("scripts");
-		RouteList rl = _session->new_audio_route (1, 2, nullptr, 1, "Chan", PresentationInfo::AudioBus, PresentationInfo::max_order);
-		ASSERT_EQ (rl.size (), 1u);
-		_chan = rl.front ();
-		_chan->input ()->disconnect (nullptr);
-		_chan->input ()->audio (0)->connect ("system:capture_1");
+		ASSERT_NO_FATAL_FAILURE (VelmorTest::new_bus_on_capture_1 (*_session, "Chan", _chan));
 		_dry = settled_peak (0);
 		ASSERT_GT (_dry, 0.1f);
 	}

@@ -13,6 +13,7 @@
 #include "velmor/util/utils.h"
 
 using namespace VELMOR;
+using VelmorTest::tar_header;
 
 namespace {
 
@@ -87,42 +88,6 @@ TEST_F (ArchiveTest, EntriesLeavingTheTargetAreRefusedAndNothingIsWritten)
 		EXPECT_GT (inflate_session (notarch, target, path, snap), 0);
 	}
 }
-
-namespace {
-
-/* A plain tar header (ustar) for one entry; sizes past what octal holds are written in
- * base 256, as GNU tar does. */
-std::string
-tar_header (std::string const& name, uint64_t size, char type, std::string const& link = std::string ())
-{
-	std::string h (512, '\0');
-	memcpy (&h[0], name.data (), std::min<size_t> (name.size (), 99));
-	memcpy (&h[157], link.data (), std::min<size_t> (link.size (), 99));
-	memcpy (&h[100], "0000644", 7);
-	memcpy (&h[108], "0000000", 7);
-	memcpy (&h[116], "0000000", 7);
-	if (size < 077777777777ull) {
-		snprintf (&h[124], 12, "%011llo", (unsigned long long) size);
-	} else {
-		h[124] = (char) 0x80;
-		for (int i = 0; i < 8; ++i) {
-			h[135 - i] = (char) (size >> (8 * i));
-		}
-	}
-	memcpy (&h[136], "00000000000", 11);
-	h[156] = type;
-	memcpy (&h[257], "ustar", 6);
-	memcpy (&h[263], "00", 2);
-	memset (&h[148], ' ', 8);
-	unsigned sum = 0;
-	for (unsigned char c : h) {
-		sum += c;
-	}
-	snprintf (&h[148], 8, "%06o", sum);
-	return h;
-}
-
-} // namespace
 
 /* Each refusal names its real reason, and nothing is written: links and special files
  * are not "outside the target folder", and an archive claiming more than the disk holds

@@ -32,6 +32,7 @@
 #include <thread>
 
 using namespace VELMOR;
+using VelmorTest::state_text;
 
 namespace {
 
@@ -42,14 +43,6 @@ slurp (std::string const& path)
 	std::stringstream ss;
 	ss << in.rdbuf ();
 	return ss.str ();
-}
-
-std::string
-state_text (Session& s)
-{
-	XMLTree t;
-	t.set_root (&s.get_state ());
-	return t.write_buffer ();
 }
 
 } // namespace

@@ -27,30 +27,18 @@ namespace {
 
 const double rate = 48000.0;
 
-samplepos_t
-tc_samples (int h, int m, int s, int f, double fps, bool drop)
-{
-	Timecode::Time tc (fps);
-	tc.hours = h;
-	tc.minutes = m;
-	tc.seconds = s;
-	tc.frames = f;
-	tc.drop = drop;
-	int64_t smp = 0;
-	Timecode::timecode_to_sample (tc, smp, false, false, rate, 0, false, 0);
-	return smp;
-}
-
 Timecode::Time
 make_tc (int h, int m, int s, int f, double fps, bool drop)
 {
-	Timecode::Time tc (fps);
-	tc.hours = h;
-	tc.minutes = m;
-	tc.seconds = s;
-	tc.frames = f;
-	tc.drop = drop;
-	return tc;
+	return Timecode::Time (false, h, m, s, f, 0, fps, drop);
+}
+
+samplepos_t
+tc_samples (int h, int m, int s, int f, double fps, bool drop)
+{
+	int64_t smp = 0;
+	Timecode::timecode_to_sample (make_tc (h, m, s, f, fps, drop), smp, false, false, rate, 0, false, 0);
+	return smp;
 }
 
 } // namespace

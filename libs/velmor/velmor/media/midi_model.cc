@@ -190,6 +190,35 @@ events_from_state (XMLNode const& node, char const* name, std::list<Ptr>& l, Fin
 	return true;
 }
 
+/* Each "Change" of a command's list `name` (a property, its old and new
+ * values and the event's own element `kind`) read by read (property, old,
+ * new, event); false for a missing list, a malformed change or one that
+ * read refuses. */
+template <class Read>
+bool
+changes_from_state (XMLNode const& node, char const* name, char const* kind, Read read)
+{
+	XMLNode const* changes = element (node, name);
+	if (!changes) {
+		return false;
+	}
+	for (auto const* c : changes->children ()) {
+		if (c->is_content ()) {
+			continue;
+		}
+		std::string pname;
+		int64_t old_v, new_v;
+		XMLNode const* n = element (*c, kind);
+		if (c->name () != "Change" || !c->get_property ("property", pname) || !c->get_property ("old", old_v) || !c->get_property ("new", new_v) || !n) {
+			return false;
+		}
+		if (!read (pname, old_v, new_v, *n)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 } // namespace
 
 MidiModel::EventIndex::EventIndex (MidiModel const& m)
@@ -384,23 +413,12 @@ MidiModel::NoteDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& 
 		return false;
 	}
 	_removed_present = _removed;
-	XMLNode const* changes = element (node, "ChangedNotes");
-	if (!changes) {
-		return false;
-	}
-	for (auto const* c : changes->children ()) {
-		if (c->is_content ()) {
-			continue;
-		}
-		std::string pname;
+	return changes_from_state (node, "ChangedNotes", "Note", [this, &index] (std::string const& pname, int64_t old_v, int64_t new_v, XMLNode const& n) {
 		Property prop;
-		int64_t old_v, new_v;
-		XMLNode const* n = element (*c, "Note");
-		if (c->name () != "Change" || !c->get_property ("property", pname) || !note_property_by_name (pname, prop) || !c->get_property ("old", old_v)
-		    || !c->get_property ("new", new_v) || !n) {
+		if (!note_property_by_name (pname, prop)) {
 			return false;
 		}
-		NotePtr note = index.note (*n);
+		NotePtr note = index.note (n);
 		if (!note) {
 			return false;
 		}
@@ -413,8 +431,8 @@ MidiModel::NoteDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& 
 			}
 			_changes.push_back (Change { note, prop, Variant ((int32_t) old_v), Variant ((int32_t) new_v) });
 		}
-	}
-	return true;
+		return true;
+	});
 }
 
 Variant::Type
@@ -516,13 +534,53 @@ holds (MidiModel const& m, MidiModel::NotePtr const& n)
 	auto r = m.notes ().equal_range (n);
 	return std::find (r.first, r.second, n) != r.second;
 }
+
+/* One edit of the model under its write lock: marked edited, and
+ * ContentsChanged emitted once the lock is let go. */
+template <class Edit>
+void
+edit_model (MidiModel& m, Edit edit)
+{
+	{
+		auto lm = m.write_lock ();
+		edit ();
+		m.set_edited (true);
+	}
+	m.ContentsChanged ();
+}
+
+/* Applies a diff command's changes (forward in order, undone in reverse
+ * order) with every changed event out of the model's set meanwhile: an
+ * event's time may change only while it is out of the set. */
+template <class Ptr, class Change, class Apply, class TakeOut, class PutBack>
+void
+apply_out_of_set (std::list<Change> const& changes, Ptr Change::*event, bool forward, Apply apply, TakeOut take_out, PutBack put_back)
+{
+	std::set<Ptr> touched;
+	for (auto const& c : changes) {
+		if (touched.insert (c.*event).second) {
+			take_out (c.*event);
+		}
+	}
+	if (forward) {
+		for (auto const& c : changes) {
+			apply (c, true);
+		}
+	} else {
+		for (auto i = changes.rbegin (); i != changes.rend (); ++i) {
+			apply (*i, false);
+		}
+	}
+	for (auto const& p : touched) {
+		put_back (p);
+	}
+}
 }
 
 void
 MidiModel::NoteDiffCommand::operator() ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		/* a removal of a note that is no longer there (gone since the
 		 * command was made) removes nothing, and undo adds nothing back */
 		_removed_present.clear ();
@@ -535,56 +593,32 @@ MidiModel::NoteDiffCommand::operator() ()
 		for (auto const& n : _side_effect_removals) {
 			_model->remove_note_unlocked (n);
 		}
-		/* a note's time may change only while it is out of the set */
-		std::set<NotePtr> touched;
-		for (auto const& c : _changes) {
-			if (touched.insert (c.note).second) {
-				_model->remove_note_unlocked (c.note);
-			}
-		}
-		for (auto const& c : _changes) {
-			apply (c, true);
-		}
-		for (auto const& n : touched) {
-			_model->add_note_unlocked (n);
-		}
+		apply_out_of_set (
+		        _changes, &Change::note, true, [this] (Change const& c, bool f) { apply (c, f); },
+		        [this] (NotePtr const& e) { _model->remove_note_unlocked (e); }, [this] (NotePtr const& e) { _model->add_note_unlocked (e); });
 		for (auto const& n : _added) {
 			_model->add_note_unlocked (n);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 void
 MidiModel::NoteDiffCommand::undo ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		for (auto const& n : _added) {
 			_model->remove_note_unlocked (n);
 		}
-		std::set<NotePtr> touched;
-		for (auto const& c : _changes) {
-			if (touched.insert (c.note).second) {
-				_model->remove_note_unlocked (c.note);
-			}
-		}
-		for (auto i = _changes.rbegin (); i != _changes.rend (); ++i) {
-			apply (*i, false);
-		}
-		for (auto const& n : touched) {
-			_model->add_note_unlocked (n);
-		}
+		apply_out_of_set (
+		        _changes, &Change::note, false, [this] (Change const& c, bool f) { apply (c, f); },
+		        [this] (NotePtr const& e) { _model->remove_note_unlocked (e); }, [this] (NotePtr const& e) { _model->add_note_unlocked (e); });
 		for (auto const& n : _removed_present) {
 			_model->add_note_unlocked (n);
 		}
 		for (auto const& n : _side_effect_removals) {
 			_model->add_note_unlocked (n);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 /* ---- patch changes */
@@ -631,57 +665,33 @@ MidiModel::PatchChangeDiffCommand::apply (Change const& c, bool forward)
 void
 MidiModel::PatchChangeDiffCommand::operator() ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		for (auto const& p : _removed) {
 			_model->remove_patch_change_unlocked (p);
 		}
-		std::set<PatchChangePtr> touched;
-		for (auto const& c : _changes) {
-			if (touched.insert (c.patch).second) {
-				_model->remove_patch_change_unlocked (c.patch);
-			}
-		}
-		for (auto const& c : _changes) {
-			apply (c, true);
-		}
-		for (auto const& p : touched) {
-			_model->add_patch_change_unlocked (p);
-		}
+		apply_out_of_set (
+		        _changes, &Change::patch, true, [this] (Change const& c, bool f) { apply (c, f); },
+		        [this] (PatchChangePtr const& e) { _model->remove_patch_change_unlocked (e); }, [this] (PatchChangePtr const& e) { _model->add_patch_change_unlocked (e); });
 		for (auto const& p : _added) {
 			_model->add_patch_change_unlocked (p);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 void
 MidiModel::PatchChangeDiffCommand::undo ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		for (auto const& p : _added) {
 			_model->remove_patch_change_unlocked (p);
 		}
-		std::set<PatchChangePtr> touched;
-		for (auto const& c : _changes) {
-			if (touched.insert (c.patch).second) {
-				_model->remove_patch_change_unlocked (c.patch);
-			}
-		}
-		for (auto i = _changes.rbegin (); i != _changes.rend (); ++i) {
-			apply (*i, false);
-		}
-		for (auto const& p : touched) {
-			_model->add_patch_change_unlocked (p);
-		}
+		apply_out_of_set (
+		        _changes, &Change::patch, false, [this] (Change const& c, bool f) { apply (c, f); },
+		        [this] (PatchChangePtr const& e) { _model->remove_patch_change_unlocked (e); }, [this] (PatchChangePtr const& e) { _model->add_patch_change_unlocked (e); });
 		for (auto const& p : _removed) {
 			_model->add_patch_change_unlocked (p);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 namespace {
@@ -720,20 +730,7 @@ MidiModel::PatchChangeDiffCommand::set_state_as_done (XMLNode const& node, Event
 	if (!patches ("AddedPatchChanges", _added) || !patches ("RemovedPatchChanges", _removed)) {
 		return false;
 	}
-	XMLNode const* changes = element (node, "ChangedPatchChanges");
-	if (!changes) {
-		return false;
-	}
-	for (auto const* c : changes->children ()) {
-		if (c->is_content ()) {
-			continue;
-		}
-		std::string pname;
-		int64_t old_v, new_v;
-		XMLNode const* n = element (*c, "PatchChange");
-		if (c->name () != "Change" || !c->get_property ("property", pname) || !c->get_property ("old", old_v) || !c->get_property ("new", new_v) || !n) {
-			return false;
-		}
+	return changes_from_state (node, "ChangedPatchChanges", "PatchChange", [this, &index] (std::string const& pname, int64_t old_v, int64_t new_v, XMLNode const& n) {
 		int prop = -1;
 		for (int i = 0; i < 4; ++i) {
 			if (pname == patch_property_names[i]) {
@@ -745,13 +742,13 @@ MidiModel::PatchChangeDiffCommand::set_state_as_done (XMLNode const& node, Event
 		if (prop < 0 || old_v < lowest[prop] || new_v < lowest[prop] || old_v > highest[prop] || new_v > highest[prop]) {
 			return false;
 		}
-		PatchChangePtr p = index.patch_change (*n);
+		PatchChangePtr p = index.patch_change (n);
 		if (!p) {
 			return false;
 		}
 		_changes.push_back (Change { p, (Property) prop, old_v, new_v });
-	}
-	return true;
+		return true;
+	});
 }
 
 /* ---- sysex */
@@ -767,8 +764,7 @@ MidiModel::SysExDiffCommand::change (SysExPtr s, TimeType t)
 void
 MidiModel::SysExDiffCommand::operator() ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		for (auto const& s : _removed) {
 			_model->remove_sysex_unlocked (s);
 		}
@@ -777,16 +773,13 @@ MidiModel::SysExDiffCommand::operator() ()
 			c.sysex->set_time (c.new_time);
 			_model->add_sysex_unlocked (c.sysex);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 void
 MidiModel::SysExDiffCommand::undo ()
 {
-	{
-		auto lm = _model->write_lock ();
+	edit_model (*_model, [this] () {
 		for (auto i = _changes.rbegin (); i != _changes.rend (); ++i) {
 			_model->remove_sysex_unlocked (i->sysex);
 			i->sysex->set_time (i->old_time);
@@ -795,9 +788,7 @@ MidiModel::SysExDiffCommand::undo ()
 		for (auto const& s : _removed) {
 			_model->add_sysex_unlocked (s);
 		}
-		_model->set_edited (true);
-	}
-	_model->ContentsChanged ();
+	});
 }
 
 XMLNode&
@@ -822,28 +813,20 @@ MidiModel::SysExDiffCommand::get_state () const
 bool
 MidiModel::SysExDiffCommand::set_state_as_done (XMLNode const& node, EventIndex& index)
 {
-	XMLNode const* changes = element (node, "ChangedSysExes");
-	if (!changes || !events_from_state (node, "RemovedSysExes", _removed, [&index] (XMLNode const& n) { return index.sysex (n); })) {
+	if (!element (node, "ChangedSysExes") || !events_from_state (node, "RemovedSysExes", _removed, [&index] (XMLNode const& n) { return index.sysex (n); })) {
 		return false;
 	}
-	for (auto const* c : changes->children ()) {
-		if (c->is_content ()) {
-			continue;
-		}
-		std::string pname;
-		int64_t old_v, new_v;
-		XMLNode const* n = element (*c, "SysEx");
-		if (c->name () != "Change" || !c->get_property ("property", pname) || pname != "Time" || !c->get_property ("old", old_v)
-		    || !c->get_property ("new", new_v) || old_v < 0 || new_v < 0 || !n) {
+	return changes_from_state (node, "ChangedSysExes", "SysEx", [this, &index] (std::string const& pname, int64_t old_v, int64_t new_v, XMLNode const& n) {
+		if (pname != "Time" || old_v < 0 || new_v < 0) {
 			return false;
 		}
-		SysExPtr x = index.sysex (*n);
+		SysExPtr x = index.sysex (n);
 		if (!x) {
 			return false;
 		}
 		_changes.push_back (Change { x, Beats::ticks (old_v), Beats::ticks (new_v) });
-	}
-	return true;
+		return true;
+	});
 }
 
 /* ---- applying */

@@ -243,15 +243,25 @@ CoreSelection::get_stripables_for_op (std::shared_ptr<StripableList> sl, std::sh
 	}
 }
 
+namespace {
+/* The session's routes (or all its stripables) in the order of the mixer or
+ * of the editor. */
+StripableList
+ordered_stripables (Session& s, bool mixer_order, bool routes_only)
+{
+	StripableList all;
+	s.get_stripables (all, routes_only ? PresentationInfo::MixerRoutes : PresentationInfo::MixerStripables);
+	all.sort (Stripable::Sorter (mixer_order));
+	return all;
+}
+}
+
 void
 CoreSelection::select_next_stripable (bool mixer_order, bool routes_only)
 {
-	StripableList all;
-	_session.get_stripables (all, routes_only ? PresentationInfo::MixerRoutes : PresentationInfo::MixerStripables);
-	all.sort (Stripable::Sorter (mixer_order));
+	StripableList all = ordered_stripables (_session, mixer_order, routes_only);
 	if (all.empty ()) return;
-	std::shared_ptr<Stripable> first = first_selected_stripable ();
-	auto i = std::find (all.begin (), all.end (), first);
+	auto i = std::find (all.begin (), all.end (), first_selected_stripable ());
 	if (i == all.end () || ++i == all.end ()) {
 		i = all.begin ();
 	}
@@ -261,12 +271,9 @@ CoreSelection::select_next_stripable (bool mixer_order, bool routes_only)
 void
 CoreSelection::select_prev_stripable (bool mixer_order, bool routes_only)
 {
-	StripableList all;
-	_session.get_stripables (all, routes_only ? PresentationInfo::MixerRoutes : PresentationInfo::MixerStripables);
-	all.sort (Stripable::Sorter (mixer_order));
+	StripableList all = ordered_stripables (_session, mixer_order, routes_only);
 	if (all.empty ()) return;
-	std::shared_ptr<Stripable> first = first_selected_stripable ();
-	auto i = std::find (all.begin (), all.end (), first);
+	auto i = std::find (all.begin (), all.end (), first_selected_stripable ());
 	if (i == all.end () || i == all.begin ()) {
 		i = std::prev (all.end ());
 	} else {

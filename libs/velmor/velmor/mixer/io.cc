@@ -681,16 +681,25 @@ IO::set_name_in_state (XMLNode& node, std::string const& new_name)
 	}
 }
 
+namespace {
+/* the data type a Port node names, or `otherwise` */
+DataType
+port_node_type (XMLNode const& port, DataType otherwise)
+{
+	std::string t;
+	port.get_property ("type", t);
+	DataType dt (t);
+	return dt == DataType::NIL ? otherwise : dt;
+}
+}
+
 int
 IO::create_ports (XMLNode const& node, int)
 {
 	ChanCount n;
 	for (auto c : node.children ()) {
 		if (c->name () != "Port") continue;
-		std::string t;
-		c->get_property ("type", t);
-		DataType dt (t);
-		if (dt == DataType::NIL) dt = _default_type;
+		const DataType dt = port_node_type (*c, _default_type);
 		n.set (dt, n.get (dt) + 1);
 	}
 	return ensure_io (n, false, this);
@@ -702,10 +711,7 @@ IO::make_connections (XMLNode const& node, int version, bool)
 	uint32_t ai = 0, mi = 0;
 	for (auto c : node.children ()) {
 		if (c->name () != "Port") continue;
-		std::string t;
-		c->get_property ("type", t);
-		DataType dt (t);
-		if (dt == DataType::NIL) dt = _default_type;
+		const DataType dt = port_node_type (*c, _default_type);
 		std::shared_ptr<Port> p = _ports.port (dt, dt == DataType::MIDI ? mi++ : ai++);
 		if (!p) continue;
 		p->set_state (*c, version);

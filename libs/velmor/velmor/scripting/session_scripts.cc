@@ -307,26 +307,9 @@ SessionScripts::drop_returned ()
 {
 	Command* c;
 	while (_from_rt.read (&c, 1) == 1) {
-		if (c->op == Command::Failed) {
-			/* the process thread took it out: so does the list of names */
-			const std::string name = c->name;
-			const std::string why = c->why;
-			bool had = false;
-			{
-				std::lock_guard<std::mutex> lm (_lock);
-				auto i = std::find_if (_entries.begin (), _entries.end (), [&] (Entry const& e) { return e.name == name; });
-				if (i != _entries.end ()) {
-					_entries.erase (i);
-					had = true;
-				}
-			}
-			delete c;
-			ZELT::warning << ZELT::string_compose ("Session script '%1' failed and was removed: %2", name, why) << ZELT::endmsg;
-			if (had) {
-				Changed ();
-			}
-			Failed (name, why);
-		} else if (c->op == Command::Add && !c->ok) {
+		if (c->op == Command::Failed || (c->op == Command::Add && !c->ok)) {
+			/* failed while running (the process thread took it out) or could
+			 * not be added: so does the list of names */
 			const std::string name = c->name;
 			const std::string why = c->why;
 			delete c;

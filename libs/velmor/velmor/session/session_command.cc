@@ -19,6 +19,16 @@ using namespace VELMOR;
 
 /* ---- MementoCommandFactory */
 
+namespace {
+/* The object id a saved command names under `name`; the null ID when it names none. */
+ZELT::ID
+saved_id (XMLNode const& node, char const* name)
+{
+	std::string id_text;
+	return node.get_property (name, id_text) ? ZELT::ID (id_text) : ZELT::ID (0);
+}
+}
+
 void
 MementoCommandFactory::register_object (ZELT::ID const& id, ZELT::StatefulDestructible* obj)
 {
@@ -71,11 +81,11 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 		return tc;
 	}
 	if (kind == "RegionTransientsCommand") {
-		std::string id_text;
-		if (!_lookup || !node.get_property ("obj-id", id_text) || ZELT::ID (id_text) == ZELT::ID (0)) {
+		const ZELT::ID id = saved_id (node, "obj-id");
+		if (!_lookup || id == ZELT::ID (0)) {
 			return nullptr;
 		}
-		return RegionTransientsCommand::from_state (node, std::dynamic_pointer_cast<Region> (_lookup (ZELT::ID (id_text))));
+		return RegionTransientsCommand::from_state (node, std::dynamic_pointer_cast<Region> (_lookup (id)));
 	}
 	const bool both = kind == "MementoCommand";
 	const bool undo_only = kind == "MementoUndoCommand";
@@ -83,21 +93,31 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 	if (!both && !undo_only && !redo_only) {
 		return nullptr;
 	}
+	/* the states the command holds (both, or only the undo or the redo one)
+	 * copied as before and after; false for another number of them */
+	const auto states_of = [&node, both, undo_only, redo_only] (XMLNode*& before, XMLNode*& after) {
+		std::vector<XMLNode const*> states;
+		for (auto const* c : node.children ()) {
+			if (!c->is_content ()) {
+				states.push_back (c);
+			}
+		}
+		if (states.size () != (both ? 2u : 1u)) {
+			return false;
+		}
+		before = (both || undo_only) ? new XMLNode (*states[0]) : nullptr;
+		after = both ? new XMLNode (*states[1]) : redo_only ? new XMLNode (*states[0]) : nullptr;
+		return true;
+	};
+	XMLNode* before = nullptr;
+	XMLNode* after = nullptr;
 	std::string id_text;
 	if (!node.get_property ("obj-id", id_text)) {
 		if (node.get_property ("source-id", id_text)) {
 			/* a MIDI source's controller list, found through the source */
-			std::vector<XMLNode const*> states;
-			for (auto const* c : node.children ()) {
-				if (!c->is_content ()) {
-					states.push_back (c);
-				}
-			}
-			if (states.size () != (both ? 2u : 1u)) {
+			if (!states_of (before, after)) {
 				return nullptr;
 			}
-			XMLNode* before = (both || undo_only) ? new XMLNode (*states[0]) : nullptr;
-			XMLNode* after = both ? new XMLNode (*states[1]) : redo_only ? new XMLNode (*states[0]) : nullptr;
 			return midi_list_command_from_state (node, before, after);
 		}
 		return nullptr;
@@ -111,27 +131,8 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 			obj = _lookup (id).get ();
 		}
 	}
-	if (!obj) {
+	if (!obj || !states_of (before, after)) {
 		return nullptr;
-	}
-	std::vector<XMLNode const*> states;
-	for (auto const* c : node.children ()) {
-		if (!c->is_content ()) {
-			states.push_back (c);
-		}
-	}
-	if (states.size () != (both ? 2u : 1u)) {
-		return nullptr;
-	}
-	XMLNode* before = nullptr;
-	XMLNode* after = nullptr;
-	if (both) {
-		before = new XMLNode (*states[0]);
-		after = new XMLNode (*states[1]);
-	} else if (undo_only) {
-		before = new XMLNode (*states[0]);
-	} else {
-		after = new XMLNode (*states[0]);
 	}
 	std::string type_name;
 	node.get_property ("type-name", type_name);
@@ -141,12 +142,8 @@ MementoCommandFactory::command_from_state (XMLNode const& node) const
 ZELT::Command*
 MementoCommandFactory::diff_command_from_state (XMLNode const& node) const
 {
-	std::string id_text;
-	if (!_lookup || !node.get_property ("obj-id", id_text)) {
-		return nullptr;
-	}
-	const ZELT::ID id (id_text);
-	if (id == ZELT::ID (0)) {
+	const ZELT::ID id = saved_id (node, "obj-id");
+	if (!_lookup || id == ZELT::ID (0)) {
 		return nullptr;
 	}
 	std::shared_ptr<ZELT::StatefulDestructible> obj = _lookup (id);
@@ -196,12 +193,8 @@ MementoCommandFactory::midi_list_command_from_state (XMLNode const& node, XMLNod
 ZELT::Command*
 MementoCommandFactory::midi_diff_command_from_state (XMLNode const& node) const
 {
-	std::string id_text;
-	if (!_lookup || !node.get_property ("midi-source", id_text)) {
-		return nullptr;
-	}
-	const ZELT::ID id (id_text);
-	if (id == ZELT::ID (0)) {
+	const ZELT::ID id = saved_id (node, "midi-source");
+	if (!_lookup || id == ZELT::ID (0)) {
 		return nullptr;
 	}
 	std::shared_ptr<MidiSource> src = std::dynamic_pointer_cast<MidiSource> (_lookup (id));

@@ -257,12 +257,7 @@ TransportMaster::input_latency () const
 samplepos_t
 TransportMaster::timecode_samples (int h, int m, int s, int f, double fps, bool drop)
 {
-	Timecode::Time tc (fps);
-	tc.hours = h;
-	tc.minutes = m;
-	tc.seconds = s;
-	tc.frames = f;
-	tc.drop = drop;
+	const Timecode::Time tc (false, h, m, s, f, 0, fps, drop);
 	int64_t smp = 0;
 	Timecode::timecode_to_sample (tc, smp, false, false, engine_rate (), 0, false, 0);
 	return smp;
