@@ -28,6 +28,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
+#include "app/support/session_names.h"
 
 using namespace VELMOR;
 using VELMOR::DSP::PerceptualAnalyzer;
@@ -203,20 +204,7 @@ RTAWindow::session_going_away ()
 void
 RTAWindow::update_title ()
 {
-	if (_session) {
-		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-		if (_session->dirty ()) {
-			n = "*" + n;
-		}
-		Zedor2ezu::WindowTitle title (n);
-		title += _("Realtime Perceptual Analyzer");
-		title += Glib::get_application_name ();
-		set_title (title.get_string ());
-	} else {
-		Zedor2ezu::WindowTitle title (_("Realtime Perceptual Analyzer"));
-		title += Glib::get_application_name ();
-		set_title (title.get_string ());
-	}
+	set_title (session_window_title (_session, _("Realtime Perceptual Analyzer")));
 }
 
 void

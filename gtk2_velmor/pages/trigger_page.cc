@@ -41,6 +41,7 @@
 #include "pages/cues/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 #include "config/add_channels_click.h"
+#include "app/support/session_names.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",
@@ -764,20 +765,7 @@ TriggerPage::update_title ()
 	if (!win) {
 		return;
 	}
-	if (_session) {
-		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-		if (_session->dirty ()) {
-			n = "*" + n;
-		}
-		Zedor2ezu::WindowTitle t (n);
-		t += S_("Window|Cues");
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	} else {
-		Zedor2ezu::WindowTitle t (S_("Window|Cues"));
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	}
+	win->set_title (session_window_title (_session, S_("Window|Cues")));
 }
 
 Gtk::Window*
