@@ -41,6 +41,21 @@ set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
 	Zedor2ezu::set_source_rgb_a (cr, c, alpha);
 }
 
+/* the drawing area's size, the plot's margin, the plot's size inside it
+ * and its right and bottom edges */
+struct PlotFrame {
+	int W, H, m, PW, PH, R, B;
+};
+
+PlotFrame
+plot_frame (Gtk::Widget const& area, int margin)
+{
+	Gtk::Allocation const a = area.get_allocation ();
+	int const W = a.get_width ();
+	int const H = a.get_height ();
+	return PlotFrame { W, H, margin, W - 2 * margin, H - 2 * margin, W - margin, H - margin };
+}
+
 } // namespace
 
 RTAWindow::RTAWindow ()
@@ -497,14 +512,7 @@ RTAWindow::draw_curve (uint32_t rgba, PixelClip const& clip)
 bool
 RTAWindow::darea_expose_event (GdkEventExpose* ev)
 {
-	Gtk::Allocation const a = _darea.get_allocation ();
-	int const W = a.get_width ();
-	int const H = a.get_height ();
-	int const m = _margin;
-	int const PW = W - 2 * m;
-	int const PH = H - 2 * m;
-	int const R = W - m;
-	int const B = H - m;
+	auto const [W, H, m, PW, PH, R, B] = plot_frame (_darea, _margin);
 
 	if (!_grid_surface) {
 		draw_grid ();
@@ -680,14 +688,7 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 bool
 RTAWindow::darea_motion_notify_event (GdkEventMotion* ev)
 {
-	Gtk::Allocation const a = _darea.get_allocation ();
-	int const W = a.get_width ();
-	int const H = a.get_height ();
-	int const m = _margin;
-	int const PW = W - 2 * m;
-	int const PH = H - 2 * m;
-	int const R = W - m;
-	int const B = H - m;
+	auto const [W, H, m, PW, PH, R, B] = plot_frame (_darea, _margin);
 	double const px = ev->x;
 	double const py = ev->y;
 

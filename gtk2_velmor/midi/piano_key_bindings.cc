@@ -2,6 +2,25 @@
 
 #include <gdk/gdkkeys.h>
 
+namespace {
+
+/* The basic layouts: the home row and the row above it from note 12 up,
+ * the key between T and U being Y on QWERTY and Z on QWERTZ. */
+void
+bind_basic_rows (PianoKeyBindings& b, char const* between_t_and_u)
+{
+	b.clear_notes ();
+	b.bind_key ("space", PianoKeyBindings::RestKey);
+	b.bind_key ("Tab", PianoKeyBindings::SustainKey);
+	char const* const keys[] = { "a", "w", "s", "e", "d", "f", "t", "g", between_t_and_u, "h", "u", "j", "k", "o", "l", "p", "semicolon", "apostrophe" };
+	int note = 12;
+	for (char const* k : keys) {
+		b.bind_key (k, note++);
+	}
+}
+
+} // namespace
+
 PianoKeyBindings::PianoKeyBindings ()
 {
 	bind_keys_qwerty ();
@@ -254,56 +273,11 @@ PianoKeyBindings::bind_keys_dvorak ()
 void
 PianoKeyBindings::bind_keys_basic_qwerty ()
 {
-	clear_notes ();
-
-	bind_key ("space", RestKey);
-	bind_key ("Tab", SustainKey);
-
-	/* the home row and the row above it */
-	bind_key ("a", 12);
-	bind_key ("w", 13);
-	bind_key ("s", 14);
-	bind_key ("e", 15);
-	bind_key ("d", 16);
-	bind_key ("f", 17);
-	bind_key ("t", 18);
-	bind_key ("g", 19);
-	bind_key ("y", 20);
-	bind_key ("h", 21);
-	bind_key ("u", 22);
-	bind_key ("j", 23);
-	bind_key ("k", 24);
-	bind_key ("o", 25);
-	bind_key ("l", 26);
-	bind_key ("p", 27);
-	bind_key ("semicolon", 28);
-	bind_key ("apostrophe", 29);
+	bind_basic_rows (*this, "y");
 }
 
 void
 PianoKeyBindings::bind_keys_basic_qwertz ()
 {
-	clear_notes ();
-
-	bind_key ("space", RestKey);
-	bind_key ("Tab", SustainKey);
-
-	bind_key ("a", 12);
-	bind_key ("w", 13);
-	bind_key ("s", 14);
-	bind_key ("e", 15);
-	bind_key ("d", 16);
-	bind_key ("f", 17);
-	bind_key ("t", 18);
-	bind_key ("g", 19);
-	bind_key ("z", 20);
-	bind_key ("h", 21);
-	bind_key ("u", 22);
-	bind_key ("j", 23);
-	bind_key ("k", 24);
-	bind_key ("o", 25);
-	bind_key ("l", 26);
-	bind_key ("p", 27);
-	bind_key ("semicolon", 28);
-	bind_key ("apostrophe", 29);
+	bind_basic_rows (*this, "z");
 }

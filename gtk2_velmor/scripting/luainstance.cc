@@ -58,25 +58,6 @@ const uint64_t action_work_limit = 200000000;
 /* scripts are small */
 const size_t script_max_size = 1 << 20;
 
-std::string
-base64_encode (std::string const& s)
-{
-	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
-	std::string r (b);
-	g_free (b);
-	return r;
-}
-
-std::string
-base64_decode (std::string const& s)
-{
-	gsize len = 0;
-	guchar* d = g_base64_decode (s.c_str (), &len);
-	std::string r (reinterpret_cast<char*> (d), len);
-	g_free (d);
-	return r;
-}
-
 /* the origin file's current text (when "update-action-scripts" is on) */
 std::string
 read_origin_script (std::string path)
@@ -592,7 +573,7 @@ LuaInstance::set_action_state (XMLNode const& node)
 			text += c->content ();
 		}
 	}
-	restore_actions (base64_decode (text));
+	restore_actions (LuaSaveText::from_node_text (text));
 	for (int i = 0; i < max_actions; ++i) {
 		if (!_slots[i].name.empty ()) {
 			ActionSlotChanged (i, _slots[i].name);
@@ -605,7 +586,7 @@ LuaInstance::get_action_state ()
 {
 	XMLNode* node = new XMLNode ("ActionScript");
 	node->set_property ("lua", "Lua 5.3");
-	node->add_content (base64_encode (save_actions ()));
+	node->add_content (LuaSaveText::to_node_text (save_actions ()));
 	_lua->collect_garbage ();
 	return *node;
 }
