@@ -181,12 +181,7 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 				_selection_properties.route_box ()->hide ();
 			}
 			_clip_editor_box.show ();
-			const bool midi = box->data_type () == VELMOR::DataType::MIDI;
-			CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
-			ed->set_trigger (ref);
-			ed->get_canvas_viewport ()->show ();
-			_clip_editor_box.pack_start (ed->contents (), true, true);
-			ed->contents ().show_all ();
+			const bool midi = show_in_clip_editor (ref, *box);
 			if (midi) {
 				_midi_trig_box.set_trigger (ref);
 				_midi_trig_box.show ();
@@ -707,12 +702,7 @@ TriggerPage::selection_changed ()
 	 * clip in the editor of its kind */
 	gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), FALSE, FALSE, 0, GTK_PACK_START);
 	VELMOR::TriggerReference ref (box, t->index ());
-	const bool midi = box->data_type () == VELMOR::DataType::MIDI;
-	CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
-	ed->set_trigger (ref);
-	ed->get_canvas_viewport ()->show ();
-	_clip_editor_box.pack_start (ed->contents (), true, true);
-	ed->contents ().show_all ();
+	const bool midi = show_in_clip_editor (ref, *box);
 	_clip_editor_box.show ();
 	if (midi) {
 		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
@@ -725,6 +715,18 @@ TriggerPage::selection_changed ()
 	}
 	_parameter_box.show ();
 	follow_bottom_pane ();
+}
+
+bool
+TriggerPage::show_in_clip_editor (VELMOR::TriggerReference& ref, VELMOR::TriggerBox const& box)
+{
+	const bool midi = box.data_type () == VELMOR::DataType::MIDI;
+	CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+	ed->set_trigger (ref);
+	ed->get_canvas_viewport ()->show ();
+	_clip_editor_box.pack_start (ed->contents (), true, true);
+	ed->contents ().show_all ();
+	return midi;
 }
 
 void

@@ -156,12 +156,7 @@ LuaCallback::init ()
 		ZELT::fatal << "programming error: Failed to setup Lua callback interpreter" << ZELT::endmsg;
 		abort ();
 	}
-	if (PublicEditor* e = PublicEditor::instance ()) {
-		luabinder::Stack<PublicEditor*>::push (L, e);
-	} else {
-		lua_pushnil (L);
-	}
-	lua_setglobal (L, "Editor");
+	LuaInstance::set_editor_global (L, PublicEditor::instance ());
 }
 
 void

@@ -106,6 +106,17 @@ ZELT::Signal<void ()> LuaInstance::SelectionChanged;
 /* ---- the bindings */
 
 void
+LuaInstance::set_editor_global (lua_State* L, PublicEditor* editor)
+{
+	if (editor) {
+		luabinder::Stack<PublicEditor*>::push (L, editor);
+	} else {
+		lua_pushnil (L);
+	}
+	lua_setglobal (L, "Editor");
+}
+
+void
 LuaInstance::register_classes (lua_State* L, bool sandbox)
 {
 	LuaBindings::stddef (L);
@@ -1181,12 +1192,7 @@ LuaInstance::call_named_action (std::string const& name, std::string const& argu
 	try {
 		register_classes (L, sandbox);
 		VELMOR::LuaBindings::set_session (L, _session);
-		if (PublicEditor* e = PublicEditor::instance ()) {
-			luabinder::Stack<PublicEditor*>::push (L, e);
-		} else {
-			lua_pushnil (L);
-		}
-		lua_setglobal (L, "Editor");
+		set_editor_global (L, PublicEditor::instance ());
 		lua.do_command ("function velmor () end");
 		if (luaL_loadbufferx (L, code.data (), code.size (), ("=" + name).c_str (), "t") != LUA_OK) {
 			const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";
