@@ -21,6 +21,32 @@
 
 using namespace VELMOR;
 
+namespace {
+
+/* One channel of `len` samples into the result, a window at a time: `read`
+ * fills `buf` with up to `want` samples from `off` on and says how many it
+ * gave; a short window is padded with silence, none ends the channel. */
+template <typename Read>
+void
+analyze_channel (FFTResult* res, float* buf, samplecnt_t n, samplecnt_t len, Read read)
+{
+	samplecnt_t off = 0;
+	while (off < len) {
+		const samplecnt_t want = std::min (n, len - off);
+		const samplecnt_t got = read (off, want);
+		if (got <= 0) {
+			break;
+		}
+		if (got < n) {
+			std::fill (buf + got, buf + n, 0.f);
+		}
+		res->analyzeWindow (buf);
+		off += got;
+	}
+}
+
+} // namespace
+
 AnalysisWindow::AnalysisWindow ()
 	: _hbox (false, 0)
 	, _vbox (false, 0)
@@ -218,19 +244,7 @@ AnalysisWindow::analyze_ranges (float* buf, float* mix, float* gain)
 			const samplepos_t start = r.start ().samples ();
 			const samplecnt_t len = r.length ().samples ();
 			for (uint32_t c = 0; c < channels; ++c) {
-				samplecnt_t off = 0;
-				while (off < len) {
-					const samplecnt_t want = std::min (n, len - off);
-					const samplecnt_t got = pl->read (buf, mix, gain, start + off, want, c);
-					if (got <= 0) {
-						break;
-					}
-					if (got < n) {
-						std::fill (buf + got, buf + n, 0.f);
-					}
-					res->analyzeWindow (buf);
-					off += got;
-				}
+				analyze_channel (res, buf, n, len, [&] (samplecnt_t off, samplecnt_t want) { return pl->read (buf, mix, gain, start + off, want, c); });
 			}
 		}
 		res->finalize ();
@@ -261,20 +275,10 @@ AnalysisWindow::analyze_regions (float* buf, float* mix, float* gain)
 			std::shared_ptr<AudioRegion> ar = arv->audio_region ();
 			const samplepos_t pos = ar->position_sample ();
 			const samplecnt_t len = ar->length_samples ();
-			samplecnt_t off = 0;
-			while (off < len) {
-				const samplecnt_t want = std::min (n, len - off);
+			analyze_channel (res, buf, n, len, [&] (samplecnt_t off, samplecnt_t want) {
 				std::fill (buf, buf + want, 0.f);
-				const samplecnt_t got = ar->read_at (buf, mix, gain, pos + off, want, c);
-				if (got <= 0) {
-					break;
-				}
-				if (got < n) {
-					std::fill (buf + got, buf + n, 0.f);
-				}
-				res->analyzeWindow (buf);
-				off += got;
-			}
+				return ar->read_at (buf, mix, gain, pos + off, want, c);
+			});
 		}
 		res->finalize ();
 		add_row (res);

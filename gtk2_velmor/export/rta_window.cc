@@ -28,6 +28,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
+#include "app/support/session_names.h"
 
 using namespace VELMOR;
 using VELMOR::DSP::PerceptualAnalyzer;
@@ -38,6 +39,21 @@ void
 set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
 {
 	Zedor2ezu::set_source_rgb_a (cr, c, alpha);
+}
+
+/* the drawing area's size, the plot's margin, the plot's size inside it
+ * and its right and bottom edges */
+struct PlotFrame {
+	int W, H, m, PW, PH, R, B;
+};
+
+PlotFrame
+plot_frame (Gtk::Widget const& area, int margin)
+{
+	Gtk::Allocation const a = area.get_allocation ();
+	int const W = a.get_width ();
+	int const H = a.get_height ();
+	return PlotFrame { W, H, margin, W - 2 * margin, H - 2 * margin, W - margin, H - margin };
 }
 
 } // namespace
@@ -203,20 +219,7 @@ RTAWindow::session_going_away ()
 void
 RTAWindow::update_title ()
 {
-	if (_session) {
-		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-		if (_session->dirty ()) {
-			n = "*" + n;
-		}
-		Zedor2ezu::WindowTitle title (n);
-		title += _("Realtime Perceptual Analyzer");
-		title += Glib::get_application_name ();
-		set_title (title.get_string ());
-	} else {
-		Zedor2ezu::WindowTitle title (_("Realtime Perceptual Analyzer"));
-		title += Glib::get_application_name ();
-		set_title (title.get_string ());
-	}
+	set_title (session_window_title (_session, _("Realtime Perceptual Analyzer")));
 }
 
 void
@@ -509,14 +512,7 @@ RTAWindow::draw_curve (uint32_t rgba, PixelClip const& clip)
 bool
 RTAWindow::darea_expose_event (GdkEventExpose* ev)
 {
-	Gtk::Allocation const a = _darea.get_allocation ();
-	int const W = a.get_width ();
-	int const H = a.get_height ();
-	int const m = _margin;
-	int const PW = W - 2 * m;
-	int const PH = H - 2 * m;
-	int const R = W - m;
-	int const B = H - m;
+	auto const [W, H, m, PW, PH, R, B] = plot_frame (_darea, _margin);
 
 	if (!_grid_surface) {
 		draw_grid ();
@@ -692,14 +688,7 @@ RTAWindow::darea_expose_event (GdkEventExpose* ev)
 bool
 RTAWindow::darea_motion_notify_event (GdkEventMotion* ev)
 {
-	Gtk::Allocation const a = _darea.get_allocation ();
-	int const W = a.get_width ();
-	int const H = a.get_height ();
-	int const m = _margin;
-	int const PW = W - 2 * m;
-	int const PH = H - 2 * m;
-	int const R = W - m;
-	int const B = H - m;
+	auto const [W, H, m, PW, PH, R, B] = plot_frame (_darea, _margin);
 	double const px = ev->x;
 	double const py = ev->y;
 

@@ -1,6 +1,32 @@
 #include "midi/piano_key_bindings.h"
 
+#include <initializer_list>
+
 #include <gdk/gdkkeys.h>
+
+namespace {
+
+/* `keys` bound to the notes from `first` up, one a key */
+void
+bind_run (PianoKeyBindings& b, int first, std::initializer_list<char const*> keys)
+{
+	for (char const* k : keys) {
+		b.bind_key (k, first++);
+	}
+}
+
+/* The basic layouts: the home row and the row above it from note 12 up,
+ * the key between T and U being Y on QWERTY and Z on QWERTZ. */
+void
+bind_basic_rows (PianoKeyBindings& b, char const* between_t_and_u)
+{
+	b.clear_notes ();
+	b.bind_key ("space", PianoKeyBindings::RestKey);
+	b.bind_key ("Tab", PianoKeyBindings::SustainKey);
+	bind_run (b, 12, { "a", "w", "s", "e", "d", "f", "t", "g", between_t_and_u, "h", "u", "j", "k", "o", "l", "p", "semicolon", "apostrophe" });
+}
+
+} // namespace
 
 PianoKeyBindings::PianoKeyBindings ()
 {
@@ -114,37 +140,10 @@ PianoKeyBindings::bind_keys_qwerty ()
 	bind_key ("Tab", SustainKey);
 
 	/* lower two rows: white keys on the bottom row, black keys above */
-	bind_key ("z", 12);
-	bind_key ("s", 13);
-	bind_key ("x", 14);
-	bind_key ("d", 15);
-	bind_key ("c", 16);
-	bind_key ("v", 17);
-	bind_key ("g", 18);
-	bind_key ("b", 19);
-	bind_key ("h", 20);
-	bind_key ("n", 21);
-	bind_key ("j", 22);
-	bind_key ("m", 23);
+	bind_run (*this, 12, { "z", "s", "x", "d", "c", "v", "g", "b", "h", "n", "j", "m" });
 
 	/* upper two rows, an octave higher */
-	bind_key ("q", 24);
-	bind_key ("2", 25);
-	bind_key ("w", 26);
-	bind_key ("3", 27);
-	bind_key ("e", 28);
-	bind_key ("r", 29);
-	bind_key ("5", 30);
-	bind_key ("t", 31);
-	bind_key ("6", 32);
-	bind_key ("y", 33);
-	bind_key ("7", 34);
-	bind_key ("u", 35);
-	bind_key ("i", 36);
-	bind_key ("9", 37);
-	bind_key ("o", 38);
-	bind_key ("0", 39);
-	bind_key ("p", 40);
+	bind_run (*this, 24, { "q", "2", "w", "3", "e", "r", "5", "t", "6", "y", "7", "u", "i", "9", "o", "0", "p" });
 
 	/* the gaps where a piano has no black key */
 	bind_key ("a", -2);
@@ -172,36 +171,9 @@ PianoKeyBindings::bind_keys_azerty ()
 	bind_key ("space", RestKey);
 	bind_key ("Tab", SustainKey);
 
-	bind_key ("w", 12);
-	bind_key ("s", 13);
-	bind_key ("x", 14);
-	bind_key ("d", 15);
-	bind_key ("c", 16);
-	bind_key ("v", 17);
-	bind_key ("g", 18);
-	bind_key ("b", 19);
-	bind_key ("h", 20);
-	bind_key ("n", 21);
-	bind_key ("j", 22);
-	bind_key ("comma", 23);
+	bind_run (*this, 12, { "w", "s", "x", "d", "c", "v", "g", "b", "h", "n", "j", "comma" });
 
-	bind_key ("a", 24);
-	bind_key ("eacute", 25);
-	bind_key ("z", 26);
-	bind_key ("quotedbl", 27);
-	bind_key ("e", 28);
-	bind_key ("r", 29);
-	bind_key ("parenleft", 30);
-	bind_key ("t", 31);
-	bind_key ("minus", 32);
-	bind_key ("y", 33);
-	bind_key ("egrave", 34);
-	bind_key ("u", 35);
-	bind_key ("i", 36);
-	bind_key ("ccedilla", 37);
-	bind_key ("o", 38);
-	bind_key ("agrave", 39);
-	bind_key ("p", 40);
+	bind_run (*this, 24, { "a", "eacute", "z", "quotedbl", "e", "r", "parenleft", "t", "minus", "y", "egrave", "u", "i", "ccedilla", "o", "agrave", "p" });
 }
 
 void
@@ -213,97 +185,20 @@ PianoKeyBindings::bind_keys_dvorak ()
 	bind_key ("Tab", SustainKey);
 
 	/* lower two rows */
-	bind_key ("semicolon", 12);
-	bind_key ("o", 13);
-	bind_key ("q", 14);
-	bind_key ("e", 15);
-	bind_key ("j", 16);
-	bind_key ("k", 17);
-	bind_key ("i", 18);
-	bind_key ("x", 19);
-	bind_key ("d", 20);
-	bind_key ("b", 21);
-	bind_key ("h", 22);
-	bind_key ("m", 23);
-	bind_key ("w", 24);
-	bind_key ("n", 25);
-	bind_key ("v", 26);
-	bind_key ("s", 27);
-	bind_key ("z", 28);
+	bind_run (*this, 12, { "semicolon", "o", "q", "e", "j", "k", "i", "x", "d", "b", "h", "m", "w", "n", "v", "s", "z" });
 
 	/* upper two rows, overlapping the lower ones by five keys */
-	bind_key ("apostrophe", 24);
-	bind_key ("2", 25);
-	bind_key ("comma", 26);
-	bind_key ("3", 27);
-	bind_key ("period", 28);
-	bind_key ("p", 29);
-	bind_key ("5", 30);
-	bind_key ("y", 31);
-	bind_key ("6", 32);
-	bind_key ("f", 33);
-	bind_key ("7", 34);
-	bind_key ("g", 35);
-	bind_key ("c", 36);
-	bind_key ("9", 37);
-	bind_key ("r", 38);
-	bind_key ("0", 39);
-	bind_key ("l", 40);
+	bind_run (*this, 24, { "apostrophe", "2", "comma", "3", "period", "p", "5", "y", "6", "f", "7", "g", "c", "9", "r", "0", "l" });
 }
 
 void
 PianoKeyBindings::bind_keys_basic_qwerty ()
 {
-	clear_notes ();
-
-	bind_key ("space", RestKey);
-	bind_key ("Tab", SustainKey);
-
-	/* the home row and the row above it */
-	bind_key ("a", 12);
-	bind_key ("w", 13);
-	bind_key ("s", 14);
-	bind_key ("e", 15);
-	bind_key ("d", 16);
-	bind_key ("f", 17);
-	bind_key ("t", 18);
-	bind_key ("g", 19);
-	bind_key ("y", 20);
-	bind_key ("h", 21);
-	bind_key ("u", 22);
-	bind_key ("j", 23);
-	bind_key ("k", 24);
-	bind_key ("o", 25);
-	bind_key ("l", 26);
-	bind_key ("p", 27);
-	bind_key ("semicolon", 28);
-	bind_key ("apostrophe", 29);
+	bind_basic_rows (*this, "y");
 }
 
 void
 PianoKeyBindings::bind_keys_basic_qwertz ()
 {
-	clear_notes ();
-
-	bind_key ("space", RestKey);
-	bind_key ("Tab", SustainKey);
-
-	bind_key ("a", 12);
-	bind_key ("w", 13);
-	bind_key ("s", 14);
-	bind_key ("e", 15);
-	bind_key ("d", 16);
-	bind_key ("f", 17);
-	bind_key ("t", 18);
-	bind_key ("g", 19);
-	bind_key ("z", 20);
-	bind_key ("h", 21);
-	bind_key ("u", 22);
-	bind_key ("j", 23);
-	bind_key ("k", 24);
-	bind_key ("o", 25);
-	bind_key ("l", 26);
-	bind_key ("p", 27);
-	bind_key ("semicolon", 28);
-	bind_key ("apostrophe", 29);
+	bind_basic_rows (*this, "z");
 }

@@ -18,6 +18,7 @@
 
 #include "config/i18n.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/control_value_format.h"
 #include "editing/context/editing_context.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
@@ -401,13 +402,7 @@ PianorollMidiView::add_automation_event (Noktal::Parameter const& p, Temporal::t
 	at = std::max (r->position (), std::min (at, r->end ()));
 	const Temporal::timepos_t model_time (r->absolute_time_to_source_beats (at));
 	const double f = std::max (0.0, std::min (1.0, fraction));
-	double value = i->second.line->view_to_model_fraction (f);
-	VELMOR::ParameterDescriptor const& d = i->second.line->desc ();
-	if (d.toggled) {
-		value = f >= 0.5 ? d.upper : d.lower;
-	} else if (d.integer_step || d.enumeration) {
-		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
-	}
+	const double value = new_point_value (i->second.line->desc (), f, i->second.line->view_to_model_fraction (f));
 	XMLNode* before = &list->get_state ();
 	if (!list->editor_add (model_time, value, false)) {
 		delete before;

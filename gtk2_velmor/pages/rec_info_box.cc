@@ -72,3 +72,14 @@ RecInfoBox::set_value_text (std::string const& t)
 	_value_text = t;
 	_value_layout->set_text (t);
 }
+
+bool
+RecInfoBox::blank_without_session ()
+{
+	if (_session) {
+		return false;
+	}
+	_value_text.clear ();
+	_background = 0;
+	return true;
+}

@@ -39,6 +39,9 @@ protected:
 	void paint_background (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*, uint32_t color, double w, double h);
 	/* sets the value text and remembers it */
 	void set_value_text (std::string const&);
+	/* with no session the box draws nothing and shows no value (true, the
+	 * draw is over); false with a session */
+	bool blank_without_session ();
 
 	Glib::RefPtr<Pango::Layout> _label_layout;
 	Glib::RefPtr<Pango::Layout> _value_layout;

@@ -46,6 +46,7 @@
 #include "pages/track_record_axis.h"
 #include "plugins/selector/instrument_selector.h"
 #include "config/add_channels_click.h"
+#include "app/support/session_names.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;
@@ -369,20 +370,7 @@ RecorderUI::update_title ()
 	if (!win) {
 		return;
 	}
-	if (_session) {
-		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-		if (_session->dirty ()) {
-			n = "*" + n;
-		}
-		Zedor2ezu::WindowTitle t (n);
-		t += S_("Window|Recorder");
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	} else {
-		Zedor2ezu::WindowTitle t (S_("Window|Recorder"));
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	}
+	win->set_title (session_window_title (_session, S_("Window|Recorder")));
 }
 
 void

@@ -110,9 +110,7 @@ RemainInfoBox::remain_text (std::optional<samplecnt_t> available, uint32_t strea
 void
 RemainInfoBox::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t* r)
 {
-	if (!_session) {
-		_value_text.clear ();
-		_background = 0;
+	if (blank_without_session ()) {
 		return;
 	}
 	const int w = get_width ();

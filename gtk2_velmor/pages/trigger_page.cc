@@ -41,6 +41,7 @@
 #include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 #include "config/add_channels_click.h"
+#include "app/support/session_names.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",
@@ -180,12 +181,7 @@ TriggerPage::region_captured (VELMOR::Trigger const* t)
 				_selection_properties.route_box ()->hide ();
 			}
 			_clip_editor_box.show ();
-			const bool midi = box->data_type () == VELMOR::DataType::MIDI;
-			CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
-			ed->set_trigger (ref);
-			ed->get_canvas_viewport ()->show ();
-			_clip_editor_box.pack_start (ed->contents (), true, true);
-			ed->contents ().show_all ();
+			const bool midi = show_in_clip_editor (ref, *box);
 			if (midi) {
 				_midi_trig_box.set_trigger (ref);
 				_midi_trig_box.show ();
@@ -706,12 +702,7 @@ TriggerPage::selection_changed ()
 	 * clip in the editor of its kind */
 	gtk_box_set_child_packing (GTK_BOX (_parameter_box.gobj ()), GTK_WIDGET (_selection_properties.gobj ()), FALSE, FALSE, 0, GTK_PACK_START);
 	VELMOR::TriggerReference ref (box, t->index ());
-	const bool midi = box->data_type () == VELMOR::DataType::MIDI;
-	CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
-	ed->set_trigger (ref);
-	ed->get_canvas_viewport ()->show ();
-	_clip_editor_box.pack_start (ed->contents (), true, true);
-	ed->contents ().show_all ();
+	const bool midi = show_in_clip_editor (ref, *box);
 	_clip_editor_box.show ();
 	if (midi) {
 		_audio_trig_box.set_trigger (VELMOR::TriggerReference ());
@@ -724,6 +715,18 @@ TriggerPage::selection_changed ()
 	}
 	_parameter_box.show ();
 	follow_bottom_pane ();
+}
+
+bool
+TriggerPage::show_in_clip_editor (VELMOR::TriggerReference& ref, VELMOR::TriggerBox const& box)
+{
+	const bool midi = box.data_type () == VELMOR::DataType::MIDI;
+	CueEditor* ed = midi ? (CueEditor*) _midi_editor : (CueEditor*) _audio_editor;
+	ed->set_trigger (ref);
+	ed->get_canvas_viewport ()->show ();
+	_clip_editor_box.pack_start (ed->contents (), true, true);
+	ed->contents ().show_all ();
+	return midi;
 }
 
 void
@@ -764,20 +767,7 @@ TriggerPage::update_title ()
 	if (!win) {
 		return;
 	}
-	if (_session) {
-		std::string n = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-		if (_session->dirty ()) {
-			n = "*" + n;
-		}
-		Zedor2ezu::WindowTitle t (n);
-		t += S_("Window|Cues");
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	} else {
-		Zedor2ezu::WindowTitle t (S_("Window|Cues"));
-		t += Glib::get_application_name ();
-		win->set_title (t.get_string ());
-	}
+	win->set_title (session_window_title (_session, S_("Window|Cues")));
 }
 
 Gtk::Window*

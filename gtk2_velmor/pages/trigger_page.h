@@ -206,4 +206,7 @@ private:
 	AudioClipEditor* _audio_editor;
 	/* takes both clip editors out of the bottom area */
 	void hide_editors ();
+	/* the slot's clip in the clip editor of the box's kind, packed into the
+	 * bottom area; true for the MIDI editor */
+	bool show_in_clip_editor (VELMOR::TriggerReference&, VELMOR::TriggerBox const&);
 };

@@ -63,9 +63,7 @@ XrunInfoBox::xrun_text (uint32_t n, bool recording, bool have_take)
 void
 XrunInfoBox::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t* r)
 {
-	if (!_session) {
-		_value_text.clear ();
-		_background = 0;
+	if (blank_without_session ()) {
 		return;
 	}
 	const int w = get_width ();

@@ -235,21 +235,26 @@ IOButton::build_menu ()
 	std::shared_ptr<RouteList const> routes = session.get_routes ();
 	RouteList copy (routes->begin (), routes->end ());
 	copy.sort ([] (std::shared_ptr<Route> const& a, std::shared_ptr<Route> const& b) { return a->name () < b->name (); });
+	/* the session's bundles, the user's own first */
+	auto add_session_bundles = [this, &b] (DataType intended) {
+		if (!b) {
+			return;
+		}
+		for (std::shared_ptr<Bundle> const& i : *b) {
+			if (std::dynamic_pointer_cast<UserBundle> (i)) {
+				maybe_add_bundle_to_menu (i, intended);
+			}
+		}
+		for (std::shared_ptr<Bundle> const& i : *b) {
+			if (!std::dynamic_pointer_cast<UserBundle> (i)) {
+				maybe_add_bundle_to_menu (i, intended);
+			}
+		}
+	};
 
 	if (_input) {
 		DataType const intended = DataType::NIL;
-		if (b) {
-			for (std::shared_ptr<Bundle> const& i : *b) {
-				if (std::dynamic_pointer_cast<UserBundle> (i)) {
-					maybe_add_bundle_to_menu (i, intended);
-				}
-			}
-			for (std::shared_ptr<Bundle> const& i : *b) {
-				if (!std::dynamic_pointer_cast<UserBundle> (i)) {
-					maybe_add_bundle_to_menu (i, intended);
-				}
-			}
-		}
+		add_session_bundles (intended);
 		for (std::shared_ptr<Route> const& r : copy) {
 			if (r->is_foldbackbus () || _route->feeds (r)) {
 				continue;
@@ -276,18 +281,7 @@ IOButton::build_menu ()
 			}
 			maybe_add_bundle_to_menu (r->input ()->bundle (), intended);
 		}
-		if (b) {
-			for (std::shared_ptr<Bundle> const& i : *b) {
-				if (std::dynamic_pointer_cast<UserBundle> (i)) {
-					maybe_add_bundle_to_menu (i, intended);
-				}
-			}
-			for (std::shared_ptr<Bundle> const& i : *b) {
-				if (!std::dynamic_pointer_cast<UserBundle> (i)) {
-					maybe_add_bundle_to_menu (i, intended);
-				}
-			}
-		}
+		add_session_bundles (intended);
 		if (std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> iops = session.io_plugs ()) {
 			for (std::shared_ptr<IOPlug> const& p : *iops) {
 				if (!p->is_pre ()) {

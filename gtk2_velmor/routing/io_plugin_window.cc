@@ -36,6 +36,7 @@
 #include "config/utils.h"
 #include "config/window_manager.h"
 #include "mixer/window/mixer_ui.h"
+#include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "routing/io_name_rules.h"
@@ -306,39 +307,13 @@ IOPluginWindow::PluginBox::drag_data_received (Glib::RefPtr<Gdk::DragContext> co
 	/* the plug-in lists send "type\nunique id" lines, a pair per plug-in, in the order of their selected rows
 	 * (the favourites a third line with the preset) */
 	std::string const text = data.get_data_as_string ();
-	std::vector<std::string> lines;
-	std::string::size_type s = 0;
-	while (s <= text.size ()) {
-		std::string::size_type const e = text.find ('\n', s);
-		lines.push_back (text.substr (s, e == std::string::npos ? std::string::npos : e - s));
-		if (e == std::string::npos) {
-			break;
-		}
-		s = e + 1;
-	}
 	/* a favourite carries the identifier of one of the plug-in's presets
 	 * (empty for its default settings) as a third line */
 	bool const favorite = target == "x-velmor/plugin.favorite";
-	size_t const step = favorite ? 3 : 2;
-	for (size_t i = 0; i + 1 < lines.size (); i += step) {
-		if (lines[i].empty ()) {
-			continue;
-		}
-		PluginInfoPtr info = PluginManager::instance ().find_plugin ((PluginType) atoi (lines[i].c_str ()), lines[i + 1]);
-		if (!info) {
-			continue;
-		}
-		std::shared_ptr<Plugin> p = info->load (*_session);
+	for (DroppedPlugin const& d : dropped_plugins (text, favorite)) {
+		std::shared_ptr<Plugin> p = load_dropped_plugin (d, *_session);
 		if (!p) {
 			continue;
-		}
-		if (favorite && i + 2 < lines.size () && !lines[i + 2].empty ()) {
-			for (Plugin::PresetRecord const& r : p->get_presets ()) {
-				if (r.uri == lines[i + 2]) {
-					p->load_preset (r);
-					break;
-				}
-			}
 		}
 		add_plugin (p);
 	}

@@ -180,11 +180,7 @@ PortMatrixColumnLabels::render_bundle_name (cairo_t* cr, Gdk::Color fg, Gdk::Col
 	cairo_line_to (cr, x + s, y - _height);
 	cairo_line_to (cr, x, y);
 
-	set_source_rgb (cr, bg);
-	cairo_fill_preserve (cr);
-	set_source_rgb (cr, fg);
-	cairo_set_line_width (cr, 1);
-	cairo_stroke (cr);
+	fill_and_outline (cr, bg, fg);
 
 	set_source_rgb (cr, text_colour (bg));
 
@@ -214,11 +210,7 @@ PortMatrixColumnLabels::render_channel_name (cairo_t* cr, Gdk::Color fg, Gdk::Co
 	}
 	cairo_line_to (cr, shape[0].first, shape[0].second);
 
-	set_source_rgb (cr, bg);
-	cairo_fill_preserve (cr);
-	set_source_rgb (cr, fg);
-	cairo_set_line_width (cr, 1);
-	cairo_stroke (cr);
+	fill_and_outline (cr, bg, fg);
 
 	set_source_rgb (cr, text_colour (bg));
 

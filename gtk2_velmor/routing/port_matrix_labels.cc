@@ -45,6 +45,16 @@ PortMatrixLabels::label_colour (PortGroup::BundleRecord const* r, uint32_t n)
 	return Gdk::Color ((n % 2) ? "#666666" : "#555555");
 }
 
+void
+PortMatrixLabels::fill_and_outline (cairo_t* cr, Gdk::Color const& bg, Gdk::Color const& fg)
+{
+	set_source_rgb (cr, bg);
+	cairo_fill_preserve (cr);
+	set_source_rgb (cr, fg);
+	cairo_set_line_width (cr, 1);
+	cairo_stroke (cr);
+}
+
 Gdk::Color
 PortMatrixLabels::text_colour (Gdk::Color const& bg)
 {

@@ -30,6 +30,9 @@ protected:
 	static Gdk::Color label_colour (PortGroup::BundleRecord const*, uint32_t n);
 	/* the text colour that reads on a background */
 	static Gdk::Color text_colour (Gdk::Color const& bg);
+	/* a name's shape (the current path) filled with `bg` and outlined one
+	 * pixel wide in `fg` */
+	static void fill_and_outline (cairo_t*, Gdk::Color const& bg, Gdk::Color const& fg);
 
 private:
 	std::vector<PortMatrixChannel> _highlights;

@@ -168,11 +168,7 @@ PortMatrixRowLabels::render_bundle_name (cairo_t* cr, Gdk::Color fg, Gdk::Color 
 	double const x = bundle_name_x ();
 
 	cairo_rectangle (cr, xoff + x, yoff, _bundle_name_width + 16, g * n);
-	set_source_rgb (cr, bg);
-	cairo_fill_preserve (cr);
-	set_source_rgb (cr, fg);
-	cairo_set_line_width (cr, 1);
-	cairo_stroke (cr);
+	fill_and_outline (cr, bg, fg);
 
 	cairo_text_extents_t ext;
 	cairo_text_extents (cr, b->name ().c_str (), &ext);
@@ -188,11 +184,7 @@ PortMatrixRowLabels::render_channel_name (cairo_t* cr, Gdk::Color fg, Gdk::Color
 {
 	uint32_t const g = grid_spacing ();
 	cairo_rectangle (cr, xoff + port_name_x (), yoff, _channel_name_width + 16, g);
-	set_source_rgb (cr, bg);
-	cairo_fill_preserve (cr);
-	set_source_rgb (cr, fg);
-	cairo_set_line_width (cr, 1);
-	cairo_stroke (cr);
+	fill_and_outline (cr, bg, fg);
 
 	std::string const name = bc.bundle->channel_name (bc.channel);
 	if (_matrix->count_of_our_type (bc.bundle->nchannels ()) <= 1 && (name.empty () || name == bc.bundle->name ())) {

@@ -174,12 +174,7 @@ RouteParams_UI::route_removed (std::weak_ptr<Route> wr)
 		}
 	}
 	if (r == _shown_route) {
-		cleanup_io_selector ();
-		cleanup_view (true);
-		cleanup_processor_boxes ();
-		_shown_route.reset ();
-		_shown_processor.reset ();
-		update_title ();
+		forget_shown_route ();
 	}
 }
 
@@ -454,6 +449,12 @@ RouteParams_UI::session_going_away ()
 	VelmorWindow::session_going_away ();
 	_route_list_model->clear ();
 	_processors_connection.disconnect ();
+	forget_shown_route ();
+}
+
+void
+RouteParams_UI::forget_shown_route ()
+{
 	cleanup_io_selector ();
 	cleanup_view (true);
 	cleanup_processor_boxes ();

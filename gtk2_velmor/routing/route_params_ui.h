@@ -108,6 +108,9 @@ private:
 	// Deletes the processor's editor (stopping a plug-in editor's updates
 	// first when `stop_updates`).
 	void cleanup_view (bool stop_updates);
+	// Shows no route: its grids, processor boxes and editor gone, the title
+	// without its name.
+	void forget_shown_route ();
 	// Any change of the shown route's processors drops the editor shown.
 	void processors_changed (VELMOR::RouteProcessorChange);
 	void processor_going_away (std::weak_ptr<VELMOR::Processor>);

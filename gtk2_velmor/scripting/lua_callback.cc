@@ -40,25 +40,6 @@ namespace {
 /* a hook's function runs on every signal it chose: it must not hang the GUI */
 const uint64_t hook_work_limit = 50000000;
 
-std::string
-base64_encode (std::string const& s)
-{
-	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
-	std::string r (b);
-	g_free (b);
-	return r;
-}
-
-std::string
-base64_decode (std::string const& s)
-{
-	gsize len = 0;
-	guchar* d = g_base64_decode (s.c_str (), &len);
-	std::string r (reinterpret_cast<char*> (d), len);
-	g_free (d);
-	return r;
-}
-
 void
 push_nil (lua_State* L)
 {
@@ -125,7 +106,7 @@ LuaCallback::LuaCallback (Session* s, XMLNode const& node)
 
 	std::string why;
 	LuaSaveText::Value v;
-	if (!LuaSaveText::read (base64_decode (text->content ()), "s", v, why) || v.kind != LuaSaveText::Value::Table) {
+	if (!LuaSaveText::read (LuaSaveText::from_node_text (text->content ()), "s", v, why) || v.kind != LuaSaveText::Value::Table) {
 		ZELT::warning << "LuaException: " << why << ZELT::endmsg;
 	} else {
 		LuaSaveText::Value const* sn = v.field ("n");
@@ -175,12 +156,7 @@ LuaCallback::init ()
 		ZELT::fatal << "programming error: Failed to setup Lua callback interpreter" << ZELT::endmsg;
 		abort ();
 	}
-	if (PublicEditor* e = PublicEditor::instance ()) {
-		luabinder::Stack<PublicEditor*>::push (L, e);
-	} else {
-		lua_pushnil (L);
-	}
-	lua_setglobal (L, "Editor");
+	LuaInstance::set_editor_global (L, PublicEditor::instance ());
 }
 
 void
@@ -206,7 +182,7 @@ LuaCallback::get_state ()
 	node->set_property ("id", _id.to_s ());
 	node->set_property ("name", _name);
 	node->set_property ("signals", _signals.to_string ());
-	node->add_content (base64_encode (LuaSaveText::write ("s", s)));
+	node->add_content (LuaSaveText::to_node_text (LuaSaveText::write ("s", s)));
 	return *node;
 }
 

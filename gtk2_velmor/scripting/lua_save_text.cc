@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include <glib.h>
+
 #include "scripting/lua_save_text.h"
 
 namespace {
@@ -308,4 +310,23 @@ LuaSaveText::read (std::string const& text, std::string const& name, Value& root
 		return false;
 	}
 	return true;
+}
+
+std::string
+LuaSaveText::to_node_text (std::string const& s)
+{
+	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
+	std::string r (b);
+	g_free (b);
+	return r;
+}
+
+std::string
+LuaSaveText::from_node_text (std::string const& s)
+{
+	gsize len = 0;
+	guchar* d = g_base64_decode (s.c_str (), &len);
+	std::string r (reinterpret_cast<char*> (d), len);
+	g_free (d);
+	return r;
 }

@@ -56,6 +56,11 @@ public:
 	 * reason for anything else. */
 	static bool read (std::string const& text, std::string const& name, Value&, std::string& why);
 
+	/* a saved form as it is kept in the content of a session's XML node
+	 * (base64), and that content read back */
+	static std::string to_node_text (std::string const&);
+	static std::string from_node_text (std::string const&);
+
 	/* a text quoted the way Lua reads it back */
 	static std::string quote (std::string const&);
 };

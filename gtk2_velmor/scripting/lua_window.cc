@@ -181,12 +181,7 @@ LuaWindow::reinit_lua ()
 	_lua->set_print ([this] (std::string const& s) { append_text (s); });
 	lua_State* L = _lua->state ();
 	LuaInstance::register_classes (L, sandbox);
-	if (PublicEditor* e = PublicEditor::instance ()) {
-		luabinder::Stack<PublicEditor*>::push (L, e);
-	} else {
-		lua_pushnil (L);
-	}
-	lua_setglobal (L, "Editor");
+	LuaInstance::set_editor_global (L, PublicEditor::instance ());
 }
 
 void

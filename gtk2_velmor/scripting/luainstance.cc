@@ -59,25 +59,6 @@ const uint64_t action_work_limit = 200000000;
 /* scripts are small */
 const size_t script_max_size = 1 << 20;
 
-std::string
-base64_encode (std::string const& s)
-{
-	gchar* b = g_base64_encode (reinterpret_cast<guchar const*> (s.data ()), s.size ());
-	std::string r (b);
-	g_free (b);
-	return r;
-}
-
-std::string
-base64_decode (std::string const& s)
-{
-	gsize len = 0;
-	guchar* d = g_base64_decode (s.c_str (), &len);
-	std::string r (reinterpret_cast<char*> (d), len);
-	g_free (d);
-	return r;
-}
-
 /* the origin file's current text (when "update-action-scripts" is on) */
 std::string
 read_origin_script (std::string path)
@@ -129,6 +110,17 @@ void
 LuaInstance::bind_cairo (lua_State* L)
 {
 	LuaCairo::bind (L);
+}
+
+void
+LuaInstance::set_editor_global (lua_State* L, PublicEditor* editor)
+{
+	if (editor) {
+		luabinder::Stack<PublicEditor*>::push (L, editor);
+	} else {
+		lua_pushnil (L);
+	}
+	lua_setglobal (L, "Editor");
 }
 
 void
@@ -599,7 +591,7 @@ LuaInstance::set_action_state (XMLNode const& node)
 			text += c->content ();
 		}
 	}
-	restore_actions (base64_decode (text));
+	restore_actions (LuaSaveText::from_node_text (text));
 	for (int i = 0; i < max_actions; ++i) {
 		if (!_slots[i].name.empty ()) {
 			ActionSlotChanged (i, _slots[i].name);
@@ -612,7 +604,7 @@ LuaInstance::get_action_state ()
 {
 	XMLNode* node = new XMLNode ("ActionScript");
 	node->set_property ("lua", "Lua 5.3");
-	node->add_content (base64_encode (save_actions ()));
+	node->add_content (LuaSaveText::to_node_text (save_actions ()));
 	_lua->collect_garbage ();
 	return *node;
 }
@@ -1207,12 +1199,7 @@ LuaInstance::call_named_action (std::string const& name, std::string const& argu
 	try {
 		register_classes (L, sandbox);
 		VELMOR::LuaBindings::set_session (L, _session);
-		if (PublicEditor* e = PublicEditor::instance ()) {
-			luabinder::Stack<PublicEditor*>::push (L, e);
-		} else {
-			lua_pushnil (L);
-		}
-		lua_setglobal (L, "Editor");
+		set_editor_global (L, PublicEditor::instance ());
 		lua.do_command ("function velmor () end");
 		if (luaL_loadbufferx (L, code.data (), code.size (), ("=" + name).c_str (), "t") != LUA_OK) {
 			const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";

@@ -34,6 +34,7 @@ extern "C" {
 #include "scripting/lua_signal.h"
 
 class XMLNode;
+class PublicEditor;
 class LuaState;
 class LuaCallback;
 typedef struct _cairo cairo_t;
@@ -63,6 +64,8 @@ public:
 	 * bindings, then the GUI's ("VelmorUI", "Editing", "Keyboard", the GUI
 	 * options). Without `sandbox` also "os.execute" and "os.forkexec". */
 	static void register_classes (lua_State*, bool sandbox);
+	/* the global "Editor" of an interpreter: `editor`, or nil for none */
+	static void set_editor_global (lua_State*, PublicEditor* editor);
 	/* "C" and "Cairo": number arrays, the drawing context, off-screen
 	 * images and text layouts (LuaCairo::bind, config/lua_cairo.h) */
 	static void bind_cairo (lua_State*);

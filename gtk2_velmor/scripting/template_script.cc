@@ -52,12 +52,7 @@ run_template_script (std::string const& path, VELMOR::Session* session, PublicEd
 	try {
 		LuaInstance::register_classes (L, sandbox);
 		VELMOR::LuaBindings::set_session (L, session);
-		if (editor) {
-			luabinder::Stack<PublicEditor*>::push (L, editor);
-		} else {
-			lua_pushnil (L);
-		}
-		lua_setglobal (L, "Editor");
+		LuaInstance::set_editor_global (L, editor);
 		lua.do_command ("function velmor () end");
 
 		if (luaL_loadbufferx (L, code.data (), code.size (), ("@" + path).c_str (), "t") != LUA_OK) {

@@ -1,8 +1,12 @@
 #include <cstring>
 #include <ctime>
 
+#include <glibmm/miscutils.h>
+
 #include "zelt/strutils.h"
 #include "zelt/transmitter.h"
+
+#include "zedor2ezu/window_title.h"
 
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
@@ -94,4 +98,22 @@ ask_to_open_existing_session (std::string const& path)
 	msg.set_wmclass (X_("existing_session"), PROGRAM_NAME);
 	msg.set_position (Gtk::WIN_POS_CENTER);
 	return msg.run () == Gtk::RESPONSE_YES;
+}
+
+std::string
+session_window_title (VELMOR::Session* session, std::string const& what)
+{
+	if (!session) {
+		Zedor2ezu::WindowTitle title (what);
+		title += Glib::get_application_name ();
+		return title.get_string ();
+	}
+	std::string name = session->snap_name () != session->name () ? session->snap_name () : session->name ();
+	if (session->dirty ()) {
+		name = "*" + name;
+	}
+	Zedor2ezu::WindowTitle title (name);
+	title += what;
+	title += Glib::get_application_name ();
+	return title.get_string ();
 }

@@ -7,6 +7,10 @@
 
 #include "temporal/timeline.h"
 
+namespace VELMOR {
+class Session;
+}
+
 /* The characters of a session, snapshot or template name that the engine
  * refuses (path separators, control characters, a leading ".."), as text for
  * a message; empty when the name is acceptable. */
@@ -31,3 +35,8 @@ void report_session_info_error (int rv, std::string const& path);
 
 /* Asks whether the existing session at `path` should be opened (Yes/No). */
 bool ask_to_open_existing_session (std::string const& path);
+
+/* The title of a window of the session: "name - what - program", the name
+ * being the snapshot's when it differs from the session's, marked "*" while
+ * the session has unsaved changes; "what - program" with no session. */
+std::string session_window_title (VELMOR::Session* session, std::string const& what);

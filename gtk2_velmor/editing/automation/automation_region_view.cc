@@ -18,6 +18,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "editing/automation/control_value_format.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -214,12 +215,7 @@ AutomationRegionView::add_automation_event (timepos_t const& when, double y, boo
 			value = tc->get_value ();
 		}
 	}
-	VELMOR::ParameterDescriptor const& d = _line->desc ();
-	if (d.toggled) {
-		value = fraction >= 0.5 ? d.upper : d.lower;
-	} else if (d.integer_step || d.enumeration) {
-		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
-	}
+	value = new_point_value (_line->desc (), fraction, value);
 
 	if (list->in_write_pass ()) {
 		return false;

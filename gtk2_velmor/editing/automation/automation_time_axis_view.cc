@@ -24,6 +24,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "canvas/poly_line.h"
 
+#include "editing/automation/control_value_format.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/line_drag.h"
 #include "editing/drags/automation_draw_drag.h"
@@ -540,13 +541,8 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
 	double value = _line->view_to_model_fraction (fraction);
-	VELMOR::ParameterDescriptor const& d = _control->desc ();
-	if (d.toggled) {
-		/* on or off, by the half of the lane clicked */
-		value = fraction >= 0.5 ? d.upper : d.lower;
-	} else if (d.integer_step || d.enumeration) {
-		value = std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
-	}
+	/* a toggle on or off by the half of the lane clicked */
+	value = new_point_value (_control->desc (), fraction, value);
 
 	if (list->in_write_pass ()) {
 		/* the pass being recorded owns the list */

@@ -195,3 +195,15 @@ parse_control_value (ParameterDescriptor const& desc, std::string const& text, b
 	legal = false;
 	return 0;
 }
+
+double
+new_point_value (VELMOR::ParameterDescriptor const& d, double fraction, double value)
+{
+	if (d.toggled) {
+		return fraction >= 0.5 ? d.upper : d.lower;
+	}
+	if (d.integer_step || d.enumeration) {
+		return std::max ((double) d.lower, std::min ((double) d.upper, std::round (value)));
+	}
+	return value;
+}

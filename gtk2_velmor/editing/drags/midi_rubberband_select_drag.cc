@@ -7,22 +7,13 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/drags/midi_rubberband_select_drag.h"
+#include "editing/drags/note_drag_events.h"
 #include "editing/notes/midi_view.h"
 #include "editing/context/selection.h"
 
 using namespace Temporal;
 
 namespace {
-
-guint
-state_of (GdkEvent* e)
-{
-	GdkModifierType st = GdkModifierType (0);
-	if (e) {
-		gdk_event_get_state (e, &st);
-	}
-	return (guint) st;
-}
 
 bool
 extends (guint state)
@@ -80,7 +71,7 @@ MidiRubberbandSelectDrag::motion (GdkEvent* e, bool first_move)
 {
 	RubberbandSelectDrag::motion (e, first_move);
 	if (rect ()->visible ()) {
-		select_in_band (state_of (e), true);
+		select_in_band (drag_event_state (e), true);
 	}
 }
 
@@ -115,7 +106,7 @@ MidiVerticalSelectDrag::motion (GdkEvent* e, bool first_move)
 	RubberbandSelectDrag::motion (e, first_move);
 	if (rect ()->visible ()) {
 		const VelmorCanvas::Rect band = band_in_view (*this, _view);
-		_view.update_vertical_drag_selection (std::max (band.y0, 0.0), std::max (band.y1, 0.0), extends (state_of (e)));
+		_view.update_vertical_drag_selection (std::max (band.y0, 0.0), std::max (band.y1, 0.0), extends (drag_event_state (e)));
 	}
 }
 

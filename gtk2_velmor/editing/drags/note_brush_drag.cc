@@ -10,22 +10,9 @@
 #include "editing/context/editing_context.h"
 #include "editing/notes/midi_view.h"
 #include "editing/drags/note_brush_drag.h"
+#include "editing/drags/note_drag_events.h"
 
 using namespace Temporal;
-
-namespace {
-
-guint
-state_of (GdkEvent* e)
-{
-	GdkModifierType st = GdkModifierType (0);
-	if (e) {
-		gdk_event_get_state (e, &st);
-	}
-	return (guint) st;
-}
-
-} /* namespace */
 
 NoteBrushDrag::NoteBrushDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v, Beats length, int stride_factor, int fixed_pitch)
 	: Drag (ec, item, BeatTime, nullptr, true)
@@ -78,7 +65,7 @@ NoteBrushDrag::motion (GdkEvent* e, bool first_move)
 	while (t >= _next && _stride.is_positive ()) {
 		const Beats len = _length.is_zero () ? _view.get_draw_length_beats (timepos_t (_next)) : _length;
 		const timepos_t at = r && _view.on_timeline () ? timepos_t (r->absolute_time_to_source_beats (timepos_t (_next))) : timepos_t (_next);
-		_view.create_note_at (at, _row_y + _view.midi_context ().note_height () / 2, len, state_of (e), false, false);
+		_view.create_note_at (at, _row_y + _view.midi_context ().note_height () / 2, len, drag_event_state (e), false, false);
 		_added = true;
 		_next = _next + _stride;
 	}

@@ -12,20 +12,11 @@
 #include "editing/notes/midi_view.h"
 #include "editing/drags/note_brush_drag.h"
 #include "editing/drags/note_create_drag.h"
+#include "editing/drags/note_drag_events.h"
 
 using namespace Temporal;
 
 namespace {
-
-guint
-state_of (GdkEvent* e)
-{
-	GdkModifierType st = GdkModifierType (0);
-	if (e) {
-		gdk_event_get_state (e, &st);
-	}
-	return (guint) st;
-}
 
 /* the y of the pitch row under the pointer, in the view's note group (the
  * coordinates of its note rows) */
@@ -149,7 +140,7 @@ NoteCreateDrag::finished (GdkEvent* e, bool movement_occurred)
 	}
 	/* the middle of the row, so that its note is the one found again */
 	const double y = _row_y + _view.midi_context ().note_height () / 2;
-	_view.create_note_at (model_position (_view, start), y, length, state_of (e), false, true);
+	_view.create_note_at (model_position (_view, start), y, length, drag_event_state (e), false, true);
 }
 
 HitCreateDrag::HitCreateDrag (EditingContext& ec, VelmorCanvas::Item* item, MidiView& v)
@@ -177,5 +168,5 @@ HitCreateDrag::finished (GdkEvent* e, bool movement_occurred)
 	if (UIConfiguration::instance ().get_select_last_drawn_note_only ()) {
 		_view.clear_note_selection ();
 	}
-	_view.create_note_at (model_position (_view, p), _row_y + _view.midi_context ().note_height () / 2, Beats::ticks (1), state_of (e), false, true);
+	_view.create_note_at (model_position (_view, p), _row_y + _view.midi_context ().note_height () / 2, Beats::ticks (1), drag_event_state (e), false, true);
 }

@@ -12,27 +12,12 @@
 #include "editing/notes/midi_view.h"
 #include "editing/notes/note_base.h"
 #include "editing/drags/note_drag.h"
+#include "editing/drags/note_drag_events.h"
 #include "editing/context/selection.h"
 
 using namespace Temporal;
 
 namespace {
-
-NoteBase*
-note_of (VelmorCanvas::Item* item)
-{
-	return item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
-}
-
-guint
-state_of (GdkEvent* e)
-{
-	GdkModifierType st = GdkModifierType (0);
-	if (e) {
-		gdk_event_get_state (e, &st);
-	}
-	return (guint) st;
-}
 
 bool
 only (guint state, uint32_t mod)
@@ -55,7 +40,7 @@ record_selection_step (EditingContext& ec, char const* name)
 NoteDrag::NoteDrag (EditingContext& ec, VelmorCanvas::Item* item)
 	: Drag (ec, item, BeatTime, nullptr, false)
 	, _view (nullptr)
-	, _primary (note_of (item))
+	, _primary (drag_note_of (item))
 	, _moved_dx (timecnt_t (BeatTime))
 	, _moved_dy (0)
 	, _earliest_note_time (timepos_t (Beats ()))
@@ -124,7 +109,7 @@ NoteDrag::total_dx (GdkEvent* e) const
 	if (nb + dx < Beats ()) {
 		dx = -nb;
 	}
-	const guint state = state_of (e);
+	const guint state = drag_event_state (e);
 	const Beats sd = snap_delta (state).beats ();
 	timepos_t t (nb + dx + sd);
 	_editing_context.snap_to_with_modifier (t, e, RoundNearest, SnapToAny_Visual, false);
@@ -200,7 +185,7 @@ NoteDrag::finished (GdkEvent* e, bool movement_occurred)
 	if (mm != Editing::MouseContent && mm != Editing::MouseDraw) {
 		return;
 	}
-	const guint state = state_of (e);
+	const guint state = drag_event_state (e);
 	if (_note_was_selected) {
 		if (only (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 			_view->note_deselected (_primary);

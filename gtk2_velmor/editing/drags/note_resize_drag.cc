@@ -9,28 +9,9 @@
 #include "editing/notes/midi_view.h"
 #include "editing/notes/note_base.h"
 #include "editing/drags/note_resize_drag.h"
+#include "editing/drags/note_drag_events.h"
 
 using namespace Temporal;
-
-namespace {
-
-NoteBase*
-note_of (VelmorCanvas::Item* item)
-{
-	return item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
-}
-
-guint
-state_of (GdkEvent* e)
-{
-	GdkModifierType st = GdkModifierType (0);
-	if (e) {
-		gdk_event_get_state (e, &st);
-	}
-	return (guint) st;
-}
-
-} /* namespace */
 
 NoteResizeDrag::NoteResizeDrag (EditingContext& ec, VelmorCanvas::Item* item)
 	: Drag (ec, item, BeatTime, nullptr, true)
@@ -45,7 +26,7 @@ NoteResizeDrag::NoteResizeDrag (EditingContext& ec, VelmorCanvas::Item* item)
 void
 NoteResizeDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 {
-	NoteBase* note = note_of (_item);
+	NoteBase* note = drag_note_of (_item);
 	if (!note) {
 		Drag::start_grab (e, nullptr);
 		return;
@@ -82,7 +63,7 @@ NoteResizeDrag::snap_delta_pixels (guint state) const
 void
 NoteResizeDrag::motion (GdkEvent* e, bool first_move)
 {
-	NoteBase* note = note_of (_item);
+	NoteBase* note = drag_note_of (_item);
 	if (!_view || !note) {
 		return;
 	}
@@ -92,7 +73,7 @@ NoteResizeDrag::motion (GdkEvent* e, bool first_move)
 		}
 		_view->begin_resizing (_at_front);
 	}
-	const guint state = state_of (e);
+	const guint state = drag_event_state (e);
 	const double dx = current_pointer_x () - _grab_x;
 	_view->update_resizing (note, _at_front, dx, _relative, snap_delta_pixels (state), snaps (state));
 }
@@ -100,11 +81,11 @@ NoteResizeDrag::motion (GdkEvent* e, bool first_move)
 void
 NoteResizeDrag::finished (GdkEvent* e, bool movement_occurred)
 {
-	NoteBase* note = note_of (_item);
+	NoteBase* note = drag_note_of (_item);
 	if (!_view || !note) {
 		return;
 	}
-	const guint state = state_of (e);
+	const guint state = drag_event_state (e);
 	if (movement_occurred) {
 		const double dx = current_pointer_x () - _grab_x;
 		_view->finish_resizing (note, _at_front, dx, _relative, snap_delta_pixels (state), snaps (state));

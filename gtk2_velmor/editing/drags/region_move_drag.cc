@@ -83,6 +83,22 @@ RegionMoveDrag::make_copies ()
 	};
 
 	std::list<DraggingView> copies;
+	/* the copy's view shown where the original's is, dragged in its place */
+	auto take_copy = [this, &copies] (RegionView* nv, DraggingView& dv) {
+		nv->set_height (dv.view->height ());
+		nv->get_canvas_group ()->set_position (dv.view->get_canvas_group ()->position ());
+		nv->get_canvas_group ()->show ();
+		DraggingView ndv (nv, this, dv.initial_row_view);
+		ndv.initial_position = dv.initial_position;
+		ndv.initial_end = dv.initial_end;
+		ndv.initial_y = dv.initial_y;
+		ndv.row = dv.row;
+		copies.push_back (ndv);
+		if (dv.view == _primary) {
+			_primary = nv;
+		}
+		dv.view->set_selected (false);
+	};
 	for (DraggingView& dv : _views) {
 		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view);
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
@@ -91,20 +107,7 @@ RegionMoveDrag::make_copies ()
 			if (!mr) {
 				continue;
 			}
-			MidiRegionView* nv = new MidiRegionView (*mrv, mr);
-			nv->set_height (mrv->height ());
-			nv->get_canvas_group ()->set_position (mrv->get_canvas_group ()->position ());
-			nv->get_canvas_group ()->show ();
-			DraggingView ndv (nv, this, dv.initial_row_view);
-			ndv.initial_position = dv.initial_position;
-			ndv.initial_end = dv.initial_end;
-			ndv.initial_y = dv.initial_y;
-			ndv.row = dv.row;
-			copies.push_back (ndv);
-			if (dv.view == _primary) {
-				_primary = nv;
-			}
-			dv.view->set_selected (false);
+			take_copy (new MidiRegionView (*mrv, mr), dv);
 			continue;
 		}
 		if (!arv || !rtv || !rtv->view ()) {
@@ -117,19 +120,7 @@ RegionMoveDrag::make_copies ()
 		}
 		AudioRegionView* nv = new AudioRegionView (rtv->view ()->region_container (), *rtv, ar, _editor.samples_per_pixel (), arv->get_fill_color_value ());
 		nv->init ();
-		nv->set_height (arv->height ());
-		nv->get_canvas_group ()->set_position (arv->get_canvas_group ()->position ());
-		nv->get_canvas_group ()->show ();
-		DraggingView ndv (nv, this, dv.initial_row_view);
-		ndv.initial_position = dv.initial_position;
-		ndv.initial_end = dv.initial_end;
-		ndv.initial_y = dv.initial_y;
-		ndv.row = dv.row;
-		copies.push_back (ndv);
-		if (dv.view == _primary) {
-			_primary = nv;
-		}
-		dv.view->set_selected (false);
+		take_copy (nv, dv);
 	}
 	if (retained_here) {
 		std::lock_guard<std::mutex> lm (VELMOR::Region::_operation_rgroup_mutex);

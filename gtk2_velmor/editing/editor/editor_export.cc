@@ -123,6 +123,36 @@ write_all (AudioSource& src, Sample const* buf, samplecnt_t n)
 	return src.write (buf, n) == n;
 }
 
+/* `remaining` samples from `pos` on into the sources, a block at a time,
+ * every channel of every block (or the files would differ in length):
+ * `read` fills the block of one channel and says how many it read. A short
+ * read or a failed write says why and marks the sources failed (false). */
+template <typename Read>
+bool
+copy_into_sources (std::vector<std::shared_ptr<AudioSource>> const& sources, std::vector<Sample>& buf, samplepos_t pos, samplecnt_t remaining,
+                   std::string const& name, Read read)
+{
+	while (remaining > 0) {
+		const samplecnt_t n = std::min (remaining, block);
+		for (uint32_t c = 0; c < sources.size (); ++c) {
+			std::fill (buf.begin (), buf.end (), 0.f);
+			if (read (pos, n, c) != n) {
+				ZELT::error << string_compose (_("Cannot read \"%1\" at %2: its files were not written."), name, pos) << endmsg;
+				fail_sources (sources);
+				return false;
+			}
+			if (!write_all (*sources[c], buf.data (), n)) {
+				ZELT::error << string_compose (_("Cannot write %1: %2"), sources[c]->name (), sources[c]->write_error ()) << endmsg;
+				fail_sources (sources);
+				return false;
+			}
+		}
+		pos += n;
+		remaining -= n;
+	}
+	return true;
+}
+
 } // namespace
 
 void
@@ -172,26 +202,9 @@ Editor::write_region (std::string& path, std::shared_ptr<AudioRegion> region)
 	std::vector<Sample> buf (block);
 	std::vector<Sample> mix (block);
 	std::vector<float> gain (block);
-	samplecnt_t remaining = region->length_samples ();
-	samplepos_t pos = region->position_sample ();
-	while (remaining > 0) {
-		const samplecnt_t n = std::min (remaining, block);
-		for (uint32_t c = 0; c < sources.size (); ++c) {
-			std::fill (buf.begin (), buf.end (), 0.f);
-			/* every channel gets every block, or the files would differ in length */
-			if (region->read_at (buf.data (), mix.data (), gain.data (), pos, n, c) != n) {
-				ZELT::error << string_compose (_("Cannot read \"%1\" at %2: its files were not written."), region->name (), pos) << endmsg;
-				fail_sources (sources);
-				return false;
-			}
-			if (!write_all (*sources[c], buf.data (), n)) {
-				ZELT::error << string_compose (_("Cannot write %1: %2"), sources[c]->name (), sources[c]->write_error ()) << endmsg;
-				fail_sources (sources);
-				return false;
-			}
-		}
-		pos += n;
-		remaining -= n;
+	if (!copy_into_sources (sources, buf, region->position_sample (), region->length_samples (), region->name (),
+	                        [&] (samplepos_t pos, samplecnt_t n, uint32_t c) { return region->read_at (buf.data (), mix.data (), gain.data (), pos, n, c); })) {
+		return false;
 	}
 	finish_sources (sources);
 	return true;
@@ -250,25 +263,10 @@ Editor::write_audio_range (AudioPlaylist& playlist, ChanCount const& channels, s
 	std::vector<float> gain (block);
 
 	for (auto i = ranges.begin (); i != ranges.end (); ++i) {
-		samplepos_t pos = i->start ().samples ();
-		samplecnt_t remaining = i->end ().samples () - pos;
-		while (remaining > 0) {
-			const samplecnt_t n = std::min (remaining, block);
-			for (uint32_t c = 0; c < sources.size (); ++c) {
-				std::fill (buf.begin (), buf.end (), 0.f);
-				if (playlist.read (buf.data (), mix.data (), gain.data (), pos, n, c) != n) {
-					ZELT::error << string_compose (_("Cannot read \"%1\" at %2: its files were not written."), playlist.name (), pos) << endmsg;
-					fail_sources (sources);
-					return false;
-				}
-				if (!write_all (*sources[c], buf.data (), n)) {
-					ZELT::error << string_compose (_("Cannot write %1: %2"), sources[c]->name (), sources[c]->write_error ()) << endmsg;
-					fail_sources (sources);
-					return false;
-				}
-			}
-			pos += n;
-			remaining -= n;
+		const samplepos_t start = i->start ().samples ();
+		if (!copy_into_sources (sources, buf, start, i->end ().samples () - start, playlist.name (),
+		                        [&] (samplepos_t pos, samplecnt_t n, uint32_t c) { return playlist.read (buf.data (), mix.data (), gain.data (), pos, n, c); })) {
+			return false;
 		}
 		auto next = std::next (i);
 		if (next == ranges.end ()) {

@@ -40,6 +40,7 @@
 #include "editing/rows/stream_view.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "scripting/luainstance.h"
+#include "app/support/session_names.h"
 
 using namespace VELMOR;
 using Temporal::timepos_t;
@@ -279,14 +280,7 @@ Editor::update_title ()
 	if (!own) {
 		return;
 	}
-	std::string name = _session->snap_name () != _session->name () ? _session->snap_name () : _session->name ();
-	if (_session->dirty ()) {
-		name = "*" + name;
-	}
-	Zedor2ezu::WindowTitle title (name);
-	title += S_("Window|Editor");
-	title += Glib::get_application_name ();
-	own->set_title (title.get_string ());
+	own->set_title (session_window_title (_session, S_("Window|Editor")));
 }
 
 /* ---- routes and captures */

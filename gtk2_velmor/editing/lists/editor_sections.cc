@@ -40,6 +40,20 @@ section_targets ()
 	return { Gtk::TargetEntry (EditorSections::drag_target, Gtk::TARGET_SAME_APP, 0) };
 }
 
+/* `f` for each of the session's sections in order, with its start and end */
+template <typename F>
+void
+for_each_section (Locations& locs, F f)
+{
+	std::vector<std::pair<timepos_t, Location*>> cache;
+	timepos_t start;
+	timepos_t end;
+	Location* l = nullptr;
+	while ((l = locs.next_section_iter (l, start, end, cache)) != nullptr) {
+		f (l, start, end);
+	}
+}
+
 } // namespace
 
 EditorSections::EditorSections (EditingContext& ec)
@@ -168,12 +182,7 @@ EditorSections::redisplay ()
 	_model->clear ();
 	_location_row_map.clear ();
 	if (_session) {
-		Locations* locs = _session->locations ();
-		std::vector<std::pair<timepos_t, Location*>> cache;
-		timepos_t start;
-		timepos_t end;
-		Location* l = nullptr;
-		while ((l = locs->next_section_iter (l, start, end, cache)) != nullptr) {
+		for_each_section (*_session->locations (), [this] (Location* l, timepos_t const& start, timepos_t const& end) {
 			Gtk::TreeModel::iterator i = _model->append ();
 			Gtk::TreeModel::Row row = *i;
 			row[_columns.name] = l->name ();
@@ -181,7 +190,7 @@ EditorSections::redisplay ()
 			row[_columns.start_position] = start;
 			row[_columns.end_position] = end;
 			_location_row_map.insert (std::make_pair (l, i));
-		}
+		});
 		clock_format_changed ();
 	}
 	_view.set_model (_model);
@@ -260,19 +269,11 @@ EditorSections::update_time_selection ()
 	}
 	timepos_t const s = ts.start_time ();
 	timepos_t const e = ts.end_time ();
-	Locations* locs = _session->locations ();
-	std::vector<std::pair<timepos_t, Location*>> cache;
-	timepos_t start;
-	timepos_t end;
-	Location* l = nullptr;
-	while ((l = locs->next_section_iter (l, start, end, cache)) != nullptr) {
+	for_each_section (*_session->locations (), [this, &s, &e] (Location* l, timepos_t const& start, timepos_t const& end) {
 		if (start == s && end == e) {
-			auto r = _location_row_map.find (l);
-			if (r != _location_row_map.end ()) {
-				_view.get_selection ()->select (r->second);
-			}
+			select (l);
 		}
-	}
+	});
 }
 
 void

@@ -28,6 +28,34 @@
 using Temporal::timecnt_t;
 using Temporal::timepos_t;
 
+namespace {
+
+/* The selected (or entered) regions moved by the session's capture offset
+ * with `move`, as one undo step named `op`. */
+template <typename Move>
+void
+nudge_by_capture_offset (Editor& editor, std::string const& op, Move move)
+{
+	VELMOR::Session* session = editor.session ();
+	if (!session) {
+		return;
+	}
+	std::list<std::shared_ptr<VELMOR::Region>> regions = editor.get_regions_from_selection_and_entered ().regionlist ();
+	if (regions.empty ()) {
+		return;
+	}
+	const timecnt_t offset ((samplecnt_t) session->capture_offset ());
+	LazyCommand cmd (session, op);
+	cmd.open ();
+	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
+		r->clear_changes ();
+		move (*r, offset);
+		cmd.add (r);
+	}
+}
+
+} // namespace
+
 timecnt_t
 Editor::get_nudge_distance (timepos_t const& pos, timecnt_t& next) const
 {
@@ -204,43 +232,17 @@ Editor::nudge_points (bool forward, bool next)
 void
 Editor::nudge_forward_capture_offset ()
 {
-	if (!_session) {
-		return;
-	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (regions.empty ()) {
-		return;
-	}
-	const timecnt_t offset ((samplecnt_t) _session->capture_offset ());
-	LazyCommand cmd (_session, _("nudge forward"));
-	cmd.open ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		r->clear_changes ();
-		r->set_position (r->position () + offset);
-		cmd.add (r);
-	}
+	nudge_by_capture_offset (*this, _("nudge forward"), [] (VELMOR::Region& r, timecnt_t const& offset) { r.set_position (r.position () + offset); });
 }
 
 void
 Editor::nudge_backward_capture_offset ()
 {
-	if (!_session) {
-		return;
-	}
-	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
-	if (regions.empty ()) {
-		return;
-	}
-	const timecnt_t offset ((samplecnt_t) _session->capture_offset ());
-	LazyCommand cmd (_session, _("nudge backward"));
-	cmd.open ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		r->clear_changes ();
-		if (r->position () > timepos_t (offset)) {
-			r->set_position (r->position ().earlier (offset));
+	nudge_by_capture_offset (*this, _("nudge backward"), [] (VELMOR::Region& r, timecnt_t const& offset) {
+		if (r.position () > timepos_t (offset)) {
+			r.set_position (r.position ().earlier (offset));
 		} else {
-			r->set_position (timepos_t (r->position ().time_domain ()));
+			r.set_position (timepos_t (r.position ().time_domain ()));
 		}
-		cmd.add (r);
-	}
+	});
 }

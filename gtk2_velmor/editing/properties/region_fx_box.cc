@@ -32,6 +32,7 @@
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"
+#include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
 #include "editing/regions/region_view.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
@@ -184,39 +185,6 @@ plugin_selector ()
 {
 	Mixer_UI* m = Mixer_UI::instance ();
 	return m ? m->plugin_selector () : nullptr;
-}
-
-/* What the plug-in lists send: "type\nunique id" line pairs; the
- * favourites list sends "type\nunique id\npreset" triples, the preset's URI
- * empty for a favourite without one. */
-std::vector<VELMOR::PluginInfoPtr>
-dropped_infos (std::string const& text, std::vector<std::string>* preset_uris = nullptr)
-{
-	std::vector<std::string> lines;
-	std::string::size_type s = 0;
-	while (s <= text.size ()) {
-		std::string::size_type const e = text.find ('\n', s);
-		lines.push_back (text.substr (s, e == std::string::npos ? std::string::npos : e - s));
-		if (e == std::string::npos) {
-			break;
-		}
-		s = e + 1;
-	}
-	size_t const stride = preset_uris ? 3 : 2;
-	std::vector<VELMOR::PluginInfoPtr> out;
-	for (size_t i = 0; i + 1 < lines.size (); i += stride) {
-		if (lines[i].empty ()) {
-			continue;
-		}
-		VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin ((VELMOR::PluginType) atoi (lines[i].c_str ()), lines[i + 1]);
-		if (info) {
-			out.push_back (info);
-			if (preset_uris) {
-				preset_uris->push_back (i + 2 < lines.size () ? lines[i + 2] : std::string ());
-			}
-		}
-	}
-	return out;
 }
 
 } // namespace
@@ -403,18 +371,16 @@ RegionEditor::RegionFxBox::plugin_drop (Gtk::SelectionData const& data, RegionFx
 		return;
 	}
 	std::shared_ptr<VELMOR::RegionFxPlugin> before = find_drop_position (at);
-	std::vector<std::string> presets;
-	const std::vector<VELMOR::PluginInfoPtr> infos = dropped_infos (data.get_data_as_string (), favorites ? &presets : nullptr);
 	uint32_t failed = 0;
-	for (size_t i = 0; i < infos.size (); ++i) {
-		std::shared_ptr<VELMOR::Plugin> p = infos[i]->load (_region->session ());
+	for (DroppedPlugin const& d : dropped_plugins (data.get_data_as_string (), favorites)) {
+		std::shared_ptr<VELMOR::Plugin> p = d.info->load (_region->session ());
 		if (favorites) {
 			/* a favourite that does not load is left out, not counted */
 			if (!p) {
 				continue;
 			}
-			if (!presets[i].empty ()) {
-				if (VELMOR::Plugin::PresetRecord const* pr = p->preset_by_uri (presets[i])) {
+			if (!d.preset_uri.empty ()) {
+				if (VELMOR::Plugin::PresetRecord const* pr = p->preset_by_uri (d.preset_uri)) {
 					p->load_preset (*pr);
 				}
 			}

@@ -11,6 +11,7 @@
 #include "editing/tempo/bbt_marker_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/tempo/metric_marker.h"
+#include "editing/tempo/tempo_marker_drag.h"
 
 using namespace Temporal;
 
@@ -75,16 +76,7 @@ BBTMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 	const samplepos_t where = std::max<samplepos_t> (0, _marker->position ().samples ());
 	_map->remove_bartime (p, false);
 	_map->set_bartime (bbt, timepos_t (where), name);
-	std::unique_ptr<XMLNode> after (&_map->get_state ());
-	if (!_before_state || *after == *_before_state) {
-		_editor.abort_tempo_map_edit ();
-		return;
-	}
-	VELMOR::Session* s = _editor.session ();
-	_editor._commit_tempo_map_edit (_map, true);
-	s->begin_reversible_command (_("move BBT point"));
-	s->add_command (new TempoCommand (_("move BBT point"), _before_state.get (), after.get ()));
-	s->commit_reversible_command ();
+	tempo_drag_commit (_editor, _map, _before_state.get (), _("move BBT point"), _("move BBT point"), true);
 }
 
 void

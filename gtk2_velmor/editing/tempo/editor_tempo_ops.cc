@@ -50,6 +50,18 @@ npm_of (superclock_t s)
 	return (double) superclock_ticks_per_second () * 60.0 / (double) s;
 }
 
+/* One undo step `op` on the tempo at `at` in a writable copy of the map:
+ * `change` is given the copy and that tempo, and its false aborts the step. */
+template <typename Change>
+void
+change_tempo_at (Editor& editor, superclock_t at, std::string const& op, Change change)
+{
+	TempoMapChange tmc (editor, op);
+	if (!change (tmc.map (), tmc.map ().tempo_at (at))) {
+		tmc.abort ();
+	}
+}
+
 } // namespace
 
 void
@@ -492,11 +504,8 @@ Editor::toggle_tempo_continues ()
 		return;
 	}
 	const bool cont = tm->tempo ().continuing ();
-	const superclock_t at = tm->tempo ().sclock ();
-	TempoMapChange tmc (*this, cont ? _("unclamp tempo from previous") : _("clamp tempo to previous"));
-	if (!tmc.map ().set_continuing (tmc.map ().tempo_at (at), !cont)) {
-		tmc.abort ();
-	}
+	change_tempo_at (*this, tm->tempo ().sclock (), cont ? _("unclamp tempo from previous") : _("clamp tempo to previous"),
+	                 [cont] (TempoMap& map, TempoPoint const& t) { return map.set_continuing (t, !cont); });
 }
 
 void
@@ -507,11 +516,8 @@ Editor::toggle_tempo_type ()
 		return;
 	}
 	const bool ramped = tm->tempo ().ramped ();
-	const superclock_t at = tm->tempo ().sclock ();
-	TempoMapChange tmc (*this, ramped ? _("set tempo to constant") : _("set tempo to ramped"));
-	if (!tmc.map ().set_ramped (tmc.map ().tempo_at (at), !ramped)) {
-		tmc.abort ();
-	}
+	change_tempo_at (*this, tm->tempo ().sclock (), ramped ? _("set tempo to constant") : _("set tempo to ramped"),
+	                 [ramped] (TempoMap& map, TempoPoint const& t) { return map.set_ramped (t, !ramped); });
 }
 
 void
@@ -521,10 +527,6 @@ Editor::ramp_to_next_tempo ()
 	if (!tm || !_session) {
 		return;
 	}
-	const superclock_t at = tm->tempo ().sclock ();
-	TempoMapChange tmc (*this, _("set tempo to ramp to next"));
-	TempoPoint const& t (tmc.map ().tempo_at (at));
-	if (t.ramped () || !tmc.map ().set_ramped (t, true)) {
-		tmc.abort ();
-	}
+	change_tempo_at (*this, tm->tempo ().sclock (), _("set tempo to ramp to next"),
+	                 [] (TempoMap& map, TempoPoint const& t) { return !t.ramped () && map.set_ramped (t, true); });
 }

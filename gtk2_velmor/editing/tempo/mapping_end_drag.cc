@@ -71,17 +71,8 @@ MappingEndDrag::motion (GdkEvent*, bool)
 void
 MappingEndDrag::finished (GdkEvent*, bool)
 {
-	VELMOR::Session* s = _editor.session ();
-	std::unique_ptr<XMLNode> after (&_map->get_state ());
-	if (*after == *_before_state) {
-		/* nothing stretched */
-		_editor.abort_tempo_mapping ();
-		s->abort_reversible_command ();
-		return;
-	}
-	s->add_command (new TempoCommand (_("stretch tempo"), _before_state.get (), after.get ()));
-	_editor.commit_tempo_mapping (_map);
-	s->commit_reversible_command ();
+	/* (nothing stretched: no step) */
+	mapping_drag_commit (_editor, _map, *_before_state, _("stretch tempo"));
 }
 
 void

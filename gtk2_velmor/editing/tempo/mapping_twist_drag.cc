@@ -54,16 +54,7 @@ MappingTwistDrag::motion (GdkEvent*, bool)
 void
 MappingTwistDrag::finished (GdkEvent*, bool)
 {
-	VELMOR::Session* s = _editor.session ();
-	std::unique_ptr<XMLNode> after (&_map->get_state ());
-	if (*after == *_before_state) {
-		_editor.abort_tempo_mapping ();
-		s->abort_reversible_command ();
-		return;
-	}
-	s->add_command (new TempoCommand (_("twist tempo"), _before_state.get (), after.get ()));
-	_editor.commit_tempo_mapping (_map);
-	s->commit_reversible_command ();
+	mapping_drag_commit (_editor, _map, *_before_state, _("twist tempo"));
 }
 
 void

@@ -14,20 +14,11 @@
 #include "config/i18n.h"
 
 #include "editing/tempo/meter_dialog.h"
+#include "editing/tempo/metric_choices.h"
 
 using namespace Temporal;
 
 namespace {
-
-struct NoteName {
-	const char* name;
-	float value;
-};
-const NoteName note_names[] = {
-	{ N_("whole"), 1 },       { N_("half"), 2 },          { N_("third"), 3 },
-	{ N_("quarter"), 4 },     { N_("eighth"), 8 },        { N_("sixteenth"), 16 },
-	{ N_("thirty-second"), 32 }, { N_("sixty-fourth"), 64 }, { N_("one-hundred-twenty-eighth"), 128 },
-};
 
 Gtk::Label*
 label (std::string const& text, float xalign)
@@ -69,22 +60,8 @@ MeterDialog::init (BBT_Time const& when, double bpb, double note_type, bool init
 	_bpb_entry.select_region (0, -1);
 	_bpb_entry.set_alignment (1.0);
 
-	std::vector<std::string> strings;
-	std::string active = _("quarter");
-	for (NoteName const& n : note_names) {
-		const std::string name = _(n.name);
-		_note_types[name] = n.value;
-		strings.push_back (name);
-		if ((double) n.value == note_type) {
-			active = name;
-		}
-	}
-	Zedor2ezu::set_popdown_strings (_note_type, strings);
-	_note_type.set_active_text (active);
-	_lock_styles[_("music")] = BeatTime;
-	_lock_styles[_("audio")] = AudioTime;
-	Zedor2ezu::set_popdown_strings (_lock_style, { _("music"), _("audio") });
-	_lock_style.set_active_text (style == AudioTime ? _("audio") : _("music"));
+	MetricChoices::fill_note_values (_note_type, _note_types, note_type);
+	MetricChoices::fill_lock_styles (_lock_style, _lock_styles, style);
 
 	Gtk::Table* t = Gtk::manage (new Gtk::Table (3, 3));
 	t->set_spacings (6);
@@ -152,23 +129,15 @@ MeterDialog::get_note_type () const
 TimeDomain
 MeterDialog::get_lock_style () const
 {
-	const std::string t = const_cast<Gtk::ComboBoxText&> (_lock_style).get_active_text ();
-	auto i = _lock_styles.find (t);
-	if (i == _lock_styles.end ()) {
-		ZELT::error << ZELT::string_compose (_("incomprehensible lock style (%1)"), t) << ZELT::endmsg;
-		return BeatTime;
-	}
-	return i->second;
+	return MetricChoices::chosen_lock_style (_lock_style, _lock_styles);
 }
 
 bool
 MeterDialog::get_bbt_time (BBT_Time& when) const
 {
-	unsigned v;
-	if (sscanf (_when_bar_entry.get_text ().c_str (), "%u", &v) != 1) {
+	if (!MetricChoices::entered_bar (_when_bar_entry, when.bars)) {
 		return false;
 	}
-	when.bars = (int32_t) v;
 	when.beats = 1;
 	when.ticks = 0;
 	return true;

@@ -44,7 +44,7 @@ public:
 	bool apply_sensitive () const { return _apply && _apply->get_sensitive (); }
 
 private:
-	std::map<std::string, float> _note_types;
+	std::map<std::string, int> _note_types;
 	std::map<std::string, Temporal::TimeDomain> _lock_styles;
 	Gtk::Entry _bpb_entry;
 	Gtk::ComboBoxText _note_type;

@@ -12,6 +12,7 @@
 #include "editing/editor/editor.h"
 #include "editing/tempo/meter_marker_drag.h"
 #include "editing/tempo/metric_marker.h"
+#include "editing/tempo/tempo_marker_drag.h"
 
 using namespace Temporal;
 
@@ -83,16 +84,7 @@ MeterMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 		return;
 	}
 	restore_grid ();
-	std::unique_ptr<XMLNode> after (&_map->get_state ());
-	if (!_before_state || *after == *_before_state) {
-		_editor.abort_tempo_map_edit ();
-		return;
-	}
-	VELMOR::Session* s = _editor.session ();
-	_editor._commit_tempo_map_edit (_map, false);
-	s->begin_reversible_command (_("move time signature"));
-	s->add_command (new TempoCommand (_("move time signature"), _before_state.get (), after.get ()));
-	s->commit_reversible_command ();
+	tempo_drag_commit (_editor, _map, _before_state.get (), _("move time signature"), _("move time signature"), false);
 }
 
 void

@@ -24,20 +24,11 @@
 #include "config/ui_config.h"
 
 #include "editing/tempo/tempo_dialog.h"
+#include "editing/tempo/metric_choices.h"
 
 using namespace Temporal;
 
 namespace {
-
-struct NoteName {
-	const char* name;
-	int value;
-};
-const NoteName note_names[] = {
-	{ N_("whole"), 1 },       { N_("half"), 2 },          { N_("third"), 3 },
-	{ N_("quarter"), 4 },     { N_("eighth"), 8 },        { N_("sixteenth"), 16 },
-	{ N_("thirty-second"), 32 }, { N_("sixty-fourth"), 64 }, { N_("one-hundred-twenty-eighth"), 128 },
-};
 
 Gtk::Label*
 left_label (std::string const& text)
@@ -130,28 +121,14 @@ TempoDialog::init (BBT_Time const& when, double bpm, double end_bpm, double note
 
 	Zedor2ezu::set_size_request_to_display_given_text (_pulse_selector, _("one-hundred-twenty-eighth"), 3, 6);
 
-	std::vector<std::string> strings;
-	std::string active_pulse = _("quarter");
-	for (NoteName const& n : note_names) {
-		const std::string name = _(n.name);
-		_note_types[name] = n.value;
-		strings.push_back (name);
-		if ((double) n.value == note_type) {
-			active_pulse = name;
-		}
-	}
-	Zedor2ezu::set_popdown_strings (_pulse_selector, strings);
-	_pulse_selector.set_active_text (active_pulse);
+	MetricChoices::fill_note_values (_pulse_selector, _note_types, note_type);
 
 	_tempo_types[_("ramped")] = Tempo::Ramped;
 	_tempo_types[_("constant")] = Tempo::Constant;
 	Zedor2ezu::set_popdown_strings (_tempo_type, { _("ramped"), _("constant") });
 	_tempo_type.set_active_text (type == Tempo::Ramped ? _("ramped") : _("constant"));
 
-	_lock_styles[_("music")] = BeatTime;
-	_lock_styles[_("audio")] = AudioTime;
-	Zedor2ezu::set_popdown_strings (_lock_style, { _("music"), _("audio") });
-	_lock_style.set_active_text (style == AudioTime ? _("audio") : _("music"));
+	MetricChoices::fill_lock_styles (_lock_style, _lock_styles, style);
 
 	Gtk::Table* table = Gtk::manage (new Gtk::Table (5, 5, false));
 	table->set_spacings (6);
@@ -328,23 +305,16 @@ TempoDialog::get_tempo_type () const
 TimeDomain
 TempoDialog::get_lock_style () const
 {
-	const std::string t = const_cast<Gtk::ComboBoxText&> (_lock_style).get_active_text ();
-	auto i = _lock_styles.find (t);
-	if (i == _lock_styles.end ()) {
-		ZELT::error << ZELT::string_compose (_("incomprehensible lock style (%1)"), t) << ZELT::endmsg;
-		return BeatTime;
-	}
-	return i->second;
+	return MetricChoices::chosen_lock_style (_lock_style, _lock_styles);
 }
 
 bool
 TempoDialog::get_bbt_time (BBT_Time& when) const
 {
-	unsigned v;
-	if (sscanf (_when_bar_entry.get_text ().c_str (), "%u", &v) != 1) {
+	if (!MetricChoices::entered_bar (_when_bar_entry, when.bars)) {
 		return false;
 	}
-	when.bars = (int32_t) v;
+	unsigned v;
 	if (sscanf (_when_beat_entry.get_text ().c_str (), "%u", &v) != 1) {
 		return false;
 	}

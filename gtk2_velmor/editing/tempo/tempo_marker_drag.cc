@@ -54,6 +54,37 @@ tempo_drag_text (double npm)
 	return std::string (_("Tempo: ")) + buf;
 }
 
+void
+tempo_drag_commit (Editor& editor, TempoMap::WritableSharedPtr& map, XMLNode const* before, std::string const& op,
+                   std::string const& command, bool with_update)
+{
+	std::unique_ptr<XMLNode> after (&map->get_state ());
+	if (!before || *after == *before) {
+		editor.abort_tempo_map_edit ();
+		return;
+	}
+	VELMOR::Session* s = editor.session ();
+	editor._commit_tempo_map_edit (map, with_update);
+	s->begin_reversible_command (op);
+	s->add_command (new TempoCommand (command, before, after.get ()));
+	s->commit_reversible_command ();
+}
+
+void
+mapping_drag_commit (Editor& editor, TempoMap::WritableSharedPtr& map, XMLNode const& before, std::string const& command)
+{
+	VELMOR::Session* s = editor.session ();
+	std::unique_ptr<XMLNode> after (&map->get_state ());
+	if (*after == before) {
+		editor.abort_tempo_mapping ();
+		s->abort_reversible_command ();
+		return;
+	}
+	s->add_command (new TempoCommand (command, &before, after.get ()));
+	editor.commit_tempo_mapping (map);
+	s->commit_reversible_command ();
+}
+
 TempoMarkerDrag::TempoMarkerDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker* m)
 	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
 	, _marker (m)
@@ -120,17 +151,8 @@ TempoMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 		}
 		return;
 	}
-	std::unique_ptr<XMLNode> after (&_map->get_state ());
-	if (!_before_state || *after == *_before_state) {
-		/* the initial tempo does not move: nothing to record */
-		_editor.abort_tempo_map_edit ();
-		return;
-	}
-	VELMOR::Session* s = _editor.session ();
-	_editor._commit_tempo_map_edit (_map, false);
-	s->begin_reversible_command (_("move tempo mark"));
-	s->add_command (new TempoCommand (_("move tempo"), _before_state.get (), after.get ()));
-	s->commit_reversible_command ();
+	/* (the initial tempo does not move: nothing to record) */
+	tempo_drag_commit (_editor, _map, _before_state.get (), _("move tempo mark"), _("move tempo"), false);
 }
 
 void

@@ -26,6 +26,18 @@ std::string tempo_drag_text (double npm);
  * editor's grid division, to the grab point: a mapping drag's pointer offset. */
 Temporal::timecnt_t tempo_drag_grid_offset (Editor&, Temporal::timepos_t const& grab);
 
+/* Ends a marker drag's edit of the writable map `map`: aborted when there
+ * is no state from before the move or nothing changed since it, else the
+ * map is committed (the markers rebuilt with `with_update`) and recorded as
+ * the undo step `op` (its command named `command`). */
+void tempo_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XMLNode const* before, std::string const& op,
+                        std::string const& command, bool with_update);
+
+/* Ends a grid-tool drag's mapping edit of `map` (its undo step begun with
+ * the drag): aborted, step and all, when nothing changed since `before`,
+ * else the step gets the command `command` and the mapping is committed. */
+void mapping_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XMLNode const& before, std::string const& command);
+
 class TempoMarkerDrag : public EditorDrag
 {
 public:

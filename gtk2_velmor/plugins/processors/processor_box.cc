@@ -46,6 +46,7 @@
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "plugins/selector/plugin_report.h"
+#include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
@@ -1610,40 +1611,14 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	}
 	/* the plug-in selector's lists send "type\nunique id" lines, one plug-in a line pair */
 	std::string const text = data.get_data_as_string ();
-	std::vector<std::string> lines;
-	std::string::size_type s = 0;
-	while (s <= text.size ()) {
-		std::string::size_type const e = text.find ('\n', s);
-		lines.push_back (text.substr (s, e == std::string::npos ? std::string::npos : e - s));
-		if (e == std::string::npos) {
-			break;
-		}
-		s = e + 1;
-	}
 	/* a favourite carries the identifier of one of the plug-in's presets
 	 * (empty for its default settings) as a third line */
 	bool const favorite = target == "x-velmor/plugin.favorite";
-	size_t const step = favorite ? 3 : 2;
 	SelectedPlugins plugins;
-	for (size_t i = 0; i + 1 < lines.size (); i += step) {
-		if (lines[i].empty ()) {
-			continue;
-		}
-		PluginInfoPtr info = PluginManager::instance ().find_plugin ((PluginType) atoi (lines[i].c_str ()), lines[i + 1]);
-		if (!info) {
-			continue;
-		}
-		std::shared_ptr<Plugin> p = info->load (*_session);
+	for (DroppedPlugin const& d : dropped_plugins (text, favorite)) {
+		std::shared_ptr<Plugin> p = load_dropped_plugin (d, *_session);
 		if (!p) {
 			continue;
-		}
-		if (favorite && i + 2 < lines.size () && !lines[i + 2].empty ()) {
-			for (Plugin::PresetRecord const& r : p->get_presets ()) {
-				if (r.uri == lines[i + 2]) {
-					p->load_preset (r);
-					break;
-				}
-			}
 		}
 		plugins.push_back (p);
 	}

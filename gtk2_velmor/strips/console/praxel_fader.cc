@@ -19,18 +19,6 @@
 
 using namespace VELMOR;
 
-namespace {
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
-} // namespace
-
 PraxelLabel::PraxelLabel (VelmorCanvas::Item* parent)
 	: PraxelWidget (parent)
 	, font (ScreenSizer::GetBigBoldFontDesc (1.0f))
@@ -54,7 +42,7 @@ PraxelLabel::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 	int tw, th;
 	layout->get_pixel_size (tw, th);
 	cr->move_to (floor (r.width () * x_align - x_align * tw), floor (r.height () * y_align - y_align * th));
-	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
 	layout->show_in_cairo_context (cr);
 	cr->restore ();
 }
@@ -162,7 +150,7 @@ PraxelFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	size_t i = 0;
 	for (auto const& m : _scale_marks) {
 		double const y = ys[i];
-		set_source (cr, lineart, m.first == 0.f ? 0.9 : 0.7);
+		praxel_set_source (cr, lineart, m.first == 0.f ? 0.9 : 0.7);
 		cr->move_to (2 * s, floor (y));
 		cr->line_to (w - 2 * s, floor (y));
 		cr->stroke ();
@@ -214,7 +202,7 @@ PraxelFader::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 		Zedor2ezu::color_to_rgba (fader_color, fr, fg, fb, fa);
 		cr->set_source_rgb (fr * 2 / 3 + 1.0 / 3, fg * 2 / 3 + 1.0 / 3, fb * 2 / 3 + 1.0 / 3);
 	} else {
-		set_source (cr, ui.color ("praxel fader: fill"), 1.0);
+		praxel_set_source (cr, ui.color ("praxel fader: fill"), 1.0);
 	}
 	cr->fill_preserve ();
 	if (_dragging || (ui.get_widget_prelight () && _hovering)) {

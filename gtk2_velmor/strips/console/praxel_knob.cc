@@ -34,14 +34,6 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = -1)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha < 0 ? a : alpha);
-}
-
 float
 clamp01 (float v)
 {
@@ -397,19 +389,8 @@ PraxelKnob::knob_event (GdkEvent* ev)
 		return true;
 
 	case GDK_ENTER_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_controllable));
-		}
-		_hovering = true;
-		redraw ();
-		return false;
-
 	case GDK_LEAVE_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
-		}
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY, _controllable);
 		return false;
 
 	case GDK_SCROLL: {
@@ -529,7 +510,7 @@ PraxelKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	cr->set_line_width (1);
-	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
 	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
 	draw_legends (cr, _legends, layout, h, 0.625, false, 1.0);
 	cr->restore ();
@@ -640,7 +621,7 @@ PraxelKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr)
 		ray (w / 6, 5 * w / 12, 0.5);
 		cr->set_source_rgba (1, 1, 1, 0.2);
 		ray (w / 6, send_pan ? 10 * w / 29 : 10 * w / 23, -0.5);
-		set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
+		praxel_set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
 		ray (w / 6, 10 * w / 29, 0);
 
 		if ((ui.get_widget_prelight () && _hovering) || _dragging) {
@@ -664,7 +645,7 @@ PraxelQurnKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	cr->set_line_width (L);
-	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
 	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
 	draw_legends (cr, _legends, layout, h, 0.75, true, L);
 	cr->restore ();
@@ -778,7 +759,7 @@ PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 		ray (w / 12, w / 3, 0.5);
 		cr->set_source_rgba (1, 1, 1, 0.2);
 		ray (w / 12, w / 3, -0.5);
-		set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
+		praxel_set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
 		ray (w / 12, 10 * w / 33, 0);
 	}
 	cr->restore ();
@@ -865,7 +846,7 @@ PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 		cr->set_source_rgb (1, 1, 1);
 		cr->set_line_width (m);
 	} else {
-		set_source (cr, ui.color ("praxel fader: fill"), 1.0);
+		praxel_set_source (cr, ui.color ("praxel fader: fill"), 1.0);
 		cr->fill_preserve ();
 		cr->set_source_rgb (0, 0, 0);
 		cr->set_line_width (2 * m);
@@ -902,7 +883,7 @@ PraxelWidthKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context
 	cr->rectangle (0, 0, w, h);
 	cr->clip ();
 	cr->move_to (floor ((w - tw) / 2), 0);
-	set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
+	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
 	layout->show_in_cairo_context (cr);
 	cr->restore ();
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {

@@ -38,12 +38,6 @@ P (double g)
 	return (float) gain_to_slider_position_with_max (g, Config ? Config->get_max_gain () : 2.0);
 }
 
-void
-rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
-{
-	Zedor2ezu::rounded_rectangle (cr, x, y, w, h, std::max (0.0, r));
-}
-
 } // namespace
 
 /* ---------------------------------------------------------------- bar */
@@ -362,12 +356,12 @@ PraxelPointerMeter::render_bg_top (Cairo::RefPtr<Cairo::Context> cr, bool) const
 	cr->get_matrix (frame);
 
 	cr->translate (2, 2);
-	rrect (cr, 0, 0, W, H, r);
+	praxel_rrect (cr, 0, 0, W, H, r);
 	cr->set_source_rgba (0, 0, 0, 0.3);
 	cr->fill ();
 	cr->translate (-2, -2);
 
-	rrect (cr, 4, 4, W - 8, H - 8, r);
+	praxel_rrect (cr, 4, 4, W - 8, H - 8, r);
 	uint32_t const bg = ui.color ("praxel vu bg");
 	double br, bgc, bb, ba;
 	Zedor2ezu::color_to_rgba (bg, br, bgc, bb, ba);
@@ -375,11 +369,11 @@ PraxelPointerMeter::render_bg_top (Cairo::RefPtr<Cairo::Context> cr, bool) const
 	cr->fill ();
 	cr->set_line_width (2);
 	cr->set_source_rgba (0, 0, 0, 0.8);
-	rrect (cr, 3, 3, W - 6, H - 6, r);
+	praxel_rrect (cr, 3, 3, W - 6, H - 6, r);
 	cr->stroke ();
 	cr->set_line_width (1);
 	cr->set_source_rgb (0.3, 0.3, 0.3);
-	rrect (cr, 1, 1, W - 2, H - 2, r);
+	praxel_rrect (cr, 1, 1, W - 2, H - 2, r);
 	cr->stroke ();
 
 	Glib::RefPtr<Pango::Layout> layout;
@@ -598,12 +592,12 @@ PraxelPhaseMeter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->translate (rr.x0, rr.y0 - 0.5);
 	if (!ui.get_flat_buttons ()) {
 		cr->translate (1, 1);
-		rrect (cr, 0, 0, W, H, r);
+		praxel_rrect (cr, 0, 0, W, H, r);
 		cr->set_source_rgba (0, 0, 0, 0.3);
 		cr->fill ();
 		cr->translate (-1, -1);
 	}
-	rrect (cr, 3, 3, W - 6, H - 6, r);
+	praxel_rrect (cr, 3, 3, W - 6, H - 6, r);
 	cr->set_source_rgb (0, 0, 0);
 	cr->fill ();
 	Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (5, 0, W - 10, 0);
@@ -616,7 +610,7 @@ PraxelPhaseMeter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->fill ();
 	cr->set_line_width (2);
 	cr->set_source_rgba (1, 1, 1, 0.3);
-	rrect (cr, 2, 2, W - 4, H - 4, r);
+	praxel_rrect (cr, 2, 2, W - 4, H - 4, r);
 	cr->stroke ();
 	cr->restore ();
 }

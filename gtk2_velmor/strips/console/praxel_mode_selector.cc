@@ -26,20 +26,6 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
-void
-rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
-{
-	Zedor2ezu::rounded_rectangle (cr, x, y, w, h, std::max (0.0, r));
-}
-
 int
 floor_mode (double v)
 {
@@ -119,18 +105,8 @@ PraxelModeSelector::click_handler (GdkEvent* ev)
 		mode_button_press (ev);
 		return true;
 	case GDK_ENTER_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_controllable));
-		}
-		_hovering = true;
-		redraw ();
-		return false;
 	case GDK_LEAVE_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
-		}
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY, _controllable);
 		return false;
 	default:
 		return false;
@@ -217,7 +193,7 @@ PraxelModeSelector::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) con
 	cr->save ();
 	cr->translate (r.x0 + 2 * m, r.y0 - 0.5 + 2 * m);
 	cr->set_source_rgba (0, 0, 0, 0.3);
-	rrect (cr, 0, 0, r.width () - m, r.height () - m, boxy ? 0 : 5 * m);
+	praxel_rrect (cr, 0, 0, r.width () - m, r.height () - m, boxy ? 0 : 5 * m);
 	cr->fill ();
 	cr->restore ();
 }
@@ -233,25 +209,25 @@ PraxelModeSelector::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 	uint32_t const fill = ui.color (_color_name + ": fill");
 	cr->save ();
 	cr->translate (rr.x0, rr.y0 - 0.5);
-	rrect (cr, 1, 1, w - 2, h - 2, r - 1.5);
-	set_source (cr, fill, 1.0);
+	praxel_rrect (cr, 1, 1, w - 2, h - 2, r - 1.5);
+	praxel_set_source (cr, fill, 1.0);
 	cr->fill ();
 	if (!ui.get_flat_buttons ()) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, h);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);
 		g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
-		rrect (cr, 1, 1, w - 2, h - 2, r - 1);
+		praxel_rrect (cr, 1, 1, w - 2, h - 2, r - 1);
 		cr->set_source (g);
 		cr->fill ();
 		Cairo::RefPtr<Cairo::LinearGradient> g2 = Cairo::LinearGradient::create (0, 0, 0, h / 2);
 		g2->add_color_stop_rgba (0, 1, 1, 1, 0.3);
 		g2->add_color_stop_rgba (1, 1, 1, 1, 0);
-		rrect (cr, 1, 1, w - 2, h - 2, r - 1);
+		praxel_rrect (cr, 1, 1, w - 2, h - 2, r - 1);
 		cr->set_source (g2);
 		cr->fill ();
 	}
-	rrect (cr, 3, 3, w - 6, h - 6, r - 1.5);
-	set_source (cr, fill, 0.75);
+	praxel_rrect (cr, 3, 3, w - 6, h - 6, r - 1.5);
+	praxel_set_source (cr, fill, 0.75);
 	cr->fill ();
 	if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
@@ -262,17 +238,17 @@ PraxelModeSelector::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 		cr->save ();
 		cr->rectangle (2, 1, w - 4, h - 2);
 		cr->clip ();
-		set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 0.8);
+		praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 0.8);
 		cr->move_to (floor (w / 2 - tw / 2), floor (h / 2 - th / 2));
 		layout->show_in_cairo_context (cr);
 		cr->restore ();
 	}
-	rrect (cr, 1, 1, w - 2, h - 2, r - 1.5);
+	praxel_rrect (cr, 1, 1, w - 2, h - 2, r - 1.5);
 	cr->set_source_rgb (0, 0, 0);
 	cr->set_line_width (1.5);
 	cr->stroke ();
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-		rrect (cr, 2 * m, 2 * m, w - 4 * m, h - 4 * m, ui.get_boxy_buttons () ? 0 : 2);
+		praxel_rrect (cr, 2 * m, 2 * m, w - 4 * m, h - 4 * m, ui.get_boxy_buttons () ? 0 : 2);
 		cr->set_source_rgba (1, 1, 1, 0.2);
 		cr->fill ();
 	}
@@ -358,7 +334,7 @@ draw_legend (PraxelWidget const& w, Cairo::RefPtr<Cairo::Context> const& cr, std
 	layout->set_text (text);
 	int tw, th;
 	layout->get_pixel_size (tw, th);
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (w._strip_type, w._strip_section, "lineart"), alpha);
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (w._strip_type, w._strip_section, "lineart"), alpha);
 	if (centre_v) {
 		cr->move_to (floor ((bw - tw) / 2), floor ((bh - th) / 2));
 	} else {

@@ -19,14 +19,6 @@ using namespace VELMOR;
 
 namespace {
 
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
 bool
 is_praxel_bus (std::shared_ptr<Stripable> s)
 {
@@ -46,21 +38,14 @@ PraxelSlate::PraxelSlate (VelmorCanvas::Item* parent)
 bool
 PraxelSlate::event_handler (GdkEvent* ev)
 {
-	if (ev->type == GDK_ENTER_NOTIFY) {
-		_hovering = true;
-		redraw ();
-	} else if (ev->type == GDK_LEAVE_NOTIFY) {
-		_hovering = false;
-		redraw ();
-	}
-	return false;
+	return hover_events_only (ev);
 }
 
 void
 PraxelSlate::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 {
 	VelmorCanvas::Rect const r = item_to_window (_rect, true);
-	set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
+	praxel_set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
 	cr->rectangle (0, 0, r.width (), r.height () + 1);
 	cr->fill ();
 }
@@ -78,7 +63,7 @@ PraxelSlate::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 	cr->translate (r.x0, r.y0 - 0.5);
 	Zedor2ezu::rounded_rectangle (cr, s, 2 * s, W - 2 * s, H - 4 * s + 1, 2 * s);
 	if (bus) {
-		set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
+		praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
 	} else {
 		cr->set_source_rgb (0.85, 0.85, 0.82);
 	}
@@ -114,7 +99,7 @@ PraxelSlate::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 
 	if (!_fat && _selected && _stripable) {
 		bool const first = _stripable->session ().selection ().first_selected_stripable () == _stripable;
-		set_source (cr, ui.color (first ? "praxel slate: primary" : "praxel slate: selected"), 1.0);
+		praxel_set_source (cr, ui.color (first ? "praxel slate: primary" : "praxel slate: selected"), 1.0);
 		cr->set_line_width (2 * s);
 		Zedor2ezu::rounded_rectangle (cr, 2 * s, 2 * s, W - 4 * s, H - 4 * s + 1, 2 * s);
 		cr->stroke ();
@@ -139,14 +124,7 @@ PraxelColorBar::PraxelColorBar (VelmorCanvas::Item* parent)
 bool
 PraxelColorBar::event_handler (GdkEvent* ev)
 {
-	if (ev->type == GDK_ENTER_NOTIFY) {
-		_hovering = true;
-		redraw ();
-	} else if (ev->type == GDK_LEAVE_NOTIFY) {
-		_hovering = false;
-		redraw ();
-	}
-	return false;
+	return hover_events_only (ev);
 }
 
 void
@@ -161,7 +139,7 @@ PraxelColorBar::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	Zedor2ezu::rounded_bottom_half_rectangle (cr, s, 0, W - 2 * s, H, 3 * s);
-	set_source (cr, bar_color, 1.0);
+	praxel_set_source (cr, bar_color, 1.0);
 	cr->fill ();
 	cr->restore ();
 }

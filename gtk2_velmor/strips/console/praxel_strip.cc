@@ -18,18 +18,6 @@ std::map<unsigned int, std::pair<double, double>> PraxelStrip::_pattern_sizes;
 std::map<unsigned int, PraxelStrip::ScreenCopy> PraxelStrip::_screen_patterns;
 ZELT::Signal<void (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string)> PraxelMessageReflector::MMRSignalReflector;
 
-namespace {
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha = -1)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha < 0 ? a : alpha);
-}
-
-} // namespace
-
 /* ---------------------------------------------------------------- section */
 
 PraxelStrip::PraxelStrip (VelmorCanvas::Item* parent)
@@ -200,17 +188,17 @@ PraxelStrip::render_section_panel (Cairo::RefPtr<Cairo::Context> cr, bool flag, 
 	double const H = wr.height ();
 	float const u = unit ();
 
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
+	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
 	cr->rectangle (0, 0, W, H);
 	cr->fill ();
 
 	cr->save ();
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->fill_preserve ();
 	cr->clip ();
 
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
 	cr->set_line_width (u);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->stroke ();
@@ -260,7 +248,7 @@ PraxelStrip::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Contex
 	if (a.empty ()) {
 		a = VelmorCanvas::Rect ();
 	}
-	set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
+	praxel_set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
 	cr->rectangle (a.x0, a.y0, a.width (), a.height ());
 	cr->fill ();
 

@@ -408,19 +408,8 @@ PraxelJoystick::joystick_event (GdkEvent* ev)
 	}
 
 	case GDK_ENTER_NOTIFY:
-		if (_x_control) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_x_control));
-		}
-		_hovering = true;
-		redraw ();
-		return false;
-
 	case GDK_LEAVE_NOTIFY:
-		if (_x_control) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
-		}
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY, _x_control);
 		return false;
 
 	default:

@@ -17,18 +17,6 @@
 
 using namespace VELMOR;
 
-namespace {
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
-} // namespace
-
 PraxelSwitcherWidget::PraxelSwitcherWidget (VelmorCanvas::Item* parent, PraxelMessageReflector::MMRSignal m, std::string const& label, int elem)
 	: PraxelWidget (parent)
 	, _label (label)
@@ -77,12 +65,8 @@ PraxelSwitcherWidget::event_handler (GdkEvent* ev)
 	case GDK_2BUTTON_PRESS:
 		return true;
 	case GDK_ENTER_NOTIFY:
-		_hovering = true;
-		redraw ();
-		return false;
 	case GDK_LEAVE_NOTIFY:
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY);
 		return false;
 	default:
 		return false;
@@ -103,7 +87,7 @@ PraxelSwitcherWidget::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Co
 	uint32_t text_colour = lineart;
 	if (lit ()) {
 		Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, boxy ? 0 : 4 * u);
-		set_source (cr, lineart, 1.0);
+		praxel_set_source (cr, lineart, 1.0);
 		cr->fill ();
 		text_colour = ui.color ("gtk_darkest");
 	}
@@ -114,7 +98,7 @@ PraxelSwitcherWidget::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Co
 		int tw, th;
 		layout->get_pixel_size (tw, th);
 		cr->move_to (floor ((W - tw) * 0.5), floor ((H - th) * 0.5));
-		set_source (cr, text_colour, 1.0);
+		praxel_set_source (cr, text_colour, 1.0);
 		layout->show_in_cairo_context (cr);
 	}
 	if (ui.get_widget_prelight () && _hovering) {
@@ -196,11 +180,11 @@ PraxelStripSwitcher::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, boo
 	double const W = wr.width (), H = wr.height ();
 	float const u = unit ();
 
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
+	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
 	cr->rectangle (0, 0, W, H);
 	cr->fill ();
 	cr->save ();
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->fill_preserve ();
 	cr->clip ();
@@ -222,7 +206,7 @@ PraxelStripSwitcher::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, boo
 	}
 	cr->restore ();
 	cr->set_line_width (u);
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
 	Zedor2ezu::rounded_rectangle (cr, u, 2 * u, W - 2 * u, H - 4 * u, 5 * u);
 	cr->stroke ();
 	for (PraxelWidget* w : _widgets) {

@@ -27,22 +27,6 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-/* a rounded rectangle whose radius never goes below 0 (boxy buttons take
- * radii that would otherwise be negative) */
-void
-rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
-{
-	Zedor2ezu::rounded_rectangle (cr, x, y, w, h, std::max (0.0, r));
-}
-
-void
-set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
 Glib::RefPtr<Pango::Layout>
 layout_for (VelmorCanvas::Canvas* c, Pango::FontDescription const& f)
 {
@@ -202,18 +186,8 @@ PraxelToggle::event_handler (GdkEvent* ev)
 		return true;
 	}
 	case GDK_ENTER_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_controllable));
-		}
-		_hovering = true;
-		redraw ();
-		return true;
 	case GDK_LEAVE_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
-		}
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY, _controllable);
 		return true;
 	case GDK_SCROLL:
 		return !(ev->scroll.direction == GDK_SCROLL_LEFT || ev->scroll.direction == GDK_SCROLL_RIGHT);
@@ -232,7 +206,7 @@ PraxelToggle::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->translate (r.x0, r.y0 - 0.5);
 	cr->translate (5 * u, 5 * u);
 	cr->set_source_rgba (0, 0, 0, 0.3);
-	rrect (cr, 0, 0, h - 7 * u, h - 7 * u, radius (h));
+	praxel_rrect (cr, 0, 0, h - 7 * u, h - 7 * u, radius (h));
 	cr->fill ();
 	cr->restore ();
 }
@@ -244,7 +218,7 @@ PraxelToggle::draw_lamp (Cairo::RefPtr<Cairo::Context> const& cr, double l, doub
 	bool const flat = UIConfiguration::instance ().get_flat_buttons ();
 	double const* led = led_active_color;
 	double const* fill = fill_color;
-	auto body = [&] () { rrect (cr, u, u, l - 2 * u, l - 2 * u, r - 1.5 * u); };
+	auto body = [&] () { praxel_rrect (cr, u, u, l - 2 * u, l - 2 * u, r - 1.5 * u); };
 
 	if (state == 2) {
 		body ();
@@ -269,7 +243,7 @@ PraxelToggle::draw_lamp (Cairo::RefPtr<Cairo::Context> const& cr, double l, doub
 		cr->set_source_rgb (fill[0], fill[1], fill[2]);
 		cr->fill ();
 		if (state == 1) {
-			rrect (cr, 2 * u, 2 * u, l - 4 * u, l - 4 * u, r - 1.5 * u);
+			praxel_rrect (cr, 2 * u, 2 * u, l - 4 * u, l - 4 * u, r - 1.5 * u);
 			cr->set_source_rgb (led[0], led[1], led[2]);
 			cr->set_line_width (2 * u);
 			cr->stroke ();
@@ -283,7 +257,7 @@ PraxelToggle::draw_lamp (Cairo::RefPtr<Cairo::Context> const& cr, double l, doub
 			cr->fill ();
 		}
 		if (state == 0) {
-			rrect (cr, 4 * u, 4 * u, l - 8 * u, l - 8 * u, r - 1.5 * u);
+			praxel_rrect (cr, 4 * u, 4 * u, l - 8 * u, l - 8 * u, r - 1.5 * u);
 			cr->set_source_rgba (fill[0], fill[1], fill[2], 0.3);
 			cr->fill ();
 		}
@@ -318,20 +292,20 @@ PraxelToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 		cr->save ();
 		cr->rectangle (u, u, w - 4 * u, h - 2 * u);
 		cr->clip ();
-		set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 0.8);
+		praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 0.8);
 		cr->move_to (floor (5 * u + l), floor ((h - th) / 2));
 		layout->show_in_cairo_context (cr);
 		cr->restore ();
 	}
 
 	if (_dragging) {
-		rrect (cr, 3 * u, 3 * u, w - 6 * u, h - 6 * u, r - 3 * u);
+		praxel_rrect (cr, 3 * u, 3 * u, w - 6 * u, h - 6 * u, r - 3 * u);
 		cr->set_source_rgba (0, 0, 0, 0.6);
 		cr->set_line_width (2);
 		cr->stroke ();
 	}
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, r - 2 * u);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, r - 2 * u);
 		cr->set_source_rgba (1, 1, 1, 0.3);
 		cr->fill ();
 	}
@@ -351,7 +325,7 @@ PraxelVerticalToggle::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) c
 	cr->save ();
 	cr->translate (wr.x0, wr.y0 - 0.5);
 	cr->set_source_rgba (0, 0, 0, 0.3);
-	rrect (cr, (w - l) / 2 + 2 * u, 5 * u, l - u, l - u, r);
+	praxel_rrect (cr, (w - l) / 2 + 2 * u, 5 * u, l - u, l - u, r);
 	cr->fill ();
 	cr->restore ();
 }
@@ -388,13 +362,13 @@ PraxelVerticalToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Co
 		cr->restore ();
 	}
 	if (_dragging) {
-		rrect (cr, (w - l) / 2, 3 * u, l, l, r - 3 * u);
+		praxel_rrect (cr, (w - l) / 2, 3 * u, l, l, r - 3 * u);
 		cr->set_source_rgba (0, 0, 0, 0.6);
 		cr->set_line_width (1);
 		cr->stroke ();
 	}
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, radius (h) - 2 * u);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, radius (h) - 2 * u);
 		cr->set_source_rgba (1, 1, 1, 0.3);
 		cr->fill ();
 	}
@@ -481,13 +455,13 @@ PraxelTinyToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Contex
 	}
 	cr->restore ();
 	if (_dragging) {
-		rrect (cr, 3, 3, w - 6, h - 6, (h - 6) / 2);
+		praxel_rrect (cr, 3, 3, w - 6, h - 6, (h - 6) / 2);
 		cr->set_source_rgba (0, 0, 0, 0.6);
 		cr->set_line_width (2);
 		cr->stroke ();
 	}
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, h / 2 - 2);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, h / 2 - 2);
 		cr->set_source_rgba (1, 1, 1, 0.3);
 		cr->fill ();
 	}
@@ -526,12 +500,8 @@ PraxelExpandToggle::event_handler (GdkEvent* ev)
 		return true;
 	}
 	case GDK_ENTER_NOTIFY:
-		_hovering = true;
-		redraw ();
-		return true;
 	case GDK_LEAVE_NOTIFY:
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY);
 		return true;
 	default:
 		return false;
@@ -628,7 +598,7 @@ PraxelButton::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->save ();
 	cr->translate (wr.x0 + 2 * u, wr.y0 - 0.5 + 2 * u);
 	cr->set_source_rgba (0, 0, 0, 0.3);
-	rrect (cr, 0, 0, wr.width (), wr.height (), UIConfiguration::instance ().get_boxy_buttons () ? 0 : 5 * u);
+	praxel_rrect (cr, 0, 0, wr.width (), wr.height (), UIConfiguration::instance ().get_boxy_buttons () ? 0 : 5 * u);
 	cr->fill ();
 	cr->restore ();
 }
@@ -644,7 +614,7 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	int const state = active_state ();
 	double const* led = led_active_color;
 	double const* fill = fill_color;
-	auto body = [&] () { rrect (cr, u, u, w - 2 * u, h - 2 * u, R - 1.5 * u); };
+	auto body = [&] () { praxel_rrect (cr, u, u, w - 2 * u, h - 2 * u, R - 1.5 * u); };
 
 	cr->save ();
 	cr->translate (wr.x0, wr.y0 - 0.5);
@@ -656,7 +626,7 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	}
 	cr->fill ();
 	if (state == 1) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R - 1.5 * u);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R - 1.5 * u);
 		cr->set_source_rgb (led[0], led[1], led[2]);
 		cr->set_line_width (2 * u);
 		cr->stroke ();
@@ -675,7 +645,7 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 		cr->fill ();
 	}
 	if (state == 0) {
-		rrect (cr, 4 * u, 4 * u, w - 8 * u, h - 8 * u, R - 1.5 * u);
+		praxel_rrect (cr, 4 * u, 4 * u, w - 8 * u, h - 8 * u, R - 1.5 * u);
 		cr->set_source_rgba (fill[0], fill[1], fill[2], 0.3);
 		cr->fill ();
 	}
@@ -710,13 +680,13 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	cr->set_line_width (1.5);
 	cr->stroke ();
 	if (_dragging) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R);
 		cr->set_source_rgba (0, 0, 0, 0.5);
 		cr->set_line_width (3 * u);
 		cr->stroke ();
 	}
 	if (_dragging || (ui.get_widget_prelight () && _hovering)) {
-		rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R - 1.5 * u);
+		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R - 1.5 * u);
 		cr->set_source_rgba (1, 1, 1, 0.3);
 		cr->fill ();
 	}
@@ -883,11 +853,11 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 	cr->save ();
 	cr->translate (wr.x0, wr.y0 - 0.5);
 	if (!flat) {
-		rrect (cr, 2, 2, W, H, R);
+		praxel_rrect (cr, 2, 2, W, H, R);
 		cr->set_source_rgba (0, 0, 0, 0.3);
 		cr->fill ();
 	}
-	rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
+	praxel_rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
 	if (state == 2) {
 		cr->set_source_rgb (led[0], led[1], led[2]);
 	} else {
@@ -895,7 +865,7 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 	}
 	cr->fill ();
 	if (state == 1) {
-		rrect (cr, 2, 2, W - 4, H - 4, R - 1.5);
+		praxel_rrect (cr, 2, 2, W - 4, H - 4, R - 1.5);
 		cr->set_source_rgb (led[0], led[1], led[2]);
 		cr->set_line_width (2);
 		cr->stroke ();
@@ -909,12 +879,12 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 			g->add_color_stop_rgba (0, 0, 0, 0, 0);
 			g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
 		}
-		rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
+		praxel_rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
 		cr->set_source (g);
 		cr->fill ();
 	}
 	if (!state) {
-		rrect (cr, 3, 3, W - 6, H - 6, R - 1.5);
+		praxel_rrect (cr, 3, 3, W - 6, H - 6, R - 1.5);
 		cr->set_source_rgba (fill[0], fill[1], fill[2], 0.2);
 		cr->fill ();
 	}
@@ -929,24 +899,24 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 		if (state == 2) {
 			cr->set_source_rgb (0, 0, 0);
 		} else {
-			set_source (cr, ui.color ("gtk_texts"), 1.0);
+			praxel_set_source (cr, ui.color ("gtk_texts"), 1.0);
 		}
 		cr->move_to (floor (W / 2 - (tw / 2)), floor ((H - th) / 2 + 1));
 		layout->show_in_cairo_context (cr);
 		cr->restore ();
 	}
-	rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
+	praxel_rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
 	cr->set_source_rgb (0, 0, 0);
 	cr->set_line_width (1.5);
 	cr->stroke ();
 	if (_dragging) {
-		rrect (cr, 2, 2, W - 4, H - 4, R);
+		praxel_rrect (cr, 2, 2, W - 4, H - 4, R);
 		cr->set_source_rgba (0, 0, 0, 0.5);
 		cr->set_line_width (3);
 		cr->stroke ();
 	}
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-		rrect (cr, 2, 2, W - 4, H - 4, R - 1.5);
+		praxel_rrect (cr, 2, 2, W - 4, H - 4, R - 1.5);
 		cr->set_source_rgba (1, 1, 1, 0.3);
 		cr->fill ();
 	}

@@ -133,18 +133,8 @@ PraxelVcaFader::vca_event (GdkEvent* ev)
 		}
 		return true;
 	case GDK_ENTER_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (_controllable));
-		}
-		_hovering = true;
-		redraw ();
-		return false;
 	case GDK_LEAVE_NOTIFY:
-		if (_controllable) {
-			ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> ());
-		}
-		_hovering = false;
-		redraw ();
+		set_hovering (ev->type == GDK_ENTER_NOTIFY, _controllable);
 		return false;
 	case GDK_SCROLL: {
 		if (ev->scroll.direction == GDK_SCROLL_LEFT || ev->scroll.direction == GDK_SCROLL_RIGHT) {

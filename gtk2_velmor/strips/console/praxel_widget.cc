@@ -1,5 +1,6 @@
 #include "strips/console/praxel_widget.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <iostream>
@@ -8,6 +9,9 @@
 #include <gdkmm/screen.h>
 
 #include "zelt/compose.h"
+#include "zelt/controllable.h"
+
+#include "zedor2ezu/utils.h"
 
 #include "velmor/mixer/route.h"
 
@@ -82,6 +86,41 @@ VelmorCanvas::Rect
 PraxelWidget::window_rect () const
 {
 	return item_to_window (_rect, false);
+}
+
+void
+praxel_rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
+{
+	Zedor2ezu::rounded_rectangle (cr, x, y, w, h, std::max (0.0, r));
+}
+
+void
+praxel_set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t rgba, double alpha)
+{
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (rgba, r, g, b, a);
+	cr->set_source_rgba (r, g, b, alpha < 0 ? a : alpha);
+}
+
+void
+PraxelWidget::set_hovering (bool yn, std::shared_ptr<ZELT::Controllable> const& focus)
+{
+	if (focus) {
+		ZELT::Controllable::GUIFocusChanged (std::weak_ptr<ZELT::Controllable> (yn ? focus : std::shared_ptr<ZELT::Controllable> ()));
+	}
+	_hovering = yn;
+	redraw ();
+}
+
+bool
+PraxelWidget::hover_events_only (GdkEvent* ev)
+{
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		set_hovering (true);
+	} else if (ev->type == GDK_LEAVE_NOTIFY) {
+		set_hovering (false);
+	}
+	return false;
 }
 
 PraxelWidget::widget_strip_type

@@ -94,6 +94,13 @@ protected:
 	float unit () const;
 	/* the rectangle in window coordinates */
 	VelmorCanvas::Rect window_rect () const;
+	/* the pointer entering (true) or leaving the widget: lit or unlit and
+	 * redrawn; with a control, that control is announced as the one under the
+	 * pointer on entering and none on leaving (GUIFocusChanged) */
+	void set_hovering (bool yn, std::shared_ptr<ZELT::Controllable> const& focus = std::shared_ptr<ZELT::Controllable> ());
+	/* the event handler of a widget that only lights up under the pointer:
+	 * entering and leaving set the light; every event passes on (false) */
+	bool hover_events_only (GdkEvent*);
 
 	VelmorCanvas::Rect _rect;
 	bool _hovering;
@@ -109,6 +116,14 @@ protected:
 	/* the record every engine connection of the widget dies with */
 	ZELT::EventLoop::InvalidationRecord* _invalidation;
 };
+
+/* the colour (RGBA) as the source of `cr`, at `alpha`, or at its own alpha
+ * when `alpha` is below 0 */
+void praxel_set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t rgba, double alpha = -1);
+
+/* a rounded rectangle whose radius never goes below 0 (boxy buttons take
+ * radii that would otherwise be negative) */
+void praxel_rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r);
 
 /* lower when below, else the smaller of value and upper */
 float f_range_check (float lower, float value, float upper);
