@@ -83,6 +83,8 @@ inline double clampk (double k) { return std::min (2.414, std::max (0.001309, k)
 // coefficients are to be designed for it.
 bool settle (DSection& s)
 {
+	// at its target, a step comes back to it (see below)
+	if (s.gain == s.target_gain && s.freq == s.target_freq) return !(s.gain == s.designed_gain && s.freq == s.designed_freq);
 	s.gain = 0.05 * s.target_gain + 0.95 * s.gain + 1e-24;
 	s.freq = 0.05 * s.target_freq + 0.95 * s.freq + 1e-24;
 	// The last steps of the smoothing go round in the last bits of a setting
