@@ -193,58 +193,88 @@ void run (LADSPA_Handle h, unsigned long n)
 	uint32_t e = g->e, meter_count = g->meter_count;
 	const uint32_t tick_mask = g->tick_mask, meter_len = g->meter_len;
 	float (*const la)[2] = g->la;
-	for (unsigned long i = 0; i < n; ++i) {
+	// The block runs in stretches between two settings updates, over which every
+	// setting, weight and side-chain coefficient holds: they are read into locals
+	// once a stretch, the side-chain filters' state with them. Each sample does
+	// the arithmetic of one sample loop, in the same order.
+	for (unsigned long i0 = 0; i0 < n;) {
 		if ((e & tick_mask) == 0) update_parameters (g);
+		const unsigned long m = std::min<unsigned long> (n - i0, tick_mask + 1 - (e & tick_mask));
 		const int L = g->L;
 		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
 		const float T = g->T, Dp = g->Dp, Hy = g->Hy, o = g->o, r1 = g->r1, kq = g->kq;
-		if (++meter_count >= meter_len) {
-			meter_count = 0;
-			Mi = Mi * fall_in + 1e-12f;
-			Mr = Mr * fall_red + 1e-12f;
+		const double sc_wet = g->sc_wet, sc_dry = g->sc_dry, gate_w = g->gate_w, exp_w = g->exp_w;
+		const double active_wet = g->active_wet, active_dry = g->active_dry, listen_w = g->listen_w,
+		             nolisten_w = g->nolisten_w;
+		// Section::process on each channel's filter (its first state pair)
+		double b0[2], b1[2], b2[2], A1[2], A2[2], s0[2], s1[2];
+		for (int c = 0; c < 2; ++c) {
+			const Section& f = g->sc[c];
+			b0[c] = f.b0;
+			b1[c] = f.b1;
+			b2[c] = f.b2;
+			A1[c] = f.A1;
+			A2[c] = f.A2;
+			s0[c] = f.s[0][0];
+			s1[c] = f.s[0][1];
 		}
-		float x[2] = {0, 0}, delayed[2] = {0, 0}, s[2] = {0, 0};
-		float p = 1e-12f, q = 1e-12f;
-		if (chans > 0) {
-			p = 0.0f;
-			q = 0.0f;
-			for (int c = 0; c < chans; ++c) {
-				x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-				if (L > 0) {
-					delayed[c] = la[e][c];
-					la[(e + L) & 2047][c] = x[c];
-				} else {
-					delayed[c] = x[c];
-					la[e][c] = x[c];
-				}
-				s[c] = float (g->sc_wet * g->sc[c].process (0, x[c]) + g->sc_dry * x[c]);
-				p = std::max (p, std::fabs (x[c]));
-				q = std::max (q, s[c] * s[c]);
+		for (unsigned long i = i0; i < i0 + m; ++i) {
+			if (++meter_count >= meter_len) {
+				meter_count = 0;
+				Mi = Mi * fall_in + 1e-12f;
+				Mr = Mr * fall_red + 1e-12f;
 			}
+			float x[2] = {0, 0}, delayed[2] = {0, 0}, s[2] = {0, 0};
+			float p = 1e-12f, q = 1e-12f;
+			if (chans > 0) {
+				p = 0.0f;
+				q = 0.0f;
+				for (int c = 0; c < chans; ++c) {
+					x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
+					if (L > 0) {
+						delayed[c] = la[e][c];
+						la[(e + L) & 2047][c] = x[c];
+					} else {
+						delayed[c] = x[c];
+						la[e][c] = x[c];
+					}
+					const double xc = x[c];
+					const double y = b0[c] * xc + s0[c];
+					s0[c] = s1[c] + b1[c] * xc + A1[c] * y;
+					s1[c] = b2[c] * xc + A2[c] * y;
+					s[c] = float (sc_wet * y + sc_dry * x[c]);
+					p = std::max (p, std::fabs (x[c]));
+					q = std::max (q, s[c] * s[c]);
+				}
+			}
+			Mi = std::max (p, Mi);
+			P = std::max (q, Cd * P + 1e-12f);
+			const float b = T - 0.5f * bits_log2 (P);
+			if (b < 0.0f)
+				Sg = Dp;
+			else if (b > Hy)
+				Sg = 0.0f;
+			Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
+			O = std::min (std::min (Dp, Hd), std::max (Sg, O));
+			Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
+			const float qk = std::max (o + b, 0.0f);
+			const float qq = qk * qk * kq;
+			const float lk = std::max (o, b) * r1;
+			Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
+			Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
+			const float u = bits_exp2_neg (float (Ag * gate_w + Ar * exp_w));
+			Mr = std::max (Mr, float (active_dry + active_wet * u));
+			for (int c = 0; c < chans; ++c) {
+				if (outs[c])
+					outs[c][i] = float (active_wet * (nolisten_w * delayed[c] * u + listen_w * s[c]) + active_dry * x[c]);
+			}
+			e = (e + 1) & 2047u;
 		}
-		Mi = std::max (p, Mi);
-		P = std::max (q, Cd * P + 1e-12f);
-		const float b = T - 0.5f * bits_log2 (P);
-		if (b < 0.0f)
-			Sg = Dp;
-		else if (b > Hy)
-			Sg = 0.0f;
-		Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
-		O = std::min (std::min (Dp, Hd), std::max (Sg, O));
-		Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
-		const float qk = std::max (o + b, 0.0f);
-		const float qq = qk * qk * kq;
-		const float lk = std::max (o, b) * r1;
-		Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
-		Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
-		const float u = bits_exp2_neg (float (Ag * g->gate_w + Ar * g->exp_w));
-		Mr = std::max (Mr, float (g->active_dry + g->active_wet * u));
 		for (int c = 0; c < chans; ++c) {
-			if (outs[c])
-				outs[c][i] = float (g->active_wet * (g->nolisten_w * delayed[c] * u + g->listen_w * s[c]) +
-				                    g->active_dry * x[c]);
+			g->sc[c].s[0][0] = s0[c];
+			g->sc[c].s[0][1] = s1[c];
 		}
-		e = (e + 1) & 2047u;
+		i0 += m;
 	}
 	g->P = P; g->S = Sg; g->Hd = Hd; g->O = O; g->Ag = Ag; g->Ae = Ae; g->Ar = Ar; g->Mi = Mi; g->Mr = Mr;
 	g->e = e;

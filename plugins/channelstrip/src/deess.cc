@@ -79,13 +79,27 @@ struct DSection {
 
 inline double clampk (double k) { return std::min (2.414, std::max (0.001309, k)); }
 
-void design (DSection& s, double fs)
+// One settings update's step of the smoothed setting; whether the
+// coefficients are to be designed for it.
+bool settle (DSection& s)
 {
+	// at its target, a step comes back to it (see below)
+	if (s.gain == s.target_gain && s.freq == s.target_freq) return !(s.gain == s.designed_gain && s.freq == s.designed_freq);
 	s.gain = 0.05 * s.target_gain + 0.95 * s.gain + 1e-24;
 	s.freq = 0.05 * s.target_freq + 0.95 * s.freq + 1e-24;
+	// The last steps of the smoothing go round in the last bits of a setting
+	// without reaching it (and the coefficients would be designed anew at
+	// every update): a billionth from its target, a setting is at its target.
+	if (std::fabs (s.gain - s.target_gain) <= 1e-9) s.gain = s.target_gain;
+	if (std::fabs (s.freq - s.target_freq) <= 1e-9 * std::fabs (s.target_freq)) s.freq = s.target_freq;
 	// A setting at rest (the smoothing has settled on its target) designs the
 	// same coefficients again: keep them.
-	if (s.gain == s.designed_gain && s.freq == s.designed_freq) return;
+	return !(s.gain == s.designed_gain && s.freq == s.designed_freq);
+}
+
+// The coefficients for the section's smoothed setting.
+void design_coefficients (DSection& s, double fs)
+{
 	s.designed_gain = s.gain;
 	s.designed_freq = s.freq;
 	double f = below_nyquist (s.freq, fs);
@@ -130,6 +144,11 @@ void design (DSection& s, double fs)
 	s.spread ();
 }
 
+void design (DSection& s, double fs)
+{
+	if (settle (s)) design_coefficients (s, fs);
+}
+
 const double shelf_d[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
 
 struct Deess {
@@ -146,12 +165,17 @@ struct Deess {
 	double md, mr;
 	double ca_for, threshold_for; // the controls ca and threshold were made from (NaN: none)
 	// Samples of the block whose shelves are still to run (see run): input,
-	// detector weight, solo bands, the mix weights and where the output goes.
+	// detector weight, solo bands, where the output goes, and the mix weights
+	// of each stretch among them (which hold over the stretch).
 	struct Pending {
 		unsigned long count, first;
 		lanes X[1024], ess[1024], high[1024], Y[1024];
 		double sw[1024];
-		double mix[1024][5]; // wet, normal, ess solo, high solo, dry
+		struct Mix {
+			unsigned long from;   // the stretch's first pending sample
+			double weights[5];    // wet, normal, ess solo, high solo, dry
+		} mix[1024];
+		unsigned long stretches;
 	} pending;
 };
 
@@ -215,6 +239,17 @@ void noop (LADSPA_Handle) {}
 // past the block it came in.
 void keep_state_finite (Deess* d)
 {
+	// A value that is not finite makes the sum of them all not finite (a sum
+	// of finite values that grows past the range is looked at value by value
+	// too): with none, there is nothing to mend.
+	double all = 0.0;
+	for (const DSection& s : d->sec)
+		all += s.b0 + s.b1 + s.b2 + s.A1 + s.A2 + s.v0[0] + s.v0[1] + s.v1[0] + s.v1[1] + s.gain + s.freq + s.target_gain +
+		       s.target_freq;
+	for (double v : d->env) all += v;
+	all += d->held_ess_peak + d->held_input_peak + d->ess_flag + d->high_flag + d->ess_smooth + d->high_smooth + d->ess_held +
+	       d->high_held + d->ess_solo + d->high_solo + d->normal + d->wet + d->dry + d->ca + d->cr + d->threshold;
+	if (std::isfinite (all)) return;
 	bool redesign = false;
 	for (DSection& s : d->sec) {
 		const bool was = std::isfinite (s.b0) && std::isfinite (s.b1) && std::isfinite (s.b2) && std::isfinite (s.A1) && std::isfinite (s.A2);
@@ -606,21 +641,28 @@ void run (LADSPA_Handle h, unsigned long n)
 	// (and the mix after them) run later over all the samples since their
 	// coefficients last changed, so their skewed run starts and ends seldom.
 	// Each step does the arithmetic of one sample loop, in the same order.
-	lanes X[stretch_max], low[stretch_max], mid[stretch_max], ess_band[stretch_max], high_band[stretch_max];
+	// The input, the ess and the high bands go straight where the pending
+	// samples are kept; the low and mid bands serve the detector alone.
+	lanes low[stretch_max], mid[stretch_max];
 	Deess::Pending& P = d->pending;
 	P.count = 0;
 	P.first = 0;
+	P.stretches = 0;
 	auto run_pending = [&] {
 		lanes* const Y = P.Y;
 		run_shelves (d->sec + 16, P.X, P.sw, Y, P.count);
-		for (unsigned long j = 0; j < P.count; ++j) {
-			const double* w = P.mix[j];
-			const lanes o = w[0] * (w[1] * Y[j] + w[2] * P.ess[j] + w[3] * P.high[j]) + w[4] * P.X[j];
-			for (int c = 0; c < chans; ++c)
-				if (outs[c]) outs[c][P.first + j] = float (o[c]);
+		for (unsigned long k = 0; k < P.stretches; ++k) {
+			const double* w = P.mix[k].weights;
+			const unsigned long to = k + 1 < P.stretches ? P.mix[k + 1].from : P.count;
+			for (unsigned long j = P.mix[k].from; j < to; ++j) {
+				const lanes o = w[0] * (w[1] * Y[j] + w[2] * P.ess[j] + w[3] * P.high[j]) + w[4] * P.X[j];
+				for (int c = 0; c < chans; ++c)
+					if (outs[c]) outs[c][P.first + j] = float (o[c]);
+			}
 		}
 		P.first += P.count;
 		P.count = 0;
+		P.stretches = 0;
 	};
 	for (unsigned long i0 = 0; i0 < n;) {
 		// up to the next settings update (which falls on every meter update too)
@@ -647,15 +689,25 @@ void run (LADSPA_Handle h, unsigned long n)
 				d->sec[22 + k].target_freq = top;
 				d->sec[22 + k].target_gain = hi_in ? (ess_depth - hi_depth) / 6.0 : ess_depth / 6.0;
 			}
-			// The shelves still to run do so with the coefficients they had.
-			DSection before[12];
-			std::memcpy (before, d->sec + 16, sizeof before);
-			for (DSection& s : d->sec) design (s, d->fs);
-			bool changed = false;
+			for (int k = 0; k < 16; ++k) design (d->sec[k], d->fs);
+			// The shelves still to run do so with the coefficients they had
+			// (kept only when a shelf is to be designed anew).
+			bool redesign[12], any = false;
 			for (int k = 0; k < 12; ++k) {
-				const DSection& a = before[k];
-				const DSection& b = d->sec[16 + k];
-				changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.A1 != b.A1 || a.A2 != b.A2;
+				redesign[k] = settle (d->sec[16 + k]);
+				any = any || redesign[k];
+			}
+			DSection before[12];
+			bool changed = false;
+			if (any) {
+				std::memcpy (before, d->sec + 16, sizeof before);
+				for (int k = 0; k < 12; ++k)
+					if (redesign[k]) design_coefficients (d->sec[16 + k], d->fs);
+				for (int k = 0; k < 12; ++k) {
+					const DSection& a = before[k];
+					const DSection& b = d->sec[16 + k];
+					changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.A1 != b.A1 || a.A2 != b.A2;
+				}
 			}
 			if (changed && P.count) {
 				DSection now[12];
@@ -684,6 +736,10 @@ void run (LADSPA_Handle h, unsigned long n)
 			out (11, db_or_floor (d->held_input_peak));
 			d->held_input_peak = d->held_input_peak * d->md + 1e-12;
 		}
+		const unsigned long at = P.count;
+		lanes* const X = P.X + at;
+		lanes* const ess_band = P.ess + at;
+		lanes* const high_band = P.high + at;
 		double input_peak = d->held_input_peak;
 		for (unsigned long j = 0; j < m; ++j) {
 			lanes x = {0.0, 0.0};
@@ -696,7 +752,6 @@ void run (LADSPA_Handle h, unsigned long n)
 		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
 		run_bands (q, X, low, mid, ess_band, high_band, m);
-		const unsigned long at = P.count;
 		// the detector's state in locals for the stretch
 		double env[4] = {d->env[0], d->env[1], d->env[2], d->env[3]};
 		double held_ess_peak = d->held_ess_peak, high_flag = d->high_flag, ess_flag = d->ess_flag;
@@ -733,18 +788,13 @@ void run (LADSPA_Handle h, unsigned long n)
 		d->high_smooth = high_smooth;
 		d->ess_held = ess_held;
 		d->high_held = high_held;
-		const double wet = d->wet, normal = d->normal, es = d->ess_solo, hs = d->high_solo, dry = d->dry;
-		for (unsigned long j = 0; j < m; ++j) {
-			P.X[at + j] = X[j];
-			P.ess[at + j] = ess_band[j];
-			P.high[at + j] = high_band[j];
-			double* w = P.mix[at + j];
-			w[0] = wet;
-			w[1] = normal;
-			w[2] = es;
-			w[3] = hs;
-			w[4] = dry;
-		}
+		Deess::Pending::Mix& mix = P.mix[P.stretches++];
+		mix.from = at;
+		mix.weights[0] = d->wet;
+		mix.weights[1] = d->normal;
+		mix.weights[2] = d->ess_solo;
+		mix.weights[3] = d->high_solo;
+		mix.weights[4] = d->dry;
 		P.count += m;
 		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
 		i0 += m;

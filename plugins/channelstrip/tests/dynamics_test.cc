@@ -412,3 +412,88 @@ TEST (DeEsser, AttackSetsTheOnset)
 	};
 	EXPECT_LT (early_level (0.2f), early_level (20.0f) - 3.0);
 }
+
+// The gate and the de-esser read their settings once a stretch between two
+// settings updates, and the de-esser runs its shelves and its mix later over
+// what it kept of the block: whatever blocks the host runs them in (one
+// sample, odd lengths, a block longer than what it keeps), with the
+// settings changed between blocks, the output is the same.
+TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
+{
+	typedef std::vector<std::pair<std::string, float>> Settings;
+	struct Case {
+		const char* what;
+		unsigned long id;
+		std::vector<Settings> steps; // one a second, in turn
+	};
+	const Case cases[] = {
+		{"gate with lookahead, then listening to the filtered side chain, then expander", 9385,
+		 {{{"Gate Enable", 1}, {"Threshold", -24}, {"Depth", 40}, {"Gate hold", 20}, {"Release", 40}},
+		  {{"Threshold", -12}, {"SC Filter Enable", 1}, {"SC Filter Freq", 2000}},
+		  {{"listen", 1}},
+		  {{"listen", 0}, {"Expander", 1}, {"Expander Ratio", 3}},
+		  {{"Expander", 0}}}},
+		{"gate without lookahead, depth and hysteresis moved", 9385,
+		 {{{"Gate Enable", 1}, {"lookahead", 0}, {"Threshold", -30}, {"Attack", 0.2f}},
+		  {{"Depth", 12}, {"Gate hysteresis", 6}},
+		  {{"Threshold", -6}}}},
+		{"de-esser switched in, soloed, its bands moved", 9387,
+		 {{{"Deess Enable", 1}, {"Threshold", -40}, {"Attack", 0.5f}, {"Ess Depth", 12}, {"Ess Freq", 5000}},
+		  {{"Ess Solo", 1}},
+		  {{"Ess Solo", 0}, {"Hi Solo", 1}, {"Hi Depth", 9}},
+		  {{"Hi Solo", 0}, {"Ess Freq", 3000}, {"Hi Freq", 9000}, {"HI In", 0}}}},
+	};
+	const double fs = 48000;
+	// a second a step: the de-esser's shelves come to rest at their setting
+	// within it, after which it runs them over whole blocks
+	const size_t second = 48000;
+	for (const Case& c : cases) {
+		// in each second, a sibilant half over a low tone, then the tone alone,
+		// then quiet
+		const size_t n = second * c.steps.size ();
+		std::vector<float> x = sine (300.0, fs, n, 0.2), r = noise (n, 4, 0.05);
+		auto ess = sine (7000.0, fs, n, 0.3);
+		for (size_t i = 0; i < n; ++i) {
+			const size_t at = i % second;
+			if (at < second / 2) x[i] += ess[i];
+			if (at > second * 3 / 4) x[i] *= 0.003f;
+			r[i] += x[i];
+		}
+		auto run = [&] (size_t block) {
+			Plugin p (c.id, 48000);
+			std::vector<std::vector<float>> y (2);
+			for (size_t s = 0; s < c.steps.size (); ++s) {
+				for (const auto& set : c.steps[s]) {
+					// the gate's two unnamed switches
+					if (set.first == "listen" || set.first == "lookahead")
+						p.set ("hidden", set.second, set.first == "listen" ? 0 : 1);
+					else
+						p.set (set.first, set.second);
+				}
+				std::vector<float> a (x.begin () + s * second, x.begin () + (s + 1) * second);
+				std::vector<float> b (r.begin () + s * second, r.begin () + (s + 1) * second);
+				auto o = p.process ({a, b}, block);
+				for (int ch = 0; ch < 2; ++ch) y[ch].insert (y[ch].end (), o[ch].begin (), o[ch].end ());
+			}
+			return y;
+		};
+		const auto one = run (1);
+		// (an output left silent would match itself)
+		ASSERT_GT (peak (one[0], 0, n), 0.05) << c.what;
+		for (size_t block : {37, 128, 1000, 3000}) {
+			const auto y = run (block);
+			double worst = 0;
+			size_t at = 0;
+			for (int ch = 0; ch < 2; ++ch)
+				for (size_t i = 0; i < n; ++i)
+					if (!(std::fabs (y[ch][i] - one[ch][i]) <= worst)) {
+						worst = std::isfinite (y[ch][i]) ? std::fabs (y[ch][i] - one[ch][i]) : INFINITY;
+						at = i;
+					}
+			// (the dither noise is laid by the sample's place in its block; a
+			// processor switched out stops at the start of a block once its fade
+			// is done, so none is switched out here)
+			EXPECT_LT (worst, 1e-6) << c.what << ", blocks of " << block << ", at sample " << at;
+		}
+	}
+}

@@ -531,3 +531,69 @@ TEST_F (PluginEngineTest, ProcessingTimeFiguresAreReadWhole)
 	EXPECT_GT (read, 1000u);
 	EXPECT_EQ (torn, 0u) << "of " << read << " readings";
 }
+
+/* A LADSPA plug-in whose buffers move between runs (other chunks of a cycle,
+ * other scratch buffers) reads and writes where each run says: run after run
+ * in buffers that change, its output is sample for sample that of a second
+ * instance run in buffers that stay, and the buffers of the other runs keep
+ * what they held. */
+TEST_F (PluginEngineTest, ALadspaPluginRunsInTheBuffersOfEachRun)
+{
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9399");
+	ASSERT_TRUE (info);
+	PluginPtr moving = info->load (*_session), staying = info->load (*_session);
+	ASSERT_TRUE (moving && staying);
+	ASSERT_EQ (moving->input_streams ().n_audio (), 2u);
+	ASSERT_EQ (moving->output_streams ().n_audio (), 2u);
+	for (PluginPtr const& p : { moving, staying }) {
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (p->parameter_is_control (i) && p->parameter_is_input (i) && p->parameter_name (i) == "EQ Enable") {
+				p->set_parameter (i, 1.f);
+			}
+		}
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (p->parameter_is_control (i) && p->parameter_is_input (i) && p->parameter_name (i).find ("Gain") != std::string::npos) {
+				p->set_parameter (i, 0.9f);
+			}
+		}
+	}
+	const pframes_t n = 64;
+	const float untouched = 1234.f;
+	/* three sets of buffers for the moving instance, one for the other */
+	float in[4][2][n], out[4][2][n];
+	PluginCycle cycle;
+	/* the set each run gives the moving instance: the first again, the third
+	 * twice, in place once */
+	const int sets[] = { 0, 1, 0, 2, 2, 1, 0 };
+	int k = 0;
+	for (int set : sets) {
+		for (int s = 0; s < 4; ++s) {
+			for (int c = 0; c < 2; ++c) {
+				for (pframes_t i = 0; i < n; ++i) {
+					in[s][c][i] = 0.25f * sinf (0.05f * (float) (k * n + i) * (c + 1));
+					out[s][c][i] = untouched;
+				}
+			}
+		}
+		float* const fixed_in[2] = { in[3][0], in[3][1] };
+		float* const fixed_out[2] = { out[3][0], out[3][1] };
+		const bool in_place = (k == 4);
+		float* const set_in[2] = { in[set][0], in[set][1] };
+		float* const set_out[2] = { in_place ? in[set][0] : out[set][0], in_place ? in[set][1] : out[set][1] };
+		ASSERT_TRUE (staying->run_pins (cycle, fixed_in, fixed_out, nullptr, nullptr, n));
+		ASSERT_TRUE (moving->run_pins (cycle, set_in, set_out, nullptr, nullptr, n));
+		for (int c = 0; c < 2; ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				ASSERT_EQ (set_out[c][i], fixed_out[c][i]) << "run " << k << ", buffers " << set << ", channel " << c << ", sample " << i;
+			}
+			for (int s = 0; s < 3; ++s) {
+				if (s != set) {
+					for (pframes_t i = 0; i < n; ++i) {
+						ASSERT_EQ (out[s][c][i], untouched) << "run " << k << " wrote the buffers of run set " << s;
+					}
+				}
+			}
+		}
+		++k;
+	}
+}

@@ -70,6 +70,8 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 			(LADSPA_IS_PORT_INPUT (pd) ? _audio_in : _audio_out).push_back (p);
 		}
 	}
+	_audio_in_at.assign (_audio_in.size (), nullptr);
+	_audio_out_at.assign (_audio_out.size (), nullptr);
 	activate ();
 }
 
@@ -229,12 +231,20 @@ LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const
 	if (!_run_guard.try_enter ()) {
 		return false;
 	}
+	/* a port stays connected across runs: only one whose buffer moved is told */
 	for (size_t i = 0; i < _audio_in.size (); ++i) {
-		_descriptor->connect_port (_handle, _audio_in[i], audio_in[i]);
+		if (!_audio_connected || audio_in[i] != _audio_in_at[i]) {
+			_descriptor->connect_port (_handle, _audio_in[i], audio_in[i]);
+			_audio_in_at[i] = audio_in[i];
+		}
 	}
 	for (size_t i = 0; i < _audio_out.size (); ++i) {
-		_descriptor->connect_port (_handle, _audio_out[i], audio_out[i]);
+		if (!_audio_connected || audio_out[i] != _audio_out_at[i]) {
+			_descriptor->connect_port (_handle, _audio_out[i], audio_out[i]);
+			_audio_out_at[i] = audio_out[i];
+		}
 	}
+	_audio_connected = true;
 	pull_control_inputs ();
 	_descriptor->run (_handle, nframes);
 	push_control_outputs ();

@@ -165,8 +165,15 @@ Plugin::pull_control_inputs ()
 void
 Plugin::push_control_outputs ()
 {
+	/* a value that did not change is not written again: the shadow's line stays
+	 * shared with the GUI threads that read it (the same bits, so a -0 or a NaN
+	 * that came is still told) */
 	for (uint32_t p : _control_outputs) {
-		_shadow[p].store (_control_data[p], std::memory_order_relaxed);
+		const float v = _control_data[p];
+		const float was = _shadow[p].load (std::memory_order_relaxed);
+		if (std::memcmp (&v, &was, sizeof v) != 0) {
+			_shadow[p].store (v, std::memory_order_relaxed);
+		}
 	}
 }
 
