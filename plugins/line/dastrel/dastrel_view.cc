@@ -549,7 +549,7 @@ void GLView_MultibandView::DrawTransient()
 	DrawChildrenTransient();
 }
 
-// The input meter: Part 23.101's with its reflection in the base pass.
+// The input meter: the shared threshold meter, with its reflection drawn in the base pass.
 class GLView_InputMeter : public CGLView_MasterThreshMeter {
 public:
 	void DrawBase() override

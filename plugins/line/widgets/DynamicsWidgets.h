@@ -84,7 +84,7 @@ GLView_MomentaryButton* add_corner_button(GLView* root, const Gui* gui, std::ini
 // margin outside the display's own edges.
 bool children_contain(GLView* display, GLPoint p, float margin);
 
-// The owner's set-up of a threshold slider bound to port (23.101's table).
+// The owner's set-up of a master-threshold slider bound to port: -20 to +20 dB on the shared scale, its tooltip, size, colour and double-click reset to 0 dB.
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
 
 // A round handle's face on the current origin, its rim in the colour
