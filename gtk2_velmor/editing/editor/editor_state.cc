@@ -97,19 +97,14 @@ Editor::set_side_pane_state (XMLNode const& node)
 	if (node.get_property (X_("show-editor-list"), s)) {
 		ZELT::string_to_bool (s, yn);
 	}
-	if (_show_editor_list_action) {
-		/* both ways, so that the handler runs */
-		_show_editor_list_action->set_active (!yn);
-		_show_editor_list_action->set_active (yn);
-	}
+	/* the handler runs once, for the state asked for: a column that stays
+	 * hidden is neither shown nor measured on the way */
+	show_editor_list (yn);
 	bool props = false;
 	if (node.get_property (X_("show-editor-props"), s)) {
 		ZELT::string_to_bool (s, props);
 	}
-	if (_show_editor_props_action) {
-		_show_editor_props_action->set_active (!props);
-		_show_editor_props_action->set_active (props);
-	}
+	show_editor_props (props);
 	bool lines = false;
 	if (node.get_property (X_("show-marker-lines"), s) && ZELT::string_to_bool (s, lines) && _show_marker_lines_action) {
 		/* the toggle's handler brings the lines along */

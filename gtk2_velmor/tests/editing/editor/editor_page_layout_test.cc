@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include <glibmm/miscutils.h>
@@ -14,6 +15,8 @@
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
+
+#include "zelt/xml.h"
 
 #include "velmor/session/session.h"
 
@@ -340,4 +343,47 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	e.get_selection ().set (row);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
 	open_sides (false, false);
+}
+
+/* The side pane and the properties row as a saved editor state asks, from
+ * either state before: the actions, the page's sides and the column follow,
+ * and the column is shown only when the state asks for it and it was
+ * hidden, never on the way to staying hidden (showing it measures every
+ * page of the pane). */
+TEST_F (EditorPageLayoutTest, SavedStateShowsTheSidesItAsksForAndNoneOnTheWay)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	const bool props_was = e.editor_props_shown ();
+	int shows = 0;
+	sigc::connection counted = e.editor_list_column ().signal_show ().connect ([&shows] { ++shows; });
+	struct Case {
+		bool list_before, props_before, list, props;
+	};
+	const Case cases[] = {
+		{ false, false, false, false }, { false, false, true, true }, { true, true, true, true },
+		{ true, true, false, false },   { false, true, true, false }, { true, false, false, true },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (::testing::Message () << "list " << k.list_before << " to " << k.list << ", props " << k.props_before << " to " << k.props);
+		e.show_editor_list (k.list_before);
+		e.show_editor_props (k.props_before);
+		program_fixture::iterate_for (50);
+		std::unique_ptr<XMLNode> state (&e.get_state ());
+		state->set_property ("show-editor-list", k.list ? "1" : "0");
+		state->set_property ("show-editor-props", k.props ? "1" : "0");
+		shows = 0;
+		e.set_state (*state, 0);
+		EXPECT_EQ (k.list && !k.list_before ? 1 : 0, shows);
+		EXPECT_EQ (k.list, e.editor_list_shown ());
+		EXPECT_EQ (k.list, e.editor_list_column ().get_visible ());
+		EXPECT_EQ (k.list, page->att_right_visible ());
+		EXPECT_EQ (k.props, e.editor_props_shown ());
+		EXPECT_EQ (k.props, page->att_bottom_visible ());
+	}
+	counted.disconnect ();
+	e.show_editor_list (false);
+	e.show_editor_props (props_was);
+	program_fixture::iterate_for (50);
 }
