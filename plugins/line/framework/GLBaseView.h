@@ -1,4 +1,10 @@
 // Root view of every GUI of the line and the modal dialogs it shows.
+//
+// Threads: the host's GUI thread only. The GUI glue (gui.cc) makes the root
+// in instantiate (each plug-in's SetBaseView), feeds it port values from the
+// host's port_event, and calls its entry points (display, reshape, pointer,
+// keys) from the window's callbacks, which run inside the host's idle call;
+// display and reshape run with the window's GL context current.
 #pragma once
 
 #include "framework/GLAnimator.h"
@@ -11,6 +17,9 @@
 
 struct Gui;
 
+// A view shown over the page by PushDialog; the root draws it after the
+// page and sends it the presses. Not a child of the root: whoever pushes a
+// dialog owns it (the root's own message dialog is a member).
 class GLView_Dialog : public GLView {
 public:
 	GLView_Dialog();
@@ -27,6 +36,13 @@ public:
 	std::string _lines[5];
 };
 
+// The page: the root of a plug-in's view tree and the one view that talks
+// to the glue. It owns its child views (deleted with it), the drawing
+// utilities, the off-screen framebuffer and its two layer textures (made at
+// the first display, in the window's GL context) and the port values the
+// host sent. The host's write function and controller are borrowed from the
+// GUI record for the GUI's lifetime. The glue deletes the root at clean-up,
+// after ReleaseGL in the window's context.
 class GLView_BaseView : public GLView {
 public:
 	enum { PORT_COUNT = 128 };
@@ -34,7 +50,9 @@ public:
 	GLView_BaseView(const char* title, float width, float height);
 	~GLView_BaseView() override;
 
-	// Process-wide host settings of the library (set during instantiation).
+	// Host settings shared by every GUI of the library in the process (the
+	// glue sets them at each instantiation, before SetBaseView: the last
+	// instantiation's settings hold for all).
 	static void SetBackgroundColor(uint32_t rgba);
 	static void SetContrastColor(uint32_t rgba);
 	static void SetHostTheme(bool flat, bool boxy);
@@ -44,16 +62,26 @@ public:
 	static bool mHostFlatTheme;
 
 	// The host's port write (from the GUI record); WritePort goes through it.
+	// Every root view binds in its constructor; until then writes are dropped.
 	void BindHost(const Gui* gui);
 	void WritePort(uint32_t port, float value) override;
 	LV2UI_Write_Function _host_write;
 	LV2UI_Controller _host_controller;
 
+	// The panel under the page's own still layer (colour, texture, logo, title).
 	virtual void DrawBaseBase();
+	// What the host's port_event brings (buffer never null), on the GUI
+	// thread between display passes: each plug-in reads control values and
+	// display messages here, mostly into set_value.
 	virtual void PortEvent(uint32_t port, uint32_t buffer_size, uint32_t format, const void* buffer) = 0;
+	// Keeps a port's value (ports below PORT_COUNT), asks for the controls'
+	// layer again when redraw is set, and tells the tree (PortValueChanged).
 	virtual void set_value(uint32_t port, float value, bool redraw);
 
-	// Entry points of the GUI glue.
+	// Entry points of the GUI glue, called from the window's callbacks during
+	// idle. Pointer input is ignored until the first display has made the
+	// drawing utilities. onDisplay draws the three passes, under the
+	// library's drawing lock (the glue holds it) with the context current.
 	void onReshape(float width, float height);
 	void SetSampleRate(float rate) { _sample_rate = rate; }
 	void onMotion(float x, float y);
@@ -64,7 +92,9 @@ public:
 	void SetupGL();
 	void SetEventTimestamp(uint32_t ms) { _timestamp = ms; }
 	void SetModifierState(uint32_t mods) { _modifiers = mods; }
-	// Releases the GL objects (with the window's context current).
+	// Releases the GL objects and the drawing utilities; the glue calls it at
+	// clean-up with the window's context current, before deleting the root
+	// (the destructor without a context only forgets the texture names).
 	void ReleaseGL();
 	// Converts a window pixel (after the letterbox offset) to GL units.
 	GLPoint PixelToGL(GLPoint pixel);
@@ -105,7 +135,9 @@ public:
 	void PushDialog(GLView_Dialog* d) override;
 	void PopDialog(bool outside) override;
 
+	// Owned: made at the first display, freed by ReleaseGL or the destructor.
 	GLDrawingUtils* _utils;
+	// Not owned: views of the tree (or the shown dialog) the root points at.
 	GLView* _highlight;
 	GLView* _key_focus;
 	GLView* _mouse_focus;

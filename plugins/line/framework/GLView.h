@@ -1,6 +1,17 @@
 // Widget base of the line's GUIs: a tree of views with three draw passes,
 // hit testing, hover and focus tracking, and the curve axis with the
 // analogue response operations used by the EQ displays.
+//
+// Threads: the host's GUI thread only. Every call reaches a view from the
+// GUI glue (gui.cc) through the root view: drawing and input from inside the
+// idle call (the window's events are processed there, with the GL context
+// current while drawing), port values from the host's port_event. Views take
+// no locks of their own; none is ever touched from the audio thread.
+//
+// Ownership: a view owns its children (AddChild takes one over, the
+// destructor deletes them) and its decorator text. The root view
+// (GLView_BaseView) owns the drawing utilities and the GL objects; a view
+// holds no GL state of its own and draws only within a pass the root starts.
 #pragma once
 
 #include "framework/GLStandardColors.h"
@@ -31,17 +42,37 @@ public:
 	virtual void SetSize(float w, float h);
 	virtual void SetSize(float s);
 	virtual GLPoint Location();
+	// The root view of the tree (nullptr for a view outside any tree).
 	virtual GLView* Page();
+	// Appends a child, which this view then owns and deletes; a child
+	// already in the list is not added twice. Children are drawn in reverse
+	// order and hit in order: the first added is on top.
 	virtual void AddChild(GLView* child);
+	// Unlinks a child without deleting it: the caller owns it again.
 	virtual void RemoveChild(GLView* child);
+	// Deletes every child (and with them their own children).
 	virtual void DeleteChildren();
 	virtual int CountChildren();
+	// A control's new value, passed up to the root, which hands it to the
+	// host's write function (the host forwards it to the DSP).
 	virtual void WritePort(uint32_t port, float value);
+	// Told, from port_event through the root's set_value, that a port's value
+	// changed; the base passes it to every child.
 	virtual void PortValueChanged(uint32_t port);
+	// The port's last value stored by the root's set_value (what the host
+	// sent), read through the root.
 	virtual float get_current_value(uint32_t port);
+	// Called on the root once the GUI is instantiated (and by a dialog when
+	// pushed); the base shows every child. Hide is called at the GUI's
+	// clean-up, before the tree is deleted.
 	virtual void Show();
 	virtual void Hide();
 	virtual void InitGL();
+	// The three passes, in the root's display call with the context current:
+	// DrawBase paints the still layer (again only when the window's size
+	// changes), DrawWidget the controls' layer (again when the root's
+	// _redraw is set), DrawTransient what changes every frame (meters,
+	// hover), drawn on each display pass.
 	virtual void DrawBase();
 	virtual void DrawWidget();
 	virtual void DrawTransient();
@@ -52,6 +83,10 @@ public:
 	virtual GLPoint ConvertFromScreen(GLPoint p);
 	virtual bool ContainsPoint(GLPoint p);
 	virtual void FollowMouseFocus(GLPoint p);
+	// Pointer and key handlers, dispatched by the root from the window's
+	// events during idle: a press goes to the shown dialog, else to the child
+	// that contains it; once a view takes the mouse focus, the release (and,
+	// without a dialog, the moves) go to it alone.
 	virtual void MouseDown(GLPoint gl, GLPoint pixel);
 	virtual void MouseUp(GLPoint p);
 	virtual void MouseMoved(GLPoint pixel);
@@ -90,6 +125,8 @@ public:
 	virtual void SetDecoratorTextScale(float s);
 	virtual void SetColor(GLColor c);
 	virtual void PushMessageDialog(const char* l1, const char* l2, const char* l3, const char* l4, const char* l5);
+	// Shows a dialog over the page (forwarded to the root). The root does not
+	// own it: the caller keeps it alive while shown and deletes it.
 	virtual void PushDialog(GLView_Dialog* d);
 	virtual void PopDialog(bool outside);
 	virtual void SetHighlightControl(GLView* v);
@@ -127,7 +164,11 @@ public:
 	// One digital symmetric low-shelf section at the view's sample rate.
 	void AddLowShelfSectionCurve(float* curve, float freq, float gain, float damping);
 
-	// Public state (widgets of the plug-in views read and set these directly).
+	// Public state (widgets of the plug-in views read and set these directly,
+	// on the GUI thread only). _next, _first_child and _parent are the tree's
+	// links, kept by AddChild and RemoveChild (PushDialog sets a dialog's
+	// _parent without making it a child). _redraw set on the root asks for
+	// the controls' layer to be drawn again.
 	GLView* _next;
 	GLView* _first_child;
 	GLView* _parent;

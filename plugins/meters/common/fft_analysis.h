@@ -1,6 +1,8 @@
 // Windowed FFT analysis of one channel for the phase wheel and the stereo
 // scope: a sample history, one analysis every 40 ms, power and phase per bin.
 // FFTW plans of the whole library are made and destroyed under one lock.
+// A buffer belongs to one display and is fed from its port events on the
+// GUI thread; the lock only orders plans between instances of the library.
 #pragma once
 
 #include <fftw3.h>

@@ -1,7 +1,13 @@
-// The GUI end of a meter's link to its DSP, which every meter GUI record
-// derives from: the URIDs, the forge, the host's write function, and the
+// The GUI end of a meter's link to its DSP, which the GUI records of the
+// phase wheel, stereo scope, histogram, bit meter, EBU meter and tuner
+// derive from: the URIDs, the forge, the host's write function, and the
 // messages of the link (port writes, objects to the DSP's control input, the
 // objects and control messages the DSP sends back, checked). GUI thread only.
+//
+// A record is made in the unit's build hook (meter_link_new) and deleted by
+// the unit's cleanup hook. The write function, controller and urid:map are
+// the host's, borrowed until that cleanup; each message is forged into a
+// buffer of the sending call's own and handed to the write function there.
 #pragma once
 
 #include <lv2/atom/atom.h>

@@ -9,6 +9,9 @@
 #include <mutex>
 #include <vector>
 
+// The two channels' analysers of one display, which it owns (release frees
+// them; setup makes them again). Used from the display's port events and
+// its FFT-size choice, on the GUI thread.
 struct StereoAnalysis {
 	FftAnalysisBuffer* left = nullptr;
 	FftAnalysisBuffer* right = nullptr;

@@ -8,6 +8,22 @@
   widget whose state a unit may change from port events keeps a mutex that
   its setters take and its expose only tries (re-queuing itself when busy).
 
+  Threads: the host's GUI thread only. The host calls the glue's LV2 entry
+  points (instantiate, cleanup, port_event, idle, or the external UI's run)
+  there, one at a time; window events are processed and the canvas drawn
+  inside idle (or run), with the view's GL context current while drawing.
+  A unit's port_event handler and its widgets' setters therefore never run
+  while the tree is drawn; the external UI's show and hide only leave a
+  request that the next idle or run carries out.
+
+  Ownership: the glue's record (nelkit_gui, the host's LV2UI_Handle) owns the
+  window and its GL context, the canvas (cairo surface and context, texture
+  data, GL texture) and the redraw ring. A unit's record, made by its build
+  hook, owns the unit's widgets: a widget does not own its children
+  (nelkit_widget_destroy frees that one record), so the unit's cleanup hook
+  destroys each widget it made. The host's write function, controller and
+  features are borrowed until cleanup.
+
   Names: each record has a short C-style name (nelkit_widget) and the
   CamelCase alias that some units use (NelKitWidget); they are one type.
 */
@@ -103,6 +119,9 @@ inline void nelkit_widget_free(nelkit_widget* w) { nelkit_widget_destroy(w); }
 nelkit_widget* nelkit_widget_root(nelkit_widget* w);
 /* The glue of a widget's tree when it has a view; nullptr when unattached. */
 nelkit_gui* nelkit_widget_gui(nelkit_widget* w);
+/* Redraw requests (from port events or pointer handlers): the area is marked
+   for the next display pass and a redisplay posted; on a widget not yet
+   attached to a glue they only mark the widget. */
 void nelkit_queue_draw_area(nelkit_widget* w, int x, int y, int width, int height);
 void nelkit_queue_draw(nelkit_widget* w);
 void nelkit_queue_tiny_area(nelkit_widget* w, float x, float y, float width, float height);
@@ -459,7 +478,12 @@ void nelkit_scale_destroy(nelkit_scale* s);
 
 /* ---- the LV2 GUI glue ---- */
 
-/* The hooks of one GUI unit. */
+/* The hooks of one GUI unit, each called by the glue on the GUI thread:
+   build once in instantiate, before the window exists (it makes the unit's
+   record and its tree and returns the root); port_event for each of the
+   host's port events; show and hide when the host shows or hides an
+   external UI; cleanup once, after the window is destroyed (or when
+   instantiate fails after build), to free the record and its widgets. */
 struct nelkit_unit {
 	void* (*build)(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
 	               const LV2_Feature* const* features, const char* plugin_uri) = nullptr;
@@ -492,6 +516,9 @@ inline nelkit_unit nelkit_unit_of(decltype(nelkit_unit::build) build, decltype(n
 	return u;
 }
 
+/* The glue's record of one GUI instance: made by nelkit_gui_instantiate,
+   freed by nelkit_gui_cleanup (see Ownership at the top). Units read it
+   through nelkit_widget_gui; root and ui belong to the unit. */
 struct nelkit_gui {
 	PluginView* view = nullptr;
 	const LV2UI_Resize* resize = nullptr;

@@ -1,5 +1,7 @@
 // One lilv world holding the bundles a test program loads, and the URID map
-// every processor and GUI of that program shares.
+// every processor and GUI of that program shares. The world owns the lilv
+// world and the map; the plug-ins it describes are lilv's, valid while the
+// world lives. Used from the test's thread only.
 #pragma once
 
 #include <lilv/lilv.h>

@@ -1,5 +1,7 @@
 // The URID map and unmap a test host offers its plug-ins and GUIs: every URI
-// gets the next number from 1 on, for the life of the map.
+// gets the next number from 1 on, for the life of the map. Not locked: a
+// test maps from its own thread only, and the map outlives every instance
+// and GUI that was given it.
 #pragma once
 
 #include <lv2/urid/urid.h>
