@@ -709,17 +709,23 @@ type_into_file_chooser (User& u, std::string const& window, std::string const& p
 			return false;
 		});
 	};
+	/* The path is pasted into the location entry, as a user pastes a path
+	 * copied elsewhere: typed a key at a time, the chooser lists each folder
+	 * on the way for its completions, and a folder of thousands of files (a
+	 * busy /tmp) holds the window up for many seconds under load. The "/"
+	 * opens the entry; the pasted text replaces it whole. */
 	::testing::AssertionResult typed = ::testing::AssertionFailure ();
 	for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-		if (attempt > 0) {
-			for (char const* k : { "Home", "<Shift>End", "Delete" }) {
-				if (auto r = u.key (k, window); !r) {
-					return r;
-				}
+		if (attempt == 0) {
+			if (auto r = u.type ("/", window); !r) {
+				return r;
 			}
 		}
-		if (auto r = u.type (path, window); !r) {
-			return r;
+		u.gui ([&] { gtk_clipboard_set_text (gtk_clipboard_get (GDK_SELECTION_CLIPBOARD), path.c_str (), -1); });
+		for (char const* k : { "<Control>a", "<Control>v" }) {
+			if (auto r = u.key (k, window); !r) {
+				return r;
+			}
 		}
 		typed = u.wait_until ("the chooser on \"" + path + "\"", chooser_on_path, 5000);
 	}
