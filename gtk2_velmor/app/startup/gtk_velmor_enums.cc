@@ -5,7 +5,7 @@
 
 #include "zelt/enumwriter.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "editing/context/editing.h"
 
