@@ -16,7 +16,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "dialogs/config_info_dialog.h"

@@ -33,7 +33,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 #include "config/velmor_dialog.h"
 
 class PublicEditor;

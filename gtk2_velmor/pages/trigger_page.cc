@@ -25,7 +25,7 @@
 #include "config/utils.h"
 
 #include "app/shell/actions.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/properties/route_properties_box.h"

@@ -14,10 +14,10 @@
 
 #include "config/i18n.h"
 #include "config/timers.h"
+#include "config/editing_enums.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
-#include "editing/context/editing.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/regions/region_view.h"

@@ -27,7 +27,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 #include "config/floating_text_entry.h"
 #include "config/i18n.h"

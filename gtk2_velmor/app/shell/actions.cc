@@ -13,7 +13,7 @@
 #include "velmor/config/rc_configuration.h"
 
 #include "app/shell/actions.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/ui_config.h"
 
 using namespace std;

@@ -19,7 +19,7 @@
 
 #include "app/shell/key_editor.h"
 #include "config/natural_compare.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;

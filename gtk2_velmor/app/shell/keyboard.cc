@@ -14,7 +14,7 @@
 
 #include "app/startup/command_line.h"
 #include "app/shell/keyboard.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/ui_config.h"
 
 using namespace std;

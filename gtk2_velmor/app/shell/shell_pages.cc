@@ -2,7 +2,7 @@
 
 #include "velmor/session/session.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "transport/application_bar.h"
 

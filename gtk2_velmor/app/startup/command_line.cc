@@ -9,7 +9,7 @@
 #include "velmor/session/session.h"
 
 #include "app/startup/command_line.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/i18n.h"
 
 using namespace std;

@@ -5,9 +5,9 @@
 
 #include "zelt/enumwriter.h"
 
-#include "app/startup/program.h"
 #include "app/startup/gtk_velmor_enums.h"
-#include "editing/context/editing.h"
+#include "config/editing_enums.h"
+#include "config/program.h"
 
 namespace {
 

@@ -35,7 +35,7 @@
 
 #include "app/startup/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/praxel_main.h"
 #include "app/ui/velmor_ui.h"

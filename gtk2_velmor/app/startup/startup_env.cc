@@ -18,7 +18,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/startup/startup_env.h"
 
 using namespace std;

@@ -11,7 +11,7 @@
 #include "config/utils.h"
 
 #include "app/support/http_get.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 
 using namespace std;
 

@@ -39,7 +39,7 @@
 #include "app/startup/command_line.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "velmorcp/control_protocol_manager.h"
 #include "velmorcp/generic_midi_control_protocol.h"

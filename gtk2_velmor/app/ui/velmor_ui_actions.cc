@@ -14,7 +14,7 @@
 
 #include "app/shell/actions.h"
 #include "app/shell/key_editor.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "scripting/luainstance.h"

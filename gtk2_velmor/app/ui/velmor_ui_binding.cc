@@ -16,7 +16,7 @@
 #include "config/window_manager.h"
 
 #include "app/shell/actions.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "export/rta_manager.h"

@@ -33,7 +33,7 @@
 
 #include "app/shell/actions.h"
 #include "app/startup/command_line.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;

@@ -29,7 +29,7 @@
 
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 

@@ -11,7 +11,7 @@
 
 #include "dialogs/engine/engine_dialog.h"
 #include "app/shell/keyboard.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "export/rta_manager.h"

@@ -17,7 +17,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/session/session_option_editor.h"
 

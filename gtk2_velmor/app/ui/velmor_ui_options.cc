@@ -18,7 +18,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/shell/actions.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/support/screensaver.h"
 #include "app/ui/velmor_ui.h"
 

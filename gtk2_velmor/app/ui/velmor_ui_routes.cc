@@ -39,7 +39,7 @@
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "luabinder/lua_state.h"

@@ -23,7 +23,7 @@
 #include "config/utils.h"
 
 #include "app/support/nsmclient.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;

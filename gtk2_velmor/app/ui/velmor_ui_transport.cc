@@ -19,7 +19,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/support/screensaver.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"

@@ -24,7 +24,7 @@
 
 #include "config/window_manager.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "editing/editor/public_editor.h"

@@ -35,7 +35,7 @@
 #include "app/startup/command_line.h"
 #include "velmor/mixer/presentation_info.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/rc/rc_option_editor.h"

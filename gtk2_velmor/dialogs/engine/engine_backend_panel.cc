@@ -12,7 +12,7 @@
 
 #include "config/i18n.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

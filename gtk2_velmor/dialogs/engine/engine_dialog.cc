@@ -23,7 +23,7 @@
 #include "config/velmor_message_dialog.h"
 
 #include "app/startup/command_line.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

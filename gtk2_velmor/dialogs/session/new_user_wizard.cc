@@ -21,7 +21,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

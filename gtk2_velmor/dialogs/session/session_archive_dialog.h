@@ -10,7 +10,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 
 #include "velmor/session/session.h"
 

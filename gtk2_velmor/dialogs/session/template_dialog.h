@@ -16,7 +16,7 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 #include "zelt/signals.h"
 
 #include "velmor/session/template_utils.h"

@@ -11,7 +11,7 @@
 #include "zelt/signals.h"
 #include "temporal/timeline.h"
 
-#include "editing/context/selectable.h"
+#include "config/selectable.h"
 
 namespace Noktal {
 struct ControlEvent;

@@ -25,7 +25,7 @@
 
 #include "velmor/edit/strip_silence.h"
 
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 #include "config/velmor_dialog.h"
 
 namespace VELMOR {

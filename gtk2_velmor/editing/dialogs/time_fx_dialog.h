@@ -23,7 +23,7 @@
 
 #include "velmor/edit/timefx_request.h"
 
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 #include "config/velmor_dialog.h"
 
 namespace VELMOR {

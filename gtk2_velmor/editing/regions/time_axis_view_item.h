@@ -14,7 +14,7 @@
 
 #include "canvas/types.h"
 
-#include "editing/context/selectable.h"
+#include "config/selectable.h"
 
 namespace VelmorCanvas {
 class Container;

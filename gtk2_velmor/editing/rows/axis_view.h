@@ -17,7 +17,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "editing/context/selectable.h"
+#include "config/selectable.h"
 
 namespace VELMOR {
 class AutomationControl;

@@ -1318,11 +1318,11 @@ ProcessorBox::choose_send ()
 }
 
 void
-ProcessorBox::send_io_finished (PortMatrix::Result r, std::weak_ptr<Processor> weak, IOSelectorWindow* w)
+ProcessorBox::send_io_finished (PortMatrixResult::Value r, std::weak_ptr<Processor> weak, IOSelectorWindow* w)
 {
 	std::shared_ptr<Processor> send = weak.lock ();
 	_processor_being_created.reset ();
-	if (send && r == PortMatrix::Accepted && _route) {
+	if (send && r == PortMatrixResult::Accepted && _route) {
 		_route->add_processor_by_index (send, _placement, nullptr, true);
 	}
 	/* the window goes once its own handlers are done; a send nothing holds

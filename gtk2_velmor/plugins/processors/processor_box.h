@@ -35,7 +35,7 @@
 #include "plugins/selector/plugin_interested_object.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
-#include "routing/port_matrix.h"
+#include "config/port_matrix_result.h"
 #include "config/strip_width.h"
 
 class SendDisplayHost;
@@ -141,7 +141,7 @@ public:
 	 * opens, and the send goes in at the placement once that window is
 	 * accepted (or closed), not when it is cancelled */
 	void choose_send ();
-	void send_io_finished (PortMatrix::Result, std::weak_ptr<VELMOR::Processor>, IOSelectorWindow*);
+	void send_io_finished (PortMatrixResult::Value, std::weak_ptr<VELMOR::Processor>, IOSelectorWindow*);
 	IOSelectorWindow* send_routing_window () const { return _send_routing; }
 	/* the new send while its routing window is open */
 	std::shared_ptr<VELMOR::Processor> processor_being_created () const { return _processor_being_created; }

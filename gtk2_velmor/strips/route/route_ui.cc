@@ -23,7 +23,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "app/ui/velmor_ui.h"
-#include "app/startup/program.h"
+#include "config/program.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"

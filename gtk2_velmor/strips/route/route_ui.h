@@ -39,7 +39,7 @@
 
 #include "zedor2ezu/widget_state.h"
 
-#include "editing/context/selectable.h"
+#include "config/selectable.h"
 
 namespace VELMOR {
 class AudioTrack;

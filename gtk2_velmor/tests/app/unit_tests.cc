@@ -22,7 +22,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/startup/command_line.h"
-#include "app/support/progress_reporter.h"
+#include "config/progress_reporter.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"

@@ -21,8 +21,8 @@
 #include "editing/context/editing_context.h"
 #include "editing/editor/public_editor.h"
 
-#include "../common/test_support.h"
-#include "dialogs_test_env.h"
+#include "../../common/test_support.h"
+#include "../../dialogs/dialogs_test_env.h"
 
 namespace {
 
