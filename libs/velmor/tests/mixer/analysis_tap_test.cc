@@ -185,8 +185,9 @@ TEST_F (AnalysisTapTest, RtSafeDeleteDefersOnlyInTheProcessThread)
 	ASSERT_TRUE (_session->run_in_process_thread ([&] () {
 		process_thread = std::this_thread::get_id ();
 		rt_safe_delete (_session.get (), new Flagged { &gone, &where });
-		/* not in the cycle that handed it over */
-		EXPECT_FALSE (gone.load ());
+		/* never freed here: the butler, woken by the hand-over, may already
+		 * have freed it on its own thread before this cycle ends */
+		EXPECT_TRUE (!gone.load () || where != process_thread);
 	}));
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return gone.load (); }, 3000));
 	EXPECT_NE (where, process_thread);
