@@ -5,7 +5,7 @@
 #include "phasewheel/phasewheel.h"
 
 #include "common/meter_link.h"
-#include "common/spectrum_view.h"
+#include "common/stereo_analysis.h"
 #include "common/uri_base.h"
 #include "toolkit/nelkit.h"
 

@@ -3,7 +3,7 @@
 // logarithmic frequency, coloured by level, over a fading history. Ports:
 // 6 FFT size, 7 band mode, 8 persistence.
 #include "common/meter_link.h"
-#include "common/spectrum_view.h"
+#include "common/stereo_analysis.h"
 #include "common/uri_base.h"
 #include "toolkit/nelkit.h"
 

@@ -1,6 +1,6 @@
 // The FFT analysis buffer and the raw stereo message reader.
 #include "common/fft_analysis.h"
-#include "common/spectrum_view.h"
+#include "common/stereo_analysis.h"
 #include "fake_map.h"
 
 #include <lv2/atom/forge.h>

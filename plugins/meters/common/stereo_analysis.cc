@@ -1,4 +1,4 @@
-#include "common/spectrum_view.h"
+#include "common/stereo_analysis.h"
 #include "common/meter_link.h"
 
 #include <lv2/atom/util.h>
