@@ -231,20 +231,20 @@ LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const
 	if (!_run_guard.try_enter ()) {
 		return false;
 	}
-	/* a port stays connected across runs: only one whose buffer moved is told */
+	/* a port stays connected across runs: only one whose buffer moved is
+	 * told (none is connected before the first run: the places start null) */
 	for (size_t i = 0; i < _audio_in.size (); ++i) {
-		if (!_audio_connected || audio_in[i] != _audio_in_at[i]) {
+		if (audio_in[i] != _audio_in_at[i]) {
 			_descriptor->connect_port (_handle, _audio_in[i], audio_in[i]);
 			_audio_in_at[i] = audio_in[i];
 		}
 	}
 	for (size_t i = 0; i < _audio_out.size (); ++i) {
-		if (!_audio_connected || audio_out[i] != _audio_out_at[i]) {
+		if (audio_out[i] != _audio_out_at[i]) {
 			_descriptor->connect_port (_handle, _audio_out[i], audio_out[i]);
 			_audio_out_at[i] = audio_out[i];
 		}
 	}
-	_audio_connected = true;
 	pull_control_inputs ();
 	_descriptor->run (_handle, nframes);
 	push_control_outputs ();

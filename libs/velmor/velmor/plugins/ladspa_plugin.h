@@ -72,11 +72,10 @@ private:
 	bool _active = false;
 	std::vector<uint32_t> _audio_in;
 	std::vector<uint32_t> _audio_out;
-	/* where each audio port is connected (once the first run connected them
-	 * all), for a run to connect only the ports whose buffers moved */
+	/* where each audio port is connected (null until a run connects it), for
+	 * a run to connect only the ports whose buffers moved */
 	std::vector<float*> _audio_in_at;
 	std::vector<float*> _audio_out_at;
-	bool _audio_connected = false;
 };
 
 /* What the scan found of a LADSPA descriptor; load makes an instance (null when it fails). */
