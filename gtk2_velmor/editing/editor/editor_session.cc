@@ -393,6 +393,9 @@ Editor::set_session (Session* s)
 		add_stripables (sl);
 		leave_track_list_suspension ();
 	}
+	/* the rows the session was saved with selected show so: the news of
+	 * that selection may have come while the editor had no session */
+	presentation_info_changed (ZELT::PropertyChange (Properties::selected));
 	update_marker_display ();
 	apply_overview_visibility ();
 	/* the rulers the session shows, and its tempo map on them */
@@ -677,6 +680,9 @@ Editor::remove_row (TimeAxisView* tv)
 	if (_entered_track == tv) {
 		_entered_track = 0;
 	}
+	/* nor a selected one: the rows of a closed session go after the list
+	 * of rows is emptied, and automation lanes are not in it at all */
+	selection->tracks.remove (tv);
 	TrackViewList::iterator i = std::find (track_views.begin (), track_views.end (), tv);
 	if (i == track_views.end ()) {
 		return;
