@@ -549,6 +549,9 @@ Editor::history_changed ()
 {
 	if (_session) {
 		update_undo_redo_actions (_session->history ());
+		/* a step that moved or trimmed the selected regions (or undid
+		 * that) moves the ends of the selection with them */
+		update_selection_markers ();
 	}
 }
 
