@@ -719,8 +719,7 @@ void
 MixerStrip::fast_update ()
 {
 	/* the console sections meter on timers of their own; the fader block
-	 * shows while a send is shown, and meters that send */
-	if (_send_gain->get_visible ()) {
-		_send_gain->update_meters ();
-	}
+	 * meters the route (or the send it shows) for its peak display, which
+	 * stands in the strip's gain and peak row while the block is hidden */
+	_send_gain->update_meters ();
 }

@@ -197,7 +197,8 @@ public:
 	/* the console fader, panner and switcher: hidden while a send shows */
 	void sync_send_sections ();
 
-	/* the mixer's 40 ms meter update: the level of a shown send */
+	/* the mixer's 40 ms meter update: the fader block's meter and peak
+	 * display, of the route or of the send shown */
 	void fast_update ();
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();

@@ -524,7 +524,7 @@ TEST_F (MixerStripIOTest, AFrozenTracksStripLocksItsProcessors)
 
 /* The fader block of a shown send meters the send on the mixer's meter
  * update: its peak shows the level sent; back to the route, the block is
- * hidden and left alone. */
+ * hidden and meters the route, for the strip's peak display. */
 TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 {
 	std::shared_ptr<AudioTrack> t;
@@ -552,11 +552,12 @@ TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 	ms.revert_to_default_display ();
 	drain ();
 	EXPECT_FALSE (ms.send_gain_meter ().get_visible ());
-	/* a reset of the peak takes effect at the next meter update, which a
-	 * hidden block does not get */
+	/* hidden again, the block meters the route for the strip's peak
+	 * display: after a reset it reads the track's own level */
 	ms.send_gain_meter ().reset_peak_display ();
 	_mixer->fast_update_strips ();
-	EXPECT_GT (level (), -20.f) << "a hidden block is not metered";
+	EXPECT_GT (level (), -20.f) << "the track's level after the reset";
+	EXPECT_LT (level (), 3.f);
 }
 
 /* Editing an aux send (the custom and the generic command alike) shows its

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <sys/stat.h>
 
@@ -248,9 +249,21 @@ std::string
 SessionMedia::new_midi_source_path (std::string const& base, uint32_t& next)
 {
 	const std::string dir = _session.session_directory ().midi_path ();
+	/* a new MIDI source writes its file only once it has data: a path that
+	 * no file has yet may still be another source's, whose file would be
+	 * overwritten (or, removed with that source while empty, taken away) */
+	std::set<std::string> held;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		for (auto const& s : _sources) {
+			if (FileSource* fs = dynamic_cast<FileSource*> (s.second.get ())) {
+				held.insert (fs->path ());
+			}
+		}
+	}
 	for (uint32_t n = std::max<uint32_t> (1, next); n < 100000; ++n) {
 		const std::string p = dir + "/" + string_compose ("%1-%2.mid", base, n);
-		if (!path_exists (p)) {
+		if (!path_exists (p) && held.find (p) == held.end ()) {
 			next = n + 1;
 			return p;
 		}
