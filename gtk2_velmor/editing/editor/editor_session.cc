@@ -384,7 +384,10 @@ Editor::set_session (Session* s)
 		_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_loop_range_view (); }, loop);
 	}
 
-	/* the rows, in presentation order, made at once and laid out once */
+	/* the rows, in presentation order, made at once and laid out once;
+	 * they show their regions in the first idle below, once (not as each
+	 * row is made and again then) */
+	_pending_first_idle = true;
 	{
 		enter_track_list_suspension ();
 		StripableList sl;

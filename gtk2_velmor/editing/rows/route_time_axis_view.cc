@@ -354,6 +354,20 @@ RouteTimeAxisView::update_meter ()
 	if (!_route || !meter || !meter->is_mapped ()) {
 		return;
 	}
+	/* A header scrolled out of the editor's view stays mapped: its meter is
+	 * not read until it comes back (a session of hundreds of rows costs the
+	 * rows on the screen), and then starts from what the track has now, as
+	 * if it had followed all along, with no peak held from before. */
+	const double top = _editor.get_y_origin ();
+	const double bottom = top + _editor.visible_canvas_height ();
+	if (hidden () || _y_position + (double) effective_height () <= top || _y_position >= bottom) {
+		_meter_off_screen = true;
+		return;
+	}
+	if (_meter_off_screen) {
+		_meter_off_screen = false;
+		meter->clear ();
+	}
 	std::shared_ptr<VELMOR::PeakMeter> pm = _route->peak_meter ();
 	if (!pm) {
 		return;

@@ -128,7 +128,8 @@ public:
 	VelmorWidgets::HSliderController* gpm_gain_slider () const { return gain_slider; }
 	VelmorWidgets::FastMeter* level_meter () const { return meter; }
 
-	/* one step of the header's level meter, while it is mapped */
+	/* one step of the header's level meter, while it is mapped and the row
+	 * lies in the editor's view */
 	void update_meter ();
 
 	/* The row of the gain automation (always there, hidden until shown). */
@@ -176,6 +177,8 @@ protected:
 	Gtk::HBox gain_meter_box;
 	VelmorWidgets::HSliderController* gain_slider;
 	VelmorWidgets::FastMeter* meter;
+	/* the row was out of the editor's view at the meter's last step */
+	bool _meter_off_screen = false;
 	Gtk::Menu* playlist_action_menu;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;

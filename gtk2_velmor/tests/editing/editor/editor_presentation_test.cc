@@ -31,6 +31,7 @@
 #include "velmorcp/control_protocol.h"
 #include "velmorcp/control_protocol_manager.h"
 
+#include "widgets/fastmeter.h"
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
@@ -198,6 +199,38 @@ TEST_F (EditorPresentationTest, SelectingARowFarBelowScrollsItIntoView)
 	EXPECT_TRUE (in_view (*track_row (0)));
 	EXPECT_FALSE (last->selected ());
 	EXPECT_TRUE (track_row (0)->selected ());
+}
+
+/* A row's header meter follows its track only while the row is in the
+ * editor's view: scrolled out of it, the meter is left as it was (hundreds
+ * of rows cost what the screen shows); scrolled back, it shows the track's
+ * level as it is then, with no peak held from before it left. */
+TEST_F (EditorPresentationTest, HeaderMetersFollowOnlyRowsInView)
+{
+	RouteTimeAxisView* last = track_row (n_tracks - 1);
+	ASSERT_TRUE (last && last->level_meter ());
+	VelmorWidgets::FastMeter* meter = last->level_meter ();
+	ASSERT_FALSE (in_view (*last)) << "the session must be taller than the editor";
+	ASSERT_TRUE (meter->is_mapped ()) << "a header out of view stays mapped";
+
+	/* a full-scale reading from before the row left the view (no track of
+	 * this session is that loud) */
+	meter->set (1.f);
+	last->update_meter ();
+	EXPECT_FLOAT_EQ (1.f, meter->get_level ()) << "a row out of view is not metered";
+	EXPECT_FLOAT_EQ (1.f, meter->get_peak ());
+
+	editor ()->vertical_adjustment.set_value (last->y_position ());
+	ASSERT_TRUE (wait_for ([last] { return in_view (*last); }));
+	last->update_meter ();
+	EXPECT_LT (meter->get_level (), 1.f) << "in view, the meter shows the track's level";
+	EXPECT_LT (meter->get_peak (), 1.f) << "and holds no peak from before";
+
+	/* a row in view all along keeps its held peak */
+	meter->set (1.f);
+	last->update_meter ();
+	EXPECT_FLOAT_EQ (1.f, meter->get_peak ());
+	top ();
 }
 
 TEST_F (EditorPresentationTest, CommandsThatAskForNoScrollingKeepTheView)

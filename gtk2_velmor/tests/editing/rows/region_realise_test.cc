@@ -2,8 +2,9 @@
  * stereo track of a session of the dummy backend, views near the screen
  * are realised (their waves made, their ghosts' waves too, their names laid
  * out), views far from it are not; scrolling and moving regions realise
- * and let go, a selected view stays whole, and a view asked for by its
- * region is realised wherever it lies. */
+ * and let go, a selected view stays whole, a view asked for by its
+ * region is realised wherever it lies, and a session handed to the editor
+ * again gets each view made once. */
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,38 @@ TEST_F (RegionRealiseTest, ARegionMovedOntoTheScreenShowsItsWavesAndItsNewName)
 	a->set_position (timepos_t (20 * page));
 	EXPECT_TRUE (editor_test::wait_for ([av] { return !av->realised (); }));
 	EXPECT_TRUE (av->waveviews ().empty ());
+}
+
+/* Handed the session again (as when it is opened), the editor makes each
+ * region's view once, when it first idles, whole near the screen and not
+ * far from it: no view is made and dropped on the way. */
+TEST_F (RegionRealiseTest, ASessionHandedOverMakesEachViewOnce)
+{
+	a = piece (0, sr, sr / 4);
+	b = piece (0, sr, 10 * page);
+	ASSERT_TRUE (shows_views (2));
+	VELMOR::Session* session = editor ()->session ();
+	editor ()->set_session (nullptr);
+	ASSERT_TRUE (editor_test::settle ());
+
+	int dropped = 0;
+	ZELT::ScopedConnection going;
+	RegionView::RegionViewGoingAway.connect_same_thread (going, [&dropped] (RegionView*) { ++dropped; });
+	editor ()->set_session (session);
+	ASSERT_TRUE (editor_test::settle ());
+	going.disconnect ();
+	EXPECT_EQ (0, dropped) << "views made and dropped while the rows came";
+
+	ASSERT_NO_FATAL_FAILURE (take_row ("Far"));
+	ASSERT_TRUE (shows_views (2));
+	AudioRegionView* av = audio_view (a);
+	AudioRegionView* bv = audio_view (b);
+	ASSERT_TRUE (av && bv);
+	EXPECT_TRUE (av->realised ());
+	EXPECT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	EXPECT_TRUE (av->get_name_text_item ()->visible ());
+	EXPECT_FALSE (bv->realised ());
+	EXPECT_TRUE (bv->waveviews ().empty ());
 }
 
 /* A selected view keeps its waves however far the editor scrolls (it may
