@@ -53,8 +53,9 @@ public:
 		uint32_t width = 1;
 		size_t size () const { return deps.size (); }
 		/* the cycle that runs: each node's count of what it still waits for, and the
-		 * ready nodes in the order they became ready (a tag holds the cycle's
-		 * generation and the node) */
+		 * ready nodes handed on, in the order they became ready (a tag holds the
+		 * cycle's generation and the node; the first that a node releases is
+		 * not among them: its thread runs it) */
 		std::unique_ptr<std::atomic<uint32_t>[]> waiting;
 		struct alignas (64) Slot {
 			std::atomic<uint64_t> tag { 0 };
