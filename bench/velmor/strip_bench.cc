@@ -7,12 +7,23 @@
  * BM_ConsoleStripCycle/threads/tracks: each cycle timed alone, "mean" and "p95"
  * (its 95th percentile) by the clock; the aim is 512 tracks on 8 threads with
  * the mean at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim" and
- * "p95_to_aim": at most 1 meets it).
+ * "p95_to_aim": at most 1 meets it). Beside them, what the machine gave the
+ * process threads ("process_threads" of them), by the kernel's accounts:
+ * "held_up", the share of cycles in which one of them was ready to run but
+ * waited for a processor for more than a twentieth of the period (woken or
+ * preempted and not given one: a loaded machine, which the engine cannot
+ * help), each thread's shares of the time "on_cpu" (the tracks' work and the
+ * graph's own), "runq" (ready, without a processor) and "asleep" (for work or
+ * for the next cycle), and "cpu", the processor time of a cycle on all of
+ * them together, in periods.
  *
  * BM_ParallelEfficiency/tracks/threads: the same session timed on one thread and
  * on many in turn: "speedup" and "efficiency" (speed-up over threads); the aim is
  * 0.9 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
- * figure, at most 1 meets it).
+ * figure, at most 1 meets it); "held_up_one" and "held_up_many" as above, for
+ * the cycles on one thread and on many, and "cpu_growth", the processor time
+ * of a cycle on many threads together over that on one (what the threads
+ * cost besides the work, whatever the machine's load does to the clock).
  *
  * BM_EngineAgainstBareStrip/tracks: the engine's time per track on one thread
  * (the session's cycle less that of the same session without the tracks, over
@@ -29,11 +40,15 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <string>
+#include <sys/syscall.h>
 #include <thread>
 #include <time.h>
 #include <unistd.h>
@@ -121,9 +136,170 @@ run_strip_bench (benchmark::State& state, bool strips_in, uint32_t threads)
 	time_manual_cycles (state, m, 375);
 }
 
-/* `cycles` cycles each timed by the clock, as fractions of the period */
+/* What the machine gave the process threads, from the kernel's accounts of each
+ * thread (/proc/self/task/N/schedstat: the time it ran, the time it was ready to
+ * run but had no processor): the process threads are those that ran during some
+ * cycles (this one among them, and any build's workers, named or not), read again
+ * after each cycle. A cycle is "held up" when one of them waited that way for more
+ * than a twentieth of the period: woken (or preempted) and not given a processor,
+ * which a loaded machine does and the graph cannot. Per thread and cycle, the
+ * shares of the time between two reads spent on a processor (the tracks' work and
+ * the graph's own, spinning included), ready without one, and asleep (waiting for
+ * work or for the next cycle). */
+struct ThreadAccounts {
+	struct Task {
+		int fd;
+		uint64_t run, wait;
+	};
+	std::vector<Task> tasks;
+	std::chrono::steady_clock::time_point last;
+	uint64_t held = 0, cycles = 0;
+	double on_cpu = 0, runq = 0, asleep = 0;
+	double cpu_us = 0; /* all of them together */
+
+	static bool read (int fd, uint64_t& run, uint64_t& wait)
+	{
+		char buf[128];
+		const ssize_t n = pread (fd, buf, sizeof (buf) - 1, 0);
+		if (n <= 0) {
+			return false;
+		}
+		buf[n] = 0;
+		unsigned long long r = 0, w = 0;
+		if (sscanf (buf, "%llu %llu", &r, &w) != 2) {
+			return false;
+		}
+		run = r;
+		wait = w;
+		return true;
+	}
+
+	void close_all ()
+	{
+		for (Task const& t : tasks) {
+			close (t.fd);
+		}
+		tasks.clear ();
+	}
+
+	~ThreadAccounts () { close_all (); }
+
+	/* the threads that run the cycles: run `cycles` of them and keep this one and
+	 * the `count` - 1 others that ran the longest (with many tracks the butler
+	 * runs about as long as a process thread's share) */
+	void find (BenchEngine& e, int cycles, uint32_t count)
+	{
+		close_all ();
+		const pid_t self = (pid_t) syscall (SYS_gettid);
+		std::vector<Task> all;
+		std::vector<pid_t> ids;
+		if (DIR* d = opendir ("/proc/self/task")) {
+			while (dirent* de = readdir (d)) {
+				if (de->d_name[0] == '.') {
+					continue;
+				}
+				const std::string path = std::string ("/proc/self/task/") + de->d_name + "/schedstat";
+				Task t { open (path.c_str (), O_RDONLY | O_CLOEXEC), 0, 0 };
+				if (t.fd >= 0 && read (t.fd, t.run, t.wait)) {
+					all.push_back (t);
+					ids.push_back ((pid_t) atoi (de->d_name));
+				} else if (t.fd >= 0) {
+					close (t.fd);
+				}
+			}
+			closedir (d);
+		}
+		for (int k = 0; k < cycles; ++k) {
+			e.dummy->run_cycle ();
+		}
+		std::vector<uint64_t> ran (all.size (), 0);
+		for (size_t i = 0; i < all.size (); ++i) {
+			uint64_t r = 0, w = 0;
+			if (read (all[i].fd, r, w)) {
+				ran[i] = r - all[i].run;
+			}
+		}
+		std::vector<size_t> order;
+		for (size_t i = 0; i < all.size (); ++i) {
+			if (ids[i] != self) {
+				order.push_back (i);
+			}
+		}
+		std::sort (order.begin (), order.end (), [&] (size_t a, size_t b) { return ran[a] > ran[b]; });
+		std::vector<bool> keep (all.size (), false);
+		for (size_t i = 0; i < all.size (); ++i) {
+			keep[i] = ids[i] == self;
+		}
+		for (size_t k = 0; k + 1 < count && k < order.size (); ++k) {
+			keep[order[k]] = ran[order[k]] > 0;
+		}
+		for (size_t i = 0; i < all.size (); ++i) {
+			if (keep[i]) {
+				tasks.push_back (all[i]);
+			} else {
+				close (all[i].fd);
+			}
+		}
+		start ();
+	}
+
+	/* from now on */
+	void start ()
+	{
+		for (Task& t : tasks) {
+			read (t.fd, t.run, t.wait);
+		}
+		last = std::chrono::steady_clock::now ();
+		held = cycles = 0;
+		on_cpu = runq = asleep = 0;
+		cpu_us = 0;
+	}
+
+	/* after each cycle */
+	void note (double period_us)
+	{
+		const auto now = std::chrono::steady_clock::now ();
+		const double span_ns = std::chrono::duration<double, std::nano> (now - last).count ();
+		last = now;
+		uint64_t longest = 0;
+		for (Task& t : tasks) {
+			uint64_t r = t.run, w = t.wait;
+			read (t.fd, r, w);
+			const uint64_t dr = r - t.run, dw = w - t.wait;
+			t.run = r;
+			t.wait = w;
+			longest = std::max (longest, dw);
+			cpu_us += dr * 1e-3;
+			if (span_ns > 0) {
+				on_cpu += std::min (1.0, dr / span_ns);
+				runq += std::min (1.0, dw / span_ns);
+				asleep += std::max (0.0, 1.0 - (dr + dw) / span_ns);
+			}
+		}
+		held += longest * 1e-3 > period_us / 20;
+		++cycles;
+	}
+
+	double held_up () const { return cycles ? (double) held / cycles : 0; }
+	/* the processor time of a cycle, all process threads together, in periods */
+	double cpu (double period_us) const { return cycles ? cpu_us / cycles / period_us : 0; }
+	double share (double sum) const { return cycles && !tasks.empty () ? sum / (cycles * tasks.size ()) : 0; }
+
+	void counters (benchmark::State& state, double period_us) const
+	{
+		state.counters["held_up"] = held_up ();
+		state.counters["on_cpu"] = share (on_cpu);
+		state.counters["runq"] = share (runq);
+		state.counters["asleep"] = share (asleep);
+		state.counters["cpu"] = cpu (period_us);
+		state.counters["process_threads"] = (double) tasks.size ();
+	}
+};
+
+/* `cycles` cycles each timed by the clock, as fractions of the period (and noted
+ * in `accounts` after each, outside its time) */
 std::vector<double>
-timed_cycles (BenchEngine& e, int cycles)
+timed_cycles (BenchEngine& e, int cycles, ThreadAccounts* accounts = nullptr)
 {
 	const double period_us = e.engine->usecs_per_cycle ();
 	std::vector<double> loads;
@@ -132,6 +308,9 @@ timed_cycles (BenchEngine& e, int cycles)
 		const auto t0 = std::chrono::steady_clock::now ();
 		e.dummy->run_cycle ();
 		loads.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count () / period_us);
+		if (accounts) {
+			accounts->note (period_us);
+		}
 	}
 	return loads;
 }
@@ -292,9 +471,11 @@ BM_ConsoleStripCycle (benchmark::State& state)
 		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
 		return;
 	}
+	ThreadAccounts accounts;
+	accounts.find (m, 50, m.session->process_threads ());
 	std::vector<double> loads;
 	for (auto _ : state) {
-		const std::vector<double> l = timed_cycles (m, 750);
+		const std::vector<double> l = timed_cycles (m, 750, &accounts);
 		double w = 0;
 		for (double x : l) w += x;
 		state.SetIterationTime (w * m.engine->usecs_per_cycle () * 1e-6 / l.size ());
@@ -305,6 +486,7 @@ BM_ConsoleStripCycle (benchmark::State& state)
 	state.counters["p95"] = percentile (loads, 0.95);
 	state.counters["mean_to_aim"] = mean_of (loads) / 0.8;
 	state.counters["p95_to_aim"] = percentile (loads, 0.95) / 1.0;
+	accounts.counters (state, m.engine->usecs_per_cycle ());
 }
 
 static void
@@ -318,18 +500,34 @@ BM_ParallelEfficiency (benchmark::State& state)
 		return;
 	}
 	std::vector<double> one, many;
+	uint64_t held_one = 0, held_many = 0, counted_one = 0, counted_many = 0;
+	double cpu_one = 0, cpu_many = 0;
+	ThreadAccounts accounts;
 	for (auto _ : state) {
-		/* in turn, each after a few cycles to settle on its threads */
+		/* in turn, each after a few cycles to settle on its threads (in which
+		 * the threads that run them are found) */
 		m.session->set_process_threads (1);
-		timed_cycles (m, 50);
-		const std::vector<double> a = timed_cycles (m, 300);
+		accounts.find (m, 50, 1);
+		const std::vector<double> a = timed_cycles (m, 300, &accounts);
+		held_one += accounts.held;
+		counted_one += accounts.cycles;
+		cpu_one += accounts.cpu_us;
 		m.session->set_process_threads (threads);
-		timed_cycles (m, 50);
-		const std::vector<double> b = timed_cycles (m, 300);
+		accounts.find (m, 50, threads);
+		const std::vector<double> b = timed_cycles (m, 300, &accounts);
+		held_many += accounts.held;
+		counted_many += accounts.cycles;
+		cpu_many += accounts.cpu_us;
 		one.insert (one.end (), a.begin (), a.end ());
 		many.insert (many.end (), b.begin (), b.end ());
 		state.SetIterationTime (mean_of (b) * m.engine->usecs_per_cycle () * 1e-6);
 	}
+	state.counters["held_up_one"] = counted_one ? (double) held_one / counted_one : 0;
+	state.counters["held_up_many"] = counted_many ? (double) held_many / counted_many : 0;
+	/* the processor time a cycle takes on many threads, all together, over what
+	 * it takes on one: the graph's own cost (waking, waiting, spinning) and the
+	 * tracks' state fetched anew on another processor */
+	state.counters["cpu_growth"] = counted_one && counted_many && cpu_one > 0 ? (cpu_many / counted_many) / (cpu_one / counted_one) : 0;
 	/* the medians: a cycle that the machine's other work held up moves them least */
 	const double speedup = percentile (one, 0.5) / percentile (many, 0.5);
 	state.counters["one_thread"] = percentile (one, 0.5);

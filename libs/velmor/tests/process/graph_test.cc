@@ -215,3 +215,62 @@ TEST (Graph, BackToBackCyclesWakeHelpersForTheWorkOfTheirNodes)
 		}
 	}
 }
+
+/* A thread that makes nodes ready runs the first of them itself and hands the
+ * others out: a chain (each node releasing the next) runs on one thread from
+ * its root to its end in every cycle, while the nodes one root releases
+ * together (a bus feeding many) are shared by the threads. */
+TEST (Graph, ReleasedNodesRunOnTheThreadThatReleasedThemOrAreHandedOut)
+{
+	struct Shape {
+		const char* name;
+		size_t n;
+		std::vector<std::pair<uint32_t, uint32_t>> edges;
+		bool one_thread; /* each cycle on one thread, else on more than one in most */
+	};
+	std::vector<Shape> shapes;
+	{
+		Shape chain { "chain", 24, {}, true };
+		for (uint32_t i = 1; i < chain.n; ++i) {
+			chain.edges.emplace_back (i - 1, i);
+		}
+		shapes.push_back (chain);
+		Shape fan { "fan-out", 33, {}, false };
+		for (uint32_t i = 1; i < fan.n; ++i) {
+			fan.edges.emplace_back (0, i);
+		}
+		shapes.push_back (fan);
+	}
+	for (Shape const& s : shapes) {
+		SCOPED_TRACE (s.name);
+		std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (s.n, s.edges);
+		struct Context {
+			std::vector<std::thread::id> by;
+			explicit Context (size_t n) : by (n) {}
+		} x (s.n);
+		auto busy_node = [] (void* p, uint32_t i) {
+			Context& x = *static_cast<Context*> (p);
+			/* long enough for the others to be awake and waiting */
+			const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (100);
+			while (std::chrono::steady_clock::now () < until) {
+			}
+			x.by[i] = std::this_thread::get_id ();
+		};
+		Graph g;
+		g.set_threads (6);
+		const int cycles = 40;
+		int shared = 0;
+		for (int c = 0; c < cycles; ++c) {
+			g.run (*plan, busy_node, &x);
+			const std::set<std::thread::id> threads (x.by.begin (), x.by.end ());
+			if (s.one_thread) {
+				ASSERT_EQ (threads.size (), 1u) << "in cycle " << c;
+			}
+			shared += threads.size () > 1;
+			std::this_thread::sleep_for (std::chrono::milliseconds (c % 2));
+		}
+		if (!s.one_thread) {
+			EXPECT_GE (shared, cycles / 2);
+		}
+	}
+}

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <ctime>
 #include <linux/futex.h>
 #include <pthread.h>
@@ -19,8 +20,10 @@ using namespace VELMOR;
 
 namespace {
 
-const uint64_t ticket_bits = 24;
-const uint64_t ticket_mask = (uint64_t (1) << ticket_bits) - 1;
+/* the fields of the released nodes' word: generation (16 bits) | slots filled
+ * (24) | nodes still to be released (24) */
+const uint64_t count_bits = 24;
+const uint64_t count_mask = (uint64_t (1) << count_bits) - 1;
 
 /* how long a thread spins before it sleeps (nanoseconds): a node it waits for is
  * usually a few microseconds away; the next cycle is a period away, so it is
@@ -138,6 +141,18 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 	for (size_t i = 0; i < n; ++i) {
 		if (p->deps[i] == 0) {
 			p->roots.push_back ((uint32_t) i);
+		}
+	}
+	/* the most nodes that can run at once, near enough: the largest count of
+	 * nodes at one depth (a node's depth one more than the deepest of those
+	 * it waits for) */
+	{
+		std::vector<uint32_t> depth (n, 0), at_depth (n ? n : 1, 0);
+		for (size_t i = 0; i < n; ++i) {
+			p->width = std::max (p->width, ++at_depth[depth[i]]);
+			for (uint32_t s = p->succ_begin[i]; s < p->succ_begin[i + 1]; ++s) {
+				depth[p->succ[s]] = std::max (depth[p->succ[s]], depth[i] + 1);
+			}
 		}
 	}
 	p->waiting.reset (new std::atomic<uint32_t>[n ? n : 1]);
@@ -265,6 +280,12 @@ void
 Graph::worker_main (uint32_t index, uint32_t first_cycle)
 {
 	_buffers[index]->get_buffers ();
+	{
+		/* (as the process threads show in a profiler or `top -H`) */
+		char name[16];
+		snprintf (name, sizeof (name), "velmor proc %u", (index + 1) % 100);
+		pthread_setname_np (pthread_self (), name);
+	}
 	int policy = SCHED_OTHER, priority = 0;
 	uint32_t mxcsr = 0;
 #ifdef VELMOR_GRAPH_MXCSR
@@ -274,15 +295,13 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 	uint32_t seen = first_cycle;
 	for (;;) {
 		/* the next cycle: a short spin, then sleep until the process thread
-		 * (or a worker it woke) wakes this one */
-		bool slept = false;
+		 * wakes this one */
 		auto next_cycle = [&] () { return _cycle.load (std::memory_order_seq_cst) != seen || _quit.load (std::memory_order_seq_cst); };
 		spin_for (next_cycle, _back_to_back.load (std::memory_order_relaxed) ? 0 : cycle_spin_ns);
 		while (!next_cycle ()) {
 			_sleepers.fetch_add (1, std::memory_order_seq_cst);
 			if (!next_cycle ()) {
 				futex_wait (_cycle, seen);
-				slept = true;
 			}
 			_sleepers.fetch_sub (1, std::memory_order_seq_cst);
 		}
@@ -290,25 +309,10 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 		if (_quit.load (std::memory_order_acquire)) {
 			break;
 		}
-		if (slept) {
-			pass_wake_ups ();
-		}
 		follow_process_thread (policy, priority, mxcsr);
 		work (index + 1);
 	}
 	_buffers[index]->drop_buffers ();
-}
-
-/* a woken worker wakes up to two more of those the cycle can use */
-void
-Graph::pass_wake_ups ()
-{
-	int r = _to_wake.load (std::memory_order_relaxed);
-	while (r > 0 && !_to_wake.compare_exchange_weak (r, r - std::min (r, 2), std::memory_order_acq_rel)) {
-	}
-	if (r > 0 && _sleepers.load (std::memory_order_seq_cst) > 0) {
-		futex_wake (_cycle, std::min (r, 2));
-	}
 }
 
 bool
@@ -337,36 +341,81 @@ Graph::take_root (Plan& plan, uint32_t self, uint32_t& node) const
 void
 Graph::work (uint32_t self)
 {
-	/* whether this cycle's roots may not all be taken yet: a ticket goes to a
-	 * node released by others only once they are (else a root could be left
-	 * with no ticket to run it) */
-	uint32_t roots_gen = UINT32_MAX;
-	bool roots_left = true;
 	/* back to back, the nodes' own time is summed: how many to wake for the next */
 	const bool timed = _back_to_back.load (std::memory_order_relaxed);
 	const int64_t spin_ns = timed ? 0 : node_spin_ns;
+	const uint32_t no_node = UINT32_MAX;
 	for (;;) {
-		const uint64_t t = _tickets.fetch_add (1, std::memory_order_acq_rel);
-		const uint32_t k = (uint32_t) (t & ticket_mask);
-		const uint32_t n = (uint32_t) ((t >> ticket_bits) & ticket_mask);
-		if (k >= n) {
-			return;
+		/* A node is claimed through the graph's own words, each holding the
+		 * cycle's generation, before the plan is touched: a root by the count
+		 * of those left, else the next slot of the nodes others hand on. Once
+		 * a claim holds, the cycle cannot end before this thread ran the node,
+		 * so the plan read before it is this cycle's and stays. A thread that
+		 * slept through the start of a cycle claims in the one that runs. */
+		uint64_t rc = _roots_left.load (std::memory_order_acquire);
+		const uint32_t gen = (uint32_t) (rc >> 32);
+		Plan* plan = nullptr;
+		bool root = false;
+		while ((uint32_t) rc != 0) {
+			plan = _plan.load (std::memory_order_acquire);
+			if (_roots_left.compare_exchange_weak (rc, rc - 1, std::memory_order_acq_rel)) {
+				root = true;
+				break;
+			}
+			if ((uint32_t) (rc >> 32) != gen) {
+				break;
+			}
 		}
-		/* a node of this generation is ours: the cycle cannot end before it ran, so
-		 * the plan stays (a worker that slept through the start of a cycle lands
-		 * here too) */
-		const uint32_t gen = (uint32_t) (t >> (2 * ticket_bits));
-		if (gen != roots_gen) {
-			roots_gen = gen;
-			roots_left = true;
+		if ((uint32_t) (rc >> 32) != gen) {
+			/* another cycle began meanwhile */
+			continue;
 		}
-		Plan* const plan = _plan.load (std::memory_order_acquire);
 		uint32_t node = 0;
-		const bool root = roots_left && take_root (*plan, self, node);
-		if (!root) {
-			roots_left = false;
-			/* the j-th node to be released by another: it may not be yet */
-			const uint32_t j = _pushed_taken.fetch_add (1, std::memory_order_relaxed);
+		if (root) {
+			/* (the claim keeps one of the lists' roots for this thread) */
+			while (!take_root (*plan, self, node)) {
+			}
+		} else {
+			/* the j-th node to be handed on by another: it may not be yet, and
+			 * it may never be (a thread runs the first node it releases itself,
+			 * without a slot). Only the graph's own words are read until it is
+			 * known to come in this cycle. */
+			uint64_t pt = _pushed_taken.load (std::memory_order_acquire);
+			bool claimed = false;
+			while ((uint32_t) (pt >> 32) == gen) {
+				plan = _plan.load (std::memory_order_acquire);
+				if (_pushed_taken.compare_exchange_weak (pt, pt + 1, std::memory_order_acq_rel)) {
+					claimed = true;
+					break;
+				}
+			}
+			if (!claimed) {
+				continue;
+			}
+			const uint32_t j = (uint32_t) pt;
+			enum { Wait, Comes, Over, Later };
+			auto state = [&] () {
+				const uint64_t r = _released.load (std::memory_order_seq_cst);
+				if ((uint32_t) (r >> (2 * count_bits)) != gen) {
+					return Later;
+				}
+				if (j < (uint32_t) ((r >> count_bits) & count_mask)) {
+					return Comes;
+				}
+				return (r & count_mask) == 0 ? Over : Wait;
+			};
+			int st = state ();
+			if (st == Wait) {
+				wait_until ([&] { return (st = state ()) != Wait; }, _push_seq, _push_sleepers, spin_ns);
+			}
+			if (st == Over) {
+				/* every node is released and this slot stays empty: nothing of
+				 * this cycle is left to claim */
+				return;
+			}
+			if (st == Later) {
+				continue;
+			}
 			Plan::Slot& slot = plan->slots[j];
 			uint64_t tag = slot.tag.load (std::memory_order_acquire);
 			if ((tag >> 32) != gen) {
@@ -374,39 +423,71 @@ Graph::work (uint32_t self)
 			}
 			node = (uint32_t) tag;
 		}
-		if (timed) {
-			const int64_t t0 = monotonic_ns ();
-			_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
-			_node_ns.fetch_add (monotonic_ns () - t0, std::memory_order_relaxed);
-		} else {
-			_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
-		}
-		if (root) {
-			/* this thread runs it again next cycle */
-			const uint32_t next = plan->current.load (std::memory_order_relaxed) ^ 1;
-			const uint32_t l = self % plan->lists;
-			const uint32_t at = plan->list[l].count[next].fetch_add (1, std::memory_order_relaxed);
-			plan->entries[next][(size_t) l * plan->roots.size () + at] = node;
-		}
-		bool pushed = false;
-		for (uint32_t s = plan->succ_begin[node]; s < plan->succ_begin[node + 1]; ++s) {
-			const uint32_t next = plan->succ[s];
-			if (plan->waiting[next].fetch_sub (1, std::memory_order_acq_rel) == 1) {
-				const uint32_t at = _pushed.fetch_add (1, std::memory_order_relaxed);
-				plan->slots[at].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_seq_cst);
-				pushed = true;
+		const uint32_t n = _node_count.load (std::memory_order_relaxed);
+		/* the node, then what it alone released, on this thread while it is warm
+		 * in its cache (a track's into the master, say): no hand-over to a thread
+		 * that may be asleep or without a processor */
+		for (;;) {
+			if (timed) {
+				const int64_t t0 = monotonic_ns ();
+				_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
+				_node_ns.fetch_add (monotonic_ns () - t0, std::memory_order_relaxed);
+			} else {
+				_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
 			}
-		}
-		if (pushed) {
-			/* the word a waiter sleeps on changes after what it waits for (the
-			 * tag): one that looked before sleeps on the old value and is woken */
-			_push_seq.fetch_add (1, std::memory_order_seq_cst);
-			if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
-				futex_wake (_push_seq, INT_MAX);
+			if (root) {
+				/* this thread runs it again next cycle */
+				const uint32_t next = plan->current.load (std::memory_order_relaxed) ^ 1;
+				const uint32_t l = self % plan->lists;
+				const uint32_t at = plan->list[l].count[next].fetch_add (1, std::memory_order_relaxed);
+				plan->entries[next][(size_t) l * plan->roots.size () + at] = node;
 			}
-		}
-		if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
-			futex_wake (_done, 1);
+			uint32_t cont = no_node;
+			bool wake = false;
+			for (uint32_t s = plan->succ_begin[node]; s < plan->succ_begin[node + 1]; ++s) {
+				const uint32_t next = plan->succ[s];
+				if (plan->waiting[next].fetch_sub (1, std::memory_order_acq_rel) != 1) {
+					continue;
+				}
+				uint64_t r;
+				if (cont == no_node) {
+					/* kept: one fewer to release, and no slot */
+					cont = next;
+					r = _released.fetch_sub (1, std::memory_order_seq_cst) - 1;
+				} else {
+					/* a slot more, one fewer to release (which is not 0 before:
+					 * no borrow into the slots' count) */
+					const uint64_t step = (uint64_t (1) << count_bits) - 1;
+					r = _released.fetch_add (step, std::memory_order_seq_cst);
+					const uint32_t at = (uint32_t) ((r >> count_bits) & count_mask);
+					plan->slots[at].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_seq_cst);
+					wake = true;
+					r += step;
+				}
+				/* the last to be released: those waiting for a slot that stays
+				 * empty (the process thread among them) may go */
+				if ((r & count_mask) == 0) {
+					wake = true;
+				}
+			}
+			if (wake) {
+				/* the word a waiter sleeps on changes after what it waits for (the
+				 * tag, the count): one that looked before sleeps on the old value
+				 * and is woken */
+				_push_seq.fetch_add (1, std::memory_order_seq_cst);
+				if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
+					futex_wake (_push_seq, INT_MAX);
+				}
+			}
+			if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
+				futex_wake (_done, 1);
+			}
+			if (cont == no_node) {
+				break;
+			}
+			/* (not done yet, so the cycle and its plan go on) */
+			node = cont;
+			root = false;
 		}
 	}
 }
@@ -427,7 +508,7 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 		return;
 	}
 	++_generation;
-	/* 16 bits of generation in the tickets; the tags compare the same 16 bits */
+	/* 16 bits of generation in the claims; the tags compare the same 16 bits */
 	const uint32_t gen = (uint32_t) (_generation & 0xffff);
 	if ((_generation & 1023) == 1) {
 		sched_param sp;
@@ -465,29 +546,32 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	for (uint32_t i = 0; i < n - nroots; ++i) {
 		plan.slots[i].tag.store (uint64_t (gen ^ 0x8000) << 32, std::memory_order_relaxed);
 	}
-	_pushed.store (0, std::memory_order_relaxed);
-	_pushed_taken.store (0, std::memory_order_relaxed);
-	/* publishes all of the above to whoever takes a ticket of this generation */
-	_tickets.store ((uint64_t (gen) << (2 * ticket_bits)) | (uint64_t (n) << ticket_bits), std::memory_order_release);
+	_released.store ((uint64_t (gen) << (2 * count_bits)) | (n - nroots), std::memory_order_relaxed);
+	_pushed_taken.store (uint64_t (gen) << 32, std::memory_order_relaxed);
+	_node_count.store (n, std::memory_order_relaxed);
+	/* publishes all of the above to whoever claims a root of this generation */
+	_roots_left.store ((uint64_t (gen) << 32) | nroots, std::memory_order_release);
 	/* the workers that spin see the cycle at once; of those that sleep, as many
-	 * as can help are woken, two here and two by each woken one. Back to back,
-	 * a wake-up and the sleep after it cost about what a short share of work
-	 * does: as many as the last such cycle's nodes had work for, in shares
-	 * of `freewheel_share_ns` (the process thread takes one itself). The
-	 * nodes' time is what counts, not the cycle's on each thread, which
-	 * holds the helpers' waits: counted as work, those woke helpers for
-	 * every cycle of an export that one thread ran as fast. */
-	uint32_t wake = std::min (workers, n - 1);
+	 * as the plan's widest step has nodes for are woken, all at once by this
+	 * thread (a wake-up passed on from one woken worker to the next waits as
+	 * often for a processor to run that worker as there are steps: on a busy
+	 * machine, longer than it takes the kernel to wake them all here). Back
+	 * to back, a wake-up and the sleep after it cost about what a short
+	 * share of work does: as many as the last such cycle's nodes had work
+	 * for, in shares of `freewheel_share_ns` (the process thread takes one
+	 * itself). The nodes' time is what counts, not the cycle's on each
+	 * thread, which holds the helpers' waits: counted as work, those woke
+	 * helpers for every cycle of an export that one thread ran as fast. */
+	uint32_t wake = std::min (workers, std::max (1u, std::min (plan.width, n)) - 1);
 	if (back_to_back) {
 		wake = std::min<uint32_t> (wake, (uint32_t) std::min<int64_t> (UINT32_MAX, _back_to_back_work_ns / freewheel_share_ns));
 	}
 	_cycle.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
 	const int want = (int) std::min (wake, sleeping);
-	_to_wake.store (want - std::min (want, 2), std::memory_order_release);
 	/* (a futex wake of none would still wake one) */
 	if (want > 0) {
-		futex_wake (_cycle, std::min (want, 2));
+		futex_wake (_cycle, want);
 	}
 	work (0);
 	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);

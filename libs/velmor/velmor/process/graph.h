@@ -20,12 +20,18 @@ class ProcessThread;
  * A cycle's work is a Plan: nodes (the routes by process position) and, for each,
  * the nodes that must wait for it. The plan is made off the process thread; the
  * process thread hands it to `run`, which returns once every node ran. Nothing on
- * the process threads allocates, locks or touches files: nodes are handed out
- * through tickets (one counter). A thread that waits (for the next cycle, for a
- * node to become ready, for the last node to end) spins a little, then sleeps
- * on a futex that the thread it waits for wakes only when someone sleeps: no
- * thread gives its processor away in a loop. A cycle that says it comes right
- * after the last (freewheeling) has them sleep at once.
+ * the process threads allocates, locks or touches files: a node is claimed
+ * through one counter (the roots left, else the slots of the nodes handed on).
+ * A thread that waits (for the next cycle, for a node to become ready, for the
+ * last node to end) spins a little, then sleeps on a futex that the thread it
+ * waits for wakes only when someone sleeps: no thread gives its processor away
+ * in a loop. A cycle that says it comes right after the last (freewheeling)
+ * has them sleep at once. The process thread wakes as many sleeping workers
+ * as the plan has nodes to run at once, all of them itself.
+ *
+ * A thread that makes nodes ready (the last track into the master, say) runs
+ * the first of them itself, at once and with its inputs warm in its cache;
+ * only the others are handed out.
  *
  * The nodes that wait for nothing (the tracks) stay with the thread that ran
  * them last: each thread takes its own first, then helps the others with
@@ -43,10 +49,13 @@ public:
 		std::vector<uint32_t> succ_begin;
 		std::vector<uint32_t> succ;
 		std::vector<uint32_t> roots;
+		/* how many nodes can run at once, at most (as many threads are woken) */
+		uint32_t width = 1;
 		size_t size () const { return deps.size (); }
 		/* the cycle that runs: each node's count of what it still waits for, and the
-		 * ready nodes in the order they became ready (a tag holds the cycle's
-		 * generation and the node) */
+		 * ready nodes handed on, in the order they became ready (a tag holds the
+		 * cycle's generation and the node; the first that a node releases is
+		 * not among them: its thread runs it) */
 		std::unique_ptr<std::atomic<uint32_t>[]> waiting;
 		struct alignas (64) Slot {
 			std::atomic<uint64_t> tag { 0 };
@@ -98,37 +107,39 @@ private:
 	/* a root of this cycle for thread `self`: its own first, else another's */
 	bool take_root (Plan&, uint32_t self, uint32_t& node) const;
 	void follow_process_thread (int& policy, int& priority, uint32_t& mxcsr);
-	void pass_wake_ups ();
 
-	/* the cycle that runs: read by the workers after they took a ticket */
+	/* the cycle that runs: read by the workers as they claim a node */
 	std::atomic<Plan*> _plan { nullptr };
 	std::atomic<NodeFunction> _fn { nullptr };
 	std::atomic<void*> _context { nullptr };
+	std::atomic<uint32_t> _node_count { 0 };
 	/* what the workers copy of the process thread: floating-point mode, scheduling */
 	std::atomic<uint32_t> _mxcsr { 0 };
 	std::atomic<int> _policy { 0 };
 	std::atomic<int> _priority { 0 };
-	/* tickets: generation (16 bits) | node count (24) | next ticket (24) */
-	alignas (64) std::atomic<uint64_t> _tickets { 0 };
-	/* the ready nodes pushed so far (roots aside), and those of them taken */
-	alignas (64) std::atomic<uint32_t> _pushed { 0 };
-	std::atomic<uint32_t> _pushed_taken { 0 };
+	/* the roots not yet claimed: generation (32 bits) | count (32); stored last
+	 * when a cycle is set up, it publishes the rest */
+	alignas (64) std::atomic<uint64_t> _roots_left { 0 };
+	/* the nodes released so far (roots aside): generation (16 bits) | slots
+	 * filled (24) | nodes still to be released (24), one word so that a thread
+	 * waiting for a slot learns at one look that none will come for it (a
+	 * thread runs the first node it releases itself, without a slot) */
+	alignas (64) std::atomic<uint64_t> _released { 0 };
+	/* the slots claimed: generation (16 bits) | count (32) */
+	alignas (64) std::atomic<uint64_t> _pushed_taken { 0 };
 	/* what a thread waiting for a ready node sleeps on: it changes after the
 	 * nodes' slots are written, so that a sleeper that looked at the slots
-	 * before cannot miss the wake-up that follows */
-	std::atomic<uint32_t> _push_seq { 0 };
+	 * before cannot miss the wake-up that follows (each counter that all
+	 * threads write is on a cache line of its own) */
+	alignas (64) std::atomic<uint32_t> _push_seq { 0 };
 	std::atomic<uint32_t> _push_sleepers { 0 };
 	/* the nodes that ran (the process thread sleeps on it for the last) */
 	alignas (64) std::atomic<uint32_t> _done { 0 };
 	std::atomic<uint32_t> _done_sleeper { 0 };
-	uint64_t _generation = 0;
 
 	/* counts the cycles: idle workers sleep on it */
 	alignas (64) std::atomic<uint32_t> _cycle { 0 };
 	std::atomic<uint32_t> _sleepers { 0 };
-	/* wake-ups still to pass on: the process thread wakes two, each woken
-	 * thread two more, so that no thread pays for all of them */
-	std::atomic<int> _to_wake { 0 };
 	std::atomic<bool> _quit { false };
 	/* the last cycle was run back to back: nobody spins for the next */
 	std::atomic<bool> _back_to_back { false };
@@ -137,6 +148,7 @@ private:
 	/* process thread: that of the last cycle run back to back (nanoseconds),
 	 * for how many to wake for the next */
 	int64_t _back_to_back_work_ns = INT64_MAX;
+	uint64_t _generation = 0;
 	std::atomic<uint32_t> _n_workers { 0 };
 	std::vector<std::thread> _workers;
 	std::vector<std::unique_ptr<ProcessThread>> _buffers;
