@@ -60,6 +60,10 @@ const RecordedCase CASES[] = {
 	{"comp_stereo", 9380, false,
 	 {{"Compressor Enable", 1}, {"Threshold", -25}, {"Ratio", 4}, {"Mode", 1}, {"Attack", 10}, {"Release", 80}},
 	 {{"Ratio", 10}, {"Makeup Gain", 4}}},
+	{"comp_mono_lookahead", 9380, true,
+	 {{"Compressor Enable", 1}, {"Mode", 2}, {"Threshold", -30}, {"Ratio", 8}, {"Attack", 4}, {"Release", 40},
+	  {"SC Filter Freq", 2000}},
+	 {{"Mode", 0}, {"Makeup Gain", 3}}},
 	{"limiter_stereo", 9339, false, {{"Limiter Enable", 1}}, {}},
 	{"limiter_mono", 9339, true, {{"Limiter Enable", 1}}, {{"Limiter Enable", 0}}},
 };
