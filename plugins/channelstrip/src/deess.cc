@@ -586,7 +586,10 @@ void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsig
 	}
 }
 
-void run (LADSPA_Handle h, unsigned long n)
+// A block of one or two channels (Chans: two when both the right input and
+// output are there), so that the loops over the channels have a fixed count.
+template <int Chans>
+void run_chans (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Deess* d = static_cast<Deess*> (h);
@@ -631,7 +634,7 @@ void run (LADSPA_Handle h, unsigned long n)
 	const bool ess_solo = control (S, ports, 7) > 0.0f;
 	const bool hi_solo = control (S, ports, 10) > 0.0f;
 	const double top = std::max (hi_freq, ess_freq);
-	const int chans = stereo ? 2 : 1;
+	constexpr int chans = Chans;
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
 
@@ -801,6 +804,15 @@ void run (LADSPA_Handle h, unsigned long n)
 	}
 	run_pending ();
 	keep_state_finite (d);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	const PortSlots& S = static_cast<Deess*> (h)->slots;
+	if (S.p[16] && S.p[18])
+		run_chans<2> (h, n);
+	else
+		run_chans<1> (h, n);
 }
 
 } // namespace
