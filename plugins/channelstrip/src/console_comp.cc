@@ -113,8 +113,8 @@ struct State {
 
 // One stretch of C channels (0, 1 or 2) between two settings updates, each
 // sample the arithmetic of one sample loop in the same order: first the input
-// with its dither, the lookahead and the side-chain filter over the stretch,
-// channel by channel; then the detector and the gain, the one serial chain;
+// with its dither, the lookahead and the side-chain filters over the stretch;
+// then the detector and the gain, the one serial chain;
 // then the outputs.
 template <int C>
 void run_stretch (Comp* c, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long len, uint32_t counter,
@@ -125,29 +125,35 @@ void run_stretch (Comp* c, float* const ins[2], float* const outs[2], unsigned l
 	const uint32_t la_mask = c->la_mask;
 	float (*const la)[2] = c->la;
 	for (unsigned long j = 0; j < len; ++j) level[j] = side[j] = 0.0f;
+	// Section::process on each channel's section (its first state pair), the
+	// channels' recursions side by side
+	double b0[2], b1[2], b2[2], A1[2], A2[2], wet[2], dry[2], s0[2], s1[2];
 	for (int ch = 0; ch < C; ++ch) {
-		// Section::process on the channel's section (its first state pair)
-		Section& s = c->sc[ch];
-		const double b0 = s.b0, b1 = s.b1, b2 = s.b2, A1 = s.A1, A2 = s.A2, wet = s.wet, dry = s.dry;
-		double s0 = s.s[0][0], s1 = s.s[0][1];
-		const float* in = ins[ch];
-		for (unsigned long j = 0; j < len; ++j) {
-			const unsigned long i = i0 + j;
-			const float xc = noise_at (uint32_t (i)) + finite_or_zero (in[i]);
-			const uint32_t slot = (counter + uint32_t (j)) & la_mask;
+		const Section& s = c->sc[ch];
+		b0[ch] = s.b0, b1[ch] = s.b1, b2[ch] = s.b2, A1[ch] = s.A1, A2[ch] = s.A2, wet[ch] = s.wet, dry[ch] = s.dry;
+		s0[ch] = s.s[0][0], s1[ch] = s.s[0][1];
+	}
+	for (unsigned long j = 0; j < len; ++j) {
+		const unsigned long i = i0 + j;
+		const uint32_t slot = (counter + uint32_t (j)) & la_mask;
+#pragma GCC unroll 2
+		for (int ch = 0; ch < C; ++ch) {
+			const float xc = noise_at (uint32_t (i)) + finite_or_zero (ins[ch][i]);
 			delayed[ch][j] = la[slot][ch];
 			la[slot][ch] = xc;
 			x[ch][j] = xc;
 			const double xd = xc;
-			const double yd = b0 * xd + s0;
-			s0 = s1 + b1 * xd + A1 * yd;
-			s1 = b2 * xd + A2 * yd;
-			const float y = float (0.316 * (wet * yd + dry * xd));
+			const double yd = b0[ch] * xd + s0[ch];
+			s0[ch] = s1[ch] + b1[ch] * xd + A1[ch] * yd;
+			s1[ch] = b2[ch] * xd + A2[ch] * yd;
+			const float y = float (0.316 * (wet[ch] * yd + dry[ch] * xd));
 			level[j] = std::max (level[j], std::max (xc * xc, y * y));
 			side[j] = std::max (side[j], y * y);
 		}
-		s.s[0][0] = s0;
-		s.s[0][1] = s1;
+	}
+	for (int ch = 0; ch < C; ++ch) {
+		c->sc[ch].s[0][0] = s0[ch];
+		c->sc[ch].s[0][1] = s1[ch];
 	}
 	{
 		float E = st.E, F = st.F, Gf = st.Gf, Gm = st.Gm, Gs = st.Gs, Hm = st.Hm, Hs = st.Hs, J = st.J, P = st.P;

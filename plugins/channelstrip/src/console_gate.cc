@@ -172,7 +172,7 @@ struct Detector {
 // One stretch of C channels (0, 1 or 2), every setting and side-chain
 // coefficient holding over it, each sample the arithmetic of one sample loop
 // in the same order: first the input with its dither, the lookahead and the
-// side-chain filters over the stretch, channel by channel; then the detector,
+// side-chain filters over the stretch; then the detector,
 // the one serial chain; then the outputs.
 template <int C>
 void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long m, uint32_t e0,
@@ -188,16 +188,20 @@ void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned l
 		pk[j] = C > 0 ? 0.0f : 1e-12f;
 		sq[j] = C > 0 ? 0.0f : 1e-12f;
 	}
+	// Section::process on each channel's filter (its first state pair), the
+	// channels' recursions side by side
+	double b0[2], b1[2], b2[2], A1[2], A2[2], s0[2], s1[2];
 	for (int c = 0; c < C; ++c) {
-		// Section::process on the channel's filter (its first state pair)
-		Section& f = g->sc[c];
-		const double b0 = f.b0, b1 = f.b1, b2 = f.b2, A1 = f.A1, A2 = f.A2;
-		double s0 = f.s[0][0], s1 = f.s[0][1];
-		const float* in = ins[c];
-		for (unsigned long j = 0; j < m; ++j) {
-			const unsigned long i = i0 + j;
-			const uint32_t e = (e0 + uint32_t (j)) & 2047u;
-			const float xc = finite_or_zero (in[i]) + noise_at (uint32_t (i));
+		const Section& f = g->sc[c];
+		b0[c] = f.b0, b1[c] = f.b1, b2[c] = f.b2, A1[c] = f.A1, A2[c] = f.A2;
+		s0[c] = f.s[0][0], s1[c] = f.s[0][1];
+	}
+	for (unsigned long j = 0; j < m; ++j) {
+		const unsigned long i = i0 + j;
+		const uint32_t e = (e0 + uint32_t (j)) & 2047u;
+#pragma GCC unroll 2
+		for (int c = 0; c < C; ++c) {
+			const float xc = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
 			x[c][j] = xc;
 			if (L > 0) {
 				delayed[c][j] = la[e][c];
@@ -206,16 +210,18 @@ void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned l
 				delayed[c][j] = xc;
 				la[e][c] = xc;
 			}
-			const double y = b0 * double (xc) + s0;
-			s0 = s1 + b1 * double (xc) + A1 * y;
-			s1 = b2 * double (xc) + A2 * y;
+			const double y = b0[c] * double (xc) + s0[c];
+			s0[c] = s1[c] + b1[c] * double (xc) + A1[c] * y;
+			s1[c] = b2[c] * double (xc) + A2[c] * y;
 			const float sc = float (sc_wet * y + sc_dry * xc);
 			s[c][j] = sc;
 			pk[j] = std::max (pk[j], std::fabs (xc));
 			sq[j] = std::max (sq[j], sc * sc);
 		}
-		f.s[0][0] = s0;
-		f.s[0][1] = s1;
+	}
+	for (int c = 0; c < C; ++c) {
+		g->sc[c].s[0][0] = s0[c];
+		g->sc[c].s[0][1] = s1[c];
 	}
 	{
 		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
