@@ -745,12 +745,14 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 		lanes* const high_band = P.high + at;
 		double input_peak = d->held_input_peak;
 		for (unsigned long j = 0; j < m; ++j) {
-			lanes x = {0.0, 0.0};
-			for (int c = 0; c < chans; ++c) {
-				x[c] = finite_or_zero (ins[c][i0 + j]) + noise_at (uint32_t (i0 + j));
-				input_peak = std::max (input_peak, std::fabs (x[c]));
-			}
-			X[j] = x;
+			// (the lanes made whole from two values, not written one by one:
+			// a vector read back after two narrow writes waits on them)
+			const float nz = noise_at (uint32_t (i0 + j));
+			const double x0 = finite_or_zero (ins[0][i0 + j]) + nz;
+			const double x1 = chans == 2 ? double (finite_or_zero (ins[1][i0 + j]) + nz) : 0.0;
+			input_peak = std::max (input_peak, std::fabs (x0));
+			if (chans == 2) input_peak = std::max (input_peak, std::fabs (x1));
+			X[j] = lanes {x0, x1};
 		}
 		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
@@ -762,12 +764,14 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 		const double ca = d->ca, cr = d->cr, threshold = d->threshold;
 		for (unsigned long j = 0; j < m; ++j) {
 			double level[4] = {0, 0, 0, 0};
+#pragma GCC unroll 2
 			for (int c = 0; c < chans; ++c) {
 				level[0] = std::max (level[0], std::fabs (low[j][c]));
 				level[1] = std::max (level[1], std::fabs (mid[j][c]));
 				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
 				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
 			}
+#pragma GCC unroll 4
 			for (int b = 0; b < 4; ++b) env[b] = std::max (level[b], cr * env[b] + 1e-12);
 			held_ess_peak = std::max (env[2], held_ess_peak);
 			high_flag = (env[3] > env[0] && env[3] > threshold) ? 1.0 : 0.0;
