@@ -190,28 +190,148 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	return e;
 }
 
-// Runs one section over both channels' buffers, the two recursions in the two
-// lanes of one vector with the per-lane arithmetic of Section::mix, the state
-// and the coefficients held in registers for the run.
-void mix_stereo (Section& s, float* a, float* b, int len)
+// The six sections in series over a run, skewed: at step t section k works on
+// sample t - k, deepest first, so that each takes what the one before it gave
+// a step ago and the six recursions of a step are independent of each other
+// and overlap instead of waiting on one another. Each section keeps the
+// arithmetic of Section::mix, both channels in the two lanes of a vector,
+// the output of each rounded to single precision as a chain of buffers
+// rounds it; the high-pass at the end mixes half its wet weight. A mono
+// run takes the left lane only and leaves the right channel's state as it
+// was.
+constexpr int chain = NumBands;
+
+struct Chain {
+	lanes k0[chain], k1[chain], k2[chain], kA1[chain], kA2[chain], wet[chain], dry[chain];
+	lanes v0[chain], v1[chain];
+	lanes z[chain]; // what each section gave at the last step, rounded
+};
+
+__attribute__ ((always_inline)) inline lanes rounded (lanes v)
 {
-	const lanes k0 = {s.b0, s.b0}, k1 = {s.b1, s.b1}, k2 = {s.b2, s.b2};
-	const lanes kA1 = {s.A1, s.A1}, kA2 = {s.A2, s.A2};
-	const lanes wet = {s.wet, s.wet}, dry = {s.dry, s.dry};
-	lanes v0 = {s.s[0][0], s.s[1][0]}, v1 = {s.s[0][1], s.s[1][1]};
-	for (int k = 0; k < len; ++k) {
-		const lanes x = {double (a[k]), double (b[k])};
-		const lanes y = k0 * x + v0;
-		v0 = v1 + k1 * x + kA1 * y;
-		v1 = k2 * x + kA2 * y;
-		const lanes o = wet * y + dry * x;
-		a[k] = float (o[0]);
-		b[k] = float (o[1]);
+	typedef float pair_f __attribute__ ((vector_size (8)));
+	return __builtin_convertvector (__builtin_convertvector (v, pair_f), lanes);
+}
+
+// One step t; with Full every section has a sample to work on.
+template <bool Full>
+__attribute__ ((always_inline)) inline void chain_step (Chain& r, const float* a, const float* b, float* oa, float* ob,
+                                                        int len, int t)
+{
+	for (int k = chain - 1; k >= 0; --k) {
+		if (!Full && (t < k || t - k >= len)) continue;
+		const int i = t - k;
+		const lanes x = k == 0 ? lanes {double (a[i]), double (b[i])} : r.z[k - 1];
+		const lanes y = r.k0[k] * x + r.v0[k];
+		r.v0[k] = r.v1[k] + r.k1[k] * x + r.kA1[k] * y;
+		r.v1[k] = r.k2[k] * x + r.kA2[k] * y;
+		const lanes o = r.wet[k] * y + r.dry[k] * x;
+		if (k == chain - 1) {
+			oa[i] = float (o[0]);
+			ob[i] = float (o[1]);
+		} else
+			r.z[k] = rounded (o);
 	}
-	s.s[0][0] = v0[0];
-	s.s[1][0] = v0[1];
-	s.s[0][1] = v1[0];
-	s.s[1][1] = v1[1];
+}
+
+// Two sections side by side in four lanes: section 2p in the low two (its
+// two channels), section 2p + 1 in the high two.
+#pragma GCC diagnostic ignored "-Wpsabi" // (the helpers below are always inlined)
+typedef double quad __attribute__ ((vector_size (32)));
+typedef long long quad_index __attribute__ ((vector_size (32)));
+__attribute__ ((always_inline)) inline quad pair_of (const lanes* v, int p)
+{
+	return quad {v[2 * p][0], v[2 * p][1], v[2 * p + 1][0], v[2 * p + 1][1]};
+}
+__attribute__ ((always_inline)) inline void unpair (lanes* v, int p, quad q)
+{
+	v[2 * p] = lanes {q[0], q[1]};
+	v[2 * p + 1] = lanes {q[2], q[3]};
+}
+
+// The steps from t0 to t1, at which every section has a sample to work on,
+// the sections two at a time; lane for lane the arithmetic of chain_step.
+__attribute__ ((target ("avx"))) void chain_full_avx (Chain& r, const float* a, const float* b, float* oa, float* ob,
+                                                      int t0, int t1)
+{
+	typedef float quad_f __attribute__ ((vector_size (16)));
+	constexpr int pairs = chain / 2;
+	quad k0[pairs], k1[pairs], k2[pairs], kA1[pairs], kA2[pairs], wet[pairs], dry[pairs], v0[pairs], v1[pairs], out[pairs];
+	for (int p = 0; p < pairs; ++p) {
+		k0[p] = pair_of (r.k0, p);
+		k1[p] = pair_of (r.k1, p);
+		k2[p] = pair_of (r.k2, p);
+		kA1[p] = pair_of (r.kA1, p);
+		kA2[p] = pair_of (r.kA2, p);
+		wet[p] = pair_of (r.wet, p);
+		dry[p] = pair_of (r.dry, p);
+		v0[p] = pair_of (r.v0, p);
+		v1[p] = pair_of (r.v1, p);
+		out[p] = pair_of (r.z, p);
+	}
+	for (int t = t0; t < t1; ++t) {
+		quad x[pairs];
+		x[0] = __builtin_shuffle (quad {double (a[t]), double (b[t]), 0.0, 0.0}, out[0], quad_index {0, 1, 4, 5});
+#pragma GCC unroll 3
+		for (int p = 1; p < pairs; ++p) x[p] = __builtin_shuffle (out[p - 1], out[p], quad_index {2, 3, 4, 5});
+#pragma GCC unroll 3
+		for (int p = 0; p < pairs; ++p) {
+			const quad y = k0[p] * x[p] + v0[p];
+			v0[p] = v1[p] + k1[p] * x[p] + kA1[p] * y;
+			v1[p] = k2[p] * x[p] + kA2[p] * y;
+			const quad_f o = __builtin_convertvector (wet[p] * y + dry[p] * x[p], quad_f);
+			out[p] = __builtin_convertvector (o, quad);
+		}
+		oa[t - (chain - 1)] = float (out[pairs - 1][2]);
+		ob[t - (chain - 1)] = float (out[pairs - 1][3]);
+	}
+	for (int p = 0; p < pairs; ++p) {
+		unpair (r.v0, p, v0[p]);
+		unpair (r.v1, p, v1[p]);
+		unpair (r.z, p, out[p]);
+	}
+}
+
+void chain_full_plain (Chain& r, const float* a, const float* b, float* oa, float* ob, int t0, int t1)
+{
+	for (int t = t0; t < t1; ++t) chain_step<true> (r, a, b, oa, ob, t1, t);
+}
+
+void run_chain (Section* band, const float* a, const float* b, float* oa, float* ob, int len, bool stereo)
+{
+	Chain r;
+	for (int k = 0; k < chain; ++k) {
+		const Section& s = band[k];
+		r.k0[k] = lanes {s.b0, s.b0};
+		r.k1[k] = lanes {s.b1, s.b1};
+		r.k2[k] = lanes {s.b2, s.b2};
+		r.kA1[k] = lanes {s.A1, s.A1};
+		r.kA2[k] = lanes {s.A2, s.A2};
+		const double wet = k == HP ? 0.5 * s.wet : s.wet;
+		r.wet[k] = lanes {wet, wet};
+		r.dry[k] = lanes {s.dry, s.dry};
+		r.v0[k] = lanes {s.s[0][0], s.s[1][0]};
+		r.v1[k] = lanes {s.s[0][1], s.s[1][1]};
+		r.z[k] = lanes {0.0, 0.0};
+	}
+	const int full_from = std::min (chain - 1, len + chain - 1), full_to = std::max (full_from, len);
+	int t = 0;
+	for (; t < full_from; ++t) chain_step<false> (r, a, b, oa, ob, len, t);
+	if (full_to > full_from) {
+		static const bool avx = __builtin_cpu_supports ("avx");
+		(avx ? chain_full_avx : chain_full_plain) (r, a, b, oa, ob, full_from, full_to);
+		t = full_to;
+	}
+	for (; t < len + chain - 1; ++t) chain_step<false> (r, a, b, oa, ob, len, t);
+	for (int k = 0; k < chain; ++k) {
+		Section& s = band[k];
+		s.s[0][0] = r.v0[k][0];
+		s.s[0][1] = r.v1[k][0];
+		if (stereo) {
+			s.s[1][0] = r.v0[k][1];
+			s.s[1][1] = r.v1[k][1];
+		}
+	}
 }
 
 inline float clamp01 (float v) { return std::min (1.0f, std::max (0.0f, v)); }
@@ -261,9 +381,8 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	e->band[LP].set_wet_target (filt_on);
 	e->band[HP].set_wet_target (filt_on);
 
-	// Runs from tick to tick; within a run every stage processes the run
-	// for both channels (section by section, so the two channels' filter
-	// recursions overlap), with exactly the per-sample arithmetic of a
+	// Runs from tick to tick; within a run the six sections process it
+	// skewed (run_chain), with exactly the per-sample arithmetic of a
 	// sample-by-sample chain.
 	const int chans = stereo ? 2 : 1;
 	float buf[2][256];
@@ -287,22 +406,9 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			const float* in = (c == 0 ? inL : inR) + i;
 			for (int k = 0; k < len; ++k) buf[c][k] = noise_at (uint32_t (i + k)) + finite_or_zero (in[k]);
 		}
-		for (int b = Hi; b <= LP; ++b) {
-			Section& s = e->band[b];
-			if (chans == 2)
-				mix_stereo (s, buf[0], buf[1], len);
-			else
-				for (int k = 0; k < len; ++k) buf[0][k] = s.mix (0, buf[0][k]);
-		}
-		Section& hp = e->band[HP];
-		for (int c = 0; c < chans; ++c) {
-			float* out = (c == 0 ? outL : outR) + i;
-			for (int k = 0; k < len; ++k) {
-				const float x = buf[c][k];
-				const double hv = hp.process (c, x);
-				out[k] = float (0.5 * hp.wet * hv + hp.dry * x);
-			}
-		}
+		if (chans == 1) std::memset (buf[1], 0, sizeof (float) * size_t (len));
+		float discard[256];
+		run_chain (e->band, buf[0], buf[1], outL + i, stereo ? outR + i : discard, len, stereo);
 		e->counter += uint32_t (len);
 		i += static_cast<unsigned long> (len);
 	}

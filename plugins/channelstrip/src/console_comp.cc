@@ -98,6 +98,108 @@ inline void set_out (float* p, float v)
 	if (p) *p = v;
 }
 
+// The gain law of a block, from the settings.
+struct Law {
+	float T, l, k, o, m, Da, Dm, Ds, Ra, Rm, Rs, wm, ws, hold;
+	bool engaged, lookahead;
+};
+
+// The detector, the gain and the meters.
+struct State {
+	float E, F, Gf, Gm, Gs, Hm, Hs, J, P;
+	float gain, step, held;
+	double makeup, meter;
+};
+
+// One stretch of C channels (0, 1 or 2) between two settings updates, each
+// sample the arithmetic of one sample loop in the same order: first the input
+// with its dither, the lookahead and the side-chain filters over the stretch;
+// then the detector and the gain, the one serial chain;
+// then the outputs.
+template <int C>
+void run_stretch (Comp* c, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long len, uint32_t counter,
+                  const Law& w, State& st)
+{
+	constexpr unsigned long stretch_max = 256;
+	float x[2][stretch_max], delayed[2][stretch_max], level[stretch_max], side[stretch_max], gains[stretch_max];
+	const uint32_t la_mask = c->la_mask;
+	float (*const la)[2] = c->la;
+	for (unsigned long j = 0; j < len; ++j) level[j] = side[j] = 0.0f;
+	// Section::process on each channel's section (its first state pair), the
+	// channels' recursions side by side
+	double b0[2], b1[2], b2[2], A1[2], A2[2], wet[2], dry[2], s0[2], s1[2];
+	for (int ch = 0; ch < C; ++ch) {
+		const Section& s = c->sc[ch];
+		b0[ch] = s.b0, b1[ch] = s.b1, b2[ch] = s.b2, A1[ch] = s.A1, A2[ch] = s.A2, wet[ch] = s.wet, dry[ch] = s.dry;
+		s0[ch] = s.s[0][0], s1[ch] = s.s[0][1];
+	}
+	for (unsigned long j = 0; j < len; ++j) {
+		const unsigned long i = i0 + j;
+		const uint32_t slot = (counter + uint32_t (j)) & la_mask;
+#pragma GCC unroll 2
+		for (int ch = 0; ch < C; ++ch) {
+			const float xc = noise_at (uint32_t (i)) + finite_or_zero (ins[ch][i]);
+			delayed[ch][j] = la[slot][ch];
+			la[slot][ch] = xc;
+			x[ch][j] = xc;
+			const double xd = xc;
+			const double yd = b0[ch] * xd + s0[ch];
+			s0[ch] = s1[ch] + b1[ch] * xd + A1[ch] * yd;
+			s1[ch] = b2[ch] * xd + A2[ch] * yd;
+			const float y = float (0.316 * (wet[ch] * yd + dry[ch] * xd));
+			level[j] = std::max (level[j], std::max (xc * xc, y * y));
+			side[j] = std::max (side[j], y * y);
+		}
+	}
+	for (int ch = 0; ch < C; ++ch) {
+		c->sc[ch].s[0][0] = s0[ch];
+		c->sc[ch].s[0][1] = s1[ch];
+	}
+	{
+		float E = st.E, F = st.F, Gf = st.Gf, Gm = st.Gm, Gs = st.Gs, Hm = st.Hm, Hs = st.Hs, J = st.J, P = st.P;
+		float gain = st.gain, step = st.step, held = st.held;
+		double meter = st.meter;
+		for (unsigned long j = 0; j < len; ++j) {
+			if (C > 0) F = std::max (F, side[j]);
+			F = std::min (F, 10.0f);
+			if (((counter + uint32_t (j)) & 3) == 0) {
+				E = std::max (F, w.Da * E);
+				const float L0 = 0.5f * bits_log2 (std::max (E, 1e-30f)) - w.T;
+				const float q = std::max (L0, 1e-12f);
+				const float G = std::min (std::min (q * q * w.k, w.l * std::max (w.o, L0 - w.o)), w.m);
+				Gf = w.Da * Gf + (1.0f - w.Da) * G;
+				Gm = w.Dm * Gm + w.wm * G;
+				Gs = w.Ds * Gs + w.ws * G;
+				Hm = std::max (Gm, w.Rm * Hm);
+				Hs = std::max (Gs, w.Rs * Hs);
+				J = std::max ((Gf > P ? w.hold * Gf : Gf), w.Ra * J);
+				P = std::min (J, std::max (Gf, P));
+				const float red = std::max (Hs, std::max (Hm, P));
+				const float g = bits_exp2_neg (red);
+				step = (g - gain) * 0.25f;
+				if (w.engaged && g < held) held = g;
+				F = 1e-12f;
+			}
+			gains[j] = gain;
+			gain += step;
+			meter += (level[j] - meter) * 6.94420e-5;
+		}
+		st.E = E, st.F = F, st.Gf = Gf, st.Gm = Gm, st.Gs = Gs, st.Hm = Hm, st.Hs = Hs, st.J = J, st.P = P;
+		st.gain = gain, st.step = step, st.held = held, st.meter = meter;
+	}
+	const double makeup = st.makeup;
+	for (int ch = 0; ch < C; ++ch) {
+		float* out = outs[ch];
+		if (!out) continue;
+		if (!w.engaged)
+			for (unsigned long j = 0; j < len; ++j) out[i0 + j] = ins[ch][i0 + j];
+		else {
+			const float* from = w.lookahead ? delayed[ch] : x[ch];
+			for (unsigned long j = 0; j < len; ++j) out[i0 + j] = float (from[j] * gains[j] * makeup);
+		}
+	}
+}
+
 void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -182,21 +284,20 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	const int chans = (inL && inR) ? 2 : (inL ? 1 : 0);
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
+	const Law law = {T, l, k, o, m, Da, Dm, Ds, Ra, Rm, Rs, wm, ws, hold, engaged, lookahead};
 
 	// The detector and the gain live in locals for the block: a store to an
 	// output buffer may alias any float of the instance, which would make the
 	// compiler reload every one of them after each sample.
-	float E = c->E, F = c->F, Gf = c->Gf, Gm = c->Gm, Gs = c->Gs, Hm = c->Hm, Hs = c->Hs, J = c->J, P = c->P;
-	float gain = c->gain, step = c->step, held = c->held;
-	double makeup = c->makeup, meter = c->meter;
+	State st = {c->E, c->F, c->Gf, c->Gm, c->Gs, c->Hm, c->Hs, c->J, c->P, c->gain, c->step, c->held, c->makeup, c->meter};
 	uint32_t counter = c->counter;
-	const uint32_t mask = c->mask, la_mask = c->la_mask;
-	float (*const la)[2] = c->la;
-	for (unsigned long i = 0; i < n; ++i) {
-		const uint32_t cnt = counter;
-		if ((cnt & mask) == 0) {
-			smooth (makeup, makeup_target);
-			held = 0.9856f * held + 0.0144f;
+	const uint32_t mask = c->mask;
+	// The block runs in stretches between two settings updates, over which the
+	// side-chain filters and the makeup hold.
+	for (unsigned long i0 = 0; i0 < n;) {
+		if ((counter & mask) == 0) {
+			smooth (st.makeup, makeup_target);
+			st.held = 0.9856f * st.held + 0.0144f;
 			if (inL) {
 				for (int k = 0; k < 2; ++k) {
 					Section& s = c->sc[k];
@@ -213,47 +314,18 @@ void run_block (LADSPA_Handle h, unsigned long n)
 				}
 			}
 		}
-		float p = 0.0f;
-		const uint32_t slot = cnt & la_mask;
-		for (int ch = 0; ch < chans; ++ch) {
-			const float raw = ins[ch][i];
-			const float x = noise_at (uint32_t (i)) + finite_or_zero (raw);
-			const float delayed = la[slot][ch];
-			la[slot][ch] = x;
-			Section& s = c->sc[ch];
-			const float y = float (0.316 * (s.wet * s.process (0, x) + s.dry * x));
-			p = std::max (p, std::max (x * x, y * y));
-			F = std::max (F, y * y);
-			if (outs[ch]) {
-				if (engaged)
-					outs[ch][i] = float ((lookahead ? delayed : x) * gain * makeup);
-				else
-					outs[ch][i] = raw;
-			}
+		const unsigned long len = std::min<unsigned long> (n - i0, mask + 1 - (counter & mask));
+		switch (chans) {
+		case 2: run_stretch<2> (c, ins, outs, i0, len, counter, law, st); break;
+		case 1: run_stretch<1> (c, ins, outs, i0, len, counter, law, st); break;
+		default: run_stretch<0> (c, ins, outs, i0, len, counter, law, st); break;
 		}
-		F = std::min (F, 10.0f);
-		if ((cnt & 3) == 0) {
-			E = std::max (F, Da * E);
-			const float L0 = 0.5f * bits_log2 (std::max (E, 1e-30f)) - T;
-			const float q = std::max (L0, 1e-12f);
-			const float G = std::min (std::min (q * q * k, l * std::max (o, L0 - o)), m);
-			Gf = Da * Gf + (1.0f - Da) * G;
-			Gm = Dm * Gm + wm * G;
-			Gs = Ds * Gs + ws * G;
-			Hm = std::max (Gm, Rm * Hm);
-			Hs = std::max (Gs, Rs * Hs);
-			J = std::max ((Gf > P ? hold * Gf : Gf), Ra * J);
-			P = std::min (J, std::max (Gf, P));
-			const float red = std::max (Hs, std::max (Hm, P));
-			const float g = bits_exp2_neg (red);
-			step = (g - gain) * 0.25f;
-			if (engaged && g < held) held = g;
-			F = 1e-12f;
-		}
-		gain += step;
-		counter = cnt + 1;
-		meter += (p - meter) * 6.94420e-5;
+		counter += uint32_t (len);
+		i0 += len;
 	}
+	float E = st.E, F = st.F, Gf = st.Gf, Gm = st.Gm, Gs = st.Gs, Hm = st.Hm, Hs = st.Hs, J = st.J, P = st.P;
+	float gain = st.gain, step = st.step, held = st.held;
+	double makeup = st.makeup, meter = st.meter;
 	c->E = E; c->F = F; c->Gf = Gf; c->Gm = Gm; c->Gs = Gs; c->Hm = Hm; c->Hs = Hs; c->J = J; c->P = P;
 	c->gain = gain; c->step = step; c->held = held;
 	c->makeup = makeup; c->meter = meter;

@@ -162,6 +162,111 @@ void keep_state_finite (Gate* g)
 	keep_finite (g->sc_freq, 1000.0);
 }
 
+// What a stretch of the block carries from the side chain to the detector
+// and from the detector to the output.
+struct Detector {
+	float P, Sg, Hd, O, Ag, Ae, Ar, Mi, Mr;
+	uint32_t meter_count;
+};
+
+// One stretch of C channels (0, 1 or 2), every setting and side-chain
+// coefficient holding over it, each sample the arithmetic of one sample loop
+// in the same order: first the input with its dither, the lookahead and the
+// side-chain filters over the stretch; then the detector,
+// the one serial chain; then the outputs.
+template <int C>
+void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long m, uint32_t e0,
+                  Detector& D, float fall_in, float fall_red)
+{
+	constexpr unsigned long stretch_max = 128;
+	float x[2][stretch_max], delayed[2][stretch_max], s[2][stretch_max], pk[stretch_max], sq[stretch_max];
+	float gain[stretch_max];
+	const int L = g->L;
+	float (*const la)[2] = g->la;
+	const double sc_wet = g->sc_wet, sc_dry = g->sc_dry;
+	for (unsigned long j = 0; j < m; ++j) {
+		pk[j] = C > 0 ? 0.0f : 1e-12f;
+		sq[j] = C > 0 ? 0.0f : 1e-12f;
+	}
+	// Section::process on each channel's filter (its first state pair), the
+	// channels' recursions side by side
+	double b0[2], b1[2], b2[2], A1[2], A2[2], s0[2], s1[2];
+	for (int c = 0; c < C; ++c) {
+		const Section& f = g->sc[c];
+		b0[c] = f.b0, b1[c] = f.b1, b2[c] = f.b2, A1[c] = f.A1, A2[c] = f.A2;
+		s0[c] = f.s[0][0], s1[c] = f.s[0][1];
+	}
+	for (unsigned long j = 0; j < m; ++j) {
+		const unsigned long i = i0 + j;
+		const uint32_t e = (e0 + uint32_t (j)) & 2047u;
+#pragma GCC unroll 2
+		for (int c = 0; c < C; ++c) {
+			const float xc = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
+			x[c][j] = xc;
+			if (L > 0) {
+				delayed[c][j] = la[e][c];
+				la[(e + L) & 2047][c] = xc;
+			} else {
+				delayed[c][j] = xc;
+				la[e][c] = xc;
+			}
+			const double y = b0[c] * double (xc) + s0[c];
+			s0[c] = s1[c] + b1[c] * double (xc) + A1[c] * y;
+			s1[c] = b2[c] * double (xc) + A2[c] * y;
+			const float sc = float (sc_wet * y + sc_dry * xc);
+			s[c][j] = sc;
+			pk[j] = std::max (pk[j], std::fabs (xc));
+			sq[j] = std::max (sq[j], sc * sc);
+		}
+	}
+	for (int c = 0; c < C; ++c) {
+		g->sc[c].s[0][0] = s0[c];
+		g->sc[c].s[0][1] = s1[c];
+	}
+	{
+		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
+		const float T = g->T, Dp = g->Dp, Hy = g->Hy, o = g->o, r1 = g->r1, kq = g->kq;
+		const double gate_w = g->gate_w, exp_w = g->exp_w, active_wet = g->active_wet, active_dry = g->active_dry;
+		float P = D.P, Sg = D.Sg, Hd = D.Hd, O = D.O, Ag = D.Ag, Ae = D.Ae, Ar = D.Ar, Mi = D.Mi, Mr = D.Mr;
+		uint32_t meter_count = D.meter_count;
+		const uint32_t meter_len = g->meter_len;
+		for (unsigned long j = 0; j < m; ++j) {
+			if (++meter_count >= meter_len) {
+				meter_count = 0;
+				Mi = Mi * fall_in + 1e-12f;
+				Mr = Mr * fall_red + 1e-12f;
+			}
+			Mi = std::max (pk[j], Mi);
+			P = std::max (sq[j], Cd * P + 1e-12f);
+			const float b = T - 0.5f * bits_log2 (P);
+			if (b < 0.0f)
+				Sg = Dp;
+			else if (b > Hy)
+				Sg = 0.0f;
+			Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
+			O = std::min (std::min (Dp, Hd), std::max (Sg, O));
+			Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
+			const float qk = std::max (o + b, 0.0f);
+			const float qq = qk * qk * kq;
+			const float lk = std::max (o, b) * r1;
+			Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
+			Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
+			const float u = bits_exp2_neg (float (Ag * gate_w + Ar * exp_w));
+			gain[j] = u;
+			Mr = std::max (Mr, float (active_dry + active_wet * u));
+		}
+		D = Detector {P, Sg, Hd, O, Ag, Ae, Ar, Mi, Mr, meter_count};
+	}
+	const double active_wet = g->active_wet, active_dry = g->active_dry, listen_w = g->listen_w,
+	             nolisten_w = g->nolisten_w;
+	for (int c = 0; c < C; ++c) {
+		float* out = outs[c];
+		if (!out) continue;
+		for (unsigned long j = 0; j < m; ++j)
+			out[i0 + j] = float (active_wet * (nolisten_w * delayed[c][j] * gain[j] + listen_w * s[c][j]) + active_dry * x[c][j]);
+	}
+}
+
 void run (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -189,96 +294,25 @@ void run (LADSPA_Handle h, unsigned long n)
 	// The detector lives in locals for the block: a store to an output buffer or
 	// to the lookahead may alias any float of the instance, which would make the
 	// compiler reload every one of them after each sample.
-	float P = g->P, Sg = g->S, Hd = g->Hd, O = g->O, Ag = g->Ag, Ae = g->Ae, Ar = g->Ar, Mi = g->Mi, Mr = g->Mr;
-	uint32_t e = g->e, meter_count = g->meter_count;
-	const uint32_t tick_mask = g->tick_mask, meter_len = g->meter_len;
-	float (*const la)[2] = g->la;
+	Detector D = {g->P, g->S, g->Hd, g->O, g->Ag, g->Ae, g->Ar, g->Mi, g->Mr, g->meter_count};
+	uint32_t e = g->e;
+	const uint32_t tick_mask = g->tick_mask;
 	// The block runs in stretches between two settings updates, over which every
-	// setting, weight and side-chain coefficient holds: they are read into locals
-	// once a stretch, the side-chain filters' state with them. Each sample does
-	// the arithmetic of one sample loop, in the same order.
+	// setting, weight and side-chain coefficient holds.
 	for (unsigned long i0 = 0; i0 < n;) {
 		if ((e & tick_mask) == 0) update_parameters (g);
 		const unsigned long m = std::min<unsigned long> (n - i0, tick_mask + 1 - (e & tick_mask));
-		const int L = g->L;
-		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
-		const float T = g->T, Dp = g->Dp, Hy = g->Hy, o = g->o, r1 = g->r1, kq = g->kq;
-		const double sc_wet = g->sc_wet, sc_dry = g->sc_dry, gate_w = g->gate_w, exp_w = g->exp_w;
-		const double active_wet = g->active_wet, active_dry = g->active_dry, listen_w = g->listen_w,
-		             nolisten_w = g->nolisten_w;
-		// Section::process on each channel's filter (its first state pair)
-		double b0[2], b1[2], b2[2], A1[2], A2[2], s0[2], s1[2];
-		for (int c = 0; c < 2; ++c) {
-			const Section& f = g->sc[c];
-			b0[c] = f.b0;
-			b1[c] = f.b1;
-			b2[c] = f.b2;
-			A1[c] = f.A1;
-			A2[c] = f.A2;
-			s0[c] = f.s[0][0];
-			s1[c] = f.s[0][1];
+		switch (chans) {
+		case 2: run_stretch<2> (g, ins, outs, i0, m, e, D, fall_in, fall_red); break;
+		case 1: run_stretch<1> (g, ins, outs, i0, m, e, D, fall_in, fall_red); break;
+		default: run_stretch<0> (g, ins, outs, i0, m, e, D, fall_in, fall_red); break;
 		}
-		for (unsigned long i = i0; i < i0 + m; ++i) {
-			if (++meter_count >= meter_len) {
-				meter_count = 0;
-				Mi = Mi * fall_in + 1e-12f;
-				Mr = Mr * fall_red + 1e-12f;
-			}
-			float x[2] = {0, 0}, delayed[2] = {0, 0}, s[2] = {0, 0};
-			float p = 1e-12f, q = 1e-12f;
-			if (chans > 0) {
-				p = 0.0f;
-				q = 0.0f;
-				for (int c = 0; c < chans; ++c) {
-					x[c] = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-					if (L > 0) {
-						delayed[c] = la[e][c];
-						la[(e + L) & 2047][c] = x[c];
-					} else {
-						delayed[c] = x[c];
-						la[e][c] = x[c];
-					}
-					const double xc = x[c];
-					const double y = b0[c] * xc + s0[c];
-					s0[c] = s1[c] + b1[c] * xc + A1[c] * y;
-					s1[c] = b2[c] * xc + A2[c] * y;
-					s[c] = float (sc_wet * y + sc_dry * x[c]);
-					p = std::max (p, std::fabs (x[c]));
-					q = std::max (q, s[c] * s[c]);
-				}
-			}
-			Mi = std::max (p, Mi);
-			P = std::max (q, Cd * P + 1e-12f);
-			const float b = T - 0.5f * bits_log2 (P);
-			if (b < 0.0f)
-				Sg = Dp;
-			else if (b > Hy)
-				Sg = 0.0f;
-			Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
-			O = std::min (std::min (Dp, Hd), std::max (Sg, O));
-			Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
-			const float qk = std::max (o + b, 0.0f);
-			const float qq = qk * qk * kq;
-			const float lk = std::max (o, b) * r1;
-			Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
-			Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
-			const float u = bits_exp2_neg (float (Ag * gate_w + Ar * exp_w));
-			Mr = std::max (Mr, float (active_dry + active_wet * u));
-			for (int c = 0; c < chans; ++c) {
-				if (outs[c])
-					outs[c][i] = float (active_wet * (nolisten_w * delayed[c] * u + listen_w * s[c]) + active_dry * x[c]);
-			}
-			e = (e + 1) & 2047u;
-		}
-		for (int c = 0; c < chans; ++c) {
-			g->sc[c].s[0][0] = s0[c];
-			g->sc[c].s[0][1] = s1[c];
-		}
+		e = (e + uint32_t (m)) & 2047u;
 		i0 += m;
 	}
-	g->P = P; g->S = Sg; g->Hd = Hd; g->O = O; g->Ag = Ag; g->Ae = Ae; g->Ar = Ar; g->Mi = Mi; g->Mr = Mr;
+	g->P = D.P; g->S = D.Sg; g->Hd = D.Hd; g->O = D.O; g->Ag = D.Ag; g->Ae = D.Ae; g->Ar = D.Ar; g->Mi = D.Mi; g->Mr = D.Mr;
 	g->e = e;
-	g->meter_count = meter_count;
+	g->meter_count = D.meter_count;
 	keep_state_finite (g);
 	if (S.p[17]) *S.p[17] = g->Mi;
 	if (S.p[18]) *S.p[18] = g->active_dry > 0.5 ? 1.0f : g->Mr;

@@ -586,7 +586,10 @@ void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsig
 	}
 }
 
-void run (LADSPA_Handle h, unsigned long n)
+// A block of one or two channels (Chans: two when both the right input and
+// output are there), so that the loops over the channels have a fixed count.
+template <int Chans>
+void run_chans (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
 	Deess* d = static_cast<Deess*> (h);
@@ -631,7 +634,7 @@ void run (LADSPA_Handle h, unsigned long n)
 	const bool ess_solo = control (S, ports, 7) > 0.0f;
 	const bool hi_solo = control (S, ports, 10) > 0.0f;
 	const double top = std::max (hi_freq, ess_freq);
-	const int chans = stereo ? 2 : 1;
+	constexpr int chans = Chans;
 	float* const ins[2] = {inL, inR};
 	float* const outs[2] = {outL, outR};
 
@@ -742,12 +745,14 @@ void run (LADSPA_Handle h, unsigned long n)
 		lanes* const high_band = P.high + at;
 		double input_peak = d->held_input_peak;
 		for (unsigned long j = 0; j < m; ++j) {
-			lanes x = {0.0, 0.0};
-			for (int c = 0; c < chans; ++c) {
-				x[c] = finite_or_zero (ins[c][i0 + j]) + noise_at (uint32_t (i0 + j));
-				input_peak = std::max (input_peak, std::fabs (x[c]));
-			}
-			X[j] = x;
+			// (the lanes made whole from two values, not written one by one:
+			// a vector read back after two narrow writes waits on them)
+			const float nz = noise_at (uint32_t (i0 + j));
+			const double x0 = finite_or_zero (ins[0][i0 + j]) + nz;
+			const double x1 = chans == 2 ? double (finite_or_zero (ins[1][i0 + j]) + nz) : 0.0;
+			input_peak = std::max (input_peak, std::fabs (x0));
+			if (chans == 2) input_peak = std::max (input_peak, std::fabs (x1));
+			X[j] = lanes {x0, x1};
 		}
 		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
@@ -759,12 +764,14 @@ void run (LADSPA_Handle h, unsigned long n)
 		const double ca = d->ca, cr = d->cr, threshold = d->threshold;
 		for (unsigned long j = 0; j < m; ++j) {
 			double level[4] = {0, 0, 0, 0};
+#pragma GCC unroll 2
 			for (int c = 0; c < chans; ++c) {
 				level[0] = std::max (level[0], std::fabs (low[j][c]));
 				level[1] = std::max (level[1], std::fabs (mid[j][c]));
 				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
 				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
 			}
+#pragma GCC unroll 4
 			for (int b = 0; b < 4; ++b) env[b] = std::max (level[b], cr * env[b] + 1e-12);
 			held_ess_peak = std::max (env[2], held_ess_peak);
 			high_flag = (env[3] > env[0] && env[3] > threshold) ? 1.0 : 0.0;
@@ -801,6 +808,15 @@ void run (LADSPA_Handle h, unsigned long n)
 	}
 	run_pending ();
 	keep_state_finite (d);
+}
+
+void run (LADSPA_Handle h, unsigned long n)
+{
+	const PortSlots& S = static_cast<Deess*> (h)->slots;
+	if (S.p[16] && S.p[18])
+		run_chans<2> (h, n);
+	else
+		run_chans<1> (h, n);
 }
 
 } // namespace

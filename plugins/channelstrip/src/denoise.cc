@@ -136,6 +136,228 @@ void clear_filters (Denoise* d)
 
 inline float db_or_floor (double v) { return v <= 1e-6 ? -120.0f : float (20.0 * std::log10 (v)); }
 
+// (the helpers taking and giving these vectors are always inlined, so no call
+// passes one in registers whose width the two builds of the stretch differ on)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+// Two first-order sections side by side, both channels of each: the lanes
+// are (first left, first right, second left, second right). With AVX one
+// vector; without, two of two lanes (what a four-lane vector becomes there
+// costs more than the two).
+typedef double quad __attribute__ ((vector_size (32)));
+struct quad_pair {
+	lanes lo, hi;
+};
+#define ALWAYS_INLINE __attribute__ ((always_inline)) inline
+ALWAYS_INLINE quad_pair operator+ (quad_pair a, quad_pair b) { return {a.lo + b.lo, a.hi + b.hi}; }
+ALWAYS_INLINE quad_pair operator- (quad_pair a, quad_pair b) { return {a.lo - b.lo, a.hi - b.hi}; }
+ALWAYS_INLINE quad_pair operator* (quad_pair a, quad_pair b) { return {a.lo * b.lo, a.hi * b.hi}; }
+ALWAYS_INLINE quad_pair operator/ (quad_pair a, quad_pair b) { return {a.lo / b.lo, a.hi / b.hi}; }
+ALWAYS_INLINE quad_pair operator* (double a, quad_pair b) { return {a * b.lo, a * b.hi}; }
+ALWAYS_INLINE quad_pair operator+ (quad_pair a, double b) { return {a.lo + b, a.hi + b}; }
+ALWAYS_INLINE quad_pair operator- (double a, quad_pair b) { return {a - b.lo, a - b.hi}; }
+ALWAYS_INLINE quad_pair operator/ (double a, quad_pair b) { return {a / b.lo, a / b.hi}; }
+
+template <typename Q> Q make (double a, double b, double c, double d);
+template <> ALWAYS_INLINE quad make<quad> (double a, double b, double c, double d) { return quad {a, b, c, d}; }
+template <> ALWAYS_INLINE quad_pair make<quad_pair> (double a, double b, double c, double d) { return {lanes {a, b}, lanes {c, d}}; }
+ALWAYS_INLINE double at (quad q, int k) { return q[k]; }
+ALWAYS_INLINE double at (quad_pair q, int k) { return k < 2 ? q.lo[k] : q.hi[k - 2]; }
+ALWAYS_INLINE lanes first (quad q) { return __builtin_shufflevector (q, q, 0, 1); }
+ALWAYS_INLINE lanes first (quad_pair q) { return q.lo; }
+ALWAYS_INLINE lanes second (quad q) { return __builtin_shufflevector (q, q, 2, 3); }
+ALWAYS_INLINE lanes second (quad_pair q) { return q.hi; }
+// both lanes of the first or the second section set to v
+ALWAYS_INLINE void set_first (quad& q, double v) { q[0] = q[1] = v; }
+ALWAYS_INLINE void set_first (quad_pair& q, double v) { q.lo = lanes {v, v}; }
+ALWAYS_INLINE void set_second (quad& q, double v) { q[2] = q[3] = v; }
+ALWAYS_INLINE void set_second (quad_pair& q, double v) { q.hi = lanes {v, v}; }
+template <typename Q> Q twice (lanes x);
+template <> ALWAYS_INLINE quad twice<quad> (lanes x) { return __builtin_shufflevector (x, x, 0, 1, 0, 1); }
+template <> ALWAYS_INLINE quad_pair twice<quad_pair> (lanes x) { return {x, x}; }
+
+ALWAYS_INLINE lanes lanes_max (lanes a, lanes b) { return a < b ? b : a; } // std::max (a, b) lane by lane
+ALWAYS_INLINE lanes lanes_min (lanes a, lanes b) { return b < a ? b : a; } // std::min (a, b) lane by lane
+// the larger channel of each section
+template <typename Q> ALWAYS_INLINE lanes channels_max (Q e)
+{
+	const lanes f = first (e), g = second (e);
+	return lanes_max (__builtin_shufflevector (f, g, 0, 2), __builtin_shufflevector (f, g, 1, 3));
+}
+// bits_log2 (float (x)) + 127 of each lane
+typedef float pair_f __attribute__ ((vector_size (8)));
+typedef int32_t pair_i __attribute__ ((vector_size (8)));
+ALWAYS_INLINE lanes log2_127 (lanes x)
+{
+	const pair_f f = __builtin_convertvector (x, pair_f);
+	pair_i b;
+	std::memcpy (&b, &f, sizeof b);
+	const pair_f l = __builtin_convertvector (b, pair_f) * (1.0f / 8388608.0f) - 127.0f;
+	return __builtin_convertvector (l, lanes) + 127.0;
+}
+
+// The dynamic shelves' coefficients for the corners fL and fH, all four at
+// once, lane by lane (DynDA, DynDB, DynLow, DynHigh): the arithmetic of
+// high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled.
+template <typename Q> struct DynDesign {
+	Q b0, b1, a;
+};
+template <typename Q> ALWAYS_INLINE DynDesign<Q> design_dynamic (double fL, double fH, double rL, double rH, double fs)
+{
+	const lanes vv = (M_PI * lanes {fL, fH}) / fs;
+	const Q v = twice<Q> (vv), R = make<Q> (rL, rH, rL, rH);
+	const Q vR = v * R, v_R = v / R;
+	const Q p = make<Q> (at (v, 0), at (v, 1), at (v_R, 2), at (vR, 3)); // what the denominator adds to 1
+	const Q P = make<Q> (at (v, 0), at (vR, 1), at (v, 2), at (vR, 3));
+	const Q q = make<Q> (rL, 1.0, 1.0, rH);
+	const Q nn = 1.0 / (p + 1.0);
+	return {(P + q) * nn, (P - q) * nn, (1.0 - p) * nn};
+}
+
+// One stretch of a block: the arithmetic of one loop a sample, each channel
+// as if on its own, in the same order. The input with its dither first; the
+// static shelves and their detectors, which the dynamic ones do not feed,
+// over the stretch, both detectors side by side; then the dynamic shelves,
+// whose corners follow their own detectors: every fifth sample the corners
+// move and the four shelves' coefficients are designed at once, and each
+// shelf takes its own in turn over the four samples after. A channel that is
+// not there (right null) runs on silence in its lane.
+template <typename Q>
+ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, float* outL, float* outR, unsigned long i0,
+                            unsigned long m, double c, double T)
+{
+	constexpr unsigned long stretch_max = 256;
+	lanes X[stretch_max], W[stretch_max];
+	const double ic = 1.0 - c;
+	double peak = d->peak;
+	for (unsigned long j = 0; j < m; ++j) {
+		const unsigned long i = i0 + j;
+		const float nz = noise_at (uint32_t (i));
+		const double x0 = finite_or_zero (inL[i]) + nz;
+		const double x1 = inR ? double (finite_or_zero (inR[i]) + nz) : 0.0;
+		X[j] = lanes {x0, x1};
+		peak = std::max (std::max (std::fabs (x0), std::fabs (x1)), peak);
+	}
+	d->peak = peak;
+	{
+		const FirstOrder &fa = d->f[DetA], &fb = d->f[DetB];
+		const Q k0 = make<Q> (fa.b0, fa.b0, fb.b0, fb.b0), k1 = make<Q> (fa.b1, fa.b1, fb.b1, fb.b1),
+		        ka = make<Q> (fa.a, fa.a, fb.a, fb.a);
+		Q s = make<Q> (fa.s[0], fa.s[1], fb.s[0], fb.s[1]);
+		Q e = make<Q> (d->eA[0], d->eA[1], d->eB[0], d->eB[1]);
+		FirstOrder audL = d->f[AudLA], audH = d->f[AudHA];
+		lanes o = {d->oL, d->oH}, h = {d->hL, d->hH};
+		const lanes floor = {1e-12, 1e-12}, one = {1.0, 1.0};
+		for (unsigned long j = 0; j < m; ++j) {
+			const lanes x = X[j];
+			const Q xx = twice<Q> (x);
+			const Q y = k0 * xx + s;
+			s = k1 * xx + ka * y;
+			e = ic * y * y + c * e;
+			const lanes X2 = 0.150515 * (log2_127 (channels_max (e)) - T);
+			o = c * o + ic * lanes_min (lanes_max (X2, floor), one);
+			const lanes oL = {o[0], o[0]}, oH = {o[1], o[1]};
+			const lanes v = (1.0 - oL) * audL.process (x) + oL * x;
+			W[j] = (1.0 - oH) * audH.process (v) + oH * v;
+			h = lanes_max (o, 0.999930558 * h + 1e-12);
+		}
+		d->f[DetA].s = first (s);
+		d->f[DetB].s = second (s);
+		d->eA = first (e);
+		d->eB = second (e);
+		d->f[AudLA].s = audL.s;
+		d->f[AudHA].s = audH.s;
+		d->oL = o[0];
+		d->oH = o[1];
+		d->hL = h[0];
+		d->hH = h[1];
+	}
+	{
+		FirstOrder &fa = d->f[DynDA], &fb = d->f[DynDB];
+		Q k0 = make<Q> (fa.b0, fa.b0, fb.b0, fb.b0), k1 = make<Q> (fa.b1, fa.b1, fb.b1, fb.b1),
+		  ka = make<Q> (fa.a, fa.a, fb.a, fb.a);
+		Q s = make<Q> (fa.s[0], fa.s[1], fb.s[0], fb.s[1]);
+		Q e = make<Q> (d->eDA[0], d->eDA[1], d->eDB[0], d->eDB[1]);
+		FirstOrder dynLow = d->f[DynLow], dynHigh = d->f[DynHigh];
+		double fL = d->fL, fH = d->fH;
+		int rr = d->rr;
+		const double rL = d->rL, rH = d->rH, fs = d->fs;
+		DynDesign<Q> next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+		for (unsigned long j = 0; j < m; ++j) {
+			const lanes w = W[j];
+			const Q ww = twice<Q> (w);
+			const Q y = k0 * ww + s;
+			s = k1 * ww + ka * y;
+			e = ic * y * y + c * e;
+			W[j] = dynHigh.process (dynLow.process (w));
+			switch (rr) {
+			case 0: {
+				const lanes l = log2_127 (channels_max (e)) - T;
+				fL = ic * std::min (std::max (-94.82445 * l[0] + 800.0, 170.0), 800.0) + c * fL;
+				fH = ic * std::min (std::max (445.52441 * l[1] + 800.0, 800.0), 3760.0) + c * fH;
+				next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+				break;
+			}
+			case 1:
+				set_first (k0, at (next.b0, 0));
+				set_first (k1, at (next.b1, 0));
+				set_first (ka, at (next.a, 0));
+				break;
+			case 2:
+				set_second (k0, at (next.b0, 1));
+				set_second (k1, at (next.b1, 1));
+				set_second (ka, at (next.a, 1));
+				break;
+			case 3:
+				dynLow.b0 = at (next.b0, 2);
+				dynLow.b1 = at (next.b1, 2);
+				dynLow.a = at (next.a, 2);
+				dynLow.spread ();
+				break;
+			case 4:
+				dynHigh.b0 = at (next.b0, 3);
+				dynHigh.b1 = at (next.b1, 3);
+				dynHigh.a = at (next.a, 3);
+				dynHigh.spread ();
+				break;
+			}
+			rr = rr == 0 ? 4 : rr - 1;
+		}
+		fa.b0 = at (k0, 0), fa.b1 = at (k1, 0), fa.a = at (ka, 0);
+		fb.b0 = at (k0, 2), fb.b1 = at (k1, 2), fb.a = at (ka, 2);
+		fa.spread ();
+		fb.spread ();
+		fa.s = first (s);
+		fb.s = second (s);
+		d->eDA = first (e);
+		d->eDB = second (e);
+		d->f[DynLow] = dynLow;
+		d->f[DynHigh] = dynHigh;
+		d->fL = fL;
+		d->fH = fH;
+		d->rr = rr;
+	}
+	const double enable = d->enable, makeup = d->makeup;
+	if (outL)
+		for (unsigned long j = 0; j < m; ++j)
+			outL[i0 + j] = float (enable * W[j][0] * makeup + (1.0 - enable) * inL[i0 + j]);
+	if (outR)
+		for (unsigned long j = 0; j < m; ++j)
+			outR[i0 + j] = float (enable * W[j][1] * makeup + (1.0 - enable) * inR[i0 + j]);
+}
+#undef ALWAYS_INLINE
+
+__attribute__ ((target ("avx"))) void run_stretch_avx (Denoise* d, const float* inL, const float* inR, float* outL,
+                                                       float* outR, unsigned long i0, unsigned long m, double c, double T)
+{
+	stretch<quad> (d, inL, inR, outL, outR, i0, m, c, T);
+}
+void run_stretch_plain (Denoise* d, const float* inL, const float* inR, float* outL, float* outR, unsigned long i0,
+                        unsigned long m, double c, double T)
+{
+	stretch<quad_pair> (d, inL, inR, outL, outR, i0, m, c, T);
+}
+
 void run_block (LADSPA_Handle h, unsigned long n)
 {
 	ScopedFlushDenormals ftz;
@@ -186,21 +408,12 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		return;
 	}
 	d->cleared = false;
-	const int chans = stereo ? 2 : 1;
-	float* const ins[2] = {inL, inR};
-	float* const outs[2] = {outL, outR};
-	const double c = d->c, ic = 1.0 - c;
-	const double v400 = 2513.2741228718346 / d->fs;
+	const double c = d->c;
 	double T = 0;
 	auto update_T = [&] { T = d->threshold * 0.3321928 + 126.0; };
 	update_T ();
 	// The block runs in stretches between two settings updates (each meter
-	// tick falls on one). The static shelves and their detectors, which the
-	// dynamic ones do not feed, run first over the stretch; then the dynamic
-	// shelves, whose corners follow their own detectors sample by sample.
-	// Each step does the arithmetic of one sample loop, in the same order.
-	constexpr unsigned long stretch_max = 256;
-	lanes W[stretch_max];
+	// tick falls on one), each through run_stretch.
 	for (unsigned long i0 = 0; i0 < n;) {
 		if ((d->counter & d->param_mask) == 0) {
 			smooth (d->threshold, double (control (S, ports, 2)));
@@ -212,6 +425,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 			// the shelf ratios follow the smoothed depths, which move only here
 			d->rL = std::pow (10.0, d->dL / 40.0);
 			d->rH = std::pow (10.0, d->dH / 40.0);
+			const double v400 = 2513.2741228718346 / d->fs;
 			high_shelf (d->f[DetA], v400, d->rL);
 			low_shelf (d->f[DetB], v400, d->rH);
 			low_shelf_scaled (d->f[AudLA], v400, d->rL);
@@ -219,95 +433,8 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
 		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
-		{
-			FirstOrder detA = d->f[DetA], detB = d->f[DetB], audL = d->f[AudLA], audH = d->f[AudHA];
-			lanes eA = d->eA, eB = d->eB;
-			double peak = d->peak, oL = d->oL, oH = d->oH, hL = d->hL, hH = d->hH;
-			for (unsigned long j = 0; j < m; ++j) {
-				const unsigned long i = i0 + j;
-				lanes x = {0.0, 0.0};
-				double pk = 0;
-				for (int ch = 0; ch < chans; ++ch) {
-					x[ch] = finite_or_zero (ins[ch][i]) + noise_at (uint32_t (i));
-					pk = std::max (pk, std::fabs (x[ch]));
-				}
-				const lanes a = detA.process (x);
-				eA = ic * a * a + c * eA;
-				const lanes b = detB.process (x);
-				eB = ic * b * b + c * eB;
-				double hA = 0, hB = 0;
-				for (int ch = 0; ch < chans; ++ch) {
-					hA = std::max (hA, eA[ch]);
-					hB = std::max (hB, eB[ch]);
-				}
-				peak = std::max (pk, peak);
-				const double XL = 0.150515 * (bits_log2 (float (hA)) + 127.0 - T);
-				const double XH = 0.150515 * (bits_log2 (float (hB)) + 127.0 - T);
-				oL = c * oL + ic * std::min (std::max (XL, 1e-12), 1.0);
-				oH = c * oH + ic * std::min (std::max (XH, 1e-12), 1.0);
-				const lanes v = (1.0 - oL) * audL.process (x) + oL * x;
-				W[j] = (1.0 - oH) * audH.process (v) + oH * v;
-				hL = std::max (oL, 0.999930558 * hL + 1e-12);
-				hH = std::max (oH, 0.999930558 * hH + 1e-12);
-			}
-			d->f[DetA].s = detA.s;
-			d->f[DetB].s = detB.s;
-			d->f[AudLA].s = audL.s;
-			d->f[AudHA].s = audH.s;
-			d->eA = eA;
-			d->eB = eB;
-			d->peak = peak;
-			d->oL = oL;
-			d->oH = oH;
-			d->hL = hL;
-			d->hH = hH;
-		}
-		{
-			FirstOrder dynDA = d->f[DynDA], dynDB = d->f[DynDB], dynLow = d->f[DynLow], dynHigh = d->f[DynHigh];
-			lanes eDA = d->eDA, eDB = d->eDB;
-			double fL = d->fL, fH = d->fH;
-			int rr = d->rr;
-			const double enable = d->enable, makeup = d->makeup, rL = d->rL, rH = d->rH, fs = d->fs;
-			for (unsigned long j = 0; j < m; ++j) {
-				const unsigned long i = i0 + j;
-				const lanes w = W[j];
-				const lanes DA = dynDA.process (w);
-				eDA = ic * DA * DA + c * eDA;
-				const lanes DB = dynDB.process (w);
-				eDB = ic * DB * DB + c * eDB;
-				const lanes y = dynHigh.process (dynLow.process (w));
-				double tA = 0, tB = 0;
-				for (int ch = 0; ch < chans; ++ch) {
-					if (outs[ch])
-						outs[ch][i] = float (enable * y[ch] * makeup + (1.0 - enable) * ins[ch][i]);
-					tA = std::max (tA, eDA[ch]);
-					tB = std::max (tB, eDB[ch]);
-				}
-				switch (rr) {
-				case 0: {
-					const double lA = bits_log2 (float (tA)) + 127.0 - T;
-					const double lB = bits_log2 (float (tB)) + 127.0 - T;
-					fL = ic * std::min (std::max (-94.82445 * lA + 800.0, 170.0), 800.0) + c * fL;
-					fH = ic * std::min (std::max (445.52441 * lB + 800.0, 800.0), 3760.0) + c * fH;
-					break;
-				}
-				case 1: high_shelf (dynDA, M_PI * fL / fs, rL); break;
-				case 2: low_shelf (dynDB, M_PI * fH / fs, rH); break;
-				case 3: low_shelf_scaled (dynLow, M_PI * fL / fs, rL); break;
-				case 4: high_shelf_scaled (dynHigh, M_PI * fH / fs, rH); break;
-				}
-				rr = rr == 0 ? 4 : rr - 1;
-			}
-			d->f[DynDA] = dynDA;
-			d->f[DynDB] = dynDB;
-			d->f[DynLow] = dynLow;
-			d->f[DynHigh] = dynHigh;
-			d->eDA = eDA;
-			d->eDB = eDB;
-			d->fL = fL;
-			d->fH = fH;
-			d->rr = rr;
-		}
+		static const bool avx = __builtin_cpu_supports ("avx");
+		(avx ? run_stretch_avx : run_stretch_plain) (d, inL, stereo ? inR : nullptr, outL, stereo ? outR : nullptr, i0, m, c, T);
 		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
 		i0 += m;
 	}

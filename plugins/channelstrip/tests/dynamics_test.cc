@@ -413,11 +413,14 @@ TEST (DeEsser, AttackSetsTheOnset)
 	EXPECT_LT (early_level (0.2f), early_level (20.0f) - 3.0);
 }
 
-// The gate and the de-esser read their settings once a stretch between two
-// settings updates, and the de-esser runs its shelves and its mix later over
-// what it kept of the block: whatever blocks the host runs them in (one
-// sample, odd lengths, a block longer than what it keeps), with the
-// settings changed between blocks, the output is the same.
+// The gate, the compressor, the denoiser and the de-esser read their
+// settings once a stretch between two settings updates, the denoiser designs
+// its moving corners ahead of the samples that take them, the de-esser runs
+// its shelves and its mix later over what it kept of the block, and the EQ
+// (here with them) runs its sections skewed over each stretch: whatever
+// blocks the host runs them in (one sample, odd lengths, a block longer than
+// what it keeps), with the settings changed between blocks, the output is
+// the same.
 TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 {
 	typedef std::vector<std::pair<std::string, float>> Settings;
@@ -442,6 +445,18 @@ TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 		  {{"Ess Solo", 1}},
 		  {{"Ess Solo", 0}, {"Hi Solo", 1}, {"Hi Depth", 9}},
 		  {{"Hi Solo", 0}, {"Ess Freq", 3000}, {"Hi Freq", 9000}, {"HI In", 0}}}},
+		{"denoiser switched in, its threshold, makeup, speed and depths moved", 9388,
+		 {{{"Denoise Enable", 1}, {"Threshold", -30}, {"Low Depth", -12}, {"High Depth", -15}},
+		  {{"Threshold", -20}, {"Makeup", 6}},
+		  {{"hidden", 0.02f}, {"Low Depth", -18}, {"High Depth", -4}}}},
+		{"compressor with lookahead, then leveler and three-stage modes", 9380,
+		 {{{"Compressor Enable", 1}, {"Mode", 2}, {"Threshold", -30}, {"Ratio", 8}, {"Attack", 4}, {"Release", 40}},
+		  {{"Mode", 0}, {"Makeup Gain", 3}},
+		  {{"Mode", 1}, {"SC Filter Freq", 3000}}}},
+		{"EQ with its filters, gains and corners moved, filters switched out", 9399,
+		 {{{"EQ Enable", 1}, {"Filt Enable", 1}, {"Hi Bell Enable", 1}, {"HP Freq", 0.3f}, {"Hi Gain", 0.8f}},
+		  {{"Lo Gain", 0.2f}, {"LP Freq", 0.6f}, {"Hi Mid Freq", 0.9f}},
+		  {{"Filt Enable", 0}}}},
 	};
 	const double fs = 48000;
 	// a second a step: the de-esser's shelves come to rest at their setting
