@@ -62,6 +62,16 @@ std::vector<uint32_t> grab(GuiSession& g, int x0, int y0, int w, int h)
 	return v;
 }
 
+// Writes of the given value to a port, in order.
+std::vector<float> writes_to(const GuiSession& g, uint32_t port)
+{
+	std::vector<float> v;
+	for (const Write& w : g.writes)
+		if (w.port == port)
+			v.push_back(w.value);
+	return v;
+}
+
 TEST(NeedleGui, StereoVuOpensAtItsDefaultSizeAndTheNeedlesFollowTheSignal)
 {
 	Processor dsp(meter_uri("VUstereo"), kRate);
@@ -94,16 +104,20 @@ TEST(NeedleGui, DraggingTheScrewWritesTheCalibrationInHalfDecibelSteps)
 	g.step(20);
 	g.writes.clear();
 	g.drag(150, 153, 160, 153, 5);
-	ASSERT_TRUE(g.step_until([&] { return !g.writes.empty() && g.writes.back().value == -17.f; }));
-	EXPECT_EQ(g.writes.back().port, 0u);
-	EXPECT_FLOAT_EQ(g.writes.back().value, dsp.get(0));
-	EXPECT_FLOAT_EQ(g.writes.back().value, -18 + 1.0f); // 10 units right: +1 dB
-	// The S+20 switch toggles port 7.
-	g.writes.clear();
+	// The S+20 switch toggles port 7. The GUI handles its events in the
+	// order they came, so once the switch's write is in, every move of the
+	// drag has been handled (the drag passes -17 before its last move).
 	g.click(1, 72, 153);
-	ASSERT_TRUE(g.step_until([&] { return !g.writes.empty(); }));
+	ASSERT_TRUE(g.step_until([&] { return !writes_to(g, 7).empty(); }));
+	ASSERT_FALSE(g.writes.empty());
 	EXPECT_EQ(g.writes.back().port, 7u);
-	EXPECT_FLOAT_EQ(g.writes.back().value, 1.f);
+	EXPECT_EQ(writes_to(g, 7), std::vector<float>{1.f});
+	const std::vector<float> screw = writes_to(g, 0);
+	ASSERT_FALSE(screw.empty());
+	for (float v : screw)
+		EXPECT_FLOAT_EQ(v * 2, std::nearbyint(v * 2)) << "not a half-decibel step";
+	EXPECT_FLOAT_EQ(screw.back(), dsp.get(0));
+	EXPECT_FLOAT_EQ(screw.back(), -18 + 1.0f); // 10 units right: +1 dB
 	g.step(10);
 	shot(g, "needle_bbc_m6");
 }
@@ -148,16 +162,6 @@ TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
 	EXPECT_GT(g.distinct_colours(), 30u);
 	g.step(30);
 	shot(g, "ebur128");
-}
-
-// Writes of the given value to a port, in order.
-std::vector<float> writes_to(const GuiSession& g, uint32_t port)
-{
-	std::vector<float> v;
-	for (const Write& w : g.writes)
-		if (w.port == port)
-			v.push_back(w.value);
-	return v;
 }
 
 TEST(DpmGui, TruePeakHandshakeAndBars)

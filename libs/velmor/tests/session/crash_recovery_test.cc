@@ -10,11 +10,15 @@
 #include <cstring>
 #include <atomic>
 #include <functional>
+#include <mutex>
 #include <thread>
+#include <vector>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "zelt/compose.h"
 #include "zelt/file_utils.h"
+#include "zelt/xml.h"
 
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/disk_io.h"
@@ -518,4 +522,108 @@ TEST_F (CrashRecoveryTest, TheBackendHaltingDuringATakeEndsItAndTheNextSaveKeeps
 	ASSERT_TRUE (mr);
 	auto lm = mr->model ()->read_lock ();
 	EXPECT_EQ (mr->model ()->notes ().size (), 1u);
+}
+
+namespace {
+
+/* The takes of the track `name` (its id `id`) a pending state holds: its
+ * playlist's regions, and the take under way it names (none when the text
+ * cannot be read as a state) */
+long
+takes_named (std::string const& text, std::string const& id, std::string const& name)
+{
+	XMLTree tree;
+	if (text.empty () || !tree.read_buffer (text)) {
+		return -1;
+	}
+	long n = 0;
+	XMLNode const* media = tree.root ()->child ("Media");
+	if (XMLNode const* pls = media ? media->child ("Playlists") : nullptr) {
+		for (XMLNode const* pl : pls->children ("Playlist")) {
+			if (pl->has_property_with_value ("orig-track-id", id)) {
+				n += (long) pl->children ("Region").size ();
+			}
+		}
+	}
+	if (XMLNode const* pc = tree.root ()->child ("PendingCapture")) {
+		for (XMLNode const* c : pc->children ("Capture")) {
+			if (c->has_property_with_value ("track", name) && !c->children ("Take").empty ()) {
+				++n;
+			}
+		}
+	}
+	return n;
+}
+
+} // namespace
+
+/* Takes end while another thread writes pending states one after the other
+ * (the program's recovery save when a signal ends it, the periodic backup):
+ * a take, once a pending state names it (under way), is in every pending
+ * state written after, under way or in its playlist, so that a crash or a
+ * quit at any point of its ending leaves it to be recovered. */
+TEST_F (CrashRecoveryTest, EveryPendingStateWrittenWhileTakesEndHoldsThem)
+{
+	start_engine ();
+	ASSERT_FALSE (HasFatalFailure ());
+	_session.reset (new Session (*_engine, _folder, "rec"));
+	std::shared_ptr<AudioTrack> at = _session->new_audio_track (1, 2, 0, 1, "Voice", PresentationInfo::max_order).front ();
+	at->input ()->disconnect (this);
+	at->input ()->connect (at->input ()->audio (0), "system:capture_1", this);
+	at->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_EQ (_session->save_state (""), 0);
+	const std::string id = at->id ().to_s ();
+
+	std::atomic<bool> done (false);
+	std::atomic<long> most (0);
+	std::atomic<int> saves (0);
+	std::mutex lost_lock;
+	std::vector<std::string> lost;
+	std::thread saver;
+	struct Stop {
+		std::atomic<bool>& done;
+		std::thread& t;
+		~Stop ()
+		{
+			done = true;
+			if (t.joinable ()) {
+				t.join ();
+			}
+		}
+	} stop { done, saver };
+	saver = std::thread ([&] {
+		while (!done.load ()) {
+			if (_session->save_state ("", true) == 0) {
+				const long n = takes_named (pending_text (), id, "Voice");
+				if (n >= 0 && n < most.load ()) {
+					std::lock_guard<std::mutex> lm (lost_lock);
+					lost.push_back (ZELT::string_compose ("save %1 names %2 takes after %3", saves.load (), n, most.load ()));
+				}
+				most = std::max (most.load (), n);
+			}
+			++saves;
+		}
+	});
+
+	const int takes = 12;
+	for (int k = 1; k <= takes; ++k) {
+		SCOPED_TRACE (k);
+		_session->maybe_enable_record ();
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return at->disk_writer ()->capturing (); }, 10000)) << "the take did not begin";
+		/* named under way by a pending state before it ends */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return most.load () >= k; }, 10000)) << "no pending state named the take";
+		_session->request_stop ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return _session->transport_stopped (); }, 10000));
+		ASSERT_TRUE (at->disk_writer ()->wait_until_finished (10000)) << "the take did not end";
+		ASSERT_EQ (at->playlist ()->n_regions (), (size_t) k);
+		/* a few pending states after the take's end */
+		const int from = saves.load ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] { return saves.load () >= from + 2; }, 10000));
+	}
+	done = true;
+	saver.join ();
+	std::lock_guard<std::mutex> lm (lost_lock);
+	EXPECT_TRUE (lost.empty ()) << ::testing::PrintToString (lost);
+	EXPECT_EQ (most.load (), takes);
 }

@@ -2103,7 +2103,10 @@ DiskWriter::finish_capture ()
 {
 	take_capture_begin ();
 	if (_midi) {
-		finish_midi_capture ();
+		{
+			std::lock_guard<std::recursive_mutex> handover (take_handover_lock ());
+			finish_midi_capture ();
+		}
 		_have_current = false;
 		_failed = false;
 		_finished_count++;
@@ -2115,11 +2118,23 @@ DiskWriter::finish_capture ()
 	std::vector<std::shared_ptr<AudioFileSource>> srcs;
 	srcs.swap (_sources);
 	_have_current = false;
+	for (auto const& s : srcs) {
+		/* closes the file (the pending state still names it); its peaks are
+		 * built by the sources' background worker */
+		s->mark_streaming_write_completed ();
+	}
 	{
-		/* the take goes into the session now: no longer the pending state's */
-		std::lock_guard<std::mutex> lm (_lock);
-		_live_open = false;
-		_live_files.clear ();
+		/* the take goes into the session now: no longer the pending state's,
+		 * and no pending state is put together before it is in the playlist */
+		std::lock_guard<std::recursive_mutex> handover (take_handover_lock ());
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_live_open = false;
+			_live_files.clear ();
+		}
+		if (!srcs.empty ()) {
+			place_takes (srcs, _ending_segments, false);
+		}
 	}
 	if (srcs.empty ()) {
 		_failed = false;
@@ -2128,11 +2143,6 @@ DiskWriter::finish_capture ()
 		_session.capture_part_done ();
 		return;
 	}
-	for (auto const& s : srcs) {
-		/* closes the file; its peaks are built by the sources' background worker */
-		s->mark_streaming_write_completed ();
-	}
-	place_takes (srcs, _ending_segments, false);
 	_failed = false;
 	_finished_count++;
 	_session.maybe_drop_pending_cue_markers ();
@@ -2351,6 +2361,13 @@ bytes_of_hex (std::string const& h, std::vector<uint8_t>& out)
 }
 
 } // namespace
+
+std::recursive_mutex&
+DiskWriter::take_handover_lock ()
+{
+	static std::recursive_mutex* m = new std::recursive_mutex;
+	return *m;
+}
 
 XMLNode*
 DiskWriter::pending_capture_state () const

@@ -288,6 +288,12 @@ public:
 	 * begun so far, the MIDI taken so far), as a "Capture" node for the
 	 * pending state; none while no capture runs. Any thread. */
 	XMLNode* pending_capture_state () const;
+	/* Held while a pending state is put together (the session's state and
+	 * the running captures) and while an ending capture's takes go from the
+	 * pending state into their playlists: a pending state then holds a take
+	 * either as under way or as regions, never neither. Any thread; the
+	 * butler may take it again inside (a save from a handler). */
+	static std::recursive_mutex& take_handover_lock ();
 	/* Loading: puts the takes a "Capture" node of a pending state names in
 	 * the playlist at their positions, as far as their files hold material
 	 * (audio) or the node its events (MIDI); what became of them in

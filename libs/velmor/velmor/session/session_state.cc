@@ -15,6 +15,7 @@
 #include "zelt/compose.h"
 
 #include "velmor/media/auditioner.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -1333,11 +1334,18 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	const std::string path = path_join (_path, base + (pending ? pending_suffix : statefile_suffix));
 
 	XMLTree tree;
-	tree.set_root (&state (template_only, for_archive));
-	if (pending && !template_only && !for_archive) {
-		/* takes still being recorded: what a crash now would leave of them */
-		if (XMLNode* pc = pending_captures_state ()) {
-			tree.root ()->add_child_nocopy (*pc);
+	{
+		/* a take that ends meanwhile is in the one or in the other */
+		std::unique_lock<std::recursive_mutex> handover (DiskWriter::take_handover_lock (), std::defer_lock);
+		if (pending && !template_only && !for_archive) {
+			handover.lock ();
+		}
+		tree.set_root (&state (template_only, for_archive));
+		if (handover.owns_lock ()) {
+			/* takes still being recorded: what a crash now would leave of them */
+			if (XMLNode* pc = pending_captures_state ()) {
+				tree.root ()->add_child_nocopy (*pc);
+			}
 		}
 	}
 	const std::string text = tree.write_buffer ();
