@@ -185,6 +185,35 @@ RoutePropertiesBox::set_session (Session* s)
 	if (_insert_box) {
 		_insert_frame.remove ();
 		delete _insert_box;
+		_insert_box = nullptr;
+	}
+	_insert_frame.set_padding (4);
+	const float u = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
+	_insert_frame.set_size_request ((int) (144 * u), (int) (236 * u));
+	if (get_mapped ()) {
+		make_insert_box ();
+	}
+}
+
+void
+RoutePropertiesBox::on_map ()
+{
+	Gtk::HBox::on_map ();
+	make_insert_box ();
+}
+
+ProcessorBox*
+RoutePropertiesBox::insert_box ()
+{
+	make_insert_box ();
+	return _insert_box;
+}
+
+void
+RoutePropertiesBox::make_insert_box ()
+{
+	if (!_console_strip || !_session || _insert_box) {
+		return;
 	}
 	/* the mixer's selection and selector, not its strips: a session opened
 	 * behind the mixer makes them when the mixer is first shown */
@@ -192,9 +221,10 @@ RoutePropertiesBox::set_session (Session* s)
 	_insert_box = new ProcessorBox (_session, [mixer] () { return mixer->plugin_selector (); }, mixer->processor_selection (), nullptr, false);
 	_insert_box->show_all ();
 	_insert_frame.add (*_insert_box);
-	_insert_frame.set_padding (4);
-	const float u = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
-	_insert_frame.set_size_request ((int) (144 * u), (int) (236 * u));
+	if (_route) {
+		_insert_box->set_route (_route);
+		map_frozen ();
+	}
 }
 
 void
@@ -250,6 +280,8 @@ RoutePropertiesBox::set_route (std::shared_ptr<Route> route, bool force)
 
 	if (_insert_box) {
 		_insert_box->set_route (_route);
+	} else if (get_mapped ()) {
+		make_insert_box ();
 	}
 	_panels.rebuild ();
 	if (!_console_strip) {

@@ -76,7 +76,8 @@ public:
 	std::string name_text () const { return _shown_name; }
 	std::vector<GenericPluginUI*> const& panels () const { return _panels.panels (); }
 	bool refill_pending () const { return _panels.rebuild_pending (); }
-	ProcessorBox* insert_box () const { return _insert_box; }
+	/* the inserts' list, made now when the box has not been shown yet */
+	ProcessorBox* insert_box ();
 	Gtk::HBox& plugin_box () { return _plugin_box; }
 	PraxelStripSlateCanvas* slate () const { return _slate; }
 	PraxelStripFaderCanvas* fader () const { return _fader; }
@@ -117,11 +118,15 @@ public:
 protected:
 	// drops the route and the plug-in editors
 	void session_going_away () override;
+	void on_map () override;
 
 private:
 	// forgets the route and shows the master bus instead (while the session
 	// lasts)
 	void drop_route ();
+	/* the console strip's inserts, made when the box first shows with a
+	 * session (a box that stays hidden needs no mixer) */
+	void make_insert_box ();
 	// drop_channelstrip takes the sections out of their columns;
 	// init_channelstrip makes them (once)
 	void drop_channelstrip ();

@@ -103,7 +103,11 @@ SelectionPropertiesBox::set_session (VELMOR::Session* s)
 	_time_info_box->set_session (s);
 	_route_box->set_session (s);
 	_slot_box->set_session (s);
-	_route_box->set_route (s->master_out (), false);
+	/* the master bus until a selection says otherwise; a box not shown yet
+	 * builds its strip when it first shows */
+	if (get_mapped ()) {
+		_route_box->set_route (s->master_out (), false);
+	}
 	selection_changed ();
 }
 
@@ -111,6 +115,15 @@ void
 SelectionPropertiesBox::on_map ()
 {
 	Gtk::HBox::on_map ();
+	if (_session && !_route_box->route ()) {
+		/* a view of the session changes nothing in it: one clean before
+		 * the strip was built stays clean */
+		const bool was_clean = !_session->dirty ();
+		_route_box->set_route (_session->master_out (), false);
+		if (was_clean) {
+			_session->set_clean ();
+		}
+	}
 	selection_changed ();
 }
 
