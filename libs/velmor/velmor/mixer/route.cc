@@ -1818,7 +1818,9 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 		__builtin_prefetch (procs[i].p);
 		__builtin_prefetch (&procs[i].p->_pending_active);
 		if (procs[i].state) {
+			/* (the line it names and the next: what prefetch_run reads may run on) */
 			__builtin_prefetch (procs[i].state);
+			__builtin_prefetch (static_cast<char const*> (procs[i].state) + 64);
 		}
 	}
 	ExportTap* const tap = _export_tap_users.load (std::memory_order_acquire) > 0 ? _export_tap.load (std::memory_order_acquire) : nullptr;
