@@ -149,6 +149,101 @@ TEST_F (PluginEngineTest, PinRoutingMapsChannelsAsSet)
 	EXPECT_LT (level (1), 1e-3f);
 }
 
+/* A mono plug-in replicated on a stereo bus (the sine on the left only), each
+ * instance halving what it hears: each runs on the channels its maps name,
+ * whether the pins run on the route's buffers themselves (pin n on channel n)
+ * or through the insert's own. A channel that went through no instance, or
+ * through two, shows. */
+TEST_F (PluginEngineTest, EachInstanceRunsOnTheChannelsItsMapsName)
+{
+	std::shared_ptr<Route> bus = input_bus ("Stereo", 2);
+	_track->gain_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	std::shared_ptr<PluginInsert> eq = add_insert (bus, LV2, line_eq_uri (false));
+	ASSERT_TRUE (eq);
+	ASSERT_EQ (eq->get_count (), 2u);
+	const float dry = level (0);
+	ASSERT_GT (dry, 0.1f);
+	set (eq->plugin_control (port (eq, "trim")), -6.0206);
+	const float once = dry * 0.5f;
+
+	auto map = [] (uint32_t ch) {
+		ChanMapping m;
+		m.set (DataType::AUDIO, 0, ch);
+		return m;
+	};
+	struct Case {
+		char const* what;
+		uint32_t in0, in1, out0, out1; /* each instance's pin: the channel it reads, the one it writes */
+		float left, right;
+	} const cases[] = {
+		{ "each on its own channel", 0, 1, 0, 1, once, 0.f },
+		{ "the outputs swapped", 0, 1, 1, 0, 0.f, once },
+		{ "both hearing the left", 0, 0, 0, 1, once, once },
+		{ "the inputs swapped", 1, 0, 0, 1, 0.f, once },
+		{ "each on its own channel again", 0, 1, 0, 1, once, 0.f },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (eq->set_input_map (0, map (c.in0)));
+		ASSERT_TRUE (eq->set_input_map (1, map (c.in1)));
+		ASSERT_TRUE (eq->set_output_map (0, map (c.out0)));
+		ASSERT_TRUE (eq->set_output_map (1, map (c.out1)));
+		EXPECT_NEAR (level (0), c.left, 0.01f);
+		EXPECT_NEAR (level (1), c.right, 0.01f);
+	}
+}
+
+/* An insert asked for analysis hands over the next stretch of what went into
+ * it and what came out, once, through its route's notices; an insert added
+ * later is heard the same way. */
+TEST_F (PluginEngineTest, AnalysisHandsOverAnInsertsInputAndOutputOnce)
+{
+	std::shared_ptr<PluginInsert> first = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (first);
+	set (first->plugin_control (port (first, "trim")), -6.0);
+	level (0);
+	struct Told {
+		std::atomic<int> times { 0 };
+		std::atomic<float> in_peak { 0.f }, out_peak { 0.f };
+		std::atomic<long> in_frames { 0 };
+	};
+	auto peak = [] (BufferSet* b) {
+		float pk = 0.f;
+		AudioBuffer& a = b->get_audio (0);
+		for (size_t i = 0; i < a.capacity (); ++i) {
+			pk = std::max (pk, std::fabs (a.data ()[i]));
+		}
+		return pk;
+	};
+	auto listen = [&] (std::shared_ptr<PluginInsert> const& pi, Told& t, ZELT::ScopedConnection& c) {
+		pi->AnalysisDataGathered.connect_same_thread (c, [&t, peak] (BufferSet* in, BufferSet* out) {
+			t.in_peak = peak (in);
+			t.out_peak = peak (out);
+			t.in_frames = (long) in->get_audio (0).capacity ();
+			++t.times;
+		});
+	};
+	Told a, b;
+	ZELT::ScopedConnection ca, cb;
+	listen (first, a, ca);
+	first->collect_signal_for_analysis (4096);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { run_cycles (4); _track->deliver_processor_notices (); return a.times.load () > 0; }, 5000));
+	run_cycles (64);
+	_track->deliver_processor_notices ();
+	EXPECT_EQ (a.times.load (), 1) << "told again without being asked";
+	EXPECT_GE (a.in_frames.load (), 4096);
+	EXPECT_GT (a.in_peak.load (), 0.1f);
+	EXPECT_NEAR (a.out_peak.load () / a.in_peak.load (), 0.5f, 0.03f);
+
+	std::shared_ptr<PluginInsert> second = add_insert (_track, LV2, line_eq_uri (false));
+	ASSERT_TRUE (second);
+	listen (second, b, cb);
+	second->collect_signal_for_analysis (2048);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { run_cycles (4); _track->deliver_processor_notices (); return b.times.load () > 0; }, 5000));
+	EXPECT_NEAR (b.out_peak.load (), b.in_peak.load (), 0.01f) << "the second is flat";
+	EXPECT_EQ (a.times.load (), 1);
+}
+
 /* A mono plug-in on a stereo route runs once per channel. */
 TEST_F (PluginEngineTest, MonoPluginIsReplicatedPerChannel)
 {

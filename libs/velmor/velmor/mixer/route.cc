@@ -507,9 +507,27 @@ Route::set_processor_positions ()
 	}
 }
 
+struct Route::NoticeLists {
+	std::vector<std::shared_ptr<PluginInsert>> inserts;
+	std::vector<std::shared_ptr<Send>> sends;
+};
+
 void
 Route::publish_process_list ()
 {
+	{
+		/* the typed lists the butler's notices go through, made here and not
+		 * each time it looks */
+		std::shared_ptr<NoticeLists> l (new NoticeLists);
+		for (auto const& p : _processors) {
+			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
+				l->inserts.push_back (pi);
+			} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
+				l->sends.push_back (s);
+			}
+		}
+		_notice_lists = l;
+	}
 	ProcessBlock* b = new ProcessBlock;
 	b->held.assign (_processors.begin (), _processors.end ());
 	b->nprocs = (uint32_t) b->held.size ();
@@ -526,7 +544,7 @@ Route::publish_process_list ()
 	}
 	for (auto const& p : b->held) {
 		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
-		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()) };
+		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()), p->run_state () };
 	}
 	b->held_input = _input;
 	b->input = _input.get ();
@@ -1799,12 +1817,21 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	for (uint32_t i = 0; i < n; ++i) {
 		__builtin_prefetch (procs[i].p);
 		__builtin_prefetch (&procs[i].p->_pending_active);
+		if (procs[i].state) {
+			/* (the line it names and the next: what prefetch_run reads may run on) */
+			__builtin_prefetch (procs[i].state);
+			__builtin_prefetch (static_cast<char const*> (procs[i].state) + 64);
+		}
 	}
 	ExportTap* const tap = _export_tap_users.load (std::memory_order_acquire) > 0 ? _export_tap.load (std::memory_order_acquire) : nullptr;
 	for (uint32_t i = 0; i < n; ++i) {
 		ProcessBlock::Entry const& e = procs[i];
 		if (tap && i == b.tap_at) {
 			tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
+		}
+		if (i + 1 < n) {
+			/* what the next one reads comes while this one runs */
+			procs[i + 1].p->prefetch_run ();
 		}
 		if (!e.always && !e.p->active ()) {
 			continue;
@@ -2562,28 +2589,25 @@ Route::channel_strip_changed ()
 void
 Route::deliver_processor_notices ()
 {
-	std::vector<std::shared_ptr<PluginInsert>> inserts;
-	std::vector<std::shared_ptr<Pannable>> send_pannables;
+	/* the lists of the chain as last published, held while their notices go out
+	 * (what they announce may change the chain; no cast or list is made here) */
+	std::shared_ptr<NoticeLists const> l;
 	{
 		std::shared_lock<std::shared_mutex> lm (_processor_lock);
-		for (auto const& p : _processors) {
-			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p)) {
-				inserts.push_back (pi);
-			} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p)) {
-				/* what automation moved on a send's own pan */
-				std::shared_ptr<PannerShell> ps = s->panner_shell ();
-				if (ps && ps->is_send () && !ps->is_linked_to_route () && ps->unlinked_pannable ()) {
-					send_pannables.push_back (ps->unlinked_pannable ());
-				}
+		l = _notice_lists;
+	}
+	if (l) {
+		for (auto const& pi : l->inserts) {
+			pi->deliver_automation_changes ();
+			pi->deliver_process_notices ();
+		}
+		for (auto const& s : l->sends) {
+			/* what automation moved on a send's own pan */
+			std::shared_ptr<PannerShell> ps = s->panner_shell ();
+			if (ps && ps->is_send () && !ps->is_linked_to_route () && ps->unlinked_pannable ()) {
+				ps->unlinked_pannable ()->deliver_automation_changes ();
 			}
 		}
-	}
-	for (auto const& pi : inserts) {
-		pi->deliver_automation_changes ();
-		pi->deliver_process_notices ();
-	}
-	for (auto const& pb : send_pannables) {
-		pb->deliver_automation_changes ();
 	}
 	/* what automation moved on the surround send's pannables */
 	if (std::shared_ptr<SurroundSend> ss = surround_send ()) {

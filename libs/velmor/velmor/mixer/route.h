@@ -571,6 +571,7 @@ protected:
 		struct Entry {
 			Processor* p;
 			bool always; /* runs even when inactive (main outs, meter) */
+			void const* state; /* p->run_state () */
 		};
 		static const uint32_t inline_entries = 10;
 		/* hot */
@@ -597,6 +598,10 @@ protected:
 		std::shared_ptr<DiskReader> held_reader;
 		std::shared_ptr<DiskWriter> held_writer;
 	};
+	/* the plug-in inserts and sends of the chain, for deliver_processor_notices:
+	 * made with each block (under _processor_lock), never while notices go out */
+	struct NoticeLists;
+	std::shared_ptr<NoticeLists const> _notice_lists;
 	/* what the process thread reads (no reference counting there); owned here */
 	alignas (64) std::atomic<ProcessBlock const*> _rt_block;
 	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock

@@ -70,8 +70,12 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 			(LADSPA_IS_PORT_INPUT (pd) ? _audio_in : _audio_out).push_back (p);
 		}
 	}
-	_audio_in_at.assign (_audio_in.size (), nullptr);
-	_audio_out_at.assign (_audio_out.size (), nullptr);
+	for (uint32_t p : _audio_in) {
+		_audio_at.push_back (AudioPortAt { p, nullptr });
+	}
+	for (uint32_t p : _audio_out) {
+		_audio_at.push_back (AudioPortAt { p, nullptr });
+	}
 	activate ();
 }
 
@@ -233,16 +237,19 @@ LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const
 	}
 	/* a port stays connected across runs: only one whose buffer moved is
 	 * told (none is connected before the first run: the places start null) */
-	for (size_t i = 0; i < _audio_in.size (); ++i) {
-		if (audio_in[i] != _audio_in_at[i]) {
-			_descriptor->connect_port (_handle, _audio_in[i], audio_in[i]);
-			_audio_in_at[i] = audio_in[i];
+	AudioPortAt* const at = _audio_at.data ();
+	const size_t nin = _audio_in.size ();
+	const size_t nall = _audio_at.size ();
+	for (size_t i = 0; i < nin; ++i) {
+		if (audio_in[i] != at[i].at) {
+			_descriptor->connect_port (_handle, at[i].port, audio_in[i]);
+			at[i].at = audio_in[i];
 		}
 	}
-	for (size_t i = 0; i < _audio_out.size (); ++i) {
-		if (audio_out[i] != _audio_out_at[i]) {
-			_descriptor->connect_port (_handle, _audio_out[i], audio_out[i]);
-			_audio_out_at[i] = audio_out[i];
+	for (size_t i = nin; i < nall; ++i) {
+		if (audio_out[i - nin] != at[i].at) {
+			_descriptor->connect_port (_handle, at[i].port, audio_out[i - nin]);
+			at[i].at = audio_out[i - nin];
 		}
 	}
 	pull_control_inputs ();
@@ -250,6 +257,19 @@ LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const
 	push_control_outputs ();
 	_run_guard.leave ();
 	return true;
+}
+
+uint32_t
+LadspaPlugin::run_memory (void const** out, uint32_t max) const
+{
+	uint32_t n = Plugin::run_memory (out, max);
+	if (n < max) {
+		out[n++] = &_descriptor;
+	}
+	if (n < max && !_audio_at.empty ()) {
+		out[n++] = _audio_at.data ();
+	}
+	return n;
 }
 
 std::shared_ptr<Plugin>

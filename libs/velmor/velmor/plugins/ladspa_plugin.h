@@ -51,6 +51,7 @@ public:
 	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
 	               MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes) override;
 	bool inplace_broken () const override { return LADSPA_IS_INPLACE_BROKEN (_descriptor->Properties); }
+	uint32_t run_memory (void const** out, uint32_t max) const override;
 
 	/* The descriptor's default for an input control port. */
 	float default_value (uint32_t port) const;
@@ -72,10 +73,14 @@ private:
 	bool _active = false;
 	std::vector<uint32_t> _audio_in;
 	std::vector<uint32_t> _audio_out;
-	/* where each audio port is connected (null until a run connects it), for
-	 * a run to connect only the ports whose buffers moved */
-	std::vector<float*> _audio_in_at;
-	std::vector<float*> _audio_out_at;
+	/* each audio port, the inputs first, with where it is connected (null
+	 * until a run connects it), for a run to connect only the ports whose
+	 * buffers moved: one table that a run reads through */
+	struct AudioPortAt {
+		uint32_t port;
+		float* at;
+	};
+	std::vector<AudioPortAt> _audio_at;
 };
 
 /* What the scan found of a LADSPA descriptor; load makes an instance (null when it fails). */

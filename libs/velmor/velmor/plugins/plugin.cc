@@ -83,6 +83,11 @@ Plugin::read_bank_patch (MidiBuffer const& buf)
 uint16_t
 Plugin::take_bank_patch_changes ()
 {
+	/* (looked at first: the butler asks every few milliseconds, and an exchange
+	 * would take the line from the process thread each time) */
+	if (_bank_patch_changed.load (std::memory_order_relaxed) == 0) {
+		return 0;
+	}
 	return _bank_patch_changed.exchange (0, std::memory_order_acq_rel);
 }
 
@@ -175,6 +180,21 @@ Plugin::push_control_outputs ()
 			_shadow[p].store (v, std::memory_order_relaxed);
 		}
 	}
+}
+
+uint32_t
+Plugin::run_memory (void const** out, uint32_t max) const
+{
+	/* (after a run the outputs are compared with what others read) */
+	const uint32_t o = _control_outputs.empty () ? 0 : _control_outputs.front ();
+	void const* const a[] = { &_run_guard, _control_outputs.data (), _control_data ? _control_data + o : nullptr, _shadow ? _shadow.get () + o : nullptr };
+	uint32_t n = 0;
+	for (void const* p : a) {
+		if (p && n < max) {
+			out[n++] = p;
+		}
+	}
+	return n;
 }
 
 samplecnt_t

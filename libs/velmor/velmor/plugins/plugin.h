@@ -150,6 +150,12 @@ public:
 	 * insert (analysis): any thread that owns the instance. Returns 0 when run. */
 	int connect_and_run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed,
 	                     ChanMapping const& in, ChanMapping const& out, pframes_t nframes, samplecnt_t offset);
+	/* Not the process thread (the insert, as it publishes a configuration):
+	 * where the memory that run_pins reads and writes besides the plug-in's own
+	 * begins, at most `max` addresses into `out`; the count. The insert asks for
+	 * them ahead of a run (prefetch hints only: the addresses stay valid for the
+	 * instance's life). */
+	virtual uint32_t run_memory (void const** out, uint32_t max) const;
 	/* The plug-in cannot take the same buffer for an input and an output. */
 	virtual bool inplace_broken () const { return false; }
 	/* The plug-in needs every run to have the same length (no splitting of cycles). */
@@ -283,18 +289,20 @@ protected:
 	void pull_control_inputs ();
 	void push_control_outputs ();
 
-	Session& _session;
-	std::shared_ptr<PluginInfo const> _info;
-	uint32_t _nports = 0;
-	float* _control_data = nullptr;              /* connected to the control ports */
-	std::unique_ptr<std::atomic<float>[]> _shadow; /* what other threads read and write */
+	/* what every run reads, together on one line */
+	alignas (64) mutable RunGuard _run_guard;
 	std::atomic<uint32_t> _controls_serial { 1 };  /* counts the changes of the inputs in `_shadow` */
 	uint32_t _pulled_serial = 0;                   /* process thread: the count the ports hold */
-	std::vector<uint32_t> _control_inputs;       /* port indices */
-	std::vector<uint32_t> _control_outputs;
+	uint32_t _nports = 0;
 	int _latency_port = -1;
+	float* _control_data = nullptr;              /* connected to the control ports */
+	std::unique_ptr<std::atomic<float>[]> _shadow; /* what other threads read and write */
+	std::vector<uint32_t> _control_outputs;      /* port indices */
+	std::vector<uint32_t> _control_inputs;
+
+	Session& _session;
+	std::shared_ptr<PluginInfo const> _info;
 	std::string _state_dir;
-	mutable RunGuard _run_guard;
 
 	PresetRecord _last_preset;
 	bool _parameter_changed_since_last_preset = false;

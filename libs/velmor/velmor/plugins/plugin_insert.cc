@@ -27,6 +27,9 @@ namespace {
 const pframes_t automation_step = 32;
 /* the least number of frames the insert's own buffers hold */
 const pframes_t min_capacity = 256;
+/* the most pins of a configuration that runs on the channels' buffers directly
+ * (the pointers are gathered on the stack) */
+const uint32_t max_direct_pins = 16;
 
 int64_t
 now_usec ()
@@ -593,12 +596,40 @@ PluginInsert::publish_rt_config ()
 		scn.set_audio (c->sc_channels);
 		c->sc_bufs->set_count (scn);
 	}
+	c->midi_unwritten_any = !c->midi_unwritten.empty ();
+	c->runnable = c->count > 0 && c->plugins.size () == c->count;
+	c->first = c->plugins.empty () ? nullptr : c->plugins.front ();
+	c->direct = c->runnable && c->in_place && npin_in <= max_direct_pins && c->midi_in_pins == 0 && c->midi_out_pins == 0 && !c->sc_io;
+	if (c->direct) {
+		/* (in place: the pins up to the channels are the channels; those beyond
+		 * hear a channel below them or nothing) */
+		c->scratch0 = c->scratch_out.empty () ? nullptr : c->scratch_out[0];
+		c->n_extra = (uint32_t) c->inplace_extra.size ();
+		for (uint32_t k = 0; k < c->n_extra; ++k) {
+			const int32_t s = c->in_src[c->inplace_extra[k]];
+			c->extra_src[k] = (int8_t) (s >= 0 && (uint32_t) s < c->in_channels ? s : -1);
+			c->direct = c->direct && c->inplace_extra[k] == c->out_channels + k;
+		}
+	}
 	c->pin_in.assign (std::max<uint32_t> (1, npin_in), nullptr);
 	c->pin_out.assign (std::max<uint32_t> (1, npin_out), nullptr);
 	c->midi_in.assign (std::max<uint32_t> (1, c->count * c->midi_in_pins), nullptr);
 	c->midi_out.assign (std::max<uint32_t> (1, c->count * c->midi_out_pins), nullptr);
 	for (auto const& pc : _plugin_controls) {
 		c->controls.push_back (pc.second.get ());
+	}
+
+	/* where the next runs read, for prefetch_run: the configuration, then what
+	 * the first instance names (the others' follows from them as they run) */
+	void const* mem[n_run_memory] = {};
+	uint32_t nmem = 0;
+	mem[nmem++] = c;
+	mem[nmem++] = reinterpret_cast<char const*> (c) + 64;
+	if (c->first) {
+		nmem += c->first->run_memory (mem + nmem, n_run_memory - nmem);
+	}
+	for (uint32_t k = 0; k < n_run_memory; ++k) {
+		_run_memory[k].store (k < nmem ? mem[k] : nullptr, std::memory_order_relaxed);
 	}
 
 	RetiredVersions<RtConfig>::Due due;
@@ -783,6 +814,9 @@ PluginInsert::set_midi_outputs (RtConfig const& c, BufferSet& bufs, bool bypasse
 		}
 		return;
 	}
+	if (!c.midi_unwritten_any) {
+		return;
+	}
 	for (uint32_t ch : c.midi_unwritten) {
 		if (ch < avail) {
 			bufs.get_midi (ch).clear ();
@@ -844,6 +878,33 @@ void
 PluginInsert::run_plugins (RtConfig const& c, BufferSet& bufs, PluginCycle const& cycle, pframes_t n, pframes_t offset)
 {
 	const uint32_t navail = bufs.available ().n_audio ();
+	if (c.direct) {
+		/* pin n is channel n, in place (run () saw that the route has as many
+		 * channels): the plug-ins run on the buffers themselves, and one held out
+		 * leaves them as they are, which is passing the input through */
+		float* pins[max_direct_pins];
+		const uint32_t nch = c.out_channels;
+		for (uint32_t j = 0; j < nch; ++j) {
+			pins[j] = bufs.get_audio (j).data (offset);
+		}
+		/* the pins beyond the channels, each given its input in its own buffer,
+		 * every one before any instance runs */
+		for (uint32_t k = 0; k < c.n_extra; ++k) {
+			float* b = c.scratch0 + (size_t) (nch + k) * c.capacity + (offset % c.capacity);
+			const int8_t s = c.extra_src[k];
+			if (s >= 0) {
+				memcpy (b, pins[s], n * sizeof (float));
+			} else {
+				memset (b, 0, n * sizeof (float));
+			}
+			pins[nch + k] = b;
+		}
+		for (uint32_t k = 0; k < c.count; ++k) {
+			float* const* p = pins + k * c.in_pins;
+			(k == 0 ? c.first : c.plugins[k])->run_pins (cycle, p, p, nullptr, nullptr, n);
+		}
+		return;
+	}
 	for (uint32_t j = 0; j < c.count * c.in_pins; ++j) {
 		const int32_t s = c.in_src[j];
 		if (s >= 0 && (uint32_t) s >= c.in_channels && c.sc_bufs) {
@@ -993,7 +1054,7 @@ void
 PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool)
 {
 	RtConfig const* cp = _rt.load (std::memory_order_acquire);
-	if (!cp || cp->count == 0 || cp->plugins.size () != cp->count) {
+	if (!cp || !cp->runnable) {
 		return;
 	}
 	RtConfig const& c = *cp;
@@ -1042,7 +1103,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		}
 	}
 
-	if (c.sc_bufs) {
+	if (!c.direct && c.sc_bufs) {
 		/* what feeds the side-chain this cycle (silence when a cycle is longer than the
 		 * configuration was made for). The input may already have fewer ports than the
 		 * configuration has buffers (a port just went): those buffers are cleared first,
@@ -1115,7 +1176,7 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 		add_stat (now_usec () - t0);
 	}
 
-	const samplecnt_t l = c.plugins[0]->signal_latency ();
+	const samplecnt_t l = c.first->signal_latency ();
 	if (l != _rt_latency) {
 		_rt_latency = l;
 		_latency_changed.store (true, std::memory_order_release);
@@ -1160,12 +1221,24 @@ PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
 }
 
 void
+PluginInsert::prefetch_run () const
+{
+	for (uint32_t k = 0; k < n_run_memory; ++k) {
+		if (void const* a = _run_memory[k].load (std::memory_order_relaxed)) {
+			__builtin_prefetch (a);
+		}
+	}
+}
+
+void
 PluginInsert::deliver_process_notices ()
 {
-	if (_analysis_ready.exchange (false, std::memory_order_acq_rel)) {
+	/* (looked at before they are taken: a line the process thread writes is
+	 * written here only when it told something) */
+	if (_analysis_ready.load (std::memory_order_relaxed) && _analysis_ready.exchange (false, std::memory_order_acq_rel)) {
 		AnalysisDataGathered (_analysis_in.get (), _analysis_out.get ());
 	}
-	if (_latency_changed.exchange (false, std::memory_order_acq_rel)) {
+	if (_latency_changed.load (std::memory_order_relaxed) && _latency_changed.exchange (false, std::memory_order_acq_rel)) {
 		LatencyChanged ();
 	}
 	if (!_plugins.empty () && _plugins.front ()->take_queue_draw ()) {

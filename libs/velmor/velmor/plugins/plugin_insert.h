@@ -54,6 +54,8 @@ public:
 
 	/* ---- Processor */
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
+	void prefetch_run () const override;
+	void const* run_state () const override { return &_rt; }
 	void flush_buffers (samplecnt_t) override {}
 	/* non-real-time: the engine's largest block from now on */
 	void set_block_size (pframes_t);
@@ -172,23 +174,40 @@ public:
 
 private:
 	/* what the process thread runs: everything it needs, made together */
-	struct RtConfig {
+	/* (the first line holds all that a cycle of a plug-in run in place on
+	 * the route's channels reads of it) */
+	struct alignas (64) RtConfig {
 		uint64_t id = 0;                          /* unique per configuration published */
 		uint32_t count = 0;
 		uint32_t in_pins = 0, out_pins = 0;       /* audio, per instance */
 		uint32_t midi_in_pins = 0, midi_out_pins = 0;
 		uint32_t in_channels = 0, out_channels = 0;
-		uint32_t sc_channels = 0;                 /* audio channels of the side-chain, after in_channels */
 		uint32_t in_midi_channels = 0;
 		uint32_t out_midi_channels = 0;
+		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
+		bool runnable = false;                    /* instances to run, as many as `count` */
+		bool in_place = false;                    /* pins are the buffers themselves */
+		bool fixed_block = false;
+		/* in place with pin n on channel n of all instances together, no side-chain
+		 * and no MIDI pins: the pins are the channels' buffers in order (those
+		 * beyond the channels their scratch buffers, given their input first),
+		 * nothing else is looked up but the second line */
+		bool direct = false;
+		bool midi_unwritten_any = false;
+		Plugin* first = nullptr;                  /* plugins[0] */
+		/* direct: the pins beyond the channels (each with the channel it hears,
+		 * or -1 for silence) and where their scratch buffers begin */
+		float* scratch0 = nullptr;                /* scratch_out[0]: pin j's is scratch0 + j * capacity */
+		float* silence = nullptr;
+		uint32_t n_extra = 0;
+		int8_t extra_src[16] = {};
+		/* (the rest as the pin maps need it) */
 		std::vector<uint32_t> midi_unwritten;    /* MIDI output channels beyond the inputs that no pin writes */
+		uint32_t sc_channels = 0;                 /* audio channels of the side-chain, after in_channels */
 		uint32_t sc_midi_channels = 0;            /* MIDI channels of the side-chain, after in_midi_channels */
 		std::shared_ptr<IO> sc_io;                /* kept alive while a cycle may read it */
 		std::unique_ptr<BufferSet> sc_bufs;
-		uint32_t capacity = 0;                    /* frames per run of the plug-ins */
-		bool in_place = false;                    /* pins are the buffers themselves */
 		std::vector<uint32_t> inplace_extra;      /* in place: the pins beyond the channels */
-		bool fixed_block = false;
 		std::vector<Plugin*> plugins;
 		std::vector<int32_t> in_src;              /* [instance * in_pins + pin] -> channel or -1 */
 		std::vector<int32_t> out_dst;             /* [instance * out_pins + pin] -> channel or -1 */
@@ -199,7 +218,6 @@ private:
 		std::vector<int32_t> thru_src;            /* per output channel without a pin: input channel or -1 */
 		std::vector<int32_t> bypass_src;          /* per output channel: what a bypassed insert gives */
 		std::vector<float> storage;
-		float* silence = nullptr;
 		std::vector<float*> scratch_out;          /* per pin */
 		std::vector<float*> stash;                /* per output channel: a copy of its pass-through or dry input */
 		/* run-time pointer tables (only the process thread writes them) */
@@ -246,32 +264,40 @@ private:
 	ChanCount _required_buffers;
 	ChannelStripType _strip_type = NotChannelStrip;
 
-	std::atomic<RtConfig const*> _rt { nullptr };
+	/* What every cycle reads and the process thread writes of the insert, on
+	 * one line that other threads write only when they queue something */
+	alignas (64) std::atomic<RtConfig const*> _rt { nullptr };
 	/* set after immediate events were queued: beside `_rt`, which every cycle
 	 * reads, so that a cycle need not look into the queue to learn it is empty */
 	std::atomic<bool> _immediate_pending { false };
+	bool _immediate_this_cycle = false;
+	float _wet = 1.f; /* the crossfade between bypass (0) and the plug-ins (1) */
 	/* process thread only: what the plug-ins were last given the controls' values for */
-	uint64_t _pushed_config = 0;
 	uint32_t _pushed_serial = 0;
+	uint64_t _pushed_config = 0;
+	samplecnt_t _rt_latency = 0;
+	std::atomic<samplecnt_t> _analysis_wanted { 0 }; /* (see analysis capture below) */
+	/* where the next run reads (the configuration, the instances' memory that
+	 * run_pins goes through): asked for ahead of it; set with each configuration */
+	static const uint32_t n_run_memory = 8;
+	std::atomic<void const*> _run_memory[n_run_memory] = {};
+
 	RetiredVersions<RtConfig> _retired;
 
 	/* the queue of immediate events (a size byte, then the bytes) and the
 	 * process thread's buffer they are read into */
 	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _immediate;
 	std::unique_ptr<MidiBuffer> _immediate_buf;
-	bool _immediate_this_cycle = false;
 	bool take_immediate_events ();
 
-	/* process thread */
-	float _wet = 1.f; /* the crossfade between bypass (0) and the plug-ins (1) */
-	samplecnt_t _rt_latency = 0;
-	std::atomic<bool> _latency_changed { false };
-
-	/* analysis capture: made off the process thread, filled by it */
+	/* analysis capture: made off the process thread, filled by it (wanted: above) */
 	std::unique_ptr<BufferSet> _analysis_in;
 	std::unique_ptr<BufferSet> _analysis_out;
-	std::atomic<samplecnt_t> _analysis_wanted { 0 };
 	samplecnt_t _analysis_have = 0;
+
+	/* the process thread's notices, taken by the butler: on a line of their own,
+	 * away from what every cycle reads */
+	alignas (64) std::atomic<bool> _latency_changed { false };
 	std::atomic<bool> _analysis_ready { false };
 };
 

@@ -66,6 +66,14 @@ public:
 	 * is false when nobody listens to what comes out (the processor may skip its
 	 * work but must keep its state moving). Real-time safe. */
 	virtual void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) {}
+	/* Process thread, just before the processor ahead of this one in the chain
+	 * runs: asks for the memory this one's next run reads (without waiting for
+	 * it), so that it arrives while the other runs. Only hints; real-time safe. */
+	virtual void prefetch_run () const {}
+	/* Not the process thread (the route, as it publishes its chain): the line
+	 * of its own that run and prefetch_run read first, beyond the start of the
+	 * object (the route asks for it at the start of each cycle); null for none. */
+	virtual void const* run_state () const { return nullptr; }
 
 	/* Process thread, in place of run for a cycle in which the route itself is
 	 * inactive or has no inputs: outputs the processor owns (ports of a send or
