@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include <gtkmm/main.h>
 
@@ -24,12 +25,61 @@
 
 namespace program_fixture {
 
+namespace {
+
+/* The folders make_home made in this process, removed when it ends: a suite
+ * whose tear-down does not remove its folder (or that never gets there) does
+ * not leave it in /tmp. A forked child that exits leaves them to the process
+ * that made them. */
+class Homes
+{
+public:
+	void add (std::string const& dir)
+	{
+		_dirs.push_back (dir);
+	}
+	~Homes ()
+	{
+		if (getpid () != _maker) {
+			return;
+		}
+		for (std::string const& d : _dirs) {
+			try {
+				test_support::remove_tree (d);
+			} catch (...) {
+				/* (a folder that changes under the walk stays) */
+			}
+		}
+	}
+
+private:
+	std::vector<std::string> _dirs;
+	pid_t const _maker = getpid ();
+};
+
+} // namespace
+
 ::testing::AssertionResult
 make_home (char const* prefix, std::string& dir)
 {
-	dir = test_support::make_temp_dir (prefix);
+	static Homes homes;
+	/* A death test run in a program of its own (the "threadsafe" style)
+	 * starts its suite again there and ends without removing anything: its
+	 * folder goes inside the one of the program that started it. */
+	static char const* const parent_home = "PRAXEL_TEST_PARENT_HOME";
+	char const* within = GTEST_FLAG_GET (internal_run_death_test).empty () ? nullptr : getenv (parent_home);
+	if (within && Glib::file_test (within, Glib::FILE_TEST_IS_DIR)) {
+		std::string tmpl = std::string (within) + "/" + prefix + "-XXXXXX";
+		dir = g_mkdtemp (&tmpl[0]) ? tmpl : std::string ();
+	} else {
+		dir = test_support::make_temp_dir (prefix);
+	}
 	if (dir.empty ()) {
 		return ::testing::AssertionFailure () << "cannot make a folder /tmp/" << prefix << "-XXXXXX";
+	}
+	homes.add (dir);
+	if (!within) {
+		setenv (parent_home, dir.c_str (), 1);
 	}
 	test_support::point_xdg_into (dir);
 	return ::testing::AssertionSuccess ();

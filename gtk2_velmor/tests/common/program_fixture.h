@@ -29,7 +29,9 @@ class Session;
 namespace program_fixture {
 
 /* Makes a fresh folder /tmp/<prefix>-XXXXXX and points the XDG configuration,
- * data and cache folders into it. */
+ * data and cache folders into it. The folder is removed, with what is in it,
+ * when the process that made it ends, if no tear-down removed it before (a
+ * death test's program of its own makes its folder inside that one). */
 ::testing::AssertionResult make_home (char const* prefix, std::string& dir);
 
 /* The engine library, the program's enumerations and the UI configuration. */

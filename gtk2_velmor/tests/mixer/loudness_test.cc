@@ -48,6 +48,7 @@
 #include "mixer/window/mixer_ui.h"
 
 #include "mixer_test_env.h"
+#include "../common/test_support.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -669,8 +670,13 @@ TEST_F (LoudnessTest, MeasuresAsBs1770gainDoes)
 		{ 3000, -3, -9 },
 		{ 440, -40, -40 },
 	};
-	std::string const dir = Glib::build_filename (Glib::get_tmp_dir (), "praxel-bs1770-" + std::to_string (getpid ()));
-	g_mkdir_with_parents (dir.c_str (), 0755);
+	/* the tones, in a folder removed when the test ends, however it ends */
+	struct Folder {
+		std::string const path = test_support::make_temp_dir ("praxel-bs1770");
+		~Folder () { test_support::remove_tree (path); }
+	} const folder;
+	ASSERT_FALSE (folder.path.empty ());
+	std::string const& dir = folder.path;
 	int n = 0;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (std::to_string ((int) c.hz) + " Hz at " + std::to_string ((int) c.left) + "/" + std::to_string ((int) c.right) + " dB");

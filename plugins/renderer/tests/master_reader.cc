@@ -2,9 +2,11 @@
 
 #include "admstore/bw64_reader.h"
 
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace zephal_test {
@@ -56,16 +58,45 @@ bool file_exists(const std::string& path)
 	return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string temp_path(const std::string& name)
+namespace {
+
+/* The folder the tests of one run write into, made when first asked for and
+ * removed with what is in it when the run ends (by the process that made it
+ * only: a forked child leaves it to its parent). */
+class RunFolder
 {
-	static std::string dir;
-	if (dir.empty()) {
+public:
+	RunFolder()
+	{
 		const char* base = std::getenv("TMPDIR");
 		std::string pattern = std::string(base && *base ? base : "/tmp") + "/zephal-test-XXXXXX";
-		char* made = mkdtemp(&pattern[0]);
-		dir = made ? made : "/tmp";
+		if (mkdtemp(&pattern[0])) {
+			_path = pattern;
+			_maker = getpid();
+		}
 	}
-	return dir + "/" + name;
+	~RunFolder()
+	{
+		if (!_path.empty() && getpid() == _maker)
+			nftw(_path.c_str(), [](const char* p, const struct stat*, int, struct FTW*) { return ::remove(p); }, 16,
+			     FTW_DEPTH | FTW_PHYS);
+	}
+	RunFolder(const RunFolder&) = delete;
+	RunFolder& operator=(const RunFolder&) = delete;
+
+	const std::string& path() const { return _path; }
+
+private:
+	std::string _path;
+	pid_t _maker = 0;
+};
+
+} // namespace
+
+std::string temp_path(const std::string& name)
+{
+	static const RunFolder dir;
+	return (dir.path().empty() ? std::string("/tmp") : dir.path()) + "/" + name;
 }
 
 } // namespace zephal_test

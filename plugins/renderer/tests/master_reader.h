@@ -29,7 +29,8 @@ struct Master {
 
 Master read_master(const std::string& path);
 bool file_exists(const std::string& path);
-// A fresh path in the test's temporary folder.
+// A fresh path in the test program's temporary folder (removed, with what
+// is in it, when the program ends).
 std::string temp_path(const std::string& name);
 
 } // namespace zephal_test

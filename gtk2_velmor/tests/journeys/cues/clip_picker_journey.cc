@@ -66,21 +66,10 @@ TEST (Journeys, KeepAClipFolderWithOtherInTheCuePagesClipPicker)
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		ASSERT_TRUE (u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (dialog)));
 
-		/* the path typed (a late completion may garble it: typed again) */
-		auto chooser_on = [&] {
-			return u.gui ([&] { return cue_page ()->clip_picker ().folder_chooser ().get_filename () == loops; });
-		};
-		::testing::AssertionResult typed = ::testing::AssertionFailure ();
-		for (int attempt = 0; attempt < 3 && !typed; ++attempt) {
-			if (attempt > 0) {
-				ASSERT_TRUE (u.key ("Home", dialog));
-				ASSERT_TRUE (u.key ("<Shift>End", dialog));
-				ASSERT_TRUE (u.key ("Delete", dialog));
-			}
-			ASSERT_TRUE (u.type (loops, dialog));
-			typed = u.wait_until ("the chooser on the folder", chooser_on, 5000);
-		}
-		ASSERT_TRUE (typed);
+		/* the path pasted whole: typed a key at a time, the chooser would list
+		 * every folder on the way (/tmp too) for its completions */
+		ASSERT_TRUE (type_into_file_chooser (u, dialog, loops));
+		EXPECT_EQ (loops, u.gui ([] { return cue_page ()->clip_picker ().folder_chooser ().get_filename (); }));
 		ASSERT_TRUE (u.click (Look::text ("Add").in (dialog).kind (GTK_TYPE_BUTTON)));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 
