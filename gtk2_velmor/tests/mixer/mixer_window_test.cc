@@ -1841,6 +1841,48 @@ TEST_F (MixerWindowTest, RecordRowButtonsShowTheirWholeWords)
 	EXPECT_LE (ms.monitor_disk_button->get_allocation ().get_x () + ms.monitor_disk_button->get_allocation ().get_width (), ms.get_allocation ().get_x () + ms.get_allocation ().get_width ());
 }
 
+/* The two choosers share the sidebar's width; whatever page or plug-in
+ * list each shows, it reads whole: its short name, inside the room it has,
+ * the page's longer text in its menu. */
+TEST_F (MixerWindowTest, SidebarChoosersReadWholeInTheirHalfOfTheSidebar)
+{
+	bind_mixer ();
+	VelmorWidgets::MetaButton& one = _mixer->sidebar_pager (1);
+	VelmorWidgets::MetaButton& two = _mixer->sidebar_pager (2);
+	ASSERT_TRUE (run_until ([&] { return one.get_mapped () && two.get_mapped (); }));
+	struct Case {
+		uint32_t item;
+		char const* shown;
+		char const* in_menu;
+	} const cases[] = {
+		{ 0, "Favorite", "Favorite Plugins" }, { 1, "Recent", "Recently Used Plugins" }, { 2, "Top-10", "Top-10 Plugins" },
+		{ 3, "Search", "Search All Plugins" }, { 4, "Tracks", "Track & Bus Visibility" }, { 5, "Groups", "Track & Bus Groups" },
+		{ 6, "Strip FX", "Channel Strip / Track Templates" },
+	};
+	for (VelmorWidgets::MetaButton* pager : { &one, &two }) {
+		std::vector<Gtk::Widget*> const items = pager->menu ().get_children ();
+		ASSERT_EQ (items.size (), 7u);
+		for (Case const& c : cases) {
+			SCOPED_TRACE (testing::Message () << "pager " << (pager == &one ? 1 : 2) << ", item " << c.item);
+			pager->set_index (c.item);
+			drain ();
+			for (VelmorWidgets::MetaButton* p : { &one, &two }) {
+				EXPECT_EQ (p->get_text (), c.shown) << "both mark the page, by its short name";
+				EXPECT_GE (p->get_allocation ().get_width (), p->size_request ().width) << "the name reads whole";
+			}
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[c.item]);
+			ASSERT_TRUE (mi);
+			EXPECT_EQ (mi->get_label (), c.in_menu);
+		}
+	}
+	/* chosen again from the menu while shown, the page keeps its name */
+	std::vector<Gtk::Widget*> const items = two.menu ().get_children ();
+	dynamic_cast<Gtk::MenuItem*> (items[4])->activate ();
+	drain ();
+	EXPECT_EQ (two.get_text (), "Tracks");
+	EXPECT_EQ (_mixer->sidebar_pages ().get_current_page (), 1);
+}
+
 /* An ordinary bus's strip in the mixer carries "Show Sends" above its
  * processors; a click shows the sends to the bus in the feeding strips and
  * a second click ends it. Tracks, mix busses and the master have none, nor
@@ -2084,6 +2126,66 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 		check (on, on ? "reloaded on" : "reloaded off");
 	}
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the reloaded session";
+
+	bottom.remove ();
+	page.remove (_mixer->contents ());
+	_window->remove ();
+	_window->add (_mixer->contents ());
+}
+
+/* Beside the properties pane nothing but the processor list can give way:
+ * with an ordinary bus (its "Show Sends" above its processors) beside a
+ * track, the list gives up rows so that every strip stands whole in its
+ * pane, down to its bottom, with no vertical scrolling, and
+ * again when the pane is shown again. */
+TEST_F (MixerWindowTest, StripsBesideThePropertiesPaneStandWholeWithABusShowingSends)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	bind_mixer ();
+	_window->remove ();
+	Gtk::VBox page;
+	Gtk::EventBox bottom;
+	page.pack_start (_mixer->contents (), true, true);
+	bottom.add (_mixer->properties_row ());
+	page.pack_start (bottom, false, false);
+	_window->add (page);
+	_window->resize (1600, 1000);
+	_window->show_all ();
+	drain ();
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	std::shared_ptr<Route> const routes[] = { t[0], bus };
+	auto whole = [&] () {
+		Gtk::Adjustment* v = sw.get_vadjustment ();
+		if (!sw.get_mapped () || v->get_upper () > v->get_page_size ()) {
+			return false;
+		}
+		for (std::shared_ptr<Route> const& r : routes) {
+			MixerStrip& ms = strip (r);
+			int x, y;
+			if (!ms.get_mapped () || !ms.translate_coordinates (sw, 0, 0, x, y) || y < 0 || y + ms.get_allocation ().get_height () > sw.get_allocation ().get_height ()) {
+				return false;
+			}
+		}
+		return true;
+	};
+	props->set_active (true);
+	ASSERT_TRUE (run_until ([&] { return strip (bus).compact () && strip (bus).show_sends_button->get_mapped () && sw.get_allocation ().get_height () > 1; }));
+	drain ();
+	/* the properties row takes all it can: the strips pane is as short as
+	 * the window lets it be (the master's column sets that) */
+	int const before = sw.get_allocation ().get_height ();
+	bottom.set_size_request (-1, 2000);
+	EXPECT_TRUE (run_until ([&] { return sw.get_allocation ().get_height () < before; }));
+	EXPECT_TRUE (run_until ([&] { return whole (); }, 3000)) << "a pane of " << sw.get_allocation ().get_height () << " for a bus asking " << strip (bus).size_request ().height;
+	EXPECT_TRUE (strip (bus).processor_box_place ().get_mapped ()) << "the processors stay";
+	/* hidden and shown again */
+	props->set_active (false);
+	drain ();
+	props->set_active (true);
+	EXPECT_TRUE (run_until ([&] { return strip (bus).compact () && whole (); }, 3000));
 
 	bottom.remove ();
 	page.remove (_mixer->contents ());

@@ -19,6 +19,7 @@
 #include "velmor/plugins/uri_map.h"
 #include "velmor/session/session.h"
 #include "velmor/util/variant.h"
+#include "velmor/util/velmor.h"
 
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/plugin_ui.h"
@@ -156,4 +157,55 @@ TEST_F (PluginLv2GuiHostTest, TheGuiGetsItsParentAndAFileItAsksFor)
 	g_remove (first.c_str ());
 	g_remove (second.c_str ());
 	g_rmdir (dir.c_str ());
+}
+
+/* The GUI is told the program's look among its options, as the theme last
+ * set it when the GUI is made: an embedded GUI made again at the next show
+ * of its window has the look of that time. */
+TEST_F (PluginLv2GuiHostTest, TheGuiGetsTheProgramsLookAsItIsWhenMade)
+{
+	struct Look {
+		uint32_t background, foreground, contrasting;
+		float scale;
+		bool boxy, flat;
+		char const* shown;
+	} const looks[] = {
+		{ 0x1e1e22ff, 0xe0e0e0ff, 0x33ff33ff, 1.0f, false, true, "look: bg 1e1e22ff fg e0e0e0ff contrast 33ff33ff scale 1.00 boxy 0 flat 1" },
+		{ 0x40506aff, 0x101010ff, 0xff8000ff, 1.5f, true, false, "look: bg 40506aff fg 101010ff contrast ff8000ff scale 1.50 boxy 1 flat 0" },
+	};
+	uint32_t const saved[] = { LV2Plugin::_ui_background_color, LV2Plugin::_ui_foreground_color, LV2Plugin::_ui_contrasting_color };
+	bool const saved_boxy = LV2Plugin::_ui_style_boxy, saved_flat = LV2Plugin::_ui_style_flat;
+	float const saved_scale = global_ui_scale_factor ();
+
+	std::shared_ptr<Route> bus = input_bus ("Look");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, picker_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (4);
+	std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
+	ASSERT_TRUE (ui && ui->ok ());
+	ASSERT_FALSE (ui->is_external ());
+	GtkWidget* top = GTK_WIDGET (w->gobj ());
+	for (Look const& l : looks) {
+		LV2Plugin::_ui_background_color = l.background;
+		LV2Plugin::_ui_foreground_color = l.foreground;
+		LV2Plugin::_ui_contrasting_color = l.contrasting;
+		LV2Plugin::_ui_style_boxy = l.boxy;
+		LV2Plugin::_ui_style_flat = l.flat;
+		set_global_ui_scale_factor (l.scale);
+		w->show ();
+		GtkWidget* shown = nullptr;
+		EXPECT_TRUE (run_until ([&] { return (shown = find_widget (top, GTK_TYPE_LABEL, l.shown)) && gtk_widget_get_mapped (shown); }, 5000))
+		        << l.shown;
+		w->hide ();
+		drain ();
+	}
+	w.reset ();
+	drain ();
+	LV2Plugin::_ui_background_color = saved[0];
+	LV2Plugin::_ui_foreground_color = saved[1];
+	LV2Plugin::_ui_contrasting_color = saved[2];
+	LV2Plugin::_ui_style_boxy = saved_boxy;
+	LV2Plugin::_ui_style_flat = saved_flat;
+	set_global_ui_scale_factor (saved_scale);
 }

@@ -15,6 +15,7 @@
 #include <lv2/midi/midi.h>
 #include <lv2/options/options.h>
 #include <lv2/patch/patch.h>
+#include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
 
 #include "zelt/failed_constructor.h"
@@ -28,6 +29,7 @@
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/lv2_world.h"
 #include "velmor/plugins/uri_map.h"
+#include "velmor/util/velmor.h"
 
 /* The inline-display extension (a small picture of the plug-in's state that
  * hosts draw in their processor lists); its interface is this small. */
@@ -307,6 +309,12 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	_data_access_feature.data = &_data_access;
 	_ui_features = _features;
 	_ui_features.pop_back (); /* (the terminating null) */
+	build_ui_options ();
+	for (auto& f : _ui_features) {
+		if (f->URI && !strcmp (f->URI, LV2_OPTIONS__options)) {
+			f = &_ui_options_feature;
+		}
+	}
 	_ui_features.push_back (&_instance_access);
 	_ui_features.push_back (&_data_access_feature);
 	_ui_features.push_back (nullptr);
@@ -332,6 +340,37 @@ LV2Plugin::~LV2Plugin ()
 	for (auto b : _cv_bufs) free (b);
 	free (_display.data);
 	sem_destroy (&_worker_sem);
+}
+
+void
+LV2Plugin::build_ui_options ()
+{
+	/* what the GUI is told of the program's look points at _ui_look, which
+	 * ui_features fills from the settings the theme last set */
+	URIMap& um = URIMap::instance ();
+	URIMap::URIDs const& u = um.urids ();
+	_ui_options.assign (_options.begin (), _options.end () - 1);
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (LV2_UI__scaleFactor), sizeof (float), u.atom_Float, &_ui_look.scale });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (LV2_UI_PREFIX "backgroundColor"), sizeof (uint32_t), u.atom_Int, &_ui_look.background });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (LV2_UI_PREFIX "foregroundColor"), sizeof (uint32_t), u.atom_Int, &_ui_look.foreground });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (LV2_UI_PREFIX "contrastingColor"), sizeof (uint32_t), u.atom_Int, &_ui_look.contrasting });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (PRAXEL_LV2_URI_BASE "/lv2/theme/#styleBoxy"), sizeof (int32_t), u.atom_Bool, &_ui_look.boxy });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, um.uri_to_id (PRAXEL_LV2_URI_BASE "/lv2/theme/#styleFlat"), sizeof (int32_t), u.atom_Bool, &_ui_look.flat });
+	_ui_options.push_back ({ LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr });
+	_ui_options_feature.URI = LV2_OPTIONS__options;
+	_ui_options_feature.data = _ui_options.data ();
+}
+
+LV2_Feature const* const*
+LV2Plugin::ui_features () const
+{
+	_ui_look.scale = global_ui_scale_factor ();
+	_ui_look.background = _ui_background_color;
+	_ui_look.foreground = _ui_foreground_color;
+	_ui_look.contrasting = _ui_contrasting_color;
+	_ui_look.boxy = _ui_style_boxy ? 1 : 0;
+	_ui_look.flat = _ui_style_flat ? 1 : 0;
+	return _ui_features.data ();
 }
 
 void

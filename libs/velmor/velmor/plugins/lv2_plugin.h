@@ -97,10 +97,12 @@ public:
 	std::string get_docs () const override { return _docs; }
 
 	/* for in-process GUIs: the instance, its extension data and the features with
-	 * instance and data access */
+	 * instance and data access; their options add the program's look as it is
+	 * now (scale factor, background, foreground and contrasting colours, the
+	 * flat and boxy styles), for a GUI made next. GUI thread. */
 	void* instance_handle () const;
 	void const* extension_data (char const* uri) const;
-	LV2_Feature const* const* ui_features () const { return _ui_features.data (); }
+	LV2_Feature const* const* ui_features () const;
 
 	/* The plug-in's own GUI that a host shows: the first of a kind the host can
 	 * embed (as the host's support function rates it against the GTK+ 2
@@ -192,6 +194,7 @@ private:
 	typedef std::map<std::string, Property> Properties; /* by key URI */
 
 	void build_features ();
+	void build_ui_options ();
 	void find_property_descriptors ();
 	void properties_restored (Properties const&);
 	std::vector<PropertyDescriptor> _property_descriptors;
@@ -258,6 +261,11 @@ private:
 	struct DataAccess { void const* (*data_access) (char const*); } _data_access;
 	LV2_Feature _data_access_feature;
 	std::vector<LV2_Feature const*> _ui_features;
+	/* the GUI's options: the plug-in's, then the look (read anew by ui_features) */
+	struct UILook { float scale; uint32_t background, foreground, contrasting; int32_t boxy, flat; };
+	mutable UILook _ui_look = {};
+	std::vector<LV2_Options_Option> _ui_options;
+	LV2_Feature _ui_options_feature;
 
 	/* worker */
 	LV2_Worker_Interface const* _worker_iface = nullptr;
