@@ -9,6 +9,7 @@
 
 #include <glib/gstdio.h>
 #include <glibmm/convert.h>
+#include <glibmm/fileutils.h>
 #include <glibmm/main.h>
 #include <gtkmm/buttonbox.h>
 #include <gtkmm/editable.h>
@@ -126,6 +127,35 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 	chooser.signal_update_preview ().connect (sigc::mem_fun (*this, &SoundFileBrowser::update_preview));
 	chooser.signal_file_activated ().connect (sigc::mem_fun (*this, &SoundFileBrowser::chooser_file_activated));
 	chooser.signal_selection_changed ().connect ([this] () { chooser.queue_draw (); });
+	/* A name typed into the chooser's location entry is what get_filenames ()
+	 * returns while no row of its list is selected, but the toolkit does not
+	 * always report a change of the selection while it is typed (not when
+	 * the chooser opened on its recently used files), and Return there does
+	 * nothing in a chooser outside a dialog. The entry exists only once the
+	 * location is being typed, and typing means it has the focus: hook it
+	 * then, once per entry. */
+	signal_set_focus ().connect ([this] (Gtk::Widget* w) {
+		Gtk::Entry* entry = dynamic_cast<Gtk::Entry*> (w);
+		if (!entry || !entry->is_ancestor (chooser) || entry->get_data ("typed-location")) {
+			return;
+		}
+		entry->set_data ("typed-location", entry);
+		/* what the typed name picks, the chooser's owner reads as any change of the selection */
+		entry->signal_changed ().connect ([this] () { g_signal_emit_by_name (chooser.gobj (), "selection-changed"); });
+		/* Return: a typed folder is opened, a typed file taken as a double-click takes it */
+		entry->signal_activate ().connect ([this, entry] () {
+			std::vector<std::string> const typed = chooser.get_filenames ();
+			if (typed.size () != 1) {
+				return;
+			}
+			if (Glib::file_test (typed.front (), Glib::FILE_TEST_IS_DIR)) {
+				chooser.set_current_folder (typed.front ());
+				entry->set_text ("");
+			} else if (Glib::file_test (typed.front (), Glib::FILE_TEST_IS_REGULAR)) {
+				chooser_file_activated ();
+			}
+		});
+	});
 
 	if (!persistent_folder.empty ()) {
 		chooser.set_current_folder (persistent_folder);
