@@ -102,24 +102,6 @@ MixerStrip::sync_gate_type ()
 	}
 }
 
-namespace {
-
-/* the least height of a strip's processor list: `rows` rows of the list */
-void
-set_processor_rows (Gtk::Widget& list, Gtk::Widget& place, int rows)
-{
-	int row_w = 0, row_h = 0;
-	list.create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
-	int const h = rows * (row_h + 8);
-	int now_w = 0, now_h = 0;
-	place.get_size_request (now_w, now_h);
-	if (now_w != -1 || now_h != h) {
-		place.set_size_request (-1, h);
-	}
-}
-
-} // namespace
-
 void
 MixerStrip::apply_strip_scale ()
 {
@@ -135,10 +117,11 @@ MixerStrip::apply_strip_scale ()
 	 * above it give way first when the window is short
 	 * (MixerStripPanes::fit_strips_to_height). The master's column and the mix
 	 * busses' pane must show their strips whole in a short window: there it
-	 * may give up all but one row, as it may beside the properties pane,
-	 * where nothing else gives way (a bus's "Show Sends" above it made the
-	 * strips taller than the pane). */
-	set_processor_rows (*_processor_box, _processor_place, _in_mixer && _route && !_route->is_master () && _route->praxel_bus_number () == 0 && !compact () ? 4 : 1);
+	 * may give up all but one row. */
+	int row_w = 0, row_h = 0;
+	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
+	bool const in_strips_pane = _in_mixer && _route && !master && _route->praxel_bus_number () == 0;
+	_processor_place.set_size_request (-1, (in_strips_pane ? 4 : 1) * (row_h + 8));
 	int const full = (int) ((master ? 187 : 267) * s);
 	if (!_in_mixer) {
 		/* a strip standing alone (the editor's) lines up with no other:
@@ -181,7 +164,6 @@ MixerStrip::sync_rui_visibility ()
 	 * a taller name and the fader; the master keeps its bottom buttons
 	 * and its output button too, but not its console sections, so that
 	 * its column leaves the pane its room */
-	set_processor_rows (*_processor_box, _processor_place, _in_mixer && _route && !_route->is_master () && _route->praxel_bus_number () == 0 && !compact () ? 4 : 1);
 	if (compact ()) {
 		bool const master = _route->is_master ();
 		_controls.hide ();

@@ -2133,66 +2133,6 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 	_window->add (_mixer->contents ());
 }
 
-/* Beside the properties pane nothing but the processor list can give way:
- * with an ordinary bus (its "Show Sends" above its processors) beside a
- * track, the list gives up rows so that every strip stands whole in its
- * pane, down to its bottom, with no vertical scrolling, and
- * again when the pane is shown again. */
-TEST_F (MixerWindowTest, StripsBesideThePropertiesPaneStandWholeWithABusShowingSends)
-{
-	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
-	std::shared_ptr<Route> bus = add_bus ("Verb");
-	bind_mixer ();
-	_window->remove ();
-	Gtk::VBox page;
-	Gtk::EventBox bottom;
-	page.pack_start (_mixer->contents (), true, true);
-	bottom.add (_mixer->properties_row ());
-	page.pack_start (bottom, false, false);
-	_window->add (page);
-	_window->resize (1600, 1000);
-	_window->show_all ();
-	drain ();
-	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
-	ASSERT_TRUE (props);
-	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
-	std::shared_ptr<Route> const routes[] = { t[0], bus };
-	auto whole = [&] () {
-		Gtk::Adjustment* v = sw.get_vadjustment ();
-		if (!sw.get_mapped () || v->get_upper () > v->get_page_size ()) {
-			return false;
-		}
-		for (std::shared_ptr<Route> const& r : routes) {
-			MixerStrip& ms = strip (r);
-			int x, y;
-			if (!ms.get_mapped () || !ms.translate_coordinates (sw, 0, 0, x, y) || y < 0 || y + ms.get_allocation ().get_height () > sw.get_allocation ().get_height ()) {
-				return false;
-			}
-		}
-		return true;
-	};
-	props->set_active (true);
-	ASSERT_TRUE (run_until ([&] { return strip (bus).compact () && strip (bus).show_sends_button->get_mapped () && sw.get_allocation ().get_height () > 1; }));
-	drain ();
-	/* the properties row takes all it can: the strips pane is as short as
-	 * the window lets it be (the master's column sets that) */
-	int const before = sw.get_allocation ().get_height ();
-	bottom.set_size_request (-1, 2000);
-	EXPECT_TRUE (run_until ([&] { return sw.get_allocation ().get_height () < before; }));
-	EXPECT_TRUE (run_until ([&] { return whole (); }, 3000)) << "a pane of " << sw.get_allocation ().get_height () << " for a bus asking " << strip (bus).size_request ().height;
-	EXPECT_TRUE (strip (bus).processor_box_place ().get_mapped ()) << "the processors stay";
-	/* hidden and shown again */
-	props->set_active (false);
-	drain ();
-	props->set_active (true);
-	EXPECT_TRUE (run_until ([&] { return strip (bus).compact () && whole (); }, 3000));
-
-	bottom.remove ();
-	page.remove (_mixer->contents ());
-	_window->remove ();
-	_window->add (_mixer->contents ());
-}
-
 /* A plug-in dragged out of a strip's processors onto the plug-in list
  * becomes a favourite and the list shows the favourites; what names no
  * known plug-in changes nothing. On the empty strip area only instruments
