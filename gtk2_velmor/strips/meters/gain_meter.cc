@@ -505,13 +505,20 @@ void
 GainMeterBase::update_meters ()
 {
 	char buf[32];
+	/* a reset asked for is made by the meter's next run: until then its
+	 * maxima are still the ones the click meant to forget, so the display
+	 * shows the reset and reads nothing until the meter has made it */
+	bool const reset_in_engine = level_meter->meter () && level_meter->meter ()->max_reset_pending ();
 	if (_peak_reset_pending) {
 		_max_peak = -INFINITY;
 		level_meter->clear_meters (true);
 		peak_display.set_text (_("-inf"));
 		peak_display.set_name ("MixerStripPeakDisplay");
-		_peak_reset_pending = false;
+		_peak_reset_pending = reset_in_engine;
 		_peak_lit = false;
+	}
+	if (reset_in_engine) {
+		return;
 	}
 
 	/* without a meter there is no reading: the display must not show a

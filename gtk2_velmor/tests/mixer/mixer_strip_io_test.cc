@@ -556,6 +556,9 @@ TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 	 * display: after a reset it reads the track's own level */
 	ms.send_gain_meter ().reset_peak_display ();
 	_mixer->fast_update_strips ();
+	EXPECT_EQ (level (), -200.f) << "nothing read before the engine has made the reset";
+	run_cycles (4); /* the engine makes the reset in its own cycle */
+	_mixer->fast_update_strips ();
 	EXPECT_GT (level (), -20.f) << "the track's level after the reset";
 	EXPECT_LT (level (), 3.f);
 }

@@ -222,6 +222,23 @@ TEST_F (GainMeterTest, PeakDisplayLightsOnTrackInputsOnlyAndResets)
 	bb.update_meters ();
 	EXPECT_EQ (std::string (b.peak_entry ().get_text ()), "-inf");
 	EXPECT_EQ (std::string (bb.peak_entry ().get_text ()), "-inf");
+
+	/* a display updated between the click and the engine's next cycle keeps
+	 * the reset: the maxima from before the click do not come back */
+	feed_sine (t[1], -18.f);
+	run_cycles (60);
+	b.update_meters ();
+	ASSERT_EQ (std::string (b.peak_entry ().get_text ()), "-18.0");
+	for (uint32_t c = 0; c < _dummy->input_channels (); ++c) {
+		_dummy->set_generator (c, DummyBackend::Silence);
+	}
+	run_cycles (20);
+	release (b.peak_entry (), 1);
+	b.update_meters ();
+	EXPECT_EQ (std::string (b.peak_entry ().get_text ()), "-inf") << "updated before the engine made the reset";
+	run_cycles (4);
+	b.update_meters ();
+	EXPECT_EQ (std::string (b.peak_entry ().get_text ()), "-inf") << "updated after it";
 	UIConfiguration::instance ().set_meter_peak (0.f);
 }
 

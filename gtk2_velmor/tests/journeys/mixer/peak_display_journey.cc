@@ -5,8 +5,10 @@
  * of a bus fed by nothing stays silent, and a click on the display, with
  * the transport stopped, forgets the peak. */
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 #include <gtkmm/entry.h>
 
@@ -100,9 +102,17 @@ TEST (Journeys, AStripsPeakDisplayHoldsThePeakOfWhatPlays)
 		}));
 		Area const display = u.gui ([] { return peak_display_of ("tone"); });
 		ASSERT_FALSE (display.empty ()) << "the track's peak display is on the screen";
-		u.click_point (display.centre ());
-		ASSERT_TRUE (u.wait_until ("a silent track", [&] { return reads_silence (u.gui ([] { return peak_shown ("tone"); })); }))
-		        << "the display reads \"" << u.gui ([] { return peak_shown ("tone"); }) << "\"";
+		/* what the track heard before it went over to its disk dies away
+		 * through the strip's filters over some cycles: the peak is forgotten
+		 * until a display left alone for a while still reads silence */
+		bool silent = false;
+		for (int i = 0; i < 40 && !silent; ++i) {
+			u.click_point (display.centre ());
+			std::this_thread::sleep_for (std::chrono::milliseconds (500));
+			silent = reads_silence (u.gui ([] { return peak_shown ("tone"); }));
+		}
+		ASSERT_TRUE (silent) << "a track that plays its disk, stopped, goes silent: the display reads \""
+		                     << u.gui ([] { return peak_shown ("tone"); }) << "\"";
 
 		/* the tone plays: its strip holds the tone's peak */
 		ASSERT_TRUE (u.key ("space"));

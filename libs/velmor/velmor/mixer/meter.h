@@ -38,6 +38,9 @@ public:
 	float meter_level (uint32_t n, MeterType type);
 	/* the highest absolute sample since reset_max (linear) */
 	float max_peak_signal (uint32_t n) const;
+	/* from reset_max until the run that makes it: the maxima read until
+	 * then are still those from before */
+	bool max_reset_pending () const { return _reset_max.load (std::memory_order_relaxed); }
 
 	/* the kind of meter its strip shows; announced by MeterTypeChanged */
 	void set_meter_type (MeterType t);
