@@ -107,6 +107,24 @@ is_mixer_route (std::shared_ptr<Route> const& r)
 	return !(f & (PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster));
 }
 
+/* The sidebar's pagers share its width and are too narrow for the pages'
+ * texts ("Track & Bus Visibility"): they show each page by its short name,
+ * the text staying in their menus. The names of their items, in order. */
+std::vector<std::string>
+sidebar_pager_names ()
+{
+	return { _("Favorite"), _("Recent"), _("Top-10"), _("Search"), _("Tracks"), _("Groups"), _("Strip FX") };
+}
+
+void
+show_pager_name (VelmorWidgets::MetaButton& pager)
+{
+	std::vector<std::string> const names = sidebar_pager_names ();
+	if (pager.index () < names.size ()) {
+		pager.set_text (names[pager.index ()]);
+	}
+}
+
 } // namespace
 
 Mixer_UI*
@@ -332,6 +350,8 @@ Mixer_UI::build_window ()
 		Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
 		for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
 			pager->set_name ("tab button");
+			pager->set_sizing_texts (sidebar_pager_names ());
+			show_pager_name (*pager);
 			pagers->pack_start (*pager, true, true);
 		}
 		_sidebar.pack_start (*pagers, false, false, 2);
@@ -715,7 +735,10 @@ Mixer_UI::add_sidebar_page (std::string const& name, std::string const& tip, Gtk
 {
 	int const n = _sidebar_pages.append_page (page, tip);
 	for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
-		pager->add_item (name, tip, [this, n] () { _sidebar_pages.set_current_page (n); });
+		pager->add_item (name, tip, [this, n] () {
+			_sidebar_pages.set_current_page (n);
+			update_sidebar_pagers (n);
+		});
 	}
 }
 
@@ -740,6 +763,8 @@ Mixer_UI::update_sidebar_pagers (unsigned int page)
 	}
 	_sidebar_pager_1->set_active (marker);
 	_sidebar_pager_2->set_active (marker);
+	show_pager_name (*_sidebar_pager_1);
+	show_pager_name (*_sidebar_pager_2);
 }
 
 void

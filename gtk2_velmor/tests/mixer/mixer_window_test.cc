@@ -1841,6 +1841,48 @@ TEST_F (MixerWindowTest, RecordRowButtonsShowTheirWholeWords)
 	EXPECT_LE (ms.monitor_disk_button->get_allocation ().get_x () + ms.monitor_disk_button->get_allocation ().get_width (), ms.get_allocation ().get_x () + ms.get_allocation ().get_width ());
 }
 
+/* The two choosers share the sidebar's width; whatever page or plug-in
+ * list each shows, it reads whole: its short name, inside the room it has,
+ * the page's longer text in its menu. */
+TEST_F (MixerWindowTest, SidebarChoosersReadWholeInTheirHalfOfTheSidebar)
+{
+	bind_mixer ();
+	VelmorWidgets::MetaButton& one = _mixer->sidebar_pager (1);
+	VelmorWidgets::MetaButton& two = _mixer->sidebar_pager (2);
+	ASSERT_TRUE (run_until ([&] { return one.get_mapped () && two.get_mapped (); }));
+	struct Case {
+		uint32_t item;
+		char const* shown;
+		char const* in_menu;
+	} const cases[] = {
+		{ 0, "Favorite", "Favorite Plugins" }, { 1, "Recent", "Recently Used Plugins" }, { 2, "Top-10", "Top-10 Plugins" },
+		{ 3, "Search", "Search All Plugins" }, { 4, "Tracks", "Track & Bus Visibility" }, { 5, "Groups", "Track & Bus Groups" },
+		{ 6, "Strip FX", "Channel Strip / Track Templates" },
+	};
+	for (VelmorWidgets::MetaButton* pager : { &one, &two }) {
+		std::vector<Gtk::Widget*> const items = pager->menu ().get_children ();
+		ASSERT_EQ (items.size (), 7u);
+		for (Case const& c : cases) {
+			SCOPED_TRACE (testing::Message () << "pager " << (pager == &one ? 1 : 2) << ", item " << c.item);
+			pager->set_index (c.item);
+			drain ();
+			for (VelmorWidgets::MetaButton* p : { &one, &two }) {
+				EXPECT_EQ (p->get_text (), c.shown) << "both mark the page, by its short name";
+				EXPECT_GE (p->get_allocation ().get_width (), p->size_request ().width) << "the name reads whole";
+			}
+			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (items[c.item]);
+			ASSERT_TRUE (mi);
+			EXPECT_EQ (mi->get_label (), c.in_menu);
+		}
+	}
+	/* chosen again from the menu while shown, the page keeps its name */
+	std::vector<Gtk::Widget*> const items = two.menu ().get_children ();
+	dynamic_cast<Gtk::MenuItem*> (items[4])->activate ();
+	drain ();
+	EXPECT_EQ (two.get_text (), "Tracks");
+	EXPECT_EQ (_mixer->sidebar_pages ().get_current_page (), 1);
+}
+
 /* An ordinary bus's strip in the mixer carries "Show Sends" above its
  * processors; a click shows the sends to the bus in the feeding strips and
  * a second click ends it. Tracks, mix busses and the master have none, nor
