@@ -325,7 +325,6 @@ public:
 	void session_dialog (std::string msg);
 	int pending_state_dialog ();
 	void xrun_handler (VELMOR::samplepos_t where);
-	void create_xrun_marker (VELMOR::samplepos_t where);
 	void halt_on_xrun_message ();
 	static std::string menu_actions_html ();
 

@@ -383,26 +383,14 @@ VELMOR_UI::pending_state_dialog ()
 void
 VELMOR_UI::xrun_handler (VELMOR::samplepos_t where)
 {
+	/* the session itself marks the place of a dropout in a take (its butler adds the
+	 * marker) and stops the recording when asked to: the user is told why it stopped */
 	if (where < 0 || !_session || !VELMOR::Config) {
 		return;
-	}
-	if (VELMOR::Config->get_create_xrun_marker () && _session->actively_recording ()) {
-		create_xrun_marker (where);
 	}
 	if (VELMOR::Config->get_stop_recording_on_xrun () && _session->actively_recording ()) {
 		halt_on_xrun_message ();
 	}
-}
-
-void
-VELMOR_UI::create_xrun_marker (VELMOR::samplepos_t where)
-{
-	if (!_session) {
-		return;
-	}
-	Temporal::timepos_t pos (where);
-	VELMOR::Location* location = new VELMOR::Location (*_session, pos, pos, _("xrun"), VELMOR::Location::Flags (0x401), 0);
-	_session->locations ()->add (location, false);
 }
 
 void

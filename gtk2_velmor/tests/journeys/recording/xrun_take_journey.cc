@@ -3,6 +3,9 @@
  * the take's region shows an arrow at the place of the dropout, and Ctrl+S
  * saves the place with the take's files. */
 
+#include <algorithm>
+#include <vector>
+
 #include "../../common/test_support.h"
 #include "journey.h"
 
@@ -11,6 +14,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "canvas/arrow.h"
@@ -101,6 +105,20 @@ arrow_area ()
 	return Area ();
 }
 
+/* GUI thread: the places of the session's dropout markers, in order */
+std::vector<long long>
+xrun_marker_places ()
+{
+	std::vector<long long> at;
+	for (VELMOR::Location* l : program_session ()->locations ()->list_copy ()) {
+		if (l->is_xrun ()) {
+			at.push_back ((long long) l->start_sample ());
+		}
+	}
+	std::sort (at.begin (), at.end ());
+	return at;
+}
+
 } // namespace
 
 TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
@@ -149,6 +167,12 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 		Area const around { arrow.x - 2, arrow.y, arrow.width + 4, arrow.height };
 		EXPECT_TRUE (u.wait_until ("the arrow drawn", [&] { return u.drawn_fraction (around) > 0.0; }, 5000));
 		u.save_screen (home.path ("xrun-arrow.png"));
+
+		/* one marker where each dropout was, none twice */
+		std::vector<long long> marks;
+		ASSERT_TRUE (u.wait_until ("a marker at the dropout", [&] { marks = u.gui ([] { return xrun_marker_places (); }); return !marks.empty (); }, 5000));
+		marks = u.gui ([] { return xrun_marker_places (); });
+		EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "two markers at one dropout";
 
 		ASSERT_TRUE (save_with_the_keys (u, 5000));
 		ASSERT_TRUE (u.quit ());

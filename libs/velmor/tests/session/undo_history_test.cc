@@ -3,6 +3,7 @@
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/location.h"
 #include "velmor/session/operations.h"
+#include "velmor/session/session_command.h"
 #include "velmor/session/undo_step_observer.h"
 #include "velmor/util/utils.h"
 #include "velmor/config/rc_configuration.h"
@@ -15,6 +16,7 @@
 #include <ctime>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 using namespace VELMOR;
 
@@ -444,4 +446,40 @@ TEST_F (UndoHistoryTest, AMarkerListSavedWithoutAnIdStillLoadsAndUndoes)
 	ASSERT_EQ (_session->undo_depth (), 1u);
 	_session->undo (1);
 	EXPECT_EQ (names (), (std::vector<std::string> { "intro" }));
+}
+
+/* Objects register from more than one thread (the butler adds the markers of
+ * dropouts while the GUI adds the user's), and go from either: every living object
+ * is found by its id afterwards, and none that went. */
+TEST (MementoCommandFactoryTest, ObjectsRegisteredAndDestroyedFromTwoThreadsAtOnceAreEachFoundOrGone)
+{
+	MementoCommandFactory factory;
+	const int each = 4000;
+	std::vector<std::unique_ptr<Offset>> kept[2];
+	std::vector<std::string> gone[2];
+	auto work = [&] (int side) {
+		for (int n = 0; n < each; ++n) {
+			const std::string id = std::to_string (1000000 + side * each + n);
+			std::unique_ptr<Offset> o (new Offset (id));
+			factory.register_object (o->id (), o.get ());
+			if (n % 3 == 0) {
+				gone[side].push_back (id);
+				o.reset ();
+			} else {
+				kept[side].push_back (std::move (o));
+			}
+		}
+	};
+	std::thread butler (work, 1);
+	work (0);
+	butler.join ();
+
+	for (int side = 0; side < 2; ++side) {
+		for (auto const& o : kept[side]) {
+			ASSERT_EQ (factory.find (o->id ()), o.get ()) << o->id ().to_s ();
+		}
+		for (auto const& id : gone[side]) {
+			ASSERT_EQ (factory.find (ZELT::ID (id)), nullptr) << id;
+		}
+	}
 }

@@ -32,10 +32,15 @@ saved_id (XMLNode const& node, char const* name)
 void
 MementoCommandFactory::register_object (ZELT::ID const& id, ZELT::StatefulDestructible* obj)
 {
+	/* the entries replaced or forgotten go after the lock is let go: ending their
+	 * connections waits for nothing of ours, but keeps the lock's hold short */
+	std::vector<std::shared_ptr<ZELT::ScopedConnection>> ended;
+	std::lock_guard<std::mutex> lm (_objects_lock);
 	/* forget the entries of objects gone meanwhile (their connections end here,
 	 * never from inside the signal that announced the end) */
 	for (auto i = _objects.begin (); i != _objects.end ();) {
 		if (!i->second.object || i->first == id) {
+			ended.push_back (std::move (i->second.death));
 			i = _objects.erase (i);
 		} else {
 			++i;
@@ -46,6 +51,7 @@ MementoCommandFactory::register_object (ZELT::ID const& id, ZELT::StatefulDestru
 	}
 	auto death = std::make_shared<ZELT::ScopedConnection> ();
 	obj->Destroyed.connect_same_thread (*death, [this, id, obj] () {
+		std::lock_guard<std::mutex> lm (_objects_lock);
 		auto i = _objects.find (id);
 		if (i != _objects.end () && i->second.object == obj) {
 			i->second.object = nullptr;
@@ -57,6 +63,7 @@ MementoCommandFactory::register_object (ZELT::ID const& id, ZELT::StatefulDestru
 ZELT::StatefulDestructible*
 MementoCommandFactory::find (ZELT::ID const& id) const
 {
+	std::lock_guard<std::mutex> lm (_objects_lock);
 	auto i = _objects.find (id);
 	return i == _objects.end () ? nullptr : i->second.object;
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 #include "zelt/id.h"
@@ -33,8 +34,10 @@ class MementoCommandFactory
 public:
 	typedef std::function<std::shared_ptr<ZELT::StatefulDestructible> (ZELT::ID const&)> Lookup;
 
-	/* Owned by the session; used in the thread that owns the history (the GUI thread).
-	 * The registry holds raw pointers: each entry follows its object's destruction. */
+	/* Owned by the session. Histories are rebuilt in the thread that owns them (the
+	 * GUI thread), but objects register from any thread: the butler adds the markers
+	 * of dropouts while the GUI adds the user's. The registry holds raw pointers:
+	 * each entry follows its object's destruction. */
 	MementoCommandFactory () = default;
 	MementoCommandFactory (MementoCommandFactory const&) = delete;
 	MementoCommandFactory& operator= (MementoCommandFactory const&) = delete;
@@ -82,6 +85,7 @@ private:
 		ZELT::StatefulDestructible* object;
 		std::shared_ptr<ZELT::ScopedConnection> death;
 	};
+	mutable std::mutex _objects_lock;
 	std::map<ZELT::ID, Entry> _objects;
 	Lookup _lookup;
 };
