@@ -1,5 +1,7 @@
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <chrono>
 #include <csignal>
 #include <string>
@@ -131,6 +133,40 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 	EXPECT_EQ (_engine->stop (), 0);
 	EXPECT_EQ (_engine->start (), 0);
 	EXPECT_TRUE (VelmorTest::wait_for (master_connected, 20000));
+}
+
+/* A session of a few dozen tracks, whose ports carry their pretty names on the
+ * server: stopping the engine (and so quitting the program) ends, and a start
+ * brings the ports back. */
+TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
+{
+	_session.reset (new Session (*_engine, _dir + "/many", "many"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 24, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 24u);
+	std::vector<std::string> ours;
+	_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+	ASSERT_GE (ours.size (), 96u);
+
+	for (int round = 0; round < 3; ++round) {
+		std::promise<int> stopped;
+		std::future<int> done = stopped.get_future ();
+		std::thread stopper ([&] () { stopped.set_value (_engine->stop ()); });
+		if (done.wait_for (std::chrono::seconds (30)) != std::future_status::ready) {
+			/* the stop hangs on the server: nothing more can end this program */
+			std::fprintf (stderr, "round %d: stopping the engine did not end in 30 s\n", round);
+			kill (_jackd, SIGKILL);
+			_exit (1);
+		}
+		stopper.join ();
+		ASSERT_EQ (done.get (), 0) << "round " << round;
+		ASSERT_EQ (_engine->start (), 0) << "round " << round;
+		std::vector<std::string> back;
+		EXPECT_TRUE (VelmorTest::wait_for ([&] () {
+			back.clear ();
+			_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), back);
+			return back.size () == ours.size ();
+		}, 20000)) << "round " << round << ": " << back.size () << " of " << ours.size () << " ports back";
+	}
 }
 
 TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)

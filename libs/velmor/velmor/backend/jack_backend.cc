@@ -212,6 +212,20 @@ JackBackend::stop ()
 		std::lock_guard<std::mutex> lm (_lock);
 		_jack = nullptr;
 	}
+	/* Our ports go before the client does, while it still answers the server. A
+	 * client closed with its ports makes the server remove their properties (the
+	 * pretty names) and tell every client of each, this one too, after it has
+	 * stopped listening: with a few dozen named ports the server waits on it for
+	 * ever, and so does the close. */
+	if (const char** names = jack_get_ports (j, nullptr, nullptr, 0)) {
+		for (const char** n = names; *n; ++n) {
+			jack_port_t* p = jack_port_by_name (j, *n);
+			if (p && jack_port_is_mine (j, p)) {
+				jack_port_unregister (j, p);
+			}
+		}
+		jack_free (names);
+	}
 	jack_client_close (j);
 	return 0;
 }
