@@ -433,7 +433,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
 		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
-		static const bool avx = __builtin_cpu_supports ("avx");
+		const bool avx = avx_loops ();
 		(avx ? run_stretch_avx : run_stretch_plain) (d, inL, stereo ? inR : nullptr, outL, stereo ? outR : nullptr, i0, m, c, T);
 		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
 		i0 += m;
