@@ -198,20 +198,31 @@ ALWAYS_INLINE lanes log2_127 (lanes x)
 
 // The dynamic shelves' coefficients for the corners fL and fH, all four at
 // once, lane by lane (DynDA, DynDB, DynLow, DynHigh): the arithmetic of
-// high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled.
+// high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled. What of it
+// holds over a stretch (the depths' ratios, the rate) is worked out once for
+// the stretch, so that a design costs one division: the design lies on the
+// detector's loop (its detectors take the coefficients it gives), and three
+// divisions one after the other made that loop three times as long. (A
+// corner's v and the one ratio divided by come out within an ulp of the
+// divisions.)
 template <typename Q> struct DynDesign {
 	Q b0, b1, a;
 };
-template <typename Q> ALWAYS_INLINE DynDesign<Q> design_dynamic (double fL, double fH, double rL, double rH, double fs)
+template <typename Q> struct DynShape {
+	Q p_of_v, P_of_v, q; // what the denominator adds to 1 and the numerator's v-part, each over v; the numerator's other part
+	double v_of_f;       // pi / fs
+};
+template <typename Q> ALWAYS_INLINE DynShape<Q> dynamic_shape (double rL, double rH, double fs)
 {
-	const lanes vv = (M_PI * lanes {fL, fH}) / fs;
-	const Q v = twice<Q> (vv), R = make<Q> (rL, rH, rL, rH);
-	const Q vR = v * R, v_R = v / R;
-	const Q p = make<Q> (at (v, 0), at (v, 1), at (v_R, 2), at (vR, 3)); // what the denominator adds to 1
-	const Q P = make<Q> (at (v, 0), at (vR, 1), at (v, 2), at (vR, 3));
-	const Q q = make<Q> (rL, 1.0, 1.0, rH);
+	return {make<Q> (1.0, 1.0, 1.0 / rL, rH), make<Q> (1.0, rH, 1.0, rH), make<Q> (rL, 1.0, 1.0, rH), M_PI / fs};
+}
+template <typename Q> ALWAYS_INLINE DynDesign<Q> design_dynamic (double fL, double fH, const DynShape<Q>& k)
+{
+	const Q v = twice<Q> (lanes {fL, fH} * k.v_of_f);
+	const Q p = v * k.p_of_v; // v, v, v / R, v R
+	const Q P = v * k.P_of_v; // v, v R, v, v R
 	const Q nn = 1.0 / (p + 1.0);
-	return {(P + q) * nn, (P - q) * nn, (1.0 - p) * nn};
+	return {(P + k.q) * nn, (P - k.q) * nn, (1.0 - p) * nn};
 }
 
 // One stretch of a block: the arithmetic of one loop a sample, each channel
@@ -281,8 +292,8 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 		FirstOrder dynLow = d->f[DynLow], dynHigh = d->f[DynHigh];
 		double fL = d->fL, fH = d->fH;
 		int rr = d->rr;
-		const double rL = d->rL, rH = d->rH, fs = d->fs;
-		DynDesign<Q> next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+		const DynShape<Q> shape = dynamic_shape<Q> (d->rL, d->rH, d->fs);
+		DynDesign<Q> next = design_dynamic<Q> (fL, fH, shape);
 		for (unsigned long j = 0; j < m; ++j) {
 			const lanes w = W[j];
 			const Q ww = twice<Q> (w);
@@ -295,7 +306,7 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 				const lanes l = log2_127 (channels_max (e)) - T;
 				fL = ic * std::min (std::max (-94.82445 * l[0] + 800.0, 170.0), 800.0) + c * fL;
 				fH = ic * std::min (std::max (445.52441 * l[1] + 800.0, 800.0), 3760.0) + c * fH;
-				next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+				next = design_dynamic<Q> (fL, fH, shape);
 				break;
 			}
 			case 1:
