@@ -196,6 +196,22 @@ ALWAYS_INLINE lanes log2_127 (lanes x)
 	return __builtin_convertvector (l, lanes) + 127.0;
 }
 
+typedef float floats4 __attribute__ ((vector_size (16)));
+ALWAYS_INLINE floats4 load4 (const float* p)
+{
+	floats4 v;
+	std::memcpy (&v, p, sizeof v);
+	return v;
+}
+// finite_or_zero lane by lane
+ALWAYS_INLINE floats4 finite_or_zero4 (floats4 x)
+{
+	const floats4 a = x < 0.0f ? -x : x;
+	return a <= 3.402823466e38f ? x : floats4 {0.0f, 0.0f, 0.0f, 0.0f};
+}
+ALWAYS_INLINE quad quad_abs (quad x) { return x < 0.0 ? -x : x; }
+#define ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
+
 // The dynamic shelves' coefficients for the corners fL and fH, all four at
 // once, lane by lane (DynDA, DynDB, DynLow, DynHigh): the arithmetic of
 // high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled. What of it
@@ -241,7 +257,31 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 	lanes X[stretch_max], W[stretch_max];
 	const double ic = 1.0 - c;
 	double peak = d->peak;
-	for (unsigned long j = 0; j < m; ++j) {
+	unsigned long j0 = 0;
+	{
+		// four samples at a time, the arithmetic of the loop below lane by
+		// lane
+		const floats4 none = {0.0f, 0.0f, 0.0f, 0.0f};
+		quad largest = {0.0, 0.0, 0.0, 0.0};
+		for (; j0 + 4 <= m; j0 += 4) {
+			const unsigned long i = i0 + j0;
+			const floats4 nz = {noise_at (uint32_t (i)), noise_at (uint32_t (i + 1)), noise_at (uint32_t (i + 2)),
+			                    noise_at (uint32_t (i + 3))};
+			const quad x0 = __builtin_convertvector (finite_or_zero4 (load4 (inL + i)) + nz, quad);
+			const quad x1 = inR ? __builtin_convertvector (finite_or_zero4 (load4 (inR + i)) + nz, quad)
+			                    : __builtin_convertvector (none, quad);
+			X[j0] = lanes {x0[0], x1[0]};
+			X[j0 + 1] = lanes {x0[1], x1[1]};
+			X[j0 + 2] = lanes {x0[2], x1[2]};
+			X[j0 + 3] = lanes {x0[3], x1[3]};
+			const quad a0 = quad_abs (x0), a1 = quad_abs (x1);
+			const quad a = a0 < a1 ? a1 : a0;
+			largest = largest < a ? a : largest;
+		}
+		// (every value finite and not negative: the order they are taken in does not matter)
+		peak = std::max (std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3])), peak);
+	}
+	for (unsigned long j = j0; j < m; ++j) {
 		const unsigned long i = i0 + j;
 		const float nz = noise_at (uint32_t (i));
 		const double x0 = finite_or_zero (inL[i]) + nz;
@@ -349,14 +389,22 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 		d->rr = rr;
 	}
 	const double enable = d->enable, makeup = d->makeup;
-	if (outL)
-		for (unsigned long j = 0; j < m; ++j)
-			outL[i0 + j] = float (enable * W[j][0] * makeup + (1.0 - enable) * inL[i0 + j]);
-	if (outR)
-		for (unsigned long j = 0; j < m; ++j)
-			outR[i0 + j] = float (enable * W[j][1] * makeup + (1.0 - enable) * inR[i0 + j]);
+	// each channel four samples at a time, then the rest
+	auto output = [&] (float* out, const float* in, int ch) ALWAYS_INLINE_LAMBDA {
+		unsigned long j = 0;
+		for (; j + 4 <= m; j += 4) {
+			const quad w = {W[j][ch], W[j + 1][ch], W[j + 2][ch], W[j + 3][ch]};
+			const quad x = __builtin_convertvector (load4 (in + i0 + j), quad);
+			const floats4 y = __builtin_convertvector (enable * w * makeup + (1.0 - enable) * x, floats4);
+			std::memcpy (out + i0 + j, &y, sizeof y);
+		}
+		for (; j < m; ++j) out[i0 + j] = float (enable * W[j][ch] * makeup + (1.0 - enable) * in[i0 + j]);
+	};
+	if (outL) output (outL, inL, 0);
+	if (outR) output (outR, inR, 1);
 }
 #undef ALWAYS_INLINE
+#undef ALWAYS_INLINE_LAMBDA
 
 __attribute__ ((target ("avx"))) void run_stretch_avx (Denoise* d, const float* inL, const float* inR, float* outL,
                                                        float* outR, unsigned long i0, unsigned long m, double c, double T)
