@@ -216,10 +216,8 @@ ALWAYS_INLINE quad quad_abs (quad x) { return x < 0.0 ? -x : x; }
 // once, lane by lane (DynDA, DynDB, DynLow, DynHigh): the arithmetic of
 // high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled. What of it
 // holds over a stretch (the depths' ratios, the rate) is worked out once for
-// the stretch, so that a design costs one division: the design lies on the
-// detector's loop (its detectors take the coefficients it gives), and three
-// divisions one after the other made that loop three times as long. (A
-// corner's v and the one ratio divided by come out within an ulp of the
+// the stretch, so that a design costs one division where it cost three.
+// (A corner's v and the one ratio divided by come out within an ulp of the
 // divisions.)
 template <typename Q> struct DynDesign {
 	Q b0, b1, a;
