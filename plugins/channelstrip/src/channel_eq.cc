@@ -318,7 +318,7 @@ void run_chain (Section* band, const float* a, const float* b, float* oa, float*
 	int t = 0;
 	for (; t < full_from; ++t) chain_step<false> (r, a, b, oa, ob, len, t);
 	if (full_to > full_from) {
-		static const bool avx = __builtin_cpu_supports ("avx");
+		const bool avx = avx_loops ();
 		(avx ? chain_full_avx : chain_full_plain) (r, a, b, oa, ob, full_from, full_to);
 		t = full_to;
 	}

@@ -4,8 +4,18 @@
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 namespace miltrave {
+
+bool avx_loops ()
+{
+	static const bool avx = [] {
+		const char* off = std::getenv ("MILTRAVE_NO_AVX");
+		return __builtin_cpu_supports ("avx") && !(off && *off && std::string (off) != "0");
+	}();
+	return avx;
+}
 
 // ---- tables -----------------------------------------------------------------
 

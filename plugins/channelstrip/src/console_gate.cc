@@ -169,14 +169,43 @@ struct Detector {
 	uint32_t meter_count;
 };
 
+// (the helpers taking and giving these vectors are always inlined, so no call
+// passes one in registers whose width the two builds of the stretch differ on)
+#pragma GCC diagnostic ignored "-Wpsabi"
+typedef float floats4 __attribute__ ((vector_size (16)));
+
+// The largest of v[from] to v[to - 1] and m (all of them finite and not
+// negative, so the order they are taken in does not matter), four at a time.
+__attribute__ ((always_inline)) inline float largest (const float* v, unsigned long from, unsigned long to, float m)
+{
+	unsigned long j = from;
+	if (to - from >= 8) {
+		floats4 a = {m, m, m, m}, b = a;
+		for (; j + 8 <= to; j += 8) {
+			floats4 x, y;
+			std::memcpy (&x, v + j, sizeof x);
+			std::memcpy (&y, v + j + 4, sizeof y);
+			a = a < x ? x : a;
+			b = b < y ? y : b;
+		}
+		a = a < b ? b : a;
+		m = std::max (std::max (a[0], a[1]), std::max (a[2], a[3]));
+	}
+	for (; j < to; ++j) m = std::max (v[j], m);
+	return m;
+}
+
 // One stretch of C channels (0, 1 or 2), every setting and side-chain
 // coefficient holding over it, each sample the arithmetic of one sample loop
 // in the same order: first the input with its dither, the lookahead and the
-// side-chain filters over the stretch; then the detector,
-// the one serial chain; then the outputs.
+// side-chain filters over the stretch, both channels' filters side by side;
+// then the detector, the one serial chain; then the meters, whose held
+// maxima (each falling at its own meter ticks) are taken over the stretch
+// apart from the chain; then the outputs.
 template <int C>
-void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long m, uint32_t e0,
-                  Detector& D, float fall_in, float fall_red)
+__attribute__ ((always_inline)) inline void stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0,
+                                                     unsigned long m, uint32_t e0, Detector& D, float fall_in,
+                                                     float fall_red)
 {
 	constexpr unsigned long stretch_max = 128;
 	float x[2][stretch_max], delayed[2][stretch_max], s[2][stretch_max], pk[stretch_max], sq[stretch_max];
@@ -184,65 +213,76 @@ void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned l
 	const int L = g->L;
 	float (*const la)[2] = g->la;
 	const double sc_wet = g->sc_wet, sc_dry = g->sc_dry;
-	for (unsigned long j = 0; j < m; ++j) {
-		pk[j] = C > 0 ? 0.0f : 1e-12f;
-		sq[j] = C > 0 ? 0.0f : 1e-12f;
-	}
+	if (C == 0)
+		for (unsigned long j = 0; j < m; ++j) {
+			pk[j] = 1e-12f;
+			sq[j] = 1e-12f;
+		}
 	// Section::process on each channel's filter (its first state pair), the
-	// channels' recursions side by side
-	double b0[2], b1[2], b2[2], A1[2], A2[2], s0[2], s1[2];
+	// channels' recursions side by side, a lane each (a channel that is not
+	// there runs on silence in its lane)
+	lanes b0 = {0, 0}, b1 = b0, b2 = b0, A1 = b0, A2 = b0, s0 = b0, s1 = b0;
 	for (int c = 0; c < C; ++c) {
 		const Section& f = g->sc[c];
 		b0[c] = f.b0, b1[c] = f.b1, b2[c] = f.b2, A1[c] = f.A1, A2[c] = f.A2;
 		s0[c] = f.s[0][0], s1[c] = f.s[0][1];
 	}
-	for (unsigned long j = 0; j < m; ++j) {
-		const unsigned long i = i0 + j;
-		const uint32_t e = (e0 + uint32_t (j)) & 2047u;
-#pragma GCC unroll 2
-		for (int c = 0; c < C; ++c) {
-			const float xc = finite_or_zero (ins[c][i]) + noise_at (uint32_t (i));
-			x[c][j] = xc;
+	if (C > 0)
+		for (unsigned long j = 0; j < m; ++j) {
+			const unsigned long i = i0 + j;
+			const uint32_t e = (e0 + uint32_t (j)) & 2047u;
+			const float nz = noise_at (uint32_t (i));
+			const float x0 = finite_or_zero (ins[0][i]) + nz;
+			const float x1 = C == 2 ? finite_or_zero (ins[1][i]) + nz : 0.0f;
+			x[0][j] = x0;
+			if (C == 2) x[1][j] = x1;
 			if (L > 0) {
-				delayed[c][j] = la[e][c];
-				la[(e + L) & 2047][c] = xc;
+				delayed[0][j] = la[e][0];
+				if (C == 2) delayed[1][j] = la[e][1];
+				la[(e + L) & 2047][0] = x0;
+				if (C == 2) la[(e + L) & 2047][1] = x1;
 			} else {
-				delayed[c][j] = xc;
-				la[e][c] = xc;
+				delayed[0][j] = x0;
+				if (C == 2) delayed[1][j] = x1;
+				la[e][0] = x0;
+				if (C == 2) la[e][1] = x1;
 			}
-			const double y = b0[c] * double (xc) + s0[c];
-			s0[c] = s1[c] + b1[c] * double (xc) + A1[c] * y;
-			s1[c] = b2[c] * double (xc) + A2[c] * y;
-			const float sc = float (sc_wet * y + sc_dry * xc);
-			s[c][j] = sc;
-			pk[j] = std::max (pk[j], std::fabs (xc));
-			sq[j] = std::max (sq[j], sc * sc);
+			const lanes xx = {double (x0), double (x1)};
+			const lanes y = b0 * xx + s0;
+			s0 = s1 + b1 * xx + A1 * y;
+			s1 = b2 * xx + A2 * y;
+			const float sc0 = float (sc_wet * y[0] + sc_dry * x0);
+			s[0][j] = sc0;
+			if (C == 2) {
+				const float sc1 = float (sc_wet * y[1] + sc_dry * x1);
+				s[1][j] = sc1;
+				pk[j] = std::max (std::max (0.0f, std::fabs (x0)), std::fabs (x1));
+				sq[j] = std::max (std::max (0.0f, sc0 * sc0), sc1 * sc1);
+			} else {
+				pk[j] = std::max (0.0f, std::fabs (x0));
+				sq[j] = std::max (0.0f, sc0 * sc0);
+			}
 		}
-	}
 	for (int c = 0; c < C; ++c) {
 		g->sc[c].s[0][0] = s0[c];
 		g->sc[c].s[0][1] = s1[c];
 	}
+	const double active_wet = g->active_wet, active_dry = g->active_dry;
 	{
 		const float Ca = g->Ca, Cr = g->Cr, Cd = g->Cd, Hf = g->Hf;
 		const float T = g->T, Dp = g->Dp, Hy = g->Hy, o = g->o, r1 = g->r1, kq = g->kq;
-		const double gate_w = g->gate_w, exp_w = g->exp_w, active_wet = g->active_wet, active_dry = g->active_dry;
-		float P = D.P, Sg = D.Sg, Hd = D.Hd, O = D.O, Ag = D.Ag, Ae = D.Ae, Ar = D.Ar, Mi = D.Mi, Mr = D.Mr;
-		uint32_t meter_count = D.meter_count;
-		const uint32_t meter_len = g->meter_len;
+		const double gate_w = g->gate_w, exp_w = g->exp_w;
+		// the side chain's level first, how far below the threshold it lies at
+		// each sample
+		float P = D.P, Sg = D.Sg, Hd = D.Hd, O = D.O, Ag = D.Ag, Ae = D.Ae, Ar = D.Ar;
+		float below[stretch_max];
 		for (unsigned long j = 0; j < m; ++j) {
-			if (++meter_count >= meter_len) {
-				meter_count = 0;
-				Mi = Mi * fall_in + 1e-12f;
-				Mr = Mr * fall_red + 1e-12f;
-			}
-			Mi = std::max (pk[j], Mi);
 			P = std::max (sq[j], Cd * P + 1e-12f);
-			const float b = T - 0.5f * bits_log2 (P);
-			if (b < 0.0f)
-				Sg = Dp;
-			else if (b > Hy)
-				Sg = 0.0f;
+			below[j] = T - 0.5f * bits_log2 (P);
+		}
+		// then the gain: one sample's step of the detector
+		auto step = [&] (float b) {
+			Sg = b < 0.0f ? Dp : (b > Hy ? 0.0f : Sg);
 			Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
 			O = std::min (std::min (Dp, Hd), std::max (Sg, O));
 			Ag = Ca * Ag + (1.0f - Ca) * (Dp - O) + 1e-12f;
@@ -251,20 +291,79 @@ void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned l
 			const float lk = std::max (o, b) * r1;
 			Ae = std::min (Dp, Ca * Ae + (1.0f - Ca) * std::min (qq, lk) + 1e-12f);
 			Ar = std::min (Ae, Cr * Ar + (1.0f - Cr) * Ae + 1e-12f);
-			const float u = bits_exp2_neg (float (Ag * gate_w + Ar * exp_w));
-			gain[j] = u;
-			Mr = std::max (Mr, float (active_dry + active_wet * u));
-		}
-		D = Detector {P, Sg, Hd, O, Ag, Ae, Ar, Mi, Mr, meter_count};
+			return bits_exp2_neg (float (Ag * gate_w + Ar * exp_w));
+		};
+		// Open and steady: with the level above the threshold and its knee
+		// all through the stretch, a step does not depend on how far above
+		// (the gate stays open, the expander's curve gives nothing); a
+		// detector that one such step leaves as it was stays so, and so does
+		// its gain, over the whole stretch.
+		bool above = m > 0;
+		for (unsigned long j = 0; j < m; ++j) above = above && below[j] <= -o;
+		if (above) {
+			const float was[6] = {Sg, Hd, O, Ag, Ae, Ar};
+			const float u = step (below[0]);
+			above = was[0] == Sg && was[1] == Hd && was[2] == O && was[3] == Ag && was[4] == Ae && was[5] == Ar;
+			if (above)
+				for (unsigned long j = 0; j < m; ++j) gain[j] = u;
+			else {
+				gain[0] = u;
+				for (unsigned long j = 1; j < m; ++j) gain[j] = step (below[j]);
+			}
+		} else
+			for (unsigned long j = 0; j < m; ++j) gain[j] = step (below[j]);
+		D.P = P, D.Sg = Sg, D.Hd = Hd, D.O = O, D.Ag = Ag, D.Ae = Ae, D.Ar = Ar;
 	}
-	const double active_wet = g->active_wet, active_dry = g->active_dry, listen_w = g->listen_w,
-	             nolisten_w = g->nolisten_w;
+	{
+		// what the reduction meter takes of each sample's gain
+		float red[stretch_max];
+		for (unsigned long j = 0; j < m; ++j) red[j] = float (active_dry + active_wet * gain[j]);
+		float Mi = D.Mi, Mr = D.Mr;
+		uint32_t meter_count = D.meter_count;
+		const uint32_t meter_len = g->meter_len;
+		for (unsigned long j = 0; j < m;) {
+			// the samples up to the next meter tick, which falls before its sample is taken
+			if (++meter_count >= meter_len) {
+				meter_count = 0;
+				Mi = Mi * fall_in + 1e-12f;
+				Mr = Mr * fall_red + 1e-12f;
+			}
+			const unsigned long to = std::min<unsigned long> (m, j + (meter_len - meter_count));
+			Mi = largest (pk, j, to, Mi);
+			Mr = largest (red, j, to, Mr);
+			meter_count += uint32_t (to - j - 1);
+			j = to;
+		}
+		D.Mi = Mi, D.Mr = Mr, D.meter_count = meter_count;
+	}
+	const double listen_w = g->listen_w, nolisten_w = g->nolisten_w;
 	for (int c = 0; c < C; ++c) {
 		float* out = outs[c];
 		if (!out) continue;
 		for (unsigned long j = 0; j < m; ++j)
 			out[i0 + j] = float (active_wet * (nolisten_w * delayed[c][j] * gain[j] + listen_w * s[c][j]) + active_dry * x[c][j]);
 	}
+}
+
+template <int C>
+__attribute__ ((target ("avx"))) void stretch_avx (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0,
+                                                   unsigned long m, uint32_t e0, Detector& D, float fall_in, float fall_red)
+{
+	stretch<C> (g, ins, outs, i0, m, e0, D, fall_in, fall_red);
+}
+
+template <int C>
+void stretch_plain (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long m, uint32_t e0,
+                    Detector& D, float fall_in, float fall_red)
+{
+	stretch<C> (g, ins, outs, i0, m, e0, D, fall_in, fall_red);
+}
+
+template <int C>
+void run_stretch (Gate* g, float* const ins[2], float* const outs[2], unsigned long i0, unsigned long m, uint32_t e0,
+                  Detector& D, float fall_in, float fall_red)
+{
+	(avx_loops () ? stretch_avx<C> : stretch_plain<C>) (g, ins, outs, i0, m, e0, D, fall_in, fall_red);
 }
 
 void run (LADSPA_Handle h, unsigned long n)

@@ -177,6 +177,12 @@ struct Deess {
 		} mix[1024];
 		unsigned long stretches;
 	} pending;
+	// The shelves at rest (see rest_or_run_shelves): since when, and the
+	// input they have not run on, the last of it in a ring.
+	bool shelves_resting;
+	unsigned long rested; // samples since the shelves last ran
+	unsigned long ring_at; // where the next sample goes
+	lanes ring[4096];
 };
 
 void configure_sections (Deess* d)
@@ -231,6 +237,7 @@ void activate (LADSPA_Handle h)
 {
 	Deess* d = static_cast<Deess*> (h);
 	for (DSection& s : d->sec) s.clear ();
+	d->shelves_resting = false;
 }
 
 void noop (LADSPA_Handle) {}
@@ -256,6 +263,8 @@ void keep_state_finite (Deess* d)
 		s.keep_finite ();
 		redesign = redesign || !was;
 	}
+	// (the shelves' state is mended as it is: they run from it)
+	d->shelves_resting = false;
 	if (redesign)
 		for (DSection& s : d->sec) {
 			s.designed_gain = s.designed_freq = NAN;
@@ -303,43 +312,33 @@ struct Running {
 	}
 };
 
-// The four detection bands over a stretch: low (sections 0, 1), mid (4 to
-// 7), ess (8 to 11) and high (12, 13), each a chain of sections fed by the
-// input. The sections run skewed, each a sample behind the one before it in
-// its chain, so the twelve recurrences of one step are independent of each
+// The detection bands over a stretch: low (sections 0, 1), ess (8 to 11)
+// and high (12, 13), each a chain of sections fed by the input. (The mid
+// band of sections 4 to 7 feeds nothing the detector decides on, so it is
+// not run.) The sections run skewed, each a sample behind the one before it
+// in its chain, so the eight recurrences of one step are independent of each
 // other and overlap instead of waiting on one another.
-void run_bands_from (Running& l0, Running& l1, Running& m0, Running& m1, Running& m2, Running& m3, Running& e0,
-                     Running& e1, Running& e2, Running& e3, Running& h0, Running& h1, lanes (&carry)[8], const lanes* X,
-                     lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n, unsigned long t0, unsigned long t1)
+void run_bands_from (Running& l0, Running& l1, Running& e0, Running& e1, Running& e2, Running& e3, Running& h0,
+                     Running& h1, lanes (&carry)[5], const lanes* X, lanes* low, lanes* ess, lanes* high, unsigned long n,
+                     unsigned long t0, unsigned long t1)
 {
 	lanes& a0 = carry[0];
-	lanes& b0 = carry[1];
-	lanes& b1 = carry[2];
-	lanes& b2 = carry[3];
-	lanes& c0 = carry[4];
-	lanes& c1 = carry[5];
-	lanes& c2 = carry[6];
-	lanes& d0 = carry[7];
+	lanes& c0 = carry[1];
+	lanes& c1 = carry[2];
+	lanes& c2 = carry[3];
+	lanes& d0 = carry[4];
 	for (unsigned long t = t0; t < t1; ++t) {
 		// deepest first, so each section takes what the one before it gave a step ago
-		if (t >= 3 && t - 3 < n) {
-			mid[t - 3] = m3.step (b2);
-			ess[t - 3] = e3.step (c2);
-		}
-		if (t >= 2 && t - 2 < n) {
-			b2 = m2.step (b1);
-			c2 = e2.step (c1);
-		}
+		if (t >= 3 && t - 3 < n) ess[t - 3] = e3.step (c2);
+		if (t >= 2 && t - 2 < n) c2 = e2.step (c1);
 		if (t >= 1 && t - 1 < n) {
 			low[t - 1] = l1.step (a0);
-			b1 = m1.step (b0);
 			c1 = e1.step (c0);
 			high[t - 1] = h1.step (d0);
 		}
 		if (t < n) {
 			const lanes x = X[t];
 			a0 = l0.step (x);
-			b0 = m0.step (x);
 			c0 = e0.step (x);
 			d0 = h0.step (x);
 		}
@@ -386,83 +385,67 @@ __attribute__ ((always_inline)) inline lanes high_half (quad v) { return lanes {
 // The steps from t0 to t1 at which every section of the bands has a sample
 // to work on, the sections of each chain two at a time; lane for lane the
 // arithmetic of run_bands_from.
-__attribute__ ((always_inline)) inline void run_bands_paired (Running* s, lanes (&carry)[8], const lanes* X, lanes* low,
-                                                              lanes* mid, lanes* ess, lanes* high, unsigned long t0,
-                                                              unsigned long t1)
+__attribute__ ((always_inline)) inline void run_bands_paired (Running* s, lanes (&carry)[5], const lanes* X, lanes* low,
+                                                              lanes* ess, lanes* high, unsigned long t0, unsigned long t1)
 {
-	// s: l0 l1 m0 m1 m2 m3 e0 e1 e2 e3 h0 h1; the pairs (l0 l1) (m0 m1) (m2 m3) (e0 e1) (e2 e3) (h0 h1)
-	PairedSections L, M1, M2, E1, E2, H;
+	// s: l0 l1 e0 e1 e2 e3 h0 h1; the pairs (l0 l1) (e0 e1) (e2 e3) (h0 h1)
+	PairedSections L, E1, E2, H;
 	L.take (s[0], s[1]);
-	M1.take (s[2], s[3]);
-	M2.take (s[4], s[5]);
-	E1.take (s[6], s[7]);
-	E2.take (s[8], s[9]);
-	H.take (s[10], s[11]);
-	// what each section gave at the last step: l0, (m0 m1) in oM1 ...
+	E1.take (s[2], s[3]);
+	E2.take (s[4], s[5]);
+	H.take (s[6], s[7]);
+	// what each section gave at the last step: l0, (e0 e1) in oE1 ...
 	const lanes zero = {0.0, 0.0};
-	quad oL = join (carry[0], zero), oM1 = join (carry[1], carry[2]), oM2 = join (carry[3], zero);
-	quad oE1 = join (carry[4], carry[5]), oE2 = join (carry[6], zero), oH = join (carry[7], zero);
+	quad oL = join (carry[0], zero), oE1 = join (carry[1], carry[2]), oE2 = join (carry[3], zero), oH = join (carry[4], zero);
 	for (unsigned long t = t0; t < t1; ++t) {
 		const lanes x = X[t];
 		const quad iL = join (x, lanes {oL[0], oL[1]});
-		const quad iM1 = join (x, lanes {oM1[0], oM1[1]});
-		const quad iM2 = __builtin_shuffle (oM1, oM2, quad_index {2, 3, 4, 5});
 		const quad iE1 = join (x, lanes {oE1[0], oE1[1]});
 		const quad iE2 = __builtin_shuffle (oE1, oE2, quad_index {2, 3, 4, 5});
 		const quad iH = join (x, lanes {oH[0], oH[1]});
 		oL = L.step (iL);
-		oM1 = M1.step (iM1);
-		oM2 = M2.step (iM2);
 		oE1 = E1.step (iE1);
 		oE2 = E2.step (iE2);
 		oH = H.step (iH);
 		low[t - 1] = high_half (oL);
-		mid[t - 3] = high_half (oM2);
 		ess[t - 3] = high_half (oE2);
 		high[t - 1] = high_half (oH);
 	}
 	L.give (s[0], s[1]);
-	M1.give (s[2], s[3]);
-	M2.give (s[4], s[5]);
-	E1.give (s[6], s[7]);
-	E2.give (s[8], s[9]);
-	H.give (s[10], s[11]);
+	E1.give (s[2], s[3]);
+	E2.give (s[4], s[5]);
+	H.give (s[6], s[7]);
 	carry[0] = lanes {oL[0], oL[1]};
-	carry[1] = lanes {oM1[0], oM1[1]};
-	carry[2] = high_half (oM1);
-	carry[3] = lanes {oM2[0], oM2[1]};
-	carry[4] = lanes {oE1[0], oE1[1]};
-	carry[5] = high_half (oE1);
-	carry[6] = lanes {oE2[0], oE2[1]};
-	carry[7] = lanes {oH[0], oH[1]};
+	carry[1] = lanes {oE1[0], oE1[1]};
+	carry[2] = high_half (oE1);
+	carry[3] = lanes {oE2[0], oE2[1]};
+	carry[4] = lanes {oH[0], oH[1]};
 }
 
-__attribute__ ((target ("avx"))) void run_bands_avx (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid,
+__attribute__ ((target ("avx"))) void run_bands_avx (Running* s, lanes (&carry)[5], const lanes* X, lanes* low,
                                                      lanes* ess, lanes* high, unsigned long t0, unsigned long t1)
 {
-	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+	run_bands_paired (s, carry, X, low, ess, high, t0, t1);
 }
 
-void run_bands_plain (Running* s, lanes (&carry)[8], const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high,
+void run_bands_plain (Running* s, lanes (&carry)[5], const lanes* X, lanes* low, lanes* ess, lanes* high,
                       unsigned long t0, unsigned long t1)
 {
-	run_bands_paired (s, carry, X, low, mid, ess, high, t0, t1);
+	run_bands_paired (s, carry, X, low, ess, high, t0, t1);
 }
 
-void run_bands (DSection* q, const lanes* X, lanes* low, lanes* mid, lanes* ess, lanes* high, unsigned long n)
+void run_bands (DSection* q, const lanes* X, lanes* low, lanes* ess, lanes* high, unsigned long n)
 {
-	static const bool avx = __builtin_cpu_supports ("avx");
-	Running s[12] = {Running (q + 0), Running (q + 1), Running (q + 4), Running (q + 5), Running (q + 6), Running (q + 7),
-	                 Running (q + 8), Running (q + 9), Running (q + 10), Running (q + 11), Running (q + 12), Running (q + 13)};
-	lanes carry[8] = {};
+	const bool avx = avx_loops ();
+	Running s[8] = {Running (q + 0), Running (q + 1), Running (q + 8),  Running (q + 9),
+	                Running (q + 10), Running (q + 11), Running (q + 12), Running (q + 13)};
+	lanes carry[5] = {};
 	const unsigned long skew = 3, total = n + skew;
 	// every section works from step 3 to step n - 1
 	const unsigned long full_from = std::min (skew, total), full_to = std::max (full_from, n);
-	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
-	                n, 0, full_from);
-	if (full_to > full_from) (avx ? run_bands_avx : run_bands_plain) (s, carry, X, low, mid, ess, high, full_from, full_to);
-	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], s[8], s[9], s[10], s[11], carry, X, low, mid, ess, high,
-	                n, full_to, total);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], carry, X, low, ess, high, n, 0, full_from);
+	if (full_to > full_from) (avx ? run_bands_avx : run_bands_plain) (s, carry, X, low, ess, high, full_from, full_to);
+	run_bands_from (s[0], s[1], s[2], s[3], s[4], s[5], s[6], s[7], carry, X, low, ess, high, n, full_to, total);
 }
 
 // The twelve shelves in series, each cross-faded in by the detector:
@@ -560,7 +543,7 @@ void shelf_steps_plain (ShelfRun& r, const lanes* X, const double* sw, lanes* Y,
 
 void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsigned long n)
 {
-	static const bool avx = __builtin_cpu_supports ("avx");
+	const bool avx = avx_loops ();
 	ShelfRun r;
 	for (int k = 0; k < shelves; ++k) {
 		r.k0[k] = q[k].k0;
@@ -584,6 +567,84 @@ void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsig
 		q[k].v0 = r.v0[k];
 		q[k].v1 = r.v1[k];
 	}
+}
+
+// Shelves at rest. While the detector's weight stays below a ten-millionth
+// over a run of pending samples, the cascade gives its input back to within
+// -115 dB (twelve shelves, each moving the signal by at most its own weight)
+// and each shelf works on the input itself: the shelves need not run, and
+// the mix takes the input for their output. Their state is made again when
+// they are next needed: each shelf is a fixed filter of the input, whose
+// memory of what came more than a few hundred samples before has died away
+// (its poles' radius to that power lies below 1e-10), so it runs from
+// silence over the last of the input it did not run on, or from its state
+// at rest when it rested for fewer samples than that. Their coefficients
+// hold while they rest (a change makes them run first).
+constexpr double resting_weight = 1e-7;
+constexpr unsigned long ring_size = 4096;
+
+// The samples after which the memory of the twelve shelves has died away
+// (more than the ring holds: they do not rest).
+unsigned long shelf_memory (const DSection* q)
+{
+	double r = 0.0;
+	for (int k = 0; k < shelves; ++k) {
+		// the poles of 1 - A1 z^-1 - A2 z^-2
+		const double A1 = q[k].A1, A2 = q[k].A2, disc = A1 * A1 + 4.0 * A2;
+		const double radius = disc < 0.0 ? std::sqrt (-A2) : 0.5 * (std::fabs (A1) + std::sqrt (disc));
+		r = std::max (r, radius);
+	}
+	if (!(r < 0.9995)) return ring_size + 1;
+	return std::min<unsigned long> (ring_size + 1, (unsigned long) std::ceil (std::log (1e-10) / std::log (r)) + 1);
+}
+
+// Makes the state of resting shelves again, with the coefficients they
+// rested with, and has them run from here on.
+void wake_shelves (Deess* d)
+{
+	if (!d->shelves_resting) return;
+	d->shelves_resting = false;
+	DSection* q = d->sec + 16;
+	const unsigned long memory = shelf_memory (q);
+	unsigned long n = d->rested;
+	if (n > memory) {
+		n = memory;
+		for (int k = 0; k < shelves; ++k) q[k].clear ();
+	}
+	lanes v0[shelves], v1[shelves];
+	for (int k = 0; k < shelves; ++k) v0[k] = q[k].v0, v1[k] = q[k].v1;
+	for (unsigned long j = 0; j < n; ++j) {
+		const lanes x = d->ring[(d->ring_at + ring_size - n + j) % ring_size];
+#pragma GCC unroll 12
+		for (int k = 0; k < shelves; ++k) {
+			// DSection::process2, every shelf on the input
+			const lanes y = q[k].k0 * x + v0[k];
+			v0[k] = v1[k] + q[k].k1 * x + q[k].kA1 * y;
+			v1[k] = q[k].k2 * x + q[k].kA2 * y;
+		}
+	}
+	for (int k = 0; k < shelves; ++k) q[k].v0 = v0[k], q[k].v1 = v1[k];
+}
+
+// The shelves over the pending samples, or the input itself where they may
+// rest; returns where their output is.
+const lanes* rest_or_run_shelves (Deess* d, const lanes* X, const double* sw, lanes* Y, unsigned long n)
+{
+	bool quiet = true;
+	for (unsigned long j = 0; j < n; ++j) quiet = quiet && sw[j] < resting_weight;
+	if (quiet && (d->shelves_resting || shelf_memory (d->sec + 16) <= ring_size)) {
+		if (!d->shelves_resting) {
+			d->shelves_resting = true;
+			d->rested = 0;
+		}
+		for (unsigned long j = 0; j < n; ++j) d->ring[(d->ring_at + j) % ring_size] = X[j];
+		d->ring_at = (d->ring_at + n) % ring_size;
+		d->rested = std::min (d->rested + n, ring_size + 1);
+		return X;
+	}
+	wake_shelves (d);
+	run_shelves (d->sec + 16, X, sw, Y, n);
+	return Y;
 }
 
 // A block of one or two channels (Chans: two when both the right input and
@@ -623,6 +684,7 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 		}
 		out (11, db_or_floor (d->held_input_peak));
 		for (DSection& s : d->sec) s.clear ();
+		d->shelves_resting = false;
 		return;
 	}
 	const double attack = control (S, ports, 4);
@@ -645,15 +707,14 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 	// coefficients last changed, so their skewed run starts and ends seldom.
 	// Each step does the arithmetic of one sample loop, in the same order.
 	// The input, the ess and the high bands go straight where the pending
-	// samples are kept; the low and mid bands serve the detector alone.
-	lanes low[stretch_max], mid[stretch_max];
+	// samples are kept; the low band serves the detector alone.
+	lanes low[stretch_max];
 	Deess::Pending& P = d->pending;
 	P.count = 0;
 	P.first = 0;
 	P.stretches = 0;
 	auto run_pending = [&] {
-		lanes* const Y = P.Y;
-		run_shelves (d->sec + 16, P.X, P.sw, Y, P.count);
+		const lanes* const Y = rest_or_run_shelves (d, P.X, P.sw, P.Y, P.count);
 		for (unsigned long k = 0; k < P.stretches; ++k) {
 			const double* w = P.mix[k].weights;
 			const unsigned long to = k + 1 < P.stretches ? P.mix[k + 1].from : P.count;
@@ -712,11 +773,13 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 					changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.A1 != b.A1 || a.A2 != b.A2;
 				}
 			}
-			if (changed && P.count) {
+			if (changed && (P.count || d->shelves_resting)) {
 				DSection now[12];
 				std::memcpy (now, d->sec + 16, sizeof now);
 				std::memcpy (d->sec + 16, before, sizeof before);
-				run_pending ();
+				if (P.count) run_pending ();
+				// resting shelves come back with the coefficients they rested with
+				wake_shelves (d);
 				for (int k = 0; k < 12; ++k) {
 					now[k].v0 = d->sec[16 + k].v0;
 					now[k].v1 = d->sec[16 + k].v1;
@@ -756,31 +819,30 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 		}
 		d->held_input_peak = input_peak;
 		DSection* const q = d->sec;
-		run_bands (q, X, low, mid, ess_band, high_band, m);
+		run_bands (q, X, low, ess_band, high_band, m);
 		// the detector's state in locals for the stretch
 		double env[4] = {d->env[0], d->env[1], d->env[2], d->env[3]};
 		double held_ess_peak = d->held_ess_peak, high_flag = d->high_flag, ess_flag = d->ess_flag;
 		double ess_smooth = d->ess_smooth, high_smooth = d->high_smooth, ess_held = d->ess_held, high_held = d->high_held;
 		const double ca = d->ca, cr = d->cr, threshold = d->threshold;
 		for (unsigned long j = 0; j < m; ++j) {
+			// (the mid band's envelope, env[1], decides nothing and is not followed)
 			double level[4] = {0, 0, 0, 0};
 #pragma GCC unroll 2
 			for (int c = 0; c < chans; ++c) {
 				level[0] = std::max (level[0], std::fabs (low[j][c]));
-				level[1] = std::max (level[1], std::fabs (mid[j][c]));
 				level[2] = std::max (level[2], std::fabs (ess_band[j][c]));
 				level[3] = std::max (level[3], std::fabs (high_band[j][c]));
 			}
-#pragma GCC unroll 4
-			for (int b = 0; b < 4; ++b) env[b] = std::max (level[b], cr * env[b] + 1e-12);
+			env[0] = std::max (level[0], cr * env[0] + 1e-12);
+			env[2] = std::max (level[2], cr * env[2] + 1e-12);
+			env[3] = std::max (level[3], cr * env[3] + 1e-12);
 			held_ess_peak = std::max (env[2], held_ess_peak);
 			high_flag = (env[3] > env[0] && env[3] > threshold) ? 1.0 : 0.0;
-			if (env[2] > env[0] && env[2] > threshold)
-				ess_flag = 1.0;
-			else if (env[0] * 0.707 > env[2])
-				ess_flag = 0.0;
-			else if (env[2] < threshold && env[0] < threshold)
-				ess_flag = 0.0;
+			// without branches: which way the flag goes changes from sample to sample
+			const bool ess_on = env[2] > env[0] && env[2] > threshold;
+			const bool ess_off = env[0] * 0.707 > env[2] || (env[2] < threshold && env[0] < threshold);
+			ess_flag = ess_on ? 1.0 : (ess_off ? 0.0 : ess_flag);
 			ess_smooth = ca * ess_smooth + (1.0 - ca) * ess_flag + 1e-12;
 			high_smooth = ca * high_smooth + (1.0 - ca) * high_flag + 1e-12;
 			ess_held = std::max (ess_held, ess_smooth);

@@ -196,22 +196,47 @@ ALWAYS_INLINE lanes log2_127 (lanes x)
 	return __builtin_convertvector (l, lanes) + 127.0;
 }
 
+typedef float floats4 __attribute__ ((vector_size (16)));
+ALWAYS_INLINE floats4 load4 (const float* p)
+{
+	floats4 v;
+	std::memcpy (&v, p, sizeof v);
+	return v;
+}
+// finite_or_zero lane by lane
+ALWAYS_INLINE floats4 finite_or_zero4 (floats4 x)
+{
+	const floats4 a = x < 0.0f ? -x : x;
+	return a <= 3.402823466e38f ? x : floats4 {0.0f, 0.0f, 0.0f, 0.0f};
+}
+ALWAYS_INLINE quad quad_abs (quad x) { return x < 0.0 ? -x : x; }
+#define ALWAYS_INLINE_LAMBDA __attribute__ ((always_inline))
+
 // The dynamic shelves' coefficients for the corners fL and fH, all four at
 // once, lane by lane (DynDA, DynDB, DynLow, DynHigh): the arithmetic of
-// high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled.
+// high_shelf, low_shelf, low_shelf_scaled and high_shelf_scaled. What of it
+// holds over a stretch (the depths' ratios, the rate) is worked out once for
+// the stretch, so that a design costs one division where it cost three.
+// (A corner's v and the one ratio divided by come out within an ulp of the
+// divisions.)
 template <typename Q> struct DynDesign {
 	Q b0, b1, a;
 };
-template <typename Q> ALWAYS_INLINE DynDesign<Q> design_dynamic (double fL, double fH, double rL, double rH, double fs)
+template <typename Q> struct DynShape {
+	Q p_of_v, P_of_v, q; // what the denominator adds to 1 and the numerator's v-part, each over v; the numerator's other part
+	double v_of_f;       // pi / fs
+};
+template <typename Q> ALWAYS_INLINE DynShape<Q> dynamic_shape (double rL, double rH, double fs)
 {
-	const lanes vv = (M_PI * lanes {fL, fH}) / fs;
-	const Q v = twice<Q> (vv), R = make<Q> (rL, rH, rL, rH);
-	const Q vR = v * R, v_R = v / R;
-	const Q p = make<Q> (at (v, 0), at (v, 1), at (v_R, 2), at (vR, 3)); // what the denominator adds to 1
-	const Q P = make<Q> (at (v, 0), at (vR, 1), at (v, 2), at (vR, 3));
-	const Q q = make<Q> (rL, 1.0, 1.0, rH);
+	return {make<Q> (1.0, 1.0, 1.0 / rL, rH), make<Q> (1.0, rH, 1.0, rH), make<Q> (rL, 1.0, 1.0, rH), M_PI / fs};
+}
+template <typename Q> ALWAYS_INLINE DynDesign<Q> design_dynamic (double fL, double fH, const DynShape<Q>& k)
+{
+	const Q v = twice<Q> (lanes {fL, fH} * k.v_of_f);
+	const Q p = v * k.p_of_v; // v, v, v / R, v R
+	const Q P = v * k.P_of_v; // v, v R, v, v R
 	const Q nn = 1.0 / (p + 1.0);
-	return {(P + q) * nn, (P - q) * nn, (1.0 - p) * nn};
+	return {(P + k.q) * nn, (P - k.q) * nn, (1.0 - p) * nn};
 }
 
 // One stretch of a block: the arithmetic of one loop a sample, each channel
@@ -230,7 +255,31 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 	lanes X[stretch_max], W[stretch_max];
 	const double ic = 1.0 - c;
 	double peak = d->peak;
-	for (unsigned long j = 0; j < m; ++j) {
+	unsigned long j0 = 0;
+	{
+		// four samples at a time, the arithmetic of the loop below lane by
+		// lane
+		const floats4 none = {0.0f, 0.0f, 0.0f, 0.0f};
+		quad largest = {0.0, 0.0, 0.0, 0.0};
+		for (; j0 + 4 <= m; j0 += 4) {
+			const unsigned long i = i0 + j0;
+			const floats4 nz = {noise_at (uint32_t (i)), noise_at (uint32_t (i + 1)), noise_at (uint32_t (i + 2)),
+			                    noise_at (uint32_t (i + 3))};
+			const quad x0 = __builtin_convertvector (finite_or_zero4 (load4 (inL + i)) + nz, quad);
+			const quad x1 = inR ? __builtin_convertvector (finite_or_zero4 (load4 (inR + i)) + nz, quad)
+			                    : __builtin_convertvector (none, quad);
+			X[j0] = lanes {x0[0], x1[0]};
+			X[j0 + 1] = lanes {x0[1], x1[1]};
+			X[j0 + 2] = lanes {x0[2], x1[2]};
+			X[j0 + 3] = lanes {x0[3], x1[3]};
+			const quad a0 = quad_abs (x0), a1 = quad_abs (x1);
+			const quad a = a0 < a1 ? a1 : a0;
+			largest = largest < a ? a : largest;
+		}
+		// (every value finite and not negative: the order they are taken in does not matter)
+		peak = std::max (std::max (std::max (largest[0], largest[1]), std::max (largest[2], largest[3])), peak);
+	}
+	for (unsigned long j = j0; j < m; ++j) {
 		const unsigned long i = i0 + j;
 		const float nz = noise_at (uint32_t (i));
 		const double x0 = finite_or_zero (inL[i]) + nz;
@@ -281,8 +330,8 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 		FirstOrder dynLow = d->f[DynLow], dynHigh = d->f[DynHigh];
 		double fL = d->fL, fH = d->fH;
 		int rr = d->rr;
-		const double rL = d->rL, rH = d->rH, fs = d->fs;
-		DynDesign<Q> next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+		const DynShape<Q> shape = dynamic_shape<Q> (d->rL, d->rH, d->fs);
+		DynDesign<Q> next = design_dynamic<Q> (fL, fH, shape);
 		for (unsigned long j = 0; j < m; ++j) {
 			const lanes w = W[j];
 			const Q ww = twice<Q> (w);
@@ -295,7 +344,7 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 				const lanes l = log2_127 (channels_max (e)) - T;
 				fL = ic * std::min (std::max (-94.82445 * l[0] + 800.0, 170.0), 800.0) + c * fL;
 				fH = ic * std::min (std::max (445.52441 * l[1] + 800.0, 800.0), 3760.0) + c * fH;
-				next = design_dynamic<Q> (fL, fH, rL, rH, fs);
+				next = design_dynamic<Q> (fL, fH, shape);
 				break;
 			}
 			case 1:
@@ -338,14 +387,22 @@ ALWAYS_INLINE void stretch (Denoise* d, const float* inL, const float* inR, floa
 		d->rr = rr;
 	}
 	const double enable = d->enable, makeup = d->makeup;
-	if (outL)
-		for (unsigned long j = 0; j < m; ++j)
-			outL[i0 + j] = float (enable * W[j][0] * makeup + (1.0 - enable) * inL[i0 + j]);
-	if (outR)
-		for (unsigned long j = 0; j < m; ++j)
-			outR[i0 + j] = float (enable * W[j][1] * makeup + (1.0 - enable) * inR[i0 + j]);
+	// each channel four samples at a time, then the rest
+	auto output = [&] (float* out, const float* in, int ch) ALWAYS_INLINE_LAMBDA {
+		unsigned long j = 0;
+		for (; j + 4 <= m; j += 4) {
+			const quad w = {W[j][ch], W[j + 1][ch], W[j + 2][ch], W[j + 3][ch]};
+			const quad x = __builtin_convertvector (load4 (in + i0 + j), quad);
+			const floats4 y = __builtin_convertvector (enable * w * makeup + (1.0 - enable) * x, floats4);
+			std::memcpy (out + i0 + j, &y, sizeof y);
+		}
+		for (; j < m; ++j) out[i0 + j] = float (enable * W[j][ch] * makeup + (1.0 - enable) * in[i0 + j]);
+	};
+	if (outL) output (outL, inL, 0);
+	if (outR) output (outR, inR, 1);
 }
 #undef ALWAYS_INLINE
+#undef ALWAYS_INLINE_LAMBDA
 
 __attribute__ ((target ("avx"))) void run_stretch_avx (Denoise* d, const float* inL, const float* inR, float* outL,
                                                        float* outR, unsigned long i0, unsigned long m, double c, double T)
@@ -433,7 +490,7 @@ void run_block (LADSPA_Handle h, unsigned long n)
 		}
 		if ((d->counter & d->meter_mask) == 0) d->peak = d->peak * meter_fall + 1e-12;
 		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
-		static const bool avx = __builtin_cpu_supports ("avx");
+		const bool avx = avx_loops ();
 		(avx ? run_stretch_avx : run_stretch_plain) (d, inL, stereo ? inR : nullptr, outL, stereo ? outR : nullptr, i0, m, c, T);
 		d->counter = (d->counter + uint32_t (m)) & d->meter_mask;
 		i0 += m;

@@ -145,6 +145,11 @@ private:
 	unsigned _saved = 0;
 };
 
+// Whether the processors run their AVX builds of their loops: where the CPU
+// has AVX, unless MILTRAVE_NO_AVX is set (other than to 0), which runs the
+// plain builds instead (the tests run them that way too).
+bool avx_loops ();
+
 // ---- filter sections ----------------------------------------------------------
 
 // Two channels side by side in one vector, one lane per channel.

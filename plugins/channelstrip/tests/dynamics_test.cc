@@ -416,7 +416,10 @@ TEST (DeEsser, AttackSetsTheOnset)
 // The gate, the compressor, the denoiser and the de-esser read their
 // settings once a stretch between two settings updates, the denoiser designs
 // its moving corners ahead of the samples that take them, the de-esser runs
-// its shelves and its mix later over what it kept of the block, and the EQ
+// its shelves and its mix later over what it kept of the block (or lets them
+// rest while its detector gives them nothing to do, and makes their state
+// again when it does), the gate skips its detector's steps while it stays
+// open and steady, and the EQ
 // (here with them) runs its sections skewed over each stretch: whatever
 // blocks the host runs them in (one sample, odd lengths, a block longer than
 // what it keeps), with the settings changed between blocks, the output is
@@ -445,6 +448,14 @@ TEST (DynamicsBlocks, OutputDoesNotDependOnTheHostsBlocks)
 		  {{"Ess Solo", 1}},
 		  {{"Ess Solo", 0}, {"Hi Solo", 1}, {"Hi Depth", 9}},
 		  {{"Hi Solo", 0}, {"Ess Freq", 3000}, {"Hi Freq", 9000}, {"HI In", 0}}}},
+		{"de-esser with its bands far below the threshold (its shelves at rest), then at work, then at rest again", 9387,
+		 {{{"Deess Enable", 1}, {"Threshold", 0}, {"Attack", 1}, {"Ess Depth", 9}, {"Ess Freq", 5000}},
+		  {{"Threshold", -40}},
+		  {{"Threshold", 0}, {"Ess Freq", 6000}}}},
+		{"gate open and steady, then closing in the quiet", 9385,
+		 {{{"Gate Enable", 1}, {"lookahead", 0}, {"Threshold", -60}, {"Release", 20}},
+		  {{"Threshold", -20}},
+		  {{"Expander", 1}, {"Threshold", -60}}}},
 		{"denoiser switched in, its threshold, makeup, speed and depths moved", 9388,
 		 {{{"Denoise Enable", 1}, {"Threshold", -30}, {"Low Depth", -12}, {"High Depth", -15}},
 		  {{"Threshold", -20}, {"Makeup", 6}},
