@@ -105,7 +105,8 @@ TEST(RecordedResponse, TwoInstancesAgreeSampleForSample)
 // they were before, and run in the host's irregular blocks. The settings
 // take every path the reworked loops choose between: stages at rest, fading
 // in and out, left out and padded; the de-esser idle, cutting and releasing;
-// the delay plain and oversampled, with feedback, cross-feed and modulation.
+// the delay plain and oversampled, with feedback, cross-feed and modulation;
+// the compressor's and expander's levels and gains over their whole range.
 namespace {
 
 std::vector<std::vector<float>> program_signal()
@@ -154,8 +155,11 @@ std::vector<std::vector<float>> run_program(const RecordedCase& c, const std::ve
 			for (const auto& s : c.after)
 				p.set(s.first, s.second);
 		std::vector<std::vector<float>> chunk(ins), out;
-		for (size_t ch = 0; ch < ins; ++ch)
-			chunk[ch].assign(x[ch].begin() + at, x[ch].begin() + at + len);
+		for (size_t ch = 0; ch < ins; ++ch) {
+			// a sidechain input (a third) hears the left channel
+			const std::vector<float>& from = x[ch < x.size() ? ch : 0];
+			chunk[ch].assign(from.begin() + at, from.begin() + at + len);
+		}
 		p.run(chunk, out, (uint32_t)len);
 		y.resize(out.size());
 		for (size_t ch = 0; ch < out.size(); ++ch)
@@ -179,6 +183,11 @@ const RecordedCase PROGRAM_CASES[] = {
 	 {{19, -3}, {20, 6}, {7, 0.25f}}, 256},
 	{"program_quenlar_oversampled", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, {{21, -0.5f}},
 	 256},
+	// the law's three parts, fast attack and release, make-up gain; silence reads -120 dB
+	{"program_zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}, {1, 1}, {2, 3}},
+	 {{3, 8}, {4, -20}, {5, 6}}, 256},
+	{"program_cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -25}, {5, 6}}, 256},
+	{"program_cavrolt_mono", "/lv2/orbelle-exp/mono", {{3, 3}, {4, -20}, {1, 2}}, {{4, -40}}, 256},
 };
 
 class ProgramMaterial : public ::testing::TestWithParam<RecordedCase> {};
