@@ -9,6 +9,12 @@
 // rounds, so a busy machine weighs on both alike; each figure is the median
 // of the rounds. Without a baseline the ratio is taken to the figures
 // recorded in README.md (BASELINE below).
+//
+// For the line's plug-ins the last column is the ratio to the cheapest
+// other plug-in doing the same job, taken as a stand-in figure: the ratio
+// measured once against that plug-in when ours cost the README's baseline
+// figure, divided into that figure. It is derived, not measured here (the
+// project does not run other implementations); README.md lists them.
 #include "testhost/plugin_instance.h"
 #include "testhost/plugin_world.h"
 
@@ -38,7 +44,18 @@ struct Case {
 	const char* lv2_path;      // under the URI base
 	std::vector<std::pair<uint32_t, float>> controls;
 	double recorded;           // ns per stereo sample on main before the work (README.md)
+	// The cheapest other plug-in doing the same job: its name and its
+	// stand-in cost, ns per stereo sample (0: none given).
+	const char* peer = nullptr;
+	double peer_ns = 0.0;
 };
+
+// Stand-in cost of a peer: our baseline figure over the ratio once measured
+// against the peer at that figure.
+constexpr double stand_in(double baseline, double ratio)
+{
+	return baseline / ratio;
+}
 
 // Strip processors run with every switch engaged but the solos, as on a
 // console strip at work; the line's plug-ins with the settings of line_bench.
@@ -48,18 +65,23 @@ const Case CASES[] = {
 	{"strip gate 9385", 9385, nullptr, {}, 33.9},
 	{"strip EQ 9399", 9399, nullptr, {}, 22.9},
 	{"strip compressor 9380", 9380, nullptr, {}, 19.6},
-	{"strip limiter 9339", 9339, nullptr, {}, 40.5},
+	{"strip limiter 9339", 9339, nullptr, {}, 40.5, "LSP limiter", stand_in(40.5, 1.61)},
 	{"tavrene console EQ", 0, "/lv2/ZAVU/stereo",
 	 {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1}, {42, 1}, {43, 4}, {47, 1}, {48, 8}},
-	 60.4},
-	{"yastrin host EQ", 0, "/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}}, 60.5},
-	{"hilbrek de-esser", 0, "/lv2/vq-ds/stereo", {{0, -40}}, 83.1},
-	{"welkran lookahead compressor", 0, "/lv2/vq-lc/stereo", {{0, -24}}, 59.2},
-	{"quenlar delay", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, 56.3},
+	 60.4, "LSP parametric EQ", stand_in(60.4, 2.35)},
+	{"yastrin host EQ", 0, "/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}}, 60.5,
+	 "LSP parametric EQ", stand_in(60.5, 2.36)},
+	{"hilbrek de-esser", 0, "/lv2/vq-ds/stereo", {{0, -40}}, 83.1, "Calf de-esser", stand_in(83.1, 2.03)},
+	{"welkran lookahead compressor", 0, "/lv2/vq-lc/stereo", {{0, -24}}, 59.2,
+	 "Calf compressor", stand_in(59.2, 1.17)},
+	{"quenlar delay", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}}, 56.3,
+	 "Calf delay", stand_in(56.3, 1.76)},
 	{"quenlar delay, 8 sub-samples", 0, "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, 262.9},
-	{"kembrol expander/gate", 0, "/lv2/vq-eg/stereo", {{5, -20}, {13, 1}}, 33.6},
-	{"zindrel host compressor", 0, "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, 39.2},
-	{"cavrolt host expander", 0, "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, 38.4},
+	{"kembrol expander/gate", 0, "/lv2/vq-eg/stereo", {{5, -20}, {13, 1}}, 33.6, "LSP gate", stand_in(33.6, 1.08)},
+	{"zindrel host compressor", 0, "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}}, 39.2,
+	 "Calf compressor", stand_in(39.2, 1.07)},
+	{"cavrolt host expander", 0, "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, 38.4,
+	 "LSP gate", stand_in(38.4, 1.21)},
 };
 
 // Ten seconds of a program-like stereo signal: two tones, a sibilant band
@@ -271,7 +293,7 @@ int main(int argc, char** argv)
 			std::fprintf(stderr, "no baseline strip library in %s/ladspa\n", baseline_dir.c_str());
 	}
 	signal();
-	std::printf("%-32s %12s %12s %8s\n", "processor", "ns/sample", "before", "ratio");
+	std::printf("%-32s %12s %12s %8s %12s %8s\n", "processor", "ns/sample", "before", "ratio", "peer**", "/peer");
 	for (const Case& c : CASES) {
 		if (!filter.empty() && std::string(c.name).find(filter) == std::string::npos)
 			continue;
@@ -295,9 +317,15 @@ int main(int argc, char** argv)
 		const double per = 1e9 / (BLOCKS_PER_ROUND * (double)BLOCK);
 		const double na = median(ta) * per;
 		const double nb = b ? median(tb) * per : c.recorded;
-		std::printf("%-32s %12.1f %12.1f%s %7.2f\n", c.name, na, nb, b ? " " : "*", na / nb);
+		if (c.peer_ns > 0)
+			std::printf("%-32s %12.1f %12.1f%s %7.2f %12.1f %8.2f  (%s)\n", c.name, na, nb, b ? " " : "*", na / nb,
+			            c.peer_ns, na / c.peer_ns, c.peer);
+		else
+			std::printf("%-32s %12.1f %12.1f%s %7.2f\n", c.name, na, nb, b ? " " : "*", na / nb);
 	}
 	if (baseline_dir.empty())
 		std::printf("* the figure recorded before the work (README.md); pass a baseline build's folder to measure it\n");
+	std::printf("** a stand-in for the cheapest other plug-in doing the same job: derived from the ratio measured\n"
+	            "   once against it (issue 48, at the baseline figures of README.md), not measured here\n");
 	return 0;
 }

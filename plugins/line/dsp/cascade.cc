@@ -1,10 +1,8 @@
 #include "dsp/cascade.h"
+#include "dsp/float_round.h"
 
 #include <cmath>
 
-// The four-lane helpers are inlined into the functions built for AVX, so no
-// such vector is passed between code built with AVX and code built without.
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace line_dsp {
 
@@ -118,16 +116,9 @@ void run_group(FilterStage* const* stages, float* l, float* r, uint32_t n)
 
 // Two stages side by side in four lanes: the first in the low two (its two
 // channels), the second in the high two.
-typedef double v4d __attribute__((vector_size(32)));
-typedef float v4f __attribute__((vector_size(16)));
 typedef long long v4i __attribute__((vector_size(32)));
 
-__attribute__((always_inline)) inline v4d to_float4(v4d v)
-{
-	return __builtin_convertvector(__builtin_convertvector(v, v4f), v4d);
-}
-
-template <bool FADE>
+template <bool FADE, bool AVX>
 struct RunningPair {
 	v4d b0, b1, b2, a1, a2, wet, dry, s0, s1;
 	__attribute__((always_inline)) inline void take(const Running<v2d, FADE>& p, const Running<v2d, FADE>& q)
@@ -150,23 +141,24 @@ struct RunningPair {
 		q.s1 = v2d{s1[2], s1[3]};
 	}
 	// Running::step, lane for lane
+	__attribute__((always_inline)) inline v4d round(v4d v) { return round_to_float4<AVX>(v); }
 	__attribute__((always_inline)) inline v4d step(v4d x)
 	{
-		const v4d y = to_float4(b0 * x + s0);
+		const v4d y = round(b0 * x + s0);
 		s0 = s1 + b1 * x + a1 * y;
 		s1 = b2 * x + a2 * y;
-		return FADE ? to_float4(wet * y + dry * x) : y;
+		return FADE ? round(wet * y + dry * x) : y;
 	}
 };
 
 // The steps t0 to t1 of run_group at which every stage has a sample to work
 // on, the stages two at a time; buf as in run_group.
-template <bool FADE, int G>
+template <bool FADE, int G, bool AVX>
 __attribute__((always_inline)) inline void run_full_steps(Running<v2d, FADE>* run, v2d* buf, float* l, float* r,
                                                           uint32_t t0, uint32_t t1)
 {
 	constexpr int P = G / 2;
-	RunningPair<FADE> pair[P];
+	RunningPair<FADE, AVX> pair[P];
 	v4d out[P];   // what each pair of stages gave at the last step
 	for (int p = 0; p < P; ++p) {
 		pair[p].take(run[2 * p], run[2 * p + 1]);
@@ -198,13 +190,13 @@ template <bool FADE, int G>
 __attribute__((target("avx"))) void run_full_steps_avx(Running<v2d, FADE>* run, v2d* buf, float* l, float* r,
                                                        uint32_t t0, uint32_t t1)
 {
-	run_full_steps<FADE, G>(run, buf, l, r, t0, t1);
+	run_full_steps<FADE, G, true>(run, buf, l, r, t0, t1);
 }
 
 template <bool FADE, int G>
 void run_full_steps_plain(Running<v2d, FADE>* run, v2d* buf, float* l, float* r, uint32_t t0, uint32_t t1)
 {
-	run_full_steps<FADE, G>(run, buf, l, r, t0, t1);
+	run_full_steps<FADE, G, false>(run, buf, l, r, t0, t1);
 }
 
 // The stereo form of run_group for an even number of stages: the steps at
@@ -246,35 +238,90 @@ void run_group_paired(FilterStage* const* stages, float* l, float* r, uint32_t n
 		run[j].give_back();
 }
 
-template <class V, bool FADE, int G>
-struct Group {
-	static void run(FilterStage* const* stages, float* l, float* r, uint32_t n) { run_group<V, FADE, G>(stages, l, r, n); }
-};
-template <bool FADE>
-struct Group<v2d, FADE, 8> {
-	static void run(FilterStage* const* s, float* l, float* r, uint32_t n) { run_group_paired<FADE, 8>(s, l, r, n); }
-};
-template <bool FADE>
-struct Group<v2d, FADE, 4> {
-	static void run(FilterStage* const* s, float* l, float* r, uint32_t n) { run_group_paired<FADE, 4>(s, l, r, n); }
+// A stage that gives back its input exactly (y = 1 * x + 0, its memory
+// staying zero), so that an odd number of stereo stages runs in pairs.
+struct Identity {
+	FilterStage st;
+	Identity()
+	{
+		st.init(STAGE_FLAT, 0.0, 1000.0, 1.0, 0.0, 1.0 / 48000.0);
+		st.b0 = 1.0;
+		st.b1 = st.b2 = st.a1 = st.a2 = 0.0;
+		st.wet = 1.0;
+		st.dry = 0.0;
+	}
 };
 
-template <class V, bool FADE>
-void run_all(FilterStage* const* active, int count, float* l, float* r, uint32_t n)
+// Stereo: the stages in wavefronts of up to PAIRED_MAX, each run two stages
+// at a time; an odd remainder gets an identity stage to make a pair.
+enum { PAIRED_MAX = 16 };
+
+template <bool FADE>
+void run_paired(FilterStage* const* s, int g, float* l, float* r, uint32_t n)
+{
+	switch (g) {
+	case 2: run_group_paired<FADE, 2>(s, l, r, n); break;
+	case 4: run_group_paired<FADE, 4>(s, l, r, n); break;
+	case 6: run_group_paired<FADE, 6>(s, l, r, n); break;
+	case 8: run_group_paired<FADE, 8>(s, l, r, n); break;
+	case 10: run_group_paired<FADE, 10>(s, l, r, n); break;
+	case 12: run_group_paired<FADE, 12>(s, l, r, n); break;
+	case 14: run_group_paired<FADE, 14>(s, l, r, n); break;
+	case 16: run_group_paired<FADE, 16>(s, l, r, n); break;
+	default: break;
+	}
+}
+
+template <bool FADE>
+void run_all_stereo(FilterStage* const* active, int count, float* l, float* r, uint32_t n)
+{
+	// Wavefronts of even length as near each other as they can be (25
+	// stages run as 14 and 12, not 16 and 10).
+	const int groups = (count + PAIRED_MAX - 1) / PAIRED_MAX;
+	int k = 0;
+	for (int g = 0; g < groups; ++g) {
+		int len = (count - k + (groups - g) - 1) / (groups - g);
+		len += len & 1;
+		if (len > count - k) {
+			// the last, odd, group: padded with the identity stage
+			Identity pad;
+			FilterStage* list[PAIRED_MAX];
+			const int m = count - k;
+			for (int i = 0; i < m; ++i)
+				list[i] = active[k + i];
+			list[m] = &pad.st;
+			run_paired<FADE>(list, m + 1, l, r, n);
+			return;
+		}
+		run_paired<FADE>(active + k, len, l, r, n);
+		k += len;
+	}
+}
+
+template <bool FADE>
+void run_all_mono(FilterStage* const* active, int count, float* l, uint32_t n)
 {
 	int k = 0;
 	for (; k + 8 <= count; k += 8)
-		Group<V, FADE, 8>::run(active + k, l, r, n);
+		run_group<double, FADE, 8>(active + k, l, nullptr, n);
 	if (count - k >= 4) {
-		Group<V, FADE, 4>::run(active + k, l, r, n);
+		run_group<double, FADE, 4>(active + k, l, nullptr, n);
 		k += 4;
 	}
 	switch (count - k) {
-	case 3: run_group<V, FADE, 3>(active + k, l, r, n); break;
-	case 2: run_group<V, FADE, 2>(active + k, l, r, n); break;
-	case 1: run_group<V, FADE, 1>(active + k, l, r, n); break;
+	case 3: run_group<double, FADE, 3>(active + k, l, nullptr, n); break;
+	case 2: run_group<double, FADE, 2>(active + k, l, nullptr, n); break;
+	case 1: run_group<double, FADE, 1>(active + k, l, nullptr, n); break;
 	default: break;
 	}
+}
+
+// A cross-fade at rest: wet one and dry nothing, to within 1e-12, so the
+// faded value wet * y + dry * x rounds to the filtered y (or lies within
+// 1e-12 of it).
+inline bool fade_at_rest(const FilterStage& st)
+{
+	return std::fabs(st.wet - 1.0) <= 1e-12 && std::fabs(st.dry) <= 1e-12;
 }
 
 inline bool near(double a, double b)
@@ -310,16 +357,22 @@ void run_cascade(FilterStage* const* stages, int count, bool fade, float* l, flo
 	}
 	if (!n || !m)
 		return;
+	if (fade) {
+		bool rest = true;
+		for (int i = 0; i < m && rest; ++i)
+			rest = fade_at_rest(*active[i]);
+		fade = !rest;
+	}
 	if (r) {
 		if (fade)
-			run_all<v2d, true>(active, m, l, r, n);
+			run_all_stereo<true>(active, m, l, r, n);
 		else
-			run_all<v2d, false>(active, m, l, r, n);
+			run_all_stereo<false>(active, m, l, r, n);
 	} else {
 		if (fade)
-			run_all<double, true>(active, m, l, r, n);
+			run_all_mono<true>(active, m, l, n);
 		else
-			run_all<double, false>(active, m, l, r, n);
+			run_all_mono<false>(active, m, l, n);
 	}
 }
 

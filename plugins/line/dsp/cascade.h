@@ -3,15 +3,19 @@
 //
 // Stages that leave the signal as it is (flat coefficients, or switched off
 // with their cross-fade at rest) are left out, so they cost nothing. The
-// others run four at a time, each a sample behind the one before it: the
-// four recurrences are independent, which lets the processor overlap them
+// others run in groups, each stage a sample behind the one before it: the
+// recurrences are independent, which lets the processor overlap them
 // instead of waiting on one stage's result before it starts the next. The
-// two channels of a stereo block run side by side in one register pair;
-// in a stereo group of four or eight, the steps at which every stage works
-// run two stages at a time in four lanes (in AVX registers where the
-// processor has them).
+// two channels of a stereo block run side by side in one register pair; a
+// stereo chain runs in groups of up to sixteen whose steps at which every
+// stage works run two stages at a time in four lanes (in AVX registers where
+// the processor has them), an odd last stage paired with one that gives
+// back its input exactly.
 // The arithmetic of each stage is the stage's own (FilterStage::process or
-// FilterStage::filter), sample for sample.
+// FilterStage::filter), sample for sample, but for one thing: when every
+// stage's cross-fade is at rest (wet within 1e-12 of one, dry within 1e-12
+// of nothing) the stages run without it, their output the filtered value
+// that the fade would give back to within a rounding.
 #pragma once
 
 #include "dsp/filter_stage.h"

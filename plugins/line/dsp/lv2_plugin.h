@@ -91,16 +91,30 @@ struct Processor {
 };
 
 // True when every one of the n samples of x is finite. Works on the bit
-// patterns so it vectorises and costs little against a block's processing.
+// patterns, eight samples at a time in vector registers (the optimiser
+// leaves a loop of unknown length scalar), so it costs little against a
+// block's processing.
 inline bool all_finite(const float* x, uint32_t n)
 {
-	uint32_t bad = 0;
-	for (uint32_t i = 0; i < n; ++i) {
+	// The exponent's bits plus one at their lowest carry into the sign bit
+	// just when they are all set (an infinity or not a number).
+	typedef uint32_t v4u __attribute__((vector_size(16), aligned(4)));
+	const uint32_t EXP = 0x7f800000u, ONE = 0x00800000u;
+	v4u bad4 = {0, 0, 0, 0};
+	uint32_t i = 0;
+	for (; i + 8 <= n; i += 8) {
+		v4u a, b;
+		std::memcpy(&a, x + i, sizeof a);
+		std::memcpy(&b, x + i + 4, sizeof b);
+		bad4 |= ((a & EXP) + ONE) | ((b & EXP) + ONE);
+	}
+	uint32_t bad = bad4[0] | bad4[1] | bad4[2] | bad4[3];
+	for (; i < n; ++i) {
 		uint32_t bits;
 		std::memcpy(&bits, x + i, sizeof bits);
-		bad |= (bits & 0x7f800000u) == 0x7f800000u;
+		bad |= (bits & EXP) + ONE;
 	}
-	return !bad;
+	return !(bad & 0x80000000u);
 }
 
 // Replaces the samples of x that are not finite with silence.

@@ -5,6 +5,7 @@
 // (and optionally of the band above it) fades in. The stereo variant
 // detects on both channels together and cuts both alike.
 #include "dsp/filter_stage.h"
+#include "dsp/float_round.h"
 #include "dsp/lv2_plugin.h"
 #include "hilbrek/hilbrek_ports.h"
 
@@ -12,14 +13,11 @@
 #include <cstring>
 #include <type_traits>
 
-// The four-lane helpers are inlined into the functions built for AVX, so no
-// such vector is passed between code built with AVX and code built without.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace {
 
 using namespace hilbrek;
 using line_dsp::FilterStage;
+using line_dsp::v4d;
 
 const double BUTTERWORTH4[2] = {-0.7653668647, -1.847759065};
 const double SHELF_DAMPING[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
@@ -236,14 +234,7 @@ inline void shelf_step(ShelfRun<V>& r, const float* const* x, const float* act, 
 	}
 }
 
-typedef double v4d __attribute__((vector_size(32)));
-typedef float v4f __attribute__((vector_size(16)));
 typedef long long v4i __attribute__((vector_size(32)));
-
-__attribute__((always_inline)) inline v4d to_float4(v4d v)
-{
-	return __builtin_convertvector(__builtin_convertvector(v, v4f), v4d);
-}
 __attribute__((always_inline)) inline v4d pair_of(const v2d* a, int p)
 {
 	return v4d{a[2 * p][0], a[2 * p][1], a[2 * p + 1][0], a[2 * p + 1][1]};
@@ -257,7 +248,8 @@ __attribute__((always_inline)) inline void unpair(v2d* a, int p, v4d v)
 // Steps t0 to t1 of a stereo run at which every shelf has a sample to work
 // on and none of those samples leaves its shelf idle: the shelves two at a
 // time in four lanes (shelf 2p low, 2p + 1 high), lane for lane the
-// arithmetic of shelf_step.
+// arithmetic of shelf_step (AVX: inlined into code built for it).
+template <bool AVX>
 __attribute__((always_inline)) inline void shelf_steps_paired(ShelfRun<v2d>& r, const float* const* x, const float* act,
                                                               float* const* y, uint32_t t0, uint32_t t1)
 {
@@ -284,10 +276,10 @@ __attribute__((always_inline)) inline void shelf_steps_paired(ShelfRun<v2d>& r, 
 			const float ea = act[t - 2 * p], eb = act[t - 2 * p - 1];
 			const double wa = ea, wb = eb, da = 1.0f - ea, db = 1.0f - eb;
 			const v4d wet = {wa, wa, wb, wb}, dry = {da, da, db, db};
-			const v4d f = to_float4(b0[p] * in[p] + s0[p]);
+			const v4d f = line_dsp::round_to_float4<AVX>(b0[p] * in[p] + s0[p]);
 			s0[p] = s1[p] + b1[p] * in[p] + a1[p] * f;
 			s1[p] = b2[p] * in[p] + a2[p] * f;
-			out[p] = to_float4(wet * f + dry * in[p]);
+			out[p] = line_dsp::round_to_float4<AVX>(wet * f + dry * in[p]);
 		}
 		const uint32_t i = t - (SHELVES - 1);
 		y[0][i] = (float)out[P - 1][2];
@@ -303,13 +295,13 @@ __attribute__((always_inline)) inline void shelf_steps_paired(ShelfRun<v2d>& r, 
 __attribute__((target("avx"))) void shelf_steps_avx(ShelfRun<v2d>& r, const float* const* x, const float* act,
                                                     float* const* y, uint32_t t0, uint32_t t1)
 {
-	shelf_steps_paired(r, x, act, y, t0, t1);
+	shelf_steps_paired<true>(r, x, act, y, t0, t1);
 }
 
 void shelf_steps_plain(ShelfRun<v2d>& r, const float* const* x, const float* act, float* const* y, uint32_t t0,
                        uint32_t t1)
 {
-	shelf_steps_paired(r, x, act, y, t0, t1);
+	shelf_steps_paired<false>(r, x, act, y, t0, t1);
 }
 
 inline bool idle_at(const float* act, uint32_t i)
@@ -351,6 +343,7 @@ void band_steps(Running<V>* s, V (&carry)[5], const float* const* x, float* cons
 
 // Two stages of a chain side by side in four lanes (the first low, the
 // second high); step is Running::step lane for lane.
+template <bool AVX>
 struct StagePair {
 	v4d b0, b1, b2, a1, a2, s0, s1;
 	__attribute__((always_inline)) inline void take(const Running<v2d>& p, const Running<v2d>& q)
@@ -372,7 +365,7 @@ struct StagePair {
 	}
 	__attribute__((always_inline)) inline v4d step(v4d x)
 	{
-		const v4d y = to_float4(b0 * x + s0);
+		const v4d y = line_dsp::round_to_float4<AVX>(b0 * x + s0);
 		s0 = s1 + b1 * x + a1 * y;
 		s1 = b2 * x + a2 * y;
 		return y;
@@ -387,11 +380,12 @@ __attribute__((always_inline)) inline v4d with_low(const float* const* x, uint32
 
 // The steps t0 to t1 of a stereo stretch at which every band stage works,
 // the stages of each chain two at a time.
+template <bool AVX>
 __attribute__((always_inline)) inline void band_steps_paired(Running<v2d>* s, v2d (&carry)[5], const float* const* x,
                                                              float* const* A, float* const* C, float* const* D,
                                                              uint32_t t0, uint32_t t1)
 {
-	StagePair L, E1, E2, H;
+	StagePair<AVX> L, E1, E2, H;
 	L.take(s[0], s[1]);
 	E1.take(s[2], s[3]);
 	E2.take(s[4], s[5]);
@@ -428,13 +422,13 @@ __attribute__((target("avx"))) void band_steps_avx(Running<v2d>* s, v2d (&carry)
                                                    float* const* A, float* const* C, float* const* D, uint32_t t0,
                                                    uint32_t t1)
 {
-	band_steps_paired(s, carry, x, A, C, D, t0, t1);
+	band_steps_paired<true>(s, carry, x, A, C, D, t0, t1);
 }
 
 void band_steps_plain(Running<v2d>* s, v2d (&carry)[5], const float* const* x, float* const* A, float* const* C,
                       float* const* D, uint32_t t0, uint32_t t1)
 {
-	band_steps_paired(s, carry, x, A, C, D, t0, t1);
+	band_steps_paired<false>(s, carry, x, A, C, D, t0, t1);
 }
 
 template <class V>
@@ -457,10 +451,36 @@ void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const floa
 	band_steps<V>(s, carry, x, A, C, D, m, t, m + 3);
 }
 
+// The shelves over m samples none of which leaves them idle, skewed from
+// an empty start to an empty end (shelf k's first step is step k).
+template <class V>
+void run_active(ShelfRun<V>& r, const float* const* x, const float* act, float* const* y, uint32_t m)
+{
+	const uint32_t total = m + SHELVES - 1;
+	uint32_t t = 0;
+	if constexpr (std::is_same<V, v2d>::value) {
+		// Pairs run where every shelf has a sample to work on.
+		static const bool avx = __builtin_cpu_supports("avx");
+		if (m > SHELVES - 1) {
+			for (; t < SHELVES - 1; ++t)
+				shelf_step(r, x, act, y, m, t);
+			(avx ? shelf_steps_avx : shelf_steps_plain)(r, x, act, y, t, m);
+			t = m;
+		}
+	}
+	for (; t < total; ++t)
+		shelf_step(r, x, act, y, m, t);
+}
+
+// A sample that leaves the shelves idle passes all twelve as it is and
+// silences their memory (FilterStage::process_unless_idle), so a stretch of
+// them is copied and the samples after it start from rest: the shelves run
+// skewed over each stretch of samples that are not idle.
 template <class V>
 void run_shelves(FilterStage* shelf, const float* const* x, const float* act, float* const* y, uint32_t m)
 {
 	typedef Lanes<V> L;
+	constexpr int CHANNELS = std::is_same<V, v2d>::value ? 2 : 1;
 	ShelfRun<V> r;
 	for (int k = 0; k < SHELVES; ++k) {
 		r.b0[k] = L::splat(shelf[k].b0);
@@ -472,41 +492,49 @@ void run_shelves(FilterStage* shelf, const float* const* x, const float* act, fl
 		r.s1[k] = L::get(shelf[k], 1);
 		r.out[k] = V();
 	}
-	const uint32_t total = m + SHELVES - 1;
-	uint32_t t = 0;
-	if constexpr (std::is_same<V, v2d>::value) {
-		static const bool avx = __builtin_cpu_supports("avx");
-		// Pairs run where every shelf works on a sample that does not leave
-		// it idle: from step SHELVES - 1 on, while the last idle sample seen
-		// is out of the shelves' reach.
-		uint32_t idle_seen = 0;   // the last sample that leaves its shelves idle, plus one
-		for (; t < SHELVES - 1 && t < total; ++t) {
-			if (t < m && idle_at(act, t))
-				idle_seen = t + 1;
-			shelf_step(r, x, act, y, m, t);
-		}
-		while (t < m) {
-			if (idle_at(act, t))
-				idle_seen = t + 1;
-			if (idle_seen > t - (SHELVES - 1)) {
-				shelf_step(r, x, act, y, m, t++);
-				continue;
-			}
-			uint32_t end = t + 1;
-			while (end < m && !idle_at(act, end))
-				++end;
-			(avx ? shelf_steps_avx : shelf_steps_plain)(r, x, act, y, t, end);
+	for (uint32_t t = 0; t < m;) {
+		uint32_t end = t;
+		while (end < m && idle_at(act, end))
+			++end;
+		if (end > t) {
+			for (int ch = 0; ch < CHANNELS; ++ch)
+				std::memcpy(y[ch] + t, x[ch] + t, (end - t) * sizeof(float));
+			for (int k = 0; k < SHELVES; ++k)
+				r.s0[k] = r.s1[k] = V();
 			t = end;
+			continue;
 		}
+		while (end < m && !idle_at(act, end))
+			++end;
+		const float* const xs[2] = {x[0] + t, CHANNELS > 1 ? x[1] + t : nullptr};
+		float* const ys[2] = {y[0] + t, CHANNELS > 1 ? y[1] + t : nullptr};
+		run_active(r, xs, act + t, ys, end - t);
+		t = end;
 	}
-	for (; t < total; ++t)
-		shelf_step(r, x, act, y, m, t);
 	for (int k = 0; k < SHELVES; ++k) {
 		L::put(shelf[k], 0, r.s0[k]);
 		L::put(shelf[k], 1, r.s1[k]);
 		shelf[k].wet = m ? act[m - 1] : shelf[k].wet;
 		shelf[k].dry = m ? 1.0f - act[m - 1] : shelf[k].dry;
 	}
+}
+
+// What the shelves' run reads of a stage besides its memory.
+inline void coefficients_of(const FilterStage& st, double (&c)[5])
+{
+	c[0] = st.b0;
+	c[1] = st.b1;
+	c[2] = st.b2;
+	c[3] = st.a1;
+	c[4] = st.a2;
+}
+inline void set_coefficients(FilterStage& st, const double (&c)[5])
+{
+	st.b0 = c[0];
+	st.b1 = c[1];
+	st.b2 = c[2];
+	st.a1 = c[3];
+	st.a2 = c[4];
 }
 
 template <bool STEREO>
@@ -549,26 +577,23 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 			run_pending();
 		if ((counter & update_mask) == 0) {
 			// The shelves still to run do so with the coefficients they had.
-			FilterStage before[SHELVES];
-			std::memcpy(before, shelf, sizeof before);
+			double before[SHELVES][5];
+			for (int k = 0; k < SHELVES; ++k)
+				coefficients_of(shelf[k], before[k]);
 			update();
+			double now[SHELVES][5];
 			bool changed = false;
 			for (int k = 0; k < SHELVES; ++k) {
-				const FilterStage& a = before[k];
-				const FilterStage& b = shelf[k];
-				changed = changed || a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.a1 != b.a1 || a.a2 != b.a2;
+				coefficients_of(shelf[k], now[k]);
+				for (int j = 0; j < 5; ++j)
+					changed = changed || now[k][j] != before[k][j];
 			}
 			if (changed && P.count) {
-				FilterStage now[SHELVES];
-				std::memcpy(now, shelf, sizeof now);
-				std::memcpy(shelf, before, sizeof before);
+				for (int k = 0; k < SHELVES; ++k)
+					set_coefficients(shelf[k], before[k]);
 				run_pending();
-				for (int k = 0; k < SHELVES; ++k) {
-					std::memcpy(now[k].s, shelf[k].s, sizeof now[k].s);
-					now[k].wet = shelf[k].wet;
-					now[k].dry = shelf[k].dry;
-				}
-				std::memcpy(shelf, now, sizeof now);
+				for (int k = 0; k < SHELVES; ++k)
+					set_coefficients(shelf[k], now[k]);
 			}
 		}
 		if (counter == 0) {

@@ -247,6 +247,71 @@ struct Upsampler {
 	}
 };
 
+typedef double v4d __attribute__((vector_size(32)));
+typedef float v4f __attribute__((vector_size(16)));
+typedef long long v4l __attribute__((vector_size(32)));
+
+// A second-order section over the three lines at once (lanes 0 to 2, the
+// fourth idle), each lane with coefficients and memory of its own; lane for
+// lane what Biquad3::run computes.
+struct LaneSection {
+	v4d b0, b1, b2, na1, na2, s0, s1;
+	// Lane k takes from[k] and its memory of channel k (c: the channel of
+	// lane k is k, or 0 for all when from is one section).
+	void take(const Biquad3* const* from)
+	{
+		for (int k = 0; k < 3; ++k) {
+			const Biquad3& q = *from[k];
+			b0[k] = q.b0;
+			b1[k] = q.b1;
+			b2[k] = q.b2;
+			na1[k] = q.na1;
+			na2[k] = q.na2;
+			s0[k] = q.s[k][0];
+			s1[k] = q.s[k][1];
+		}
+		b0[3] = b1[3] = b2[3] = na1[3] = na2[3] = s0[3] = s1[3] = 0.0;
+	}
+	void give(Biquad3* const* to) const
+	{
+		for (int k = 0; k < 3; ++k) {
+			to[k]->s[k][0] = s0[k];
+			to[k]->s[k][1] = s1[k];
+		}
+	}
+	__attribute__((always_inline)) inline v4d step(v4d x)
+	{
+		const v4d y = b0 * x + s0;
+		s0 = s1 + b1 * x + na1 * y;
+		s1 = b2 * x + na2 * y;
+		return y;
+	}
+};
+
+// A section over the two input channels side by side.
+struct PairSection {
+	v2d b0, b1, b2, na1, na2, s0, s1;
+	explicit PairSection(const Biquad3& q)
+	    : b0(v2d{q.b0, q.b0}), b1(v2d{q.b1, q.b1}), b2(v2d{q.b2, q.b2}), na1(v2d{q.na1, q.na1}),
+	      na2(v2d{q.na2, q.na2}), s0(v2d{q.s[0][0], q.s[1][0]}), s1(v2d{q.s[0][1], q.s[1][1]})
+	{
+	}
+	void give(Biquad3& q) const
+	{
+		q.s[0][0] = s0[0];
+		q.s[1][0] = s0[1];
+		q.s[0][1] = s1[0];
+		q.s[1][1] = s1[1];
+	}
+	__attribute__((always_inline)) inline v2d step(v2d x)
+	{
+		const v2d y = b0 * x + s0;
+		s0 = s1 + b1 * x + na1 * y;
+		s1 = b2 * x + na2 * y;
+		return y;
+	}
+};
+
 float gain_or_off(float db, int off)
 {
 	return (int)db == off ? 0.0f : std::pow(10.0f, db / 20.0f);
@@ -261,6 +326,20 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	void process(const line_dsp::Audio& io, uint32_t n);
 	void update_parameters();
 	void clear_lines();
+	// Samples j0 to j1 of the block (see run_stretch), their dither from
+	// noise[noise_at] on.
+	template <bool OVERSAMPLED>
+	void run_stretch(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0, uint32_t j1,
+	                 uint32_t noise_at, Upsampler& up);
+	__attribute__((target("avx"))) void run_stretch_avx(const float* in_l, const float* in_r, float* out_l,
+	                                                    float* out_r, uint32_t j0, uint32_t j1, uint32_t noise_at,
+	                                                    Upsampler& up);
+	__attribute__((target("avx512f,avx512vl"))) void run_stretch_avx512(const float* in_l, const float* in_r,
+	                                                                   float* out_l, float* out_r, uint32_t j0,
+	                                                                   uint32_t j1, uint32_t noise_at,
+	                                                                   Upsampler& up);
+	void run_stretch_plain(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
+	                       uint32_t j1, uint32_t noise_at, Upsampler& up);
 
 	int fs;
 	float ms;                // samples per millisecond
@@ -268,6 +347,10 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	bool dirty;              // the lines hold something other than silence
 	uint32_t block_written;  // line positions written in the last block
 	uint32_t write;
+	// Samples since the last parameter update (one every UPDATE samples of
+	// the stream, however the host cuts it into blocks); sample s of the
+	// stream takes its dither from noise[s % UPDATE], and puts the next there.
+	uint32_t phase;
 	float noise[NOISE];
 	int32_t seed;
 	double osc_c, osc_y1, osc_y2;
@@ -333,6 +416,7 @@ void Delay::activate()
 		sect[k].reset(Biquad3::HIGH_SHELF, 500, 0, 0, fs);
 	sect[9].reset(Biquad3::HIGHPASS, 30, 0, 0, fs);
 	seed = 1234;
+	phase = 0;
 	write = 0;
 	std::memset(noise, 0, sizeof noise);
 	clear_lines();
@@ -397,6 +481,146 @@ void Delay::update_parameters()
 	}
 }
 
+// Samples j0 to j1 of a block, between two parameter updates (so every
+// gain and coefficient holds): the three lines in the lanes of one vector
+// from the feedback filter to the meters, the two input channels in those
+// of another, every value kept in registers for the stretch. Lane for lane
+// the arithmetic of the plain sample loop, in its order. OVERSAMPLED: the
+// lines are written through the upsampler (a call, which would keep the
+// plain run's values out of registers).
+template <bool OVERSAMPLED>
+__attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l, const float* in_r, float* out_l,
+                                                              float* out_r, uint32_t j0, uint32_t j1,
+                                                              uint32_t noise_at, Upsampler& up)
+{
+	PairSection hi(sect[4]), lo(sect[5]);
+	LaneSection fb, damping;
+	const Biquad3* fb_of[3] = {&sect[9], &sect[9], &sect[9]};
+	const Biquad3* damping_of[3] = {&sect[6], &sect[7], &sect[8]};
+	fb.take(fb_of);
+	damping.take(damping_of);
+	const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
+	const double send0 = send[0].value, send1 = send[1].value, send2 = send[2].value;
+	const double fb_gain = fbk_g, cross_gain = cross_g;
+	const v4d gain = {(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
+	const v4d level = {(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
+	const v4f lg = {left_gain[0], left_gain[1], left_gain[2], 0.0f};
+	const v4f rg = {right_gain[0], right_gain[1], right_gain[2], 0.0f};
+	const double w = wet.value;
+	const float dr_gain = dry.value;
+	const v4d tgt = {target[0], target[1], target[2], 0.0};
+	const v4d lo_clip = {-2.0, -2.0, -2.0, -2.0}, hi_clip = {2.0, 2.0, 2.0, 2.0}, zero = {0.0, 0.0, 0.0, 0.0};
+	const double bb = b, omb = one_minus_b, sub = (double)N;
+	const float ma = meter_a, one_minus_ma = 1 - meter_a;
+	v4d Dv = {D[0], D[1], D[2], 0.0};
+	v4d dv = {d[0], d[1], d[2], 0.0};
+	v4f mv = {meter[0], meter[1], meter[2], 0.0f};
+	double y1 = osc_y1, y2 = osc_y2;
+	const double oc = osc_c;
+	const double amp = mod_amp;
+	float md = mod;
+	uint32_t wr = write;
+	int32_t sd = seed;
+	const int n_sub = N;
+	for (uint32_t j = j0; j < j1; ++j) {
+		const double y = oc * y1 - y2;
+		y2 = y1;
+		y1 = y;
+		md = (float)(amp * ((y + 1.01) * 0.5));
+
+		const float nz = noise[j - j0 + noise_at];
+		const v2d x = lo.step(hi.step(v2d{in_l[j] + nz, in_r[j] + nz}));
+		const double xl = x[0], xr = x[1];
+		const double d0 = dv[0], d1 = dv[1], d2 = dv[2];
+		const v4d u = {send0 * xl + fb_gain * d0 + cross_gain * d2 + lcr_to_sides * d1 + nz,
+		               send1 * (xl + xr) + fb_gain * d1 + lcr_to_c * (d0 + d2) + nz,
+		               send2 * xr + fb_gain * d2 + cross_gain * d0 + lcr_to_sides * d1 + nz, 0.0};
+		// Saturated, and nothing that is not a number ever enters a line.
+		const v4d v = fb.step(u);
+		v4d c = v < lo_clip ? lo_clip : v;
+		c = hi_clip < c ? hi_clip : c;
+		c = v == v ? c : zero;
+
+		if (!OVERSAMPLED) {
+			line[0][wr] = (float)c[0];
+			line[1][wr] = (float)c[1];
+			line[2][wr] = (float)c[2];
+			wr = (wr + 1) & MASK;
+		} else {
+			const double uu[3] = {c[0], c[1], c[2]};
+			up.run(uu, n_sub, line, wr);
+			wr = (wr + n_sub) & MASK;
+		}
+		const uint32_t last = (wr - 1) & MASK;
+		Dv = omb * tgt + bb * Dv + 1e-20;
+		const v4d tap = {line[0][(last - (uint32_t)(int64_t)Dv[0]) & MASK] * sub,
+		                 line[1][(last - (uint32_t)(int64_t)Dv[1]) & MASK] * sub,
+		                 line[2][(last - (uint32_t)(int64_t)Dv[2]) & MASK] * sub, 0.0};
+		dv = damping.step(tap);
+		const v4f t = __builtin_convertvector(tap * gain * level, v4f);
+		const v4f pl = lg * t, pr = rg * t;
+		double ol = 0, orr = 0;
+		ol += pl[0];
+		orr += pr[0];
+		ol += pl[1];
+		orr += pr[1];
+		ol += pl[2];
+		orr += pr[2];
+		mv = ma * mv + one_minus_ma * t * t + 1e-20f;
+		const float dl = in_l[j], drr = in_r[j];
+		out_l[j] = (float)(ol * w + dr_gain * dl);
+		if (out_r)
+			out_r[j] = (float)(orr * w + dr_gain * drr);
+		sd = line_dsp::next_noise_state(sd);
+		noise[j - j0 + noise_at] = 1e-8f * 4.6566e-10f * (float)sd;
+	}
+	hi.give(sect[4]);
+	lo.give(sect[5]);
+	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
+	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
+	fb.give(fb_to);
+	damping.give(damping_to);
+	for (int k = 0; k < 3; ++k) {
+		D[k] = Dv[k];
+		d[k] = dv[k];
+		meter[k] = mv[k];
+	}
+	osc_y1 = y1;
+	osc_y2 = y2;
+	mod = md;
+	write = wr;
+	seed = sd;
+}
+
+void Delay::run_stretch_avx(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
+                            uint32_t j1, uint32_t noise_at, Upsampler& up)
+{
+	if (N == 1)
+		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	else
+		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+}
+
+// With the sixteen further vector registers of AVX-512 every value of the
+// stretch stays in a register.
+void Delay::run_stretch_avx512(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
+                               uint32_t j1, uint32_t noise_at, Upsampler& up)
+{
+	if (N == 1)
+		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	else
+		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+}
+
+void Delay::run_stretch_plain(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
+                              uint32_t j1, uint32_t noise_at, Upsampler& up)
+{
+	if (N == 1)
+		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	else
+		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+}
+
 template <bool STEREO>
 void Delay::process(const line_dsp::Audio& io, uint32_t n)
 {
@@ -443,58 +667,20 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	dirty = dirty || n > 0;
 	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
 	Upsampler up(sect);
-	for (uint32_t j = 0; j < n; ++j) {
-		if (j % UPDATE == 0)
+	static const bool avx = __builtin_cpu_supports("avx");
+	static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+	for (uint32_t j = 0; j < n;) {
+		if (phase == 0)
 			update_parameters();
-		const double y = osc_c * osc_y1 - osc_y2;
-		osc_y2 = osc_y1;
-		osc_y1 = y;
-		mod = (float)(mod_amp * ((y + 1.01) * 0.5));
-
-		const float nz = noise[j % NOISE];
-		double xl = in_l[j] + nz, xr = in_r[j] + nz;
-		xl = sect[5].run(sect[4].run(xl, 0), 0);
-		xr = sect[5].run(sect[4].run(xr, 1), 1);
-
-		const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
-		double u[3];
-		u[0] = send[0].value * xl + fbk_g * d[0] + cross_g * d[2] + lcr_to_sides * d[1] + nz;
-		u[1] = send[1].value * (xl + xr) + fbk_g * d[1] + lcr_to_c * (d[0] + d[2]) + nz;
-		u[2] = send[2].value * xr + fbk_g * d[2] + cross_g * d[0] + lcr_to_sides * d[1] + nz;
-		// Saturated, and nothing that is not a number ever enters a line.
-		for (int k = 0; k < 3; ++k) {
-			const double v = sect[9].run(u[k], k);
-			u[k] = v == v ? std::min(std::max(v, -2.0), 2.0) : 0.0;
-		}
-
-		if (N == 1) {
-			for (int k = 0; k < 3; ++k)
-				line[k][write] = (float)u[k];
-			write = (write + 1) & MASK;
-		} else {
-			up.run(u, N, line, write);
-			write = (write + N) & MASK;
-		}
-		const uint32_t last = (write - 1) & MASK;
-		double tap[3];
-		for (int k = 0; k < 3; ++k) {
-			D[k] = one_minus_b * target[k] + b * D[k] + 1e-20;
-			tap[k] = line[k][(last - (uint32_t)(int64_t)D[k]) & MASK] * (double)N;
-			d[k] = sect[6 + k].run(tap[k], k);
-		}
-		double ol = 0, orr = 0;
-		for (int k = 0; k < 3; ++k) {
-			const float t = (float)(tap[k] * out[k].value * trim.value);
-			ol += left_gain[k] * t;
-			orr += right_gain[k] * t;
-			meter[k] = meter_a * meter[k] + (1 - meter_a) * t * t + 1e-20f;
-		}
-		const float dl = in_l[j], dr = in_r[j];
-		out_l[j] = (float)(ol * wet.value + dry.value * dl);
-		if (out_r)
-			out_r[j] = (float)(orr * wet.value + dry.value * dr);
-		seed = line_dsp::next_noise_state(seed);
-		noise[j % NOISE] = 1e-8f * 4.6566e-10f * (float)seed;
+		const uint32_t end = std::min(n, j + (UPDATE - phase));
+		if (avx512)
+			run_stretch_avx512(in_l, in_r, out_l, out_r, j, end, phase, up);
+		else if (avx)
+			run_stretch_avx(in_l, in_r, out_l, out_r, j, end, phase, up);
+		else
+			run_stretch_plain(in_l, in_r, out_l, out_r, j, end, phase, up);
+		phase = (phase + (end - j)) % UPDATE;
+		j = end;
 	}
 	up.give_back(sect);
 	// Filter state driven past the range of doubles by huge (finite) input starts clean.

@@ -315,45 +315,67 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 	auto run_pending = [&](uint32_t to) {
 		if (to > pending)
 			line_dsp::run_cascade(p->stage, true, outL + pending, STEREO ? outR + pending : nullptr, to - pending);
+		// The envelope in a register (the stores to the output could
+		// otherwise alias it).
+		float env_out = p->env_out;
+		const float c0 = p->c0, c1 = p->c1;
 		int t = 0;
 		for (uint32_t k = pending; k < to; ++k) {
 			float osq = outL[k] * outL[k];
 			if (STEREO && outR[k] * outR[k] > osq)
 				osq = outR[k] * outR[k];
-			p->env_out = p->c1 * osq + p->c0 * p->env_out;
+			env_out = c1 * osq + c0 * env_out;
 			if (t < tick_count && ticks[t].at == k) {
 				p->level_in = p->decay * (ticks[t].env_in > p->level_in ? ticks[t].env_in : p->level_in) + 1e-20f;
-				p->level_out = p->decay * (p->env_out > p->level_out ? p->env_out : p->level_out) + 1e-20f;
+				p->level_out = p->decay * (env_out > p->level_out ? env_out : p->level_out) + 1e-20f;
 				p->publish(P_IN_LEVEL, p->level_in);
 				p->publish(P_OUT_LEVEL, p->level_out);
 				reported = true;
 				++t;
 			}
 		}
+		p->env_out = env_out;
 		tick_count = 0;
 		pending = to;
+	};
+	// The coefficients (and fades) of the stages, as run_cascade reads them.
+	struct Coefficients {
+		double b0, b1, b2, a1, a2, wet, dry;
+		void take(const FilterStage& st) { *this = {st.b0, st.b1, st.b2, st.a1, st.a2, st.wet, st.dry}; }
+		void give(FilterStage& st) const
+		{
+			st.b0 = b0;
+			st.b1 = b1;
+			st.b2 = b2;
+			st.a1 = a1;
+			st.a2 = a2;
+			st.wet = wet;
+			st.dry = dry;
+		}
+		bool operator!=(const Coefficients& o) const
+		{
+			return b0 != o.b0 || b1 != o.b1 || b2 != o.b2 || a1 != o.a1 || a2 != o.a2 || wet != o.wet || dry != o.dry;
+		}
 	};
 	for (uint32_t i = 0; i < n;) {
 		if ((p->counter & p->coef_mask) == 0) {
 			// The samples before the update run with the stages as they were.
-			FilterStage before[16];
-			std::memcpy(before, p->stage, sizeof before);
+			Coefficients before[16];
+			for (int k = 0; k < 16; ++k)
+				before[k].take(p->stage[k]);
 			update_coefficients(p);
+			Coefficients after[16];
 			bool changed = false;
-			for (int k = 0; k < 16 && !changed; ++k) {
-				const FilterStage& a = before[k];
-				const FilterStage& b = p->stage[k];
-				changed = a.b0 != b.b0 || a.b1 != b.b1 || a.b2 != b.b2 || a.a1 != b.a1 || a.a2 != b.a2 ||
-				          a.wet != b.wet || a.dry != b.dry;
+			for (int k = 0; k < 16; ++k) {
+				after[k].take(p->stage[k]);
+				changed = changed || after[k] != before[k];
 			}
 			if (changed && i > pending) {
-				FilterStage after[16];
-				std::memcpy(after, p->stage, sizeof after);
-				std::memcpy(p->stage, before, sizeof before);
+				for (int k = 0; k < 16; ++k)
+					before[k].give(p->stage[k]);
 				run_pending(i);
 				for (int k = 0; k < 16; ++k)
-					std::memcpy(after[k].s, p->stage[k].s, sizeof after[k].s);
-				std::memcpy(p->stage, after, sizeof after);
+					after[k].give(p->stage[k]);
 			}
 		}
 		uint32_t m = p->coef_mask + 1 - (p->counter & p->coef_mask);
@@ -362,21 +384,28 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 		if (tick_count == 16)
 			run_pending(i);
 		const bool meter_tick = (p->counter & p->meter_mask) == 0;
+		// The envelope and the noise in registers for the stretch.
+		float env_in = p->env_in, noise = p->noise;
+		int32_t noise_state = p->noise_state;
+		const float c0 = p->c0, c1 = p->c1, trim = p->trim_gain;
 		for (uint32_t k = i; k < i + m; ++k) {
-			const float xl = inL[k] + p->noise;
-			const float xr = STEREO ? inR[k] + p->noise : 0.0f;
+			const float xl = inL[k] + noise;
+			const float xr = STEREO ? inR[k] + noise : 0.0f;
 			float sq = xl * xl;
 			if (STEREO && xr * xr > sq)
 				sq = xr * xr;
-			p->env_in = p->c1 * sq + p->c0 * p->env_in;
+			env_in = c1 * sq + c0 * env_in;
 			if (k == i && meter_tick)
-				ticks[tick_count++] = {k, p->env_in};
-			outL[k] = xl * p->trim_gain;
+				ticks[tick_count++] = {k, env_in};
+			outL[k] = xl * trim;
 			if (STEREO)
-				outR[k] = xr * p->trim_gain;
-			p->noise_state = line_dsp::next_noise_state(p->noise_state);
-			p->noise = (float)(p->noise_state * 4.6566e-16);
+				outR[k] = xr * trim;
+			noise_state = line_dsp::next_noise_state(noise_state);
+			noise = (float)(noise_state * 4.6566e-16);
 		}
+		p->env_in = env_in;
+		p->noise = noise;
+		p->noise_state = noise_state;
 		i += m;
 		p->counter = (p->counter + m) & 0x3FFFF;
 	}

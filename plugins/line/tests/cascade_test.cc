@@ -110,3 +110,47 @@ TEST(Cascade, StagesThatPassTheirInputAreLeftOut)
 			EXPECT_NE(x, y);
 	}
 }
+
+// Cross-fades come to rest with wet at one and dry a trace above nothing
+// (the EQ's glide leaves 5e-19): such stages run without the fade, and give
+// what their own faded steps give to within a rounding of the last bit; one
+// stage still fading keeps the whole chain on its steps, to the bit.
+TEST(Cascade, StagesWhoseFadesRestRunWithoutThem)
+{
+	for (bool one_fading : {false, true})
+		for (int count : {1, 4, 9, 16})
+			for (bool stereo : {false, true}) {
+				SCOPED_TRACE(::testing::Message() << count << " stages" << (stereo ? " stereo" : " mono")
+				                                  << (one_fading ? ", one fading" : ""));
+				std::vector<FilterStage> a(count), b(count);
+				for (int i = 0; i < count; ++i)
+					for (FilterStage* st : {&a[i], &b[i]}) {
+						make_stage(*st, i);
+						st->wet = 1.0;
+						st->dry = 5e-19;
+						if (one_fading && i == count / 2) {
+							st->wet = 0.9;
+							st->dry = 0.1;
+						}
+					}
+				std::vector<FilterStage*> chain(count);
+				for (int i = 0; i < count; ++i)
+					chain[i] = &a[i];
+				std::vector<float> l = noise(600, 4), r = noise(600, 5), l2 = l, r2 = r;
+				run_cascade(chain.data(), count, true, l.data(), stereo ? r.data() : nullptr, 600);
+				for (size_t k = 0; k < l2.size(); ++k)
+					for (int i = 0; i < count; ++i) {
+						l2[k] = b[i].process(l2[k], 0);
+						if (stereo)
+							r2[k] = b[i].process(r2[k], 1);
+					}
+				for (size_t k = 0; k < l.size(); ++k) {
+					const float tol_l = one_fading ? 0.0f : std::fabs(l2[k]) * 1.2e-7f,
+					            tol_r = one_fading ? 0.0f : std::fabs(r2[k]) * 1.2e-7f;
+					ASSERT_LE(std::fabs(l[k] - l2[k]), tol_l) << "sample " << k;
+					if (stereo) {
+						ASSERT_LE(std::fabs(r[k] - r2[k]), tol_r) << "sample " << k;
+					}
+				}
+			}
+}

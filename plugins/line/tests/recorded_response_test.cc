@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 using namespace line_test;
 
 namespace {
@@ -95,3 +98,121 @@ TEST(RecordedResponse, TwoInstancesAgreeSampleForSample)
 	for (const RecordedCase& c : CASES)
 		EXPECT_EQ(run_case(c), run_case(c)) << c.name;
 }
+
+// The processors whose sample loops were reworked for speed, on program
+// material (a voice-like tone with vibrato and harmonics, sibilant bursts,
+// a gap of silence, steps in level), against recordings of the loops as
+// they were before, and run in the host's irregular blocks. The settings
+// take every path the reworked loops choose between: stages at rest, fading
+// in and out, left out and padded; the de-esser idle, cutting and releasing;
+// the delay plain and oversampled, with feedback, cross-feed and modulation;
+// the compressor's and expander's levels and gains over their whole range.
+namespace {
+
+std::vector<std::vector<float>> program_signal()
+{
+	const size_t n = lv2_test::RECORDED_FRAMES;
+	std::vector<std::vector<float>> x(2, std::vector<float>(n, 0.0f));
+	uint32_t seed = 777;
+	double hp = 0.0, phase_l = 0.0, phase_r = 0.0;
+	for (size_t i = 0; i < n; ++i) {
+		seed = seed * 1664525u + 1013904223u;
+		const double w = (double)(int32_t)seed / 2147483648.0;
+		const double hiss = w - hp;
+		hp = 0.55 * hp + 0.45 * w;
+		const double t = i / 48000.0;
+		const double vib = 1.0 + 0.01 * std::sin(2 * M_PI * 5.5 * t);
+		phase_l += 2 * M_PI * 196.0 * vib / 48000.0;
+		phase_r += 2 * M_PI * 247.0 * vib / 48000.0;
+		const double levels[5] = {0.3, 0.05, 0.7, 0.0, 0.4};   // the fourth is silence
+		const double a = levels[(i / 2600) % 5];
+		const double ess = (i / 1500) % 3 == 1 ? 0.25 : 0.0;
+		const double voice_l = std::sin(phase_l) + 0.4 * std::sin(2 * phase_l) + 0.2 * std::sin(3 * phase_l);
+		const double voice_r = std::sin(phase_r) + 0.3 * std::sin(2 * phase_r + 0.5) + 0.25 * std::sin(5 * phase_r);
+		x[0][i] = (float)(a * (0.6 * voice_l + ess * hiss));
+		x[1][i] = (float)(a * (0.6 * voice_r + 0.8 * ess * hiss));
+	}
+	return x;
+}
+
+// Runs the case on x in blocks of the given sizes, taken in turn.
+std::vector<std::vector<float>> run_program(const RecordedCase& c, const std::vector<uint32_t>& blocks)
+{
+	Processor p(uri(c.path), 48000.0);
+	EXPECT_TRUE(p.ok()) << c.path;
+	for (const auto& s : c.before)
+		p.set(s.first, s.second);
+	p.activate();
+	const auto x = program_signal();
+	const size_t ins = p.audio_inputs().size();
+	std::vector<std::vector<float>> y;
+	size_t at = 0;
+	for (size_t b = 0; at < x[0].size(); ++b) {
+		// no block crosses the change of controls
+		const size_t end = at < lv2_test::RECORDED_CHANGE_AT ? lv2_test::RECORDED_CHANGE_AT : x[0].size();
+		const size_t len = std::min<size_t>(blocks[b % blocks.size()], end - at);
+		if (at == lv2_test::RECORDED_CHANGE_AT)
+			for (const auto& s : c.after)
+				p.set(s.first, s.second);
+		std::vector<std::vector<float>> chunk(ins), out;
+		for (size_t ch = 0; ch < ins; ++ch) {
+			// a sidechain input (a third) hears the left channel
+			const std::vector<float>& from = x[ch < x.size() ? ch : 0];
+			chunk[ch].assign(from.begin() + at, from.begin() + at + len);
+		}
+		p.run(chunk, out, (uint32_t)len);
+		y.resize(out.size());
+		for (size_t ch = 0; ch < out.size(); ++ch)
+			y[ch].insert(y[ch].end(), out[ch].begin(), out[ch].end());
+		at += len;
+	}
+	return y;
+}
+
+const RecordedCase PROGRAM_CASES[] = {
+	// both sections and all bands; a band fades in, section B fades out, a gain moves
+	{"program_tavrene_stereo", "/lv2/ZAVU/stereo",
+	 {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1}, {42, 1}, {43, 4}, {47, 1}, {48, 8}},
+	 {{12, 0}, {47, 0}, {9, -5}, {14, 4}}, 256},
+	// an odd number of stages at work, a notch section
+	{"program_tavrene_mono", "/lv2/ZAVU/mono",
+	 {{2, 1}, {4, 4}, {7, 1}, {8, 5}, {9, -3}, {47, 1}, {48, 17}, {49, -10}}, {{2, 0}, {4, -4}}, 256},
+	{"program_hilbrek_stereo", "/lv2/vq-ds/stereo", {{0, -40}, {1, 9}}, {{0, -30}, {2, 1}, {3, 4}}, 256},
+	{"program_hilbrek_mono", "/lv2/vq-ds/mono", {{0, -35}, {1, 12}, {8, 2}}, {{6, 4000}}, 256},
+	{"program_quenlar_stereo", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {22, -12}, {24, 0.5f}, {21, 0.3f}},
+	 {{19, -3}, {20, 6}, {7, 0.25f}}, 256},
+	{"program_quenlar_oversampled", "/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}}, {{21, -0.5f}},
+	 256},
+	// the law's three parts, fast attack and release, make-up gain; silence reads -120 dB
+	{"program_zindrel_stereo", "/lv2/orbelle-comp/stereo", {{3, 4}, {4, -30}, {1, 1}, {2, 3}},
+	 {{3, 8}, {4, -20}, {5, 6}}, 256},
+	{"program_cavrolt_stereo", "/lv2/orbelle-exp/stereo", {{3, 4}, {4, -10}}, {{3, 2}, {4, -25}, {5, 6}}, 256},
+	{"program_cavrolt_mono", "/lv2/orbelle-exp/mono", {{3, 3}, {4, -20}, {1, 2}}, {{4, -40}}, 256},
+};
+
+class ProgramMaterial : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P(ProgramMaterial, MatchesTheLoopsAsTheyWere)
+{
+	const RecordedCase& c = GetParam();
+	const auto y = run_program(c, {c.block});
+	ASSERT_FALSE(y.empty());
+	lv2_test::expect_matches_recording(y, fixture_path(c));
+}
+
+// Blocks of one sample, odd lengths, the longest a host gives: the same
+// output as in even blocks of 256.
+TEST_P(ProgramMaterial, DoesNotDependOnTheHostsBlocks)
+{
+	const RecordedCase& c = GetParam();
+	const auto even = run_program(c, {256});
+	const auto odd = run_program(c, {1, 37, 4096, 3, 255, 64, 1000, 2});
+	ASSERT_EQ(odd.size(), even.size());
+	const auto m = lv2_test::compare_to_recording(odd, even);
+	EXPECT_LT(m.error_db, -120.0) << "worst at frame " << m.worst_frame;
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, ProgramMaterial, ::testing::ValuesIn(PROGRAM_CASES),
+                         [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
