@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -35,6 +36,7 @@
 #include "app/startup/command_line.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
+#include "app/ui/xrun_stop_notice.h"
 
 using namespace std;
 
@@ -380,16 +382,42 @@ VELMOR_UI::pending_state_dialog ()
 	return dialog.run () == Gtk::RESPONSE_ACCEPT ? 1 : 0;
 }
 
+namespace {
+
+std::atomic<bool> xrun_stopped_recording { false };
+bool xrun_stop_shown = false;
+
+} // namespace
+
+void
+XrunStopNotice::heard (VELMOR::Session const& s)
+{
+	if (VELMOR::Config && VELMOR::Config->get_stop_recording_on_xrun () && s.actively_recording ()) {
+		xrun_stopped_recording.store (true);
+	}
+}
+
+bool
+XrunStopNotice::take ()
+{
+	return xrun_stopped_recording.exchange (false);
+}
+
 void
 VELMOR_UI::xrun_handler (VELMOR::samplepos_t where)
 {
 	/* the session itself marks the place of a dropout in a take (its butler adds the
-	 * marker) and stops the recording when asked to: the user is told why it stopped */
+	 * marker) and stops the recording when asked to, in the engine's thread: by now
+	 * it has stopped, so what the engine's thread saw at the dropout tells whether
+	 * the user is to be told why (once: the dropouts before the stop come too) */
+	const bool stopped = XrunStopNotice::take ();
 	if (where < 0 || !_session || !VELMOR::Config) {
 		return;
 	}
-	if (VELMOR::Config->get_stop_recording_on_xrun () && _session->actively_recording ()) {
+	if (stopped && !xrun_stop_shown) {
+		xrun_stop_shown = true;
 		halt_on_xrun_message ();
+		xrun_stop_shown = false;
 	}
 }
 

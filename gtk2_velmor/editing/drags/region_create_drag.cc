@@ -72,6 +72,9 @@ RegionCreateDrag::finished (GdkEvent*, bool movement_occurred)
 	}
 	if (VELMOR::Session* s = _editing_context.session ()) {
 		s->commit_reversible_command ();
+		/* the session's range takes in the drawn region, so that an export of
+		 * the session holds its notes */
+		s->widen_session_range (timepos_t (_region->position ().samples ()), timepos_t (_region->end_position ().samples ()));
 	}
 	_region.reset ();
 }

@@ -442,6 +442,15 @@ Editor::update_marker_labels (Item* group)
 				break;
 			}
 		}
+		/* a shown marker before it at the same place has its label on the same
+		 * side (a loop and a punch range from one selection): the two labels
+		 * would be drawn over each other, so only the first is */
+		for (size_t j = i; j-- > 0 && list[j]->position () == m->position ();) {
+			if (list[j]->label_on_left () == m->label_on_left () && list[j]->the_item ().visible ()) {
+				(m->label_on_left () ? left : right) = 0;
+				break;
+			}
+		}
 		m->set_left_label_limit (left);
 		m->set_right_label_limit (right);
 	}

@@ -675,6 +675,11 @@ MidiTimeAxisView::add_region (Temporal::timepos_t const& position, Temporal::tim
 	_session->add_command (new ZELT::StatefulDiffCommand (pl));
 	if (with_command) {
 		_session->commit_reversible_command ();
+		/* the session's range takes in the new region, as it does a take or an
+		 * import (a drawing drag widens it once the region has its length) */
+		if (region) {
+			_session->widen_session_range (Temporal::timepos_t (region->position ().samples ()), Temporal::timepos_t (region->end_position ().samples ()));
+		}
 	}
 	return region;
 }

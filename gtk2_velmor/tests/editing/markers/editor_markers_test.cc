@@ -175,18 +175,58 @@ TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
 		double right;
 	};
 	/* the room less the mark's 6 pixels; half of it towards a label
-	 * that points the same way */
+	 * that points the same way; none for the second of two labels at one
+	 * place (c's), which would be drawn over the first */
 	const double unlimited = VelmorCanvas::COORD_MAX;
 	const Case cases[] = {
 		{ a, unlimited, 100 - 6 },
 		{ b, 50 - 6, 100 - 6 },
-		{ c, 50 - 6, 100 - 6 },
+		{ c, 50 - 6, 0 },
 		{ d, 50 - 6, unlimited },
 	};
 	for (Case const& k : cases) {
 		VelmorMarker* m = ed->find_location_markers (k.l)->start;
 		EXPECT_EQ (k.left, m->left_label_limit ()) << m->name ();
 		EXPECT_EQ (k.right, m->right_label_limit ()) << m->name ();
+	}
+}
+
+/* Ranges that start and end at one place (a loop and a punch range made
+ * from one selection): one label at each place, on the side it is drawn,
+ * with the room up to the other end; a hidden range there takes none. */
+TEST_F (EditorMarkersTest, RangesAtOnePlaceShowOneLabelThere)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	program_fixture::iterate_for (100);
+	/* far beyond the other tests' locations: from 100,000 to 100,100 pixels */
+	const samplepos_t px = 480;
+	const samplepos_t from = 100000 * px;
+	const samplepos_t to = 100100 * px;
+	Location* hidden = add (from, to, "hidden", Location::Flags (Location::IsRangeMarker | Location::IsHidden));
+	Location* first = add (from, to, "first", Location::IsRangeMarker);
+	Location* second = add (from, to, "second", Location::IsRangeMarker);
+	ASSERT_TRUE (shown (hidden) && shown (first) && shown (second));
+	ASSERT_FALSE (ed->find_location_markers (hidden)->start->the_item ().visible ());
+	ed->update_marker_labels ();
+	struct Case {
+		Location* l;
+		bool start;
+		double room; /* on the side of its label */
+	};
+	const Case cases[] = {
+		{ first, true, 50 - 6 },
+		{ second, true, 0 },
+		{ first, false, 50 - 6 },
+		{ second, false, 0 },
+	};
+	for (Case const& k : cases) {
+		VelmorMarker* m = k.start ? ed->find_location_markers (k.l)->start : ed->find_location_markers (k.l)->end;
+		EXPECT_EQ (k.room, m->label_on_left () ? m->left_label_limit () : m->right_label_limit ()) << m->name () << (k.start ? " start" : " end");
+		EXPECT_EQ (k.room > 0, m->label_width () > 0) << m->name () << (k.start ? " start" : " end");
+	}
+	for (Location* l : { hidden, first, second }) {
+		session->locations ()->remove (l);
 	}
 }
 

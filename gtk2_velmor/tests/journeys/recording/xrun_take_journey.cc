@@ -1,16 +1,22 @@
 /* A take with a dropout, as a user meets it: while a track records, the
  * engine misses its period (the dummy sound card made slow for a moment);
  * the take's region shows an arrow at the place of the dropout, and Ctrl+S
- * saves the place with the take's files. */
+ * saves the place with the take's files. With the preference to stop
+ * recording at a dropout, the recording stops there and the user is told
+ * why, once. */
 
 #include <algorithm>
 #include <vector>
+
+#include <glib.h>
+#include <gtkmm/messagedialog.h>
 
 #include "../../common/test_support.h"
 #include "journey.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
@@ -105,6 +111,28 @@ arrow_area ()
 	return Area ();
 }
 
+/* The sound card's periods take half as long again as they may until the
+ * engine has missed one. */
+::testing::AssertionResult
+a_dropout (User& u)
+{
+	uint32_t const before = u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); });
+	const bool slowed = u.gui ([] {
+		if (!dummy ()) {
+			return false;
+		}
+		dummy ()->set_extra_cycle_time_us ((uint32_t) (VELMOR::AudioEngine::instance ()->usecs_per_cycle () * 1.5));
+		return true;
+	});
+	if (!slowed) {
+		return ::testing::AssertionFailure () << "the engine does not run on the dummy backend";
+	}
+	::testing::AssertionResult const dropped =
+	        u.wait_until ("a dropout", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); }) > before; }, 5000);
+	u.gui ([] { dummy ()->set_extra_cycle_time_us (0); });
+	return dropped;
+}
+
 /* GUI thread: the places of the session's dropout markers, in order */
 std::vector<long long>
 xrun_marker_places ()
@@ -135,19 +163,7 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 48000;
 		}, 10000));
 
-		/* the sound card's periods take half as long again as they may */
-		uint32_t const before = u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); });
-		ASSERT_TRUE (u.gui ([] {
-			if (!dummy ()) {
-				return false;
-			}
-			dummy ()->set_extra_cycle_time_us ((uint32_t) (VELMOR::AudioEngine::instance ()->usecs_per_cycle () * 1.5));
-			return true;
-		}));
-		::testing::AssertionResult const dropped =
-		        u.wait_until ("a dropout", [&] { return u.gui ([] { return VELMOR::AudioEngine::instance ()->xrun_count (); }) > before; }, 5000);
-		u.gui ([] { dummy ()->set_extra_cycle_time_us (0); });
-		ASSERT_TRUE (dropped);
+		ASSERT_TRUE (a_dropout (u));
 		long long const later = u.gui ([] { return (long long) program_session ()->transport_sample (); });
 		ASSERT_TRUE (u.wait_until ("another second of recording", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > later + 48000;
@@ -182,4 +198,52 @@ TEST (Journeys, ADropoutWhileRecordingShowsAnArrowOnTheTake)
 	const size_t xruns = saved.find ("<Xruns>");
 	ASSERT_NE (std::string::npos, xruns) << "the dropout is not saved with the take";
 	EXPECT_NE (std::string::npos, saved.find ("<Xrun position=\"", xruns));
+}
+
+TEST (Journeys, ARecordingStoppedByADropoutTellsTheUserOnce)
+{
+	JourneyHome home ("xrun-stop");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "dropout"));
+		/* the preference "Stop recording when an xrun occurs" */
+		u.gui ([] { VELMOR::Config->set_stop_recording_on_xrun (true); });
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("a second of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 48000;
+		}, 10000));
+
+		/* the dropout comes while the GUI is busy (as on a loaded machine), and
+		 * the engine has stopped the recording before the GUI hears of it */
+		std::string const stopped = u.gui ([] {
+			if (!dummy ()) {
+				return std::string ("the engine does not run on the dummy backend");
+			}
+			VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+			uint32_t const before = e->xrun_count ();
+			dummy ()->set_extra_cycle_time_us ((uint32_t) (e->usecs_per_cycle () * 1.5));
+			for (int ms = 0; ms < 5000 && e->xrun_count () == before; ++ms) {
+				g_usleep (1000);
+			}
+			dummy ()->set_extra_cycle_time_us (0);
+			for (int ms = 0; ms < 5000 && program_session ()->actively_recording (); ++ms) {
+				g_usleep (1000);
+			}
+			return std::string (e->xrun_count () == before ? "no dropout" : program_session ()->actively_recording () ? "still recording after the dropout" : "");
+		}, 20000);
+		ASSERT_EQ ("", stopped);
+		Look const told = Look::text ("Recording was stopped because your system could not keep up.");
+		ASSERT_TRUE (u.wait_for (told, 10000)) << "the user is not told why the recording stopped";
+		u.save_screen (home.path ("xrun-stopped.png"));
+		EXPECT_EQ (1, u.count (told)) << "told more than once";
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
+		ASSERT_TRUE (u.wait_for_gone (told, 5000));
+		EXPECT_FALSE (u.shows (told)) << "told again once the message was closed";
+		ASSERT_TRUE (save_with_the_keys (u, 5000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "dropout" }, steps));
 }

@@ -784,16 +784,20 @@ TEST_F (RecordingTest, OnlyArmedTracksHoldCaptureBuffers)
 	idle->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 	EXPECT_TRUE (idle->disk_writer ()->has_capture_buffers ());
 
-	/* a session opened again holds none until a track is armed */
+	/* a session opened again holds them for the track it has armed again
+	 * (armed when saved), none for the other until it is armed */
 	ASSERT_TRUE (reopen_with_history ());
 	std::shared_ptr<Track> taker = std::dynamic_pointer_cast<Track> (_session->route_by_name ("taker"));
 	std::shared_ptr<Track> reopened_idle = std::dynamic_pointer_cast<Track> (_session->route_by_name ("idle"));
 	ASSERT_TRUE (taker && reopened_idle);
-	EXPECT_FALSE (taker->disk_writer ()->has_capture_buffers ());
-	EXPECT_FALSE (reopened_idle->disk_writer ()->has_capture_buffers ());
-	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 	ASSERT_TRUE (taker->record_enabled ());
 	EXPECT_TRUE (taker->disk_writer ()->has_capture_buffers ());
+	ASSERT_FALSE (reopened_idle->record_enabled ());
+	EXPECT_FALSE (reopened_idle->disk_writer ()->has_capture_buffers ());
+	reopened_idle->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (reopened_idle->record_enabled ());
+	EXPECT_TRUE (reopened_idle->disk_writer ()->has_capture_buffers ());
+	reopened_idle->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 
 	/* and the reopened track, armed, records */
 	_taker = std::dynamic_pointer_cast<AudioTrack> (taker);

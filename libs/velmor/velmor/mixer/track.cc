@@ -429,13 +429,16 @@ Track::set_state (XMLNode const& node, int version)
 			_mode = (TrackMode) v;
 		}
 	}
+	bool armed = false;
 	for (auto c : node.children ()) {
 		if (c->name () != "Controllable") continue;
 		std::string pn;
 		c->get_property ("parameter", pn);
 		if (pn == "rec-enable") {
-			/* armed state is not restored: a loaded session starts disarmed */
+			/* armed once the track has its media (below), the way a click arms it */
 			_record_enable_control->set_id (*c);
+			double v;
+			armed = c->get_property ("value", v) && v >= 0.5;
 		} else if (pn == "rec-safe") {
 			_record_safe_control->set_state (*c, version);
 		}
@@ -448,6 +451,10 @@ Track::set_state (XMLNode const& node, int version)
 	_session.set_track_media_state (*this, node);
 	if (XMLNode const* fi = node.child ("FreezeInfo")) {
 		set_freeze_state_node (*fi);
+	}
+	if (armed && _session.loading () && !record_enabled ()) {
+		/* a session opened again has the tracks armed that were armed when it was saved */
+		_record_enable_control->set_value (1.0, ZELT::Controllable::NoGroup);
 	}
 	return 0;
 }
