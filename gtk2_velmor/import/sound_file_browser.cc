@@ -301,6 +301,14 @@ void
 SoundFileBrowser::on_show ()
 {
 	VelmorWindow::on_show ();
+	/* the keys start in the list of files, each time the window comes up
+	 * (shown again, it kept the focus where it was left: on the "Import"
+	 * button or a page's tab) */
+	if (notebook.get_current_page () == 0) {
+		if (Gtk::TreeView* files = file_list_view ()) {
+			files->grab_focus ();
+		}
+	}
 	/* once the list has its columns' widths */
 	std::weak_ptr<bool> alive = _alive;
 	Glib::signal_idle ().connect ([this, alive] () {
