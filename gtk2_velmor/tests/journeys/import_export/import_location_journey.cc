@@ -63,6 +63,10 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 	ASSERT_EQ (0, g_mkdir_with_parents (takes.c_str (), 0755));
 	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
 	ASSERT_TRUE (write_stereo_tone (takes + "/vox.wav", 1.5, 440, 0.5, 0.5));
+	/* a folder of one file, which the entry offers as soon as the folder is typed */
+	std::string const guide = home.media () + "/guide";
+	ASSERT_EQ (0, g_mkdir_with_parents (guide.c_str (), 0755));
+	ASSERT_TRUE (write_stereo_tone (guide + "/click.wav", 1.0, 880, 0.5, 0.5));
 	std::string const dialog = "Import Audio/MIDI files";
 
 	Steps const steps = [&] (User& u) {
@@ -76,10 +80,26 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 		/* a new user's chooser shows its recently used files: no folder */
 		ASSERT_TRUE (u.gui ([] { return import_window ()->chooser.get_current_folder ().empty (); }));
 
-		/* the location asked for and the home folder's "media/takes" typed
-		 * a key at a time, from "~" (a path from "/" lists the whole of a
-		 * busy /tmp for completions on the way) */
+		/* the location asked for and the home folder's "media/guide/"
+		 * typed a key at a time, from "~" (a path from "/" lists the whole
+		 * of a busy /tmp for completions on the way) */
 		ASSERT_TRUE (u.key ("<Control>l", dialog));
+		ASSERT_TRUE (u.type ("~/media/guide/", dialog));
+		/* the entry offers the folder's one file after what was typed */
+		ASSERT_TRUE (u.wait_until ("the entry offering the folder's file", [&] {
+			return u.gui ([] { return location_typed (); }) == "~/media/guide/click.wav";
+		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
+		/* Return opens the folder typed and imports nothing */
+		ASSERT_TRUE (u.key ("Return", dialog));
+		ASSERT_TRUE (u.wait_until ("the chooser in the folder typed", [&] {
+			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == guide; });
+		})) << u.gui ([] { return import_window ()->chooser.get_current_folder (); });
+		EXPECT_TRUE (u.gui ([] { return tracks_with_playlists ().empty () && !import_window ()->importing (); }))
+		        << "the file the entry offered was imported";
+
+		/* then "media/takes/" the same way */
+		ASSERT_TRUE (u.key ("<Control>l", dialog));
+		ASSERT_TRUE (u.key ("<Control>a", dialog));
 		ASSERT_TRUE (u.type ("~/media/takes/", dialog));
 		ASSERT_TRUE (u.wait_until ("the location entry holding what was typed", [&] {
 			return u.gui ([] { return location_typed (); }) == "~/media/takes/";
