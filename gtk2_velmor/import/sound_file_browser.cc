@@ -142,6 +142,34 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 		entry->set_data ("typed-location", entry);
 		/* what the typed name picks, the chooser's owner reads as any change of the selection */
 		entry->signal_changed ().connect ([this] () { g_signal_emit_by_name (chooser.gobj (), "selection-changed"); });
+		/* A folder typed with its closing "/" has the entry complete it
+		 * at once with the name of the folder's only file (or the start
+		 * its files share), selected, and Return takes that completion
+		 * (the entry's own key handler, run after this one): Return opens
+		 * the folder typed instead, not the file that was never typed.
+		 * A name typed in part is still completed by Return. */
+		entry->signal_key_press_event ().connect ([this, entry] (GdkEventKey* ev) {
+			if (ev->keyval != GDK_Return && ev->keyval != GDK_KP_Enter) {
+				return false;
+			}
+			int from = 0, to = 0;
+			if (!entry->get_selection_bounds (from, to) || from <= 0 || to != entry->get_text_length ()) {
+				return false;
+			}
+			Glib::ustring const whole = entry->get_text ();
+			if (whole[from - 1] != '/') {
+				return false;
+			}
+			entry->delete_text (from, to);
+			std::vector<std::string> const folder = chooser.get_filenames ();
+			if (folder.size () == 1 && Glib::file_test (folder.front (), Glib::FILE_TEST_IS_DIR)) {
+				chooser.set_current_folder (folder.front ());
+				entry->set_text ("");
+				return true;
+			}
+			entry->set_text (whole);
+			return false;
+		}, false);
 		/* Return: a typed folder is opened, a typed file taken as a double-click takes it */
 		entry->signal_activate ().connect ([this, entry] () {
 			std::vector<std::string> const typed = chooser.get_filenames ();
@@ -301,6 +329,14 @@ void
 SoundFileBrowser::on_show ()
 {
 	VelmorWindow::on_show ();
+	/* the keys start in the list of files, each time the window comes up
+	 * (shown again, it kept the focus where it was left: on the "Import"
+	 * button or a page's tab) */
+	if (notebook.get_current_page () == 0) {
+		if (Gtk::TreeView* files = file_list_view ()) {
+			files->grab_focus ();
+		}
+	}
 	/* once the list has its columns' widths */
 	std::weak_ptr<bool> alive = _alive;
 	Glib::signal_idle ().connect ([this, alive] () {

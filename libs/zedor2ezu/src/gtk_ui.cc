@@ -6,6 +6,9 @@
 #include <libintl.h>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
+#include <gtk/gtk.h>
+
 #include <glibmm/exceptionhandler.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/main.h>
@@ -48,6 +51,70 @@ private:
 	UI& _ui;
 };
 
+/* ------------------------------------------------------------ file choosers */
+
+namespace {
+
+/* A file chooser showing its "Recently Used" files (or a search's results)
+ * takes the first key that asks for a typed location (Ctrl+L, "/", "~") only
+ * to go back to browsing folders, and gives the keys after it to its list,
+ * which drops them until the location entry comes with a second such key:
+ * "/tmp/u8" typed key by key became "/u8". Before such a key reaches a
+ * chooser in that state (no current folder) from outside a text field, the
+ * chooser is taken back to browsing, so that the key itself opens the entry
+ * and the keys after it go there. */
+gboolean
+chooser_location_key(GSignalInvocationHint*, guint n_values, GValue const* values, gpointer)
+{
+	if (n_values < 2) {
+		return TRUE;
+	}
+	GObject* const o = static_cast<GObject*>(g_value_get_object(&values[0]));
+	GdkEventKey const* const ev = static_cast<GdkEventKey const*>(g_value_get_boxed(&values[1]));
+	if (!o || !ev || !GTK_IS_WINDOW(o) || ev->type != GDK_KEY_PRESS) {
+		return TRUE;
+	}
+	bool const control = (ev->state & GDK_CONTROL_MASK) != 0;
+	bool const location_key = (!control && (ev->keyval == GDK_slash || ev->keyval == GDK_KP_Divide || ev->keyval == GDK_asciitilde))
+	                          || (control && (ev->keyval == GDK_l || ev->keyval == GDK_L));
+	if (!location_key) {
+		return TRUE;
+	}
+	GtkWidget* w = gtk_window_get_focus(GTK_WINDOW(o));
+	if (!w || GTK_IS_EDITABLE(w)) {
+		return TRUE;
+	}
+	/* the chooser's own implementation, the widget its key bindings are on */
+	for (; w; w = gtk_widget_get_parent(w)) {
+		if (GTK_IS_FILE_CHOOSER(w) && std::strcmp(G_OBJECT_TYPE_NAME(w), "GtkFileChooserDefault") == 0) {
+			break;
+		}
+	}
+	if (!w) {
+		return TRUE;
+	}
+	gchar* const folder = gtk_file_chooser_get_current_folder(GTK_FILE_CHOOSER(w));
+	if (!folder) {
+		g_signal_emit_by_name(w, "location-popup", "");
+	}
+	g_free(folder);
+	return TRUE;
+}
+
+void
+keep_location_keys_of_file_choosers()
+{
+	static bool installed = false;
+	if (installed) {
+		return;
+	}
+	installed = true;
+	g_type_class_unref(g_type_class_ref(GTK_TYPE_WINDOW));
+	g_signal_add_emission_hook(g_signal_lookup("key-press-event", GTK_TYPE_WIDGET), 0, chooser_location_key, nullptr, nullptr);
+}
+
+} // namespace
+
 /* ------------------------------------------------------------ construction */
 
 UI::UI(std::string const& application_name, std::string const& thread_name, int* argc, char*** argv)
@@ -89,6 +156,7 @@ UI::UI(std::string const& application_name, std::string const& thread_name, int*
 	                                           Glib::IO_IN | Glib::IO_HUP | Glib::IO_ERR);
 
 	ActionManager::init();
+	keep_location_keys_of_file_choosers();
 
 	_log_buffer = Gtk::TextBuffer::create();
 	_error_ptag = _log_buffer->create_tag("error-prefix");

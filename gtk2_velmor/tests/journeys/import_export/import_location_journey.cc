@@ -1,0 +1,155 @@
+/* The import window as a new user meets it: it opens with the keys in the
+ * list of files (arrow keys and Return move and take a row, not the page
+ * tabs), and a folder's path typed key by key after Ctrl+L is taken as it is
+ * typed, though the chooser first shows its "Recently Used" files (a new
+ * user's machine has no folder to start from); the typed folder opens on
+ * Return and its file, typed the same way, imports itself. */
+
+#include <glib/gstdio.h>
+#include <gtkmm/dialog.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "import/sound_file_omega.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: the text of the import window's focus, when that is an entry
+ * of its chooser (the location entry), or "(no entry)" */
+std::string
+location_typed ()
+{
+	SoundFileOmega* w = import_window ();
+	Gtk::Entry* e = w ? dynamic_cast<Gtk::Entry*> (w->get_focus ()) : nullptr;
+	if (!e || !e->is_ancestor (w->chooser)) {
+		return "(no entry)";
+	}
+	return e->get_text ();
+}
+
+/* GUI thread: the kind of widget that has the import window's keys */
+std::string
+focus_kind ()
+{
+	SoundFileOmega* w = import_window ();
+	Gtk::Widget* f = w ? w->get_focus () : nullptr;
+	return f ? std::string (G_OBJECT_TYPE_NAME (f->gobj ())) : std::string ("nothing");
+}
+
+::testing::AssertionResult
+keys_in_the_file_list (User& u)
+{
+	return u.wait_until ("the file list has the keys", [&] {
+		return u.gui ([] {
+			SoundFileOmega* w = import_window ();
+			return w && w->file_list_view () && w->get_focus () == w->file_list_view ();
+		});
+	});
+}
+
+} // namespace
+
+TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKept)
+{
+	JourneyHome home ("import-location");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const takes = home.media () + "/takes";
+	ASSERT_EQ (0, g_mkdir_with_parents (takes.c_str (), 0755));
+	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
+	ASSERT_TRUE (write_stereo_tone (takes + "/vox.wav", 1.5, 440, 0.5, 0.5));
+	/* a folder of one file, which the entry offers as soon as the folder is typed */
+	std::string const guide = home.media () + "/guide";
+	ASSERT_EQ (0, g_mkdir_with_parents (guide.c_str (), 0755));
+	ASSERT_TRUE (write_stereo_tone (guide + "/click.wav", 1.0, 880, 0.5, 0.5));
+	std::string const dialog = "Import Audio/MIDI files";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "located"));
+		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
+		ASSERT_TRUE (u.wait_for_window (dialog));
+
+		/* the keys start in the chooser's list of files */
+		EXPECT_TRUE (keys_in_the_file_list (u)) << u.gui ([] { return focus_kind (); }) << " has them";
+
+		/* a new user's chooser shows its recently used files: no folder */
+		ASSERT_TRUE (u.gui ([] { return import_window ()->chooser.get_current_folder ().empty (); }));
+
+		/* the location asked for and the home folder's "media/guide/"
+		 * typed a key at a time, from "~" (a path from "/" lists the whole
+		 * of a busy /tmp for completions on the way) */
+		ASSERT_TRUE (u.key ("<Control>l", dialog));
+		ASSERT_TRUE (u.type ("~/media/guide/", dialog));
+		/* the entry offers the folder's one file after what was typed */
+		ASSERT_TRUE (u.wait_until ("the entry offering the folder's file", [&] {
+			return u.gui ([] { return location_typed (); }) == "~/media/guide/click.wav";
+		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
+		/* Return opens the folder typed and imports nothing */
+		ASSERT_TRUE (u.key ("Return", dialog));
+		ASSERT_TRUE (u.wait_until ("the chooser in the folder typed", [&] {
+			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == guide; });
+		})) << u.gui ([] { return import_window ()->chooser.get_current_folder (); });
+		EXPECT_TRUE (u.gui ([] { return tracks_with_playlists ().empty () && !import_window ()->importing (); }))
+		        << "the file the entry offered was imported";
+
+		/* then "media/takes/" the same way */
+		ASSERT_TRUE (u.key ("<Control>l", dialog));
+		ASSERT_TRUE (u.key ("<Control>a", dialog));
+		ASSERT_TRUE (u.type ("~/media/takes/", dialog));
+		ASSERT_TRUE (u.wait_until ("the location entry holding what was typed", [&] {
+			return u.gui ([] { return location_typed (); }) == "~/media/takes/";
+		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
+		ASSERT_TRUE (u.key ("Return", dialog));
+		ASSERT_TRUE (u.wait_until ("the chooser in the typed folder", [&] {
+			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == takes; });
+		})) << u.gui ([] { return import_window ()->chooser.get_current_folder (); });
+
+		/* the file, typed key by key, imports itself */
+		ASSERT_TRUE (u.wait_until ("the folder's files listed", [&] {
+			return u.gui ([&] {
+				Gtk::TreeView* v = import_window ()->file_list_view ();
+				return v && v->get_model () && v->get_model ()->children ().size () == 2;
+			});
+		}));
+		ASSERT_TRUE (u.key ("<Control>a", dialog));
+		ASSERT_TRUE (u.type ("vox.wav", dialog));
+		ASSERT_TRUE (u.wait_until ("Import offered for the typed file", [&] {
+			return u.gui ([&] { return import_window ()->get_action_sensitive (); });
+		}));
+		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
+		ASSERT_TRUE (u.wait_until ("the import done", [&] {
+			return u.gui ([] { return !import_window ()->importing () && import_window ()->status () == Gtk::RESPONSE_OK; });
+		}, 30000));
+		ASSERT_TRUE (u.wait_until ("a track for the typed file", [&] {
+			return u.gui ([] { return tracks_with_playlists ().size () == 1; });
+		}));
+		ASSERT_TRUE (u.key ("Escape", dialog));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+
+		/* opened again, with Ctrl+I, the keys are in the list again */
+		ASSERT_TRUE (u.key ("<Control>i"));
+		ASSERT_TRUE (u.wait_for_window (dialog));
+		EXPECT_TRUE (keys_in_the_file_list (u)) << u.gui ([] { return focus_kind (); }) << " has them";
+		ASSERT_TRUE (u.key ("Escape", dialog));
+		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "located" }, steps));
+
+	/* the saved session holds the typed file's region, 1.5 s, and no other */
+	std::string const state_file = home.home () + "/located/located.praxel";
+	std::vector<std::string> const lengths = saved_region_lengths (state_file);
+	ASSERT_FALSE (lengths.empty ());
+	for (std::string const& l : lengths) {
+		EXPECT_EQ (72000, samples_of (l)) << "a region not of the typed file's length";
+	}
+	std::string const state = test_support::read_file (state_file);
+	EXPECT_NE (std::string::npos, state.find ("name=\"vox")) << "no region of the typed file";
+	EXPECT_EQ (std::string::npos, state.find ("a_room")) << "the list's first file was imported";
+}
