@@ -692,3 +692,72 @@ TEST_F (PluginEngineTest, ALadspaPluginRunsInTheBuffersOfEachRun)
 		++k;
 	}
 }
+
+/* The same with more audio ports than a stereo processor has (three in, three
+ * out: their connections are kept apart from the stereo ones'): run after run
+ * in buffers that move, in place once, each output is what the plug-in makes
+ * of the inputs it was given that run, and no other buffer is written. */
+TEST_F (PluginEngineTest, ALadspaPluginOfSixPortsRunsInTheBuffersOfEachRun)
+{
+	const char* dir = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (dir);
+	LadspaPluginInfo info;
+	info.path = std::string (dir) + "/wide_ladspa.so";
+	info.index = 0;
+	info.unique_id = "4243";
+	info.name = "Wide";
+	PluginPtr p = info.load (*_session);
+	ASSERT_TRUE (p);
+	ASSERT_EQ (p->input_streams ().n_audio (), 3u);
+	ASSERT_EQ (p->output_streams ().n_audio (), 3u);
+	const pframes_t n = 32;
+	const float untouched = 1234.f;
+	float in[3][3][n], out[3][3][n];
+	PluginCycle cycle;
+	/* the set of buffers of each run; the fifth run in place; the last with the
+	 * channels of two sets crossed */
+	const int sets[] = { 0, 1, 0, 2, 2, 1, -1 };
+	int k = 0;
+	for (int set : sets) {
+		for (int s = 0; s < 3; ++s) {
+			for (int c = 0; c < 3; ++c) {
+				for (pframes_t i = 0; i < n; ++i) {
+					in[s][c][i] = 0.1f * (float) (c + 1) + 0.001f * (float) (k * n + i) + 0.25f * (float) s;
+					out[s][c][i] = untouched;
+				}
+			}
+		}
+		const bool in_place = (k == 4);
+		float* run_in[3];
+		float* run_out[3];
+		for (int c = 0; c < 3; ++c) {
+			const int s = set >= 0 ? set : (c == 1 ? 1 : 0);
+			run_in[c] = in[s][c];
+			run_out[c] = in_place ? in[s][c] : out[set >= 0 ? set : (c == 1 ? 0 : 1)][c];
+		}
+		float want[3][n];
+		for (int c = 0; c < 3; ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				want[c][i] = (float) (c + 1) * run_in[c][i] + 0.5f * run_in[(c + 1) % 3][i];
+			}
+		}
+		ASSERT_TRUE (p->run_pins (cycle, run_in, run_out, nullptr, nullptr, n));
+		for (int c = 0; c < 3; ++c) {
+			for (pframes_t i = 0; i < n; ++i) {
+				ASSERT_EQ (run_out[c][i], want[c][i]) << "run " << k << ", channel " << c << ", sample " << i;
+			}
+		}
+		for (int s = 0; s < 3; ++s) {
+			for (int c = 0; c < 3; ++c) {
+				bool written = false;
+				for (int o = 0; o < 3; ++o) {
+					written = written || run_out[o] == out[s][c];
+				}
+				for (pframes_t i = 0; !written && i < n; ++i) {
+					ASSERT_EQ (out[s][c][i], untouched) << "run " << k << " wrote buffer " << c << " of set " << s;
+				}
+			}
+		}
+		++k;
+	}
+}

@@ -70,11 +70,11 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 			(LADSPA_IS_PORT_INPUT (pd) ? _audio_in : _audio_out).push_back (p);
 		}
 	}
-	for (uint32_t p : _audio_in) {
-		_audio_at.push_back (AudioPortAt { p, nullptr });
-	}
-	for (uint32_t p : _audio_out) {
-		_audio_at.push_back (AudioPortAt { p, nullptr });
+	_n_audio_in = (uint32_t) _audio_in.size ();
+	_n_audio_at = (uint32_t) (_audio_in.size () + _audio_out.size ());
+	if (_n_audio_at > n_audio_at_here) {
+		_audio_at_more.assign (_n_audio_at, nullptr);
+		_audio_at = _audio_at_more.data ();
 	}
 	activate ();
 }
@@ -237,19 +237,19 @@ LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const
 	}
 	/* a port stays connected across runs: only one whose buffer moved is
 	 * told (none is connected before the first run: the places start null) */
-	AudioPortAt* const at = _audio_at.data ();
-	const size_t nin = _audio_in.size ();
-	const size_t nall = _audio_at.size ();
-	for (size_t i = 0; i < nin; ++i) {
-		if (audio_in[i] != at[i].at) {
-			_descriptor->connect_port (_handle, at[i].port, audio_in[i]);
-			at[i].at = audio_in[i];
+	float** const at = _audio_at;
+	const uint32_t nin = _n_audio_in;
+	const uint32_t nall = _n_audio_at;
+	for (uint32_t i = 0; i < nin; ++i) {
+		if (audio_in[i] != at[i]) {
+			_descriptor->connect_port (_handle, audio_port_at (i), audio_in[i]);
+			at[i] = audio_in[i];
 		}
 	}
-	for (size_t i = nin; i < nall; ++i) {
-		if (audio_out[i - nin] != at[i].at) {
-			_descriptor->connect_port (_handle, at[i].port, audio_out[i - nin]);
-			at[i].at = audio_out[i - nin];
+	for (uint32_t i = nin; i < nall; ++i) {
+		if (audio_out[i - nin] != at[i]) {
+			_descriptor->connect_port (_handle, audio_port_at (i), audio_out[i - nin]);
+			at[i] = audio_out[i - nin];
 		}
 	}
 	pull_control_inputs ();
@@ -266,8 +266,8 @@ LadspaPlugin::run_memory (void const** out, uint32_t max) const
 	if (n < max) {
 		out[n++] = &_descriptor;
 	}
-	if (n < max && !_audio_at.empty ()) {
-		out[n++] = _audio_at.data ();
+	if (n < max && !_audio_at_more.empty ()) {
+		out[n++] = _audio_at_more.data ();
 	}
 	return n;
 }

@@ -68,19 +68,24 @@ private:
 	uint32_t _index;
 	samplecnt_t _rate;
 	void* _module = nullptr;
-	LADSPA_Descriptor const* _descriptor = nullptr;
-	LADSPA_Handle _handle = nullptr;
 	bool _active = false;
 	std::vector<uint32_t> _audio_in;
 	std::vector<uint32_t> _audio_out;
-	/* each audio port, the inputs first, with where it is connected (null
-	 * until a run connects it), for a run to connect only the ports whose
-	 * buffers moved: one table that a run reads through */
-	struct AudioPortAt {
-		uint32_t port;
-		float* at;
-	};
-	std::vector<AudioPortAt> _audio_at;
+
+	/* what a run reads of the instance, together on one line: where each audio
+	 * port is connected (the inputs first; null until a run connects it), for a
+	 * run to connect only the ports whose buffers moved, kept here for up to
+	 * four ports (a stereo processor) and in `_audio_at_more` beyond */
+	static const uint32_t n_audio_at_here = 4;
+	alignas (64) LADSPA_Descriptor const* _descriptor = nullptr;
+	LADSPA_Handle _handle = nullptr;
+	float** _audio_at = _audio_at_here;
+	uint32_t _n_audio_in = 0;
+	uint32_t _n_audio_at = 0;
+	float* _audio_at_here[n_audio_at_here] = {};
+	std::vector<float*> _audio_at_more;
+
+	uint32_t audio_port_at (uint32_t i) const { return i < _n_audio_in ? _audio_in[i] : _audio_out[i - _n_audio_in]; }
 };
 
 /* What the scan found of a LADSPA descriptor; load makes an instance (null when it fails). */

@@ -5,6 +5,10 @@
 #include <cstring>
 #include <thread>
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
@@ -21,12 +25,45 @@ using namespace VELMOR;
 
 ZELT::Signal<void (std::string, Plugin*, bool)> Plugin::PresetsChanged;
 
+namespace {
+
+long
+membarrier (int cmd)
+{
+	return syscall (__NR_membarrier, cmd, 0, 0);
+}
+
+/* The process-wide barrier block() makes for try_enter(): registered once as the
+ * library loads; where the system has none (an old kernel, a sandbox that
+ * refuses the call), try_enter() fences on every run instead. */
+bool
+process_barrier_registered ()
+{
+	const long cmds = membarrier (MEMBARRIER_CMD_QUERY);
+	return cmds >= 0 && (cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED)
+	       && membarrier (MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED) == 0;
+}
+
+} // namespace
+
+bool Plugin::RunGuard::_process_barrier = process_barrier_registered ();
+
 void
 Plugin::RunGuard::block ()
 {
 	_blocked.store (true, std::memory_order_seq_cst);
+	if (_process_barrier) {
+		/* every thread of the process running now passes a full fence before this
+		 * returns: a run whose store of `_running` this thread cannot see yet
+		 * has not loaded `_blocked` either, and will see it set (registered as the
+		 * library loaded, the call does not fail; the global barrier, slower, is
+		 * there for a system that says otherwise) */
+		if (membarrier (MEMBARRIER_CMD_PRIVATE_EXPEDITED) != 0 && membarrier (MEMBARRIER_CMD_GLOBAL) != 0) {
+			abort ();
+		}
+	}
 	/* a run that began before the flag was seen ends within one cycle */
-	while (_running.load (std::memory_order_seq_cst)) {
+	while (_running.load (std::memory_order_acquire)) {
 		std::this_thread::yield ();
 	}
 }

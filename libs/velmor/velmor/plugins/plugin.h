@@ -238,14 +238,23 @@ public:
 	/* ---- keeping the process thread out of the instance (see the class comment) */
 	class RunGuard {
 	public:
-		/* Process thread: true when the run may go ahead; then leave() after it. */
+		/* Process thread: true when the run may go ahead; then leave() after it.
+		 * Costs two plain loads and a plain store: the fence that keeps the store
+		 * of `_running` before the load of `_blocked` is made by block() on every
+		 * thread of the process at once (a process-wide barrier), not here on
+		 * every run; only where the system has no such barrier is it made here. */
 		bool try_enter ()
 		{
 			if (_blocked.load (std::memory_order_acquire)) {
 				return false;
 			}
-			_running.store (true, std::memory_order_seq_cst);
-			if (_blocked.load (std::memory_order_seq_cst)) {
+			_running.store (true, std::memory_order_relaxed);
+			if (__builtin_expect (!_process_barrier, 0)) {
+				std::atomic_thread_fence (std::memory_order_seq_cst);
+			} else {
+				std::atomic_signal_fence (std::memory_order_seq_cst);
+			}
+			if (_blocked.load (std::memory_order_relaxed)) {
 				_running.store (false, std::memory_order_release);
 				return false;
 			}
@@ -258,6 +267,9 @@ public:
 	private:
 		std::atomic<bool> _blocked { false };
 		std::atomic<bool> _running { false };
+		/* block() has the process-wide barrier (set once as the library loads; until
+		 * then, and where the system has none, try_enter() fences itself) */
+		static bool _process_barrier;
 	};
 	class Exclusive {
 	public:

@@ -619,13 +619,15 @@ PluginInsert::publish_rt_config ()
 		c->controls.push_back (pc.second.get ());
 	}
 
-	/* where the next runs read, for prefetch_run: the configuration, then what
-	 * the first instance names (the others' follows from them as they run) */
+	/* where the next runs read, for prefetch_run: the configuration, then the
+	 * first instance (its start, where the call to its run looks first) and what
+	 * it names (the others' follows from them as they run) */
 	void const* mem[n_run_memory] = {};
 	uint32_t nmem = 0;
 	mem[nmem++] = c;
 	mem[nmem++] = reinterpret_cast<char const*> (c) + 64;
 	if (c->first) {
+		mem[nmem++] = c->first;
 		nmem += c->first->run_memory (mem + nmem, n_run_memory - nmem);
 	}
 	for (uint32_t k = 0; k < n_run_memory; ++k) {
