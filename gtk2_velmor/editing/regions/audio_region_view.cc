@@ -65,6 +65,7 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, end_xfade_curve (0)
 	, start_xfade_visible (false)
 	, end_xfade_visible (false)
+	, fade_items (0)
 	, fade_in_handle (0)
 	, fade_out_handle (0)
 	, fade_in_trim_handle (0)
@@ -124,46 +125,19 @@ AudioRegionView::track_channels () const
 void
 AudioRegionView::init ()
 {
-	pending_peak_rect = new Rectangle (group);
-	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
-	pending_peak_rect->set_outline_color (0);
-	pending_peak_rect->set_fill_color (0x80808040);
-	pending_peak_rect->set_data ("regionview", this);
-	pending_peak_rect->hide ();
+	_initialised = true;
+	if (_recording || !frame) {
+		/* (what a recording view's waves come above) */
+		make_pending_peak_rect ();
+	}
 
 	RegionView::init ();
 
 	if (!_recording) {
-		/* the extent of each fade, filled while the fade is inactive */
-		for (Rectangle** r : { &start_xfade_rect, &end_xfade_rect }) {
-			*r = new Rectangle (group);
-			(*r)->set_name ((r == &start_xfade_rect ? "xfade start rect for " : "xfade end rect for ") + _region->name ());
-			(*r)->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
-			(*r)->set_outline (false);
-			(*r)->set_fill (false);
-			(*r)->set_ignore_events (true);
-			(*r)->set_data ("regionview", this);
-		}
-		/* the handles: where a fade's length (top) or the region's edge
-		 * under a fade (bottom) is taken; the editor tells them apart by
-		 * where the pointer is */
-		struct H {
-			Rectangle** item;
-			char const* name;
-		};
-		const H handles[] = { { &fade_in_handle, "fade in handle for " },
-			              { &fade_out_handle, "fade out handle for " },
-			              { &fade_in_trim_handle, "fade in trim handle for " },
-			              { &fade_out_trim_handle, "fade out trim handle for " } };
-		for (H const& h : handles) {
-			*h.item = new Rectangle (group);
-			(*h.item)->set_name (h.name + _region->name ());
-			(*h.item)->set_outline_color (0x000000ff);
-			(*h.item)->set_fill_color (UIConfiguration::instance ().color ("inactive fade handle"));
-			(*h.item)->set_ignore_events (true);
-			(*h.item)->set_data ("regionview", this);
-			(*h.item)->hide ();
-		}
+		/* (the fade items come into it when first shown) */
+		fade_items = new Container (group);
+		fade_items->set_name ("fade items");
+		fade_items->set_ignore_events (true);
 	}
 	if (_realised) {
 		/* (a view far from the screen makes its line when it comes near
@@ -192,10 +166,93 @@ AudioRegionView::init ()
 double
 AudioRegionView::content_height () const
 {
-	if (name_highlight && _height >= NAME_HIGHLIGHT_THRESH) {
+	if (has_name_highlight () && _height >= NAME_HIGHLIGHT_THRESH) {
 		return std::max (0.0, _height - NAME_HIGHLIGHT_SIZE);
 	}
 	return _height;
+}
+
+void
+AudioRegionView::make_pending_peak_rect ()
+{
+	if (pending_peak_rect) {
+		return;
+	}
+	pending_peak_rect = new Rectangle (group);
+	pending_peak_rect->set_name ("pending peak rectangle for " + _region->name ());
+	pending_peak_rect->set_outline_color (0);
+	pending_peak_rect->set_fill_color (0x80808040);
+	pending_peak_rect->set_data ("regionview", this);
+	pending_peak_rect->hide ();
+	pending_peak_rect->set (Rect (0, 0, std::max (1.0, _width), _height));
+	/* where it lies when made with the view: over the frame and the name
+	 * (unless they were raised since), under the region's marks and its
+	 * fade items */
+	std::list<Item*> const& items = group->items ();
+	auto at = std::find (items.begin (), items.end (), static_cast<Item*> (frame));
+	if (at == items.end ()) {
+		return;
+	}
+	++at;
+	while (at != items.end () && (*at == name_highlight || *at == name_text)) {
+		++at;
+	}
+	const int above = (int) std::distance (at, items.end ()) - 1;
+	if (above > 0) {
+		pending_peak_rect->lower (above);
+	}
+}
+
+bool
+AudioRegionView::make_fade_items ()
+{
+	if (fade_in_handle) {
+		return true;
+	}
+	if (!fade_items) {
+		/* a recording view, or one not yet initialised */
+		return false;
+	}
+	/* the extent of each fade, filled while the fade is inactive */
+	for (Rectangle** r : { &start_xfade_rect, &end_xfade_rect }) {
+		*r = new Rectangle (fade_items);
+		(*r)->set_name ((r == &start_xfade_rect ? "xfade start rect for " : "xfade end rect for ") + _region->name ());
+		(*r)->set_outline_color (UIConfiguration::instance ().color ("crossfade line"));
+		(*r)->set_outline (false);
+		(*r)->set_fill (false);
+		(*r)->set_ignore_events (true);
+		(*r)->set_data ("regionview", this);
+	}
+	/* the handles: where a fade's length (top) or the region's edge under
+	 * a fade (bottom) is taken; the editor tells them apart by where the
+	 * pointer is */
+	struct H {
+		Rectangle** item;
+		char const* name;
+	};
+	const H handles[] = { { &fade_in_handle, "fade in handle for " },
+		              { &fade_out_handle, "fade out handle for " },
+		              { &fade_in_trim_handle, "fade in trim handle for " },
+		              { &fade_out_trim_handle, "fade out trim handle for " } };
+	for (H const& h : handles) {
+		*h.item = new Rectangle (fade_items);
+		(*h.item)->set_name (h.name + _region->name ());
+		(*h.item)->set_outline_color (0x000000ff);
+		(*h.item)->set_fill_color (UIConfiguration::instance ().color ("inactive fade handle"));
+		(*h.item)->set_ignore_events (true);
+		(*h.item)->set_data ("regionview", this);
+		(*h.item)->hide ();
+	}
+	/* as they would stand had they been there all along */
+	setup_fade_handle_positions ();
+	place_fade_in_handles ();
+	place_fade_out_handles ();
+	fade_active_look ();
+	if (pointer_inside) {
+		start_xfade_rect->set_outline (true);
+		end_xfade_rect->set_outline (true);
+	}
+	return true;
 }
 
 void
@@ -228,6 +285,7 @@ AudioRegionView::create_waves ()
 		}
 	}
 	if (waves.empty ()) {
+		make_pending_peak_rect ();
 		pending_peak_rect->show ();
 	}
 }
@@ -261,8 +319,13 @@ AudioRegionView::set_realised (bool yn)
 	if (yn == _realised) {
 		return;
 	}
+	if (!yn && !_initialised) {
+		/* made far from the screen: its name band and text come when it
+		 * comes near it (or when asked for) */
+		drop_name_items ();
+	}
 	RegionView::set_realised (yn);
-	if (!pending_peak_rect) {
+	if (!_initialised) {
 		/* not yet initialised: init makes the waves or not */
 		return;
 	}
@@ -279,7 +342,7 @@ AudioRegionView::set_realised (bool yn)
 std::shared_ptr<RegionFxLine>
 AudioRegionView::get_fx_line ()
 {
-	if (!fx_line && pending_peak_rect) {
+	if (!fx_line && _initialised) {
 		set_region_gain_line ();
 	}
 	return fx_line;
@@ -319,7 +382,7 @@ AudioRegionView::create_one_wave (uint32_t which)
 	}
 	/* under the fade handles, the line and the marks, as when the view was
 	 * first made, whenever the wave comes */
-	Item* below = fade_out_trim_handle ? static_cast<Item*> (fade_out_trim_handle) : pending_peak_rect;
+	Item* below = fade_items ? static_cast<Item*> (fade_items) : pending_peak_rect;
 	std::list<Item*> const& items = group->items ();
 	auto at = std::find (items.begin (), items.end (), below);
 	if (at != items.end ()) {
@@ -341,7 +404,9 @@ AudioRegionView::create_one_wave (uint32_t which)
 				w->set_visible (show);
 			}
 		}
-		pending_peak_rect->hide ();
+		if (pending_peak_rect) {
+			pending_peak_rect->hide ();
+		}
 		set_waveform_colors ();
 		layout_waves ();
 		for (GhostRegion* g : ghosts) {
@@ -502,18 +567,23 @@ AudioRegionView::setup_fade_handle_positions ()
 void
 AudioRegionView::place_fade_in_handles ()
 {
-	if (!fade_in_handle) {
-		return;
-	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
 	/* never closer to the edge than 64 samples, so that a short fade can
 	 * still be taken */
 	const double pw = std::max<double> ((double) ar->fade_in_length (), 64.0) / std::max (1e-9, samples_per_pixel);
+	const bool extent_shows = pw >= 5 && _region->session ().config.get_show_region_fades ();
+	if (!fade_in_handle) {
+		/* made once the extent shows (hidden, the items need no place) */
+		if (extent_shows) {
+			make_fade_items ();
+		}
+		return;
+	}
 	fade_in_handle->set_x0 (pw);
 	fade_in_handle->set_x1 (pw + 10);
 	fade_in_trim_handle->set_x0 (0);
 	fade_in_trim_handle->set_x1 (10);
-	if (pw < 5 || !_region->session ().config.get_show_region_fades ()) {
+	if (!extent_shows) {
 		start_xfade_rect->hide ();
 		return;
 	}
@@ -524,19 +594,23 @@ AudioRegionView::place_fade_in_handles ()
 void
 AudioRegionView::place_fade_out_handles ()
 {
-	if (!fade_out_handle) {
-		return;
-	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
 	const double spp = std::max (1e-9, samples_per_pixel);
 	const double pw = std::floor (std::round (std::max<double> ((double) ar->fade_out_length (), 64.0) / spp));
+	const bool extent_shows = pw >= 5 && _region->session ().config.get_show_region_fades ();
+	if (!fade_out_handle) {
+		if (extent_shows) {
+			make_fade_items ();
+		}
+		return;
+	}
 	const double m = std::round ((double) ar->length_samples () / spp);
 	const double edge = m - pw;
 	fade_out_handle->set_x0 (edge - 10);
 	fade_out_handle->set_x1 (edge);
 	fade_out_trim_handle->set_x0 (m - 9);
 	fade_out_trim_handle->set_x1 (m + 1);
-	if (pw < 5 || !_region->session ().config.get_show_region_fades ()) {
+	if (!extent_shows) {
 		end_xfade_rect->hide ();
 		return;
 	}
@@ -572,15 +646,19 @@ AudioRegionView::entered (bool object_mode)
 {
 	pointer_inside = true;
 	update_envelope_visibility ();
-	if (!fade_in_handle) {
-		return;
-	}
 	if (!object_mode) {
+		if (!fade_in_handle) {
+			/* (hidden ones stay unmade) */
+			return;
+		}
 		for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
 			r->hide ();
 		}
 		start_xfade_rect->set_outline (false);
 		end_xfade_rect->set_outline (false);
+		return;
+	}
+	if (!make_fade_items ()) {
 		return;
 	}
 	start_xfade_rect->set_outline (true);
@@ -647,7 +725,7 @@ AudioRegionView::reset_fade_in_shape ()
 {
 	place_fade_in_handles ();
 	fade_active_look ();
-	if (!fade_in_handle) {
+	if (!fade_items) {
 		/* (a recording view draws no fades) */
 		return;
 	}
@@ -684,7 +762,7 @@ AudioRegionView::reset_fade_out_shape ()
 {
 	place_fade_out_handles ();
 	fade_active_look ();
-	if (!fade_out_handle) {
+	if (!fade_items) {
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();

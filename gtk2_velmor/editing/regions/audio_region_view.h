@@ -125,14 +125,19 @@ public:
 	 * show in the object tool only (`object_mode`). */
 	void entered (bool object_mode);
 	void exited ();
-	/* handles at the top (fade length) and bottom (trim) of each side */
-	VelmorCanvas::Rectangle* fade_in_handle_item () const { return fade_in_handle; }
-	VelmorCanvas::Rectangle* fade_out_handle_item () const { return fade_out_handle; }
-	VelmorCanvas::Rectangle* fade_in_trim_handle_item () const { return fade_in_trim_handle; }
-	VelmorCanvas::Rectangle* fade_out_trim_handle_item () const { return fade_out_trim_handle; }
-	/* the extent of each fade, filled while that fade is inactive */
-	VelmorCanvas::Rectangle* start_xfade_rect_item () const { return start_xfade_rect; }
-	VelmorCanvas::Rectangle* end_xfade_rect_item () const { return end_xfade_rect; }
+	/* Handles at the top (fade length) and bottom (trim) of each side, and
+	 * the extent of each fade, filled while that fade is inactive: made
+	 * when first shown (the pointer on the view in the object tool, a fade
+	 * wide enough to show its extent) or asked for here; null in a
+	 * recording view. */
+	VelmorCanvas::Rectangle* fade_in_handle_item () { return make_fade_items () ? fade_in_handle : nullptr; }
+	VelmorCanvas::Rectangle* fade_out_handle_item () { return make_fade_items () ? fade_out_handle : nullptr; }
+	VelmorCanvas::Rectangle* fade_in_trim_handle_item () { return make_fade_items () ? fade_in_trim_handle : nullptr; }
+	VelmorCanvas::Rectangle* fade_out_trim_handle_item () { return make_fade_items () ? fade_out_trim_handle : nullptr; }
+	VelmorCanvas::Rectangle* start_xfade_rect_item () { return make_fade_items () ? start_xfade_rect : nullptr; }
+	VelmorCanvas::Rectangle* end_xfade_rect_item () { return make_fade_items () ? end_xfade_rect : nullptr; }
+	/* whether the items above are made yet */
+	bool fade_items_made () const { return fade_in_handle != nullptr; }
 
 	void redisplay (bool) override;
 
@@ -192,7 +197,12 @@ private:
 	std::vector<VelmorWaveView::WaveView*> waves;
 	std::vector<VelmorWaveView::WaveView*> tmp_waves;
 	std::vector<bool> wave_ready;
+	/* shown while a channel's peaks are still being made (made the first
+	 * time it shows, but with a recording view) */
 	VelmorCanvas::Rectangle* pending_peak_rect;
+	void make_pending_peak_rect ();
+	/* init has begun */
+	bool _initialised = false;
 	std::shared_ptr<RegionFxLine> fx_line;
 	ZELT::ID fx_line_plugin_id;
 	uint32_t fx_line_param;
@@ -208,6 +218,13 @@ private:
 	bool end_xfade_visible;
 	/* the crossfade curve of one end, made on its first drawing */
 	VelmorCanvas::XFadeCurve* xfade_curve (bool start);
+	/* Where the fade items lie among the view's items (above the region's
+	 * own marks, under its waves and line), made with the view; the items
+	 * themselves come into it on their first use (a view of a large
+	 * session would otherwise hold six hidden rectangles). */
+	VelmorCanvas::Container* fade_items;
+	/* makes the fade items if not yet made; false in a recording view */
+	bool make_fade_items ();
 	VelmorCanvas::Rectangle* fade_in_handle;
 	VelmorCanvas::Rectangle* fade_out_handle;
 	VelmorCanvas::Rectangle* fade_in_trim_handle;

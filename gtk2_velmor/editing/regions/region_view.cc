@@ -270,8 +270,20 @@ RegionView::set_realised (bool yn)
 		return;
 	}
 	_realised = yn;
+	if (yn) {
+		/* (a view made far from the screen made no name band) */
+		make_name_items ();
+	}
 	if (yn && _name_pending) {
 		region_renamed ();
+	}
+}
+
+void
+RegionView::name_items_made ()
+{
+	if (name_highlight) {
+		name_highlight->set_data ("regionview", this);
 	}
 }
 

@@ -162,6 +162,8 @@ public:
 	std::list<std::pair<Temporal::samplepos_t, VelmorCanvas::Arrow*>> const& xrun_markers () const { return _xrun_markers; }
 
 protected:
+	/* the name band, made again, finds its view */
+	void name_items_made () override;
 	virtual void region_changed (ZELT::PropertyChange const&);
 	virtual void region_resized (ZELT::PropertyChange const&);
 	virtual void region_muted ();

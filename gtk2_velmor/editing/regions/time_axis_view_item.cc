@@ -84,20 +84,87 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 		frame->show ();
 	}
 	if (UIConfiguration::instance ().get_show_name_highlight () && (visibility & ShowNameHighlight)) {
-		name_highlight = new Rectangle (group);
-		name_highlight->set_name ("name highlight for " + name);
-		name_highlight->set_data ("timeaxisviewitem", this);
-		name_highlight->set_outline_what (Rectangle::TOP);
-		name_highlight->set_outline_color (0xff);
+		create_name_highlight ();
 	}
 	if (visibility & ShowNameText) {
-		name_text = new Text (group);
-		name_text->set_name ("name text for " + name);
-		name_text->set_position (Duple (NAME_X_OFFSET, UIConfiguration::instance ().get_show_name_highlight () ? h - NAME_Y_OFFSET : NAME_Y_OFFSET));
-		name_text->set_font_description (NAME_FONT);
-		name_text->set_ignore_events (true);
+		create_name_text ();
 	}
 	set_height (h);
+}
+
+void
+TimeAxisViewItem::create_name_highlight ()
+{
+	name_highlight = new Rectangle (group);
+	name_highlight->set_name ("name highlight for " + item_name);
+	name_highlight->set_data ("timeaxisviewitem", this);
+	name_highlight->set_outline_what (Rectangle::TOP);
+	name_highlight->set_outline_color (0xff);
+}
+
+void
+TimeAxisViewItem::create_name_text ()
+{
+	name_text = new Text (group);
+	name_text->set_name ("name text for " + item_name);
+	name_text->set_position (Duple (NAME_X_OFFSET, UIConfiguration::instance ().get_show_name_highlight () ? _height - NAME_Y_OFFSET : NAME_Y_OFFSET));
+	name_text->set_font_description (NAME_FONT);
+	name_text->set_ignore_events (true);
+}
+
+void
+TimeAxisViewItem::drop_name_items ()
+{
+	if (name_items_dropped ()) {
+		return;
+	}
+	_dropped_name_highlight = name_highlight != nullptr;
+	_dropped_name_text = name_text != nullptr;
+	delete name_highlight;
+	name_highlight = 0;
+	delete name_text;
+	name_text = 0;
+}
+
+void
+TimeAxisViewItem::make_name_items ()
+{
+	if (!name_items_dropped ()) {
+		return;
+	}
+	const bool highlight = _dropped_name_highlight;
+	const bool text = _dropped_name_text;
+	_dropped_name_highlight = _dropped_name_text = false;
+	if (highlight) {
+		create_name_highlight ();
+		name_highlight->set_fill_color (get_fill_color ());
+	}
+	if (text) {
+		create_name_text ();
+		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
+	}
+	/* where the constructor put them: just over the frame */
+	std::list<Item*> const& items = group->items ();
+	Item* after = frame;
+	for (Item* i : { static_cast<Item*> (name_highlight), static_cast<Item*> (name_text) }) {
+		if (!i) {
+			continue;
+		}
+		auto at = std::find (items.begin (), items.end (), after);
+		if (at != items.end ()) {
+			const int between = (int) std::distance (at, items.end ()) - 2;
+			if (between > 0) {
+				i->lower (between);
+			}
+		}
+		after = i;
+	}
+	if (name_text && !_name_text.empty ()) {
+		set_name_text (_name_text);
+	} else {
+		manage_name_highlight ();
+	}
+	name_items_made ();
 }
 
 TimeAxisViewItem::~TimeAxisViewItem ()
@@ -275,6 +342,10 @@ void
 TimeAxisViewItem::set_name_text (std::string const& new_name)
 {
 	if (!name_text) {
+		if (name_items_dropped ()) {
+			/* (shown when the text is made again) */
+			_name_text = new_name;
+		}
 		return;
 	}
 	_name_text = new_name;

@@ -114,8 +114,17 @@ public:
 	TimeAxisView& get_time_axis_view () const { return trackview; }
 	VelmorCanvas::Container* get_canvas_group () const { return group; }
 	VelmorCanvas::Rectangle* get_canvas_frame () const { return frame; }
-	VelmorCanvas::Rectangle* get_name_highlight () const { return name_highlight; }
-	VelmorCanvas::Text* get_name_text_item () const { return name_text; }
+	/* (made again here if a view far from the screen let them go) */
+	VelmorCanvas::Rectangle* get_name_highlight ()
+	{
+		make_name_items ();
+		return name_highlight;
+	}
+	VelmorCanvas::Text* get_name_text_item ()
+	{
+		make_name_items ();
+		return name_text;
+	}
 	/* the timeline sample from which an item drawn above covers this one's
 	 * name (the name stops there, or hides when that is its start); -1 for none */
 	void set_name_limit (Temporal::samplepos_t);
@@ -143,6 +152,16 @@ protected:
 	// pixels wide; the name then as far as there is room
 	void manage_name_highlight ();
 	void manage_name_text ();
+	/* A view made far from the screen lets its name band and text go
+	 * (drop_name_items) and makes them again when it comes near the screen
+	 * or when they are asked for (make_name_items), as the constructor
+	 * made them; name_items_made follows. */
+	void drop_name_items ();
+	void make_name_items ();
+	virtual void name_items_made () {}
+	/* the name band is shown, or would be once made again */
+	bool has_name_highlight () const { return name_highlight || _dropped_name_highlight; }
+	bool name_items_dropped () const { return _dropped_name_highlight || _dropped_name_text; }
 
 	TimeAxisView& trackview;
 	std::string item_name;
@@ -177,4 +196,10 @@ protected:
 	VelmorCanvas::Rectangle* selection_frame;
 	VelmorCanvas::Rectangle* name_highlight;
 	VelmorCanvas::Text* name_text;
+
+private:
+	void create_name_highlight ();
+	void create_name_text ();
+	bool _dropped_name_highlight = false;
+	bool _dropped_name_text = false;
 };

@@ -12,14 +12,19 @@
 #include "velmor/media/region.h"
 #include "velmor/session/session.h"
 
+#include "canvas/container.h"
+#include "canvas/rectangle.h"
 #include "canvas/text.h"
+#include "waveview/wave_view.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_ghost_region.h"
 #include "editing/regions/audio_region_view.h"
+#include "editing/regions/region_fx_line.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 
@@ -222,4 +227,88 @@ TEST_F (RegionRealiseTest, SelectedAndAskedForViewsAreWhole)
 	EXPECT_EQ (rtv->view ()->find_realised_view (b), bv);
 	EXPECT_TRUE (bv->realised ());
 	EXPECT_TRUE (editor_test::wait_for ([bv] { return has_waves (bv); }));
+}
+
+namespace {
+
+/* what each of a view's items is, from its bottom to its top (but its
+ * line, which a view realised after it was made puts over its name) */
+std::vector<std::string>
+layers (AudioRegionView* v)
+{
+	VelmorCanvas::Item* fades = v->fade_in_handle_item ()->parent ();
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	std::vector<std::string> out;
+	if (!line) {
+		out.push_back ("no line");
+	}
+	for (VelmorCanvas::Item* i : v->get_canvas_group ()->items ()) {
+		std::vector<VelmorWaveView::WaveView*> const& w = v->waveviews ();
+		if (i == v->get_canvas_frame ()) {
+			out.push_back ("frame");
+		} else if (i == v->get_name_highlight ()) {
+			out.push_back ("band");
+		} else if (i == v->get_name_text_item ()) {
+			out.push_back ("name");
+		} else if (i == fades) {
+			out.push_back ("fades");
+		} else if (std::find (w.begin (), w.end (), i) != w.end ()) {
+			out.push_back ("wave");
+		} else if (line && i == line->canvas_group ()) {
+			continue;
+		} else {
+			out.push_back ("other");
+		}
+	}
+	return out;
+}
+
+} // namespace
+
+/* A view made far from the screen holds its frame and the (empty) place of
+ * its fade items alone; brought near, it has its name band and name where
+ * a view made near has them, over its waves, in the view's colour, and
+ * its fade items under the waves. The fade extents and handles of neither
+ * are made until the pointer comes onto the view in the object tool (or
+ * they are asked for); then they lie in their place, the handles shown. */
+TEST_F (RegionRealiseTest, AViewMadeFarAwayHoldsItsNameAndFadesWhereANearOneHasThem)
+{
+	AudioRegionView* av = nullptr;
+	AudioRegionView* bv = nullptr;
+	ASSERT_NO_FATAL_FAILURE (near_and_far (av, bv));
+	EXPECT_FALSE (av->fade_items_made ());
+	EXPECT_FALSE (bv->fade_items_made ());
+	EXPECT_EQ (bv->get_canvas_group ()->items ().size (), 2u) << "the frame and the place of the fade items";
+
+	scroll_to (10 * page - page / 2);
+	ASSERT_TRUE (editor_test::wait_for ([bv] { return has_waves (bv); }));
+	EXPECT_FALSE (bv->fade_items_made ());
+	VelmorCanvas::Rectangle* band = bv->get_name_highlight ();
+	if (UIConfiguration::instance ().get_show_name_highlight ()) {
+		ASSERT_TRUE (band);
+		EXPECT_EQ (band->fill_color (), av->get_name_highlight ()->fill_color ());
+		EXPECT_EQ (band->get_data ("regionview"), static_cast<RegionView*> (bv)) << "a click on the band finds its view";
+		EXPECT_EQ (band->visible (), av->get_name_highlight ()->visible ());
+	}
+	ASSERT_TRUE (bv->get_name_text_item ());
+	EXPECT_EQ (bv->get_name_text_item ()->text (), bv->region ()->name ());
+	EXPECT_TRUE (bv->get_name_text_item ()->visible ());
+
+	/* the pointer on the view in the object tool makes the handles */
+	bv->entered (true);
+	EXPECT_TRUE (bv->fade_items_made ());
+	EXPECT_TRUE (bv->fade_in_handle_item ()->visible ());
+	EXPECT_TRUE (bv->fade_out_handle_item ()->visible ());
+	bv->exited ();
+	EXPECT_FALSE (bv->fade_in_handle_item ()->visible ());
+	const std::vector<std::string> brought_near = layers (bv);
+
+	scroll_to (0);
+	ASSERT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	const std::vector<std::string> near = layers (av);
+	EXPECT_EQ (brought_near, near);
+	const auto fades = std::find (near.begin (), near.end (), "fades");
+	const auto wave = std::find (near.begin (), near.end (), "wave");
+	EXPECT_TRUE (fades < wave) << "the fade items lie under the waves";
+	EXPECT_TRUE (std::find (near.begin (), near.end (), "name") > wave) << "the name lies over them";
 }
