@@ -17,6 +17,8 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/media/file_source.h"
+#include "velmor/session/session_directory.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/io.h"
 #include "velmor/session/location.h"
@@ -280,6 +282,51 @@ TEST_F (RecordingTest, ATakeIsNamedAfterItsFilesWithoutExtensionOrChannel)
 		ASSERT_TRUE (whole);
 		EXPECT_TRUE (whole->whole_file ());
 		EXPECT_EQ (whole->n_channels (), take->n_channels ());
+	}
+}
+
+/* The session's file-naming options put the take name and the track's number
+ * (its place among the tracks: "player" is the first) in front of a take's
+ * file name; with both off, or the take name empty, files are named as ever.
+ * Each take's file is new, numbered on from those of the same name. */
+TEST_F (RecordingTest, TakeFilesArePrefixedAsTheSessionsFileNamingAsks)
+{
+	struct Case {
+		bool number;
+		bool take;
+		const char* take_name;
+		const char* file;
+	};
+	const Case cases[] = {
+		{ false, false, "Vox", "taker-1.wav" },
+		{ true, false, "Vox", "2-taker-1.wav" },
+		{ false, true, "Vox", "Vox_taker-1.wav" },
+		{ true, true, "Vox", "Vox_2-taker-1.wav" },
+		{ true, true, "Vox", "Vox_2-taker-2.wav" },
+		{ false, true, "", "taker-2.wav" },
+		{ false, true, "a/b", "a_b_taker-1.wav" },
+	};
+	samplepos_t at = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.file);
+		_session->config.set_track_name_number (c.number);
+		_session->config.set_track_name_take (c.take);
+		_session->config.set_take_name (c.take_name);
+		_session->request_locate (at, false, MustStop);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == at; }, 5000));
+		roll_until (at + 4800);
+		stop ();
+		at = _session->transport_sample () + 4800;
+		std::shared_ptr<Region> take;
+		for (auto const& r : _taker->playlist ()->region_list ()) {
+			if (!take || r->position_sample () > take->position_sample ()) {
+				take = r;
+			}
+		}
+		ASSERT_TRUE (take);
+		std::shared_ptr<FileSource> fs = std::dynamic_pointer_cast<FileSource> (take->source (0));
+		ASSERT_TRUE (fs);
+		EXPECT_EQ (fs->path (), _session->session_directory ().sound_path () + "/" + c.file);
 	}
 }
 

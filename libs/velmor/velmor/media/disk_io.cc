@@ -66,6 +66,38 @@ take_id_of_pass (uint64_t cycle)
 	return last_id;
 }
 
+/* what a track's recorded files are named after: the track's name,
+ * after its number among the tracks ("3-Bass") with "track-name-number" on,
+ * and after the session's take name ("Vox_3-Bass") with "track-name-take"
+ * on and a take name set; the file's own number and channel follow */
+std::string
+capture_file_base (Session& session, Track& track, std::string const& fallback)
+{
+	std::string base = track.name ().empty () ? fallback : track.name ();
+	if (session.config.get_track_name_number ()) {
+		std::vector<Track*> tracks;
+		if (auto const routes = session.get_routes ()) {
+			for (auto const& r : *routes) {
+				if (Track* t = dynamic_cast<Track*> (r.get ())) {
+					tracks.push_back (t);
+				}
+			}
+		}
+		std::stable_sort (tracks.begin (), tracks.end (), [] (Track* a, Track* b) {
+			return a->presentation_info ().order () < b->presentation_info ().order ();
+		});
+		const auto it = std::find (tracks.begin (), tracks.end (), &track);
+		if (it != tracks.end ()) {
+			base = ZELT::string_compose ("%1-%2", (it - tracks.begin ()) + 1, base);
+		}
+	}
+	const std::string take = session.config.get_take_name ();
+	if (session.config.get_track_name_take () && !take.empty ()) {
+		base = ZELT::string_compose ("%1_%2", take, base);
+	}
+	return legalize_for_path (base);
+}
+
 } // namespace
 using ZELT::string_compose;
 using namespace Temporal;
@@ -1736,7 +1768,7 @@ DiskWriter::finish_midi_capture ()
 		_session.add_source (src);
 	} else {
 		/* none made, or its name has been taken meanwhile */
-		src = _session.create_midi_source_for_session (_track.name ());
+		src = _session.create_midi_source_for_session (capture_file_base (_session, _track, "MIDI"));
 	}
 	if (src) {
 		src->set_captured_xruns (take_xruns_of (_ending.seq));
@@ -1934,7 +1966,7 @@ DiskWriter::midi_write_source ()
 	}
 	std::lock_guard<std::mutex> lm (_lock);
 	if (!_midi_write_source) {
-		const std::string path = _session.media ().new_midi_source_path (legalize_for_path (_track.name ().empty () ? std::string ("MIDI") : _track.name ()));
+		const std::string path = _session.media ().new_midi_source_path (capture_file_base (_session, _track, "MIDI"));
 		if (!path.empty ()) {
 			try {
 				_midi_write_source = std::dynamic_pointer_cast<MidiSource> (SourceFactory::createWritable (DataType::MIDI, _session, path, _session.sample_rate ()));
@@ -2012,8 +2044,10 @@ DiskWriter::make_sources ()
 {
 	_sources.clear ();
 	const uint32_t n = (uint32_t) _rings.size ();
+	/* one name for all the take's channels */
+	const std::string base = capture_file_base (_session, _track, std::string ());
 	for (uint32_t c = 0; c < n; ++c) {
-		const std::string path = _session.new_audio_source_path (_track.name (), n, c, true);
+		const std::string path = _session.new_audio_source_path (base, n, c, true);
 		if (path.empty ()) {
 			return -1;
 		}
@@ -2512,7 +2546,7 @@ DiskWriter::recover_capture (XMLNode const& node, std::string& report)
 		report = what + " had not got under way: nothing was recovered";
 		return 0;
 	}
-	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (_track.name ());
+	std::shared_ptr<MidiSource> src = _session.create_midi_source_for_session (capture_file_base (_session, _track, "MIDI"));
 	if (!src) {
 		report = what + ": no MIDI file could be made for it";
 		return 0;
