@@ -670,9 +670,17 @@ TriggerClipPicker::refill ()
 	_clip_library_dir = clip_library_dir (false);
 	maybe_add_dir (_clip_library_dir);
 	_folder_dropdown.add_separator ();
-	_folder_dropdown.add_menu_elem (_("Edit..."), sigc::mem_fun (*this, &TriggerClipPicker::edit_path));
-	_folder_dropdown.add_menu_elem (_("Other..."), sigc::mem_fun (*this, &TriggerClipPicker::open_dir));
-	_folder_dropdown.add_menu_elem (_("Download..."), sigc::mem_fun (*this, &TriggerClipPicker::open_downloader));
+	/* the tools are no folders: once one is done (or given up), the
+	 * dropdown shows the listed folder again, not the tool's name */
+	_folder_dropdown.add_menu_elem (_("Edit..."), [this] () { edit_path (); show_folder_name (); });
+	_folder_dropdown.add_menu_elem (_("Other..."), [this] () { open_dir (); show_folder_name (); });
+	_folder_dropdown.add_menu_elem (_("Download..."), [this] () { open_downloader (); show_folder_name (); });
+	show_folder_name ();
+}
+
+void
+TriggerClipPicker::show_folder_name ()
+{
 	if (!_current_path.empty ()) {
 		_folder_dropdown.set_text (folder_display_name (_current_path));
 	}

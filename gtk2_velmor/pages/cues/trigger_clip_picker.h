@@ -175,6 +175,8 @@ private:
 	ZELT::ScopedConnection _clip_added_connection;
 
 	bool maybe_add_dir (std::string const&);
+	/* the dropdown shows the listed folder's name */
+	void show_folder_name ();
 	void list_first_folder ();
 	/* a folder's rows at the top of the tree, or below `parent`: the
 	 * folder is read in a worker thread, the rows come in fill_rows */

@@ -3,8 +3,10 @@
  * in natural order, reads a sub-folder when it is opened and again after
  * it was closed, refuses to open an empty one, and offers ".." below the
  * dropdown's folders; the dropdown holds the folders found and "Edit...",
- * "Other..." and "Download..."; folders are kept in the engine's sample
- * library path (once each, never one that the list's ':' would split);
+ * "Other..." and "Download...", and shows the folder listed again once
+ * they are done; folders are kept in the engine's sample library path
+ * (once each, never one that the list's ':' would split); a folder of
+ * thousands of clips is listed while the GUI goes on;
  * a region given to the picker becomes a file of the clip library, shown
  * there, as a clip written into the library elsewhere is. */
 
@@ -301,10 +303,11 @@ TEST_F (ClipPicker, OtherKeepsAChosenFolderOnceAndNeverOneTheListWouldPart)
 			        program_fixture::wait_for ([&] { return d.get_filename () == c.dir; }, 3000);
 			        d.response (c.response);
 		        },
-		        [&] () { picker->open_dir (); });
+		        [&] () { EXPECT_TRUE (choose ("Other...")); });
 		ASSERT_TRUE (seen);
 		EXPECT_EQ (c.kept, TriggerClipPicker::sample_lib_folders ());
 		EXPECT_EQ (c.listed, picker->folder ());
+		EXPECT_EQ (TriggerClipPicker::folder_display_name (c.listed), picker->folder_dropdown ().get_text ()) << "the dropdown shows the folder listed";
 	}
 	/* kept folders are in the dropdown */
 	EXPECT_TRUE (program_fixture::wait_for ([this] { return in_dropdown ("a") && in_dropdown ("b"); }, 3000));
@@ -329,6 +332,14 @@ TEST_F (ClipPicker, EditPathSetsTheSampleLibraryPath)
 	ASSERT_TRUE (seen);
 	EXPECT_EQ ((std::vector<std::string> { a, b }), TriggerClipPicker::sample_lib_folders ());
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return in_dropdown ("b"); }, 3000));
+	/* given up, the dialog leaves the list, and the dropdown shows the
+	 * folder listed, not "Edit..." */
+	picker->list_folder (a);
+	ASSERT_TRUE (listed ());
+	ASSERT_TRUE (answering<VelmorWidgets::PathsDialog> ([&] (VelmorWidgets::PathsDialog& d) { d.response (Gtk::RESPONSE_CANCEL); },
+	                                                    [&] () { EXPECT_TRUE (choose ("Edit...")); }));
+	EXPECT_EQ ((std::vector<std::string> { a, b }), TriggerClipPicker::sample_lib_folders ());
+	EXPECT_EQ ("a", picker->folder_dropdown ().get_text ());
 }
 
 /* A region given to the picker (dropped from the region list) becomes a
