@@ -6,6 +6,7 @@
 
 #include <gtkmm/label.h>
 #include <gtkmm/scrollbar.h>
+#include <gtkmm/viewport.h>
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
@@ -446,6 +447,27 @@ bool
 MixerStripPanes::fit_strips_to_height ()
 {
 	_mixer._fit_idle.disconnect ();
+	/* beside the properties pane a strip gives up nothing more (its
+	 * processor list keeps its four rows, an ordinary bus its "Show Sends"
+	 * above them): the strips pane asks for their whole height, which the
+	 * page's divider and the window's least height then leave it, where
+	 * otherwise the pane would scroll them under its bottom edge. A strip
+	 * that grows there (a bus's "Show Sends" shown) then asks the page for
+	 * room, past the viewport, which otherwise keeps such changes inside. */
+	bool const whole = _mixer.properties_pane_shown ();
+	Gtk::PolicyType const down = whole ? Gtk::POLICY_NEVER : Gtk::POLICY_AUTOMATIC;
+	Gtk::PolicyType across, now_down;
+	_mixer._strip_scroller.get_policy (across, now_down);
+	if (now_down != down) {
+		_mixer._strip_scroller.set_policy (Gtk::POLICY_ALWAYS, down);
+	}
+	if (Gtk::Viewport* view = dynamic_cast<Gtk::Viewport*> (_mixer._strip_scroller.get_child ())) {
+		Gtk::ResizeMode const mode = whole ? Gtk::RESIZE_PARENT : Gtk::RESIZE_QUEUE;
+		if (view->get_resize_mode () != mode) {
+			view->set_resize_mode (mode);
+			view->queue_resize ();
+		}
+	}
 	/* strips shown or resized while the toolkit was laying the window out
 	 * may have been measured before: the row measures them again */
 	_mixer._strip_row.queue_resize ();

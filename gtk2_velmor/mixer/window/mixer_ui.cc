@@ -108,18 +108,12 @@ is_mixer_route (std::shared_ptr<Route> const& r)
 }
 
 /* The sidebar's pagers share its width and are too narrow for the pages'
- * texts ("Track & Bus Visibility"): they show each page by its short name,
- * the text staying in their menus. The names of their items, in order. */
-std::vector<std::string>
-sidebar_pager_names ()
-{
-	return { _("Favorite"), _("Recent"), _("Top-10"), _("Search"), _("Tracks"), _("Groups"), _("Strip FX") };
-}
-
+ * texts ("Track & Bus Visibility"): they show each page by its item's short
+ * name, the text staying in their menus. */
 void
 show_pager_name (VelmorWidgets::MetaButton& pager)
 {
-	std::vector<std::string> const names = sidebar_pager_names ();
+	std::vector<std::string> const names = pager.item_names ();
 	if (pager.index () < names.size ()) {
 		pager.set_text (names[pager.index ()]);
 	}
@@ -350,7 +344,7 @@ Mixer_UI::build_window ()
 		Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
 		for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
 			pager->set_name ("tab button");
-			pager->set_sizing_texts (sidebar_pager_names ());
+			pager->set_sizing_texts (pager->item_names ());
 			show_pager_name (*pager);
 			pagers->pack_start (*pager, true, true);
 		}

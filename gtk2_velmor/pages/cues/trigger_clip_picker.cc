@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <thread>
 #include <sys/stat.h>
 
 #include <glibmm/fileutils.h>
@@ -157,6 +158,12 @@ TriggerClipPicker::TriggerClipPicker ()
 
 	pack_start (*folder_table, false, false);
 	pack_start (_scroller, true, true);
+	/* shown while a folder is listed */
+	_listing_label.set_alignment (0.0, 0.5);
+	_listing_label.set_padding (4, 0);
+	_listing_label.set_ellipsize (Pango::ELLIPSIZE_END);
+	_listing_label.set_no_show_all (true);
+	pack_start (_listing_label, false, false);
 	pack_start (_audition_table, false, false);
 	_view.signal_test_expand_row ().connect (sigc::mem_fun (*this, &TriggerClipPicker::test_expand));
 	_view.signal_row_collapsed ().connect (sigc::mem_fun (*this, &TriggerClipPicker::row_collapsed));
@@ -207,6 +214,8 @@ TriggerClipPicker::list_first_folder ()
 
 TriggerClipPicker::~TriggerClipPicker ()
 {
+	/* workers still reading hand their folders to nobody */
+	drop_listings ();
 	_option_connection.disconnect ();
 	_idle_connection.disconnect ();
 	_processor_connections.drop_connections ();
@@ -661,9 +670,17 @@ TriggerClipPicker::refill ()
 	_clip_library_dir = clip_library_dir (false);
 	maybe_add_dir (_clip_library_dir);
 	_folder_dropdown.add_separator ();
-	_folder_dropdown.add_menu_elem (_("Edit..."), sigc::mem_fun (*this, &TriggerClipPicker::edit_path));
-	_folder_dropdown.add_menu_elem (_("Other..."), sigc::mem_fun (*this, &TriggerClipPicker::open_dir));
-	_folder_dropdown.add_menu_elem (_("Download..."), sigc::mem_fun (*this, &TriggerClipPicker::open_downloader));
+	/* the tools are no folders: once one is done (or given up), the
+	 * dropdown shows the listed folder again, not the tool's name */
+	_folder_dropdown.add_menu_elem (_("Edit..."), [this] () { edit_path (); show_folder_name (); });
+	_folder_dropdown.add_menu_elem (_("Other..."), [this] () { open_dir (); show_folder_name (); });
+	_folder_dropdown.add_menu_elem (_("Download..."), [this] () { open_downloader (); show_folder_name (); });
+	show_folder_name ();
+}
+
+void
+TriggerClipPicker::show_folder_name ()
+{
 	if (!_current_path.empty ()) {
 		_folder_dropdown.set_text (folder_display_name (_current_path));
 	}
@@ -718,36 +735,38 @@ TriggerClipPicker::list_folder (std::string const& dir)
 	list_dir (dir, nullptr);
 }
 
-void
-TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator const* parent)
-{
-	if (_listing) {
-		return;
-	}
-	if (!parent) {
-		_model->clear ();
-	}
-	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
-		return;
-	}
-	_listing = true;
-	if (!parent) {
-		/* (the view is rebuilt once, not a row at a time) */
-		_view.unset_model ();
-		_folder_dropdown.set_text (folder_display_name (dir));
-	}
-	_current_path = dir;
-	_open_library_button.set_visible (_current_path == _clip_library_dir);
+/* A folder being listed. The worker thread fills `folders` and `files`
+ * and hands the listing to the GUI thread (listing_read_idle); from then
+ * on, and for everything else, only the GUI thread touches it. */
+struct TriggerClipPicker::Listing {
+	std::string dir;
+	/* the folder's row when it is listed below it; the top's has none */
+	bool top = true;
+	Gtk::TreeRowReference row;
+	/* the picker, while it wants the rows */
+	TriggerClipPicker* picker = nullptr;
+	std::vector<std::string> folders;
+	std::vector<std::string> files;
+	/* handed over by the worker */
+	bool read = false;
+	/* the rows in the tree so far */
+	size_t added = 0;
+};
 
-	std::vector<std::string> folders, files;
+namespace {
+
+/* a folder's sub-folders and clip files, each in natural order (hidden
+ * entries and other files left out): any thread */
+void
+read_folder (std::string const& dir, std::vector<std::string>& folders, std::vector<std::string>& files)
+{
 	try {
 		Glib::Dir d (dir);
 		for (auto const& f : d) {
 			if (f.empty () || f[0] == '.') {
 				continue;
 			}
-			const std::string path = Glib::build_filename (dir, f);
-			if (Glib::file_test (path, Glib::FILE_TEST_IS_DIR)) {
+			if (Glib::file_test (Glib::build_filename (dir, f), Glib::FILE_TEST_IS_DIR)) {
 				folders.push_back (f);
 			} else if (AudioFileSource::safe_audio_file_extension (f) || SMFSource::safe_midi_file_extension (f)) {
 				files.push_back (f);
@@ -760,44 +779,186 @@ TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator co
 	const auto natural = [] (std::string const& a, std::string const& b) { return natural_compare (a.c_str (), b.c_str ()) < 0; };
 	std::sort (folders.begin (), folders.end (), natural);
 	std::sort (files.begin (), files.end (), natural);
+}
 
-	auto append = [&] () { return parent ? _model->append ((*parent)->children ()) : _model->append (); };
-	if (!parent && _root_paths.find (dir) == _root_paths.end ()) {
-		Gtk::TreeModel::Row up = *append ();
-		up[_columns.name] = "..";
-		up[_columns.path] = Glib::path_get_dirname (dir);
-		up[_columns.listed] = false;
-		up[_columns.file] = false;
-		up[_columns.color] = _fg_color;
-		up[_columns.auditioned] = false;
-	}
-	for (auto const& f : folders) {
-		Gtk::TreeModel::Row row = *append ();
-		row[_columns.name] = f;
-		row[_columns.path] = Glib::build_filename (dir, f);
-		row[_columns.listed] = false;
-		row[_columns.file] = false;
-		row[_columns.color] = _fg_color;
-		row[_columns.auditioned] = false;
-		/* the expander, read when opened */
-		Gtk::TreeModel::Row placeholder = *_model->append (row.children ());
-		placeholder[_columns.listed] = false;
-		placeholder[_columns.file] = false;
-		placeholder[_columns.color] = _fg_color;
-	}
-	for (auto const& f : files) {
-		Gtk::TreeModel::Row row = *append ();
-		row[_columns.name] = f;
-		row[_columns.path] = Glib::build_filename (dir, f);
-		row[_columns.listed] = false;
-		row[_columns.file] = true;
-		row[_columns.color] = _fg_color;
-		row[_columns.auditioned] = false;
+} // namespace
+
+void
+TriggerClipPicker::list_dir (std::string const& dir, Gtk::TreeModel::iterator const* parent)
+{
+	if (_listing) {
+		return;
 	}
 	if (!parent) {
+		/* what was still being listed is wanted no more; the rows go at
+		 * once (the view lets go of them while they do) */
+		drop_listings ();
+		_view.unset_model ();
+		_model->clear ();
 		_view.set_model (_model);
 	}
+	if (dir.empty () || !Glib::file_test (dir, Glib::FILE_TEST_IS_DIR)) {
+		show_listing_progress ();
+		return;
+	}
+	_listing = true;
+	if (!parent) {
+		_folder_dropdown.set_text (folder_display_name (dir));
+	}
+	_current_path = dir;
+	_open_library_button.set_visible (_current_path == _clip_library_dir);
+
+	std::shared_ptr<Listing> l = std::make_shared<Listing> ();
+	l->dir = dir;
+	l->top = !parent;
+	l->picker = this;
+	if (parent) {
+		l->row = Gtk::TreeRowReference (_model, _model->get_path (*parent));
+	} else if (_root_paths.find (dir) == _root_paths.end ()) {
+		add_row (nullptr, "..", Glib::path_get_dirname (dir), false);
+	}
+	_listings.push_back (l);
+	std::thread ([l] () {
+		read_folder (l->dir, l->folders, l->files);
+		g_idle_add (&TriggerClipPicker::listing_read_idle, new std::shared_ptr<Listing> (l));
+	}).detach ();
+	show_listing_progress ();
 	_listing = false;
+}
+
+gboolean
+TriggerClipPicker::listing_read_idle (gpointer data)
+{
+	std::unique_ptr<std::shared_ptr<Listing>> l (static_cast<std::shared_ptr<Listing>*> (data));
+	if ((*l)->picker) {
+		(*l)->picker->listing_read (*l);
+	}
+	return FALSE;
+}
+
+void
+TriggerClipPicker::listing_read (std::shared_ptr<Listing> const& l)
+{
+	l->read = true;
+	if (!_fill_connection.connected ()) {
+		/* below the toolkit's redraws and resizes, so that the tree shows
+		 * what it has while the rest comes */
+		_fill_connection = Glib::signal_idle ().connect (sigc::mem_fun (*this, &TriggerClipPicker::fill_rows));
+	}
+	show_listing_progress ();
+}
+
+void
+TriggerClipPicker::add_row (GtkTreeIter* parent, std::string const& name, std::string const& path, bool file, GtkTreeIter* made)
+{
+	/* all of a row's values at once: the view hears of the row once */
+	GtkTreeIter it;
+	gtk_tree_store_insert_with_values (_model->gobj (), made ? made : &it, parent, -1, _columns.name.index (), name.c_str (), _columns.path.index (), path.c_str (),
+	                                   _columns.listed.index (), FALSE, _columns.file.index (), (gboolean) file, _columns.color.index (), _fg_color.gobj (),
+	                                   _columns.auditioned.index (), FALSE, -1);
+}
+
+bool
+TriggerClipPicker::fill_rows ()
+{
+	/* a few milliseconds of rows at a time */
+	gint64 const until = g_get_monotonic_time () + 8000;
+	for (;;) {
+		std::vector<std::shared_ptr<Listing>>::iterator i = std::find_if (_listings.begin (), _listings.end (), [] (std::shared_ptr<Listing> const& l) { return l->read; });
+		if (i == _listings.end ()) {
+			/* the next folder read starts the rows again */
+			show_listing_progress ();
+			return false;
+		}
+		std::shared_ptr<Listing> l = *i;
+		Gtk::TreeModel::iterator parent;
+		if (!l->top) {
+			if (!l->row.is_valid ()) {
+				/* the folder's row went (its parent was closed) */
+				end_listing (l);
+				continue;
+			}
+			parent = _model->get_iter (l->row.get_path ());
+		}
+		GtkTreeIter* under = l->top ? nullptr : parent.gobj ();
+		size_t const total = l->folders.size () + l->files.size ();
+		while (l->added < total) {
+			bool const folder = l->added < l->folders.size ();
+			std::string const& name = folder ? l->folders[l->added] : l->files[l->added - l->folders.size ()];
+			if (folder) {
+				/* with an expander's row, read when opened */
+				GtkTreeIter made;
+				add_row (under, name, Glib::build_filename (l->dir, name), false, &made);
+				add_row (&made, std::string (), std::string (), false);
+			} else {
+				add_row (under, name, Glib::build_filename (l->dir, name), true);
+			}
+			++l->added;
+			if ((l->added % 64) == 0 && g_get_monotonic_time () >= until) {
+				show_listing_progress ();
+				return true;
+			}
+		}
+		if (!l->top) {
+			/* the row that said it was still listing goes last, so that the
+			 * folder stays open while its rows come; an empty one closes */
+			Gtk::TreeModel::Children kids = parent->children ();
+			for (Gtk::TreeModel::iterator k = kids.begin (); k != kids.end ();) {
+				if (std::string ((*k)[_columns.path]).empty ()) {
+					k = _model->erase (k);
+				} else {
+					++k;
+				}
+			}
+		}
+		end_listing (l);
+	}
+}
+
+void
+TriggerClipPicker::end_listing (std::shared_ptr<Listing> const& l)
+{
+	l->picker = nullptr;
+	std::vector<std::shared_ptr<Listing>>::iterator i = std::find (_listings.begin (), _listings.end (), l);
+	if (i != _listings.end ()) {
+		_listings.erase (i);
+	}
+}
+
+void
+TriggerClipPicker::drop_listings (Gtk::TreeModel::Path const* below)
+{
+	for (std::vector<std::shared_ptr<Listing>>::iterator i = _listings.begin (); i != _listings.end ();) {
+		std::shared_ptr<Listing> const& l = *i;
+		if (below && (l->top || !l->row.is_valid () || l->row.get_path () != *below)) {
+			++i;
+			continue;
+		}
+		l->picker = nullptr;
+		i = _listings.erase (i);
+	}
+	if (_listings.empty ()) {
+		_fill_connection.disconnect ();
+	}
+	show_listing_progress ();
+}
+
+void
+TriggerClipPicker::show_listing_progress ()
+{
+	for (std::shared_ptr<Listing> const& l : _listings) {
+		if (!l->top) {
+			continue;
+		}
+		if (!l->read) {
+			_listing_label.set_text (_("Reading the folder..."));
+		} else {
+			_listing_label.set_text (string_compose (_("Listing %1 of %2..."), l->added, l->folders.size () + l->files.size ()));
+		}
+		_listing_label.show ();
+		return;
+	}
+	_listing_label.hide ();
 }
 
 bool
@@ -807,19 +968,23 @@ TriggerClipPicker::test_expand (Gtk::TreeModel::iterator const& it, Gtk::TreeMod
 		return false;
 	}
 	(*it)[_columns.listed] = true;
+	/* the expander's row says the folder is being listed, until its rows are in */
 	Gtk::TreeModel::Children kids = (*it)->children ();
-	if (!kids.empty ()) {
-		_model->erase (kids.begin ());
+	if (kids.empty ()) {
+		add_row (const_cast<GtkTreeIter*> (it.gobj ()), std::string (), std::string (), false);
 	}
+	(*kids.begin ())[_columns.name] = _("Listing...");
 	const std::string dir = (*it)[_columns.path];
 	list_dir (dir, &it);
-	/* an empty folder does not open */
-	return (*it)->children ().empty ();
+	return false;
 }
 
 void
-TriggerClipPicker::row_collapsed (Gtk::TreeModel::iterator const& it, Gtk::TreeModel::Path const&)
+TriggerClipPicker::row_collapsed (Gtk::TreeModel::iterator const& it, Gtk::TreeModel::Path const& path)
 {
+	/* a listing below it is wanted no more (those of folders opened
+	 * within it lose their rows) */
+	drop_listings (&path);
 	(*it)[_columns.listed] = false;
 	Gtk::TreeModel::Children kids = (*it)->children ();
 	while (!kids.empty ()) {
@@ -828,6 +993,7 @@ TriggerClipPicker::row_collapsed (Gtk::TreeModel::iterator const& it, Gtk::TreeM
 	/* read again when opened again */
 	Gtk::TreeModel::Row placeholder = *_model->append ((*it)->children ());
 	placeholder[_columns.listed] = false;
+	placeholder[_columns.color] = _fg_color;
 }
 
 std::vector<std::string>

@@ -5,7 +5,10 @@
  * path's folders and the clip library), and a tree of the chosen folder:
  * its sub-folders (read when first opened) before its sound and MIDI
  * files, in natural order, with ".." to go up from a folder below the
- * dropdown's. Clips are dragged from here onto cue slots (as file URIs);
+ * dropdown's. A folder is read in a worker thread and its rows come into
+ * the tree a part at a time while the GUI idles, so that a folder of
+ * thousands of files holds nothing up; meanwhile a line under the tree (a
+ * row under a sub-folder opened) says it is still listing. Clips are dragged from here onto cue slots (as file URIs);
  * folders dropped here join the sample library path, a region dropped here
  * becomes a file of the clip library. The dropdown also edits the sample
  * library path ("Edit..."), lists or keeps another folder ("Other...") and
@@ -73,6 +76,11 @@ public:
 	static std::vector<std::string> split_library_path (std::string const&);
 	/* the names of the top rows ("..", folders, then files) */
 	std::vector<std::string> listed_names () const;
+	/* whether a folder is still being listed (the one at the top of the
+	 * tree, or one opened in it) */
+	bool listing () const { return !_listings.empty (); }
+	/* the line under the tree that says how far the top folder's listing is */
+	Gtk::Label& listing_label () { return _listing_label; }
 	Gtk::TreeView& view () { return _view; }
 	Glib::RefPtr<Gtk::TreeStore> model () const { return _model; }
 	VelmorWidgets::VelmorDropdown& folder_dropdown () { return _folder_dropdown; }
@@ -167,9 +175,26 @@ private:
 	ZELT::ScopedConnection _clip_added_connection;
 
 	bool maybe_add_dir (std::string const&);
+	/* the dropdown shows the listed folder's name */
+	void show_folder_name ();
 	void list_first_folder ();
-	/* a folder's rows at the top of the tree, or below `parent` */
+	/* a folder's rows at the top of the tree, or below `parent`: the
+	 * folder is read in a worker thread, the rows come in fill_rows */
 	void list_dir (std::string const& dir, Gtk::TreeModel::iterator const* parent = nullptr);
+	/* one folder being listed (its worker's results, how many rows are in) */
+	struct Listing;
+	std::vector<std::shared_ptr<Listing>> _listings;
+	Gtk::Label _listing_label;
+	sigc::connection _fill_connection;
+	static gboolean listing_read_idle (gpointer);
+	void listing_read (std::shared_ptr<Listing> const&);
+	/* rows of the listings read, for a few milliseconds; whether more are to come */
+	bool fill_rows ();
+	/* the listings no longer wanted: all of them, or the one below a row */
+	void drop_listings (Gtk::TreeModel::Path const* below = nullptr);
+	void end_listing (std::shared_ptr<Listing> const&);
+	void show_listing_progress ();
+	void add_row (GtkTreeIter* parent, std::string const& name, std::string const& path, bool file, GtkTreeIter* made = nullptr);
 	bool test_expand (Gtk::TreeModel::iterator const&, Gtk::TreeModel::Path const&);
 	void row_collapsed (Gtk::TreeModel::iterator const&, Gtk::TreeModel::Path const&);
 	void open_library ();

@@ -17,6 +17,7 @@
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
+#include <gtkmm/paned.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -2126,6 +2127,88 @@ TEST_F (MixerWindowTest, PropertiesPaneMakesTheStripsCompactAndIsKept)
 		check (on, on ? "reloaded on" : "reloaded off");
 	}
 	EXPECT_EQ (_mixer->properties_box ().session (), _session.get ()) << "the pane follows the reloaded session";
+
+	bottom.remove ();
+	page.remove (_mixer->contents ());
+	_window->remove ();
+	_window->add (_mixer->contents ());
+}
+
+/* Beside the properties pane, on a page whose divider the user dragged up
+ * as far as it goes (in a tall window and in a short one), a track's and an
+ * ordinary bus's strips (the bus's "Show Sends" above its processors) stand
+ * whole in their pane, down to the bottom, with room for four rows of
+ * processors each; and again when the pane is hidden and shown. */
+TEST_F (MixerWindowTest, StripsBesideThePropertiesPaneStandWholeWithFourProcessorRows)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	bind_mixer ();
+	/* the page as the mixer's tab has it: the strips above a divider,
+	 * never squeezed below what they ask for, the pane below it */
+	_window->remove ();
+	Gtk::VPaned page;
+	Gtk::EventBox bottom;
+	page.pack1 (_mixer->contents (), true, false);
+	bottom.add (_mixer->properties_row ());
+	page.pack2 (bottom, false, true);
+	_window->add (page);
+	_window->show_all ();
+	drain ();
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	ASSERT_TRUE (props->get_active ());
+	Gtk::ScrolledWindow& sw = _mixer->strip_scroller ();
+	std::shared_ptr<Route> const routes[] = { t[0], bus };
+	/* what is wrong with the strips, or nothing */
+	auto fault = [&] () -> std::string {
+		Gtk::Adjustment* v = sw.get_vadjustment ();
+		if (!sw.get_mapped ()) {
+			return "the strips pane is not shown";
+		}
+		if (v->get_upper () > v->get_page_size () + 0.5) {
+			return ZELT::string_compose ("the pane scrolls %1 of %2", v->get_page_size (), v->get_upper ());
+		}
+		for (std::shared_ptr<Route> const& r : routes) {
+			MixerStrip& ms = strip (r);
+			int x, y;
+			if (!ms.compact () || !ms.get_mapped () || !ms.translate_coordinates (sw, 0, 0, x, y)) {
+				return r->name () + " is not shown compact";
+			}
+			if (y < 0 || y + ms.get_allocation ().get_height () > sw.get_allocation ().get_height ()) {
+				return ZELT::string_compose ("%1 stands %2 to %3 in a pane of %4", r->name (), y, y + ms.get_allocation ().get_height (), sw.get_allocation ().get_height ());
+			}
+			int w = 0, h = 0;
+			ms.processor_box ()->create_pango_layout ("Fader")->get_pixel_size (w, h);
+			int const rows = h > 0 ? ms.processor_box_place ().get_allocation ().get_height () / (h + 4) : 0;
+			if (rows < 4) {
+				return ZELT::string_compose ("%1 has room for %2 processor rows", r->name (), rows);
+			}
+		}
+		return std::string ();
+	};
+	/* the divider dragged as high as it goes: the strips get what they ask for */
+	auto divider_up = [&] () {
+		return run_until ([&] {
+			page.set_position (0);
+			return _mixer->contents ().get_allocation ().get_height () <= _mixer->contents ().size_request ().height;
+		}, 3000);
+	};
+	for (int const height : { 1000, 600 }) {
+		SCOPED_TRACE (height);
+		_window->resize (1600, height);
+		drain ();
+		ASSERT_TRUE (divider_up ());
+		EXPECT_TRUE (run_until ([&] { return fault ().empty (); }, 3000)) << fault ();
+		EXPECT_GT (bottom.get_allocation ().get_height (), 1) << "the pane keeps its place";
+		/* hidden and shown again */
+		props->set_active (false);
+		drain ();
+		props->set_active (true);
+		drain ();
+		ASSERT_TRUE (divider_up ());
+		EXPECT_TRUE (run_until ([&] { return fault ().empty (); }, 3000)) << fault ();
+	}
 
 	bottom.remove ();
 	page.remove (_mixer->contents ());

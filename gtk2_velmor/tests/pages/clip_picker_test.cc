@@ -3,8 +3,10 @@
  * in natural order, reads a sub-folder when it is opened and again after
  * it was closed, refuses to open an empty one, and offers ".." below the
  * dropdown's folders; the dropdown holds the folders found and "Edit...",
- * "Other..." and "Download..."; folders are kept in the engine's sample
- * library path (once each, never one that the list's ':' would split);
+ * "Other..." and "Download...", and shows the folder listed again once
+ * they are done; folders are kept in the engine's sample library path
+ * (once each, never one that the list's ':' would split); a folder of
+ * thousands of clips is listed while the GUI goes on;
  * a region given to the picker becomes a file of the clip library, shown
  * there, as a clip written into the library elsewhere is. */
 
@@ -130,6 +132,9 @@ public:
 		VELMOR::Config->set_sample_lib_path ("");
 	}
 
+	/* the picker's listings done (folders are read in a worker thread) */
+	bool listed () { return program_fixture::wait_for ([this] { return !picker->listing (); }, 10000); }
+
 	/* the row of a name among the children of `rows` */
 	Gtk::TreeModel::iterator row_named (Gtk::TreeModel::Children rows, std::string const& name)
 	{
@@ -194,6 +199,7 @@ TEST_F (ClipPicker, TreeListsFoldersBeforeClipsAndReadsSubFoldersWhenOpened)
 	ASSERT_TRUE (picker->root_paths ().count (lib));
 	picker->list_folder (lib);
 	EXPECT_EQ (lib, picker->folder ());
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ ((std::vector<std::string> { "b2", "b10", "empty", "a.mid", "clip2.wav", "clip10.wav", "x.wav" }), picker->listed_names ());
 	EXPECT_EQ ((std::vector<std::string> { lib + "/a.mid", lib + "/clip2.wav", lib + "/clip10.wav", lib + "/x.wav" }), picker->listed_files ());
 	EXPECT_EQ ("lib", picker->folder_dropdown ().get_text ());
@@ -205,32 +211,34 @@ TEST_F (ClipPicker, TreeListsFoldersBeforeClipsAndReadsSubFoldersWhenOpened)
 	ASSERT_TRUE (b2);
 	EXPECT_EQ (1u, b2->children ().size ()) << "no expander";
 	v.expand_row (m->get_path (b2), false);
-	program_fixture::iterate_for (5);
+	ASSERT_TRUE (listed ());
 	EXPECT_TRUE (v.row_expanded (m->get_path (b2)));
 	EXPECT_EQ ((std::vector<std::string> { "in.wav" }), names_below (b2));
 	/* closed, a clip more, opened again: read again */
 	v.collapse_row (m->get_path (b2));
 	test_support::write_file (lib + "/b2/more.wav", "x");
 	v.expand_row (m->get_path (b2), false);
-	program_fixture::iterate_for (5);
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ ((std::vector<std::string> { "in.wav", "more.wav" }), names_below (b2));
 	/* an empty folder does not open */
 	Gtk::TreeModel::iterator empty = row_named (m->children (), "empty");
 	ASSERT_TRUE (empty);
 	v.expand_row (m->get_path (empty), false);
+	ASSERT_TRUE (listed ());
 	program_fixture::iterate_for (5);
 	EXPECT_FALSE (v.row_expanded (m->get_path (empty)));
 	EXPECT_TRUE (empty->children ().empty ());
 
 	/* below the kept folder: ".." first, activated it goes up */
 	picker->list_folder (lib + "/b2");
+	ASSERT_TRUE (listed ());
 	ASSERT_EQ ((std::vector<std::string> { "..", "in.wav", "more.wav" }), picker->listed_names ());
 	v.row_activated (Gtk::TreeModel::Path ("0"), *v.get_column (0));
-	program_fixture::iterate_for (5);
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib, picker->folder ());
 	/* a folder activated is listed in its place */
 	v.row_activated (m->get_path (row_named (m->children (), "b10")), *v.get_column (0));
-	program_fixture::iterate_for (5);
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib + "/b10", picker->folder ());
 	EXPECT_EQ ((std::vector<std::string> { ".." }), picker->listed_names ());
 }
@@ -255,7 +263,7 @@ TEST_F (ClipPicker, DropdownHoldsTheFoldersAndTheFolderTools)
 	EXPECT_FALSE (picker->root_paths ().count (lib + "/inner"));
 
 	ASSERT_TRUE (choose ("inner"));
-	program_fixture::iterate_for (5);
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib + "/inner", picker->folder ());
 	EXPECT_EQ ((std::vector<std::string> { "..", "a.wav" }), picker->listed_names ());
 }
@@ -295,10 +303,11 @@ TEST_F (ClipPicker, OtherKeepsAChosenFolderOnceAndNeverOneTheListWouldPart)
 			        program_fixture::wait_for ([&] { return d.get_filename () == c.dir; }, 3000);
 			        d.response (c.response);
 		        },
-		        [&] () { picker->open_dir (); });
+		        [&] () { EXPECT_TRUE (choose ("Other...")); });
 		ASSERT_TRUE (seen);
 		EXPECT_EQ (c.kept, TriggerClipPicker::sample_lib_folders ());
 		EXPECT_EQ (c.listed, picker->folder ());
+		EXPECT_EQ (TriggerClipPicker::folder_display_name (c.listed), picker->folder_dropdown ().get_text ()) << "the dropdown shows the folder listed";
 	}
 	/* kept folders are in the dropdown */
 	EXPECT_TRUE (program_fixture::wait_for ([this] { return in_dropdown ("a") && in_dropdown ("b"); }, 3000));
@@ -323,6 +332,14 @@ TEST_F (ClipPicker, EditPathSetsTheSampleLibraryPath)
 	ASSERT_TRUE (seen);
 	EXPECT_EQ ((std::vector<std::string> { a, b }), TriggerClipPicker::sample_lib_folders ());
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return in_dropdown ("b"); }, 3000));
+	/* given up, the dialog leaves the list, and the dropdown shows the
+	 * folder listed, not "Edit..." */
+	picker->list_folder (a);
+	ASSERT_TRUE (listed ());
+	ASSERT_TRUE (answering<VelmorWidgets::PathsDialog> ([&] (VelmorWidgets::PathsDialog& d) { d.response (Gtk::RESPONSE_CANCEL); },
+	                                                    [&] () { EXPECT_TRUE (choose ("Edit...")); }));
+	EXPECT_EQ ((std::vector<std::string> { a, b }), TriggerClipPicker::sample_lib_folders ());
+	EXPECT_EQ ("a", picker->folder_dropdown ().get_text ());
 }
 
 /* A region given to the picker (dropped from the region list) becomes a
@@ -334,9 +351,10 @@ TEST_F (ClipPicker, ARegionBecomesAFileOfTheClipLibrary)
 	std::shared_ptr<VELMOR::Region> r = picker->audition_region_for (src);
 	ASSERT_TRUE (r);
 	const std::string lib = VELMOR::clip_library_dir (false);
+	ASSERT_TRUE (listed ());
 	const size_t before = Glib::file_test (lib, Glib::FILE_TEST_IS_DIR) ? picker->listed_files ().size () : 0;
 	ASSERT_TRUE (picker->add_region_to_library (r));
-	program_fixture::iterate_for (10);
+	ASSERT_TRUE (listed ());
 	EXPECT_EQ (lib, picker->folder ());
 	ASSERT_EQ (before + 1, picker->listed_files ().size ());
 	EXPECT_TRUE (picker->open_library_button ().get_visible ()) << "the library's folder button";
@@ -359,6 +377,7 @@ TEST_F (ClipPicker, AClipWrittenIntoTheLibraryElsewhereIsListed)
 	const std::string made = VELMOR::export_to_clip_library (r);
 	ASSERT_FALSE (made.empty ());
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return picker->folder () == Glib::path_get_dirname (made); }, 3000)) << picker->folder ();
+	ASSERT_TRUE (listed ());
 	std::vector<std::string> const listed = picker->listed_files ();
 	EXPECT_NE (std::find (listed.begin (), listed.end (), made), listed.end ()) << made;
 }
@@ -391,4 +410,71 @@ TEST_F (ClipPicker, DroppedFoldersAreKeptAndTheLastIsListed)
 		EXPECT_EQ (c.kept, TriggerClipPicker::sample_lib_folders ());
 		EXPECT_EQ (c.listed.empty () ? before : c.listed, picker->folder ());
 	}
+}
+
+/* A folder of 20,000 clips (with a few folders and files that are no clips)
+ * is listed while the GUI goes on: the call comes back at once, the main
+ * loop runs every few milliseconds meanwhile, the picker says it is still
+ * listing and shows what it has, and the list ends whole, folders first,
+ * each part in natural order. */
+TEST_F (ClipPicker, AHugeFolderIsListedWhileTheGUIGoesOn)
+{
+	const std::string dir = tmpdir + "/huge";
+	const int n = 20000;
+	for (auto d : { "z folder", "a folder", ".hidden" }) {
+		ASSERT_NO_FATAL_FAILURE (mkdir_p (dir + "/" + d));
+	}
+	/* made out of order: the picker sorts */
+	for (int i = n; i >= 1; --i) {
+		test_support::write_file (dir + "/clip" + std::to_string (i) + ".wav", "");
+	}
+	for (auto f : { "notes.txt", ".clip0.wav", "beat.mid" }) {
+		test_support::write_file (dir + "/" + f, "");
+	}
+	std::vector<std::string> expected { "..", "a folder", "z folder", "beat.mid" };
+	for (int i = 1; i <= n; ++i) {
+		expected.push_back ("clip" + std::to_string (i) + ".wav");
+	}
+
+	/* the main loop's longest pause while the folder is listed */
+	gint64 last = g_get_monotonic_time ();
+	gint64 longest = 0;
+	bool seen_listing = false, seen_rows = false;
+	sigc::connection beat = Glib::signal_timeout ().connect ([&] () {
+		gint64 const now = g_get_monotonic_time ();
+		longest = std::max (longest, now - last);
+		last = now;
+		if (picker->listing ()) {
+			seen_listing = true;
+			seen_rows = seen_rows || picker->listed_names ().size () > 1;
+		}
+		return true;
+	}, 5);
+	gint64 const start = g_get_monotonic_time ();
+	picker->list_folder (dir);
+	gint64 const call = g_get_monotonic_time () - start;
+	last = g_get_monotonic_time ();
+	EXPECT_TRUE (picker->listing ());
+	EXPECT_TRUE (picker->listing_label ().get_visible ()) << "it says it is still listing";
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !picker->listing (); }, 60000));
+	beat.disconnect ();
+	EXPECT_LT (call, 100000) << "the call took " << call / 1000 << " ms";
+	EXPECT_LT (longest, 100000) << "the main loop stopped for " << longest / 1000 << " ms";
+	EXPECT_TRUE (seen_listing && seen_rows) << "rows shown while listing";
+	EXPECT_FALSE (picker->listing_label ().get_visible ());
+	EXPECT_EQ (dir, picker->folder ());
+	EXPECT_EQ (expected, picker->listed_names ());
+	EXPECT_EQ ((size_t) n + 1, picker->listed_files ().size ());
+
+	/* listed again (the refresh button) and, before that listing ends,
+	 * another folder: the later one is what the tree holds */
+	const std::string small = tmpdir + "/huge/a folder";
+	test_support::write_file (small + "/one.wav", "");
+	picker->refresh_button ().signal_clicked ();
+	picker->list_folder (small);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !picker->listing (); }, 60000));
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (small, picker->folder ());
+	EXPECT_EQ ((std::vector<std::string> { "..", "one.wav" }), picker->listed_names ());
+	test_support::remove_tree (dir);
 }

@@ -521,6 +521,7 @@ TEST_F (CuePage, PickerListsClipsInNaturalOrder)
 	}
 	TriggerClipPicker& p = page ()->clip_picker ();
 	p.list_folder (dir);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.listing (); }, 10000));
 	const std::vector<std::string> expect = { dir + "/clip2.wav", dir + "/clip10.wav", dir + "/notes.mid" };
 	EXPECT_EQ (p.listed_files (), expect);
 }
@@ -1360,6 +1361,7 @@ TEST_F (CuePage, ClipAuditionFromThePicker)
 	TriggerClipPicker& p = page ()->clip_picker ();
 	p.autoplay_check ().set_active (false);
 	p.list_folder (dir);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !p.listing (); }, 10000));
 	ASSERT_EQ (p.listed_files ().size (), 2u);
 	Glib::RefPtr<Gtk::TreeSelection> sel = p.view ().get_selection ();
 	/* (the files come after "..") */

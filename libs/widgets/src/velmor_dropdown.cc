@@ -194,6 +194,16 @@ MetaButton::add_item (std::string const& name, std::string const& text, sigc::sl
 	set_sizing_texts (texts);
 }
 
+std::vector<std::string>
+MetaButton::item_names () const
+{
+	std::vector<std::string> names;
+	for (Entry const& e : _entries) {
+		names.push_back (e.name);
+	}
+	return names;
+}
+
 void
 MetaButton::choose (uint32_t index, bool run)
 {

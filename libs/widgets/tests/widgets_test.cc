@@ -534,6 +534,7 @@ TEST (DropdownTest, MetaButtonChoosesPages)
 	m.add_item ("sources", "Sources", [&] { ran.push_back (1); });
 	m.add_item ("arrange", "Arrange", [&] { ran.push_back (2); });
 	EXPECT_EQ (m.get_text (), "Tracks");
+	EXPECT_EQ (m.item_names (), (std::vector<std::string> { "tracks", "sources", "arrange" })) << "the names, not the texts, in order";
 	m.set_index (2);
 	EXPECT_EQ (m.index (), 2u);
 	EXPECT_EQ (m.get_text (), "Arrange");

@@ -82,6 +82,8 @@ public:
 	/* Makes the item named (or labelled) `name` current, without running it. */
 	void set_active (std::string const& name);
 	size_t n_items () const { return _entries.size (); }
+	/* the items' names (not their menu texts), in order */
+	std::vector<std::string> item_names () const;
 	Gtk::Menu& menu () { return _menu; }
 
 protected:

@@ -75,7 +75,7 @@ TEST (Journeys, KeepAClipFolderWithOtherInTheCuePagesClipPicker)
 
 		/* listed: the sub-folder, then the clip; the folder in the dropdown */
 		ASSERT_TRUE (u.wait_until ("the folder listed", [&] {
-			return u.gui ([&] { return cue_page ()->clip_picker ().folder () == loops; });
+			return u.gui ([&] { return cue_page ()->clip_picker ().folder () == loops && !cue_page ()->clip_picker ().listing (); });
 		}));
 		EXPECT_EQ ((std::vector<std::string> { "drums", "bass.wav" }), u.gui ([] { return cue_page ()->clip_picker ().listed_names (); }));
 		EXPECT_EQ ("loops", u.gui ([] { return cue_page ()->clip_picker ().folder_dropdown ().get_text (); }));

@@ -1,11 +1,15 @@
 /* The mixer as a user opens it: three tracks beside the twelve mix busses on
  * a 1600x1000 screen. Every track strip is on the screen, whole; its
  * processor list has room for several rows; a drag on its fader sets the
- * track's gain. */
+ * track's gain. A track and a bus beside the properties pane stand whole
+ * however high its divider is dragged. */
 
 #include <cmath>
 
+#include <gtkmm/paned.h>
 #include <gtkmm/spinbutton.h>
+#include <gtkmm/treeview.h>
+#include <gtkmm/window.h>
 
 #include "common_steps.h"
 #include "journey.h"
@@ -17,6 +21,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "strips/console/praxel_fader.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -154,4 +159,128 @@ TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "mix" }, steps));
+}
+
+namespace {
+
+/* GUI thread: what keeps the named strips from standing whole in the
+ * strips pane with room for four processor rows each, or nothing */
+std::string
+strips_pane_fault (std::vector<std::string> const& names)
+{
+	Mixer_UI* m = Mixer_UI::instance_without_strips ();
+	Gtk::ScrolledWindow& sw = m->strip_scroller ();
+	if (!sw.get_mapped ()) {
+		return "the strips pane is not shown";
+	}
+	Area const pane = on_screen (GTK_WIDGET (sw.gobj ()));
+	for (std::string const& name : names) {
+		MixerStrip* s = mixer_strip_of (name);
+		if (!s || !s->compact ()) {
+			return name + " has no strip beside the properties pane";
+		}
+		/* its fader and its bottom edge in the pane, and on the screen */
+		Area const seen = on_screen (GTK_WIDGET (s->gobj ()));
+		int const h = s->get_allocation ().get_height ();
+		if (seen.height < h || seen.y + seen.height > pane.y + pane.height) {
+			return name + "'s strip shows " + std::to_string (seen.height) + " of its " + std::to_string (h) + " pixels";
+		}
+		if (s->get_allocation ().get_height () < s->size_request ().height) {
+			return name + "'s strip has " + std::to_string (h) + " of the " + std::to_string (s->size_request ().height) + " pixels it needs";
+		}
+		int w = 0, row = 0;
+		s->processor_box ()->create_pango_layout ("Fader")->get_pixel_size (w, row);
+		int const rows = row > 0 ? on_screen (GTK_WIDGET (s->processor_box_place ().gobj ())).height / (row + 4) : 0;
+		if (rows < 4) {
+			return name + "'s processor list has room for " + std::to_string (rows) + " rows";
+		}
+	}
+	return std::string ();
+}
+
+/* GUI thread: the page's divider above the properties pane */
+Gtk::Paned*
+properties_divider ()
+{
+	Gtk::Widget* side = Mixer_UI::instance_without_strips ()->properties_row ().get_parent ();
+	return side ? dynamic_cast<Gtk::Paned*> (side->get_parent ()) : nullptr;
+}
+
+} // namespace
+
+/* A new user's mixer, beside its properties pane as it opens first: a
+ * track and an ordinary bus (its "Show Sends" above its processors) stand
+ * whole, faders and bottoms on the screen, with room for four processor
+ * rows; so they do with the divider dragged up as far as it goes, in the
+ * window as it opens and in a shorter one. */
+TEST (Journeys, MixerStripsBesideThePropertiesPaneStandWholeWithABus)
+{
+	JourneyHome home ("mixer-pane");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "pane"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		std::string const dlg = "Add Track/Bus/VCA";
+		ASSERT_TRUE (u.menu ({ "Track", "Add New Track, Bus, VCA or Foldback..." }));
+		ASSERT_TRUE (u.wait_for_window (dlg));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (dlg), "Audio Busses"));
+		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dlg)));
+		ASSERT_TRUE (u.wait_until ("the bus", [&] { return u.gui ([] { return (bool) route_named ("Bus 1"); }); }));
+		std::vector<std::string> const names = { "Audio 1", "Bus 1" };
+
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the bus's strip with its \"Show Sends\"", [&] {
+			return u.gui ([] { MixerStrip* s = mixer_strip_of ("Bus 1"); return s && s->show_sends_button && s->show_sends_button->get_mapped (); });
+		}));
+		auto whole = [&] (std::string const& when) {
+			SCOPED_TRACE (when);
+			EXPECT_TRUE (u.wait_until ("the strips whole " + when, [&] { return u.gui ([&] { return strips_pane_fault (names).empty (); }); }, 5000))
+			        << u.gui ([&] { return strips_pane_fault (names); });
+		};
+		whole ("as the mixer opens");
+
+		/* the divider dragged up as far as it goes */
+		auto divider_up = [&] () {
+			Area const handle = u.gui ([] {
+				Gtk::Paned* p = properties_divider ();
+				if (!p || !p->get_child1 ()) {
+					return Area ();
+				}
+				Area const a = on_screen (GTK_WIDGET (p->gobj ()));
+				int const top = p->get_child1 ()->get_allocation ().get_height ();
+				return Area { a.x + a.width / 3, a.y + top, 10, std::max (2, p->get_allocation ().get_height () - top - p->get_child2 ()->get_allocation ().get_height ()) };
+			});
+			ASSERT_FALSE (handle.empty ()) << "no divider above the properties pane";
+			u.drag_points (handle.centre (), Point { handle.centre ().x, 20 });
+			ASSERT_TRUE (u.wait_until ("the divider at its top", [&] {
+				return u.gui ([] {
+					Gtk::Paned* p = properties_divider ();
+					return p && p->get_child1 ()->get_allocation ().get_height () <= p->get_child1 ()->size_request ().height;
+				});
+			}));
+		};
+		divider_up ();
+		whole ("below the divider at its top");
+
+		/* a shorter window: the divider up again */
+		u.gui ([] {
+			if (Gtk::Window* w = dynamic_cast<Gtk::Window*> (Mixer_UI::instance_without_strips ()->strip_scroller ().get_toplevel ())) {
+				w->resize (w->get_width (), 600);
+			}
+		});
+		ASSERT_TRUE (u.wait_until ("a shorter window", [&] {
+			return u.gui ([] {
+				Gtk::Widget* w = Mixer_UI::instance_without_strips ()->strip_scroller ().get_toplevel ();
+				return w && w->get_allocation ().get_height () < 800;
+			});
+		}));
+		divider_up ();
+		whole ("in a shorter window");
+
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "pane" }, steps));
 }
