@@ -19,6 +19,7 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/media/session_media.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
@@ -434,5 +435,94 @@ TEST_F (MidiHistoryReloadTest, ADamagedMidiStepEndsTheHistoryThere)
 		EXPECT_EQ (contents (), seen[2].second);
 		_session.reset ();
 		MediaTest::remove_tree (_dir + "/midihist");
+	}
+}
+
+/* A MIDI region without events comes back with the session as it was saved,
+ * where it was, as long and named as it was, its source found and not
+ * missing: one drawn and left empty (its file never written), a take that
+ * heard nothing (its empty file written and the recording ended), one whose
+ * notes were all taken out again. Saved and opened once more, it is still
+ * there, and a note put in then is saved with it. */
+TEST_F (MidiHistoryReloadTest, EmptyMidiRegionsComeBackWithTheSession)
+{
+	struct Case {
+		const char* what;
+		std::function<void (std::shared_ptr<MidiSource> const&)> make;
+	};
+	const std::vector<Case> cases = {
+		{ "drawn and left empty", [] (std::shared_ptr<MidiSource> const&) {} },
+		{ "a take that heard nothing", [] (std::shared_ptr<MidiSource> const& s) {
+			 s->save_model ();
+			 s->mark_streaming_write_completed ();
+		 } },
+		{ "its notes taken out", [] (std::shared_ptr<MidiSource> const& s) {
+			 std::shared_ptr<MidiModel> m = VelmorTest::model_of (s);
+			 MidiModel::NotePtr n (new Note (0, Beats (1, 0), Beats (1, 0), 60, 90));
+			 {
+				 auto lm = m->write_lock ();
+				 m->add_note_unlocked (n);
+				 m->set_edited (true);
+			 }
+			 s->save_model ();
+			 {
+				 auto lm = m->write_lock ();
+				 m->remove_note_unlocked (n);
+				 m->set_edited (true);
+			 }
+		 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		new_session ("emptymidi");
+		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "keys", PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
+		ASSERT_TRUE (src);
+		VelmorTest::model_of (src);
+		c.make (src);
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("keys-1"));
+		plist.add (Properties::start, timepos_t (Beats ()));
+		plist.add (Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+		plist.add (Properties::whole_file, true);
+		std::shared_ptr<Region> whole = RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true);
+		ASSERT_TRUE (whole);
+		ZELT::PropertyList named;
+		named.add (Properties::name, std::string ("verse"));
+		std::shared_ptr<Region> r = RegionFactory::create (whole, named, true);
+		ASSERT_TRUE (r);
+		mt.front ()->playlist ()->add_region (r, timepos_t (Beats (8, 0)));
+		const std::string saved_length = r->length ().str ();
+		const std::string saved_position = r->position ().str ();
+		src.reset ();
+		whole.reset ();
+		r.reset ();
+
+		for (int pass = 0; pass < 2; ++pass) {
+			SCOPED_TRACE (pass == 0 ? "first reopen" : "second reopen");
+			ASSERT_TRUE (reopen_with_history ());
+			std::shared_ptr<MidiRegion> back = region ();
+			ASSERT_TRUE (back) << "the region did not come back";
+			EXPECT_EQ (back->name (), "verse");
+			EXPECT_EQ (back->position ().str (), saved_position);
+			EXPECT_EQ (back->length ().str (), saved_length);
+			ASSERT_TRUE (source ());
+			EXPECT_FALSE (source ()->flags () & Source::Missing) << "its source was taken as a missing file";
+			EXPECT_TRUE (_session->media ().missing_filesources (DataType::MIDI).empty ());
+			ASSERT_TRUE (model ());
+			EXPECT_EQ (model ()->notes ().size (), 0u);
+		}
+		/* a note put in afterwards is written and comes back too */
+		{
+			auto lm = model ()->write_lock ();
+			model ()->add_note_unlocked (MidiModel::NotePtr (new Note (0, Beats (2, 0), Beats (1, 0), 64, 100)));
+			model ()->set_edited (true);
+		}
+		ASSERT_TRUE (reopen_with_history ());
+		ASSERT_TRUE (model ());
+		EXPECT_EQ (model ()->notes ().size (), 1u);
+		_session.reset ();
+		MediaTest::remove_tree (_dir + "/emptymidi");
 	}
 }

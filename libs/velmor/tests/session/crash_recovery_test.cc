@@ -477,8 +477,8 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		reopen (true, asked);
 		EXPECT_EQ (asked, 0);
 		EXPECT_EQ (track ("Voice")->playlist ()->n_regions (), k.audio_takes);
-		/* (a MIDI take that holds nothing is not kept, as after any recording) */
-		EXPECT_EQ (track ("Keys")->playlist ()->n_regions (), k.notes ? midi_regions : 0u);
+		/* (a MIDI take that holds nothing is kept as it was recovered, empty) */
+		EXPECT_EQ (track ("Keys")->playlist ()->n_regions (), midi_regions);
 	}
 }
 

@@ -277,7 +277,11 @@ SessionMedia::get_state (bool only_used, std::set<ZELT::ID> const& leave_out) co
 	XMLNode* node = new XMLNode ("Media");
 	XMLNode* srcs = node->add_child ("Sources");
 	for (auto const& s : sources ()) {
-		if ((s.second->removable () && s.second->empty ()) || s.second->temporary ()) {
+		/* an empty recording goes with the session's clean-up; a MIDI file
+		 * without events that a region plays (drawn and left empty, a take
+		 * of no events) is the user's and is kept, to be made again on load */
+		const bool kept_empty = s.second->type () == DataType::MIDI && s.second->used () && !(s.second->flags () & Source::RemoveAtDestroy);
+		if ((s.second->removable () && s.second->empty () && !kept_empty) || s.second->temporary ()) {
 			continue;
 		}
 		if (only_used && !s.second->used ()) {

@@ -160,6 +160,12 @@ SMFSource::SMFSource (Session& s, XMLNode const& node, std::string const& path, 
 		_model->set_source_id (id ());
 		return;
 	}
+	if (::access (path.c_str (), F_OK) != 0) {
+		/* saved without events and never written: empty until edited */
+		_model.reset (new MidiModel ());
+		_model->set_source_id (id ());
+		return;
+	}
 	if (load_model ()) {
 		throw failed_constructor ();
 	}

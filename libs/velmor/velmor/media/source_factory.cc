@@ -250,6 +250,18 @@ SourceFactory::create (Session& s, XMLNode const& node, bool async)
 				ZELT::warning << string_compose ("cannot use %1: %2", path, SndFileSource::last_open_error ()) << ZELT::endmsg;
 			}
 		}
+		if (attempt == 0 && type == DataType::MIDI && name.find ('/') == std::string::npos) {
+			/* a MIDI file of no events is not kept on disk while it stays
+			 * empty (drawn and left empty, a take that heard nothing): its
+			 * source is made again, empty, in the session's MIDI folder,
+			 * and writes its file once it has events */
+			Temporal::timepos_t len;
+			if (node.get_property ("length", len) && len.is_zero ()) {
+				std::shared_ptr<Source> ret (new SMFSource (s, node, s.session_directory ().midi_path () + "/" + name, true));
+				SourceCreated (ret);
+				return ret;
+			}
+		}
 		/* ask what to do about it */
 		int answer = -1;
 		if (s.media ().skipping_missing_files ()) {

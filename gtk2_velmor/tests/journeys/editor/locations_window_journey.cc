@@ -1,0 +1,69 @@
+/* The Locations window as a user opens it in a session with a loop and a
+ * punch range (as the range bar's "Add..." menu makes them): the pointer over
+ * the right of the editor, Alt+L. The window comes up at the pointer while
+ * its rows are still empty and grows as the loop and punch rows fill in;
+ * grown to its full size, it lies whole on the screen. Opened again with the
+ * pointer near the bottom right corner, it is whole there too. */
+
+#include <gtkmm/window.h>
+
+#include "temporal/timeline.h"
+
+#include "editing/editor/editor.h"
+
+#include "journey.h"
+#include "editor_steps.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: whether the shown "Locations" window has grown to what it
+ * asks for, some hundreds of pixels wide, and lies whole on the screen;
+ * `frame` says where it is */
+bool
+grown_and_whole (std::string& frame)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->get_title () == "Locations" && w->get_window ()) {
+			Gtk::Requisition const r = w->size_request ();
+			Gtk::Allocation const a = w->get_allocation ();
+			bool const whole = wholly_on_screen ("Locations", frame);
+			frame += " asking " + std::to_string (r.width) + "x" + std::to_string (r.height);
+			return r.width > 600 && a.get_width () >= r.width && w->get_window ()->get_width () >= r.width && whole;
+		}
+	}
+	frame = "no Locations window";
+	return false;
+}
+
+} // namespace
+
+TEST (Journeys, TheLocationsWindowOpensWholeOnTheScreen)
+{
+	JourneyHome home ("locations-window");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		u.gui ([] {
+			program_editor ()->set_loop_range (Temporal::timepos_t (48000), Temporal::timepos_t (480000), "set loop range");
+			program_editor ()->set_punch_range (Temporal::timepos_t (96000), Temporal::timepos_t (240000), "set punch range");
+		});
+		for (Point const at : { Point { 1450, 450 }, Point { 1560, 930 } }) {
+			SCOPED_TRACE ("pointer at " + std::to_string (at.x) + "," + std::to_string (at.y));
+			u.move_pointer (at);
+			ASSERT_TRUE (u.key ("<Alt>l"));
+			ASSERT_TRUE (u.wait_for_window ("Locations"));
+			std::string frame;
+			EXPECT_TRUE (u.wait_until ("the Locations window grown and whole on the screen", [&] { return u.gui ([&] { return grown_and_whole (frame); }); }, 5000)) << frame;
+			u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/locations-window.png");
+			ASSERT_TRUE (u.key ("<Alt>l", "Locations"));
+			ASSERT_TRUE (u.wait_for_window_gone ("Locations"));
+		}
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
