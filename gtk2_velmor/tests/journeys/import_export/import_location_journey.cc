@@ -110,24 +110,7 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 		})) << u.gui ([] { return import_window ()->chooser.get_current_folder (); });
 
 		/* the file, typed key by key, imports itself */
-		ASSERT_TRUE (u.wait_until ("the folder's files listed", [&] {
-			return u.gui ([&] {
-				Gtk::TreeView* v = import_window ()->file_list_view ();
-				return v && v->get_model () && v->get_model ()->children ().size () == 2;
-			});
-		}));
-		ASSERT_TRUE (u.key ("<Control>a", dialog));
-		ASSERT_TRUE (u.type ("vox.wav", dialog));
-		ASSERT_TRUE (u.wait_until ("Import offered for the typed file", [&] {
-			return u.gui ([&] { return import_window ()->get_action_sensitive (); });
-		}));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_until ("the import done", [&] {
-			return u.gui ([] { return !import_window ()->importing () && import_window ()->status () == Gtk::RESPONSE_OK; });
-		}, 30000));
-		ASSERT_TRUE (u.wait_until ("a track for the typed file", [&] {
-			return u.gui ([] { return tracks_with_playlists ().size () == 1; });
-		}));
+		ASSERT_TRUE (import_a_typed_file (u, "vox.wav", 2, 1));
 		ASSERT_TRUE (u.key ("Escape", dialog));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 

@@ -53,26 +53,8 @@ TEST (Journeys, TypedFolderOpensOnReturnAndTypedFileImports)
 		ASSERT_TRUE (u.wait_until ("the chooser in the typed folder", [&] {
 			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == takes; });
 		}));
-		ASSERT_TRUE (u.wait_until ("the folder's files listed", [&] {
-			return u.gui ([&] {
-				Gtk::TreeView* v = import_window ()->file_list_view ();
-				return v && v->get_model () && v->get_model ()->children ().size () == 2;
-			});
-		}));
-
 		/* the file, key by key over what the entry holds, and "Import" */
-		ASSERT_TRUE (u.key ("<Control>a", dialog));
-		ASSERT_TRUE (u.type ("vox.wav", dialog));
-		ASSERT_TRUE (u.wait_until ("Import offered for the typed file", [&] {
-			return u.gui ([&] { return import_window ()->get_action_sensitive (); });
-		}));
-		ASSERT_TRUE (u.click (Look::text ("Import").in (dialog)));
-		ASSERT_TRUE (u.wait_until ("the import done", [&] {
-			return u.gui ([] { return !import_window ()->importing () && import_window ()->status () == Gtk::RESPONSE_OK; });
-		}, 30000));
-		ASSERT_TRUE (u.wait_until ("a track for the typed file", [&] {
-			return u.gui ([] { return tracks_with_playlists ().size () == 1; });
-		}));
+		ASSERT_TRUE (import_a_typed_file (u, "vox.wav", 2, 1));
 		ASSERT_TRUE (u.key ("Escape", dialog));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
 		ASSERT_TRUE (save_with_the_keys (u));

@@ -186,6 +186,39 @@ import_window_on (User& u, ::testing::AssertionResult asked, std::string const& 
 } // namespace
 
 ::testing::AssertionResult
+import_a_typed_file (User& u, std::string const& name, size_t listed, size_t tracks)
+{
+	std::string const dialog = "Import Audio/MIDI files";
+	::testing::AssertionResult r = u.wait_until ("the folder's files listed", [&] {
+		return u.gui ([&] {
+			Gtk::TreeView* v = import_window () ? import_window ()->file_list_view () : nullptr;
+			return v && v->get_model () && v->get_model ()->children ().size () == listed;
+		});
+	});
+	if (r) {
+		r = u.key ("<Control>a", dialog);
+	}
+	if (r) {
+		r = u.type (name, dialog);
+	}
+	if (r) {
+		r = u.wait_until ("Import offered for the typed file", [&] { return u.gui ([&] { return import_window ()->get_action_sensitive (); }); });
+	}
+	if (r) {
+		r = u.click (Look::text ("Import").in (dialog));
+	}
+	if (r) {
+		r = u.wait_until ("the import done", [&] {
+			return u.gui ([] { return !import_window ()->importing () && import_window ()->status () == Gtk::RESPONSE_OK; });
+		}, 30000);
+	}
+	if (r) {
+		r = u.wait_until ("a track for the typed file", [&] { return u.gui ([&] { return tracks_with_playlists ().size () == tracks; }); });
+	}
+	return r;
+}
+
+::testing::AssertionResult
 import_files (User& u, std::string const& folder, std::vector<std::string> const& names, std::string const& mapping,
               std::vector<std::string> const& ticks)
 {

@@ -160,6 +160,11 @@ Point on_editor_row (std::string const& name, long long sample);
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();
 
+/* In the import window, once the folder it shows lists `listed` files: the
+ * location entry's text replaced by `name` typed key by key, "Import" once
+ * it is offered, and the import waited for until `tracks` tracks hold it. */
+::testing::AssertionResult import_a_typed_file (User&, std::string const& name, size_t listed, size_t tracks);
+
 /* Ctrl+I: in the import window, the home folder from the places, then its
  * folder "media", and there `file` picked (for its preview). */
 ::testing::AssertionResult pick_in_the_import_window (User&, std::string const& file);
