@@ -611,7 +611,11 @@ TEST_F (MeterbridgeTest, MeterTypeMenuAndPeakResets)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return b->meter_type () == MeterVU && session->master_out ()->meter_type () == MeterVU; }, 3000));
 	session->master_out ()->set_meter_type (MeterPeak);
 
-	/* peak resets: a lit peak display stays lit until its reset */
+	/* peak resets: a lit peak display stays lit until its reset (lit after
+	 * each strip's first update, which clears a new strip's peaks: under
+	 * load the bridge's timer may not have come round to a strip yet) */
+	sa->fast_update ();
+	sb->fast_update ();
 	struct Reset {
 		char const* what;
 		guint state;

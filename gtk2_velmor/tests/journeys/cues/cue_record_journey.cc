@@ -18,6 +18,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/cues/trigger.h"
+#include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -288,6 +289,13 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-record.png"));
 		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 5000));
+		/* the take on the track before the save, as a user sees it land: a
+		 * save asked for while the take's files are still being closed waits
+		 * for them only so long and is written without the take past that
+		 * (the take marks the session changed when it lands) */
+		ASSERT_TRUE (u.wait_until ("the take on " + rec, [&] {
+			return u.gui ([&] { return track_named (rec)->playlist () && track_named (rec)->playlist ()->n_regions () > 0; });
+		}));
 		ASSERT_TRUE (save_with_the_keys (u));
 
 		/* what the saved session and the sound folder hold */
