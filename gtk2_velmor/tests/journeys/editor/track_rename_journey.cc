@@ -21,13 +21,6 @@ using namespace journey;
 
 namespace {
 
-/* the track's name on its editor row */
-Look
-row_name (std::string const& name)
-{
-	return Look::text (name).within (Look::named ("AudioTrackControlsBase*"));
-}
-
 Look
 name_editor ()
 {
@@ -63,10 +56,10 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (u.wait_for (row_name (track)));
+		ASSERT_TRUE (u.wait_for (track_row_name (track)));
 
 		/* "Bass:DI": refused, saying why */
-		ASSERT_TRUE (u.double_click (row_name (track)));
+		ASSERT_TRUE (u.double_click (track_row_name (track)));
 		ASSERT_TRUE (u.wait_for (name_editor ()));
 		ASSERT_TRUE (u.type_into (name_editor (), "Bass:DI\n"));
 		Look const why = Look::text ("A ':' cannot be part of the name: it separates the parts of a port's name.");
@@ -75,9 +68,9 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 		u.save_screen (shots + "/track-rename-refused.png");
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
 		ASSERT_TRUE (u.wait_for_gone (why));
-		EXPECT_TRUE (u.wait_for (row_name (track))) << "the row still shows the old name";
-		EXPECT_FALSE (u.shows (row_name ("Bass:DI")));
-		EXPECT_FALSE (u.shows (row_name ("Bass-DI"))) << "nor a quietly changed one";
+		EXPECT_TRUE (u.wait_for (track_row_name (track))) << "the row still shows the old name";
+		EXPECT_FALSE (u.shows (track_row_name ("Bass:DI")));
+		EXPECT_FALSE (u.shows (track_row_name ("Bass-DI"))) << "nor a quietly changed one";
 		EXPECT_TRUE (u.gui ([&] { return (bool) program_session ()->route_by_name (track); }));
 
 		ASSERT_TRUE (save_with_the_keys (u));
@@ -87,9 +80,9 @@ TEST (Journeys, ATrackNameWithAColonIsRefusedAndTheSavedSessionKeepsTheOldName)
 		EXPECT_EQ (saved.find ("Bass-DI"), std::string::npos);
 
 		/* "Bass DI": taken, by the track and its ports */
-		ASSERT_TRUE (u.double_click (row_name (track)));
+		ASSERT_TRUE (u.double_click (track_row_name (track)));
 		ASSERT_TRUE (u.type_into (name_editor (), "Bass DI\n"));
-		ASSERT_TRUE (u.wait_for (row_name ("Bass DI")));
+		ASSERT_TRUE (u.wait_for (track_row_name ("Bass DI")));
 		std::vector<std::string> const ports = u.gui ([] { return input_port_names ("Bass DI"); });
 		ASSERT_FALSE (ports.empty ());
 		for (std::string const& p : ports) {

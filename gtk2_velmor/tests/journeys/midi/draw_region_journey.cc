@@ -53,22 +53,6 @@ on_keys_row (long long sample)
 	return on_editor_row ("Keys", sample);
 }
 
-/* GUI thread: the MIDI regions of "Keys" */
-std::vector<std::shared_ptr<VELMOR::Region>>
-keys_regions ()
-{
-	std::vector<std::shared_ptr<VELMOR::Region>> out;
-	RouteTimeAxisView* rtv = keys_row ();
-	if (rtv && rtv->playlist ()) {
-		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
-			if (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
-				out.push_back (r);
-			}
-		}
-	}
-	return out;
-}
-
 uint32_t
 keys_color ()
 {
@@ -105,9 +89,9 @@ TEST (Journeys, DrawAMidiRegion)
 
 		spp = u.gui ([] { return (long long) editor ()->get_current_zoom (); });
 		u.drag_points (from, Point { from.x + 150, from.y });
-		ASSERT_TRUE (u.wait_until ("a MIDI region drawn", [&] { return u.gui ([] { return keys_regions ().size (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("a MIDI region drawn", [&] { return u.gui ([] { return midi_regions_on ("Keys").size (); }) == 1; }, 5000));
 		u.gui ([&] {
-			std::shared_ptr<VELMOR::Region> r = keys_regions ().front ();
+			std::shared_ptr<VELMOR::Region> r = midi_regions_on ("Keys").front ();
 			drawn_samples = r->length ().samples ();
 			saved_length = r->length ().str ();
 			return true;

@@ -19,35 +19,11 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 
-#include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 
 using namespace journey;
 
 namespace {
-
-Editor*
-editor ()
-{
-	return dynamic_cast<Editor*> (PublicEditor::instance ());
-}
-
-/* GUI thread: the MIDI regions of "Keys", in time order */
-std::vector<std::shared_ptr<VELMOR::MidiRegion>>
-keys_regions ()
-{
-	std::vector<std::shared_ptr<VELMOR::MidiRegion>> out;
-	RouteTimeAxisView* rtv = editor_row ("Keys");
-	if (rtv && rtv->playlist ()) {
-		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
-			if (std::shared_ptr<VELMOR::MidiRegion> m = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
-				out.push_back (m);
-			}
-		}
-	}
-	std::sort (out.begin (), out.end (), [] (auto const& a, auto const& b) { return a->position () < b->position (); });
-	return out;
-}
 
 /* the file a region's MIDI source writes */
 std::string
@@ -80,16 +56,16 @@ TEST (Journeys, EachDrawnMidiRegionKeepsAFileOfItsOwn)
 		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
 		/* a second region further on, with the draw tool still in hand */
 		u.drag_points (Point { from.x + 500, from.y }, Point { from.x + 800, from.y });
-		ASSERT_TRUE (u.wait_until ("a second MIDI region drawn", [&] { return u.gui ([] { return keys_regions ().size (); }) == 2; }, 5000));
-		std::string const first = u.gui ([] { return file_of (keys_regions ()[0]); });
-		std::string const second = u.gui ([] { return file_of (keys_regions ()[1]); });
+		ASSERT_TRUE (u.wait_until ("a second MIDI region drawn", [&] { return u.gui ([] { return midi_regions_on ("Keys").size (); }) == 2; }, 5000));
+		std::string const first = u.gui ([] { return file_of (midi_regions_on ("Keys")[0]); });
+		std::string const second = u.gui ([] { return file_of (midi_regions_on ("Keys")[1]); });
 		ASSERT_FALSE (first.empty () || second.empty ());
 		EXPECT_NE (first, second) << "both regions write " << first;
 
 		/* a note drawn into the second region */
 		u.click_point (Point { from.x + 650, from.y });
-		ASSERT_TRUE (u.wait_until ("a note in the second region", [&] { return u.gui ([] { return notes_of (keys_regions ()[1]); }) == 1; }, 5000));
-		EXPECT_EQ (u.gui ([] { return notes_of (keys_regions ()[0]); }), 0u) << "the first region stays empty";
+		ASSERT_TRUE (u.wait_until ("a note in the second region", [&] { return u.gui ([] { return notes_of (midi_regions_on ("Keys")[1]); }) == 1; }, 5000));
+		EXPECT_EQ (u.gui ([] { return notes_of (midi_regions_on ("Keys")[0]); }), 0u) << "the first region stays empty";
 
 		test_support::write_file (told, second);
 		ASSERT_TRUE (save_with_the_keys (u));

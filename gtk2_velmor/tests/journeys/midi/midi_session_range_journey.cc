@@ -23,30 +23,13 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the MIDI regions of the track `name`, in their order on the timeline */
-std::vector<std::shared_ptr<VELMOR::Region>>
-midi_regions_of (std::string const& name)
-{
-	std::vector<std::shared_ptr<VELMOR::Region>> out;
-	RouteTimeAxisView* rtv = editor_row (name);
-	if (rtv && rtv->playlist ()) {
-		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
-			if (std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
-				out.push_back (r);
-			}
-		}
-	}
-	std::sort (out.begin (), out.end (), [] (auto const& a, auto const& b) { return a->position () < b->position (); });
-	return out;
-}
-
 /* GUI thread: what the session range leaves out of the regions of `name` ("" when it covers them all) */
 std::string
 left_out_of_session_range (std::string const& name)
 {
 	VELMOR::Location* range = program_session ()->locations ()->session_range_location ();
 	std::string out;
-	for (std::shared_ptr<VELMOR::Region> const& r : midi_regions_of (name)) {
+	for (std::shared_ptr<VELMOR::Region> const& r : midi_regions_on (name)) {
 		const long long a = r->position ().samples ();
 		const long long b = r->end_position ().samples ();
 		if (!range || range->start_sample () > a || range->end_sample () < b) {
@@ -78,7 +61,7 @@ TEST (Journeys, DrawnMidiRegionsWidenTheSessionRange)
 
 		/* a click of the draw tool further on makes a region of a beat there */
 		u.click_point (Point { from.x + 700, from.y });
-		ASSERT_TRUE (u.wait_until ("a second region", [&] { return u.gui ([] { return midi_regions_of ("Keys").size (); }) == 2; }, 5000));
+		ASSERT_TRUE (u.wait_until ("a second region", [&] { return u.gui ([] { return midi_regions_on ("Keys").size (); }) == 2; }, 5000));
 		ASSERT_TRUE (u.wait_until ("the clicked region in the session range",
 		                           [&] { return u.gui ([] { return left_out_of_session_range ("Keys"); }).empty (); }, 5000))
 		        << u.gui ([] { return left_out_of_session_range ("Keys"); });

@@ -23,12 +23,6 @@ using namespace journey;
 
 namespace {
 
-Look
-row_name (std::string const& name)
-{
-	return Look::text (name).within (Look::named ("AudioTrackControlsBase*"));
-}
-
 /* the routes of a saved session whose name starts with `prefix` */
 int
 routes_named (std::string const& saved, std::string const& prefix)
@@ -61,11 +55,11 @@ TEST (Journeys, AStripTemplateSavedFromTheMixerMenuIsImportedAsNewTracks)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (u.double_click (row_name (track)));
+		ASSERT_TRUE (u.double_click (track_row_name (track)));
 		Look const name_editor = Look::of<Gtk::Entry> ().within (Look::named ("TrackNameEditor"));
 		ASSERT_TRUE (u.wait_for (name_editor));
 		ASSERT_TRUE (u.type_into (name_editor, "Lead Vox\n"));
-		ASSERT_TRUE (u.wait_for (row_name ("Lead Vox")));
+		ASSERT_TRUE (u.wait_for (track_row_name ("Lead Vox")));
 
 		/* saved as "Band" */
 		ASSERT_TRUE (u.menu ({ "Mixer", "Save Mixer Strips..." }));

@@ -20,13 +20,6 @@ using namespace journey;
 
 namespace {
 
-/* the track's name on its editor row */
-Look
-row_name (std::string const& name)
-{
-	return Look::text (name).within (Look::named ("AudioTrackControlsBase*"));
-}
-
 /* GUI thread: how many rows the editor has selected */
 size_t
 selected_rows ()
@@ -47,8 +40,8 @@ TEST (Journeys, ASessionClosedWithATrackSelectedOpensAgainFromTheSessionDialog)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_audio_track (u, other));
 		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (u.wait_for (row_name (track)));
-		ASSERT_TRUE (u.click (row_name (track)));
+		ASSERT_TRUE (u.wait_for (track_row_name (track)));
+		ASSERT_TRUE (u.click (track_row_name (track)));
 		ASSERT_TRUE (u.wait_until ("the track selected", [&] { return u.gui ([] { return selected_rows (); }) == 1; }, 5000));
 		ASSERT_TRUE (save_with_the_keys (u));
 
@@ -61,15 +54,15 @@ TEST (Journeys, ASessionClosedWithATrackSelectedOpensAgainFromTheSessionDialog)
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
 		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions", 30000));
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_TRUE (u.wait_for (row_name (track)));
+		ASSERT_TRUE (u.wait_for (track_row_name (track)));
 		/* the track was saved selected: the session selects it again, and
 		 * the editor shows as much */
 		EXPECT_EQ (1u, u.gui ([] { return program_session ()->selection ().selected (); }));
 		EXPECT_TRUE (u.wait_until ("the reopened track shown selected", [&] { return u.gui ([] { return selected_rows (); }) == 1; }, 5000));
 
 		/* a click on the other track's name selects that one instead */
-		ASSERT_TRUE (u.wait_for (row_name (other)));
-		ASSERT_TRUE (u.click (row_name (other)));
+		ASSERT_TRUE (u.wait_for (track_row_name (other)));
+		ASSERT_TRUE (u.click (track_row_name (other)));
 		EXPECT_TRUE (u.wait_until ("the other track selected", [&] {
 			return u.gui ([&] {
 				Selection& sel = program_editor ()->get_selection ();

@@ -150,6 +150,12 @@ popup_row (int n)
 }
 
 
+Look
+track_row_name (std::string const& name)
+{
+	return Look::text (name).within (Look::named ("AudioTrackControlsBase*"));
+}
+
 SoundFileOmega*
 import_window ()
 {

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm/treemodel.h>
 
+#include "look.h"
+
 typedef struct _GtkWidget GtkWidget;
 
 namespace Gtk {
@@ -156,6 +158,9 @@ Point on_editor_row (std::string const& name, long long sample);
  * done the window is closed with Escape. */
 ::testing::AssertionResult import_files (User&, std::string const& folder, std::vector<std::string> const& names,
                                          std::string const& mapping = std::string (), std::vector<std::string> const& ticks = {});
+
+/* The track `name`'s name on its editor row (its header's name field). */
+Look track_row_name (std::string const& name);
 
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();

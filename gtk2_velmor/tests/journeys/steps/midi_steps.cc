@@ -1,3 +1,4 @@
+#include <algorithm>
 #include "midi_steps.h"
 
 #include <gtkmm/treeview.h>
@@ -52,6 +53,22 @@ midi_region_on (std::string const& name)
 		}
 	}
 	return std::shared_ptr<VELMOR::MidiRegion> ();
+}
+
+std::vector<std::shared_ptr<VELMOR::MidiRegion>>
+midi_regions_on (std::string const& name)
+{
+	std::vector<std::shared_ptr<VELMOR::MidiRegion>> out;
+	RouteTimeAxisView* rtv = editor_row (name);
+	if (rtv && rtv->playlist ()) {
+		for (std::shared_ptr<VELMOR::Region> const& r : rtv->playlist ()->region_list ()) {
+			if (std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r)) {
+				out.push_back (mr);
+			}
+		}
+	}
+	std::sort (out.begin (), out.end (), [] (auto const& a, auto const& b) { return a->position () < b->position (); });
+	return out;
 }
 
 Point

@@ -5,6 +5,8 @@
 
 #pragma once
 
+#include <vector>
+
 #include <memory>
 #include <string>
 
@@ -31,6 +33,10 @@ MidiTimeAxisView* first_midi_row ();
 /* GUI thread: the first MIDI region on the playlist of the track `name`
  * (null while there is none). */
 std::shared_ptr<VELMOR::MidiRegion> midi_region_on (std::string const& name);
+
+/* GUI thread: the MIDI regions on the playlist of the track `name`, in their
+ * order on the timeline. */
+std::vector<std::shared_ptr<VELMOR::MidiRegion>> midi_regions_on (std::string const& name);
 
 /* GUI thread: the screen point of time `t` on the row of `pitch` in the
  * piano-roll window ({ -1, -1 } while the window is not open). */
