@@ -608,7 +608,6 @@ PluginInsert::publish_rt_config ()
 		for (uint32_t k = 0; k < c->n_extra; ++k) {
 			const int32_t s = c->in_src[c->inplace_extra[k]];
 			c->extra_src[k] = (int8_t) (s >= 0 && (uint32_t) s < c->in_channels ? s : -1);
-			c->direct = c->direct && c->inplace_extra[k] == c->out_channels + k;
 		}
 	}
 	c->pin_in.assign (std::max<uint32_t> (1, npin_in), nullptr);

@@ -15,6 +15,7 @@
 
 #include "velmor/process/graph.h"
 #include "velmor/process/process_thread.h"
+#include "zelt/pthread_utils.h"
 
 using namespace VELMOR;
 
@@ -280,12 +281,8 @@ void
 Graph::worker_main (uint32_t index, uint32_t first_cycle)
 {
 	_buffers[index]->get_buffers ();
-	{
-		/* (as the process threads show in a profiler or `top -H`) */
-		char name[16];
-		snprintf (name, sizeof (name), "velmor proc %u", (index + 1) % 100);
-		pthread_setname_np (pthread_self (), name);
-	}
+	/* (as the process threads show in a profiler or `top -H`) */
+	ZELT::pthread_set_name ("velmor proc " + std::to_string ((index + 1) % 100));
 	int policy = SCHED_OTHER, priority = 0;
 	uint32_t mxcsr = 0;
 #ifdef VELMOR_GRAPH_MXCSR
