@@ -6,7 +6,7 @@
 #include <random>
 #include <thread>
 
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -259,32 +259,33 @@ Razarore::doRequest (std::string const& path, std::string const& params, long* s
 	}
 	CURL* c = curl_handle.curl ();
 	if (!c) {
+		ZELT::error << string_compose (_("The online sound library cannot be searched: %1"), ZELT::Curl::load_error ()) << endmsg;
 		return std::string ();
 	}
 	/* the key in a header, never in the address; no redirect, so it goes nowhere else */
 	std::string const url = s.base_url + path + "?" + (params.empty () ? std::string () : params + "&") + "format=xml";
 	struct curl_slist* headers = nullptr;
-	headers = curl_slist_append (headers, ("Authorization: Token " + s.api_key).c_str ());
+	headers = ZELT::Curl::slist_append (headers, ("Authorization: Token " + s.api_key).c_str ());
 	std::string body;
-	curl_easy_setopt (c, CURLOPT_URL, url.c_str ());
-	curl_easy_setopt (c, CURLOPT_HTTPGET, 1L);
-	curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
-	curl_easy_setopt (c, CURLOPT_UNRESTRICTED_AUTH, 0L);
-	curl_easy_setopt (c, CURLOPT_USERAGENT, "libcurl-agent/1.0");
-	curl_easy_setopt (c, CURLOPT_HTTPHEADER, headers);
-	curl_easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_string);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, &body);
-	CURLcode const r = curl_easy_perform (c);
-	curl_easy_setopt (c, CURLOPT_HTTPHEADER, nullptr);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
-	curl_slist_free_all (headers);
+	ZELT::Curl::easy_setopt (c, CURLOPT_URL, url.c_str ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPGET, 1L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_UNRESTRICTED_AUTH, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_USERAGENT, "libcurl-agent/1.0");
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPHEADER, headers);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_string);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, &body);
+	CURLcode const r = ZELT::Curl::easy_perform (c);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPHEADER, nullptr);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
+	ZELT::Curl::slist_free_all (headers);
 	long status = 0;
-	curl_easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
+	ZELT::Curl::easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
 	if (status_out) {
 		*status_out = status;
 	}
 	if (r != CURLE_OK) {
-		ZELT::error << string_compose (_("curl error %1 (%2)"), (int) r, curl_easy_strerror (r)) << endmsg;
+		ZELT::error << string_compose (_("curl error %1 (%2)"), (int) r, ZELT::Curl::easy_strerror (r)) << endmsg;
 		return std::string ();
 	}
 	if (status != 200) {
@@ -444,16 +445,16 @@ Razarore::auth_code_to_oauth_token (std::string const& code)
 	while (Gtk::Main::instance () && Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration (false);
 	}
-	curl_easy_setopt (c, CURLOPT_URL, url.c_str ());
-	curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
-	curl_easy_setopt (c, CURLOPT_COPYPOSTFIELDS, form.c_str ());
-	curl_easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_string);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, &body);
-	CURLcode const r = curl_easy_perform (c);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
-	curl_easy_setopt (c, CURLOPT_HTTPGET, 1L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_URL, url.c_str ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_COPYPOSTFIELDS, form.c_str ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_string);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, &body);
+	CURLcode const r = ZELT::Curl::easy_perform (c);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPGET, 1L);
 	long status = 0;
-	curl_easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
+	ZELT::Curl::easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
 	if (r != CURLE_OK) {
 		if (r != CURLE_ABORTED_BY_CALLBACK) {
 			report_login_error (string_compose ("curl failed: %1, error=%2", url, (int) r));
@@ -508,6 +509,7 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 		return false;
 	}
 	if (!curl_handle.curl ()) {
+		ZELT::error << string_compose (_("The online sound library's file cannot be downloaded: %1"), ZELT::Curl::load_error ()) << endmsg;
 		return false;
 	}
 	if (_access_token.empty () && !get_oauth_token ()) {
@@ -564,32 +566,32 @@ Razarore::threadFunc ()
 		return;
 	}
 	CURL* c = curl_handle.curl ();
-	struct curl_slist* headers = curl_slist_append (nullptr, ("Authorization: Bearer " + _access_token).c_str ());
-	curl_easy_setopt (c, CURLOPT_URL, _url.c_str ());
-	curl_easy_setopt (c, CURLOPT_HTTPGET, 1L);
-	curl_easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
-	curl_easy_setopt (c, CURLOPT_UNRESTRICTED_AUTH, 0L);
-	curl_easy_setopt (c, CURLOPT_FAILONERROR, 1L);
-	curl_easy_setopt (c, CURLOPT_HTTPHEADER, headers);
-	curl_easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_file);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, f);
-	curl_easy_setopt (c, CURLOPT_NOPROGRESS, 0L);
-	curl_easy_setopt (c, CURLOPT_XFERINFOFUNCTION, progress_callback);
-	curl_easy_setopt (c, CURLOPT_XFERINFODATA, this);
-	curl_easy_setopt (c, CURLOPT_TIMEOUT, 0L);
-	CURLcode const r = curl_easy_perform (c);
+	struct curl_slist* headers = ZELT::Curl::slist_append (nullptr, ("Authorization: Bearer " + _access_token).c_str ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_URL, _url.c_str ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPGET, 1L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_FOLLOWLOCATION, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_UNRESTRICTED_AUTH, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_FAILONERROR, 1L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPHEADER, headers);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEFUNCTION, write_to_file);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, f);
+	ZELT::Curl::easy_setopt (c, CURLOPT_NOPROGRESS, 0L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_XFERINFOFUNCTION, progress_callback);
+	ZELT::Curl::easy_setopt (c, CURLOPT_XFERINFODATA, this);
+	ZELT::Curl::easy_setopt (c, CURLOPT_TIMEOUT, 0L);
+	CURLcode const r = ZELT::Curl::easy_perform (c);
 	fclose (f);
-	curl_easy_setopt (c, CURLOPT_NOPROGRESS, 1L);
-	curl_easy_setopt (c, CURLOPT_HTTPHEADER, nullptr);
-	curl_easy_setopt (c, CURLOPT_FAILONERROR, 0L);
-	curl_slist_free_all (headers);
+	ZELT::Curl::easy_setopt (c, CURLOPT_NOPROGRESS, 1L);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HTTPHEADER, nullptr);
+	ZELT::Curl::easy_setopt (c, CURLOPT_FAILONERROR, 0L);
+	ZELT::Curl::slist_free_all (headers);
 	long status = 0;
-	curl_easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
+	ZELT::Curl::easy_getinfo (c, CURLINFO_RESPONSE_CODE, &status);
 	VELMOR::SoundFileInfo info;
 	std::string err;
 	if (r != CURLE_OK || status != 200 || !VELMOR::AudioFileSource::get_soundfile_info (part, info, err)) {
 		if (r != CURLE_OK && r != CURLE_ABORTED_BY_CALLBACK) {
-			ZELT::error << string_compose (_("curl error %1 (%2)"), (int) r, curl_easy_strerror (r)) << endmsg;
+			ZELT::error << string_compose (_("curl error %1 (%2)"), (int) r, ZELT::Curl::easy_strerror (r)) << endmsg;
 		} else if (r == CURLE_OK) {
 			ZELT::warning << string_compose (_("The online sound library's download of %1 is no sound file (status %2)"), _sound_id, status) << endmsg;
 		}

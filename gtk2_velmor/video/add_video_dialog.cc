@@ -7,7 +7,7 @@
 #include <iostream>
 #include <sstream>
 
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 #include <glibmm/fileutils.h>
 #include <gtkmm/alignment.h>
 #include <gtkmm/scrolledwindow.h>
@@ -88,15 +88,15 @@ const int preview_height = 180;
 string
 unescape (string const& s)
 {
-	CURL* curl = curl_easy_init ();
+	CURL* curl = ZELT::Curl::easy_init ();
 	if (!curl) {
 		return s;
 	}
 	int len = 0;
-	char* u = curl_easy_unescape (curl, s.c_str (), s.size (), &len);
+	char* u = ZELT::Curl::easy_unescape (curl, s.c_str (), s.size (), &len);
 	string rv = u ? string (u, len) : s;
-	curl_free (u);
-	curl_easy_cleanup (curl);
+	ZELT::Curl::free (u);
+	ZELT::Curl::easy_cleanup (curl);
 	return rv;
 }
 

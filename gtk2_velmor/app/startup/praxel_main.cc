@@ -123,9 +123,7 @@ gui_jack_error ()
 int
 praxel_main (int argc, char* argv[])
 {
-	if (!StartupEnv::init_http ()) {
-		cerr << "curl_global_init() failed. The web is gone. We're all doomed." << endl;
-	}
+	/* libcurl is loaded and set up by the first download or upload (zelt/curl_library.h) */
 
 	{
 		int r = StartupEnv::fixup_bundle_environment (argc, argv, localedir);

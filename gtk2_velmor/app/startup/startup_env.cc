@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <iostream>
 
-#include <curl/curl.h>
 #include <fontconfig/fontconfig.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -24,12 +23,6 @@
 using namespace std;
 
 namespace StartupEnv {
-
-bool
-init_http ()
-{
-	return curl_global_init (CURL_GLOBAL_ALL) == 0;
-}
 
 std::string
 install_prefix_of (std::string const& exe)

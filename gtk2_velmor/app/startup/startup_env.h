@@ -7,9 +7,6 @@
 
 namespace StartupEnv {
 
-/* Initialises the HTTP library for the whole process; false on failure. */
-bool init_http ();
-
 /* Log files and search paths. With VELMOR_BUNDLED set, the program's
  * installation folder (found from the running executable) provides the data,
  * configuration, plug-in and library paths, and `localedir` becomes its

@@ -2,7 +2,7 @@
 #include <cstring>
 #include <iostream>
 
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 
 #include "zelt/compose.h"
 #include "zelt/pthread_utils.h"
@@ -40,9 +40,6 @@ HttpGet::HttpGet (bool p)
 {
 	_error[0] = 0;
 	set_max_size (default_max_body);
-	if (!curl ()) {
-		cerr << "HttpGet::HttpGet curl_easy_init() failed." << endl;
-	}
 }
 
 HttpGet::~HttpGet ()
@@ -102,10 +99,20 @@ HttpGet::get (const char* url, bool with_error_logging)
 	_status = -1;
 	_result = -1;
 
-	CURL* c = curl ();
-	if (!c || !url) {
+	if (!url) {
 		if (with_error_logging) {
-			ZELT::error << "HttpGet::get() not initialized (or NULL url)" << endmsg;
+			ZELT::error << "HttpGet::get() NULL url" << endmsg;
+		}
+		return nullptr;
+	}
+	CURL* c = curl ();
+	if (!c) {
+		/* libcurl could not be loaded (or gave no handle) */
+		const std::string why = ZELT::Curl::available () ? std::string ("no curl handle") : ZELT::Curl::load_error ();
+		strncpy (_error, why.c_str (), sizeof (_error) - 1);
+		_error[sizeof (_error) - 1] = 0;
+		if (with_error_logging) {
+			ZELT::error << string_compose (_("HTTP request failed: %1"), why) << endmsg;
 		}
 		return nullptr;
 	}
@@ -124,26 +131,26 @@ HttpGet::get (const char* url, bool with_error_logging)
 	_error[0] = 0;
 
 	Sink sink { &_body, &_size, max_size () };
-	curl_easy_setopt (c, CURLOPT_WRITEFUNCTION, write_function);
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, &sink);
-	curl_easy_setopt (c, CURLOPT_HEADERFUNCTION, header_function);
-	curl_easy_setopt (c, CURLOPT_HEADERDATA, &_headers);
-	curl_easy_setopt (c, CURLOPT_ERRORBUFFER, _error);
-	curl_easy_setopt (c, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) max_size ());
-	curl_easy_setopt (c, CURLOPT_URL, url);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEFUNCTION, write_function);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, &sink);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HEADERFUNCTION, header_function);
+	ZELT::Curl::easy_setopt (c, CURLOPT_HEADERDATA, &_headers);
+	ZELT::Curl::easy_setopt (c, CURLOPT_ERRORBUFFER, _error);
+	ZELT::Curl::easy_setopt (c, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) max_size ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_URL, url);
 
-	CURLcode res = curl_easy_perform (c);
+	CURLcode res = ZELT::Curl::easy_perform (c);
 	long code = -1;
-	curl_easy_getinfo (c, CURLINFO_RESPONSE_CODE, &code);
+	ZELT::Curl::easy_getinfo (c, CURLINFO_RESPONSE_CODE, &code);
 	_result = res;
 	_status = code;
 
-	curl_easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
-	curl_easy_setopt (c, CURLOPT_ERRORBUFFER, nullptr);
+	ZELT::Curl::easy_setopt (c, CURLOPT_WRITEDATA, nullptr);
+	ZELT::Curl::easy_setopt (c, CURLOPT_ERRORBUFFER, nullptr);
 
 	if (res != CURLE_OK) {
 		if (_error[0] == 0) {
-			strncpy (_error, curl_easy_strerror (res), sizeof (_error) - 1);
+			strncpy (_error, ZELT::Curl::easy_strerror (res), sizeof (_error) - 1);
 			_error[sizeof (_error) - 1] = 0;
 		}
 		if (with_error_logging) {

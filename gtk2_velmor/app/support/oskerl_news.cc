@@ -3,7 +3,7 @@
 #include <mutex>
 #include <regex>
 
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -148,8 +148,8 @@ OskerlNews::get_news (string const& version, string const& notice_path)
 	}
 
 	VelmorCurl::HttpGet h (false);
-	curl_easy_setopt (h.curl (), CURLOPT_FOLLOWLOCATION, 1L);
-	curl_easy_setopt (h.curl (), CURLOPT_REDIR_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
+	ZELT::Curl::easy_setopt (h.curl (), CURLOPT_FOLLOWLOCATION, 1L);
+	ZELT::Curl::easy_setopt (h.curl (), CURLOPT_REDIR_PROTOCOLS, (long) (CURLPROTO_HTTP | CURLPROTO_HTTPS));
 	string const body = h.get (url, false);
 	if (h.status () != 200 || body.empty ()) {
 		return;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <string>
 #include <chrono>
 #include <thread>
@@ -17,7 +18,6 @@
 #include <gtest/gtest.h>
 
 #include "app/support/http_get.h"
-#include "app/startup/startup_env.h"
 
 #include "../common/test_support.h"
 
@@ -109,7 +109,6 @@ private:
 
 TEST (HttpGet, StatusBodiesAndErrors)
 {
-	StartupEnv::init_http ();
 	Server server;
 
 	VelmorCurl::HttpGet h (false);
@@ -177,7 +176,6 @@ TEST (HttpGet, StatusBodiesAndErrors)
  * neither the handle that leaves the bodies to its caller nor the plain one. */
 TEST (HttpGet, RefusedAnswersKeepNoMemory)
 {
-	StartupEnv::init_http ();
 	Server server;
 	auto in_use = [] {
 		struct mallinfo2 m = mallinfo2 ();
@@ -199,7 +197,6 @@ TEST (HttpGet, RefusedAnswersKeepNoMemory)
 
 TEST (HttpGet, SizeLimitAndTimeouts)
 {
-	StartupEnv::init_http ();
 	Server server;
 
 	/* a body over the limit fails the request instead of filling memory */
@@ -218,4 +215,29 @@ TEST (HttpGet, SizeLimitAndTimeouts)
 	slow.set_timeouts (2, 1);
 	EXPECT_EQ (nullptr, slow.get (server.url ("/slow").c_str (), false));
 	EXPECT_EQ ((int64_t) CURLE_OPERATION_TIMEDOUT, slow.result ());
+}
+
+/* Without libcurl (here: a library name that is not installed, in a process of
+ * its own, as libcurl is loaded once per process) a fetch fails and says why;
+ * nothing crashes and nothing is connected to. */
+TEST (HttpGet, WithoutLibcurlAFetchFailsWithTheReason)
+{
+	GTEST_FLAG_SET (death_test_style, "threadsafe");
+	setenv ("PRAXEL_CURL_LIBRARY", "libcurl-not-installed.so.4", 1);
+	EXPECT_EXIT (
+		{
+			Server server;
+			VelmorCurl::HttpGet h (false);
+			const bool none = h.get (server.url ("/ok").c_str (), true) == nullptr;
+			int status = 0;
+			size_t length = 1;
+			const bool none_either = VelmorCurl::http_get (server.url ("/ok").c_str (), &status, &length, false) == nullptr
+			                         && length == 0 && VelmorCurl::http_get (server.url ("/ok"), false).empty ();
+			std::cerr << "status " << h.status () << ": " << h.error () << "\n";
+			std::exit (none && none_either ? 0 : 1);
+		},
+		testing::ExitedWithCode (0),
+		"status -1: HTTP request failed: \\(-1\\) downloads and uploads need libcurl, which could not be loaded "
+		"\\(libcurl-not-installed\\.so\\.4: cannot open");
+	unsetenv ("PRAXEL_CURL_LIBRARY");
 }

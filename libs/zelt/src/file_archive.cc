@@ -10,7 +10,7 @@
 
 #include <archive.h>
 #include <archive_entry.h>
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 
 #include "zelt/ccurl.h"
 #include "zelt/compose.h"
@@ -436,21 +436,31 @@ Downloader::download()
 	c.set_timeouts(10, 0); /* large archives: no overall limit; cancel stops it */
 	c.set_max_size(0);
 	CURL* curl = c.curl();
-	curl_easy_setopt(curl, CURLOPT_URL, _url.c_str());
-	curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-	curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_callback);
-	curl_easy_setopt(curl, CURLOPT_WRITEDATA, this);
-	curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-	curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_callback);
-	curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &_download_size);
-	curl_easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
-	CURLcode rc = curl_easy_perform(curl);
+	if (!curl) {
+		fclose(f);
+		_file = nullptr;
+		::unlink(tmp.c_str());
+		ZELT::error << string_compose("download of %1 failed: %2", _url,
+		                              Curl::available() ? std::string("no curl handle") : Curl::load_error())
+		            << endmsg;
+		_status = -1;
+		return;
+	}
+	Curl::easy_setopt(curl, CURLOPT_URL, _url.c_str());
+	Curl::easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+	Curl::easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_callback);
+	Curl::easy_setopt(curl, CURLOPT_WRITEDATA, this);
+	Curl::easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+	Curl::easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, progress_callback);
+	Curl::easy_setopt(curl, CURLOPT_XFERINFODATA, &_download_size);
+	Curl::easy_setopt(curl, CURLOPT_FAILONERROR, 1L);
+	CURLcode rc = Curl::easy_perform(curl);
 	bool write_ok = fclose(f) == 0;
 	_file = nullptr;
 	if (rc != CURLE_OK || !write_ok || _cancel.load()) {
 		::unlink(tmp.c_str());
 		if (!_cancel.load()) {
-			ZELT::error << string_compose("download of %1 failed: %2", _url, curl_easy_strerror(rc)) << endmsg;
+			ZELT::error << string_compose("download of %1 failed: %2", _url, Curl::easy_strerror(rc)) << endmsg;
 		}
 		_status = -1;
 		return;

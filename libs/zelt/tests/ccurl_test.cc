@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
+#include <iostream>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <thread>
@@ -10,6 +12,7 @@
 
 #include "test_util.h"
 #include "zelt/ccurl.h"
+#include "zelt/curl_library.h"
 #include "zelt/file_archive.h"
 #include "zelt/pthread_utils.h"
 
@@ -155,4 +158,83 @@ TEST(CCurl, DownloaderFetchesIntoTheFolder)
 	EXPECT_EQ(dl.download_path(), d.file("big"));
 	EXPECT_EQ(file_size(dl.download_path()), 2 * 1024 * 1024);
 	EXPECT_DOUBLE_EQ(dl.progress(), 1.0);
+}
+
+namespace {
+/* Run in a process of its own (libcurl is loaded once per process): every way of
+ * asking for a transfer fails with the reason, and nothing crashes. Exits 0 when so,
+ * after writing the reason to stderr. */
+void
+transfers_without_the_library(const std::string& folder)
+{
+	int failures = 0;
+	auto check = [&failures](bool ok, const char* what) {
+		if (!ok) {
+			std::cerr << "not as expected: " << what << "\n";
+			++failures;
+		}
+	};
+	check(!Curl::available(), "the library is not available");
+	const std::string why = Curl::load_error();
+	check(why.find("libcurl") != std::string::npos, "the reason names libcurl");
+
+	CCurl c;
+	check(c.curl() == nullptr, "no handle");
+	std::string body = "untouched", err;
+	check(c.get("http://127.0.0.1:9/ok", body, &err) == -1, "get fails");
+	check(err == why, "get gives the reason");
+	check(body == "untouched", "get leaves the body alone");
+	check(c.download("http://127.0.0.1:9/ok", folder + "/ok", &err) == -1, "download fails");
+	check(access((folder + "/ok").c_str(), F_OK) != 0, "download writes nothing");
+	check(CCurl::escape("a b").empty(), "escape gives nothing");
+
+	/* the calls on a handle that could not be made */
+	check(Curl::easy_init() == nullptr, "easy_init gives null");
+	check(Curl::easy_setopt(nullptr, CURLOPT_URL, "http://127.0.0.1:9/") == CURLE_FAILED_INIT, "setopt fails");
+	check(Curl::easy_perform(nullptr) == CURLE_FAILED_INIT, "perform fails");
+	check(why == Curl::easy_strerror(CURLE_FAILED_INIT), "strerror gives the reason");
+	check(Curl::slist_append(nullptr, "X: y") == nullptr, "slist_append gives null");
+	check(Curl::mime_init(nullptr) == nullptr, "mime_init gives null");
+	Curl::easy_cleanup(nullptr);
+	Curl::free(nullptr);
+
+	/* an archive's download ends failed, its partial file gone */
+	Downloader dl("http://127.0.0.1:9/archive.tar.xz", folder);
+	check(dl.start() == 0, "the download starts");
+	for (int i = 0; i < 500 && dl.status() == 0; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(10));
+	}
+	dl.cleanup();
+	check(dl.status() < 0, "the download fails");
+	check(access((folder + "/archive.tar.xz.part").c_str(), F_OK) != 0 && access((folder + "/archive.tar.xz").c_str(), F_OK) != 0,
+	      "no file is left");
+
+	std::cerr << "reason: " << why << "\n";
+	std::exit(failures == 0 ? 0 : 1);
+}
+} // namespace
+
+/* A library that cannot be loaded, or a file that is not libcurl, gives downloads and
+ * uploads that fail with why, never a crash. */
+TEST(CCurl, WithoutLibcurlTransfersFailWithTheReason)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	TempDir d;
+	struct Case
+	{
+		const char* library;
+		const char* reason; /* what stderr says */
+	};
+	const Case cases[] = {
+	    {"libcurl-not-installed.so.4", "reason: downloads and uploads need libcurl, which could not be loaded "
+	                                   "\\(libcurl-not-installed\\.so\\.4: cannot open"},
+	    {"libz.so.1", "reason: downloads and uploads need libcurl, and libz\\.so\\.1 is not one that can be used: "
+	                  "libcurl has no curl_global_init"},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.library);
+		setenv("PRAXEL_CURL_LIBRARY", c.library, 1);
+		EXPECT_EXIT(transfers_without_the_library(d.path()), testing::ExitedWithCode(0), c.reason);
+		unsetenv("PRAXEL_CURL_LIBRARY");
+	}
 }

@@ -10,8 +10,9 @@ namespace ZELT {
  *  connect time-out 10 s, total time-out 60 s (0: none), no redirects unless a caller
  *  turns them on, only http and https, and a size limit for what is received.
  *
- *  `ccurl_global_init()` once per process (the program does it at start) before the first
- *  handle is made from threads. */
+ *  libcurl is loaded and set up by the first handle made (or the first call of
+ *  zelt/curl_library.h), from any thread; without it, `curl()` gives null and `get` and
+ *  `download` fail with the reason. */
 class CCurl
 {
 public:
@@ -42,7 +43,9 @@ public:
 	/** The text of @p s with URL escapes. */
 	static std::string escape(const std::string& s);
 
+	/** Loads libcurl now, if it was not yet. */
 	static void ccurl_global_init();
+	/** Ends libcurl's global state, if it was loaded. */
 	static void ccurl_global_cleanup();
 
 	/** Certificate bundle to use (environment PRAXEL_CA_BUNDLE overrides; "" = system). */

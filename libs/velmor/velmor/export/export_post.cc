@@ -8,7 +8,7 @@
 #include <sys/wait.h>
 #include <thread>
 
-#include <curl/curl.h>
+#include "zelt/curl_library.h"
 
 #include "zelt/ccurl.h"
 #include "zelt/compose.h"
@@ -296,7 +296,7 @@ ExportHandler::upload (std::string const& path, std::string const& title)
 		c.set_timeouts (10, 60);
 		CURL* h = c.curl ();
 		if (!h) {
-			return fail ("the upload could not be started");
+			return fail (ZELT::Curl::available () ? std::string ("the upload could not be started") : ZELT::Curl::load_error ());
 		}
 		std::string fields = "grant_type=password&scope=non-expiring";
 		fields += "&client_id=" + ZELT::CCurl::escape (svc.client_id);
@@ -305,17 +305,17 @@ ExportHandler::upload (std::string const& path, std::string const& title)
 		fields += "&password=" + ZELT::CCurl::escape (soundcloud_password);
 		std::string body;
 		const std::string url = svc.url + "/oauth2/token";
-		curl_easy_setopt (h, CURLOPT_URL, url.c_str ());
-		curl_easy_setopt (h, CURLOPT_COPYPOSTFIELDS, fields.c_str ());
-		curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, collect);
-		curl_easy_setopt (h, CURLOPT_WRITEDATA, &body);
-		const CURLcode r = curl_easy_perform (h);
+		ZELT::Curl::easy_setopt (h, CURLOPT_URL, url.c_str ());
+		ZELT::Curl::easy_setopt (h, CURLOPT_COPYPOSTFIELDS, fields.c_str ());
+		ZELT::Curl::easy_setopt (h, CURLOPT_WRITEFUNCTION, collect);
+		ZELT::Curl::easy_setopt (h, CURLOPT_WRITEDATA, &body);
+		const CURLcode r = ZELT::Curl::easy_perform (h);
 		/* the copy of the form with the password goes with the handle */
 		std::fill (fields.begin (), fields.end (), '\0');
 		long code = 0;
-		curl_easy_getinfo (h, CURLINFO_RESPONSE_CODE, &code);
+		ZELT::Curl::easy_getinfo (h, CURLINFO_RESPONSE_CODE, &code);
 		if (r != CURLE_OK) {
-			return fail (string_compose ("the upload service could not be reached: %1", curl_easy_strerror (r)));
+			return fail (string_compose ("the upload service could not be reached: %1", ZELT::Curl::easy_strerror (r)));
 		}
 		token = json_string (body, "access_token");
 		if (code != 200 || token.empty ()) {
@@ -328,49 +328,49 @@ ExportHandler::upload (std::string const& path, std::string const& title)
 	c.set_timeouts (10, 0);
 	CURL* h = c.curl ();
 	if (!h) {
-		return fail ("the upload could not be started");
+		return fail (ZELT::Curl::available () ? std::string ("the upload could not be started") : ZELT::Curl::load_error ());
 	}
-	curl_mime* mime = curl_mime_init (h);
+	curl_mime* mime = ZELT::Curl::mime_init (h);
 	auto field = [mime] (char const* name, std::string const& value) {
-		curl_mimepart* p = curl_mime_addpart (mime);
-		curl_mime_name (p, name);
-		curl_mime_data (p, value.c_str (), CURL_ZERO_TERMINATED);
+		curl_mimepart* p = ZELT::Curl::mime_addpart (mime);
+		ZELT::Curl::mime_name (p, name);
+		ZELT::Curl::mime_data (p, value.c_str (), CURL_ZERO_TERMINATED);
 	};
 	field ("track[title]", title);
 	field ("track[sharing]", soundcloud_make_public ? "public" : "private");
 	field ("track[downloadable]", soundcloud_downloadable ? "true" : "false");
-	curl_mimepart* file = curl_mime_addpart (mime);
-	curl_mime_name (file, "track[asset_data]");
-	if (curl_mime_filedata (file, path.c_str ()) != CURLE_OK) {
-		curl_mime_free (mime);
+	curl_mimepart* file = ZELT::Curl::mime_addpart (mime);
+	ZELT::Curl::mime_name (file, "track[asset_data]");
+	if (ZELT::Curl::mime_filedata (file, path.c_str ()) != CURLE_OK) {
+		ZELT::Curl::mime_free (mime);
 		return fail (string_compose ("cannot read %1 for the upload", path));
 	}
 	const std::string auth = "Authorization: OAuth " + token;
-	struct curl_slist* headers = curl_slist_append (0, auth.c_str ());
+	struct curl_slist* headers = ZELT::Curl::slist_append (0, auth.c_str ());
 	std::string body;
 	ProgressContext ctx { this, _status, title, false };
 	const std::string url = svc.url + "/tracks";
-	curl_easy_setopt (h, CURLOPT_URL, url.c_str ());
-	curl_easy_setopt (h, CURLOPT_MIMEPOST, mime);
-	curl_easy_setopt (h, CURLOPT_HTTPHEADER, headers);
-	curl_easy_setopt (h, CURLOPT_WRITEFUNCTION, collect);
-	curl_easy_setopt (h, CURLOPT_WRITEDATA, &body);
-	curl_easy_setopt (h, CURLOPT_NOPROGRESS, 0L);
-	curl_easy_setopt (h, CURLOPT_XFERINFOFUNCTION, upload_progress);
-	curl_easy_setopt (h, CURLOPT_XFERINFODATA, &ctx);
-	const CURLcode r = curl_easy_perform (h);
+	ZELT::Curl::easy_setopt (h, CURLOPT_URL, url.c_str ());
+	ZELT::Curl::easy_setopt (h, CURLOPT_MIMEPOST, mime);
+	ZELT::Curl::easy_setopt (h, CURLOPT_HTTPHEADER, headers);
+	ZELT::Curl::easy_setopt (h, CURLOPT_WRITEFUNCTION, collect);
+	ZELT::Curl::easy_setopt (h, CURLOPT_WRITEDATA, &body);
+	ZELT::Curl::easy_setopt (h, CURLOPT_NOPROGRESS, 0L);
+	ZELT::Curl::easy_setopt (h, CURLOPT_XFERINFOFUNCTION, upload_progress);
+	ZELT::Curl::easy_setopt (h, CURLOPT_XFERINFODATA, &ctx);
+	const CURLcode r = ZELT::Curl::easy_perform (h);
 	long code = 0;
-	curl_easy_getinfo (h, CURLINFO_RESPONSE_CODE, &code);
-	curl_easy_setopt (h, CURLOPT_HTTPHEADER, (void*) 0);
-	curl_slist_free_all (headers);
-	curl_easy_setopt (h, CURLOPT_MIMEPOST, (void*) 0);
-	curl_mime_free (mime);
+	ZELT::Curl::easy_getinfo (h, CURLINFO_RESPONSE_CODE, &code);
+	ZELT::Curl::easy_setopt (h, CURLOPT_HTTPHEADER, (void*) 0);
+	ZELT::Curl::slist_free_all (headers);
+	ZELT::Curl::easy_setopt (h, CURLOPT_MIMEPOST, (void*) 0);
+	ZELT::Curl::mime_free (mime);
 	if (ctx.cancelled) {
 		ZELT::warning << string_compose ("the upload of %1 was cancelled", path) << ZELT::endmsg;
 		return 1;
 	}
 	if (r != CURLE_OK) {
-		return fail (string_compose ("the upload of %1 failed: %2", path, curl_easy_strerror (r)));
+		return fail (string_compose ("the upload of %1 failed: %2", path, ZELT::Curl::easy_strerror (r)));
 	}
 	if (code < 200 || code >= 300) {
 		return fail (string_compose ("the upload service refused %1 (status %2)", path, code));
