@@ -1346,6 +1346,18 @@ Session::loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& lo
 	return true;
 }
 
+namespace VELMOR {
+/* held while setup_click swaps the click sounds (session_state.cc) */
+std::mutex& click_sounds_lock ();
+}
+
+std::mutex&
+VELMOR::click_sounds_lock ()
+{
+	static std::mutex m;
+	return m;
+}
+
 void
 Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
 {
@@ -1354,6 +1366,12 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 	}
 	AudioBuffer& out = bufs.get_audio (0);
 	out.silence (nframes);
+	/* the user's click sounds are being changed: this cycle clicks no more */
+	std::unique_lock<std::mutex> sounds (click_sounds_lock (), std::try_to_lock);
+	if (!sounds.owns_lock ()) {
+		_click_io->silence (nframes);
+		return;
+	}
 
 	/* beats that begin within this cycle start new clicks */
 	if (end > start) {
@@ -1375,6 +1393,11 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 		std::vector<Sample> const& data = i->emphasis ? _click_emphasis_data : _click_data;
 		const samplecnt_t internal = i->offset == 0 ? std::max<samplecnt_t> (0, i->start - start) : 0;
 		const samplecnt_t avail = (samplecnt_t) data.size () - i->offset;
+		if (avail <= 0) {
+			/* begun with a longer sound than the one now set */
+			i = _clicks.erase (i);
+			continue;
+		}
 		const samplecnt_t n = std::min<samplecnt_t> (avail, nframes - internal);
 		Sample* d = out.data () + internal;
 		for (samplecnt_t k = 0; k < n; ++k) {
