@@ -541,6 +541,17 @@ Session::run_in_process_thread (std::function<void ()> f, int timeout_ms)
 	return done;
 }
 
+namespace {
+
+/* A count-in under way: the session that counts in, where its recording is
+ * to start, and whether its roll has begun. One session counts in at a time
+ * (the program holds one). */
+std::atomic<Session const*> counting_in { nullptr };
+std::atomic<samplepos_t> count_in_record_at { -1 };
+std::atomic<bool> count_in_rolling { false };
+
+} // namespace
+
 /* ---- requests (any thread) */
 
 void
@@ -561,6 +572,13 @@ Session::request_locate (samplepos_t target, bool force, LocateTransportDisposit
 void
 Session::request_roll (TransportRequestSource origin)
 {
+	/* with "Always count-in when recording", a roll from a standstill with
+	 * recording engaged (and no punch-in to wait for) counts in first */
+	if (config.get_count_in () && !transport_rolling () && record_status () == Enabled && !config.get_punch_in ()
+	    && counting_in.load () != this) {
+		request_count_in_record ();
+		return;
+	}
 	/* start at the default play speed; a rolling transport keeps the speed it has
 	 * (so a shuttle speed request followed by a roll request keeps the shuttle speed) */
 	SessionEvent* ev = new SessionEvent (SessionEvent::StartRoll, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0);
@@ -734,17 +752,6 @@ Session::set_all_tracks_record_enabled (bool yn)
 	}
 	set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
 }
-
-namespace {
-
-/* A count-in under way: the session that counts in, where its recording is
- * to start, and whether its roll has begun. One session counts in at a time
- * (the program holds one). */
-std::atomic<Session const*> counting_in { nullptr };
-std::atomic<samplepos_t> count_in_record_at { -1 };
-std::atomic<bool> count_in_rolling { false };
-
-} // namespace
 
 void
 Session::request_count_in_record ()
