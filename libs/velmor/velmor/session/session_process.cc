@@ -541,6 +541,17 @@ Session::run_in_process_thread (std::function<void ()> f, int timeout_ms)
 	return done;
 }
 
+namespace {
+
+/* A count-in under way: the session that counts in, where its recording is
+ * to start, and whether its roll has begun. One session counts in at a time
+ * (the program holds one). */
+std::atomic<Session const*> counting_in { nullptr };
+std::atomic<samplepos_t> count_in_record_at { -1 };
+std::atomic<bool> count_in_rolling { false };
+
+} // namespace
+
 /* ---- requests (any thread) */
 
 void
@@ -561,6 +572,13 @@ Session::request_locate (samplepos_t target, bool force, LocateTransportDisposit
 void
 Session::request_roll (TransportRequestSource origin)
 {
+	/* with "Always count-in when recording", a roll from a standstill with
+	 * recording engaged (and no punch-in to wait for) counts in first */
+	if (config.get_count_in () && !transport_rolling () && record_status () == Enabled && !config.get_punch_in ()
+	    && counting_in.load () != this) {
+		request_count_in_record ();
+		return;
+	}
 	/* start at the default play speed; a rolling transport keeps the speed it has
 	 * (so a shuttle speed request followed by a roll request keeps the shuttle speed) */
 	SessionEvent* ev = new SessionEvent (SessionEvent::StartRoll, SessionEvent::Add, SessionEvent::Immediate, 0, 0.0);
@@ -734,17 +752,6 @@ Session::set_all_tracks_record_enabled (bool yn)
 	}
 	set_controls (cl, yn ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
 }
-
-namespace {
-
-/* A count-in under way: the session that counts in, where its recording is
- * to start, and whether its roll has begun. One session counts in at a time
- * (the program holds one). */
-std::atomic<Session const*> counting_in { nullptr };
-std::atomic<samplepos_t> count_in_record_at { -1 };
-std::atomic<bool> count_in_rolling { false };
-
-} // namespace
 
 void
 Session::request_count_in_record ()
@@ -1346,6 +1353,18 @@ Session::loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& lo
 	return true;
 }
 
+namespace VELMOR {
+/* held while setup_click swaps the click sounds (session_state.cc) */
+std::mutex& click_sounds_lock ();
+}
+
+std::mutex&
+VELMOR::click_sounds_lock ()
+{
+	static std::mutex m;
+	return m;
+}
+
 void
 Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
 {
@@ -1354,6 +1373,12 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 	}
 	AudioBuffer& out = bufs.get_audio (0);
 	out.silence (nframes);
+	/* the user's click sounds are being changed: this cycle clicks no more */
+	std::unique_lock<std::mutex> sounds (click_sounds_lock (), std::try_to_lock);
+	if (!sounds.owns_lock ()) {
+		_click_io->silence (nframes);
+		return;
+	}
 
 	/* beats that begin within this cycle start new clicks */
 	if (end > start) {
@@ -1375,6 +1400,11 @@ Session::click_cycle (BufferSet& bufs, samplepos_t start, samplepos_t end, pfram
 		std::vector<Sample> const& data = i->emphasis ? _click_emphasis_data : _click_data;
 		const samplecnt_t internal = i->offset == 0 ? std::max<samplecnt_t> (0, i->start - start) : 0;
 		const samplecnt_t avail = (samplecnt_t) data.size () - i->offset;
+		if (avail <= 0) {
+			/* begun with a longer sound than the one now set */
+			i = _clicks.erase (i);
+			continue;
+		}
 		const samplecnt_t n = std::min<samplecnt_t> (avail, nframes - internal);
 		Sample* d = out.data () + internal;
 		for (samplecnt_t k = 0; k < n; ++k) {

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <mutex>
+#include <sndfile.h>
 #include <unistd.h>
 
 #include "temporal/tempo.h"
@@ -611,34 +613,84 @@ Session::setup_vkbd ()
 	}
 }
 
+namespace VELMOR {
+/* the click sounds are swapped under this lock; the process thread only tries
+ * it (session_process.cc) */
+std::mutex& click_sounds_lock ();
+}
+
+namespace {
+
+/* the first channel of a sound file, empty when it cannot be read */
+std::vector<Sample>
+read_click_sound (std::string const& path)
+{
+	std::vector<Sample> data;
+	if (path.empty ()) {
+		return data;
+	}
+	SF_INFO info;
+	memset (&info, 0, sizeof (info));
+	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &info);
+	if (!sf) {
+		ZELT::warning << "Cannot read the click sound \"" << path << "\": " << sf_strerror (nullptr) << ZELT::endmsg;
+		return data;
+	}
+	if (info.channels > 0 && info.frames > 0) {
+		std::vector<float> frames ((size_t) info.frames * info.channels);
+		const sf_count_t got = sf_readf_float (sf, frames.data (), info.frames);
+		data.resize (got > 0 ? (size_t) got : 0);
+		for (size_t i = 0; i < data.size (); ++i) {
+			data[i] = frames[i * info.channels];
+		}
+	}
+	sf_close (sf);
+	return data;
+}
+
+} // namespace
+
 void
 Session::setup_click ()
 {
-	if (_click_io) {
-		return;
+	if (!_click_io) {
+		_click_io.reset (new IO (*this, "Click", IO::Output, DataType::AUDIO));
+		_click_gain.reset (new GainControl (*this, Noktal::Parameter (GainAutomation)));
+		_click_gain->set_value (Config ? Config->get_click_gain () : 1.0, ZELT::Controllable::NoGroup);
+		std::vector<std::string> outs;
+		_engine.get_physical_outputs (DataType::AUDIO, outs);
+		const uint32_t n = outs.empty () ? 1 : std::min<size_t> (2, outs.size ());
+		_click_io->ensure_io (ChanCount (DataType::AUDIO, n), false, this);
+		for (uint32_t i = 0; i < n && i < outs.size (); ++i) {
+			_click_io->audio (i)->connect (outs[i]);
+		}
+		_clicks.reserve (64);
+		_click_points.reserve (64);
 	}
-	_click_io.reset (new IO (*this, "Click", IO::Output, DataType::AUDIO));
-	_click_gain.reset (new GainControl (*this, Noktal::Parameter (GainAutomation)));
-	_click_gain->set_value (Config ? Config->get_click_gain () : 1.0, ZELT::Controllable::NoGroup);
-	std::vector<std::string> outs;
-	_engine.get_physical_outputs (DataType::AUDIO, outs);
-	const uint32_t n = outs.empty () ? 1 : std::min<size_t> (2, outs.size ());
-	_click_io->ensure_io (ChanCount (DataType::AUDIO, n), false, this);
-	for (uint32_t i = 0; i < n && i < outs.size (); ++i) {
-		_click_io->audio (i)->connect (outs[i]);
-	}
-	/* the built-in click: a short decaying tone, higher on the first beat of a bar */
+	/* the user's sounds ("click-sound", "click-emphasis-sound"), each one
+	 * that is not set or cannot be read the built-in click: a short
+	 * decaying tone, higher on the first beat of a bar */
+	std::vector<Sample> click = read_click_sound (Config ? Config->get_click_sound () : std::string ());
+	std::vector<Sample> emphasis = read_click_sound (Config ? Config->get_click_emphasis_sound () : std::string ());
 	const samplecnt_t sr = _current_sample_rate ? _current_sample_rate : 48000;
 	const samplecnt_t len = sr / 50;
-	_click_data.resize (len);
-	_click_emphasis_data.resize (len);
-	for (samplecnt_t i = 0; i < len; ++i) {
-		const double env = exp (-6.0 * i / (double) len);
-		_click_data[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * 1000.0 * i / sr));
-		_click_emphasis_data[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * 1500.0 * i / sr));
+	for (auto* d : { &click, &emphasis }) {
+		if (!d->empty ()) {
+			continue;
+		}
+		const double hz = d == &click ? 1000.0 : 1500.0;
+		d->resize (len);
+		for (samplecnt_t i = 0; i < len; ++i) {
+			const double env = exp (-6.0 * i / (double) len);
+			(*d)[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * hz * i / sr));
+		}
 	}
-	_clicks.reserve (64);
-	_click_points.reserve (64);
+	{
+		std::lock_guard<std::mutex> lm (click_sounds_lock ());
+		_click_data.swap (click);
+		_click_emphasis_data.swap (emphasis);
+	}
+	/* the sounds replaced are freed here, outside the lock */
 }
 
 void
@@ -673,6 +725,12 @@ Session::post_engine_init ()
 					}
 				} else if (key == "solo-control-is-listen-control") {
 					update_route_solo_state ();
+				} else if (key == "click-sound" || key == "click-emphasis-sound") {
+					setup_click ();
+				} else if (key == "click-gain") {
+					if (_click_gain) {
+						_click_gain->set_value (Config->get_click_gain (), ZELT::Controllable::NoGroup);
+					}
 				} else if (key == "use-monitor-bus") {
 					/* the monitor section comes and goes with its option */
 					if (Config->get_use_monitor_bus ()) {
