@@ -96,7 +96,16 @@ PraxelStripFader::PraxelStripFader (VelmorCanvas::Item* parent, bool small)
 	/* the buttons change their controls only through the route view's rules */
 	mute->signal_press.connect ([this] (GdkEventButton* ev) { return _route_ui_ready && mute_press (ev); });
 	mute->signal_release.connect ([this] (GdkEventButton* ev) { if (_route_ui_ready) { mute_release (ev); } return true; });
-	solo->signal_press.connect ([this] (GdkEventButton* ev) { return _route_ui_ready && solo_press (ev); });
+	/* a press that pops the solo menu up is the menu's: the button takes no
+	 * hold of the pointer, which the menu's own grab would keep from its
+	 * release, so that the next click on the strip reached the solo button */
+	solo->signal_press.connect ([this] (GdkEventButton* ev) {
+		if (!_route_ui_ready) {
+			return false;
+		}
+		bool const taken = solo_press (ev);
+		return taken || (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_context_menu_event (ev));
+	});
 	solo->signal_release.connect ([this] (GdkEventButton* ev) { if (_route_ui_ready) { solo_release (ev); } return true; });
 
 	start_meter_timer ();

@@ -28,6 +28,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "strips/console/praxel_strip.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;
@@ -443,14 +444,22 @@ PraxelKnob::start_touch (std::shared_ptr<ZELT::Controllable> c)
 	if (_stripable) {
 		s.selection ().get_stripables_for_op (sl, _stripable, &RouteGroup::is_gain);
 	}
-	int const type = (int) ac->parameter ().type ();
-	if (type == 1 || type == 24) {
-		_touch_group.reset (new GainControlGroup (AutomationType (type)));
-	} else {
-		_touch_group.reset (new ControlGroup (ac->parameter ()));
+	if (_touch_group) {
+		_touch_group->pop_all ();
+		_touch_group.reset ();
 	}
-	_touch_group->set_mode (ControlGroup::Relative);
-	_touch_group->fill_from_stripable_list (sl, ac->parameter ());
+	/* a fader of an absolute group's member: the group sets its members'
+	 * levels itself */
+	if (!gain_gesture_is_the_groups (sl, _stripable, c)) {
+		int const type = (int) ac->parameter ().type ();
+		if (type == 1 || type == 24) {
+			_touch_group.reset (new GainControlGroup (AutomationType (type)));
+		} else {
+			_touch_group.reset (new ControlGroup (ac->parameter ()));
+		}
+		_touch_group->set_mode (ControlGroup::Relative);
+		_touch_group->fill_from_stripable_list (sl, ac->parameter ());
+	}
 	ac->start_touch (Temporal::timepos_t (s.transport_sample ()));
 }
 

@@ -29,6 +29,7 @@
 #include "config/utils.h"
 #include "strips/meters/level_meter.h"
 #include "strips/meters/velmor_meter.h"
+#include "strips/route/route_ui_support.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;
@@ -430,9 +431,17 @@ GainMeterBase::amp_start_touch (int)
 	if (_stripable && _session && _control) {
 		StripableList sl;
 		_session->selection ().get_stripables_for_op (sl, _stripable, &RouteGroup::is_gain);
-		_touch_control_group.reset (new GainControlGroup (GainAutomation));
-		_touch_control_group->set_mode (ControlGroup::Relative);
-		_touch_control_group->fill_from_stripable_list (sl, _control->parameter ());
+		if (_touch_control_group) {
+			_touch_control_group->pop_all ();
+			_touch_control_group.reset ();
+		}
+		/* the fader of an absolute group's member: the group sets its
+		 * members' levels itself */
+		if (!gain_gesture_is_the_groups (sl, _stripable, _control)) {
+			_touch_control_group.reset (new GainControlGroup (GainAutomation));
+			_touch_control_group->set_mode (ControlGroup::Relative);
+			_touch_control_group->fill_from_stripable_list (sl, _control->parameter ());
+		}
 	}
 	if (_control && _session) {
 		_control->start_touch (Temporal::timepos_t (_session->transport_sample ()));

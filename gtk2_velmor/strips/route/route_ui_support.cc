@@ -1,6 +1,8 @@
 #include "strips/route/route_ui_support.h"
 
+#include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
 #include <algorithm>
@@ -57,4 +59,25 @@ track_number_digits (VELMOR::Session const& s)
 		++d;
 	}
 	return d;
+}
+
+bool
+gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const& op, std::shared_ptr<VELMOR::Stripable> const& target,
+                            std::shared_ptr<ZELT::Controllable> const& control)
+{
+	std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (target);
+	if (!r || !control || control != std::static_pointer_cast<ZELT::Controllable> (r->gain_control ())) {
+		return false;
+	}
+	VELMOR::RouteGroup* g = r->route_group ();
+	if (!g || !g->is_active () || !g->is_gain () || g->is_relative ()) {
+		return false;
+	}
+	for (std::shared_ptr<VELMOR::Stripable> const& s : op) {
+		std::shared_ptr<VELMOR::Route> sr = std::dynamic_pointer_cast<VELMOR::Route> (s);
+		if (!sr || sr->route_group () != g) {
+			return false;
+		}
+	}
+	return true;
 }

@@ -1,8 +1,11 @@
 #pragma once
 
-/* Colour helpers of the route views and strips. */
+/* Helpers the route views and strips share: colours, track numbers, the
+ * reach of a gain gesture. */
 
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <string>
 
 /* The colour of a route saved by older sessions as "r:g:b", with 10-bit
@@ -13,9 +16,14 @@ uint32_t old_state_color (int r, int g, int b);
  * neutral grey when the option holds none. */
 uint32_t first_palette_color (std::string const& palette);
 
+namespace ZELT {
+class Controllable;
+}
+
 namespace VELMOR {
 class Route;
 class Session;
+class Stripable;
 }
 
 /* The number of a track as the strips show it: its place among the session's
@@ -24,3 +32,13 @@ class Session;
 int track_number_of (VELMOR::Route const&);
 /* How many digits the session's track numbers need (at least 1). */
 int track_number_digits (VELMOR::Session const&);
+
+/* Whether a gesture on `target`'s own gain `control`, over the stripables
+ * the selection gives for the operation (`op`), belongs to the target's
+ * route group alone: the group is active and shares gain absolutely, and
+ * every stripable of `op` is one of its members. Such a gesture forms no
+ * relative group of its own, so that the members take the level set as the
+ * group says (a relative group of the gesture moved them by the same ratio
+ * whatever the group's "Relative"). */
+bool gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const& op, std::shared_ptr<VELMOR::Stripable> const& target,
+                                 std::shared_ptr<ZELT::Controllable> const& control);

@@ -14,6 +14,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/meter.h"
 #include "velmor/mixer/route_group.h"
@@ -147,6 +148,51 @@ TEST_F (GainMeterTest, FaderDragScrollAndResetLandOnTheirGains)
 	drain ();
 	EXPECT_EQ (std::string (g.gain_entry ().get_text ()), "-inf");
 	EXPECT_EQ (gc->get_value (), 0.0);
+}
+
+TEST_F (GainMeterTest, FaderDragMovesTheGroupAsItsRelativeOptionSays)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
+	RouteGroup* grp = _session->new_route_group ("G");
+	grp->add (t[0]);
+	grp->add (t[1]);
+	GainMeter& g = block_for (t[1]);
+	Gtk::Widget& fader = g.get_gain_slider ();
+
+	struct Case {
+		char const* what;
+		bool relative;
+		bool first_selected; /* both members selected, as a group sharing selection leaves them */
+		double first_after;  /* the first member's gain once the second is at 1.5 */
+	} const cases[] = {
+		{ "relative", true, false, 0.75 },
+		{ "absolute", false, false, 1.5 },
+		{ "absolute, both selected", false, true, 1.5 },
+		{ "relative, both selected", true, true, 0.75 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		grp->set_relative (c.relative, this);
+		_session->selection ().clear_stripables ();
+		if (c.first_selected) {
+			_session->selection ().select_stripable_and_maybe_group (t[0], SelectionAdd, false, false, nullptr);
+			_session->selection ().select_stripable_and_maybe_group (t[1], SelectionAdd, false, false, nullptr);
+		}
+		t[0]->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+		t[1]->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		t[2]->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+		drain ();
+		int const h = fader.get_height ();
+		press (fader, 1, 0, 10, h / 2);
+		motion (fader, 10, h / 2 - 20, GDK_BUTTON1_MASK);
+		/* the drag's end lands the second member on 1.5 exactly */
+		t[1]->gain_control ()->set_value (1.5, ZELT::Controllable::UseGroup);
+		release (fader, 1, 0, 10, h / 2 - 20);
+		drain ();
+		EXPECT_NEAR (t[0]->gain_control ()->get_value (), c.first_after, 1e-6);
+		EXPECT_NEAR (t[2]->gain_control ()->get_value (), 1.0, 1e-6) << "the track outside the group stays";
+	}
+	_session->selection ().clear_stripables ();
 }
 
 TEST_F (GainMeterTest, EntryParsesDecibels)
