@@ -1,9 +1,10 @@
 /* The MIDI list editor as a user opens it: a MIDI track, a region drawn on
  * its row with the draw tool and a note clicked into it; the grab tool, the
- * region's context menu and "List Editor..." in its submenu, low down the
- * screen. The list editor comes up whole on the screen, its one row the
- * note; a velocity typed into the row's "Vel" cell is the note's velocity,
- * Ctrl+Z in the list takes it back. */
+ * region's context menu, whose submenu shows the audio commands greyed out,
+ * and "List Editor..." in it, low down the screen. The list editor comes up
+ * whole on the screen, its one row the note; a velocity typed into the
+ * row's "Vel" cell is the note's velocity, Ctrl+Z in the list takes it
+ * back. */
 
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
@@ -55,7 +56,14 @@ TEST (Journeys, TheMidiListEditorOpensWholeAndEditsTheNote)
 		ASSERT_TRUE (u.wait_until ("the grab tool", [&] { return u.gui ([] { return program_editor ()->current_mouse_mode () == Editing::MouseObject; }); }));
 		std::string const name = u.gui ([] { return midi_region_on ("Keys")->name (); });
 		u.click_point (Point { from.x + 250, from.y }, 3);
-		ASSERT_TRUE (u.popup_entry ({ name, "List Editor..." }));
+		ASSERT_TRUE (u.popup_entry ({ name }));
+		/* the audio commands of the region's submenu are greyed out, as in the
+		 * Region menu: on a MIDI region they would do nothing */
+		for (const char* audio_only : { "Loudness Analysis...", "Spectral Analysis...", "Strip Silence...", "Pitch Shift..." }) {
+			ASSERT_TRUE (u.wait_for (Look::text (audio_only))) << audio_only;
+			EXPECT_FALSE (u.gui ([&] { return (bool) gtk_widget_is_sensitive (Look::text (audio_only).find ()); })) << audio_only;
+		}
+		ASSERT_TRUE (u.popup_entry ({ "List Editor..." }));
 		ASSERT_TRUE (u.wait_for_window (name));
 		std::string frame;
 		EXPECT_TRUE (u.wait_until ("the list editor whole on the screen", [&] { return u.gui ([&] { return wholly_on_screen (name, frame); }); })) << frame;
