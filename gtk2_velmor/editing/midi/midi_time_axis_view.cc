@@ -291,7 +291,17 @@ MidiTimeAxisView::midi_view () const
 void
 MidiTimeAxisView::first_idle ()
 {
+	/* The lane shows the track's regions only now, and showing them puts
+	 * the lane on the notes they hold: the range the row kept (put back
+	 * when the route was set) is taken again after, or a reopened session
+	 * would show every MIDI row on its notes, not where it was left. */
+	int lo = -1, hi = -1;
+	const bool kept = get_gui_property ("note-range-min", lo) && get_gui_property ("note-range-max", hi) && lo >= 0 && hi <= 127 && lo <= hi;
 	RouteTimeAxisView::first_idle ();
+	MidiStreamView* msv = midi_view ();
+	if (kept && msv) {
+		msv->apply_note_range ((uint8_t) lo, (uint8_t) hi, true);
+	}
 }
 
 void

@@ -757,9 +757,11 @@ PianoRollHeader::event_y_to_y (double y) const
 void
 PianoRollHeader::draw_transform (double& x, double& y) const
 {
-	/* rendering draws in the item's coordinates already */
-	(void) x;
-	(void) y;
+	/* rendering draws in the window's coordinates: the keys go where the
+	 * item lies, below the clip editor's rulers, in line with the note rows */
+	const Duple d = item_to_window (Duple (x, y), true);
+	x = d.x;
+	y = d.y;
 }
 
 void

@@ -200,8 +200,12 @@ MidiListEditor::MidiListEditor (VELMOR::Session* s, std::shared_ptr<VELMOR::Midi
 	_vbox.pack_start (_buttons, false, false);
 	_vbox.pack_start (_scroller, true, true);
 	add (_vbox);
-	show_all ();
+	/* asked for at its full height before it is first shown, so that it is
+	 * placed (at the pointer, kept inside the monitor) at that height: made
+	 * shown at its first small height and grown after, it ran off the bottom
+	 * of the screen when opened low down, from the region's context menu */
 	set_size_request (-1, 400);
+	show_all ();
 }
 
 MidiListEditor::~MidiListEditor ()

@@ -1830,6 +1830,14 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		return first && first->get_submenu () ? item_of (first->get_submenu (), label) : nullptr;
 	};
 
+	/* the audio commands, greyed out for MIDI regions, are there to choose
+	 * for an audio region */
+	for (const char* audio_only : { "Loudness Analysis...", "Spectral Analysis...", "Strip Silence...", "Pitch Shift..." }) {
+		Gtk::MenuItem* it = region_item (audio_only);
+		ASSERT_TRUE (it) << audio_only;
+		EXPECT_TRUE (it->is_sensitive ()) << audio_only;
+	}
+
 	/* the region menu's switches: each one undo step, undone exactly */
 	struct Switch {
 		const char* label;

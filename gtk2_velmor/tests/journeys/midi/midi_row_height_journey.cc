@@ -27,21 +27,8 @@ TEST (Journeys, ATallerMidiRowShowsItsKeyboardsKeys)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (add_midi_track (u));
 
-		/* the row header's own menu, below its buttons */
-		Area const header = u.gui ([] { return on_screen (GTK_WIDGET (first_midi_row ()->get_controls_table ().gobj ())); });
-		ASSERT_FALSE (header.empty ());
-		u.click_point (header.at (0.5, 0.9), 3);
-		ASSERT_TRUE (u.popup_entry ({ "Height" }));
-		ASSERT_TRUE (u.popup_entry ({ "Largest" }));
-
 		Area keys;
-		ASSERT_TRUE (u.wait_until ("the keyboard beside the taller row", [&] {
-			keys = u.gui ([] {
-				PianoRollHeaderWidget* k = first_midi_row ()->piano_roll_header ();
-				return k->get_visible () ? on_screen (GTK_WIDGET (k->gobj ())) : Area ();
-			});
-			return keys.height >= 200;
-		}));
+		ASSERT_TRUE (make_the_first_midi_row_largest (u, keys));
 		int const column = u.gui ([] { return (int) (first_midi_row ()->piano_roll_header ()->scroomer_size () + 10 * UIConfiguration::instance ().get_ui_scale ()); });
 		uint32_t const white = u.gui ([] { return UIConfiguration::instance ().color ("piano key white") >> 8; });
 		uint32_t const black = u.gui ([] { return UIConfiguration::instance ().color ("piano key black") >> 8; });

@@ -12,6 +12,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/midi/piano_roll_header.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_midi_background.h"
@@ -117,6 +118,34 @@ make_midi_track (std::string const& name)
 	                                                               true, std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, name,
 	                                                               VELMOR::PresentationInfo::max_order);
 	return mt.size () == 1 ? mt.front () : std::shared_ptr<VELMOR::MidiTrack> ();
+}
+
+::testing::AssertionResult
+make_the_first_midi_row_largest (User& u, Area& keys)
+{
+	/* the row header's own menu, below its buttons */
+	Area const header = u.gui ([] {
+		MidiTimeAxisView* row = first_midi_row ();
+		return row ? on_screen (GTK_WIDGET (row->get_controls_table ().gobj ())) : Area ();
+	});
+	if (header.empty ()) {
+		return ::testing::AssertionFailure () << "no MIDI row's header on the screen";
+	}
+	u.click_point (header.at (0.5, 0.9), 3);
+	::testing::AssertionResult r = u.popup_entry ({ "Height" });
+	if (r) {
+		r = u.popup_entry ({ "Largest" });
+	}
+	if (!r) {
+		return r;
+	}
+	return u.wait_until ("the keyboard beside the taller row", [&] {
+		keys = u.gui ([] {
+			PianoRollHeaderWidget* k = first_midi_row ()->piano_roll_header ();
+			return k->get_visible () ? on_screen (GTK_WIDGET (k->gobj ())) : Area ();
+		});
+		return keys.height >= 200;
+	});
 }
 
 ::testing::AssertionResult

@@ -25,6 +25,7 @@ namespace journey {
 
 class User;
 struct Point;
+struct Area;
 
 /* GUI thread: the row of the first MIDI track in the editor that shows its
  * MIDI view (null while there is none). */
@@ -49,6 +50,11 @@ std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
 /* A MIDI track added through the add-track dialog ("MIDI Tracks", "Add
  * and Close"); waits until its row shows in the editor. */
 ::testing::AssertionResult add_midi_track (User&);
+
+/* The first MIDI track's row made "Largest" through its header's menu
+ * ("Height" > "Largest"); waits until the keyboard beside its lane shows,
+ * `keys` where it is on the screen. */
+::testing::AssertionResult make_the_first_midi_row_largest (User&, Area& keys);
 
 /* A MIDI track `name` (as the add-track dialog makes one) and a region
  * drawn on its row with the draw tool from the left edge of the editor's
