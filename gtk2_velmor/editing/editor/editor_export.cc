@@ -306,9 +306,17 @@ Editor::export_selection ()
 void
 Editor::export_range ()
 {
+	if (!_session) {
+		return;
+	}
+	/* the range of the marker whose menu this came from; from the Session
+	 * menu, that of the range marker the user selected */
 	bool is_start = false;
 	Location* l = _marker_menu_marker ? find_location_from_marker (_marker_menu_marker, is_start) : 0;
-	if (!_session || !l || !(l->end () > l->start ())) {
+	if (!l || !(l->end () > l->start ())) {
+		l = first_selected_marker_location ();
+	}
+	if (!l || !(l->end () > l->start ())) {
 		return;
 	}
 	ExportRangeDialog d (*this, l->id ().to_s ());

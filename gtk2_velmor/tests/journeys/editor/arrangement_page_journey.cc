@@ -36,14 +36,6 @@ editor ()
 	return dynamic_cast<Editor*> (PublicEditor::instance ());
 }
 
-/* GUI thread: the screen's x of a position on the timeline */
-int
-screen_x (long long sample)
-{
-	Area const c = on_screen (GTK_WIDGET (editor ()->get_canvas ()->gobj ()));
-	return c.x + (int) ((sample - (long long) editor ()->leftmost_sample ()) / (long long) editor ()->get_current_zoom ());
-}
-
 /* GUI thread: the rows of the page, by name */
 std::vector<std::string>
 section_rows ()
@@ -102,7 +94,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 		long long const rate = u.gui ([] { return (long long) program_session ()->sample_rate (); });
 		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the session across the timeline", [&] {
-			return u.gui ([&] { return screen_x (4 * rate) - screen_x (0) > 400; });
+			return u.gui ([&] { return timeline_x (4 * rate) - timeline_x (0) > 400; });
 		}));
 
 		/* arrangement marks at about 1 s and 2.5 s, where clicks on the
@@ -111,7 +103,7 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 		std::vector<long long> marks;
 		for (double at : { 1.0, 2.5 }) {
 			const long long before = u.gui (playhead);
-			u.click_point (Point { u.gui ([&] { return screen_x ((long long) (at * rate)); }), canvas.y + 6 });
+			u.click_point (Point { u.gui ([&] { return timeline_x ((long long) (at * rate)); }), canvas.y + 6 });
 			ASSERT_TRUE (u.wait_until ("the playhead moved", [&] { return u.gui (playhead) != before; }));
 			const int n = u.gui (section_marks);
 			ASSERT_TRUE (u.menu ({ "Transport", "Add Arrangement Mark at Playhead" }));

@@ -33,14 +33,6 @@ spp ()
 	return (long long) program_editor ()->get_current_zoom ();
 }
 
-/* GUI thread: the screen's x of a position on the timeline */
-int
-screen_x (long long sample)
-{
-	Area const c = on_screen (editor_canvas ());
-	return c.x + (int) ((sample - (long long) program_editor ()->leftmost_sample ()) / spp ());
-}
-
 /* GUI thread: the marks and ranges the user made (not the session range) */
 struct Loc {
 	std::string name;
@@ -134,7 +126,7 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		/* a click on the "Location Markers" bar adds a mark there */
 		Area const marker_bar = u.area_of (Look::text ("Location Markers").in_main_window ());
 		ASSERT_FALSE (marker_bar.empty ()) << "the Location Markers bar is not shown";
-		int const mark_x = u.gui ([] { return screen_x (2 * 48000); });
+		int const mark_x = u.gui ([] { return timeline_x (2 * 48000); });
 		u.click_point (Point { mark_x, marker_bar.y + marker_bar.height / 2 });
 		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return locations (); }).size () == 1; }, 5000));
 		std::vector<Loc> l = u.gui ([] { return locations (); });
@@ -145,8 +137,8 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		/* a range: Ctrl-drag on the "Range Markers" bar */
 		Area const range_bar = u.area_of (Look::text ("Range Markers").in_main_window ());
 		ASSERT_FALSE (range_bar.empty ()) << "the Range Markers bar is not shown";
-		int const rx0 = u.gui ([] { return screen_x (48000 / 2); });
-		int const rx1 = u.gui ([] { return screen_x (3 * 48000); });
+		int const rx0 = u.gui ([] { return timeline_x (48000 / 2); });
+		int const rx1 = u.gui ([] { return timeline_x (3 * 48000); });
 		int const ry = range_bar.y + range_bar.height / 2;
 		u.drag_points (Point { rx0, ry }, Point { rx1, ry }, 1, "<Control>");
 		ASSERT_TRUE (u.wait_until ("a range", [&] { return u.gui ([] { return locations (); }).size () == 2; }, 5000));

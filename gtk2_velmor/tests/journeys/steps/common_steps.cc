@@ -545,6 +545,32 @@ save_with_the_keys_by_title (User& u)
 }
 
 ::testing::AssertionResult
+save_a_copy_as (User& u, std::string const& name, std::vector<std::string> const& ticks, std::string const& in_then)
+{
+	std::string const dialog = "Save As";
+	::testing::AssertionResult r = u.menu ({ "Session", "Save Session Copy As..." });
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r) {
+		r = u.fill (Look::of<Gtk::Entry> ().in (dialog), name);
+	}
+	for (size_t i = 0; r && i < ticks.size (); ++i) {
+		r = u.click (Look::text (ticks[i]).in (dialog));
+	}
+	if (r) {
+		r = u.click (Look::text ("OK").in (dialog));
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog, 30000);
+	}
+	if (r) {
+		r = u.wait_until ("the session " + in_then, [&] { return u.gui ([] { return program_session () ? program_session ()->name () : std::string (); }) == in_then; }, 30000);
+	}
+	return r;
+}
+
+::testing::AssertionResult
 pick_in_the_import_window (User& u, std::string const& file)
 {
 	::testing::AssertionResult r = import_window_on (u, u.key ("<Control>i"), "media");

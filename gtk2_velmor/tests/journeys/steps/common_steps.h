@@ -216,6 +216,14 @@ SoundFileOmega* import_window ();
  * unsaved changes */
 ::testing::AssertionResult save_with_the_keys_by_title (User&);
 
+/* Session > "Save Session Copy As..." of a saved session: in the "Save As"
+ * window the name `name` filled in, the check boxes labelled `ticks` clicked
+ * (the window keeps its boxes as they were left in the run), OK; waits
+ * until the window is gone and the program is in the session `in_then` (the
+ * copy or the session as it was). */
+::testing::AssertionResult save_a_copy_as (User&, std::string const& name, std::vector<std::string> const& ticks,
+                                           std::string const& in_then);
+
 /* Records as a user does with the keys: Shift+R arms the transport, space
  * rolls until the take is `seconds` long and stops it; waits for the take's
  * file in `sound_dir`, then saves with Ctrl+S and waits until it is saved. */

@@ -32,6 +32,13 @@ editor_canvas ()
 	return e && e->get_canvas () ? GTK_WIDGET (e->get_canvas ()->gobj ()) : nullptr;
 }
 
+int
+timeline_x (long long sample)
+{
+	Area const c = on_screen (editor_canvas ());
+	return c.x + (int) ((sample - (long long) program_editor ()->leftmost_sample ()) / (long long) program_editor ()->get_current_zoom ());
+}
+
 RegionView*
 only_region_view ()
 {

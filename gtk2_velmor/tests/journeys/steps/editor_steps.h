@@ -24,6 +24,8 @@ class User;
  * canvas widget (null while there is none). */
 Editor* program_editor ();
 GtkWidget* editor_canvas ();
+/* GUI thread: the screen's x of a position on the timeline, in samples */
+int timeline_x (long long sample);
 
 /* A region as the editor shows it: where it starts and how long it is, in
  * samples, and where its view is on the screen. */

@@ -2004,14 +2004,44 @@ Session::save_as (SaveAs& saveas)
 		remove_directory (to_dir);
 		return -1;
 	}
+	/* media left where they are: the copy looks for them in this session's
+	 * folders, after its own */
+	const bool media_stay = saveas.include_media && !saveas.copy_media;
+	const std::string audio_paths = config.get_audio_search_path ();
+	const std::string midi_paths = config.get_midi_search_path ();
+	if (media_stay) {
+		for (bool midi : { false, true }) {
+			std::vector<std::string> dirs = split_search_path_list (midi ? midi_paths : audio_paths);
+			const std::string here = midi ? _session_dir->midi_path () : _session_dir->sound_path ();
+			if (std::find (dirs.begin (), dirs.end (), here) == dirs.end ()) {
+				dirs.push_back (here);
+			}
+			dirs.erase (std::remove (dirs.begin (), dirs.end (), std::string ()), dirs.end ());
+			if (midi) {
+				config.set_midi_search_path (join_search_path_list (dirs));
+			} else {
+				config.set_audio_search_path (join_search_path_list (dirs));
+			}
+		}
+	}
 	XMLTree tree;
-	XMLNode& root = state (false);
+	/* an empty copy has the session's tracks and settings, none of its media */
+	XMLNode& root = state (!saveas.include_media);
+	if (media_stay && !saveas.switch_to) {
+		/* (only the copy looks there) */
+		config.set_audio_search_path (audio_paths);
+		config.set_midi_search_path (midi_paths);
+	}
 	root.set_property ("name", saveas.new_name);
 	tree.set_root (&root);
 	std::string err;
 	if (!write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err)) {
 		saveas.failure_message = err;
 		remove_directory (to_dir);
+		if (media_stay) {
+			config.set_audio_search_path (audio_paths);
+			config.set_midi_search_path (midi_paths);
+		}
 		return -1;
 	}
 	if (saveas.switch_to) {

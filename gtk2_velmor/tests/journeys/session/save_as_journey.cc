@@ -1,0 +1,101 @@
+/* Copies of a session saved with Session > "Save Session Copy As...", as a
+ * user makes them before trying something out: one without copies of its
+ * media (the files stay in the first session's folder), the program going
+ * on in it; and an empty one, the program staying where it is. Each opens
+ * later without a question about missing files: the first with the tone on
+ * its track, read from the first session's folder; the empty one with the
+ * track and no region. */
+
+#include "velmor/media/region.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/source.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/session.h"
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: the regions on the track `name`, and how many of their
+ * sources were not found ({-1, -1} without the track) */
+std::pair<int, int>
+regions_and_missing (std::string const& name)
+{
+	std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (program_session ()->route_by_name (name));
+	if (!t || !t->playlist ()) {
+		return std::make_pair (-1, -1);
+	}
+	int regions = 0, missing = 0;
+	for (auto const& r : t->playlist ()->region_list ()) {
+		++regions;
+		for (uint32_t n = 0; n < r->n_channels (); ++n) {
+			missing += r->source (n)->missing () ? 1 : 0;
+		}
+	}
+	return std::make_pair (regions, missing);
+}
+
+/* The session `name` is open once the program is up, and no question about
+ * a missing file was asked on the way. */
+::testing::AssertionResult
+opened_without_missing_files (User& u, std::string const& name)
+{
+	::testing::AssertionResult r = u.wait_until ("the session " + name + " open, or a question", [&] {
+		return u.window_shown ("Missing File") || u.main_window_title ().find (name) == 0;
+	}, 60000);
+	if (r && u.window_shown ("Missing File")) {
+		return ::testing::AssertionFailure () << "opening " << name << " asked about a missing file";
+	}
+	return r;
+}
+
+} // namespace
+
+TEST (Journeys, SessionCopiesWithoutTheirMediaAndEmptyOnesOpenWithNothingMissing)
+{
+	JourneyHome home ("save-as");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (write_stereo_tone (home.media () + "/tone.wav", 2.0, 440, 0.5, 0.25));
+	std::string const copy = home.home () + "/copy";
+	std::string const bare = home.home () + "/bare";
+
+	Steps const making = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone on its track", [&] { return u.gui ([] { return regions_and_missing ("tone"); }) == std::make_pair (1, 0); }));
+		ASSERT_TRUE (save_with_the_keys (u));
+
+		/* a copy that leaves the media where they are; the program goes on in it */
+		ASSERT_TRUE (save_a_copy_as (u, "copy", { "Copy media to new session" }, "copy"));
+		EXPECT_EQ (copy, u.gui ([] { return program_session ()->path (); }));
+		EXPECT_TRUE (wav_files_in (copy + "/interchange/copy/audiofiles").empty ()) << "the media were copied";
+		/* a change in the copy, saved */
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (save_with_the_keys (u));
+
+		/* an empty copy, the program staying in the first copy */
+		ASSERT_TRUE (save_a_copy_as (u, "bare", { "Newly-saved session should be empty", "Switch to newly-saved version" }, "copy"));
+		EXPECT_TRUE (test_support::exists (bare + "/bare.praxel"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
+
+	Steps const copied = [&] (User& u) {
+		ASSERT_TRUE (opened_without_missing_files (u, "copy"));
+		EXPECT_EQ (std::make_pair (1, 0), u.gui ([] { return regions_and_missing ("tone"); })) << "(regions, sources not found)";
+		EXPECT_NE (std::string::npos, test_support::read_file (copy + "/copy.praxel").find ("mark1")) << "the change in the copy was not kept";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { copy }, copied));
+
+	Steps const emptied = [&] (User& u) {
+		ASSERT_TRUE (opened_without_missing_files (u, "bare"));
+		EXPECT_EQ (std::make_pair (0, 0), u.gui ([] { return regions_and_missing ("tone"); })) << "(regions, sources not found)";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { bare }, emptied));
+}
