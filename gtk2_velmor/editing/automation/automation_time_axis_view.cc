@@ -28,6 +28,7 @@
 #include "editing/editor/editor.h"
 #include "editing/drags/line_drag.h"
 #include "editing/drags/automation_draw_drag.h"
+#include "editing/drags/rubberband_select_drag.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_stream_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -449,13 +450,17 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	}
 	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
+	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (mode == Editing::MouseRange) {
+		/* the range tool sweeps a time range over this lane */
+		return ed && ed->button_press_handler (_base_rect, ev, AutomationTrackItem, 0, this, 0);
+	}
 	if (mode != Editing::MouseObject && mode != Editing::MouseDraw && mode != Editing::MouseContent) {
 		return false;
 	}
 	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (ev->button.x, ev->button.y));
 	const double spp = _editor.get_current_zoom ();
 	const Temporal::timepos_t when ((samplepos_t) std::max (0.0, std::round (p.x * spp)));
-	Editor* ed = dynamic_cast<Editor*> (&_editor);
 	if (mode != Editing::MouseDraw && ed && on_line_segment (p.x, p.y)) {
 		/* the editor's press on the line: the two points beside the
 		 * pointer are selected, then start_line_drag */
@@ -481,7 +486,18 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 		                       ev);
 		return true;
 	}
-	add_automation_event (when, p.y);
+	/* a band drawn over the lane selects the points in it; a click
+	 * without a drag adds a point there */
+	if (!ed) {
+		add_automation_event (when, p.y);
+		return true;
+	}
+	const double y = p.y;
+	_editor.drags ()->set (new RubberbandSelectDrag (*ed, _base_rect, [this, when, y] (GdkEvent*, Temporal::timepos_t const&) {
+		                       add_automation_event (when, y);
+		                       return false;
+	                       }),
+	                       ev);
 	return true;
 }
 

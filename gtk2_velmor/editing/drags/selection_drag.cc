@@ -12,6 +12,7 @@
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
 #include "editing/drags/selection_drag.h"
+#include "editing/automation/automation_time_axis_view.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace Temporal;
@@ -91,6 +92,13 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 				}
 				_clicked_id = sel.set (start, end);
 			}
+		}
+		if (dynamic_cast<AutomationTimeAxisView*> (_clicked_row)) {
+			/* a range swept on a lane is the lane's alone */
+			if (!sel.selected (_clicked_row)) {
+				sel.add (_clicked_row);
+			}
+			break;
 		}
 		/* the rows under the band, and the ones selected before */
 		const double y0 = std::min (_grab_y, current_pointer_y ());

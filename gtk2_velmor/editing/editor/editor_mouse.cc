@@ -470,7 +470,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 
 	case MouseRange:
-		if (type == StreamItem || type == SelectionItem || (rv && type != NoItem)) {
+		if (type == StreamItem || type == SelectionItem || type == AutomationTrackItem || (rv && type != NoItem)) {
 			TimeAxisView* row = tv ? tv : (rv ? &rv->get_time_axis_view () : 0);
 			/* a press inside a range of a selected row moves that range */
 			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));

@@ -1036,18 +1036,21 @@ RouteTimeAxisView::hide_all_automation ()
 
 namespace {
 
-/* whether the lane of one of the route's own parameters was shown when the
- * session was saved: read under the key the lane keeps its state under
- * (AutomationTimeAxisView::state_id) */
+/* whether the lane of a control was shown when the session was saved:
+ * read under the key the lane keeps its state under
+ * (AutomationTimeAxisView::state_id), by the route and the parameter for
+ * one of the route's own, by the control for a processor's */
 bool
-own_lane_saved_shown (std::shared_ptr<VELMOR::Route> const& route, std::shared_ptr<VELMOR::AutomationControl> const& c)
+lane_saved_shown (std::shared_ptr<VELMOR::Route> const& route, std::shared_ptr<VELMOR::AutomationControl> const& c)
 {
 	Noktal::Parameter const& p = c->parameter ();
-	if (!route || p.type () == 0 || route->automation_control (p) != c) {
-		return false;
+	std::string id;
+	if (route && p.type () != 0 && route->automation_control (p) == c) {
+		id = std::string ("automation ") + route->id ().to_s () + " " + ZELT::to_string (p.type ()) + "/" + ZELT::to_string (p.id ()) + "/"
+		     + ZELT::to_string ((uint16_t) p.channel ());
+	} else {
+		id = std::string ("automation ") + c->id ().to_s ();
 	}
-	const std::string id = std::string ("automation ") + route->id ().to_s () + " " + ZELT::to_string (p.type ()) + "/" + ZELT::to_string (p.id ()) + "/"
-	                       + ZELT::to_string ((uint16_t) p.channel ());
 	bool yn = false;
 	const std::string v = AxisView::gui_object_state ().get_string (id, "visible");
 	return !v.empty () && ZELT::string_to_bool (v, yn) && yn;
@@ -1066,7 +1069,7 @@ RouteTimeAxisView::build_automation_rows ()
 	 * header of widgets and a lane on the canvas. */
 	for (AutomatableParameter const& p : automatable_parameters ()) {
 		std::shared_ptr<VELMOR::AutomationControl> const& c = p.control;
-		if (!c->alist ()->empty () || (p.group.empty () && (c->automation_state () != VELMOR::Off || own_lane_saved_shown (_route, c)))) {
+		if (!c->alist ()->empty () || c->automation_state () != VELMOR::Off || lane_saved_shown (_route, c)) {
 			automation_row (c);
 		}
 	}

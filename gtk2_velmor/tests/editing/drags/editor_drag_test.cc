@@ -1721,22 +1721,36 @@ TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
 		EXPECT_EQ ("add automation event", session->next_undo ());
 	}
 
-	/* left of the first point there is no segment: a press there drags
-	 * nothing, it adds a point at once (a click on the lane) */
+	/* left of the first point there is no segment: a press there is the
+	 * lane's, a band; released where it was pressed it adds a point there
+	 * (a click on the lane), moved it adds none and leaves the points */
 	ASSERT_TRUE (fill ());
 	{
 		ControlPoint* p0 = line->nth (0);
 		const Duple left = line->canvas_group ()->item_to_window (Duple (p0->get_x () - 40, p0->get_y ()));
 		press (left);
-		EXPECT_FALSE (editor ()->drags ()->active ());
+		EXPECT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (3u, list->size ());
+		release (left);
 		EXPECT_EQ (4u, list->size ());
 		EXPECT_LT (time_of (0), sr);
-		const Duple up (left.x, left.y - 20);
-		move_to (left, up);
-		release (up);
 		EXPECT_EQ (0.5, value_of (1));
 		EXPECT_EQ (0.25, value_of (2));
 		EXPECT_EQ ("add automation event", session->next_undo ());
+	}
+	ASSERT_TRUE (fill ());
+	{
+		const uint32_t depth = session->undo_depth ();
+		ControlPoint* p0 = line->nth (0);
+		const Duple left = line->canvas_group ()->item_to_window (Duple (p0->get_x () - 40, p0->get_y ()));
+		press (left);
+		const Duple up (left.x, left.y - 20);
+		move_to (left, up);
+		release (up);
+		EXPECT_EQ (3u, list->size ());
+		EXPECT_EQ (0.5, value_of (0));
+		EXPECT_EQ (0.25, value_of (1));
+		EXPECT_EQ (depth, session->undo_depth ());
 	}
 	list->clear ();
 	a->show_gain_automation (false);

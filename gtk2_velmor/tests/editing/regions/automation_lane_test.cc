@@ -1488,6 +1488,80 @@ TEST_F (AutomationLaneTest, ClickOnTheLineSelectsThePointsBesideIt)
 	rtv->show_gain_automation (false);
 }
 
+/* A drag over a lane's empty part: with the grab and internal edit tools
+ * a band that selects the points inside it (and adds none), with the range
+ * tool a time range on that lane alone. */
+TEST_F (AutomationLaneTest, DragOverALaneSelectsItsPointsOrItsTime)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Swept");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	Selection& sel = editor ()->get_selection ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t a = 100 * spp, b = 200 * spp, c = 300 * spp;
+	using Times = std::vector<samplepos_t>;
+	auto selected = [&] () {
+		Times v;
+		for (ControlPoint* cp : sel.points) {
+			v.push_back (cp->model ()->when.samples ());
+		}
+		std::sort (v.begin (), v.end ());
+		return v;
+	};
+	auto at = [&] (double x, double y) { return line->canvas_group ()->item_to_window (Duple (x, y)); };
+
+	struct {
+		MouseMode mode;
+		Times points;
+		bool range;
+		const char* what;
+	} const tools[] = {
+		{ MouseObject, { b }, false, "grab" },
+		{ MouseContent, { b }, false, "internal edit" },
+		{ MouseRange, {}, true, "range" },
+	};
+	for (auto const& t : tools) {
+		SCOPED_TRACE (t.what);
+		editor ()->set_mouse_mode (t.mode, true);
+		list->clear ();
+		for (samplepos_t s : { a, b, c }) {
+			list->add (timepos_t (s), 0.5, false, false);
+		}
+		sel.clear ();
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3 && !line->reset_pending (); }));
+		/* from near the bottom, well below the flat line, over the middle
+		 * point to above it */
+		const double low = line->height () - 3.0;
+		const double high = line->nth (1)->get_y () - 6.0;
+		pointer (GDK_BUTTON_PRESS, at (150, low));
+		for (int i = 1; i <= 10; ++i) {
+			pointer (GDK_MOTION_NOTIFY, at (150 + 10 * i, t.range ? low : low + (high - low) * i / 10));
+		}
+		pointer (GDK_BUTTON_RELEASE, at (250, t.range ? low : high));
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (3u, list->size ()) << "the press added a point";
+		EXPECT_EQ (t.points, selected ());
+		if (t.range) {
+			ASSERT_FALSE (sel.time.empty ());
+			EXPECT_NEAR ((double) (150 * spp), (double) sel.time.start_time ().samples (), (double) spp);
+			EXPECT_NEAR ((double) (250 * spp), (double) sel.time.end_time ().samples (), (double) spp);
+			ASSERT_EQ (1u, sel.tracks.size ());
+			EXPECT_EQ (atv.get (), sel.tracks.front ()) << "the range is not the lane's alone";
+		} else {
+			EXPECT_TRUE (sel.time.empty ());
+		}
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+	sel.clear ();
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
 /* A drag of the segment between two points still moves those two, as one
  * undo step, and leaves them selected. */
 TEST_F (AutomationLaneTest, DraggedSegmentKeepsItsPointsSelected)

@@ -4,16 +4,25 @@
  * lane is back below the row. The lanes nobody showed are not made at the
  * open; "Mute" picked from the same menu then shows its lane like the first,
  * with its header on the screen and the ghosts of the track's region, and
- * the session saved again keeps both shown. */
+ * the session saved again keeps both shown. A plug-in's parameter lane,
+ * shown from the same menu's "Processor automation", is back below the row
+ * too when the session opens again. */
 
 #include <glib/gstdio.h>
+
+#include <algorithm>
 
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "editing/automation/automation_time_axis_view.h"
@@ -72,7 +81,85 @@ has_ghost (std::shared_ptr<AutomationTimeAxisView> const& l)
 	return false;
 }
 
+/* GUI thread: the tone's plug-in's first parameter as the automation menu
+ * lists it (its menu group, its name), of a name the track's own
+ * parameters do not have, and its lane, if made */
+RouteTimeAxisView::AutomatableParameter
+plugin_parameter ()
+{
+	RouteTimeAxisView* rtv = editor_row ("tone");
+	if (rtv) {
+		std::vector<RouteTimeAxisView::AutomatableParameter> const ps = rtv->automatable_parameters ();
+		for (RouteTimeAxisView::AutomatableParameter const& p : ps) {
+			const bool owns_name = std::any_of (ps.begin (), ps.end (), [&p] (RouteTimeAxisView::AutomatableParameter const& o) { return o.group.empty () && o.name == p.name; });
+			if (!p.group.empty () && !owns_name) {
+				return p;
+			}
+		}
+	}
+	return RouteTimeAxisView::AutomatableParameter ();
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+plugin_lane ()
+{
+	RouteTimeAxisView* rtv = editor_row ("tone");
+	std::shared_ptr<VELMOR::AutomationControl> c = plugin_parameter ().control;
+	return rtv && c ? rtv->automation_child (c->id ()) : std::shared_ptr<AutomationTimeAxisView> ();
+}
+
 } // namespace
+
+TEST (Journeys, APluginParametersLaneComesBackWithTheSession)
+{
+	JourneyHome home ("plugin-lane");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (write_stereo_tone (home.media () + "/tone.wav", 2.0, 440, 0.5, 0.5));
+	std::string const told = home.path ("told");
+
+	Steps const showing = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "fx"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
+		/* an EQ on the track (how it gets there is the mixer's journeys') */
+		ASSERT_TRUE (u.gui ([] {
+			char const* const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
+			if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri)) {
+				VELMOR::PluginManager::instance ().refresh ();
+			}
+			VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri);
+			VELMOR::PluginPtr plugin = info ? info->load (*program_session ()) : VELMOR::PluginPtr ();
+			if (!plugin) {
+				return false;
+			}
+			std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*program_session (), plugin));
+			return editor_row ("tone")->route ()->add_processor (insert, VELMOR::PreFader) == 0;
+		})) << "no EQ put on the track";
+		ASSERT_TRUE (u.wait_until ("the EQ's parameters in the automation menu", [&] { return u.gui ([] { return (bool) plugin_parameter ().control; }); }));
+		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return plugin_parameter (); });
+
+		/* its first parameter's lane, from the "A" button's menu, with a
+		 * point clicked into it */
+		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
+		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
+		ASSERT_TRUE (u.popup_entry ({ p.group, p.name }));
+		ASSERT_TRUE (u.wait_until ("the EQ's lane below the row", [&] { return u.gui ([] { return on_screen (plugin_lane ()); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "fx" }, showing));
+
+	Steps const reopening = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
+		ASSERT_TRUE (u.wait_until ("the EQ back", [&] { return u.gui ([] { return (bool) plugin_parameter ().control; }); }));
+		const bool back = u.wait_until ("the EQ's lane back", [&] { return u.gui ([] { return on_screen (plugin_lane ()); }); }, 5000);
+		test_support::write_file (told, back ? "shown" : "not shown");
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/fx" }, reopening));
+	EXPECT_EQ ("shown", test_support::read_file (told)) << "the lane shown when the session was saved";
+}
 
 TEST (Journeys, AnAudioTracksLanesComeBackWithTheSessionAndTheOthersComeWhenPicked)
 {

@@ -39,24 +39,11 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the imported track's row */
-RouteTimeAxisView*
-tone_row ()
-{
-	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-		if (rtv && rtv->is_track () && rtv->view ()) {
-			return rtv;
-		}
-	}
-	return nullptr;
-}
-
 /* GUI thread: where the row's region is on the screen */
 Area
 region_area ()
 {
-	RouteTimeAxisView* row = tone_row ();
+	RouteTimeAxisView* row = first_track_row ();
 	if (!row || row->view ()->region_views ().empty ()) {
 		return Area ();
 	}
@@ -87,31 +74,12 @@ canvas_cursor ()
 	return c ? "other" : "none";
 }
 
-std::shared_ptr<AutomationTimeAxisView>
-fader_lane ()
-{
-	RouteTimeAxisView* row = tone_row ();
-	return row ? row->gain_automation_row () : std::shared_ptr<AutomationTimeAxisView> ();
-}
-
-/* GUI thread: where the fader lane is on the screen (empty while hidden) */
-Area
-lane_area ()
-{
-	std::shared_ptr<AutomationTimeAxisView> lane = fader_lane ();
-	if (!lane || lane->hidden () || !lane->marked_for_display () || lane->current_height () == 0) {
-		return Area ();
-	}
-	VelmorCanvas::Duple const top = program_editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, lane->y_position ()));
-	return on_screen (editor_canvas (), Area { 0, (int) top.y, 2000, (int) lane->current_height () });
-}
-
 /* GUI thread: the fader lane's points, as interface fractions */
 std::vector<double>
 fader_points ()
 {
 	std::vector<double> out;
-	RouteTimeAxisView* row = tone_row ();
+	RouteTimeAxisView* row = first_track_row ();
 	if (!row) {
 		return out;
 	}
@@ -122,37 +90,12 @@ fader_points ()
 	return out;
 }
 
-/* GUI thread: the times of the fader lane's points, in samples */
-std::vector<samplepos_t>
-fader_times ()
-{
-	std::vector<samplepos_t> out;
-	if (RouteTimeAxisView* row = tone_row ()) {
-		for (auto const* e : *row->route ()->gain_control ()->alist ()) {
-			out.push_back (e->when.samples ());
-		}
-	}
-	return out;
-}
-
-/* GUI thread: the times of the selected points' events, in order */
-std::vector<samplepos_t>
-selected_times ()
-{
-	std::vector<samplepos_t> out;
-	for (ControlPoint* cp : program_editor ()->get_selection ().points) {
-		out.push_back (cp->model () ? cp->model ()->when.samples () : -1);
-	}
-	std::sort (out.begin (), out.end ());
-	return out;
-}
-
 /* GUI thread: where the lane's n-th point is on the screen (the last with
  * n -1) */
 Point
 point_on_screen (int n)
 {
-	std::shared_ptr<AutomationTimeAxisView> lane = fader_lane ();
+	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
 	const int count = lane && lane->line () ? (int) lane->line ()->npoints () : 0;
 	if (n < 0) {
 		n = count - 1;
@@ -164,26 +107,6 @@ point_on_screen (int n)
 	VelmorCanvas::Rect const r = item->item_to_window (item->bounding_box ());
 	Area const a = on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, std::max (1, (int) r.width ()), std::max (1, (int) r.height ()) });
 	return a.centre ();
-}
-
-/* the times of the saved session's fader events */
-std::vector<samplepos_t>
-saved_fader_times (std::string const& saved)
-{
-	std::regex const gain_events ("automation-id=\"gain\"[^>]*>\\s*<events>([^<]*)</events>");
-	std::vector<samplepos_t> out;
-	for (std::sregex_iterator i (saved.begin (), saved.end (), gain_events), end; i != end; ++i) {
-		std::istringstream events ((*i)[1].str ());
-		std::string when;
-		double v;
-		while (events >> when >> v) {
-			Temporal::timepos_t t;
-			if (t.string_to (when)) {
-				out.push_back (t.samples ());
-			}
-		}
-	}
-	return out;
 }
 
 } // namespace
@@ -226,19 +149,19 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		}
 
 		/* the fader lane, from the track's "A" button */
-		Area const a_button = u.gui ([] { return tone_row () ? on_screen (GTK_WIDGET (tone_row ()->automation_button.gobj ())) : Area (); });
+		Area const a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
 		ASSERT_FALSE (a_button.empty ()) << "the track's automation button is not shown";
 		u.click_point (a_button.centre ());
 		ASSERT_TRUE (u.popup_entry ({ "Fader" }));
-		ASSERT_TRUE (u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (); }).height > 10; }));
+		ASSERT_TRUE (u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (first_track_fader_lane ()); }).height > 10; }));
 
 		/* a point under the pointer with Insert (the first point of a
 		 * lane comes with one at the start that holds the value before it) */
-		Area const lane = u.gui ([] { return lane_area (); });
+		Area const lane = u.gui ([] { return lane_area (first_track_fader_lane ()); });
 		Point const in_lane = Point { r.x + r.width / 4, lane.y + lane.height / 2 };
 		u.move_pointer (Point { in_lane.x + 1, in_lane.y });
 		u.move_pointer (in_lane);
-		ASSERT_TRUE (u.wait_until ("the pointer in the lane", [&] { return u.gui ([] { return program_editor ()->entered_track () == fader_lane ().get (); }); }));
+		ASSERT_TRUE (u.wait_until ("the pointer in the lane", [&] { return u.gui ([] { return program_editor ()->entered_track () == first_track_fader_lane ().get (); }); }));
 		ASSERT_TRUE (u.key ("Insert"));
 		ASSERT_TRUE (u.wait_until ("a point", [&] { return !u.gui ([] { return fader_points (); }).empty (); }, 5000));
 		const size_t points = u.gui ([] { return fader_points (); }).size ();
@@ -273,8 +196,8 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		ASSERT_GE (a.x, 0) << "the raised point is not shown";
 		ASSERT_GT (b.x, a.x + 20) << "the point further on is not shown after it";
 		u.click_point (Point { (a.x + b.x) / 2, (a.y + b.y) / 2 });
-		ASSERT_TRUE (u.wait_until ("the two points selected", [&] { return u.gui ([] { return selected_times (); }) == pair; }, 5000))
-		        << "selected: " << u.gui ([] { return selected_times (); }).size () << " points";
+		ASSERT_TRUE (u.wait_until ("the two points selected", [&] { return u.gui ([] { return selected_point_times (); }) == pair; }, 5000))
+		        << "selected: " << u.gui ([] { return selected_point_times (); }).size () << " points";
 		ASSERT_TRUE (u.key ("Delete"));
 		ASSERT_TRUE (u.wait_until ("the two points gone", [&] {
 			std::vector<samplepos_t> const t = u.gui ([] { return fader_times (); });

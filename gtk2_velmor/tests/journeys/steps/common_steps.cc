@@ -29,6 +29,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
+#include "app/startup/splash.h"
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
 #include "dialogs/routes/add_route_dialog.h"
@@ -401,6 +402,12 @@ title_starts_with (User& u, std::string const& start)
 		std::string const t = u.main_window_title ();
 		return t.compare (0, start.size (), start) == 0;
 	});
+}
+
+::testing::AssertionResult
+the_splash_gone (User& u)
+{
+	return u.wait_until ("the splash gone", [&] { return u.gui ([] { return !Splash::exists () || !Splash::instance ()->is_visible (); }); }, 10000);
 }
 
 bool

@@ -55,6 +55,10 @@ std::shared_ptr<VELMOR::Route> route_named (std::string const& name);
 /* Waits until the main window's title starts with `start`. */
 ::testing::AssertionResult title_starts_with (User&, std::string const& start);
 
+/* Waits until the start-up splash is gone (it stays over the main window
+ * for a while after the session opens, taking the clicks under it). */
+::testing::AssertionResult the_splash_gone (User&);
+
 /* GUI thread: whether the shown window titled `title` lies wholly on the
  * screen; `frame` says where it is ("x,y wxh on WxH"), or that there is
  * no such window. */

@@ -1,12 +1,22 @@
 #include "editor_steps.h"
 
 #include <algorithm>
+#include <regex>
+#include <sstream>
 
 #include <glib/gstdio.h>
 
+#include "velmor/control/automation_control.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/media/region.h"
+#include "velmor/mixer/route.h"
 
 #include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
+#include "editing/context/selection.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -97,6 +107,100 @@ ruler_bar (Editor::RulerRow row)
 		return Area ();
 	}
 	return on_screen (c, Area { 0, (int) y + 2, c->allocation.width, (int) Editor::timebar_height - 4 });
+}
+
+RouteTimeAxisView*
+first_track_row ()
+{
+	for (TimeAxisView* tv : program_editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->is_track () && rtv->view ()) {
+			return rtv;
+		}
+	}
+	return nullptr;
+}
+
+std::shared_ptr<AutomationTimeAxisView>
+first_track_fader_lane ()
+{
+	RouteTimeAxisView* row = first_track_row ();
+	return row ? row->gain_automation_row () : std::shared_ptr<AutomationTimeAxisView> ();
+}
+
+Area
+lane_area (std::shared_ptr<AutomationTimeAxisView> const& lane)
+{
+	if (!lane || lane->hidden () || !lane->marked_for_display () || lane->current_height () == 0) {
+		return Area ();
+	}
+	VelmorCanvas::Duple const top = program_editor ()->get_trackview_group ()->item_to_window (VelmorCanvas::Duple (0, lane->y_position ()));
+	return on_screen (editor_canvas (), Area { 0, (int) top.y, 2000, (int) lane->current_height () });
+}
+
+Point
+lane_point (std::shared_ptr<AutomationTimeAxisView> const& lane, samplepos_t when, double from_top)
+{
+	Area const a = lane_area (lane);
+	if (a.empty () || !lane->line ()) {
+		return Point { -1, -1 };
+	}
+	const double x = (double) when / (double) program_editor ()->get_current_zoom ();
+	VelmorCanvas::Duple const w = lane->line ()->canvas_group ()->item_to_window (VelmorCanvas::Duple (x, 0));
+	Area const at = on_screen (editor_canvas (), Area { (int) w.x, 0, 1, 1 });
+	return Point { at.x, a.y + (int) (from_top * a.height) };
+}
+
+std::vector<samplepos_t>
+fader_times ()
+{
+	std::vector<samplepos_t> out;
+	if (RouteTimeAxisView* row = first_track_row ()) {
+		for (auto const* e : *row->route ()->gain_control ()->alist ()) {
+			out.push_back (e->when.samples ());
+		}
+	}
+	return out;
+}
+
+std::vector<samplepos_t>
+selected_point_times ()
+{
+	std::vector<samplepos_t> out;
+	for (ControlPoint* cp : program_editor ()->get_selection ().points) {
+		out.push_back (cp->model () ? cp->model ()->when.samples () : -1);
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
+std::vector<std::pair<samplepos_t, double>>
+saved_fader_events (std::string const& saved)
+{
+	std::regex const gain_events ("automation-id=\"gain\"[^>]*>\\s*<events>([^<]*)</events>");
+	std::vector<std::pair<samplepos_t, double>> out;
+	for (std::sregex_iterator i (saved.begin (), saved.end (), gain_events), end; i != end; ++i) {
+		std::istringstream events ((*i)[1].str ());
+		std::string when;
+		double v;
+		while (events >> when >> v) {
+			Temporal::timepos_t t;
+			if (t.string_to (when)) {
+				out.push_back (std::make_pair (t.samples (), v));
+			}
+		}
+	}
+	return out;
+}
+
+std::vector<samplepos_t>
+saved_fader_times (std::string const& saved)
+{
+	std::vector<samplepos_t> out;
+	for (auto const& e : saved_fader_events (saved)) {
+		out.push_back (e.first);
+	}
+	return out;
 }
 
 bool

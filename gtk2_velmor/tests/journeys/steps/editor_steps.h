@@ -4,6 +4,7 @@
 
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,9 @@
 
 #include "user.h"
 
+class AutomationTimeAxisView;
 class RegionView;
+class RouteTimeAxisView;
 
 namespace journey {
 
@@ -48,6 +51,27 @@ Area region_view_area (RegionView*);
 /* GUI thread: where the ruler bar `row` lies on the screen, across the
  * canvas (empty while it is hidden). */
 Area ruler_bar (Editor::RulerRow row);
+
+/* GUI thread: the first track's row that has a view (null while there is
+ * none) and its fader lane (null until the lane is made). */
+RouteTimeAxisView* first_track_row ();
+std::shared_ptr<AutomationTimeAxisView> first_track_fader_lane ();
+
+/* GUI thread: where a lane is on the screen, across the canvas (empty
+ * while it is hidden), and the point of it at a time (in samples) and a
+ * height (a fraction of the lane's height from its top). */
+Area lane_area (std::shared_ptr<AutomationTimeAxisView> const&);
+Point lane_point (std::shared_ptr<AutomationTimeAxisView> const&, samplepos_t when, double from_top);
+
+/* GUI thread: the times of the first track's fader events, and of the
+ * selected automation points' events, in samples, in order. */
+std::vector<samplepos_t> fader_times ();
+std::vector<samplepos_t> selected_point_times ();
+
+/* The times, in samples, and the values of a saved session's fader
+ * events (its text). */
+std::vector<std::pair<samplepos_t, double>> saved_fader_events (std::string const& saved);
+std::vector<samplepos_t> saved_fader_times (std::string const& saved);
 
 /* A stereo tone of 4 s at 440 Hz at half scale, "media/tone.wav" in the
  * home folder; false when it could not be written. */

@@ -1314,6 +1314,9 @@ PluginInsert::state () const
 	for (auto const& pc : _plugin_controls) {
 		XMLNode* c = node->add_child ("Port");
 		c->set_property ("index", pc.first);
+		/* the control keeps its id across a save and an open: the GUI keeps
+		 * a processor lane's state (shown, height) under it */
+		c->set_property ("id", pc.second->id ().to_s ());
 		c->set_property ("value", pc.second->get_value ());
 		auto l = pc.second->alist ();
 		if (l && (!l->empty () || l->automation_state () != Off)) {
@@ -1359,6 +1362,10 @@ PluginInsert::set_state (XMLNode const& node, int version)
 		if (!c->get_property ("index", port)) continue;
 		auto i = _plugin_controls.find (port);
 		if (i == _plugin_controls.end ()) continue;
+		std::string cid;
+		if (c->get_property ("id", cid)) {
+			i->second->set_id (cid);
+		}
 		if (c->get_property ("value", v)) {
 			i->second->follow_plugin (v);
 			for (auto& pl : _plugins) {
