@@ -3,7 +3,8 @@
  * selector's "Insert Plugin(s)"; its generic editor raises a band and the
  * tone at that band's frequency comes out louder; its own GUI opens and
  * draws; saved, quit and opened again, the plug-ins and the band's setting
- * are there and still process. */
+ * are there and still process. A plug-in window left open comes back with
+ * the session where the user put it. */
 
 #include <glib/gstdio.h>
 #include <gtkmm/entry.h>
@@ -245,4 +246,92 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { home.home () + "/plugs" }, second));
+}
+
+namespace {
+
+/* GUI thread: the plug-in window of a track's EQ, by its title */
+Gtk::Window*
+eq_window_of (std::string const& track)
+{
+	GtkWidget* w = Look ().in (track + ": " + eq).kind (GTK_TYPE_WINDOW).find ();
+	return w ? Glib::wrap (GTK_WINDOW (w)) : nullptr;
+}
+
+/* GUI thread: where the window stands and how large it is, when it is shown */
+Area
+eq_window_area (std::string const& track)
+{
+	Gtk::Window* w = eq_window_of (track);
+	if (!w || !w->get_visible ()) {
+		return Area ();
+	}
+	int x = 0, y = 0, width = 0, height = 0;
+	w->get_position (x, y);
+	w->get_size (width, height);
+	return Area { x, y, width, height };
+}
+
+} // namespace
+
+/* A plug-in window left open where the user put it comes back with the session:
+ * opened again at start-up, in the same place and size, with the plug-in's own
+ * GUI, as it was at save; its pin window, never opened, does not open. */
+TEST (Journeys, APluginWindowLeftOpenComesBackWithTheSessionWhereItWas)
+{
+	JourneyHome home ("plugwin-place");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const saved_at = home.home () + "/winpos/winpos.praxel";
+	Area const placed { 310, 420, 0, 0 };
+
+	Steps const first = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "winpos"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_EQ (track, "Audio 1");
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
+		Area const list = u.gui ([&] { return processor_list_of (track); });
+		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
+		ASSERT_TRUE (u.wait_until ("the EQ's entry in the strip", [&] { return !u.gui ([&] { return eq_entry_of (track); }).empty (); }, 5000));
+
+		/* its window, from a double click on its entry */
+		u.click_point (u.gui ([&] { return eq_entry_of (track); }).centre (), 1, 2);
+		ASSERT_TRUE (u.wait_until ("the EQ's window with its own GUI", [&] {
+			return !u.gui ([&] { return eq_window_area (track); }).empty () && !u.gui ([] { return own_gui (); }).empty ();
+		}));
+		/* moved where the user drags it (what a window manager does with a drag of its title) */
+		u.gui ([&] { eq_window_of (track)->move (placed.x, placed.y); });
+		ASSERT_TRUE (u.wait_until ("the window where it was put", [&] {
+			Area const a = u.gui ([&] { return eq_window_area (track); });
+			return a.x == placed.x && a.y == placed.y;
+		}));
+		Area const shown = u.gui ([&] { return eq_window_area (track); });
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.wait_until ("the session saved with the window", [&] {
+			return test_support::read_file (saved_at).find ("x-off=\"" + std::to_string (placed.x) + "\"") != std::string::npos;
+		}));
+		/* the size it had, in a file of this run, for the next run to compare */
+		test_support::write_file (home.home () + "/size", std::to_string (shown.width) + "x" + std::to_string (shown.height));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "winpos" }, first));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+
+	Steps const second = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "winpos"));
+		ASSERT_TRUE (u.wait_until ("the EQ's window open again", [&] { return !u.gui ([] { return eq_window_area ("Audio 1"); }).empty (); }, 10000))
+		        << "the window open at save did not come back";
+		Area const a = u.gui ([] { return eq_window_area ("Audio 1"); });
+		EXPECT_EQ (a.x, placed.x);
+		EXPECT_EQ (a.y, placed.y);
+		EXPECT_EQ (std::to_string (a.width) + "x" + std::to_string (a.height), test_support::read_file (home.home () + "/size"));
+		EXPECT_TRUE (u.wait_until ("its own GUI", [&] { return !u.gui ([] { return own_gui (); }).empty (); }));
+		EXPECT_FALSE (u.gui ([] { return (bool) Look ().in ("Pin Configuration").kind (GTK_TYPE_WINDOW).find (); })) << "the pin window, never opened, showed";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/winpos" }, second));
 }

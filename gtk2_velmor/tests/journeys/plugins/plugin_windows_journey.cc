@@ -2,7 +2,11 @@
  * Plugin Manager lists what the scan found, its search narrows the list to
  * one plug-in, whose Fav box marks it a favourite that the next start still
  * knows; Plugin DSP Load lists the plug-ins the session runs, and a plug-in
- * added to a track gets its entry there. */
+ * added to a track gets its entry there. At the next start the manager shows
+ * what the first one found as found again, not new and not gone. */
+
+#include <algorithm>
+#include <map>
 
 #include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
@@ -84,6 +88,42 @@ processor_list_of (std::string const& track)
 {
 	MixerStrip* s = mixer_strip_of (track);
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+/* GUI thread: what the manager's Status column says of the rows of each
+ * standard's plug-ins ("LADSPA: New" -> count), once its list holds the EQ */
+std::map<std::string, int>
+manager_statuses ()
+{
+	std::map<std::string, int> out;
+	PluginManagerUI* m = manager_window ();
+	if (!m) {
+		return out;
+	}
+	std::vector<PluginManagerUI::Row> const rows = m->rows ();
+	if (std::none_of (rows.begin (), rows.end (), [] (PluginManagerUI::Row const& r) { return r.name == eq; })) {
+		return out;
+	}
+	for (PluginManagerUI::Row const& r : rows) {
+		if (r.name != "-") {
+			++out[r.type + ": " + r.status];
+		}
+	}
+	return out;
+}
+
+/* GUI thread: the manager's "Mis" and "New" counts over every standard */
+std::pair<int, int>
+stale_and_new ()
+{
+	std::pair<int, int> n (0, 0);
+	if (PluginManagerUI* m = manager_window ()) {
+		for (auto const& c : m->counts ()) {
+			n.first += c.second.n_stale;
+			n.second += c.second.n_new;
+		}
+	}
+	return n;
 }
 
 } // namespace
@@ -184,6 +224,66 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 	Steps const again = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		EXPECT_TRUE (u.gui ([] { return eq_is_favourite (); })) << "the favourite was not kept";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/song" }, again));
+}
+
+/* A new user's first start scans the plug-ins and the manager shows them new;
+ * at the second start, nothing installed or removed meanwhile, they are all
+ * there as found ("OK"): none "Stale" (as if its file had gone), none "New",
+ * the counts say so and there is no stale log to clear. */
+TEST (Journeys, ThePluginManagerShowsAtTheNextStartThePluginsFoundBeforeAsThere)
+{
+	JourneyHome home ("plugscan");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const title = "Plugin Manager";
+	/* the manager's rows by status, read once its list is filled */
+	auto statuses_in_the_manager = [&] (User& u, std::map<std::string, int>& statuses) -> ::testing::AssertionResult {
+		::testing::AssertionResult r = u.menu ({ "Window", "Plugin Manager" });
+		if (r) {
+			r = u.wait_for_window (title);
+		}
+		if (r) {
+			r = u.wait_until ("the scan's rows", [&] {
+				statuses = u.gui ([] { return manager_statuses (); });
+				return !statuses.empty ();
+			});
+		}
+		return r;
+	};
+	auto listed = [] (std::map<std::string, int> const& statuses) {
+		std::string out;
+		for (auto const& s : statuses) {
+			out += s.first + " x" + std::to_string (s.second) + "; ";
+		}
+		return out;
+	};
+
+	Steps const scan = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		std::map<std::string, int> first;
+		ASSERT_TRUE (statuses_in_the_manager (u, first));
+		EXPECT_GT (first["LADSPA: New"], 0) << listed (first);
+		EXPECT_GT (first["LV2: New"], 0) << listed (first);
+		/* closed again from the menu */
+		ASSERT_TRUE (u.menu ({ "Window", "Plugin Manager" }));
+		ASSERT_TRUE (u.wait_for_window_gone (title));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, scan));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+
+	Steps const again = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		std::map<std::string, int> now;
+		ASSERT_TRUE (statuses_in_the_manager (u, now));
+		EXPECT_EQ (now.size (), 2u) << "rows neither new nor gone should all be OK: " << listed (now);
+		EXPECT_GT (now["LADSPA: OK"], 0) << listed (now);
+		EXPECT_GT (now["LV2: OK"], 0) << listed (now);
+		EXPECT_EQ (u.gui ([] { return stale_and_new (); }), std::make_pair (0, 0)) << "the Mis and New counts";
+		EXPECT_FALSE (u.gui ([] { return manager_window ()->clear_log_button ().get_sensitive (); })) << "\"Clear Stale Scan Log\" offered";
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { home.home () + "/song" }, again));

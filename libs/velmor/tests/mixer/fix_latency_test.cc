@@ -4,7 +4,10 @@
 #include "fixture.h"
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
 #include <iterator>
+#include <thread>
 
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -140,4 +143,38 @@ TEST_F (LatencyGraphTest, LaterRouteFeedingAnEarlierOneAndALatencyChange)
 		EXPECT_EQ (c.route->latency_compensation (), c.after) << c.what;
 	}
 	EXPECT_EQ (_session->worst_route_latency (), 150);
+}
+
+/* Switching a latent processor off or on, or giving it a latency of the user's,
+ * is made up for without anything else changing: the other track waits for what
+ * the insert delays while it runs, and for nothing once it is bypassed (it was
+ * still waited for, so the bypassed track played that much early). */
+TEST_F (LatencyGraphTest, BypassAndTheUsersLatencyChangeTheCompensation)
+{
+	std::shared_ptr<Route> t1 = _tracks[0], t2 = _tracks[1];
+	std::shared_ptr<PortInsert> ins = add_insert (t1, 300);
+	_session->update_latency_compensation ();
+	ASSERT_EQ (t2->latency_compensation (), 300);
+
+	struct Case {
+		char const* what;
+		std::function<void ()> change;
+		samplecnt_t t2_waits, worst;
+	} const cases[] = {
+		{ "bypassed", [&] { ins->deactivate (); }, 0, 0 },
+		{ "on again", [&] { ins->activate (); }, 300, 300 },
+		{ "the user's latency", [&] { ins->set_user_latency (500); }, 500, 500 },
+		{ "its own latency again", [&] { ins->unset_user_latency (); }, 300, 300 },
+	};
+	for (auto const& c : cases) {
+		c.change ();
+		/* (the session's butler computes it, within a few of its rounds) */
+		const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (5);
+		while ((t2->latency_compensation () != c.t2_waits || _session->worst_route_latency () != c.worst) && std::chrono::steady_clock::now () < until) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+		}
+		EXPECT_EQ (t2->latency_compensation (), c.t2_waits) << c.what;
+		EXPECT_EQ (t1->latency_compensation (), 0) << c.what;
+		EXPECT_EQ (_session->worst_route_latency (), c.worst) << c.what;
+	}
 }

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 
 #include "plugin_fixture.h"
 
@@ -144,6 +145,69 @@ TEST_F (PluginManagerTest, CacheOnlyRefreshReadsTheBundlesOnlyWhenTheyChanged)
 	EXPECT_EQ (refresh_from_a_new_manager (), 1);
 	EXPECT_FALSE (has (pm.lv2_plugin_info (), line_eq_uri (true)));
 	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+}
+
+/* At the next start (a refresh from the cache) every library and bundle that
+ * is still there as the last scan found it is seen and no longer new: none is
+ * "Stale" or "New" in the plug-in manager's log; a library installed since is
+ * new at that start and no longer at the one after. */
+TEST_F (PluginManagerTest, ARefreshFromTheCacheSeesWhatIsStillThereAndOnlyWhatCameIsNew)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string more = _dir + "/more-ladspa";
+	ASSERT_TRUE (ZELT::make_directories (more));
+	setenv ("LADSPA_PATH", (more + ":" + ladspa_path).c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	ASSERT_TRUE (entry_for ("miltrave"));
+	ASSERT_TRUE (entry_for (".lv2"));
+
+	/* each entry of the log, by what the manager's window says of it */
+	auto states = [] () {
+		std::map<std::string, std::string> out;
+		std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+		PluginManager::instance ().scan_log (log);
+		for (auto const& e : log) {
+			const uint32_t r = e->result ();
+			out[e->path ()] = !e->recent () ? "stale" : (r & (PluginScanLogEntry::New | PluginScanLogEntry::Updated)) ? "new" : "seen";
+		}
+		return out;
+	};
+	auto restart = [&] () {
+		pm.reset ();
+		pm.refresh (true);
+		return states ();
+	};
+	const size_t listed = pm.ladspa_plugin_info ().size () + pm.lv2_plugin_info ().size ();
+	std::map<std::string, std::string> const first = restart ();
+	ASSERT_FALSE (first.empty ());
+	for (auto const& e : first) {
+		EXPECT_EQ (e.second, "seen") << e.first;
+	}
+	EXPECT_EQ (pm.ladspa_plugin_info ().size () + pm.lv2_plugin_info ().size (), listed);
+	std::shared_ptr<PluginScanLogEntry> strip = entry_for ("miltrave");
+	ASSERT_TRUE (strip);
+	EXPECT_EQ (strip->nfo ().size (), 17u) << "the library's entry lists its plug-ins no longer";
+	EXPECT_NE (strip->log ().find ("found"), std::string::npos) << strip->log ();
+
+	/* a library installed before the next start */
+	const std::string added = more + "/failing_ladspa.so";
+	{
+		std::ifstream in (std::string (fixtures) + "/failing_ladspa.so", std::ios::binary);
+		std::ofstream out (added, std::ios::binary);
+		out << in.rdbuf ();
+	}
+	for (int start = 0; start < 2; ++start) {
+		std::map<std::string, std::string> const now = restart ();
+		for (auto const& e : now) {
+			EXPECT_EQ (e.second, e.first == added && start == 0 ? "new" : "seen") << e.first << " at start " << start;
+		}
+		EXPECT_EQ (now.count (added), 1u);
+		EXPECT_TRUE (has (pm.ladspa_plugin_info (), "4242"));
+	}
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 }
 
 /* A bundle that holds no plug-in is plain data (a vocabulary, presets) and

@@ -1566,6 +1566,12 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 {
 	ZELT::ScopedConnectionList& c = _processor_watches[p.get ()];
 	c.drop_connections ();
+	/* switched on or off, or given a latency of the user's, it changes what the
+	 * route delays (only active processors count): the compensation is computed
+	 * again, or a bypassed plug-in's latency would still be made up for and the
+	 * track play that much early */
+	p->ActiveChanged.connect_same_thread (c, [this] () { _session.request_latency_update (); });
+	p->LatencyChanged.connect_same_thread (c, [this] () { _session.request_latency_update (); });
 	if (p != _amp && p != _meter && !is_internal_processor (p)) {
 		/* a plug-in, send or insert of the user's switched on or off, however it came
 		 * onto the route (added now or loaded with the session) */

@@ -49,6 +49,27 @@ const char* const stats_file = "plugin_stats";
 const char* const log_file = "plugin_scan_log";
 const char* const blacklist_file = "plugin_blacklist";
 
+/* An entry that a refresh from the cache found as the last scan left it: seen
+ * by this refresh, and no longer new or updated (what a scan of it would say
+ * now); its messages and any fault stay, and it lists the plug-ins given. */
+void
+seen_unchanged (PluginScanLogEntry& e, PluginInfoList const& plugins)
+{
+	std::string text = e.log ();
+	const uint32_t result = e.result () & ~(uint32_t) (PluginScanLogEntry::New | PluginScanLogEntry::Updated);
+	e.reset ();
+	e.add (result);
+	while (!text.empty () && text.back () == '\n') {
+		text.pop_back ();
+	}
+	if (!text.empty ()) {
+		e.msg (text);
+	}
+	for (auto const& p : plugins) {
+		e.add_info (p);
+	}
+}
+
 int64_t
 mtime_of (std::string const& path)
 {
@@ -591,7 +612,7 @@ PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginS
 			const int64_t mt = mtime_of (f);
 			if (cache_only && known == mt && !cached.empty ()) {
 				out.insert (out.end (), cached.begin (), cached.end ());
-				e->set_recent (false);
+				seen_unchanged (*e, cached);
 				log.push_back (e);
 				continue;
 			}
@@ -653,7 +674,7 @@ PluginManager::lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>&
 	/* (each of them looked at now, and found as the scan left it) */
 	for (auto const& e : _log) {
 		if (e->type () == LV2 && now.count (without_slash (e->path ()))) {
-			e->set_recent (true);
+			seen_unchanged (*e, PluginInfoList (e->nfo ()));
 			log.push_back (e);
 		}
 	}

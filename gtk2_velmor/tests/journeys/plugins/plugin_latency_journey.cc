@@ -1,0 +1,142 @@
+/* A plug-in that delays its signal, on one of two tracks that play the same
+ * burst at the same time: while it runs the program makes up for its delay,
+ * and once the user bypasses it with its entry's LED the exported mix still
+ * has the two bursts together, where they are on the timeline (the bypassed
+ * track played early by the plug-in's delay, its burst before the other's). */
+
+#include <cmath>
+
+#include <glibmm/fileutils.h>
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/session/session.h"
+
+#include "mixer/window/mixer_strip.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+
+using namespace journey;
+
+namespace {
+
+char const* const compressor = "VQ-LC Lookahead Compressor (Stereo)";
+
+/* GUI thread: the compressor on the track */
+std::shared_ptr<VELMOR::PluginInsert>
+compressor_on (std::string const& track)
+{
+	std::shared_ptr<VELMOR::Route> r = route_named (track);
+	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
+		if (pi && pi->name () == compressor) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<VELMOR::PluginInsert> ();
+}
+
+/* GUI thread: where the track's strip shows its processor list, and the LED
+ * of the compressor's entry there */
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+Area
+compressor_led_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	std::shared_ptr<VELMOR::PluginInsert> const pi = compressor_on (track);
+	ProcessorEntry* e = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
+	if (!e) {
+		return Area ();
+	}
+	Gdk::Rectangle const led = e->button ().led_rect ();
+	if (led.get_width () <= 0) {
+		return Area ();
+	}
+	return on_screen (GTK_WIDGET (e->button ().gobj ()), Area { led.get_x (), led.get_y (), led.get_width (), led.get_height () });
+}
+
+/* the first sample of a channel above a level, -1 when none is */
+long long
+first_above (std::vector<float> const& samples, float level)
+{
+	for (size_t i = 0; i < samples.size (); ++i) {
+		if (std::fabs (samples[i]) > level) {
+			return (long long) i;
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
+TEST (Journeys, ABypassedLatentPluginLeavesItsTrackAlignedInTheExportedMix)
+{
+	JourneyHome home ("pdc");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const media = home.media ();
+	/* a second of silence, 10 ms of 1 kHz at a quarter of full scale, a second of silence */
+	for (char const* name : { "burst_a.wav", "burst_b.wav" }) {
+		std::string const out = tool ("sox -n -r 48000 -c 2 -b 24 '" + media + "/" + name + "' synth 0.01 sine 1000 vol 0.25 pad 1 1 2>&1");
+		ASSERT_TRUE (Glib::file_test (media + "/" + name, Glib::FILE_TEST_EXISTS)) << out;
+	}
+	std::string const export_dir = home.home () + "/pdc/export";
+	long long const burst_at = 48000;
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "pdc"));
+		ASSERT_TRUE (import_files (u, "media", { "burst_a.wav", "burst_b.wav" }));
+		ASSERT_TRUE (u.wait_until ("both tracks", [&] { return u.gui ([] { return route_named ("burst_a") && route_named ("burst_b"); }); }));
+
+		/* the compressor on the first, through the plug-in selector */
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([] { return processor_list_of ("burst_a"); }).empty (); }));
+		Area const list = u.gui ([] { return processor_list_of ("burst_a"); });
+		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+		ASSERT_TRUE (insert_from_plugin_selector (u, "Lookahead", compressor));
+		ASSERT_TRUE (u.wait_until ("the compressor delaying its track", [&] {
+			return u.gui ([] { return compressor_on ("burst_a") && compressor_on ("burst_a")->effective_latency () > 0; });
+		}, 10000));
+		ASSERT_TRUE (u.wait_until ("the compressor's LED", [&] { return !u.gui ([] { return compressor_led_of ("burst_a"); }).empty (); }));
+
+		/* bypassed with its LED */
+		u.click_point (u.gui ([] { return compressor_led_of ("burst_a"); }).centre ());
+		ASSERT_TRUE (u.wait_until ("the compressor bypassed", [&] { return u.gui ([] { return !compressor_on ("burst_a")->active (); }); }, 5000));
+
+		ASSERT_TRUE (u.menu ({ "Session", "Export", "Export to Audio File(s)..." }));
+		ASSERT_TRUE (u.wait_for (Look::text ("Analyze Exported Audio").in ("Export")));
+		ASSERT_TRUE (u.click (Look::text ("Export").is<Gtk::Button> ().in ("Export")));
+		ASSERT_TRUE (u.wait_until ("the exported file", [&] { return !wav_files_in (export_dir).empty (); }, 60000));
+		ASSERT_TRUE (u.wait_until ("the export dialog closed", [&] { return !u.shows (Look::text ("Analyze Exported Audio")); }, 60000));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "pdc" }, steps));
+	ASSERT_FALSE (::testing::Test::HasFailure ());
+
+	/* both bursts at a second, together: one burst of twice the level */
+	std::vector<std::string> const files = wav_files_in (export_dir);
+	ASSERT_EQ (files.size (), 1u);
+	for (int channel = 0; channel < 2; ++channel) {
+		std::vector<float> const mix = channel_samples (files.front (), channel);
+		ASSERT_GT (mix.size (), (size_t) (2 * burst_at)) << "channel " << channel;
+		/* (the sine starts at zero: its first sample above an eighth comes a few in) */
+		long long const onset = first_above (mix, 0.125f);
+		EXPECT_NEAR ((double) onset, (double) burst_at, 8.0) << "channel " << channel << ": the mix begins to sound " << (burst_at - onset) << " samples early";
+		double peak = 0;
+		for (float s : mix) {
+			peak = std::max (peak, (double) std::fabs (s));
+		}
+		EXPECT_NEAR (peak, 0.5, 0.03) << "channel " << channel << ": the bursts do not add up";
+	}
+}
