@@ -1,8 +1,9 @@
 /* Helpers that the program's test programs share: a home of their own in a
- * temporary folder, removing folders, opening the display, running the main
- * loop, finding windows, loopback ports kept for a test, and collecting the
- * messages of the error, warning and info channels. Header only, so that a
- * test program needs no further source file. */
+ * temporary folder, temporary folders removed when they go, removing
+ * folders, opening the display, running the main loop, finding windows,
+ * loopback ports kept for a test, and collecting the messages of the error,
+ * warning and info channels. Header only, so that a test program needs no
+ * further source file. */
 
 #pragma once
 
@@ -79,6 +80,25 @@ remove_tree (std::string const& path)
 		g_unlink (path.c_str ());
 	}
 }
+
+/* A fresh folder /tmp/<prefix>-XXXXXX (empty `path` when none could be
+ * made), removed with everything in it when it goes, however the test
+ * ends. */
+struct TempDir {
+	explicit TempDir (std::string const& prefix)
+		: path (make_temp_dir (prefix))
+	{
+	}
+	~TempDir ()
+	{
+		if (!path.empty ()) {
+			remove_tree (path);
+		}
+	}
+	TempDir (TempDir const&) = delete;
+	TempDir& operator= (TempDir const&) = delete;
+	std::string const path;
+};
 
 /* The whole content of a file; empty when it cannot be read. */
 inline std::string
