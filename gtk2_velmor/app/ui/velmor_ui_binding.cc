@@ -19,7 +19,6 @@
 #include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
-#include "app/ui/xrun_stop_notice.h"
 #include "export/rta_manager.h"
 #include "scripting/luainstance.h"
 #include "pages/meterbridge.h"
@@ -135,7 +134,6 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	s->LatencyUpdated.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_latency_updated (true); }, this);
 	s->auto_punch_location_changed.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::Location*) { set_punch_sensitivity (); }, this);
 	/* (in the engine's thread first, while the session still records at the dropout) */
-	s->Xrun.connect_same_thread (_session_connections, [s] (VELMOR::samplepos_t) { XrunStopNotice::heard (*s); });
 	s->Xrun.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::samplepos_t p) { xrun_handler (p); }, this);
 	if (s->locations ()) {
 		s->locations ()->added.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::Location* l) { handle_locations_change (l); }, this);

@@ -36,7 +36,6 @@
 #include "app/startup/command_line.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
-#include "app/ui/xrun_stop_notice.h"
 
 using namespace std;
 
@@ -384,34 +383,22 @@ VELMOR_UI::pending_state_dialog ()
 
 namespace {
 
-std::atomic<bool> xrun_stopped_recording { false };
 bool xrun_stop_shown = false;
 
 } // namespace
-
-void
-XrunStopNotice::heard (VELMOR::Session const& s)
-{
-	if (VELMOR::Config && VELMOR::Config->get_stop_recording_on_xrun () && s.actively_recording ()) {
-		xrun_stopped_recording.store (true);
-	}
-}
-
-bool
-XrunStopNotice::take ()
-{
-	return xrun_stopped_recording.exchange (false);
-}
 
 void
 VELMOR_UI::xrun_handler (VELMOR::samplepos_t where)
 {
 	/* the session itself marks the place of a dropout in a take (its butler adds the
 	 * marker) and stops the recording when asked to, in the engine's thread: by now
-	 * it has stopped, so what the engine's thread saw at the dropout tells whether
-	 * the user is to be told why (once: the dropouts before the stop come too) */
-	const bool stopped = XrunStopNotice::take ();
-	if (where < 0 || !_session || !VELMOR::Config) {
+	 * it has stopped, so what the session noted at the dropout tells whether the
+	 * user is to be told why (once: the dropouts before the stop come too) */
+	if (!_session) {
+		return;
+	}
+	const bool stopped = _session->take_xrun_stop_notice ();
+	if (where < 0 || !VELMOR::Config) {
 		return;
 	}
 	if (stopped && !xrun_stop_shown) {

@@ -193,14 +193,11 @@ AudioRegionView::make_pending_peak_rect ()
 	if (at == items.end ()) {
 		return;
 	}
-	++at;
-	while (at != items.end () && (*at == name_highlight || *at == name_text)) {
-		++at;
+	Item* below = frame;
+	for (++at; at != items.end () && (*at == name_highlight || *at == name_text); ++at) {
+		below = *at;
 	}
-	const int above = (int) std::distance (at, items.end ()) - 1;
-	if (above > 0) {
-		pending_peak_rect->lower (above);
-	}
+	stack_above (pending_peak_rect, below);
 }
 
 bool
@@ -382,15 +379,7 @@ AudioRegionView::create_one_wave (uint32_t which)
 	}
 	/* under the fade handles, the line and the marks, as when the view was
 	 * first made, whenever the wave comes */
-	Item* below = fade_items ? static_cast<Item*> (fade_items) : pending_peak_rect;
-	std::list<Item*> const& items = group->items ();
-	auto at = std::find (items.begin (), items.end (), below);
-	if (at != items.end ()) {
-		const int between = (int) std::distance (at, items.end ()) - 2;
-		if (between > 0) {
-			wave->lower (between);
-		}
-	}
+	stack_above (wave, fade_items ? static_cast<Item*> (fade_items) : pending_peak_rect);
 	tmp_waves[which] = wave;
 	wave_ready[which] = true;
 

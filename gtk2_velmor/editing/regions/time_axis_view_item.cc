@@ -144,20 +144,12 @@ TimeAxisViewItem::make_name_items ()
 		name_text->set_color (Zedor2ezu::contrasting_text_color (get_fill_color ()));
 	}
 	/* where the constructor put them: just over the frame */
-	std::list<Item*> const& items = group->items ();
-	Item* after = frame;
+	Item* below = frame;
 	for (Item* i : { static_cast<Item*> (name_highlight), static_cast<Item*> (name_text) }) {
-		if (!i) {
-			continue;
+		if (i) {
+			stack_above (i, below);
+			below = i;
 		}
-		auto at = std::find (items.begin (), items.end (), after);
-		if (at != items.end ()) {
-			const int between = (int) std::distance (at, items.end ()) - 2;
-			if (between > 0) {
-				i->lower (between);
-			}
-		}
-		after = i;
 	}
 	if (name_text && !_name_text.empty ()) {
 		set_name_text (_name_text);
@@ -165,6 +157,22 @@ TimeAxisViewItem::make_name_items ()
 		manage_name_highlight ();
 	}
 	name_items_made ();
+}
+
+void
+TimeAxisViewItem::stack_above (Item* item, Item* below)
+{
+	if (!item || !below || item == below || !item->parent () || item->parent () != below->parent ()) {
+		return;
+	}
+	std::list<Item*> const& items = item->parent ()->items ();
+	const int at = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), item));
+	const int under = (int) std::distance (items.begin (), std::find (items.begin (), items.end (), below));
+	if (at > under) {
+		item->lower (at - under - 1);
+	} else {
+		item->raise (under - at);
+	}
 }
 
 TimeAxisViewItem::~TimeAxisViewItem ()

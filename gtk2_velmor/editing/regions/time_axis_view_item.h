@@ -159,6 +159,10 @@ protected:
 	void drop_name_items ();
 	void make_name_items ();
 	virtual void name_items_made () {}
+	/* Puts @p item directly above @p below among the items of their group,
+	 * as when items made later go where the constructor put them; left
+	 * where it is when the two are not in one group. */
+	static void stack_above (VelmorCanvas::Item* item, VelmorCanvas::Item* below);
 	/* the name band is shown, or would be once made again */
 	bool has_name_highlight () const { return name_highlight || _dropped_name_highlight; }
 	bool name_items_dropped () const { return _dropped_name_highlight || _dropped_name_text; }

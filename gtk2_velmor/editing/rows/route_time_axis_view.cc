@@ -358,9 +358,8 @@ RouteTimeAxisView::update_meter ()
 	 * not read until it comes back (a session of hundreds of rows costs the
 	 * rows on the screen), and then starts from what the track has now, as
 	 * if it had followed all along, with no peak held from before. */
-	const double top = _editor.get_y_origin ();
-	const double bottom = top + _editor.visible_canvas_height ();
-	if (hidden () || _y_position + (double) effective_height () <= top || _y_position >= bottom) {
+	Editor const* e = dynamic_cast<Editor const*> (&_editor);
+	if (hidden () || (e && !e->row_on_screen (this, 0.0))) {
 		_meter_off_screen = true;
 		return;
 	}

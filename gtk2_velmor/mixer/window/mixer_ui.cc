@@ -107,18 +107,6 @@ is_mixer_route (std::shared_ptr<Route> const& r)
 	return !(f & (PresentationInfo::MonitorOut | PresentationInfo::Auditioner | PresentationInfo::FoldbackBus | PresentationInfo::SurroundMaster));
 }
 
-/* The sidebar's pagers share its width and are too narrow for the pages'
- * texts ("Track & Bus Visibility"): they show each page by its item's short
- * name, the text staying in their menus. */
-void
-show_pager_name (VelmorWidgets::MetaButton& pager)
-{
-	std::vector<std::string> const names = pager.item_names ();
-	if (pager.index () < names.size ()) {
-		pager.set_text (names[pager.index ()]);
-	}
-}
-
 } // namespace
 
 Mixer_UI*
@@ -311,6 +299,11 @@ Mixer_UI::build_window ()
 	/* the pages are chosen by the two choosers above them, not by tabs */
 	_sidebar_pager_1 = Gtk::manage (new VelmorWidgets::MetaButton);
 	_sidebar_pager_2 = Gtk::manage (new VelmorWidgets::MetaButton);
+	/* they share the sidebar's width, too narrow for the pages' texts ("Track
+	 * & Bus Visibility"): they show each page by its item's short name, the
+	 * text staying in their menus */
+	_sidebar_pager_1->set_label_by_name (true);
+	_sidebar_pager_2->set_label_by_name (true);
 	_sidebar_pages.append_page (_plugins->page (), _("Plugins"));
 	struct PluginItem {
 		char const* name;
@@ -344,8 +337,6 @@ Mixer_UI::build_window ()
 		Gtk::HBox* pagers = Gtk::manage (new Gtk::HBox (true, 3));
 		for (VelmorWidgets::MetaButton* pager : { _sidebar_pager_1, _sidebar_pager_2 }) {
 			pager->set_name ("tab button");
-			pager->set_sizing_texts (pager->item_names ());
-			show_pager_name (*pager);
 			pagers->pack_start (*pager, true, true);
 		}
 		_sidebar.pack_start (*pagers, false, false, 2);
@@ -757,8 +748,6 @@ Mixer_UI::update_sidebar_pagers (unsigned int page)
 	}
 	_sidebar_pager_1->set_active (marker);
 	_sidebar_pager_2->set_active (marker);
-	show_pager_name (*_sidebar_pager_1);
-	show_pager_name (*_sidebar_pager_2);
 }
 
 void

@@ -26,18 +26,7 @@ binary ()
 	return b ? b : "praxel";
 }
 
-/* A fresh folder /tmp/<prefix>-XXXXXX (empty `path` when none could be
- * made), removed with everything in it when the test leaves. */
-struct TempDir {
-	explicit TempDir (std::string const& prefix) : path (test_support::make_temp_dir (prefix)) {}
-	~TempDir ()
-	{
-		if (!path.empty ()) {
-			test_support::remove_tree (path);
-		}
-	}
-	std::string path;
-};
+using test_support::TempDir;
 
 /* The configuration folder of a user who has run the program before: no
  * welcome questions. */

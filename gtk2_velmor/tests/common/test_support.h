@@ -1,8 +1,9 @@
 /* Helpers that the program's test programs share: a home of their own in a
- * temporary folder, removing folders, opening the display, running the main
- * loop, finding windows, free loopback ports, and collecting the messages of
- * the error, warning and info channels. Header only, so that a test program
- * needs no further source file. */
+ * temporary folder, temporary folders removed when they go, removing
+ * folders, opening the display, running the main loop, finding windows,
+ * loopback ports kept for a test, and collecting the messages of the error,
+ * warning and info channels. Header only, so that a test program needs no
+ * further source file. */
 
 #pragma once
 
@@ -79,6 +80,25 @@ remove_tree (std::string const& path)
 		g_unlink (path.c_str ());
 	}
 }
+
+/* A fresh folder /tmp/<prefix>-XXXXXX (empty `path` when none could be
+ * made), removed with everything in it when it goes, however the test
+ * ends. */
+struct TempDir {
+	explicit TempDir (std::string const& prefix)
+		: path (make_temp_dir (prefix))
+	{
+	}
+	~TempDir ()
+	{
+		if (!path.empty ()) {
+			remove_tree (path);
+		}
+	}
+	TempDir (TempDir const&) = delete;
+	TempDir& operator= (TempDir const&) = delete;
+	std::string const path;
+};
 
 /* The whole content of a file; empty when it cannot be read. */
 inline std::string
@@ -235,15 +255,33 @@ bind_loopback (int fd)
 	return ntohs (a.sin_port);
 }
 
-/* A port of the loopback address that was free a moment ago. */
-inline int
-free_loopback_port ()
+/* A port of the loopback address kept for one test while it lives: bound
+ * and not listening, so the system gives it to no other socket, connections
+ * to it are refused, and a server that sets SO_REUSEADDR (the stand-in
+ * servers and the program's own do) can still listen on it. A port closed
+ * again before its server starts could be taken by a server of another test
+ * running beside, and the test would talk to that one. */
+class ReservedPort
 {
-	int const fd = socket (AF_INET, SOCK_STREAM, 0);
-	int const port = bind_loopback (fd);
-	close (fd);
-	return port;
-}
+public:
+	ReservedPort ()
+		: _fd (socket (AF_INET, SOCK_STREAM, 0))
+	{
+		int const on = 1;
+		setsockopt (_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof (on));
+		_port = bind_loopback (_fd);
+	}
+	~ReservedPort () { close (_fd); }
+	ReservedPort (ReservedPort const&) = delete;
+	ReservedPort& operator= (ReservedPort const&) = delete;
+
+	int port () const { return _port; }
+	std::string url () const { return "http://127.0.0.1:" + std::to_string (_port) + "/"; }
+
+private:
+	int _fd;
+	int _port;
+};
 
 /* Collects the messages of the error, warning and info channels while it
  * lives. */

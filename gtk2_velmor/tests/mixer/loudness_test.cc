@@ -671,10 +671,7 @@ TEST_F (LoudnessTest, MeasuresAsBs1770gainDoes)
 		{ 440, -40, -40 },
 	};
 	/* the tones, in a folder removed when the test ends, however it ends */
-	struct Folder {
-		std::string const path = test_support::make_temp_dir ("praxel-bs1770");
-		~Folder () { test_support::remove_tree (path); }
-	} const folder;
+	test_support::TempDir const folder ("praxel-bs1770");
 	ASSERT_FALSE (folder.path.empty ());
 	std::string const& dir = folder.path;
 	int n = 0;

@@ -14,6 +14,8 @@
 #   FAKE_VIDEO_SERVER_MUTE=1       take connections but never answer them
 #   FAKE_VIDEO_SERVER_DOCROOT=x    report x as the document root
 #   FAKE_VIDEO_SERVER_LOG=file     append each request path to file
+#   FAKE_VIDEO_SERVER_PORT_FILE=f  write the port listened on to f once listening
+#                                  (with "-p 0" the system picks a free one)
 
 import os
 import socket
@@ -156,11 +158,25 @@ def main():
         listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         listener.bind((ADDR, PORT))
         listener.listen(64)
+        tell_port(listener.getsockname()[1])
         held = []
         while True:
             conn, _ = listener.accept()
             held.append(conn)
-    HTTPServer((ADDR, PORT), Handler).serve_forever()
+    server = HTTPServer((ADDR, PORT), Handler)
+    tell_port(server.server_address[1])
+    server.serve_forever()
+
+
+def tell_port(port):
+    global PORT
+    PORT = port
+    name = os.environ.get("FAKE_VIDEO_SERVER_PORT_FILE")
+    if name:
+        # whole or not at all for the reader
+        with open(name + ".part", "w") as f:
+            f.write("%d\n" % port)
+        os.rename(name + ".part", name)
 
 
 if __name__ == "__main__":

@@ -466,8 +466,9 @@ TEST_F (VideoFrames, FailedAndShortAnswersGiveTheFailurePicture)
 		server.set_status (c.status);
 		server.set_short (c.short_answer);
 		string url = server.url ();
+		const test_support::ReservedPort nobody;
 		if (!c.reachable) {
-			url = "http://127.0.0.1:" + std::to_string (test_support::free_loopback_port ()) + "/";
+			url = nobody.url ();
 		}
 		auto f = make_frame (url);
 		testing::internal::CaptureStdout ();

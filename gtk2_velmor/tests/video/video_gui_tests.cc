@@ -137,10 +137,12 @@ protected:
 		VELMOR::Config->set_show_video_server_dialog (true);
 		VELMOR::Config->set_video_advanced_setup (true);
 		/* nobody listens here */
-		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_loopback_port ()) + "/");
+		VELMOR::Config->set_video_server_url (nobody.url ());
 		VELMOR::Config->set_video_server_docroot (video_dir () + "/");
 		g_mkdir_with_parents (video_dir ().c_str (), 0755);
 	}
+
+	ReservedPort nobody;
 };
 
 /* a handler that fills the server dialog and starts the server */
@@ -234,7 +236,8 @@ TEST_F (Video, ARunningServerIsUsedAsItIs)
 TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 {
 	Messages messages;
-	const int port = free_loopback_port ();
+	const ReservedPort reserved;
+	const int port = reserved.port ();
 	const std::string docroot = tmpdir + "/media/";
 	g_mkdir_with_parents (docroot.c_str (), 0755);
 
@@ -278,7 +281,8 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 		std::vector<std::function<int (VideoServerDialog&)>> answers;
 		const char* message;
 	};
-	const int port = free_loopback_port ();
+	const ReservedPort reserved;
+	const int port = reserved.port ();
 	const Case cases[] = {
 		{ "docroot mismatch",
 		  { [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); }, cancel_server_dialog () },
@@ -294,7 +298,8 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
-		VELMOR::Config->set_video_server_url ("http://127.0.0.1:" + std::to_string (free_loopback_port ()) + "/");
+		const ReservedPort configured;
+		VELMOR::Config->set_video_server_url (configured.url ());
 		Messages messages;
 		auto a = answer<VideoServerDialog> (c.answers);
 		EXPECT_FALSE (app->start_video_server (nullptr, false));
@@ -334,7 +339,8 @@ TEST_F (Video, WithoutTheDialogTheFirstAttemptUsesItsDefaults)
 TEST_F (Video, AServerThatNeverAnswersIsGivenUp)
 {
 	const std::string mute = fake_server_launcher (tmpdir, "telvaro-mute", "FAKE_VIDEO_SERVER_MUTE=1");
-	const int port = free_loopback_port ();
+	const ReservedPort reserved;
+	const int port = reserved.port ();
 	Messages messages;
 	auto a = answer<VideoServerDialog> ({
 		[mute, port] (VideoServerDialog& d) {
@@ -446,7 +452,7 @@ TEST_F (Video, AddVideoDialogKeepsToTheDocrootAndTheServer)
 	const std::string outside = Glib::path_get_dirname (video_dir ()) + "/outside.mov";
 	touch (outside);
 	const std::string log = tmpdir + "/hostile-requests.log";
-	FakeServer server (video_dir () + "/", free_loopback_port (), log);
+	FakeServer server (video_dir () + "/", log);
 	ASSERT_TRUE (server.answers ());
 	use_video_server (server, video_dir () + "/");
 
@@ -499,7 +505,7 @@ TEST_F (Video, AddingAndRemovingAVideo)
 	touch (video_dir () + "/clip.mov");
 	touch (video_dir () + "/zerofps.mov");
 	const std::string log = tmpdir + "/requests.log";
-	FakeServer server (video_dir () + "/", free_loopback_port (), log);
+	FakeServer server (video_dir () + "/", log);
 	ASSERT_TRUE (server.answers ());
 	use_video_server (server, video_dir () + "/");
 	session->set_clean ();

@@ -1,6 +1,6 @@
 #pragma once
 
-/* The stand-in video server of the tests, run on a free loopback port. */
+/* The stand-in video server of the tests, on a loopback port the system gives it. */
 
 #include <netinet/in.h>
 #include <sys/stat.h>
@@ -25,7 +25,7 @@
 
 namespace video_test {
 
-using test_support::free_loopback_port;
+using test_support::ReservedPort;
 
 /* The command that starts the stand-in server (a script run by python3);
  * @p settings are environment settings of the server ("A=b"). */
@@ -74,25 +74,50 @@ write_mono16_wav (std::string const& path, int rate, std::vector<int16_t> const&
 	fclose (f);
 }
 
+/* The stand-in server on a port the system gave it: it binds port 0 and
+ * writes the port it listens on to a file, which is read here, so the
+ * server talked to is this one and never one of a test running beside. */
 struct FakeServer {
 	/* @p log: a file that gets each request path */
-	FakeServer (std::string const& docroot, int port = free_loopback_port (), std::string const& log = "/dev/null")
-		: port (port)
-		, proc ("/usr/bin/env", std::vector<std::string> { "FAKE_VIDEO_SERVER_LOG=" + log, PYTHON3_EXECUTABLE, FAKE_VIDEO_SERVER, "-P", "127.0.0.1", "-p", std::to_string (port), "-C", "32", docroot })
+	FakeServer (std::string const& docroot, std::string const& log = "/dev/null")
+		: folder (make_folder ())
+		, proc ("/usr/bin/env", std::vector<std::string> { "FAKE_VIDEO_SERVER_LOG=" + log, "FAKE_VIDEO_SERVER_PORT_FILE=" + folder + "/port", PYTHON3_EXECUTABLE, FAKE_VIDEO_SERVER, "-P", "127.0.0.1", "-p", "0", "-C", "32", docroot })
 	{
 		proc.start (ZELT::SystemExec::IgnoreAndClose);
-		for (int i = 0; i < 500 && !answers (); ++i) {
+		for (int i = 0; i < 500 && port == 0; ++i) {
+			std::ifstream (folder + "/port") >> port;
+			if (port == 0) {
+				usleep (10000);
+			}
+		}
+		for (int i = 0; i < 500 && port != 0 && !answers (); ++i) {
 			usleep (10000);
+		}
+	}
+	~FakeServer ()
+	{
+		proc.terminate ();
+		if (!folder.empty ()) {
+			g_unlink ((folder + "/port").c_str ());
+			g_rmdir (folder.c_str ());
 		}
 	}
 	bool answers () const
 	{
-		return VelmorCurl::http_get (url () + "status", false).find ("status: ok, online.") != std::string::npos;
+		return port != 0 && VelmorCurl::http_get (url () + "status", false).find ("status: ok, online.") != std::string::npos;
 	}
 	std::string url () const { return "http://127.0.0.1:" + std::to_string (port) + "/"; }
 
-	int port;
+	std::string folder;
 	ZELT::SystemExec proc;
+	int port = 0;
+
+private:
+	static std::string make_folder ()
+	{
+		char name[] = "/tmp/praxel-video-server-XXXXXX";
+		return mkdtemp (name) ? name : "";
+	}
 };
 
 /* Points the program's configuration at the running server @p s. */

@@ -203,7 +203,8 @@ TEST_F (VideoUnit, FileInformationFromTheServer)
 	/* nobody listening */
 	double fps = -1, start = -1, aspect = -1;
 	long long duration = -1;
-	EXPECT_FALSE (VideoUtils::video_query_info ("http://127.0.0.1:" + std::to_string (free_loopback_port ()), "clip.mov", fps, duration, start, aspect));
+	const ReservedPort nobody;
+	EXPECT_FALSE (VideoUtils::video_query_info ("http://127.0.0.1:" + std::to_string (nobody.port ()), "clip.mov", fps, duration, start, aspect));
 }
 
 namespace {

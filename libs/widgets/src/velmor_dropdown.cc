@@ -184,14 +184,29 @@ MetaButton::add_item (std::string const& name, std::string const& text, sigc::sl
 	_menu.append (*mi);
 	mi->show ();
 	if (_entries.size () == 1) {
-		set_text (text);
 		_index = 0;
 	}
-	std::vector<std::string> texts;
+	relabel ();
+}
+
+void
+MetaButton::set_label_by_name (bool yn)
+{
+	_label_by_name = yn;
+	relabel ();
+}
+
+void
+MetaButton::relabel ()
+{
+	std::vector<std::string> labels;
 	for (auto const& e : _entries) {
-		texts.push_back (e.text);
+		labels.push_back (label (e));
 	}
-	set_sizing_texts (texts);
+	set_sizing_texts (labels);
+	if (_index < _entries.size ()) {
+		set_text (label (_entries[_index]));
+	}
 }
 
 std::vector<std::string>
@@ -211,7 +226,7 @@ MetaButton::choose (uint32_t index, bool run)
 		return;
 	}
 	_index = index;
-	set_text (_entries[index].text);
+	set_text (label (_entries[index]));
 	if (run && _entries[index].slot) {
 		_entries[index].slot ();
 	}

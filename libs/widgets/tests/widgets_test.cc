@@ -546,6 +546,37 @@ TEST (DropdownTest, MetaButtonChoosesPages)
 	EXPECT_EQ (m.index (), 1u) << "out of range is ignored";
 }
 
+/* A button labelled by name shows the chosen item's name however it was
+ * chosen (added first, from its menu, by index, by name or by text) and is
+ * as wide as its longest name; one labelled by text as wide as its texts. */
+TEST (DropdownTest, MetaButtonLabelledByNameShowsTheChosenName)
+{
+	MetaButton by_name, by_text;
+	by_name.set_label_by_name (true);
+	for (MetaButton* m : { &by_name, &by_text }) {
+		m->add_item ("Tracks", "Track & Bus Visibility", [] {});
+		m->add_item ("Groups", "Track & Bus Groups", [] {});
+		m->add_item ("Strip FX", "Channel Strip / Track Templates", [] {});
+	}
+	EXPECT_EQ (by_name.get_text (), "Tracks");
+	EXPECT_EQ (by_text.get_text (), "Track & Bus Visibility");
+	std::vector<Gtk::Widget*> const items = by_name.menu ().get_children ();
+	static_cast<Gtk::MenuItem*> (items[2])->activate ();
+	EXPECT_EQ (by_name.get_text (), "Strip FX") << "chosen from the menu";
+	by_name.set_index (1);
+	EXPECT_EQ (by_name.get_text (), "Groups");
+	by_name.set_active ("Track & Bus Visibility");
+	EXPECT_EQ (by_name.get_text (), "Tracks") << "made current by its text";
+	by_name.set_active ("Strip FX");
+	EXPECT_EQ (by_name.get_text (), "Strip FX");
+	EXPECT_LT (by_name.size_request ().width, by_text.size_request ().width);
+
+	/* turned off again: the texts */
+	by_name.set_label_by_name (false);
+	EXPECT_EQ (by_name.get_text (), "Channel Strip / Track Templates");
+	EXPECT_EQ (by_name.size_request ().width, by_text.size_request ().width);
+}
+
 /* ---------------------------------------------------------------- dialogs */
 
 TEST (DialogTest, PrompterResult)

@@ -84,6 +84,10 @@ public:
 	size_t n_items () const { return _entries.size (); }
 	/* the items' names (not their menu texts), in order */
 	std::vector<std::string> item_names () const;
+	/* With @p yn, the button shows the chosen item's name and is as wide as
+	 * its longest name, the texts staying in the menu (for a button too
+	 * narrow for the texts); without, it shows and is sized by the texts. */
+	void set_label_by_name (bool yn);
 	Gtk::Menu& menu () { return _menu; }
 
 protected:
@@ -96,10 +100,13 @@ private:
 		sigc::slot<void> slot;
 	};
 	void choose (uint32_t index, bool run);
+	std::string const& label (Entry const& e) const { return _label_by_name ? e.name : e.text; }
+	void relabel ();
 
 	std::vector<Entry> _entries;
 	Gtk::Menu _menu;
 	uint32_t _index;
+	bool _label_by_name = false;
 };
 
 } // namespace VelmorWidgets

@@ -1,4 +1,5 @@
 #include "dsp/cascade.h"
+#include "dsp/avx_loops.h"
 #include "dsp/float_round.h"
 
 #include <cmath>
@@ -205,7 +206,7 @@ void run_full_steps_plain(Running<v2d, FADE>* run, v2d* buf, float* l, float* r,
 template <bool FADE, int G>
 void run_group_paired(FilterStage* const* stages, float* l, float* r, uint32_t n)
 {
-	static const bool avx = __builtin_cpu_supports("avx");
+	const bool avx = line_dsp::avx_loops();
 	Running<v2d, FADE> run[G];
 	for (int j = 0; j < G; ++j)
 		run[j].take(stages[j]);

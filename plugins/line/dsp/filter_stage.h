@@ -102,6 +102,52 @@ void clear_stages(FilterStage (&stages)[N])
 		st.clear();
 }
 
+// What a run reads of a stage besides its memory: its coefficients and its
+// cross-fade.
+struct StageCoefficients {
+	double b0, b1, b2, a1, a2, wet, dry;
+	static StageCoefficients of(const FilterStage& st) { return {st.b0, st.b1, st.b2, st.a1, st.a2, st.wet, st.dry}; }
+	void give(FilterStage& st) const
+	{
+		st.b0 = b0;
+		st.b1 = b1;
+		st.b2 = b2;
+		st.a1 = a1;
+		st.a2 = a2;
+		st.wet = wet;
+		st.dry = dry;
+	}
+	bool operator!=(const StageCoefficients& o) const
+	{
+		return b0 != o.b0 || b1 != o.b1 || b2 != o.b2 || a1 != o.a1 || a2 != o.a2 || wet != o.wet || dry != o.dry;
+	}
+};
+
+// An update of stages whose samples run later, some at a time: runs
+// update(); when it changed what the stages run with and samples are
+// pending, runs them first (run_pending()) with the stages as they were.
+template <int N, class Update, class RunPending>
+void update_stages_after_pending(FilterStage (&stages)[N], bool pending, Update&& update, RunPending&& run_pending)
+{
+	StageCoefficients before[N];
+	for (int k = 0; k < N; ++k)
+		before[k] = StageCoefficients::of(stages[k]);
+	update();
+	StageCoefficients after[N];
+	bool changed = false;
+	for (int k = 0; k < N; ++k) {
+		after[k] = StageCoefficients::of(stages[k]);
+		changed = changed || after[k] != before[k];
+	}
+	if (changed && pending) {
+		for (int k = 0; k < N; ++k)
+			before[k].give(stages[k]);
+		run_pending();
+		for (int k = 0; k < N; ++k)
+			after[k].give(stages[k]);
+	}
+}
+
 // Magnitude of the stage's current coefficients at frequency f (Hz) for
 // sample rate fs, as a linear factor. Used by tests and displays.
 double stage_magnitude(const FilterStage& st, double f, double fs);

@@ -4,6 +4,7 @@
 // band and above the threshold a steep shelving cut of the sibilance band
 // (and optionally of the band above it) fades in. The stereo variant
 // detects on both channels together and cuts both alike.
+#include "dsp/avx_loops.h"
 #include "dsp/filter_stage.h"
 #include "dsp/float_round.h"
 #include "dsp/lv2_plugin.h"
@@ -442,7 +443,7 @@ void run_bands(FilterStage* low, FilterStage* ess, FilterStage* high, const floa
 	if constexpr (std::is_same<V, v2d>::value) {
 		// every stage works from step 3 to step m - 1
 		if (m > 3) {
-			static const bool avx = __builtin_cpu_supports("avx");
+			const bool avx = line_dsp::avx_loops();
 			band_steps<V>(s, carry, x, A, C, D, m, 0, 3);
 			(avx ? band_steps_avx : band_steps_plain)(s, carry, x, A, C, D, 3, m);
 			t = m;
@@ -460,7 +461,7 @@ void run_active(ShelfRun<V>& r, const float* const* x, const float* act, float* 
 	uint32_t t = 0;
 	if constexpr (std::is_same<V, v2d>::value) {
 		// Pairs run where every shelf has a sample to work on.
-		static const bool avx = __builtin_cpu_supports("avx");
+		const bool avx = line_dsp::avx_loops();
 		if (m > SHELVES - 1) {
 			for (; t < SHELVES - 1; ++t)
 				shelf_step(r, x, act, y, m, t);
@@ -519,24 +520,6 @@ void run_shelves(FilterStage* shelf, const float* const* x, const float* act, fl
 	}
 }
 
-// What the shelves' run reads of a stage besides its memory.
-inline void coefficients_of(const FilterStage& st, double (&c)[5])
-{
-	c[0] = st.b0;
-	c[1] = st.b1;
-	c[2] = st.b2;
-	c[3] = st.a1;
-	c[4] = st.a2;
-}
-inline void set_coefficients(FilterStage& st, const double (&c)[5])
-{
-	st.b0 = c[0];
-	st.b1 = c[1];
-	st.b2 = c[2];
-	st.a1 = c[3];
-	st.a2 = c[4];
-}
-
 template <bool STEREO>
 void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 {
@@ -577,24 +560,7 @@ void DeEsser::process(const line_dsp::Audio& io, uint32_t n)
 			run_pending();
 		if ((counter & update_mask) == 0) {
 			// The shelves still to run do so with the coefficients they had.
-			double before[SHELVES][5];
-			for (int k = 0; k < SHELVES; ++k)
-				coefficients_of(shelf[k], before[k]);
-			update();
-			double now[SHELVES][5];
-			bool changed = false;
-			for (int k = 0; k < SHELVES; ++k) {
-				coefficients_of(shelf[k], now[k]);
-				for (int j = 0; j < 5; ++j)
-					changed = changed || now[k][j] != before[k][j];
-			}
-			if (changed && P.count) {
-				for (int k = 0; k < SHELVES; ++k)
-					set_coefficients(shelf[k], before[k]);
-				run_pending();
-				for (int k = 0; k < SHELVES; ++k)
-					set_coefficients(shelf[k], now[k]);
-			}
+			line_dsp::update_stages_after_pending(shelf, P.count != 0, [&] { update(); }, [&] { run_pending(); });
 		}
 		if (counter == 0) {
 			publish(P_ACTIVITY, held_activity);

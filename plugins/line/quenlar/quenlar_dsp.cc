@@ -9,6 +9,7 @@
 // Feedback gains are smoothed first and scaled by the global factor
 // afterwards, so the global factor is a plain linear gain on every
 // feedback path; the LCR amount is scaled like every other target.
+#include "dsp/avx_loops.h"
 #include "dsp/lv2_plugin.h"
 #include "quenlar/quenlar_ports.h"
 
@@ -166,7 +167,7 @@ struct Upsampler {
 	// from position `at` on.
 	void run(const double* u, int N, float (*line)[LINE], uint32_t at)
 	{
-		static const bool avx = __builtin_cpu_supports("avx");
+		const bool avx = line_dsp::avx_loops();
 		if (avx)
 			run_avx(u, N, line, at);
 		else
@@ -667,8 +668,8 @@ void Delay::process(const line_dsp::Audio& io, uint32_t n)
 	dirty = dirty || n > 0;
 	block_written = (uint32_t)std::min<uint64_t>((uint64_t)n * N, LINE);
 	Upsampler up(sect);
-	static const bool avx = __builtin_cpu_supports("avx");
-	static const bool avx512 = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl");
+	const bool avx = line_dsp::avx_loops();
+	const bool avx512 = line_dsp::avx512_loops();
 	for (uint32_t j = 0; j < n;) {
 		if (phase == 0)
 			update_parameters();

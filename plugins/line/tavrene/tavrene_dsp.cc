@@ -338,45 +338,10 @@ void ConsoleEq::process(const line_dsp::Audio& io, uint32_t n)
 		tick_count = 0;
 		pending = to;
 	};
-	// The coefficients (and fades) of the stages, as run_cascade reads them.
-	struct Coefficients {
-		double b0, b1, b2, a1, a2, wet, dry;
-		void take(const FilterStage& st) { *this = {st.b0, st.b1, st.b2, st.a1, st.a2, st.wet, st.dry}; }
-		void give(FilterStage& st) const
-		{
-			st.b0 = b0;
-			st.b1 = b1;
-			st.b2 = b2;
-			st.a1 = a1;
-			st.a2 = a2;
-			st.wet = wet;
-			st.dry = dry;
-		}
-		bool operator!=(const Coefficients& o) const
-		{
-			return b0 != o.b0 || b1 != o.b1 || b2 != o.b2 || a1 != o.a1 || a2 != o.a2 || wet != o.wet || dry != o.dry;
-		}
-	};
 	for (uint32_t i = 0; i < n;) {
 		if ((p->counter & p->coef_mask) == 0) {
 			// The samples before the update run with the stages as they were.
-			Coefficients before[16];
-			for (int k = 0; k < 16; ++k)
-				before[k].take(p->stage[k]);
-			update_coefficients(p);
-			Coefficients after[16];
-			bool changed = false;
-			for (int k = 0; k < 16; ++k) {
-				after[k].take(p->stage[k]);
-				changed = changed || after[k] != before[k];
-			}
-			if (changed && i > pending) {
-				for (int k = 0; k < 16; ++k)
-					before[k].give(p->stage[k]);
-				run_pending(i);
-				for (int k = 0; k < 16; ++k)
-					after[k].give(p->stage[k]);
-			}
+			line_dsp::update_stages_after_pending(p->stage, i > pending, [&] { update_coefficients(p); }, [&] { run_pending(i); });
 		}
 		uint32_t m = p->coef_mask + 1 - (p->counter & p->coef_mask);
 		if (m > n - i)

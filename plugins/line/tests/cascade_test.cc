@@ -1,9 +1,12 @@
 // The block cascade against the stages' own sample steps.
 #include "dsp/cascade.h"
+#include "dsp/avx_loops.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <vector>
 
 using namespace line_dsp;
@@ -153,4 +156,14 @@ TEST(Cascade, StagesWhoseFadesRestRunWithoutThem)
 					}
 				}
 			}
+}
+
+// The runs with LINE_NO_AVX set go through the plain loops, the others
+// through the AVX ones where the processor has AVX.
+TEST(Cascade, PlainLoopsWhenAskedFor)
+{
+	const char* off = std::getenv("LINE_NO_AVX");
+	const bool plain = off && *off && std::strcmp(off, "0") != 0;
+	EXPECT_EQ(line_dsp::avx_loops(), !plain && __builtin_cpu_supports("avx"));
+	EXPECT_FALSE(plain && line_dsp::avx512_loops());
 }

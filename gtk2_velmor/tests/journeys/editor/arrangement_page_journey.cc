@@ -69,16 +69,6 @@ playhead ()
 	return (long long) program_session ()->transport_sample ();
 }
 
-int
-section_marks ()
-{
-	int n = 0;
-	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
-		n += l->is_section () && l->is_mark ();
-	}
-	return n;
-}
-
 } // namespace
 
 TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
@@ -105,9 +95,9 @@ TEST (Journeys, TheArrangementPageListsSectionsAndADraggedRowMovesItsSection)
 			const long long before = u.gui (playhead);
 			u.click_point (Point { u.gui ([&] { return timeline_x ((long long) (at * rate)); }), canvas.y + 6 });
 			ASSERT_TRUE (u.wait_until ("the playhead moved", [&] { return u.gui (playhead) != before; }));
-			const int n = u.gui (section_marks);
+			const int n = u.gui ([] { return journey::marks (Marks::Sections); });
 			ASSERT_TRUE (u.menu ({ "Transport", "Add Arrangement Mark at Playhead" }));
-			ASSERT_TRUE (u.wait_until ("an arrangement mark", [&] { return u.gui (section_marks) == n + 1; }));
+			ASSERT_TRUE (u.wait_until ("an arrangement mark", [&] { return u.gui ([] { return journey::marks (Marks::Sections); }) == n + 1; }));
 			marks.push_back (u.gui (playhead));
 		}
 		ASSERT_TRUE (marks[0] > 0 && marks[0] < marks[1] && marks[1] < 4 * rate);

@@ -43,19 +43,6 @@ drop_zone_area ()
 	return on_screen (editor_canvas (), Area { 0, (int) r.y0, w, (int) std::min<double> (r.height (), 200) });
 }
 
-/* GUI thread: the locations that are marks, by kind */
-int
-marks (bool sections)
-{
-	int n = 0;
-	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
-		if (l->is_mark () && l->is_section () == sections && !l->is_cue_marker () && !l->is_xrun ()) {
-			++n;
-		}
-	}
-	return n;
-}
-
 } // namespace
 
 TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
@@ -76,11 +63,11 @@ TEST (Journeys, MarksFromTheBarsAndABandFromBelowTheRows)
 		/* Ctrl+click on the arrangement bar, then on the markers' bar */
 		Area const arrangement = u.gui ([] { return ruler_bar (Editor::RulerArrangement); });
 		u.click_point (arrangement.at (0.4, 0.5), 1, 1, "<Control>");
-		ASSERT_TRUE (u.wait_until ("a section", [&] { return u.gui ([] { return marks (true); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("a section", [&] { return u.gui ([] { return marks (Marks::Sections); }) == 1; }, 5000));
 		Area const markers = u.gui ([] { return ruler_bar (Editor::RulerMarker); });
 		ASSERT_FALSE (markers.empty ());
 		u.click_point (markers.at (0.6, 0.5), 1, 1, "<Control>");
-		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return marks (false); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return marks (Marks::Plain); }) == 1; }, 5000));
 		EXPECT_EQ (playhead, u.gui ([] { return (long long) program_editor ()->playhead_cursor ()->current_sample (); })) << "the playhead moved";
 
 		/* a band from below the rows up over the region */

@@ -24,20 +24,6 @@
 
 using namespace journey;
 
-namespace {
-
-int
-marks ()
-{
-	int n = 0;
-	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
-		n += l->is_mark () ? 1 : 0;
-	}
-	return n;
-}
-
-} // namespace
-
 /* A user's bindings file gives F7 a new marker and, in the editing set that
  * every editor shares, F5 undo and F6 redo: in the editor the three keys
  * add a marker, take it away and bring it back, and the saved session has

@@ -95,17 +95,6 @@ saved_regions_of (std::string const& state, std::string const& name)
 	return -1;
 }
 
-/* GUI thread: the session's marks */
-int
-marks ()
-{
-	int n = 0;
-	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
-		n += l->is_mark () && !l->is_section () && !l->is_cue_marker () && !l->is_xrun ();
-	}
-	return n;
-}
-
 } // namespace
 
 TEST (Journeys, ARegionAltDraggedStraightUpIsCopiedOntoTheTrackAbove)
@@ -131,7 +120,7 @@ TEST (Journeys, ARegionAltDraggedStraightUpIsCopiedOntoTheTrackAbove)
 		ASSERT_FALSE (bars[1].empty ());
 		/* a mark on the location markers' bar, by Ctrl+click */
 		u.click_point (bars[1].at (0.6, 0.5), 1, 1, "<Control>");
-		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return marks (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.wait_until ("a mark", [&] { return u.gui ([] { return marks (Marks::Plain); }) == 1; }, 5000));
 
 		Point const body { frame.x + frame.width / 3, frame.y + frame.height * 7 / 10 };
 		u.move_pointer (body);

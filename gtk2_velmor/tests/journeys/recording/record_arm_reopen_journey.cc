@@ -24,20 +24,6 @@ record_button_of_row (int n)
 	return Look::named ("record enable button").within (Look::named ("AudioTrackControlsBase*").in_main_window ()).nth (n);
 }
 
-/* GUI thread: the names of the armed tracks, in the session's order, each followed by a blank */
-std::string
-armed_tracks ()
-{
-	std::string out;
-	for (auto const& rt : *program_session ()->get_routes ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (rt);
-		if (t && t->rec_enable_control ()->get_value () > 0.5) {
-			out += t->name () + " ";
-		}
-	}
-	return out;
-}
-
 } // namespace
 
 TEST (Journeys, ATrackArmedWhenSavedIsArmedWhenTheSessionOpensAgain)
@@ -55,8 +41,8 @@ TEST (Journeys, ATrackArmedWhenSavedIsArmedWhenTheSessionOpensAgain)
 		ASSERT_TRUE (add_audio_track (u, second));
 		ASSERT_TRUE (u.wait_for (record_button_of_row (1)));
 		ASSERT_TRUE (u.click (record_button_of_row (1)));
-		ASSERT_TRUE (u.wait_until ("the second track armed", [&] { return u.gui ([] { return armed_tracks (); }) == second + " "; }, 5000))
-		        << "armed: " << u.gui ([] { return armed_tracks (); });
+		ASSERT_TRUE (u.wait_until ("the second track armed", [&] { return u.gui ([] { return armed_tracks (); }) == std::vector<std::string> { second }; }, 5000))
+		        << "armed: " << ::testing::PrintToString (u.gui ([] { return armed_tracks (); }));
 		test_support::write_file (told, second);
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
@@ -68,11 +54,11 @@ TEST (Journeys, ATrackArmedWhenSavedIsArmedWhenTheSessionOpensAgain)
 		ASSERT_FALSE (second.empty ());
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_for (record_button_of_row (1)));
-		EXPECT_EQ (second + " ", u.gui ([] { return armed_tracks (); })) << "the tracks armed in the session opened again";
+		EXPECT_EQ (std::vector<std::string> { second }, u.gui ([] { return armed_tracks (); })) << "the tracks armed in the session opened again";
 		/* armed as a click arms it: a click disarms it */
 		ASSERT_TRUE (u.click (record_button_of_row (1)));
 		EXPECT_TRUE (u.wait_until ("the second track disarmed", [&] { return u.gui ([] { return armed_tracks (); }).empty (); }, 5000))
-		        << "armed: " << u.gui ([] { return armed_tracks (); });
+		        << "armed: " << ::testing::PrintToString (u.gui ([] { return armed_tracks (); }));
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -19,21 +19,6 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: how many of the session's tracks are armed, and how many there are */
-std::pair<int, int>
-armed_tracks ()
-{
-	int armed = 0, all = 0;
-	for (auto const& r : *program_session ()->get_routes ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-		if (t) {
-			++all;
-			armed += t->rec_enable_control ()->get_value () != 0;
-		}
-	}
-	return std::make_pair (armed, all);
-}
-
 /* the saved "rec-enable" values of the routes of a session file, in file order */
 std::vector<std::string>
 saved_arm_values (std::string const& file)
@@ -88,7 +73,7 @@ TEST (Journeys, TheRecorderTabsAllAndNoneArmEveryTrackAndTheSessionKeepsIt)
 		ASSERT_TRUE (u.wait_for (all));
 
 		ASSERT_TRUE (u.click (all));
-		ASSERT_TRUE (u.wait_until ("both tracks armed", [&] { return u.gui ([] { return armed_tracks (); }) == std::make_pair (2, 2); }));
+		ASSERT_TRUE (u.wait_until ("both tracks armed", [&] { return u.gui ([] { return std::make_pair ((int) armed_tracks ().size (), track_count ()); }) == std::make_pair (2, 2); }));
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved with both armed", [&] {
 			std::vector<std::string> const v = saved_arm_values (file);
@@ -96,7 +81,7 @@ TEST (Journeys, TheRecorderTabsAllAndNoneArmEveryTrackAndTheSessionKeepsIt)
 		}));
 
 		ASSERT_TRUE (u.click (none));
-		ASSERT_TRUE (u.wait_until ("both tracks disarmed", [&] { return u.gui ([] { return armed_tracks (); }) == std::make_pair (0, 2); }));
+		ASSERT_TRUE (u.wait_until ("both tracks disarmed", [&] { return u.gui ([] { return std::make_pair ((int) armed_tracks ().size (), track_count ()); }) == std::make_pair (0, 2); }));
 		ASSERT_TRUE (u.key ("<Control>s"));
 		ASSERT_TRUE (u.wait_until ("the session saved with none armed", [&] {
 			std::vector<std::string> const v = saved_arm_values (file);

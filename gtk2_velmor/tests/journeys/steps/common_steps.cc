@@ -27,6 +27,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_info.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/startup/splash.h"
@@ -155,6 +156,44 @@ Look
 track_row_name (std::string const& name)
 {
 	return Look::text (name).within (Look::named ("AudioTrackControlsBase*"));
+}
+
+std::vector<std::string>
+armed_tracks ()
+{
+	std::vector<std::string> names;
+	for (auto const& r : *program_session ()->get_routes ()) {
+		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+		if (t && t->rec_enable_control ()->get_value () > 0.5) {
+			names.push_back (t->name ());
+		}
+	}
+	return names;
+}
+
+int
+track_count ()
+{
+	int n = 0;
+	for (auto const& r : *program_session ()->get_routes ()) {
+		n += std::dynamic_pointer_cast<VELMOR::Track> (r) != nullptr;
+	}
+	return n;
+}
+
+int
+marks (Marks kind)
+{
+	int n = 0;
+	for (VELMOR::Location* l : program_session ()->locations ()->list ()) {
+		if (!l->is_mark ()) {
+			continue;
+		}
+		const bool plain = !l->is_section () && !l->is_cue_marker () && !l->is_xrun ();
+		const bool section = l->is_section () && !l->is_cue_marker () && !l->is_xrun ();
+		n += kind == Marks::All || (kind == Marks::Plain && plain) || (kind == Marks::Sections && section);
+	}
+	return n;
 }
 
 SoundFileOmega*

@@ -166,6 +166,18 @@ Point on_editor_row (std::string const& name, long long sample);
 /* The track `name`'s name on its editor row (its header's name field). */
 Look track_row_name (std::string const& name);
 
+/* GUI thread: the names of the session's armed tracks, in route order. */
+std::vector<std::string> armed_tracks ();
+
+/* GUI thread: how many tracks the session has. */
+int track_count ();
+
+/* GUI thread: how many of the session's locations are marks: of every kind,
+ * the plain ones (no sections, cue markers or dropout marks), or the
+ * sections. */
+enum class Marks { All, Plain, Sections };
+int marks (Marks = Marks::All);
+
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();
 

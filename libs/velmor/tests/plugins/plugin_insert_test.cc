@@ -14,6 +14,29 @@
 
 using namespace VELMOR;
 
+namespace {
+
+/* the first plug-in of the test fixtures' LADSPA library `library`
+ * (in VELMOR_TEST_PLUGIN_DIR), described as a scan would; null without
+ * the folder */
+std::shared_ptr<LadspaPluginInfo>
+fixture_ladspa (std::string const& library, std::string const& id, std::string const& name)
+{
+	const char* dir = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	if (!dir) {
+		ADD_FAILURE () << "VELMOR_TEST_PLUGIN_DIR is not set";
+		return std::shared_ptr<LadspaPluginInfo> ();
+	}
+	std::shared_ptr<LadspaPluginInfo> info (new LadspaPluginInfo);
+	info->path = std::string (dir) + "/" + library;
+	info->index = 0;
+	info->unique_id = id;
+	info->name = name;
+	return info;
+}
+
+} // namespace
+
 /* A band of the line's graphic EQ moves the level of a sine at its own
  * frequency as far as its gain says, and hardly at another frequency. */
 TEST_F (PluginEngineTest, LV2EqChangesTheLevelAtItsBandAsItsGainSays)
@@ -424,18 +447,13 @@ TEST_F (PluginEngineTest, LatencyOfALookaheadPluginIsCompensated)
  * session goes on. */
 TEST_F (PluginEngineTest, APluginThatFailsToInstantiateIsRefusedCleanly)
 {
-	const char* dir = getenv ("VELMOR_TEST_PLUGIN_DIR");
-	ASSERT_TRUE (dir);
-	LadspaPluginInfo info;
-	info.path = std::string (dir) + "/failing_ladspa.so";
-	info.index = 0;
-	info.unique_id = "4242";
-	info.name = "Failing";
+	std::shared_ptr<LadspaPluginInfo> const info = fixture_ladspa ("failing_ladspa.so", "4242", "Failing");
+	ASSERT_TRUE (info);
 	std::string popup;
 	ZELT::ScopedConnection c;
 	LadspaPlugin::RequestPopup.connect_same_thread (c, [&] (std::string text) { popup = text; });
 	PluginLoadFailure::clear ();
-	EXPECT_FALSE (info.load (*_session));
+	EXPECT_FALSE (info->load (*_session));
 	EXPECT_NE (popup.find ("\"Failing\" could not be started"), std::string::npos) << popup;
 	/* the loader's reason is kept for whoever asked for the load, once */
 	EXPECT_EQ (PluginLoadFailure::take (), "the LADSPA plug-in \"Failing\" refused to make an instance at " + std::to_string (_session->sample_rate ()) + " Hz");
@@ -699,14 +717,9 @@ TEST_F (PluginEngineTest, ALadspaPluginRunsInTheBuffersOfEachRun)
  * of the inputs it was given that run, and no other buffer is written. */
 TEST_F (PluginEngineTest, ALadspaPluginOfSixPortsRunsInTheBuffersOfEachRun)
 {
-	const char* dir = getenv ("VELMOR_TEST_PLUGIN_DIR");
-	ASSERT_TRUE (dir);
-	LadspaPluginInfo info;
-	info.path = std::string (dir) + "/wide_ladspa.so";
-	info.index = 0;
-	info.unique_id = "4243";
-	info.name = "Wide";
-	PluginPtr p = info.load (*_session);
+	std::shared_ptr<LadspaPluginInfo> const info = fixture_ladspa ("wide_ladspa.so", "4243", "Wide");
+	ASSERT_TRUE (info);
+	PluginPtr p = info->load (*_session);
 	ASSERT_TRUE (p);
 	ASSERT_EQ (p->input_streams ().n_audio (), 3u);
 	ASSERT_EQ (p->output_streams ().n_audio (), 3u);

@@ -391,6 +391,52 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 	_session->disable_record (false);
 }
 
+/* "Stop recording on xrun": a dropout while recording stops it, and the
+ * session that stopped notes it for the GUI to tell once. A session opened
+ * after one whose notice was never taken (closed before the GUI heard of its
+ * dropout) has nothing to tell at a dropout of its own while it only rolls. */
+TEST_F (TransportTest, ADropoutThatStopsARecordingIsNotedForItsSessionAlone)
+{
+	Config->set_create_xrun_marker (false);
+	Config->set_stop_recording_on_xrun (true);
+	auto dropout = [&] () {
+		const uint32_t before = _session->get_xrun_count ();
+		_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 1.5));
+		const bool came = VelmorTest::wait_for ([&] () { return _session->get_xrun_count () > before; }, 5000);
+		_dummy->set_extra_cycle_time_us (0);
+		return came;
+	};
+	auto record_until_a_dropout_stops_it = [&] () {
+		_session->maybe_enable_record ();
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+		ASSERT_TRUE (dropout ());
+		ASSERT_TRUE (wait_rolling (false)) << "the dropout did not stop the recording";
+		_session->disable_record (false);
+	};
+
+	_session.reset ();
+	new_session ("first");
+	ASSERT_NO_FATAL_FAILURE (record_until_a_dropout_stops_it ());
+	_session.reset ();
+
+	new_session ("second");
+	EXPECT_FALSE (_session->take_xrun_stop_notice ()) << "the first session's notice";
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	ASSERT_TRUE (dropout ());
+	run_cycles (4);
+	EXPECT_TRUE (_session->transport_rolling ()) << "a dropout while not recording stopped the transport";
+	EXPECT_FALSE (_session->take_xrun_stop_notice ()) << "a dropout while not recording is told as a stopped recording";
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+
+	ASSERT_NO_FATAL_FAILURE (record_until_a_dropout_stops_it ());
+	EXPECT_TRUE (_session->take_xrun_stop_notice ());
+	EXPECT_FALSE (_session->take_xrun_stop_notice ()) << "told twice";
+	Config->set_stop_recording_on_xrun (false);
+}
+
 /* Markers and ranges: each change is announced once (per object and to everyone), locked or
  * inverted ranges are refused, suspended signals come once at resume, and the navigation
  * finds the marks either side. */

@@ -75,20 +75,14 @@ capture_file_base (Session& session, Track& track, std::string const& fallback)
 {
 	std::string base = track.name ().empty () ? fallback : track.name ();
 	if (session.config.get_track_name_number ()) {
-		std::vector<Track*> tracks;
-		if (auto const routes = session.get_routes ()) {
-			for (auto const& r : *routes) {
-				if (Track* t = dynamic_cast<Track*> (r.get ())) {
-					tracks.push_back (t);
-				}
+		const RouteList tracks = session.get_routelist (false, PresentationInfo::Flag (PresentationInfo::AudioTrack | PresentationInfo::MidiTrack));
+		size_t number = 1;
+		for (auto const& r : tracks) {
+			if (r.get () == &track) {
+				base = ZELT::string_compose ("%1-%2", number, base);
+				break;
 			}
-		}
-		std::stable_sort (tracks.begin (), tracks.end (), [] (Track* a, Track* b) {
-			return a->presentation_info ().order () < b->presentation_info ().order ();
-		});
-		const auto it = std::find (tracks.begin (), tracks.end (), &track);
-		if (it != tracks.end ()) {
-			base = ZELT::string_compose ("%1-%2", (it - tracks.begin ()) + 1, base);
+			++number;
 		}
 	}
 	const std::string take = session.config.get_take_name ();

@@ -198,6 +198,30 @@ path_exists (std::string const& p)
 	return ::stat (p.c_str (), &st) == 0;
 }
 
+/* the paths of the file sources held: a new source writes its file only
+ * once it has data (a MIDI source), or after it is made, so a path that no
+ * file has yet may still be another source's, whose file would be
+ * overwritten (or, removed with that source while empty, taken away) */
+static std::set<std::string>
+held_paths (SessionMedia::SourceMap const& sources, std::mutex& lock)
+{
+	std::set<std::string> held;
+	std::lock_guard<std::mutex> lm (lock);
+	for (auto const& s : sources) {
+		if (FileSource* fs = dynamic_cast<FileSource*> (s.second.get ())) {
+			held.insert (fs->path ());
+		}
+	}
+	return held;
+}
+
+/* whether a new source may not take path @p p */
+static bool
+path_taken (std::string const& p, std::set<std::string> const& held)
+{
+	return path_exists (p) || held.count (p) != 0;
+}
+
 std::string
 SessionMedia::new_audio_source_path (std::string const& base, uint32_t nchans, uint32_t chan, bool)
 {
@@ -208,6 +232,7 @@ SessionMedia::new_audio_source_path (std::string const& base, uint32_t nchans, u
 			c = '_';
 		}
 	}
+	const std::set<std::string> held = held_paths (_sources, _lock);
 	for (uint32_t n = 1; n < 100000; ++n) {
 		std::string name;
 		if (nchans > 2) {
@@ -218,21 +243,8 @@ SessionMedia::new_audio_source_path (std::string const& base, uint32_t nchans, u
 			name = string_compose ("%1-%2.wav", legal, n);
 		}
 		const std::string p = dir + "/" + name;
-		if (!path_exists (p)) {
-			bool used = false;
-			{
-				std::lock_guard<std::mutex> lm (_lock);
-				for (auto const& s : _sources) {
-					FileSource* fs = dynamic_cast<FileSource*> (s.second.get ());
-					if (fs && fs->path () == p) {
-						used = true;
-						break;
-					}
-				}
-			}
-			if (!used) {
-				return p;
-			}
+		if (!path_taken (p, held)) {
+			return p;
 		}
 	}
 	return std::string ();
@@ -249,21 +261,10 @@ std::string
 SessionMedia::new_midi_source_path (std::string const& base, uint32_t& next)
 {
 	const std::string dir = _session.session_directory ().midi_path ();
-	/* a new MIDI source writes its file only once it has data: a path that
-	 * no file has yet may still be another source's, whose file would be
-	 * overwritten (or, removed with that source while empty, taken away) */
-	std::set<std::string> held;
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		for (auto const& s : _sources) {
-			if (FileSource* fs = dynamic_cast<FileSource*> (s.second.get ())) {
-				held.insert (fs->path ());
-			}
-		}
-	}
+	const std::set<std::string> held = held_paths (_sources, _lock);
 	for (uint32_t n = std::max<uint32_t> (1, next); n < 100000; ++n) {
 		const std::string p = dir + "/" + string_compose ("%1-%2.mid", base, n);
-		if (!path_exists (p) && held.find (p) == held.end ()) {
+		if (!path_taken (p, held)) {
 			next = n + 1;
 			return p;
 		}

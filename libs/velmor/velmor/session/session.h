@@ -812,6 +812,9 @@ public:
 	uint32_t capture_xruns () const { return _capture_xruns.load (std::memory_order_relaxed); }
 	/* dropouts (xruns) while the last real-time export ran; 0 after a freewheeling one */
 	uint32_t export_xruns () const { return _export_xruns; }
+	/* the GUI: true once after a dropout stopped this session's recording
+	 * ("stop recording on xrun"), for the user to be told why */
+	bool take_xrun_stop_notice () { return _xrun_stopped_recording.exchange (false); }
 	/* the export handler: a real-time export's capture begins (the count starts
 	 * from 0 and counts) or ends (the count stays as it is) */
 	void count_export_xruns (bool yn);
@@ -1256,6 +1259,8 @@ private:
 	std::atomic<samplepos_t> _last_record_location;
 	std::atomic<samplecnt_t> _capture_length { 0 };
 	std::atomic<uint32_t> _capture_xruns { 0 };
+	/* set where a dropout stops the recording, taken by the GUI */
+	std::atomic<bool> _xrun_stopped_recording { false };
 	/* process thread or GUI: recording begins a new take */
 	void capture_take_begins ();
 	std::atomic<bool> _locate_pending;

@@ -337,8 +337,14 @@ Session::xrun_recovery ()
 	if (_counting_export_xruns.load (std::memory_order_relaxed)) {
 		++_export_xruns;
 	}
+	/* noted before the signal goes out: the GUI, told of the dropout, looks
+	 * whether it stopped the recording */
+	const bool stop = Config && Config->get_stop_recording_on_xrun () && actively_recording ();
+	if (stop) {
+		_xrun_stopped_recording.store (true);
+	}
 	Xrun (_transport_sample);
-	if (Config && Config->get_stop_recording_on_xrun () && actively_recording ()) {
+	if (stop) {
 		request_stop ();
 	}
 	if (Config && Config->get_create_xrun_marker () && actively_recording ()) {
