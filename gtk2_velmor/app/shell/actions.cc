@@ -4,6 +4,7 @@
 #include <glibmm/markup.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/uimanager.h>
+#include <gtkmm/widget.h>
 
 #include "zelt/compose.h"
 #include "zelt/file_utils.h"
@@ -194,6 +195,16 @@ map_some_state (const char* group, const char* action, sigc::slot<bool> get)
 	bool x = (get.empty () || get.blocked ()) ? false : get ();
 	if (tact->get_active () != x) {
 		tact->set_active (x);
+	}
+}
+
+void
+follow_action_sensitivity (Gtk::Widget& widget, const char* group, const char* action)
+{
+	if (Glib::RefPtr<Gtk::ActionGroup> g = get_action_group (group)) {
+		if (Glib::RefPtr<Gtk::Action> act = g->get_action (action)) {
+			widget.set_sensitive (act->get_sensitive ());
+		}
 	}
 }
 

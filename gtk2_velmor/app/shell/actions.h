@@ -17,6 +17,10 @@
 
 class UIConfiguration;
 
+namespace Gtk {
+class Widget;
+}
+
 namespace ActionManager {
 
 typedef std::vector<Glib::RefPtr<Gtk::Action>> ActionList;
@@ -72,5 +76,9 @@ void toggle_config_state_foo (const char* group, const char* action,
 void map_some_state (const char* group, const char* action, bool (VELMOR::RCConfiguration::*get) () const);
 void map_some_state (const char* group, const char* action, bool (UIConfiguration::*get) () const);
 void map_some_state (const char* group, const char* action, sigc::slot<bool> get);
+
+/* A widget made by hand for an action's command (a context menu's item)
+ * usable as the action is now; a missing group or action leaves it as it is. */
+void follow_action_sensitivity (Gtk::Widget& widget, const char* group, const char* action);
 
 } /* namespace ActionManager */

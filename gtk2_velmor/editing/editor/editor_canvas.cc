@@ -1590,22 +1590,6 @@ Editor::popup_region_context_menu (int button, guint32 time, RegionView* rv)
 	build_region_context_menu (rv)->popup (button, time);
 }
 
-namespace {
-
-/* a context menu's item greyed out where the Region menu's command is (the
- * audio analyses for MIDI regions, which they would leave as they are) */
-void
-follow_region_action (Gtk::MenuItem& item, const char* action)
-{
-	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {
-		if (Glib::RefPtr<Gtk::Action> act = g->get_action (action)) {
-			item.set_sensitive (act->get_sensitive ());
-		}
-	}
-}
-
-} // namespace
-
 Gtk::Menu*
 Editor::build_region_context_menu (RegionView* rv)
 {
@@ -1666,9 +1650,9 @@ Editor::build_region_context_menu (RegionView* rv)
 	add_choose_top_region_item (items, rv);
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Loudness Analysis..."), sigc::mem_fun (*this, &Editor::loudness_analyze_region_selection)));
-	follow_region_action (items.back (), "loudness-analyze-region");
+	ActionManager::follow_action_sensitivity (items.back (), X_("Region"), "loudness-analyze-region");
 	items.push_back (MenuElem (_("Spectral Analysis..."), sigc::mem_fun (*this, &Editor::spectral_analyze_region_selection)));
-	follow_region_action (items.back (), "spectral-analyze-region");
+	ActionManager::follow_action_sensitivity (items.back (), X_("Region"), "spectral-analyze-region");
 	items.push_back (SeparatorElem ());
 	/* region commands by their actions, usable as the actions are */
 	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {

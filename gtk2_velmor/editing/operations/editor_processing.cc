@@ -728,32 +728,16 @@ Editor::register_processing_actions (Glib::RefPtr<Gtk::ActionGroup> r)
 	reg_sens (_editor_actions, "alternate-tab-to-transient-backwards", _("Move to Previous Transient"), sigc::bind (sigc::mem_fun (*this, &Editor::tab_to_transient), false));
 }
 
-namespace {
-
-/* a context menu's item greyed out where the Region menu's command is: the
- * audio commands for MIDI regions, which they would leave as they are */
-void
-follow_region_action (Gtk::MenuItem& item, const char* action)
-{
-	if (Glib::RefPtr<Gtk::ActionGroup> g = ActionManager::get_action_group (X_("Region"))) {
-		if (Glib::RefPtr<Gtk::Action> act = g->get_action (action)) {
-			item.set_sensitive (act->get_sensitive ());
-		}
-	}
-}
-
-} // namespace
-
 void
 Editor::add_processing_context_items (Gtk::Menu_Helpers::MenuList& items)
 {
 	using namespace Gtk::Menu_Helpers;
 	items.push_back (MenuElem (_("Reverse"), sigc::mem_fun (*this, &Editor::reverse_region)));
 	items.push_back (MenuElem (_("Strip Silence..."), sigc::mem_fun (*this, &Editor::strip_region_silence)));
-	follow_region_action (items.back (), "strip-region-silence");
+	ActionManager::follow_action_sensitivity (items.back (), X_("Region"), "strip-region-silence");
 	items.push_back (MenuElem (_("Time Stretch..."), sigc::mem_fun (*this, &Editor::stretch_selected_regions)));
 	items.push_back (MenuElem (_("Pitch Shift..."), sigc::mem_fun (*this, &Editor::pitch_shift_region)));
-	follow_region_action (items.back (), "pitch-shift-region");
+	ActionManager::follow_action_sensitivity (items.back (), X_("Region"), "pitch-shift-region");
 	items.push_back (MenuElem (_("Split at Percussion Onsets"), sigc::mem_fun (*this, &Editor::split_region_at_transients)));
 }
 

@@ -370,11 +370,6 @@ ProcessorBox::maybe_add_processor_to_ui_list (std::weak_ptr<Processor> w)
 	}
 	std::string const name = ZELT::string_compose ("P-%1-%2", _route->id ().to_s (), p->id ().to_s ());
 	ProcessorWindowProxy* wp = new ProcessorWindowProxy (name, this, w);
-	/* where the window was, how large, of which kind and whether it was open,
-	 * as the session saved them */
-	if (XMLNode* ui = _session ? _session->extra_xml (X_("UI")) : nullptr) {
-		wp->set_state (*ui, 0);
-	}
 	ProcessorWindowProxy::attach (p, wp);
 }
 
@@ -388,9 +383,6 @@ ProcessorBox::maybe_add_processor_pin_mgr (std::weak_ptr<Processor> w)
 	std::string const name = ZELT::string_compose ("PM-%1-%2", _route->id ().to_s (), pi->id ().to_s ());
 	PluginPinWindowProxy* wp = new PluginPinWindowProxy (name, pi);
 	wp->set_session (_session);
-	if (XMLNode* ui = _session ? _session->extra_xml (X_("UI")) : nullptr) {
-		wp->set_state (*ui, 0);
-	}
 	PluginPinWindowProxy::attach (pi, wp);
 }
 

@@ -11,8 +11,10 @@
 #include "velmor/mixer/send.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/processor.h"
+#include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
+#include "config/i18n.h"
 #include "config/ui_config.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "plugins/windows/plugin_ui.h"
@@ -23,6 +25,16 @@
 using namespace VELMOR;
 
 namespace {
+
+/* where a processor's window was, how large, of which kind and whether it
+ * was open, as its session saved them */
+void
+restore_saved_window (VELMOR::Processor const& p, WM::ProxyBase& wp)
+{
+	if (XMLNode* ui = p.session ().extra_xml (X_("UI"))) {
+		wp.set_state (*ui, 0);
+	}
+}
 
 /* the proxies by processor; an entry goes with its proxy */
 std::map<Processor const*, ProcessorWindowProxy*>&
@@ -83,6 +95,7 @@ ProcessorWindowProxy::find (std::shared_ptr<Processor> const& p)
 void
 ProcessorWindowProxy::attach (std::shared_ptr<Processor> const& p, ProcessorWindowProxy* wp)
 {
+	restore_saved_window (*p, *wp);
 	editor_proxies ()[p.get ()] = wp;
 	WM::Manager::instance ().register_window (wp);
 }
@@ -227,6 +240,7 @@ PluginPinWindowProxy::find (std::shared_ptr<PluginInsert> const& p)
 void
 PluginPinWindowProxy::attach (std::shared_ptr<PluginInsert> const& p, PluginPinWindowProxy* wp)
 {
+	restore_saved_window (*p, *wp);
 	pin_proxies ()[p.get ()] = wp;
 	WM::Manager::instance ().register_window (wp);
 }

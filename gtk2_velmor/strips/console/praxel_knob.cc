@@ -448,18 +448,10 @@ PraxelKnob::start_touch (std::shared_ptr<ZELT::Controllable> c)
 		_touch_group->pop_all ();
 		_touch_group.reset ();
 	}
-	/* a fader of an absolute group's member: the group sets its members'
-	 * levels itself */
-	if (!gain_gesture_is_the_groups (sl, _stripable, c)) {
-		int const type = (int) ac->parameter ().type ();
-		if (type == 1 || type == 24) {
-			_touch_group.reset (new GainControlGroup (AutomationType (type)));
-		} else {
-			_touch_group.reset (new ControlGroup (ac->parameter ()));
-		}
-		_touch_group->set_mode (ControlGroup::Relative);
-		_touch_group->fill_from_stripable_list (sl, ac->parameter ());
-	}
+	int const type = (int) ac->parameter ().type ();
+	_touch_group = gesture_touch_group (sl, _stripable, ac,
+	                                    type == 1 || type == 24 ? std::make_shared<GainControlGroup> (AutomationType (type))
+	                                                            : std::make_shared<ControlGroup> (ac->parameter ()));
 	ac->start_touch (Temporal::timepos_t (s.transport_sample ()));
 }
 

@@ -435,13 +435,7 @@ GainMeterBase::amp_start_touch (int)
 			_touch_control_group->pop_all ();
 			_touch_control_group.reset ();
 		}
-		/* the fader of an absolute group's member: the group sets its
-		 * members' levels itself */
-		if (!gain_gesture_is_the_groups (sl, _stripable, _control)) {
-			_touch_control_group.reset (new GainControlGroup (GainAutomation));
-			_touch_control_group->set_mode (ControlGroup::Relative);
-			_touch_control_group->fill_from_stripable_list (sl, _control->parameter ());
-		}
+		_touch_control_group = gesture_touch_group (sl, _stripable, _control, std::make_shared<GainControlGroup> (GainAutomation));
 	}
 	if (_control && _session) {
 		_control->start_touch (Temporal::timepos_t (_session->transport_sample ()));

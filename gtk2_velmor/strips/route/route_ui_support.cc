@@ -1,5 +1,6 @@
 #include "strips/route/route_ui_support.h"
 
+#include "velmor/control/control_group.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
@@ -80,4 +81,16 @@ gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const&
 		}
 	}
 	return true;
+}
+
+std::shared_ptr<VELMOR::ControlGroup>
+gesture_touch_group (std::list<std::shared_ptr<VELMOR::Stripable>>& op, std::shared_ptr<VELMOR::Stripable> const& target,
+                     std::shared_ptr<VELMOR::AutomationControl> const& control, std::shared_ptr<VELMOR::ControlGroup> group)
+{
+	if (!control || !group || gain_gesture_is_the_groups (op, target, control)) {
+		return nullptr;
+	}
+	group->set_mode (VELMOR::ControlGroup::Relative);
+	group->fill_from_stripable_list (op, control->parameter ());
+	return group;
 }

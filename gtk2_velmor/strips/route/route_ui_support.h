@@ -21,6 +21,8 @@ class Controllable;
 }
 
 namespace VELMOR {
+class AutomationControl;
+class ControlGroup;
 class Route;
 class Session;
 class Stripable;
@@ -42,3 +44,12 @@ int track_number_digits (VELMOR::Session const&);
  * whatever the group's "Relative"). */
 bool gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const& op, std::shared_ptr<VELMOR::Stripable> const& target,
                                  std::shared_ptr<ZELT::Controllable> const& control);
+
+/* The relative `group` (fresh, of the control's kind) a gesture on
+ * `control` of `target` moves the stripables of `op` by, filled with their
+ * controls; none when the gesture belongs to the target's route group alone
+ * (above). */
+std::shared_ptr<VELMOR::ControlGroup> gesture_touch_group (std::list<std::shared_ptr<VELMOR::Stripable>>& op,
+                                                           std::shared_ptr<VELMOR::Stripable> const& target,
+                                                           std::shared_ptr<VELMOR::AutomationControl> const& control,
+                                                           std::shared_ptr<VELMOR::ControlGroup> group);

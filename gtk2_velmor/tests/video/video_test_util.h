@@ -80,12 +80,12 @@ write_mono16_wav (std::string const& path, int rate, std::vector<int16_t> const&
 struct FakeServer {
 	/* @p log: a file that gets each request path */
 	FakeServer (std::string const& docroot, std::string const& log = "/dev/null")
-		: folder (make_folder ())
-		, proc ("/usr/bin/env", std::vector<std::string> { "FAKE_VIDEO_SERVER_LOG=" + log, "FAKE_VIDEO_SERVER_PORT_FILE=" + folder + "/port", PYTHON3_EXECUTABLE, FAKE_VIDEO_SERVER, "-P", "127.0.0.1", "-p", "0", "-C", "32", docroot })
+		: folder ("praxel-video-server")
+		, proc ("/usr/bin/env", std::vector<std::string> { "FAKE_VIDEO_SERVER_LOG=" + log, "FAKE_VIDEO_SERVER_PORT_FILE=" + folder.path + "/port", PYTHON3_EXECUTABLE, FAKE_VIDEO_SERVER, "-P", "127.0.0.1", "-p", "0", "-C", "32", docroot })
 	{
 		proc.start (ZELT::SystemExec::IgnoreAndClose);
 		for (int i = 0; i < 500 && port == 0; ++i) {
-			std::ifstream (folder + "/port") >> port;
+			std::ifstream (folder.path + "/port") >> port;
 			if (port == 0) {
 				usleep (10000);
 			}
@@ -94,30 +94,16 @@ struct FakeServer {
 			usleep (10000);
 		}
 	}
-	~FakeServer ()
-	{
-		proc.terminate ();
-		if (!folder.empty ()) {
-			g_unlink ((folder + "/port").c_str ());
-			g_rmdir (folder.c_str ());
-		}
-	}
 	bool answers () const
 	{
 		return port != 0 && VelmorCurl::http_get (url () + "status", false).find ("status: ok, online.") != std::string::npos;
 	}
 	std::string url () const { return "http://127.0.0.1:" + std::to_string (port) + "/"; }
 
-	std::string folder;
+	/* the port file's folder; the server (stopped as it goes) goes first */
+	test_support::TempDir folder;
 	ZELT::SystemExec proc;
 	int port = 0;
-
-private:
-	static std::string make_folder ()
-	{
-		char name[] = "/tmp/praxel-video-server-XXXXXX";
-		return mkdtemp (name) ? name : "";
-	}
 };
 
 /* Points the program's configuration at the running server @p s. */

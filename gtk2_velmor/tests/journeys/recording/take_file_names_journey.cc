@@ -33,22 +33,6 @@ wav_names (std::string const& dir)
 	return out;
 }
 
-/* GUI thread: the name of the one armed track ("" when none or more) */
-std::string
-armed_track ()
-{
-	std::string name;
-	int armed = 0;
-	for (auto const& r : *program_session ()->get_routes ()) {
-		std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
-		if (t && t->rec_enable_control ()->get_value () > 0.5) {
-			name = t->name ();
-			++armed;
-		}
-	}
-	return armed == 1 ? name : std::string ();
-}
-
 } // namespace
 
 TEST (Journeys, RecordedFilesTakeTheTrackNumberAndTakeName)
@@ -87,7 +71,7 @@ TEST (Journeys, RecordedFilesTakeTheTrackNumberAndTakeName)
 		u.play_into_input (0, 440, 0.5f);
 		u.play_into_input (1, 440, 0.25f);
 		ASSERT_TRUE (u.click (Look::named ("record enable button").in_main_window ().nth (1)));
-		ASSERT_TRUE (u.wait_until ("the second track armed", [&] { return u.gui ([] { return armed_track (); }) == "Audio 2"; }, 5000));
+		ASSERT_TRUE (u.wait_until ("the second track armed", [&] { return u.gui ([] { return armed_tracks (); }) == std::vector<std::string> { "Audio 2" }; }, 5000));
 
 		/* two takes, each saved */
 		ASSERT_TRUE (record_and_save (u, 1.0, sound_dir));
