@@ -78,14 +78,6 @@ has_eq (std::string const& track)
 	return false;
 }
 
-/* GUI thread: where the track's strip shows its processor list */
-Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
 } // namespace
 
 TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessionsPlugins)

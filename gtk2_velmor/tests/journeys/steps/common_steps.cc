@@ -40,6 +40,7 @@
 #include "import/sound_file_omega.h"
 #include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
+#include "plugins/processors/processor_box.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/recorder_ui.h"
@@ -1060,6 +1061,13 @@ mixer_strip_of (std::string const& name)
 		}
 	}
 	return nullptr;
+}
+
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
 RouteTimeAxisView*
