@@ -414,7 +414,7 @@ wholly_on_screen (std::string const& title, std::string& frame)
 			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
 			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
 			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
-			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
+			return r.get_x () >= 0 && r.get_y () >= 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
 		}
 	}
 	frame = "no window \"" + title + "\"";
