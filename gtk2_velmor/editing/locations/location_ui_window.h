@@ -3,8 +3,8 @@
 /* The "Locations" tool window (Alt+L): the locations list of the session in
  * a window of its own, redisplayed whenever it is shown and hidden when the
  * session goes. It is placed while its rows are still empty and grows as
- * they fill in (the loop and punch rows to some 970 pixels): whenever it
- * grows, it is moved back inside the work area of its monitor. */
+ * they fill in (the loop and punch rows to some 970 pixels): it is kept
+ * whole on the screen (config/work_area.h). */
 
 #include "config/velmor_window.h"
 
@@ -23,13 +23,8 @@ public:
 
 protected:
 	void on_map () override;
-	void on_size_allocate (Gtk::Allocation&) override;
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
 	LocationUI _location_list;
-
-	/* moves the shown window, `width` by `height` inside, so that it lies
-	 * whole in its monitor's work area (or as much of it as fits) */
-	void keep_in_work_area (int width, int height);
 };

@@ -60,13 +60,6 @@ lua_insert (std::string const& track)
 	return std::shared_ptr<VELMOR::PluginInsert> ();
 }
 
-Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
 /* GUI thread: where the plug-in's row draws its picture (empty: not shown) */
 Area
 display_of (std::string const& track)

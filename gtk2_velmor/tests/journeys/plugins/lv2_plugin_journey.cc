@@ -72,13 +72,6 @@ title_of (std::string const& track)
 }
 
 Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
-Area
 entry_of (std::string const& track, std::string const& name)
 {
 	MixerStrip* s = mixer_strip_of (track);

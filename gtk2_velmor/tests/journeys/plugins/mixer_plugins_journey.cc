@@ -74,15 +74,7 @@ band2_gain (std::string const& track)
 	return e.front ()->plugin_control (band2_gain_port)->get_value ();
 }
 
-/* GUI thread: where the strip's processor list is, and where its entry of
- * the first EQ is */
-Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
+/* GUI thread: where the strip's entry of the first EQ is */
 Area
 eq_entry_of (std::string const& track)
 {

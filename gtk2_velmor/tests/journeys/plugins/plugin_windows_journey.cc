@@ -82,14 +82,6 @@ has_eq (std::string const& track)
 	return false;
 }
 
-/* GUI thread: where the track's strip shows its processor list */
-Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
 /* GUI thread: what the manager's Status column says of the rows of each
  * standard's plug-ins ("LADSPA: New" -> count), once its list holds the EQ */
 std::map<std::string, int>

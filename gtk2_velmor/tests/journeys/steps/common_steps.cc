@@ -42,6 +42,7 @@
 #include "import/sound_file_omega.h"
 #include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
+#include "plugins/processors/processor_box.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/recorder_ui.h"
@@ -459,7 +460,7 @@ wholly_on_screen (std::string const& title, std::string& frame)
 			Glib::RefPtr<Gdk::Screen> const s = w->get_screen ();
 			frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" +
 			        std::to_string (r.get_height ()) + " on " + std::to_string (s->get_width ()) + "x" + std::to_string (s->get_height ());
-			return r.get_x () >= 0 && r.get_y () > 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
+			return r.get_x () >= 0 && r.get_y () >= 0 && r.get_x () + r.get_width () <= s->get_width () && r.get_y () + r.get_height () <= s->get_height ();
 		}
 	}
 	frame = "no window \"" + title + "\"";
@@ -1132,6 +1133,13 @@ mixer_strip_of (std::string const& name)
 		}
 	}
 	return nullptr;
+}
+
+Area
+processor_list_of (std::string const& track)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
 RouteTimeAxisView*

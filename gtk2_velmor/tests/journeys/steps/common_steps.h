@@ -149,6 +149,10 @@ std::vector<MixerStrip*> shown_mixer_strips ();
  * has none on the screen). */
 MixerStrip* mixer_strip_of (std::string const& name);
 
+/* GUI thread: where the processor list of the mixer's strip of `track` is
+ * on the screen (empty while it has no strip shown) */
+Area processor_list_of (std::string const& track);
+
 /* GUI thread: the editor's row of the track named `name` (null while it
  * has none); the screen point of `sample` on the middle of that row
  * ((-1, -1) without one). */

@@ -1,0 +1,75 @@
+#include <algorithm>
+
+#include <gdk/gdkx.h>
+#include <gtkmm/window.h>
+
+#include "config/work_area.h"
+
+namespace {
+
+/* the work area the window manager announces (_NET_WORKAREA of the first
+ * desktop), else the whole screen */
+Gdk::Rectangle
+announced_work_area (Glib::RefPtr<Gdk::Screen> const& screen)
+{
+	Gdk::Rectangle area (0, 0, screen->get_width (), screen->get_height ());
+	GdkAtom type = 0;
+	gint format = 0, length = 0;
+	guchar* data = 0;
+	if (gdk_property_get (gdk_screen_get_root_window (screen->gobj ()), gdk_atom_intern_static_string ("_NET_WORKAREA"), gdk_atom_intern_static_string ("CARDINAL"), 0, 4, FALSE,
+	                      &type, &format, &length, &data)) {
+		/* 32-bit items come as longs */
+		if (format == 32 && length >= (gint) (4 * sizeof (long))) {
+			long const* v = reinterpret_cast<long const*> (data);
+			if (v[2] > 0 && v[3] > 0) {
+				area = Gdk::Rectangle ((int) v[0], (int) v[1], (int) v[2], (int) v[3]);
+			}
+		}
+		g_free (data);
+	}
+	return area;
+}
+
+} // namespace
+
+Gdk::Rectangle
+WorkArea::of (Gtk::Window& window)
+{
+	Glib::RefPtr<Gdk::Screen> screen = window.get_screen ();
+	Glib::RefPtr<Gdk::Window> win = window.get_window ();
+	Gdk::Rectangle monitor;
+	screen->get_monitor_geometry (win ? screen->get_monitor_at_window (win) : std::max (0, screen->get_primary_monitor ()), monitor);
+	bool overlap = false;
+	Gdk::Rectangle area = announced_work_area (screen).intersect (monitor, overlap);
+	return overlap ? area : monitor;
+}
+
+void
+WorkArea::keep_inside (Gtk::Window& window, int width, int height)
+{
+	Glib::RefPtr<Gdk::Window> win = window.get_window ();
+	if (!win || !window.get_mapped ()) {
+		return;
+	}
+	Gdk::Rectangle const area = of (window);
+	/* the window manager's frame around the window */
+	Gdk::Rectangle frame;
+	win->get_frame_extents (frame);
+	const int frame_w = width + std::max (0, frame.get_width () - win->get_width ());
+	const int frame_h = height + std::max (0, frame.get_height () - win->get_height ());
+	int x = frame.get_x ();
+	int y = frame.get_y ();
+	x = std::max (area.get_x (), std::min (x, area.get_x () + area.get_width () - frame_w));
+	y = std::max (area.get_y (), std::min (y, area.get_y () + area.get_height () - frame_h));
+	if (x != frame.get_x () || y != frame.get_y ()) {
+		window.move (x, y);
+	}
+}
+
+void
+WorkArea::keep_whole_on_screen (Gtk::Window& window)
+{
+	Gtk::Window* w = &window;
+	window.signal_map ().connect ([w] () { keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ()); }, true);
+	window.signal_size_allocate ().connect ([w] (Gtk::Allocation& a) { keep_inside (*w, a.get_width (), a.get_height ()); }, true);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+/* Windows kept whole on the screen. A window placed at the pointer while it
+ * is still small (its lists empty, its pages not yet filled in) and growing
+ * afterwards, or shown again where it was left, can run off the edge of its
+ * monitor; `keep_whole_on_screen` moves such a window back inside its
+ * monitor's work area (the monitor less the panels the window manager
+ * announces) whenever it is shown and whenever it grows. GUI thread only. */
+
+#include <gdkmm/rectangle.h>
+
+namespace Gtk {
+class Window;
+}
+
+namespace WorkArea {
+
+/* the work area of the monitor the window is on (the whole monitor where the
+ * window manager announces none, or one that misses the monitor) */
+Gdk::Rectangle of (Gtk::Window&);
+
+/* moves the shown window, `width` by `height` inside its frame, so that it
+ * lies whole in its monitor's work area (or, where it is larger, with its
+ * top left corner there); a window not shown is left alone */
+void keep_inside (Gtk::Window&, int width, int height);
+
+/* keeps the window whole on the screen from now on: on each show and each
+ * new size */
+void keep_whole_on_screen (Gtk::Window&);
+
+} // namespace WorkArea

@@ -1,0 +1,92 @@
+#include <string>
+
+#include <gtkmm/window.h>
+
+#include "config/work_area.h"
+
+#include "test_env.h"
+
+using namespace ConfigTest;
+
+namespace {
+
+/* where the window's frame lies, as "x,y wxh" */
+std::string
+frame_of (Gtk::Window& w)
+{
+	Gdk::Rectangle r;
+	w.get_window ()->get_frame_extents (r);
+	return std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" + std::to_string (r.get_height ());
+}
+
+bool
+whole_in (Gtk::Window& w, Gdk::Rectangle const& area)
+{
+	Gdk::Rectangle r;
+	w.get_window ()->get_frame_extents (r);
+	return r.get_x () >= area.get_x () && r.get_y () >= area.get_y () && r.get_x () + r.get_width () <= area.get_x () + area.get_width () &&
+	       r.get_y () + r.get_height () <= area.get_y () + area.get_height ();
+}
+
+} // namespace
+
+/* A window kept whole on the screen, shown partly off an edge (as a window
+ * shown again where it was left) or growing past one after it was placed
+ * small at the pointer, is moved back inside its monitor's work area; one
+ * larger than the area keeps its top left corner inside. */
+TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	int const right = area.get_x () + area.get_width ();
+	int const bottom = area.get_y () + area.get_height ();
+	struct Case {
+		char const* what;
+		int x, y;          /* where it is first shown */
+		int w, h;          /* its first size */
+		int grown_w, grown_h; /* what it grows to once shown (0: it does not) */
+	} const cases[] = {
+		{ "shown small at the bottom right, then grown", right - 60, bottom - 60, 50, 50, 400, 300 },
+		{ "shown small at the right, then grown wider", right - 60, 100, 50, 50, 500, 50 },
+		{ "shown with its top above the screen", 200, -150, 300, 300, 0, 0 },
+		{ "shown off the top right", right - 100, -80, 300, 200, 0, 0 },
+		{ "shown whole, then grown past the bottom", 100, bottom - 320, 300, 300, 300, 600 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Gtk::Window w;
+		WorkArea::keep_whole_on_screen (w);
+		w.set_size_request (c.w, c.h);
+		w.move (c.x, c.y);
+		w.show ();
+		run_main_loop (150);
+		ASSERT_TRUE (w.get_window ());
+		EXPECT_TRUE (whole_in (w, area)) << frame_of (w);
+		if (c.grown_w) {
+			w.set_size_request (c.grown_w, c.grown_h);
+			run_main_loop (150);
+			EXPECT_EQ (c.grown_w, w.get_window ()->get_width ());
+			EXPECT_TRUE (whole_in (w, area)) << frame_of (w);
+		}
+	}
+
+	/* larger than the screen: its top left corner on it */
+	Gtk::Window big;
+	WorkArea::keep_whole_on_screen (big);
+	big.set_size_request (area.get_width () + 200, 200);
+	big.move (300, 300);
+	big.show ();
+	run_main_loop (150);
+	Gdk::Rectangle r;
+	big.get_window ()->get_frame_extents (r);
+	EXPECT_EQ (area.get_x (), r.get_x ()) << frame_of (big);
+	EXPECT_EQ (300, r.get_y ()) << frame_of (big);
+
+	/* a window not kept so is left where it is put */
+	Gtk::Window free_window;
+	free_window.set_size_request (300, 300);
+	free_window.move (200, -150);
+	free_window.show ();
+	run_main_loop (150);
+	EXPECT_FALSE (whole_in (free_window, area)) << frame_of (free_window);
+}
