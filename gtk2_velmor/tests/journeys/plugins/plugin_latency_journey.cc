@@ -39,15 +39,8 @@ compressor_on (std::string const& track)
 	return std::shared_ptr<VELMOR::PluginInsert> ();
 }
 
-/* GUI thread: where the track's strip shows its processor list, and the LED
- * of the compressor's entry there */
-Area
-processor_list_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
-}
-
+/* GUI thread: the LED of the compressor's entry in the track's processor
+ * list */
 Area
 compressor_led_of (std::string const& track)
 {
