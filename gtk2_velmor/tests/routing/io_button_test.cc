@@ -639,6 +639,74 @@ TEST_F (IOButtons, TheInputMenuOffersSourcesAndAddsPorts)
 	strip.set_route (std::shared_ptr<Route> ());
 }
 
+/* The sound card's ports: an output is offered the playback ports of its
+ * width ("out 1+2" for a stereo one, "out 1" for a mono one), an input the
+ * capture ports of its width; choosing one connects the ports to those
+ * alone, and the button names the hardware channels. */
+TEST_F (IOButtons, TheMenusOfferTheSoundCardsPortsOfTheirWidth)
+{
+	std::vector<std::string> const pb = physical (DataType::AUDIO, false);
+	std::vector<std::string> const cap = physical (DataType::AUDIO, true);
+	ASSERT_GE (pb.size (), 4u);
+	ASSERT_GE (cap.size (), 2u);
+	std::shared_ptr<AudioTrack> t = track ("Hw Track", 2, 2);
+	std::shared_ptr<Route> mono = bus ("Hw Mono", 1, 1);
+	Strip strip;
+	strip.set_route (t);
+
+	struct Case {
+		char const* what;
+		std::shared_ptr<Route> route;
+		bool input;
+		std::vector<std::string> offered;
+		std::vector<std::string> not_offered;
+	};
+	std::vector<Case> const cases = {
+		{ "stereo output", t, false, { "out 1+2", "out 3+4" }, { "out 1", "out 2+3", "in 1+2", "in 1" } },
+		{ "stereo input", t, true, { "in 1+2" }, { "in 1", "out 1+2", "out 1" } },
+		{ "mono output", mono, false, { "out 1", "out 2", "out 4" }, { "out 1+2", "in 1" } },
+		{ "mono input", mono, true, { "in 1", "in 2" }, { "in 1+2", "out 1" } },
+	};
+	for (Case const& c : cases) {
+		IOButton& b = shown (new IOButton (c.input));
+		b.set_route (c.route, &strip);
+		std::vector<std::string> const m = menu_of (b);
+		for (std::string const& want : c.offered) {
+			EXPECT_TRUE (offered (m, want)) << c.what << ": " << want << " not in " << joined (m);
+		}
+		for (std::string const& no : c.not_offered) {
+			EXPECT_FALSE (offered (m, no)) << c.what << ": " << no << " in " << joined (m);
+		}
+		b.set_route (std::shared_ptr<Route> (), nullptr);
+	}
+
+	/* choosing them connects the track to those ports alone */
+	t->output ()->connect_ports_to_bundle (session->master_out ()->input ()->bundle (), true, this);
+	for (bool input : { false, true }) {
+		IOButton& b = shown (new IOButton (input));
+		b.set_route (t, &strip);
+		click (b, 1);
+		Gtk::MenuItem* i = entry (b.menu (), input ? "in 1+2" : "out 3+4");
+		ASSERT_NE (i, nullptr);
+		i->activate ();
+		b.menu ().popdown ();
+		std::shared_ptr<IO> io = input ? t->input () : t->output ();
+		std::vector<std::string> const& hw = input ? cap : pb;
+		size_t const first = input ? 0 : 2;
+		for (uint32_t p = 0; p < 2; ++p) {
+			EXPECT_TRUE (io->audio (p)->connected_to (hw[first + p])) << (input ? "input " : "output ") << p;
+			std::vector<std::string> to;
+			io->audio (p)->get_connections (to);
+			EXPECT_EQ (to.size (), 1u) << "to that port alone: " << joined (to);
+		}
+		std::string const marker = input ? "capture_" : "playback_";
+		std::string const label = std::string (input ? "In: " : "Out: ") + hw_name (hw[first], marker) + "/" + hw_name (hw[first + 1], marker);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return b.get_text () == label; }, 2000)) << b.get_text () << " for " << label;
+		b.set_route (std::shared_ptr<Route> (), nullptr);
+	}
+	strip.set_route (std::shared_ptr<Route> ());
+}
+
 /* A right click opens the routing grid of that side on release, not on
  * press; a middle click nothing; a second release raises the same window. */
 TEST_F (IOButtons, ARightClickOpensTheRoutingGridOnRelease)

@@ -537,3 +537,62 @@ TEST_F (RoutingTest, RenamingARouteWhoseNameHoldsASlashRenamesItsPortsWhole)
 		}
 	}
 }
+
+/* The sound card's ports are the session's bundles, alone and the audio ports
+ * in pairs, each direction its own; they stay one set however many ports the
+ * session makes, and are not written into the session file (a reopened
+ * session has the same set, none of them the user's). */
+TEST_F (RoutingTest, TheSoundCardsPortsAreSessionBundles)
+{
+	std::vector<std::string> play, cap, midi_in;
+	_engine->get_physical_outputs (DataType::AUDIO, play);
+	_engine->get_physical_inputs (DataType::AUDIO, cap);
+	_engine->get_physical_inputs (DataType::MIDI, midi_in);
+	ASSERT_GE (play.size (), 2u);
+	ASSERT_GE (cap.size (), 2u);
+
+	auto check = [&] (char const* when) {
+		struct Want {
+			std::string name;
+			bool inputs;
+			std::vector<std::string> ports;
+		};
+		std::vector<Want> wants = {
+			{ "out 1", true, { play[0] } },
+			{ "out 1+2", true, { play[0], play[1] } },
+			{ "in 2", false, { cap[1] } },
+			{ "in 1+2", false, { cap[0], cap[1] } },
+		};
+		if (!midi_in.empty ()) {
+			std::string const pretty = _engine->get_pretty_name_by_name (midi_in[0]);
+			wants.push_back ({ pretty.empty () ? midi_in[0] : pretty, false, { midi_in[0] } });
+		}
+		for (Want const& w : wants) {
+			std::shared_ptr<Bundle> b = _session->bundle_by_name (w.name);
+			ASSERT_TRUE (b) << when << ": " << w.name;
+			EXPECT_FALSE (std::dynamic_pointer_cast<UserBundle> (b)) << when << ": " << w.name;
+			EXPECT_EQ (b->ports_are_inputs (), w.inputs) << when << ": " << w.name;
+			ASSERT_EQ (b->n_total (), w.ports.size ()) << when << ": " << w.name;
+			for (uint32_t c = 0; c < w.ports.size (); ++c) {
+				EXPECT_EQ (b->channel_ports (c), Bundle::PortList { w.ports[c] }) << when << ": " << w.name << " channel " << c;
+			}
+		}
+		size_t n = 0;
+		for (auto const& b : *_session->bundles ()) {
+			n += b->name () == "out 1+2";
+		}
+		EXPECT_EQ (n, 1u) << when << ": one set";
+	};
+	check ("new session");
+	const size_t count = _session->bundles ()->size ();
+	_session->new_audio_track (2, 2, nullptr, 2, "More", PresentationInfo::max_order);
+	check ("tracks added");
+	EXPECT_EQ (_session->bundles ()->size (), count);
+
+	ASSERT_EQ (_session->save_state (""), 0);
+	const std::string name = _session->name ();
+	_session.reset ();
+	new_session (name);
+	check ("reopened");
+	EXPECT_EQ (_session->bundles ()->size (), count);
+}

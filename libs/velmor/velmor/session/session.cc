@@ -16,6 +16,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/control/control_group.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/bundle.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -1537,11 +1538,18 @@ Session::globally_set_send_gains_from_track (std::shared_ptr<Route> dest)
 
 /* ---- bundles */
 
+namespace {
+/* the writers of a session's bundle list; not the route lock: the sound
+ * card's bundles are remade when ports come and go, which a route may do
+ * while it is dropped under that lock */
+std::mutex bundle_list_lock;
+} /* namespace */
+
 void
 Session::add_bundle (std::shared_ptr<Bundle> b, bool emit_signal)
 {
 	{
-		std::lock_guard<std::mutex> lm (_route_lock);
+		std::lock_guard<std::mutex> lm (bundle_list_lock);
 		std::shared_ptr<BundleList> n (new BundleList (*_bundles));
 		n->push_back (b);
 		std::atomic_store (&_bundles, n);
@@ -1557,7 +1565,7 @@ Session::remove_bundle (std::shared_ptr<Bundle> b)
 {
 	bool removed = false;
 	{
-		std::lock_guard<std::mutex> lm (_route_lock);
+		std::lock_guard<std::mutex> lm (bundle_list_lock);
 		std::shared_ptr<BundleList> n (new BundleList (*_bundles));
 		auto i = std::find (n->begin (), n->end (), b);
 		if (i != n->end ()) {
@@ -1569,6 +1577,87 @@ Session::remove_bundle (std::shared_ptr<Bundle> b)
 	if (removed) {
 		BundleAddedOrRemoved ();
 		set_dirty ();
+	}
+}
+
+namespace {
+/* a bundle of the sound card's ports, made by the session itself */
+class HardwareBundle : public Bundle
+{
+public:
+	HardwareBundle (std::string const& name, bool input) : Bundle (name, input) {}
+};
+} /* namespace */
+
+/* The sound card's ports as bundles, so that a strip's input and output
+ * buttons can offer them: each physical port alone ("in 1", "out 1"; a MIDI
+ * port by its name) and the audio ports in pairs ("in 1+2", "out 3+4").
+ * They follow the engine's physical ports, are not saved with the session and
+ * leave the user's own bundles where they are. */
+void
+Session::setup_bundles ()
+{
+	std::vector<std::shared_ptr<Bundle>> made;
+
+	auto midi_name = [this] (std::string const& port) {
+		std::string n = _engine.get_pretty_name_by_name (port);
+		return n.empty () ? port : n;
+	};
+
+	for (bool input : { false, true }) {
+		/* capture ports send into the session (outputs); playback ports take from it (inputs) */
+		std::vector<std::string> audio;
+		std::vector<std::string> midi;
+		if (input) {
+			_engine.get_physical_outputs (DataType::AUDIO, audio);
+			_engine.get_physical_outputs (DataType::MIDI, midi);
+		} else {
+			_engine.get_physical_inputs (DataType::AUDIO, audio);
+			_engine.get_physical_inputs (DataType::MIDI, midi);
+		}
+		const std::string word = input ? "out" : "in";
+		for (size_t i = 0; i < audio.size (); ++i) {
+			std::shared_ptr<Bundle> b (new HardwareBundle (word + " " + std::to_string (i + 1), input));
+			b->add_channel ("", DataType::AUDIO, audio[i]);
+			made.push_back (b);
+		}
+		for (size_t i = 0; i + 1 < audio.size (); i += 2) {
+			std::shared_ptr<Bundle> b (new HardwareBundle (word + " " + std::to_string (i + 1) + "+" + std::to_string (i + 2), input));
+			b->add_channel ("L", DataType::AUDIO, audio[i]);
+			b->add_channel ("R", DataType::AUDIO, audio[i + 1]);
+			made.push_back (b);
+		}
+		for (auto const& m : midi) {
+			std::shared_ptr<Bundle> b (new HardwareBundle (midi_name (m), input));
+			b->add_channel ("", DataType::MIDI, m);
+			made.push_back (b);
+		}
+	}
+
+	bool changed = false;
+	{
+		std::lock_guard<std::mutex> lm (bundle_list_lock);
+		std::shared_ptr<BundleList> n (new BundleList);
+		std::vector<std::shared_ptr<Bundle>> held;
+		for (auto const& b : *_bundles) {
+			if (std::dynamic_pointer_cast<HardwareBundle> (b)) {
+				held.push_back (b);
+			} else {
+				n->push_back (b);
+			}
+		}
+		/* the same hardware as before: keep the bundles the GUI already holds */
+		changed = held.size () != made.size ();
+		for (size_t i = 0; !changed && i < made.size (); ++i) {
+			changed = !(*held[i] == *made[i]);
+		}
+		if (changed) {
+			n->insert (n->end (), made.begin (), made.end ());
+			std::atomic_store (&_bundles, n);
+		}
+	}
+	if (changed) {
+		BundleAddedOrRemoved ();
 	}
 }
 

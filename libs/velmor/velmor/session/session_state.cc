@@ -744,6 +744,8 @@ Session::post_engine_init ()
 		/* a hardware input listened to is heard in place of the rest, as a
 		 * listened route is: the solo state shows it */
 		_engine.monitor_port ().MonitorInputChanged.connect_same_thread (_session_connections, [this] (std::string, bool) { SoloChanged (); });
+		/* the sound card's bundles follow its ports (another device, the engine restarted) */
+		_engine.PortRegisteredOrUnregistered.connect_same_thread (_engine_connections, [this] () { setup_bundles (); });
 	}
 	setup_monitor_sends ();
 	setup_surround ();
@@ -753,6 +755,7 @@ Session::post_engine_init ()
 		_scene_changer.reset (new SceneChanger (*this));
 	}
 	setup_sync_ports ();
+	setup_bundles ();
 	hookup_io ();
 	_engine.reconnect_ports ();
 	resort_routes ();
