@@ -24,6 +24,9 @@ MidiExportDialog::MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiR
 	add_button (Gtk::Stock::SAVE, Gtk::RESPONSE_ACCEPT);
 	get_vbox ()->set_border_width (12);
 	get_vbox ()->pack_start (_file_chooser, true, true, 0);
+	/* a chooser in a plain dialog asks for room for a couple of rows of
+	 * its file list only: give it the room the program's other choosers have */
+	_file_chooser.set_size_request (600, 400);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
 	Zedor2ezu::add_volume_shortcuts (_file_chooser);
 	_file_chooser.set_current_name (proposed_file_name (region->name ()));

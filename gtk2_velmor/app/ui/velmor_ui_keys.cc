@@ -29,7 +29,18 @@ activate_sets (std::vector<Bindings*> const* sets, KeyboardKey const& k)
 		return false;
 	}
 	for (Bindings* b : *sets) {
-		if (b && b->activate (k, Bindings::Press)) {
+		if (!b) {
+			continue;
+		}
+		/* a key of a set whose action is switched off where the key was
+		 * pressed (the note keys outside note editing, the automation keys
+		 * outside an automation row) is left to the next set and the widgets */
+		Bindings::KeybindingMap const& keys = b->keys (Bindings::Press);
+		Bindings::KeybindingMap::const_iterator i = keys.find (k);
+		if (i != keys.end () && i->second.action && !i->second.action->is_sensitive ()) {
+			continue;
+		}
+		if (b->activate (k, Bindings::Press)) {
 			return true;
 		}
 	}

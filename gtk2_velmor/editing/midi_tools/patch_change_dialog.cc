@@ -126,6 +126,11 @@ PatchChangeDialog::patch () const
 void
 PatchChangeDialog::on_response (int response)
 {
+	/* a number typed into a field and not yet confirmed there (no Enter,
+	 * the focus never left it) counts: the spin buttons read their text */
+	for (Gtk::SpinButton* s : { &_channel, &_program, &_bank_msb, &_bank_lsb }) {
+		s->update ();
+	}
 	if (_keep_open) {
 		Gtk::Dialog::on_response (response);
 	} else {

@@ -39,6 +39,7 @@
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
@@ -445,7 +446,14 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 	}
 	std::string group;
 	MenuList* target = &items;
+	/* a MIDI track's menu holds its fader, trim and mute, then its velocity
+	 * and MIDI data: not the panner's lanes */
+	const bool pan_lanes = !dynamic_cast<MidiTimeAxisView*> (&row);
+	std::shared_ptr<VELMOR::Route> const route = row.route ();
 	for (RouteTimeAxisView::AutomatableParameter const& p : params) {
+		if (!pan_lanes && route && (p.control == route->pan_azimuth_control () || p.control == route->pan_width_control ())) {
+			continue;
+		}
 		if (p.group != group) {
 			group = p.group;
 			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);

@@ -5,6 +5,11 @@
 
 #include "zelt/compose.h"
 
+#include <algorithm>
+#include <functional>
+
+#include <gtk/gtk.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -370,4 +375,48 @@ TEST_F (EditorWriteTest, MidiExportKeepsAnExistingSuffix)
 	d.set_session (session);
 	const std::string path = Glib::build_filename (session->path (), VELMOR::export_dir_name, "x.mid");
 	EXPECT_TRUE (program_fixture::wait_for ([&d, &path] { return d.get_path () == path; }, 10000)) << d.get_path ();
+}
+
+/* The chooser of a MIDI region's export opens with room to pick a file: its
+ * file list shows a good number of rows, not the two or so a chooser in a
+ * plain dialog asks for by itself, and the dialog stays on a small screen. */
+TEST_F (EditorWriteTest, MidiExportOpensWithARoomyFileList)
+{
+	std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("roomy");
+	src->set_model (std::shared_ptr<VELMOR::MidiModel> (new VELMOR::MidiModel ()));
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::name, std::string ("Roomy"));
+	plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
+	plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
+	std::shared_ptr<VELMOR::MidiRegion> r = std::dynamic_pointer_cast<VELMOR::MidiRegion> (
+	        VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
+	ASSERT_TRUE (r);
+	MidiExportDialog d (*editor (), r);
+	d.set_session (session);
+	d.show ();
+
+	/* the file list: the tallest tree view shown in the chooser */
+	std::function<int (GtkWidget*)> tallest_list = [&] (GtkWidget* w) {
+		int best = 0;
+		if (GTK_IS_TREE_VIEW (w) && gtk_widget_get_mapped (w)) {
+			GtkWidget* scroller = gtk_widget_get_parent (w);
+			best = scroller ? scroller->allocation.height : w->allocation.height;
+		}
+		if (GTK_IS_CONTAINER (w)) {
+			GList* kids = gtk_container_get_children (GTK_CONTAINER (w));
+			for (GList* k = kids; k; k = k->next) {
+				best = std::max (best, tallest_list (GTK_WIDGET (k->data)));
+			}
+			g_list_free (kids);
+		}
+		return best;
+	};
+	GtkWidget* chooser = GTK_WIDGET (d.chooser ().gobj ());
+	/* ten rows of some 20 pixels */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return tallest_list (chooser) >= 200; }, 10000)) << tallest_list (chooser);
+	int w = 0, h = 0;
+	d.get_size (w, h);
+	EXPECT_LE (w, 1024);
+	EXPECT_LE (h, 768);
+	d.hide ();
 }

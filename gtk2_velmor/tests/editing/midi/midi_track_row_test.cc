@@ -970,6 +970,27 @@ TEST_F (MidiTrackRowTest, ControllerMenuGroupsTheControllers)
 	settle ();
 }
 
+/* The automation button's menu of a MIDI track: the track's fader, trim
+ * and mute, its velocity and MIDI data, and no lanes of a panner (a MIDI
+ * track has no "Pan" or "Width" there, even where the route has the
+ * controls). */
+TEST_F (MidiTrackRowTest, AutomationMenuHoldsNoPannerLanes)
+{
+	row->build_automation_action_menu (false);
+	ASSERT_TRUE (row->automation_menu ());
+	std::vector<std::string> labels;
+	for (Gtk::MenuItem& i : row->automation_menu ()->items ()) {
+		labels.push_back (i.get_label ());
+	}
+	auto has = [&labels] (std::string const& l) { return std::find (labels.begin (), labels.end (), l) != labels.end (); };
+	for (const char* l : { "Show All Automation", "Fader", "Trim", "Mute", "Velocity", "Bender", "Controllers" }) {
+		EXPECT_TRUE (has (l)) << l;
+	}
+	for (const char* l : { "Pan", "Width" }) {
+		EXPECT_FALSE (has (l)) << l;
+	}
+}
+
 /* The MIDI entries of the automation menu follow the channels the track
  * plays: one item for one channel, a submenu with all-channel entries for
  * several, a note for none; the controller lanes follow the mask when it

@@ -1156,7 +1156,8 @@ TEST_F (MidiViewTest, PatchChangeDialogKeepsNamesAndNumbersInStep)
 
 /* The channel and velocity dialogs give every selected note the chosen
  * value as one undo step; Cancel changes nothing. A region's "Insert Patch
- * Change" puts the dialog's patch at the edit point. */
+ * Change" puts the dialog's patch at the edit point, numbers typed into
+ * its fields too. */
 TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 }, { 0, Beats (1, 0), Beats (1, 0), 64, 80 },
@@ -1217,6 +1218,22 @@ TEST_F (MidiViewTest, ChannelVelocityAndPatchDialogsEditTheRegion)
 	EXPECT_EQ (2, pc->channel ());
 	EXPECT_EQ (Beats (2, 0), pc->time ());
 	EXPECT_EQ (depth + 2, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_TRUE (r->model ()->patch_changes ().empty ());
+
+	/* numbers typed into the fields and Add pressed straight away, without
+	 * Enter or the focus leaving a field, are the ones put in */
+	answer_next<PatchChangeDialog> ([] (PatchChangeDialog& d) {
+		d.program_spin ().set_text ("12");
+		d.channel_spin ().set_text ("4");
+		d.bank_lsb_spin ().set_text ("3");
+	}, Gtk::RESPONSE_ACCEPT);
+	editor ()->insert_patch_change (false);
+	ASSERT_EQ (1u, r->model ()->patch_changes ().size ());
+	pc = *r->model ()->patch_changes ().begin ();
+	EXPECT_EQ (11, pc->program ());
+	EXPECT_EQ (3, pc->channel ());
+	EXPECT_EQ (3, pc->bank ());
 	editor ()->undo ();
 	EXPECT_TRUE (r->model ()->patch_changes ().empty ());
 }

@@ -198,6 +198,25 @@ note_ons (std::string const& path)
 	return v;
 }
 
+std::vector<std::pair<int, int>>
+note_on_velocities (std::string const& path)
+{
+	std::vector<std::pair<int, int>> v;
+	Noktal::SMF smf;
+	if (smf.open (path) != 0) {
+		return v;
+	}
+	uint32_t delta, size;
+	const uint8_t* buf;
+	Noktal::event_id_t id;
+	while (smf.read_event (delta, buf, size, id)) {
+		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
+			v.emplace_back (buf[1], buf[2]);
+		}
+	}
+	return v;
+}
+
 std::vector<std::pair<uint64_t, int>>
 last_note_ons (std::vector<std::string> const& files)
 {

@@ -53,5 +53,8 @@ bool write_midi_notes (std::string const& path, int notes, int first = 60, int v
 std::vector<std::pair<uint64_t, int>> note_ons (std::string const& path);
 /* ... those of the last of `files` that has any (none when none has) */
 std::vector<std::pair<uint64_t, int>> last_note_ons (std::vector<std::string> const& files);
+/* The note-ons of a standard MIDI file as (note, velocity), in file order
+ * (none when it cannot be read). */
+std::vector<std::pair<int, int>> note_on_velocities (std::string const& path);
 
 } // namespace journey
