@@ -281,8 +281,18 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 		u.click_point (launch.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A playing", [&] { return u.gui ([&] { return slot_a ()->state () == VELMOR::Trigger::Running; }); }, 10000));
 
-		/* two bars (the clip's length) recorded from there, stopped */
+		/* where the playhead is once it has moved on from where it stood
+		 * when the slot lit: the slot lights in the cycle the clip starts
+		 * in, while the playhead still shows that cycle's start (it moves
+		 * on at the cycle's end), which is short of the bar line when the
+		 * cycle is read before it ends */
+		long long const lit_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("the playhead moved on from where the slot lit", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > lit_at;
+		}, 10000));
 		long long const playing_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+
+		/* two bars (the clip's length) recorded from there, stopped */
 		ASSERT_TRUE (u.wait_until ("two bars of the clip recorded", [&] {
 			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > playing_at + 2 * bar + bar / 4;
 		}, 20000));
