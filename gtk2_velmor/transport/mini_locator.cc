@@ -12,6 +12,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "transport/mini_locator.h"
+#include "editing/markers/marker_labels.h"
 
 using namespace VELMOR;
 
@@ -122,6 +123,12 @@ MiniLocator::set_session (Session* s)
 		sig->connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
 	}
 	_session->locations_modified.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
+	/* a mark or range added or removed (the session range a first import makes too) */
+	if (Locations* l = _session->locations ()) {
+		l->added.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->removed.connect (_location_connections, ZELT::invalidator (*this), [this] (Location*) { update_mini_locator (); }, gui);
+		l->changed.connect (_location_connections, ZELT::invalidator (*this), [this] () { update_mini_locator (); }, gui);
+	}
 	_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MiniLocator::super_rapid_update));
 	calculate_spacing ();
 	queue_draw ();
@@ -215,6 +222,11 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 				limit = sample_to_x (entries[j].where) - 1;
 				break;
 			}
+		}
+		/* marks and ranges at one place: only the first is named (their names
+		 * would be drawn over each other), as on the editor's marker bars */
+		if (!e.section && !MarkerLabels::label_drawn (i, [&] (size_t j) { return entries[j].where; }, [] (size_t) { return false; }, [&] (size_t j) { return !entries[j].section; })) {
+			limit = x;
 		}
 		const bool hovered = !hover_taken && _hover_x >= x - 2 && _hover_x <= std::min (limit, x + lw) && _hover_y >= 0;
 		hover_taken = hover_taken || hovered;

@@ -22,6 +22,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/location_markers.h"
+#include "editing/markers/marker_labels.h"
 #include "editing/context/selection.h"
 #include "editing/markers/selection_marker.h"
 #include "editing/drags/selection_marker_drag.h"
@@ -442,14 +443,10 @@ Editor::update_marker_labels (Item* group)
 				break;
 			}
 		}
-		/* a shown marker before it at the same place has its label on the same
-		 * side (a loop and a punch range from one selection): the two labels
-		 * would be drawn over each other, so only the first is */
-		for (size_t j = i; j-- > 0 && list[j]->position () == m->position ();) {
-			if (list[j]->label_on_left () == m->label_on_left () && list[j]->the_item ().visible ()) {
-				(m->label_on_left () ? left : right) = 0;
-				break;
-			}
+		/* a loop and a punch range from one selection: their labels would be
+		 * drawn over each other, so only the first is */
+		if (!MarkerLabels::label_drawn (i, [&] (size_t j) { return list[j]->position (); }, [&] (size_t j) { return list[j]->label_on_left (); }, [&] (size_t j) { return list[j]->the_item ().visible (); })) {
+			(m->label_on_left () ? left : right) = 0;
 		}
 		m->set_left_label_limit (left);
 		m->set_right_label_limit (right);

@@ -455,6 +455,91 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	}
 }
 
+TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
+{
+	/* a session of ten seconds from one second on */
+	VELMOR::Locations* locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+	if (!range) {
+		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+		locs->add (range);
+		made_range = true;
+	} else {
+		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+	}
+	Gtk::Window w;
+	MiniLocator ml;
+	w.add (ml);
+	ml.set_size_request (480, 30);
+	w.show_all ();
+	ml.set_session (session ());
+	iterate_for (100);
+	ASSERT_EQ (ml.get_width (), 480);
+	const int H = ml.get_height ();
+	auto picture = [&] {
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 480, H);
+		ml.render (Cairo::Context::create (img), nullptr);
+		img->flush ();
+		return img;
+	};
+	/* what lies right of a flag at x: its name, up to the next place */
+	auto same_right_of = [&] (Cairo::RefPtr<Cairo::ImageSurface> a, Cairo::RefPtr<Cairo::ImageSurface> b, int x) {
+		for (int y = 0; y < H; ++y) {
+			uint32_t const* ra = (uint32_t const*) (a->get_data () + y * a->get_stride ());
+			uint32_t const* rb = (uint32_t const*) (b->get_data () + y * b->get_stride ());
+			for (int i = x + 12; i < 480; ++i) {
+				if (ra[i] != rb[i]) {
+					return false;
+				}
+			}
+		}
+		return true;
+	};
+	/* two ranges and a mark from one place (3 s, x 96), a mark at 7 s */
+	auto add = [&] (const char* name, int end_s, VELMOR::Location::Flags f) {
+		VELMOR::Location* l = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * end_s), name, f);
+		locs->add (l);
+		return l;
+	};
+	VELMOR::Location* alpha = add ("alpha", 5, VELMOR::Location::IsRangeMarker);
+	VELMOR::Location* later = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 7), Temporal::timepos_t (48000 * 7), "later", VELMOR::Location::IsMark);
+	locs->add (later);
+	/* the strip shows a mark as soon as it is added */
+	iterate_for (100);
+	bool shown = false;
+	for (auto const& t : ml.click_targets ()) {
+		shown = shown || t.where == 48000 * 7;
+	}
+	EXPECT_TRUE (shown) << "an added mark is not drawn";
+	Cairo::RefPtr<Cairo::ImageSurface> one = picture ();
+	VELMOR::Location* beta = add ("beta-longer-name", 8, VELMOR::Location::IsRangeMarker);
+	VELMOR::Location* mark = add ("chorus", 3, VELMOR::Location::IsMark);
+	Cairo::RefPtr<Cairo::ImageSurface> three = picture ();
+	EXPECT_EQ (ml.sample_to_x (48000 * 3), 96);
+	/* only the first is named: the strip reads as with it alone */
+	EXPECT_TRUE (same_right_of (one, three, 96)) << "names printed over each other at one place";
+	/* the first's name and click reach towards the next place; the others
+	 * at that place keep their flag alone */
+	int named = 0;
+	for (auto const& t : ml.click_targets ()) {
+		if (t.where == 48000 * 3 && t.right > 100) {
+			++named;
+		}
+	}
+	EXPECT_EQ (named, 1);
+	EXPECT_EQ (ml.click_target (120), 48000 * 3);
+	/* apart, each has its name again */
+	beta->set_start (Temporal::timepos_t (48000 * 5));
+	EXPECT_FALSE (same_right_of (one, picture (), 96));
+	for (VELMOR::Location* l : { alpha, beta, mark, later }) {
+		locs->remove (l);
+	}
+	if (made_range) {
+		locs->remove (range);
+	}
+}
+
 TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 {
 	/* a track monitoring a loud sine on its input, into the master */

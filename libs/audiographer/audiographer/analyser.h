@@ -49,11 +49,23 @@ private:
 	float _peak;
 	void* _ebu_state;
 	VELMOR::ExportAnalysisPtr _result;
+	/* the latest `_fft_size` mono samples, the oldest at `_hist_pos` */
+	std::vector<float> _hist;
 	std::vector<float> _fft_in;
 	std::vector<float> _fft_out;
 	std::vector<float> _window;
 	uint32_t _fft_size;
-	uint32_t _fft_fill;
+	uint32_t _hist_pos;
+	uint32_t _since_fft;
+	float _fft_ref;
+	/* the bins a spectrogram row takes: the loudest of first..last, or,
+	 * with `frac` 0..1, the power that far from bin first to bin last */
+	struct RowBins {
+		uint32_t first;
+		uint32_t last;
+		float frac;
+	};
+	std::vector<RowBins> _row_bins;
 	void* _plan;
 	std::vector<float> _col_power;
 	uint32_t _col_ffts;

@@ -22,25 +22,56 @@ Analyser::Analyser (float sample_rate, unsigned int channels, int64_t n_samples,
 	, _ebu_state (0)
 	, _result (new VELMOR::ExportAnalysis)
 	, _fft_size (2048)
-	, _fft_fill (0)
+	, _hist_pos (0)
+	, _since_fft (0)
+	, _fft_ref (1)
 	, _plan (0)
 	, _col_ffts (0)
 	, _next_st (0)
 	, _done (false)
 {
 	EBU = ebur128_init (_channels, (unsigned long) std::max (1.f, _rate), EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
-	/* a smaller transform when a column holds few samples */
-	const int64_t per_col = _n_samples / (int64_t) _columns;
-	while (_fft_size > 64 && (int64_t) _fft_size > std::max<int64_t> (64, per_col)) {
-		_fft_size /= 2;
-	}
+	/* one transform size whatever the length: the columns of a short file
+	 * take overlapping windows of the latest samples, a long file's columns
+	 * the loudest of the windows that end in them */
+	_hist.assign (_fft_size, 0.f);
 	_fft_in.assign (_fft_size, 0.f);
 	_fft_out.assign (_fft_size, 0.f);
 	_window.resize (_fft_size);
+	double wsum = 0;
 	for (uint32_t i = 0; i < _fft_size; ++i) {
-		_window[i] = 0.5f - 0.5f * cosf (2.f * (float) M_PI * i / (_fft_size - 1));
+		/* 4-term Blackman-Harris: its side lobes (-92 dB) stay near the
+		 * bottom of the picture's range, so a tone is one band */
+		const double t = 2.0 * M_PI * i / _fft_size;
+		_window[i] = (float) (0.35875 - 0.48829 * cos (t) + 0.14128 * cos (2 * t) - 0.01168 * cos (3 * t));
+		wsum += _window[i];
 	}
+	/* a full-scale sine's power in its bin */
+	_fft_ref = (float) (wsum * wsum / 4.0);
 	_plan = fftwf_plan_r2r_1d ((int) _fft_size, _fft_in.data (), _fft_out.data (), FFTW_R2HC, FFTW_ESTIMATE);
+	/* each row takes the loudest bin of its band of frequencies, or, where
+	 * its band falls between two bins, the power between them */
+	{
+		const double nyq = std::max (40.0, _rate / 2.0);
+		const double bin_hz = _rate / _fft_size;
+		const double span = log (nyq / 20.0);
+		auto row_hz = [&] (double row) { return 20.0 * exp ((1.0 - row / (spectrum_rows - 1)) * span); };
+		_row_bins.resize (spectrum_rows);
+		for (uint32_t row = 0; row < spectrum_rows; ++row) {
+			const double lo = row_hz (row + 0.5) / bin_hz;
+			const double hi = row_hz (row - 0.5) / bin_hz;
+			RowBins& rb = _row_bins[row];
+			rb.first = (uint32_t) std::max (0.0, ceil (lo));
+			rb.last = (uint32_t) std::min ((double) _fft_size / 2, ceil (hi) - 1);
+			rb.frac = -1;
+			if (rb.first > rb.last) {
+				const double c = std::min ((double) _fft_size / 2 - 1, row_hz (row) / bin_hz);
+				rb.first = (uint32_t) floor (c);
+				rb.last = rb.first + 1;
+				rb.frac = (float) (c - rb.first);
+			}
+		}
+	}
 	_col_power.assign (spectrum_rows, 0.f);
 
 	VELMOR::ExportAnalysis& r = *_result;
@@ -77,27 +108,29 @@ void
 Analyser::fft_column ()
 {
 	for (uint32_t i = 0; i < _fft_size; ++i) {
-		_fft_in[i] *= _window[i];
+		_fft_in[i] = _hist[(_hist_pos + i) % _fft_size] * _window[i];
 	}
 	fftwf_execute ((fftwf_plan) _plan);
-	const double nyq = std::max (40.0, _rate / 2.0);
-	const double bin_hz = _rate / _fft_size;
-	for (uint32_t b = 1; b < _fft_size / 2; ++b) {
+	const uint32_t half = _fft_size / 2;
+	auto power = [&] (uint32_t b) {
 		const float re = _fft_out[b];
-		const float im = _fft_out[_fft_size - b];
-		const float pw = re * re + im * im;
-		const double f = b * bin_hz;
-		if (f < 20.0) {
-			continue;
+		const float im = (b == 0 || b == half) ? 0.f : _fft_out[_fft_size - b];
+		return re * re + im * im;
+	};
+	for (uint32_t row = 0; row < spectrum_rows; ++row) {
+		RowBins const& rb = _row_bins[row];
+		float pw = 0;
+		if (rb.frac >= 0) {
+			pw = power (rb.first) * (1.f - rb.frac) + power (rb.last) * rb.frac;
+		} else {
+			for (uint32_t b = rb.first; b <= rb.last; ++b) {
+				pw = std::max (pw, power (b));
+			}
 		}
-		const double pos = log (f / 20.0) / log (nyq / 20.0);
-		const int row = (int) rint ((1.0 - pos) * (spectrum_rows - 1));
-		if (row >= 0 && row < (int) spectrum_rows) {
-			_col_power[row] = std::max (_col_power[row], pw);
-		}
+		_col_power[row] = std::max (_col_power[row], pw);
 	}
 	++_col_ffts;
-	_fft_fill = 0;
+	_since_fft = 0;
 }
 
 void
@@ -108,7 +141,7 @@ Analyser::finish_column ()
 	}
 	VELMOR::ExportAnalysis& r = *_result;
 	/* spectrum: power relative to a full-scale sine through the window */
-	const float ref = (float) (_fft_size * _fft_size) / 16.f;
+	const float ref = _fft_ref;
 	for (uint32_t row = 0; row < spectrum_rows; ++row) {
 		const float db = _col_power[row] > 0 ? 10.f * log10f (_col_power[row] / ref) : -fft_range_db;
 		r.spectrum_cells[_column][row] = std::max (0.f, std::min (1.f, 1.f + db / fft_range_db));
@@ -169,8 +202,9 @@ Analyser::process (float const* data, int64_t frames)
 					p.second = std::max (p.second, s);
 				}
 			}
-			_fft_in[_fft_fill++] = mono / _channels;
-			if (_fft_fill == _fft_size) {
+			_hist[_hist_pos] = mono / _channels;
+			_hist_pos = (_hist_pos + 1) % _fft_size;
+			if (++_since_fft == _fft_size) {
 				fft_column ();
 			}
 		}
@@ -193,8 +227,7 @@ Analyser::process (float const* data, int64_t frames)
 			}
 		}
 		if (_column < _columns && _pos >= col_end) {
-			if (_col_ffts == 0 && _fft_fill > 0) {
-				std::fill (_fft_in.begin () + _fft_fill, _fft_in.end (), 0.f);
+			if (_col_ffts == 0) {
 				fft_column ();
 			}
 			finish_column ();

@@ -99,3 +99,70 @@ TEST_F (AnalysisGraphTest, RangesOfATrackAndCancel)
 	EXPECT_TRUE (g2.canceled ());
 	EXPECT_TRUE (g2.results ().empty ());
 }
+
+TEST_F (AnalysisGraphTest, APureToneIsOneBandAtItsFrequency)
+{
+	/* short and long files alike: a column may hold fewer samples than
+	 * a transform or many transforms' worth */
+	struct Case { double hz; double seconds; } const cases[] = { { 440, 4 }, { 440, 60 }, { 5000, 2 }, { 1000, 30 } };
+	for (Case const& k : cases) {
+		SCOPED_TRACE (testing::Message () << k.hz << " Hz, " << k.seconds << " s");
+		const size_t n = (size_t) (48000 * k.seconds);
+		std::vector<float> tone (n);
+		for (size_t i = 0; i < n; ++i) {
+			tone[i] = 0.5f * (float) sin (2 * M_PI * k.hz * i / 48000.0);
+		}
+		const std::string path = _dir + "/pure.wav";
+		ASSERT_TRUE (MediaTest::write_sound_file (path, { tone }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+		ImportStatus st;
+		st.paths.push_back (path);
+		_session->import_files (st);
+		ASSERT_EQ (st.sources.size (), 1u);
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, std::string ("pure"));
+		std::shared_ptr<AudioRegion> r = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (st.sources, plist, true));
+		r->set_fade_in_active (false);
+		r->set_fade_out_active (false);
+		AnalysisGraph g (_session.get ());
+		g.analyze_region (r, true);
+		ASSERT_EQ (g.results ().size (), 1u);
+		ExportAnalysisPtr a = g.results ().begin ()->second;
+		ASSERT_GT (a->column_count, 100u);
+		ASSERT_EQ (a->spectrum_cells.size (), a->column_count);
+
+		/* the tone's row on the log scale the 100 Hz and 10 kHz marks span */
+		const double r100 = a->frequency_rows[0], r10k = a->frequency_rows[4];
+		const double want = r100 + (r10k - r100) * log (k.hz / 100.0) / log (100.0);
+		const double octave = (r100 - r10k) / log2 (100.0);
+		/* from the first column whose samples fill a transform on */
+		for (size_t x = a->column_count / 20; x < a->column_count; ++x) {
+			std::vector<float> const& col = a->spectrum_cells[x];
+			int first = -1, last = -1, runs = 0;
+			float top = 0;
+			int top_row = -1;
+			for (int y = 0; y < (int) col.size (); ++y) {
+				if (col[y] > top) {
+					top = col[y];
+					top_row = y;
+				}
+				/* above -90 dB */
+				if (col[y] > 0.25f) {
+					if (last != y - 1) {
+						++runs;
+						first = y;
+					}
+					last = y;
+				}
+			}
+			ASSERT_EQ (runs, 1) << "column " << x;
+			/* -6 dBFS at the tone, one band a few rows high around it */
+			EXPECT_NEAR (top, 0.95f, 0.02f) << "column " << x;
+			EXPECT_NEAR (top_row, want, 2.0) << "column " << x;
+			ASSERT_LE (first, want + 1) << "column " << x;
+			ASSERT_GE (last, want - 1) << "column " << x;
+			/* within an octave of the tone */
+			ASSERT_GE (first, want - octave) << "column " << x;
+			ASSERT_LE (last, want + octave) << "column " << x;
+		}
+	}
+}
