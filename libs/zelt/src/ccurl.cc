@@ -238,24 +238,6 @@ write_to_string(char* data, size_t size, size_t nmemb, void* arg)
 } // namespace
 
 void
-CCurl::ccurl_global_init()
-{
-	Curl::available();
-}
-
-void
-CCurl::ccurl_global_cleanup()
-{
-	/* only a library that was loaded is cleaned up; none is loaded to do it */
-	static std::once_flag cleanup_once;
-	std::call_once(cleanup_once, [] {
-		if (!Curl::load_failed) {
-			Curl::loaded.global_cleanup();
-		}
-	});
-}
-
-void
 CCurl::set_ca_bundle(const std::string& path)
 {
 	_ca_bundle = path;
