@@ -96,6 +96,12 @@ load_error()
 	return why_not;
 }
 
+std::string
+handle_error()
+{
+	return available() ? std::string("no curl handle") : load_error();
+}
+
 CURL*
 easy_init()
 {
@@ -308,7 +314,7 @@ CCurl::get(const std::string& url, std::string& body, std::string* error)
 	CURL* c = curl();
 	if (!c) {
 		if (error) {
-			*error = Curl::available() ? std::string("no curl handle") : Curl::load_error();
+			*error = Curl::handle_error();
 		}
 		return -1;
 	}
