@@ -2034,21 +2034,18 @@ Session::save_as (SaveAs& saveas)
 	XMLTree tree;
 	/* an empty copy has the session's tracks and settings, none of its media */
 	XMLNode& root = state (!saveas.include_media);
-	if (media_stay && !saveas.switch_to) {
-		/* (only the copy looks there) */
-		config.set_audio_search_path (audio_paths);
-		config.set_midi_search_path (midi_paths);
-	}
 	root.set_property ("name", saveas.new_name);
 	tree.set_root (&root);
 	std::string err;
-	if (!write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err)) {
+	const bool written = write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err);
+	if (media_stay && (!written || !saveas.switch_to)) {
+		/* only the copy looks there, unless this session goes on as the copy */
+		config.set_audio_search_path (audio_paths);
+		config.set_midi_search_path (midi_paths);
+	}
+	if (!written) {
 		saveas.failure_message = err;
 		remove_directory (to_dir);
-		if (media_stay) {
-			config.set_audio_search_path (audio_paths);
-			config.set_midi_search_path (midi_paths);
-		}
 		return -1;
 	}
 	if (saveas.switch_to) {
