@@ -259,7 +259,7 @@ Razarore::doRequest (std::string const& path, std::string const& params, long* s
 	}
 	CURL* c = curl_handle.curl ();
 	if (!c) {
-		ZELT::error << string_compose (_("The online sound library cannot be searched: %1"), ZELT::Curl::load_error ()) << endmsg;
+		ZELT::error << string_compose (_("The online sound library cannot be searched: %1"), ZELT::Curl::handle_error ()) << endmsg;
 		return std::string ();
 	}
 	/* the key in a header, never in the address; no redirect, so it goes nowhere else */
@@ -509,7 +509,7 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 		return false;
 	}
 	if (!curl_handle.curl ()) {
-		ZELT::error << string_compose (_("The online sound library's file cannot be downloaded: %1"), ZELT::Curl::load_error ()) << endmsg;
+		ZELT::error << string_compose (_("The online sound library's file cannot be downloaded: %1"), ZELT::Curl::handle_error ()) << endmsg;
 		return false;
 	}
 	if (_access_token.empty () && !get_oauth_token ()) {

@@ -108,7 +108,7 @@ HttpGet::get (const char* url, bool with_error_logging)
 	CURL* c = curl ();
 	if (!c) {
 		/* libcurl could not be loaded (or gave no handle) */
-		const std::string why = ZELT::Curl::available () ? std::string ("no curl handle") : ZELT::Curl::load_error ();
+		const std::string why = ZELT::Curl::handle_error ();
 		strncpy (_error, why.c_str (), sizeof (_error) - 1);
 		_error[sizeof (_error) - 1] = 0;
 		if (with_error_logging) {

@@ -96,6 +96,12 @@ load_error()
 	return why_not;
 }
 
+std::string
+handle_error()
+{
+	return available() ? std::string("no curl handle") : load_error();
+}
+
 CURL*
 easy_init()
 {
@@ -238,24 +244,6 @@ write_to_string(char* data, size_t size, size_t nmemb, void* arg)
 } // namespace
 
 void
-CCurl::ccurl_global_init()
-{
-	Curl::available();
-}
-
-void
-CCurl::ccurl_global_cleanup()
-{
-	/* only a library that was loaded is cleaned up; none is loaded to do it */
-	static std::once_flag cleanup_once;
-	std::call_once(cleanup_once, [] {
-		if (!Curl::load_failed) {
-			Curl::loaded.global_cleanup();
-		}
-	});
-}
-
-void
 CCurl::set_ca_bundle(const std::string& path)
 {
 	_ca_bundle = path;
@@ -326,7 +314,7 @@ CCurl::get(const std::string& url, std::string& body, std::string* error)
 	CURL* c = curl();
 	if (!c) {
 		if (error) {
-			*error = Curl::available() ? std::string("no curl handle") : Curl::load_error();
+			*error = Curl::handle_error();
 		}
 		return -1;
 	}

@@ -440,8 +440,7 @@ Downloader::download()
 		fclose(f);
 		_file = nullptr;
 		::unlink(tmp.c_str());
-		ZELT::error << string_compose("download of %1 failed: %2", _url,
-		                              Curl::available() ? std::string("no curl handle") : Curl::load_error())
+		ZELT::error << string_compose("download of %1 failed: %2", _url, Curl::handle_error())
 		            << endmsg;
 		_status = -1;
 		return;

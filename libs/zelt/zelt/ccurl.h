@@ -43,11 +43,6 @@ public:
 	/** The text of @p s with URL escapes. */
 	static std::string escape(const std::string& s);
 
-	/** Loads libcurl now, if it was not yet. */
-	static void ccurl_global_init();
-	/** Ends libcurl's global state, if it was loaded. */
-	static void ccurl_global_cleanup();
-
 	/** Certificate bundle to use (environment PRAXEL_CA_BUNDLE overrides; "" = system). */
 	static void set_ca_bundle(const std::string& path);
 

@@ -27,6 +27,9 @@ namespace Curl {
 bool available();
 /** Why the library could not be loaded ("" when it was). */
 std::string load_error();
+/** Why a handle could not be made (easy_init() gave null): load_error() when the library
+ *  could not be loaded, else "no curl handle". */
+std::string handle_error();
 
 namespace detail {
 struct Functions

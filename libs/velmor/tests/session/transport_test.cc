@@ -231,6 +231,35 @@ TEST_F (TransportTest, ClickSoundsOnTheBeats)
 	EXPECT_EQ (_dummy->playback_peak (0, true), 0.f);
 }
 
+/* The user's click sounds, set before the session is opened, are the ones
+ * the metronome plays in it; here a session opened again from its file. */
+TEST_F (TransportTest, ClickPlaysTheUsersSoundsInASessionOpenedAgain)
+{
+	/* 50 ms at 0.8, louder than the built-in click (0.5 at most) */
+	const std::string sound = _dir + "/my-click.wav";
+	ASSERT_TRUE (VelmorTest::write_wav (sound, { std::vector<float> (2400, 0.8f) }, 48000));
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	_session.reset ();
+	Config->set_click_sound (sound);
+	Config->set_click_emphasis_sound (sound);
+	_session.reset (new Session (*_engine, path, "transport"));
+	ASSERT_TRUE (_session->click_io ());
+
+	Config->set_clicking (true);
+	_dummy->playback_peak (0, true);
+	_session->request_roll ();
+	ASSERT_TRUE (wait_rolling (true));
+	/* the bar's first beat (the emphasis) and the second */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > 30000; }));
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	EXPECT_NEAR (_dummy->playback_peak (0, true), 0.8f, 0.01f);
+	Config->set_clicking (false);
+	Config->set_click_sound ("");
+	Config->set_click_emphasis_sound ("");
+}
+
 TEST_F (TransportTest, RollRequestKeepsAShuttleSpeed)
 {
 	_session->request_transport_speed (2.0);

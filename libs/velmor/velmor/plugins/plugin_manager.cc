@@ -50,22 +50,24 @@ const char* const log_file = "plugin_scan_log";
 const char* const blacklist_file = "plugin_blacklist";
 
 /* An entry that a refresh from the cache found as the last scan left it: seen
- * by this refresh, and no longer new or updated (what a scan of it would say
- * now); its messages and any fault stay, and it lists the plug-ins given. */
+ * by this refresh (recent), and no longer new or updated (what a scan of it
+ * would say now); its other result bits, its messages and its plug-ins stay.
+ * (reset () is the entry's only way to clear result bits, so what it clears
+ * besides is put back.) */
 void
-seen_unchanged (PluginScanLogEntry& e, PluginInfoList const& plugins)
+seen_unchanged (PluginScanLogEntry& e)
 {
-	std::string text = e.log ();
-	const uint32_t result = e.result () & ~(uint32_t) (PluginScanLogEntry::New | PluginScanLogEntry::Updated);
+	PluginScanLogEntry const was = e;
 	e.reset ();
-	e.add (result);
+	e.add (was.result () & ~(uint32_t) (PluginScanLogEntry::New | PluginScanLogEntry::Updated));
+	std::string text = was.log ();
 	while (!text.empty () && text.back () == '\n') {
 		text.pop_back ();
 	}
 	if (!text.empty ()) {
 		e.msg (text);
 	}
-	for (auto const& p : plugins) {
+	for (auto const& p : was.nfo ()) {
 		e.add_info (p);
 	}
 }
@@ -612,7 +614,10 @@ PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginS
 			const int64_t mt = mtime_of (f);
 			if (cache_only && known == mt && !cached.empty ()) {
 				out.insert (out.end (), cached.begin (), cached.end ());
-				seen_unchanged (*e, cached);
+				seen_unchanged (*e);
+				if (e->nfo ().empty ()) {
+					for (auto const& p : cached) e->add_info (p);
+				}
 				log.push_back (e);
 				continue;
 			}
@@ -674,7 +679,7 @@ PluginManager::lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>&
 	/* (each of them looked at now, and found as the scan left it) */
 	for (auto const& e : _log) {
 		if (e->type () == LV2 && now.count (without_slash (e->path ()))) {
-			seen_unchanged (*e, PluginInfoList (e->nfo ()));
+			seen_unchanged (*e);
 			log.push_back (e);
 		}
 	}

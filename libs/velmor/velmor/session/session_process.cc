@@ -1360,7 +1360,7 @@ Session::loop_wrap_in_cycle (samplepos_t start, samplepos_t end, samplepos_t& lo
 }
 
 namespace VELMOR {
-/* held while setup_click swaps the click sounds (session_state.cc) */
+/* held while the click sounds are swapped (load_click_sounds, session_state.cc) */
 std::mutex& click_sounds_lock ();
 }
 

@@ -648,6 +648,36 @@ read_click_sound (std::string const& path)
 	return data;
 }
 
+/* the click's sounds, read from the user's files ("click-sound",
+ * "click-emphasis-sound") and swapped in for those the process thread plays;
+ * each one that is not set or cannot be read is the built-in click: a short
+ * decaying tone, higher on the first beat of a bar */
+void
+load_click_sounds (std::vector<Sample>& click_data, std::vector<Sample>& emphasis_data, samplecnt_t sample_rate)
+{
+	std::vector<Sample> click = read_click_sound (Config ? Config->get_click_sound () : std::string ());
+	std::vector<Sample> emphasis = read_click_sound (Config ? Config->get_click_emphasis_sound () : std::string ());
+	const samplecnt_t sr = sample_rate ? sample_rate : 48000;
+	const samplecnt_t len = sr / 50;
+	for (auto* d : { &click, &emphasis }) {
+		if (!d->empty ()) {
+			continue;
+		}
+		const double hz = d == &click ? 1000.0 : 1500.0;
+		d->resize (len);
+		for (samplecnt_t i = 0; i < len; ++i) {
+			const double env = exp (-6.0 * i / (double) len);
+			(*d)[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * hz * i / sr));
+		}
+	}
+	{
+		std::lock_guard<std::mutex> lm (click_sounds_lock ());
+		click_data.swap (click);
+		emphasis_data.swap (emphasis);
+	}
+	/* the sounds replaced are freed here, outside the lock */
+}
+
 } // namespace
 
 void
@@ -667,30 +697,6 @@ Session::setup_click ()
 		_clicks.reserve (64);
 		_click_points.reserve (64);
 	}
-	/* the user's sounds ("click-sound", "click-emphasis-sound"), each one
-	 * that is not set or cannot be read the built-in click: a short
-	 * decaying tone, higher on the first beat of a bar */
-	std::vector<Sample> click = read_click_sound (Config ? Config->get_click_sound () : std::string ());
-	std::vector<Sample> emphasis = read_click_sound (Config ? Config->get_click_emphasis_sound () : std::string ());
-	const samplecnt_t sr = _current_sample_rate ? _current_sample_rate : 48000;
-	const samplecnt_t len = sr / 50;
-	for (auto* d : { &click, &emphasis }) {
-		if (!d->empty ()) {
-			continue;
-		}
-		const double hz = d == &click ? 1000.0 : 1500.0;
-		d->resize (len);
-		for (samplecnt_t i = 0; i < len; ++i) {
-			const double env = exp (-6.0 * i / (double) len);
-			(*d)[i] = (Sample) (0.5 * env * sin (2.0 * M_PI * hz * i / sr));
-		}
-	}
-	{
-		std::lock_guard<std::mutex> lm (click_sounds_lock ());
-		_click_data.swap (click);
-		_click_emphasis_data.swap (emphasis);
-	}
-	/* the sounds replaced are freed here, outside the lock */
 }
 
 void
@@ -726,7 +732,7 @@ Session::post_engine_init ()
 				} else if (key == "solo-control-is-listen-control") {
 					update_route_solo_state ();
 				} else if (key == "click-sound" || key == "click-emphasis-sound") {
-					setup_click ();
+					load_click_sounds (_click_data, _click_emphasis_data, _current_sample_rate);
 				} else if (key == "click-gain") {
 					if (_click_gain) {
 						_click_gain->set_value (Config->get_click_gain (), ZELT::Controllable::NoGroup);
@@ -750,6 +756,7 @@ Session::post_engine_init ()
 	setup_monitor_sends ();
 	setup_surround ();
 	setup_click ();
+	load_click_sounds (_click_data, _click_emphasis_data, _current_sample_rate);
 	setup_vkbd ();
 	if (!_scene_changer) {
 		_scene_changer.reset (new SceneChanger (*this));
@@ -2030,21 +2037,18 @@ Session::save_as (SaveAs& saveas)
 	XMLTree tree;
 	/* an empty copy has the session's tracks and settings, none of its media */
 	XMLNode& root = state (!saveas.include_media);
-	if (media_stay && !saveas.switch_to) {
-		/* (only the copy looks there) */
-		config.set_audio_search_path (audio_paths);
-		config.set_midi_search_path (midi_paths);
-	}
 	root.set_property ("name", saveas.new_name);
 	tree.set_root (&root);
 	std::string err;
-	if (!write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err)) {
+	const bool written = write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err);
+	if (media_stay && (!written || !saveas.switch_to)) {
+		/* only the copy looks there, unless this session goes on as the copy */
+		config.set_audio_search_path (audio_paths);
+		config.set_midi_search_path (midi_paths);
+	}
+	if (!written) {
 		saveas.failure_message = err;
 		remove_directory (to_dir);
-		if (media_stay) {
-			config.set_audio_search_path (audio_paths);
-			config.set_midi_search_path (midi_paths);
-		}
 		return -1;
 	}
 	if (saveas.switch_to) {
