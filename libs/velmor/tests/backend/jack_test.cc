@@ -29,6 +29,10 @@ using namespace VELMOR;
 class JackTest : public ::testing::Test
 {
 protected:
+	/* the server's rate and period */
+	virtual const char* rate () const { return "48000"; }
+	virtual const char* period () const { return "256"; }
+
 	void SetUp () override
 	{
 		if (access ("/usr/bin/jackd", X_OK) != 0) {
@@ -47,7 +51,7 @@ protected:
 			/* the server's chatter goes nowhere */
 			freopen ("/dev/null", "w", stdout);
 			freopen ("/dev/null", "w", stderr);
-			execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _server.c_str (), "-d", "dummy", "-r", "48000", "-p", "256", (char*) 0);
+			execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _server.c_str (), "-d", "dummy", "-r", rate (), "-p", period (), (char*) 0);
 			_exit (127);
 		}
 		ASSERT_TRUE (VELMOR::init ());
@@ -74,6 +78,7 @@ protected:
 
 	void TearDown () override
 	{
+		unsetenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE");
 		_session.reset ();
 		if (_engine) {
 			_engine->stop ();
@@ -96,6 +101,15 @@ protected:
 	pid_t _jackd = -1;
 	AudioEngine* _engine = nullptr;
 	std::unique_ptr<Session> _session;
+
+	/* SIGTERM only: a killed server leaves its shared memory behind */
+	void stop_server ()
+	{
+		kill (_jackd, SIGTERM);
+		int st;
+		waitpid (_jackd, &st, 0);
+		_jackd = -1;
+	}
 };
 
 TEST_F (JackTest, RunsASessionOnTheServer)
@@ -174,13 +188,65 @@ TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 	std::atomic<int> halted (0);
 	ZELT::ScopedConnection c;
 	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
-	kill (_jackd, SIGTERM);
-	int st;
-	waitpid (_jackd, &st, 0);
-	_jackd = -1;
+	stop_server ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
 	EXPECT_FALSE (_engine->running ());
 	EXPECT_TRUE (_engine->has_died ());
+	/* libjack's notice and the watchdog both see it go: the engine hears once */
+	std::this_thread::sleep_for (std::chrono::seconds (3));
+	EXPECT_EQ (halted.load (), 1);
+}
+
+/* When libjack never tells of the server going, the backend's watchdog finds
+ * the cycles stopped and the server not answering, and halts the engine once. */
+TEST_F (JackTest, AServerGoneUnannouncedHaltsTheEngine)
+{
+	setenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE", "1", 1);
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_EQ (_engine->start (), 0);
+	std::atomic<int> halted (0);
+	std::string why;
+	ZELT::ScopedConnection c;
+	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	/* it runs on, with cycles, for longer than the watchdog waits for one */
+	std::this_thread::sleep_for (std::chrono::seconds (3));
+	ASSERT_TRUE (_engine->running ());
+	ASSERT_EQ (halted.load (), 0);
+
+	stop_server ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_TRUE (_engine->has_died ());
+	std::this_thread::sleep_for (std::chrono::seconds (2));
+	EXPECT_EQ (halted.load (), 1) << why;
+	EXPECT_EQ (_engine->stop (), 0);
+}
+
+/* A server whose cycles come more than 2 s apart (8192 samples at 2 kHz) is
+ * alive: the watchdog finds it quiet, asks, is answered and leaves the engine
+ * running, also with libjack's notice ignored. */
+class SlowJackTest : public JackTest
+{
+protected:
+	const char* rate () const override { return "2000"; }
+	const char* period () const override { return "8192"; }
+};
+
+TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
+{
+	setenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE", "1", 1);
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_EQ (_engine->start (), 0);
+	ASSERT_GT ((double) _engine->samples_per_cycle () / _engine->sample_rate (), 2.0);
+	std::atomic<int> halted (0);
+	ZELT::ScopedConnection c;
+	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
+	const samplecnt_t before = _engine->processed_samples ();
+	/* two cycles at least, so at least one wait of 4 s between them */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () >= before + 2 * 8192; }, 30000));
+	EXPECT_EQ (halted.load (), 0);
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_FALSE (_engine->has_died ());
 }
 
 /* With JACK transport as the transport master, the session follows what

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
 
 #include <jack/jack.h>
@@ -42,6 +44,15 @@ our_flags (unsigned long f)
 	return (PortFlags) r;
 }
 
+int64_t
+steady_us ()
+{
+	return std::chrono::duration_cast<std::chrono::microseconds> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+}
+
+/* how long without a cycle before the watchdog asks the server whether it is there */
+const int64_t quiet_us = 2000000;
+
 } // namespace
 
 JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
@@ -56,6 +67,10 @@ JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	, _zombie (nullptr)
 	, _running (false)
 	, _have_thread (false)
+	, _gone (false)
+	, _ignore_shutdown_notice (false)
+	, _last_cycle_us (0)
+	, _watch_stop (false)
 {
 }
 
@@ -182,6 +197,9 @@ JackBackend::start (bool)
 	jack_set_port_registration_callback (_jack, _registration, this);
 	jack_set_thread_init_callback (_jack, _thread_init, this);
 
+	_ignore_shutdown_notice = getenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE") != nullptr;
+	_gone = false;
+	_last_cycle_us = steady_us ();
 	_running = true;
 	if (jack_activate (_jack)) {
 		_running = false;
@@ -190,12 +208,75 @@ JackBackend::start (bool)
 		_last_error = "Cannot activate the JACK client";
 		return -1;
 	}
+	start_watchdog ();
 	return 0;
+}
+
+void
+JackBackend::start_watchdog ()
+{
+	stop_watchdog ();
+	_watch_stop = false;
+	_watchdog = std::thread ([this] () { watch (); });
+}
+
+void
+JackBackend::stop_watchdog ()
+{
+	if (!_watchdog.joinable ()) {
+		return;
+	}
+	{
+		std::lock_guard<std::mutex> lm (_watch_lock);
+		_watch_stop = true;
+	}
+	_watch_cond.notify_all ();
+	_watchdog.join ();
+}
+
+void
+JackBackend::watch ()
+{
+	std::unique_lock<std::mutex> lm (_watch_lock);
+	while (!_watch_stop) {
+		_watch_cond.wait_for (lm, std::chrono::milliseconds (500));
+		if (_watch_stop || !_running || _gone) {
+			continue;
+		}
+		if (steady_us () - _last_cycle_us.load () < quiet_us) {
+			continue;
+		}
+		/* the client is closed only by stop, after this thread has ended */
+		jack_client_t* j;
+		{
+			std::lock_guard<std::mutex> jl (_lock);
+			j = _jack;
+		}
+		if (!j) {
+			continue;
+		}
+		/* a request the server itself answers, over the client's socket (what is
+		 * read from the shared graph would still read well with the server gone) */
+		lm.unlock ();
+		char* uuid = jack_get_uuid_for_client_name (j, jack_get_client_name (j));
+		lm.lock ();
+		if (uuid) {
+			jack_free (uuid);
+			/* only quiet: ask again after another while */
+			_last_cycle_us = steady_us ();
+			continue;
+		}
+		lm.unlock ();
+		server_gone ("the JACK server stopped answering");
+		lm.lock ();
+	}
 }
 
 int
 JackBackend::stop ()
 {
+	/* before either client is closed: the watchdog may be asking through it */
+	stop_watchdog ();
 	if (_zombie) {
 		jack_client_close (_zombie);
 		_zombie = nullptr;
@@ -563,6 +644,7 @@ JackBackend::_process (uint32_t n, void* arg)
 	}
 	/* JACK wakes this thread for each cycle: the time since the last one ended is
 	 * the time the backend was idle */
+	self->_last_cycle_us.store (steady_us (), std::memory_order_relaxed);
 	DspStatistics& stats = DspStatistics::instance ();
 	const int64_t t0 = (int64_t) jack_get_time ();
 	if (last_cycle_end_us) {
@@ -578,14 +660,27 @@ void
 JackBackend::_shutdown (int, const char* reason, void* arg)
 {
 	JackBackend* self = (JackBackend*) arg;
-	self->_running = false;
-	{
-		std::lock_guard<std::mutex> lm (self->_lock);
-		/* the server is gone: the client is closed later, outside this callback */
-		self->_zombie = self->_jack;
-		self->_jack = nullptr;
+	if (self->_ignore_shutdown_notice) {
+		return;
 	}
-	self->_client.halted_callback (reason);
+	self->server_gone (reason);
+}
+
+void
+JackBackend::server_gone (const char* reason)
+{
+	/* libjack's notice and the watchdog may come at the same moment */
+	if (_gone.exchange (true)) {
+		return;
+	}
+	_running = false;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		/* the client is closed later, by stop, outside the callback */
+		_zombie = _jack;
+		_jack = nullptr;
+	}
+	_client.halted_callback (reason);
 }
 
 int

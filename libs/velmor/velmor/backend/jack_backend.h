@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <thread>
 
 #include "velmor/backend/audio_backend.h"
 
@@ -72,7 +74,11 @@ public:
 
 	/* Opens a client on the running server (never starts one) and activates it: -1,
 	 * with the reason in last_error, when there is no server or it refuses. A server
-	 * that goes away tells the engine through halted_callback; stop closes the client */
+	 * that goes away tells the engine through halted_callback, once: through libjack's
+	 * shutdown notice, or through the watchdog when that notice never comes (no cycle
+	 * for 2 s and the server no longer answers a request). With
+	 * VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE set at start, libjack's notice is ignored (for
+	 * tests of the watchdog). stop closes the client */
 	int start (bool for_latency_measurement = false) override;
 	int stop () override;
 	bool running () const override { return _running; }
@@ -148,6 +154,15 @@ private:
 
 	void get_physical (DataType, unsigned long flags, std::vector<std::string>&) const;
 
+	/* the server is gone: the engine is told once, whoever noticed first */
+	void server_gone (const char* reason);
+	/* The watchdog thread, from start to stop: while running and no cycle has run for
+	 * a while, it asks the server something over its socket, and only when that
+	 * fails the server is gone (a freewheeling, slow or long-buffered server answers) */
+	void watch ();
+	void start_watchdog ();
+	void stop_watchdog ();
+
 	std::string _client_name;
 	std::string _server;
 	float _target_rate;
@@ -160,6 +175,13 @@ private:
 	pthread_t _process_thread;
 	std::atomic<bool> _have_thread;
 	mutable std::mutex _lock;
+	std::atomic<bool> _gone;              /* the engine was told the server went */
+	bool _ignore_shutdown_notice;
+	std::atomic<int64_t> _last_cycle_us;  /* steady clock, at each cycle's start */
+	std::thread _watchdog;
+	std::mutex _watch_lock;
+	std::condition_variable _watch_cond;
+	bool _watch_stop;
 };
 
 } /* namespace VELMOR */
