@@ -10,7 +10,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
-#include "../../common/test_support.h"
 #include "journey.h"
 
 #include "import/sound_file_omega.h"
@@ -127,12 +126,5 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 
 	/* the saved session holds the typed file's region, 1.5 s, and no other */
 	std::string const state_file = home.home () + "/located/located.praxel";
-	std::vector<std::string> const lengths = saved_region_lengths (state_file);
-	ASSERT_FALSE (lengths.empty ());
-	for (std::string const& l : lengths) {
-		EXPECT_EQ (72000, samples_of (l)) << "a region not of the typed file's length";
-	}
-	std::string const state = test_support::read_file (state_file);
-	EXPECT_NE (std::string::npos, state.find ("name=\"vox")) << "no region of the typed file";
-	EXPECT_EQ (std::string::npos, state.find ("a_room")) << "the list's first file was imported";
+	EXPECT_TRUE (saved_only_regions_of (state_file, 72000, "vox", "a_room"));
 }

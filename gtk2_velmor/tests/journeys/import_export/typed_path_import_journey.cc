@@ -9,7 +9,6 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
-#include "../../common/test_support.h"
 #include "journey.h"
 
 #include "import/sound_file_omega.h"
@@ -64,12 +63,5 @@ TEST (Journeys, TypedFolderOpensOnReturnAndTypedFileImports)
 
 	/* in the saved session: one region, the typed file's length, its name */
 	std::string const state_file = home.home () + "/typed/typed.praxel";
-	std::vector<std::string> const lengths = saved_region_lengths (state_file);
-	ASSERT_FALSE (lengths.empty ());
-	for (std::string const& l : lengths) {
-		EXPECT_EQ (72000, samples_of (l)) << "a region not of the typed file's length";
-	}
-	std::string const state = test_support::read_file (state_file);
-	EXPECT_NE (std::string::npos, state.find ("name=\"vox")) << "no region of the typed file";
-	EXPECT_EQ (std::string::npos, state.find ("a_room")) << "the list's first file was imported";
+	EXPECT_TRUE (saved_only_regions_of (state_file, 72000, "vox", "a_room"));
 }

@@ -40,6 +40,8 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
+
+#include "../../common/test_support.h"
 #include "mixer/window/mixer_strip.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "plugins/processors/processor_box.h"
@@ -689,6 +691,28 @@ samples_of (std::string const& saved_time)
 {
 	long long const v = std::atoll (saved_time.c_str () + (!saved_time.empty () && saved_time[0] == 'a' ? 1 : 0));
 	return !saved_time.empty () && saved_time[0] == 'a' ? v / 5880 : v; /* 282240000 superclocks a second, at 48 kHz */
+}
+
+::testing::AssertionResult
+saved_only_regions_of (std::string const& state_file, long long samples, std::string const& name, std::string const& absent)
+{
+	std::vector<std::string> const lengths = saved_region_lengths (state_file);
+	if (lengths.empty ()) {
+		return ::testing::AssertionFailure () << "no region in " << state_file;
+	}
+	for (std::string const& l : lengths) {
+		if (samples_of (l) != samples) {
+			return ::testing::AssertionFailure () << "a region " << samples_of (l) << " samples long, not " << samples;
+		}
+	}
+	std::string const state = test_support::read_file (state_file);
+	if (state.find ("name=\"" + name) == std::string::npos) {
+		return ::testing::AssertionFailure () << "no region of " << name;
+	}
+	if (state.find (absent) != std::string::npos) {
+		return ::testing::AssertionFailure () << absent << " was imported too";
+	}
+	return ::testing::AssertionSuccess ();
 }
 
 std::vector<long long>

@@ -256,6 +256,11 @@ std::vector<std::string> saved_region_lengths (std::string const& state_file);
 /* A saved time, "a<superclock>" or "<samples>" (what follows it, from an
  * "@" on, passed over), in samples at 48 kHz. */
 long long samples_of (std::string const& saved_time);
+/* Whether the saved state file `state_file` holds regions, every one
+ * `samples` long, one of them named from `name`, and nothing named from
+ * `absent`: what a session holds after one file was imported. */
+::testing::AssertionResult saved_only_regions_of (std::string const& state_file, long long samples, std::string const& name,
+                                                  std::string const& absent);
 
 /* The regions of the playlists in the saved state file `state_file` (a
  * session recorded at 48 kHz): their lengths in samples, in file order. */
