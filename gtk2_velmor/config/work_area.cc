@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 #include <gdk/gdkx.h>
 #include <gtkmm/window.h>
@@ -70,6 +72,18 @@ void
 WorkArea::keep_whole_on_screen (Gtk::Window& window)
 {
 	Gtk::Window* w = &window;
-	window.signal_map ().connect ([w] () { keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ()); }, true);
-	window.signal_size_allocate ().connect ([w] (Gtk::Allocation& a) { keep_inside (*w, a.get_width (), a.get_height ()); }, true);
+	/* the size last kept inside: a relayout that leaves it as it is asks the
+	 * X server nothing */
+	auto kept = std::make_shared<std::pair<int, int>> (-1, -1);
+	window.signal_map ().connect ([w, kept] () {
+		*kept = { w->get_allocation ().get_width (), w->get_allocation ().get_height () };
+		keep_inside (*w, kept->first, kept->second);
+	}, true);
+	window.signal_size_allocate ().connect ([w, kept] (Gtk::Allocation& a) {
+		if (a.get_width () == kept->first && a.get_height () == kept->second) {
+			return;
+		}
+		*kept = { a.get_width (), a.get_height () };
+		keep_inside (*w, kept->first, kept->second);
+	}, true);
 }

@@ -57,8 +57,7 @@ load()
 	                 && resolve(lib, "curl_mime_init", f.mime_init) && resolve(lib, "curl_mime_free", f.mime_free)
 	                 && resolve(lib, "curl_mime_addpart", f.mime_addpart)
 	                 && resolve(lib, "curl_mime_name", f.mime_name) && resolve(lib, "curl_mime_data", f.mime_data)
-	                 && resolve(lib, "curl_mime_filedata", f.mime_filedata)
-	                 && resolve(lib, "curl_global_cleanup", f.global_cleanup);
+	                 && resolve(lib, "curl_mime_filedata", f.mime_filedata);
 	if (!all) {
 		why_not = "downloads and uploads need libcurl, and " + name + " is not one that can be used: " + why_not;
 		dlclose(lib);

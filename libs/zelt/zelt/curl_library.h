@@ -51,7 +51,6 @@ struct Functions
 	decltype(&::curl_mime_name) mime_name;
 	decltype(&::curl_mime_data) mime_data;
 	decltype(&::curl_mime_filedata) mime_filedata;
-	decltype(&::curl_global_cleanup) global_cleanup;
 };
 /** The resolved functions, or null when the library could not be loaded. */
 const Functions* functions();
