@@ -62,6 +62,9 @@ track_number_digits (VELMOR::Session const& s)
 	return d;
 }
 
+namespace {
+
+/* whether a gesture on the target's own gain belongs to its route group alone */
 bool
 gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const& op, std::shared_ptr<VELMOR::Stripable> const& target,
                             std::shared_ptr<ZELT::Controllable> const& control)
@@ -82,6 +85,8 @@ gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const&
 	}
 	return true;
 }
+
+} // namespace
 
 std::shared_ptr<VELMOR::ControlGroup>
 gesture_touch_group (std::list<std::shared_ptr<VELMOR::Stripable>>& op, std::shared_ptr<VELMOR::Stripable> const& target,

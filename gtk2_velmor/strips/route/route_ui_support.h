@@ -16,10 +16,6 @@ uint32_t old_state_color (int r, int g, int b);
  * neutral grey when the option holds none. */
 uint32_t first_palette_color (std::string const& palette);
 
-namespace ZELT {
-class Controllable;
-}
-
 namespace VELMOR {
 class AutomationControl;
 class ControlGroup;
@@ -35,20 +31,12 @@ int track_number_of (VELMOR::Route const&);
 /* How many digits the session's track numbers need (at least 1). */
 int track_number_digits (VELMOR::Session const&);
 
-/* Whether a gesture on `target`'s own gain `control`, over the stripables
- * the selection gives for the operation (`op`), belongs to the target's
- * route group alone: the group is active and shares gain absolutely, and
- * every stripable of `op` is one of its members. Such a gesture forms no
- * relative group of its own, so that the members take the level set as the
- * group says (a relative group of the gesture moved them by the same ratio
- * whatever the group's "Relative"). */
-bool gain_gesture_is_the_groups (std::list<std::shared_ptr<VELMOR::Stripable>> const& op, std::shared_ptr<VELMOR::Stripable> const& target,
-                                 std::shared_ptr<ZELT::Controllable> const& control);
-
 /* The relative `group` (fresh, of the control's kind) a gesture on
  * `control` of `target` moves the stripables of `op` by, filled with their
  * controls; none when the gesture belongs to the target's route group alone
- * (above). */
+ * (the group is active and shares gain absolutely, and every
+ * stripable of `op` is one of its members; such a gesture forms no relative
+ * group of its own, so that the members take the level the group sets). */
 std::shared_ptr<VELMOR::ControlGroup> gesture_touch_group (std::list<std::shared_ptr<VELMOR::Stripable>>& op,
                                                            std::shared_ptr<VELMOR::Stripable> const& target,
                                                            std::shared_ptr<VELMOR::AutomationControl> const& control,
