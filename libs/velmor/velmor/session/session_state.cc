@@ -1413,10 +1413,12 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	SessionSaveUnderway ();
 
 	if (!pending && !template_only) {
-		/* MIDI edited since the last save goes to its files with the state */
+		/* MIDI edited since the last save goes to its files with the state; a
+		 * state saved without them would be taken for holding the edits */
 		for (auto const& s : get_sources ()) {
-			if (std::shared_ptr<MidiSource> ms = std::dynamic_pointer_cast<MidiSource> (s.second)) {
-				ms->session_saved ();
+			std::string why;
+			if (!s.second->session_saved (why)) {
+				return save_failed (why, -1);
 			}
 		}
 	}
