@@ -20,6 +20,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/io.h"
@@ -503,10 +504,15 @@ TEST_F (EngineMediaTest, AnExportTheDiskCannotHoldLeavesNoFileOfItsOwn)
 		{ "a WAV file per channel, the disk filling up", ExportFormatBase::F_WAV, 64 * 1024, false, true },
 		{ "normalised WAV, the disk already full", ExportFormatBase::F_WAV, 0, false, false, true },
 		{ "FLAC, the disk filling up", ExportFormatBase::F_FLAC, 16 * 1024, false },
+		{ "MP3 through ffmpeg, the disk already full", ExportFormatBase::F_FFMPEG, 0, false },
 	};
+	const bool ffmpeg = !ExportFormatFFMPEG::ffmpeg_path ().empty ();
 	int k = 0;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
+		if (c.id == ExportFormatBase::F_FFMPEG && !ffmpeg) {
+			continue;
+		}
 		const std::string folder = "room-" + std::to_string (k++);
 		auto fmt = [&] {
 			ExportFormatSpecPtr f = format (c.id, c.id == ExportFormatBase::F_FLAC ? ExportFormatBase::SF_16 : ExportFormatBase::SF_Float);
@@ -529,14 +535,28 @@ TEST_F (EngineMediaTest, AnExportTheDiskCannotHoldLeavesNoFileOfItsOwn)
 		}
 		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
 		EXPECT_TRUE (st->errors ()) << "an export the disk could not hold was said to succeed";
-		EXPECT_NE (st->error_message ().find (strerror (EFBIG)), std::string::npos) << st->error_message ();
+		if (c.id != ExportFormatBase::F_FFMPEG) {
+			/* (ffmpeg says why in its own words, on its own output) */
+			EXPECT_NE (st->error_message ().find (strerror (EFBIG)), std::string::npos) << st->error_message ();
+		}
 		EXPECT_TRUE (_session->get_export_handler ().exported_files ().empty ()) << _session->get_export_handler ().exported_files ().front ();
 		const std::map<std::string, std::string> after = files_and_contents (_dir + "/" + folder);
 		EXPECT_EQ (after.size (), before.size ()) << (after.empty () ? std::string () : after.begin ()->first + " (" + std::to_string (after.begin ()->second.size ()) + " bytes)");
 		EXPECT_TRUE (after == before) << "the failed export changed what the folder held";
 	}
-	/* with room again the same export is written */
+	/* with room again the same exports are written, under their own names */
 	const std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "mix");
 	ASSERT_EQ (out.size (), 2u);
 	EXPECT_EQ (out[0].size (), (size_t) n);
+	if (ffmpeg) {
+		ASSERT_TRUE (start_master_export (0, n, format (ExportFormatBase::F_FFMPEG, ExportFormatBase::SF_Float), "mp3", "mix"));
+		ASSERT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+		EXPECT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		const std::map<std::string, std::string> mp3 = files_and_contents (_dir + "/mp3");
+		ASSERT_EQ (mp3.size (), 1u);
+		EXPECT_EQ (mp3.begin ()->first.substr (mp3.begin ()->first.size () - 4), ".mp3") << mp3.begin ()->first;
+		/* an MPEG audio frame's sync word starts the file or follows its ID3 tag */
+		EXPECT_TRUE (mp3.begin ()->second.compare (0, 3, "ID3") == 0 || (uint8_t) mp3.begin ()->second[0] == 0xFF) << mp3.begin ()->first;
+		EXPECT_GT (mp3.begin ()->second.size (), 4000u);
+	}
 }
