@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
@@ -151,6 +152,89 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 	EXPECT_TRUE (run_program (home, { "-N", disk + "/song" }, steps, options));
 }
 
+/* Ctrl+S onto a disk with less room than the state needs (another program
+ * took the rest), once with no change since the last save and once with a
+ * marker added: each save says why, once, and says whether changes are
+ * unsaved; the state file and its backup are the two saved before, whole
+ * (the backup is not a copy the full disk cut short). With room again the
+ * save goes through, the backup is the state it replaced, and the session
+ * opened again holds the marker. */
+TEST (Journeys, ASaveOntoANearlyFullDiskSaysWhyAndKeepsTheBackup)
+{
+	JourneyHome home ("backup");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	options.small_disk_kb = 8 * 1024;
+	options.limit_s = 90;
+	std::string const disk = options.small_disk;
+	std::string const state = disk + "/song/song.praxel";
+	std::string const backup = state + ".bak";
+
+	Steps const steps = [&] (User& u) {
+		std::string const no_space = full_disk_reason ();
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		/* a state saved, and the one before it as its backup */
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		std::string const saved = test_support::read_file (state);
+		std::string const kept = test_support::read_file (backup);
+		ASSERT_FALSE (saved.empty ());
+		ASSERT_FALSE (kept.empty ());
+		ASSERT_NE (saved, kept);
+
+		/* room for a third of the state */
+		ASSERT_GT (fill_disk (disk, (long long) saved.size () / 3), 0);
+
+		/* no change since the last save: Ctrl+S says why all the same */
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_for_window ("Session not saved", 30000));
+		EXPECT_NE (texts_of (u, "Session not saved").find ("no unsaved changes"), std::string::npos) << texts_of (u, "Session not saved");
+		ASSERT_TRUE (told_why (u, no_space));
+		EXPECT_TRUE (title_starts_with (u, "song"));
+		EXPECT_TRUE (saved == test_support::read_file (state)) << "a failed save changed the state file";
+		EXPECT_TRUE (kept == test_support::read_file (backup)) << "a failed save changed the backup (" << test_support::read_file (backup).size () << " bytes, " << kept.size () << " before)";
+
+		/* a marker added, a little later than the first */
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the playhead past half a second", [&] { return u.gui ([] { return program_session ()->transport_sample () > 24000; }); }));
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_for_window ("Session not saved", 30000));
+		EXPECT_NE (texts_of (u, "Session not saved").find ("changes are still here, unsaved"), std::string::npos) << texts_of (u, "Session not saved");
+		ASSERT_TRUE (told_why (u, no_space));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
+		EXPECT_TRUE (saved == test_support::read_file (state)) << "a failed save changed the state file";
+		EXPECT_TRUE (kept == test_support::read_file (backup)) << "a failed save changed the backup (" << test_support::read_file (backup).size () << " bytes, " << kept.size () << " before)";
+
+		/* room again: the save goes through, and the backup is the state it replaced */
+		free_disk (disk);
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
+		EXPECT_FALSE (u.window_shown ("Session not saved")) << "a failed save was told more than once";
+		EXPECT_TRUE (saved == test_support::read_file (backup)) << "the backup is not the state the save replaced";
+		EXPECT_NE (std::string::npos, test_support::read_file (state).find ("mark2")) << "the marker was not saved";
+
+		/* closed and opened again, the session holds the track and both markers */
+		ASSERT_TRUE (u.menu ({ "Session", "Close" }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions", 30000));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions", 30000));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		EXPECT_EQ (2, u.gui ([] { return marks (); }));
+		EXPECT_TRUE (u.gui ([&] { return (bool) program_session ()->route_by_name (track); })) << track;
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", disk + "/song" }, steps, options));
+}
+
 /* Ctrl+S into a session folder that turned read-only after the session was
  * opened (a share or disk remounted read-only): the message gives the file
  * system's reason, the state file is as it was and the session stays
@@ -278,3 +362,4 @@ TEST (Journeys, ADiskThatFillsUpWhileRecordingStopsTheTakeAndSaysSo)
 		GTEST_SKIP () << "no file system of the run's own to fill";
 	}
 }
+
