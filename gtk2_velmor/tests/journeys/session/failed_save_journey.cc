@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
@@ -16,6 +17,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "zedor2ezu/actions.h"
 
 #include "../../common/test_support.h"
 #include "journey.h"
@@ -363,3 +365,74 @@ TEST (Journeys, ADiskThatFillsUpWhileRecordingStopsTheTakeAndSaysSo)
 	}
 }
 
+/* A session opened from a folder that cannot be written (a share or disk
+ * mounted read-only): the load says so, its Save is greyed out, so Ctrl+S
+ * does nothing, and the menu's Save says why in its tooltip and how to keep
+ * the changes; "Save Session Copy As..." does keep them, elsewhere. */
+TEST (Journeys, ASessionOpenedReadOnlyGreysItsSaveOutAndSaysWhy)
+{
+	JourneyHome home ("read-only-open");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	std::string const disk = options.small_disk;
+	std::string const folder = disk + "/song";
+	std::string const no_mount = home.path ("no-mount");
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		if (read_only_reason () != strerror (EROFS) && getuid () == 0) {
+			/* a folder made read-only does not stop the superuser */
+			test_support::write_file (no_mount, "");
+			ASSERT_TRUE (u.quit ());
+			return;
+		}
+		ASSERT_TRUE (make_read_only (folder)) << "the session folder could not be made read-only";
+		ASSERT_TRUE (u.menu ({ "Session", "Close" }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions", 30000));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
+		ASSERT_TRUE (u.wait_for_window ("Read-only Session", 30000));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Read-only Session")));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_FALSE (u.gui ([] { return program_session ()->writable (); }));
+
+		/* a change, and Ctrl+S: Save is greyed out, nothing is written */
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
+		EXPECT_FALSE (u.gui ([] { return ActionManager::get_action ("Common", "Save")->get_sensitive (); })) << "Save is offered in a read-only session";
+		ASSERT_TRUE (u.key ("<Control>s"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
+
+		/* the menu's Save says why */
+		ASSERT_TRUE (u.menu ({ "Session" }));
+		Area const save = u.area_of (Look::action ("Common/Save"));
+		ASSERT_FALSE (save.empty ()) << "Save is not in the Session menu";
+		u.move_pointer (save.at (0.4, 0.5));
+		u.move_pointer (save.at (0.5, 0.5));
+		ASSERT_TRUE (u.wait_until ("Save's tooltip", [&] { return !shown_tooltip (u).empty (); }));
+		std::string const tip = shown_tooltip (u);
+		u.save_screen (home.path ("read-only-save.png"));
+		EXPECT_NE (tip.find ("opened read-only"), std::string::npos) << tip;
+		EXPECT_NE (tip.find (folder), std::string::npos) << tip;
+		EXPECT_NE (tip.find ("Save Session Copy As..."), std::string::npos) << tip;
+		ASSERT_TRUE (u.key ("Escape"));
+		ASSERT_TRUE (u.key ("Escape"));
+		EXPECT_FALSE (u.window_shown ("Session not saved"));
+
+		/* what it says to do keeps the change */
+		ASSERT_TRUE (u.menu ({ "Session", "Save Session Copy As..." }));
+		ASSERT_TRUE (u.click (Look::text ("Don't save now, just save-as").in ("Unsaved Session")));
+		ASSERT_TRUE (u.wait_for_window ("Save As"));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in ("Save As"), "copy"));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Save As")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Save As", 30000));
+		ASSERT_TRUE (u.wait_until ("the copy opened", [&] { return u.gui ([] { return program_session () ? program_session ()->name () : std::string (); }) == "copy"; }, 30000));
+		EXPECT_NE (std::string::npos, test_support::read_file (home.home () + "/copy/copy.praxel").find ("mark1")) << "the copy does not hold the marker";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", folder }, steps, options));
+	if (test_support::exists (no_mount)) {
+		GTEST_SKIP () << "no file system of the run's own to make read-only";
+	}
+}
