@@ -21,6 +21,7 @@
 #include "velmor/util/utils.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/types.h"
+#include "zelt/file_utils.h"
 #include "zelt/string_convert.h"
 
 using namespace VELMOR;
@@ -294,58 +295,9 @@ VELMOR::expand_tilde (std::string const& path)
 bool
 VELMOR::copy_file (std::string const& from, std::string const& to)
 {
-	/* on failure errno tells why (the file system's reason), for the caller's
-	 * message; `to` is then as it was: the copy is made beside it and put in
-	 * its place only once every byte of it is on the disk */
-	const int in = open (from.c_str (), O_RDONLY | O_CLOEXEC);
-	if (in < 0) return false;
-	const std::string tmp = to + temp_suffix;
-	const int out = open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-	if (out < 0) {
-		const int why = errno;
-		close (in);
-		errno = why;
-		return false;
-	}
-	bool ok = true;
-	char buf[65536];
-	while (ok) {
-		const ssize_t n = read (in, buf, sizeof (buf));
-		if (n < 0 && errno == EINTR) continue;
-		if (n <= 0) {
-			ok = n == 0;
-			break;
-		}
-		for (ssize_t off = 0; off < n;) {
-			const ssize_t w = write (out, buf + off, n - off);
-			if (w < 0 && errno == EINTR) continue;
-			if (w <= 0) {
-				if (w == 0) errno = ENOSPC;
-				ok = false;
-				break;
-			}
-			off += w;
-		}
-	}
-	int why = errno;
-	if (ok && fsync (out) != 0) {
-		ok = false;
-		why = errno;
-	}
-	if (close (out) != 0 && ok) {
-		ok = false;
-		why = errno;
-	}
-	close (in);
-	if (ok && rename (tmp.c_str (), to.c_str ()) != 0) {
-		ok = false;
-		why = errno;
-	}
-	if (!ok) {
-		unlink (tmp.c_str ());
-		errno = why;
-	}
-	return ok;
+	/* quietly: the caller says what failed, errno why (the file system's reason) */
+	std::string why;
+	return ZELT::copy_file (from, to, &why);
 }
 
 int
