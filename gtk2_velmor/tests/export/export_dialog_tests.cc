@@ -58,6 +58,7 @@
 #include "export/soundcloud_export_selector.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "../transport/transport_test_env.h"
 
 using namespace VELMOR;
@@ -488,15 +489,11 @@ TEST_F (ExportDialogs, ADiskThatIsOrGetsFullIsReportedWithTheReasonAndLeavesNoth
 		}
 		const std::vector<std::string> before = files_in (folder);
 
-		struct rlimit old;
-		ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-		void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-		struct rlimit lim = old;
-		lim.rlim_cur = c.room;
-		ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
-		d.do_export ();
-		setrlimit (RLIMIT_FSIZE, &old);
-		signal (SIGXFSZ, old_handler);
+		{
+			test_support::FileSizeLimit room (c.room);
+			ASSERT_TRUE (room.in_force ());
+			d.do_export ();
+		}
 
 		ASSERT_EQ (errors.size (), 1u);
 		const std::string said = errors.front ();

@@ -645,15 +645,11 @@ TEST_F (QuickExport, ADiskThatIsOrGetsFullIsSaidWithItsReasonAndLeavesNoFile)
 		const std::vector<std::string> before = names_in (d.folder ());
 
 		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
-		struct rlimit old;
-		ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-		void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-		struct rlimit lim = old;
-		lim.rlim_cur = c.room;
-		ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
-		d.start_export ();
-		setrlimit (RLIMIT_FSIZE, &old);
-		signal (SIGXFSZ, old_handler);
+		{
+			test_support::FileSizeLimit room (c.room);
+			ASSERT_TRUE (room.in_force ());
+			d.start_export ();
+		}
 
 		ASSERT_EQ (answers.seen.size (), 1u) << "the failed export was not said (or said more than once)";
 		const std::string said = answers.seen.front ();

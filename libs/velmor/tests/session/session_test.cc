@@ -323,34 +323,6 @@ TEST_F (SessionTest, AStateTheDiskCannotHoldIsNotWrittenAndSaysWhy)
 
 namespace {
 
-/* A file size limit for the scope (a full disk's stand-in: a write past it
- * fails as one on a full disk does), SIGXFSZ ignored meanwhile. */
-class DiskRoom
-{
-public:
-	explicit DiskRoom (rlim_t bytes)
-	{
-		_set = getrlimit (RLIMIT_FSIZE, &_old) == 0;
-		_handler = signal (SIGXFSZ, SIG_IGN);
-		struct rlimit lim = _old;
-		lim.rlim_cur = bytes;
-		_set = _set && setrlimit (RLIMIT_FSIZE, &lim) == 0;
-	}
-	~DiskRoom ()
-	{
-		if (_set) {
-			setrlimit (RLIMIT_FSIZE, &_old);
-		}
-		signal (SIGXFSZ, _handler);
-	}
-	bool in_force () const { return _set; }
-
-private:
-	struct rlimit _old;
-	void (*_handler) (int);
-	bool _set = false;
-};
-
 /* What of a save is left in a folder: temporary files and half-made backups */
 std::vector<std::string>
 leftovers_in (std::string const& folder)
@@ -406,7 +378,7 @@ TEST_F (SessionTest, ASaveTheDiskCannotHoldLeavesTheStateAndItsBackupAsTheyWere)
 		int saved;
 		{
 			/* room for less than the state, let alone the one before and a backup */
-			DiskRoom room (state.size () / 4);
+			VelmorTest::FileSizeLimit room (state.size () / 4);
 			ASSERT_TRUE (room.in_force ());
 			saved = _session->save_state ();
 		}
@@ -449,7 +421,7 @@ TEST_F (SessionTest, ACopyTheDiskCannotHoldFailsAndLeavesItsDestination)
 	bool copied;
 	int why;
 	{
-		DiskRoom room (40960);
+		VelmorTest::FileSizeLimit room (40960);
 		ASSERT_TRUE (room.in_force ());
 		copied = copy_file (from, to);
 		why = errno;
