@@ -443,6 +443,15 @@ TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
 	EXPECT_EQ (_session->snap_name (), "switched");
 	std::vector<std::string> st = Session::possible_states (_session->path ());
 	EXPECT_EQ (st, (std::vector<std::string>{ "other", "snap", "switched" }));
+	/* a snapshot removed stays as its backup, whole */
+	ASSERT_EQ (_session->save_state ("gone", false, false), 0);
+	const std::string gone = _session->path () + "/gone" + statefile_suffix;
+	const std::string gone_text = slurp (gone);
+	std::string why;
+	ASSERT_TRUE (_session->remove_state ("gone", &why)) << why;
+	EXPECT_FALSE (file_exists (gone));
+	EXPECT_TRUE (slurp (gone + backup_suffix) == gone_text);
+	EXPECT_EQ (Session::possible_states (_session->path ()), st);
 	/* snapshot names that would be paths are refused */
 	EXPECT_NE (_session->save_state ("../escape"), 0);
 	EXPECT_EQ (Session::session_name_is_legal ("a/b"), '/');
