@@ -1447,17 +1447,9 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	}
 
 	/* the state we are about to replace becomes the backup once the new one is written */
-	auto backup_not_made = [&path] (std::string const& why) {
-		ZELT::warning << ZELT::string_compose ("the backup of \"%1\" could not be made (%2): the one before stays", path, why) << ZELT::endmsg;
-	};
-	std::string held;
-	if (!pending && file_exists (path)) {
-		std::string why;
-		held = hold_for_backup (path, why);
-		if (held.empty ()) {
-			backup_not_made (why);
-		}
-	}
+	const bool replacing = !pending && file_exists (path);
+	std::string no_backup;
+	const std::string held = replacing ? hold_for_backup (path, no_backup) : std::string ();
 	std::string err;
 	if (!write_file_atomically (path, text, &err)) {
 		/* the previous state file and its backup are still there, unchanged */
@@ -1467,8 +1459,11 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		return save_failed (err, -1);
 	}
 	if (!held.empty () && ::rename (held.c_str (), (path + backup_suffix).c_str ()) != 0) {
-		backup_not_made (strerror (errno));
+		no_backup = strerror (errno);
 		::unlink (held.c_str ());
+	}
+	if (!no_backup.empty ()) {
+		ZELT::warning << ZELT::string_compose ("the session was saved, but its backup could not be made (%1): \"%2\" is still the one made before", no_backup, path + backup_suffix) << ZELT::endmsg;
 	}
 	{
 		std::lock_guard<std::mutex> lm (_save_error_lock);
