@@ -421,7 +421,9 @@ ExportDialog::after_export ()
 		if (WarningNotifier) {
 			WarningNotifier (msg);
 		} else {
-			Gtk::MessageDialog d (msg, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+			Gtk::MessageDialog d (*this, msg, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_OK, true);
+			/* over the dialog whose export it tells of */
+			d.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
 			d.run ();
 		}
 	}
@@ -571,7 +573,9 @@ ExportDialog::notify_errors (bool force)
 		ErrorNotifier (why.empty () ? msg : msg + "\n\n" + why);
 		return;
 	}
-	Gtk::MessageDialog d (msg, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	Gtk::MessageDialog d (*this, msg, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+	/* over the dialog whose export it tells of */
+	d.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
 	if (!why.empty ()) {
 		d.set_secondary_text (why);
 	}

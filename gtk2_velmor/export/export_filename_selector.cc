@@ -290,6 +290,11 @@ ExportFilenameSelector::message (std::string const& text)
 		return;
 	}
 	Gtk::MessageDialog d (text, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+	/* over the dialog the selector is in */
+	if (Gtk::Window* w = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+		d.set_transient_for (*w);
+		d.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
+	}
 	d.run ();
 }
 

@@ -262,6 +262,7 @@ public:
 
 	/* ---- binding a session (the session handle's virtual) */
 	void set_session (VELMOR::Session*) override;
+	void explain_save_sensitivity (VELMOR::Session*);
 	void handle_locations_change (VELMOR::Location*);
 	/* lets go of the session (asking about unsaved changes unless forced): 0 when it
 	 * went, 1 when the user kept it */

@@ -28,6 +28,30 @@
 
 using namespace std;
 
+/* A session opened read-only cannot be saved: its Save is greyed out, and
+ * says why where the user finds it (the menu entry's tooltip). */
+void
+VELMOR_UI::explain_save_sensitivity (VELMOR::Session* s)
+{
+	Glib::RefPtr<Gtk::Action> save = ActionManager::get_action ("Common", "Save", false);
+	if (!save) {
+		return;
+	}
+	std::string const why = s && !s->writable ()
+	                                ? string_compose (_("This session was opened read-only: its folder %1 could not be written to, so it cannot be saved there. "
+	                                                    "Session > Save Session Copy As... saves it elsewhere."),
+	                                                  s->path ())
+	                                : std::string ();
+	save->set_tooltip (why);
+	for (Gtk::Widget* w : save->get_proxies ()) {
+		if (why.empty ()) {
+			w->set_has_tooltip (false);
+		} else {
+			w->set_tooltip_text (why);
+		}
+	}
+}
+
 void
 VELMOR_UI::set_session (VELMOR::Session* s)
 {
@@ -39,6 +63,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, s != nullptr);
 	ActionManager::set_sensitive (ActionManager::write_sensitive_actions, s && s->writable ());
+	explain_save_sensitivity (s);
 	ActionManager::set_sensitive (ActionManager::range_sensitive_actions, s && s->locations () && s->locations ()->num_range_markers () > 0);
 
 	update_path_label ();

@@ -81,11 +81,16 @@ VELMOR_UI::show_save_failure (std::string const& reason)
 		why.pop_back ();
 	}
 	std::string const name = _session ? _session->snap_name () : std::string ();
+	/* a save of a session without changes fails as well (its state could
+	 * not be written again): then there is nothing unsaved to speak of */
+	std::string const kept = _session && !_session->dirty ()
+	                                 ? _("It has no unsaved changes: the session as last saved and its backup are as they were.")
+	                                 : _("Its changes are still here, unsaved; the session as last saved and its backup are as they were.");
 	std::string const text = string_compose (_("The session \"%1\" was not saved: %2.\n\n"
-	                                          "Its changes are still here, unsaved. Free some space or make the "
+	                                          "%3 Free some space or make the "
 	                                          "session folder writable and save again, or keep a copy elsewhere "
 	                                          "with Session > Save Session Copy As..."),
-	                                        name, why);
+	                                        name, why, kept);
 	/* the title keeps its mark of unsaved changes */
 	update_title ();
 	if (!_save_failure_dialog) {

@@ -368,7 +368,7 @@ Editor::process_midi_export_dialog (MidiExportDialog& d, std::shared_ptr<VELMOR:
 		if (!yes) {
 			return false;
 		}
-		::g_unlink (path.c_str ());
+		/* (the file is replaced once the new one is whole: a failed export leaves it as it was) */
 	}
 	return region->do_export (path);
 }

@@ -1,16 +1,19 @@
 /* Helpers that the program's test programs share: a home of their own in a
  * temporary folder, temporary folders removed when they go, removing
  * folders, opening the display, running the main loop, finding windows,
- * loopback ports kept for a test, and collecting the messages of the error,
- * warning and info channels. Header only, so that a test program needs no
+ * loopback ports kept for a test, collecting the messages of the error,
+ * warning and info channels, and a file size limit standing in for a full
+ * disk. Header only, so that a test program needs no
  * further source file. */
 
 #pragma once
 
 #include <netinet/in.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -124,6 +127,40 @@ exists (std::string const& path)
 {
 	return Glib::file_test (path, Glib::FILE_TEST_EXISTS);
 }
+
+/* A limit on the size of the files the test writes, a full disk's stand-in
+ * (a write past it fails as one on a full disk does), with SIGXFSZ ignored,
+ * for its scope. */
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit (rlim_t bytes)
+	{
+		if (getrlimit (RLIMIT_FSIZE, &_old) != 0) {
+			return;
+		}
+		_old_handler = signal (SIGXFSZ, SIG_IGN);
+		struct rlimit lim = _old;
+		lim.rlim_cur = bytes;
+		_set = setrlimit (RLIMIT_FSIZE, &lim) == 0;
+	}
+	~FileSizeLimit ()
+	{
+		if (_set) {
+			setrlimit (RLIMIT_FSIZE, &_old);
+		}
+		if (_old_handler) {
+			signal (SIGXFSZ, _old_handler);
+		}
+	}
+	/* whether the limit could be set */
+	bool in_force () const { return _set; }
+
+private:
+	struct rlimit _old;
+	void (*_old_handler) (int) = nullptr;
+	bool _set = false;
+};
 
 /* Opens the display. Many test programs start at once: the X server may turn
  * one away for a moment, so it is asked again for up to five seconds. */

@@ -3,8 +3,10 @@
  * chosen track, and a folder that cannot be made, which is reported and leaves
  * no file behind. */
 
+#include <cerrno>
 #include <cmath>
 #include <csignal>
+#include <cstring>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <optional>
@@ -21,6 +23,7 @@
 #include <sndfile.h>
 
 #include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/properties.h"
 
 #include "velmor/export/export_channel_configuration.h"
@@ -55,6 +58,7 @@
 #include "export/soundcloud_export_selector.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
 #include "../transport/transport_test_env.h"
 
 using namespace VELMOR;
@@ -439,45 +443,73 @@ TEST_F (ExportDialogs, AFolderThatCannotBeWrittenIsReportedAndLeavesNothing)
 	EXPECT_FALSE (session ()->get_export_status ()->running ());
 }
 
-/* A disk that fills up during the export: the message gives the reason along
- * with its "See the Log", and no part of a file is left. (The file size limit
- * stands in for a full disk.) */
-TEST_F (ExportDialogs, ADiskThatFillsUpIsReportedWithTheReasonAndLeavesNothing)
+/* A disk already full when the export starts, or one that fills up during
+ * it: the message gives the reason along with its "See the Log", and no
+ * file of the export is left, not even an empty one; an earlier export of
+ * the same name stays as it was. (The file size limit stands in for a full
+ * disk.) */
+TEST_F (ExportDialogs, ADiskThatIsOrGetsFullIsReportedWithTheReasonAndLeavesNothing)
 {
 	static std::shared_ptr<AudioTrack> tone = track_playing (sine (48000 * 4, 330.0), "full-disk tone");
 	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000 * 4), "four seconds", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
-	const std::string folder = transport_test::home () + "/full-disk";
-	ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
+	struct Case {
+		const char* what;
+		rlim_t room;  /* bytes a file may take */
+		bool earlier; /* an earlier export of the same name is there */
+	} const cases[] = {
+		{ "the disk already full", 0, false },
+		{ "the disk filling up", 64 * 1024, false },
+		{ "over an earlier export, the disk already full", 0, true },
+	};
+	int k = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		errors.clear ();
+		const std::string folder = transport_test::home () + "/full-disk-" + std::to_string (k++);
+		ASSERT_TRUE (g_mkdir_with_parents (folder.c_str (), 0755) == 0);
 
-	ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
-	d.set_session (session ());
-	d.show ();
-	iterate_for (50);
-	ExportFileNotebook* nb = d.file_notebook ();
-	make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "full wav");
-	nb->pages ()[0]->filename_selector ().set_folder (folder);
-	nb->pages ()[0]->filename_selector ().set_label ("full");
-	ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+		ExportRangeDialog d (*PublicEditor::instance (), range->id ().to_s ());
+		d.set_session (session ());
+		d.show ();
+		iterate_for (50);
+		ExportFileNotebook* nb = d.file_notebook ();
+		make_format (nb->pages ()[0]->format_selector (), "WAV", "Session rate", "24 bit", "full wav");
+		nb->pages ()[0]->filename_selector ().set_folder (folder);
+		nb->pages ()[0]->filename_selector ().set_label ("full");
+		ASSERT_TRUE (d.export_sensitive ()) << d.warning_text ();
+		std::string earlier;
+		if (c.earlier) {
+			d.do_export ();
+			ASSERT_TRUE (errors.empty ()) << errors.front ();
+			ASSERT_EQ (files_in (folder).size (), 1u);
+			ASSERT_TRUE (ZELT::read_file (folder + "/" + files_in (folder).front (), earlier));
+			ASSERT_FALSE (earlier.empty ());
+			d.show ();
+		}
+		const std::vector<std::string> before = files_in (folder);
 
-	struct rlimit old;
-	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-	struct rlimit lim = old;
-	lim.rlim_cur = 64 * 1024;
-	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
-	d.do_export ();
-	setrlimit (RLIMIT_FSIZE, &old);
-	signal (SIGXFSZ, old_handler);
+		{
+			test_support::FileSizeLimit room (c.room);
+			ASSERT_TRUE (room.in_force ());
+			d.do_export ();
+		}
 
-	ASSERT_EQ (errors.size (), 1u);
-	const std::string said = errors.front ();
-	const std::string head = "Export has been aborted due to an error!\nSee the Log for details.";
-	EXPECT_EQ (said.compare (0, head.size (), head), 0) << said;
-	EXPECT_GT (said.size (), head.size () + 2) << "the message does not give the reason";
-	EXPECT_EQ (said.find ("\n\n"), head.size ()) << said;
-	EXPECT_TRUE (files_in (folder).empty ()) << "a part of the export was left: " << files_in (folder).front ();
-	EXPECT_FALSE (session ()->get_export_status ()->running ());
+		ASSERT_EQ (errors.size (), 1u);
+		const std::string said = errors.front ();
+		const std::string head = "Export has been aborted due to an error!\nSee the Log for details.";
+		EXPECT_EQ (said.compare (0, head.size (), head), 0) << said;
+		EXPECT_GT (said.size (), head.size () + 2) << "the message does not give the reason";
+		EXPECT_EQ (said.find ("\n\n"), head.size ()) << said;
+		EXPECT_NE (said.find (strerror (EFBIG)), std::string::npos) << said;
+		EXPECT_EQ (files_in (folder), before) << "the failed export changed what the folder holds";
+		if (c.earlier && !before.empty ()) {
+			std::string now;
+			EXPECT_TRUE (ZELT::read_file (folder + "/" + before.front (), now));
+			EXPECT_TRUE (now == earlier) << "the earlier export was changed (" << now.size () << " bytes, " << earlier.size () << " before)";
+		}
+		EXPECT_FALSE (session ()->get_export_status ()->running ());
+	}
 	session ()->locations ()->remove (range);
 }
 

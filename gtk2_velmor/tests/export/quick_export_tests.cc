@@ -616,59 +616,65 @@ names_in (std::string const& folder)
 	return out;
 }
 
-/* A disk that fills up while the quick export writes: the user is told that
- * it failed and why, in the file system's words, not only "See the Log";
- * no part of the file is left behind nor listed as written. (The file size
+/* A disk already full when the quick export starts, or one that fills up
+ * while it writes: the user is told that it failed and why, in the file
+ * system's words, not only "See the Log"; no file of the export is left
+ * behind (not even an empty one) nor listed as written. (The file size
  * limit stands in for a full disk: a write past it fails as one does.) */
-TEST_F (QuickExport, ADiskThatFillsUpIsSaidWithItsReasonAndLeavesNoPartOfTheFile)
+TEST_F (QuickExport, ADiskThatIsOrGetsFullIsSaidWithItsReasonAndLeavesNoFile)
 {
 	Location* range = new Location (*session (), timepos_t (quick_at), timepos_t (quick_at + 48000 * 10), "full", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
 	keep_wav_float_choice ("full-disk wav float");
+	struct Case {
+		const char* what;
+		rlim_t room; /* bytes a file may take */
+	} const cases[] = {
+		{ "the disk already full", 0 },
+		{ "the disk filling up", 64 * 1024 }, /* 10 s of stereo float is near 4 MB */
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		SimpleExportDialog d (*editor (), false);
+		d.set_session (session ());
+		ASSERT_TRUE (d.export_button ()->get_sensitive ());
+		ASSERT_TRUE (pick_range (d, "full"));
+		d.post_export_combo ().set_active (1);
+		const std::string path = d.folder () + "/" + session ()->name () + " - full.wav";
+		g_unlink (path.c_str ());
+		const std::vector<std::string> before = names_in (d.folder ());
 
-	SimpleExportDialog d (*editor (), false);
-	d.set_session (session ());
-	ASSERT_TRUE (d.export_button ()->get_sensitive ());
-	ASSERT_TRUE (pick_range (d, "full"));
-	d.post_export_combo ().set_active (1);
-	const std::string path = d.folder () + "/" + session ()->name () + " - full.wav";
-	g_unlink (path.c_str ());
-	const std::vector<std::string> before = names_in (d.folder ());
+		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		{
+			test_support::FileSizeLimit room (c.room);
+			ASSERT_TRUE (room.in_force ());
+			d.start_export ();
+		}
 
-	DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
-	struct rlimit old;
-	ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &old), 0);
-	void (*old_handler) (int) = signal (SIGXFSZ, SIG_IGN);
-	struct rlimit lim = old;
-	lim.rlim_cur = 64 * 1024; /* 10 s of stereo float is near 4 MB */
-	ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &lim), 0);
-	d.start_export ();
-	setrlimit (RLIMIT_FSIZE, &old);
-	signal (SIGXFSZ, old_handler);
+		ASSERT_EQ (answers.seen.size (), 1u) << "the failed export was not said (or said more than once)";
+		const std::string said = answers.seen.front ();
+		EXPECT_NE (said.find ("Export has been aborted due to an error!"), std::string::npos) << said;
+		/* the reason: the file it could not write, and the system's words */
+		EXPECT_NE (said.find ("cannot write"), std::string::npos) << said;
+		EXPECT_NE (said.find (session ()->name () + " - full.wav"), std::string::npos) << said;
+		EXPECT_NE (said.find (strerror (EFBIG)), std::string::npos) << said;
+		std::shared_ptr<ExportStatus> st = d.get_status ();
+		ASSERT_TRUE (st);
+		EXPECT_TRUE (st->errors ());
+		EXPECT_FALSE (st->running ());
+		EXPECT_FALSE (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) << "a file of the failed export was left";
+		EXPECT_EQ (names_in (d.folder ()), before) << "the failed export left something in the export folder";
+		EXPECT_TRUE (d.exported_files ().empty ()) << "the part written is reported as exported: " << d.exported_files ().front ();
 
-	ASSERT_EQ (answers.seen.size (), 1u) << "the failed export was not said (or said more than once)";
-	const std::string said = answers.seen.front ();
-	EXPECT_NE (said.find ("Export has been aborted due to an error!"), std::string::npos) << said;
-	/* the reason: the file it could not write, and the system's words */
-	EXPECT_NE (said.find ("cannot write"), std::string::npos) << said;
-	EXPECT_NE (said.find (session ()->name () + " - full.wav"), std::string::npos) << said;
-	EXPECT_NE (said.find (strerror (EFBIG)), std::string::npos) << said;
-	std::shared_ptr<ExportStatus> st = d.get_status ();
-	ASSERT_TRUE (st);
-	EXPECT_TRUE (st->errors ());
-	EXPECT_FALSE (st->running ());
-	EXPECT_FALSE (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) << "a part of the export was left";
-	EXPECT_EQ (names_in (d.folder ()), before) << "the failed export left something in the export folder";
-	EXPECT_TRUE (d.exported_files ().empty ()) << "the part written is reported as exported: " << d.exported_files ().front ();
-
-	/* with room again the same dialog exports the range */
-	d.start_export ();
-	EXPECT_EQ (answers.seen.size (), 1u) << answers.seen.back ();
-	int rate = 0;
-	std::vector<std::vector<float>> ch = read_channels (path, rate);
-	ASSERT_EQ (ch.size (), 2u) << path;
-	EXPECT_EQ (ch[0].size (), 48000u * 10);
-	g_unlink (path.c_str ());
+		/* with room again the same dialog exports the range */
+		d.start_export ();
+		EXPECT_EQ (answers.seen.size (), 1u) << answers.seen.back ();
+		int rate = 0;
+		std::vector<std::vector<float>> ch = read_channels (path, rate);
+		ASSERT_EQ (ch.size (), 2u) << path;
+		EXPECT_EQ (ch[0].size (), 48000u * 10);
+		g_unlink (path.c_str ());
+	}
 	session ()->locations ()->remove (range);
 }
 

@@ -22,7 +22,7 @@ namespace Noktal {
  *  events of the file are collected into a tempo list (num_tempos()/nth_tempo(),
  *  tempo_map()), track and instrument names and markers into lists of their own.
  *
- *  Writing: create() (or open()) then begin_write(), append_event_delta() for
+ *  Writing: create() (or open(), or create_unwritten()) then begin_write(), append_event_delta() for
  *  each event and end_write(path), which writes the whole file to a temporary
  *  file beside @p path and renames it over @p path, so a failed write never
  *  leaves a half file behind.
@@ -73,6 +73,11 @@ public:
 	 *  note and writes it to @p path at once. Returns 0 on success, -1 when the
 	 *  file cannot be written. */
 	int create(const std::string& path, int track = 1, uint16_t ppqn = 1920);
+
+	/** As create(), but nothing is written until end_write(): a file that is
+	 *  to replace another, or to be there only when whole, starts so. Returns
+	 *  0, or -1 for a @p ppqn no file can hold. */
+	int create_unwritten(int track = 1, uint16_t ppqn = 1920);
 
 	/** Forgets the contents (nothing is written). */
 	void close();

@@ -639,7 +639,7 @@ SMF::track_name() const
 }
 
 int
-SMF::create(const std::string& path, int track, uint16_t ppqn)
+SMF::create_unwritten(int track, uint16_t ppqn)
 {
 	close();
 	_error.clear();
@@ -647,12 +647,21 @@ SMF::create(const std::string& path, int track, uint16_t ppqn)
 		fail("a MIDI file needs between 1 and 32767 ticks per quarter note");
 		return -1;
 	}
-	_file_path = path;
 	_format = 0;
 	_ppqn = ppqn;
 	_tracks.resize(track > 1 ? (size_t)track : 1);
 	_track = (int)_tracks.size() - 1;
 	_open = true;
+	return 0;
+}
+
+int
+SMF::create(const std::string& path, int track, uint16_t ppqn)
+{
+	if (create_unwritten(track, ppqn) != 0) {
+		return -1;
+	}
+	_file_path = path;
 	if (!write_file(path)) {
 		close();
 		return -1;
@@ -807,7 +816,8 @@ SMF::write_file(const std::string& path)
 		return false;
 	}
 	bool ok = std::fwrite(out.data(), 1, out.size(), f) == out.size();
-	ok = (std::fflush(f) == 0) && ok;
+	/* on the disk before it takes the old file's place */
+	ok = (std::fflush(f) == 0) && (::fsync(fileno(f)) == 0) && ok;
 	ok = (std::fclose(f) == 0) && ok;
 	if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
 		fail("cannot write \"" + path + "\": " + std::strerror(errno));

@@ -129,31 +129,6 @@ WriteFailures::WriteFailures ()
 	});
 }
 
-FileSizeLimit::FileSizeLimit (rlim_t bytes)
-{
-	if (getrlimit (RLIMIT_FSIZE, &_old) != 0) {
-		return;
-	}
-	_old_handler = signal (SIGXFSZ, SIG_IGN);
-	struct rlimit lim = _old;
-	lim.rlim_cur = bytes;
-	_set = setrlimit (RLIMIT_FSIZE, &lim) == 0;
-	if (!_set) {
-		signal (SIGXFSZ, _old_handler);
-		_old_handler = nullptr;
-	}
-}
-
-void
-FileSizeLimit::lift ()
-{
-	if (_set) {
-		setrlimit (RLIMIT_FSIZE, &_old);
-		signal (SIGXFSZ, _old_handler);
-		_set = false;
-	}
-}
-
 } // namespace MediaTest
 
 void

@@ -47,22 +47,7 @@ struct WriteFailures {
 	ZELT::ScopedConnection connection;
 };
 
-/* A limit on the size of the files the test writes (a full disk's stand-in),
- * with SIGXFSZ ignored, until lift () or the end of its scope. */
-class FileSizeLimit
-{
-public:
-	explicit FileSizeLimit (rlim_t bytes);
-	~FileSizeLimit () { lift (); }
-	/* whether the limit could be set */
-	bool in_force () const { return _set; }
-	void lift ();
-
-private:
-	struct rlimit _old;
-	void (*_old_handler) (int) = nullptr;
-	bool _set = false;
-};
+using VelmorTest::FileSizeLimit;
 
 } // namespace MediaTest
 

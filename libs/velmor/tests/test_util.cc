@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <fstream>
 #include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <functional>
 #include <vector>
@@ -200,6 +201,31 @@ write_wav (std::string const& path, std::vector<std::vector<float>> const& chann
 		}
 	}
 	return (bool) f;
+}
+
+FileSizeLimit::FileSizeLimit (rlim_t bytes)
+{
+	if (getrlimit (RLIMIT_FSIZE, &_old) != 0) {
+		return;
+	}
+	_old_handler = signal (SIGXFSZ, SIG_IGN);
+	struct rlimit lim = _old;
+	lim.rlim_cur = bytes;
+	_set = setrlimit (RLIMIT_FSIZE, &lim) == 0;
+	if (!_set) {
+		signal (SIGXFSZ, _old_handler);
+		_old_handler = nullptr;
+	}
+}
+
+void
+FileSizeLimit::lift ()
+{
+	if (_set) {
+		setrlimit (RLIMIT_FSIZE, &_old);
+		signal (SIGXFSZ, _old_handler);
+		_set = false;
+	}
 }
 
 } // namespace VelmorTest

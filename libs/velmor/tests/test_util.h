@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+
 #include "zelt/event_loop.h"
 
 namespace VELMOR {
@@ -55,6 +57,23 @@ bool wait_for (std::function<bool ()> pred, int timeout_ms = 3000);
  * padded with silence.
  * False when the file could not be written. */
 bool write_wav (std::string const& path, std::vector<std::vector<float>> const& channels, int rate, int bits = 32);
+
+/* A limit on the size of the files the test writes (a full disk's stand-in),
+ * with SIGXFSZ ignored, until lift () or the end of its scope. */
+class FileSizeLimit
+{
+public:
+	explicit FileSizeLimit (rlim_t bytes);
+	~FileSizeLimit () { lift (); }
+	/* whether the limit could be set */
+	bool in_force () const { return _set; }
+	void lift ();
+
+private:
+	struct rlimit _old;
+	void (*_old_handler) (int) = nullptr;
+	bool _set = false;
+};
 
 /* How many probes were destroyed, and how many of them on the engine's process thread. */
 struct FreeCounter {

@@ -13,6 +13,8 @@
 #include <sys/time.h>
 #include <unistd.h>
 
+#include <vector>
+
 #include "zelt/compose.h"
 #include "zelt/strutils.h"
 #include "zelt/transmitter.h"
@@ -137,6 +139,72 @@ read_chunks(int fd, Take take)
 	}
 }
 
+/* All of `n` bytes to `fd`; false (errno says why) when the file took less */
+bool
+write_all(int fd, const char* data, size_t n)
+{
+	size_t off = 0;
+	while (off < n) {
+		ssize_t w = ::write(fd, data + off, n - off);
+		if (w < 0 && errno == EINTR) {
+			continue;
+		}
+		if (w <= 0) {
+			if (w == 0) {
+				errno = ENOSPC;
+			}
+			return false;
+		}
+		off += static_cast<size_t>(w);
+	}
+	return true;
+}
+
+/* What is to take the place of `path` is written to a temporary file beside
+ * it (the same file system, so that a rename puts it there whole), opened
+ * here with `mode`: its descriptor, or -1 (errno says why). */
+int
+open_beside(const std::string& path, mode_t mode, std::string& tmp)
+{
+	std::string tmpl = path + ".tmp-XXXXXX";
+	std::vector<char> buf(tmpl.begin(), tmpl.end());
+	buf.push_back('\0');
+	int fd = ::mkostemp(buf.data(), O_CLOEXEC);
+	if (fd < 0) {
+		return -1;
+	}
+	tmp = buf.data();
+	::fchmod(fd, mode);
+	return fd;
+}
+
+/* The temporary file of open_beside, written (`written` says whether whole),
+ * on the disk, closed and renamed over `path`; false when any of that
+ * failed (errno says why), and the temporary file is gone, `path` as it was. */
+bool
+put_in_place(int fd, bool written, const std::string& tmp, const std::string& path)
+{
+	bool ok = written;
+	int saved_errno = errno;
+	if (ok && ::fsync(fd) != 0) {
+		ok = false;
+		saved_errno = errno;
+	}
+	if (::close(fd) != 0 && ok) {
+		ok = false;
+		saved_errno = errno;
+	}
+	if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
+		ok = false;
+		saved_errno = errno;
+	}
+	if (!ok) {
+		::unlink(tmp.c_str());
+		errno = saved_errno;
+	}
+	return ok;
+}
+
 } // namespace
 
 bool
@@ -218,49 +286,44 @@ get_files(std::vector<std::string>& result, const Searchpath& sp)
 }
 
 bool
-copy_file(const std::string& from_path, const std::string& to_path)
+copy_file(const std::string& from_path, const std::string& to_path, std::string* why)
 {
+	auto fail = [&](std::string const& reason) {
+		const int saved_errno = errno;
+		if (why) {
+			*why = reason;
+		} else {
+			ZELT::error << reason << endmsg;
+		}
+		errno = saved_errno;
+		return false;
+	};
 	int in = ::open(from_path.c_str(), O_RDONLY | O_CLOEXEC);
 	if (in < 0) {
-		ZELT::error << string_compose("cannot copy %1: %2", from_path, strerror(errno)) << endmsg;
-		return false;
+		return fail(string_compose("cannot copy %1: %2", from_path, strerror(errno)));
 	}
 	struct stat st;
 	if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-		ZELT::error << string_compose("cannot copy %1: not a file", from_path) << endmsg;
 		::close(in);
-		return false;
+		errno = EINVAL;
+		return fail(string_compose("cannot copy %1: not a file", from_path));
 	}
-	int out = ::open(to_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, st.st_mode & 07777);
+	std::string tmp;
+	int out = open_beside(to_path, st.st_mode & 07777, tmp);
 	if (out < 0) {
-		ZELT::error << string_compose("cannot copy %1 to %2: %3", from_path, to_path, strerror(errno)) << endmsg;
+		const int saved_errno = errno;
 		::close(in);
-		return false;
+		errno = saved_errno;
+		return fail(string_compose("cannot copy %1 to %2: %3", from_path, to_path, strerror(errno)));
 	}
-	bool ok = read_chunks(in, [out](const char* buf, ssize_t n) {
-		ssize_t off = 0;
-		while (off < n) {
-			ssize_t w = ::write(out, buf + off, static_cast<size_t>(n - off));
-			if (w < 0 && errno == EINTR) {
-				continue;
-			}
-			if (w <= 0) {
-				return false;
-			}
-			off += w;
-		}
-		return true;
-	});
-	::fchmod(out, st.st_mode & 07777);
-	if (::close(out) != 0) {
-		ok = false;
-	}
+	const bool copied = read_chunks(in, [out](const char* buf, ssize_t n) { return write_all(out, buf, static_cast<size_t>(n)); });
+	const int saved_errno = errno;
 	::close(in);
-	if (!ok) {
-		ZELT::error << string_compose("cannot copy %1 to %2: %3", from_path, to_path, strerror(errno)) << endmsg;
-		::unlink(to_path.c_str());
+	errno = saved_errno;
+	if (!put_in_place(out, copied, tmp, to_path)) {
+		return fail(string_compose("cannot copy %1 to %2: %3", from_path, to_path, strerror(errno)));
 	}
-	return ok;
+	return true;
 }
 
 void
@@ -312,51 +375,16 @@ hard_link(const std::string& existing_file, const std::string& new_link)
 bool
 write_file_atomically(const std::string& path, const std::string& contents)
 {
-	std::string tmpl = path + ".tmp-XXXXXX";
-	std::vector<char> buf(tmpl.begin(), tmpl.end());
-	buf.push_back('\0');
-	int fd = ::mkstemp(buf.data());
-	if (fd < 0) {
-		ZELT::error << string_compose("cannot write %1: %2", path, strerror(errno)) << endmsg;
-		return false;
-	}
-	std::string tmp = buf.data();
 	/* keep the mode of a file being replaced; new files get rw-r--r-- */
 	struct stat st;
 	mode_t mode = (::stat(path.c_str(), &st) == 0) ? (st.st_mode & 07777) : 0644;
-	::fchmod(fd, mode);
-
-	bool ok = true;
-	size_t off = 0;
-	while (off < contents.size()) {
-		ssize_t w = ::write(fd, contents.data() + off, contents.size() - off);
-		if (w < 0 && errno == EINTR) {
-			continue;
-		}
-		if (w <= 0) {
-			ok = false;
-			break;
-		}
-		off += static_cast<size_t>(w);
+	std::string tmp;
+	int fd = open_beside(path, mode, tmp);
+	if (fd < 0 || !put_in_place(fd, write_all(fd, contents.data(), contents.size()), tmp, path)) {
+		ZELT::error << string_compose("cannot write %1: %2", path, strerror(errno)) << endmsg;
+		return false;
 	}
-	int saved_errno = errno;
-	if (ok && ::fsync(fd) != 0) {
-		ok = false;
-		saved_errno = errno;
-	}
-	if (::close(fd) != 0 && ok) {
-		ok = false;
-		saved_errno = errno;
-	}
-	if (ok && ::rename(tmp.c_str(), path.c_str()) != 0) {
-		ok = false;
-		saved_errno = errno;
-	}
-	if (!ok) {
-		ZELT::error << string_compose("cannot write %1: %2", path, strerror(saved_errno)) << endmsg;
-		::unlink(tmp.c_str());
-	}
-	return ok;
+	return true;
 }
 
 bool

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -100,6 +104,46 @@ TEST(Files, CopyAndCopyRecurse)
 	EXPECT_TRUE(copy_file(d.file("src/one"), d.file("copy")));
 	MessageCatcher mc;
 	EXPECT_FALSE(copy_file(d.file("nothing"), d.file("copy2")));
+}
+
+/* A copy or a write that the disk cannot hold (a file size limit stands in
+ * for the full disk) fails with the system's reason, and the file it was to
+ * replace is as it was, with nothing of the attempt beside it. */
+TEST(Files, ACopyOrWriteTheDiskCannotHoldLeavesTheFileItWasToReplace)
+{
+	TempDir d;
+	touch(d.file("big"), std::string(200000, 'n'));
+	touch(d.file("kept"), "what was there");
+	struct rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+	void (*old_handler)(int) = signal(SIGXFSZ, SIG_IGN);
+	struct rlimit lim = old;
+	lim.rlim_cur = 40960;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &lim), 0);
+	std::string why;
+	const bool copied = copy_file(d.file("big"), d.file("kept"), &why);
+	const int copy_errno = errno;
+	MessageCatcher mc;
+	const bool written = write_file_atomically(d.file("kept"), std::string(100000, 'w'));
+	setrlimit(RLIMIT_FSIZE, &old);
+	signal(SIGXFSZ, old_handler);
+
+	EXPECT_FALSE(copied) << "a copy cut short was said to be made";
+	EXPECT_EQ(copy_errno, EFBIG);
+	EXPECT_NE(why.find(strerror(EFBIG)), std::string::npos) << why;
+	EXPECT_FALSE(written) << "a write cut short was said to be made";
+	EXPECT_FALSE(mc.errors.empty());
+	std::string t;
+	ASSERT_TRUE(read_file(d.file("kept"), t));
+	EXPECT_TRUE(t == "what was there") << t.size() << " bytes";
+	std::vector<std::string> left;
+	get_paths(left, Searchpath(d.path()), true, true);
+	EXPECT_EQ(left.size(), 2u) << "something of the attempts was left beside the file";
+
+	/* with room the copy takes the file's place */
+	ASSERT_TRUE(copy_file(d.file("big"), d.file("kept")));
+	ASSERT_TRUE(read_file(d.file("kept"), t));
+	EXPECT_EQ(t.size(), 200000u);
 }
 
 TEST(Files, RemoveDirectoryIsConfinedAndDoesNotFollowLinks)

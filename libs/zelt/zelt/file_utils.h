@@ -33,9 +33,11 @@ void get_paths(std::vector<std::string>& result, const Searchpath& sp, bool file
 /** Full paths of the files (not folders) in the folders of @p sp (not below them). */
 void get_files(std::vector<std::string>& result, const Searchpath& sp);
 
-/** Copies a file (contents and permission bits). False on failure (reported on
- *  ZELT::error). */
-bool copy_file(const std::string& from_path, const std::string& to_path);
+/** Copies a file (contents and permission bits) through a temporary file beside
+ *  @p to_path, which takes its place once the copy is whole on the disk: @p to_path
+ *  is replaced whole or left as it was. False on failure, with errno set and the
+ *  reason in @p why when given (else reported on ZELT::error). */
+bool copy_file(const std::string& from_path, const std::string& to_path, std::string* why = nullptr);
 /** Copies the files of a folder (not recursive) into another one. */
 void copy_files(const std::string& from_path, const std::string& to_dir);
 /** Copies a folder tree; false on the first failure. */

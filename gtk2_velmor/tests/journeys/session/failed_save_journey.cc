@@ -9,12 +9,15 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "zedor2ezu/actions.h"
 
 #include "../../common/test_support.h"
 #include "journey.h"
@@ -151,6 +154,89 @@ TEST (Journeys, AFailedSaveSaysWhyAndKeepsTheChanges)
 	EXPECT_TRUE (run_program (home, { "-N", disk + "/song" }, steps, options));
 }
 
+/* Ctrl+S onto a disk with less room than the state needs (another program
+ * took the rest), once with no change since the last save and once with a
+ * marker added: each save says why, once, and says whether changes are
+ * unsaved; the state file and its backup are the two saved before, whole
+ * (the backup is not a copy the full disk cut short). With room again the
+ * save goes through, the backup is the state it replaced, and the session
+ * opened again holds the marker. */
+TEST (Journeys, ASaveOntoANearlyFullDiskSaysWhyAndKeepsTheBackup)
+{
+	JourneyHome home ("backup");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	options.small_disk_kb = 8 * 1024;
+	options.limit_s = 90;
+	std::string const disk = options.small_disk;
+	std::string const state = disk + "/song/song.praxel";
+	std::string const backup = state + ".bak";
+
+	Steps const steps = [&] (User& u) {
+		std::string const no_space = full_disk_reason ();
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		/* a state saved, and the one before it as its backup */
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		std::string const saved = test_support::read_file (state);
+		std::string const kept = test_support::read_file (backup);
+		ASSERT_FALSE (saved.empty ());
+		ASSERT_FALSE (kept.empty ());
+		ASSERT_NE (saved, kept);
+
+		/* room for a third of the state */
+		ASSERT_GT (fill_disk (disk, (long long) saved.size () / 3), 0);
+
+		/* no change since the last save: Ctrl+S says why all the same */
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_for_window ("Session not saved", 30000));
+		EXPECT_NE (texts_of (u, "Session not saved").find ("no unsaved changes"), std::string::npos) << texts_of (u, "Session not saved");
+		ASSERT_TRUE (told_why (u, no_space));
+		EXPECT_TRUE (title_starts_with (u, "song"));
+		EXPECT_TRUE (saved == test_support::read_file (state)) << "a failed save changed the state file";
+		EXPECT_TRUE (kept == test_support::read_file (backup)) << "a failed save changed the backup (" << test_support::read_file (backup).size () << " bytes, " << kept.size () << " before)";
+
+		/* a marker added, a little later than the first */
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the playhead past half a second", [&] { return u.gui ([] { return program_session ()->transport_sample () > 24000; }); }));
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
+		ASSERT_TRUE (u.key ("<Control>s"));
+		ASSERT_TRUE (u.wait_for_window ("Session not saved", 30000));
+		EXPECT_NE (texts_of (u, "Session not saved").find ("changes are still here, unsaved"), std::string::npos) << texts_of (u, "Session not saved");
+		ASSERT_TRUE (told_why (u, no_space));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
+		EXPECT_TRUE (saved == test_support::read_file (state)) << "a failed save changed the state file";
+		EXPECT_TRUE (kept == test_support::read_file (backup)) << "a failed save changed the backup (" << test_support::read_file (backup).size () << " bytes, " << kept.size () << " before)";
+
+		/* room again: the save goes through, and the backup is the state it replaced */
+		free_disk (disk);
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
+		EXPECT_FALSE (u.window_shown ("Session not saved")) << "a failed save was told more than once";
+		EXPECT_TRUE (saved == test_support::read_file (backup)) << "the backup is not the state the save replaced";
+		EXPECT_NE (std::string::npos, test_support::read_file (state).find ("mark2")) << "the marker was not saved";
+
+		/* closed and opened again, the session holds the track and both markers */
+		ASSERT_TRUE (u.menu ({ "Session", "Close" }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions", 30000));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions", 30000));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		EXPECT_EQ (2, u.gui ([] { return marks (); }));
+		EXPECT_TRUE (u.gui ([&] { return (bool) program_session ()->route_by_name (track); })) << track;
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", disk + "/song" }, steps, options));
+}
+
 /* Ctrl+S into a session folder that turned read-only after the session was
  * opened (a share or disk remounted read-only): the message gives the file
  * system's reason, the state file is as it was and the session stays
@@ -276,5 +362,77 @@ TEST (Journeys, ADiskThatFillsUpWhileRecordingStopsTheTakeAndSaysSo)
 	ASSERT_TRUE (run_program (home, { "-N", folder }, steps, options));
 	if (test_support::exists (no_room_to_fill)) {
 		GTEST_SKIP () << "no file system of the run's own to fill";
+	}
+}
+
+/* A session opened from a folder that cannot be written (a share or disk
+ * mounted read-only): the load says so, its Save is greyed out, so Ctrl+S
+ * does nothing, and the menu's Save says why in its tooltip and how to keep
+ * the changes; "Save Session Copy As..." does keep them, elsewhere. */
+TEST (Journeys, ASessionOpenedReadOnlyGreysItsSaveOutAndSaysWhy)
+{
+	JourneyHome home ("read-only-open");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	std::string const disk = options.small_disk;
+	std::string const folder = disk + "/song";
+	std::string const no_mount = home.path ("no-mount");
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		if (read_only_reason () != strerror (EROFS) && getuid () == 0) {
+			/* a folder made read-only does not stop the superuser */
+			test_support::write_file (no_mount, "");
+			ASSERT_TRUE (u.quit ());
+			return;
+		}
+		ASSERT_TRUE (make_read_only (folder)) << "the session folder could not be made read-only";
+		ASSERT_TRUE (u.menu ({ "Session", "Close" }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions", 30000));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
+		ASSERT_TRUE (u.wait_for_window ("Read-only Session", 30000));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Read-only Session")));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_FALSE (u.gui ([] { return program_session ()->writable (); }));
+
+		/* a change, and Ctrl+S: Save is greyed out, nothing is written */
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (title_starts_with (u, "*song"));
+		EXPECT_FALSE (u.gui ([] { return ActionManager::get_action ("Common", "Save")->get_sensitive (); })) << "Save is offered in a read-only session";
+		ASSERT_TRUE (u.key ("<Control>s"));
+		EXPECT_TRUE (title_starts_with (u, "*song"));
+
+		/* the menu's Save says why */
+		ASSERT_TRUE (u.menu ({ "Session" }));
+		Area const save = u.area_of (Look::action ("Common/Save"));
+		ASSERT_FALSE (save.empty ()) << "Save is not in the Session menu";
+		u.move_pointer (save.at (0.4, 0.5));
+		u.move_pointer (save.at (0.5, 0.5));
+		ASSERT_TRUE (u.wait_until ("Save's tooltip", [&] { return !shown_tooltip (u).empty (); }));
+		std::string const tip = shown_tooltip (u);
+		u.save_screen (home.path ("read-only-save.png"));
+		EXPECT_NE (tip.find ("opened read-only"), std::string::npos) << tip;
+		EXPECT_NE (tip.find (folder), std::string::npos) << tip;
+		EXPECT_NE (tip.find ("Save Session Copy As..."), std::string::npos) << tip;
+		ASSERT_TRUE (u.key ("Escape"));
+		ASSERT_TRUE (u.key ("Escape"));
+		EXPECT_FALSE (u.window_shown ("Session not saved"));
+
+		/* what it says to do keeps the change */
+		ASSERT_TRUE (u.menu ({ "Session", "Save Session Copy As..." }));
+		ASSERT_TRUE (u.click (Look::text ("Don't save now, just save-as").in ("Unsaved Session")));
+		ASSERT_TRUE (u.wait_for_window ("Save As"));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in ("Save As"), "copy"));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Save As")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Save As", 30000));
+		ASSERT_TRUE (u.wait_until ("the copy opened", [&] { return u.gui ([] { return program_session () ? program_session ()->name () : std::string (); }) == "copy"; }, 30000));
+		EXPECT_NE (std::string::npos, test_support::read_file (home.home () + "/copy/copy.praxel").find ("mark1")) << "the copy does not hold the marker";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", folder }, steps, options));
+	if (test_support::exists (no_mount)) {
+		GTEST_SKIP () << "no file system of the run's own to make read-only";
 	}
 }

@@ -5,8 +5,10 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -103,7 +105,7 @@ full_disk_reason ()
 }
 
 long long
-fill_disk (std::string const& folder)
+fill_disk (std::string const& folder, long long leave_free)
 {
 	if (!locked_folder.empty ()) {
 		set_writable (folder, false);
@@ -128,6 +130,16 @@ fill_disk (std::string const& folder)
 		}
 	}
 	fsync (fd);
+	if (leave_free > 0) {
+		/* what is to stay free given back, in the file system's own blocks */
+		struct statvfs fs;
+		if (fstatvfs (fd, &fs) == 0 && fs.f_frsize > 0) {
+			long long const blocks = (leave_free + (long long) fs.f_frsize - 1) / (long long) fs.f_frsize;
+			total = std::max (0LL, total - blocks * (long long) fs.f_frsize);
+			ftruncate (fd, total);
+			fsync (fd);
+		}
+	}
 	close (fd);
 	return total;
 }

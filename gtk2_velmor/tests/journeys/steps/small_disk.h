@@ -31,9 +31,10 @@ bool mount_small_disk (std::string const& folder, unsigned kb, std::string& why)
 void lock_instead_of_filling (std::string const& folder);
 
 /* Fills the file system that holds `folder` with a file of its own there
- * (another program taking the space); the bytes it took. (Without a file
- * system of the run's own: makes the folder and those in it read-only; 1.) */
-long long fill_disk (std::string const& folder);
+ * (another program taking the space), all but `leave_free` bytes of it; the
+ * bytes it took. (Without a file system of the run's own: makes the folder
+ * and those in it read-only; 1.) */
+long long fill_disk (std::string const& folder, long long leave_free = 0);
 /* Removes that file again (makes the folders writable again). */
 void free_disk (std::string const& folder);
 /* What the file system says to a write there once it is filled: "No space

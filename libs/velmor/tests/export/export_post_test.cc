@@ -488,7 +488,13 @@ TEST_F (ExportPostTest, FfmpegEncoderGetsArgumentsAndSamples)
 		EXPECT_EQ (sb.st_size, 24000 * 2 * 4);
 		const std::vector<std::string> a = MediaTest::lines_of (MediaTest::read_text (args));
 		ASSERT_FALSE (a.empty ());
-		EXPECT_EQ (a.back (), files.front ());
+		/* ffmpeg writes beside the file, told the format, and its file takes the name once whole */
+		ASSERT_GE (a.size (), 3u);
+		EXPECT_EQ (a[a.size () - 3], "-f");
+		EXPECT_EQ (a[a.size () - 2], "mp3");
+		EXPECT_EQ (a.back ().compare (0, files.front ().size (), files.front ()), 0) << a.back ();
+		EXPECT_NE (a.back (), files.front ());
+		EXPECT_NE (stat (a.back ().c_str (), &sb), 0) << "the file ffmpeg wrote is still there under its own name";
 		auto after = [&] (std::string const& k) {
 			auto i = std::find (a.begin (), a.end (), k);
 			return i == a.end () || i + 1 == a.end () ? std::string () : *(i + 1);

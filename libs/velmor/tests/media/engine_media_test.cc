@@ -1,12 +1,17 @@
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <dirent.h>
 #include <functional>
+#include <map>
 #include <sched.h>
 #include <thread>
 
 #include <ebur128.h>
+
+#include "zelt/file_utils.h"
 
 #include "velmor/media/audio_playlist.h"
 #include "velmor/mixer/track.h"
@@ -15,6 +20,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/io.h"
@@ -449,4 +455,108 @@ TEST_F (EngineMediaTest, ExportFormatsRatesAndPeakNormalisation)
 		}
 	}
 	EXPECT_NEAR (20 * log10f (pk), -3.f, 0.01f);
+}
+
+namespace {
+
+/* the names and contents of the files in a folder */
+std::map<std::string, std::string>
+files_and_contents (std::string const& folder)
+{
+	std::map<std::string, std::string> out;
+	if (DIR* d = opendir (folder.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n != "." && n != "..") {
+				std::string text;
+				ZELT::read_file (folder + "/" + n, text);
+				out[n] = text;
+			}
+		}
+		closedir (d);
+	}
+	return out;
+}
+
+} // namespace
+
+/* An export onto a disk already full, or one that fills up while it
+ * writes: the export fails and says why, lists no file, and leaves no file
+ * of its own in the folder (not even an empty one); a file of the same name
+ * from an earlier export stays as it was. (The file size limit stands in for
+ * the full disk.) */
+TEST_F (EngineMediaTest, AnExportTheDiskCannotHoldLeavesNoFileOfItsOwn)
+{
+	const samplecnt_t n = 48000 * 2;
+	track_playing ({ MediaTest::test_signal (n, 48000, 71), MediaTest::test_signal (n, 48000, 72) }, "room");
+	struct Case {
+		const char* what;
+		ExportFormatBase::FormatId id;
+		rlim_t room;       /* bytes a file may take */
+		bool earlier;      /* an earlier export of the same name is there */
+		bool split = false;
+		bool normalise = false;
+	} const cases[] = {
+		{ "WAV, the disk already full", ExportFormatBase::F_WAV, 0, false },
+		{ "WAV, the disk filling up", ExportFormatBase::F_WAV, 64 * 1024, false },
+		{ "WAV over an earlier export, the disk already full", ExportFormatBase::F_WAV, 0, true },
+		{ "WAV over an earlier export, the disk filling up", ExportFormatBase::F_WAV, 64 * 1024, true },
+		{ "a WAV file per channel, the disk filling up", ExportFormatBase::F_WAV, 64 * 1024, false, true },
+		{ "normalised WAV, the disk already full", ExportFormatBase::F_WAV, 0, false, false, true },
+		{ "FLAC, the disk filling up", ExportFormatBase::F_FLAC, 16 * 1024, false },
+		{ "MP3 through ffmpeg, the disk already full", ExportFormatBase::F_FFMPEG, 0, false },
+	};
+	const bool ffmpeg = !ExportFormatFFMPEG::ffmpeg_path ().empty ();
+	int k = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.id == ExportFormatBase::F_FFMPEG && !ffmpeg) {
+			continue;
+		}
+		const std::string folder = "room-" + std::to_string (k++);
+		auto fmt = [&] {
+			ExportFormatSpecPtr f = format (c.id, c.id == ExportFormatBase::F_FLAC ? ExportFormatBase::SF_16 : ExportFormatBase::SF_Float);
+			f->set_normalize (c.normalise);
+			return f;
+		};
+		if (c.earlier) {
+			ASSERT_TRUE (start_master_export (0, n / 2, fmt (), folder, "mix", "span", false, c.split));
+			ASSERT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+			ASSERT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		}
+		const std::map<std::string, std::string> before = files_and_contents (_dir + "/" + folder);
+		ASSERT_EQ (before.size (), c.earlier ? 1u : 0u);
+		{
+			MediaTest::FileSizeLimit room (c.room);
+			ASSERT_TRUE (room.in_force ());
+			if (start_master_export (0, n, fmt (), folder, "mix", "span", false, c.split)) {
+				EXPECT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+			}
+		}
+		std::shared_ptr<ExportStatus> st = _session->get_export_status ();
+		EXPECT_TRUE (st->errors ()) << "an export the disk could not hold was said to succeed";
+		if (c.id != ExportFormatBase::F_FFMPEG) {
+			/* (ffmpeg says why in its own words, on its own output) */
+			EXPECT_NE (st->error_message ().find (strerror (EFBIG)), std::string::npos) << st->error_message ();
+		}
+		EXPECT_TRUE (_session->get_export_handler ().exported_files ().empty ()) << _session->get_export_handler ().exported_files ().front ();
+		const std::map<std::string, std::string> after = files_and_contents (_dir + "/" + folder);
+		EXPECT_EQ (after.size (), before.size ()) << (after.empty () ? std::string () : after.begin ()->first + " (" + std::to_string (after.begin ()->second.size ()) + " bytes)");
+		EXPECT_TRUE (after == before) << "the failed export changed what the folder held";
+	}
+	/* with room again the same exports are written, under their own names */
+	const std::vector<std::vector<float>> out = export_master (0, n, format (ExportFormatBase::F_WAV, ExportFormatBase::SF_Float), "mix");
+	ASSERT_EQ (out.size (), 2u);
+	EXPECT_EQ (out[0].size (), (size_t) n);
+	if (ffmpeg) {
+		ASSERT_TRUE (start_master_export (0, n, format (ExportFormatBase::F_FFMPEG, ExportFormatBase::SF_Float), "mp3", "mix"));
+		ASSERT_TRUE (_session->get_export_handler ().wait_until_finished (120000));
+		EXPECT_FALSE (_session->get_export_status ()->errors ()) << _session->get_export_status ()->error_message ();
+		const std::map<std::string, std::string> mp3 = files_and_contents (_dir + "/mp3");
+		ASSERT_EQ (mp3.size (), 1u);
+		EXPECT_EQ (mp3.begin ()->first.substr (mp3.begin ()->first.size () - 4), ".mp3") << mp3.begin ()->first;
+		/* an MPEG audio frame's sync word starts the file or follows its ID3 tag */
+		EXPECT_TRUE (mp3.begin ()->second.compare (0, 3, "ID3") == 0 || (uint8_t) mp3.begin ()->second[0] == 0xFF) << mp3.begin ()->first;
+		EXPECT_GT (mp3.begin ()->second.size (), 4000u);
+	}
 }

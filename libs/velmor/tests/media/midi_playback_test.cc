@@ -990,6 +990,52 @@ TEST_F (MidiPlaybackTest, EditedMidiIsWrittenWhenTheSessionIsSaved)
 	EXPECT_EQ (n->channel (), 3);
 }
 
+/* A save whose MIDI file the disk cannot hold: the file keeps what it held
+ * (it is not emptied first and then left so), the save fails naming it and
+ * the system's reason, and the edits stay, unsaved; with room again the
+ * save writes them. */
+TEST_F (MidiPlaybackTest, AnEditedMidiFileTheDiskCannotHoldIsKeptAsItWasAndTheSaveSaysWhy)
+{
+	new_session ("midifull");
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("kept");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = model_of (src);
+	auto add_notes = [&] (int from, int count) {
+		MidiModel::NoteDiffCommand* c = m->new_note_diff_command ("add notes");
+		for (int k = from; k < from + count; ++k) {
+			c->add (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (k, 0), Beats (0, 480), 36 + k % 60, 90)));
+		}
+		m->apply_diff_command_as_commit (*_session, c);
+	};
+	add_notes (0, 4);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = std::dynamic_pointer_cast<FileSource> (src)->path ();
+	const std::string before = MediaTest::read_text (path);
+	ASSERT_GT (before.size (), 30u);
+
+	add_notes (4, 400);
+	ASSERT_TRUE (m->edited ());
+	int saved;
+	{
+		/* room for the file as it was, not for the edited one */
+		MediaTest::FileSizeLimit room (before.size ());
+		ASSERT_TRUE (room.in_force ());
+		saved = _session->save_state ();
+	}
+	EXPECT_NE (saved, 0) << "a save whose MIDI file could not be written was said to succeed";
+	EXPECT_NE (_session->last_save_error ().find (strerror (EFBIG)), std::string::npos) << _session->last_save_error ();
+	EXPECT_NE (_session->last_save_error ().find (path), std::string::npos) << _session->last_save_error ();
+	EXPECT_TRUE (MediaTest::read_text (path) == before) << "the failed save changed the MIDI file (" << MediaTest::read_text (path).size () << " bytes, " << before.size () << " before)";
+	EXPECT_TRUE (m->edited ());
+	EXPECT_TRUE (_session->dirty ());
+
+	ASSERT_EQ (_session->save_state (), 0) << _session->last_save_error ();
+	SMFSource again (*_session, path);
+	ASSERT_EQ (again.load_model (), 0);
+	ASSERT_TRUE (again.model ());
+	EXPECT_EQ (again.model ()->notes ().size (), 404u);
+}
+
 /* A cue marker added while a MIDI track records lands in the new MIDI file
  * (in its beat time) where the take shows it at the marker's timeline place. */
 TEST_F (MidiRecordingTest, CueMarkerAddedWhileRecordingGoesIntoTheMidiTake)

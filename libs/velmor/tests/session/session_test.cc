@@ -321,6 +321,119 @@ TEST_F (SessionTest, AStateTheDiskCannotHoldIsNotWrittenAndSaysWhy)
 	EXPECT_NE (slurp (sf).find ("More"), std::string::npos);
 }
 
+namespace {
+
+/* What of a save is left in a folder: temporary files and half-made backups */
+std::vector<std::string>
+leftovers_in (std::string const& folder)
+{
+	std::vector<std::string> left;
+	if (DIR* d = opendir (folder.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n.find (temp_suffix) != std::string::npos) {
+				left.push_back (n);
+			}
+		}
+		closedir (d);
+	}
+	return left;
+}
+
+} // namespace
+
+/* A save that the disk cannot hold, with a change since the last save and
+ * without one: it fails and says why, and the state file and its backup
+ * are the two saved before, whole (the backup is never the copy that the
+ * full disk cut short). With room again the save goes through: the backup
+ * is the state it replaced and the session opens with the change. */
+TEST_F (SessionTest, ASaveTheDiskCannotHoldLeavesTheStateAndItsBackupAsTheyWere)
+{
+	struct Case {
+		const char* what;
+		bool change;
+	} const cases[] = {
+		{ "a marker added", true },
+		{ "nothing changed since the last save", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		const std::string name = c.change ? "changed" : "unchanged";
+		new_session (name);
+		ASSERT_EQ (_session->save_state (), 0);
+		_session->new_audio_track (1, 2, nullptr, 2, "Kept", PresentationInfo::max_order);
+		ASSERT_EQ (_session->save_state (), 0);
+		const std::string sf = _session->path () + "/" + name + statefile_suffix;
+		const std::string state = slurp (sf);
+		const std::string backup = slurp (sf + backup_suffix);
+		ASSERT_NE (state.find ("Kept"), std::string::npos);
+		ASSERT_FALSE (backup.empty ());
+		ASSERT_NE (backup, state);
+		if (c.change) {
+			_session->locations ()->add (new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000), "the mark", Location::IsMark));
+			ASSERT_TRUE (_session->dirty ());
+		}
+		ASSERT_FALSE (_session->dirty () && !c.change);
+
+		int saved;
+		{
+			/* room for less than the state, let alone the one before and a backup */
+			VelmorTest::FileSizeLimit room (state.size () / 4);
+			ASSERT_TRUE (room.in_force ());
+			saved = _session->save_state ();
+		}
+		EXPECT_NE (saved, 0) << "a save the disk could not hold was said to succeed";
+		EXPECT_NE (_session->last_save_error ().find (strerror (EFBIG)), std::string::npos) << _session->last_save_error ();
+		EXPECT_TRUE (slurp (sf) == state) << "the failed save changed the state file";
+		EXPECT_TRUE (slurp (sf + backup_suffix) == backup) << "the failed save changed the backup (" << slurp (sf + backup_suffix).size () << " bytes, " << backup.size () << " before)";
+		EXPECT_EQ (_session->dirty (), c.change);
+		EXPECT_EQ (leftovers_in (_session->path ()), std::vector<std::string> ());
+
+		/* room again */
+		ASSERT_EQ (_session->save_state (), 0) << _session->last_save_error ();
+		EXPECT_TRUE (slurp (sf + backup_suffix) == state) << "the backup is not the state the save replaced";
+		EXPECT_EQ (leftovers_in (_session->path ()), std::vector<std::string> ());
+		const std::string path = _session->path ();
+		_session.reset ();
+		_session.reset (new Session (*_engine, path, name));
+		EXPECT_TRUE (_session->route_by_name ("Kept 1"));
+		bool marked = false;
+		for (Location* l : _session->locations ()->list ()) {
+			marked = marked || l->name () == "the mark";
+		}
+		EXPECT_EQ (marked, c.change);
+		_session.reset ();
+	}
+}
+
+/* A copy the disk cannot hold fails with the system's reason, and the file
+ * it was to replace stays as it was, with no part of the copy beside it. */
+TEST_F (SessionTest, ACopyTheDiskCannotHoldFailsAndLeavesItsDestination)
+{
+	const std::string from = _dir + "/copy-from";
+	const std::string to = _dir + "/copy-to";
+	{
+		std::ofstream a (from, std::ios::binary);
+		a << std::string (200000, 'n');
+		std::ofstream b (to, std::ios::binary);
+		b << "what was there";
+	}
+	bool copied;
+	int why;
+	{
+		VelmorTest::FileSizeLimit room (40960);
+		ASSERT_TRUE (room.in_force ());
+		copied = copy_file (from, to);
+		why = errno;
+	}
+	EXPECT_FALSE (copied) << "a copy cut short was said to be made";
+	EXPECT_EQ (why, EFBIG) << strerror (why);
+	EXPECT_TRUE (slurp (to) == "what was there") << "the copy cut short took its destination's place (" << slurp (to).size () << " bytes)";
+	EXPECT_FALSE (file_exists (to + temp_suffix));
+	ASSERT_TRUE (copy_file (from, to));
+	EXPECT_TRUE (slurp (to) == slurp (from));
+}
+
 TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
 {
 	new_session ("snap");
@@ -330,6 +443,15 @@ TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
 	EXPECT_EQ (_session->snap_name (), "switched");
 	std::vector<std::string> st = Session::possible_states (_session->path ());
 	EXPECT_EQ (st, (std::vector<std::string>{ "other", "snap", "switched" }));
+	/* a snapshot removed stays as its backup, whole */
+	ASSERT_EQ (_session->save_state ("gone", false, false), 0);
+	const std::string gone = _session->path () + "/gone" + statefile_suffix;
+	const std::string gone_text = slurp (gone);
+	std::string why;
+	ASSERT_TRUE (_session->remove_state ("gone", &why)) << why;
+	EXPECT_FALSE (file_exists (gone));
+	EXPECT_TRUE (slurp (gone + backup_suffix) == gone_text);
+	EXPECT_EQ (Session::possible_states (_session->path ()), st);
 	/* snapshot names that would be paths are refused */
 	EXPECT_NE (_session->save_state ("../escape"), 0);
 	EXPECT_EQ (Session::session_name_is_legal ("a/b"), '/');

@@ -6,6 +6,7 @@
 #include <functional>
 #include <random>
 #include <thread>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <samplerate.h>
@@ -32,6 +33,7 @@
 #include "velmor/backend/port.h"
 #include "temporal/tempo_map.h"
 #include "velmor/mixer/route.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
 #include "velmor/media/session_media.h"
 #include "velmor/mixer/track.h"
@@ -127,7 +129,8 @@ public:
 
 	~ExportGraph ()
 	{
-		close_all ();
+		/* (nothing is left of an export that did not finish) */
+		abort ();
 		if (_src) {
 			src_delete (_src);
 		}
@@ -197,12 +200,15 @@ public:
 				return -1;
 			}
 			ZELT::make_directories (_paths[f].substr (0, _paths[f].find_last_of ('/')));
-			SNDFILE* sf = sf_open (_paths[f].c_str (), SFM_WRITE, &info);
+			const std::string part = part_path (_paths[f]);
+			SNDFILE* sf = sf_open (part.c_str (), SFM_WRITE, &info);
 			if (!sf) {
 				_error = string_compose ("cannot write %1: %2", _paths[f], sf_strerror (0));
+				/* (a full disk takes the empty file, not its header) */
+				::unlink (part.c_str ());
 				return -1;
 			}
-			_created.push_back (_paths[f]);
+			_parts.push_back (part);
 			sf_command (sf, SFC_SET_CLIPPING, 0, SF_TRUE);
 			if (sub == SF_FORMAT_OPUS || sub == SF_FORMAT_MPEG_LAYER_III) {
 				/* 0 is the best quality, 1 the smallest file */
@@ -244,6 +250,7 @@ public:
 			_tmp = sf_open (_tmp_path.c_str (), SFM_RDWR, &info);
 			if (!_tmp) {
 				_error = string_compose ("cannot write %1: %2", _tmp_path, sf_strerror (0));
+				::unlink (_tmp_path.c_str ());
 				return -1;
 			}
 			_measure.reset (new AudioGrapher::Analyser ((float) _out_rate, _nch, std::max<samplecnt_t> (1, _expected), 1));
@@ -449,10 +456,9 @@ public:
 				write_tags (f);
 			}
 		}
-		if (finish_pipes ()) {
+		if (finish_pipes () || close_files () || commit ()) {
 			return -1;
 		}
-		close_all ();
 		return 0;
 	}
 
@@ -505,11 +511,12 @@ public:
 			_tmp = 0;
 			::unlink (_tmp_path.c_str ());
 		}
-		/* only what this export made: a file that was there is left alone */
-		for (auto const& p : _created) {
+		/* only what this export made: a file of the same name that was there
+		 * is left as it was */
+		for (auto const& p : _parts) {
 			::unlink (p.c_str ());
 		}
-		_created.clear ();
+		_parts.clear ();
 	}
 
 	/* the broadcast-extension chunk of BWF files */
@@ -519,7 +526,7 @@ public:
 		_time_reference = time_reference;
 	}
 
-	/* the files written (none for an analysis) */
+	/* the files written, once finished (none for an analysis) */
 	std::vector<std::string> const& written () const { return _created; }
 
 	/* frames written to each file, and their rate */
@@ -664,6 +671,45 @@ private:
 		}
 	}
 
+	/* Each file is written beside the one it is to be and takes that name
+	 * only once it is whole: until then an export that fails leaves nothing
+	 * of itself, and a file of that name from before stays as it was. */
+	static std::string part_path (std::string const& path)
+	{
+		return path + temp_suffix;
+	}
+
+	/* the files closed; -1 when one could not be completed */
+	int close_files ()
+	{
+		int r = 0;
+		for (size_t f = 0; f < _files.size (); ++f) {
+			const int e = sf_close (_files[f]);
+			if (e != 0 && r == 0) {
+				_error = string_compose ("cannot write %1: %2", _paths[f], sf_error_number (e));
+				r = -1;
+			}
+		}
+		_files.clear ();
+		return r;
+	}
+
+	/* the finished files on the disk, under their own names */
+	int commit ()
+	{
+		for (size_t f = 0; f < _parts.size (); ++f) {
+			const int fd = ::open (_parts[f].c_str (), O_RDONLY | O_CLOEXEC);
+			if (fd < 0 || ::fsync (fd) != 0 || ::close (fd) != 0 || ::rename (_parts[f].c_str (), _paths[f].c_str ()) != 0) {
+				_error = string_compose ("cannot write %1: %2", _paths[f], strerror (errno));
+				_parts.erase (_parts.begin (), _parts.begin () + f);
+				return -1;
+			}
+			_created.push_back (_paths[f]);
+		}
+		_parts.clear ();
+		return 0;
+	}
+
 	void close_all ()
 	{
 		for (auto* f : _files) {
@@ -767,14 +813,15 @@ private:
 				"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
 				"-f", "f32le", "-ar", string_compose ("%1", _out_rate), "-ac", string_compose ("%1", per_file), "-i", "pipe:0",
 				"-c:a", "libmp3lame", "-q:a", string_compose ("%1", q),
-				_paths[f]
+				/* (the file's name while it is written says nothing of its kind) */
+				"-f", "mp3", part_path (_paths[f])
 			};
 			std::unique_ptr<ZELT::SystemExec> p (new ZELT::SystemExec (ffmpeg, args));
 			if (p->start (ZELT::SystemExec::IgnoreAndClose)) {
 				_error = string_compose ("cannot run %1", ffmpeg);
 				return -1;
 			}
-			_created.push_back (_paths[f]);
+			_parts.push_back (part_path (_paths[f]));
 			_pipes.push_back (std::move (p));
 		}
 		return 0;
@@ -841,6 +888,8 @@ private:
 	float _scale = 0;
 	std::mt19937 _rng;
 	std::string _error;
+	/* the files being written, and those finished */
+	std::vector<std::string> _parts;
 	std::vector<std::string> _created;
 	std::vector<std::unique_ptr<ZELT::SystemExec>> _pipes;
 	std::string _bwf_description;

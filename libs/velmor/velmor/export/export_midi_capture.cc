@@ -94,7 +94,8 @@ ExportMidiCapture::write (int rate, double quarters_per_minute, std::string cons
 
 	const uint16_t ppqn = 1920;
 	Noktal::SMF smf;
-	if (smf.create (_path, 1, ppqn)) {
+	/* (nothing is on the disk until the file is written whole) */
+	if (smf.create_unwritten (1, ppqn)) {
 		error = smf.last_error ();
 		return false;
 	}

@@ -193,7 +193,8 @@ MidiRegion::do_export (std::string const& path) const
 	});
 
 	Noktal::SMF smf;
-	if (smf.create (path, 1, 1920) != 0) {
+	/* (nothing is on the disk until the file is written whole) */
+	if (smf.create_unwritten (1, 1920) != 0) {
 		return false;
 	}
 	smf.begin_write ();

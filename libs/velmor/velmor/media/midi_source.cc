@@ -59,11 +59,9 @@ MidiSource::contained_automation (std::set<Noktal::Parameter>& out) const
 	}
 }
 
-void
-MidiSource::session_saved ()
+bool
+MidiSource::session_saved (std::string& why)
 {
-	if (_model && _model->edited ()) {
-		save_model ();
-	}
+	return !_model || !_model->edited () || save_model (&why) == 0;
 }
 

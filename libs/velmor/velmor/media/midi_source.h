@@ -27,10 +27,12 @@ public:
 	/* the parameters with controller data */
 	void contained_automation (std::set<Noktal::Parameter>&) const;
 
-	/* read the file into the model, write the model to the file; 0 on success */
+	/* read the file into the model, write the model to the file; 0 on success
+	 * (a failed write gives its reason in `why`, when asked for, and leaves the
+	 * file as it was) */
 	virtual int load_model () = 0;
-	virtual int save_model () = 0;
-	void session_saved () override;
+	virtual int save_model (std::string* why = nullptr) = 0;
+	bool session_saved (std::string& why) override;
 
 	ZELT::Signal<void ()> ModelChanged;
 

@@ -211,25 +211,28 @@ SMFSource::load_model ()
 }
 
 int
-SMFSource::save_model ()
+SMFSource::save_model (std::string* why)
 {
 	if (!_model || _path.empty () || _is_stub) {
 		return -1;
 	}
+	/* the file is replaced whole once the new one is written, never emptied
+	 * first: a full disk or a crash meanwhile leaves it as it was */
 	Noktal::SMF smf;
-	if (smf.create (_path, 1, 1920) != 0) {
-		return -1;
-	}
-	int r;
-	{
+	int r = smf.create_unwritten (1, 1920);
+	if (r == 0) {
 		auto lm = _model->read_lock ();
 		r = Noktal::write_sequence_to_smf (*_model, smf, _path);
 	}
-	if (r == 0) {
-		_model->set_edited (false);
-		_length = timecnt_t (_model->duration (), timepos_t (BeatTime));
+	if (r != 0) {
+		if (why) {
+			*why = smf.last_error ();
+		}
+		return -1;
 	}
-	return r;
+	_model->set_edited (false);
+	_length = timecnt_t (_model->duration (), timepos_t (BeatTime));
+	return 0;
 }
 
 void

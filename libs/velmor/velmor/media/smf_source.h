@@ -29,7 +29,7 @@ public:
 	/* read the file into the model (0 on success; -1, with the reason on the error
 	 * channel, for a damaged or unreadable file); write the model back to the file */
 	int load_model () override;
-	int save_model () override;
+	int save_model (std::string* why = nullptr) override;
 	/* a recording into the file ended: no longer writable, the model is written out */
 	void mark_streaming_write_completed () override;
 

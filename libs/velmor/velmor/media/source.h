@@ -113,8 +113,10 @@ public:
 	bool clear_cue_markers ();
 	ZELT::Signal<void ()> CueMarkersChanged;
 
-	/* the session is being saved: a MIDI source writes its edited model to its file */
-	virtual void session_saved () {}
+	/* the session is being saved: a MIDI source writes its edited model to its
+	 * file; false, with the reason in `why`, when that file could not be written
+	 * (the save then fails: the state must not be taken as holding the edits) */
+	virtual bool session_saved (std::string& /*why*/) { return true; }
 
 	/* the "Source" node: name, id, type, flags, times, take, cue markers and xruns */
 	XMLNode& get_state () const override;

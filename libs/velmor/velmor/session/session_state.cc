@@ -204,6 +204,29 @@ port_count_text (ChanCount const& n)
 	return t;
 }
 
+/* The state file a save is about to replace, held under a name of its own
+ * beside it until the new state is written, then put in place of the
+ * backup: the backup is never the one written in part. A hard link holds it
+ * without taking room on the disk (a full disk still keeps its backup); a
+ * file system without links gets a copy, written whole or not at all. The
+ * name it is held under, or "" (with the reason in `why`) when it could not
+ * be held. */
+std::string
+hold_for_backup (std::string const& path, std::string& why)
+{
+	const std::string held = path + backup_suffix + temp_suffix;
+	/* what a save cut short by a crash held */
+	::unlink (held.c_str ());
+	if (::link (path.c_str (), held.c_str ()) == 0) {
+		return held;
+	}
+	if (copy_file (path, held)) {
+		return held;
+	}
+	why = strerror (errno);
+	return std::string ();
+}
+
 } // namespace
 
 Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr)
@@ -1390,10 +1413,12 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 	SessionSaveUnderway ();
 
 	if (!pending && !template_only) {
-		/* MIDI edited since the last save goes to its files with the state */
+		/* MIDI edited since the last save goes to its files with the state; a
+		 * state saved without them would be taken for holding the edits */
 		for (auto const& s : get_sources ()) {
-			if (std::shared_ptr<MidiSource> ms = std::dynamic_pointer_cast<MidiSource> (s.second)) {
-				ms->session_saved ();
+			std::string why;
+			if (!s.second->session_saved (why)) {
+				return save_failed (why, -1);
 			}
 		}
 	}
@@ -1421,14 +1446,24 @@ Session::save_state (std::string snapshot_name, bool pending, bool switch_to_sna
 		return save_failed ("the session's state could not be put into words", -1);
 	}
 
-	/* keep a copy of the state we are about to replace */
-	if (!pending && file_exists (path)) {
-		copy_file (path, path + backup_suffix);
-	}
+	/* the state we are about to replace becomes the backup once the new one is written */
+	const bool replacing = !pending && file_exists (path);
+	std::string no_backup;
+	const std::string held = replacing ? hold_for_backup (path, no_backup) : std::string ();
 	std::string err;
 	if (!write_file_atomically (path, text, &err)) {
-		/* the previous state file is still there, unchanged */
+		/* the previous state file and its backup are still there, unchanged */
+		if (!held.empty ()) {
+			::unlink (held.c_str ());
+		}
 		return save_failed (err, -1);
+	}
+	if (!held.empty () && ::rename (held.c_str (), (path + backup_suffix).c_str ()) != 0) {
+		no_backup = strerror (errno);
+		::unlink (held.c_str ());
+	}
+	if (!no_backup.empty ()) {
+		ZELT::warning << ZELT::string_compose ("the session was saved, but its backup could not be made (%1): \"%2\" is still the one made before", no_backup, path + backup_suffix) << ZELT::endmsg;
 	}
 	{
 		std::lock_guard<std::mutex> lm (_save_error_lock);
@@ -1603,9 +1638,8 @@ Session::remove_state (std::string const& snapshot_name, std::string* why)
 		return false;
 	}
 	const std::string p = state_file_path (snapshot_name);
-	/* a copy stays as backup */
-	copy_file (p, p + backup_suffix);
-	if (::unlink (p.c_str ()) != 0) {
+	/* the snapshot itself becomes its backup (no copy that a full disk could cut) */
+	if (::rename (p.c_str (), (p + backup_suffix).c_str ()) != 0) {
 		if (why) {
 			*why = ZELT::string_compose ("the file \"%1\" could not be removed: %2", p, strerror (errno));
 		}

@@ -21,6 +21,7 @@
 #include "velmor/util/utils.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/types.h"
+#include "zelt/file_utils.h"
 #include "zelt/string_convert.h"
 
 using namespace VELMOR;
@@ -294,29 +295,9 @@ VELMOR::expand_tilde (std::string const& path)
 bool
 VELMOR::copy_file (std::string const& from, std::string const& to)
 {
-	/* on failure errno tells why (the file system's reason), for the caller's message */
-	std::ifstream in (from, std::ios::binary);
-	if (!in) return false;
-	const std::string tmp = to + temp_suffix;
-	{
-		std::ofstream out (tmp, std::ios::binary | std::ios::trunc);
-		if (!out) return false;
-		out << in.rdbuf ();
-		out.flush ();
-		if (!out) {
-			const int why = errno;
-			unlink (tmp.c_str ());
-			errno = why;
-			return false;
-		}
-	}
-	if (rename (tmp.c_str (), to.c_str ())) {
-		const int why = errno;
-		unlink (tmp.c_str ());
-		errno = why;
-		return false;
-	}
-	return true;
+	/* quietly: the caller says what failed, errno why (the file system's reason) */
+	std::string why;
+	return ZELT::copy_file (from, to, &why);
 }
 
 int

@@ -35,7 +35,9 @@ bool path_is_paired (std::string path, std::string& pair_base);
 /* The first node called `name` at any depth below (or at) `node`. */
 XMLNode* find_named_node (XMLNode const& node, std::string const& name);
 
-/* Copies of files and folders. */
+/* Copies of files and folders. A file is copied through a temporary file
+ * beside its destination, which it replaces whole or leaves as it was; on
+ * failure errno says why (nothing is logged: the caller tells what failed). */
 bool copy_file (std::string const& from, std::string const& to);
 int copy_recurse (std::string const& from, std::string const& to);
 int remove_directory (std::string const& path);
