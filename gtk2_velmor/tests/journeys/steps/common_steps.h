@@ -298,6 +298,9 @@ std::vector<std::string> shown_texts (User&, std::string const& window = std::st
 /* GUI thread: where on the screen the start marker of the location named
  * `name` is grabbed ({-1, -1} when it is not shown). */
 Point marker_grip (std::string const& name);
+/* ... and the middle of its name beside the flag ({-1, -1} when the name
+ * is not drawn). */
+Point marker_label (std::string const& name);
 
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);
