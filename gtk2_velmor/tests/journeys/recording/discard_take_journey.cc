@@ -31,21 +31,7 @@ regions_on_tracks ()
 ::testing::AssertionResult
 record_a_take (User& u, bool first)
 {
-	::testing::AssertionResult r = ::testing::AssertionSuccess ();
-	if (first) {
-		r = start_recording_with_the_buttons (u);
-	} else {
-		r = u.click (Look::action ("Transport/Record").in_main_window ());
-		if (r) {
-			r = u.wait_until ("the transport armed for recording", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000);
-		}
-		if (r) {
-			r = u.click (Look::action ("Transport/Roll").in_main_window ());
-		}
-		if (r) {
-			r = u.wait_until ("recording", [&] { return u.gui ([] { return program_session ()->actively_recording (); }); }, 5000);
-		}
-	}
+	::testing::AssertionResult r = first ? start_recording_with_the_buttons (u) : record_with_the_buttons (u);
 	if (!r) {
 		return r;
 	}

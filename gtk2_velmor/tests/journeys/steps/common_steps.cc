@@ -360,9 +360,13 @@ start_recording_with_the_buttons (User& u)
 			});
 		}, 5000);
 	}
-	if (r) {
-		r = u.click (Look::action ("Transport/Record").in_main_window ());
-	}
+	return r ? record_with_the_buttons (u) : r;
+}
+
+::testing::AssertionResult
+record_with_the_buttons (User& u)
+{
+	::testing::AssertionResult r = u.click (Look::action ("Transport/Record").in_main_window ());
 	if (r) {
 		r = u.wait_until ("the transport armed for recording", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000);
 	}

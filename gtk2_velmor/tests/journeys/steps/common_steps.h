@@ -228,6 +228,9 @@ SoundFileOmega* import_window ();
  * the transport armed with its record button and rolled; waits until the
  * session records. */
 ::testing::AssertionResult start_recording_with_the_buttons (User&);
+/* ... the tracks already armed: the transport's record button, then its
+ * roll button, until the session records */
+::testing::AssertionResult record_with_the_buttons (User&);
 
 /* Saves as a user does with the keys: Ctrl+S, then waits until the session
  * is saved (no longer dirty), `wait_ms` at the most. */
