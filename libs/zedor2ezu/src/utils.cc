@@ -13,6 +13,7 @@
 #include <giomm/mount.h>
 #include <giomm/file.h>
 #include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <glibmm/miscutils.h>
 
 #include "zedor2ezu/cairo_theme.h"
@@ -488,11 +489,12 @@ mouse_edit_press(Gtk::TreeView& view, GdkEventButton* ev)
 			view.set_cursor(path);
 			Gtk::TreeRowReference row(view.get_model(), path);
 			Gtk::TreeView* v = &view;
-			Glib::signal_idle().connect_once([v, row, col]() {
+			/* (dropped with the view, should it go first) */
+			Glib::signal_idle().connect_once(sigc::track_obj([v, row, col]() {
 				if (row.is_valid()) {
 					v->set_cursor(row.get_path(), *col, true);
 				}
-			});
+			}, view));
 		}
 		return true;
 	}
