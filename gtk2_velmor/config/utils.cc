@@ -31,6 +31,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "config/work_area.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
@@ -132,6 +133,10 @@ VELMOR_UI_UTILS::setup_dialog_window (Gtk::Window& w)
 	if (parent) {
 		w.set_transient_for (*parent);
 	}
+	/* wherever it is placed, the whole of it on the screen; shown again,
+	 * where it was left */
+	WorkArea::keep_whole_on_screen (w);
+	WorkArea::reopen_where_left (w);
 }
 
 /* ---- keys */

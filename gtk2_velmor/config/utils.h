@@ -60,8 +60,9 @@ void resize_window_to_proportion_of_monitor (Gtk::Window*, int max_width, int ma
 bool windows_overlap (Gtk::Window* a, Gtk::Window* b);
 // a modal question; true for "Overwrite"
 bool overwrite_file_dialog (Gtk::Window& parent, std::string const& title, std::string const& text);
-/** Border, focus events, dialog type hint and the window manager's transient parent,
- *  as every VelmorDialog and VelmorWindow is set up. */
+/** Border, focus events, dialog type hint, the window manager's transient parent and
+ *  the placement (whole on the screen; shown again where it was left), as every
+ *  VelmorDialog and VelmorWindow is set up. */
 void setup_dialog_window (Gtk::Window&);
 
 /* Keys */

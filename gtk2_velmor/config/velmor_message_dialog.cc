@@ -1,12 +1,14 @@
 #include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
+#include "config/work_area.h"
 
 VelmorMessageDialog::VelmorMessageDialog (Glib::ustring const& msg, bool markup, Gtk::MessageType type, Gtk::ButtonsType buttons, bool modal)
 	: Gtk::MessageDialog (msg, markup, type, buttons, modal)
 	, _splash_pushed (false)
 {
 	set_position (UIConfiguration::instance ().get_default_window_position ());
+	place ();
 	set_keep_above (true);
 }
 
@@ -16,6 +18,7 @@ VelmorMessageDialog::VelmorMessageDialog (Gtk::Window& parent, Glib::ustring con
 {
 	set_transient_for (parent);
 	set_position (UIConfiguration::instance ().get_default_window_position ());
+	place ();
 }
 
 VelmorMessageDialog::VelmorMessageDialog (Gtk::Window* parent, Glib::ustring const& msg, bool markup, Gtk::MessageType type, Gtk::ButtonsType buttons, bool modal)
@@ -26,6 +29,15 @@ VelmorMessageDialog::VelmorMessageDialog (Gtk::Window* parent, Glib::ustring con
 		set_transient_for (*parent);
 	}
 	set_position (UIConfiguration::instance ().get_default_window_position ());
+	place ();
+}
+
+void
+VelmorMessageDialog::place ()
+{
+	/* as every dialog: whole on the screen, shown again where it was left */
+	WorkArea::keep_whole_on_screen (*this);
+	WorkArea::reopen_where_left (*this);
 }
 
 VelmorMessageDialog::~VelmorMessageDialog ()

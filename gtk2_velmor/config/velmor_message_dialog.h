@@ -31,4 +31,7 @@ public:
 
 private:
 	bool _splash_pushed;
+
+	// kept whole on the screen, shown again where it was left
+	void place ();
 };

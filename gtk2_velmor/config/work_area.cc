@@ -75,10 +75,13 @@ WorkArea::keep_whole_on_screen (Gtk::Window& window)
 	/* the size last kept inside: a relayout that leaves it as it is asks the
 	 * X server nothing */
 	auto kept = std::make_shared<std::pair<int, int>> (-1, -1);
-	window.signal_map ().connect ([w, kept] () {
+	/* once the window is on the screen: a window manager has placed and
+	 * framed it by then (at the toolkit's map it has done neither) */
+	window.signal_map_event ().connect ([w, kept] (GdkEventAny*) {
 		*kept = { w->get_allocation ().get_width (), w->get_allocation ().get_height () };
 		keep_inside (*w, kept->first, kept->second);
-	}, true);
+		return false;
+	}, false);
 	window.signal_size_allocate ().connect ([w, kept] (Gtk::Allocation& a) {
 		if (a.get_width () == kept->first && a.get_height () == kept->second) {
 			return;
@@ -86,4 +89,27 @@ WorkArea::keep_whole_on_screen (Gtk::Window& window)
 		*kept = { a.get_width (), a.get_height () };
 		keep_inside (*w, kept->first, kept->second);
 	}, true);
+}
+
+void
+WorkArea::reopen_where_left (Gtk::Window& window)
+{
+	Gtk::Window* w = &window;
+	auto left = std::make_shared<std::pair<bool, std::pair<int, int>>> (false, std::make_pair (0, 0));
+	/* where its frame is while it is on the screen (by the time the
+	 * toolkit tells of its unmapping, it is off the screen) */
+	window.signal_configure_event ().connect ([w, left] (GdkEventConfigure*) {
+		if (w->get_mapped ()) {
+			w->get_position (left->second.first, left->second.second);
+			left->first = true;
+		}
+		return false;
+	}, false);
+	/* once unmapped (the toolkit has just forgotten where it was), the
+	 * position it asks for when it is shown again */
+	window.signal_unmap ().connect ([w, left] () {
+		if (left->first) {
+			w->move (left->second.first, left->second.second);
+		}
+	});
 }

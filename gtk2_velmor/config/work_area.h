@@ -2,10 +2,14 @@
 
 /* Windows kept whole on the screen. A window placed at the pointer while it
  * is still small (its lists empty, its pages not yet filled in) and growing
- * afterwards, or shown again where it was left, can run off the edge of its
- * monitor; `keep_whole_on_screen` moves such a window back inside its
- * monitor's work area (the monitor less the panels the window manager
- * announces) whenever it is shown and whenever it grows. GUI thread only. */
+ * afterwards, placed by the toolkit without the frame a window manager puts
+ * around it (the title bar pushes it down by its height), or shown again
+ * where it was left, can run off the edge of its monitor;
+ * `keep_whole_on_screen` moves such a window, frame and all, back inside
+ * its monitor's work area (the monitor less the panels the window manager
+ * announces) whenever it is shown and whenever it grows. The bases of the
+ * program's dialogs and tool windows do it for every one of them. GUI
+ * thread only. */
 
 #include <gdkmm/rectangle.h>
 
@@ -24,8 +28,14 @@ Gdk::Rectangle of (Gtk::Window&);
  * top left corner there); a window not shown is left alone */
 void keep_inside (Gtk::Window&, int width, int height);
 
-/* keeps the window whole on the screen from now on: on each show and each
- * new size */
+/* keeps the window whole on the screen from now on: once it is on the
+ * screen after each show (placed, and framed by a window manager) and on
+ * each new size */
 void keep_whole_on_screen (Gtk::Window&);
+
+/* shows the window, each time it is shown again, where it was when it was
+ * hidden: the toolkit would place it anew by its position policy (at the
+ * pointer, say), somewhere else at each opening */
+void reopen_where_left (Gtk::Window&);
 
 } // namespace WorkArea

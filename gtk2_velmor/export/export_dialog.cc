@@ -22,7 +22,6 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "config/work_area.h"
 #include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
@@ -63,8 +62,6 @@ ExportDialog::ExportDialog (PublicEditor& editor, std::string const& title, Expo
 	, _export_button (nullptr)
 	, _analyze_button (nullptr)
 {
-	/* shown again where it was left, at the size its pages give it then */
-	WorkArea::keep_whole_on_screen (*this);
 }
 
 ExportDialog::~ExportDialog ()

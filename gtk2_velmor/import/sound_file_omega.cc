@@ -21,7 +21,6 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "config/work_area.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"
 
@@ -142,8 +141,6 @@ SoundFileOmega::SoundFileOmega (std::string title, Session* s, uint32_t selected
 	, _bad_file_message_pending (false)
 {
 	set_size_request (-1, 550);
-	/* placed at the pointer, it grows as its pages and options fill in */
-	WorkArea::keep_whole_on_screen (*this);
 	action_combo.set_name (X_("ImportModeChoice"));
 	where_combo.set_name (X_("ImportPositionChoice"));
 	channel_combo.set_name (X_("ImportMappingChoice"));

@@ -1136,9 +1136,15 @@ SessionDialog::existing_file_selected ()
 }
 
 bool
-SessionDialog::existing_location_typed (GdkEventKey*)
+SessionDialog::existing_location_typed (GdkEventKey* ev)
 {
 	existing_file_selected ();
+	/* Return in the location entry opens what was typed there, as Open does:
+	 * the chooser itself activates only what its list shows */
+	if (tab_notebook.get_current_page () == 2 && ev && (ev->keyval == GDK_KEY_Return || ev->keyval == GDK_KEY_KP_Enter) && open_sensitive ()) {
+		response (Gtk::RESPONSE_ACCEPT);
+		return true;
+	}
 	return false;
 }
 

@@ -14,6 +14,7 @@
 #include "zelt/undo.h"
 #include "zelt/unwinder.h"
 
+#include "velmor/media/disk_io.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/presentation_info.h"
@@ -650,6 +651,14 @@ Editor::add_stripables (StripableList const& sl)
 					}
 				}
 			});
+		}
+		/* a take is kept once its capture has ended, after the transport's
+		 * stop: only then is there a last take to discard */
+		if (std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (r)) {
+			if (std::shared_ptr<DiskWriter> dw = t->disk_writer ()) {
+				dw->CaptureFinished.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); },
+				                             ZELT::EventLoop::get_event_loop_for_thread ());
+			}
 		}
 		/* a row whose lanes or keyboard change what it shows asks for the
 		 * rows to be laid out again */

@@ -13,6 +13,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/utils.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
@@ -83,6 +84,8 @@ EditorSections::EditorSections (EditingContext& ec)
 
 	_view.signal_key_press_event ().connect (sigc::mem_fun (*this, &EditorSections::key_press), false);
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &EditorSections::button_press), false);
+	/* the name asks for Alt before a click renames it: a click selects, a drag moves */
+	Zedor2ezu::require_mod1_for_marked_mouse_edits (_view);
 	_view.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &EditorSections::selection_changed));
 	_view.signal_enter_notify_event ().connect (sigc::mem_fun (*this, &EditorSections::enter_notify));
 	_view.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &EditorSections::leave_notify));

@@ -113,6 +113,8 @@ RouteListBase::RouteListBase ()
 
 	_view.signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteListBase::button_press), false);
 	_view.signal_button_release_event ().connect (sigc::mem_fun (*this, &RouteListBase::button_release), false);
+	/* the name asks for Alt before a click renames it: a click selects, a drag moves */
+	Zedor2ezu::require_mod1_for_marked_mouse_edits (_view);
 	_scroll_box.signal_key_press_event ().connect (sigc::mem_fun (*this, &RouteListBase::key_press), false);
 	_scroll_box.signal_focus_in_event ().connect (sigc::mem_fun (*this, &RouteListBase::focus_in), false);
 	_scroll_box.signal_focus_out_event ().connect (sigc::mem_fun (*this, &RouteListBase::focus_out));

@@ -1,5 +1,4 @@
 #include "config/i18n.h"
-#include "config/work_area.h"
 
 #include "editing/locations/location_ui_window.h"
 
@@ -10,8 +9,6 @@ LocationUIWindow::LocationUIWindow ()
 	set_wmclass ("velmor_locations", "Praxel");
 	set_name ("LocationWindow");
 	add (_location_list);
-	/* placed while its rows are still empty, it grows as they fill in */
-	WorkArea::keep_whole_on_screen (*this);
 }
 
 LocationUIWindow::~LocationUIWindow ()

@@ -68,7 +68,9 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	name_item->set_font_description (TimeAxisViewItem::NAME_FONT);
 	name_item->set_position (Duple (9, 0));
 	name_item->set_color (UIConfiguration::instance ().color ("ruler text"));
-	name_item->set_ignore_events (true);
+	/* the label is part of the marker: a click on it acts on the marker, as
+	 * one on the flag does, never on the bar behind it */
+	name_item->set_data ("marker", this);
 	name_item->set (name);
 	setup_name_display ();
 	reposition ();

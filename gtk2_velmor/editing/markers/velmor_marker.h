@@ -65,8 +65,10 @@ public:
 	void set_right_label_limit (double);
 	double left_label_limit () const { return _left_label_limit; }
 	double right_label_limit () const { return _right_label_limit; }
-	/* the label's width as drawn now */
+	/* the label's width as drawn now; it starts 3 pixels after the flag */
 	double label_width () const;
+	// the flag's width in pixels
+	static const double mark_width;
 	// entered or selected markers take the theme's colours, others their own
 	void set_entered (bool);
 	bool entered () const { return _entered; }
@@ -111,6 +113,4 @@ private:
 
 	// the label cut to its side's limit, placed beside the flag
 	void setup_name_display ();
-	// the flag's width in pixels
-	static const double mark_width;
 };

@@ -28,21 +28,36 @@ using Temporal::Beats;
 VELMOR::Quantize*
 EditingContext::get_quantize_op ()
 {
-	if (!_quantize_dialog) {
-		/* over the window that shows this context, else the program's */
-		Gtk::Window* parent = 0;
+	/* over the window the user works in (the one with the keyboard focus:
+	 * a piano roll's window, say, when its keys ask), else the one that
+	 * shows this context, else the program's */
+	Gtk::Window* parent = 0;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_visible () && w->property_is_active () && w != _quantize_dialog.get ()) {
+			parent = w;
+			break;
+		}
+	}
+	if (!parent) {
 		if (VelmorCanvas::GtkCanvas* c = get_canvas ()) {
 			parent = dynamic_cast<Gtk::Window*> (c->get_toplevel ());
 		}
-		if (!parent && VELMOR_UI::theVelmorUI) {
-			parent = &VELMOR_UI::theVelmorUI->main_window_ref ();
-		}
-		if (!parent) {
-			return 0;
-		}
+	}
+	if (!parent && VELMOR_UI::theVelmorUI) {
+		parent = &VELMOR_UI::theVelmorUI->main_window_ref ();
+	}
+	if (!parent) {
+		return 0;
+	}
+	if (!_quantize_dialog) {
 		/* kept: the settings stay for the next quantize */
 		_quantize_dialog.reset (new QuantizeDialog (*parent, *this));
 	}
+	/* modal: a dialog behind the window in use (or behind another of the
+	 * program's windows, where a window manager does not raise the one
+	 * whose menu asked) would hold the keyboard out of sight */
+	_quantize_dialog->set_transient_for (*parent);
+	_quantize_dialog->set_keep_above (true);
 	_quantize_dialog->present ();
 	const int r = _quantize_dialog->run ();
 	_quantize_dialog->hide ();

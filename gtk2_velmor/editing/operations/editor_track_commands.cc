@@ -22,6 +22,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
+#include "editing/lists/editor_regions.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
@@ -148,6 +149,12 @@ Editor::remove_last_capture ()
 		}
 	}
 	_session->remove_last_capture ();
+	/* the take is gone: nothing is left to discard, and its regions leave
+	 * the list */
+	capture_sources_changed (false);
+	if (_regions) {
+		_regions->redisplay ();
+	}
 }
 
 /* ---- record, solo and mute of the selected rows */

@@ -31,7 +31,6 @@
 #include "config/natural_compare.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
-#include "config/work_area.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 
@@ -112,8 +111,6 @@ PluginSelector::PluginSelector ()
 	, _btn_apply (_("Insert Plugin(s)"))
 {
 	set_name ("PluginSelectorWindow");
-	/* placed at the pointer, it grows as its list fills in */
-	WorkArea::keep_whole_on_screen (*this);
 	plugin_model = Gtk::ListStore::create (plugin_columns);
 	_plugin_view.set_model (plugin_model);
 	/* favourites: a picture per state, a click turns it over */

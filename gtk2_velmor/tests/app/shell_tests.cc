@@ -387,6 +387,10 @@ TEST_F (Shell, EveryUserCommandIsReachable)
 		"Common/change-recorder-visibility",
 		"Common/change-trigger-visibility",
 		"Common/hide-preferences",
+		/* the twins of "menu-show-preferences" (in the Edit and Window menus,
+		 * with its key), which show the same page */
+		"Common/key-change-preferences-visibility",
+		"Common/show-preferences",
 		"Common/nudge-next-backward",
 		"Common/nudge-next-forward",
 		"Common/show-ui-prefs",

@@ -2,9 +2,15 @@
 
 #include <gtkmm/window.h>
 
+#include "config/velmor_dialog.h"
+#include "config/velmor_message_dialog.h"
+#include "config/velmor_window.h"
 #include "config/work_area.h"
 
 #include "test_env.h"
+
+/* last: the X headers define names the others use */
+#include <gdk/gdkx.h>
 
 using namespace ConfigTest;
 
@@ -89,4 +95,71 @@ TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
 	free_window.show ();
 	run_main_loop (150);
 	EXPECT_FALSE (whole_in (free_window, area)) << frame_of (free_window);
+}
+
+namespace {
+
+/* the pointer moved to a point of the screen */
+void
+pointer_to (int x, int y)
+{
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	XWarpPointer (dpy, None, DefaultRootWindow (dpy), 0, 0, 0, 0, x, y);
+	XSync (dpy, False);
+}
+
+} // namespace
+
+/* A window placed at the pointer and shown again opens where it was when it
+ * was hidden, not at the pointer again: a dialog kept between openings does
+ * not jump about. */
+TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
+{
+	Gtk::Window w;
+	WorkArea::reopen_where_left (w);
+	w.set_position (Gtk::WIN_POS_MOUSE);
+	w.set_size_request (300, 200);
+	pointer_to (800, 500);
+	w.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
+	w.move (120, 140);
+	/* moved there while shown, as a user moves it */
+	run_main_loop (200);
+	w.hide ();
+	run_main_loop (50);
+	pointer_to (1200, 700);
+	w.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	int x, y;
+	w.get_position (x, y);
+	EXPECT_EQ (120, x) << "shown again at the pointer";
+	EXPECT_EQ (140, y) << "shown again at the pointer";
+}
+
+/* Every dialog and tool window of the program, and every message box, is
+ * kept whole on the screen: one shown partly off its bottom right corner
+ * (as at the pointer there) comes back inside, and so does one that grows
+ * past the bottom once shown. */
+TEST (WorkAreaTest, TheDialogBasesKeepTheirWindowsWholeOnTheScreen)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	VelmorDialog dialog ("a dialog");
+	VelmorWindow tool ("a tool window");
+	VelmorMessageDialog message ("a message");
+	Gtk::Window* windows[] = { &dialog, &tool, &message };
+	for (Gtk::Window* w : windows) {
+		SCOPED_TRACE (w->get_title ());
+		w->set_size_request (400, 300);
+		w->move (area.get_x () + area.get_width () - 200, area.get_y () + area.get_height () - 150);
+		w->show ();
+		run_main_loop (150);
+		ASSERT_TRUE (w->get_window ());
+		EXPECT_TRUE (whole_in (*w, area)) << frame_of (*w);
+		w->set_size_request (400, area.get_height () - 100);
+		run_main_loop (150);
+		EXPECT_TRUE (whole_in (*w, area)) << "grown: " << frame_of (*w);
+		w->hide ();
+	}
 }

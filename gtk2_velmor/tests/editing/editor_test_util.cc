@@ -478,6 +478,7 @@ QuantizeAnswer::QuantizeAnswer (int response, std::function<void (QuantizeWidget
 		        const bool shown = d && d->is_visible ();
 		        if (shown && !_was_shown) {
 			        ++asked;
+			        parent = d->get_transient_for ();
 			        if (_set) {
 				        _set (d->widget ());
 			        }

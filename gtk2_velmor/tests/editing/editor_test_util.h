@@ -200,6 +200,8 @@ public:
 	QuantizeAnswer (int response, std::function<void (QuantizeWidget&)> set = nullptr);
 	~QuantizeAnswer ();
 	int asked = 0;
+	/* the window the dialog was shown over, at the last question */
+	Gtk::Window* parent = nullptr;
 
 private:
 	int _response;

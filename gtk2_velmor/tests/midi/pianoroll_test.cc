@@ -534,6 +534,9 @@ TEST_F (PianorollTest, ControllerNamesAreShortenedByTheTable)
 		{ VELMOR::MidiCCAutomation, 10, "Pan" },
 		{ VELMOR::MidiPitchBenderAutomation, 0, "Bender" },
 		{ VELMOR::MidiVelocityAutomation, 0, "Velocity" },
+		{ VELMOR::MidiChannelPressureAutomation, 0, "Pressure" },
+		/* as the automation menu lists it */
+		{ VELMOR::MidiNotePressureAutomation, 0, "Polyphonic Pressure" },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.shown);

@@ -1,4 +1,5 @@
 #include "zedor2ezu/dnd_treeview.h"
+#include "zedor2ezu/utils.h"
 
 #include "zedor2ezu/keyboard.h"
 
@@ -93,6 +94,12 @@ bool
 DnDTreeViewBase::on_button_press_event(GdkEventButton* ev)
 {
 	_pending_press.clear();
+	/* the press is read as it came; a column that asks for Alt before an edit
+	 * changes it only for the toolkit's own handling below */
+	GdkEventButton press = *ev;
+	if (mouse_edit_press(*this, &press)) {
+		return true;
+	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button == 1 && !_object_type.empty()
 	    && (ev->state & Keyboard::RelevantModifierKeyMask) == 0
 	    && get_selection()->count_selected_rows() > 1) {
@@ -106,7 +113,7 @@ DnDTreeViewBase::on_button_press_event(GdkEventButton* ev)
 			return true;
 		}
 	}
-	return Gtk::TreeView::on_button_press_event(ev);
+	return Gtk::TreeView::on_button_press_event(&press);
 }
 
 bool

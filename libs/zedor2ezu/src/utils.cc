@@ -12,6 +12,8 @@
 #include <giomm/volumemonitor.h>
 #include <giomm/mount.h>
 #include <giomm/file.h>
+#include <glibmm/main.h>
+#include <sigc++/adaptors/track_obj.h>
 #include <glibmm/miscutils.h>
 
 #include "zedor2ezu/cairo_theme.h"
@@ -463,6 +465,52 @@ treeview_step(Gtk::TreeView* view, Glib::RefPtr<Gtk::TreeModel> model, Gtk::Tree
 
 void treeview_select_next(Gtk::TreeView* view, Glib::RefPtr<Gtk::TreeModel> model, Gtk::TreeViewColumn* col) { treeview_step(view, model, col, true); }
 void treeview_select_previous(Gtk::TreeView* view, Glib::RefPtr<Gtk::TreeModel> model, Gtk::TreeViewColumn* col) { treeview_step(view, model, col, false); }
+
+/* ------------------------------------------------ in-place edits from the mouse */
+
+bool
+mouse_edit_press(Gtk::TreeView& view, GdkEventButton* ev)
+{
+	if (ev->button != 1 || (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_2BUTTON_PRESS)) {
+		return false;
+	}
+	Gtk::TreeModel::Path path;
+	Gtk::TreeViewColumn* col = nullptr;
+	int cx, cy;
+	if (!view.get_path_at_pos((int) ev->x, (int) ev->y, path, col, cx, cy) || !col || !col->get_data("mouse-edits-require-mod1")) {
+		return false;
+	}
+	if (ev->state & GDK_MOD1_MASK) {
+		/* the toolkit starts no edit with a modifier held: this one asks for
+		 * it. The row is picked first and edited once what its selection sets
+		 * off has run (a list may refill its rows then, which ends an edit). */
+		if (ev->type == GDK_BUTTON_PRESS) {
+			view.grab_focus();
+			view.set_cursor(path);
+			Gtk::TreeRowReference row(view.get_model(), path);
+			Gtk::TreeView* v = &view;
+			/* (dropped with the view, should it go first) */
+			Glib::signal_idle().connect_once(sigc::track_obj([v, row, col]() {
+				if (row.is_valid()) {
+					v->set_cursor(row.get_path(), *col, true);
+				}
+			}, view));
+		}
+		return true;
+	}
+	/* the toolkit edits a selected row's cell on a press without modifiers:
+	 * a modifier bit that it gives no other meaning in a press keeps that
+	 * from happening, and leaves selecting and dragging as they are */
+	ev->state |= GDK_HYPER_MASK;
+	return false;
+}
+
+void
+require_mod1_for_marked_mouse_edits(Gtk::TreeView& view)
+{
+	Gtk::TreeView* v = &view;
+	view.signal_button_press_event().connect([v](GdkEventButton* ev) { return mouse_edit_press(*v, ev); }, false);
+}
 
 /* ------------------------------------------------------------ tooltips */
 

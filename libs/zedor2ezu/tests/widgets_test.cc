@@ -314,3 +314,96 @@ TEST(Widgets, PointerQueryOnAVanishedWindowIsPassedOver)
 	XSync(dpy, False);
 	EXPECT_EQ(BadWindow, gdk_error_trap_pop());
 }
+
+/* ---- in-place edits from the mouse in a column that asks for Alt */
+
+namespace {
+
+/* a shown list of three names whose name column is editable; the press
+ * handling under test either connected to it or built into DnDTreeView */
+struct NameList {
+	struct Cols : Gtk::TreeModelColumnRecord {
+		Gtk::TreeModelColumn<std::string> name;
+		Cols() { add(name); }
+	} cols;
+	Glib::RefPtr<Gtk::ListStore> store;
+	Gtk::Window window;
+	std::unique_ptr<Gtk::TreeView> view;
+	Gtk::TreeViewColumn* col;
+	int edits = 0;
+
+	NameList(bool marked, bool dnd)
+		: store(Gtk::ListStore::create(cols))
+		, view(dnd ? new DnDTreeView<std::string>() : new Gtk::TreeView())
+	{
+		for (char const* n : { "Audio 1", "Audio 2", "MIDI 1" }) {
+			(*store->append())[cols.name] = n;
+		}
+		view->set_model(store);
+		view->append_column("Name", cols.name);
+		col = view->get_column(0);
+		Gtk::CellRendererText* cell = dynamic_cast<Gtk::CellRendererText*>(col->get_first_cell_renderer());
+		cell->property_editable() = true;
+		cell->signal_editing_started().connect([this](Gtk::CellEditable*, Glib::ustring const&) { ++edits; });
+		if (marked) {
+			col->set_data("mouse-edits-require-mod1", (gpointer) 0x1);
+		}
+		if (!dnd) {
+			require_mod1_for_marked_mouse_edits(*view);
+		}
+		view->set_reorderable(true);
+		window.add(*view);
+		window.show_all();
+		run_until([this] { return view->get_bin_window() && view->get_bin_window()->is_viewable(); });
+	}
+
+	/* a press and release of button 1 in the middle of row `row`'s name */
+	void click(int row, guint state)
+	{
+		Gdk::Rectangle r;
+		view->get_cell_area(Gtk::TreeModel::Path(std::to_string(row)), *col, r);
+		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			GdkEvent* ev = gdk_event_new(t);
+			ev->button.window = GDK_WINDOW(g_object_ref(view->get_bin_window()->gobj()));
+			ev->button.send_event = TRUE;
+			ev->button.time = GDK_CURRENT_TIME;
+			ev->button.x = r.get_x() + r.get_width() / 2;
+			ev->button.y = r.get_y() + r.get_height() / 2;
+			ev->button.state = state | (t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
+			ev->button.button = 1;
+			ev->button.device = gdk_device_get_core_pointer();
+			gtk_main_do_event(ev);
+			gdk_event_free(ev);
+			run_until([] { return false; }, 20);
+		}
+	}
+};
+
+} // namespace
+
+TEST(Widgets, AColumnThatAsksForAltIsEditedFromTheMouseOnlyWithAlt)
+{
+	struct Case {
+		char const* what;
+		bool marked;
+		bool dnd;
+		guint state;
+		int edits;
+	};
+	Case const cases[] = {
+		{ "unmarked: a second press on the selected row edits", false, false, 0, 1 },
+		{ "marked: a second press only selects", true, false, 0, 0 },
+		{ "marked: Alt and a press edit", true, false, GDK_MOD1_MASK, 1 },
+		{ "marked drag-and-drop list: a second press only selects", true, true, 0, 0 },
+		{ "marked drag-and-drop list: Alt and a press edit", true, true, GDK_MOD1_MASK, 1 },
+	};
+	for (Case const& c : cases) {
+		NameList l(c.marked, c.dnd);
+		l.click(1, 0);
+		ASSERT_TRUE(l.view->get_selection()->is_selected(Gtk::TreeModel::Path("1"))) << c.what;
+		EXPECT_EQ(0, l.edits) << c.what << ": the first press edits";
+		l.click(1, c.state);
+		EXPECT_EQ(c.edits, l.edits) << c.what;
+		EXPECT_TRUE(l.view->get_selection()->is_selected(Gtk::TreeModel::Path("1"))) << c.what << ": the row is no longer selected";
+	}
+}

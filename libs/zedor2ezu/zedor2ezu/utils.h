@@ -95,6 +95,17 @@ int physical_screen_width(Glib::RefPtr<Gdk::Window> const& window);
 void treeview_select_next(Gtk::TreeView* view, Glib::RefPtr<Gtk::TreeModel> model, Gtk::TreeViewColumn* col);
 void treeview_select_previous(Gtk::TreeView* view, Glib::RefPtr<Gtk::TreeModel> model, Gtk::TreeViewColumn* col);
 
+/** In-place edits from the mouse, for the columns that carry the object data
+ *  "mouse-edits-require-mod1": a press there with Alt (Mod1) held starts editing
+ *  the cell pressed; any other press only selects or starts a drag (the toolkit
+ *  would start an edit when the row pressed is already selected). Keys start
+ *  edits as before. `mouse_edit_press` does it for one press, ahead of the view's
+ *  own handling, and returns true when it started an edit (the press is used
+ *  up); `require_mod1_for_marked_mouse_edits` connects it to a view's presses
+ *  after the handlers already connected. DnDTreeView does it by itself. */
+bool mouse_edit_press(Gtk::TreeView& view, GdkEventButton* ev);
+void require_mod1_for_marked_mouse_edits(Gtk::TreeView& view);
+
 /** The widget never shows a tooltip, not even one set later by the toolkit. */
 void set_no_tooltip_whatsoever(Gtk::Widget& w);
 /** Program-wide switch of tooltips. */

@@ -851,7 +851,9 @@ TEST_F (EditorDragTest, PrimaryClicksOnTheBarsAddMarksAndSections)
 	int x = 150;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
-		x += 40;
+		/* clear of the name of the mark or section the case before added:
+		 * a click on a name acts on its marker, not on the bar */
+		x += 120;
 		ASSERT_GE (ed->ruler_row_y (c.bar), 0);
 		const double y = ed->ruler_row_y (c.bar) + Editor::timebar_height / 2;
 		ASSERT_TRUE (wait_for ([] { return !session->locate_pending (); }));

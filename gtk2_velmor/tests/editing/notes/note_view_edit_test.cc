@@ -967,6 +967,30 @@ TEST_F (NoteViewEditTest, QuantizeRegionAsksTheDialog)
 	kept.start_grid_combo.set_active_text (QuantizeWidget::grid_strings.front ());
 }
 
+/* The quantize dialog, modal, opens over the window the user works in (a
+ * clip editor's window, say), not behind it over the editor's. */
+TEST_F (NoteViewEditTest, TheQuantizeDialogOpensOverTheWindowInUse)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 100, 900, 60, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	std::vector<RegionView*> views { v };
+	editor ()->get_selection ().set (views);
+	Gtk::Window in_use;
+	in_use.set_title ("in use");
+	in_use.set_default_size (300, 200);
+	in_use.show ();
+	in_use.present ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (bool) in_use.property_is_active (); }, 3000)) << "the window does not take the focus";
+	{
+		editor_test::QuantizeAnswer answer (Gtk::RESPONSE_CANCEL);
+		editor ()->quantize_region ();
+		EXPECT_EQ (1, answer.asked);
+		EXPECT_EQ (&in_use, answer.parent) << "the dialog is shown over another window than the one in use";
+	}
+	in_use.hide ();
+}
+
 /* The editor hands chord edits to every selected MIDI region's note view,
  * each acting on its own selected notes. */
 TEST_F (NoteViewEditTest, EditorForwardsChordEditsToTheSelectedRegions)

@@ -1,6 +1,6 @@
 /* The polarity optimiser as a user reaches it: two tracks play the same
  * tone, the second one inverted; a range dragged across both with the Range
- * Tool and Editor > "Optimize Polarity..." open "Polarity Optimization
+ * Tool and Editor > Tools > "Optimize Polarity..." open "Polarity Optimization
  * Results", which lists every channel and the approximate gains, and has
  * already applied its first set: the tracks now play in phase. */
 
@@ -108,7 +108,7 @@ TEST (Journeys, PolarityOptimizerResultsShowTheChannelsAndPutThemInPhase)
 			return u.gui ([] { return !editor ()->get_selection ().time.empty () && editor ()->get_selection ().tracks.size () == 2; });
 		}, 5000));
 
-		ASSERT_TRUE (u.menu ({ "Editor", "Optimize Polarity..." }));
+		ASSERT_TRUE (u.menu ({ "Editor", "Tools", "Optimize Polarity..." }));
 		ASSERT_TRUE (u.wait_for_window (results, 30000));
 		ASSERT_TRUE (u.wait_until ("its rows", [&] { return u.gui ([] { return results_window () && results_window ()->n_channels () == 4; }); }));
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/polarity-results.png");

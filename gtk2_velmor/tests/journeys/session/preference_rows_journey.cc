@@ -87,7 +87,7 @@ preferences_page (User& u, std::string const& page)
 {
 	::testing::AssertionResult r = u.click (Look::text ("Window").in_main_window ());
 	if (r) {
-		r = u.click (Look::action ("Common/show-preferences"));
+		r = u.click (Look::action ("Common/menu-show-preferences"));
 	}
 	if (r) {
 		r = u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), page);

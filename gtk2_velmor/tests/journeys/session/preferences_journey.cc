@@ -130,7 +130,7 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 
 		/* the preferences, searched by keyword */
 		ASSERT_TRUE (u.click (Look::text ("Window").in_main_window ()));
-		ASSERT_TRUE (u.click (Look::action ("Common/show-preferences")));
+		ASSERT_TRUE (u.click (Look::action ("Common/menu-show-preferences")));
 		ASSERT_TRUE (u.click (Look::named ("ShadedEntry").is<Gtk::Entry> ().in_main_window ()));
 		ASSERT_TRUE (u.type ("waveform\n"));
 		Look const row = Look::text ("Show waveforms in regions").is<Gtk::CheckButton> ();

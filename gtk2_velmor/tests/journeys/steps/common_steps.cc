@@ -360,9 +360,13 @@ start_recording_with_the_buttons (User& u)
 			});
 		}, 5000);
 	}
-	if (r) {
-		r = u.click (Look::action ("Transport/Record").in_main_window ());
-	}
+	return r ? record_with_the_buttons (u) : r;
+}
+
+::testing::AssertionResult
+record_with_the_buttons (User& u)
+{
+	::testing::AssertionResult r = u.click (Look::action ("Transport/Record").in_main_window ());
 	if (r) {
 		r = u.wait_until ("the transport armed for recording", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000);
 	}
@@ -951,8 +955,13 @@ has_text_starting (std::vector<std::string> const& texts, std::string const& pre
 	return false;
 }
 
+namespace {
+
+/* where a point of the start marker of the location named `name` is on
+ * the screen; `x_of` gives the point's x in the marker's own coordinates
+ * (below 0: not drawn) */
 Point
-marker_grip (std::string const& name)
+on_start_marker (std::string const& name, std::function<double (VelmorMarker const&)> const& x_of)
 {
 	Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
 	GtkWidget* canvas = e && e->get_canvas () ? GTK_WIDGET (e->get_canvas ()->gobj ()) : nullptr;
@@ -963,12 +972,31 @@ marker_grip (std::string const& name)
 		bool is_start = false;
 		VELMOR::Location* l = e->find_location_from_marker (m, is_start);
 		if (l && l->name () == name && is_start) {
-			VelmorCanvas::Duple const at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
+			double const x = x_of (*m);
+			if (x < 0) {
+				return Point { -1, -1 };
+			}
+			VelmorCanvas::Duple const at = m->the_item ().item_to_window (VelmorCanvas::Duple (x, 6));
 			Area const a = on_screen (canvas, Area { (int) at.x, (int) at.y, 1, 1 });
 			return a.empty () ? Point { -1, -1 } : Point { a.x, a.y };
 		}
 	}
 	return Point { -1, -1 };
+}
+
+} // namespace
+
+Point
+marker_grip (std::string const& name)
+{
+	return on_start_marker (name, [] (VelmorMarker const&) { return 2.0; });
+}
+
+Point
+marker_label (std::string const& name)
+{
+	/* the label starts just after the flag */
+	return on_start_marker (name, [] (VelmorMarker const& m) { return m.label_width () > 0 ? VelmorMarker::mark_width + 3 + m.label_width () / 2 : -1.0; });
 }
 
 RecorderUI*

@@ -228,6 +228,9 @@ SoundFileOmega* import_window ();
  * the transport armed with its record button and rolled; waits until the
  * session records. */
 ::testing::AssertionResult start_recording_with_the_buttons (User&);
+/* ... the tracks already armed: the transport's record button, then its
+ * roll button, until the session records */
+::testing::AssertionResult record_with_the_buttons (User&);
 
 /* Saves as a user does with the keys: Ctrl+S, then waits until the session
  * is saved (no longer dirty), `wait_ms` at the most. */
@@ -298,6 +301,9 @@ std::vector<std::string> shown_texts (User&, std::string const& window = std::st
 /* GUI thread: where on the screen the start marker of the location named
  * `name` is grabbed ({-1, -1} when it is not shown). */
 Point marker_grip (std::string const& name);
+/* ... and the middle of its name beside the flag ({-1, -1} when the name
+ * is not drawn). */
+Point marker_label (std::string const& name);
 
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);

@@ -663,6 +663,7 @@ MidiTrack::get_parameter_name (Noktal::Parameter const& p) const
 	case MidiPgmChangeAutomation: return "Program Change";
 	case MidiPitchBenderAutomation: return "Bender";
 	case MidiChannelPressureAutomation: return "Pressure";
+	case MidiNotePressureAutomation: return "Polyphonic Pressure";
 	case MidiVelocityAutomation: return "Velocity";
 	default: return automation_type_to_symbol ((AutomationType) p.type ());
 	}
