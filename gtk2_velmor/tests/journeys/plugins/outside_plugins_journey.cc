@@ -27,9 +27,6 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
-#include "mixer/window/mixer_strip.h"
-#include "plugins/processors/processor_box.h"
-#include "plugins/processors/processor_entry.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 
 using namespace journey;
@@ -71,51 +68,6 @@ installed_bundle (std::string const& bundle)
 		}
 	}
 	return std::string ();
-}
-
-/* GUI thread: the plug-in `name` on the track, or null */
-std::shared_ptr<VELMOR::PluginInsert>
-plugin_on (std::string const& track, std::string const& name)
-{
-	std::shared_ptr<VELMOR::Route> r = route_named (track);
-	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
-		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
-		if (pi && pi->name () == name) {
-			return pi;
-		}
-	}
-	return std::shared_ptr<VELMOR::PluginInsert> ();
-}
-
-/* GUI thread: the entry of the plug-in in the track's strip */
-ProcessorEntry*
-entry_of (std::string const& track, std::string const& name)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on (track, name);
-	return s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
-}
-
-Area
-entry_area (std::string const& track, std::string const& name)
-{
-	ProcessorEntry* e = entry_of (track, name);
-	return e ? on_screen (GTK_WIDGET (e->action_widget ().gobj ())) : Area ();
-}
-
-/* GUI thread: the LED of its entry */
-Area
-led_area (std::string const& track, std::string const& name)
-{
-	ProcessorEntry* e = entry_of (track, name);
-	if (!e) {
-		return Area ();
-	}
-	Gdk::Rectangle const led = e->button ().led_rect ();
-	if (led.get_width () <= 0) {
-		return Area ();
-	}
-	return on_screen (GTK_WIDGET (e->button ().gobj ()), Area { led.get_x (), led.get_y (), led.get_width (), led.get_height () });
 }
 
 /* GUI thread: the plug-in's own GUI shown in its window (its area) */
@@ -259,21 +211,18 @@ host_as_a_user_does (Family const& f)
 		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
 
 		/* the selector, from the strip's menu; the plug-in is listed once the scan found it */
-		Area const list = u.gui ([&] { return processor_list_of (track); });
-		u.click_point (list.at (0.5, 0.95), 3);
-		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
-		ASSERT_TRUE (u.wait_for_window (selector));
+		ASSERT_TRUE (open_plugin_selector (u, track));
 		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), name));
 		ASSERT_TRUE (u.wait_until ("\"" + name + "\" listed in the selector", [&] { return !u.gui ([&] { return selector_row_of (name); }).empty (); }, 30000));
 		u.click_point (u.gui ([&] { return selector_row_of (name); }).centre (), 1, 2);
 		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
 		ASSERT_TRUE (u.wait_for_window_gone (selector));
 		ASSERT_TRUE (u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, name); }); }, 10000));
-		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return entry_area (track, name); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return plugin_entry_of (track, name); }).empty (); }));
 
 		/* its own GUI, from a double click on its entry */
 		std::map<uint32_t, double> const before = u.gui ([&] { return control_values (track, name); });
-		u.click_point (u.gui ([&] { return entry_area (track, name); }).centre (), 1, 2);
+		u.click_point (u.gui ([&] { return plugin_entry_of (track, name); }).centre (), 1, 2);
 		std::string const window = track + ": " + name;
 		ASSERT_TRUE (u.wait_for_window (window));
 		ASSERT_TRUE (u.wait_until ("its own GUI", [&] { return !u.gui ([] { return own_gui (); }).empty (); }));
@@ -284,26 +233,37 @@ host_as_a_user_does (Family const& f)
 			ASSERT_TRUE (u.close_window (f.first_use_window));
 		}
 
-		/* a control moved in it */
+		/* a control moved in it (again while nothing moves: a GUI still
+		 * starting up on a busy machine misses what comes too early) */
 		Area const gui = u.gui ([] { return own_gui (); });
 		Point const at = gui.at (f.x, f.y);
-		if (f.wheel) {
-			u.move_pointer (at);
-			for (int i = 0; i < 6; ++i) {
-				u.click_point (at, 4);
+		auto move_it = [&] {
+			if (f.wheel) {
+				u.move_pointer (at);
+				for (int i = 0; i < 6; ++i) {
+					u.click_point (at, 4);
+				}
+			} else {
+				u.drag_points (at, Point { at.x, at.y - 60 });
 			}
-		} else {
-			u.drag_points (at, Point { at.x, at.y - 60 });
-		}
-		ASSERT_TRUE (u.wait_until ("a control of the plug-in moved", [&] { return u.gui ([&] { return control_values (track, name); }) != before; }, 5000))
-		        << "before: " << listed (before);
+		};
+		int polls = 0;
+		ASSERT_TRUE (u.wait_until ("a control of the plug-in moved", [&] {
+			if (u.gui ([&] { return control_values (track, name); }) != before) {
+				return true;
+			}
+			if (polls++ % 50 == 0) {
+				move_it ();
+			}
+			return false;
+		}, 20000)) << "before: " << listed (before);
 
 		/* closed with its close button */
 		ASSERT_TRUE (u.close_window (window));
 
 		/* bypassed with its LED */
-		ASSERT_TRUE (u.wait_until ("its LED", [&] { return !u.gui ([&] { return led_area (track, name); }).empty (); }));
-		u.click_point (u.gui ([&] { return led_area (track, name); }).centre ());
+		ASSERT_TRUE (u.wait_until ("its LED", [&] { return !u.gui ([&] { return plugin_led_of (track, name); }).empty (); }));
+		u.click_point (u.gui ([&] { return plugin_led_of (track, name); }).centre ());
 		ASSERT_TRUE (u.wait_until ("the plug-in bypassed", [&] { return u.gui ([&] { return !plugin_on (track, name)->active (); }); }, 5000));
 
 		ASSERT_TRUE (save_with_the_keys (u));
@@ -327,7 +287,7 @@ host_as_a_user_does (Family const& f)
 		EXPECT_EQ (listed (u.gui ([&] { return control_values (saved.track, name); })), listed (saved.values)) << "its values came back otherwise";
 		EXPECT_FALSE (u.gui ([&] { return plugin_on (saved.track, name)->active (); })) << "it is no longer bypassed";
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("its LED", [&] { return !u.gui ([&] { return led_area (saved.track, name); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("its LED", [&] { return !u.gui ([&] { return plugin_led_of (saved.track, name); }).empty (); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { home.home () + "/" + session }, again));
