@@ -13,6 +13,7 @@
  * test (one process each), by its place in the sorted list; a machine
  * without other makers' plug-ins skips the test and says so. */
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -23,7 +24,6 @@
 
 #include <gtest/gtest.h>
 
-#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -71,6 +71,7 @@ why_unhostable (PluginInfoPtr const& p)
 	}
 	return nullptr;
 }
+
 const int rates[] = { 44100, 48000, 96000 };
 const uint32_t block = 256;
 
@@ -230,7 +231,8 @@ protected:
 		return p->is_instrument () ? std::shared_ptr<Route> (_midi) : std::shared_ptr<Route> (_audio);
 	}
 
-	/* a second of the insert's output, through the engine; how many samples were not finite */
+	/* A second of the insert's output, through the engine (an instrument
+	 * plays a note for half of it); how many samples were not finite. */
 	size_t non_finite_in_a_second (std::shared_ptr<PluginInsert> const& pi, int rate)
 	{
 		size_t bad = 0;
@@ -248,6 +250,10 @@ protected:
 		pi->collect_signal_for_analysis (rate);
 		const int cycles = (rate + block - 1) / block + 1;
 		for (int i = 0; i < cycles && !got; ++i) {
+			if (i == 0 || i == cycles / 2) {
+				uint8_t const note[3] = { (uint8_t) (i == 0 ? 0x90 : 0x80), 60, 100 };
+				_dummy->inject_midi (0, note, 3);
+			}
 			EXPECT_TRUE (_dummy->run_cycle ());
 			pi->deliver_process_notices ();
 		}
