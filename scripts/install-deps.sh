@@ -27,6 +27,11 @@ PACKAGES=(
   lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo libgsf-bin libolecf-utils
   # exported files read back: loudness, FLAC tags, libsndfile's view of a file
   bs1770gain flac sndfile-programs
+  # a Linux audio user's plug-ins and encoder, which the tests host as users do
+  # (the tests that mean only our own plug-ins, or no encoder, say so themselves)
+  calf-plugins lsp-plugins-lv2 lsp-plugins-ladspa zam-plugins ffmpeg
+  # other work on the machine, for runs of the tests under load
+  stress-ng
 )
 
 missing=()

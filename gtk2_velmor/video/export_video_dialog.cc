@@ -44,7 +44,6 @@
 #include "video/export_video_dialog.h"
 #include "video/transcode_ffmpeg.h"
 #include "video/video_timeline.h"
-#include "video/video_tool_paths.h"
 #include "video/video_utils.h"
 
 using std::string;
@@ -571,13 +570,15 @@ ExportVideoDialog::probe_for_export (string const& path)
 }
 
 /* The transcoder that encodes from @p path: the one that probed it when it is
- * still unused, else a new one (which probes it). */
+ * still unused and its tools are still the ones found, else a new one (which
+ * looks for the tools again and probes it): the encoder that runs is the one
+ * found now, never one that has gone since or that another now comes before. */
 std::unique_ptr<TranscodeFfmpeg>
 ExportVideoDialog::transcoder_for_export (string const& path)
 {
 	InputProbe* p = probe_for_export (path);
 	std::unique_ptr<TranscodeFfmpeg> t = std::move (p->transcoder);
-	if (!t || !t->tools_found ()) {
+	if (!t || !t->tools_still_found ()) {
 		t.reset (new TranscodeFfmpeg (path));
 		p->readable = t->probe_succeeded ();
 		p->fps = t->get_fps ();
@@ -963,10 +964,9 @@ ExportVideoDialog::encode_video ()
 		end_dialog (Gtk::RESPONSE_CANCEL);
 	};
 
+	/* (the tools may have gone since the input was probed) */
 	transcoder = transcoder_for_export (infn).release ();
-	/* the tools may have gone since the input was probed */
-	string ffmpeg_exe, ffprobe_exe;
-	if (!transcoder->tools_found () || !VideoToolPaths::transcoder_exe (ffmpeg_exe, ffprobe_exe)) {
+	if (!transcoder->tools_found ()) {
 		if (VELMOR_UI::theVelmorUI) {
 			VELMOR_UI::theVelmorUI->popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
 		}

@@ -111,6 +111,13 @@ TranscodeFfmpeg::TranscodeFfmpeg (string const& f)
 	probeok = probe ();
 }
 
+bool
+TranscodeFfmpeg::tools_still_found () const
+{
+	string ffmpeg, ffprobe;
+	return ffexecok && VideoToolPaths::transcoder_exe (ffmpeg, ffprobe) && ffmpeg == ffmpeg_exe && ffprobe == ffprobe_exe;
+}
+
 TranscodeFfmpeg::~TranscodeFfmpeg ()
 {
 	_exit_poll.disconnect ();

@@ -39,6 +39,9 @@ public:
 	virtual ~TranscodeFfmpeg ();
 
 	bool tools_found () const { return ffexecok; }
+	// the tools found when it was made are still the ones the lookup finds
+	// now (none has gone, none of another place comes first since)
+	bool tools_still_found () const;
 	bool probe_succeeded () const { return probeok; }
 
 	// the probe's results: frames per second, duration in video frames, size in

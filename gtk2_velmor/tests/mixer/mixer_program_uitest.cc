@@ -58,6 +58,7 @@ public:
 		ASSERT_TRUE (program_fixture::make_home ("praxel-mixer-program", home));
 		/* the console processors of the build tree, and no other plug-ins */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		ASSERT_TRUE (program_fixture::start_program ("praxel-mixer-program-test", app));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (home); }

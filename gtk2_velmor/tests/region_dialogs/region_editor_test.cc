@@ -98,8 +98,10 @@ class RegionEditorTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		/* the build tree's LADSPA library: plug-ins for the effects box */
+		/* the build tree's LADSPA library: plug-ins for the effects box (and
+		 * only the build tree's plug-ins) */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		ASSERT_TRUE (program_fixture::start_with_session ("praxel-regioneditor", "praxel-regioneditor-test", tmpdir, app, session));
 		ASSERT_TRUE (editor ());
 		app->show_tabbable (app->tabbable_by_name ("editor"));

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -75,17 +76,37 @@ video_dir ()
 	return session->session_directory ().video_path ();
 }
 
-/* The stand-ins. ffprobe: notes each input it is run on in ffprobe.log; every
+/* The interpreter itself that python3 is (not a launcher that looks for it
+ * in $PATH): the stand-ins run whatever $PATH holds. */
+string
+python_itself ()
+{
+	string out;
+	std::unique_ptr<FILE, int (*) (FILE*)> p (popen (PYTHON3_EXECUTABLE " -c 'import sys; print(sys.executable)'", "r"), pclose);
+	char buf[4096];
+	while (p && fgets (buf, sizeof (buf), p.get ())) {
+		out += buf;
+	}
+	while (!out.empty () && (out.back () == '\n' || out.back () == ' ')) {
+		out.pop_back ();
+	}
+	return out.empty () ? string (PYTHON3_EXECUTABLE) : out;
+}
+
+/* The stand-ins (run by python_itself).
+ * ffprobe: notes each input it is run on in ffprobe.log; every
  * input but "unreadable.*" and a file nobody may read is a 640 x 480 video of
  * 25 fps and 10 s. ffmpeg:
- * appends its arguments (one per line, then a line "--") to ffmpeg.args, copies the audio input to audio-seen.wav and, as the
+ * appends its arguments (one per line, then a line "--") to ffmpeg.args and
+ * where it was run from to ffmpeg.ran, copies the audio input to audio-seen.wav and, as the
  * file "ffmpeg.mode" says, writes the output with progress ("ok"), fails
  * without writing ("fail") or runs until it reads "q" ("slow"). */
 void
 write_tools (string const& bin)
 {
+	const string python = python_itself ();
 	const string probe = bin + "/ffprobe";
-	std::ofstream (probe) << "#!/usr/bin/env python3\n"
+	std::ofstream (probe) << "#!" << python << "\n"
 	                         "import sys, os\n"
 	                         "f = sys.argv[-1]\n"
 	                         "with open(os.path.join('" << tmpdir << "', 'ffprobe.log'), 'a') as log:\n"
@@ -97,12 +118,14 @@ write_tools (string const& bin)
 	                         "print('format,filename=x,duration=10.0')\n"
 	                         "print('stream,index=0,codec_name=h264,codec_long_name=H264,profile=High,codec_type=video,width=640,height=480,r_frame_rate=25/1,duration=10.0')\n";
 	const string mpeg = bin + "/ffmpeg";
-	std::ofstream (mpeg) << "#!/usr/bin/env python3\n"
+	std::ofstream (mpeg) << "#!" << python << "\n"
 	                        "import sys, os, shutil, time, select\n"
 	                        "here = '" << tmpdir << "'\n"
 	                        "args = sys.argv[1:]\n"
 	                        "with open(os.path.join(here, 'ffmpeg.args'), 'a') as f:\n"
 	                        "    f.write('\\n'.join(args) + '\\n--\\n')\n"
+	                        "with open(os.path.join(here, 'ffmpeg.ran'), 'a') as f:\n"
+	                        "    f.write(sys.argv[0] + '\\n')\n"
 	                        "inputs = [args[i + 1] for i, a in enumerate(args) if a == '-i']\n"
 	                        "if len(inputs) > 1 and os.path.exists(inputs[1]):\n"
 	                        "    shutil.copy(inputs[1], os.path.join(here, 'audio-seen.wav'))\n"
@@ -299,6 +322,21 @@ struct MessageAnswers {
 	sigc::connection conn;
 };
 
+/* $PATH holds only the given folders while it lives */
+struct PathOnly {
+	explicit PathOnly (std::vector<string> const& dirs)
+		: old (getenv ("PATH") ? getenv ("PATH") : "")
+	{
+		string p;
+		for (string const& d : dirs) {
+			p += (p.empty () ? "" : ":") + d;
+		}
+		setenv ("PATH", p.c_str (), 1);
+	}
+	~PathOnly () { setenv ("PATH", old.c_str (), 1); }
+	string old;
+};
+
 class VideoExport : public ::testing::Test
 {
 public:
@@ -332,6 +370,7 @@ protected:
 			::g_unlink ((tmpdir + "/out/" + o).c_str ());
 		}
 		::g_unlink ((tmpdir + "/ffmpeg.args").c_str ());
+		::g_unlink ((tmpdir + "/ffmpeg.ran").c_str ());
 		::g_unlink ((tmpdir + "/audio-seen.wav").c_str ());
 		::g_unlink ((tmpdir + "/ffprobe.log").c_str ());
 		session->add_extra_xml (*new XMLNode ("Videoexport"));
@@ -944,6 +983,8 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 	}
 
 	{
+		/* none is left where the program looks for it: only the test's
+		 * folder is on $PATH (the machine's own ffmpeg is not found) */
 		SCOPED_TRACE ("the encoder is gone by the time the audio is done");
 		SetUp ();
 		ExportVideoDialog d;
@@ -955,13 +996,44 @@ TEST_F (VideoExport, FailuresAndAbortsCleanUp)
 		const string tool = tmpdir + "/bin/ffmpeg";
 		ASSERT_EQ (0, ::rename (tool.c_str (), (tool + ".away").c_str ()));
 		MessageAnswers m ("ffmpeg was not found", Gtk::RESPONSE_OK);
-		const int r = run_export (d);
+		int r;
+		{
+			PathOnly path ({ tmpdir + "/bin" });
+			r = run_export (d);
+		}
 		::rename ((tool + ".away").c_str (), tool.c_str ());
 		EXPECT_EQ (Gtk::RESPONSE_CANCEL, r);
 		EXPECT_EQ (1, m.answered ()) << "the user is told why";
+		EXPECT_TRUE (ffmpeg_runs ().empty ());
 		EXPECT_FALSE (d.audio_file_path ().empty ());
 		EXPECT_FALSE (exists (d.audio_file_path ())) << "the temporary audio is removed";
 		EXPECT_FALSE (exists (out));
+	}
+
+	{
+		/* the encoder that runs is the one the program finds now, not the
+		 * one that probed the input and has gone since */
+		SCOPED_TRACE ("the encoder moved to another folder of $PATH by the time the audio is done");
+		SetUp ();
+		ExportVideoDialog d;
+		d.set_session (session);
+		d.apply_state (none, false);
+		d.output ().set_text (out);
+		ASSERT_TRUE (settled (d));
+		const string other = tmpdir + "/other-bin";
+		g_mkdir_with_parents (other.c_str (), 0755);
+		const string tool = tmpdir + "/bin/ffmpeg";
+		ASSERT_EQ (0, ::rename (tool.c_str (), (other + "/ffmpeg").c_str ()));
+		int r;
+		{
+			PathOnly path ({ tmpdir + "/bin", other });
+			r = run_export (d);
+		}
+		::rename ((other + "/ffmpeg").c_str (), tool.c_str ());
+		EXPECT_EQ (Gtk::RESPONSE_ACCEPT, r);
+		EXPECT_EQ (other + "/ffmpeg\n", read_file (tmpdir + "/ffmpeg.ran"));
+		EXPECT_TRUE (exists (out));
+		::g_unlink (out.c_str ());
 	}
 
 	{

@@ -80,8 +80,10 @@ class SelectionPropertiesBoxTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		/* the build tree's LADSPA library: plug-ins for the panes to show */
+		/* the build tree's LADSPA library: plug-ins for the panes to show (and
+		 * only the build tree's plug-ins) */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-selprops", "praxel-selprops-test", tmpdir, app, session, 1400, 900));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Props", session->sample_rate ()));
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Other", session->sample_rate ()));

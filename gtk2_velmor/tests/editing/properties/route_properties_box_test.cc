@@ -71,7 +71,9 @@ class RoutePropertiesBoxTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
+		/* only the build tree's plug-ins */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-routeprops", "praxel-routeprops-test", tmpdir, app, session, 1400, 900));
 		ASSERT_EQ (1u, session->new_audio_track (1, 2, 0, 1, "Props", VELMOR::PresentationInfo::max_order).size ());
 		ASSERT_TRUE (wait_for ([] { return row_of ("Props") != nullptr; }));

@@ -159,8 +159,10 @@ class RegionGainLineTest : public ::testing::Test
 public:
 	static void SetUpTestSuite ()
 	{
-		/* the build tree's LADSPA library: effects for the regions */
+		/* the build tree's LADSPA library: effects for the regions (and only
+		 * the build tree's plug-ins) */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
 		ASSERT_TRUE (editor_test::start_with_editor ("praxel-gainline", "praxel-gainline-test", tmpdir, app, session, 1200, 900));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }

@@ -43,20 +43,6 @@ char const* const props = "Text Props";
 char const* const ext = "Ext Gain";
 std::string const title_uri = "urn:praxel:test:text-props#title";
 
-/* GUI thread: the plug-in `name` on the track, or null */
-std::shared_ptr<VELMOR::PluginInsert>
-plugin_on (std::string const& track, std::string const& name)
-{
-	std::shared_ptr<VELMOR::Route> r = program_session () ? program_session ()->route_by_name (track) : std::shared_ptr<VELMOR::Route> ();
-	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
-		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
-		if (pi && pi->name () == name) {
-			return pi;
-		}
-	}
-	return std::shared_ptr<VELMOR::PluginInsert> ();
-}
-
 std::shared_ptr<VELMOR::PluginInsert>
 props_on (std::string const& track)
 {
@@ -72,18 +58,9 @@ title_of (std::string const& track)
 }
 
 Area
-entry_of (std::string const& track, std::string const& name)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on (track, name);
-	ProcessorEntry* pe = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
-	return pe ? on_screen (GTK_WIDGET (pe->action_widget ().gobj ())) : Area ();
-}
-
-Area
 props_entry_of (std::string const& track)
 {
-	return entry_of (track, props);
+	return plugin_entry_of (track, props);
 }
 
 /* GUI thread: the text of the "Title" row of the generic editor that is up
@@ -135,22 +112,6 @@ private:
 
 std::string const selector = "Plugin Selector";
 
-/* the processor list's menu: "New Plugin" > "Plugin Selector..." */
-::testing::AssertionResult
-open_selector (User& u, std::string const& track)
-{
-	Area const list = u.gui ([&] { return processor_list_of (track); });
-	if (list.empty ()) {
-		return ::testing::AssertionFailure () << "the processor list of \"" << track << "\" is not on the screen";
-	}
-	u.click_point (list.at (0.5, 0.95), 3);
-	::testing::AssertionResult r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
-	if (r) {
-		r = u.wait_for_window (selector);
-	}
-	return r;
-}
-
 /* the plug-in row `name` double-clicked in the selector's list after
  * `search` was typed into its search entry, then "Insert Plugin(s)"; waits
  * for the plug-in on the track and its entry in the strip */
@@ -171,7 +132,7 @@ insert_from_selector (User& u, std::string const& track, std::string const& sear
 		r = u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, name); }); }, 5000);
 	}
 	if (r) {
-		r = u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return entry_of (track, name); }).empty (); }, 5000);
+		r = u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return plugin_entry_of (track, name); }).empty (); }, 5000);
 	}
 	return r;
 }
@@ -180,7 +141,7 @@ insert_from_selector (User& u, std::string const& track, std::string const& sear
 ::testing::AssertionResult
 add_from_selector (User& u, std::string const& track, std::string const& name)
 {
-	::testing::AssertionResult r = open_selector (u, track);
+	::testing::AssertionResult r = open_plugin_selector (u, track);
 	if (r) {
 		r = insert_from_selector (u, track, name, name);
 	}
@@ -221,7 +182,7 @@ mixer_with_a_plugin (User& u, std::string const& name, std::string const& plugin
 ::testing::AssertionResult
 open_generic_editor (User& u, std::string const& track, std::string const& name)
 {
-	Area const entry = u.gui ([&] { return entry_of (track, name); });
+	Area const entry = u.gui ([&] { return plugin_entry_of (track, name); });
 	if (entry.empty ()) {
 		return ::testing::AssertionFailure () << "the entry of \"" << name << "\" is not on the screen";
 	}
@@ -295,7 +256,7 @@ TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
 		ASSERT_EQ (u.gui (gain), 1.f);
 
 		/* a double click on its entry: the GUI's own window */
-		Area const entry = u.gui ([&] { return entry_of ("Audio 1", ext); });
+		Area const entry = u.gui ([&] { return plugin_entry_of ("Audio 1", ext); });
 		u.click_point (entry.centre (), 1, 2);
 		ASSERT_TRUE (u.wait_for_window (ext));
 		ASSERT_TRUE (u.wait_for (Look::text ("gain 1.00").in (ext)));
@@ -397,7 +358,7 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (mixer_with_a_track (u, "tags"));
-		ASSERT_TRUE (open_selector (u, "Audio 1"));
+		ASSERT_TRUE (open_plugin_selector (u, "Audio 1"));
 		ASSERT_TRUE (u.wait_for (Look::text ("Show Effects Only").in (selector)));
 		ASSERT_TRUE (u.wait_for (Look::text ("Tags for Selected Plugin").in (selector)));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), ext));
@@ -417,7 +378,7 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 		ASSERT_TRUE (u.wait_for_window_gone (selector));
 		ASSERT_TRUE (u.wait_until ("the tag saved", [&] { return test_support::read_file (home.program_config () + "/plugin_tags").find ("journeytag") != std::string::npos; }));
 
-		ASSERT_TRUE (open_selector (u, "Audio 1"));
+		ASSERT_TRUE (open_plugin_selector (u, "Audio 1"));
 		ASSERT_TRUE (insert_from_selector (u, "Audio 1", "journeytag", ext));
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include <glibmm/fileutils.h>
+#include <gtkmm/button.h>
 
 #include "../../common/test_support.h"
 #include "journey.h"
@@ -15,47 +16,12 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "mixer/window/mixer_strip.h"
-#include "plugins/processors/processor_box.h"
-#include "plugins/processors/processor_entry.h"
 
 using namespace journey;
 
 namespace {
 
 char const* const compressor = "VQ-LC Lookahead Compressor (Stereo)";
-
-/* GUI thread: the compressor on the track */
-std::shared_ptr<VELMOR::PluginInsert>
-compressor_on (std::string const& track)
-{
-	std::shared_ptr<VELMOR::Route> r = route_named (track);
-	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
-		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
-		if (pi && pi->name () == compressor) {
-			return pi;
-		}
-	}
-	return std::shared_ptr<VELMOR::PluginInsert> ();
-}
-
-/* GUI thread: the LED of the compressor's entry in the track's processor
- * list */
-Area
-compressor_led_of (std::string const& track)
-{
-	MixerStrip* s = mixer_strip_of (track);
-	std::shared_ptr<VELMOR::PluginInsert> const pi = compressor_on (track);
-	ProcessorEntry* e = s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
-	if (!e) {
-		return Area ();
-	}
-	Gdk::Rectangle const led = e->button ().led_rect ();
-	if (led.get_width () <= 0) {
-		return Area ();
-	}
-	return on_screen (GTK_WIDGET (e->button ().gobj ()), Area { led.get_x (), led.get_y (), led.get_width (), led.get_height () });
-}
 
 /* the first sample of a channel above a level, -1 when none is */
 long long
@@ -98,13 +64,13 @@ TEST (Journeys, ABypassedLatentPluginLeavesItsTrackAlignedInTheExportedMix)
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		ASSERT_TRUE (insert_from_plugin_selector (u, "Lookahead", compressor));
 		ASSERT_TRUE (u.wait_until ("the compressor delaying its track", [&] {
-			return u.gui ([] { return compressor_on ("burst_a") && compressor_on ("burst_a")->effective_latency () > 0; });
+			return u.gui ([] { return plugin_on ("burst_a", compressor) && plugin_on ("burst_a", compressor)->effective_latency () > 0; });
 		}, 10000));
-		ASSERT_TRUE (u.wait_until ("the compressor's LED", [&] { return !u.gui ([] { return compressor_led_of ("burst_a"); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("the compressor's LED", [&] { return !u.gui ([] { return plugin_led_of ("burst_a", compressor); }).empty (); }));
 
 		/* bypassed with its LED */
-		u.click_point (u.gui ([] { return compressor_led_of ("burst_a"); }).centre ());
-		ASSERT_TRUE (u.wait_until ("the compressor bypassed", [&] { return u.gui ([] { return !compressor_on ("burst_a")->active (); }); }, 5000));
+		u.click_point (u.gui ([] { return plugin_led_of ("burst_a", compressor); }).centre ());
+		ASSERT_TRUE (u.wait_until ("the compressor bypassed", [&] { return u.gui ([] { return !plugin_on ("burst_a", compressor)->active (); }); }, 5000));
 
 		ASSERT_TRUE (u.menu ({ "Session", "Export", "Export to Audio File(s)..." }));
 		ASSERT_TRUE (u.wait_for (Look::text ("Analyze Exported Audio").in ("Export")));

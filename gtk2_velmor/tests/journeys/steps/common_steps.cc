@@ -26,6 +26,7 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_info.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -43,8 +44,9 @@
 
 #include "../../common/test_support.h"
 #include "mixer/window/mixer_strip.h"
-#include "pages/cues/trigger_clip_picker.h"
 #include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
+#include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/recorder_ui.h"
@@ -1192,6 +1194,67 @@ processor_list_of (std::string const& track)
 {
 	MixerStrip* s = mixer_strip_of (track);
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+std::shared_ptr<VELMOR::PluginInsert>
+plugin_on (std::string const& track, std::string const& name)
+{
+	std::shared_ptr<VELMOR::Route> r = route_named (track);
+	for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (n));
+		if (pi && pi->name () == name) {
+			return pi;
+		}
+	}
+	return std::shared_ptr<VELMOR::PluginInsert> ();
+}
+
+namespace {
+
+ProcessorEntry*
+plugin_entry (std::string const& track, std::string const& name)
+{
+	MixerStrip* s = mixer_strip_of (track);
+	std::shared_ptr<VELMOR::PluginInsert> const pi = plugin_on (track, name);
+	return s && pi ? s->processor_box ()->entry_of (pi) : nullptr;
+}
+
+} // namespace
+
+Area
+plugin_entry_of (std::string const& track, std::string const& name)
+{
+	ProcessorEntry* e = plugin_entry (track, name);
+	return e ? on_screen (GTK_WIDGET (e->action_widget ().gobj ())) : Area ();
+}
+
+Area
+plugin_led_of (std::string const& track, std::string const& name)
+{
+	ProcessorEntry* e = plugin_entry (track, name);
+	if (!e) {
+		return Area ();
+	}
+	Gdk::Rectangle const led = e->button ().led_rect ();
+	if (led.get_width () <= 0) {
+		return Area ();
+	}
+	return on_screen (GTK_WIDGET (e->button ().gobj ()), Area { led.get_x (), led.get_y (), led.get_width (), led.get_height () });
+}
+
+::testing::AssertionResult
+open_plugin_selector (User& u, std::string const& track)
+{
+	Area const list = u.gui ([&] { return processor_list_of (track); });
+	if (list.empty ()) {
+		return ::testing::AssertionFailure () << "the processor list of \"" << track << "\" is not on the screen";
+	}
+	u.click_point (list.at (0.5, 0.95), 3);
+	::testing::AssertionResult r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
+	if (r) {
+		r = u.wait_for_window ("Plugin Selector");
+	}
+	return r;
 }
 
 RouteTimeAxisView*

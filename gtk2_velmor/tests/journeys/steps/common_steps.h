@@ -30,6 +30,7 @@ class RouteTimeAxisView;
 class SoundFileOmega;
 
 namespace VELMOR {
+class PluginInsert;
 class Route;
 class Session;
 class Track;
@@ -152,6 +153,18 @@ MixerStrip* mixer_strip_of (std::string const& name);
 /* GUI thread: where the processor list of the mixer's strip of `track` is
  * on the screen (empty while it has no strip shown) */
 Area processor_list_of (std::string const& track);
+
+/* GUI thread: the plug-in insert called `name` on the route `track` (null
+ * while it has none); where the entry of that insert in the track's mixer
+ * strip is on the screen, and the LED (on/bypass) of that entry (empty
+ * while they are not shown) */
+std::shared_ptr<VELMOR::PluginInsert> plugin_on (std::string const& track, std::string const& name);
+Area plugin_entry_of (std::string const& track, std::string const& name);
+Area plugin_led_of (std::string const& track, std::string const& name);
+
+/* The processor list's menu of the mixer strip of `track` (shown):
+ * "New Plugin" > "Plugin Selector..."; waits for the selector. */
+::testing::AssertionResult open_plugin_selector (User&, std::string const& track);
 
 /* GUI thread: the editor's row of the track named `name` (null while it
  * has none); the screen point of `sample` on the middle of that row

@@ -734,6 +734,63 @@ User::send_key (unsigned keyval, unsigned modifiers)
 	return AssertionSuccess ();
 }
 
+namespace {
+
+/* The first shown top-level window of the screen (of any program, a
+ * plug-in's own among them) whose title holds `title`; 0 when none is. */
+Window
+shown_x_window (Display* dpy, std::string const& title)
+{
+	Window root_return, parent;
+	Window* children = nullptr;
+	unsigned int n = 0;
+	Window found = 0;
+	if (!XQueryTree (dpy, DefaultRootWindow (dpy), &root_return, &parent, &children, &n)) {
+		return 0;
+	}
+	for (unsigned int i = 0; i < n && !found; ++i) {
+		XWindowAttributes a;
+		char* name = nullptr;
+		if (XGetWindowAttributes (dpy, children[i], &a) && a.map_state == IsViewable && XFetchName (dpy, children[i], &name) && name) {
+			if (std::string (name).find (title) != std::string::npos) {
+				found = children[i];
+			}
+		}
+		if (name) {
+			XFree (name);
+		}
+	}
+	if (children) {
+		XFree (children);
+	}
+	return found;
+}
+
+} // namespace
+
+AssertionResult
+User::close_window (std::string const& window)
+{
+	Window xid = 0;
+	AssertionResult r = wait_until ("a window titled \"" + window + "\"", [&] {
+		xid = shown_x_window (_dpy, window);
+		return xid != 0;
+	});
+	if (!r) {
+		return r;
+	}
+	XEvent ev {};
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = xid;
+	ev.xclient.message_type = XInternAtom (_dpy, "WM_PROTOCOLS", False);
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = (long) XInternAtom (_dpy, "WM_DELETE_WINDOW", False);
+	ev.xclient.data.l[1] = CurrentTime;
+	XSendEvent (_dpy, xid, False, NoEventMask, &ev);
+	flush ();
+	return wait_until ("the window titled \"" + window + "\" to go", [&] { return shown_x_window (_dpy, window) == 0; });
+}
+
 AssertionResult
 User::key (std::string const& accelerator, std::string const& window)
 {

@@ -176,6 +176,13 @@ public:
 	 * one of its text columns. */
 	::testing::AssertionResult click_row (Look const& tree, std::string const& text, int clicks = 1, std::string const& modifiers = std::string ());
 
+	/* Closes the shown window whose title holds `window` (the program's, or
+	 * one a plug-in's GUI opened of its own) as its close button in a window
+	 * manager's frame does (the manager asks its program to close it,
+	 * WM_DELETE_WINDOW), whatever has the keyboard there (a plug-in's own
+	 * GUI takes every key), and waits until it is gone. */
+	::testing::AssertionResult close_window (std::string const& window);
+
 	/* Asks the program to quit as a user does (Ctrl+Q on the main window)
 	 * and waits for it to end. */
 	::testing::AssertionResult quit ();

@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -88,17 +91,33 @@ TEST_F (ExportFormatTest, ListsOfferWhatTheEncodersWriteAndShowTheProfile)
 	prof->set_format_id (EFB::F_FLAC);
 	prof->set_sample_format (EFB::SF_16);
 	prof->set_sample_rate (EFB::SR_44_1);
-	ExportFormatManager m (prof);
-
-	std::vector<std::string> names;
-	for (auto const& f : m.get_formats ()) {
-		names.push_back (f->name ());
-	}
+	/* ffmpeg only when the program is there: $PATH holds only a folder
+	 * without it, then one with it (whatever the machine has installed) */
+	const std::string bin = _dir + "/bin";
+	ASSERT_EQ (mkdir (bin.c_str (), 0755), 0);
+	const std::string path = getenv ("PATH") ? getenv ("PATH") : "";
+	setenv ("PATH", bin.c_str (), 1);
+	auto offered = [&prof] () {
+		std::vector<std::string> names;
+		ExportFormatManager m (prof);
+		for (auto const& f : m.get_formats ()) {
+			names.push_back (f->name ());
+		}
+		return names;
+	};
+	const std::vector<std::string> without = offered ();
+	std::ofstream (bin + "/ffmpeg") << "#!/bin/sh\nexit 0\n";
+	chmod ((bin + "/ffmpeg").c_str (), 0755);
+	const std::vector<std::string> names = offered ();
+	setenv ("PATH", path.c_str (), 1);
+	EXPECT_EQ (std::find (without.begin (), without.end (), "MP3 (ffmpeg)"), without.end ());
+	EXPECT_NE (std::find (names.begin (), names.end (), "MP3 (ffmpeg)"), names.end ());
 	for (const char* must : { "WAV", "BWF", "AIFF", "FLAC", "Ogg Vorbis" }) {
 		EXPECT_NE (std::find (names.begin (), names.end (), must), names.end ()) << must;
+		EXPECT_NE (std::find (without.begin (), without.end (), must), without.end ()) << must;
 	}
-	/* ffmpeg only when the program is there */
-	EXPECT_EQ (std::find (names.begin (), names.end (), "MP3 (ffmpeg)") != names.end (), !ExportFormatFFMPEG::ffmpeg_path ().empty ());
+
+	ExportFormatManager m (prof);
 
 	ASSERT_TRUE (m.get_selected_format ());
 	EXPECT_EQ (m.get_selected_format ()->name (), "FLAC");

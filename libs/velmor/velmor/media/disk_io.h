@@ -318,7 +318,7 @@ private:
 		std::atomic<int64_t> timeline_start {0};
 		std::atomic<int64_t> offset {0};
 	};
-	static const size_t max_live_takes = 1024;
+	static constexpr size_t max_live_takes = 1024;
 	std::unique_ptr<LiveTake[]> _live_takes;
 	std::atomic<size_t> _live_count {0};
 	std::atomic<uint32_t> _live_seq {0};
