@@ -998,16 +998,48 @@ Session::load_routes (XMLNode const& node, int version)
 		} else {
 			names_by_id[id] = r->name ();
 		}
-		/* an IO whose ports went from the state gets back the ones the rest of the state names */
+		/* an IO whose ports went from the state, all or some, gets back the ones the rest
+		 * of the state names */
 		for (auto io : c->children (IO::state_node_name)) {
-			if (!io->children ("Port").empty ()) continue;
 			const bool input = io->attribute_value ("direction") == "Input";
 			std::shared_ptr<IO> mine = input ? r->input () : r->output ();
+			if (!mine) continue;
 			const ChanCount want = ports_named_elsewhere (node, *c, *io);
-			if (!mine || want.n_total () == 0 || mine->n_ports () == want) continue;
-			mine->ensure_io (want, true, this);
-			note_load_problem ("route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs") + " have no ports in the state, though the rest of the state names " +
-			                   port_count_text (want) + "; they were made again");
+			const ChanCount have = mine->n_ports ();
+			if (want.n_audio () <= have.n_audio () && want.n_midi () <= have.n_midi ()) continue;
+			ChanCount made;
+			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+				made.set (t, std::max (want.get (t), have.get (t)));
+			}
+			const std::string what = "route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs");
+			if (io->children ("Port").empty ()) {
+				mine->ensure_io (made, true, this);
+				note_load_problem (what + " have no ports in the state, though the rest of the state names " + port_count_text (want) + "; they were made again");
+				continue;
+			}
+			/* Some are left: made by count, they took the places of the ones before them
+			 * (the first port with the second's connections). Each port takes back the
+			 * connections saved under its own name. */
+			std::string missing;
+			size_t n_missing = 0;
+			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+				for (uint32_t k = 1; k <= made.get (t); ++k) {
+					const std::string pn = mine->name () + "/" + (t == DataType::AUDIO ? (input ? "audio_in " : "audio_out ") : (input ? "midi_in " : "midi_out ")) +
+					                       std::to_string (k);
+					bool saved = false;
+					for (auto p : io->children ("Port")) {
+						saved = saved || p->attribute_value ("name") == pn;
+					}
+					if (!saved) {
+						missing += (missing.empty () ? "\"" : ", \"") + pn + "\"";
+						++n_missing;
+					}
+				}
+			}
+			mine->ensure_io (made, true, this);
+			mine->take_connections_by_name (*io);
+			note_load_problem (what + " lack the port" + (n_missing > 1 ? "s " : " ") + missing + " in the state, though the rest of the state names " +
+			                   (n_missing > 1 ? "them; they were" : "it; it was") + " made again");
 		}
 		new_routes.push_back (r);
 		_routes_as_loaded.push_back (LoadedRoute { c, r, duplicate, id });
