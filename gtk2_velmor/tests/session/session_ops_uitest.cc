@@ -779,6 +779,36 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	 * the loader's own reason, not only that it failed */
 	std::string const failing = std::string (PRAXEL_TEST_LADSPA_DIR) + "/failing_ladspa.so";
 	ASSERT_TRUE (Glib::file_test (failing, Glib::FILE_TEST_EXISTS)) << failing;
+	/* LV2 bundles that are installed and broken: what the scan found wrong is the
+	 * reason, with the bundle, not "not installed" */
+	std::string const lv2 = folder_root + "/lv2";
+	auto bundle = [&] (std::string const& name, std::vector<std::pair<std::string, std::string>> const& files) {
+		std::string const b = lv2 + "/" + name;
+		g_mkdir_with_parents (b.c_str (), 0755);
+		for (auto const& f : files) {
+			ZELT::write_file_atomically (b + "/" + f.first, f.second);
+		}
+		return b;
+	};
+	auto manifest = [] (std::string const& uri, std::string const& binary, std::string const& data) {
+		return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n<" + uri +
+		       "> a lv2:Plugin ;\n  lv2:binary <" + binary + "> ;\n  rdfs:seeAlso <" + data + "> .\n";
+	};
+	auto description = [] (std::string const& uri) {
+		return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<" + uri +
+		       "> a lv2:Plugin ;\n  doap:name \"Broken\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] .\n";
+	};
+	std::string const bad_data = bundle ("bad-data.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:bad-data", "bad.so", "bad.ttl") },
+	                                                       { "bad.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n<urn:praxel:test:bad-data> doap:name \"Bad ;\n" },
+	                                                       { "bad.so", "not a library" } });
+	/* (cut short, as a full disk leaves a file) */
+	std::string const bad_manifest = bundle ("bad-manifest.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:bad-manifest", "plug.so", "plug.ttl").substr (0, 150) },
+	                                                               { "plug.ttl", description ("urn:praxel:test:bad-manifest") } });
+	std::string const no_binary = bundle ("no-binary.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:no-binary", "gone.so", "plug.ttl") },
+	                                                         { "plug.ttl", description ("urn:praxel:test:no-binary") } });
+	const char* old_lv2_path = getenv ("LV2_PATH");
+	std::string const saved_lv2_path = old_lv2_path ? old_lv2_path : "";
+	setenv ("LV2_PATH", lv2.c_str (), 1);
 	const char* old_ladspa_path = getenv ("LADSPA_PATH");
 	std::string const saved_ladspa_path = old_ladspa_path ? old_ladspa_path : "";
 	setenv ("LADSPA_PATH", PRAXEL_TEST_LADSPA_DIR, 1);
@@ -795,6 +825,13 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 		{ "Nameless", "LADSPA", "", "Nameless (Gtr): the session does not say which plug-in it is" },
 		{ "Failing", "LADSPA", "4242",
 		  "Failing (Gtr): it is installed (\"" + failing + "\") but could not be loaded or started: the LADSPA plug-in \"Failing\" refused to make an instance at " },
+		{ "BadData", "LV2", "urn:praxel:test:bad-data",
+		  "BadData (Gtr): it is installed (\"" + bad_data + "/\") but the plug-in scan left it out: the description of urn:praxel:test:bad-data is incomplete or malformed (" +
+		      bad_data + "/bad.ttl:" },
+		{ "BadManifest", "LV2", "urn:praxel:test:bad-manifest", "BadManifest (Gtr): it is installed (\"" + bad_manifest + "/\") but the plug-in scan left it out: " },
+		{ "NoBinary", "LV2", "urn:praxel:test:no-binary",
+		  "NoBinary (Gtr): it is installed (\"" + no_binary + "/\") but the plug-in scan left it out: the binary of urn:praxel:test:no-binary is missing from the bundle (\"" +
+		      no_binary + "/gone.so\"); it is left out" },
 	};
 	int id = 990000;
 	for (Plug const& p : plugs) {
@@ -820,11 +857,18 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	} else {
 		unsetenv ("LADSPA_PATH");
 	}
+	if (old_lv2_path) {
+		setenv ("LV2_PATH", saved_lv2_path.c_str (), 1);
+	} else {
+		unsetenv ("LV2_PATH");
+	}
 	ASSERT_EQ (told.answered, 1);
 	ASSERT_EQ (told.seen.size (), 1u);
 	for (Plug const& p : plugs) {
 		EXPECT_NE (told.seen[0].find (p.why), std::string::npos) << p.name << " in:\n" << told.seen[0];
 	}
+	/* the cut manifest is named where the scan found it cut */
+	EXPECT_NE (told.seen[0].find (bad_manifest + "/manifest.ttl:"), std::string::npos) << told.seen[0];
 	ASSERT_TRUE (ui->session ());
 	EXPECT_TRUE (ui->session ()->route_by_name ("Gtr"));
 	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (true);
