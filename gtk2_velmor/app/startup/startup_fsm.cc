@@ -32,6 +32,7 @@
 
 #include "app/startup/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
+#include "dialogs/session/damaged_state_dialog.h"
 #include "dialogs/session/new_user_wizard.h"
 #include "dialogs/session/session_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
@@ -394,7 +395,15 @@ StartupFSM::read_session_info ()
 	string const statefile_path = Glib::build_filename (session_path, session_name + statefile_suffix);
 	_engine_hints = XMLNode ("EngineHints");
 	string why;
-	int const rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+	int rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+	if (rv == -2) {
+		/* there and damaged: said once, with its backup offered in its place; declined,
+		 * the session dialog comes again */
+		if (!DamagedStateDialog::offer_backup (session_dialog, statefile_path, why)) {
+			return 1;
+		}
+		rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+	}
 	if (rv == 0) {
 		session_existing_sample_rate = (int) sr;
 		return 0;

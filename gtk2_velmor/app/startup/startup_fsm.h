@@ -151,6 +151,8 @@ private:
 	void show_audiomidi_dialog ();
 	void engine_running ();
 	void show_plugin_scan_dialog ();
+	/* the chosen state file's rate and engine hints: 0 read, 1 not (damaged, said, its
+	 * backup declined: the session dialog again), -1 not (logged) */
 	int read_session_info ();
 
 	template <typename T> void end_dialog (T*& d);

@@ -45,6 +45,7 @@
 
 #include "app/startup/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
+#include "dialogs/session/damaged_state_dialog.h"
 #include "dialogs/session/load_questions.h"
 #include "dialogs/session/missing_file_source_dialog.h"
 #include "dialogs/session/missing_plugin_dialog.h"
@@ -90,17 +91,29 @@ VELMOR_UI::load_session (string const& path, string const& snap_name, string mix
 	}
 	ZELT::Unwinder<bool> lg (_session_stage_loading, true);
 
+	/* A state file that does not read is said once, and its backup offered in its place,
+	 * before anything is closed: the open session stays open unless the one asked for
+	 * can be read. */
+	float sr = 0;
+	SampleFormat fmt;
+	string version, why;
+	string const statefile = Glib::build_filename (path, snap_name + statefile_suffix);
+	int info = Session::get_info_from_path (statefile, sr, fmt, version, 0, &why);
+	if (info == -2) {
+		if (!DamagedStateDialog::offer_backup (_session ? &main_window_ref () : 0, statefile, why)) {
+			hide_splash ();
+			return -1;
+		}
+		info = Session::get_info_from_path (statefile, sr, fmt, version);
+	}
+
 	if (_session) {
 		if (unload_session (false, false)) {
 			hide_splash ();
 			return -1;
 		}
 
-		float sr = 0;
-		SampleFormat fmt;
-		string version;
-		string const statefile = Glib::build_filename (path, snap_name + statefile_suffix);
-		if (Session::get_info_from_path (statefile, sr, fmt, version) == 0) {
+		if (info == 0) {
 			engine_control (true)->set_desired_sample_rate ((uint32_t) sr);
 		}
 

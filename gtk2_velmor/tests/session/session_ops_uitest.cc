@@ -708,9 +708,10 @@ TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
 	struct {
 		std::string path;
 		char const* reason;
+		bool refused_over_the_dialog; /* else said by the damaged-file question, before it */
 	} const cases[] = {
-		{ folder_root + "/nowhere", "There is no session at" },
-		{ damaged, "is damaged or incomplete" },
+		{ folder_root + "/nowhere", "There is no session at", true },
+		{ damaged, "is damaged or incomplete", false },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.path);
@@ -720,17 +721,109 @@ TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
 		bool got = false;
 		fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
 		AutoAnswer why { c.reason, Gtk::RESPONSE_OK };
+		AutoAnswer again { c.reason, Gtk::RESPONSE_OK };
 		auto_answer (&why);
+		auto_answer (&again);
 		fsm.start ();
 		run_main_loop_until ([&] { return why.answered > 0; }, 3000);
 		EXPECT_EQ (why.answered, 1);
-		EXPECT_NE (fsm.command_line_refusal ().find (c.path), std::string::npos) << fsm.command_line_refusal ();
+		run_main_loop (200);
+		EXPECT_EQ (again.answered, 0) << "said twice: " << (again.seen.empty () ? std::string () : again.seen[0]);
+		if (c.refused_over_the_dialog) {
+			EXPECT_NE (fsm.command_line_refusal ().find (c.path), std::string::npos) << fsm.command_line_refusal ();
+		} else {
+			ASSERT_FALSE (why.seen.empty ());
+			EXPECT_NE (why.seen[0].find ("Damaged Session File"), std::string::npos) << why.seen[0];
+			EXPECT_NE (why.seen[0].find ("Its backup cannot stand in for it: there is none"), std::string::npos) << why.seen[0];
+		}
 		/* the other ways on are offered */
 		EXPECT_TRUE (fsm.current_session_dialog ());
 		EXPECT_FALSE (got);
 		stop_auto_answers ();
 	}
 	VELMOR_COMMAND_LINE::session_name.clear ();
+}
+
+/* A state file cut short (a full disk, a crash): said once, in one window, before the
+ * open session is closed; its intact backup is offered in its place. "Cancel" keeps the
+ * open session; "Open the Backup" opens it, the damaged file kept aside. Once this said
+ * the file was damaged, then twice that it did not exist, with the XML error four times,
+ * offered nothing, and had closed the open session already. */
+TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept)
+{
+	/* "cut", saved twice (its backup has no "Bass"), then its state file cut short */
+	create ("cut");
+	ASSERT_TRUE (ui->session ());
+	ui->save_state ("", false);
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Bass", 0);
+	ui->save_state ("", false);
+	std::string const cut_folder = folder_root + "/cut";
+	std::string const sf = state_file (cut_folder, "cut");
+	ui->unload_session (false, true);
+	std::string whole;
+	ASSERT_TRUE (ZELT::read_file (sf, whole));
+	std::string const damaged = whole.substr (0, whole.size () / 3);
+	std::string backup;
+	ASSERT_TRUE (ZELT::read_file (sf + ".bak", backup));
+	ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+
+	create ("open");
+	ASSERT_TRUE (ui->session ());
+	ui->save_state ("", false);
+
+	struct Case {
+		const char* what;
+		bool backup_there;
+		int answer;
+		bool opened;
+	} const cases[] = {
+		{ "no backup: told, the open session stays", false, Gtk::RESPONSE_OK, false },
+		{ "the backup declined: the open session stays", true, Gtk::RESPONSE_CANCEL, false },
+		{ "the backup taken", true, Gtk::RESPONSE_ACCEPT, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.backup_there) {
+			ASSERT_TRUE (ZELT::write_file_atomically (sf + ".bak", backup));
+		} else {
+			::g_unlink ((sf + ".bak").c_str ());
+		}
+		ui->clear_errors ();
+		AutoAnswer told { "Damaged Session File", c.answer };
+		/* anything else said about it is said twice */
+		AutoAnswer more { "cut", Gtk::RESPONSE_OK };
+		auto_answer (&told);
+		auto_answer (&more);
+		EXPECT_EQ (ui->load_session (cut_folder, "cut", ""), c.opened ? 0 : -1);
+		run_main_loop (200);
+		stop_auto_answers ();
+		ASSERT_EQ (told.answered, 1);
+		EXPECT_EQ (more.answered, 0) << more.seen[0];
+		std::string const& t = told.seen[0];
+		/* the reason once, with where the file breaks off */
+		EXPECT_NE (t.find ("is damaged or incomplete (not a well-formed XML document: line "), std::string::npos) << t;
+		EXPECT_EQ (t.find ("does not exist"), std::string::npos) << t;
+		EXPECT_EQ (t.find ("line "), t.rfind ("line ")) << t;
+		EXPECT_NE (t.find (c.backup_there ? "Open the Backup" : "Its backup cannot stand in for it: there is none"), std::string::npos) << t;
+		std::ostringstream errors;
+		ui->dump_errors (errors, 0);
+		EXPECT_EQ (errors.str (), "") << "the error log says it again";
+		ASSERT_TRUE (ui->session ());
+		if (!c.opened) {
+			EXPECT_EQ (ui->session ()->name (), "open");
+			std::string now;
+			ZELT::read_file (sf, now);
+			EXPECT_EQ (now, damaged) << "the damaged file was touched";
+			continue;
+		}
+		/* the backup is the session now; the damaged file is kept, not deleted */
+		EXPECT_EQ (ui->session ()->name (), "cut");
+		EXPECT_FALSE (ui->session ()->route_by_name ("Bass"));
+		std::string kept;
+		ASSERT_TRUE (ZELT::read_file (sf + ".damaged", kept));
+		EXPECT_EQ (kept, damaged);
+		EXPECT_NE (t.find ("cut.praxel.damaged"), std::string::npos) << t;
+	}
 }
 
 TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)

@@ -97,8 +97,10 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 		error = "the state file \"" + path + "\" is empty";
 		return false;
 	}
-	if (!tree.read_buffer (text) || !tree.root ()) {
-		error = "the state file \"" + path + "\" is damaged or incomplete (not a well-formed XML document)";
+	std::string xml_error;
+	if (!tree.read_buffer (text, xml_error) || !tree.root ()) {
+		/* (said here once, with where the document breaks off) */
+		error = "the state file \"" + path + "\" is damaged or incomplete (not a well-formed XML document" + (xml_error.empty () ? std::string () : ": " + xml_error) + ")";
 		return false;
 	}
 	if (tree.root ()->name () != "Session") {
@@ -1733,7 +1735,7 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 	}
 	XMLTree tree;
 	if (!read_state_tree (xmlpath, tree, reason)) {
-		return -1;
+		return -2;
 	}
 	XMLNode* root = tree.root ();
 	int found = 0;
@@ -1781,6 +1783,54 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 	}
 	/* 0: everything there; > 0: some of it is missing */
 	return found == 3 ? 0 : (3 - found);
+}
+
+std::string
+Session::state_backup_path (std::string const& state_file)
+{
+	return state_file + backup_suffix;
+}
+
+std::string
+Session::damaged_state_aside_path (std::string const& state_file)
+{
+	for (int n = 1; n < 1000; ++n) {
+		const std::string candidate = state_file + ".damaged" + (n > 1 ? "-" + std::to_string (n) : std::string ());
+		if (!file_exists (candidate)) {
+			return candidate;
+		}
+	}
+	return std::string ();
+}
+
+bool
+Session::use_state_backup (std::string const& state_file, std::string& kept_as, std::string& why)
+{
+	const std::string backup = state_backup_path (state_file);
+	XMLTree tree;
+	std::string text;
+	if (!file_exists (backup)) {
+		why = "there is no backup \"" + backup + "\"";
+		return false;
+	}
+	if (!read_state_tree (backup, tree, why) || !ZELT::read_file (backup, text)) {
+		return false;
+	}
+	/* the damaged file stays, under a name of its own */
+	kept_as = damaged_state_aside_path (state_file);
+	if (kept_as.empty () || ::rename (state_file.c_str (), kept_as.c_str ())) {
+		why = "the damaged file \"" + state_file + "\" could not be moved aside: " + (kept_as.empty () ? "every name for it is taken" : strerror (errno));
+		kept_as.clear ();
+		return false;
+	}
+	std::string err;
+	if (!write_file_atomically (state_file, text, &err)) {
+		::rename (kept_as.c_str (), state_file.c_str ());
+		why = "the backup could not be written in its place: " + err;
+		kept_as.clear ();
+		return false;
+	}
+	return true;
 }
 
 std::string
