@@ -1129,8 +1129,8 @@ SessionDialog::existing_file_selected ()
 	SampleFormat sf;
 	string program_version;
 	int const rv = Session::get_info_from_path (s, sr, sf, program_version);
-	/* a damaged one opens too: the load says what is wrong and offers its backup */
-	if (rv == 0 || rv == 1 || rv == -2) {
+	/* a damaged state file opens too: the load says what is wrong and offers its backup */
+	if (rv == 0 || rv == 1 || (rv == -2 && ext == statefile_suffix)) {
 		open_button->set_sensitive (true);
 		return;
 	}
