@@ -17,10 +17,13 @@
 #include <unistd.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/file_utils.h"
 #include "zelt/xml.h"
 
+#include "velmor/control/automation_list.h"
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -167,6 +170,15 @@ protected:
 		keys->input ()->connect (keys->input ()->midi (0), "system:midi_capture_1", this);
 		at->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 		keys->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		/* an undo step, saved with the session before the take */
+		{
+			std::shared_ptr<AutomationList> gain = at->gain_control ()->alist ();
+			_session->begin_reversible_command ("draw gain automation");
+			XMLNode& before = gain->get_state ();
+			gain->add (Temporal::timepos_t (0), 0.5, false, false);
+			_session->add_command (new ZELT::MementoCommand<AutomationList> (*gain, &before, &gain->get_state ()));
+			_session->commit_reversible_command ();
+		}
 		EXPECT_EQ (_session->save_state (""), 0);
 
 		const samplepos_t from = 48000;
@@ -435,8 +447,24 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 			}
 			EXPECT_TRUE (marker) << "the change the periodic backup held is not back";
 		}
+		/* the undo history saved before the take is kept (the recovery emptied it once),
+		 * as the program reads it when it shows the session */
+		EXPECT_EQ (_session->restore_history (""), 0);
+		EXPECT_EQ (_session->undo_depth (), 1u) << "the recovery lost the undo history";
 		std::shared_ptr<Playlist> apl = track ("Voice")->playlist ();
 		ASSERT_EQ (apl->n_regions (), k.audio_takes);
+		/* the take's waveform comes with it (once only a second opening made its peaks) */
+		if (k.from_capture) {
+			SourceFactory::wait_for_peak_builds ();
+			for (auto const& r : apl->region_list ()) {
+				for (auto const& src : r->sources ()) {
+					std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (src);
+					ASSERT_TRUE (as);
+					EXPECT_TRUE (as->peaks_built ()) << as->name () << ": the recovered take has no peaks";
+					EXPECT_TRUE (file_exists (as->peak_path ())) << as->peak_path ();
+				}
+			}
+		}
 		samplecnt_t total = 0;
 		samplepos_t first = max_samplepos;
 		for (auto const& r : apl->region_list ()) {

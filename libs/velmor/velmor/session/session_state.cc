@@ -351,7 +351,11 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_state_of_the_state = Clean;
 	if (_state_was_pending) {
 		/* what was recovered becomes the session's state at once (the state it
-		 * replaces is kept as its backup), and the crash data goes */
+		 * replaces is kept as its backup), and the crash data goes. The undo history
+		 * saved with the state it replaces is read first, so that the save writes it
+		 * again: written without it, the history was empty, or older than its state
+		 * and so not read at all. */
+		restore_history ("");
 		if (save_state ("")) {
 			set_dirty ();
 		}
