@@ -110,6 +110,19 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 	return true;
 }
 
+/* A history is written just after its state: one older than the state beside it was
+ * left by an earlier save (history not saved then, or an interrupted save) and would
+ * undo steps of a session that is no longer there. */
+bool
+history_older_than_state (std::string const& history, std::string const& state)
+{
+	struct stat hs, ss;
+	if (stat (history.c_str (), &hs) != 0 || stat (state.c_str (), &ss) != 0) {
+		return false;
+	}
+	return hs.st_mtim.tv_sec < ss.st_mtim.tv_sec || (hs.st_mtim.tv_sec == ss.st_mtim.tv_sec && hs.st_mtim.tv_nsec < ss.st_mtim.tv_nsec);
+}
+
 /* What is read of a loaded state once the load is done: the root, its
  * "ProgramVersion" (a save keeps "created-with") and whether it listed any
  * media (a track given a playlist later tells a lost one from a template's
@@ -350,14 +363,20 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_butler = std::thread (&Session::butler_thread, this);
 	_state_of_the_state = Clean;
 	if (_state_was_pending) {
-		/* what was recovered becomes the session's state at once (the state it
+		/* What was recovered becomes the session's state at once (the state it
 		 * replaces is kept as its backup), and the crash data goes. The undo history
-		 * saved with the state it replaces is read first, so that the save writes it
-		 * again: written without it, the history was empty, or older than its state
-		 * and so not read at all. */
-		restore_history ("");
+		 * saved with the state it replaces stays as it was, written again after the
+		 * new state so that it is not taken for an older one: the program reads it
+		 * once its windows are there (its steps name their objects, the editor's
+		 * among them), and this save would write the empty history of a session not
+		 * yet shown over it. */
+		const std::string hp = path_join (_path, legalize_for_path (_current_snapshot_name) + history_suffix);
+		std::string history;
+		const bool had_history = !history_older_than_state (hp, state_file_path (_current_snapshot_name)) && ZELT::read_file (hp, history);
 		if (save_state ("")) {
 			set_dirty ();
+		} else if (had_history && !write_file_atomically (hp, history)) {
+			ZELT::warning << "the undo history of \"" << _current_snapshot_name << "\" could not be kept through the crash recovery" << ZELT::endmsg;
 		}
 	}
 	if (!_unnamed) {
@@ -2413,17 +2432,9 @@ Session::restore_history (std::string const& snapshot_name)
 	if (!file_exists (path)) {
 		return 1;
 	}
-	/* A history is written just after its state: one older than the state beside it
-	 * was left by an earlier save (history not saved then, or an interrupted save)
-	 * and would undo steps of a session that is no longer there. */
-	struct stat hs, ss;
-	if (stat (path.c_str (), &hs) == 0 && stat (state_file_path (name).c_str (), &ss) == 0) {
-		const auto older = [] (struct timespec const& a, struct timespec const& b) {
-			return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-		};
-		if (older (hs.st_mtim, ss.st_mtim)) {
-			return 1;
-		}
+	/* (one older than its state would undo steps of a session that is no longer there) */
+	if (history_older_than_state (path, state_file_path (name))) {
+		return 1;
 	}
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
