@@ -454,6 +454,54 @@ TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
 	EXPECT_EQ (_session->name (), "copy");
 }
 
+/* A copy holds what its choice says: with its media, the media and what was made of
+ * them (exports, analyses); without them, or empty, neither (the exports of a session
+ * were copied into every copy, and the copy failed on a small disk). Plug-in states and
+ * the state go with every copy. */
+TEST_F (SessionTest, ASessionCopyHoldsWhatItsChoiceSays)
+{
+	new_session ("orig");
+	const std::string from = _session->path ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const char* const made[] = { "interchange/orig/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav", "plugins/reverb.state" };
+	for (const char* f : made) {
+		const std::string p = from + "/" + f;
+		make_dirs (path_dirname (p));
+		ASSERT_TRUE (write_file_atomically (p, std::string (4096, 'x'))) << p;
+	}
+	struct Case {
+		const char* what;
+		bool include_media, copy_media;
+		std::vector<std::string> there, not_there;
+	} const cases[] = {
+		{ "with its media", true, true,
+		  { "interchange/with/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav", "plugins/reverb.state" }, {} },
+		{ "without its media", true, false, { "plugins/reverb.state" },
+		  { "interchange/without/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav" } },
+		{ "empty", false, false, { "plugins/reverb.state" },
+		  { "interchange/empty/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav" } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Session::SaveAs sa;
+		sa.new_parent_folder = _dir;
+		sa.new_name = std::string (c.what).substr (0, std::string (c.what).find (' '));
+		sa.include_media = c.include_media;
+		sa.copy_media = c.copy_media;
+		ASSERT_EQ (_session->save_as (sa), 0) << sa.failure_message;
+		const std::string to = _dir + "/" + sa.new_name;
+		EXPECT_TRUE (file_exists (to + "/" + sa.new_name + statefile_suffix));
+		for (auto const& f : c.there) {
+			EXPECT_TRUE (file_exists (to + "/" + f)) << f;
+		}
+		for (auto const& f : c.not_there) {
+			EXPECT_FALSE (file_exists (to + "/" + f)) << f;
+		}
+		/* (a copy's folders are all there, empty where nothing went) */
+		EXPECT_TRUE (dir_exists (to + "/export"));
+	}
+}
+
 /* New routes from a route's state: a template file written by save_as_template, and
  * duplicates of a track with each playlist disposition. */
 TEST_F (SessionTest, RoutesFromTemplatesAndDuplicates)

@@ -2065,7 +2065,10 @@ Session::save_as (SaveAs& saveas)
 	}
 	saveas.final_session_folder_name = to_dir;
 
-	/* what is copied: the session folder's files, media only when asked */
+	/* what is copied: the session folder's files, media only when asked, and with them
+	 * what was made of them (exports, analyses: a copy without its media has no use for
+	 * them, and they may be most of the folder) */
+	const bool with_media = saveas.include_media && saveas.copy_media;
 	std::vector<std::pair<std::string, std::string>> files;
 	std::function<void (std::string const&, std::string const&)> walk = [&] (std::string const& from, std::string const& rel) {
 		DIR* d = opendir (from.c_str ());
@@ -2076,7 +2079,7 @@ Session::save_as (SaveAs& saveas)
 			const std::string full = path_join (from, n);
 			const std::string r = rel.empty () ? n : path_join (rel, n);
 			if (dir_exists (full)) {
-				if (r == interchange_dir_name && !(saveas.include_media && saveas.copy_media)) continue;
+				if (!with_media && (r == interchange_dir_name || r == export_dir_name || r == analysis_dir_name || r == externals_dir_name)) continue;
 				if (r == peak_dir_name || r == dead_dir_name || r == "backup") continue;
 				walk (full, r);
 			} else {
