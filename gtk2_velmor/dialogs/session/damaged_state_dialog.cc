@@ -78,6 +78,10 @@ DamagedStateDialog::offer_backup (Gtk::Window* parent, std::string const& state_
 		backup_why.clear ();
 	}
 
+	/* (over a window that is there to be over: one just hidden would put it in a corner) */
+	if (parent && !parent->get_visible ()) {
+		parent = 0;
+	}
 	int response;
 	{
 		DamagedStateDialog d (parent, state_file, why, backup_why);
