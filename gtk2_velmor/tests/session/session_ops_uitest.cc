@@ -824,6 +824,35 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 		EXPECT_EQ (kept, damaged);
 		EXPECT_NE (t.find ("cut.praxel.damaged"), std::string::npos) << t;
 	}
+
+	/* named on the command line at start-up: the same question, and with the backup
+	 * taken the start-up goes on to load the session (from the session dialog, a
+	 * damaged file once ended the program) */
+	ui->unload_session (false, true);
+	ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+	::g_unlink ((sf + ".damaged").c_str ());
+	touch_been_here_before ();
+	VELMOR_COMMAND_LINE::session_name = cut_folder;
+	VELMOR_COMMAND_LINE::new_session = false;
+	{
+		StartupFSM fsm (*ui->engine_control (true));
+		StartupFSM::Result result = StartupFSM::ExitProgram;
+		bool got = false;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { result = r; got = true; });
+		AutoAnswer told { "Damaged Session File", Gtk::RESPONSE_ACCEPT };
+		auto_answer (&told);
+		fsm.start ();
+		run_main_loop_until ([&] { return got; }, 5000);
+		stop_auto_answers ();
+		EXPECT_EQ (told.answered, 1);
+		EXPECT_TRUE (got);
+		EXPECT_EQ (result, StartupFSM::LoadSession);
+		EXPECT_EQ (fsm.session_name_value (), "cut");
+		std::string now;
+		ZELT::read_file (sf, now);
+		EXPECT_EQ (now, backup);
+	}
+	VELMOR_COMMAND_LINE::session_name.clear ();
 }
 
 TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)
