@@ -158,6 +158,19 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 		}
 		return -1.0;
 	};
+	/* the first region 2^63-1 long (and starting at `start` when given) */
+	auto longer_than_the_timeline = [] (std::string const& start) {
+		return [start] (XMLNode* root) {
+			std::vector<XMLNode*> regions;
+			collect (root->child ("Media")->child ("Playlists"), "Region", regions);
+			ASSERT_FALSE (regions.empty ());
+			std::string const len = regions.front ()->attribute_value ("length");
+			regions.front ()->set_property ("length", "a9223372036854775807" + len.substr (len.find ('@')));
+			if (!start.empty ()) {
+				regions.front ()->set_property ("start", start);
+			}
+		};
+	};
 	const Case cases[] = {
 		{ "a region gain that is not a number", region_gain ("nan"), "region \"Vox\": its gain",
 		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), 1.0); } },
@@ -368,14 +381,7 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  EXPECT_TRUE (t->playlist ()->empty ());
 		  } },
 		/* once kept, drawn to the end of the timeline and saved again as it was */
-		{ "a region longer than the timeline",
-		  [] (XMLNode* root) {
-			  std::vector<XMLNode*> regions;
-			  collect (root->child ("Media")->child ("Playlists"), "Region", regions);
-			  ASSERT_FALSE (regions.empty ());
-			  std::string len = regions.front ()->attribute_value ("length");
-			  regions.front ()->set_property ("length", "a9223372036854775807" + len.substr (len.find ('@')));
-		  },
+		{ "a region longer than the timeline", longer_than_the_timeline (""),
 		  "its length (a9223372036854775807@a0) reaches past the end of the timeline; it was cut to where its source ends (4800 samples)",
 		  [] (Session& s) {
 			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
@@ -386,16 +392,8 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  saved.set_root (&s.get_state ());
 			  EXPECT_EQ (saved.write_buffer ().find ("9223372036854775807"), std::string::npos) << "saved again as it was";
 		  } },
-		{ "a region longer than the timeline with nothing of its source left",
-		  [] (XMLNode* root) {
-			  std::vector<XMLNode*> regions;
-			  collect (root->child ("Media")->child ("Playlists"), "Region", regions);
-			  ASSERT_FALSE (regions.empty ());
-			  std::string len = regions.front ()->attribute_value ("length");
-			  regions.front ()->set_property ("length", "a9223372036854775807" + len.substr (len.find ('@')));
-			  /* (it starts where its 4800 samples end) */
-			  regions.front ()->set_property ("start", std::string ("a28224000"));
-		  },
+		/* (it starts where its 4800 samples end) */
+		{ "a region longer than the timeline with nothing of its source left", longer_than_the_timeline ("a28224000"),
 		  "its length (a9223372036854775807@a0) reaches past the end of the timeline; it was left out",
 		  [] (Session& s) {
 			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
