@@ -13,6 +13,7 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@
 #include "velmor/media/region.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session_directory.h"
@@ -412,6 +414,16 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		ASSERT_TRUE (crashed_run (k.point, c)) << "the recording run did not get to its kill point";
 		ASSERT_GE (c.audio_start, 0);
 		ASSERT_GT (c.audio_on_disk, 0);
+		/* a kill between a save's state and its history leaves a history older than its
+		 * state, which no load applies (it would undo steps of another state); any other
+		 * leaves the history of the state */
+		struct stat hs, ss;
+		ASSERT_EQ (stat ((_folder + "/rec.history").c_str (), &hs), 0);
+		ASSERT_EQ (stat ((_folder + "/rec" + statefile_suffix).c_str (), &ss), 0);
+		const bool history_current = hs.st_mtim.tv_sec > ss.st_mtim.tv_sec || (hs.st_mtim.tv_sec == ss.st_mtim.tv_sec && hs.st_mtim.tv_nsec >= ss.st_mtim.tv_nsec);
+		if (k.point != KillPoint::Saving) {
+			ASSERT_TRUE (history_current);
+		}
 		start_engine ();
 		ASSERT_FALSE (HasFatalFailure ());
 
@@ -450,7 +462,7 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		/* the undo history saved before the take is kept (the recovery emptied it once),
 		 * as the program reads it when it shows the session */
 		EXPECT_EQ (_session->restore_history (""), 0);
-		EXPECT_EQ (_session->undo_depth (), 1u) << "the recovery lost the undo history";
+		EXPECT_EQ (_session->undo_depth (), history_current ? 1u : 0u) << "the recovery lost the undo history";
 		std::shared_ptr<Playlist> apl = track ("Voice")->playlist ();
 		ASSERT_EQ (apl->n_regions (), k.audio_takes);
 		/* the take's waveform comes with it (once only a second opening made its peaks) */
