@@ -29,65 +29,46 @@ modified_at (std::string const& path)
 }
 
 std::string
-text_of (std::string const& state_file, std::string const& why, std::string const& backup_why)
+text_of (std::string const& state_file, std::string const& why)
 {
-	std::string t = ZELT::string_compose (_("%1 cannot open this session: %2."), PROGRAM_NAME, why);
 	std::string const backup = VELMOR::Session::state_backup_path (state_file);
-	if (backup_why.empty ()) {
-		t += "\n\n" + ZELT::string_compose (_("Its backup, saved %1, reads whole:\n%2\n\nOpen the backup in place of the damaged file? "
-		                                      "The damaged file is kept beside it, as \"%3\"; nothing is deleted. "
-		                                      "What was changed after the backup was saved is not in it."),
-		                                    modified_at (backup), backup, Glib::path_get_basename (VELMOR::Session::damaged_state_aside_path (state_file)));
-	} else {
-		t += "\n\n" + ZELT::string_compose (_("Its backup cannot stand in for it: %1."), backup_why);
-	}
-	return t;
+	return ZELT::string_compose (_("%1 cannot open this session: %2.\n\nIts backup, saved %3, reads whole:\n%4\n\n"
+	                               "Open the backup in place of the damaged file? The damaged file is kept beside it, as \"%5\"; "
+	                               "nothing is deleted. What was changed after the backup was saved is not in it."),
+	                             PROGRAM_NAME, why, modified_at (backup), backup,
+	                             Glib::path_get_basename (VELMOR::Session::damaged_state_aside_path (state_file)));
 }
 
 } // namespace
 
-DamagedStateDialog::DamagedStateDialog (Gtk::Window* parent, std::string const& state_file, std::string const& why, std::string const& backup_why)
-	: VelmorMessageDialog (parent, text_of (state_file, why, backup_why), false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true)
-	, _backup_offered (backup_why.empty ())
+DamagedStateDialog::DamagedStateDialog (Gtk::Window* parent, std::string const& state_file, std::string const& why)
+	: VelmorMessageDialog (parent, text_of (state_file, why), false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true)
 {
 	set_title (_("Damaged Session File"));
 	set_position (parent ? Gtk::WIN_POS_CENTER_ON_PARENT : Gtk::WIN_POS_CENTER);
-	if (_backup_offered) {
-		add_button (_("Cancel"), Gtk::RESPONSE_CANCEL);
-		add_button (_("Open the Backup"), Gtk::RESPONSE_ACCEPT);
-		set_default_response (Gtk::RESPONSE_ACCEPT);
-	} else {
-		add_button (_("OK"), Gtk::RESPONSE_OK);
-		set_default_response (Gtk::RESPONSE_OK);
-	}
+	add_button (_("Cancel"), Gtk::RESPONSE_CANCEL);
+	add_button (_("Open the Backup"), Gtk::RESPONSE_ACCEPT);
+	set_default_response (Gtk::RESPONSE_ACCEPT);
 }
 
-bool
+int
 DamagedStateDialog::offer_backup (Gtk::Window* parent, std::string const& state_file, std::string const& why)
 {
 	/* the backup may stand in when it reads as a state file */
-	std::string const backup = VELMOR::Session::state_backup_path (state_file);
-	std::string backup_why;
 	float sr;
 	VELMOR::SampleFormat fmt;
 	std::string version;
-	const int rv = VELMOR::Session::get_info_from_path (backup, sr, fmt, version, 0, &backup_why);
-	if (rv == -1) {
-		backup_why = ZELT::string_compose (_("there is none (\"%1\")"), backup);
-	} else if (rv >= 0) {
-		backup_why.clear ();
+	if (VELMOR::Session::get_info_from_path (VELMOR::Session::state_backup_path (state_file), sr, fmt, version) < 0) {
+		return -1;
 	}
-
 	/* (over a window that is there to be over: one just hidden would put it in a corner) */
 	if (parent && !parent->get_visible ()) {
 		parent = 0;
 	}
-	int response;
 	{
-		DamagedStateDialog d (parent, state_file, why, backup_why);
-		response = d.run ();
-		if (!d.backup_offered () || response != Gtk::RESPONSE_ACCEPT) {
-			return false;
+		DamagedStateDialog d (parent, state_file, why);
+		if (d.run () != Gtk::RESPONSE_ACCEPT) {
+			return 0;
 		}
 	}
 	std::string kept, failed;
@@ -96,7 +77,7 @@ DamagedStateDialog::offer_backup (Gtk::Window* parent, std::string const& state_
 		                         Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
 		msg.set_title (_("Damaged Session File"));
 		msg.run ();
-		return false;
+		return 0;
 	}
-	return true;
+	return 1;
 }

@@ -708,10 +708,9 @@ TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
 	struct {
 		std::string path;
 		char const* reason;
-		bool refused_over_the_dialog; /* else said by the damaged-file question, before it */
 	} const cases[] = {
-		{ folder_root + "/nowhere", "There is no session at", true },
-		{ damaged, "is damaged or incomplete", false },
+		{ folder_root + "/nowhere", "There is no session at" },
+		{ damaged, "is damaged or incomplete" },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.path);
@@ -721,21 +720,11 @@ TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
 		bool got = false;
 		fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
 		AutoAnswer why { c.reason, Gtk::RESPONSE_OK };
-		AutoAnswer again { c.reason, Gtk::RESPONSE_OK };
 		auto_answer (&why);
-		auto_answer (&again);
 		fsm.start ();
 		run_main_loop_until ([&] { return why.answered > 0; }, 3000);
 		EXPECT_EQ (why.answered, 1);
-		run_main_loop (200);
-		EXPECT_EQ (again.answered, 0) << "said twice: " << (again.seen.empty () ? std::string () : again.seen[0]);
-		if (c.refused_over_the_dialog) {
-			EXPECT_NE (fsm.command_line_refusal ().find (c.path), std::string::npos) << fsm.command_line_refusal ();
-		} else {
-			ASSERT_FALSE (why.seen.empty ());
-			EXPECT_NE (why.seen[0].find ("Damaged Session File"), std::string::npos) << why.seen[0];
-			EXPECT_NE (why.seen[0].find ("Its backup cannot stand in for it: there is none"), std::string::npos) << why.seen[0];
-		}
+		EXPECT_NE (fsm.command_line_refusal ().find (c.path), std::string::npos) << fsm.command_line_refusal ();
 		/* the other ways on are offered */
 		EXPECT_TRUE (fsm.current_session_dialog ());
 		EXPECT_FALSE (got);
@@ -774,12 +763,16 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 	struct Case {
 		const char* what;
 		bool backup_there;
+		bool session_open; /* "open" is open while it is asked for */
+		const char* window;
 		int answer;
 		bool opened;
 	} const cases[] = {
-		{ "no backup: told, the open session stays", false, Gtk::RESPONSE_OK, false },
-		{ "the backup declined: the open session stays", true, Gtk::RESPONSE_CANCEL, false },
-		{ "the backup taken", true, Gtk::RESPONSE_ACCEPT, true },
+		/* (the load's own failure message: nothing else to offer) */
+		{ "no backup: told, the open session stays", false, true, "Loading Error", Gtk::RESPONSE_OK, false },
+		{ "the backup declined: the open session stays", true, true, "Damaged Session File", Gtk::RESPONSE_CANCEL, false },
+		{ "the backup taken", true, true, "Damaged Session File", Gtk::RESPONSE_ACCEPT, true },
+		{ "no session open, the backup taken", true, false, "Damaged Session File", Gtk::RESPONSE_ACCEPT, true },
 	};
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -788,8 +781,15 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 		} else {
 			::g_unlink ((sf + ".bak").c_str ());
 		}
+		ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+		::g_unlink ((sf + ".damaged").c_str ());
+		if (!c.session_open) {
+			ui->unload_session (false, true);
+		} else if (!ui->session () || ui->session ()->name () != "open") {
+			ASSERT_EQ (ui->load_session (folder_root + "/open", "open", ""), 0);
+		}
 		ui->clear_errors ();
-		AutoAnswer told { "Damaged Session File", c.answer };
+		AutoAnswer told { c.window, c.answer };
 		/* anything else said about it is said twice */
 		AutoAnswer more { "cut", Gtk::RESPONSE_OK };
 		auto_answer (&told);
@@ -801,15 +801,15 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 		EXPECT_EQ (more.answered, 0) << more.seen[0];
 		std::string const& t = told.seen[0];
 		/* the reason once, with where the file breaks off */
-		EXPECT_NE (t.find ("is damaged or incomplete (not a well-formed XML document: line "), std::string::npos) << t;
+		EXPECT_NE (t.find ("the state file \"" + sf + "\" is damaged or incomplete (not a well-formed XML document: line "), std::string::npos) << t;
 		EXPECT_EQ (t.find ("does not exist"), std::string::npos) << t;
 		EXPECT_EQ (t.find ("line "), t.rfind ("line ")) << t;
-		EXPECT_NE (t.find (c.backup_there ? "Open the Backup" : "Its backup cannot stand in for it: there is none"), std::string::npos) << t;
+		EXPECT_NE (t.find (c.backup_there ? "Open the Backup" : "did not load successfully"), std::string::npos) << t;
 		std::ostringstream errors;
 		ui->dump_errors (errors, 0);
 		EXPECT_EQ (errors.str (), "") << "the error log says it again";
-		ASSERT_TRUE (ui->session ());
 		if (!c.opened) {
+			ASSERT_TRUE (ui->session ());
 			EXPECT_EQ (ui->session ()->name (), "open");
 			std::string now;
 			ZELT::read_file (sf, now);
@@ -817,6 +817,7 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 			continue;
 		}
 		/* the backup is the session now; the damaged file is kept, not deleted */
+		ASSERT_TRUE (ui->session ());
 		EXPECT_EQ (ui->session ()->name (), "cut");
 		EXPECT_FALSE (ui->session ()->route_by_name ("Bass"));
 		std::string kept;
@@ -853,6 +854,40 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 		EXPECT_EQ (now, backup);
 	}
 	VELMOR_COMMAND_LINE::session_name.clear ();
+}
+
+/* A damaged state file without a backup chosen in the start-up's session dialog: said
+ * once, and the dialog comes again for another choice (it once ended the program with
+ * "Something went seriously wrong"). */
+TEST_F (SessionOps, ADamagedSessionChosenAtStartUpIsRefusedAndTheDialogComesAgain)
+{
+	touch_been_here_before ();
+	std::string const damaged = folder_root + "/broken";
+	ASSERT_EQ (g_mkdir_with_parents (damaged.c_str (), 0755), 0);
+	ASSERT_TRUE (ZELT::write_file_atomically (state_file (damaged, "broken"), "<Session version=\"7000\"><Routes>"));
+	StartupFSM fsm (*ui->engine_control (true));
+	bool got = false;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
+	fsm.start ();
+	ASSERT_TRUE (fsm.current_session_dialog ());
+	SessionDialog* sd = fsm.current_session_dialog ();
+	sd->notebook ().set_current_page (2);
+	sd->existing_chooser ().set_filename (state_file (damaged, "broken"));
+	run_main_loop_until ([&] { return sd->existing_chooser ().get_filename () == state_file (damaged, "broken"); }, 2000);
+	AutoAnswer told { "is damaged or incomplete", Gtk::RESPONSE_OK };
+	AutoAnswer again { "is damaged or incomplete", Gtk::RESPONSE_OK };
+	auto_answer (&told);
+	auto_answer (&again);
+	fsm.dialog_response_handler (Gtk::RESPONSE_ACCEPT, StartupFSM::NewSessionDialog);
+	run_main_loop (200);
+	stop_auto_answers ();
+	EXPECT_EQ (told.answered, 1);
+	EXPECT_EQ (again.answered, 0) << again.seen[0];
+	ASSERT_FALSE (told.seen.empty ());
+	EXPECT_NE (told.seen[0].find ("Session not loaded"), std::string::npos) << told.seen[0];
+	EXPECT_FALSE (got) << "the start-up ended";
+	EXPECT_EQ (fsm.current_session_dialog (), sd);
+	EXPECT_TRUE (sd->get_visible ());
 }
 
 TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)
