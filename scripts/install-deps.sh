@@ -17,6 +17,8 @@ PACKAGES=(
   # engine media and DSP
   libsndfile1-dev libsamplerate0-dev librubberband-dev libebur128-dev libfftw3-dev
   libarchive-dev libxml2-dev libjack-jackd2-dev jackd2 libzita-resampler-dev
+  # what a file offered for import holds, named (GIO's content types)
+  shared-mime-info
   # scripting, OSC, HTTP, utilities
   liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
   # AAF interchange files (compound-file storage)

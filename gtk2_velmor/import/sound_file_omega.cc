@@ -13,6 +13,8 @@
 
 #include "noktal/smf.h"
 
+#include "zedor2ezu/utils.h"
+
 #include "velmor/media/audiofilesource.h"
 #include "velmor/media/auditioner.h"
 #include "velmor/media/smf_source.h"
@@ -415,6 +417,7 @@ SoundFileOmega::probe (std::string const& path)
 {
 	GStatBuf st;
 	const bool exists = g_stat (path.c_str (), &st) == 0;
+	const int stat_error = exists ? 0 : errno;
 	Probe& p = _probes[path];
 	const int64_t mtime = exists ? (int64_t) st.st_mtim.tv_sec * 1000000000 + st.st_mtim.tv_nsec : -1;
 	const int64_t size = exists ? (int64_t) st.st_size : -1;
@@ -431,6 +434,11 @@ SoundFileOmega::probe (std::string const& path)
 		Noktal::SMF reader;
 		p.midi_readable = reader.open (path, 1, true) == 0;
 		p.midi_multichannel = p.midi_readable && reader.num_channels () > 1;
+		if (!p.midi_readable) {
+			p.why = string_compose (_("it is a MIDI file that cannot be read: %1"), reader.last_error ());
+		}
+	} else if (!p.audio) {
+		p.why = exists ? errmsg : std::string (g_strerror (stat_error));
 	}
 	return p;
 }
@@ -444,9 +452,13 @@ SoundFileOmega::check_info (std::vector<std::string> const& paths, bool& same_si
 	must_copy = false;
 	bool err = false;
 	int64_t sz = 0;
+	_unusable.clear ();
 
 	for (std::string const& p : paths) {
 		Probe const& pr = probe (p);
+		if (!pr.why.empty ()) {
+			_unusable.push_back (p + ": " + pr.why);
+		}
 		if (pr.audio) {
 			SoundFileInfo const& info = pr.info;
 			if (info.channels > 1) {
@@ -613,8 +625,12 @@ SoundFileOmega::reset_options ()
 bool
 SoundFileOmega::bad_file_message ()
 {
-	Gtk::MessageDialog msg (*this, string_compose (_("One or more of the selected files\ncannot be used by %1"), PROGRAM_NAME), true, Gtk::MESSAGE_INFO,
-	                        Gtk::BUTTONS_OK, false);
+	/* which, and why */
+	std::string text = string_compose (_("One or more of the selected files\ncannot be used by %1"), PROGRAM_NAME) + "\n";
+	for (std::string const& u : _unusable) {
+		text += "\n" + Zedor2ezu::markup_escape_text (u);
+	}
+	Gtk::MessageDialog msg (*this, text, true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	msg.run ();
 	_doing_it_myself = true;
 	chooser.unselect_uri (chooser.get_preview_uri ());

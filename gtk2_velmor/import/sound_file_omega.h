@@ -51,7 +51,8 @@ public:
 	/* an import started here is running */
 	bool importing () const { return _import_active; }
 
-	/* the paths' facts (see reset_options); true when one cannot be used */
+	/* the paths' facts (see reset_options); true when one cannot be used (each such
+	 * one is then named with why for the message that follows) */
 	bool check_info (std::vector<std::string> const& paths, bool& same_size, bool& src_needed, bool& multichannel, bool& must_copy);
 	/* What a file was found to be when last looked at: each choice of files
 	 * reads each file once, and a file unchanged since (its modification
@@ -64,6 +65,7 @@ public:
 		bool midi = false;
 		bool midi_readable = false;
 		bool midi_multichannel = false;
+		std::string why; /* why it cannot be used, when it cannot */
 	};
 	Probe const& probe (std::string const& path);
 	/* whether links can be made in the session's sound folder */
@@ -108,6 +110,8 @@ private:
 	uint32_t selected_midi_track_cnt;
 
 	std::map<std::string, Probe> _probes;
+	/* "<path>: <why>" for each file the last check found unusable */
+	std::vector<std::string> _unusable;
 	typedef std::map<std::string, Editing::ImportDisposition> DispositionMap;
 	DispositionMap disposition_map;
 

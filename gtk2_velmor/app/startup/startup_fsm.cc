@@ -32,6 +32,7 @@
 
 #include "app/startup/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
+#include "dialogs/session/damaged_state_dialog.h"
 #include "dialogs/session/new_user_wizard.h"
 #include "dialogs/session/session_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
@@ -394,13 +395,34 @@ StartupFSM::read_session_info ()
 	string const statefile_path = Glib::build_filename (session_path, session_name + statefile_suffix);
 	_engine_hints = XMLNode ("EngineHints");
 	string why;
-	int const rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+	int rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+	if (rv == -2) {
+		/* there and damaged, with a backup that reads: offered in its place; declined,
+		 * the session dialog comes again */
+		int const backup = DamagedStateDialog::offer_backup (session_dialog, statefile_path, why);
+		if (backup == 0) {
+			return 1;
+		}
+		if (backup > 0) {
+			rv = Session::get_info_from_path (statefile_path, sr, fmt, program_version, &_engine_hints, &why);
+		}
+	}
 	if (rv == 0) {
 		session_existing_sample_rate = (int) sr;
 		return 0;
 	}
 	report_session_info_error (rv, statefile_path);
 	_refusal = string_compose (_("The session \"%1\" cannot be opened: %2."), Glib::build_filename (session_path, session_name), why);
+	if (rv == -2 && session_dialog) {
+		/* chosen in the session dialog: said now, and the dialog comes again (a damaged
+		 * file is no reason to end the program) */
+		Gtk::Window* over = session_dialog->get_visible () ? session_dialog : 0;
+		VelmorMessageDialog msg (over, _refusal, false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		msg.set_title (_("Session not loaded"));
+		msg.set_position (over ? Gtk::WIN_POS_CENTER_ON_PARENT : Gtk::WIN_POS_CENTER);
+		msg.run ();
+		return 1;
+	}
 	return -1;
 }
 

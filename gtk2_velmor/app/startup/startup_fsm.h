@@ -151,6 +151,9 @@ private:
 	void show_audiomidi_dialog ();
 	void engine_running ();
 	void show_plugin_scan_dialog ();
+	/* the chosen state file's rate and engine hints: 0 read (perhaps from the backup of a
+	 * damaged one, put in its place), 1 not and said (the session dialog again), -1 not
+	 * (logged, the refusal kept) */
 	int read_session_info ();
 
 	template <typename T> void end_dialog (T*& d);

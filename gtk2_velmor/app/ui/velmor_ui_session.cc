@@ -45,6 +45,7 @@
 
 #include "app/startup/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
+#include "dialogs/session/damaged_state_dialog.h"
 #include "dialogs/session/load_questions.h"
 #include "dialogs/session/missing_file_source_dialog.h"
 #include "dialogs/session/missing_plugin_dialog.h"
@@ -78,6 +79,17 @@ info_message (Gtk::Window* parent, string const& text, bool markup = false)
 	}
 }
 
+/* a session that did not load, said over the screen's middle */
+void
+loading_error (string const& text)
+{
+	VelmorMessageDialog msg (Zedor2ezu::markup_escape_text (text), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.set_title (_("Loading Error"));
+	msg.set_position (Gtk::WIN_POS_CENTER);
+	msg.run ();
+	msg.hide ();
+}
+
 } /* namespace */
 
 /* ================================================================ loading */
@@ -91,16 +103,32 @@ VELMOR_UI::load_session (string const& path, string const& snap_name, string mix
 	ZELT::Unwinder<bool> lg (_session_stage_loading, true);
 
 	if (_session) {
+		/* The new state file is read before anything is closed: one that does not read
+		 * is said once, with its backup offered in its place, and the open session
+		 * stays open unless the one asked for can be read. */
+		float sr = 0;
+		SampleFormat fmt;
+		string version, why;
+		string const statefile = Glib::build_filename (path, snap_name + statefile_suffix);
+		int info = Session::get_info_from_path (statefile, sr, fmt, version, 0, &why);
+		if (info == -2) {
+			int const backup = DamagedStateDialog::offer_backup (&main_window_ref (), statefile, why);
+			if (backup < 0) {
+				loading_error (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3"), path, snap_name, why));
+			}
+			if (backup <= 0) {
+				hide_splash ();
+				return -1;
+			}
+			info = Session::get_info_from_path (statefile, sr, fmt, version);
+		}
+
 		if (unload_session (false, false)) {
 			hide_splash ();
 			return -1;
 		}
 
-		float sr = 0;
-		SampleFormat fmt;
-		string version;
-		string const statefile = Glib::build_filename (path, snap_name + statefile_suffix);
-		if (Session::get_info_from_path (statefile, sr, fmt, version) == 0) {
+		if (info == 0) {
 			engine_control (true)->set_desired_sample_rate ((uint32_t) sr);
 		}
 
@@ -147,13 +175,6 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 		sep = e.empty () ? string () : string ("\n\n---");
 		return e;
 	};
-	auto loading_error = [this] (string const& text) {
-		VelmorMessageDialog msg (Zedor2ezu::markup_escape_text (text), true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
-		msg.set_title (_("Loading Error"));
-		msg.set_position (Gtk::WIN_POS_CENTER);
-		msg.run ();
-		msg.hide ();
-	};
 
 	/* the scripts of the session's state run sandboxed unless the user lets
 	 * them have files and programs (asked once per text of a script) */
@@ -174,6 +195,20 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 		hide_splash ();
 		return -1;
 	} catch (SessionException& e) {
+		/* a state file that does not read, whose backup does: said once, with the backup
+		 * offered in its place (a load over an open session asked before closing it) */
+		string const statefile = Glib::build_filename (path, snap_name + statefile_suffix);
+		float sr;
+		SampleFormat fmt;
+		string version, why;
+		int const backup = Session::get_info_from_path (statefile, sr, fmt, version, 0, &why) == -2 ? DamagedStateDialog::offer_backup (0, statefile, why) : -1;
+		if (backup > 0) {
+			return load_session_stage_two (path, snap_name, mix_template);
+		}
+		if (backup == 0) {
+			hide_splash ();
+			return -1;
+		}
 		string sep;
 		string const err = errors (sep);
 		loading_error (string_compose (_("Session \"%1 (snapshot %2)\" did not load successfully:\n%3%4%5"), path, snap_name, e.what (), sep, err));

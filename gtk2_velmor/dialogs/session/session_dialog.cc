@@ -868,7 +868,8 @@ SessionDialog::redisplay_recent_sessions ()
 		SampleFormat sf;
 		string program_version;
 		int const err = Session::get_info_from_path (s, sr, sf, program_version);
-		if (err < 0) {
+		/* (a damaged one is listed: opening it offers its backup) */
+		if (err < 0 && err != -2) {
 			continue;
 		}
 
@@ -1128,7 +1129,8 @@ SessionDialog::existing_file_selected ()
 	SampleFormat sf;
 	string program_version;
 	int const rv = Session::get_info_from_path (s, sr, sf, program_version);
-	if (rv == 0 || rv == 1) {
+	/* a damaged state file opens too: the load says what is wrong and offers its backup */
+	if (rv == 0 || rv == 1 || (rv == -2 && ext == statefile_suffix)) {
 		open_button->set_sensitive (true);
 		return;
 	}

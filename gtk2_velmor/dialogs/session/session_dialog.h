@@ -77,6 +77,7 @@ public:
 	Gtk::Entry& name_entry () { return new_name_entry; }
 	Gtk::TreeView& template_view () { return template_chooser; }
 	Gtk::TreeView& recent_view () { return recent_session_display; }
+	auto const& recent_columns () const { return recent_session_columns; }
 	Gtk::FileChooserWidget& existing_chooser () { return existing_session_chooser; }
 	Gtk::FileChooserButton& folder_chooser () { return new_folder_chooser; }
 	Gtk::ComboBoxText& domain_selector () { return time_domain_selector; }
@@ -85,8 +86,8 @@ public:
 	bool open_sensitive () const;
 	// the recent list read again (sorted by name); gives the number of sessions listed
 	int redisplay_recent_sessions ();
-	// a chosen file on the Open page: Open is sensitive only for session files,
-	// archives and AAF files
+	// a chosen file on the Open page: Open is sensitive only for session files
+	// (a damaged one too: its load offers its backup), archives and AAF files
 	void existing_file_selected ();
 	// the selected row's session leaves the recent list (its files stay)
 	void recent_remove_selected ();

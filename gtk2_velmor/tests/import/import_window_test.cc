@@ -12,6 +12,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gdk/gdkkeysyms.h>
@@ -35,6 +36,22 @@ using namespace Editing;
 namespace {
 
 typedef std::vector<std::string> Texts;
+
+/* the texts of a window's labels, as they read on the screen */
+std::string
+shown_text (Gtk::Widget& w)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+		return l->get_text () + "\n";
+	}
+	std::string t;
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* k : c->get_children ()) {
+			t += shown_text (*k);
+		}
+	}
+	return t;
+}
 
 class ImportWindowTest : public ::testing::Test
 {
@@ -202,11 +219,13 @@ TEST_F (ImportWindowTest, MidiAndOtherRatesAndUnusableFiles)
 	/* neither sound nor MIDI: refused with a message the user confirms; the
 	 * file is unselected and the Import button stays insensitive */
 	int messages = 0;
+	std::string told;
 	sigc::connection answer = Glib::signal_timeout ().connect ([&] {
 		for (Gtk::Window* t : Gtk::Window::list_toplevels ()) {
 			Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (t);
 			if (d && d->get_visible ()) {
 				++messages;
+				told = shown_text (*d);
 				d->response (Gtk::RESPONSE_OK);
 			}
 		}
@@ -219,6 +238,10 @@ TEST_F (ImportWindowTest, MidiAndOtherRatesAndUnusableFiles)
 	answer.disconnect ();
 	EXPECT_EQ (messages, 1);
 	EXPECT_FALSE (o.get_action_sensitive ());
+	/* the file named, and why: what it is (once only that some file could not be used) */
+	EXPECT_EQ (told.rfind ("One or more of the selected files\ncannot be used by Praxel\n", 0), 0u) << told;
+	EXPECT_NE (told.find (Glib::build_filename (folder, "x.wav") + ": it is not a sound file; its type is \""), std::string::npos) << told;
+	EXPECT_NE (told.find ("(text/plain)"), std::string::npos) << told;
 }
 
 /* Copying is compulsory, the copy toggle checked and locked, for a session

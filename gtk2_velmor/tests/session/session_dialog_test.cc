@@ -141,6 +141,25 @@ TEST_F (SessionDialogTest, RecentSessionsListSnapshotsAndGiveTheirFolder)
 	}
 	EXPECT_EQ (sd.redisplay_recent_sessions (), 1 + 3);
 	EXPECT_EQ (sd.session_folder (), three);
+
+	/* a session whose state file was cut short is still listed (opening it offers its
+	 * backup), without a rate; one with no state file at all is not */
+	std::string const cut = make_session ("cut");
+	write_file (cut + "/cut.praxel", "<?xml version=\"1.0\"?>\n<Session version=\"7000\" name=\"cut\"><Routes>");
+	std::string const gone = make_session ("gone");
+	::unlink ((gone + "/gone.praxel").c_str ());
+	EXPECT_EQ (sd.redisplay_recent_sessions (), 1 + 1 + 3);
+	bool listed = false;
+	auto const& columns = sd.recent_columns ();
+	for (auto const& row : sd.recent_view ().get_model ()->children ()) {
+		std::string const shown = row.get_value (columns.visible_name);
+		EXPECT_NE (shown, "gone");
+		if (shown == "cut") {
+			listed = true;
+			EXPECT_EQ (row.get_value (columns.sample_rate), "??");
+		}
+	}
+	EXPECT_TRUE (listed);
 }
 
 TEST_F (SessionDialogTest, NoRecentSessionsHidesTheList)
@@ -206,7 +225,9 @@ TEST_F (SessionDialogTest, TheOpenPageAcceptsSessionsArchivesAndAafFiles)
 		{ s + "/song.praxel", true },
 		{ home + "/thing.AAF", true },
 		{ home + "/pack.tar.xz", true },
-		{ home + "/junk.praxel", false },
+		/* a state file that does not read opens too: the load says what is wrong and
+		 * offers its backup */
+		{ home + "/junk.praxel", true },
 		{ home + "/nodot", false },
 	};
 	for (auto const& c : cases) {

@@ -733,6 +733,163 @@ TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)
 	VELMOR_COMMAND_LINE::session_name.clear ();
 }
 
+/* A state file cut short (a full disk, a crash): said once, in one window, before the
+ * open session is closed; its intact backup is offered in its place. "Cancel" keeps the
+ * open session; "Open the Backup" opens it, the damaged file kept aside. Once this said
+ * the file was damaged, then twice that it did not exist, with the XML error four times,
+ * offered nothing, and had closed the open session already. */
+TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept)
+{
+	/* "cut", saved twice (its backup has no "Bass"), then its state file cut short */
+	create ("cut");
+	ASSERT_TRUE (ui->session ());
+	ui->save_state ("", false);
+	ui->session ()->new_audio_track (1, 2, 0, 1, "Bass", 0);
+	ui->save_state ("", false);
+	std::string const cut_folder = folder_root + "/cut";
+	std::string const sf = state_file (cut_folder, "cut");
+	ui->unload_session (false, true);
+	std::string whole;
+	ASSERT_TRUE (ZELT::read_file (sf, whole));
+	std::string const damaged = whole.substr (0, whole.size () / 3);
+	std::string backup;
+	ASSERT_TRUE (ZELT::read_file (sf + ".bak", backup));
+	ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+
+	create ("open");
+	ASSERT_TRUE (ui->session ());
+	ui->save_state ("", false);
+
+	struct Case {
+		const char* what;
+		bool backup_there;
+		bool session_open; /* "open" is open while it is asked for */
+		const char* window;
+		int answer;
+		bool opened;
+	} const cases[] = {
+		/* (the load's own failure message: nothing else to offer) */
+		{ "no backup: told, the open session stays", false, true, "Loading Error", Gtk::RESPONSE_OK, false },
+		{ "the backup declined: the open session stays", true, true, "Damaged Session File", Gtk::RESPONSE_CANCEL, false },
+		{ "the backup taken", true, true, "Damaged Session File", Gtk::RESPONSE_ACCEPT, true },
+		{ "no session open, the backup taken", true, false, "Damaged Session File", Gtk::RESPONSE_ACCEPT, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.backup_there) {
+			ASSERT_TRUE (ZELT::write_file_atomically (sf + ".bak", backup));
+		} else {
+			::g_unlink ((sf + ".bak").c_str ());
+		}
+		ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+		::g_unlink ((sf + ".damaged").c_str ());
+		if (!c.session_open) {
+			ui->unload_session (false, true);
+		} else if (!ui->session () || ui->session ()->name () != "open") {
+			ASSERT_EQ (ui->load_session (folder_root + "/open", "open", ""), 0);
+		}
+		ui->clear_errors ();
+		AutoAnswer told { c.window, c.answer };
+		/* anything else said about it is said twice */
+		AutoAnswer more { "cut", Gtk::RESPONSE_OK };
+		auto_answer (&told);
+		auto_answer (&more);
+		EXPECT_EQ (ui->load_session (cut_folder, "cut", ""), c.opened ? 0 : -1);
+		run_main_loop (200);
+		stop_auto_answers ();
+		ASSERT_EQ (told.answered, 1);
+		EXPECT_EQ (more.answered, 0) << more.seen[0];
+		std::string const& t = told.seen[0];
+		/* the reason once, with where the file breaks off */
+		EXPECT_NE (t.find ("the state file \"" + sf + "\" is damaged or incomplete (not a well-formed XML document: line "), std::string::npos) << t;
+		EXPECT_EQ (t.find ("does not exist"), std::string::npos) << t;
+		EXPECT_EQ (t.find ("line "), t.rfind ("line ")) << t;
+		EXPECT_NE (t.find (c.backup_there ? "Open the Backup" : "did not load successfully"), std::string::npos) << t;
+		std::ostringstream errors;
+		ui->dump_errors (errors, 0);
+		EXPECT_EQ (errors.str (), "") << "the error log says it again";
+		if (!c.opened) {
+			ASSERT_TRUE (ui->session ());
+			EXPECT_EQ (ui->session ()->name (), "open");
+			std::string now;
+			ZELT::read_file (sf, now);
+			EXPECT_EQ (now, damaged) << "the damaged file was touched";
+			continue;
+		}
+		/* the backup is the session now; the damaged file is kept, not deleted */
+		ASSERT_TRUE (ui->session ());
+		EXPECT_EQ (ui->session ()->name (), "cut");
+		EXPECT_FALSE (ui->session ()->route_by_name ("Bass"));
+		std::string kept;
+		ASSERT_TRUE (ZELT::read_file (sf + ".damaged", kept));
+		EXPECT_EQ (kept, damaged);
+		EXPECT_NE (t.find ("cut.praxel.damaged"), std::string::npos) << t;
+	}
+
+	/* named on the command line at start-up: the same question, and with the backup
+	 * taken the start-up goes on to load the session (from the session dialog, a
+	 * damaged file once ended the program) */
+	ui->unload_session (false, true);
+	ASSERT_TRUE (ZELT::write_file_atomically (sf, damaged));
+	::g_unlink ((sf + ".damaged").c_str ());
+	touch_been_here_before ();
+	VELMOR_COMMAND_LINE::session_name = cut_folder;
+	VELMOR_COMMAND_LINE::new_session = false;
+	{
+		StartupFSM fsm (*ui->engine_control (true));
+		StartupFSM::Result result = StartupFSM::ExitProgram;
+		bool got = false;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { result = r; got = true; });
+		AutoAnswer told { "Damaged Session File", Gtk::RESPONSE_ACCEPT };
+		auto_answer (&told);
+		fsm.start ();
+		run_main_loop_until ([&] { return got; }, 5000);
+		stop_auto_answers ();
+		EXPECT_EQ (told.answered, 1);
+		EXPECT_TRUE (got);
+		EXPECT_EQ (result, StartupFSM::LoadSession);
+		EXPECT_EQ (fsm.session_name_value (), "cut");
+		std::string now;
+		ZELT::read_file (sf, now);
+		EXPECT_EQ (now, backup);
+	}
+	VELMOR_COMMAND_LINE::session_name.clear ();
+}
+
+/* A damaged state file without a backup chosen in the start-up's session dialog: said
+ * once, and the dialog comes again for another choice (it once ended the program with
+ * "Something went seriously wrong"). */
+TEST_F (SessionOps, ADamagedSessionChosenAtStartUpIsRefusedAndTheDialogComesAgain)
+{
+	touch_been_here_before ();
+	std::string const damaged = folder_root + "/broken";
+	ASSERT_EQ (g_mkdir_with_parents (damaged.c_str (), 0755), 0);
+	ASSERT_TRUE (ZELT::write_file_atomically (state_file (damaged, "broken"), "<Session version=\"7000\"><Routes>"));
+	StartupFSM fsm (*ui->engine_control (true));
+	bool got = false;
+	fsm.signal_response ().connect ([&] (StartupFSM::Result) { got = true; });
+	fsm.start ();
+	ASSERT_TRUE (fsm.current_session_dialog ());
+	SessionDialog* sd = fsm.current_session_dialog ();
+	sd->notebook ().set_current_page (2);
+	sd->existing_chooser ().set_filename (state_file (damaged, "broken"));
+	run_main_loop_until ([&] { return sd->existing_chooser ().get_filename () == state_file (damaged, "broken"); }, 2000);
+	AutoAnswer told { "is damaged or incomplete", Gtk::RESPONSE_OK };
+	AutoAnswer again { "is damaged or incomplete", Gtk::RESPONSE_OK };
+	auto_answer (&told);
+	auto_answer (&again);
+	fsm.dialog_response_handler (Gtk::RESPONSE_ACCEPT, StartupFSM::NewSessionDialog);
+	run_main_loop (200);
+	stop_auto_answers ();
+	EXPECT_EQ (told.answered, 1);
+	EXPECT_EQ (again.answered, 0) << again.seen[0];
+	ASSERT_FALSE (told.seen.empty ());
+	EXPECT_NE (told.seen[0].find ("Session not loaded"), std::string::npos) << told.seen[0];
+	EXPECT_FALSE (got) << "the start-up ended";
+	EXPECT_EQ (fsm.current_session_dialog (), sd);
+	EXPECT_TRUE (sd->get_visible ());
+}
+
 TEST_F (SessionOps, ARepairedSessionSaysWhatWasRepaired)
 {
 	create ("mended");
@@ -779,6 +936,36 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	 * the loader's own reason, not only that it failed */
 	std::string const failing = std::string (PRAXEL_TEST_LADSPA_DIR) + "/failing_ladspa.so";
 	ASSERT_TRUE (Glib::file_test (failing, Glib::FILE_TEST_EXISTS)) << failing;
+	/* LV2 bundles that are installed and broken: what the scan found wrong is the
+	 * reason, with the bundle, not "not installed" */
+	std::string const lv2 = folder_root + "/lv2";
+	auto bundle = [&] (std::string const& name, std::vector<std::pair<std::string, std::string>> const& files) {
+		std::string const b = lv2 + "/" + name;
+		g_mkdir_with_parents (b.c_str (), 0755);
+		for (auto const& f : files) {
+			ZELT::write_file_atomically (b + "/" + f.first, f.second);
+		}
+		return b;
+	};
+	auto manifest = [] (std::string const& uri, std::string const& binary, std::string const& data) {
+		return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n<" + uri +
+		       "> a lv2:Plugin ;\n  lv2:binary <" + binary + "> ;\n  rdfs:seeAlso <" + data + "> .\n";
+	};
+	auto description = [] (std::string const& uri) {
+		return "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix doap: <http://usefulinc.com/ns/doap#> .\n<" + uri +
+		       "> a lv2:Plugin ;\n  doap:name \"Broken\" ;\n  lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] .\n";
+	};
+	std::string const bad_data = bundle ("bad-data.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:bad-data", "bad.so", "bad.ttl") },
+	                                                       { "bad.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n<urn:praxel:test:bad-data> doap:name \"Bad ;\n" },
+	                                                       { "bad.so", "not a library" } });
+	/* (cut short, as a full disk leaves a file) */
+	std::string const bad_manifest = bundle ("bad-manifest.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:bad-manifest", "plug.so", "plug.ttl").substr (0, 150) },
+	                                                               { "plug.ttl", description ("urn:praxel:test:bad-manifest") } });
+	std::string const no_binary = bundle ("no-binary.lv2", { { "manifest.ttl", manifest ("urn:praxel:test:no-binary", "gone.so", "plug.ttl") },
+	                                                         { "plug.ttl", description ("urn:praxel:test:no-binary") } });
+	const char* old_lv2_path = getenv ("LV2_PATH");
+	std::string const saved_lv2_path = old_lv2_path ? old_lv2_path : "";
+	setenv ("LV2_PATH", lv2.c_str (), 1);
 	const char* old_ladspa_path = getenv ("LADSPA_PATH");
 	std::string const saved_ladspa_path = old_ladspa_path ? old_ladspa_path : "";
 	setenv ("LADSPA_PATH", PRAXEL_TEST_LADSPA_DIR, 1);
@@ -795,6 +982,13 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 		{ "Nameless", "LADSPA", "", "Nameless (Gtr): the session does not say which plug-in it is" },
 		{ "Failing", "LADSPA", "4242",
 		  "Failing (Gtr): it is installed (\"" + failing + "\") but could not be loaded or started: the LADSPA plug-in \"Failing\" refused to make an instance at " },
+		{ "BadData", "LV2", "urn:praxel:test:bad-data",
+		  "BadData (Gtr): it is installed (\"" + bad_data + "/\") but the plug-in scan left it out: the description of urn:praxel:test:bad-data is incomplete or malformed (" +
+		      bad_data + "/bad.ttl:" },
+		{ "BadManifest", "LV2", "urn:praxel:test:bad-manifest", "BadManifest (Gtr): it is installed (\"" + bad_manifest + "/\") but the plug-in scan left it out: " },
+		{ "NoBinary", "LV2", "urn:praxel:test:no-binary",
+		  "NoBinary (Gtr): it is installed (\"" + no_binary + "/\") but the plug-in scan left it out: the binary of urn:praxel:test:no-binary is missing from the bundle (\"" +
+		      no_binary + "/gone.so\"); it is left out" },
 	};
 	int id = 990000;
 	for (Plug const& p : plugs) {
@@ -820,11 +1014,18 @@ TEST_F (SessionOps, EachMissingPluginIsListedWithItsTrackAndWhy)
 	} else {
 		unsetenv ("LADSPA_PATH");
 	}
+	if (old_lv2_path) {
+		setenv ("LV2_PATH", saved_lv2_path.c_str (), 1);
+	} else {
+		unsetenv ("LV2_PATH");
+	}
 	ASSERT_EQ (told.answered, 1);
 	ASSERT_EQ (told.seen.size (), 1u);
 	for (Plug const& p : plugs) {
 		EXPECT_NE (told.seen[0].find (p.why), std::string::npos) << p.name << " in:\n" << told.seen[0];
 	}
+	/* the cut manifest is named where the scan found it cut */
+	EXPECT_NE (told.seen[0].find (bad_manifest + "/manifest.ttl:"), std::string::npos) << told.seen[0];
 	ASSERT_TRUE (ui->session ());
 	EXPECT_TRUE (ui->session ()->route_by_name ("Gtr"));
 	UIConfiguration::instance ().set_show_manager_if_plugins_are_missing (true);

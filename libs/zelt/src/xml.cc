@@ -864,11 +864,21 @@ bool
 XMLTree::read_buffer(const std::string& text)
 {
 	std::string message;
-	XMLNode* r = parse_document(&text, std::string(), false, message);
-	if (!r) {
+	if (!read_buffer(text, message)) {
 		ZELT::error << string_compose("XML: %1", message) << endmsg;
 		return false;
 	}
+	return true;
+}
+
+bool
+XMLTree::read_buffer(const std::string& text, std::string& error)
+{
+	XMLNode* r = parse_document(&text, std::string(), false, error);
+	if (!r) {
+		return false;
+	}
+	error.clear();
 	_filename.clear();
 	set_root(r);
 	return true;

@@ -219,6 +219,9 @@ public:
 	bool read_and_validate() { return read_internal(true); }
 	/** Parses a document held in memory. */
 	bool read_buffer(const std::string& text);
+	/** The same, telling the caller alone what is wrong ("line 614: ..."): nothing is
+	 *  logged, for a reader that says it once in words of its own. */
+	bool read_buffer(const std::string& text, std::string& error);
 
 	/** Writes to the file set with set_filename (or @p fn). Returns false on failure. */
 	bool write() const;

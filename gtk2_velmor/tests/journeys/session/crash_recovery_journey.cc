@@ -18,7 +18,14 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+
+#include "zedor2ezu/actions.h"
+
 #include "app/ui/velmor_ui.h"
+
+#include "editor_steps.h"
 
 using namespace journey;
 
@@ -194,6 +201,85 @@ TEST (Journeys, ATakeRecordingWhenTheProgramWasKilledComesBack)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { folder }, third));
+}
+
+/* A take recovered after a crash shows its waveform as soon as the session is
+ * up, as a take that ended does, and the undo steps saved before the crash are
+ * still there to undo. Once the recovered take showed no waveform until the
+ * session was opened again (no peaks were made of it), and the recovery left
+ * the undo history empty. */
+TEST (Journeys, ARecoveredTakeShowsItsWaveformAndTheUndoStepsBeforeTheCrashStay)
+{
+	JourneyHome home ("crash-waveform");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/take";
+	std::string const pending = folder + "/take.pending";
+	auto transport = [] { return (long long) program_session ()->transport_sample (); };
+	/* what the Edit menu's undo entry offers (empty while it cannot be picked) */
+	auto undo_label = [] {
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/Main/Edit/undo"));
+		Gtk::Label* l = item ? dynamic_cast<Gtk::Label*> (item->get_child ()) : nullptr;
+		return l && item->is_sensitive () ? std::string (l->get_text ()) : std::string ();
+	};
+
+	/* a take that ends and is saved (an undo step), then a second one during which
+	 * the program is killed */
+	Steps const recording = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "take"));
+		ASSERT_TRUE (start_recording_with_the_buttons (u));
+		ASSERT_TRUE (u.wait_until ("a second recorded", [&] { return u.gui (transport) > 48000; }, 10000));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the first take on its track", [&] { return u.gui ([] { return first_track_regions ().size (); }) == 1; }, 10000));
+		ASSERT_TRUE (u.wait_until ("the take an undo step", [&] { return u.gui (undo_label) == "Undo (capture)"; }, 5000)) << u.gui (undo_label);
+		ASSERT_TRUE (save_with_the_keys (u));
+		long long const second = u.gui (transport);
+		if (u.gui ([] { return program_session ()->record_status () != VELMOR::Session::Enabled; })) {
+			ASSERT_TRUE (u.click (Look::action ("Transport/Record").in_main_window ()));
+		}
+		ASSERT_TRUE (u.wait_until ("the transport armed", [&] { return u.gui ([] { return program_session ()->record_status () == VELMOR::Session::Enabled; }); }, 5000));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("two seconds of the second take", [&] { return u.gui (transport) > second + 2 * 48000; }, 10000));
+		ASSERT_TRUE (u.wait_until ("the take named beside the session", [&] {
+			return test_support::read_file (pending).find ("<Capture") != std::string::npos;
+		}, 10000));
+		kill (getpid (), SIGKILL);
+	};
+	RunOptions killed;
+	killed.expected_signal = SIGKILL;
+	ASSERT_TRUE (run_program (home, { "-N", "take" }, recording, killed));
+	ASSERT_EQ (saved_take_lengths (folder + "/take.praxel").size (), 1u);
+	/* (no peaks of the take cut short by the kill: it was never finished) */
+	ASSERT_EQ (files_in (folder + "/peaks", ".peak").size (), 2u);
+
+	Steps const reopening = [&] (User& u) {
+		recover (u, home.path ("crash-waveform-recovery.png"));
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (title_starts_with (u, "take"));
+		ASSERT_TRUE (u.wait_until ("both takes on the track", [&] { return u.gui ([] { return first_track_regions ().size (); }) == 2; }, 10000));
+		ASSERT_TRUE (u.click (Look::tooltip ("Zoom to Session").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("both takes across the timeline", [&] {
+			std::vector<PlacedRegion> const r = u.gui ([] { return first_track_regions (); });
+			return r.size () == 2 && r[0].area.width > 200 && r[1].area.width > 200;
+		}));
+		/* the recovered take is drawn as the one that ended before the crash */
+		double ended = 0, recovered = 0;
+		bool const drawn = u.wait_until ("the recovered take's waveform", [&] {
+			std::vector<PlacedRegion> const r = u.gui ([] { return first_track_regions (); });
+			ended = u.drawn_fraction (r[0].area);
+			recovered = u.drawn_fraction (r[1].area);
+			return ended > 0.1 && recovered > 0.75 * ended;
+		}, 10000);
+		u.save_screen (home.path ("recovered-take.png"));
+		EXPECT_TRUE (drawn) << "the take that ended shows " << ended << " of its area drawn, the recovered take " << recovered;
+		EXPECT_EQ (files_in (folder + "/peaks", ".peak").size (), 4u) << "the recovered take has no peak files";
+		/* undo reaches the take saved before the crash */
+		EXPECT_TRUE (u.wait_until ("the undo step of the first take", [&] { return u.gui (undo_label) == "Undo (capture)"; }, 5000))
+		    << "the undo history went with the crash: " << u.gui (undo_label);
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, reopening));
+	EXPECT_EQ (saved_take_lengths (folder + "/take.praxel").size (), 2u);
 }
 
 /* "Ignore crash data": the session opens as it was saved, without the take,

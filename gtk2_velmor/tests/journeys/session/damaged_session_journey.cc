@@ -1,13 +1,19 @@
 /* A session whose state file was damaged outside the program, as a user
  * meets it: the program opens it, its message lists each repair it made,
- * and Ctrl+S writes the repaired state (the file as it was stays beside it). */
+ * and Ctrl+S writes the repaired state (the file as it was stays beside it).
+ * And one whose state file was cut short (a full disk, a crash): opening it
+ * from another session says so once and offers its backup, and the other
+ * session stays open until the backup is taken. */
 
 #include <gtkmm/messagedialog.h>
+#include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
 #include "journey.h"
 
 #include "zelt/xml.h"
+
+#include "velmor/session/session.h"
 
 using namespace journey;
 
@@ -158,4 +164,92 @@ TEST (Journeys, ADamagedSessionOpensRepairedSaysEachRepairAndSavesIt)
 		}
 	}
 	EXPECT_EQ (std::string::npos, test_support::read_file (state).find ("9223372036854775807")) << "the tempo beyond any was saved again";
+}
+
+TEST (Journeys, ACutSessionFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKeptUntilThen)
+{
+	JourneyHome home ("cut-state");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const folder = home.home () + "/song";
+	std::string const state = folder + "/song.praxel";
+	std::string track;
+
+	/* "song" with a track, saved; then a marker, saved again: the backup holds the
+	 * track without the marker */
+	Steps const making = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
+	std::string const backup = test_support::read_file (state + ".bak");
+	ASSERT_NE (backup.find ("audio-playlist"), std::string::npos);
+	ASSERT_EQ (backup.find ("mark1"), std::string::npos);
+	/* cut short as a full disk leaves it */
+	std::string const whole = test_support::read_file (state);
+	ASSERT_GT (whole.size (), 40960u);
+	std::string const cut = whole.substr (0, 40960);
+	test_support::write_file (state, cut);
+
+	/* from another session, "song" opened from the recent sessions */
+	auto open_song = [] (User& u) {
+		ASSERT_TRUE (u.menu ({ "Session", "Recent..." }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions", 30000));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in ("Recent Sessions"), "song", 2));
+		ASSERT_TRUE (u.wait_for_window ("Damaged Session File", 30000));
+	};
+	Steps const opening = [&] (User& u) {
+		/* a message shown that speaks of the state file */
+		auto const names_the_state = [&] {
+			for (std::string const& t : message_texts (u)) {
+				if (t.find (state) != std::string::npos) {
+					return true;
+				}
+			}
+			return false;
+		};
+		ASSERT_TRUE (title_starts_with (u, "other"));
+		open_song (u);
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		/* said once, in one window, while "other" is still open */
+		EXPECT_EQ (u.gui ([] { return Look::of_type (GTK_TYPE_MESSAGE_DIALOG).find_all ().size (); }), 1u) << "more than one window says it";
+		std::string told;
+		for (std::string const& t : message_texts (u)) {
+			if (t.find ("cannot open this session") != std::string::npos) {
+				told = t;
+			}
+		}
+		EXPECT_NE (told.find ("the state file \"" + state + "\" is damaged or incomplete (not a well-formed XML document: line "), std::string::npos) << told;
+		EXPECT_EQ (told.find ("line "), told.rfind ("line ")) << "the XML error said more than once: " << told;
+		EXPECT_EQ (told.find ("does not exist"), std::string::npos) << told;
+		EXPECT_NE (told.find (state + ".bak"), std::string::npos) << told;
+		EXPECT_NE (told.find ("\"song.praxel.damaged\""), std::string::npos) << told;
+		EXPECT_EQ (u.gui ([] { return program_session () ? program_session ()->name () : std::string (); }), "other") << "the open session was closed first";
+		u.save_screen (home.path ("cut-state.png"));
+
+		/* Cancel: "other" goes on, nothing else said, the damaged file as it was */
+		ASSERT_TRUE (u.click (Look::text ("Cancel").in ("Damaged Session File")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Damaged Session File"));
+		EXPECT_FALSE (names_the_state ()) << "said again";
+		EXPECT_TRUE (title_starts_with (u, "other"));
+		EXPECT_EQ (test_support::read_file (state), cut);
+
+		/* again, and the backup taken: "song" as the backup holds it */
+		open_song (u);
+		ASSERT_FALSE (::testing::Test::HasFatalFailure ());
+		ASSERT_TRUE (u.click (Look::text ("Open the Backup").in ("Damaged Session File")));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		EXPECT_TRUE (u.wait_for (track_row_name (track)));
+		EXPECT_FALSE (names_the_state ()) << "said again";
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "other" }, opening));
+	/* the damaged file kept aside, not deleted; the backup is the state now */
+	EXPECT_EQ (test_support::read_file (state + ".damaged"), cut);
+	EXPECT_EQ (test_support::read_file (state), backup);
+	EXPECT_TRUE (test_support::exists (state + ".bak"));
 }

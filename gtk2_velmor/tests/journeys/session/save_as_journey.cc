@@ -99,3 +99,48 @@ TEST (Journeys, SessionCopiesWithoutTheirMediaAndEmptyOnesOpenWithNothingMissing
 	};
 	EXPECT_TRUE (run_program (home, { bare }, emptied));
 }
+
+/* Copies without their media, and empty ones, made onto a small disk, from a
+ * session whose exports (7 MB of mixes) are more than that disk holds: each
+ * copy is made, its state and settings there, no export in it. Once the
+ * exports went into every copy, and the copy failed for want of room. */
+TEST (Journeys, SessionCopiesWithoutMediaLeaveTheExportsBehindAndFitASmallDisk)
+{
+	JourneyHome home ("save-as-small");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	RunOptions options;
+	options.small_disk = home.path ("disk");
+	options.small_disk_kb = 3 * 1024;
+	std::string const disk = options.small_disk;
+	/* the copies go where new sessions go: the small disk */
+	test_support::write_file (home.program_config () + "/config",
+	                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Praxel>\n  <Config>\n"
+	                          "    <Option name=\"default-session-parent-dir\" value=\"" + disk + "\"/>\n"
+	                          "  </Config>\n</Praxel>\n");
+	std::string const song = home.home () + "/song";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		/* the mixes exported from it so far */
+		ASSERT_TRUE (write_stereo_tone (song + "/export/song.wav", 20.0, 440, 0.5, 0.5));
+		ASSERT_TRUE (write_stereo_tone (song + "/export/song-2.wav", 20.0, 220, 0.5, 0.5));
+		ASSERT_GT (SoundFile::read (song + "/export/song.wav").frames, 0);
+
+		/* without its media, staying in the session */
+		ASSERT_TRUE (save_a_copy_as (u, "copy", { "Copy media to new session", "Switch to newly-saved version" }, "song"));
+		ASSERT_TRUE (u.wait_until ("the copy on the small disk", [&] { return test_support::exists (disk + "/copy/copy.praxel"); }, 10000))
+		    << "the copy was not made (its exports did not fit)";
+		/* and an empty one (the dialog keeps the choices above) */
+		ASSERT_TRUE (save_a_copy_as (u, "bare", { "Newly-saved session should be empty" }, "song"));
+		ASSERT_TRUE (u.wait_until ("the empty copy on the small disk", [&] { return test_support::exists (disk + "/bare/bare.praxel"); }, 10000))
+		    << "the empty copy was not made (its exports did not fit)";
+		for (std::string const& c : { disk + "/copy", disk + "/bare" }) {
+			EXPECT_TRUE (files_in (c + "/export", ".wav").empty ()) << c << " holds the exports";
+			EXPECT_TRUE (test_support::exists (c + "/plugins")) << c;
+		}
+		EXPECT_FALSE (u.window_shown ("Save As")) << "a copy failed";
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", song }, steps, options));
+}

@@ -158,6 +158,19 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 		}
 		return -1.0;
 	};
+	/* the first region 2^63-1 long (and starting at `start` when given) */
+	auto longer_than_the_timeline = [] (std::string const& start) {
+		return [start] (XMLNode* root) {
+			std::vector<XMLNode*> regions;
+			collect (root->child ("Media")->child ("Playlists"), "Region", regions);
+			ASSERT_FALSE (regions.empty ());
+			std::string const len = regions.front ()->attribute_value ("length");
+			regions.front ()->set_property ("length", "a9223372036854775807" + len.substr (len.find ('@')));
+			if (!start.empty ()) {
+				regions.front ()->set_property ("start", start);
+			}
+		};
+	};
 	const Case cases[] = {
 		{ "a region gain that is not a number", region_gain ("nan"), "region \"Vox\": its gain",
 		  [&] (Session& s) { EXPECT_EQ (vox_region_gain (s), 1.0); } },
@@ -290,6 +303,30 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  /* the master's side of the connections brings them back */
 			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
 		  } },
+		/* the one port left once took the first one's place: every connection to the
+		 * master landed on its first input, and the mix was mono */
+		{ "the master's first input port gone",
+		  [] (XMLNode* root) {
+			  for (auto io : route_node (root, "Master")->children ("IO")) {
+				  if (io->attribute_value ("direction") == "Input") {
+					  io->remove_child_and_delete (io->children ("Port").front ());
+				  }
+			  }
+		  },
+		  "route \"Master\": its inputs lack the port \"Master/audio_in 1\" in the state, though the rest of the state names it; it was made again",
+		  [] (Session& s) {
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  ASSERT_TRUE (vox && s.master_out ());
+			  std::shared_ptr<IO> in = s.master_out ()->input ();
+			  ASSERT_EQ (in->n_ports ().n_audio (), 2u);
+			  for (uint32_t k = 0; k < 2; ++k) {
+				  SCOPED_TRACE (k);
+				  EXPECT_EQ (in->audio (k)->name (), "Master/audio_in " + std::to_string (k + 1));
+				  /* each output of the track on the input of its number, and only there */
+				  EXPECT_TRUE (vox->output ()->audio (k)->connected_to (in->audio (k)));
+				  EXPECT_FALSE (vox->output ()->audio (k)->connected_to (in->audio (1 - k)));
+			  }
+		  } },
 		{ "an input saved without ports on purpose",
 		  [&] (XMLNode* root) {
 			  /* the bus's inputs, which nothing names: no ports is what the user left */
@@ -338,6 +375,26 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  regions.front ()->set_property ("length", std::string ("a0@a0"));
 		  },
 		  "its length (a0@a0) is not above zero; it was left out",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t);
+			  EXPECT_TRUE (t->playlist ()->empty ());
+		  } },
+		/* once kept, drawn to the end of the timeline and saved again as it was */
+		{ "a region longer than the timeline", longer_than_the_timeline (""),
+		  "its length (a9223372036854775807@a0) reaches past the end of the timeline; it was cut to where its source ends (4800 samples)",
+		  [] (Session& s) {
+			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
+			  ASSERT_TRUE (t && !t->playlist ()->empty ());
+			  std::shared_ptr<Region> r = t->playlist ()->region_list ().front ();
+			  EXPECT_EQ (r->length_samples (), 4800);
+			  XMLTree saved;
+			  saved.set_root (&s.get_state ());
+			  EXPECT_EQ (saved.write_buffer ().find ("9223372036854775807"), std::string::npos) << "saved again as it was";
+		  } },
+		/* (it starts where its 4800 samples end) */
+		{ "a region longer than the timeline with nothing of its source left", longer_than_the_timeline ("a28224000"),
+		  "its length (a9223372036854775807@a0) reaches past the end of the timeline; it was left out",
 		  [] (Session& s) {
 			  std::shared_ptr<Track> t = std::dynamic_pointer_cast<Track> (s.route_by_name ("Vox"));
 			  ASSERT_TRUE (t);

@@ -421,8 +421,21 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 		const char* file;
 		std::function<std::vector<uint8_t> ()> bytes;
 		const char* error; /* part of the message, after the file's name */
+		const char* also = ""; /* and another */
 	};
 	const Case refused[] = {
+		/* files that are no sound files say what they are (once only the reader's
+		 * "Format not recognised") */
+		{ "a picture", "cover.png",
+		  [] { return std::vector<uint8_t> { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 0x0d, 'I', 'H', 'D', 'R', 0, 0, 0, 1, 0, 0, 0, 1, 8, 2, 0, 0, 0 }; },
+		  "\": it is not a sound file; its type is \"", "\" (image/png)" },
+		{ "text named as a WAV file", "notes.wav",
+		  [] {
+			  const std::string t = "Take 3 was the best one.\nBridge: redo the harmonies.\n";
+			  return std::vector<uint8_t> (t.begin (), t.end ());
+		  },
+		  "\": it is not a sound file; its type is \"", "\" (text/plain)" },
+		{ "an empty file", "empty.wav", [] { return std::vector<uint8_t> (); }, "\": it is empty" },
 		/* once, 1.5 GB were allocated before the import failed, without the file's name */
 		{ "a WAV at a rate of 1 Hz", "one-hertz.wav",
 		  [&] {
@@ -508,6 +521,7 @@ TEST_F (ImportTest, DamagedFilesAreRefusedByNameOrRepairedWithAWord)
 		EXPECT_TRUE (st.sources.empty ());
 		EXPECT_NE (st.error.find ("\"" + path + "\""), std::string::npos) << st.error;
 		EXPECT_NE (st.error.find (c.error), std::string::npos) << st.error;
+		EXPECT_NE (st.error.find (c.also), std::string::npos) << st.error;
 	}
 	EXPECT_EQ (files_in_sound_folder (), before);
 

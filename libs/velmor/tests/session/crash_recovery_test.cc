@@ -13,14 +13,18 @@
 #include <mutex>
 #include <thread>
 #include <vector>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "zelt/compose.h"
+#include "zelt/memento_command.h"
 #include "zelt/file_utils.h"
 #include "zelt/xml.h"
 
+#include "velmor/control/automation_list.h"
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -28,6 +32,7 @@
 #include "velmor/media/region.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session_directory.h"
@@ -167,6 +172,15 @@ protected:
 		keys->input ()->connect (keys->input ()->midi (0), "system:midi_capture_1", this);
 		at->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
 		keys->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+		/* an undo step, saved with the session before the take */
+		{
+			std::shared_ptr<AutomationList> gain = at->gain_control ()->alist ();
+			_session->begin_reversible_command ("draw gain automation");
+			XMLNode& before = gain->get_state ();
+			gain->add (Temporal::timepos_t (0), 0.5, false, false);
+			_session->add_command (new ZELT::MementoCommand<AutomationList> (*gain, &before, &gain->get_state ()));
+			_session->commit_reversible_command ();
+		}
 		EXPECT_EQ (_session->save_state (""), 0);
 
 		const samplepos_t from = 48000;
@@ -400,6 +414,16 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 		ASSERT_TRUE (crashed_run (k.point, c)) << "the recording run did not get to its kill point";
 		ASSERT_GE (c.audio_start, 0);
 		ASSERT_GT (c.audio_on_disk, 0);
+		/* a kill between a save's state and its history leaves a history older than its
+		 * state, which no load applies (it would undo steps of another state); any other
+		 * leaves the history of the state */
+		struct stat hs, ss;
+		ASSERT_EQ (stat ((_folder + "/rec.history").c_str (), &hs), 0);
+		ASSERT_EQ (stat ((_folder + "/rec" + statefile_suffix).c_str (), &ss), 0);
+		const bool history_current = hs.st_mtim.tv_sec > ss.st_mtim.tv_sec || (hs.st_mtim.tv_sec == ss.st_mtim.tv_sec && hs.st_mtim.tv_nsec >= ss.st_mtim.tv_nsec);
+		if (k.point != KillPoint::Saving) {
+			ASSERT_TRUE (history_current);
+		}
 		start_engine ();
 		ASSERT_FALSE (HasFatalFailure ());
 
@@ -435,8 +459,24 @@ CrashRecoveryTest::check_kill_cases (bool during_a_save)
 			}
 			EXPECT_TRUE (marker) << "the change the periodic backup held is not back";
 		}
+		/* the undo history saved before the take is kept (the recovery emptied it once),
+		 * as the program reads it when it shows the session */
+		EXPECT_EQ (_session->restore_history (""), 0);
+		EXPECT_EQ (_session->undo_depth (), history_current ? 1u : 0u) << "the recovery lost the undo history";
 		std::shared_ptr<Playlist> apl = track ("Voice")->playlist ();
 		ASSERT_EQ (apl->n_regions (), k.audio_takes);
+		/* the take's waveform comes with it (once only a second opening made its peaks) */
+		if (k.from_capture) {
+			SourceFactory::wait_for_peak_builds ();
+			for (auto const& r : apl->region_list ()) {
+				for (auto const& src : r->sources ()) {
+					std::shared_ptr<AudioSource> as = std::dynamic_pointer_cast<AudioSource> (src);
+					ASSERT_TRUE (as);
+					EXPECT_TRUE (as->peaks_built ()) << as->name () << ": the recovered take has no peaks";
+					EXPECT_TRUE (file_exists (as->peak_path ())) << as->peak_path ();
+				}
+			}
+		}
 		samplecnt_t total = 0;
 		samplepos_t first = max_samplepos;
 		for (auto const& r : apl->region_list ()) {

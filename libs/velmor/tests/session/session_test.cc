@@ -28,6 +28,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/session/session_metadata.h"
+#include "zelt/transmitter.h"
 #include "zelt/xml.h"
 #include <thread>
 
@@ -44,6 +45,16 @@ slurp (std::string const& path)
 	ss << in.rdbuf ();
 	return ss.str ();
 }
+
+/* Collects what is said on the error channel while it lives. */
+struct ErrorsSaid : public ZELT::Receiver {
+	ErrorsSaid () { listen_to (ZELT::error); }
+	~ErrorsSaid () override { hangup (); }
+	std::vector<std::string> said;
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* text) override { said.push_back (text); }
+};
 
 } // namespace
 
@@ -211,14 +222,29 @@ TEST_F (SessionTest, DamagedStateFileIsRefusedAndLeftAlone)
 			out << c.text;
 		}
 		std::vector<std::string> files_before = Session::possible_states (path);
+		/* what is wrong is told once, by the one who asked: nothing goes to the error
+		 * channel, which a failed load shows again below its own words */
+		ErrorsSaid errors;
+		/* there, and not readable: not "missing" */
+		float sr = 0;
+		SampleFormat fmt;
+		std::string version, why;
+		EXPECT_EQ (Session::get_info_from_path (sf, sr, fmt, version, nullptr, &why), -2) << c.what;
+		EXPECT_NE (why.find (sf), std::string::npos) << c.what << ": " << why;
 		bool threw = false;
 		try {
 			Session s (*_engine, path, "broken");
 		} catch (SessionException const& e) {
 			threw = true;
 			EXPECT_NE (std::string (e.what ()).find ("broken" + std::string (statefile_suffix)), std::string::npos) << c.what << ": " << e.what ();
+			EXPECT_EQ (std::string (e.what ()), why) << c.what;
 		}
 		EXPECT_TRUE (threw) << c.what;
+		EXPECT_TRUE (errors.said.empty ()) << c.what << ": " << errors.said.front ();
+		if (c.text.size () > 1000) {
+			/* where the document breaks off */
+			EXPECT_NE (why.find ("well-formed XML document: line "), std::string::npos) << why;
+		}
 		/* the file is as it was, and no state was made in its place */
 		EXPECT_EQ (slurp (sf), c.text) << c.what;
 		EXPECT_EQ (Session::possible_states (path), files_before) << c.what;
@@ -226,6 +252,73 @@ TEST_F (SessionTest, DamagedStateFileIsRefusedAndLeftAlone)
 	}
 	/* a folder that holds a damaged state is not removed */
 	EXPECT_TRUE (dir_exists (path));
+}
+
+/* A state file that does not read, its backup put in its place: the damaged file is
+ * kept aside (never deleted), the backup stays, and the session opens from it. */
+TEST_F (SessionTest, ADamagedStateIsReplacedByItsBackupAndKeptAside)
+{
+	new_session ("cut");
+	ASSERT_EQ (_session->save_state (), 0);
+	_session->new_audio_track (1, 2, nullptr, 1, "Bass", PresentationInfo::max_order);
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string sf = path + "/cut" + statefile_suffix;
+	const std::string bak = Session::state_backup_path (sf);
+	EXPECT_EQ (bak, sf + ".bak");
+	_session.reset ();
+	const std::string good = slurp (sf);
+	const std::string backup = slurp (bak);
+	ASSERT_FALSE (backup.empty ());
+	ASSERT_NE (good, backup);
+	const std::string cut = good.substr (0, good.size () / 3);
+
+	struct Case {
+		const char* what;
+		std::string backup;     /* "" when there is none */
+		bool taken_aside;       /* a ".damaged" file from before is there */
+		bool used;
+		const char* why;        /* part of the reason when not */
+	} const cases[] = {
+		{ "an intact backup", backup, false, true, "" },
+		{ "an intact backup, a damaged file kept from before", backup, true, true, "" },
+		{ "no backup", "", false, false, "there is no backup" },
+		{ "a backup cut short too", backup.substr (0, backup.size () / 2), false, false, "is damaged or incomplete" },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (const char* f : { ".damaged", ".damaged-2" }) {
+			::unlink ((sf + f).c_str ());
+		}
+		::unlink (bak.c_str ());
+		ASSERT_TRUE (write_file_atomically (sf, cut));
+		if (!c.backup.empty ()) {
+			ASSERT_TRUE (write_file_atomically (bak, c.backup));
+		}
+		if (c.taken_aside) {
+			ASSERT_TRUE (write_file_atomically (sf + ".damaged", "an earlier one"));
+		}
+		std::string kept, why;
+		ASSERT_EQ (Session::use_state_backup (sf, kept, why), c.used) << why;
+		if (!c.used) {
+			EXPECT_NE (why.find (c.why), std::string::npos) << why;
+			EXPECT_TRUE (kept.empty ());
+			/* nothing moved */
+			EXPECT_EQ (slurp (sf), cut);
+			continue;
+		}
+		EXPECT_EQ (kept, sf + (c.taken_aside ? ".damaged-2" : ".damaged"));
+		EXPECT_EQ (slurp (kept), cut);
+		EXPECT_EQ (slurp (sf), backup);
+		EXPECT_EQ (slurp (bak), backup);
+		if (c.taken_aside) {
+			EXPECT_EQ (slurp (sf + ".damaged"), "an earlier one");
+		}
+		/* the session opens from it: as it was before the last save */
+		_session.reset (new Session (*_engine, path, "cut"));
+		EXPECT_FALSE (_session->route_by_name ("Bass"));
+		_session.reset ();
+	}
 }
 
 TEST_F (SessionTest, FailedSaveKeepsThePreviousStateFile)
@@ -481,6 +574,54 @@ TEST_F (SessionTest, SnapshotsRenameAndSaveAs)
 	_session.reset ();
 	_session.reset (new Session (*_engine, _dir + "/copy", "copy"));
 	EXPECT_EQ (_session->name (), "copy");
+}
+
+/* A copy holds what its choice says: with its media, the media and what was made of
+ * them (exports, analyses); without them, or empty, neither (the exports of a session
+ * were copied into every copy, and the copy failed on a small disk). Plug-in states and
+ * the state go with every copy. */
+TEST_F (SessionTest, ASessionCopyHoldsWhatItsChoiceSays)
+{
+	new_session ("orig");
+	const std::string from = _session->path ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const char* const made[] = { "interchange/orig/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav", "plugins/reverb.state" };
+	for (const char* f : made) {
+		const std::string p = from + "/" + f;
+		make_dirs (path_dirname (p));
+		ASSERT_TRUE (write_file_atomically (p, std::string (4096, 'x'))) << p;
+	}
+	struct Case {
+		const char* what;
+		bool include_media, copy_media;
+		std::vector<std::string> there, not_there;
+	} const cases[] = {
+		{ "with its media", true, true,
+		  { "interchange/with/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav", "plugins/reverb.state" }, {} },
+		{ "without its media", true, false, { "plugins/reverb.state" },
+		  { "interchange/without/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav" } },
+		{ "empty", false, false, { "plugins/reverb.state" },
+		  { "interchange/empty/audiofiles/take.wav", "export/mix.wav", "analysis/take.ana", "externals/loop.wav" } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Session::SaveAs sa;
+		sa.new_parent_folder = _dir;
+		sa.new_name = std::string (c.what).substr (0, std::string (c.what).find (' '));
+		sa.include_media = c.include_media;
+		sa.copy_media = c.copy_media;
+		ASSERT_EQ (_session->save_as (sa), 0) << sa.failure_message;
+		const std::string to = _dir + "/" + sa.new_name;
+		EXPECT_TRUE (file_exists (to + "/" + sa.new_name + statefile_suffix));
+		for (auto const& f : c.there) {
+			EXPECT_TRUE (file_exists (to + "/" + f)) << f;
+		}
+		for (auto const& f : c.not_there) {
+			EXPECT_FALSE (file_exists (to + "/" + f)) << f;
+		}
+		/* (a copy's folders are all there, empty where nothing went) */
+		EXPECT_TRUE (dir_exists (to + "/export"));
+	}
 }
 
 /* New routes from a route's state: a template file written by save_as_template, and

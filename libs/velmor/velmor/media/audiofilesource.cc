@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gio/gio.h>
 #include <sndfile.h>
 
 #include "zelt/compose.h"
@@ -148,6 +149,40 @@ AudioFileSource::set_state (XMLNode const& node, int version)
 	return Source::set_state (node, version);
 }
 
+std::string
+AudioFileSource::why_not_a_sound_file (std::string const& path, std::string const& reader_said)
+{
+	struct stat st;
+	if (stat (path.c_str (), &st) == 0 && S_ISREG (st.st_mode) && st.st_size == 0) {
+		return "it is empty";
+	}
+	std::string head;
+	if (!ZELT::read_file (path, head, 4096) || head.empty ()) {
+		return reader_said;
+	}
+	/* by its content first: a name may say ".wav" of anything */
+	gboolean uncertain = FALSE;
+	gchar* type = g_content_type_guess (nullptr, (guchar const*) head.data (), head.size (), &uncertain);
+	if (!type || g_content_type_is_unknown (type) || uncertain) {
+		g_free (type);
+		type = g_content_type_guess (path.c_str (), (guchar const*) head.data (), head.size (), &uncertain);
+	}
+	std::string why;
+	gchar* mime = type ? g_content_type_get_mime_type (type) : nullptr;
+	gchar* what = type ? g_content_type_get_description (type) : nullptr;
+	if (!type || !mime || g_content_type_is_unknown (type)) {
+		why = "it is not a sound file (nor anything else whose kind is known here)";
+	} else if (g_str_has_prefix (mime, "audio/")) {
+		why = string_compose ("its type is \"%1\" (%2), a kind of sound file that cannot be read here: %3", what ? what : mime, mime, reader_said);
+	} else {
+		why = string_compose ("it is not a sound file; its type is \"%1\" (%2)", what ? what : mime, mime);
+	}
+	g_free (what);
+	g_free (mime);
+	g_free (type);
+	return why;
+}
+
 bool
 AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error_msg)
 {
@@ -155,7 +190,7 @@ AudioFileSource::get_soundfile_info (std::string const& path, SoundFileInfo& inf
 	memset (&sfi, 0, sizeof (sfi));
 	SNDFILE* sf = sf_open (path.c_str (), SFM_READ, &sfi);
 	if (!sf) {
-		error_msg = sf_strerror (0);
+		error_msg = why_not_a_sound_file (path, sf_strerror (0));
 		return false;
 	}
 	if (sfi.channels <= 0 || sfi.samplerate <= 0) {

@@ -41,9 +41,14 @@ class AudioFileSource : public AudioSource, public FileSource
 public:
 	virtual ~AudioFileSource ();
 
-	/* Reads the file's header. False (with `error_msg`) when it is not a
-	 * readable sound file. */
+	/* Reads the file's header. False (with `error_msg`, as why_not_a_sound_file
+	 * says it) when it is not a readable sound file. */
 	static bool get_soundfile_info (std::string const& path, SoundFileInfo& info, std::string& error_msg);
+	/* Why a file that does not open as a sound file is none to use, in words a user
+	 * can act on: it is empty, it is something else (its type, told by its content:
+	 * "PNG image" (image/png)), or it is a kind of sound file that cannot be read
+	 * here (then with `reader_said`, the sound file reader's own reason). */
+	static std::string why_not_a_sound_file (std::string const& path, std::string const& reader_said);
 	/* True for names whose extension is a sound file format we read. */
 	static bool safe_audio_file_extension (std::string const& file);
 

@@ -2514,6 +2514,11 @@ DiskWriter::recover_capture (XMLNode const& node, std::string& report)
 			return 0;
 		}
 		const size_t placed = place_takes (srcs, segs, true);
+		/* the files were never finished, so no peaks were made of them: the waveform
+		 * comes with them now, not at the next opening of the session */
+		for (auto const& s : srcs) {
+			SourceFactory::setup_peakfile (s, true);
+		}
 		report = string_compose ("%1 was put back (%2 %3, %4 samples)", what, placed, placed == 1 ? "take" : "takes", on_disk);
 		return placed;
 	}

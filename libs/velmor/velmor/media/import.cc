@@ -207,7 +207,7 @@ import_audio_file (Session& session, ImportStatus& status, std::string const& pa
 	memset (&info, 0, sizeof (info));
 	SNDFILE* in = sf_open (path.c_str (), SFM_READ, &info);
 	if (!in) {
-		status.error = string_compose ("cannot import \"%1\": %2", path, sf_strerror (0));
+		status.error = string_compose ("cannot import \"%1\": %2", path, AudioFileSource::why_not_a_sound_file (path, sf_strerror (0)));
 		return -1;
 	}
 	if (info.channels <= 0 || info.samplerate <= 0) {

@@ -33,6 +33,41 @@ namespace Properties {
 }
 }
 
+namespace {
+
+/* whether a region's end lies past the last position the timeline has (a length no
+ * edit makes: only a damaged state holds one) */
+bool
+reaches_past_the_timeline (Region const& r)
+{
+	const timepos_t d = r.length ().distance ();
+	if (d.val () > timepos_t::max_value) {
+		return true;
+	}
+	const int64_t at = d.is_beats () ? r.position ().ticks () : r.position ().superclocks ();
+	return at > 0 && d.val () > timepos_t::max_value - at;
+}
+
+/* how much of its sources lies from a region's start on: the least of them, zero when
+ * one has nothing there */
+timecnt_t
+source_left_from_start (Region const& r)
+{
+	timecnt_t left;
+	bool first = true;
+	for (auto const& s : r.sources ()) {
+		const timepos_t end (s->length ());
+		const timecnt_t here = r.start () < end ? r.start ().distance (end) : timecnt_t (r.start ().time_domain ());
+		if (first || here < left) {
+			left = here;
+			first = false;
+		}
+	}
+	return left;
+}
+
+} // namespace
+
 /* ---- RegionListProperty */
 
 RegionListProperty::RegionListProperty (Playlist& pl)
@@ -1806,6 +1841,17 @@ Playlist::set_state (XMLNode const& node, int version)
 			if (r->position ().is_negative ()) {
 				_session.note_load_problem (what + "it lies before the session's start (" + child->attribute_value ("length") + "); it was moved to the start");
 				r->set_position (Temporal::timepos_t::zero (r->position ().is_beats ()));
+			}
+			if (reaches_past_the_timeline (*r)) {
+				/* it plays at most what its sources hold */
+				const timecnt_t left = source_left_from_start (*r);
+				const std::string told = what + "its length (" + child->attribute_value ("length") + ") reaches past the end of the timeline; ";
+				if (!left.is_positive ()) {
+					_session.note_load_problem (told + "it was left out");
+					continue;
+				}
+				r->set_length (timecnt_t (left.distance (), r->position ()));
+				_session.note_load_problem (told + "it was cut to where its source ends (" + std::to_string (r->length_samples ()) + " samples)");
 			}
 		}
 		if (announce) {

@@ -720,6 +720,29 @@ IO::make_connections (XMLNode const& node, int version, bool)
 	return 0;
 }
 
+void
+IO::take_connections_by_name (XMLNode const& node)
+{
+	std::vector<std::shared_ptr<Port>> ports;
+	{
+		std::lock_guard<std::recursive_mutex> lm (_io_lock);
+		ports.assign (_ports.begin (), _ports.end ());
+	}
+	const XMLNode none ("Port");
+	for (auto const& p : ports) {
+		XMLNode const* saved = &none;
+		for (auto c : node.children ("Port")) {
+			if (c->attribute_value ("name") == p->name ()) {
+				saved = c;
+				break;
+			}
+		}
+		p->disconnect_all ();
+		p->set_state (*saved, ZELT::Stateful::loading_state_version);
+		p->reconnect ();
+	}
+}
+
 int
 IO::set_state (XMLNode const& node, int version)
 {

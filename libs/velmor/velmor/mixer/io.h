@@ -130,6 +130,10 @@ public:
 	/* Connections saved in a state node are made again once all ports exist. */
 	int create_ports (XMLNode const&, int version);
 	int make_connections (XMLNode const&, int version, bool in);
+	/* For a state that lost some of its ports (made again since): each port takes the
+	 * connections of the port node of its own name, none when there is none, and makes
+	 * them (make_connections goes by the nodes' order, which the loss shifted). */
+	void take_connections_by_name (XMLNode const&);
 
 	/* (what changed, who asked) */
 	ZELT::Signal<void (IOChange, void*)> changed;

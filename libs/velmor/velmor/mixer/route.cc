@@ -2347,7 +2347,14 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 		if (!info && !script_why.empty ()) {
 			why = "its script cannot run: " + script_why;
 		} else if (!info) {
-			why = "it is not installed here (no " + type + " plug-in \"" + uid + "\" was found)";
+			/* installed and broken is not the same as not there: the scan knows why */
+			std::string where;
+			const std::string scan_why = PluginManager::instance ().scan_failure (pt, uid, where);
+			if (scan_why.empty ()) {
+				why = "it is not installed here (no " + type + " plug-in \"" + uid + "\" was found)";
+			} else {
+				why = "it is installed (\"" + where + "\") but the plug-in scan left it out: " + scan_why;
+			}
 		} else if (!plugin) {
 			why = "it is installed (\"" + info->path + "\") but could not be loaded or started";
 			/* the loader's own words say what to look at */

@@ -450,6 +450,80 @@ PluginManager::scan_log (std::vector<std::shared_ptr<PluginScanLogEntry>>& out) 
 	out = _log;
 }
 
+namespace {
+
+/* whether a file of a bundle holds a text */
+bool
+bundle_mentions (std::string const& bundle, std::string const& text)
+{
+	bool found = false;
+	if (DIR* d = opendir (bundle.c_str ())) {
+		while (!found) {
+			struct dirent* de = readdir (d);
+			if (!de) {
+				break;
+			}
+			const std::string n = de->d_name;
+			std::string content;
+			if (n.size () > 4 && n.compare (n.size () - 4, 4, ".ttl") == 0 && ZELT::read_file (ZELT::build_path (bundle, n), content)) {
+				found = content.find (text) != std::string::npos;
+			}
+		}
+		closedir (d);
+	}
+	return found;
+}
+
+/* the line of a log that holds a text, without its line break */
+std::string
+line_with (std::string const& log, std::string const& text)
+{
+	const size_t at = log.find (text);
+	if (at == std::string::npos) {
+		return std::string ();
+	}
+	const size_t from = log.rfind ('\n', at);
+	const size_t to = log.find ('\n', at);
+	const size_t b = from == std::string::npos ? 0 : from + 1;
+	return log.substr (b, to == std::string::npos ? std::string::npos : to - b);
+}
+
+} // namespace
+
+std::string
+PluginManager::scan_failure (PluginType t, std::string const& unique_id, std::string& where) const
+{
+	if (unique_id.empty ()) {
+		return std::string ();
+	}
+	std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+	scan_log (log);
+	/* a library or bundle that named the plug-in and said what was wrong with it */
+	for (auto const& e : log) {
+		if (e->type () != t || !(e->result () & PluginScanLogEntry::Error)) continue;
+		const std::string line = line_with (e->log (), t == LV2 ? unique_id : "\"" + unique_id + "\"");
+		if (!line.empty ()) {
+			where = e->path ();
+			return line;
+		}
+	}
+	/* an LV2 bundle none of whose plug-ins could be read, one of whose files names it */
+	if (t == LV2) {
+		for (auto const& e : log) {
+			if (e->type () != LV2 || !(e->result () & PluginScanLogEntry::Error) || !e->nfo ().empty ()) continue;
+			if (bundle_mentions (e->path (), unique_id)) {
+				where = e->path ();
+				std::string m = e->log ();
+				while (!m.empty () && m.back () == '\n') {
+					m.pop_back ();
+				}
+				return m;
+			}
+		}
+	}
+	return std::string ();
+}
+
 /* ---- scanning */
 
 bool
@@ -799,7 +873,8 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 		if (!name || !lilv_plugin_verify (p)) {
 			/* malformed data: a plug-in without the statements every plug-in has */
 			e->add (PluginScanLogEntry::Error | PluginScanLogEntry::Incompatible);
-			e->msg ("the description of " + uri + " is incomplete or malformed; it is left out");
+			const std::string fault = lv2_bundle_data_fault (bundle);
+			e->msg ("the description of " + uri + " is incomplete or malformed" + (fault.empty () ? std::string () : " (" + fault + ")") + "; it is left out");
 			lilv_node_free (name);
 			continue;
 		}

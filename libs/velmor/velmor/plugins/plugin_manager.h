@@ -154,6 +154,11 @@ public:
 	/* forgets log entries of libraries and bundles that are gone */
 	void clear_stale_log ();
 	void scan_log (std::vector<std::shared_ptr<PluginScanLogEntry>>&) const;
+	/* Why the scan left out a plug-in that is not among the plug-ins, as its log says:
+	 * the message of the library or bundle that names it (an LV2 bundle that gave no
+	 * plug-in names it when one of its files does), with that library's or bundle's
+	 * path in `where`. Empty when the log tells nothing of it (it is not installed). */
+	std::string scan_failure (PluginType, std::string const& unique_id, std::string& where) const;
 
 	/* The folders scanned (search paths, colon-separated). */
 	static std::string ladspa_search_path ();

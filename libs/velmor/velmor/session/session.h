@@ -333,10 +333,21 @@ public:
 	void save_default_options ();
 
 	/** 0 when the state file names its sample rate, data format and program version; a
-	 *  count of them missing; -1 when there is no readable state file, -3 when it is from a
-	 *  newer version. @p why (when given) gets the reason of anything but 0. */
+	 *  count of them missing; -1 when there is no state file, -2 when it is there but does
+	 *  not read (damaged, cut short, not a state file), -3 when it is from a newer version.
+	 *  @p why (when given) gets the reason of anything but 0. */
 	static int get_info_from_path (std::string const& xmlpath, float& sample_rate, SampleFormat& data_format, std::string& program_version, XMLNode* engine_hints = 0,
 	                               std::string* why = 0);
+	/** The backup a save leaves of the state file it replaces ("<state file>.bak"). */
+	static std::string state_backup_path (std::string const& state_file);
+	/** Puts the backup of a state file that does not read in its place: the damaged file
+	 *  is kept beside it ("<state file>.damaged", numbered when that is taken, given in
+	 *  @p kept_as; nothing is deleted), the backup is copied over, and the backup itself
+	 *  stays. False, with @p why and the files as they were, when the backup does not read
+	 *  either or a file cannot be moved or written. */
+	static bool use_state_backup (std::string const& state_file, std::string& kept_as, std::string& why);
+	/** The name a damaged state file is kept under by use_state_backup, as things stand. */
+	static std::string damaged_state_aside_path (std::string const& state_file);
 	static std::string get_snapshot_from_instant (std::string const& session_dir);
 	/* The snapshot names in a session folder (state files, without suffix). */
 	static std::vector<std::string> possible_states (std::string const& path);

@@ -97,8 +97,10 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 		error = "the state file \"" + path + "\" is empty";
 		return false;
 	}
-	if (!tree.read_buffer (text) || !tree.root ()) {
-		error = "the state file \"" + path + "\" is damaged or incomplete (not a well-formed XML document)";
+	std::string xml_error;
+	if (!tree.read_buffer (text, xml_error) || !tree.root ()) {
+		/* (said here once, with where the document breaks off) */
+		error = "the state file \"" + path + "\" is damaged or incomplete (not a well-formed XML document" + (xml_error.empty () ? std::string () : ": " + xml_error) + ")";
 		return false;
 	}
 	if (tree.root ()->name () != "Session") {
@@ -106,6 +108,19 @@ read_state_tree (std::string const& path, XMLTree& tree, std::string& error)
 		return false;
 	}
 	return true;
+}
+
+/* A history is written just after its state: one older than the state beside it was
+ * left by an earlier save (history not saved then, or an interrupted save) and would
+ * undo steps of a session that is no longer there. */
+bool
+history_older_than_state (std::string const& history, std::string const& state)
+{
+	struct stat hs, ss;
+	if (stat (history.c_str (), &hs) != 0 || stat (state.c_str (), &ss) != 0) {
+		return false;
+	}
+	return hs.st_mtim.tv_sec < ss.st_mtim.tv_sec || (hs.st_mtim.tv_sec == ss.st_mtim.tv_sec && hs.st_mtim.tv_nsec < ss.st_mtim.tv_nsec);
 }
 
 /* What is read of a loaded state once the load is done: the root, its
@@ -371,10 +386,20 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_butler = std::thread (&Session::butler_thread, this);
 	_state_of_the_state = Clean;
 	if (_state_was_pending) {
-		/* what was recovered becomes the session's state at once (the state it
-		 * replaces is kept as its backup), and the crash data goes */
+		/* What was recovered becomes the session's state at once (the state it
+		 * replaces is kept as its backup), and the crash data goes. The undo history
+		 * saved with the state it replaces stays as it was, written again after the
+		 * new state so that it is not taken for an older one: the program reads it
+		 * once its windows are there (its steps name their objects, the editor's
+		 * among them), and this save would write the empty history of a session not
+		 * yet shown over it. */
+		const std::string hp = path_join (_path, legalize_for_path (_current_snapshot_name) + history_suffix);
+		std::string history;
+		const bool had_history = !history_older_than_state (hp, state_file_path (_current_snapshot_name)) && ZELT::read_file (hp, history);
 		if (save_state ("")) {
 			set_dirty ();
+		} else if (had_history && !write_file_atomically (hp, history)) {
+			ZELT::warning << "the undo history of \"" << _current_snapshot_name << "\" could not be kept through the crash recovery" << ZELT::endmsg;
 		}
 	}
 	if (!_unnamed) {
@@ -1021,16 +1046,48 @@ Session::load_routes (XMLNode const& node, int version)
 		} else {
 			names_by_id[id] = r->name ();
 		}
-		/* an IO whose ports went from the state gets back the ones the rest of the state names */
+		/* an IO whose ports went from the state, all or some, gets back the ones the rest
+		 * of the state names */
 		for (auto io : c->children (IO::state_node_name)) {
-			if (!io->children ("Port").empty ()) continue;
 			const bool input = io->attribute_value ("direction") == "Input";
 			std::shared_ptr<IO> mine = input ? r->input () : r->output ();
+			if (!mine) continue;
 			const ChanCount want = ports_named_elsewhere (node, *c, *io);
-			if (!mine || want.n_total () == 0 || mine->n_ports () == want) continue;
-			mine->ensure_io (want, true, this);
-			note_load_problem ("route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs") + " have no ports in the state, though the rest of the state names " +
-			                   port_count_text (want) + "; they were made again");
+			const ChanCount have = mine->n_ports ();
+			if (want.n_audio () <= have.n_audio () && want.n_midi () <= have.n_midi ()) continue;
+			ChanCount made;
+			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+				made.set (t, std::max (want.get (t), have.get (t)));
+			}
+			const std::string what = "route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs");
+			if (io->children ("Port").empty ()) {
+				mine->ensure_io (made, true, this);
+				note_load_problem (what + " have no ports in the state, though the rest of the state names " + port_count_text (want) + "; they were made again");
+				continue;
+			}
+			/* Some are left: made by count, they took the places of the ones before them
+			 * (the first port with the second's connections). Each port takes back the
+			 * connections saved under its own name. */
+			std::string missing;
+			size_t n_missing = 0;
+			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+				for (uint32_t k = 1; k <= made.get (t); ++k) {
+					const std::string pn = mine->name () + "/" + (t == DataType::AUDIO ? (input ? "audio_in " : "audio_out ") : (input ? "midi_in " : "midi_out ")) +
+					                       std::to_string (k);
+					bool saved = false;
+					for (auto p : io->children ("Port")) {
+						saved = saved || p->attribute_value ("name") == pn;
+					}
+					if (!saved) {
+						missing += (missing.empty () ? "\"" : ", \"") + pn + "\"";
+						++n_missing;
+					}
+				}
+			}
+			mine->ensure_io (made, true, this);
+			mine->take_connections_by_name (*io);
+			note_load_problem (what + " lack the port" + (n_missing > 1 ? "s " : " ") + missing + " in the state, though the rest of the state names " +
+			                   (n_missing > 1 ? "them; they were" : "it; it was") + " made again");
 		}
 		new_routes.push_back (r);
 		_routes_as_loaded.push_back (LoadedRoute { c, r, duplicate, id });
@@ -1735,7 +1792,7 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 	}
 	XMLTree tree;
 	if (!read_state_tree (xmlpath, tree, reason)) {
-		return -1;
+		return -2;
 	}
 	XMLNode* root = tree.root ();
 	int found = 0;
@@ -1783,6 +1840,54 @@ Session::get_info_from_path (std::string const& xmlpath, float& sample_rate, Sam
 	}
 	/* 0: everything there; > 0: some of it is missing */
 	return found == 3 ? 0 : (3 - found);
+}
+
+std::string
+Session::state_backup_path (std::string const& state_file)
+{
+	return state_file + backup_suffix;
+}
+
+std::string
+Session::damaged_state_aside_path (std::string const& state_file)
+{
+	for (int n = 1; n < 1000; ++n) {
+		const std::string candidate = state_file + ".damaged" + (n > 1 ? "-" + std::to_string (n) : std::string ());
+		if (!file_exists (candidate)) {
+			return candidate;
+		}
+	}
+	return std::string ();
+}
+
+bool
+Session::use_state_backup (std::string const& state_file, std::string& kept_as, std::string& why)
+{
+	const std::string backup = state_backup_path (state_file);
+	XMLTree tree;
+	std::string text;
+	if (!file_exists (backup)) {
+		why = "there is no backup \"" + backup + "\"";
+		return false;
+	}
+	if (!read_state_tree (backup, tree, why) || !ZELT::read_file (backup, text)) {
+		return false;
+	}
+	/* the damaged file stays, under a name of its own */
+	kept_as = damaged_state_aside_path (state_file);
+	if (kept_as.empty () || ::rename (state_file.c_str (), kept_as.c_str ())) {
+		why = "the damaged file \"" + state_file + "\" could not be moved aside: " + (kept_as.empty () ? "every name for it is taken" : strerror (errno));
+		kept_as.clear ();
+		return false;
+	}
+	std::string err;
+	if (!write_file_atomically (state_file, text, &err)) {
+		::rename (kept_as.c_str (), state_file.c_str ());
+		why = "the backup could not be written in its place: " + err;
+		kept_as.clear ();
+		return false;
+	}
+	return true;
 }
 
 std::string
@@ -1994,7 +2099,10 @@ Session::save_as (SaveAs& saveas)
 	}
 	saveas.final_session_folder_name = to_dir;
 
-	/* what is copied: the session folder's files, media only when asked */
+	/* what is copied: the session folder's files, media only when asked, and with them
+	 * what was made of them (exports, analyses: a copy without its media has no use for
+	 * them, and they may be most of the folder) */
+	const bool with_media = saveas.include_media && saveas.copy_media;
 	std::vector<std::pair<std::string, std::string>> files;
 	std::function<void (std::string const&, std::string const&)> walk = [&] (std::string const& from, std::string const& rel) {
 		DIR* d = opendir (from.c_str ());
@@ -2005,7 +2113,7 @@ Session::save_as (SaveAs& saveas)
 			const std::string full = path_join (from, n);
 			const std::string r = rel.empty () ? n : path_join (rel, n);
 			if (dir_exists (full)) {
-				if (r == interchange_dir_name && !(saveas.include_media && saveas.copy_media)) continue;
+				if (!with_media && (r == interchange_dir_name || r == export_dir_name || r == analysis_dir_name || r == externals_dir_name)) continue;
 				if (r == peak_dir_name || r == dead_dir_name || r == "backup") continue;
 				walk (full, r);
 			} else {
@@ -2361,17 +2469,9 @@ Session::restore_history (std::string const& snapshot_name)
 	if (!file_exists (path)) {
 		return 1;
 	}
-	/* A history is written just after its state: one older than the state beside it
-	 * was left by an earlier save (history not saved then, or an interrupted save)
-	 * and would undo steps of a session that is no longer there. */
-	struct stat hs, ss;
-	if (stat (path.c_str (), &hs) == 0 && stat (state_file_path (name).c_str (), &ss) == 0) {
-		const auto older = [] (struct timespec const& a, struct timespec const& b) {
-			return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-		};
-		if (older (hs.st_mtim, ss.st_mtim)) {
-			return 1;
-		}
+	/* (one older than its state would undo steps of a session that is no longer there) */
+	if (history_older_than_state (path, state_file_path (name))) {
+		return 1;
 	}
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "UndoHistory") {
