@@ -1354,7 +1354,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		std::string why;
 		if (m->overflowed ()) {
 			why = string_compose ("the MIDI file %1 could not hold every event of the range (more than %2 kept)", m->path (), m->n_events ());
-		} else if (!m->write (rate, qpm, ts->name (), why)) {
+		} else if (!m->write (rate, qpm, len, ts->name (), why)) {
 			why = string_compose ("the MIDI file %1 could not be written: %2", m->path (), why);
 		}
 		if (!why.empty ()) {
