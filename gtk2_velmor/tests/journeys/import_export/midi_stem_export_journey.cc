@@ -7,7 +7,6 @@
  * is as long as the WAV (2 s), not over at its last note-off. */
 
 #include <gtkmm/button.h>
-#include <gtkmm/togglebutton.h>
 
 #include "common_steps.h"
 #include "journey.h"
@@ -20,13 +19,6 @@
 using namespace journey;
 
 namespace {
-
-bool
-checked (Look const& l)
-{
-	GtkWidget* w = l.find ();
-	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
-}
 
 /* GUI thread: the session has a MIDI track without an instrument and an audio track */
 bool
@@ -69,14 +61,8 @@ TEST (Journeys, AMidiStemIsAsLongAsTheRangeAsItsAudioStemIs)
 		ASSERT_TRUE (u.menu ({ "Session", "Export", "Stem export..." }));
 		std::string const stems = "Stem Export";
 		ASSERT_TRUE (u.wait_for_window (stems));
-		ASSERT_TRUE (u.click (Look::text ("Channels").in (stems)));
-		/* as the tracks leave: the MIDI track's MIDI */
-		Look const processing = Look::text ("Apply track/bus processing").in (stems);
-		ASSERT_TRUE (u.wait_for (processing));
-		if (!u.gui ([&] { return checked (processing); })) {
-			ASSERT_TRUE (u.click (processing));
-		}
-		ASSERT_TRUE (u.wait_until ("processing on", [&] { return u.gui ([&] { return checked (processing); }); }));
+		/* as the tracks leave them: the MIDI track's MIDI */
+		ASSERT_TRUE (stem_export_processing (u, true));
 		ASSERT_TRUE (u.click (Look::text ("Selection Actions").in (stems)));
 		ASSERT_TRUE (u.click (Look::text ("Select all tracks")));
 		ASSERT_TRUE (u.click (Look::text ("File format").in (stems)));

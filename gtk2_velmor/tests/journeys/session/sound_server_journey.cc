@@ -94,13 +94,7 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 			list = u.gui ([&] { return audio_system_list ("JACK", row); });
 			return !list.empty () && row >= 0;
 		}));
-		u.click_point (list.centre ());
-		Area item;
-		ASSERT_TRUE (u.wait_until ("the list open", [&] {
-			item = u.gui ([&] { return popup_row (row); });
-			return !item.empty ();
-		}));
-		u.click_point (item.centre ());
+		ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
 		ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
 		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
 		ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
