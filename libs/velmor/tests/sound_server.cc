@@ -95,12 +95,6 @@ SoundServer::library_kind ()
 	return v && strstr (v, "PipeWire") ? PipeWire : Jackd;
 }
 
-const char*
-SoundServer::kind_name (Kind k)
-{
-	return k == PipeWire ? "PipeWire" : "jackd";
-}
-
 std::string
 SoundServer::unavailable ()
 {

@@ -27,7 +27,6 @@ public:
 
 	/* the kind of server the loaded JACK library joins (PipeWire's says so in its version) */
 	static Kind library_kind ();
-	static const char* kind_name (Kind);
 	/* empty when a server of the library's kind can be started here, else why not
 	 * (its programs are not installed, or the test asked for another kind) */
 	static std::string unavailable ();
@@ -38,7 +37,6 @@ public:
 	SoundServer (SoundServer const&) = delete;
 	SoundServer& operator= (SoundServer const&) = delete;
 
-	Kind kind () const { return _kind; }
 	/* true once a JACK client can join it at `rate` and `period`; false with
 	 * `why` (and what the server said) when it cannot start */
 	bool start (unsigned rate, unsigned period, std::string& why);
