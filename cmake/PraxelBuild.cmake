@@ -82,18 +82,24 @@ endif()
 set(PRAXEL_GUI_TEST_TIMEOUT 90)
 set(PRAXEL_TEST_TIMEOUT 300)
 
+# Where PipeWire's JACK library is (what `pw-jack` runs a program with).
+set(PRAXEL_PIPEWIRE_JACK_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pipewire-0.3/jack)
+
 # praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]
-#                  [ENV <VAR=value...>] [TIMEOUT <seconds>] [SCREEN <W>x<H>])
+#                  [ENV <VAR=value...>] [TIMEOUT <seconds>] [SCREEN <W>x<H>]
+#                  [PIPEWIRE_JACK <gtest filter>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # GUI tests run on a private X server each (praxel-test-display), for listing
 # the tests as much as for running them; TIMEOUT is then how long one test may
 # run before it counts as hung (its threads' backtraces are printed and it is
-# killed).
+# killed). The tests PIPEWIRE_JACK names are registered once more, run on
+# PipeWire's JACK library as `pw-jack` runs a program, as "<test>.PipeWire"
+# (PRAXEL_TEST_SOUND_SERVER=PipeWire tells them: libs/velmor/tests/sound_server.h).
 function(praxel_add_gtest name)
   if(NOT PRAXEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT;SCREEN" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;SCREEN;PIPEWIRE_JACK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -136,15 +142,31 @@ function(praxel_add_gtest name)
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
     PROPERTIES ${props})
+  set(lists ${name}_TESTS)
+  if(T_PIPEWIRE_JACK)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER ${T_PIPEWIRE_JACK}
+      TEST_SUFFIX .PipeWire
+      TEST_LIST ${name}_PIPEWIRE_TESTS
+      PROPERTIES ${props} ENVIRONMENT PRAXEL_TEST_SOUND_SERVER=PipeWire
+                 ENVIRONMENT_MODIFICATION LD_LIBRARY_PATH=path_list_prepend:${PRAXEL_PIPEWIRE_JACK_DIR})
+    list(APPEND lists ${name}_PIPEWIRE_TESTS)
+  endif()
   if(labels)
     # gtest_discover_tests flattens its PROPERTIES, so a list of labels would
     # lose all but its first: they are set on the discovered tests afterwards,
-    # from the list the discovery leaves in ${name}_TESTS
+    # from the lists the discoveries leave in ${name}_TESTS (and
+    # ${name}_PIPEWIRE_TESTS)
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
-    file(WRITE ${labels_file}
-      "if(${name}_TESTS)\n"
-      "  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${labels}\")\n"
-      "endif()\n")
+    file(WRITE ${labels_file} "")
+    foreach(l IN LISTS lists)
+      file(APPEND ${labels_file}
+        "if(${l})\n"
+        "  set_tests_properties(\${${l}} PROPERTIES LABELS \"${labels}\")\n"
+        "endif()\n")
+    endforeach()
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
   endif()
 endfunction()

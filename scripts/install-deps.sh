@@ -19,6 +19,10 @@ PACKAGES=(
   libarchive-dev libxml2-dev libjack-jackd2-dev jackd2 libzita-resampler-dev
   # what a file offered for import holds, named (GIO's content types)
   shared-mime-info
+  # the other sound server users run the JACK backend on: PipeWire, its JACK
+  # library (`pw-jack`) and its session manager (the backend's tests run on it
+  # as on jackd2, in a session bus of their own: dbus-daemon below)
+  pipewire pipewire-jack wireplumber
   # scripting, OSC, HTTP, utilities
   liblua5.3-dev liblo-dev libcurl4-openssl-dev libboost-dev libglibmm-2.4-dev libfontconfig-dev
   # AAF interchange files (compound-file storage)

@@ -162,6 +162,9 @@ public:
 	bool append_meta_event_delta(uint32_t delta_t, uint8_t meta_type, const uint8_t* data, uint32_t size);
 	/** Sets the selected track's name (written first in the track). */
 	void set_track_name(const std::string& name);
+	/** Ends the selected track at @p pulses (its end-of-track event there), or
+	 *  at its last event when that comes later. */
+	void set_end_of_track(uint64_t pulses);
 	/** Writes the whole file to @p path (temporary file, then rename); the
 	 *  file path becomes @p path. Returns 0, or -1 with last_error() set. */
 	int end_write(const std::string& path);

@@ -727,6 +727,15 @@ SMF::set_track_name(const std::string& name)
 	}
 }
 
+void
+SMF::set_end_of_track(uint64_t pulses)
+{
+	if (_track >= 0) {
+		Track& t = _tracks[_track];
+		t.end_time = std::max(t.end_time, pulses);
+	}
+}
+
 int
 SMF::end_write(const std::string& path)
 {

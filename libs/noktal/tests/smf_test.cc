@@ -138,6 +138,33 @@ TEST_F(SMFTest, WriteAndReadBack)
 	EXPECT_EQ(r.duration_pulses(), 200480u + 0x30000000u);
 }
 
+/* A track may end after its last event, where its writer says (a file of a
+ * span of time ends where the span does), never before that event. */
+TEST_F(SMFTest, TheEndOfTrackGoesWhereTheWriterSays)
+{
+	const uint8_t on[3] = {0x90, 60, 100};
+	const uint8_t off[3] = {0x80, 60, 0};
+	struct Case {
+		uint64_t end;  // asked for
+		uint64_t want; // read back
+	} const cases[] = {{7680, 7680}, {960, 1920}, {1920, 1920}};
+	for (auto const& c : cases) {
+		SCOPED_TRACE(c.end);
+		const std::string p = path("end.mid");
+		SMF w;
+		ASSERT_EQ(w.create(p, 1, 1920), 0);
+		w.begin_write();
+		EXPECT_TRUE(w.append_event_delta(0, 3, on));
+		EXPECT_TRUE(w.append_event_delta(1920, 3, off));
+		w.set_end_of_track(c.end);
+		ASSERT_EQ(w.end_write(p), 0);
+		SMF r;
+		ASSERT_EQ(r.open(p), 0) << r.last_error();
+		EXPECT_EQ(r.duration_pulses(), c.want);
+		EXPECT_EQ(read_all(r).size(), 2u);
+	}
+}
+
 /* A hand-made format 1 file: running status, note-on velocity 0, a tempo
  * track, a time signature, markers, program changes on several channels. */
 TEST_F(SMFTest, ReadsFormatOneWithRunningStatusAndTempoMap)

@@ -100,13 +100,7 @@ TEST (Journeys, ImportWindowPreviewsAMidiFileThroughTheChosenInstrumentThenImpor
 		}));
 		Area const combo = u.gui ([] { return on_screen (GTK_WIDGET (import_window ()->instrument_combo.gobj ())); });
 		ASSERT_FALSE (combo.empty ());
-		u.click_point (combo.centre ());
-		Area item;
-		ASSERT_TRUE (u.wait_until ("the drum box's row", [&] {
-			item = u.gui ([&] { return popup_row (row); });
-			return !item.empty ();
-		}));
-		u.click_point (item.centre ());
+		ASSERT_TRUE (pick_in_choice (u, combo, row, "the drum box"));
 		ASSERT_TRUE (u.wait_until ("the drum box chosen", [&] {
 			return u.gui ([] {
 				VELMOR::PluginInfoPtr p = import_window ()->instrument_combo.selected_instrument ();

@@ -34,14 +34,6 @@ track_muted ()
 	return false;
 }
 
-/* GUI thread: whether the check box a look finds is ticked */
-bool
-checked (Look const& l)
-{
-	GtkWidget* w = l.find ();
-	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
-}
-
 } // namespace
 
 TEST (Journeys, AnUnprocessedStemOfAMutedTrackCarriesItsPlaylist)
@@ -70,13 +62,7 @@ TEST (Journeys, AnUnprocessedStemOfAMutedTrackCarriesItsPlaylist)
 		std::string const stems = "Stem Export";
 		ASSERT_TRUE (u.wait_for_window (stems));
 		/* the stem without the track's processing */
-		ASSERT_TRUE (u.click (Look::text ("Channels").in (stems)));
-		Look const processing = Look::text ("Apply track/bus processing").in (stems);
-		ASSERT_TRUE (u.wait_for (processing));
-		if (u.gui ([&] { return checked (processing); })) {
-			ASSERT_TRUE (u.click (processing));
-		}
-		ASSERT_TRUE (u.wait_until ("processing off", [&] { return u.gui ([&] { return !checked (processing); }); }));
+		ASSERT_TRUE (stem_export_processing (u, false));
 		/* (the channel page's list has a column headed "Export" too) */
 		ASSERT_TRUE (u.click (Look::text ("File format").in (stems)));
 		ASSERT_TRUE (u.click (Look::text ("Export").is<Gtk::Button> ().in (stems)));

@@ -156,6 +156,45 @@ popup_row (int n)
 	return a;
 }
 
+::testing::AssertionResult
+pick_in_choice (User& u, Area const& choice, int n, std::string const& what)
+{
+	u.click_point (choice.centre ());
+	Area item;
+	::testing::AssertionResult r = u.wait_until (what + " offered in the list dropped down", [&] {
+		item = u.gui ([n] { return popup_row (n); });
+		return !item.empty ();
+	});
+	if (r) {
+		u.click_point (item.centre ());
+	}
+	return r;
+}
+
+::testing::AssertionResult
+stem_export_processing (User& u, bool on)
+{
+	std::string const stems = "Stem Export";
+	Look const processing = Look::text ("Apply track/bus processing").in (stems);
+	auto checked = [&] {
+		return u.gui ([&] {
+			GtkWidget* w = processing.find ();
+			return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
+		});
+	};
+	::testing::AssertionResult r = u.click (Look::text ("Channels").in (stems));
+	if (r) {
+		r = u.wait_for (processing);
+	}
+	if (r && checked () != on) {
+		r = u.click (processing);
+	}
+	if (r) {
+		r = u.wait_until (on ? "processing on" : "processing off", [&] { return checked () == on; });
+	}
+	return r;
+}
+
 
 Look
 track_row_name (std::string const& name)

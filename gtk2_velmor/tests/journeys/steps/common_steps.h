@@ -98,6 +98,13 @@ std::string menu_creator_of (std::string const& name);
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
+/* Drops down the choice shown at `choice` and clicks its row `n` ("what",
+ * for the waits' messages). */
+::testing::AssertionResult pick_in_choice (User&, Area const& choice, int n, std::string const& what);
+
+/* In the "Stem Export" window once it is up: its "Channels" page, with
+ * "Apply track/bus processing" turned `on` (or off). */
+::testing::AssertionResult stem_export_processing (User&, bool on);
 
 /* GUI thread: the cue page (null before the program has one), and slot
  * `slot` of its first cue strip (null while there is none). */

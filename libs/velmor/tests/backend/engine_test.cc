@@ -329,3 +329,38 @@ TEST_F (EngineBasics, ASessionIsNotRemovedUnderABackendCallback)
 	late.join ();
 	EXPECT_FALSE (inside);
 }
+
+/* The audio system is changed (Audio/MIDI Setup) while other threads reach the
+ * backend through the ports (the butler sorting the routes asks a port for its
+ * connections): each has the backend it took whole, and the one that goes is
+ * destroyed once, when the last of them lets go of it. */
+TEST_F (EngineBasics, TheAudioSystemChangesWhileOtherThreadsAskThePorts)
+{
+	std::shared_ptr<Port> p = _engine->register_output_port (DataType::AUDIO, "asked");
+	ASSERT_TRUE (p);
+	std::atomic<bool> done (false);
+	std::atomic<long> asked (0);
+	std::vector<std::thread> askers;
+	for (int i = 0; i < 3; ++i) {
+		askers.emplace_back ([&] () {
+			while (!done) {
+				std::vector<std::string> c;
+				p->get_connections (c);
+				p->connected ();
+				std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+				++asked;
+			}
+		});
+	}
+	for (int i = 0; i < 2000; ++i) {
+		ASSERT_TRUE (_engine->set_backend (i % 2 ? "None (Dummy)" : "JACK", "praxeltest"));
+	}
+	done = true;
+	for (auto& t : askers) {
+		t.join ();
+	}
+	EXPECT_GT (asked.load (), 0);
+	ASSERT_EQ (_engine->current_backend_name (), "None (Dummy)");
+	EXPECT_EQ (_engine->start (), 0);
+	EXPECT_TRUE (_engine->running ());
+}

@@ -5,8 +5,6 @@
 #include <chrono>
 #include <csignal>
 #include <string>
-#include <sys/prctl.h>
-#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -21,59 +19,44 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
+#include "sound_server.h"
 #include "test_util.h"
 
 using namespace VELMOR;
+using VelmorTest::SoundServer;
 
-/* A JACK server of our own ("jackd -d dummy" under a name no other test uses). */
+/* A JACK server of our own, of the kind the JACK library of this program joins:
+ * jackd2's ("jackd -d dummy"), or a PipeWire session of its own under PipeWire's
+ * JACK library (the tests run through it too, named "<test>.PipeWire"). */
 class JackTest : public ::testing::Test
 {
 protected:
 	/* the server's rate and period */
-	virtual const char* rate () const { return "48000"; }
-	virtual const char* period () const { return "256"; }
+	virtual unsigned rate () const { return 48000; }
+	virtual unsigned period () const { return 256; }
 
 	void SetUp () override
 	{
-		if (access ("/usr/bin/jackd", X_OK) != 0) {
-			GTEST_SKIP () << "jackd is not installed";
+		const std::string unavailable = SoundServer::unavailable ();
+		if (!unavailable.empty ()) {
+			GTEST_SKIP () << unavailable;
 		}
 		_dir = VelmorTest::make_temp_dir ("jack");
 		setenv ("XDG_CONFIG_HOME", (_dir + "/config").c_str (), 1);
 		setenv ("XDG_CACHE_HOME", (_dir + "/cache").c_str (), 1);
 		setenv ("XDG_DATA_HOME", (_dir + "/data").c_str (), 1);
-		_server = "velmortest" + std::to_string (getpid ());
-		_jackd = fork ();
-		ASSERT_GE (_jackd, 0);
-		if (_jackd == 0) {
-			/* the server goes when this test program goes, even when it crashes */
-			prctl (PR_SET_PDEATHSIG, SIGTERM);
-			/* the server's chatter goes nowhere */
-			freopen ("/dev/null", "w", stdout);
-			freopen ("/dev/null", "w", stderr);
-			execl ("/usr/bin/jackd", "jackd", "--no-realtime", "-n", _server.c_str (), "-d", "dummy", "-r", rate (), "-p", period (), (char*) 0);
-			_exit (127);
-		}
+		_server.reset (new SoundServer (_dir + "/server"));
+		std::string why;
+		ASSERT_TRUE (_server->start (rate (), period (), why)) << why;
 		ASSERT_TRUE (VELMOR::init ());
 		_engine = AudioEngine::create ();
 		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
-		ASSERT_EQ (_engine->current_backend ()->set_device_name (_server), 0);
-		/* the server takes a moment to come up, long on a loaded machine: try
-		 * until it answers, or until it has quit */
-		bool quit = false;
-		const bool started = VelmorTest::wait_for ([&] () {
-			if (_engine->start () == 0) {
-				return true;
-			}
-			int st;
-			if (waitpid (_jackd, &st, WNOHANG) == _jackd) {
-				_jackd = -1;
-				quit = true;
-			}
-			return quit;
-		}, 60000);
-		ASSERT_FALSE (quit) << "jackd quit before it answered";
-		ASSERT_TRUE (started) << _engine->last_backend_error ();
+		/* the server is this program's default one, as a user's is */
+		ASSERT_EQ (_engine->current_backend ()->set_device_name ("Default"), 0);
+		/* jackd2 refuses a client now and then while it has only just come up:
+		 * tried again, while the server runs */
+		const bool started = VelmorTest::wait_for ([&] () { return _engine->start () == 0 || !_server->running (); }, 30000);
+		ASSERT_TRUE (started && _engine->running ()) << _engine->last_backend_error ();
 	}
 
 	void TearDown () override
@@ -85,11 +68,7 @@ protected:
 			AudioEngine::destroy ();
 			_engine = nullptr;
 		}
-		if (_jackd > 0) {
-			kill (_jackd, SIGTERM);
-			int st;
-			waitpid (_jackd, &st, 0);
-		}
+		_server.reset ();
 		VELMOR::cleanup ();
 		if (!_dir.empty ()) {
 			VelmorTest::remove_tree (_dir);
@@ -97,19 +76,12 @@ protected:
 	}
 
 	std::string _dir;
-	std::string _server;
-	pid_t _jackd = -1;
+	std::unique_ptr<SoundServer> _server;
 	AudioEngine* _engine = nullptr;
 	std::unique_ptr<Session> _session;
 
-	/* SIGTERM only: a killed server leaves its shared memory behind */
-	void stop_server ()
-	{
-		kill (_jackd, SIGTERM);
-		int st;
-		waitpid (_jackd, &st, 0);
-		_jackd = -1;
-	}
+	/* as the system stops it (SIGTERM), under the running engine */
+	void stop_server () { _server->stop (); }
 };
 
 TEST_F (JackTest, RunsASessionOnTheServer)
@@ -168,7 +140,7 @@ TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
 		if (done.wait_for (std::chrono::seconds (30)) != std::future_status::ready) {
 			/* the stop hangs on the server: nothing more can end this program */
 			std::fprintf (stderr, "round %d: stopping the engine did not end in 30 s\n", round);
-			kill (_jackd, SIGKILL);
+			kill (_server->pid (), SIGKILL);
 			_exit (1);
 		}
 		stopper.join ();
@@ -183,11 +155,15 @@ TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
 	}
 }
 
+/* The server stops under the running engine: libjack tells (jackd2's library
+ * with a reason, PipeWire's without one), and the engine halts once, with a
+ * reason for the user. */
 TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 {
 	std::atomic<int> halted (0);
+	std::string why;
 	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
+	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
 	stop_server ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
 	EXPECT_FALSE (_engine->running ());
@@ -195,6 +171,9 @@ TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 	/* libjack's notice and the watchdog both see it go: the engine hears once */
 	std::this_thread::sleep_for (std::chrono::seconds (3));
 	EXPECT_EQ (halted.load (), 1);
+	EXPECT_FALSE (why.empty ());
+	/* what is left of the client closes */
+	EXPECT_EQ (_engine->stop (), 0);
 }
 
 /* When libjack never tells of the server going, the backend's watchdog finds
@@ -228,8 +207,8 @@ TEST_F (JackTest, AServerGoneUnannouncedHaltsTheEngine)
 class SlowJackTest : public JackTest
 {
 protected:
-	const char* rate () const override { return "2000"; }
-	const char* period () const override { return "8192"; }
+	unsigned rate () const override { return 2000; }
+	unsigned period () const override { return 8192; }
 };
 
 TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
@@ -257,7 +236,7 @@ TEST_F (JackTest, TheSessionFollowsJackTransport)
 {
 	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
 	jack_status_t status;
-	jack_client_t* other = jack_client_open ("transport-driver", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server.c_str ());
+	jack_client_t* other = jack_client_open ("transport-driver", JackNoStartServer, &status);
 	ASSERT_NE (other, nullptr) << "status " << (int) status;
 	ASSERT_EQ (jack_activate (other), 0);
 

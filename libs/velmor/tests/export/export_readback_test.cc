@@ -321,3 +321,74 @@ TEST_F (ExportReadbackTest, TagsSideFilesAndTheCommandFollowTheFile)
 	md->set_value ("artist", "");
 	md->set_value ("title", "");
 }
+
+namespace {
+
+/* the body of the first chunk `id` of a RIFF file (empty when it has none) */
+std::string
+riff_chunk (std::string const& path, char const* id)
+{
+	const std::string f = MediaTest::read_text (path);
+	for (size_t at = 12; at + 8 <= f.size ();) {
+		const uint32_t size = (uint8_t) f[at + 4] | (uint8_t) f[at + 5] << 8 | (uint8_t) f[at + 6] << 16 | (uint32_t) (uint8_t) f[at + 7] << 24;
+		if (f.compare (at, 4, id) == 0) {
+			return f.substr (at + 8, size);
+		}
+		at += 8 + size + (size & 1);
+	}
+	return std::string ();
+}
+
+std::string
+local_time (char const* format, time_t t)
+{
+	struct tm tm;
+	localtime_r (&t, &tm);
+	char s[64];
+	strftime (s, sizeof (s), format, &tm);
+	return s;
+}
+
+} // namespace
+
+/* A broadcast-wave export says when it was made, whole: its bext chunk holds
+ * the date as yyyy-mm-dd and the time as hh:mm:ss, each filling its fixed
+ * field (10 and 8 bytes, no terminator), as the chunk's bytes, ffprobe and
+ * mediainfo read them. */
+TEST_F (ExportReadbackTest, BroadcastWaveHoldsTheWholeOriginationDateAndTime)
+{
+	track_playing ({ _signal, _signal }, "tone");
+	ExportFormatSpecPtr fmt = new_format ();
+	linear (*fmt, EFB::F_WAV, EFB::SF_24);
+	fmt->set_has_broadcast_info (true);
+	fmt->set_name ("BWF");
+	const time_t before = time (0);
+	const std::string path = export_one (fmt, "bwf", "dated mix");
+	const time_t after = time (0);
+	ASSERT_FALSE (path.empty ());
+
+	const std::string bext = riff_chunk (path, "bext");
+	ASSERT_GE (bext.size (), 348u) << "no broadcast-wave chunk";
+	const std::string date = bext.substr (320, 10);
+	const std::string clock = bext.substr (330, 8);
+	/* made during the export (within a second of the clock read before or after it) */
+	std::vector<std::string> dates, clocks;
+	for (time_t t = before - 1; t <= after + 1; ++t) {
+		dates.push_back (local_time ("%Y-%m-%d", t));
+		clocks.push_back (local_time ("%H:%M:%S", t));
+	}
+	EXPECT_NE (std::find (dates.begin (), dates.end (), date), dates.end ()) << "the chunk's date: \"" << date << "\"";
+	EXPECT_NE (std::find (clocks.begin (), clocks.end (), clock), clocks.end ()) << "the chunk's time: \"" << clock << "\"";
+	EXPECT_EQ (bext.substr (256, 7), std::string ("Praxel\0", 7));
+
+	/* what the outside tools show of it */
+	if (system ("command -v ffprobe >/dev/null 2>&1") == 0) {
+		const std::string tags = tool_output ("ffprobe -v error -show_entries format_tags=date,creation_time -of default=noprint_wrappers=1", path);
+		EXPECT_NE (tags.find ("TAG:date=" + date + "\n"), std::string::npos) << tags;
+		EXPECT_NE (tags.find ("TAG:creation_time=" + clock + "\n"), std::string::npos) << tags;
+	}
+	if (system ("command -v mediainfo >/dev/null 2>&1") == 0) {
+		const std::string info = tool_output ("mediainfo --Inform='General;%Encoded_Date%'", path);
+		EXPECT_EQ (info, date + " " + clock + "\n");
+	}
+}

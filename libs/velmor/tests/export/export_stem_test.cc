@@ -198,78 +198,100 @@ TEST_F (ExportStemTest, AnInactiveRouteGivesSilenceNotItsLastBlockAgain)
 	EXPECT_EQ (peak (files["off-raw"][1]), 0.f);
 }
 
+/* A MIDI track without an instrument exports a MIDI file of its notes over
+ * the range (4 beats at 120 quarters a minute: 2 s), as long as the range,
+ * as the audio stems of it are: its end of track is the range's end, not its
+ * last note-off, and a note sounding there ends there. Notes and times in
+ * beats. */
 TEST_F (ExportStemTest, AMidiTrackWithoutAnInstrumentExportsAMidiFileOfItsNotes)
 {
-	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order);
-	ASSERT_EQ (mt.size (), 1u);
-	std::shared_ptr<MidiTrack> t = mt.front ();
-	t->input ()->disconnect (this);
-	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("keys");
-	ASSERT_TRUE (src);
-	std::shared_ptr<MidiModel> m (new MidiModel ());
-	src->set_model (m);
-	{
-		auto lm = m->write_lock ();
-		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, Temporal::Beats (0, 960), Temporal::Beats (0, 960), 60, 100)));
-		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, Temporal::Beats (1, 0), Temporal::Beats (1, 0), 64, 90)));
-		/* after the range: not in the file */
-		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, Temporal::Beats (6, 0), Temporal::Beats (1, 0), 67, 80)));
-	}
-	ZELT::PropertyList plist;
-	plist.add (Properties::name, std::string ("keys"));
-	plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
-	plist.add (Properties::length, Temporal::timecnt_t (Temporal::Beats (8, 0), Temporal::timepos_t (Temporal::Beats ())));
-	std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
-	ASSERT_TRUE (r);
-	t->playlist ()->add_region (r, Temporal::timepos_t (0));
-	m->ContentsChanged ();
-	const samplepos_t half = r->source_beats_to_absolute_time (Temporal::Beats (0, 960)).samples ();
-	const samplepos_t one = r->source_beats_to_absolute_time (Temporal::Beats (1, 0)).samples ();
-	const samplepos_t two = r->source_beats_to_absolute_time (Temporal::Beats (2, 0)).samples ();
-	const samplecnt_t length = r->source_beats_to_absolute_time (Temporal::Beats (4, 0)).samples ();
-
-	/* (an export waits until every track can play from its start: a MIDI
-	 * track can as soon as its events are built) */
-	ASSERT_TRUE (MediaTest::wait_for ([&] { return t->disk_reader ()->ready_at (0); }, 5000));
-
-	std::shared_ptr<PortExportMIDI> ch (new PortExportMIDI ());
-	ch->set_port (t->output ()->midi (0));
-	std::list<std::string> files = run_export ({ { "keys", { ch } } }, length);
-	ASSERT_EQ (files.size (), 1u);
-	const std::string path = files.front ();
-	EXPECT_EQ (path.substr (path.size () - 4), ".mid");
-
-	Noktal::SMF smf;
-	ASSERT_EQ (smf.open (path), 0) << smf.last_error ();
+	struct NoteAt {
+		double start;
+		double length;
+		uint8_t key;
+	};
 	struct Heard {
 		uint8_t status;
-		uint8_t note;
-		samplepos_t at;
+		uint8_t key;
+		double at;
 	};
-	std::vector<Heard> heard;
-	uint64_t ticks = 0;
-	uint32_t delta, size;
-	uint8_t const* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		ticks += delta;
-		if (size == 3 && ((buf[0] & 0xf0) == 0x90 || (buf[0] & 0xf0) == 0x80)) {
-			heard.push_back (Heard { (uint8_t) (buf[0] & 0xf0), buf[1], (samplepos_t) std::llround (smf.seconds_at (ticks) * 48000) });
+	struct Case {
+		char const* name;
+		std::vector<NoteAt> notes;
+		std::vector<Heard> want;
+	};
+	const Case cases[] = {
+		/* (the last note-off at 1 s, the range's end at 2 s) */
+		{ "notes within the range, and one after it",
+		  { { 0.5, 0.5, 60 }, { 1, 1, 64 }, { 6, 1, 67 } },
+		  { { 0x90, 60, 0.5 }, { 0x80, 60, 1 }, { 0x90, 64, 1 }, { 0x80, 64, 2 } } },
+		{ "a note sounding at the range's end", { { 3, 2, 65 } }, { { 0x90, 65, 3 }, { 0x80, 65, 4 } } },
+	};
+	auto beats = [] (double b) { return Temporal::Beats::ticks ((int64_t) llrint (b * Temporal::ticks_per_beat)); };
+	int n = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		const std::string name = "keys" + std::to_string (++n);
+		MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), true, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, name, PresentationInfo::max_order);
+		ASSERT_EQ (mt.size (), 1u);
+		std::shared_ptr<MidiTrack> t = mt.front ();
+		t->input ()->disconnect (this);
+		std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session (name);
+		ASSERT_TRUE (src);
+		std::shared_ptr<MidiModel> m (new MidiModel ());
+		src->set_model (m);
+		{
+			auto lm = m->write_lock ();
+			for (NoteAt const& note : c.notes) {
+				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Temporal::Beats> (0, beats (note.start), beats (note.length), note.key, 100)));
+			}
 		}
-	}
-	struct Want {
-		uint8_t status;
-		uint8_t note;
-		samplepos_t at;
-	};
-	const std::vector<Want> want = { { 0x90, 60, half }, { 0x80, 60, one }, { 0x90, 64, one }, { 0x80, 64, two } };
-	ASSERT_EQ (heard.size (), want.size ());
-	for (size_t i = 0; i < want.size (); ++i) {
-		SCOPED_TRACE (i);
-		EXPECT_EQ (heard[i].status, want[i].status);
-		EXPECT_EQ (heard[i].note, want[i].note);
-		/* (a tick of the file is 12.5 samples at 120 quarters a minute) */
-		EXPECT_NEAR ((double) heard[i].at, (double) want[i].at, 13.0);
+		ZELT::PropertyList plist;
+		plist.add (Properties::name, name);
+		plist.add (Properties::start, Temporal::timepos_t (Temporal::Beats ()));
+		plist.add (Properties::length, Temporal::timecnt_t (Temporal::Beats (8, 0), Temporal::timepos_t (Temporal::Beats ())));
+		std::shared_ptr<MidiRegion> r = std::dynamic_pointer_cast<MidiRegion> (RegionFactory::create (std::static_pointer_cast<Source> (src), plist, true));
+		ASSERT_TRUE (r);
+		t->playlist ()->add_region (r, Temporal::timepos_t (0));
+		m->ContentsChanged ();
+		auto sample_at = [&] (double b) { return (double) r->source_beats_to_absolute_time (beats (b)).samples (); };
+		const samplecnt_t length = (samplecnt_t) sample_at (4);
+		ASSERT_EQ (length, 96000);
+
+		/* (an export waits until every track can play from its start: a MIDI
+		 * track can as soon as its events are built) */
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return t->disk_reader ()->ready_at (0); }, 5000));
+
+		std::shared_ptr<PortExportMIDI> ch (new PortExportMIDI ());
+		ch->set_port (t->output ()->midi (0));
+		std::list<std::string> files = run_export ({ { name, { ch } } }, length);
+		ASSERT_EQ (files.size (), 1u);
+		const std::string path = files.front ();
+		EXPECT_EQ (path.substr (path.size () - 4), ".mid");
+
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.open (path), 0) << smf.last_error ();
+		std::vector<Heard> heard;
+		uint64_t ticks = 0;
+		uint32_t delta, size;
+		uint8_t const* buf;
+		Noktal::event_id_t id;
+		while (smf.read_event (delta, buf, size, id)) {
+			ticks += delta;
+			if (size == 3 && ((buf[0] & 0xf0) == 0x90 || (buf[0] & 0xf0) == 0x80)) {
+				heard.push_back (Heard { (uint8_t) (buf[0] & 0xf0), buf[1], smf.seconds_at (ticks) * 48000 });
+			}
+		}
+		ASSERT_EQ (heard.size (), c.want.size ());
+		for (size_t i = 0; i < c.want.size (); ++i) {
+			SCOPED_TRACE (i);
+			EXPECT_EQ (heard[i].status, c.want[i].status);
+			EXPECT_EQ (heard[i].key, c.want[i].key);
+			/* (a tick of the file is 12.5 samples at 120 quarters a minute) */
+			EXPECT_NEAR (heard[i].at, sample_at (c.want[i].at), 13.0);
+		}
+		EXPECT_EQ (smf.duration_pulses (), 4u * smf.ppqn ());
+		EXPECT_NEAR (smf.seconds_at (smf.duration_pulses ()), 2.0, 1e-9);
 	}
 }
 

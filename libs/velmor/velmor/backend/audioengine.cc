@@ -81,7 +81,7 @@ AudioEngine::~AudioEngine ()
 		}
 		set_ports (std::make_shared<Ports> ());
 	}
-	_backend.reset ();
+	std::atomic_store (&_backend, std::shared_ptr<AudioBackend> ());
 }
 
 void
@@ -158,7 +158,9 @@ AudioEngine::drop_backend ()
 			i.second->drop ();
 		}
 	}
-	_backend.reset ();
+	/* other threads may still be in a call through the one they took: it goes
+	 * when the last of them is done */
+	std::atomic_store (&_backend, std::shared_ptr<AudioBackend> ());
 	_backend_name.clear ();
 	BackendRemoved ();
 }
@@ -183,11 +185,13 @@ AudioEngine::set_backend (std::string const& name, std::string const& arg1, std:
 	if (!arg1.empty ()) {
 		_client_name = arg1;
 	}
+	std::shared_ptr<AudioBackend> made;
 	try {
-		_backend.reset (info->factory (*this, _client_name));
+		made.reset (info->factory (*this, _client_name));
 	} catch (...) {
-		_backend.reset ();
+		made.reset ();
 	}
+	std::atomic_store (&_backend, made);
 	if (_backend) {
 		_backend_name = name;
 	}

@@ -38,7 +38,7 @@ public:
 	std::string current_backend_name () const;
 	/* Makes the named backend current (stopping the engine first); null on failure. */
 	std::shared_ptr<AudioBackend> set_backend (std::string const& name, std::string const& arg1 = "", std::string const& arg2 = "");
-	std::shared_ptr<AudioBackend> current_backend () const { return _backend; }
+	std::shared_ptr<AudioBackend> current_backend () const { return port_engine (); }
 	/* whether the user must choose in the set-up dialog: not for the dummy backend, nor
 	 * when it is the only one */
 	bool setup_required () const;

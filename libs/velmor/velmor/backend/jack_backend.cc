@@ -53,6 +53,9 @@ steady_us ()
 /* how long without a cycle before the watchdog asks the server whether it is there */
 const int64_t quiet_us = 2000000;
 
+/* the port the watchdog asks for, under a library that answers look-ups itself */
+const char* const watchdog_port = "watchdog";
+
 } // namespace
 
 JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
@@ -69,6 +72,7 @@ JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	, _have_thread (false)
 	, _gone (false)
 	, _ignore_shutdown_notice (false)
+	, _library_answers_lookups (false)
 	, _last_cycle_us (0)
 	, _watch_stop (false)
 {
@@ -187,7 +191,10 @@ JackBackend::start (bool)
 		return -1;
 	}
 	jack_set_process_callback (_jack, _process, this);
+	/* jackd2's library tells through the first (and then not the second),
+	 * PipeWire's only through the second */
 	jack_on_info_shutdown (_jack, (JackInfoShutdownCallback) _shutdown, this);
+	jack_on_shutdown (_jack, _shutdown_unexplained, this);
 	jack_set_xrun_callback (_jack, _xrun, this);
 	jack_set_buffer_size_callback (_jack, _bufsize, this);
 	jack_set_sample_rate_callback (_jack, _srate, this);
@@ -198,6 +205,9 @@ JackBackend::start (bool)
 	jack_set_thread_init_callback (_jack, _thread_init, this);
 
 	_ignore_shutdown_notice = getenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE") != nullptr;
+	/* PipeWire's JACK library (what `pw-jack` runs a program with) says so */
+	const char* version = jack_get_version_string ();
+	_library_answers_lookups = version && strstr (version, "PipeWire");
 	_gone = false;
 	_last_cycle_us = steady_us ();
 	_running = true;
@@ -255,13 +265,10 @@ JackBackend::watch ()
 		if (!j) {
 			continue;
 		}
-		/* a request the server itself answers, over the client's socket (what is
-		 * read from the shared graph would still read well with the server gone) */
 		lm.unlock ();
-		char* uuid = jack_get_uuid_for_client_name (j, jack_get_client_name (j));
+		const bool answered = server_answers (j);
 		lm.lock ();
-		if (uuid) {
-			jack_free (uuid);
+		if (answered) {
 			/* only quiet: ask again after another while */
 			_last_cycle_us = steady_us ();
 			continue;
@@ -270,6 +277,30 @@ JackBackend::watch ()
 		server_gone ("the JACK server stopped answering");
 		lm.lock ();
 	}
+}
+
+bool
+JackBackend::server_answers (jack_client_t* j)
+{
+	if (_library_answers_lookups) {
+		/* PipeWire's library reads client names from its own copy of the graph,
+		 * which reads well with the server gone; a port it asks the server for
+		 * (and gives back at once), and it refuses one once the server is gone */
+		jack_port_t* p = jack_port_register (j, watchdog_port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+		if (!p) {
+			return false;
+		}
+		jack_port_unregister (j, p);
+		return true;
+	}
+	/* jackd2's library asks the server this over the client's socket (what is
+	 * read from the shared graph would still read well with the server gone) */
+	char* uuid = jack_get_uuid_for_client_name (j, jack_get_client_name (j));
+	if (!uuid) {
+		return false;
+	}
+	jack_free (uuid);
+	return true;
 }
 
 int
@@ -664,6 +695,16 @@ JackBackend::_shutdown (int, const char* reason, void* arg)
 		return;
 	}
 	self->server_gone (reason);
+}
+
+void
+JackBackend::_shutdown_unexplained (void* arg)
+{
+	JackBackend* self = (JackBackend*) arg;
+	if (self->_ignore_shutdown_notice) {
+		return;
+	}
+	self->server_gone ("the JACK server has gone away");
 }
 
 void

@@ -75,10 +75,11 @@ public:
 	/* Opens a client on the running server (never starts one) and activates it: -1,
 	 * with the reason in last_error, when there is no server or it refuses. A server
 	 * that goes away tells the engine through halted_callback, once: through libjack's
-	 * shutdown notice, or through the watchdog when that notice never comes (no cycle
-	 * for 2 s and the server no longer answers a request). With
-	 * VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE set at start, libjack's notice is ignored (for
-	 * tests of the watchdog). stop closes the client */
+	 * shutdown notice (jackd2's library gives it with a reason, PipeWire's without),
+	 * or through the watchdog when that notice never comes (no cycle for 2 s and the
+	 * server no longer answers a request). With VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE set
+	 * at start, libjack's notices are ignored (for tests of the watchdog). stop closes
+	 * the client */
 	int start (bool for_latency_measurement = false) override;
 	int stop () override;
 	bool running () const override { return _running; }
@@ -143,6 +144,7 @@ private:
 	 * process callback in its real-time thread) */
 	static int _process (uint32_t, void*);
 	static void _shutdown (int /*JackStatus*/, const char*, void*);
+	static void _shutdown_unexplained (void*);
 	static int _xrun (void*);
 	static int _bufsize (uint32_t, void*);
 	static int _srate (uint32_t, void*);
@@ -160,6 +162,8 @@ private:
 	 * a while, it asks the server something over its socket, and only when that
 	 * fails the server is gone (a freewheeling, slow or long-buffered server answers) */
 	void watch ();
+	/* a request only the server answers: false once it is gone */
+	bool server_answers (jack_client_t*);
 	void start_watchdog ();
 	void stop_watchdog ();
 
@@ -177,6 +181,7 @@ private:
 	mutable std::mutex _lock;
 	std::atomic<bool> _gone;              /* the engine was told the server went */
 	bool _ignore_shutdown_notice;
+	bool _library_answers_lookups;        /* PipeWire's: client look-ups never reach the server */
 	std::atomic<int64_t> _last_cycle_us;  /* steady clock, at each cycle's start */
 	std::thread _watchdog;
 	std::mutex _watch_lock;

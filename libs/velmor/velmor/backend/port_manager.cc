@@ -107,7 +107,8 @@ PortManager::release_retired ()
 std::string
 PortManager::my_name () const
 {
-	return _backend ? _backend->my_name () : std::string ("Praxel");
+	auto be = port_engine ();
+	return be ? be->my_name () : std::string ("Praxel");
 }
 
 std::shared_ptr<Port>
@@ -209,10 +210,11 @@ PortManager::connect (std::string const& source, std::string const& destination)
 		return dst->connect (s);
 	}
 	/* neither is ours: ask the backend directly */
-	if (!_backend) {
+	auto be = port_engine ();
+	if (!be) {
 		return -1;
 	}
-	return _backend->connect (s, d);
+	return be->connect (s, d);
 }
 
 int
@@ -228,10 +230,11 @@ PortManager::disconnect (std::string const& source, std::string const& destinati
 	if (dst) {
 		return dst->disconnect (s);
 	}
-	if (!_backend) {
+	auto be = port_engine ();
+	if (!be) {
 		return -1;
 	}
-	return _backend->disconnect (s, d);
+	return be->disconnect (s, d);
 }
 
 int
@@ -266,17 +269,19 @@ PortManager::reconnect_ports ()
 bool
 PortManager::connected (std::string const& name)
 {
-	if (!_backend) return false;
-	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
-	return h && _backend->connected (h);
+	auto be = port_engine ();
+	if (!be) return false;
+	PortHandle h = be->get_port_by_name (make_port_name_non_relative (name));
+	return h && be->connected (h);
 }
 
 bool
 PortManager::physically_connected (std::string const& name)
 {
-	if (!_backend) return false;
-	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
-	return h && _backend->physically_connected (h);
+	auto be = port_engine ();
+	if (!be) return false;
+	PortHandle h = be->get_port_by_name (make_port_name_non_relative (name));
+	return h && be->physically_connected (h);
 }
 
 int
@@ -286,9 +291,10 @@ PortManager::get_connections (std::string const& name, std::vector<std::string>&
 	if (p) {
 		return p->get_connections (c);
 	}
-	if (!_backend) return 0;
-	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
-	return h ? _backend->get_connections (h, c) : 0;
+	auto be = port_engine ();
+	if (!be) return 0;
+	PortHandle h = be->get_port_by_name (make_port_name_non_relative (name));
+	return h ? be->get_connections (h, c) : 0;
 }
 
 std::shared_ptr<Port>
@@ -321,11 +327,12 @@ PortManager::make_port_name_non_relative (std::string const& name) const
 std::string
 PortManager::get_pretty_name_by_name (std::string const& name) const
 {
-	if (!_backend) return std::string ();
-	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (name));
+	auto be = port_engine ();
+	if (!be) return std::string ();
+	PortHandle h = be->get_port_by_name (make_port_name_non_relative (name));
 	if (!h) return std::string ();
 	std::string v, t;
-	if (_backend->get_port_property (h, "http://jackaudio.org/metadata/pretty-name", v, t) == 0) {
+	if (be->get_port_property (h, "http://jackaudio.org/metadata/pretty-name", v, t) == 0) {
 		return v;
 	}
 	return std::string ();
@@ -341,16 +348,17 @@ PortManager::get_hardware_port_name_by_name (std::string const& name) const
 bool
 PortManager::set_port_pretty_name (std::string const& port, std::string const& pretty)
 {
-	if (!_backend) return false;
+	auto be = port_engine ();
+	if (!be) return false;
 	/* a pretty name is only ever shown: no control characters (line breaks, escapes) */
 	for (unsigned char c : pretty) {
 		if (c < 0x20 || c == 0x7f) {
 			return false;
 		}
 	}
-	PortHandle h = _backend->get_port_by_name (make_port_name_non_relative (port));
+	PortHandle h = be->get_port_by_name (make_port_name_non_relative (port));
 	if (!h) return false;
-	const bool ok = _backend->set_port_property (h, "http://jackaudio.org/metadata/pretty-name", pretty, "") == 0;
+	const bool ok = be->set_port_property (h, "http://jackaudio.org/metadata/pretty-name", pretty, "") == 0;
 	if (ok) {
 		PortPrettyNameChanged (make_port_name_non_relative (port));
 	}
@@ -383,9 +391,10 @@ PortManager::port_name_prefix_is_unique (std::string const& prefix) const
 bool
 PortManager::port_is_physical (std::string const& name) const
 {
-	if (!_backend) return false;
-	PortHandle h = _backend->get_port_by_name (name);
-	return h && _backend->port_is_physical (h);
+	auto be = port_engine ();
+	if (!be) return false;
+	PortHandle h = be->get_port_by_name (name);
+	return h && be->port_is_physical (h);
 }
 
 bool
@@ -415,8 +424,9 @@ PortManager::get_ports (DataType type, PortList& pl)
 int
 PortManager::get_ports (std::string const& regex, DataType type, PortFlags flags, std::vector<std::string>& out)
 {
-	if (!_backend) return 0;
-	return _backend->get_ports (regex, type, flags, out);
+	auto be = port_engine ();
+	if (!be) return 0;
+	return be->get_ports (regex, type, flags, out);
 }
 
 namespace {
@@ -438,29 +448,33 @@ filter_midi (PortManager& pm, std::vector<std::string>& v, MidiPortFlags include
 void
 PortManager::get_physical_outputs (DataType type, std::vector<std::string>& v, MidiPortFlags include, MidiPortFlags exclude)
 {
-	if (!_backend) return;
-	_backend->get_physical_outputs (type, v);
+	auto be = port_engine ();
+	if (!be) return;
+	be->get_physical_outputs (type, v);
 	if (type == DataType::MIDI) filter_midi (*this, v, include, exclude);
 }
 
 void
 PortManager::get_physical_inputs (DataType type, std::vector<std::string>& v, MidiPortFlags include, MidiPortFlags exclude)
 {
-	if (!_backend) return;
-	_backend->get_physical_inputs (type, v);
+	auto be = port_engine ();
+	if (!be) return;
+	be->get_physical_inputs (type, v);
 	if (type == DataType::MIDI) filter_midi (*this, v, include, exclude);
 }
 
 ChanCount
 PortManager::n_physical_outputs () const
 {
-	return _backend ? _backend->n_physical_outputs () : ChanCount ();
+	auto be = port_engine ();
+	return be ? be->n_physical_outputs () : ChanCount ();
 }
 
 ChanCount
 PortManager::n_physical_inputs () const
 {
-	return _backend ? _backend->n_physical_inputs () : ChanCount ();
+	auto be = port_engine ();
+	return be ? be->n_physical_inputs () : ChanCount ();
 }
 
 std::vector<std::string>
@@ -492,16 +506,17 @@ PortManager::get_configurable_midi_ports (std::vector<std::string>& v, bool for_
 PortManager::MidiPortInformation
 PortManager::midi_port_information (std::string const& name)
 {
+	auto be = port_engine ();
 	auto i = _midi_port_info.find (name);
 	MidiPortInformation mpi;
 	if (i != _midi_port_info.end ()) {
 		mpi = i->second;
 	}
-	if (_backend) {
-		PortHandle h = _backend->get_port_by_name (name);
+	if (be) {
+		PortHandle h = be->get_port_by_name (name);
 		mpi.exists = h != nullptr;
 		if (h) {
-			mpi.input = _backend->get_port_flags (h) & IsOutput; /* physical outputs are our inputs */
+			mpi.input = be->get_port_flags (h) & IsOutput; /* physical outputs are our inputs */
 			if (mpi.pretty_name.empty ()) {
 				mpi.pretty_name = get_pretty_name_by_name (name);
 			}
@@ -531,7 +546,8 @@ PortManager::midi_port_metadata () const
 bool
 PortManager::check_for_ambiguous_latency (bool) const
 {
-	if (!_backend) return false;
+	auto be = port_engine ();
+	if (!be) return false;
 	auto ports = ports_snapshot ();
 	for (auto const& i : *ports) {
 		for (int pb = 0; pb < 2; ++pb) {
@@ -699,17 +715,18 @@ PortManager::input_meter_level (std::string const& port, bool reset)
 void
 PortManager::rebuild_input_tables ()
 {
+	auto be = port_engine ();
 	std::shared_ptr<InputTables> t (new InputTables);
-	if (_backend) {
+	if (be) {
 		std::shared_ptr<InputTables const> old;
 		{
 			std::lock_guard<std::mutex> lm (_input_meter_lock);
 			old = _input_tables;
 		}
 		std::vector<std::string> v;
-		_backend->get_physical_inputs (DataType::AUDIO, v);
+		be->get_physical_inputs (DataType::AUDIO, v);
 		for (auto const& n : v) {
-			PortHandle h = _backend->get_port_by_name (n);
+			PortHandle h = be->get_port_by_name (n);
 			/* a port that stays keeps its history and meter */
 			auto o = old ? old->audio.find (n) : AudioInputPorts::const_iterator ();
 			AudioInputPort ip = (old && o != old->audio.end ()) ? o->second : AudioInputPort (input_history);
@@ -719,9 +736,9 @@ PortManager::rebuild_input_tables ()
 			}
 		}
 		v.clear ();
-		_backend->get_physical_inputs (DataType::MIDI, v);
+		be->get_physical_inputs (DataType::MIDI, v);
 		for (auto const& n : v) {
-			PortHandle h = _backend->get_port_by_name (n);
+			PortHandle h = be->get_port_by_name (n);
 			auto o = old ? old->midi.find (n) : MIDIInputPorts::const_iterator ();
 			MIDIInputPort ip = (old && o != old->midi.end ()) ? o->second : MIDIInputPort ();
 			t->midi.insert (std::make_pair (n, ip));

@@ -56,8 +56,9 @@ public:
 	PortManager ();
 	virtual ~PortManager ();
 
-	/* the backend in use; null before one is chosen */
-	std::shared_ptr<AudioBackend> port_engine () const { return _backend; }
+	/* the backend in use; null before one is chosen. Any thread may take it (whole:
+	 * the audio system may be changed meanwhile, the one taken lives on with it) */
+	std::shared_ptr<AudioBackend> port_engine () const { return std::atomic_load (&_backend); }
 
 	/* The backend's client name for our ports ("Praxel"). */
 	std::string my_name () const;
@@ -267,7 +268,7 @@ protected:
 	void update_input_meters (pframes_t);
 	void clear_input_meters ();
 
-	std::shared_ptr<AudioBackend> _backend;
+	std::shared_ptr<AudioBackend> _backend; /* changed and taken whole (std::atomic_store, _load) */
 	mutable std::mutex _port_mutex; /* serialises register/unregister */
 	std::shared_ptr<Ports const> _ports;
 	/* Published for the process thread, which only reads it within a cycle. A replaced

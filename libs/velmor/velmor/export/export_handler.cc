@@ -777,16 +777,22 @@ private:
 
 	void write_broadcast_info (SNDFILE* sf)
 	{
+		/* The chunk's texts are fixed fields, NUL-padded and not terminated when
+		 * full: yyyy-mm-dd and hh:mm:ss fill theirs whole. */
 		SF_BROADCAST_INFO bi;
 		memset (&bi, 0, sizeof (bi));
-		strncpy (bi.description, _bwf_description.c_str (), sizeof (bi.description) - 1);
-		strncpy (bi.originator, "Praxel", sizeof (bi.originator) - 1);
-		strncpy (bi.originator_reference, "Praxel", sizeof (bi.originator_reference) - 1);
+		auto fill = [] (char* field, size_t width, std::string const& text) { memcpy (field, text.data (), std::min (width, text.size ())); };
+		fill (bi.description, sizeof (bi.description), _bwf_description);
+		fill (bi.originator, sizeof (bi.originator), "Praxel");
+		fill (bi.originator_reference, sizeof (bi.originator_reference), "Praxel");
 		time_t t = time (0);
 		struct tm tm;
 		localtime_r (&t, &tm);
-		strftime (bi.origination_date, sizeof (bi.origination_date), "%Y-%m-%d", &tm);
-		strftime (bi.origination_time, sizeof (bi.origination_time), "%H:%M:%S", &tm);
+		char date[32], clock[32];
+		strftime (date, sizeof (date), "%Y-%m-%d", &tm);
+		strftime (clock, sizeof (clock), "%H:%M:%S", &tm);
+		fill (bi.origination_date, sizeof (bi.origination_date), date);
+		fill (bi.origination_time, sizeof (bi.origination_time), clock);
 		/* the time reference counts samples at the file's rate */
 		const uint64_t ref = (uint64_t) llrint ((double) _time_reference * _out_rate / _in_rate);
 		bi.time_reference_low = (uint32_t) (ref & 0xffffffff);
@@ -1397,7 +1403,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		std::string why;
 		if (m->overflowed ()) {
 			why = string_compose ("the MIDI file %1 could not hold every event of the range (more than %2 kept)", m->path (), m->n_events ());
-		} else if (!m->write (rate, qpm, ts->name (), why)) {
+		} else if (!m->write (rate, qpm, len, ts->name (), why)) {
 			why = string_compose ("the MIDI file %1 could not be written: %2", m->path (), why);
 		}
 		if (!why.empty ()) {

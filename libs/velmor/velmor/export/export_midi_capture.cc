@@ -71,7 +71,7 @@ ExportMidiCapture::capture (pframes_t nframes, samplepos_t pos, samplepos_t star
 }
 
 bool
-ExportMidiCapture::write (int rate, double quarters_per_minute, std::string const& track_name, std::string& error) const
+ExportMidiCapture::write (int rate, double quarters_per_minute, samplecnt_t length, std::string const& track_name, std::string& error) const
 {
 	if (rate <= 0 || !(quarters_per_minute > 0)) {
 		error = "the export has no sample rate or tempo to time its MIDI file by";
@@ -107,15 +107,33 @@ ExportMidiCapture::write (int rate, double quarters_per_minute, std::string cons
 	const uint8_t tempo[3] = { (uint8_t) (us >> 16), (uint8_t) (us >> 8), (uint8_t) us };
 	smf.append_meta_event_delta (0, 0x51, tempo, 3);
 	const double ticks_per_sample = quarters_per_minute * ppqn / (60.0 * rate);
+	const uint64_t end = (uint64_t) std::llround ((double) std::max<samplecnt_t> (length, 0) * ticks_per_sample);
+	/* the notes sounding, per channel and key */
+	std::vector<int> sounding (16 * 128, 0);
 	uint64_t last = 0;
 	for (Kept const& k : kept) {
 		const uint64_t at = (uint64_t) std::llround ((double) k.time * ticks_per_sample);
 		const uint64_t when = std::max (at, last);
 		/* (a message the file cannot hold is left out; the others keep their times) */
-		if (smf.append_event_delta ((uint32_t) (when - last), k.size, k.bytes)) {
-			last = when;
+		if (!smf.append_event_delta ((uint32_t) (when - last), k.size, k.bytes)) {
+			continue;
+		}
+		last = when;
+		if (k.size == 3 && (k.bytes[0] & 0xe0) == 0x80) {
+			int& n = sounding[(k.bytes[0] & 0x0f) * 128 + (k.bytes[1] & 0x7f)];
+			const bool on = (k.bytes[0] & 0xf0) == 0x90 && k.bytes[2] > 0;
+			n = on ? n + 1 : std::max (0, n - 1);
 		}
 	}
+	const uint64_t stop = std::max (end, last);
+	for (size_t i = 0; i < sounding.size (); ++i) {
+		for (int n = 0; n < sounding[i]; ++n) {
+			const uint8_t off[3] = { (uint8_t) (0x80 | (i / 128)), (uint8_t) (i % 128), 0 };
+			smf.append_event_delta ((uint32_t) (stop - last), 3, off);
+			last = stop;
+		}
+	}
+	smf.set_end_of_track (end);
 	if (smf.end_write (_path)) {
 		error = smf.last_error ();
 		return false;

@@ -33,9 +33,11 @@ public:
 	size_t n_events () const { return _count; }
 
 	/* export thread, after the span: writes the file, timed at the tempo in
-	 * force at the span's start (`quarters_per_minute`) and the sample rate;
-	 * false with `error` set when it cannot be written */
-	bool write (int rate, double quarters_per_minute, std::string const& track_name, std::string& error) const;
+	 * force at the span's start (`quarters_per_minute`) and the sample rate.
+	 * It is as long as the span (`length` samples), as the audio files of the
+	 * span are: it ends there, and the notes still sounding there end there.
+	 * False with `error` set when it cannot be written. */
+	bool write (int rate, double quarters_per_minute, samplecnt_t length, std::string const& track_name, std::string& error) const;
 
 private:
 	std::vector<ExportChannelPtr> _channels;

@@ -1,0 +1,127 @@
+/* The user's sound server stopped under the program: the program joins the
+ * user's JACK server from the Audio/MIDI Setup ("JACK", its default server,
+ * Start: "Running"); the server is stopped as the system stops it; the
+ * program says "The audio backend was shutdown because: ..." and the window
+ * no longer says "Running". The server is jackd2's, and PipeWire's under
+ * PipeWire's JACK library (as `pw-jack` starts the program: the journey runs
+ * again there as "<journey>.PipeWire"). */
+
+#include <gtk/gtk.h>
+#include <gtkmm/messagedialog.h>
+
+#include "common_steps.h"
+#include "journey.h"
+
+#include "velmor/backend/audioengine.h"
+
+#include "app/ui/velmor_ui.h"
+#include "dialogs/engine/engine_dialog.h"
+
+#include "sound_server.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: the Audio/MIDI Setup's list of audio systems on the screen,
+ * and which of its rows is `name` (-1 none) */
+Area
+audio_system_list (std::string const& name, int& row)
+{
+	row = -1;
+	EngineControl* ec = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->engine_control (false) : nullptr;
+	if (!ec || !ec->get_visible ()) {
+		return Area ();
+	}
+	GtkComboBox* combo = GTK_COMBO_BOX (ec->backend_panel ().backend_combo.gobj ());
+	GtkTreeModel* model = gtk_combo_box_get_model (combo);
+	GtkTreeIter it;
+	int n = 0;
+	for (gboolean more = gtk_tree_model_get_iter_first (model, &it); more; more = gtk_tree_model_iter_next (model, &it), ++n) {
+		gchar* text = nullptr;
+		gtk_tree_model_get (model, &it, 0, &text, -1);
+		if (text && name == text) {
+			row = n;
+		}
+		g_free (text);
+	}
+	return on_screen (GTK_WIDGET (combo));
+}
+
+/* GUI thread: what the message windows on the screen say (their main text) */
+std::vector<std::string>
+messages_shown ()
+{
+	std::vector<std::string> out;
+	GList* top = gtk_window_list_toplevels ();
+	for (GList* w = top; w; w = w->next) {
+		if (GTK_IS_MESSAGE_DIALOG (w->data) && gtk_widget_get_mapped (GTK_WIDGET (w->data))) {
+			gchar* text = nullptr;
+			g_object_get (w->data, "text", &text, nullptr);
+			out.push_back (text ? text : "");
+			g_free (text);
+		}
+	}
+	g_list_free (top);
+	return out;
+}
+
+} // namespace
+
+TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("sound-server");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	/* the user's server, running before the program starts */
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
+		ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
+
+		/* "JACK" from the list of audio systems, on its default server */
+		Area list;
+		int row = -1;
+		ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
+			list = u.gui ([&] { return audio_system_list ("JACK", row); });
+			return !list.empty () && row >= 0;
+		}));
+		ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
+		ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
+		ASSERT_TRUE (u.wait_for (Look::text ("Stop").in ("Audio/MIDI Setup")));
+		ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+
+		/* the system stops the server under the running program */
+		server.stop ();
+		std::string const told_start = "The audio backend was shutdown because:\n\n";
+		std::string told;
+		ASSERT_TRUE (u.wait_until ("the program saying the audio backend was shut down", [&] {
+			for (std::string const& m : u.gui ([] { return messages_shown (); })) {
+				if (m.compare (0, told_start.size (), told_start) == 0) {
+					told = m;
+				}
+			}
+			return !told.empty ();
+		}, 30000));
+		/* why: the server's own words, or that it has gone */
+		EXPECT_GT (told.size (), told_start.size ()) << told;
+		EXPECT_TRUE (u.wait_for_gone (Look::text ("Running").in ("Audio/MIDI Setup")));
+		EXPECT_TRUE (u.wait_for (Look::text ("Start").in ("Audio/MIDI Setup")));
+		EXPECT_FALSE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+		EXPECT_EQ (1, u.count (Look::text (told))) << "told more than once";
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
+		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
+		EXPECT_FALSE (u.shows (Look::text ("Running").in ("Audio/MIDI Setup")));
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
