@@ -16,6 +16,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -139,6 +140,8 @@ void
 PluginScanDialog::start_in_background ()
 {
 	_background = true;
+	/* it comes up by itself while the user works in the main window */
+	set_focus_on_map (false);
 	PluginManager& pm = PluginManager::instance ();
 	/* the end of the scan: after its last message, through the same loop */
 	pm.PluginListChanged.connect (_end_connection, ZELT::invalidator (*this), [this] () {
@@ -147,6 +150,7 @@ PluginScanDialog::start_in_background ()
 	}, gui_loop ());
 	/* no thread waits to tick: the dialog looks itself, as often */
 	_tick_timer = Glib::signal_timeout ().connect ([this] () {
+		keep_over_main_window ();
 		plugin_scan_timeout (PluginManager::instance ().scan_tick ());
 		return true;
 	}, 100);
@@ -155,6 +159,21 @@ PluginScanDialog::start_in_background ()
 		_tick_timer.disconnect ();
 		VELMOR_UI_UTILS::delete_when_idle (this);
 	}
+}
+
+void
+PluginScanDialog::keep_over_main_window ()
+{
+	if (_over_main_window || !get_mapped ()) {
+		return;
+	}
+	Gtk::Window* main = GUIShell::main_window ? GUIShell::main_window () : nullptr;
+	if (!main || main == this || !main->get_mapped ()) {
+		return;
+	}
+	set_transient_for (*main);
+	get_window ()->raise ();
+	_over_main_window = true;
 }
 
 void
@@ -263,7 +282,18 @@ PluginScanDialog::disable_per_plugin_interaction ()
 void
 PluginScanDialog::on_hide ()
 {
-	PluginManager::instance ().cancel_scan_all ();
-	_btn_timeout_enable.set_sensitive (false);
+	if (!_background) {
+		PluginManager::instance ().cancel_scan_all ();
+		_btn_timeout_enable.set_sensitive (false);
+	}
 	VelmorDialog::on_hide ();
+}
+
+bool
+PluginScanDialog::on_delete_event (GdkEventAny* ev)
+{
+	if (_background) {
+		cancel_scan_all ();
+	}
+	return VelmorDialog::on_delete_event (ev);
 }

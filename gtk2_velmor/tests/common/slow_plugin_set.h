@@ -2,7 +2,7 @@
  * in one folder, `ladspa/` holds links to a LADSPA library that takes about
  * a tenth of a second to describe itself (PRAXEL_SLOW_LADSPA, built with the
  * tests), and `lv2/` generated LV2 bundles, each a plug-in of many controls
- * (data only; their binaries are never loaded). A first scan of it lasts
+ * (data only; their binaries are never loaded), all made by "Praxel tests". A first scan of it lasts
  * seconds on any machine: a tenth of a second per library at least, then the
  * bundles (about 5 ms each here). A program
  * started with LADSPA_PATH and LV2_PATH pointing there finds these and its
@@ -54,9 +54,10 @@ public:
 				         (p < 2 ? "" : " ; lv2:default 0.5 ; lv2:minimum 0 ; lv2:maximum 1") + " ]";
 			}
 			write_file (b + "/generated.ttl", "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+			                                  "@prefix foaf: <http://xmlns.com/foaf/0.1/> .\n"
 			                                  "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n" +
 			                                      uri + " a lv2:Plugin , lv2:AmplifierPlugin ;\n  doap:name \"Generated " + std::to_string (i) +
-			                                      "\" ;\n  lv2:port\n" + ports + " .\n");
+			                                      "\" ;\n  doap:maker [ foaf:name \"Praxel tests\" ] ;\n  lv2:port\n" + ports + " .\n");
 			write_file (b + "/generated.so", "");
 		}
 	}

@@ -148,6 +148,10 @@ open_selector (User& u, std::string const& track)
 	if (r) {
 		r = u.wait_for_window (selector);
 	}
+	/* every plug-in listed: a first start's scan over (its end refills the list) */
+	if (r) {
+		r = the_plugin_scan_over (u);
+	}
 	return r;
 }
 
