@@ -140,8 +140,6 @@ void
 PluginScanDialog::start_in_background ()
 {
 	_background = true;
-	/* it comes up by itself while the user works in the main window */
-	set_focus_on_map (false);
 	PluginManager& pm = PluginManager::instance ();
 	/* the end of the scan: after its last message, through the same loop */
 	pm.PluginListChanged.connect (_end_connection, ZELT::invalidator (*this), [this] () {
@@ -169,10 +167,14 @@ PluginScanDialog::keep_over_main_window ()
 	}
 	Gtk::Window* main = GUIShell::main_window ? GUIShell::main_window () : nullptr;
 	if (!main || main == this || !main->get_mapped ()) {
+		/* no main window yet: under the questions the start-up may be
+		 * asking meanwhile, never over their buttons */
+		get_window ()->lower ();
 		return;
 	}
 	set_transient_for (*main);
-	get_window ()->raise ();
+	/* just over the main window, not over the windows the user opened since */
+	get_window ()->restack (main->get_window (), true);
 	_over_main_window = true;
 }
 
@@ -189,7 +191,12 @@ PluginScanDialog::message_handler (std::string kind, std::string plugin, bool ca
 		if (kind != "closeme") {
 			_frame.set_label (kind);
 			_message.set_text (_("Scanning: ") + ZELT::basename_nosuffix (plugin));
+			bool const was_mapped = get_mapped ();
 			show ();
+			if (_background && !was_mapped) {
+				_over_main_window = false;
+				keep_over_main_window ();
+			}
 		} else {
 			disable_per_plugin_interaction ();
 			_connections.drop_connections ();
@@ -277,6 +284,20 @@ PluginScanDialog::disable_per_plugin_interaction ()
 	_pbar.set_text ("");
 	_pbar.set_fraction (0);
 	_btn_cancel_one.set_sensitive (false);
+}
+
+void
+PluginScanDialog::on_show ()
+{
+	if (!_background) {
+		VelmorDialog::on_show ();
+		return;
+	}
+	/* It comes and goes by itself while the program runs, the start-up
+	 * splash perhaps still up: the splash neither steps back for it nor is
+	 * brought back over the main window when it goes. */
+	Gtk::Dialog::on_show ();
+	set_ui_sensitive (true);
 }
 
 void

@@ -32,12 +32,11 @@ public:
 	void start ();
 	/* The same scan on the manager's thread while the program goes on: the
 	 * dialog follows it as it follows one that `start` waits for, stays over
-	 * the main window once that shows, without taking the keyboard from it,
-	 * and deletes itself from the main loop once the scan has ended. Whoever
-	 * made it forgets it then. Only the user ends that scan (the abort
-	 * button, the window's close button): the dialog hidden otherwise (all
-	 * dialogs closed with the session) lets it run, and shows again at its
-	 * next message. */
+	 * the main window once that shows, and deletes itself from the main loop
+	 * once the scan has ended. Whoever made it forgets it then. Only the
+	 * user ends that scan (the abort button, the window's close button): the
+	 * dialog hidden otherwise (all dialogs closed with the session) lets it
+	 * run, and shows again at its next message. */
 	void start_in_background ();
 	bool in_background () const { return _background; }
 	~PluginScanDialog ();
@@ -64,13 +63,14 @@ public:
 	Gtk::Frame& frame () { return _frame; }
 
 protected:
+	void on_show () override;
 	void on_hide () override;
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
 	void disable_per_plugin_interaction ();
-	// a background dialog shown before the main window is made transient for
-	// it and raised over it, once it is mapped
+	// a background dialog is put under the other windows while there is no
+	// main window, then (transient for it) just over the main window
 	void keep_over_main_window ();
 	// lets the GUI draw while start() waits inside the engine (a bounded number
 	// of event rounds); nothing for a background scan
