@@ -682,18 +682,21 @@ StartupFSM::show_plugin_scan_dialog ()
 {
 	_state = WaitingForPlugins;
 	delete plugin_scan_dialog;
-	plugin_scan_dialog = new PluginScanDialog (true, new_user, 0);
+	/* Never indexed here (a new home): the plug-ins are scanned while the
+	 * program comes up and is used, and until the scan ends the plug-in
+	 * menus hold only what it found so far; so its window shows its progress,
+	 * first run or not. The console strips need none of it: their library is
+	 * known by name. */
+	bool const never_indexed = !PluginManager::instance ().cache_valid ();
+	plugin_scan_dialog = new PluginScanDialog (true, new_user || never_indexed, 0);
 	current_dialog_connection.disconnect ();
 	current_dialog_connection = plugin_scan_dialog->signal_response ().connect (
 	    sigc::bind (sigc::mem_fun (*this, &StartupFSM::dialog_response_handler), PluginDialog));
 	plugin_scan_dialog->set_position (Gtk::WIN_POS_CENTER);
-	if (PluginManager::instance ().cache_valid ()) {
+	if (never_indexed) {
+		plugin_scan_dialog->start_in_background ();
+	} else {
 		/* the cache, and only what changed since: quick */
 		plugin_scan_dialog->start ();
-	} else {
-		/* Never indexed here (a new home): the plug-ins are scanned while the
-		 * program comes up, the window following the scan as it would. The
-		 * console strips need none of it: their library is known by name. */
-		plugin_scan_dialog->start_in_background ();
 	}
 }

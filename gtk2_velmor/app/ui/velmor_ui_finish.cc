@@ -15,6 +15,7 @@
 
 #include "velmor/process/process_thread.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "config/gui_object_state.h"
@@ -243,6 +244,11 @@ VELMOR_UI::gui_idle_handler ()
 
 VELMOR_UI::~VELMOR_UI ()
 {
+	/* A plug-in scan still under way tells this event loop's windows of its
+	 * progress and its end: it is cancelled and waited for before they and
+	 * the loop go (a quit in the first seconds of a first start meets one). */
+	VELMOR::PluginManager::instance ().end_scan ();
+
 	UIConfiguration::instance ().save_state ();
 
 	ShellSupport::inhibit_screensaver (false);

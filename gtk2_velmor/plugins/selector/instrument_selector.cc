@@ -37,6 +37,12 @@ InstrumentSelector::general_midi_synth_uri ()
 InstrumentSelector::InstrumentSelector (InstrumentListDisposition d)
 	: _disposition (d)
 {
+	/* first of all the combo's handlers: the changes of a rebuild go no further */
+	signal_changed ().connect ([this] () {
+		if (_refilling) {
+			g_signal_stop_emission_by_name (gobj (), "changed");
+		}
+	}, false);
 	refill ();
 	PluginManager::instance ().PluginListChanged.connect (_update_connection, ZELT::invalidator (*this), std::bind (&InstrumentSelector::refill, this), gui_loop ());
 	DropPluginInfoPtr.connect (sigc::mem_fun (*this, &InstrumentSelector::drop_plugin_ptr));
@@ -56,26 +62,42 @@ void
 InstrumentSelector::refill ()
 {
 	std::string remembered;
+	PluginInfoPtr was;
 	if (Gtk::TreeModel::iterator i = get_active ()) {
 		remembered = (*i)[_instrument_list_columns.name];
+		was = (*i)[_instrument_list_columns.info_ptr];
 	}
+	/* the new list with the same choice is no change of choice: the combo's
+	 * own changes while it is rebuilt are held back, and one is told only
+	 * when the choice is another one afterwards */
+	_refilling = true;
 	clear ();
 	build_instrument_list ();
 	set_model (_instrument_list);
 	pack_start (_instrument_list_columns.name);
+	bool kept = false;
 	if (!remembered.empty ()) {
 		int n = 0;
 		for (auto const& row : _instrument_list->children ()) {
 			std::string const t = row[_instrument_list_columns.name];
 			if (t == remembered) {
 				set_active (n);
-				return;
+				kept = true;
+				break;
 			}
 			++n;
 		}
-		set_active (-1);
+		if (!kept) {
+			set_active (-1);
+		}
 	} else {
 		set_active (_gmsynth_id != -1 ? _gmsynth_id : _reasonable_synth_id);
+	}
+	_refilling = false;
+	PluginInfoPtr const now = selected_instrument ();
+	bool const same = kept && (was ? now && now->type == was->type && now->unique_id == was->unique_id : !now);
+	if (!same) {
+		g_signal_emit_by_name (gobj (), "changed");
 	}
 }
 

@@ -32,7 +32,8 @@ public:
 	static char const* general_midi_synth_uri ();
 
 	// the list anew from the visible instrument plug-ins, by name; the choice
-	// stays when its name is still there
+	// stays when its name is still there, and only a choice that is another
+	// one afterwards emits the combo's changed signal
 	void refill ();
 	// the chosen plug-in (null for "-none-" or no choice); the name is empty then
 	VELMOR::PluginInfoPtr selected_instrument ();
@@ -58,5 +59,7 @@ private:
 	int _reasonable_synth_id = 0;
 	int _gmsynth_id = -1;
 	InstrumentListDisposition _disposition;
+	// while refill rebuilds the list: the combo's own changes are held back
+	bool _refilling = false;
 	ZELT::ScopedConnection _update_connection;
 };

@@ -16,6 +16,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -147,6 +148,7 @@ PluginScanDialog::start_in_background ()
 	}, gui_loop ());
 	/* no thread waits to tick: the dialog looks itself, as often */
 	_tick_timer = Glib::signal_timeout ().connect ([this] () {
+		keep_over_main_window ();
 		plugin_scan_timeout (PluginManager::instance ().scan_tick ());
 		return true;
 	}, 100);
@@ -155,6 +157,25 @@ PluginScanDialog::start_in_background ()
 		_tick_timer.disconnect ();
 		VELMOR_UI_UTILS::delete_when_idle (this);
 	}
+}
+
+void
+PluginScanDialog::keep_over_main_window ()
+{
+	if (_over_main_window || !get_mapped ()) {
+		return;
+	}
+	Gtk::Window* main = GUIShell::main_window ? GUIShell::main_window () : nullptr;
+	if (!main || main == this || !main->get_mapped ()) {
+		/* no main window yet: under the questions the start-up may be
+		 * asking meanwhile, never over their buttons */
+		get_window ()->lower ();
+		return;
+	}
+	set_transient_for (*main);
+	/* just over the main window, not over the windows the user opened since */
+	get_window ()->restack (main->get_window (), true);
+	_over_main_window = true;
 }
 
 void
@@ -170,7 +191,12 @@ PluginScanDialog::message_handler (std::string kind, std::string plugin, bool ca
 		if (kind != "closeme") {
 			_frame.set_label (kind);
 			_message.set_text (_("Scanning: ") + ZELT::basename_nosuffix (plugin));
+			bool const was_mapped = get_mapped ();
 			show ();
+			if (_background && !was_mapped) {
+				_over_main_window = false;
+				keep_over_main_window ();
+			}
 		} else {
 			disable_per_plugin_interaction ();
 			_connections.drop_connections ();
@@ -261,9 +287,34 @@ PluginScanDialog::disable_per_plugin_interaction ()
 }
 
 void
+PluginScanDialog::on_show ()
+{
+	if (!_background) {
+		VelmorDialog::on_show ();
+		return;
+	}
+	/* It comes and goes by itself while the program runs, the start-up
+	 * splash perhaps still up: the splash neither steps back for it nor is
+	 * brought back over the main window when it goes. */
+	Gtk::Dialog::on_show ();
+	set_ui_sensitive (true);
+}
+
+void
 PluginScanDialog::on_hide ()
 {
-	PluginManager::instance ().cancel_scan_all ();
-	_btn_timeout_enable.set_sensitive (false);
+	if (!_background) {
+		PluginManager::instance ().cancel_scan_all ();
+		_btn_timeout_enable.set_sensitive (false);
+	}
 	VelmorDialog::on_hide ();
+}
+
+bool
+PluginScanDialog::on_delete_event (GdkEventAny* ev)
+{
+	if (_background) {
+		cancel_scan_all ();
+	}
+	return VelmorDialog::on_delete_event (ev);
 }

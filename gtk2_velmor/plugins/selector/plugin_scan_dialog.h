@@ -4,7 +4,9 @@
  * left of its time-out (or the time spent), a warning when one takes long,
  * and the buttons to skip it, to abort the scan or to skip slow plug-ins
  * from now on. The scan runs inside the engine call; the dialog follows the
- * engine's scan messages and keeps the GUI drawing meanwhile. */
+ * engine's scan messages and keeps the GUI drawing meanwhile. A scan in the
+ * background (the first start's, while the program comes up and is used)
+ * is followed the same way, over the main window, until it ends. */
 
 #include <string>
 
@@ -29,9 +31,12 @@ public:
 	/* a whole scan: returns when the engine finished */
 	void start ();
 	/* The same scan on the manager's thread while the program goes on: the
-	 * dialog follows it as it follows one that `start` waits for, and deletes
-	 * itself from the main loop once it has ended. Whoever made it forgets it
-	 * then (deleting it before the end cancels the scan). */
+	 * dialog follows it as it follows one that `start` waits for, stays over
+	 * the main window once that shows, and deletes itself from the main loop
+	 * once the scan has ended. Whoever made it forgets it then. Only the
+	 * user ends that scan (the abort button, the window's close button): the
+	 * dialog hidden otherwise (all dialogs closed with the session) lets it
+	 * run, and shows again at its next message. */
 	void start_in_background ();
 	bool in_background () const { return _background; }
 	~PluginScanDialog ();
@@ -58,10 +63,15 @@ public:
 	Gtk::Frame& frame () { return _frame; }
 
 protected:
+	void on_show () override;
 	void on_hide () override;
+	bool on_delete_event (GdkEventAny*) override;
 
 private:
 	void disable_per_plugin_interaction ();
+	// a background dialog is put under the other windows while there is no
+	// main window, then (transient for it) just over the main window
+	void keep_over_main_window ();
 	// lets the GUI draw while start() waits inside the engine (a bounded number
 	// of event rounds); nothing for a background scan
 	void gui_idle ();
@@ -78,6 +88,7 @@ private:
 	bool _verbose;
 	bool _has_parent = false;
 	bool _background = false;
+	bool _over_main_window = false;
 	ZELT::ScopedConnectionList _connections;
 	ZELT::ScopedConnection _end_connection;
 	sigc::connection _tick_timer;

@@ -10,7 +10,9 @@
 
 #include "velmor/config/rc_configuration.h"
 
+#include "../common/slow_plugin_set.h"
 #include "../common/test_support.h"
+#include "config/gui_shell.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -190,6 +192,45 @@ TEST_F (PluginManagerUITest, BackgroundScanDialogGoesByItselfWhenTheScanEnds)
 	EXPECT_FALSE (pm.scan_running ());
 	EXPECT_FALSE (pm.lv2_plugin_info ().empty ());
 	EXPECT_FALSE (pm.ladspa_plugin_info ().empty ());
+}
+
+/* A background scan's window hidden with every dialog (a session closing)
+ * lets the scan go on, and shows again at the scan's next message; its close
+ * button ends the scan, as its abort button does. */
+TEST_F (PluginManagerUITest, ABackgroundScanOutlivesItsWindowClosedWithTheDialogsAndEndsAtItsCloseButton)
+{
+	std::string const ladspa_path = getenv ("LADSPA_PATH");
+	test_support::TempDir const tmp ("praxel-scanwindow");
+	test_support::SlowPluginSet const set (tmp.path, 30, 0);
+	ASSERT_TRUE (set.ok ());
+	setenv ("LADSPA_PATH", set.ladspa_dir ().c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	pm.reset ();
+	bool gone = false;
+	PluginScanDialog* psd = new PluginScanDialog (true, true, nullptr);
+	psd->add_destroy_notify_callback (&gone, [] (void* d) -> void* {
+		*static_cast<bool*> (d) = true;
+		return nullptr;
+	});
+	psd->start_in_background ();
+	ASSERT_TRUE (run_until ([&] () { return psd->get_mapped (); }, 10000));
+
+	GUIShell::CloseAllDialogs ();
+	EXPECT_FALSE (psd->get_mapped ());
+	EXPECT_TRUE (pm.scan_running ()) << "the scan ended with the dialogs";
+	/* (a dialog whose scan ended deletes itself) */
+	ASSERT_TRUE (run_until ([&] () { return gone || psd->get_mapped (); }, 10000));
+	ASSERT_FALSE (gone) << "the scan ended with the dialogs";
+
+	GdkEvent* ev = gdk_event_new (GDK_DELETE);
+	ev->any.window = GDK_WINDOW (g_object_ref (psd->get_window ()->gobj ()));
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	ASSERT_TRUE (run_until ([&] () { return gone; }, 10000)) << "the dialog outlived its scan";
+	EXPECT_FALSE (pm.scan_running ());
+	PluginInfoList const found = pm.ladspa_plugin_info ();
+	EXPECT_LT (found.size (), 30u) << "the close button did not end the scan";
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 }
 
 TEST (PluginScanDialogTime, DecisecondsReadAsUsersExpect)

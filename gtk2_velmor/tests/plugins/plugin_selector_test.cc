@@ -830,3 +830,32 @@ TEST_F (PluginSelectorTest, InstrumentSelectorListsInstrumentsOnly)
 	EXPECT_EQ (new_track.texts ().size (), instruments.size ());
 	EXPECT_FALSE (listed (new_track.texts (), "-none-"));
 }
+
+/* A new plug-in list (the end of a scan) that keeps the selector's choice is
+ * no change of the choice: the dialog holding it is not told (an audio track's
+ * name stays); a list that takes the chosen instrument away tells it once. */
+TEST_F (PluginSelectorTest, InstrumentSelectorTellsOfAChangeOfChoiceOnly)
+{
+	PluginManager& pm = PluginManager::instance ();
+	InstrumentSelector selector (InstrumentSelector::ListWithNone);
+	ASSERT_GT (selector.texts ().size (), 1u) << "no instrument to choose";
+	int changes = 0;
+	selector.signal_changed ().connect ([&] () { ++changes; });
+	selector.refill ();
+	EXPECT_EQ (changes, 0) << "the same \"-none-\" told as a change";
+	EXPECT_EQ (selector.get_active_row_number (), 0);
+
+	selector.set_active (1);
+	ASSERT_EQ (changes, 1);
+	PluginInfoPtr const chosen = selector.selected_instrument ();
+	ASSERT_TRUE (chosen);
+	selector.refill ();
+	EXPECT_EQ (changes, 1) << "the same instrument told as a change";
+	EXPECT_EQ (selector.selected_instrument (), chosen);
+
+	pm.set_status (chosen->type, chosen->unique_id, PluginManager::Hidden);
+	selector.refill ();
+	EXPECT_EQ (changes, 2);
+	EXPECT_FALSE (selector.selected_instrument ());
+	pm.set_status (chosen->type, chosen->unique_id, PluginManager::Normal);
+}

@@ -92,6 +92,8 @@ TEST (Journeys, TracksAndBussesShowsATracksPagesAndAddsAPluginToIt)
 			});
 			return !list.empty ();
 		}));
+		/* a first start: the plug-in menus are whole once its scan is over */
+		ASSERT_TRUE (the_plugin_scan_over (u));
 		std::string const creator = u.gui ([] { return eq_creator (); });
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
 		u.click_point (list.at (0.5, 0.95), 3);

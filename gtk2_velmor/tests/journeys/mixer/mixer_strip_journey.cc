@@ -366,6 +366,8 @@ TEST (Journeys, MixerPropertiesPaneAPluginByCreatorAndAGroupMuteAreSaved)
 		EXPECT_TRUE (u.save_screen (shots + "/mixer-properties-pane.png"));
 
 		/* Audio 1's "New Plugin" > "By Creator" > the EQ */
+		/* a first start: the plug-in menus are whole once its scan is over */
+		ASSERT_TRUE (the_plugin_scan_over (u));
 		std::string const creator = u.gui ([&] { return menu_creator_of (eq); });
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
 		Area const list = u.gui ([] {

@@ -117,6 +117,8 @@ TEST (Journeys, ALuaPluginFromTheSelectorProcessesDrawsItsRowAndIsSavedWithItsSc
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		std::string const selector = "Plugin Selector";
 		ASSERT_TRUE (u.wait_for_window (selector));
+		/* (a list refilled at the first start's scan end would move its rows under the click) */
+		ASSERT_TRUE (the_plugin_scan_over (u));
 		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "Journey Half"));
 		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), "Journey Half", 2));
 		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));

@@ -166,7 +166,9 @@ TEST (Journeys, PluginsInTheMixerProcessKeepTheirSettingsAndOpenTheirEditors)
 		ASSERT_TRUE (u.click (Look::action (mixer).in_main_window ()));
 		ASSERT_TRUE (u.wait_until ("the tone's strip", [&] { return !u.gui ([] { return processor_list_of ("tone"); }).empty (); }));
 
-		/* the strip's menu: New Plugin > By Creator > the EQ */
+		/* the strip's menu: New Plugin > By Creator > the EQ, once the first
+		 * start's plug-in scan is over and the menus are whole */
+		ASSERT_TRUE (the_plugin_scan_over (u));
 		std::string const creator = u.gui ([] { return menu_creator_of (eq); });
 		ASSERT_FALSE (creator.empty ()) << "the EQ is not among the plug-ins found";
 		Area list = u.gui ([] { return processor_list_of ("tone"); });

@@ -514,21 +514,30 @@ wholly_on_screen (std::string const& title, std::string& frame)
 	return false;
 }
 
-LV2PathAs::LV2PathAs (std::string const& path)
+SearchPathAs::SearchPathAs (char const* variable, std::string const& path)
+	: _variable (variable)
 {
-	char const* was = getenv ("LV2_PATH");
+	char const* was = getenv (variable);
 	_had = was != nullptr;
 	_was = was ? was : "";
-	setenv ("LV2_PATH", path.c_str (), 1);
+	setenv (variable, path.c_str (), 1);
 }
 
-LV2PathAs::~LV2PathAs ()
+SearchPathAs::~SearchPathAs ()
 {
 	if (_had) {
-		setenv ("LV2_PATH", _was.c_str (), 1);
+		setenv (_variable, _was.c_str (), 1);
 	} else {
-		unsetenv ("LV2_PATH");
+		unsetenv (_variable);
 	}
+}
+
+::testing::AssertionResult
+the_plugin_scan_over (User& u, int wait_ms)
+{
+	return u.wait_until ("the plug-in scan over (its window gone)", [&] {
+		return !u.window_shown ("Scanning for plugins") && !u.gui ([] { return VELMOR::PluginManager::instance ().scan_running (); });
+	}, wait_ms);
 }
 
 std::string
@@ -546,7 +555,10 @@ menu_creator_of (std::string const& name)
 insert_from_plugin_selector (User& u, std::string const& filter, std::string const& row)
 {
 	std::string const selector = "Plugin Selector";
-	::testing::AssertionResult r = u.wait_for_window (selector);
+	::testing::AssertionResult r = the_plugin_scan_over (u);
+	if (r) {
+		r = u.wait_for_window (selector);
+	}
 	if (r) {
 		r = u.fill (Look::of<Gtk::Entry> ().in (selector), filter);
 	}
@@ -1292,6 +1304,10 @@ open_plugin_selector (User& u, std::string const& track)
 	::testing::AssertionResult r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
 	if (r) {
 		r = u.wait_for_window ("Plugin Selector");
+	}
+	/* every plug-in listed: a first start's scan over (its end refills the list) */
+	if (r) {
+		r = the_plugin_scan_over (u);
 	}
 	return r;
 }

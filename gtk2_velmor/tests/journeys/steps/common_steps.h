@@ -65,29 +65,50 @@ std::shared_ptr<VELMOR::Route> route_named (std::string const& name);
  * no such window. */
 bool wholly_on_screen (std::string const& title, std::string& frame);
 
-/* LV2_PATH set to `path` for as long as it lives, and put back as it was
- * (or unset) after: the plug-ins a journey's program finds. */
-class LV2PathAs
+/* A search path variable set to `path` for as long as it lives, and put
+ * back as it was (or unset) after: the plug-ins a journey's program finds
+ * (it adds its own). */
+class SearchPathAs
 {
 public:
-	explicit LV2PathAs (std::string const& path);
-	~LV2PathAs ();
-	LV2PathAs (LV2PathAs const&) = delete;
-	LV2PathAs& operator= (LV2PathAs const&) = delete;
+	SearchPathAs (char const* variable, std::string const& path);
+	~SearchPathAs ();
+	SearchPathAs (SearchPathAs const&) = delete;
+	SearchPathAs& operator= (SearchPathAs const&) = delete;
 
 private:
+	char const* _variable;
 	bool _had;
 	std::string _was;
 };
+
+class LV2PathAs : public SearchPathAs
+{
+public:
+	explicit LV2PathAs (std::string const& path) : SearchPathAs ("LV2_PATH", path) {}
+};
+
+class LADSPAPathAs : public SearchPathAs
+{
+public:
+	explicit LADSPAPathAs (std::string const& path) : SearchPathAs ("LADSPA_PATH", path) {}
+};
+
+/* Waits until the plug-in scan of a first start has ended as the user sees
+ * it: its window ("Scanning for plugins") gone, and no scan under way (the
+ * scan may not have shown its window yet). Until then the plug-in menus and
+ * the selector hold only what it has found so far. */
+::testing::AssertionResult the_plugin_scan_over (User&, int wait_ms = 40000);
 
 /* GUI thread: the creator an LV2 plug-in named `name` is listed under in
  * the plug-in menus' "By Creator" ("Unknown" for one without; "" when no
  * such plug-in is known). */
 std::string menu_creator_of (std::string const& name);
 
-/* In the plug-in selector once it is up: `filter` typed into its search
- * entry, the row showing `row` double-clicked, "Insert Plugin(s)"; waits
- * until the selector is gone. */
+/* In the plug-in selector once it is up, with every plug-in listed (the
+ * plug-in scan over): `filter` typed into its search entry, the row showing
+ * `row` double-clicked, "Insert Plugin(s)"; waits until the selector is
+ * gone. */
 ::testing::AssertionResult insert_from_plugin_selector (User&, std::string const& filter, std::string const& row);
 
 /* In the "Track/bus Group" dialog once it is up: the name it proposes

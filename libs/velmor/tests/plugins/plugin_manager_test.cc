@@ -1,7 +1,9 @@
 #include <dirent.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <fstream>
 #include <map>
 
@@ -392,6 +394,61 @@ TEST_F (PluginManagerTest, StatusesTagsStatsAndOrderPersist)
 	for (auto const& f : files_in (PluginManager::config_dir ())) {
 		EXPECT_EQ (f.find (".tmp"), std::string::npos) << f;
 	}
+}
+
+/* The program's end cuts a scan under way short and waits for it: the scan
+ * tells nobody any more (its receivers are going) and writes no cache and no
+ * log, so that the next start scans everything again, as it then does. */
+TEST_F (PluginManagerTest, EndingAScanCutsItShortTellsNobodyAndWritesNothing)
+{
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string slow = _dir + "/slow";
+	ASSERT_TRUE (ZELT::make_directories (slow));
+	const int libraries = 12; /* a tenth of a second each at least */
+	for (int i = 0; i < libraries; ++i) {
+		ASSERT_EQ (symlink (PRAXEL_SLOW_LADSPA, (slow + "/slow" + std::to_string (i) + ".so").c_str ()), 0);
+	}
+	setenv ("LADSPA_PATH", slow.c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	std::atomic<int> scanned { 0 }, closed { 0 }, changed { 0 };
+	ZELT::ScopedConnection c1, c2;
+	PluginManager::PluginScanMessage.connect_same_thread (c1, [&] (std::string kind, std::string, bool) {
+		closed += kind == "closeme";
+		scanned += kind == "LADSPA";
+	});
+	pm.PluginListChanged.connect_same_thread (c2, [&] () { ++changed; });
+	auto slow_found = [&] () {
+		PluginInfoList const l = pm.ladspa_plugin_info ();
+		return std::count_if (l.begin (), l.end (), [&] (PluginInfoPtr const& p) { return p->path.find (slow) == 0; });
+	};
+
+	ASSERT_TRUE (pm.start_refresh ());
+	/* under way: a library is being described */
+	for (int i = 0; i < 1000 && scanned == 0; ++i) {
+		usleep (10000);
+	}
+	ASSERT_GT (scanned.load (), 0);
+	pm.end_scan ();
+	EXPECT_FALSE (pm.scan_running ());
+	EXPECT_LT (scanned.load (), libraries) << "the scan was waited out, not cut short";
+	EXPECT_EQ (closed.load (), 0);
+	EXPECT_EQ (changed.load (), 0);
+	EXPECT_FALSE (pm.cache_valid ());
+	EXPECT_FALSE (ZELT::is_regular_file (PluginManager::config_dir () + "/plugin_scan_log"));
+
+	/* the next start */
+	pm.reset ();
+	scanned = 0;
+	pm.refresh ();
+	EXPECT_EQ (scanned.load (), libraries);
+	EXPECT_EQ (closed.load (), 1);
+	EXPECT_EQ (changed.load (), 1);
+	EXPECT_EQ (slow_found (), libraries);
+	EXPECT_TRUE (pm.cache_valid ());
+	/* with no scan under way, nothing */
+	pm.end_scan ();
+	EXPECT_EQ (slow_found (), libraries);
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 }
 
 /* A background scan leaves the caller free and says when it is done; a cancel asked

@@ -240,10 +240,7 @@ PluginManager::PluginManager ()
 
 PluginManager::~PluginManager ()
 {
-	_cancel_scan_all = true;
-	if (_scan_thread.joinable ()) {
-		_scan_thread.join ();
-	}
+	end_scan ();
 }
 
 void
@@ -695,7 +692,7 @@ PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginS
 				log.push_back (e);
 				continue;
 			}
-			PluginScanMessage ("LADSPA", f, true);
+			tell_scan ("LADSPA", f, true);
 			_cancel_scan_one = false;
 			const bool was_known = known >= 0;
 			e->reset ();
@@ -835,7 +832,7 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 	}
 	/* LV2 bundles are data: lilv reads them (no plug-in code runs); lilv itself
 	 * follows LV2_PATH or its standard folders */
-	PluginScanMessage ("LV2", "LV2 bundles", false);
+	tell_scan ("LV2", "LV2 bundles", false);
 	std::shared_ptr<LV2World> w = LV2World::reload ();
 	std::lock_guard<std::recursive_mutex> wl (w->lock);
 	LilvPlugins const* plugins = lilv_world_get_all_plugins (w->world);
@@ -1020,8 +1017,18 @@ PluginManager::scan (bool cache_only)
 		_lv2 = lv2;
 	}
 	_scanned = true;
-	save_cache ();
-	save_scan_log ();
+	if (!_ending) {
+		save_cache ();
+		save_scan_log ();
+	}
+}
+
+void
+PluginManager::tell_scan (std::string const& kind, std::string const& plugin, bool can_cancel)
+{
+	if (!_ending) {
+		PluginScanMessage (kind, plugin, can_cancel);
+	}
 }
 
 void
@@ -1055,19 +1062,36 @@ PluginManager::start_refresh (bool cache_only)
 	/* a cancel asked for before this scan does not end it */
 	_cancel_scan_all = false;
 	_cancel_scan_one = false;
+	_ending = false;
 	_scan_thread = std::thread ([this, cache_only] () {
 		scan (cache_only);
 		_cancel_scan_all = false;
 		_cancel_scan_one = false;
-		PluginScanMessage ("closeme", "", false);
+		tell_scan ("closeme", "", false);
 		{
 			std::lock_guard<std::mutex> lm (_scan_end_lock);
 			_scan_running = false;
 		}
 		_scan_end.notify_all ();
-		PluginListChanged ();
+		/* (the next scan joins this thread before it starts) */
+		if (!_ending) {
+			PluginListChanged ();
+		}
 	});
 	return true;
+}
+
+void
+PluginManager::end_scan ()
+{
+	{
+		std::lock_guard<std::mutex> lm (_scan_end_lock);
+		if (_scan_running) {
+			_ending = true;
+			_cancel_scan_all = true;
+		}
+	}
+	wait_for_scan ();
 }
 
 void

@@ -89,7 +89,7 @@ private:
  * own and never holds the caller. Signals are emitted on the thread that
  * does the work (the scanning thread for scan messages and for the list's
  * change at the end of a background scan): GUI receivers connect through
- * their event loop. */
+ * their event loop, and the scan must end (end_scan) before that loop goes. */
 class PluginManager
 {
 public:
@@ -135,6 +135,12 @@ public:
 	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
 	void wait_for_scan ();
+	/* The program ends: a scan under way is cancelled and waited for. It tells
+	 * nobody any more (its receivers and their event loops are going) and
+	 * leaves the cache and the scan log as they were, so that the next start
+	 * scans again. Whoever owns an event loop that the scan's signals are
+	 * delivered through calls this before the loop goes. */
+	void end_scan ();
 	/* stop the whole scan, or skip the library being scanned */
 	void cancel_scan_all () { _cancel_scan_all = true; }
 	void cancel_scan_one () { _cancel_scan_one = true; }
@@ -249,6 +255,8 @@ private:
 	};
 
 	void scan (bool cache_only);
+	/* PluginScanMessage, unless the scan is being ended */
+	void tell_scan (std::string const& kind, std::string const& plugin, bool can_cancel);
 	void scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
 	void scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
 	/* the cached LV2 descriptions when no bundle came, went or changed since the scan that made them */
@@ -286,6 +294,8 @@ private:
 	std::atomic<bool> _cancel_scan_all { false };
 	std::atomic<bool> _cancel_scan_one { false };
 	std::atomic<bool> _enable_scan_timeout { false };
+	/* the scan under way is being ended with the program (end_scan) */
+	std::atomic<bool> _ending { false };
 	std::atomic<int> _tick { 0 };
 	/* told when a scan ends */
 	std::mutex _scan_end_lock;

@@ -28,6 +28,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dsp_statistics.h"
 #include "velmor/util/filesystem_paths.h"
+#include "velmor/plugins/plugin_manager.h"
 
 #include "midipp/midi_patch_manager.h"
 
@@ -189,6 +190,8 @@ VELMOR::cleanup ()
 	if (!libvelmor_initialized) {
 		return;
 	}
+	/* a plug-in scan still under way reads the configuration */
+	PluginManager::instance ().end_scan ();
 	delete Config;
 	Config = nullptr;
 	libvelmor_initialized = false;
