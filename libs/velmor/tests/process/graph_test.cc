@@ -29,6 +29,17 @@ node (void* c, uint32_t i)
 	r.times[i].fetch_add (1);
 }
 
+/* `tracks` nodes that all feed one more, the last (a master) */
+std::unique_ptr<Graph::Plan>
+tracks_into_master (uint32_t tracks)
+{
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	for (uint32_t i = 0; i < tracks; ++i) {
+		edges.emplace_back (i, tracks);
+	}
+	return Graph::Plan::make (tracks + 1, edges);
+}
+
 } // namespace
 
 /* Over many cycles of a random graph on several threads, every node runs once per
@@ -166,11 +177,7 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 TEST (Graph, BackToBackCyclesWakeHelpersForTheWorkOfTheirNodes)
 {
 	const uint32_t tracks = 32;
-	std::vector<std::pair<uint32_t, uint32_t>> edges;
-	for (uint32_t i = 0; i < tracks; ++i) {
-		edges.emplace_back (i, tracks);
-	}
-	std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (tracks + 1, edges);
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
 	struct Case {
 		const char* name;
 		int node_us;
@@ -283,11 +290,7 @@ TEST (Graph, ReleasedNodesRunOnTheThreadThatReleasedThemOrAreHandedOut)
 TEST (Graph, LightCyclesWakeHelpersOnlyWhenANodeAsksForThem)
 {
 	const uint32_t tracks = 64;
-	std::vector<std::pair<uint32_t, uint32_t>> edges;
-	for (uint32_t i = 0; i < tracks; ++i) {
-		edges.emplace_back (i, tracks);
-	}
-	std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (tracks + 1, edges);
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
 	struct Context {
 		Graph* g;
 		std::thread::id caller;

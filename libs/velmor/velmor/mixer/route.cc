@@ -1843,12 +1843,9 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 		return;
 	}
 	if (_resting.load (std::memory_order_relaxed) && chain_settled (b, from)) {
-		/* what the chain would give: silence on its outputs (the route's own
-		 * and those of its processors) */
+		/* what the chain would give: silence on the route's outputs (a
+		 * processor that rests has none of its own) */
 		_output->silence (nframes);
-		for (uint32_t i = from; i < b.nprocs; ++i) {
-			b.procs[i].p->silence (nframes, start);
-		}
 		return;
 	}
 	/* silence, but not yet for long enough (or a meter asked for a reset) */

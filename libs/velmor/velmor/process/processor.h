@@ -89,8 +89,9 @@ public:
 	 * for how many samples after its input fell silent the processor may still
 	 * give sound (a look-ahead, a delay's repeats, a reverb's tail), or
 	 * `unknown_tail` where it cannot tell (it makes sound of its own, hears
-	 * another input, or hosts a plug-in that does not say): its route then
-	 * never rests. Real-time safe. */
+	 * another input, hosts a plug-in that does not say, or has outputs of its
+	 * own beyond its route's, which a resting route does not silence): its
+	 * route then never rests. Real-time safe. */
 	static constexpr samplecnt_t unknown_tail = -1;
 	virtual samplecnt_t rest_tail () const { return unknown_tail; }
 	/* Any thread: for how many samples of silent input its inner state may
