@@ -180,3 +180,33 @@ TEST_F (RouteRestTest, DelayRepeatsAndReverbTailsComeOutWhileStopped)
 		ASSERT_EQ (_track->remove_processor (pi), 0);
 	}
 }
+
+/* A track that sends to a console mix bus rests with its sends, and the mix
+ * bus rests too; a tone on the track's input reaches the mix bus's outputs in
+ * the cycle it arrives, through the send. */
+TEST_F (RouteRestTest, SendsRestWithTheirTrackAndTheMixBusHearsItAtOnce)
+{
+	_dummy->set_manual_cycles (false);
+	RouteList busses = _session->add_praxel_busses ();
+	ASSERT_FALSE (busses.empty ());
+	std::shared_ptr<Route> bus = busses.front ();
+	ASSERT_EQ (bus->praxel_bus_number (), 1u);
+	bus->output ()->disconnect (nullptr);
+	bus->output ()->audio (0)->connect ("system:playback_4");
+	run_cycles (16);
+	ASSERT_TRUE (_track->send_enable_control (0));
+	set (_track->send_enable_control (0), 1);
+	set (_track->send_level_control (0), 1);
+	run_cycles (64);
+	_dummy->set_manual_cycles (true);
+
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (bus, 15), cycles_for (15));
+	EXPECT_TRUE (_track->resting ());
+	EXPECT_TRUE (bus->resting ());
+	EXPECT_EQ (cycle_peak (3), 0.f);
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	EXPECT_GT (cycle_peak (3), 0.02f);
+	EXPECT_FALSE (bus->resting ());
+}
