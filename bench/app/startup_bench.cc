@@ -15,10 +15,7 @@
  * installed. PRAXEL_BENCH_PROGRAM names another build of the program to time.
  * Needs an X display (run under xvfb-run). */
 
-#include <signal.h>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,10 +25,11 @@
 #include <string>
 #include <vector>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <benchmark/benchmark.h>
+
+#include "program_process.h"
+
+using namespace program_process;
 
 namespace {
 
@@ -41,88 +39,20 @@ const char* const jackd = "/usr/bin/jackd";
 const char* const jalv_plugin = "urn:praxel:lv2/lv2/vq-eq/mono";
 const char* const jalv_window = "VQ-EQ Equalizer (Mono)";
 
-/* windows of other programs may vanish while the tree is walked */
-int
-ignore_x_errors (Display*, XErrorEvent*)
-{
-	return 0;
-}
-
-bool
-viewable_window_named (Display* dpy, Window w, std::string const& part)
-{
-	char* name = nullptr;
-	if (XFetchName (dpy, w, &name) && name) {
-		std::string n (name);
-		XFree (name);
-		XWindowAttributes attr;
-		if (n.find (part) != std::string::npos && XGetWindowAttributes (dpy, w, &attr) && attr.map_state == IsViewable) {
-			return true;
-		}
-	}
-	Window root, parent;
-	Window* children = nullptr;
-	unsigned int n = 0;
-	bool found = false;
-	if (XQueryTree (dpy, w, &root, &parent, &children, &n)) {
-		for (unsigned int i = 0; i < n && !found; ++i) {
-			found = viewable_window_named (dpy, children[i], part);
-		}
-		if (children) {
-			XFree (children);
-		}
-	}
-	return found;
-}
-
-void
-stop (pid_t pid)
-{
-	kill (pid, SIGTERM);
-	int status;
-	for (int i = 0; i < 100 && waitpid (pid, &status, WNOHANG) == 0; ++i) {
-		usleep (50000);
-	}
-	kill (pid, SIGKILL);
-	waitpid (pid, &status, 0);
-}
-
-pid_t
-spawn (std::vector<std::string> const& argv, std::vector<std::pair<std::string, std::string>> const& env)
-{
-	pid_t pid = fork ();
-	if (pid == 0) {
-		for (auto const& e : env) {
-			setenv (e.first.c_str (), e.second.c_str (), 1);
-		}
-		int devnull = open ("/dev/null", O_WRONLY);
-		dup2 (devnull, 1);
-		dup2 (devnull, 2);
-		std::vector<char*> args;
-		for (auto const& a : argv) {
-			args.push_back (const_cast<char*> (a.c_str ()));
-		}
-		args.push_back (nullptr);
-		execv (args[0], args.data ());
-		_exit (127);
-	}
-	return pid;
-}
-
 /* Milliseconds from the start of the command to its window (a name holding
  * `window`) mapped, the command stopped afterwards; negative when it did not
  * show within 20 s. `ready` is waited for after the window and before the
  * stop (not timed). */
 template <typename Ready>
 double
-time_to_window (Display* dpy, std::vector<std::string> const& argv, std::vector<std::pair<std::string, std::string>> const& env,
+time_to_window (_XDisplay* dpy, std::vector<std::string> const& argv, Env const& env,
                 std::string const& window, Ready const& ready)
 {
 	const auto t0 = std::chrono::steady_clock::now ();
 	const pid_t pid = spawn (argv, env);
 	bool mapped = false;
 	for (int i = 0; i < 20000 && !mapped; ++i) {
-		mapped = viewable_window_named (dpy, DefaultRootWindow (dpy), window);
+		mapped = window_shown (dpy, window);
 		if (!mapped) {
 			usleep (1000);
 		}
@@ -152,45 +82,23 @@ median (std::vector<double> v)
 	return v.size () % 2 ? v[v.size () / 2] : 0.5 * (v[v.size () / 2 - 1] + v[v.size () / 2]);
 }
 
-/* a home for the program: a configuration folder that is not a first run's */
-std::string
-new_home ()
-{
-	char tmpl[] = "/tmp/praxel-bench-XXXXXX";
-	if (!mkdtemp (tmpl)) {
-		return std::string ();
-	}
-	const std::string dir = tmpl;
-	const std::string cmd = "mkdir -p " + dir + "/config/praxel0 && touch " + dir + "/config/praxel0/.a0";
-	(void) !system (cmd.c_str ());
-	return dir;
-}
-
-void
-remove_home (std::string const& dir)
-{
-	const std::string cmd = "rm -rf " + dir;
-	(void) !system (cmd.c_str ());
-}
-
 } // namespace
 
 static void
 BM_StartupAgainstJalv (benchmark::State& state)
 {
 	const bool warm = state.range (0) != 0;
-	Display* dpy = XOpenDisplay (nullptr);
+	_XDisplay* dpy = open_display ();
 	if (!dpy) {
 		state.SkipWithError ("no X display (run under xvfb-run)");
 		return;
 	}
-	XSetErrorHandler (ignore_x_errors);
 
 	/* jalv's JACK server, of its own name */
 	const bool compare = is_file (jalv) && is_file (jackd);
 	const std::string server = "praxel-bench-" + std::to_string (getpid ());
 	pid_t jack = 0;
-	const std::vector<std::pair<std::string, std::string>> jalv_env = { { "JACK_DEFAULT_SERVER", server }, { "LV2_PATH", PRAXEL_LV2_DIR } };
+	const Env jalv_env = { { "JACK_DEFAULT_SERVER", server }, { "LV2_PATH", PRAXEL_LV2_DIR } };
 	const std::vector<std::string> jalv_argv = { jalv, jalv_plugin };
 	if (compare) {
 		jack = spawn ({ jackd, "--no-realtime", "-n", server, "-d", "dummy", "-r", "48000", "-p", "256" }, {});
@@ -203,7 +111,7 @@ BM_StartupAgainstJalv (benchmark::State& state)
 		if (first < 0) {
 			state.SkipWithError ("jalv.gtk3 did not show the plug-in (is the LV2 bundle built?)");
 			stop (jack);
-			XCloseDisplay (dpy);
+			close_display (dpy);
 			return;
 		}
 	}
@@ -253,7 +161,7 @@ BM_StartupAgainstJalv (benchmark::State& state)
 	if (jack) {
 		stop (jack);
 	}
-	XCloseDisplay (dpy);
+	close_display (dpy);
 	state.counters["praxel_ms"] = median (ours);
 	if (!ratios.empty ()) {
 		state.counters["jalv_ms"] = median (theirs);

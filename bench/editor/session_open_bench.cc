@@ -9,10 +9,14 @@
 
 #include <malloc.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -27,6 +31,7 @@
 
 #include "common/program_fixture.h"
 #include "large_session.h"
+#include "program_process.h"
 
 namespace {
 
@@ -34,6 +39,7 @@ const int n_tracks = 128;
 const int regions_per_track = 40;
 const double open_aim_ms = 2000;
 const double rss_aim_mb = 400;
+const double idle_aim_share = 0.05;
 
 std::string home;
 VELMOR_UI* app = nullptr;
@@ -165,5 +171,165 @@ BM_IdleWithLargeSession (benchmark::State& state)
 	app->unload_session (false, true);
 }
 BENCHMARK (BM_IdleWithLargeSession)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (2);
+
+/* Writes the engine set-up a user who chose the dummy backend's silent inputs
+ * has in `home`'s configuration: the program then starts on it without asking. */
+bool
+write_silent_engine_setup (std::string const& home)
+{
+	std::ofstream f (home + "/config/praxel0/config");
+	f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Praxel>\n  <Extra>\n    <AudioMIDISetup>\n      <EngineStates>\n"
+	  << "        <State backend=\"None (Dummy)\" driver=\"\" device=\"Silence\" input-device=\"\" output-device=\"\" sample-rate=\"48000\""
+	  << " buffer-size=\"1024\" n-periods=\"2\" input-latency=\"0\" output-latency=\"0\" lm-input=\"\" lm-output=\"\" active=\"1\""
+	  << " use-buffered-io=\"0\" midi-option=\"1 in, 1 out, Silence\" lru=\"0\"/>\n"
+	  << "      </EngineStates>\n    </AudioMIDISetup>\n  </Extra>\n</Praxel>\n";
+	return (bool) f;
+}
+
+/* The program itself, as main.cc starts it (bin/praxel, or the build named by
+ * PRAXEL_BENCH_PROGRAM), opening the saved session from its command line in
+ * a home of its own, on the dummy backend with silent inputs (as a user with
+ * a quiet sound card: no track hears anything): the time from its start to
+ * the main window ("window_ms"), its resident memory 5 s after the window
+ * ("rss_mb"; the aim is 400 MB, "rss_to_aim"), and at the end of the idle
+ * stretch ("rss_late_mb"), in a home whose plug-ins were scanned by a first
+ * start that is not counted; from
+ * PRAXEL_BENCH_IDLE_AFTER seconds after the window (15 by default: the
+ * console's dynamics settle for up to 9 s of silence before a strip rests),
+ * its processor time (all threads, user and system, as the kernel counts it)
+ * over PRAXEL_BENCH_IDLE_SECONDS (10 by default) with the transport stopped
+ * and nothing touched, as a share of one core ("idle_core_share"; the aim is
+ * under 0.05, "idle_to_aim"), and the GUI thread's part of it
+ * ("gui_core_share"). "load" is the machine's one-minute load average at the
+ * end. With PRAXEL_BENCH_THREADS set, each iteration prints the threads'
+ * shares by name. */
+static void
+BM_ProgramOpensLargeSession (benchmark::State& state)
+{
+	using namespace program_process;
+	if (!editor_bench::started (state, setup ())) {
+		return;
+	}
+	_XDisplay* dpy = open_display ();
+	if (!dpy) {
+		state.SkipWithError ("no X display (run under xvfb-run)");
+		return;
+	}
+	const std::string program = getenv ("PRAXEL_BENCH_PROGRAM") ? getenv ("PRAXEL_BENCH_PROGRAM") : PRAXEL_PROGRAM;
+	const double idle_s = getenv ("PRAXEL_BENCH_IDLE_SECONDS") ? std::max (1.0, atof (getenv ("PRAXEL_BENCH_IDLE_SECONDS"))) : 10.0;
+	const double idle_after = getenv ("PRAXEL_BENCH_IDLE_AFTER") ? std::max (5.0, atof (getenv ("PRAXEL_BENCH_IDLE_AFTER"))) : 15.0;
+	const bool print_threads = getenv ("PRAXEL_BENCH_THREADS") != nullptr;
+	const std::string title = name + " - ";
+
+	/* A user's home, warm: its first start (not counted) scanned the
+	 * plug-ins, and each start after finds their cache (a fresh home scans
+	 * them again beside the open: some 80 MB more while it runs). */
+	const std::string h = new_home ();
+	if (!write_silent_engine_setup (h)) {
+		close_display (dpy);
+		state.SkipWithError ("cannot write the program's configuration");
+		return;
+	}
+	/* a user's environment, not the one the bench's own program runs in */
+	const Env env = { { "HOME", h }, { "XDG_CONFIG_HOME", h + "/config" }, { "XDG_DATA_HOME", h + "/data" },
+	                  { "XDG_CACHE_HOME", h + "/cache" }, { "VELMOR_CONFIG_PATH", "" }, { "VELMOR_DATA_PATH", "" },
+	                  { "PRAXEL_NO_FAILURE_DIALOGS", "" }, { "PRAXEL_TEST_PARENT_HOME", "" } };
+	/* the program's pid once its main window shows, or 0 (it is stopped then) */
+	auto start = [&] () -> pid_t {
+		const pid_t pid = spawn ({ program, folder }, env);
+		for (int i = 0; i < 60000; ++i) {
+			if (window_shown (dpy, title, pid)) {
+				return pid;
+			}
+			usleep (1000);
+		}
+		stop (pid);
+		return 0;
+	};
+	{
+		const pid_t pid = start ();
+		const std::string cache = h + "/config/praxel0/plugin_cache";
+		for (int i = 0; pid && i < 6000 && access (cache.c_str (), F_OK) != 0; ++i) {
+			usleep (10000);
+		}
+		if (pid) {
+			stop (pid);
+		}
+		if (!pid || access (cache.c_str (), F_OK) != 0) {
+			close_display (dpy);
+			remove_home (h);
+			state.SkipWithError ("the program's first start did not show its window or scan the plug-ins");
+			return;
+		}
+	}
+
+	double window_ms = 0, rss = 0, rss_late = 0, idle = 0, gui = 0, load = 0;
+	int n = 0;
+	for (auto _ : state) {
+		const gint64 t0 = g_get_monotonic_time ();
+		const pid_t pid = start ();
+		const gint64 t1 = g_get_monotonic_time ();
+		state.SetIterationTime ((t1 - t0) * 1e-6);
+		if (!pid) {
+			state.SkipWithError ("the program's main window did not appear");
+			break;
+		}
+		state.PauseTiming ();
+		usleep (5000000);
+		const double r = resident_mb (pid);
+		usleep ((useconds_t) ((idle_after - 5) * 1e6));
+		const std::vector<ThreadTime> threads0 = thread_cpu_seconds (pid);
+		const double c0 = process_cpu_seconds (pid);
+		const gint64 w0 = g_get_monotonic_time ();
+		usleep ((useconds_t) (idle_s * 1e6));
+		const double c1 = process_cpu_seconds (pid);
+		const std::vector<ThreadTime> threads1 = thread_cpu_seconds (pid);
+		const double wall = (g_get_monotonic_time () - w0) * 1e-6;
+		const double l = load_average ();
+		const double r_late = resident_mb (pid);
+		stop (pid);
+
+		double g = 0;
+		std::map<std::string, double> by_name;
+		for (ThreadTime const& t1 : threads1) {
+			auto t0 = std::find_if (threads0.begin (), threads0.end (), [&] (ThreadTime const& t) { return t.tid == t1.tid; });
+			const double used = t1.seconds - (t0 != threads0.end () ? t0->seconds : 0);
+			if (t1.tid == pid) {
+				g = used;
+			}
+			by_name[t1.name] += used;
+		}
+		if (print_threads) {
+			fprintf (stderr, "threads over %.1f s (share of a core):", wall);
+			for (auto const& t : by_name) {
+				if (t.second / wall >= 0.001) {
+					fprintf (stderr, " %s %.3f", t.first.c_str (), t.second / wall);
+				}
+			}
+			fprintf (stderr, "\n");
+		}
+		window_ms += (t1 - t0) * 1e-3;
+		rss += r;
+		rss_late += r_late;
+		idle += (c1 - c0) / wall;
+		gui += g / wall;
+		load += l;
+		++n;
+		state.ResumeTiming ();
+	}
+	close_display (dpy);
+	remove_home (h);
+	if (n) {
+		state.counters["window_ms"] = window_ms / n;
+		state.counters["rss_mb"] = rss / n;
+		state.counters["rss_late_mb"] = rss_late / n;
+		state.counters["rss_to_aim"] = rss / n / rss_aim_mb;
+		state.counters["idle_core_share"] = idle / n;
+		state.counters["idle_to_aim"] = idle / n / idle_aim_share;
+		state.counters["gui_core_share"] = gui / n;
+		state.counters["load"] = load / n;
+	}
+}
+BENCHMARK (BM_ProgramOpensLargeSession)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (3);
 
 BENCHMARK_MAIN ();

@@ -6,10 +6,13 @@
 #include <cstring>
 #include <type_traits>
 
+#include "zelt/lazy_memory.h"
+
 namespace ZELT {
 
 /** Lock-free ring buffer for one writer thread and one reader thread. Capacity is
- *  rounded up to a power of two; one slot stays empty. T must be trivially copyable. */
+ *  rounded up to a power of two; one slot stays empty. T must be trivially copyable.
+ *  A large ring holds memory only where it has been written (lazy_allocate). */
 template <class T>
 class RingBuffer
 {
@@ -24,10 +27,10 @@ public:
 		}
 		_size = size_t(1) << power;
 		_mask = _size - 1;
-		_buf = new T[_size];
+		_buf = static_cast<T*>(lazy_allocate(_size * sizeof(T)));
 		reset();
 	}
-	~RingBuffer() { delete[] _buf; }
+	~RingBuffer() { lazy_free(_buf, _size * sizeof(T)); }
 
 	RingBuffer(const RingBuffer&) = delete;
 	RingBuffer& operator=(const RingBuffer&) = delete;

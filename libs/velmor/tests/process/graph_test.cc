@@ -29,6 +29,17 @@ node (void* c, uint32_t i)
 	r.times[i].fetch_add (1);
 }
 
+/* `tracks` nodes that all feed one more, the last (a master) */
+std::unique_ptr<Graph::Plan>
+tracks_into_master (uint32_t tracks)
+{
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+	for (uint32_t i = 0; i < tracks; ++i) {
+		edges.emplace_back (i, tracks);
+	}
+	return Graph::Plan::make (tracks + 1, edges);
+}
+
 } // namespace
 
 /* Over many cycles of a random graph on several threads, every node runs once per
@@ -166,11 +177,7 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 TEST (Graph, BackToBackCyclesWakeHelpersForTheWorkOfTheirNodes)
 {
 	const uint32_t tracks = 32;
-	std::vector<std::pair<uint32_t, uint32_t>> edges;
-	for (uint32_t i = 0; i < tracks; ++i) {
-		edges.emplace_back (i, tracks);
-	}
-	std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (tracks + 1, edges);
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
 	struct Case {
 		const char* name;
 		int node_us;
@@ -271,6 +278,77 @@ TEST (Graph, ReleasedNodesRunOnTheThreadThatReleasedThemOrAreHandedOut)
 		}
 		if (!s.one_thread) {
 			EXPECT_GE (shared, cycles / 2);
+		}
+	}
+}
+
+/* A light cycle (every route rested the cycle before) wakes none of the
+ * sleeping threads: its nodes run on the calling thread, each once and in
+ * order. A node that finds work in it asks for help: the sleepers join that
+ * same cycle and share what is left, and every node still runs once and
+ * after those it depends on. */
+TEST (Graph, LightCyclesWakeHelpersOnlyWhenANodeAsksForThem)
+{
+	const uint32_t tracks = 64;
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
+	struct Context {
+		Graph* g;
+		std::thread::id caller;
+		bool ask;
+		std::atomic<uint32_t> elsewhere { 0 };
+		CycleLog log { tracks + 1 };
+	};
+	auto work_node = [] (void* p, uint32_t i) {
+		Context& x = *static_cast<Context*> (p);
+		node (&x.log, i);
+		if (x.ask && i == 0) {
+			/* this one had sound: the others are for everyone */
+			x.g->ask_for_help ();
+		}
+		if (x.ask) {
+			const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (200);
+			while (std::chrono::steady_clock::now () < until) {
+			}
+		}
+		if (std::this_thread::get_id () != x.caller) {
+			x.elsewhere.fetch_add (1);
+		}
+	};
+	Graph g;
+	g.set_threads (8);
+	{
+		/* every worker started and asleep */
+		CycleLog warm (tracks + 1);
+		g.run (*plan, node, &warm);
+		std::this_thread::sleep_for (std::chrono::milliseconds (50));
+	}
+	for (bool ask : { false, true }) {
+		SCOPED_TRACE (ask ? "a node asks" : "no node asks");
+		Context x;
+		x.g = &g;
+		x.caller = std::this_thread::get_id ();
+		x.ask = ask;
+		const int cycles = 20;
+		int shared = 0;
+		for (int k = 0; k < cycles; ++k) {
+			/* a period apart: the workers are asleep when it starts */
+			std::this_thread::sleep_for (std::chrono::milliseconds (5));
+			x.elsewhere.store (0);
+			x.log.clock.store (0);
+			g.run (*plan, work_node, &x, false, true);
+			shared += x.elsewhere.load () > 0;
+			for (uint32_t i = 0; i < tracks; ++i) {
+				ASSERT_LT (x.log.when[i].load (), x.log.when[tracks].load ()) << "cycle " << k;
+			}
+		}
+		for (uint32_t i = 0; i <= tracks; ++i) {
+			ASSERT_EQ (x.log.times[i].load (), (uint32_t) cycles) << i;
+		}
+		if (ask) {
+			EXPECT_GE (shared, cycles / 2);
+		} else {
+			/* (a sleeper the system woke by itself may join one) */
+			EXPECT_LE (shared, 1);
 		}
 	}
 }

@@ -7,10 +7,13 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
+
+#include "zelt/ringbuffer.h"
 
 #include "velmor/process/process_thread.h"
 
@@ -121,4 +124,46 @@ TEST (HeapHugePages, WholeHeapIsAdvisedAsItGrows)
 	for (void* b : blocks) {
 		free (b);
 	}
+}
+
+/* A large ring (a disk reader's seconds of audio, a capture buffer) holds
+ * memory only where it has been written, also once the heap is on huge pages
+ * and the allocator serves blocks of its size from the heap (it does after
+ * large blocks came and went): a reader standing with a second's worth
+ * queued does not keep the rest of its buffer resident. */
+TEST (HeapHugePages, LargeRingHoldsMemoryOnlyWhereWritten)
+{
+#ifdef __SANITIZE_ADDRESS__
+	GTEST_SKIP () << "the address checker's allocator does not grow the heap at the break";
+#endif
+	/* the allocator asked to serve blocks of the ring's size from the heap, as
+	 * it comes to in the program (its bound for a block of its own rises as
+	 * large blocks come and go, and stays once the heap is padded) */
+	mallopt (M_MMAP_THRESHOLD, 32 << 20);
+	back_heap_with_huge_pages ();
+	const size_t n = size_t (1) << 22; /* 16 MB of samples */
+	ZELT::RingBuffer<float> rb (n);
+	back_heap_with_huge_pages ();
+	std::vector<float> chunk (48000);
+	for (size_t i = 0; i < chunk.size (); ++i) {
+		chunk[i] = float (i);
+	}
+	ASSERT_EQ (rb.write (chunk.data (), chunk.size ()), chunk.size ());
+	ZELT::RingBuffer<float>::rw_vector v;
+	rb.get_read_vector (&v);
+	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
+	const uintptr_t first = (uintptr_t) v.buf[0] & ~(page - 1);
+	const uintptr_t last = ((uintptr_t) v.buf[0] + rb.bufsize () * sizeof (float)) & ~(page - 1);
+	const size_t pages = (last - first) / page;
+	std::vector<unsigned char> in_core (pages);
+	ASSERT_EQ (mincore ((void*) first, pages * page, in_core.data ()), 0);
+	size_t resident = 0;
+	for (unsigned char c : in_core) {
+		resident += c & 1;
+	}
+	/* what was written (188 kB), not the 16 MB nor the huge pages around it */
+	EXPECT_LE (resident, chunk.size () * sizeof (float) / page + 2);
+	std::vector<float> back (chunk.size ());
+	ASSERT_EQ (rb.read (back.data (), back.size ()), back.size ());
+	EXPECT_EQ (back, chunk);
 }

@@ -22,6 +22,8 @@ public:
 	bool configure_io (ChanCount in, ChanCount out) override;
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* silence at any gain is silence */
+	samplecnt_t rest_tail () const override { return 0; }
 
 	/* the buffer the gain automation of a cycle is written into (the session's, one
 	 * per process thread), and its filling for [start, end) */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -18,6 +19,9 @@ public:
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* what is still in the line comes out within the longer of the delay in
+	 * effect and the one the next cycle takes */
+	samplecnt_t rest_tail () const override { return std::max<samplecnt_t> (_pending_delay.load (std::memory_order_relaxed), _delay); }
 	/* GUI thread: the delay the next cycle applies; false when unchanged or out of range
 	 * (0 up to 2^17 samples) */
 	bool set_delay (samplecnt_t signal_delay);

@@ -53,6 +53,9 @@ public:
 	bool configure_io (ChanCount in, ChanCount out) override;
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* the main outs deliver what the route made; a send or an insert has
+	 * outputs (or a route) of its own beyond what its route can see */
+	samplecnt_t rest_tail () const override { return _role == Main ? 0 : unknown_tail; }
 	void flush_buffers (samplecnt_t nframes) override;
 	void realtime_locate (bool) override;
 	/* while set its gain is zero: the outputs stay silent */

@@ -19,6 +19,9 @@ public:
 	InternalReturn (Session&, Temporal::TimeDomain td = Temporal::AudioTime, std::string const& name = "Return");
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* it brings its sends' signal in: a route runs it before it looks at
+	 * whether its input is silent, and it adds no tail of its own */
+	samplecnt_t rest_tail () const override { return 0; }
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool display_to_user () const override { return false; }
 

@@ -59,6 +59,9 @@ struct PeakMeter::Ballistics {
 		ppm1 = ppm2 = 0;
 	}
 
+	/* every detector below `floor` (a level, linear) */
+	bool below (float floor) const { return ms <= floor * floor && vu1 <= floor && vu2 <= floor && ppm1 <= floor && ppm2 <= floor; }
+
 	void run (MeterType t, Sample const* d, pframes_t n)
 	{
 		switch (t) {
@@ -291,6 +294,28 @@ PeakMeter::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 			_max_peak_signal[n] = pk;
 		}
 	}
+}
+
+bool
+PeakMeter::settled () const
+{
+	/* -120 dBFS: far below every meter's scale, above the console's own noise
+	 * floor (what its input stages and the master's dither give on silence) */
+	const float floor = 1e-6f;
+	if (_reset_dpm.load (std::memory_order_relaxed) || _reset_max.load (std::memory_order_relaxed)) {
+		return false;
+	}
+	for (uint32_t i = 0; i < _n_channels; ++i) {
+		if (!(_peak_buffer[i] <= floor)) {
+			return false;
+		}
+	}
+	for (auto b : _ballistics) {
+		if (!b->below (floor)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 float

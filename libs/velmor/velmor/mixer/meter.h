@@ -30,6 +30,10 @@ public:
 
 	/* Process thread. */
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* a meter passes its input through; its reading has settled once it has
+	 * fallen below anything a meter shows, -120 dBFS (and no reset waits) */
+	samplecnt_t rest_tail () const override { return 0; }
+	bool settled () const override;
 	/* as many channels as `in`, and announces it */
 	void reflect_inputs (ChanCount const& in);
 	void emit_configuration_changed ();

@@ -21,6 +21,7 @@ public:
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;
 	bool configure_io (ChanCount in, ChanCount out) override;
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	samplecnt_t rest_tail () const override { return 0; }
 	std::shared_ptr<PhaseControl> phase_control () const { return _control; }
 	XMLNode& state () const override;
 

@@ -542,6 +542,8 @@ Route::publish_process_list ()
 			b->tap_at = i + 1;
 		}
 	}
+	static std::atomic<uint64_t> serials { 0 };
+	b->serial = ++serials;
 	for (auto const& p : b->held) {
 		/* (a bypassed plug-in insert still gives out the channels it was configured for) */
 		*e++ = ProcessBlock::Entry { p.get (), p == _main_outs || p == _meter || dynamic_cast<PluginInsert*> (p.get ()) || dynamic_cast<UnknownProcessor*> (p.get ()), p->run_state () };
@@ -1760,10 +1762,98 @@ Route::fill_buffers_with_input (BufferSet& bufs, IO* io, pframes_t nframes)
 	}
 }
 
+namespace {
+
+/* Input below -180 dBFS is silence: no converter gives it (a 24-bit one's last
+ * bit is -144 dBFS), only what is left of a decay upstream reads so low. What a
+ * chain gives counts as silence below -120 dBFS: the console's own noise floor
+ * (its input stages' and the master's dither, -150 to -135 dBFS) and the last
+ * of a filter's ring, which nothing plays out while the transport stands. */
+const float input_floor = 1e-9f;
+const float output_floor = 1e-6f;
+
+bool
+quiet (BufferSet const& bufs, pframes_t nframes, float floor)
+{
+	for (uint32_t i = 0; i < bufs.count ().n_midi (); ++i) {
+		if (!bufs.get_midi (i).empty ()) {
+			return false;
+		}
+	}
+	for (uint32_t i = 0; i < bufs.count ().n_audio (); ++i) {
+		/* (a NaN reads as sound) */
+		if (!(compute_peak (bufs.get_audio (i).data (), nframes, 0.f) <= floor)) {
+			return false;
+		}
+	}
+	return true;
+}
+
+} // namespace
+
+samplecnt_t
+Route::rest_hold (ProcessBlock const& b, uint32_t from)
+{
+	samplecnt_t tails = 0, settle = 0;
+	for (uint32_t i = from; i < b.nprocs; ++i) {
+		const samplecnt_t t = b.procs[i].p->rest_tail ();
+		if (t == Processor::unknown_tail) {
+			return Processor::unknown_tail;
+		}
+		/* one after the other: a reverb's tail starts where the delay before it ends */
+		tails += t;
+		settle = std::max (settle, b.procs[i].p->rest_settle ());
+	}
+	return tails + settle;
+}
+
+bool
+Route::chain_settled (ProcessBlock const& b, uint32_t from)
+{
+	for (uint32_t i = from; i < b.nprocs; ++i) {
+		if (!b.procs[i].p->settled ()) {
+			return false;
+		}
+	}
+	return true;
+}
+
 void
 Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, bool, bool)
 {
-	run_processors (*_rt_block.load (std::memory_order_acquire), bufs, start, end, nframes);
+	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
+	/* Resting: a chain that hears only silence while the transport stands,
+	 * and whose tails have all come out, gives silence without running. What
+	 * an internal return brings is the route's input too: it runs first. */
+	const bool may_rest = _session.transport_speed () == 0 && _export_tap_users.load (std::memory_order_relaxed) == 0;
+	if (!may_rest || b.serial != _rest_serial) {
+		_rest_serial = b.serial;
+		_silent_for = 0;
+		_resting.store (false, std::memory_order_relaxed);
+		run_processors (b, bufs, start, end, nframes);
+		return;
+	}
+	const uint32_t from = std::min (b.tap_at, b.nprocs);
+	run_processors (b, bufs, start, end, nframes, 0, from);
+	if (!quiet (bufs, nframes, input_floor)) {
+		/* sound: the chain runs at once, from this cycle's first sample */
+		_silent_for = 0;
+		_resting.store (false, std::memory_order_relaxed);
+		run_processors (b, bufs, start, end, nframes, from);
+		return;
+	}
+	if (_resting.load (std::memory_order_relaxed) && chain_settled (b, from)) {
+		/* what the chain would give: silence on the route's outputs (a
+		 * processor that rests has none of its own) */
+		_output->silence (nframes);
+		return;
+	}
+	/* silence, but not yet for long enough (or a meter asked for a reset) */
+	_silent_for += nframes;
+	run_processors (b, bufs, start, end, nframes, from);
+	const samplecnt_t hold = rest_hold (b, from);
+	_resting.store (hold != Processor::unknown_tail && _silent_for >= hold && quiet (bufs, nframes, output_floor) && chain_settled (b, from),
+	                std::memory_order_relaxed);
 }
 
 uint32_t
@@ -1810,7 +1900,7 @@ Route::export_tap_channel (uint32_t c, pframes_t nframes) const
 }
 
 void
-Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes)
+Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, uint32_t from, uint32_t to)
 {
 	const double speed = _session.transport_speed ();
 	ProcessBlock::Entry const* const procs = b.procs;
@@ -1818,9 +1908,9 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	if (b.main_outs) {
 		b.main_outs->set_outputs_read_after (b.outputs_read_after);
 	}
-	const uint32_t n = b.nprocs;
+	const uint32_t n = std::min (to, b.nprocs);
 	/* touch every processor first so that their memory arrives together */
-	for (uint32_t i = 0; i < n; ++i) {
+	for (uint32_t i = from; i < n; ++i) {
 		__builtin_prefetch (procs[i].p);
 		__builtin_prefetch (&procs[i].p->_pending_active);
 		if (procs[i].state) {
@@ -1830,7 +1920,7 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 		}
 	}
 	ExportTap* const tap = _export_tap_users.load (std::memory_order_acquire) > 0 ? _export_tap.load (std::memory_order_acquire) : nullptr;
-	for (uint32_t i = 0; i < n; ++i) {
+	for (uint32_t i = from; i < n; ++i) {
 		ProcessBlock::Entry const& e = procs[i];
 		if (tap && i == b.tap_at) {
 			tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
@@ -1844,7 +1934,7 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 		}
 		e.p->run (bufs, start, end, speed, nframes, true);
 	}
-	if (tap && b.tap_at >= n) {
+	if (tap && n == b.nprocs && b.tap_at >= n) {
 		tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
 	}
 }

@@ -105,6 +105,11 @@ public:
 	/* an inactive route runs none of its processors and keeps its outputs silent;
 	 * a route of an active group with a shared active state takes the group along */
 	bool active () const { return _active; }
+	/* Any thread: whether the route's chain stood still in its last cycle: the
+	 * transport stopped, its input silent for longer than its processors' tails
+	 * and settling (Processor::rest_tail), its meters fallen. It runs its chain
+	 * again in the first cycle whose input has sound. */
+	bool resting () const { return _resting.load (std::memory_order_relaxed); }
 	void set_active (bool yn, void* src);
 
 	/* a legal port name without trailing white space */
@@ -545,7 +550,12 @@ protected:
 	};
 	bool change_plugin_insert (std::shared_ptr<Processor> const&, InsertChange const&);
 	struct ProcessBlock;
-	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes);
+	/* the entries [from, to) of the block, or all of them */
+	void run_processors (ProcessBlock const&, BufferSet&, samplepos_t start, samplepos_t end, pframes_t nframes, uint32_t from = 0, uint32_t to = UINT32_MAX);
+	/* process thread: how long the chain from `from` on needs silent input
+	 * before it may rest (unknown_tail: never), and whether all of it settled */
+	static samplecnt_t rest_hold (ProcessBlock const&, uint32_t from);
+	static bool chain_settled (ProcessBlock const&, uint32_t from);
 	static bool inputs_fit (ProcessBlock const&);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
 	bool is_internal_processor (std::shared_ptr<Processor>) const;
@@ -588,6 +598,8 @@ protected:
 		/* where the unprocessed signal is kept for exports: before this entry
 		 * (after what returns sends to the route; nprocs: after them all) */
 		uint32_t tap_at = 0;
+		/* each block's own number: a route's count of silent input goes with it */
+		uint64_t serial = 0;
 		Entry const* procs = inline_procs;
 		Entry inline_procs[inline_entries];
 		/* cold: what keeps it all alive */
@@ -604,6 +616,10 @@ protected:
 	std::shared_ptr<NoticeLists const> _notice_lists;
 	/* what the process thread reads (no reference counting there); owned here */
 	alignas (64) std::atomic<ProcessBlock const*> _rt_block;
+	/* process thread: the block whose input has been silent for _silent_for samples */
+	uint64_t _rest_serial = 0;
+	samplecnt_t _silent_for = 0;
+	std::atomic<bool> _resting { false };
 	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock
 	 * the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}

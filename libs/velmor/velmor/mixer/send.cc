@@ -447,6 +447,12 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	_ran_in_cycle = _session.cycle_count ();
 }
 
+bool
+InternalSend::settled () const
+{
+	return !_metering || !_meter || _meter->settled ();
+}
+
 void
 InternalSend::mark_output ()
 {

@@ -95,6 +95,11 @@ public:
 	bool visible () const { return true; }
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
+	/* what it sends is only what its route gives it, and a send that did not
+	 * run in a cycle gives its target nothing (has_output): it may rest with
+	 * its route, once its own meter has fallen */
+	samplecnt_t rest_tail () const override { return 0; }
+	bool settled () const override;
 	/* true for its target, for the session's route order */
 	bool feeds (std::shared_ptr<Route> other) const override;
 	bool can_support_io_configuration (ChanCount const& in, ChanCount& out) override;

@@ -419,6 +419,12 @@ PluginInsert::configure_io (ChanCount in, ChanCount out)
 	for (auto& p : _plugins) {
 		p->set_block_size (_session.get_block_size ());
 	}
+	{
+		/* what rest_tail tells the process thread from now on */
+		const samplecnt_t own = _plugins.empty () ? 0 : _plugins.front ()->signal_tailtime ();
+		samplecnt_t t = own > 0 ? own : (is_channelstrip () ? 0 : unknown_tail);
+		_rest_tail.store (has_sidechain () ? unknown_tail : t, std::memory_order_relaxed);
+	}
 	publish_rt_config ();
 	if (changed) {
 		PluginIoReConfigure ();
@@ -1197,6 +1203,36 @@ samplecnt_t
 PluginInsert::signal_tailtime () const
 {
 	return _plugins.empty () ? 0 : _plugins.front ()->signal_tailtime ();
+}
+
+samplecnt_t
+PluginInsert::rest_tail () const
+{
+	const samplecnt_t t = _rest_tail.load (std::memory_order_relaxed);
+	return t == unknown_tail ? unknown_tail : t + effective_latency ();
+}
+
+samplecnt_t
+PluginInsert::rest_settle () const
+{
+	/* the longest hold and release of the console's sections, and five of
+	 * their time constants for the envelope to come within a hundredth of a
+	 * decibel: the gate's 1.5 s hold and 1.5 s release, the compressor's and
+	 * de-esser's 0.5 s release; the denoiser's estimate and the tape stage's
+	 * envelope move as slowly as the compressor */
+	const samplecnt_t sr = _session.sample_rate ();
+	switch (_strip_type) {
+	case Gate:
+		return 9 * sr;
+	case Compressor:
+	case DeEsser:
+	case Denoiser:
+	case InputStage:
+	case Limiter:
+		return 3 * sr;
+	default:
+		return 0;
+	}
 }
 
 std::shared_ptr<Plugin>

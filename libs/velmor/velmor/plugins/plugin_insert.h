@@ -66,6 +66,12 @@ public:
 	/* the plug-in's reported latency and tail */
 	samplecnt_t signal_latency () const override;
 	samplecnt_t signal_tailtime () const;
+	/* The console's own processors ring for no longer than their look-ahead
+	 * and settle within their slowest hold and release; a plug-in of another
+	 * kind rests only where it reports its tail, and none that a side chain
+	 * feeds (what the insert knew at its last configure_io). */
+	samplecnt_t rest_tail () const override;
+	samplecnt_t rest_settle () const override;
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;
 	ChannelStripType channel_strip_type () const override { return _strip_type; }
@@ -263,6 +269,8 @@ private:
 	void remap_sidechain_pins (bool to_sidechain);
 	ChanCount _required_buffers;
 	ChannelStripType _strip_type = NotChannelStrip;
+	/* the plug-in's own tail beyond its latency, or unknown_tail (set by configure_io) */
+	std::atomic<samplecnt_t> _rest_tail { unknown_tail };
 
 	/* What every cycle reads and the process thread writes of the insert, on
 	 * one line that other threads write only when they queue something */

@@ -490,7 +490,21 @@ Graph::work (uint32_t self)
 }
 
 void
-Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
+Graph::ask_for_help ()
+{
+	const uint32_t held = _held_wake.exchange (0, std::memory_order_seq_cst);
+	if (held == 0) {
+		return;
+	}
+	/* the workers asleep join the cycle that runs: they claim what is left of it */
+	const int want = (int) std::min (held, _sleepers.load (std::memory_order_seq_cst));
+	if (want > 0) {
+		futex_wake (_cycle, want);
+	}
+}
+
+void
+Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool light)
 {
 	const uint32_t n = (uint32_t) plan.size ();
 	const uint32_t workers = _n_workers.load (std::memory_order_acquire);
@@ -563,6 +577,11 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	if (back_to_back) {
 		wake = std::min<uint32_t> (wake, (uint32_t) std::min<int64_t> (UINT32_MAX, _back_to_back_work_ns / freewheel_share_ns));
 	}
+	/* a light cycle wakes no one until a node asks (ask_for_help) */
+	_held_wake.store (light ? wake : 0, std::memory_order_seq_cst);
+	if (light) {
+		wake = 0;
+	}
 	_cycle.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
 	const int want = (int) std::min (wake, sleeping);
@@ -572,6 +591,7 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back)
 	}
 	work (0);
 	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);
+	_held_wake.store (0, std::memory_order_relaxed);
 	if (back_to_back) {
 		/* (every node added its time before it counted as done) */
 		_back_to_back_work_ns = _node_ns.load (std::memory_order_relaxed);

@@ -98,7 +98,13 @@ public:
 	/* Process thread: runs every node of the plan once, in an order its edges allow,
 	 * and returns when all ran. `back_to_back`: the next cycle follows at once
 	 * (freewheeling), so no thread spins for it. */
-	void run (Plan&, NodeFunction, void* context, bool back_to_back = false);
+	void run (Plan&, NodeFunction, void* context, bool back_to_back = false, bool light = false);
+	/* `light`: the caller expects next to no work (every node's route rested
+	 * the cycle before): no sleeping thread is woken for it, unless a node
+	 * finds work after all and calls ask_for_help, which wakes as many as the
+	 * cycle would have woken (once a cycle). Any thread of the cycle;
+	 * real-time safe. */
+	void ask_for_help ();
 
 private:
 	void worker_main (uint32_t index, uint32_t first_cycle);
@@ -140,6 +146,8 @@ private:
 	/* counts the cycles: idle workers sleep on it */
 	alignas (64) std::atomic<uint32_t> _cycle { 0 };
 	std::atomic<uint32_t> _sleepers { 0 };
+	/* a light cycle's wake-up, held back until a node asks for it: how many */
+	std::atomic<uint32_t> _held_wake { 0 };
 	std::atomic<bool> _quit { false };
 	/* the last cycle was run back to back: nobody spins for the next */
 	std::atomic<bool> _back_to_back { false };

@@ -79,6 +79,31 @@ public:
 	 * inactive or has no inputs: outputs the processor owns (ports of a send or
 	 * an insert) get `nframes` of silence. Real-time safe. */
 	virtual void silence (samplecnt_t nframes, samplepos_t start_sample) {}
+
+	/* Resting. While the transport stands, a route whose input has been
+	 * silent long enough stops running its chain (each cycle then costs a look
+	 * at its input and silence on its outputs), and runs it again in the first
+	 * cycle that brings sound. "Long enough" is what its processors say here.
+	 *
+	 * Any thread (the process thread asks while the route's input is silent):
+	 * for how many samples after its input fell silent the processor may still
+	 * give sound (a look-ahead, a delay's repeats, a reverb's tail), or
+	 * `unknown_tail` where it cannot tell (it makes sound of its own, hears
+	 * another input, hosts a plug-in that does not say, or has outputs of its
+	 * own beyond its route's, which a resting route does not silence): its
+	 * route then never rests. Real-time safe. */
+	static constexpr samplecnt_t unknown_tail = -1;
+	virtual samplecnt_t rest_tail () const { return unknown_tail; }
+	/* Any thread: for how many samples of silent input its inner state may
+	 * still move towards rest without sounding (an envelope's release, a
+	 * gate's hold): what a run after that time would start from. The
+	 * processors of a chain settle side by side, so a route waits for the
+	 * longest of these beyond the sum of the tails. Real-time safe. */
+	virtual samplecnt_t rest_settle () const { return 0; }
+	/* Process thread, after a run on silence: whether what it shows has come to
+	 * rest too (a meter's reading fallen to its floor), so that not running it
+	 * changes nothing anybody sees. Real-time safe. */
+	virtual bool settled () const { return true; }
 	/* Not the process thread (Route::flush_processors, with the route's processor
 	 * list read-locked): drop what earlier cycles left behind (pending output,
 	 * delayed samples), `nframes` being the block size. */

@@ -1336,6 +1336,8 @@ private:
 	/* the pool of process threads that runs the routes along their graph (made with
 	 * the first process view; its size follows "processor-usage") */
 	std::unique_ptr<Graph> _graph;
+	/* process thread: every route rested in the last cycle the graph ran */
+	bool _all_routes_rested = false;
 	ZELT::ScopedConnection _processor_usage_connection;
 	void setup_graph ();
 	void rebuild_process_view ();

@@ -1251,8 +1251,14 @@ Session::process (pframes_t nframes)
 			pframes_t nframes;
 			samplepos_t start, end;
 			bool rolling;
+			bool light;
+			Graph* graph;
 			std::atomic<bool> need_butler;
-		} cycle { order, nframes, start, end, rolling, { false } };
+			std::atomic<bool> all_resting;
+		} cycle { order, nframes, start, end, rolling, !rolling && _all_routes_rested, _graph.get (), { false }, { true } };
+		/* Stopped, with every route resting in the last cycle, one route costs a
+		 * look at its input: the process thread runs them alone, and the other
+		 * threads are woken only once a route finds sound. */
 		_graph->run (*view->plan, [] (void* c, uint32_t i) {
 			Cycle& cy = *static_cast<Cycle*> (c);
 			PortManager::set_cycle_helper_thread ();
@@ -1264,10 +1270,18 @@ Session::process (pframes_t nframes)
 				}
 			} else {
 				cy.order[i]->no_roll (cy.nframes, cy.start, cy.end, false);
+				if (!cy.order[i]->resting ()) {
+					cy.all_resting.store (false, std::memory_order_relaxed);
+					if (cy.light) {
+						cy.graph->ask_for_help ();
+					}
+				}
 			}
-		}, &cycle, _engine.freewheeling ());
+		}, &cycle, _engine.freewheeling (), cycle.light);
 		need_butler = need_butler || cycle.need_butler.load (std::memory_order_relaxed);
+		_all_routes_rested = !rolling && cycle.all_resting.load (std::memory_order_relaxed);
 	} else {
+		_all_routes_rested = false;
 		for (size_t i = 0; i < nroutes; ++i) {
 			/* the routes' memory a little ahead: the route itself, then its block */
 			if (i + 4 < nroutes) {

@@ -1,0 +1,212 @@
+/* A route at rest: while the transport stands and its input is silent, a
+ * route stops running its chain once its processors' tails and meters have
+ * come to rest, and runs it again in the first cycle that brings sound.
+ * Real signals through the engine on the dummy backend, one cycle at a time. */
+
+#include "plugin_fixture.h"
+
+#include "velmor/mixer/meter.h"
+
+using namespace VELMOR;
+
+class RouteRestTest : public PluginEngineTest
+{
+protected:
+	void SetUp () override
+	{
+		PluginEngineTest::SetUp ();
+		/* the track's own output on playback 3 as well */
+		_track->output ()->audio (0)->connect ("system:playback_3");
+		/* what the track and the master give of the fixture's sine, never having rested */
+		_steady_master = settled_peak (0);
+		_steady = _dummy->playback_peak (2, true);
+		_steady = settled_peak (2);
+		_dummy->set_generator (0, DummyBackend::Silence);
+		_dummy->set_manual_cycles (true);
+	}
+
+	void TearDown () override
+	{
+		_dummy->set_manual_cycles (false);
+		PluginEngineTest::TearDown ();
+	}
+
+	/* cycles of the engine's period for `seconds` of audio */
+	uint64_t cycles_for (double seconds) const { return (uint64_t) (seconds * _engine->sample_rate () / _engine->samples_per_cycle ()) + 1; }
+
+	/* runs cycles until `r` rests, at most `seconds` of audio; the cycles run */
+	uint64_t run_until_resting (std::shared_ptr<Route> const& r, double seconds)
+	{
+		const uint64_t most = cycles_for (seconds);
+		uint64_t n = 0;
+		while (n < most && !r->resting ()) {
+			EXPECT_TRUE (_dummy->run_cycle ());
+			++n;
+		}
+		return n;
+	}
+
+	/* one cycle; the peak of a playback channel in it (0: the master's left, 2: the track) */
+	float cycle_peak (uint32_t ch = 2)
+	{
+		_dummy->playback_peak (ch, true);
+		EXPECT_TRUE (_dummy->run_cycle ());
+		return _dummy->playback_peak (ch, true);
+	}
+
+	float meter_db () { return _track->peak_meter ()->meter_level (0, MeterPeak); }
+
+	float _steady = 0;
+	float _steady_master = 0;
+};
+
+/* A track whose input is silent rests, and so does the master it feeds; a
+ * sine on its input leaves the track in the very cycle it arrives, and the
+ * master within its limiter's look-ahead, each at the level it gives when it
+ * never rested. */
+TEST_F (RouteRestTest, SilentStripRestsAndPassesLiveInputAtOnce)
+{
+	std::shared_ptr<Route> master = _session->master_out ();
+	ASSERT_TRUE (_track->channel_strip () && !_track->channel_strip ()->empty ());
+	ASSERT_GT (_steady, 0.1f);
+	ASSERT_GT (_steady_master, 0.1f);
+	/* the console's dynamics settle within 9 s of silence */
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (master, 5), cycles_for (5));
+	EXPECT_TRUE (_track->resting ());
+	EXPECT_TRUE (master->resting ());
+	/* resting, the outputs carry silence */
+	_dummy->playback_peak (0, true);
+	EXPECT_EQ (cycle_peak (2), 0.f);
+	EXPECT_EQ (_dummy->playback_peak (0, true), 0.f);
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	const float first = cycle_peak (2);
+	EXPECT_FALSE (_track->resting ());
+	EXPECT_FALSE (master->resting ());
+	EXPECT_NEAR (first, _steady, 0.05f * _steady);
+	/* the cycles the limiter's look-ahead holds the first of it back, the master's
+	 * own latency; then the master gives it whole */
+	for (samplecnt_t held = master->signal_latency () / _engine->samples_per_cycle (); held > 0; --held) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	EXPECT_NEAR (cycle_peak (0), _steady_master, 0.05f * _steady_master);
+}
+
+/* Once the input falls silent the track's meter falls as it always does, and
+ * the track rests only after its reading is down at the floor; a reset asked
+ * for while it rests is made at once. */
+TEST_F (RouteRestTest, MeterFallsToItsFloorBeforeTheStripRests)
+{
+	std::shared_ptr<PeakMeter> meter = _track->peak_meter ();
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+	for (uint64_t i = cycles_for (0.5); i > 0; --i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	const float loud = meter_db ();
+	EXPECT_GT (loud, -12.f);
+	_dummy->set_generator (0, DummyBackend::Silence);
+	float last = loud;
+	bool fell = true;
+	uint64_t n = 0;
+	for (; n < cycles_for (60) && !_track->resting (); ++n) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+		const float db = meter_db ();
+		fell = fell && db <= last;
+		last = db;
+		if (_track->resting ()) {
+			break;
+		}
+	}
+	ASSERT_TRUE (_track->resting ());
+	EXPECT_TRUE (fell);
+	EXPECT_LE (last, -120.f);
+	/* (at the falloff the strip shows: a reading 12 dB down takes a while) */
+	EXPECT_GT (n, cycles_for (1));
+
+	EXPECT_GT (meter->max_peak_signal (0), 0.4f);
+	meter->reset_max ();
+	ASSERT_TRUE (_dummy->run_cycle ());
+	/* (what the chain ran on then: the console's noise floor) */
+	EXPECT_LT (meter->max_peak_signal (0), 1e-6f);
+	EXPECT_FALSE (meter->max_reset_pending ());
+}
+
+/* A plug-in that does not tell how long it rings keeps its route running while
+ * the transport stands: a delay's repeats after a stretch of silence and a
+ * reverb's tail come out in full. */
+TEST_F (RouteRestTest, DelayRepeatsAndReverbTailsComeOutWhileStopped)
+{
+	struct Case {
+		const char* uri;
+		std::string what;
+	};
+	for (Case const& c : { Case { "urn:praxel:lv2/lv2/osk_delay/stereo", "delay" }, Case { "urn:praxel:lv2/lv2/quellorn_plus/stereo", "reverb" } }) {
+		SCOPED_TRACE (c.what);
+		_dummy->set_manual_cycles (false);
+		std::shared_ptr<PluginInsert> pi = add_insert (_track, LV2, c.uri);
+		ASSERT_TRUE (pi);
+		_dummy->set_manual_cycles (true);
+		/* long enough for the strip alone to rest */
+		run_until_resting (_track, 12);
+		EXPECT_FALSE (_track->resting ());
+		/* a tenth of a second of sine, then silence */
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		for (uint64_t i = cycles_for (0.1); i > 0; --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		_dummy->set_generator (0, DummyBackend::Silence);
+		std::vector<float> peaks;
+		bool rested = false;
+		for (uint64_t i = cycles_for (12); i > 0; --i) {
+			peaks.push_back (cycle_peak (2));
+			rested = rested || _track->resting ();
+		}
+		EXPECT_FALSE (rested);
+		if (c.what == "delay") {
+			/* a repeat: sound after a stretch of 20 cycles below the strip's noise
+			 * floor and more */
+			size_t quiet = 0;
+			bool repeat = false;
+			for (float p : peaks) {
+				repeat = repeat || (p > 1e-3f && quiet >= 20);
+				quiet = p < 1e-6f ? quiet + 1 : 0;
+			}
+			EXPECT_TRUE (repeat);
+		} else {
+			/* the tail a second after the input stopped */
+			EXPECT_GT (peaks[cycles_for (1)], 1e-4f);
+		}
+		ASSERT_EQ (_track->remove_processor (pi), 0);
+	}
+}
+
+/* A track that sends to a console mix bus rests with its sends, and the mix
+ * bus rests too; a tone on the track's input reaches the mix bus's outputs in
+ * the cycle it arrives, through the send. */
+TEST_F (RouteRestTest, SendsRestWithTheirTrackAndTheMixBusHearsItAtOnce)
+{
+	_dummy->set_manual_cycles (false);
+	RouteList busses = _session->add_praxel_busses ();
+	ASSERT_FALSE (busses.empty ());
+	std::shared_ptr<Route> bus = busses.front ();
+	ASSERT_EQ (bus->praxel_bus_number (), 1u);
+	bus->output ()->disconnect (nullptr);
+	bus->output ()->audio (0)->connect ("system:playback_4");
+	run_cycles (16);
+	ASSERT_TRUE (_track->send_enable_control (0));
+	set (_track->send_enable_control (0), 1);
+	set (_track->send_level_control (0), 1);
+	run_cycles (64);
+	_dummy->set_manual_cycles (true);
+
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (bus, 15), cycles_for (15));
+	EXPECT_TRUE (_track->resting ());
+	EXPECT_TRUE (bus->resting ());
+	EXPECT_EQ (cycle_peak (3), 0.f);
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	EXPECT_GT (cycle_peak (3), 0.02f);
+	EXPECT_FALSE (bus->resting ());
+}
