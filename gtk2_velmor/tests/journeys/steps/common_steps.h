@@ -64,19 +64,27 @@ std::shared_ptr<VELMOR::Route> route_named (std::string const& name);
  * no such window. */
 bool wholly_on_screen (std::string const& title, std::string& frame);
 
-/* LV2_PATH set to `path` for as long as it lives, and put back as it was
- * (or unset) after: the plug-ins a journey's program finds. */
-class LV2PathAs
+/* A plug-in search path (LV2_PATH, LADSPA_PATH) set to `path` for as long
+ * as it lives, and put back as it was (or unset) after: the plug-ins a
+ * journey's program finds (besides the build tree's own). */
+class PluginPathAs
 {
 public:
-	explicit LV2PathAs (std::string const& path);
-	~LV2PathAs ();
-	LV2PathAs (LV2PathAs const&) = delete;
-	LV2PathAs& operator= (LV2PathAs const&) = delete;
+	PluginPathAs (char const* variable, std::string const& path);
+	~PluginPathAs ();
+	PluginPathAs (PluginPathAs const&) = delete;
+	PluginPathAs& operator= (PluginPathAs const&) = delete;
 
 private:
+	std::string _variable;
 	bool _had;
 	std::string _was;
+};
+
+class LV2PathAs : public PluginPathAs
+{
+public:
+	explicit LV2PathAs (std::string const& path) : PluginPathAs ("LV2_PATH", path) {}
 };
 
 /* GUI thread: the creator an LV2 plug-in named `name` is listed under in
@@ -301,5 +309,14 @@ Point marker_grip (std::string const& name);
 
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);
+
+/* The value an option holds in the text of a saved option file (the
+ * engine's "config", the GUI's "ui_config"), "" without it (the files keep
+ * only what differs from the defaults). */
+std::string saved_option (std::string const& file_text, std::string const& name);
+
+/* The mixer shown, the context menu of the processor list of `track`'s strip
+ * opened with a right click below its entries. */
+::testing::AssertionResult open_strip_menu (User&, std::string const& track);
 
 } // namespace journey
