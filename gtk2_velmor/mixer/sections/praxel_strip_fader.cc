@@ -17,7 +17,6 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "mixer/window/mixer_ui.h"
