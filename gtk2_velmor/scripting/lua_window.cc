@@ -19,13 +19,13 @@
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 #include "zedor2ezu/window_title.h"
 
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -379,8 +379,8 @@ LuaWindow::edit_script (std::string const& name, std::string const& script)
 	_script_buffers.push_back (b);
 	script_selection_changed (b, false);
 	refresh_scriptlist ();
-	if (Glib::RefPtr<Gtk::ToggleAction> a = ActionManager::get_toggle_action ("Window", "toggle-luawindow", false)) {
-		a->set_active (true);
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->show_lua_window ();
 	} else {
 		present ();
 	}

@@ -25,6 +25,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 #include "velmor/util/velmor.h"
 
@@ -123,6 +124,10 @@ gui_jack_error ()
 int
 praxel_main (int argc, char* argv[])
 {
+	/* before anything makes this version's configuration folder: a first run
+	 * of it may take an older version's files (the application object asks) */
+	VELMOR::check_for_old_configuration_files ();
+
 	/* libcurl is loaded and set up by the first download or upload (zelt/curl_library.h) */
 
 	{

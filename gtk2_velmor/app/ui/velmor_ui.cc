@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <iostream>
@@ -19,6 +21,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_event.h"
@@ -179,6 +182,14 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	startup_splash ();
 	flush_pending (0);
 
+	if (take_old_configuration ()) {
+		/* the copied files are read at the next start; nothing of this run
+		 * may write over them */
+		fflush (stdout);
+		fflush (stderr);
+		_exit (0);
+	}
+
 	button_height_size_group = Gtk::SizeGroup::create (Gtk::SIZE_GROUP_VERTICAL);
 
 	if (theVelmorUI == nullptr) {
@@ -242,6 +253,9 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	VELMOR::Session::MissingFile.connect_same_thread (lifetime_connections,
 	                                                 [this] (VELMOR::Session* s, std::string p, VELMOR::DataType t) { return missing_file (s, p, t); });
 	VELMOR::GUIIdle.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+	/* a plug-in that could not be started says why, in a message of its own */
+	VELMOR::LadspaPlugin::RequestPopup.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
+	                                            [this] (std::string m) { request_popup (m); }, this);
 
 	set_flat_buttons ();
 

@@ -170,6 +170,13 @@ public:
 	int starting () override;
 	void startup_splash ();
 	void hide_splash ();
+	/* A first run of this version where an older one's configuration is:
+	 * asks whether to copy it (ask_about_configuration_copy, the engine's
+	 * question callback); when it was copied, marks this version as set up,
+	 * says so and answers true (the program then ends for a restart that
+	 * reads the files). */
+	bool take_old_configuration ();
+	static bool ask_about_configuration_copy (std::string const& old_folder, std::string const& new_folder, int old_version);
 	void setup_profile ();
 	void check_announcements ();
 	void check_memory_locking ();
@@ -284,6 +291,9 @@ public:
 	 * period: one report a period) */
 	void autosave_failed (std::string const& reason);
 	void save_velmor_state ();
+	/* the saved state of a tear-off ("monitor-section") in the engine
+	 * configuration's "UI" node; null when there is none */
+	XMLNode* tearoff_settings (const char* name) const;
 	void session_dirty_changed ();
 	void update_autosave ();
 	void ask_about_scratch_deletion ();
@@ -342,6 +352,9 @@ public:
 	void update_path_label ();
 	void update_wall_clock ();
 	void every_second ();
+	/* every tenth of a second while a session is loaded: the editor's snap
+	 * points (region boundaries) gathered again when they changed */
+	void every_point_one_seconds ();
 	void set_fps_timeout_connection ();
 	static unsigned int fps_interval_for (double timecode_fps, double actual_rate, double nominal_rate);
 
@@ -393,6 +406,8 @@ public:
 	void connect_dependents_to_session (VELMOR::Session*);
 	void apply_window_settings (bool with_size);
 	void size_main_window_for_screen (bool centre);
+	/* the main window's size on this screen's primary monitor (9/10 of it) */
+	bool main_window_size_for_screen (int& w, int& h);
 	void tabbable_state_change (VelmorWidgets::Tabbable&);
 	void step_up_through_tabs ();
 	void step_through_tabs (int direction);
@@ -430,9 +445,13 @@ public:
 	/* The tool windows, each shown (made on first use) or hidden by its action. */
 	void toggle_meterbridge ();
 	void new_midi_tracer_window ();
+	/* The preferences shown at one of their pages: "Appearance", "Signal
+	 * Flow" (where the master bus's output gain control is switched on),
+	 * "Plugins"; show_preferences_at at the page of that (translated) name. */
 	void show_ui_prefs ();
-	/* the preferences, where the master bus's output gain control is switched on */
 	void show_mixer_prefs ();
+	void show_plugin_prefs ();
+	void show_preferences_at (std::string const& page);
 	void hide_application ();
 	void launch_chat ();
 	void launch_tutorial ();
@@ -446,6 +465,9 @@ public:
 	void export_strips ();
 	void import_strips ();
 	void show_plugin_manager ();
+	void show_lua_window ();
+	void show_realtime_analyzer ();
+	void show_library_download_window ();
 	void request_popup (std::string msg);
 	Gtk::Menu* shared_popup_menu ();
 
@@ -520,6 +542,9 @@ public:
 	void reset_focus (Gtk::Widget*);
 	void update_title ();
 	void record_state_changed ();
+	/* the main clocks (and the big clock, once its window is made) and the
+	 * video monitor at a position the editor goes to */
+	void update_transport_clocks (VELMOR::samplepos_t);
 	void set_punch_sensitivity ();
 	bool click_button_clicked (GdkEventButton*) override;
 
@@ -682,6 +707,7 @@ private:
 	Gtk::Label snapshot_name_label;
 
 	sigc::connection second_connection;
+	sigc::connection point_one_second_connection;
 	sigc::connection blink_connection;
 	sigc::connection wall_clock_connection;
 
@@ -756,6 +782,8 @@ private:
 	bool timecode_button_press (GdkEventButton*);
 
 	void flip_toggle_action (char const* group, char const* name);
+	/* shows the tool window of a proxy through its toggle action in "Window" */
+	void show_window_of (std::string const& proxy_name);
 	int create_pages ();
 	/* makes one of the pages made on demand: its saved state, its place in
 	 * the notebook, its session; false when it could not be made */

@@ -158,6 +158,11 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	s->DirtyChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
 	s->LatencyUpdated.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_latency_updated (true); }, this);
 	s->auto_punch_location_changed.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::Location*) { set_punch_sensitivity (); }, this);
+	/* a punch range made longer or shorter may start or stop being one to
+	 * record in (the location is not looked at: it may be gone by then) */
+	for (ZELT::Signal<void (VELMOR::Location*)>* moved : { &VELMOR::Location::start_changed, &VELMOR::Location::end_changed, &VELMOR::Location::changed }) {
+		moved->connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::Location*) { set_punch_sensitivity (); }, this);
+	}
 	/* (in the engine's thread first, while the session still records at the dropout) */
 	s->Xrun.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::samplepos_t p) { xrun_handler (p); }, this);
 	if (s->locations ()) {
@@ -176,6 +181,8 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 
 	second_connection.disconnect ();
 	second_connection = Timers::second_connect (sigc::mem_fun (*this, &VELMOR_UI::every_second));
+	point_one_second_connection.disconnect ();
+	point_one_second_connection = Timers::rapid_connect (sigc::mem_fun (*this, &VELMOR_UI::every_point_one_seconds));
 	set_fps_timeout_connection ();
 
 	update_format ();
@@ -261,6 +268,7 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 	}
 
 	second_connection.disconnect ();
+	point_one_second_connection.disconnect ();
 
 	ActionManager::set_sensitive (ActionManager::session_sensitive_actions, false);
 

@@ -123,6 +123,7 @@ VELMOR_UI::finish ()
 			}
 		}
 		second_connection.disconnect ();
+		point_one_second_connection.disconnect ();
 	} else if (_session) {
 		const bool unnamed = _session->unnamed ();
 
@@ -165,6 +166,7 @@ VELMOR_UI::finish ()
 		}
 
 		second_connection.disconnect ();
+		point_one_second_connection.disconnect ();
 	}
 
 	_finishing = true;

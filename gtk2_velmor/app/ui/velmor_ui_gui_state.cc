@@ -18,8 +18,19 @@
 #include "export/rta_window.h"
 #include "midi/virtual_keyboard_window.h"
 #include "pages/meterbridge.h"
+#include "mixer/window/mixer_ui.h"
+#include "strips/buses/monitor_section.h"
+#include "widgets/containers.h"
 
 using namespace std;
+
+XMLNode*
+VELMOR_UI::tearoff_settings (const char* name) const
+{
+	XMLNode* ui = VELMOR::Config ? VELMOR::Config->extra_xml (X_("UI")) : nullptr;
+	XMLNode* tearoffs = ui ? ui->child (X_("Tearoffs")) : nullptr;
+	return tearoffs ? tearoffs->child (name) : nullptr;
+}
 
 void
 VELMOR_UI::save_velmor_state ()
@@ -54,7 +65,11 @@ VELMOR_UI::save_velmor_state ()
 
 	WM::Manager::instance ().add_state (*ui);
 	XMLNode* tearoffs = ui->add_child (X_("Tearoffs"));
-	tearoffs->add_child (X_("monitor-section"));
+	/* where the monitor section's floating window is, for the next start */
+	XMLNode* monitor = tearoffs->add_child (X_("monitor-section"));
+	if (mixer) {
+		mixer->monitor_section ().tearoff ().add_state (*monitor);
+	}
 
 	std::vector<XMLNode*> page_states;
 	for (ShellPage* p : { editor_page, mixer_page, preferences_page, recorder_page, trigger_page_tab }) {

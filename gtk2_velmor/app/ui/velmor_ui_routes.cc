@@ -23,6 +23,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
+#include "velmor/plugins/plugin_info.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/utils.h"
@@ -302,7 +303,9 @@ VELMOR_UI::meta_route_setup (std::string const& script_path, AddRouteRequest con
 		lua_setfield (L, -2, "group");
 		luabinder::push (L, r.strict_io);
 		lua_setfield (L, -2, "strict_io");
-		/* no instrument is chosen here: "instrument" stays nil */
+		/* the chosen instrument's description (an empty one, isnil, without) */
+		luabinder::Stack<std::shared_ptr<VELMOR::PluginInfo>>::push (L, r.instrument);
+		lua_setfield (L, -2, "instrument");
 		luabinder::push (L, r.mode);
 		lua_setfield (L, -2, "track_mode");
 		luabinder::push (L, r.audio_channels);

@@ -3,6 +3,7 @@
  * the system, the first idle pass, the saved GUI state accessors and the
  * questions asked while a session loads. */
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -39,6 +40,7 @@
 #include "velmor/util/velmor.h"
 
 #include "config/i18n.h"
+#include "config/program.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
@@ -356,6 +358,35 @@ void
 VELMOR_UI::hide_splash ()
 {
 	Splash::drop ();
+}
+
+bool
+VELMOR_UI::ask_about_configuration_copy (std::string const&, std::string const&, int old_version)
+{
+	VelmorMessageDialog msg (string_compose (_("%1 %2.x has discovered configuration files from %1 %3.x.\n\n"
+	                                           "Would you like these files to be copied and used for %1 %2.x?\n\n"
+	                                           "(This will require you to restart %1.)"),
+	                                         PROGRAM_NAME, PROGRAM_MAJOR_VERSION, old_version),
+	                         false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_YES_NO, true);
+	msg.set_default_response (Gtk::RESPONSE_YES);
+	return msg.run () == Gtk::RESPONSE_YES;
+}
+
+bool
+VELMOR_UI::take_old_configuration ()
+{
+	if (VELMOR::handle_old_configuration_files (&VELMOR_UI::ask_about_configuration_copy) <= 0) {
+		return false;
+	}
+	/* this version counts as set up: no first-run wizard after the restart */
+	int const fd = ::open (VELMOR::been_here_before_path (-1).c_str (), O_CREAT | O_TRUNC | O_RDWR, 0666);
+	if (fd >= 0) {
+		::close (fd);
+	}
+	VelmorMessageDialog msg (string_compose (_("Your configuration files were copied. You can now restart %1."), PROGRAM_NAME), true,
+	                         Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
+	msg.run ();
+	return true;
 }
 
 void

@@ -12,6 +12,8 @@
 #include "velmor/session/session.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/transport/timecode_transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 #include "temporal/timecode.h"
 
@@ -25,6 +27,7 @@
 #include "app/support/nsmclient.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
 
 using namespace std;
 
@@ -214,10 +217,20 @@ VELMOR_UI::update_timecode_format ()
 		timecode_format_label.set_markup (cap + _("n/a"));
 		return;
 	}
-	/* without an outside transport master nothing can disagree with the
-	 * session's format */
-	timecode_format_label.set_markup (string_compose ("%1<span%2>%3</span>", cap, "",
-	                                                  Timecode::timecode_format_name (_session->config.get_timecode_format ())));
+	/* a timecode master (MTC, LTC) that hears a format other than the
+	 * session's shows it in warning colours */
+	const Timecode::TimecodeFormat format = _session->config.get_timecode_format ();
+	bool mismatch = false;
+	std::shared_ptr<VELMOR::TransportMaster> tm;
+	if (VELMOR::TransportMasterManager::exists ()) {
+		tm = VELMOR::TransportMasterManager::instance ().current ();
+	}
+	if (tm && (tm->type () == VELMOR::MTC || tm->type () == VELMOR::LTC)) {
+		std::shared_ptr<VELMOR::TimecodeTransportMaster> tcm = std::dynamic_pointer_cast<VELMOR::TimecodeTransportMaster> (tm);
+		mismatch = tcm && tcm->locked () && tcm->apparent_timecode_format () != format;
+	}
+	timecode_format_label.set_markup (string_compose ("%1<span%2>%3</span>", cap, mismatch ? warning_colors : "",
+	                                                  Timecode::timecode_format_name (format)));
 }
 
 void
@@ -297,6 +310,14 @@ VELMOR_UI::update_wall_clock ()
 		snprintf (buf, sizeof (buf), "%02d:%02d", tm_now.tm_hour, tm_now.tm_min);
 		wall_clock_label.set_text (buf);
 		_last_wall_clock_minute = tm_now.tm_min;
+	}
+}
+
+void
+VELMOR_UI::every_point_one_seconds ()
+{
+	if (editor) {
+		editor->build_region_boundary_cache ();
 	}
 }
 

@@ -20,6 +20,9 @@
 #include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
+#include "video/video_timeline.h"
+#include "video/video_timeline_editor.h"
 
 namespace {
 
@@ -131,9 +134,25 @@ VELMOR_UI::record_state_changed ()
 }
 
 void
+VELMOR_UI::update_transport_clocks (VELMOR::samplepos_t pos)
+{
+	const Temporal::timepos_t p (pos);
+	primary_clock->set (p, false, false);
+	secondary_clock->set (p, false, false);
+	WM::ProxyBase* bc = proxy ("big-clock");
+	if (bc && bc->get (false)) {
+		big_clock->set (p, false, false);
+	}
+	VideoTimelineEditor* ed = dynamic_cast<VideoTimelineEditor*> (editor);
+	if (video_timeline && !(ed && ed->preview_video_drag_active ())) {
+		video_timeline->manual_seek_video_monitor (pos);
+	}
+}
+
+void
 VELMOR_UI::set_punch_sensitivity ()
 {
-	const bool can_punch = _session && _session->locations () && _session->locations ()->auto_punch_location ();
+	const bool can_punch = _session && _session->punch_is_possible () && _session->locations () && _session->locations ()->auto_punch_location ();
 	for (const char* n : { "TogglePunchIn", "TogglePunchOut" }) {
 		if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Transport", n, false)) {
 			act->set_sensitive (can_punch);
@@ -149,9 +168,7 @@ VELMOR_UI::click_button_clicked (GdkEventButton* ev)
 	if (ev->button != 3) {
 		return false;
 	}
-	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Common", "menu-show-preferences", false)) {
-		act->activate ();
-	}
+	show_preferences_at (_("Metronome"));
 	return true;
 }
 

@@ -4,6 +4,7 @@
 #include <glibmm/miscutils.h>
 #include <gdkmm/screen.h>
 #include <glibmm/main.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/uimanager.h>
@@ -29,6 +30,7 @@
 
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 
 #include "app/shell/actions.h"
@@ -47,6 +49,7 @@
 #include "pages/strip_import_export.h"
 #include "pages/recorder_ui.h"
 #include "pages/trigger_page.h"
+#include "strips/console/praxel_widget.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_ui_settings.h"
@@ -300,6 +303,7 @@ VELMOR_UI::create_pages ()
 			if (p.page == &mixer_page) {
 				/* the mixer tab: console strips of the session */
 				Mixer_UI* m = Mixer_UI::instance ();
+				mixer = m;
 				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
 				ShellPage* page = *p.page;
 				/* a window of its own shows the session's name */
@@ -513,6 +517,10 @@ VELMOR_UI::we_have_dependents ()
 	RegionEditor::setup_actions_and_bindings ();
 	setup_action_tooltips ();
 	Zedor2ezu::Bindings::associate_all ();
+	/* the editor scrolled by a control surface: the clocks show where it goes */
+	if (editor) {
+		editor->UpdateTransportClocks.connect (sigc::mem_fun (*this, &VELMOR_UI::update_transport_clocks));
+	}
 	for (ShellPage* p : pages ()) {
 		p->refresh_bindings ();
 	}
@@ -549,19 +557,31 @@ VELMOR_UI::connect_dependents_to_session (VELMOR::Session* s)
 
 /* Nothing saved: most of the monitor, not the natural size of a window
  * whose canvas asks for little. */
-void
-VELMOR_UI::size_main_window_for_screen (bool centre)
+bool
+VELMOR_UI::main_window_size_for_screen (int& w, int& h)
 {
 	Glib::RefPtr<Gdk::Screen> screen = main_window.get_screen ();
 	if (!screen) {
-		return;
+		return false;
 	}
 	Gdk::Rectangle mon;
 	screen->get_monitor_geometry (std::max (0, screen->get_primary_monitor ()), mon);
 	if (mon.get_width () <= 0 || mon.get_height () <= 0) {
+		return false;
+	}
+	w = (int) (mon.get_width () * 0.9);
+	h = (int) (mon.get_height () * 0.9);
+	return true;
+}
+
+void
+VELMOR_UI::size_main_window_for_screen (bool centre)
+{
+	int w, h;
+	if (!main_window_size_for_screen (w, h)) {
 		return;
 	}
-	main_window.set_default_size ((int) (mon.get_width () * 0.9), (int) (mon.get_height () * 0.9));
+	main_window.set_default_size (w, h);
 	if (centre) {
 		main_window.set_position (Gtk::WIN_POS_CENTER);
 	}
@@ -865,7 +885,46 @@ VELMOR_UI::idle_ask_about_quit ()
 void
 VELMOR_UI::praxel_screensizing ()
 {
-	/* the mixer strips and their scale belong to the mixer page */
+	UIConfiguration& ui (UIConfiguration::instance ());
+	/* the scale the smallest monitor's height suggests (both in single
+	 * precision: an option of 0.7 is not above a suggestion of 0.7) */
+	const float suggested = ScreenSizer::instance ()->scale;
+	if (!((float) ui.get_praxel_strip_scale () > suggested) || !ui.get_praxel_screen_height_warning ()) {
+		return;
+	}
+	VelmorDialog d (_("Mixer Strip Scale"), true, false);
+	d.set_position (Gtk::WIN_POS_CENTER);
+	Gtk::Label* text = Gtk::manage (new Gtk::Label);
+	text->set_markup (_("\nPraxel has detected that your mixer strips\nmight be too tall for your monitor resolution.\n\n"
+	                    "A more suitable scale has been selected.\n\n"
+	                    "You can later change this value in Preferences->Appearance.\n"));
+	text->set_justify (Gtk::JUSTIFY_CENTER);
+	d.get_vbox ()->pack_start (*text, true, true);
+	d.add_button (_("OK, Select an appropriate mixer\nscale for me."), Gtk::RESPONSE_OK);
+	d.add_button (_("Never ask me about this again;\nI'll manage it myself in\nPreferences>Appearance>Mixer"), Gtk::RESPONSE_CANCEL);
+	d.show_all ();
+	switch (d.run ()) {
+		case Gtk::RESPONSE_OK: {
+			/* in steps of 0.05, as the preferences offer it */
+			const float scale = floorf (suggested * 20.f) * 0.05f;
+			if (scale != (float) ui.get_praxel_strip_scale ()) {
+				ui.set_praxel_strip_scale (scale);
+			}
+			ui.reset_dpi ();
+			/* the window, grown for the taller strips, shrinks to what its
+			 * pages now ask for, but no smaller than it starts on this
+			 * screen */
+			int w = 1, h = 1;
+			main_window_size_for_screen (w, h);
+			main_window.resize (w, h);
+			break;
+		}
+		case Gtk::RESPONSE_CANCEL:
+			ui.set_praxel_screen_height_warning (false);
+			break;
+		default:
+			break;
+	}
 }
 
 void
@@ -981,18 +1040,21 @@ VELMOR_UI::new_midi_tracer_window ()
 }
 
 void
-VELMOR_UI::show_ui_prefs ()
+VELMOR_UI::show_preferences_at (std::string const& page)
 {
-	if (ShellPage* p = page_by_name ("preferences")) {
-		p->make_visible ();
+	ShellPage* p = page_by_name ("preferences");
+	if (!p) {
+		return;
+	}
+	show_tabbable (p);
+	if (RCOptionEditor* rc = dynamic_cast<RCOptionEditor*> (p)) {
+		rc->set_current_page (page);
 	}
 }
 
-void
-VELMOR_UI::show_mixer_prefs ()
-{
-	show_tabbable (page_by_name ("preferences"));
-}
+void VELMOR_UI::show_ui_prefs () { show_preferences_at (_("Appearance")); }
+void VELMOR_UI::show_mixer_prefs () { show_preferences_at (_("Signal Flow")); }
+void VELMOR_UI::show_plugin_prefs () { show_preferences_at (_("Plugins")); }
 
 void
 VELMOR_UI::hide_application ()
@@ -1038,10 +1100,31 @@ VELMOR_UI::import_strips ()
 }
 
 void
-VELMOR_UI::show_plugin_manager ()
+VELMOR_UI::show_window_of (std::string const& proxy_name)
 {
-	if (Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Window", "toggle-plugin-manager", false)) {
-		act->activate ();
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-" + proxy_name, false);
+	if (!t) {
+		return;
+	}
+	if (!t->get_active ()) {
+		/* the proxy behind the action shows the window (made on first use) */
+		t->set_active (true);
+	} else if (WM::ProxyBase* p = proxy (proxy_name.c_str ())) {
+		/* shown already: brought forward */
+		p->present ();
+	}
+}
+
+void VELMOR_UI::show_plugin_manager () { show_window_of ("plugin-manager"); }
+void VELMOR_UI::show_lua_window () { show_window_of ("luawindow"); }
+void VELMOR_UI::show_realtime_analyzer () { show_window_of ("rtawindow"); }
+
+void
+VELMOR_UI::show_library_download_window ()
+{
+	/* made on first use */
+	if (WM::ProxyBase* p = proxy ("library-downloader")) {
+		p->present ();
 	}
 }
 
@@ -1053,6 +1136,9 @@ VELMOR_UI::popup_info (std::string const& msg, Gtk::Window* parent)
 	VelmorMessageDialog* m = parent ? new VelmorMessageDialog (*parent, msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false)
 	                                : new VelmorMessageDialog (msg, false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, false);
 	m->signal_response ().connect ([m] (int) { VELMOR_UI_UTILS::delete_when_idle (m); }, true);
+	/* a window group of its own: a modal dialog that is up (the message may
+	 * come while one runs) does not keep it from being answered */
+	Gtk::WindowGroup::create ()->add_window (*m);
 	m->present ();
 }
 

@@ -2320,7 +2320,6 @@ private:
 		_extent_dirty = true;
 		_region_boundary_cache_dirty = true;
 	}
-	sigc::connection _boundary_cache_connection;
 	AudioClock* _nudge_clock = nullptr;
 	VelmorWidgets::VelmorButton _nudge_forward_button;
 	VelmorWidgets::VelmorButton _nudge_backward_button;

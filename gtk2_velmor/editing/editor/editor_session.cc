@@ -223,7 +223,6 @@ Editor::~Editor ()
 	_super_rapid_connection.disconnect ();
 	_control_scroll_connection.disconnect ();
 	_step_edit_timer.disconnect ();
-	_boundary_cache_connection.disconnect ();
 	_redisplay_idle.disconnect ();
 	_resize_idle.disconnect ();
 	_zoom_rows_idle.disconnect ();
@@ -407,7 +406,6 @@ Editor::set_session (Session* s)
 
 	_playhead_cursor->set_position (_session->transport_sample ());
 	_super_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &Editor::super_rapid_screen_update));
-	_boundary_cache_connection = Timers::rapid_connect (sigc::mem_fun (*this, &Editor::build_region_boundary_cache));
 
 	/* the saved state of the editor; a session without one gets the
 	 * defaults */
@@ -510,7 +508,6 @@ Editor::drop_session_views ()
 {
 	unwatch_session_undo_steps ();
 	_super_rapid_connection.disconnect ();
-	_boundary_cache_connection.disconnect ();
 	drop_editor_mixer ();
 	_pending_first_idle = false;
 	_has_idled = false;

@@ -9,7 +9,6 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
-#include "zedor2ezu/actions.h"
 #include "zedor2ezu/cell_renderers.h"
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
@@ -828,8 +827,8 @@ RouteListBase::on_tv_rta_enable_toggled (std::string const& path)
 	} else {
 		RTAManager::instance ()->attach (r);
 		/* the analyser's window shows what was attached */
-		if (Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Window", "toggle-rtawindow", false)) {
-			t->set_active (true);
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->show_realtime_analyzer ();
 		}
 	}
 }

@@ -17,8 +17,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "zedor2ezu/actions.h"
-
+#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "mixer/window/mixer_ui.h"
 #include "config/i18n.h"
@@ -330,11 +329,8 @@ PraxelStripFader::rta_control_changed ()
 			RTAManager::instance ()->remove (r);
 		}
 	}
-	if (on && newly) {
-		/* show the analyser window */
-		if (Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Window", "toggle-rtawindow", false))) {
-			t->set_active (true);
-		}
+	if (on && newly && VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->show_realtime_analyzer ();
 	}
 	_rta_guard = false;
 }

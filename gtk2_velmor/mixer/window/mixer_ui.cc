@@ -231,12 +231,8 @@ Mixer_UI::Mixer_UI ()
 		a->set_sensitive (false);
 	}
 	/* the monitor section's floating window where the user left it */
-	if (XMLNode* ui = Config ? Config->extra_xml (X_("UI")) : nullptr) {
-		if (XMLNode* tearoffs = ui->child (X_("Tearoffs"))) {
-			if (XMLNode* ms = tearoffs->child (X_("monitor-section"))) {
-				_monitor_section->tearoff ().set_state (*ms);
-			}
-		}
+	if (XMLNode* ms = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tearoff_settings (X_("monitor-section")) : nullptr) {
+		_monitor_section->tearoff ().set_state (*ms);
 	}
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
 }

@@ -1104,13 +1104,8 @@ void
 TriggerClipPicker::open_downloader ()
 {
 	/* (it only fetches libraries of data, checked, into the clip library) */
-	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Window"), X_("toggle-library-downloader"), false)) {
-		Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a);
-		if (t && !t->get_active ()) {
-			t->set_active (true);
-		} else {
-			a->activate ();
-		}
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->show_library_download_window ();
 	}
 }
 

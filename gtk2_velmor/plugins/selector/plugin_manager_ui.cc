@@ -8,12 +8,12 @@
 
 #include "zelt/compose.h"
 
-#include "zedor2ezu/actions.h"
-
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/velmor_message_dialog.h"
+#include "app/ui/velmor_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 
 using namespace VELMOR;
@@ -622,6 +622,14 @@ PluginManagerUI::discover ()
 void
 PluginManagerUI::rescan_all ()
 {
+	VelmorMessageDialog q (_("Are you sure you want to rescan all plugins?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+	q.set_title (_("Rescan Plugins"));
+	q.set_secondary_text (_("This starts a fresh scan, dropping all cached plugin data and ignorelist. "
+	                        "Depending on the number of plugins installed this can take a long time."));
+	if (q.run () != Gtk::RESPONSE_YES) {
+		return;
+	}
+	q.hide ();
 	PluginManager::instance ().clear_blacklist (LADSPA);
 	PluginManager::instance ().clear_blacklist (LV2);
 	PluginScanDialog psd (false, true, this);
@@ -662,7 +670,7 @@ PluginManagerUI::clear_log ()
 void
 PluginManagerUI::show_plugin_prefs ()
 {
-	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Common", "menu-show-preferences", false)) {
-		a->activate ();
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->show_plugin_prefs ();
 	}
 }

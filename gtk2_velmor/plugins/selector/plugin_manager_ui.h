@@ -69,10 +69,11 @@ public:
 	VelmorWidgets::VelmorButton& rescan_faulty_button () { return _btn_rescan_err; }
 	VelmorWidgets::VelmorButton& clear_log_button () { return _btn_clear; }
 	VelmorWidgets::VelmorButton& rescan_selected_button () { return _btn_rescan_sel; }
+	VelmorWidgets::VelmorButton& rescan_all_button () { return _btn_rescan_all; }
 
 	// the scan buttons: each runs a scan dialog to its end (modal) and refills.
 	// Reindex reads the cache only, discover scans for new plug-ins, rescan all
-	// forgets the ignore lists first, faulty and selected rescan just those
+	// asks first, then forgets the ignore lists, faulty and selected rescan just those
 	void reindex ();
 	void discover ();
 	void rescan_all ();

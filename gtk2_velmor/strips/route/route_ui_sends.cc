@@ -15,6 +15,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "editing/editor/public_editor.h"
@@ -215,11 +216,8 @@ RouteUI::rta_release (GdkEventButton* ev)
 			RTAManager::instance ()->remove (_route);
 		} else {
 			RTAManager::instance ()->attach (_route);
-			if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Window", "toggle-rtawindow", false)) {
-				Glib::RefPtr<Gtk::ToggleAction> t = Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (a);
-				if (t) {
-					t->set_active (true);
-				}
+			if (VELMOR_UI::theVelmorUI) {
+				VELMOR_UI::theVelmorUI->show_realtime_analyzer ();
 			}
 		}
 		return true;

@@ -56,7 +56,13 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/backend/dummy_backend.h"
+#include "velmor/transport/ltc_encoder.h"
+#include "velmor/transport/timecode_transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
+#include "velmorcp/control_protocol.h"
 #include "velmor/process/process_thread.h"
 
 #include "temporal/tempo_map.h"
@@ -90,6 +96,11 @@
 #include "pages/meterbridge.h"
 #include "pages/midi_tracer.h"
 #include "pages/strip_import_export.h"
+#include "mixer/window/mixer_ui.h"
+#include "strips/buses/monitor_section.h"
+#include "widgets/containers.h"
+#include "preferences/rc/rc_option_editor.h"
+#include "strips/console/praxel_widget.h"
 #include "widgets/fastmeter.h"
 #include "waveview/wave_view.h"
 
@@ -841,8 +852,10 @@ TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
 			return d->get_visible () && Glib::ustring (d->property_text ()).raw () == text;
 		});
 	};
-	app->request_popup ("first engine message");
+	/* a LADSPA plug-in's request comes from the engine's thread */
+	std::thread ([] { VELMOR::LadspaPlugin::RequestPopup ("first engine message"); }).join ();
 	app->request_popup ("second engine message");
+	ASSERT_TRUE (wait_for ([&popup] { return popup ("first engine message"); }, 3000));
 	VelmorMessageDialog* first = popup ("first engine message");
 	ASSERT_TRUE (first);
 	ASSERT_TRUE (popup ("second engine message"));
@@ -854,6 +867,68 @@ TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
 	ASSERT_TRUE (second);
 	second->response (Gtk::RESPONSE_OK);
 	EXPECT_TRUE (wait_for ([&popup] { return !popup ("second engine message"); }, 3000));
+}
+
+/* A first run of a new major version where an older one's configuration
+ * is: the question names both versions; "No" copies nothing, "Yes" copies
+ * the files, marks this version as set up and says to restart. */
+TEST_F (Shell, OlderConfigurationIsTakenOnlyWhenTheUserSaysYes)
+{
+	const std::string base = getenv ("XDG_CONFIG_HOME");
+	ASSERT_FALSE (base.empty ());
+	test_support::remove_tree (base + "/praxel6");
+	test_support::remove_tree (base + "/praxel7");
+	ASSERT_EQ (0, g_mkdir_with_parents ((base + "/praxel6").c_str (), 0755));
+	test_support::write_file (base + "/praxel6/ui_config", "<Praxel/>");
+	const std::string marker = VELMOR::been_here_before_path (-1);
+	::unlink (marker.c_str ());
+
+	/* answers each message that comes up (modal or not) in turn, keeping its text */
+	struct Answers {
+		std::vector<int> responses;
+		std::vector<std::string> texts;
+	};
+	auto answer = [] (std::shared_ptr<Answers> a) {
+		Glib::signal_timeout ().connect ([a] () {
+			if (a->texts.size () >= a->responses.size ()) {
+				return false;
+			}
+			VelmorMessageDialog* d = test_support::find_toplevel<VelmorMessageDialog> ([] (VelmorMessageDialog* m) { return m->get_visible (); });
+			if (d) {
+				a->texts.push_back (Glib::ustring (d->property_text ()).raw ());
+				d->response (a->responses[a->texts.size () - 1]);
+			}
+			return true;
+		}, 50);
+	};
+
+	ASSERT_TRUE (VELMOR::check_for_old_configuration_files (7));
+	auto no = std::make_shared<Answers> ();
+	no->responses = { Gtk::RESPONSE_NO };
+	answer (no);
+	EXPECT_FALSE (app->take_old_configuration ());
+	ASSERT_EQ (1u, no->texts.size ());
+	EXPECT_EQ ("Praxel 12.x has discovered configuration files from Praxel 6.x.\n\n"
+	           "Would you like these files to be copied and used for Praxel 12.x?\n\n"
+	           "(This will require you to restart Praxel.)",
+	           no->texts[0]);
+	EXPECT_FALSE (test_support::exists (base + "/praxel7"));
+	EXPECT_FALSE (test_support::exists (marker));
+
+	ASSERT_TRUE (VELMOR::check_for_old_configuration_files (7));
+	auto yes = std::make_shared<Answers> ();
+	yes->responses = { Gtk::RESPONSE_YES, Gtk::RESPONSE_OK };
+	answer (yes);
+	EXPECT_TRUE (app->take_old_configuration ());
+	ASSERT_EQ (2u, yes->texts.size ());
+	EXPECT_EQ ("Your configuration files were copied. You can now restart Praxel.", yes->texts[1]);
+	EXPECT_EQ ("<Praxel/>", test_support::read_file (base + "/praxel7/ui_config"));
+	EXPECT_TRUE (test_support::exists (marker)) << "no first-run wizard after the restart";
+
+	/* asked once a run */
+	EXPECT_FALSE (app->take_old_configuration ());
+	test_support::remove_tree (base + "/praxel6");
+	test_support::remove_tree (base + "/praxel7");
 }
 
 /* The disk falling behind a recording or a playback (reported by the
@@ -2115,6 +2190,243 @@ TEST_F (Shell, CleanUpMovesUnusedMediaAndFlushDeletesIt)
 	flush->activate ();
 	EXPECT_EQ (1u, flushed->answered);
 	EXPECT_FALSE (Glib::file_test (dead, Glib::FILE_TEST_EXISTS));
+}
+
+/* The timecode indicator shows the session's format; while a timecode
+ * master (here LTC on the first input) hears another format, in white on
+ * red, refreshed by the second timer. */
+TEST_F (Shell, TimecodeIndicatorWarnsWhileTheMasterHearsAnotherFormat)
+{
+	VELMOR::DummyBackend* dummy = dynamic_cast<VELMOR::DummyBackend*> (VELMOR::AudioEngine::instance ()->current_backend ().get ());
+	ASSERT_TRUE (dummy);
+	VELMOR::TransportMasterManager& tmm = VELMOR::TransportMasterManager::instance ();
+	std::shared_ptr<VELMOR::TransportMaster> was = tmm.current ();
+	std::shared_ptr<VELMOR::TransportMaster> ltc = tmm.master_by_type (VELMOR::LTC);
+	ASSERT_TRUE (ltc && ltc->port ());
+	const Timecode::TimecodeFormat session_format = session->config.get_timecode_format ();
+
+	auto encoder = std::make_shared<VELMOR::LTCEncoder> ((double) session->sample_rate (), Timecode::timecode_25);
+	encoder->set_timecode (Timecode::Time (false, 1, 0, 0, 0, 0, 25, false));
+	dummy->set_capture_feed (0, [encoder] (VELMOR::Sample* b, VELMOR::pframes_t n, VELMOR::samplepos_t) { encoder->encode (b, n); });
+	ASSERT_EQ (0, ltc->port ()->connect ("system:capture_1"));
+	ASSERT_EQ (0, tmm.set_current (ltc));
+
+	Gtk::Label& tc = app->status_label ("TCFormat");
+	const std::string red = "background=\"red\" foreground=\"white\"";
+	auto shows = [&tc] (std::string const& part) { return tc.get_label ().find (part) != std::string::npos; };
+	session->config.set_timecode_format (Timecode::timecode_30);
+	EXPECT_TRUE (wait_for ([&] { return shows (red) && shows (">30<"); }, 5000)) << tc.get_label ();
+	/* the same format as the master's: no warning */
+	session->config.set_timecode_format (Timecode::timecode_25);
+	EXPECT_TRUE (wait_for ([&] { return !shows (red) && shows (">25<"); }, 5000)) << tc.get_label ();
+	/* another format, but the master hears nothing: nothing to warn of */
+	dummy->set_capture_feed (0, nullptr);
+	session->config.set_timecode_format (Timecode::timecode_30);
+	EXPECT_TRUE (wait_for ([&] { return !ltc->locked (); }, 5000));
+	EXPECT_TRUE (wait_for ([&] { return !shows (red) && shows (">30<"); }, 5000)) << tc.get_label ();
+
+	ltc->port ()->disconnect_all ();
+	tmm.set_current (was);
+	session->config.set_timecode_format (session_format);
+	session->set_clean ();
+}
+
+/* The punch buttons work only with a punch range to record in: none, or
+ * one that ends where it starts, leaves them insensitive; they follow the
+ * range as it changes. */
+TEST_F (Shell, PunchActionsNeedAPunchRangeToRecordIn)
+{
+	auto sensitive = [] () {
+		return ActionManager::get_action ("Transport", "TogglePunchIn")->get_sensitive () &&
+		       ActionManager::get_action ("Transport", "TogglePunchOut")->get_sensitive ();
+	};
+	auto insensitive = [] () {
+		return !ActionManager::get_action ("Transport", "TogglePunchIn")->get_sensitive () &&
+		       !ActionManager::get_action ("Transport", "TogglePunchOut")->get_sensitive ();
+	};
+	VELMOR::Locations* locs = session->locations ();
+	ASSERT_TRUE (locs);
+	if (VELMOR::Location* old = locs->auto_punch_location ()) {
+		locs->remove (old);
+	}
+	EXPECT_TRUE (wait_for (insensitive));
+
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+	VELMOR::Location* punch = new VELMOR::Location (*session, Temporal::timepos_t (sr), Temporal::timepos_t (sr), "Punch", VELMOR::Location::IsAutoPunch);
+	locs->add (punch);
+	iterate_for (200);
+	EXPECT_TRUE (insensitive ()) << "a punch range of no length";
+	punch->set_end (Temporal::timepos_t (3 * sr));
+	EXPECT_TRUE (wait_for (sensitive));
+	punch->set_end (Temporal::timepos_t (sr));
+	EXPECT_TRUE (wait_for (insensitive));
+	locs->remove (punch);
+	EXPECT_TRUE (wait_for (insensitive));
+	session->set_clean ();
+}
+
+/* The preference shortcuts and a right click on the metronome button open
+ * the preferences at their page; a left click is the button's own. */
+TEST_F (Shell, PreferenceShortcutsOpenThePreferencesAtTheirPage)
+{
+	GdkEventButton press {};
+	press.type = GDK_BUTTON_PRESS;
+	press.button = 3;
+	struct Case {
+		const char* what;
+		std::function<void ()> open;
+		const char* page;
+	} const cases[] = {
+		{ "show_ui_prefs", [] { app->show_ui_prefs (); }, "Appearance" },
+		{ "show_mixer_prefs", [] { app->show_mixer_prefs (); }, "Signal Flow" },
+		{ "show_plugin_prefs", [] { app->show_plugin_prefs (); }, "Plugins" },
+		{ "the action show-ui-prefs", [] { act ("Common", "show-ui-prefs"); }, "Appearance" },
+		{ "a right click on the metronome", [&press] { EXPECT_TRUE (app->click_button_clicked (&press)); }, "Metronome" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		act ("Common", "show-editor");
+		iterate_for (50);
+		c.open ();
+		iterate_for (100);
+		RCOptionEditor* rc = dynamic_cast<RCOptionEditor*> (app->page_by_name ("preferences", false));
+		ASSERT_TRUE (rc);
+		EXPECT_EQ (app->tabs ().page_num (rc->contents ()), app->tabs ().get_current_page ()) << "the preferences are shown";
+		EXPECT_EQ (c.page, rc->current_page ());
+	}
+	press.button = 1;
+	EXPECT_FALSE (app->click_button_clicked (&press));
+	act ("Common", "show-editor");
+	iterate_for (50);
+}
+
+/* A control surface scrolling the editor: the main clocks, and the big
+ * clock once its window is made, show where the scroll goes (their own
+ * timer, which shows the transport's position, stopped meanwhile). */
+TEST_F (Shell, ClocksFollowAControlSurfacesScroll)
+{
+	ASSERT_TRUE (locate_and_wait (0));
+	act ("Window", "toggle-big-clock");
+	ASSERT_TRUE (wait_for ([] { return app->window_proxy ("big-clock")->get (false); }));
+	/* the clocks' own timer would show the transport's position at once */
+	app->stop_clocking ();
+	Editor* ed = dynamic_cast<Editor*> (PublicEditor::instance ());
+	ASSERT_TRUE (ed);
+	VELMOR::ControlProtocol::ScrollTimeline (0.5f);
+	ASSERT_TRUE (wait_for ([&] { return ed->control_scroll_target () > 0; }));
+	const VELMOR::samplepos_t target = ed->control_scroll_target ();
+	EXPECT_TRUE (wait_for ([&] {
+		return app->primary ()->last_when ().samples () == target && app->secondary ()->last_when ().samples () == target &&
+		       app->big ()->last_when ().samples () == target;
+	}));
+	/* the transport follows a moment later */
+	EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == target; }, 5000));
+	app->start_clocking ();
+	act ("Window", "toggle-big-clock");
+	ASSERT_TRUE (locate_and_wait (0));
+}
+
+/* The strip-scale check at the end of start-up: with strips scaled above
+ * what the screen suggests it asks; OK takes the suggestion in steps of
+ * 0.05 and "Never ask" turns the question off; at the suggested scale
+ * nothing is asked. */
+TEST_F (Shell, MixerStripScaleQuestion)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ScreenSizer* sizer = ScreenSizer::instance ();
+	const float suggested = sizer->scale;
+	const double scale = ui.get_praxel_strip_scale ();
+	const bool warn = ui.get_praxel_screen_height_warning ();
+
+	/* answers the question when it comes; notes its title and its buttons */
+	struct Seen {
+		std::string title;
+		std::vector<std::string> texts;
+	};
+	auto answer = [] (int response, std::shared_ptr<Seen> seen) {
+		return Glib::signal_timeout ().connect ([response, seen] () {
+			Gtk::Dialog* d = test_support::find_toplevel<Gtk::Dialog> ([] (Gtk::Dialog* w) { return w->get_visible () && w->get_modal (); });
+			if (!d) {
+				return true;
+			}
+			seen->title = d->get_title ();
+			collect_label_texts (d, seen->texts);
+			d->response (response);
+			return false;
+		}, 50);
+	};
+	auto has = [] (Seen const& s, std::string const& part) {
+		return std::any_of (s.texts.begin (), s.texts.end (), [&part] (std::string const& t) { return t.find (part) != std::string::npos; });
+	};
+
+	sizer->scale = 0.83f;
+	ui.set_praxel_strip_scale (1.0);
+	ui.set_praxel_screen_height_warning (true);
+	auto ok = std::make_shared<Seen> ();
+	sigc::connection c = answer (Gtk::RESPONSE_OK, ok);
+	app->praxel_screensizing ();
+	c.disconnect ();
+	EXPECT_EQ ("Mixer Strip Scale", ok->title);
+	EXPECT_TRUE (has (*ok, "might be too tall for your monitor resolution"));
+	EXPECT_TRUE (has (*ok, "OK, Select an appropriate mixer\nscale for me."));
+	EXPECT_TRUE (has (*ok, "Never ask me about this again;"));
+	EXPECT_NEAR (0.8, ui.get_praxel_strip_scale (), 1e-6);
+	EXPECT_TRUE (ui.get_praxel_screen_height_warning ());
+
+	ui.set_praxel_strip_scale (1.0);
+	auto never = std::make_shared<Seen> ();
+	c = answer (Gtk::RESPONSE_CANCEL, never);
+	app->praxel_screensizing ();
+	c.disconnect ();
+	EXPECT_EQ ("Mixer Strip Scale", never->title);
+	EXPECT_NEAR (1.0, ui.get_praxel_strip_scale (), 1e-6);
+	EXPECT_FALSE (ui.get_praxel_screen_height_warning ());
+	/* not asked again */
+	auto again = std::make_shared<Seen> ();
+	c = answer (Gtk::RESPONSE_OK, again);
+	app->praxel_screensizing ();
+	iterate_for (200);
+	c.disconnect ();
+	EXPECT_TRUE (again->title.empty ());
+
+	/* strips no taller than the screen suggests: nothing asked */
+	ui.set_praxel_screen_height_warning (true);
+	sizer->scale = 0.7f;
+	ui.set_praxel_strip_scale (0.7);
+	auto fits = std::make_shared<Seen> ();
+	c = answer (Gtk::RESPONSE_OK, fits);
+	app->praxel_screensizing ();
+	iterate_for (200);
+	c.disconnect ();
+	EXPECT_TRUE (fits->title.empty ());
+	EXPECT_NEAR (0.7, ui.get_praxel_strip_scale (), 1e-6);
+
+	sizer->scale = suggested;
+	ui.set_praxel_strip_scale (scale);
+	ui.set_praxel_screen_height_warning (warn);
+}
+
+/* The monitor section's tear-off is saved with the GUI state and read back
+ * through tearoff_settings: a missing "UI", "Tearoffs" or named node gives
+ * nothing. */
+TEST_F (Shell, TearOffSettingsKeepTheMonitorSectionsState)
+{
+	XMLNode* ui = VELMOR::Config->extra_xml ("UI");
+	std::unique_ptr<XMLNode> kept (ui ? new XMLNode (*ui) : nullptr);
+	VELMOR::Config->add_extra_xml (*new XMLNode ("UI"));
+	EXPECT_EQ (nullptr, app->tearoff_settings ("monitor-section")) << "no Tearoffs";
+
+	app->save_velmor_state ();
+	XMLNode* ms = app->tearoff_settings ("monitor-section");
+	ASSERT_TRUE (ms);
+	bool torn = true;
+	EXPECT_TRUE (ms->get_property ("tornoff", torn)) << "filled by the monitor section's tear-off";
+	EXPECT_EQ (Mixer_UI::instance ()->monitor_section ().tearoff ().torn_off (), torn);
+	EXPECT_EQ (nullptr, app->tearoff_settings ("no-such-tear-off"));
+
+	if (kept) {
+		VELMOR::Config->add_extra_xml (*kept.release ());
+	}
 }
 
 TEST_F (Shell, ZQuitSavesGuiStateAndKeyBindings)

@@ -7,6 +7,7 @@
 #include "config/gui_loop.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
+#include "config/velmor_message_dialog.h"
 
 #include "velmor/config/rc_configuration.h"
 
@@ -164,6 +165,66 @@ TEST_F (PluginManagerUITest, FavouriteAndHiddenGoToTheEngine)
 
 	_ui->select_row (eq);
 	EXPECT_FALSE (_ui->rescan_selected_button ().get_sensitive ()) << "LV2 bundles are read as data: nothing to scan again";
+}
+
+/* "Re-scan All" asks first: "No" leaves the ignore list as it was, "Yes"
+ * forgets it and scans every plug-in again. */
+TEST_F (PluginManagerUITest, RescanAllAsksFirstAndForgetsTheIgnoreListOnlyOnYes)
+{
+	PluginManager& pm = PluginManager::instance ();
+	std::vector<std::shared_ptr<PluginScanLogEntry>> log;
+	pm.scan_log (log);
+	std::string failing;
+	for (auto const& e : log) {
+		if (e->type () == LADSPA && Glib::path_get_basename (e->path ()) == "failing_ladspa.so") {
+			failing = e->path ();
+		}
+	}
+	ASSERT_FALSE (failing.empty ());
+	/* on the ignore list: its plug-in is not offered */
+	pm.blacklist (LADSPA, failing);
+	ASSERT_FALSE (pm.find_plugin (LADSPA, "4242"));
+
+	struct Asked {
+		std::string text, secondary, title;
+	};
+	auto answer = [] (int response, std::shared_ptr<Asked> asked) {
+		Glib::signal_timeout ().connect ([response, asked] () {
+			VelmorMessageDialog* q = test_support::find_toplevel<VelmorMessageDialog> ([] (VelmorMessageDialog* d) { return d->get_visible (); });
+			if (!q) {
+				return true;
+			}
+			asked->text = Glib::ustring (q->property_text ()).raw ();
+			asked->secondary = Glib::ustring (q->property_secondary_text ()).raw ();
+			asked->title = q->get_title ();
+			EXPECT_TRUE (q->get_modal ());
+			q->response (response);
+			return false;
+		}, 50);
+	};
+	auto press = [this] () {
+		VelmorWidgets::VelmorButton& b = _ui->rescan_all_button ();
+		ASSERT_TRUE (b.get_realized ());
+		test_support::send_pointer (b, GDK_BUTTON_PRESS, b.get_width () / 2.0, b.get_height () / 2.0);
+		test_support::send_pointer (b, GDK_BUTTON_RELEASE, b.get_width () / 2.0, b.get_height () / 2.0);
+		drain ();
+	};
+
+	auto no = std::make_shared<Asked> ();
+	answer (Gtk::RESPONSE_NO, no);
+	press ();
+	EXPECT_EQ (no->text, "Are you sure you want to rescan all plugins?");
+	EXPECT_EQ (no->title, "Rescan Plugins");
+	EXPECT_EQ (no->secondary, "This starts a fresh scan, dropping all cached plugin data and ignorelist. "
+	                          "Depending on the number of plugins installed this can take a long time.");
+	drain ();
+	EXPECT_FALSE (pm.find_plugin (LADSPA, "4242")) << "no: nothing is forgotten, nothing scanned";
+
+	auto yes = std::make_shared<Asked> ();
+	answer (Gtk::RESPONSE_YES, yes);
+	press ();
+	EXPECT_EQ (yes->text, "Are you sure you want to rescan all plugins?");
+	EXPECT_TRUE (pm.find_plugin (LADSPA, "4242")) << "yes: the ignore list forgotten and every plug-in scanned";
 }
 
 /* A scan started in the background leaves the main loop to run: the dialog

@@ -29,6 +29,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
@@ -158,6 +160,67 @@ end
 	r.count = 0;
 	EXPECT_FALSE (app->add_routes (r));
 	EXPECT_EQ (tracks + 3, session->ntracks ());
+}
+
+/* The instrument chosen in the dialog reaches the script's table: a MIDI
+ * track made with it plays that instrument; without one the entry is an
+ * empty description (isnil) and the track has none. */
+TEST_F (TemplateScripts, FactoryIsGivenTheChosenInstrument)
+{
+	const char* was = getenv ("LV2_PATH");
+	const std::string saved = was ? was : "";
+	setenv ("LV2_PATH", PRAXEL_TEST_LV2_DIR, 1);
+	VELMOR::PluginManager::instance ().refresh ();
+	VELMOR::PluginInfoPtr synth = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:test:tone-synth");
+	if (was) {
+		setenv ("LV2_PATH", saved.c_str (), 1);
+	} else {
+		unsetenv ("LV2_PATH");
+	}
+	ASSERT_TRUE (synth) << "the test instrument in " << PRAXEL_TEST_LV2_DIR;
+
+	const std::string path = write_script ("keys.lua", R"(
+function factory (p)
+	return function ()
+		print ('no instrument', p['instrument']:isnil ())
+		local tl = Session:new_midi_track (VELMOR.ChanCount (VELMOR.DataType ('midi'), 1), VELMOR.ChanCount (VELMOR.DataType ('midi'), 1),
+		                                   true, p['instrument'], nil, p['group'], p['how_many'], p['name'], p['insert_at'],
+		                                   p['track_mode'], true, false)
+	end
+end
+)");
+	struct Case {
+		const char* name;
+		VELMOR::PluginInfoPtr instrument;
+		const char* told;
+	} const cases[] = {
+		{ "Keys", synth, "LuaTemplate: no instrument\tfalse" },
+		{ "Bare", VELMOR::PluginInfoPtr (), "LuaTemplate: no instrument\ttrue" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		ChannelMessages m;
+		VELMOR_UI::AddRouteRequest r = script_request (path, 1, c.name);
+		r.type = VELMOR_UI::AddRouteRequest::MidiTrack;
+		r.instrument = c.instrument;
+		EXPECT_TRUE (app->add_routes (r));
+		EXPECT_EQ (c.told, m.find (ZELT::Transmitter::Info, "LuaTemplate: "));
+		EXPECT_EQ ("", m.find (ZELT::Transmitter::Warning, "LuaException"));
+		std::shared_ptr<VELMOR::MidiTrack> t;
+		for (auto const& rt : *session->get_routes ()) {
+			if (rt->name ().compare (0, strlen (c.name), c.name) == 0) {
+				t = std::dynamic_pointer_cast<VELMOR::MidiTrack> (rt);
+			}
+		}
+		ASSERT_TRUE (t);
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (t->nth_plugin (0));
+		if (c.instrument) {
+			ASSERT_TRUE (pi && pi->plugin ());
+			EXPECT_EQ ("urn:praxel:test:tone-synth", pi->plugin ()->unique_id ());
+		} else {
+			EXPECT_FALSE (pi);
+		}
+	}
 }
 
 TEST_F (TemplateScripts, RouteSetupInfoKeepsPlainEntriesOnly)

@@ -284,10 +284,7 @@ TEST (Journeys, APluginWindowLeftOpenComesBackWithTheSessionWhereItWas)
 		std::string track;
 		ASSERT_TRUE (add_audio_track (u, track));
 		ASSERT_EQ (track, "Audio 1");
-		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
-		Area const list = u.gui ([&] { return processor_list_of (track); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (open_strip_menu (u, track));
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
 		ASSERT_TRUE (insert_from_plugin_selector (u, "QAV EQ", eq));
 		ASSERT_TRUE (u.wait_until ("the EQ's entry in the strip", [&] { return !u.gui ([&] { return eq_entry_of (track); }).empty (); }, 5000));

@@ -191,10 +191,7 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 		/* a track, and the favourite from its strip's menu */
 		std::string track;
 		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
-		Area const list = u.gui ([&] { return processor_list_of (track); });
-		u.click_point (list.at (0.5, 0.95), 3);
+		ASSERT_TRUE (open_strip_menu (u, track));
 		std::string const entry = u.gui ([] { return eq_info () ? PluginSelector::menu_label (eq_info ()) : std::string (); });
 		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Favorites", entry }));
 		ASSERT_TRUE (u.wait_until ("the EQ on the track", [&] { return u.gui ([&] { return has_eq (track); }); }));

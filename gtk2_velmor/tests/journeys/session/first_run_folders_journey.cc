@@ -80,19 +80,6 @@ choose_folder (User& u, std::string const& title, std::string const& folder)
 	});
 }
 
-/* the value an option holds in the saved configuration file, "" without it */
-std::string
-saved_option (std::string const& config, std::string const& name)
-{
-	std::string const key = "name=\"" + name + "\" value=\"";
-	size_t const at = config.find (key);
-	if (at == std::string::npos) {
-		return std::string ();
-	}
-	size_t const from = at + key.size ();
-	return config.substr (from, config.find ('"', from) - from);
-}
-
 } // namespace
 
 TEST (Journeys, TheFirstRunWindowsFoldersTakeTheNewSessionAndTheSampleLibraryAndAreKept)

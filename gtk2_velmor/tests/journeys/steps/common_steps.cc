@@ -1008,6 +1008,32 @@ has_text_starting (std::vector<std::string> const& texts, std::string const& pre
 	return false;
 }
 
+std::string
+saved_option (std::string const& file_text, std::string const& name)
+{
+	std::string const key = "name=\"" + name + "\" value=\"";
+	size_t const at = file_text.find (key);
+	if (at == std::string::npos) {
+		return std::string ();
+	}
+	size_t const from = at + key.size ();
+	return file_text.substr (from, file_text.find ('"', from) - from);
+}
+
+::testing::AssertionResult
+open_strip_menu (User& u, std::string const& track)
+{
+	::testing::AssertionResult r = u.click (Look::action ("Common/show-mixer").in_main_window ());
+	if (r) {
+		r = u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); });
+	}
+	if (r) {
+		Area const list = u.gui ([&] { return processor_list_of (track); });
+		u.click_point (list.at (0.5, 0.95), 3);
+	}
+	return r;
+}
+
 namespace {
 
 /* where a point of the start marker of the location named `name` is on

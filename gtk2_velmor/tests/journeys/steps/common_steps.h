@@ -349,4 +349,13 @@ Point marker_label (std::string const& name);
 /* Whether one of `texts` starts with `prefix`. */
 bool has_text_starting (std::vector<std::string> const& texts, std::string const& prefix);
 
+/* The value an option holds in the text of a saved option file (the
+ * engine's "config", the GUI's "ui_config"), "" without it (the files keep
+ * only what differs from the defaults). */
+std::string saved_option (std::string const& file_text, std::string const& name);
+
+/* The mixer shown, the context menu of the processor list of `track`'s strip
+ * opened with a right click below its entries. */
+::testing::AssertionResult open_strip_menu (User&, std::string const& track);
+
 } // namespace journey

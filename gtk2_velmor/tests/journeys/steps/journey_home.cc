@@ -37,6 +37,12 @@ JourneyHome::JourneyHome (std::string const& name)
 	for (char const* sub : { "home", "config", "data", "cache", "sessions" }) {
 		g_mkdir_with_parents ((_root + "/" + sub).c_str (), 0755);
 	}
+	/* the journeys' screen is 1000 pixels high, where the program offers a
+	 * smaller strip scale at the end of its start: this user said "never ask"
+	 * (a journey about that question removes the file) */
+	test_support::write_file (strip_scale_answer (),
+	                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velmor>\n  <UI>\n"
+	                          "    <Option name=\"praxel-screen-height-warning\" value=\"0\"/>\n  </UI>\n</Velmor>\n");
 }
 
 JourneyHome::~JourneyHome ()

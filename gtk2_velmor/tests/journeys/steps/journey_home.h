@@ -36,6 +36,11 @@ public:
 	 * first-run question is not asked again. */
 	void mark_not_first_run () const;
 
+	/* The user's GUI options, made with the home, hold the answer "never ask"
+	 * to the strip-scale question that a screen as short as the journeys'
+	 * brings at the end of the start; without the file it is asked. */
+	std::string strip_scale_answer () const { return program_config () + "/ui_config"; }
+
 	/* The environment of a program started here (called in the process
 	 * that becomes the program). */
 	void enter () const;

@@ -47,11 +47,10 @@ TEST (Journeys, TheMetronomePlaysTheUsersClickSoundAtTheLevelItsWheelSets)
 		ASSERT_TRUE (u.key ("space"));
 		ASSERT_TRUE (click_heard ("the built-in click", 0.4f, 0.55f));
 
-		/* the right button opens the preferences; the Metronome page takes a
-		 * file typed into "Audio file:" once the built-in sounds are off */
+		/* the right button opens the preferences at the Metronome page, which
+		 * takes a file typed into "Audio file:" once the built-in sounds are off */
 		Area const b = u.area_of (button);
 		u.click_point (Point { b.x + b.width / 2, b.y + b.height / 2 }, 3);
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in_main_window (), "Metronome"));
 		ASSERT_TRUE (u.click (Look::text ("Use built-in default sounds").in_main_window ()));
 		Area const label = u.area_of (Look::text ("Audio file:").in_main_window ());
 		ASSERT_FALSE (label.empty ());

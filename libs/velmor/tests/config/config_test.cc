@@ -237,6 +237,68 @@ TEST_F (ConfigTest, PathsFollowXdgAndSearchPathsTheEnvironment)
 	unsetenv ("VELMOR_CONFIG_PATH");
 }
 
+/* A user who runs a new major version for the first time is offered the
+ * files of the newest older version: asked once, copied only on yes (not
+ * the old run's logs), never once the new version has a folder. */
+TEST_F (ConfigTest, OlderConfigurationFilesAreOfferedAndCopiedOnYes)
+{
+	const std::string base = _dir + "/config";
+	const std::string old = base + "/praxel6";
+	ASSERT_TRUE (make_dirs (old + "/templates/Band"));
+	ASSERT_TRUE (make_dirs (base + "/praxel4"));
+	auto put = [] (std::string const& path, std::string const& text) { std::ofstream (path) << text; };
+	put (old + "/config", "<Praxel/>");
+	put (old + "/templates/Band/Band.template", "band");
+	put (old + "/stderr.log", "old run");
+
+	struct Asked {
+		int times = 0;
+		std::string from, to;
+		int version = -1;
+	} asked;
+	auto answer = [&asked] (bool yes) {
+		return [&asked, yes] (std::string const& from, std::string const& to, int version) {
+			++asked.times;
+			asked.from = from;
+			asked.to = to;
+			asked.version = version;
+			return yes;
+		};
+	};
+
+	/* no: nothing copied, and not asked again in the same run */
+	ASSERT_TRUE (check_for_old_configuration_files (7));
+	EXPECT_EQ (handle_old_configuration_files (answer (false)), 0);
+	EXPECT_EQ (asked.times, 1);
+	EXPECT_EQ (asked.from, old);
+	EXPECT_EQ (asked.to, base + "/praxel7");
+	EXPECT_EQ (asked.version, 6) << "the newest older version";
+	EXPECT_FALSE (dir_exists (base + "/praxel7"));
+	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
+	EXPECT_EQ (asked.times, 1);
+
+	/* yes at the next start */
+	ASSERT_TRUE (check_for_old_configuration_files (7));
+	EXPECT_EQ (handle_old_configuration_files (answer (true)), 1);
+	EXPECT_EQ (asked.times, 2);
+	EXPECT_TRUE (file_exists (base + "/praxel7/config"));
+	std::ifstream t (base + "/praxel7/templates/Band/Band.template");
+	std::string text;
+	t >> text;
+	EXPECT_EQ (text, "band");
+	EXPECT_FALSE (file_exists (base + "/praxel7/stderr.log"));
+	EXPECT_TRUE (file_exists (old + "/config")) << "the older version keeps its files";
+
+	/* the running version has its folder now: nothing is offered */
+	EXPECT_FALSE (check_for_old_configuration_files (7));
+	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
+	EXPECT_EQ (asked.times, 2);
+	/* nor to a version with no older one */
+	EXPECT_FALSE (check_for_old_configuration_files (3));
+	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
+	EXPECT_EQ (asked.times, 2);
+}
+
 TEST_F (ConfigTest, RecentSessionsNewestFirstWithoutDuplicates)
 {
 	RecentSessions rs;

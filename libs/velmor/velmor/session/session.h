@@ -679,6 +679,8 @@ public:
 	bool session_range_is_free () const { return _session_range_is_free; }
 	void set_session_range_is_free (bool);
 	bool loop_is_possible () const;
+	/* a punch range to record in: one whose end lies after its start */
+	bool punch_is_possible () const;
 
 	/* the session's markers and ranges, owned by the session */
 	Locations* locations () const { return _locations; }

@@ -970,6 +970,13 @@ Session::loop_is_possible () const
 }
 
 bool
+Session::punch_is_possible () const
+{
+	samplepos_t in, out;
+	return punch_range (in, out) && out > in;
+}
+
+bool
 Session::synced_to_engine () const
 {
 	return config.get_external_sync () && Config->get_sync_source () == Engine;

@@ -1,7 +1,13 @@
 #include <cstdlib>
 #include <string>
+#include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <pwd.h>
+
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/session/directory_names.h"
@@ -43,6 +49,18 @@ product_dir_name (int version)
 	if (version < 0) version = major_version ();
 	return "praxel" + std::to_string (version);
 }
+
+/* the configuration folder of a version, not made */
+std::string
+config_folder_of (int version)
+{
+	return path_join (xdg_dir ("XDG_CONFIG_HOME", ".config"), product_dir_name (version));
+}
+
+/* what check_for_old_configuration_files found: the older version (-1:
+ * none) and the running one */
+int old_configuration_version = -1;
+int running_configuration_version = -1;
 
 } // namespace
 
@@ -111,6 +129,74 @@ std::string
 VELMOR::been_here_before_path (int version)
 {
 	return path_join (user_config_directory (version), ".a" + std::to_string (version < 0 ? major_version () : version));
+}
+
+bool
+VELMOR::check_for_old_configuration_files (int version)
+{
+	const int running = version < 0 ? major_version () : version;
+	old_configuration_version = -1;
+	running_configuration_version = running;
+	if (dir_exists (config_folder_of (running))) {
+		return false;
+	}
+	for (int v = running - 1; v >= 0; --v) {
+		if (dir_exists (config_folder_of (v))) {
+			old_configuration_version = v;
+			return true;
+		}
+	}
+	return false;
+}
+
+int
+VELMOR::handle_old_configuration_files (std::function<bool (std::string const&, std::string const&, int)> const& copy_them)
+{
+	if (old_configuration_version < 0) {
+		return 0;
+	}
+	const int old_version = old_configuration_version;
+	const std::string from = config_folder_of (old_version);
+	const std::string to = config_folder_of (running_configuration_version);
+	/* asked once: the answer stands for this run */
+	old_configuration_version = -1;
+	if (!copy_them || !copy_them (from, to, old_version)) {
+		return 0;
+	}
+	if (!make_dirs (to)) {
+		ZELT::error << ZELT::string_compose ("cannot make the configuration folder %1", to) << ZELT::endmsg;
+		return -1;
+	}
+	DIR* d = opendir (from.c_str ());
+	if (!d) {
+		ZELT::error << ZELT::string_compose ("cannot read the configuration folder %1", from) << ZELT::endmsg;
+		return -1;
+	}
+	bool ok = true;
+	while (struct dirent* e = readdir (d)) {
+		const std::string name = e->d_name;
+		/* the old run's logs say nothing about this version */
+		if (name == "." || name == ".." || name == "stderr.log" || name == "stdout.log") {
+			continue;
+		}
+		const std::string src = path_join (from, name);
+		const std::string dst = path_join (to, name);
+		struct stat st;
+		if (lstat (src.c_str (), &st) != 0 || S_ISLNK (st.st_mode)) {
+			continue; /* links are not followed, as in the folders below */
+		}
+		if (S_ISDIR (st.st_mode)) {
+			ok = ZELT::copy_recurse (src, dst) && ok;
+		} else if (S_ISREG (st.st_mode)) {
+			std::string why;
+			if (!ZELT::copy_file (src, dst, &why)) {
+				ZELT::error << ZELT::string_compose ("cannot copy %1 to %2: %3", src, dst, why) << ZELT::endmsg;
+				ok = false;
+			}
+		}
+	}
+	closedir (d);
+	return ok ? 1 : -1;
 }
 
 std::string

@@ -1,0 +1,89 @@
+/* A LADSPA plug-in that is listed but refuses to start, inserted from the
+ * plug-in selector: besides the selector's "Plugin Error", the plug-in's
+ * own reason comes up in a message of its own, which can be answered while
+ * the other is up and goes when it is answered. The track stays without
+ * the plug-in. */
+
+#include "../../common/test_support.h"
+#include "journey.h"
+
+#include <gtkmm/entry.h>
+#include <gtkmm/treeview.h>
+
+#include "velmor/mixer/route.h"
+
+#include "config/velmor_message_dialog.h"
+
+using namespace journey;
+
+namespace {
+
+std::string const told = "The LADSPA plug-in \"Failing\" could not be started (it refused to make an instance at ";
+
+/* GUI thread: the message that tells it, if it is up */
+VelmorMessageDialog*
+reason_shown ()
+{
+	return test_support::find_toplevel<VelmorMessageDialog> ([] (VelmorMessageDialog* d) {
+		return d->get_visible () && Glib::ustring (d->property_text ()).raw ().compare (0, told.size (), told) == 0;
+	});
+}
+
+/* GUI thread: where its OK button is on the screen */
+Area
+reason_ok ()
+{
+	VelmorMessageDialog* d = reason_shown ();
+	Gtk::Widget* ok = d ? d->get_widget_for_response (Gtk::RESPONSE_OK) : nullptr;
+	return ok ? on_screen (GTK_WIDGET (ok->gobj ())) : Area ();
+}
+
+} // namespace
+
+TEST (Journeys, APluginThatRefusesToStartSaysWhy)
+{
+	LADSPAPathAs ladspa (PRAXEL_TEST_LADSPA_DIR); /* the build tree's and the one that fails */
+	JourneyHome home ("failing-plugin");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const selector = "Plugin Selector";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "failing"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (open_strip_menu (u, track));
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
+		ASSERT_TRUE (u.wait_for_window (selector));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "Failing"));
+		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), "Failing", 2));
+		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+
+		ASSERT_TRUE (u.wait_for_window ("Plugin Error"));
+		ASSERT_TRUE (u.wait_until ("the plug-in's reason", [&] { return u.gui ([] { return reason_shown () != nullptr; }); }));
+		EXPECT_FALSE (u.gui ([] { return reason_shown ()->get_modal (); }));
+		/* answered while the selector's message is still up: that one's
+		 * modality does not hold it */
+		Area const ok = u.gui (reason_ok);
+		ASSERT_FALSE (ok.empty ());
+		u.click_point (ok.centre ());
+		ASSERT_TRUE (u.wait_until ("the reason gone", [&] { return u.gui ([] { return reason_shown () == nullptr; }); }));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Plugin Error")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Plugin Error"));
+		/* the selector stays, with nothing inserted */
+		ASSERT_TRUE (u.click (Look::text ("Close").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		EXPECT_FALSE (u.gui ([&] {
+			std::shared_ptr<VELMOR::Route> r = route_named (track);
+			for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+				if (r->nth_plugin (n)->name () == "Failing") {
+					return true;
+				}
+			}
+			return false;
+		})) << "the plug-in is not on the track";
+		ASSERT_TRUE (save_with_the_keys_by_title (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "failing" }, steps));
+}
