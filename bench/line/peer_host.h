@@ -1,0 +1,102 @@
+// Our plug-ins and the other plug-ins doing the same job, hosted side by
+// side for the cost benches: chains of LADSPA and LV2 processors run block
+// by block on the same stereo input, timed in thread CPU time, their rounds
+// alternated so a busy machine weighs on each alike.
+//
+// A chain's stages run out of place (each stage reads the buffer the one
+// before it wrote), as a host that cannot rely on a plug-in working in
+// place runs it. A mono stage runs one instance a channel. Bench thread only.
+#pragma once
+
+#include "testhost/plugin_world.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace dsp_peer {
+
+constexpr double RATE = 48000.0;
+constexpr uint32_t BLOCK = 256;
+
+// Ten seconds of the input the figures are measured on: two harmonic notes
+// with noise 26 dB below them; `swell` puts them under a 1 Hz swell from
+// -40 to -6 dB, for the dynamics processors and the strips.
+struct Input {
+	std::vector<float> l, r;
+};
+const Input& notes();
+const Input& swelled();
+
+// One plug-in of a chain: a LADSPA processor (by unique ID) of the library
+// the chain's source has opened or of a library file of its own, or an LV2
+// plug-in (by URI). Controls not given
+// keep their defaults; for LADSPA `engage` sets every toggled or "hidden"
+// control but the solos, as a console strip at work has them.
+struct Stage {
+	unsigned long ladspa_id = 0;
+	std::string library;   // empty: the source's
+	std::string uri;
+	std::vector<std::pair<uint32_t, float>> by_index;
+	std::vector<std::pair<std::string, float>> by_symbol;
+	bool mono = false;
+	bool engage = false;
+};
+Stage ladspa(unsigned long id, std::vector<std::pair<uint32_t, float>> controls, bool engage = true);
+Stage ladspa_file(std::string library, unsigned long id, std::vector<std::pair<uint32_t, float>> controls);
+Stage lv2(std::string uri, std::vector<std::pair<uint32_t, float>> controls = {});
+Stage lv2_named(std::string uri, std::vector<std::pair<std::string, float>> controls);
+Stage mono(Stage s);
+
+// Where a chain's plug-ins come from: a LADSPA library and an LV2 world.
+struct Source {
+	void* ladspa = nullptr;
+	lv2_test::PluginWorld* world = nullptr;
+};
+
+// Every bundle of a folder of LV2 bundles loaded into the world.
+void load_bundles(lv2_test::PluginWorld& world, const std::string& dir);
+
+class Chain {
+public:
+	// Empty (ok() false) where a stage's plug-in is not in the source.
+	Chain(const Source& source, const std::vector<Stage>& stages, const Input& input);
+	~Chain();
+	Chain(const Chain&) = delete;
+	Chain& operator=(const Chain&) = delete;
+	bool ok() const { return _ok; }
+	// The next block of the input through every stage; the output stays in
+	// out_l() and out_r().
+	void run_block();
+	const float* out_l() const;
+	const float* out_r() const;
+
+	struct Unit;
+
+private:
+	std::vector<std::unique_ptr<Unit>> _units;
+	const Input& _input;
+	size_t _pos = 0;
+	bool _ok = false;
+	alignas(64) float _buf[2][2][BLOCK];   // [ping-pong][channel]
+	int _last = 0;                         // the buffer the last stage wrote
+};
+
+// Thread CPU seconds of this thread.
+double thread_seconds();
+
+// Rounds of `blocks` blocks of each chain in turn, the first chain first in
+// even rounds and last in odd ones, after `warm` untimed rounds; ns per
+// stereo frame of each chain's rounds, chain by chain.
+std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, int rounds, int blocks, int warm = 4);
+
+double median(std::vector<double> v);
+// The median of the rounds' ratios a[k] / b[k].
+double median_ratio(const std::vector<double>& a, const std::vector<double>& b);
+
+// 10^(db / 20)
+float gain_of(float db);
+
+} // namespace dsp_peer
