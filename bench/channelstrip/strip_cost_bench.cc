@@ -2,7 +2,7 @@
 // against the same job done by LSP's parametric EQ, compressor and gate in
 // a row, at 48 kHz in 256-frame blocks on a swelling program-like input.
 //
-//   strip_cost_bench [rounds]
+//   strip_cost_bench [rounds] [filter]
 //
 // Ours and the LSP chain run in turn, round by round, in thread CPU time;
 // each figure is the median of the rounds, each ratio the median of the
@@ -89,6 +89,7 @@ const std::vector<Row>& rows()
 int main(int argc, char** argv)
 {
 	const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+	const std::string filter = argc > 2 ? argv[2] : "";
 	const Source ours = {dlopen(MILTRAVE_PATH, RTLD_NOW | RTLD_LOCAL), nullptr};
 	if (!ours.ladspa) {
 		std::fprintf(stderr, "%s: %s\n", MILTRAVE_PATH, dlerror());
@@ -107,6 +108,8 @@ int main(int argc, char** argv)
 	            BLOCKS_PER_ROUND, BLOCK);
 	std::printf("%-58s %9s %9s %8s\n", "strip", "ours", "LSP", "ours/LSP");
 	for (const Row& r : rows()) {
+		if (!filter.empty() && std::string(r.name).find(filter) == std::string::npos)
+			continue;
 		Chain a(ours, r.ours, in);
 		Chain p(peers, lsp_chain(), in);
 		if (!a.ok()) {
