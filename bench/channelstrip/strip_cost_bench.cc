@@ -2,9 +2,10 @@
 // against the same job done by LSP's parametric EQ, compressor and gate in
 // a row, at 48 kHz in 256-frame blocks on a swelling program-like input.
 //
-//   strip_cost_bench [rounds] [filter]
+//   strip_cost_bench [BASELINE_DIR|-] [filter] [rounds]
 //
-// Ours and the LSP chain run in turn, round by round, in thread CPU time;
+// BASELINE_DIR holds an earlier build's ladspa/miltrave.so. Ours, the
+// baseline's and the LSP chain run in turn, round by round, in thread CPU time;
 // each figure is the median of the rounds, each ratio the median of the
 // rounds' ratios. Where LSP's plug-ins are not installed (looked for in the
 // folders of LV2_PATH, or /usr/lib/lv2 and /usr/local/lib/lv2) the chain's
@@ -17,6 +18,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -88,12 +90,19 @@ const std::vector<Row>& rows()
 
 int main(int argc, char** argv)
 {
-	const int rounds = argc > 1 ? std::max(3, std::atoi(argv[1])) : 31;
+	const std::string baseline_dir = argc > 1 && std::strcmp(argv[1], "-") != 0 ? argv[1] : "";
 	const std::string filter = argc > 2 ? argv[2] : "";
+	const int rounds = argc > 3 ? std::max(3, std::atoi(argv[3])) : 31;
 	const Source ours = {dlopen(MILTRAVE_PATH, RTLD_NOW | RTLD_LOCAL), nullptr};
 	if (!ours.ladspa) {
 		std::fprintf(stderr, "%s: %s\n", MILTRAVE_PATH, dlerror());
 		return 1;
+	}
+	Source then;
+	if (!baseline_dir.empty()) {
+		then.ladspa = dlopen((baseline_dir + "/ladspa/miltrave.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+		if (!then.ladspa)
+			std::fprintf(stderr, "no baseline strip library in %s/ladspa\n", baseline_dir.c_str());
 	}
 	lv2_test::PluginWorld world;
 	const char* path = std::getenv("LV2_PATH");
@@ -106,26 +115,38 @@ int main(int argc, char** argv)
 
 	std::printf("ns per stereo frame, medians of %d rounds of %d blocks of %u frames in thread CPU time\n", rounds,
 	            BLOCKS_PER_ROUND, BLOCK);
-	std::printf("%-58s %9s %9s %8s\n", "strip", "ours", "LSP", "ours/LSP");
+	bool stood_in = false;
+	std::printf("%-58s %9s %9s %7s %9s %8s\n", "strip", "ours", "before", "/before", "LSP", "ours/LSP");
 	for (const Row& r : rows()) {
 		if (!filter.empty() && std::string(r.name).find(filter) == std::string::npos)
 			continue;
 		Chain a(ours, r.ours, in);
+		Chain b(then, r.ours, in);
 		Chain p(peers, lsp_chain(), in);
 		if (!a.ok()) {
 			std::printf("%-58s %9s\n", r.name, "missing");
 			continue;
 		}
 		std::vector<Chain*> run = {&a};
+		if (b.ok())
+			run.push_back(&b);
 		if (p.ok())
 			run.push_back(&p);
 		const auto ns = alternate(run, rounds, BLOCKS_PER_ROUND);
-		if (p.ok())
-			std::printf("%-58s %9.1f %9.1f %8.2f\n", r.name, median(ns[0]), median(ns[1]), median_ratio(ns[0], ns[1]));
+		std::printf("%-58s %9.1f", r.name, median(ns[0]));
+		if (b.ok())
+			std::printf(" %9.1f %7.2f", median(ns[1]), median_ratio(ns[0], ns[1]));
 		else
-			std::printf("%-58s %9.1f %8.1f* %8.2f\n", r.name, median(ns[0]), LSP_CHAIN_STAND_IN,
-			            median(ns[0]) / LSP_CHAIN_STAND_IN);
+			std::printf(" %9s %7s", "", "");
+		if (p.ok())
+			std::printf(" %9.1f %8.2f\n", median(ns.back()), median_ratio(ns[0], ns.back()));
+		else
+		{
+			std::printf(" %8.1f* %8.2f\n", LSP_CHAIN_STAND_IN, median(ns[0]) / LSP_CHAIN_STAND_IN);
+			stood_in = true;
+		}
 	}
-	std::printf("the LSP chain: Parametric EQ x16 (10 filters), Compressor and Gate, stereo\n");
+	std::printf("the LSP chain: Parametric EQ x16 (10 filters), Compressor and Gate, stereo%s\n",
+	            stood_in ? "; * not installed here: its figure measured beside ours once (README.md) stands in" : "");
 	return 0;
 }
