@@ -19,7 +19,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -105,18 +104,14 @@ int main(int argc, char** argv)
 			std::fprintf(stderr, "no baseline strip library in %s/ladspa\n", baseline_dir.c_str());
 	}
 	lv2_test::PluginWorld world;
-	const char* path = std::getenv("LV2_PATH");
-	std::stringstream s(path && *path ? path : "/usr/lib/lv2:/usr/local/lib/lv2");
-	for (std::string d; std::getline(s, d, ':');)
-		if (!d.empty())
-			load_bundles(world, d);
+	load_installed_bundles(world);
 	const Source peers = {nullptr, &world};
 	const Input& in = swelled();
 
 	std::printf("ns per stereo frame, medians of %d rounds of %d blocks of %u frames in thread CPU time\n", rounds,
 	            BLOCKS_PER_ROUND, BLOCK);
 	bool stood_in = false;
-	std::printf("%-58s %9s %9s %7s %9s %8s\n", "strip", "ours", "before", "/before", "LSP", "ours/LSP");
+	std::printf("%-58s %9s %9s %7s %9s %8s\n", "strip", "ours", "before", "/before", "LSP", "/LSP");
 	for (const Row& r : rows()) {
 		if (!filter.empty() && std::string(r.name).find(filter) == std::string::npos)
 			continue;
@@ -127,24 +122,8 @@ int main(int argc, char** argv)
 			std::printf("%-58s %9s\n", r.name, "missing");
 			continue;
 		}
-		std::vector<Chain*> run = {&a};
-		if (b.ok())
-			run.push_back(&b);
-		if (p.ok())
-			run.push_back(&p);
-		const auto ns = alternate(run, rounds, BLOCKS_PER_ROUND);
-		std::printf("%-58s %9.1f", r.name, median(ns[0]));
-		if (b.ok())
-			std::printf(" %9.1f %7.2f", median(ns[1]), median_ratio(ns[0], ns[1]));
-		else
-			std::printf(" %9s %7s", "", "");
-		if (p.ok())
-			std::printf(" %9.1f %8.2f\n", median(ns.back()), median_ratio(ns[0], ns.back()));
-		else
-		{
-			std::printf(" %8.1f* %8.2f\n", LSP_CHAIN_STAND_IN, median(ns[0]) / LSP_CHAIN_STAND_IN);
-			stood_in = true;
-		}
+		const Figures f = compare(a, b, p, rounds, BLOCKS_PER_ROUND);
+		stood_in = print_row(r.name, 58, f, LSP_CHAIN_STAND_IN, nullptr) || stood_in;
 	}
 	std::printf("the LSP chain: Parametric EQ x16 (10 filters), Compressor and Gate, stereo%s\n",
 	            stood_in ? "; * not installed here: its figure measured beside ours once (README.md) stands in" : "");

@@ -22,7 +22,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -157,18 +156,6 @@ std::vector<Case> cases()
 	};
 }
 
-// The LV2 folders the other plug-ins are looked for in.
-std::vector<std::string> lv2_folders()
-{
-	std::vector<std::string> dirs;
-	const char* path = std::getenv("LV2_PATH");
-	std::stringstream s(path && *path ? path : "/usr/lib/lv2:/usr/local/lib/lv2");
-	for (std::string d; std::getline(s, d, ':');)
-		if (!d.empty())
-			dirs.push_back(d);
-	return dirs;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -188,8 +175,7 @@ int main(int argc, char** argv)
 		if (!then.ladspa)
 			std::fprintf(stderr, "no baseline strip library in %s/ladspa\n", baseline_dir.c_str());
 	}
-	for (const std::string& d : lv2_folders())
-		load_bundles(peer_world, d);
+	load_installed_bundles(peer_world);
 	const Source peers = {nullptr, &peer_world};
 	notes();
 	swelled();
@@ -209,25 +195,8 @@ int main(int argc, char** argv)
 		}
 		Chain b(then, c.ours, in);
 		Chain p(peers, c.theirs, in);
-		std::vector<Chain*> run = {&a};
-		if (b.ok())
-			run.push_back(&b);
-		if (p.ok())
-			run.push_back(&p);
-		const auto ns = alternate(run, rounds, BLOCKS_PER_ROUND);
-		const double na = median(ns[0]);
-		std::printf("%-30s %9.1f", c.name, na);
-		if (b.ok())
-			std::printf(" %9.1f %7.2f", median(ns[1]), median_ratio(ns[0], ns[1]));
-		else
-			std::printf(" %9s %7s", "", "");
-		if (p.ok())
-			std::printf(" %9.1f %8.2f  %s\n", median(ns.back()), median_ratio(ns[0], ns.back()), c.peer);
-		else if (c.peer) {
-			std::printf(" %8.1f* %8.2f  %s (not installed: stand-in)\n", c.stand_in, na / c.stand_in, c.peer);
-			stood_in = true;
-		} else
-			std::printf("\n");
+		const Figures f = compare(a, b, p, rounds, BLOCKS_PER_ROUND);
+		stood_in = print_row(c.name, 30, f, c.stand_in, c.peer) || stood_in;
 	}
 	if (stood_in)
 		std::printf("* not installed here: the figure measured beside ours once (README.md) stands in for it\n");

@@ -10,8 +10,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <map>
+#include <sstream>
 #include <stdexcept>
 
 namespace dsp_peer {
@@ -140,6 +143,15 @@ void load_bundles(lv2_test::PluginWorld& world, const std::string& dir)
 		}
 		closedir(d);
 	}
+}
+
+void load_installed_bundles(lv2_test::PluginWorld& world)
+{
+	const char* path = std::getenv("LV2_PATH");
+	std::stringstream s(path && *path ? path : "/usr/lib/lv2:/usr/local/lib/lv2");
+	for (std::string d; std::getline(s, d, ':');)
+		if (!d.empty())
+			load_bundles(world, d);
 }
 
 // One stage: one instance for the two channels, or one a channel.
@@ -337,6 +349,49 @@ std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, in
 				ns[(r & 1) ? n - 1 - k : k].push_back(t * per);
 		}
 	return ns;
+}
+
+Figures compare(Chain& ours, Chain& before, Chain& peer, int rounds, int blocks)
+{
+	std::vector<Chain*> run = {&ours};
+	if (before.ok())
+		run.push_back(&before);
+	if (peer.ok())
+		run.push_back(&peer);
+	const auto ns = alternate(run, rounds, blocks);
+	Figures f;
+	f.ours = median(ns[0]);
+	if (before.ok()) {
+		f.has_before = true;
+		f.before = median(ns[1]);
+		f.to_before = median_ratio(ns[0], ns[1]);
+	}
+	if (peer.ok()) {
+		f.has_peer = true;
+		f.peer = median(ns.back());
+		f.to_peer = median_ratio(ns[0], ns.back());
+	}
+	return f;
+}
+
+bool print_row(const char* name, int width, const Figures& f, double stand_in, const char* peer_label)
+{
+	std::printf("%-*s %9.1f", width, name, f.ours);
+	if (f.has_before)
+		std::printf(" %9.1f %7.2f", f.before, f.to_before);
+	else
+		std::printf(" %9s %7s", "", "");
+	const char* label = peer_label ? peer_label : "";
+	if (f.has_peer) {
+		std::printf(" %9.1f %8.2f  %s\n", f.peer, f.to_peer, label);
+		return false;
+	}
+	if (stand_in > 0.0) {
+		std::printf(" %8.1f* %8.2f  %s%s\n", stand_in, f.ours / stand_in, label, *label ? " (not installed)" : "");
+		return true;
+	}
+	std::printf("\n");
+	return false;
 }
 
 double median(std::vector<double> v)

@@ -58,6 +58,9 @@ struct Source {
 
 // Every bundle of a folder of LV2 bundles loaded into the world.
 void load_bundles(lv2_test::PluginWorld& world, const std::string& dir);
+// Every bundle of the folders of LV2_PATH (by default /usr/lib/lv2 and
+// /usr/local/lib/lv2), where the other plug-ins are installed.
+void load_installed_bundles(lv2_test::PluginWorld& world);
 
 class Chain {
 public:
@@ -91,6 +94,22 @@ double thread_seconds();
 // even rounds and last in odd ones, after `warm` untimed rounds; ns per
 // stereo frame of each chain's rounds, chain by chain.
 std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, int rounds, int blocks, int warm = 4);
+
+// Ours beside an earlier build of ours and the other plug-in, those of the
+// three that run (before and peer may be empty chains), alternated; each
+// figure the median of its rounds in ns per stereo frame, each ratio the
+// median of the rounds' ours / before and ours / peer.
+struct Figures {
+	double ours = 0.0, before = 0.0, peer = 0.0;
+	double to_before = 0.0, to_peer = 0.0;
+	bool has_before = false, has_peer = false;
+};
+Figures compare(Chain& ours, Chain& before, Chain& peer, int rounds, int blocks);
+
+// One row of a bench's table: the name in `width` columns, the figures, and
+// where the peer did not run, `stand_in` (ns per stereo frame, 0: none) marked
+// '*'; true where a stand-in was printed.
+bool print_row(const char* name, int width, const Figures& f, double stand_in, const char* peer_label);
 
 double median(std::vector<double> v);
 // The median of the rounds' ratios a[k] / b[k].

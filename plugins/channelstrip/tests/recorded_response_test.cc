@@ -77,7 +77,7 @@ std::string fixture_path(const RecordedCase& c)
 	return std::string(STRIP_FIXTURE_DIR) + "/" + c.name + ".f32";
 }
 
-std::vector<std::vector<float>> run_case(const RecordedCase& c)
+std::vector<std::vector<float>> run_case(const RecordedCase& c, size_t block = 256)
 {
 	Plugin p(c.id, 48000, false, c.mono);
 	for (const Setting& s : c.before) p.set(s.port, s.value);
@@ -88,9 +88,9 @@ std::vector<std::vector<float>> run_case(const RecordedCase& c)
 		first[ch].assign(x[ch].begin(), x[ch].begin() + cut);
 		second[ch].assign(x[ch].begin() + cut, x[ch].end());
 	}
-	auto y = p.process(first);
+	auto y = p.process(first, block);
 	for (const Setting& s : c.after) p.set(s.port, s.value);
-	const auto z = p.process(second);
+	const auto z = p.process(second, block);
 	for (size_t ch = 0; ch < y.size(); ++ch) y[ch].insert(y[ch].end(), z[ch].begin(), z[ch].end());
 	return y;
 }
@@ -148,24 +148,6 @@ const RecordedCase SAME_SOUND_CASES[] = {
 	 {{"Gate/Expand", 0}, {"Gate Hold", 0.1f}, {"Gate Threshold", 0.5f}, {"Gate Fast Attack", 0}}},
 };
 
-std::vector<std::vector<float>> run_in_blocks (const RecordedCase& c, size_t block)
-{
-	Plugin p (c.id, 48000, false, c.mono);
-	for (const Setting& s : c.before) p.set (s.port, s.value);
-	const auto x = lv2_test::recorded_signal ();
-	const size_t cut = lv2_test::RECORDED_CHANGE_AT;
-	std::vector<std::vector<float>> first (2), second (2);
-	for (int ch = 0; ch < 2; ++ch) {
-		first[ch].assign (x[ch].begin (), x[ch].begin () + cut);
-		second[ch].assign (x[ch].begin () + cut, x[ch].end ());
-	}
-	auto y = p.process (first, block);
-	for (const Setting& s : c.after) p.set (s.port, s.value);
-	const auto z = p.process (second, block);
-	for (size_t ch = 0; ch < y.size (); ++ch) y[ch].insert (y[ch].end (), z[ch].begin (), z[ch].end ());
-	return y;
-}
-
 class SameSound : public ::testing::TestWithParam<RecordedCase> {};
 
 } // namespace
@@ -177,7 +159,7 @@ TEST_P (SameSound, AsTheModelledProcessorsGaveIt)
 	// so each size of block has its own recording
 	for (const size_t block : {256, 37}) {
 		const std::string path = std::string (STRIP_FIXTURE_DIR) + "/" + c.name + "_" + std::to_string (block) + ".f32";
-		const auto y = run_in_blocks (c, block);
+		const auto y = run_case (c, block);
 		if (lv2_test::recording_fixtures ()) {
 			ASSERT_TRUE (lv2_test::write_recording (path, y)) << path;
 			continue;

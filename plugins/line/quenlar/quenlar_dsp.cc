@@ -332,6 +332,27 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	template <bool OVERSAMPLED>
 	void run_stretch(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0, uint32_t j1,
 	                 uint32_t noise_at, Upsampler& up);
+	// The taps' output gains for a stretch, the lines in lanes 0 to 2.
+	struct OutputGains {
+		v4d gain, level;
+		v4f left, right;
+		double wet;
+		float dry;
+	};
+	OutputGains output_gains() const
+	{
+		OutputGains g;
+		g.gain = v4d{(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
+		g.level = v4d{(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
+		g.left = v4f{left_gain[0], left_gain[1], left_gain[2], 0.0f};
+		g.right = v4f{right_gain[0], right_gain[1], right_gain[2], 0.0f};
+		g.wet = wet.value;
+		g.dry = dry.value;
+		return g;
+	}
+	// What a stretch kept in registers, back into the instance.
+	void keep_stretch_states(const PairSection& hi, const PairSection& lo, const LaneSection& fb,
+	                         const LaneSection& damping, v4d Dv, v4d dv, v4f mv);
 	// The same stretch of the plain lines a phase at a time, where every tap
 	// reads what was written before the stretch; false (nothing run) where
 	// one would read inside it.
@@ -493,6 +514,23 @@ void Delay::update_parameters()
 	}
 }
 
+__attribute__((always_inline)) inline void Delay::keep_stretch_states(const PairSection& hi, const PairSection& lo,
+                                                                    const LaneSection& fb, const LaneSection& damping,
+                                                                    v4d Dv, v4d dv, v4f mv)
+{
+	hi.give(sect[4]);
+	lo.give(sect[5]);
+	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
+	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
+	fb.give(fb_to);
+	damping.give(damping_to);
+	for (int k = 0; k < 3; ++k) {
+		D[k] = Dv[k];
+		d[k] = dv[k];
+		meter[k] = mv[k];
+	}
+}
+
 // Samples j0 to j1 of a block, between two parameter updates (so every
 // gain and coefficient holds): the three lines in the lanes of one vector
 // from the feedback filter to the meters, the two input channels in those
@@ -514,12 +552,11 @@ __attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l,
 	const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
 	const double send0 = send[0].value, send1 = send[1].value, send2 = send[2].value;
 	const double fb_gain = fbk_g, cross_gain = cross_g;
-	const v4d gain = {(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
-	const v4d level = {(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
-	const v4f lg = {left_gain[0], left_gain[1], left_gain[2], 0.0f};
-	const v4f rg = {right_gain[0], right_gain[1], right_gain[2], 0.0f};
-	const double w = wet.value;
-	const float dr_gain = dry.value;
+	const OutputGains og = output_gains();
+	const v4d gain = og.gain, level = og.level;
+	const v4f lg = og.left, rg = og.right;
+	const double w = og.wet;
+	const float dr_gain = og.dry;
 	const v4d tgt = {target[0], target[1], target[2], 0.0};
 	const v4d lo_clip = {-2.0, -2.0, -2.0, -2.0}, hi_clip = {2.0, 2.0, 2.0, 2.0}, zero = {0.0, 0.0, 0.0, 0.0};
 	const double bb = b, omb = one_minus_b, sub = (double)N;
@@ -586,17 +623,7 @@ __attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l,
 		sd = line_dsp::next_noise_state(sd);
 		noise[j - j0 + noise_at] = 1e-8f * 4.6566e-10f * (float)sd;
 	}
-	hi.give(sect[4]);
-	lo.give(sect[5]);
-	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
-	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
-	fb.give(fb_to);
-	damping.give(damping_to);
-	for (int k = 0; k < 3; ++k) {
-		D[k] = Dv[k];
-		d[k] = dv[k];
-		meter[k] = mv[k];
-	}
+	keep_stretch_states(hi, lo, fb, damping, Dv, dv, mv);
 	osc_y1 = y1;
 	osc_y2 = y2;
 	mod = md;
@@ -635,12 +662,11 @@ __attribute__((always_inline)) inline bool Delay::run_stretch_ahead(const float*
 	damping.take(damping_of);
 	const v4d tgt = {target[0], target[1], target[2], 0.0};
 	const double bb = b, omb = one_minus_b, sub = (double)N;
-	const v4d gain = {(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
-	const v4d level = {(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
-	const v4f lg = {left_gain[0], left_gain[1], left_gain[2], 0.0f};
-	const v4f rg = {right_gain[0], right_gain[1], right_gain[2], 0.0f};
-	const double w = wet.value;
-	const float dr_gain = dry.value;
+	const OutputGains og = output_gains();
+	const v4d gain = og.gain, level = og.level;
+	const v4f lg = og.left, rg = og.right;
+	const double w = og.wet;
+	const float dr_gain = og.dry;
 	const float ma = meter_a, one_minus_ma = 1 - meter_a;
 	v4f mv = {meter[0], meter[1], meter[2], 0.0f};
 	v4d Dv = {D[0], D[1], D[2], 0.0};
@@ -713,17 +739,7 @@ __attribute__((always_inline)) inline bool Delay::run_stretch_ahead(const float*
 		sd = line_dsp::next_noise_state(sd);
 		nzs[i] = 1e-8f * 4.6566e-10f * (float)sd;
 	}
-	hi.give(sect[4]);
-	lo.give(sect[5]);
-	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
-	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
-	fb.give(fb_to);
-	damping.give(damping_to);
-	for (int k = 0; k < 3; ++k) {
-		D[k] = Dv[k];
-		d[k] = dv[k];
-		meter[k] = mv[k];
-	}
+	keep_stretch_states(hi, lo, fb, damping, Dv, dv, mv);
 	write = (wr0 + len) & MASK;
 	seed = sd;
 	return true;
