@@ -27,7 +27,7 @@ using namespace dsp_peer;
 namespace {
 
 constexpr int BLOCKS_PER_ROUND = 48;
-constexpr double LSP_CHAIN_STAND_IN = 108.4;   // ns per stereo frame, 1 January 2027
+constexpr double LSP_CHAIN_STAND_IN = 77.6;   // ns per stereo frame, measured beside ours on 1 January 2027
 
 std::string lsp(const char* name) { return std::string("http://lsp-plug.in/plugins/lv2/") + name; }
 

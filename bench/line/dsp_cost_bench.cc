@@ -36,8 +36,8 @@ struct Case {
 	std::vector<Stage> ours;
 	bool dynamics;   // run on the swelled input
 	// The cheapest other plug-in doing the same job (none: empty), and its
-	// cost measured beside ours once, ns per stereo frame, for when it is
-	// not installed here.
+	// cost measured beside ours on 1 January 2027 (README.md), ns per stereo
+	// frame, for when it is not installed here.
 	const char* peer = nullptr;
 	std::vector<Stage> theirs = {};
 	double stand_in = 0.0;
@@ -120,39 +120,39 @@ std::vector<Case> cases()
 	    {"strip gate 9385", {ladspa(9385, {})}, true},
 	    {"strip EQ 9399", {ladspa(9399, {})}, false},
 	    {"strip compressor 9380", {ladspa(9380, {})}, true},
-	    {"strip limiter 9339", {ladspa(9339, {})}, true, "LSP Limiter stereo", {lv2(lsp("limiter_stereo"))}, 28.1},
+	    {"strip limiter 9339", {ladspa(9339, {})}, true, "LSP Limiter stereo", {lv2(lsp("limiter_stereo"))}, 15.5},
 	    {"tavrene console EQ",
 	     {line("/lv2/ZAVU/stereo", {{2, 1}, {4, 6}, {7, 1}, {12, 1}, {17, 1}, {22, 1}, {27, 1}, {32, 1}, {37, 1},
 	                                {42, 1}, {43, 4}, {47, 1}, {48, 8}})},
-	     false, "LSP Parametric EQ x16, 10 filters", {lsp_eq(8, true)}, 33.1},
+	     false, "LSP Parametric EQ x16, 10 filters", {lsp_eq(8, true)}, 22.6},
 	    {"yastrin host EQ", {line("/lv2/orbelle-eq/stereo", {{1, 4}, {3, -3}, {6, 5}, {9, -2}, {12, 3}, {15, -4}})},
-	     false, "LSP Parametric EQ x16, 6 filters", {lsp_eq(6, false)}, 24.7},
+	     false, "LSP Parametric EQ x16, 6 filters", {lsp_eq(6, false)}, 16.6},
 	    {"hilbrek de-esser (-50 dB)", {line("/lv2/vq-ds/stereo", {{0, -50}})}, true, "Calf Deesser (-50 dB)",
-	     {lv2_named(calf("Deesser"), {{"threshold", gain_of(-50)}})}, 74.3},
+	     {lv2_named(calf("Deesser"), {{"threshold", gain_of(-50)}})}, 36.9},
 	    {"welkran lookahead compressor", {line("/lv2/vq-lc/stereo", {{0, -20}})}, true, "Calf Compressor",
-	     {calf_comp()}, 39.2},
+	     {calf_comp()}, 18.7},
 	    {"quenlar delay (defaults)", {line("/lv2/osk_delay/stereo", {})}, false, "Calf Vintage Delay",
 	     {lv2_named(calf("VintageDelay"), {
 	                                    {"timing", 1}, {"ms", 375}, {"feedback", 0.3f}, {"amount", 0.5f}, {"dry", 0.5f}})},
-	     32.3},
+	     19.2},
 	    {"quenlar delay, 8 sub-samples", {line("/lv2/osk_delay/stereo", {{9, 0}, {19, -6}, {24, 0.5f}, {31, 1}})},
 	     false},
-	    {"kembrol gate", {kembrol(0)}, true, "LSP Gate stereo", {lsp_gate()}, 33.1},
-	    {"kembrol expander", {kembrol(1)}, true, "LSP Gate stereo", {lsp_gate()}, 33.1},
+	    {"kembrol gate", {kembrol(0)}, true, "LSP Gate stereo", {lsp_gate()}, 22.3},
+	    {"kembrol expander", {kembrol(1)}, true, "LSP Gate stereo", {lsp_gate()}, 22.3},
 	    {"zindrel host compressor", {line("/lv2/orbelle-comp/stereo", {{3, 4}, {4, -20}})}, true, "Calf Compressor",
-	     {calf_comp()}, 39.2},
+	     {calf_comp()}, 18.7},
 	    {"cavrolt host expander", {line("/lv2/orbelle-exp/stereo", {{3, 2}, {4, -20}})}, true, "LSP Gate stereo",
-	     {lsp_gate()}, 33.1},
+	     {lsp_gate()}, 22.3},
 	    {"quorvel, 31 bands", {line("/lv2/vq-me/stereo", alternate_bands(5, 31))}, false, "LSP Graphic EQ x32",
-	     {lsp_graphic(32)}, 713.4},
+	     {lsp_graphic(32)}, 542.0},
 	    {"tembrel, 10 bands", {line("/lv2/vq-eq/stereo", alternate_bands(1, 10))}, false, "LSP Graphic EQ x16",
-	     {lsp_graphic(16)}, 347.8},
+	     {lsp_graphic(16)}, 263.0},
 	    {"sorquin reverb", {line("/lv2/quellorn_plus/stereo", {{0, 0.5f}})}, false, "Calf Reverb",
-	     {lv2(calf("Reverb"))}, 93.8},
+	     {lv2(calf("Reverb"))}, 59.4},
 	    {"belvoss delay x2", {mono(line("/lv2/orbelle-delay", {{4, 0}, {5, 375}, {7, 50}, {8, 30}, {9, 6000}}))},
-	     false, "ZamDelay x2", {zam_delay}, 26.4},
+	     false, "ZamDelay x2", {zam_delay}, 19.2},
 	    {"dastrel multiband compressor", {line("/lv2/vq-mc/stereo", {{0, -40}})}, true, "Calf Multiband Compressor",
-	     {lv2(calf("MultibandCompressor"))}, 435.5},
+	     {lv2(calf("MultibandCompressor"))}, 300.3},
 	};
 }
 
