@@ -306,7 +306,6 @@ Chain::Chain(const Source& source, const std::vector<Stage>& stages, const Input
 		}
 		from = 1 - from;
 	}
-	_last = from;
 	_ok = !_units.empty();
 }
 
@@ -323,8 +322,7 @@ void Chain::run_block()
 		u->run();
 }
 
-const float* Chain::out_l() const { return _buf[_last][0]; }
-const float* Chain::out_r() const { return _buf[_last][1]; }
+namespace {
 
 double thread_seconds()
 {
@@ -333,6 +331,9 @@ double thread_seconds()
 	return t.tv_sec + 1e-9 * t.tv_nsec;
 }
 
+// Rounds of `blocks` blocks of each chain in turn, the first chain first in
+// even rounds and last in odd ones, after `warm` untimed rounds; ns per
+// stereo frame of each chain's rounds, chain by chain.
 std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, int rounds, int blocks, int warm)
 {
 	const size_t n = chains.size();
@@ -351,6 +352,24 @@ std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, in
 	return ns;
 }
 
+double median(std::vector<double> v)
+{
+	if (v.empty())
+		return 0.0;
+	std::sort(v.begin(), v.end());
+	return v[v.size() / 2];
+}
+
+double median_ratio(const std::vector<double>& a, const std::vector<double>& b)
+{
+	std::vector<double> q;
+	for (size_t k = 0; k < a.size() && k < b.size(); ++k)
+		q.push_back(a[k] / b[k]);
+	return median(q);
+}
+
+} // namespace
+
 Figures compare(Chain& ours, Chain& before, Chain& peer, int rounds, int blocks)
 {
 	std::vector<Chain*> run = {&ours};
@@ -358,7 +377,7 @@ Figures compare(Chain& ours, Chain& before, Chain& peer, int rounds, int blocks)
 		run.push_back(&before);
 	if (peer.ok())
 		run.push_back(&peer);
-	const auto ns = alternate(run, rounds, blocks);
+	const auto ns = alternate(run, rounds, blocks, 4);
 	Figures f;
 	f.ours = median(ns[0]);
 	if (before.ok()) {
@@ -392,22 +411,6 @@ bool print_row(const char* name, int width, const Figures& f, double stand_in, c
 	}
 	std::printf("\n");
 	return false;
-}
-
-double median(std::vector<double> v)
-{
-	if (v.empty())
-		return 0.0;
-	std::sort(v.begin(), v.end());
-	return v[v.size() / 2];
-}
-
-double median_ratio(const std::vector<double>& a, const std::vector<double>& b)
-{
-	std::vector<double> q;
-	for (size_t k = 0; k < a.size() && k < b.size(); ++k)
-		q.push_back(a[k] / b[k]);
-	return median(q);
 }
 
 float gain_of(float db) { return std::pow(10.0f, db / 20.0f); }

@@ -22,7 +22,7 @@ constexpr double RATE = 48000.0;
 constexpr uint32_t BLOCK = 256;
 
 // Ten seconds of the input the figures are measured on: two harmonic notes
-// with noise 26 dB below them; `swell` puts them under a 1 Hz swell from
+// with noise 26 dB below them; `swelled` puts them under a 1 Hz swell from
 // -40 to -6 dB, for the dynamics processors and the strips.
 struct Input {
 	std::vector<float> l, r;
@@ -32,9 +32,9 @@ const Input& swelled();
 
 // One plug-in of a chain: a LADSPA processor (by unique ID) of the library
 // the chain's source has opened or of a library file of its own, or an LV2
-// plug-in (by URI). Controls not given
-// keep their defaults; for LADSPA `engage` sets every toggled or "hidden"
-// control but the solos, as a console strip at work has them.
+// plug-in (by URI). Controls not given keep their defaults; for LADSPA
+// `engage` sets every toggled or "hidden" control but the solos, as a
+// console strip at work has them.
 struct Stage {
 	unsigned long ladspa_id = 0;
 	std::string library;   // empty: the source's
@@ -70,11 +70,8 @@ public:
 	Chain(const Chain&) = delete;
 	Chain& operator=(const Chain&) = delete;
 	bool ok() const { return _ok; }
-	// The next block of the input through every stage; the output stays in
-	// out_l() and out_r().
+	// The next block of the input through every stage.
 	void run_block();
-	const float* out_l() const;
-	const float* out_r() const;
 
 	struct Unit;
 
@@ -84,21 +81,14 @@ private:
 	size_t _pos = 0;
 	bool _ok = false;
 	alignas(64) float _buf[2][2][BLOCK];   // [ping-pong][channel]
-	int _last = 0;                         // the buffer the last stage wrote
 };
 
-// Thread CPU seconds of this thread.
-double thread_seconds();
-
-// Rounds of `blocks` blocks of each chain in turn, the first chain first in
-// even rounds and last in odd ones, after `warm` untimed rounds; ns per
-// stereo frame of each chain's rounds, chain by chain.
-std::vector<std::vector<double>> alternate(const std::vector<Chain*>& chains, int rounds, int blocks, int warm = 4);
-
 // Ours beside an earlier build of ours and the other plug-in, those of the
-// three that run (before and peer may be empty chains), alternated; each
-// figure the median of its rounds in ns per stereo frame, each ratio the
-// median of the rounds' ours / before and ours / peer.
+// three that run (before and peer may be empty chains): `rounds` rounds of
+// `blocks` blocks of each in turn after four untimed ones, the order
+// reversed every other round, each round timed in this thread's CPU time;
+// each figure the median of its rounds in ns per stereo frame, each ratio
+// the median of the rounds' ours / before and ours / peer.
 struct Figures {
 	double ours = 0.0, before = 0.0, peer = 0.0;
 	double to_before = 0.0, to_peer = 0.0;
@@ -110,10 +100,6 @@ Figures compare(Chain& ours, Chain& before, Chain& peer, int rounds, int blocks)
 // where the peer did not run, `stand_in` (ns per stereo frame, 0: none) marked
 // '*'; true where a stand-in was printed.
 bool print_row(const char* name, int width, const Figures& f, double stand_in, const char* peer_label);
-
-double median(std::vector<double> v);
-// The median of the rounds' ratios a[k] / b[k].
-double median_ratio(const std::vector<double>& a, const std::vector<double>& b);
 
 // 10^(db / 20)
 float gain_of(float db);
