@@ -361,18 +361,77 @@ void BiquadCascade::Configure (const BiquadCoefficients* list, int count)
 	if (count != int (sections.size ())) return;
 	activeCount = 0;
 	gainProduct = 1.0;
+	secondOrder = true;
 	for (int j = 0; j < count; ++j) {
 		BiquadCoefficients c = list[j];
 		sections[size_t (j)]->SetCoefficients (c);
 		if (!c.IsIdentity () && activeCount < max_sections) {
 			active[activeCount++] = sections[size_t (j)].get ();
 			gainProduct *= c.gain;
+			if (dynamic_cast<FirstOrderBiquad*> (sections[size_t (j)].get ())) secondOrder = false;
 		}
 	}
 }
 
+namespace {
+
+typedef double v2d __attribute__ ((vector_size (16)));
+
+// K second-order sections in a row over two channels at once, lane c the
+// channel c, the sections' coefficients and memories kept in registers for
+// the block: value for value what Biquad::ProcessSampleNoGain computes, in
+// its order. The sections of one sample are a chain, but each section's
+// memory recurs on its own, so the samples overlap.
+template <int K>
+void run_pair (Biquad* const* s, const double* in0, const double* in1, double* out0, double* out1, int n, double g)
+{
+	v2d c0[K], c1[K], c2[K], c3[K], w1[K], w2[K];
+	for (int k = 0; k < K; ++k) {
+		c0[k] = v2d {s[k]->c0, s[k]->c0};
+		c1[k] = v2d {s[k]->c1, s[k]->c1};
+		c2[k] = v2d {s[k]->c2, s[k]->c2};
+		c3[k] = v2d {s[k]->c3, s[k]->c3};
+		w1[k] = v2d {s[k]->w1[0], s[k]->w1[1]};
+		w2[k] = v2d {s[k]->w2[0], s[k]->w2[1]};
+	}
+	const v2d gp = {g, g};
+	for (int i = 0; i < n; ++i) {
+		v2d y = {in0[i], in1[i]};
+		for (int k = 0; k < K; ++k) {
+			const v2d w = y + c2[k] * w1[k] + c3[k] * w2[k];
+			y = w + c0[k] * w1[k] + c1[k] * w2[k];
+			w2[k] = w1[k];
+			w1[k] = w;
+		}
+		const v2d o = y * gp;
+		out0[i] = o[0];
+		out1[i] = o[1];
+	}
+	for (int k = 0; k < K; ++k) {
+		s[k]->w1[0] = w1[k][0];
+		s[k]->w1[1] = w1[k][1];
+		s[k]->w2[0] = w2[k][0];
+		s[k]->w2[1] = w2[k][1];
+	}
+}
+
+using PairRun = void (*) (Biquad* const*, const double*, const double*, double*, double*, int, double);
+constexpr PairRun pair_runs[BiquadCascade::max_sections + 1] = {
+	nullptr, run_pair<1>, run_pair<2>, run_pair<3>, run_pair<4>, run_pair<5>, run_pair<6>, run_pair<7>, run_pair<8>};
+
+} // namespace
+
+bool BiquadCascade::RunPair (const double* const* in, double* const* out, int numChannels, int n)
+{
+	if (numChannels != 2 || !secondOrder || activeCount < 1 || channels < 2) return false;
+	pair_runs[activeCount] (active, in[0], in[1], out[0], out[1], n, gainProduct);
+	for (int k = 0; k < activeCount; ++k) active[k]->SanitiseState ();
+	return true;
+}
+
 void BiquadCascade::Process (double* const* buf, int numChannels, int n)
 {
+	if (RunPair (buf, buf, numChannels, n)) return;
 	for (int c = 0; c < numChannels; ++c) {
 		double* x = buf[c];
 		for (int i = 0; i < n; ++i) {
@@ -386,6 +445,7 @@ void BiquadCascade::Process (double* const* buf, int numChannels, int n)
 
 void BiquadCascade::ProcessOutOfPlace (const double* const* in, double* const* out, int numChannels, int n)
 {
+	if (RunPair (in, out, numChannels, n)) return;
 	for (int c = 0; c < numChannels; ++c) {
 		const double* x = in[c];
 		double* o = out[c];
@@ -449,6 +509,10 @@ void CrossfadeBiquadCascade::StageSection (int k, const BiquadCoefficients& c)
 void CrossfadeBiquadCascade::HandOver ()
 {
 	if (xFade.GetCurrent () < 1.0) return;
+	// a plain read first, the exchange (which locks the cache line) only
+	// where a design is staged: the engine hands its eight cascades over
+	// every 64 samples whether or not a control moved
+	if (staging.load (std::memory_order_acquire) != 1) return;
 	int expected = 1;
 	if (!staging.compare_exchange_strong (expected, 2)) return;
 	pending = staged; // fixed storage: nothing is allocated here

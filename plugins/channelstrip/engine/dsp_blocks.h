@@ -166,6 +166,12 @@ public:
 	Biquad* active[max_sections] {};
 	int activeCount = 0;
 	double gainProduct = 1.0;
+	bool secondOrder = true;   // no first-order section among the active ones
+
+private:
+	// Two channels through the active second-order sections at once; false
+	// (nothing run) for another layout.
+	bool RunPair (const double* const* in, double* const* out, int numChannels, int n);
 };
 
 class CrossfadeBiquadCascade {

@@ -158,6 +158,79 @@ void DynamicsProcessor::Reset ()
 	}
 }
 
+// The compressor's and the gate's laws and smoothing over the block's levels,
+// for NK key channels, into the block's gain. The channels' states are taken
+// into locals for the block: the outputs written through pointers and
+// references could otherwise be this instance's own, so every state would be
+// kept in memory and reloaded each sample.
+template <int NK>
+void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minGate)
+{
+	const float ln10 = 2.302585093f;
+	const float threshold = g.threshold, slope = g.slope, makeUp = g.makeUp, mix = g.mix;
+	const float aC = g.aC, rC = g.rC, pm = g.pm, gT = g.gT, gS = g.gS, gF = g.gF, hy = g.hy, gA = g.gA, gR = g.gR;
+	const float floorGain = g.floorGain, compRelease = std::max (rC, pm);
+	const int hold = g.hold;
+	// one key channel's states, scalars the compiler keeps in registers
+	struct Channel {
+		float gl, lv, hc, cg, gg;
+	};
+	auto step = [&] (Channel& s, float kn, float lambda) __attribute__ ((always_inline)) {
+		const float over = std::max (lambda - threshold, 0.0f);
+		float K = 0.0f;
+		if (over > 0.0f) {
+			const float w = pm >= 1.0f ? 1.0f : 1.2f * (1.0f - kn / (kn + over));
+			K = (slope - 1.0f) * over * w;
+		}
+		const float candidate = K < s.gl ? K : s.gl + rC * ln10;
+		s.gl = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
+		const float k = s.gl == 0.0f ? 1.0f : std::exp (s.gl);
+		if (lambda < s.lv - hy)
+			s.lv = flush (lambda + hy);
+		else if (lambda > s.lv + hy)
+			s.lv = flush (lambda - hy);
+		float M = gS * std::max (gT - s.lv, 0.0f);
+		M = std::max (M, gF);
+		if (M == 0.0f)
+			s.hc = float (hold);
+		else {
+			const int h = int (s.hc);
+			if (h >= 2) M = 0.0f;
+			s.hc = float (h > 0 ? h - 1 : 0);
+		}
+		const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : std::exp (M));
+		s.cg = flush (s.cg + (k - s.cg) * (k < s.cg ? aC : compRelease));
+		s.gg = flush (s.gg + (o - s.gg) * (o > s.gg ? gA : gR));
+	};
+	Channel a {gainLog[0], gateLevel[0], holdCount[0], compGain[0], gateGain[0]};
+	Channel b {gainLog[1], gateLevel[1], holdCount[1], compGain[1], gateGain[1]};
+	const float knee0 = knee[0], knee1 = knee[1];
+	float lowComp = minComp, lowGate = minGate;
+	for (int i = 0; i < n; ++i) {
+		if (NK > 0) step (a, knee0, level[0][i]);
+		if (NK > 1) step (b, knee1, level[1][i]);
+		float p = a.cg, q = a.gg;
+		if (NK == 2) {
+			p = std::min (a.cg, b.cg);
+			q = std::max (a.gg, b.gg);
+		}
+		p = std::max (p, 0.0f);
+		gain[i] = q * (1.0f - mix * (1.0f - p * makeUp));
+		lowComp = std::min (lowComp, p);
+		lowGate = std::min (lowGate, q);
+	}
+	for (int c = 0; c < NK; ++c) {
+		const Channel& s = c == 0 ? a : b;
+		gainLog[c] = s.gl;
+		gateLevel[c] = s.lv;
+		holdCount[c] = s.hc;
+		compGain[c] = s.cg;
+		gateGain[c] = s.gg;
+	}
+	minComp = lowComp;
+	minGate = lowGate;
+}
+
 void DynamicsProcessor::Process (const float* const* in, float* const* out, int numMain, const float* const* key,
                                  int numKey, int n, float& minComp, float& minGate)
 {
@@ -175,63 +248,44 @@ void DynamicsProcessor::Process (const float* const* in, float* const* out, int 
 	const float gT = gateThreshold.load (), gS = gateSlope.load (), gF = gateFloor.load (), hy = hysteresis.load ();
 	const float gA = gateAttackCoef.load (), gR = gateReleaseCoef.load ();
 	const int hold = holdSamples.load ();
-	const float ln10 = 2.302585093f;
 	const float floorMs = std::ldexp (1.0f, -24);
 
 	// exp of the gate's floor, used whenever the gate rests on it
 	const float floorGain = std::exp (gF);
-	// The detector's recursion runs first over the block; the levels (one
+	// The detector's recursion runs first over the block, the two channels'
+	// side by side so that their chains overlap, its coefficient chosen in a
+	// register rather than loaded by the comparison; the levels (one
 	// logarithm per sample, independent of each other) then pipeline freely.
-	for (int c = 0; c < numKey; ++c) {
-		float e = meanSquare[c];
+	const float fall = detectorCoef[1], rise = detectorCoef[0];
+	auto detect = [fall, rise, floorMs] (float e, float x, float& lv) {
+		const float x2 = std::isfinite (x) ? x * x : 0.0f;
+		const float coef = x2 < e ? fall : rise;
+		e = flush (e + (x2 - e) * coef);
+		lv = std::max (e, floorMs);
+		return e;
+	};
+	if (numKey == 2) {
+		float e0 = meanSquare[0], e1 = meanSquare[1];
 		for (int i = 0; i < n; ++i) {
-			const float x = key[c][i];
-			const float x2 = std::isfinite (x) ? x * x : 0.0f;
-			e = flush (e + (x2 - e) * detectorCoef[x2 < e ? 1 : 0]);
-			level[c][i] = std::max (e, floorMs);
+			e0 = detect (e0, key[0][i], level[0][i]);
+			e1 = detect (e1, key[1][i], level[1][i]);
 		}
-		meanSquare[c] = e;
+		meanSquare[0] = e0;
+		meanSquare[1] = e1;
+	} else if (numKey == 1) {
+		float e = meanSquare[0];
+		for (int i = 0; i < n; ++i) e = detect (e, key[0][i], level[0][i]);
+		meanSquare[0] = e;
+	}
+	for (int c = 0; c < numKey; ++c)
 		for (int i = 0; i < n; ++i) level[c][i] = 0.5f * std::log (level[c][i]);
-	}
-	for (int i = 0; i < n; ++i) {
-		for (int c = 0; c < numKey; ++c) {
-			const float lambda = level[c][i];
-			const float over = std::max (lambda - threshold, 0.0f);
-			float K = 0.0f;
-			if (over > 0.0f) {
-				const float w = pm >= 1.0f ? 1.0f : 1.2f * (1.0f - knee[c] / (knee[c] + over));
-				K = (slope - 1.0f) * over * w;
-			}
-			const float candidate = K < gainLog[c] ? K : gainLog[c] + rC * ln10;
-			gainLog[c] = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
-			const float k = gainLog[c] == 0.0f ? 1.0f : std::exp (gainLog[c]);
-			if (lambda < gateLevel[c] - hy)
-				gateLevel[c] = flush (lambda + hy);
-			else if (lambda > gateLevel[c] + hy)
-				gateLevel[c] = flush (lambda - hy);
-			float M = gS * std::max (gT - gateLevel[c], 0.0f);
-			M = std::max (M, gF);
-			if (M == 0.0f)
-				holdCount[c] = float (hold);
-			else {
-				const int h = int (holdCount[c]);
-				if (h >= 2) M = 0.0f;
-				holdCount[c] = float (h > 0 ? h - 1 : 0);
-			}
-			const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : std::exp (M));
-			compGain[c] = flush (compGain[c] + (k - compGain[c]) * (k < compGain[c] ? aC : std::max (rC, pm)));
-			gateGain[c] = flush (gateGain[c] + (o - gateGain[c]) * (o > gateGain[c] ? gA : gR));
-		}
-		float p = compGain[0], q = gateGain[0];
-		if (numKey == 2) {
-			p = std::min (compGain[0], compGain[1]);
-			q = std::max (gateGain[0], gateGain[1]);
-		}
-		p = std::max (p, 0.0f);
-		gain[i] = q * (1.0f - mix * (1.0f - p * makeUp));
-		minComp = std::min (minComp, p);
-		minGate = std::min (minGate, q);
-	}
+	const Law law {threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain, hold};
+	if (numKey == 2)
+		RunLaw<2> (law, n, minComp, minGate);
+	else if (numKey == 1)
+		RunLaw<1> (law, n, minComp, minGate);
+	else
+		RunLaw<0> (law, n, minComp, minGate);
 	for (int ch = 0; ch < numMain; ++ch) juce::FloatVectorOperations::multiply (out[ch], in[ch], gain, n);
 }
 

@@ -43,6 +43,13 @@ public:
 	static float GateRangeDb (float db);
 
 private:
+	// The block's settings of both laws, as Process reads them.
+	struct Law {
+		float threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain;
+		int hold;
+	};
+	template <int NK>
+	void RunLaw (const Law& law, int n, float& minComp, float& minGate);
 	void UpdateMakeUp ();
 	float detectorCoef[2] = {0.5f, 0.05f};
 	std::atomic<float> attackCoef {0.05f}, releaseCoef {0.05f};

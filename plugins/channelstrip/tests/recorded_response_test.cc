@@ -77,7 +77,7 @@ std::string fixture_path(const RecordedCase& c)
 	return std::string(STRIP_FIXTURE_DIR) + "/" + c.name + ".f32";
 }
 
-std::vector<std::vector<float>> run_case(const RecordedCase& c)
+std::vector<std::vector<float>> run_case(const RecordedCase& c, size_t block = 256)
 {
 	Plugin p(c.id, 48000, false, c.mono);
 	for (const Setting& s : c.before) p.set(s.port, s.value);
@@ -88,9 +88,9 @@ std::vector<std::vector<float>> run_case(const RecordedCase& c)
 		first[ch].assign(x[ch].begin(), x[ch].begin() + cut);
 		second[ch].assign(x[ch].begin() + cut, x[ch].end());
 	}
-	auto y = p.process(first);
+	auto y = p.process(first, block);
 	for (const Setting& s : c.after) p.set(s.port, s.value);
-	const auto z = p.process(second);
+	const auto z = p.process(second, block);
 	for (size_t ch = 0; ch < y.size(); ++ch) y[ch].insert(y[ch].end(), z[ch].begin(), z[ch].end());
 	return y;
 }
@@ -119,3 +119,58 @@ TEST(RecordedResponse, TwoInstancesAgreeSampleForSample)
 		EXPECT_EQ(a, b) << c.name;
 	}
 }
+
+// The modelled EQ, compressor and gate against recordings of what they
+// computed before their filters and detectors were made cheaper: the same
+// output to within a few units of the last place, in the host's blocks of
+// 256 and of 37 frames. Bells and shelves, filters in, switched and
+// moved mid-stream; the compressor peak and RMS, fast, mixed; the gate as an
+// expander and as a gate with hold.
+namespace {
+
+const RecordedCase SAME_SOUND_CASES[] = {
+	{"same_modelled_eq_bells", 9398, false,
+	 {{"EQ Enable", 1}, {"Filt Enable", 1}, {"Hi Bell Enable", 1}, {"Lo Bell Enable", 1}, {"HP Freq", 0.437f},
+	  {"LP Freq", 0.53f}, {"Hi Gain", 0.6f}, {"Hi Mid Gain", 0.4f}, {"Lo Mid Gain", 0.6f}, {"Lo Gain", 0.3788f},
+	  {"EQ Mode", 1}, {"hidden", 1}},
+	 {{"Hi Gain", 0.2f}, {"Lo Bell Enable", 0}, {"LP Freq", 1}, {"Hi Mid Q", 0.9f}}},
+	{"same_modelled_eq_shelves", 9398, false,
+	 {{"EQ Enable", 1}, {"Filt Enable", 0}, {"Hi Gain", 0.75f}, {"Lo Gain", 0.2f}, {"Lo Mid Freq", 0.3f},
+	  {"Lo Mid Gain", 0.3f}, {"hidden", 1}},
+	 {{"Filt Enable", 1}, {"HP Freq", 0.6f}, {"Hi Freq", 0.8f}}},
+	{"same_modelled_comp", 9390, false,
+	 {{"Dynamics Enable", 1}, {"Peak/RMS", 1}, {"Comp Fast Attack", 1}, {"Comp Ratio", 0.364f},
+	  {"Comp Threshold", 1}, {"Comp Release", 0}, {"Mix", 1}, {"hidden", 1}},
+	 {{"Comp Ratio", 0.8f}, {"Peak/RMS", 0}, {"Mix", 0.5f}, {"Comp Release", 0.4f}}},
+	{"same_modelled_gate", 9395, false,
+	 {{"Gate Enable", 1}, {"Gate/Expand", 1}, {"Gate Fast Attack", 1}, {"Gate Hold", 0}, {"Gate Threshold", 0.25f},
+	  {"Gate Range", 0.6f}, {"Gate Release", 0}, {"hidden", 1}},
+	 {{"Gate/Expand", 0}, {"Gate Hold", 0.1f}, {"Gate Threshold", 0.5f}, {"Gate Fast Attack", 0}}},
+};
+
+class SameSound : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P (SameSound, AsTheModelledProcessorsGaveIt)
+{
+	const RecordedCase& c = GetParam ();
+	// a control moved between two runs takes effect where the run starts,
+	// so each size of block has its own recording
+	for (const size_t block : {256, 37}) {
+		const std::string path = std::string (STRIP_FIXTURE_DIR) + "/" + c.name + "_" + std::to_string (block) + ".f32";
+		const auto y = run_case (c, block);
+		if (lv2_test::recording_fixtures ()) {
+			ASSERT_TRUE (lv2_test::write_recording (path, y)) << path;
+			continue;
+		}
+		const auto ref = lv2_test::read_recording (path, y.size (), lv2_test::RECORDED_FRAMES);
+		ASSERT_FALSE (ref.empty ()) << "no recording " << path;
+		const auto m = lv2_test::compare_to_recording (y, ref);
+		EXPECT_LT (m.error_db, -140.0) << "worst at frame " << m.worst_frame << " in blocks of " << block;
+	}
+	if (lv2_test::recording_fixtures ()) GTEST_SKIP () << "recorded " << c.name;
+}
+
+INSTANTIATE_TEST_SUITE_P (Strip, SameSound, ::testing::ValuesIn (SAME_SOUND_CASES),
+                          [] (const ::testing::TestParamInfo<RecordedCase>& i) { return std::string (i.param.name); });

@@ -332,6 +332,32 @@ struct Delay : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L> {
 	template <bool OVERSAMPLED>
 	void run_stretch(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0, uint32_t j1,
 	                 uint32_t noise_at, Upsampler& up);
+	// The taps' output gains for a stretch, the lines in lanes 0 to 2.
+	struct OutputGains {
+		v4d gain, level;
+		v4f left, right;
+		double wet;
+		float dry;
+	};
+	OutputGains output_gains() const
+	{
+		OutputGains g;
+		g.gain = v4d{(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
+		g.level = v4d{(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
+		g.left = v4f{left_gain[0], left_gain[1], left_gain[2], 0.0f};
+		g.right = v4f{right_gain[0], right_gain[1], right_gain[2], 0.0f};
+		g.wet = wet.value;
+		g.dry = dry.value;
+		return g;
+	}
+	// What a stretch kept in registers, back into the instance.
+	void keep_stretch_states(const PairSection& hi, const PairSection& lo, const LaneSection& fb,
+	                         const LaneSection& damping, v4d Dv, v4d dv, v4f mv);
+	// The same stretch of the plain lines a phase at a time, where every tap
+	// reads what was written before the stretch; false (nothing run) where
+	// one would read inside it.
+	bool run_stretch_ahead(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0, uint32_t j1,
+	                       uint32_t noise_at);
 	__attribute__((target("avx"))) void run_stretch_avx(const float* in_l, const float* in_r, float* out_l,
 	                                                    float* out_r, uint32_t j0, uint32_t j1, uint32_t noise_at,
 	                                                    Upsampler& up);
@@ -379,6 +405,12 @@ bool Delay::init(double host_rate, const char*, const LV2_Feature* const*)
 	osc_c = 2 * std::cos(w);
 	osc_y2 = std::sin(-2 * w);
 	osc_y1 = -std::sin(w);
+	// The instance's memory comes zeroed but not yet mapped: the lines are
+	// written through here, off the audio thread, where the write position
+	// would otherwise meet a new page every 1024 samples of its first minutes
+	// of play and stop the audio thread for the kernel to map it.
+	std::memset(line, 0, sizeof line);
+	dirty = false;
 	activate();
 	return true;
 }
@@ -482,6 +514,23 @@ void Delay::update_parameters()
 	}
 }
 
+__attribute__((always_inline)) inline void Delay::keep_stretch_states(const PairSection& hi, const PairSection& lo,
+                                                                    const LaneSection& fb, const LaneSection& damping,
+                                                                    v4d Dv, v4d dv, v4f mv)
+{
+	hi.give(sect[4]);
+	lo.give(sect[5]);
+	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
+	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
+	fb.give(fb_to);
+	damping.give(damping_to);
+	for (int k = 0; k < 3; ++k) {
+		D[k] = Dv[k];
+		d[k] = dv[k];
+		meter[k] = mv[k];
+	}
+}
+
 // Samples j0 to j1 of a block, between two parameter updates (so every
 // gain and coefficient holds): the three lines in the lanes of one vector
 // from the feedback filter to the meters, the two input channels in those
@@ -503,12 +552,11 @@ __attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l,
 	const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
 	const double send0 = send[0].value, send1 = send[1].value, send2 = send[2].value;
 	const double fb_gain = fbk_g, cross_gain = cross_g;
-	const v4d gain = {(double)out[0].value, (double)out[1].value, (double)out[2].value, 0.0};
-	const v4d level = {(double)trim.value, (double)trim.value, (double)trim.value, 0.0};
-	const v4f lg = {left_gain[0], left_gain[1], left_gain[2], 0.0f};
-	const v4f rg = {right_gain[0], right_gain[1], right_gain[2], 0.0f};
-	const double w = wet.value;
-	const float dr_gain = dry.value;
+	const OutputGains og = output_gains();
+	const v4d gain = og.gain, level = og.level;
+	const v4f lg = og.left, rg = og.right;
+	const double w = og.wet;
+	const float dr_gain = og.dry;
 	const v4d tgt = {target[0], target[1], target[2], 0.0};
 	const v4d lo_clip = {-2.0, -2.0, -2.0, -2.0}, hi_clip = {2.0, 2.0, 2.0, 2.0}, zero = {0.0, 0.0, 0.0, 0.0};
 	const double bb = b, omb = one_minus_b, sub = (double)N;
@@ -575,17 +623,7 @@ __attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l,
 		sd = line_dsp::next_noise_state(sd);
 		noise[j - j0 + noise_at] = 1e-8f * 4.6566e-10f * (float)sd;
 	}
-	hi.give(sect[4]);
-	lo.give(sect[5]);
-	Biquad3* fb_to[3] = {&sect[9], &sect[9], &sect[9]};
-	Biquad3* damping_to[3] = {&sect[6], &sect[7], &sect[8]};
-	fb.give(fb_to);
-	damping.give(damping_to);
-	for (int k = 0; k < 3; ++k) {
-		D[k] = Dv[k];
-		d[k] = dv[k];
-		meter[k] = mv[k];
-	}
+	keep_stretch_states(hi, lo, fb, damping, Dv, dv, mv);
 	osc_y1 = y1;
 	osc_y2 = y2;
 	mod = md;
@@ -593,12 +631,127 @@ __attribute__((always_inline)) inline void Delay::run_stretch(const float* in_l,
 	seed = sd;
 }
 
+// A stretch of the plain lines whose taps all read samples written before
+// it (delays longer than the stretch, as they are but for the shortest
+// settings): no sample of the stretch then hears the stretch's own writes,
+// so the feedback path, one serial chain a sample long in the loop above,
+// falls apart into phases that each carry only their own recursions. First
+// the delays' glide with the taps, their damping and the output, beside the
+// input filters; then the sums into the feedback filter, eight samples at a
+// time; last the feedback filter into the lines. Every value is computed as
+// the loop above computes it, in its order, so the output is the same
+// sample for sample.
+__attribute__((always_inline)) inline bool Delay::run_stretch_ahead(const float* in_l, const float* in_r,
+                                                                    float* out_l, float* out_r, uint32_t j0,
+                                                                    uint32_t j1, uint32_t noise_at)
+{
+	const uint32_t len = j1 - j0;
+	// Each delay glides from where it is towards its target, a mix of the
+	// two, so it stays between them (to rounding): at least len + 1 samples
+	// from there on, every tap reads before the stretch.
+	const double shortest = std::min({D[0], D[1], D[2], target[0], target[1], target[2]});
+	if (!(shortest >= len + 2.0))
+		return false;
+
+	// the input filters' output and the damped taps, a channel or line a row;
+	// damped[k][i] is the feedback source of sample i (the tap of sample i - 1)
+	alignas(64) double xl[UPDATE], xr[UPDATE], damped[3][UPDATE + 1], u[3][UPDATE];
+	PairSection hi(sect[4]), lo(sect[5]);
+	LaneSection damping;
+	const Biquad3* damping_of[3] = {&sect[6], &sect[7], &sect[8]};
+	damping.take(damping_of);
+	const v4d tgt = {target[0], target[1], target[2], 0.0};
+	const double bb = b, omb = one_minus_b, sub = (double)N;
+	const OutputGains og = output_gains();
+	const v4d gain = og.gain, level = og.level;
+	const v4f lg = og.left, rg = og.right;
+	const double w = og.wet;
+	const float dr_gain = og.dry;
+	const float ma = meter_a, one_minus_ma = 1 - meter_a;
+	v4f mv = {meter[0], meter[1], meter[2], 0.0f};
+	v4d Dv = {D[0], D[1], D[2], 0.0};
+	v4d dv = {d[0], d[1], d[2], 0.0};
+	for (int k = 0; k < 3; ++k)
+		damped[k][0] = dv[k];
+	const uint32_t wr0 = write;
+	double y1 = osc_y1, y2 = osc_y2;
+	const double oc = osc_c;
+	float* nzs = noise + noise_at;
+	for (uint32_t i = 0; i < len; ++i) {
+		const double y = oc * y1 - y2;
+		y2 = y1;
+		y1 = y;
+		const float nz = nzs[i];
+		const v2d x = lo.step(hi.step(v2d{in_l[j0 + i] + nz, in_r[j0 + i] + nz}));
+		xl[i] = x[0];
+		xr[i] = x[1];
+
+		const uint32_t last = (wr0 + i) & MASK;
+		Dv = omb * tgt + bb * Dv + 1e-20;
+		const v4d tap = {line[0][(last - (uint32_t)(int64_t)Dv[0]) & MASK] * sub,
+		                 line[1][(last - (uint32_t)(int64_t)Dv[1]) & MASK] * sub,
+		                 line[2][(last - (uint32_t)(int64_t)Dv[2]) & MASK] * sub, 0.0};
+		dv = damping.step(tap);
+		damped[0][i + 1] = dv[0];
+		damped[1][i + 1] = dv[1];
+		damped[2][i + 1] = dv[2];
+		const v4f t = __builtin_convertvector(tap * gain * level, v4f);
+		const v4f pl = lg * t, pr = rg * t;
+		const double ol = ((double)pl[0] + (double)pl[1]) + (double)pl[2];
+		const double orr = ((double)pr[0] + (double)pr[1]) + (double)pr[2];
+		mv = ma * mv + one_minus_ma * t * t + 1e-20f;
+		const float dl = in_l[j0 + i], drr = in_r[j0 + i];
+		out_l[j0 + i] = (float)(ol * w + dr_gain * dl);
+		if (out_r)
+			out_r[j0 + i] = (float)(orr * w + dr_gain * drr);
+	}
+	mod = (float)(mod_amp * ((y1 + 1.01) * 0.5));
+	osc_y1 = y1;
+	osc_y2 = y2;
+
+	const double lcr_to_sides = std::max(-(double)lcr_g, 0.0), lcr_to_c = std::max((double)lcr_g, 0.0);
+	const double send0 = send[0].value, send1 = send[1].value, send2 = send[2].value;
+	const double fb_gain = fbk_g, cross_gain = cross_g;
+	for (uint32_t i = 0; i < len; ++i) {
+		const double d0 = damped[0][i], d1 = damped[1][i], d2 = damped[2][i];
+		const float nz = nzs[i];
+		u[0][i] = send0 * xl[i] + fb_gain * d0 + cross_gain * d2 + lcr_to_sides * d1 + nz;
+		u[1][i] = send1 * (xl[i] + xr[i]) + fb_gain * d1 + lcr_to_c * (d0 + d2) + nz;
+		u[2][i] = send2 * xr[i] + fb_gain * d2 + cross_gain * d0 + lcr_to_sides * d1 + nz;
+	}
+
+	LaneSection fb;
+	const Biquad3* fb_of[3] = {&sect[9], &sect[9], &sect[9]};
+	fb.take(fb_of);
+	const v4d lo_clip = {-2.0, -2.0, -2.0, -2.0}, hi_clip = {2.0, 2.0, 2.0, 2.0}, zero = {0.0, 0.0, 0.0, 0.0};
+	int32_t sd = seed;
+	for (uint32_t i = 0; i < len; ++i) {
+		// Saturated, and nothing that is not a number ever enters a line.
+		const v4d v = fb.step(v4d{u[0][i], u[1][i], u[2][i], 0.0});
+		v4d c = v < lo_clip ? lo_clip : v;
+		c = hi_clip < c ? hi_clip : c;
+		c = v == v ? c : zero;
+		const v4f cf = __builtin_convertvector(c, v4f);
+		const uint32_t at = (wr0 + i) & MASK;
+		line[0][at] = cf[0];
+		line[1][at] = cf[1];
+		line[2][at] = cf[2];
+		sd = line_dsp::next_noise_state(sd);
+		nzs[i] = 1e-8f * 4.6566e-10f * (float)sd;
+	}
+	keep_stretch_states(hi, lo, fb, damping, Dv, dv, mv);
+	write = (wr0 + len) & MASK;
+	seed = sd;
+	return true;
+}
+
 void Delay::run_stretch_avx(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
                             uint32_t j1, uint32_t noise_at, Upsampler& up)
 {
-	if (N == 1)
-		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
-	else
+	if (N == 1) {
+		if (!run_stretch_ahead(in_l, in_r, out_l, out_r, j0, j1, noise_at))
+			run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	} else
 		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
 }
 
@@ -607,18 +760,20 @@ void Delay::run_stretch_avx(const float* in_l, const float* in_r, float* out_l, 
 void Delay::run_stretch_avx512(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
                                uint32_t j1, uint32_t noise_at, Upsampler& up)
 {
-	if (N == 1)
-		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
-	else
+	if (N == 1) {
+		if (!run_stretch_ahead(in_l, in_r, out_l, out_r, j0, j1, noise_at))
+			run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	} else
 		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
 }
 
 void Delay::run_stretch_plain(const float* in_l, const float* in_r, float* out_l, float* out_r, uint32_t j0,
                               uint32_t j1, uint32_t noise_at, Upsampler& up)
 {
-	if (N == 1)
-		run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
-	else
+	if (N == 1) {
+		if (!run_stretch_ahead(in_l, in_r, out_l, out_r, j0, j1, noise_at))
+			run_stretch<false>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
+	} else
 		run_stretch<true>(in_l, in_r, out_l, out_r, j0, j1, noise_at, up);
 }
 

@@ -216,3 +216,49 @@ TEST_P(ProgramMaterial, DoesNotDependOnTheHostsBlocks)
 
 INSTANTIATE_TEST_SUITE_P(Line, ProgramMaterial, ::testing::ValuesIn(PROGRAM_CASES),
                          [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
+
+// The delay's feedback path is taken a stretch at a time where its taps
+// reach back past the stretch, and a sample at a time where they do not:
+// either way the output is the one its sample loop gave before that
+// (recorded from that loop), in the host's even and irregular blocks alike,
+// to within a few units of the last place. Short delays that recirculate
+// many times over the recording, modulated, cross-fed and fed to the centre;
+// delays that glide from inside a stretch to past it and back.
+namespace {
+
+const RecordedCase SAME_SOUND_CASES[] = {
+	{"same_quenlar_recirculating", "/lv2/osk_delay/stereo",
+	 {{26, 0}, {25, 240}, {7, 1}, {12, 1}, {17, 2}, {13, 5}, {18, 10}, {9, 0}, {19, -3}, {22, -6}, {21, 0.5f},
+	  {24, 0.5f}, {20, 6}},
+	 {{19, -9}, {2, 6000}, {3, 300}}, 256},
+	{"same_quenlar_gliding", "/lv2/osk_delay/stereo",
+	 {{26, 0}, {25, 240}, {7, 0}, {12, 0}, {17, 0}, {8, 1}, {13, 2}, {18, 4}, {9, -6}, {19, -2}, {22, -10},
+	  {24, 1}},
+	 {{7, 1}, {12, 0}, {13, 0.5f}, {17, 2}}, 256},
+	{"same_quenlar_defaults", "/lv2/osk_delay/stereo", {{26, 0}, {25, 240}}, {{7, 1}}, 256},
+};
+
+class SameSound : public ::testing::TestWithParam<RecordedCase> {};
+
+} // namespace
+
+TEST_P(SameSound, AsTheSampleLoopGaveIt)
+{
+	const RecordedCase& c = GetParam();
+	const std::string path = fixture_path(c);
+	const auto even = run_program(c, {c.block});
+	if (lv2_test::recording_fixtures()) {
+		ASSERT_TRUE(lv2_test::write_recording(path, even)) << path;
+		GTEST_SKIP() << "recorded " << path;
+	}
+	const auto ref = lv2_test::read_recording(path, even.size(), lv2_test::RECORDED_FRAMES);
+	ASSERT_FALSE(ref.empty()) << "no recording " << path;
+	const auto odd = run_program(c, {1, 37, 4096, 3, 255, 64, 1000, 2});
+	for (const auto* y : {&even, &odd}) {
+		const auto m = lv2_test::compare_to_recording(*y, ref);
+		EXPECT_LT(m.error_db, -140.0) << "worst at frame " << m.worst_frame << (y == &odd ? " (irregular blocks)" : "");
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P(Line, SameSound, ::testing::ValuesIn(SAME_SOUND_CASES),
+                         [](const ::testing::TestParamInfo<RecordedCase>& i) { return std::string(i.param.name); });
