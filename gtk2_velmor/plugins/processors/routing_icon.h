@@ -66,6 +66,9 @@ protected:
 
 private:
 	void expose_input_map (cairo_t*, double w, double h);
+	/* the input map drawn from the source pins of the row above, whose own
+	 * output icon the box hides when the two coalesce */
+	void expose_coalesced_input_map (cairo_t*, double w, double h);
 	void expose_output_map (cairo_t*, double w, double h);
 
 	VELMOR::ChanCount _in_count, _out_count, _source_count, _sink_count;
