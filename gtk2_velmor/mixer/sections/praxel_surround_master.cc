@@ -263,14 +263,7 @@ PraxelSurroundMaster::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool 
 
 	/* the panel, clipped to its rounded face */
 	cr->save ();
-	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, w, h);
-	cr->fill ();
-	cr->save ();
-	praxel_set_source (cr, section_color ("fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, s, s, w - 2 * s, h - 2 * s, 5 * s);
-	cr->fill_preserve ();
-	cr->clip ();
+	bg_begin (cr, w, h, false);
 
 	/* the loudness area: needle, trim and the two readouts in their fields */
 	pool (cx - 48 * s, 72 * s, 96 * s, 195 * s);

@@ -286,28 +286,35 @@ ProcessorRoutingIcon::on_expose_event (GdkEventExpose* ev)
 }
 
 void
-ProcessorRoutingIcon::expose_input_map (cairo_t* cr, double w, double h)
+ProcessorRoutingIcon::each_sink_pin (double w, std::function<void (DataType, double, bool, uint32_t)> const& f) const
 {
-	uint32_t const n_in = _in_count.n_total ();
 	uint32_t const n_sinks = _sink_count.n_total ();
 	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
 		for (uint32_t p = 0; p < _sink_count.get (t); ++p) {
-			double const x1 = pin_x_pos (row_index (_sink_count, t, p), w, n_sinks, true);
 			bool valid = false;
 			uint32_t const ch = _in_pins.get (t, p, &valid);
-			if (!valid) {
-				draw_gnd (cr, x1, 0, h, t);
-			} else if (ch < _in_count.get (t) && _has_prev && !has_source (_prev_out_pins, t, ch) && !has_entry (_prev_thru_pins, t, ch)) {
-				/* nothing above feeds the channel: the pin hears silence */
-				draw_gnd (cr, x1, 0, h, t);
-			} else if (ch < _in_count.get (t)) {
-				double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
-				draw_connection (cr, x0, x1, 0, h, t);
-			} else {
-				draw_sidechain (cr, x1, 0, h, t);
-			}
+			f (t, pin_x_pos (row_index (_sink_count, t, p), w, n_sinks, true), valid, ch);
 		}
 	}
+}
+
+void
+ProcessorRoutingIcon::expose_input_map (cairo_t* cr, double w, double h)
+{
+	uint32_t const n_in = _in_count.n_total ();
+	each_sink_pin (w, [&] (DataType t, double x1, bool valid, uint32_t ch) {
+		if (!valid) {
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch < _in_count.get (t) && _has_prev && !has_source (_prev_out_pins, t, ch) && !has_entry (_prev_thru_pins, t, ch)) {
+			/* nothing above feeds the channel: the pin hears silence */
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch < _in_count.get (t)) {
+			double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
+			draw_connection (cr, x0, x1, 0, h, t);
+		} else {
+			draw_sidechain (cr, x1, 0, h, t);
+		}
+	});
 	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
 		for (uint32_t j = 0; j < _in_count.get (t); ++j) {
 			if (has_source (_thru_pins, t, j)) {
@@ -320,39 +327,33 @@ ProcessorRoutingIcon::expose_input_map (cairo_t* cr, double w, double h)
 void
 ProcessorRoutingIcon::expose_coalesced_input_map (cairo_t* cr, double w, double h)
 {
-	uint32_t const n_sinks = _sink_count.n_total ();
-	if (n_sinks == 0) {
+	if (_sink_count.n_total () == 0) {
 		return;
 	}
 	uint32_t const n_in = _in_count.n_total ();
 	uint32_t const n_prev_sources = _prev_source_count.n_total ();
-	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
-		for (uint32_t p = 0; p < _sink_count.get (t); ++p) {
-			double const x1 = pin_x_pos (row_index (_sink_count, t, p), w, n_sinks, true);
-			bool valid = false;
-			uint32_t const ch = _in_pins.get (t, p, &valid);
-			if (!valid) {
-				draw_gnd (cr, x1, 0, h, t);
-			} else if (ch >= _in_count.get (t)) {
-				draw_sidechain (cr, x1, 0, h, t);
-			} else if (_has_prev) {
-				/* straight from the pin of the plug-in above that gives the channel */
-				bool from_pin = false;
-				uint32_t const src = _prev_out_pins.get_src (t, ch, &from_pin);
-				if (from_pin) {
-					double const x0 = pin_x_pos (row_index (_prev_source_count, t, src), w, n_prev_sources, true);
-					draw_connection (cr, x0, x1, 0, h, t);
-				} else if (has_entry (_prev_thru_pins, t, ch)) {
-					draw_thru_src (cr, x1, 0, h, t);
-				} else {
-					draw_gnd (cr, x1, 0, h, t);
-				}
-			} else {
-				double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
+	each_sink_pin (w, [&] (DataType t, double x1, bool valid, uint32_t ch) {
+		if (!valid) {
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch >= _in_count.get (t)) {
+			draw_sidechain (cr, x1, 0, h, t);
+		} else if (_has_prev) {
+			/* straight from the pin of the plug-in above that gives the channel */
+			bool from_pin = false;
+			uint32_t const src = _prev_out_pins.get_src (t, ch, &from_pin);
+			if (from_pin) {
+				double const x0 = pin_x_pos (row_index (_prev_source_count, t, src), w, n_prev_sources, true);
 				draw_connection (cr, x0, x1, 0, h, t);
+			} else if (has_entry (_prev_thru_pins, t, ch)) {
+				draw_thru_src (cr, x1, 0, h, t);
+			} else {
+				draw_gnd (cr, x1, 0, h, t);
 			}
+		} else {
+			double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
+			draw_connection (cr, x0, x1, 0, h, t);
 		}
-	}
+	});
 }
 
 void

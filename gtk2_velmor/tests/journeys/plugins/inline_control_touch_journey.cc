@@ -13,9 +13,7 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/mixer/route.h"
-#include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
-#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "editing/automation/automation_time_axis_view.h"
@@ -25,6 +23,7 @@
 #include "plugins/processors/processor_entry.h"
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 using namespace journey;
@@ -39,24 +38,6 @@ the_eq ()
 	RouteTimeAxisView* rtv = editor_row ("tone");
 	std::shared_ptr<VELMOR::Route> r = rtv ? rtv->route () : std::shared_ptr<VELMOR::Route> ();
 	return r ? std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (0)) : std::shared_ptr<VELMOR::PluginInsert> ();
-}
-
-/* GUI thread: the EQ's first parameter as the automation menu lists it */
-RouteTimeAxisView::AutomatableParameter
-eq_parameter ()
-{
-	RouteTimeAxisView* rtv = editor_row ("tone");
-	if (rtv) {
-		std::vector<RouteTimeAxisView::AutomatableParameter> const ps = rtv->automatable_parameters ();
-		for (RouteTimeAxisView::AutomatableParameter const& p : ps) {
-			/* (not one named as the track's own parameters are) */
-			const bool owns_name = std::any_of (ps.begin (), ps.end (), [&p] (RouteTimeAxisView::AutomatableParameter const& o) { return o.group.empty () && o.name == p.name; });
-			if (!p.group.empty () && !owns_name) {
-				return p;
-			}
-		}
-	}
-	return RouteTimeAxisView::AutomatableParameter ();
 }
 
 /* GUI thread: the row of the EQ in the tone's strip and its inline control
@@ -125,20 +106,9 @@ TEST (Journeys, AnInlineControlDraggedInTouchWritesItsParameter)
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
 		/* an EQ on the track (how it gets there is the mixer's journeys') */
-		ASSERT_TRUE (u.gui ([] {
-			if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, geq)) {
-				VELMOR::PluginManager::instance ().refresh ();
-			}
-			VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, geq);
-			VELMOR::PluginPtr plugin = info ? info->load (*program_session ()) : VELMOR::PluginPtr ();
-			if (!plugin) {
-				return false;
-			}
-			std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*program_session (), plugin));
-			return editor_row ("tone")->route ()->add_processor (insert, VELMOR::PreFader) == 0;
-		})) << "no EQ put on the track";
-		ASSERT_TRUE (u.wait_until ("the EQ's parameters in the automation menu", [&] { return u.gui ([] { return (bool) eq_parameter ().control; }); }));
-		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return eq_parameter (); });
+		ASSERT_TRUE (u.gui ([] { return put_lv2_plugin_on ("tone", geq); })) << "no EQ put on the track";
+		ASSERT_TRUE (u.wait_until ("the EQ's parameters in the automation menu", [&] { return u.gui ([] { return (bool) first_plugin_parameter ("tone").control; }); }));
+		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return first_plugin_parameter ("tone"); });
 
 		/* its lane from the "A" button's menu, put in Touch with its selector */
 		ASSERT_TRUE (u.click (Look::text ("A").in_main_window ()));
@@ -155,7 +125,7 @@ TEST (Journeys, AnInlineControlDraggedInTouchWritesItsParameter)
 		}));
 		u.click_point (touch.centre ());
 		ASSERT_TRUE (u.wait_until ("the parameter in Touch", [&] {
-			return u.gui ([] { return eq_parameter ().control->automation_state () == VELMOR::Touch; });
+			return u.gui ([] { return first_plugin_parameter ("tone").control->automation_state () == VELMOR::Touch; });
 		}));
 
 		/* the mixer: the row's inline control of the parameter */
