@@ -18,6 +18,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/automation_controller.h"
+#include "editing/midi_tools/note_select_dialog.h"
 
 using namespace VelmorWidgets;
 
@@ -221,6 +222,10 @@ AutomationController::on_button_release (GdkEventButton* ev)
 	if (desc.unit == VELMOR::ParameterDescriptor::HZ) {
 		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Halve"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 0.5)));
 		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Double"), sigc::bind (sigc::mem_fun (*this, &AutomationController::set_ratio), 2.0)));
+		/* (a range of audible pitches: a note's frequency can be picked) */
+		if (desc.upper > 40.0) {
+			items.push_back (Gtk::Menu_Helpers::MenuElem (_("Select Note..."), sigc::mem_fun (*this, &AutomationController::run_note_select_dialog)));
+		}
 		if (desc.lower < 1.0) {
 			for (int n = 1; n <= 16; ++n) {
 				const std::string label = ZELT::string_compose (dngettext (GTK_VELMOR_TEXT_DOMAIN, "Set to %1 beat", "Set to %1 beats", n), n);
@@ -228,8 +233,8 @@ AutomationController::on_button_release (GdkEventButton* ev)
 			}
 		}
 	}
-	if (items.empty ()) {
-		return false;
+	if (desc.unit == VELMOR::ParameterDescriptor::MIDI_NOTE) {
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Select Note..."), sigc::mem_fun (*this, &AutomationController::run_note_select_dialog)));
 	}
 	menu->popup (ev->button, ev->time);
 	return true;
@@ -241,6 +246,22 @@ AutomationController::write_clamped (double v)
 	VELMOR::ParameterDescriptor const& desc = _controllable->desc ();
 	v = std::max ((double) desc.lower, std::min ((double) desc.upper, v));
 	_controllable->set_value (v, ZELT::Controllable::NoGroup);
+}
+
+void
+AutomationController::run_note_select_dialog ()
+{
+	NoteSelectDialog d;
+	if (d.run () != Gtk::RESPONSE_OK) {
+		return;
+	}
+	const int n = d.note_number ();
+	if (_controllable->desc ().unit == VELMOR::ParameterDescriptor::HZ) {
+		/* equal temperament from A4 (note 69) at 440 Hz */
+		write_clamped (440.0 * std::pow (2.0, (n - 69) / 12.0));
+	} else {
+		write_clamped ((double) n);
+	}
 }
 
 void

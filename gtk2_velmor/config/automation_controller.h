@@ -3,8 +3,8 @@
  * button for toggles. A drag or a press is a touch of the control, so a
  * lane in Touch or Latch writes while the transport rolls. While the
  * control's automation plays the widget is greyed out. Frequency- and
- * note-valued bars offer halve, double and tempo-synced values on the
- * right button. */
+ * note-valued bars offer halve, double, a note picked on a keyboard and
+ * tempo-synced values on the right button. */
 #pragma once
 
 #include <memory>
@@ -62,6 +62,10 @@ public:
 	/* The right-button menu of hertz and note bars. */
 	bool on_button_release (GdkEventButton*);
 
+	/* A note picked on a keyboard: its frequency for a hertz control, its
+	 * number for a MIDI-note one (within the control's range); nothing
+	 * when the dialog is cancelled. */
+	void run_note_select_dialog ();
 	void set_freq_beats (double beats);
 	void set_ratio (double ratio);
 

@@ -19,6 +19,8 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
+#include "widgets/misc_widgets.h"
+
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -113,16 +115,25 @@ AutomationTimeAxisView::build_header_controls ()
 	}
 	_header_built = true;
 	_auto_mode_selector.reset (new Gtk::ComboBoxText);
-	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
-	for (VELMOR::AutoState st : states) {
-		_auto_mode_selector->append_text (auto_state_label (st));
+	for (VELMOR::AutoState st : offered_states ()) {
+		_auto_mode_selector->append_text (state_label (st));
 	}
 	_auto_mode_selector->set_name ("automation mode selector");
 	_auto_mode_selector->signal_changed ().connect (sigc::mem_fun (*this, &AutomationTimeAxisView::auto_mode_chosen));
+	VelmorWidgets::set_tooltip (*_auto_mode_selector, _("automation state"));
+	/* the lane hides itself with the cross at its head */
+	_hide_button.set_icon (VelmorWidgets::VelmorIcon::CloseCross);
+	_hide_button.set_tweaks (VelmorWidgets::VelmorButton::TrackHeader);
+	_hide_button.set_name ("route button");
+	_hide_button.unset_flags (Gtk::CAN_FOCUS);
+	VelmorWidgets::set_tooltip (_hide_button, _("hide track"));
+	_hide_button.signal_clicked.connect (sigc::mem_fun (*this, &AutomationTimeAxisView::hide_clicked));
+	controls_table.attach (_hide_button, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+	_hide_button.show ();
 	/* a velocity lane's header is its name alone: the velocities are the
 	 * notes', edited on the lollipops, not a control's to set or automate */
 	if (show_automation_controls ()) {
-		controls_table.attach (*_auto_mode_selector, 0, 1, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
+		controls_table.attach (*_auto_mode_selector, 1, 2, 0, 1, Gtk::SHRINK, Gtk::SHRINK, 0, 0);
 		_auto_mode_selector->show ();
 	}
 	if (_control && show_automation_controls ()) {
@@ -150,8 +161,42 @@ AutomationTimeAxisView::auto_state_label (VELMOR::AutoState st)
 	case VELMOR::Latch:
 		return _("Latch");
 	default:
-		return _("Manual");
+		return S_("Automation|Manual");
 	}
+}
+
+bool
+AutomationTimeAxisView::is_midi_controller_lane () const
+{
+	return VELMOR::EventTypeMap::instance ().type_is_midi (_parameter.type ());
+}
+
+std::string
+AutomationTimeAxisView::automation_state_off_string () const
+{
+	/* MIDI data is either played from the regions or not at all: there is
+	 * no manual value of a controller or a velocity to fall back to */
+	if (is_midi_controller_lane () || (is_velocity_lane () && _parameter.id () == 0 && _parameter.channel () == 0)) {
+		return S_("Automation|Off");
+	}
+	return S_("Automation|Manual");
+}
+
+std::string
+AutomationTimeAxisView::state_label (VELMOR::AutoState st) const
+{
+	return st == VELMOR::Off ? automation_state_off_string () : auto_state_label (st);
+}
+
+std::vector<VELMOR::AutoState>
+AutomationTimeAxisView::offered_states () const
+{
+	/* a MIDI controller is recorded into its regions with the notes, never
+	 * written from the lane */
+	if (is_midi_controller_lane ()) {
+		return { VELMOR::Off, VELMOR::Play };
+	}
+	return { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
 }
 
 void
@@ -160,9 +205,9 @@ AutomationTimeAxisView::auto_mode_chosen ()
 	if (_ignore_mode_change || !_control || !_auto_mode_selector) {
 		return;
 	}
-	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
+	std::vector<VELMOR::AutoState> const states = offered_states ();
 	const int row = _auto_mode_selector->get_active_row_number ();
-	if (row < 0 || row >= 5) {
+	if (row < 0 || row >= (int) states.size ()) {
 		return;
 	}
 	set_automation_state (states[row]);
@@ -256,7 +301,8 @@ AutomationTimeAxisView::automation_state_changed ()
 	}
 	_ignore_mode_change = true;
 	if (_auto_mode_selector) {
-		_auto_mode_selector->set_active (row);
+		/* (a state the lane does not offer shows none of its own) */
+		_auto_mode_selector->set_active (row < (int) offered_states ().size () ? row : -1);
 	}
 	for (int i = 0; i < 5; ++i) {
 		if (_state_items[i]) {
@@ -363,6 +409,9 @@ AutomationTimeAxisView::update_header_for_height ()
 	if (h >= preset_height (HeightNormal)) {
 		controls_table.show ();
 		name_label.show ();
+		if (_header_built) {
+			_hide_button.show ();
+		}
 		if (show_automation_controls () && _auto_mode_selector) {
 			_auto_mode_selector->show ();
 		}
@@ -848,13 +897,13 @@ AutomationTimeAxisView::build_display_menu ()
 	items.push_back (MenuElem (_("Clear"), sigc::mem_fun (*this, &AutomationTimeAxisView::clear_clicked)));
 	items.push_back (SeparatorElem ());
 
-	const bool midi = _control && VELMOR::EventTypeMap::instance ().type_is_midi (_control->parameter ().type ());
+	const bool midi = is_midi_controller_lane ();
 	Gtk::Menu* state_menu = Gtk::manage (new Gtk::Menu);
 	state_menu->set_name ("VelmorContextMenu");
-	static const VELMOR::AutoState states[] = { VELMOR::Off, VELMOR::Play, VELMOR::Write, VELMOR::Touch, VELMOR::Latch };
-	for (int i = 0; i < (midi ? 2 : 5); ++i) {
+	std::vector<VELMOR::AutoState> const states = offered_states ();
+	for (int i = 0; i < (int) states.size (); ++i) {
 		const VELMOR::AutoState st = states[i];
-		state_menu->items ().push_back (CheckMenuElem (auto_state_label (st)));
+		state_menu->items ().push_back (CheckMenuElem (state_label (st)));
 		_state_items[i] = dynamic_cast<Gtk::CheckMenuItem*> (&state_menu->items ().back ());
 		_state_items[i]->signal_activate ().connect ([this, st, i] () {
 			if (!_ignore_mode_change && _control && _state_items[i] && _state_items[i]->get_active ()) {
@@ -908,9 +957,12 @@ AutomationTimeAxisView::build_display_menu ()
 void
 AutomationTimeAxisView::hide_clicked ()
 {
+	/* (no second click while the rows are laid out again) */
+	_hide_button.set_sensitive (false);
 	if (set_marked_for_display (false)) {
 		_editor.queue_redisplay_track_views ();
 	}
+	_hide_button.set_sensitive (true);
 }
 
 void

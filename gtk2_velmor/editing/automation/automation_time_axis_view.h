@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/comboboxtext.h>
@@ -15,6 +16,8 @@
 #include "noktal/parameter.h"
 #include "temporal/timeline.h"
 #include "noktal/control_list.h"
+
+#include "widgets/velmor_button.h"
 
 #include "config/automation_controller.h"
 #include "editing/automation/automation_line.h"
@@ -81,8 +84,8 @@ public:
 	bool marked_for_display () const override;
 	bool can_edit_name () const override { return false; }
 
-	/* The lane's automation mode selector ("Manual", "Play", "Write",
-	 * "Touch", "Latch"), bound to the control's automation state. */
+	/* The lane's automation mode selector (the offered states, the off
+	 * state first), bound to the control's automation state. */
 	Gtk::ComboBoxText& auto_mode_selector ()
 	{
 		build_header_controls ();
@@ -95,6 +98,18 @@ public:
 		return _controller;
 	}
 	static std::string auto_state_label (VELMOR::AutoState);
+	/* "Off" on a lane of MIDI data (a controller, the note velocities),
+	 * which has no manual value to fall back to; "Manual" elsewhere */
+	std::string automation_state_off_string () const;
+	/* the states the selector and the "State" menu offer: Off and Play on
+	 * a MIDI controller lane (its data is recorded into the regions), all
+	 * five elsewhere */
+	std::vector<VELMOR::AutoState> offered_states () const;
+	/* a lane of one of the MIDI controller types (controller, program,
+	 * bender, pressure) */
+	bool is_midi_controller_lane () const;
+	/* the header's button that hides the lane */
+	VelmorWidgets::VelmorButton& hide_button () { return _hide_button; }
 
 	/* Adds a point at `when` with the value at `y` (lane coordinates, 0 at
 	 * the lane's top), as one undo step. False when the list refused it
@@ -179,6 +194,8 @@ private:
 	ZELT::ScopedConnection _value_connection;
 
 	void auto_mode_chosen ();
+	std::string state_label (VELMOR::AutoState) const;
+	VelmorWidgets::VelmorButton _hide_button;
 	/* the buffer's list for this lane's next paste, or none */
 	std::shared_ptr<VELMOR::AutomationList> paste_source (Selection const&, ItemCounts&, bool greedy) const;
 	bool base_rect_event (GdkEvent*);

@@ -1370,7 +1370,17 @@ public:
 	void drop_uris (std::vector<std::string> const& uris, double x, double y, bool copy);
 	void drop_paths_part_two (std::vector<std::string> const& paths, Temporal::timepos_t const& where, double y, bool copy);
 	/** Copies of the regions with these ids, one after another from the snapped time under (x, y) on the track row there. */
+	/* Region ids from the region lists dropped at (x, y) of the canvas: one
+	 * region is placed by an insert drag on the track row there (a new
+	 * track below the rows); several go one after another from the
+	 * snapped drop time, or, when they are the channels of one recording
+	 * and the track has as many inputs, as one region of them all; below
+	 * the rows each gets a new track. One undo step. */
+	void drop_region (ZELT::ID const& id, double x, double y);
 	void drop_regions (std::vector<ZELT::ID> const& ids, double x, double y);
+	/* starts and ends at once the insert drag of a region on a row */
+	void insert_by_drag (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, samplepos_t where, Temporal::TimeDomain, GdkEventButton& press);
+	void insert_regions_on (RouteTimeAxisView*, std::vector<ZELT::ID> const& ids, samplepos_t where, GdkEventButton& press);
 
 	/* ---- the mouse (editor_mouse.cc): presses start drags or clicks by
 	 * mouse mode and item kind, motion feeds the drags, releases end them */

@@ -299,7 +299,11 @@ Editor::build_canvas ()
 					piece.clear ();
 				}
 			}
-			drop_regions (ids, x, y);
+			if (ids.size () == 1) {
+				drop_region (ids.front (), x, y);
+			} else {
+				drop_regions (ids, x, y);
+			}
 			ctx->drag_finish (true, false, time);
 			return;
 		}
@@ -1763,49 +1767,6 @@ Editor::drop_uris (std::vector<std::string> const& uris, double x, double y, boo
 	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
 	/* the import runs once the drag has finished, not inside its handler */
 	Glib::signal_idle ().connect_once ([this, paths, where, y, copy] () { drop_paths_part_two (paths, where, y, copy); }, Glib::PRIORITY_DEFAULT_IDLE);
-}
-
-void
-Editor::drop_regions (std::vector<ZELT::ID> const& ids, double x, double y)
-{
-	if (!_session || ids.empty ()) {
-		return;
-	}
-	std::pair<TimeAxisView*, double> tv = trackview_by_y_position (y, false);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv.first);
-	if (!rtv || !rtv->is_track ()) {
-		return;
-	}
-	/* only regions of the track's own kind go onto it */
-	const bool midi_row = rtv->is_midi_track ();
-	std::vector<std::shared_ptr<VELMOR::Region>> regions;
-	for (ZELT::ID const& id : ids) {
-		std::shared_ptr<VELMOR::Region> r = VELMOR::RegionFactory::region_by_id (id);
-		if (r && (r->data_type () == VELMOR::DataType::MIDI) == midi_row) {
-			regions.push_back (r);
-		}
-	}
-	std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
-	if (regions.empty () || !pl) {
-		return;
-	}
-	timepos_t where ((samplepos_t) std::max (0.0, (x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
-	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual);
-
-	begin_reversible_command (VELMOR::Operations::insert_region);
-	pl->clear_changes ();
-	pl->clear_owned_changes ();
-	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
-		std::shared_ptr<VELMOR::Region> copy = VELMOR::RegionFactory::create (r, true, false);
-		pl->add_region (copy, where, 1.0, false);
-		if (should_ripple ()) {
-			pl->ripple (where, copy->length (), copy);
-		}
-		/* the next copy starts where this one ends */
-		where = where + copy->length ();
-	}
-	pl->rdiff_and_add_command (_session);
-	commit_reversible_command ();
 }
 
 void

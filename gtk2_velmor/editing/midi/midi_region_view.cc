@@ -64,7 +64,6 @@ MidiRegionView::MidiRegionView (MidiRegionView const& other, std::shared_ptr<VEL
 MidiRegionView::~MidiRegionView ()
 {
 	in_destructor = true;
-	_ui_param_connection.disconnect ();
 	RegionViewGoingAway (this); /* EMIT SIGNAL */
 	/* the ghosts forget the note items before the note view deletes them */
 	clear_ghost_events ();
@@ -89,7 +88,6 @@ MidiRegionView::init ()
 
 	_note_group->raise_to_top ();
 
-	_ui_param_connection = UIConfiguration::instance ().ParameterChanged.connect ([this] (std::string k) { parameter_changed (k); });
 	connect_to_diskstream ();
 	enable_display (true);
 }
@@ -195,12 +193,12 @@ MidiRegionView::redisplay (bool view_only)
 void
 MidiRegionView::parameter_changed (std::string const& key)
 {
+	/* (the colours and the frame's gradient) */
+	RegionView::parameter_changed (key);
 	if (key == "display-first-midi-bank-as-zero") {
 		if (display_is_enabled ()) {
 			view_changed ();
 		}
-	} else if (key == "color-regions-using-track-color") {
-		set_colors ();
 	} else if (key == "default-midi-note-color-mode") {
 		color_handler ();
 	}

@@ -71,7 +71,7 @@ public:
 	void tempo_map_changed () override;
 	void color_handler () override;
 	void region_resized (ZELT::PropertyChange const&) override;
-	void parameter_changed (std::string const& key);
+	void parameter_changed (std::string const& key) override;
 	bool display_is_enabled () const override { return _disable_display == 0; }
 	// also the view's mute, sync and lock state again
 	void set_model (std::shared_ptr<VELMOR::MidiModel>) override;
@@ -117,7 +117,6 @@ private:
 
 	std::function<bool (GdkEvent*)> _region_event_handler;
 	ZELT::ScopedConnectionList _rv_connections;
-	sigc::connection _ui_param_connection;
 };
 
 // A region selection of MIDI views (a named kind, nothing added).

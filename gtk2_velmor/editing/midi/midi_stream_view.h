@@ -70,7 +70,7 @@ public:
 
 protected:
 	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;
-	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording);
+	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording) override;
 	// shows a region's model in its view (the display off meanwhile), noting
 	// the notes present
 	void display_region (MidiRegionView*, bool load_model);

@@ -74,15 +74,19 @@ AudioRegionView::AudioRegionView (Container* parent, RouteTimeAxisView& tv, std:
 	, end_xfade_rect (0)
 	, pointer_inside (false)
 {
+}
+
+void
+AudioRegionView::parameter_changed (std::string const& p)
+{
+	RegionView::parameter_changed (p);
 	/* "show-waveforms": every channel's waveform shows or goes at once */
-	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj ([this] (std::string const& p) {
-		if (p == "show-waveforms") {
-			bool const show = UIConfiguration::instance ().get_show_waveforms ();
-			for (WaveView* w : waves) {
-				w->set_visible (show);
-			}
+	if (p == "show-waveforms") {
+		bool const show = UIConfiguration::instance ().get_show_waveforms ();
+		for (WaveView* w : waves) {
+			w->set_visible (show);
 		}
-	}, *this));
+	}
 }
 
 AudioRegionView::~AudioRegionView ()

@@ -176,6 +176,8 @@ protected:
 	void region_resized (ZELT::PropertyChange const&) override;
 	void region_muted () override;
 	void color_handler () override;
+	/* the base's, and the waveforms shown or hidden at once */
+	void parameter_changed (std::string const&) override;
 
 private:
 	/* the ghost's own wave views, once every channel's peaks are ready */

@@ -90,6 +90,25 @@ TimeAxisViewItem::TimeAxisViewItem (std::string const& name, Item& parent, TimeA
 		create_name_text ();
 	}
 	set_height (h);
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TimeAxisViewItem::parameter_changed));
+}
+
+void
+TimeAxisViewItem::parameter_changed (std::string const& key)
+{
+	if (key == "color-regions-using-track-color") {
+		set_colors ();
+	} else if (key == "timeline-item-gradient-depth") {
+		set_frame_gradient ();
+	}
+}
+
+bool
+TimeAxisViewItem::idle_remove_this_item (TimeAxisViewItem* item, void* src)
+{
+	item->AboutToBeRemoved (item->get_item_name (), src); /* EMIT SIGNAL */
+	delete item;
+	return false;
 }
 
 void
@@ -422,5 +441,39 @@ TimeAxisViewItem::set_frame_color ()
 		return;
 	}
 	frame->set_fill_color (get_fill_color ());
+	set_frame_gradient ();
 	frame->set_outline_color (UIConfiguration::instance ().color (_recording ? "recording rect" : (selected () ? "selected time axis frame" : "time axis frame")));
+}
+
+void
+TimeAxisViewItem::set_frame_gradient ()
+{
+	if (!frame) {
+		return;
+	}
+	const double depth = UIConfiguration::instance ().get_timeline_item_gradient_depth ();
+	if (depth == 0) {
+		if (_gradient_set) {
+			_gradient_set = false;
+			frame->set_gradient (VelmorCanvas::Fill::StopList (), false);
+		}
+		return;
+	}
+	/* the fill's colour at the top, darker by the depth at the bottom */
+	const uint32_t top = get_fill_color ();
+	double h, s, v;
+	Zedor2ezu::color_to_hsv (top, h, s, v);
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (top, r, g, b, a);
+	const uint32_t bottom = Zedor2ezu::hsva_to_color (h, s, std::min (v * (1.0 - depth), 1.0), a);
+	if (_gradient_set && top == _gradient_top && bottom == _gradient_bottom) {
+		return;
+	}
+	_gradient_set = true;
+	_gradient_top = top;
+	_gradient_bottom = bottom;
+	VelmorCanvas::Fill::StopList stops;
+	stops.push_back (std::make_pair (0.0, top));
+	stops.push_back (std::make_pair (1.0, bottom));
+	frame->set_gradient (stops, true);
 }

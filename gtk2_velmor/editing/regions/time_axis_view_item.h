@@ -12,6 +12,8 @@
 
 #include "temporal/timeline.h"
 
+#include "zelt/signals.h"
+
 #include "canvas/types.h"
 
 #include "config/selectable.h"
@@ -110,6 +112,15 @@ public:
 	virtual void set_colors ();
 	// the frame's fill and outline (recording, selected or the normal outline)
 	virtual void set_frame_color ();
+	/* the frame's fill darkening towards its bottom by the option
+	 * "timeline-item-gradient-depth" (none at 0); set with the fill colour,
+	 * never while drawing */
+	virtual void set_frame_gradient ();
+
+	/* Deletes the item, telling AboutToBeRemoved first (its name and the
+	 * source); false, so that it can be an idle callback that runs once. */
+	static bool idle_remove_this_item (TimeAxisViewItem*, void* src);
+	ZELT::Signal<void (std::string, void*)> AboutToBeRemoved;
 
 	TimeAxisView& get_time_axis_view () const { return trackview; }
 	VelmorCanvas::Container* get_canvas_group () const { return group; }
@@ -148,6 +159,11 @@ public:
 	static double NAME_HIGHLIGHT_THRESH;
 
 protected:
+	/* a GUI option changed: the colours follow the option that colours
+	 * regions by their track, the frame the gradient depth; derived views
+	 * add theirs (calling this) */
+	virtual void parameter_changed (std::string const&);
+
 	// the name band shows when the item is at least three bands high and two
 	// pixels wide; the name then as far as there is room
 	void manage_name_highlight ();
@@ -202,6 +218,11 @@ protected:
 	VelmorCanvas::Text* name_text;
 
 private:
+	/* the frame's gradient as last set (its two colours; none while
+	 * _gradient_set is false), so that a colour set again costs no redraw */
+	bool _gradient_set = false;
+	uint32_t _gradient_top = 0;
+	uint32_t _gradient_bottom = 0;
 	void create_name_highlight ();
 	void create_name_text ();
 	bool _dropped_name_highlight = false;

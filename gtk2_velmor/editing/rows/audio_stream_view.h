@@ -33,7 +33,7 @@ public:
 
 protected:
 	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;
-	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording);
+	RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording) override;
 	void setup_rec_box () override;
 	void update_rec_regions () override;
 	void color_handler () override;

@@ -104,6 +104,13 @@ public:
 	/* a view for a region the playlist gained, or the removal of the view
 	 * of one it lost */
 	void add_region_view (std::weak_ptr<VELMOR::Region>);
+	/* a view of the region on this lane that the lane does not keep (a
+	 * region dropped here and not yet in the playlist); null for a region
+	 * of another kind. The caller deletes it. */
+	virtual RegionView* create_region_view (std::shared_ptr<VELMOR::Region>, bool /*wait_for_waves*/, bool /*recording*/)
+	{
+		return nullptr;
+	}
 	void remove_region_view (std::weak_ptr<VELMOR::Region>);
 	// the view of the region, or nullptr
 	RegionView* find_view (std::shared_ptr<VELMOR::Region const>) const;

@@ -34,8 +34,10 @@ set_source (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
 	cr->set_source_rgba (r, g, b, alpha);
 }
 
+} // namespace
+
 void
-paint_texture (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Gdk::Pixbuf> const& pb, double x, double y, double alpha)
+PraxelSection::paint_texture (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Gdk::Pixbuf> const& pb, double x, double y, double alpha)
 {
 	if (!pb) {
 		return;
@@ -47,8 +49,6 @@ paint_texture (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Gdk::Pixbuf
 	}
 	cr->paint_with_alpha (alpha);
 }
-
-} // namespace
 
 PraxelSection::PraxelSection (VelmorCanvas::Item* parent, int number, Processor::ChannelStripType view, std::string const& title)
 	: PraxelStrip (parent)

@@ -106,6 +106,8 @@ protected:
 	 * the left edge; returns the text's pixel height */
 	int legend (Cairo::RefPtr<Cairo::Context> const&, std::string const& text, double cx, double top, double alpha = 1.0, bool centred = true, float font = 0) const;
 	uint32_t section_color (char const* element) const;
+	/* an image tiled from (x, y) over the clip, at alpha (none: nothing) */
+	static void paint_texture (Cairo::RefPtr<Cairo::Context> const&, Glib::RefPtr<Gdk::Pixbuf> const&, double x, double y, double alpha);
 
 	bool _in_mixer;
 	VELMOR::Processor::ChannelStripType _view;

@@ -5,6 +5,7 @@
 
 #include "velmor/control/controls.h"
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/surround_return.h"
 #include "velmor/session/session.h"
@@ -13,10 +14,12 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
+#include "config/ui_config.h"
 #include "strips/console/praxel_atmos_meter.h"
 #include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
+#include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
 #include "zedor2ezu/utils.h"
 
@@ -65,6 +68,12 @@ PraxelSurroundMaster::PraxelSurroundMaster (VelmorCanvas::Item* parent)
 	dbtp_caption = add (caption (new PraxelLabel (this), "dBTP:", true));
 	dbtp = add (caption (new PraxelLabel (this), "--", false));
 	objects = add (new PraxelAtmosMeter (this));
+	speaker_mode = add (new PraxelModeSelector (this, &RouteGroup::empty));
+	speaker_mode->set_mode_strings (std::list<std::string> { _("7.1.4"), _("5.1") });
+	speaker_mode->set_tooltip (_("Speaker Mode"));
+	binaural_renderer = add (new PraxelModeSelector (this, &RouteGroup::empty));
+	binaural_renderer->set_mode_strings (std::list<std::string> { _("Tidal/Amazon"), _("Apple Music") });
+	binaural_renderer->set_tooltip (_("Audition using Apple's binaural renderer"));
 }
 
 PraxelSurroundMaster::~PraxelSurroundMaster ()
@@ -88,10 +97,23 @@ PraxelSurroundMaster::bind_widgets ()
 	}
 	objects->set_atmos_route (_route);
 	objects->show ();
-	/* the headphone pair of the surround return */
+	/* the headphone pair of the surround return, and what the speakers and
+	 * the headphones are fed */
 	if (std::shared_ptr<VELMOR::SurroundReturn> ret = _route->surround_return ()) {
 		bind_control (binaural_mute, ret->binaural_mute_control ());
 		binaural_mute->show ();
+		speaker_mode->set_controllable (_route, ret->speaker_mode_control (), [] (std::shared_ptr<Route> r) -> std::shared_ptr<ZELT::Controllable> {
+			std::shared_ptr<SurroundReturn> sr = r ? r->surround_return () : std::shared_ptr<SurroundReturn> ();
+			return sr ? sr->speaker_mode_control () : std::shared_ptr<ZELT::Controllable> ();
+		});
+		speaker_mode->show ();
+		if (ret->binaural_renderer_control ()) {
+			binaural_renderer->set_controllable (_route, ret->binaural_renderer_control (), [] (std::shared_ptr<Route> r) -> std::shared_ptr<ZELT::Controllable> {
+				std::shared_ptr<SurroundReturn> sr = r ? r->surround_return () : std::shared_ptr<SurroundReturn> ();
+				return sr ? sr->binaural_renderer_control () : std::shared_ptr<ZELT::Controllable> ();
+			});
+			binaural_renderer->show ();
+		}
 	}
 	_meter_connection = Timers::super_rapid_connect ([this] () { meter (); });
 }
@@ -194,9 +216,29 @@ PraxelSurroundMaster::scale_strip_to (float W, float H, bool)
 	place (dbtp_caption, cx - 25 * s, 227 * s, 50 * s, 14 * s);
 	place (dbtp, cx - 25 * s, 241 * s, 50 * s, 14 * s);
 	place (binaural_mute, cx - 16 * s, 323 * s, 32 * s, 32 * s);
-	place (objects, cx - 72 * s, H - 318 * s, 144 * s, 144 * s);
+	objects->set_size (VelmorCanvas::Rect (0, 0, 144 * s, 144 * s));
+	objects->scale_to (144u, 144u, false);
+	objects->set_position (VelmorCanvas::Duple (cx - 72 * s, H - 318 * s));
+	place (speaker_mode, floorf (cx - 20 * s), H - 154 * s, 40 * s, 25 * s);
+	place (binaural_renderer, cx - 39 * s, 300 * s, 78 * s, 17 * s);
 	place_output (W, H);
 	end_visual_change ();
+}
+
+void
+PraxelSurroundMaster::text (Cairo::RefPtr<Cairo::Context> const& cr, Pango::FontDescription const& font, std::string const& t, double cx, double top) const
+{
+	if (!canvas ()) {
+		return;
+	}
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
+	layout->set_font_description (font);
+	layout->set_text (t);
+	int tw, th;
+	layout->get_pixel_size (tw, th);
+	cr->move_to (trunc (cx - tw / 2.0), trunc (top));
+	praxel_set_source (cr, section_color ("lineart"), 1.0);
+	layout->show_in_cairo_context (cr);
 }
 
 void
@@ -205,15 +247,93 @@ PraxelSurroundMaster::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool 
 	if (!_route) {
 		return;
 	}
+	UIConfiguration& ui (UIConfiguration::instance ());
 	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
-	float const s = u ();
-	bg_begin (cr, W, H, false);
-	Zedor2ezu::rounded_rectangle (cr, W / 2 - 48 * s, 72 * s, 96 * s, 195 * s, 8 * s);
-	cr->set_source_rgba (0, 0, 0, 0.2);
+	double const w = wr.width (), h = wr.height ();
+	double const s = u ();
+	double const cx = w / 2;
+	Pango::FontDescription const font = ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f);
+	uint32_t const puddle = ui.color ("praxel puddle: fill");
+	double const puddle_alpha = ui.modifier ("strip puddle alpha").a ();
+	auto pool = [&] (double x, double y, double pw, double ph) {
+		praxel_set_source (cr, puddle, puddle_alpha);
+		Zedor2ezu::rounded_rectangle (cr, x, y, pw, ph, 8 * s);
+		cr->fill ();
+	};
+
+	/* the panel, clipped to its rounded face */
+	cr->save ();
+	bg_begin (cr, w, h, false);
+
+	/* the loudness area: needle, trim and the two readouts in their fields */
+	pool (cx - 48 * s, 72 * s, 96 * s, 195 * s);
+	cr->set_source_rgba (0, 0, 0, 1);
+	Zedor2ezu::rounded_rectangle (cr, cx - 25 * s, 209 * s, 50 * s, 14 * s, 3 * s);
 	cr->fill ();
-	legend (cr, _("Surround Master"), W / 2, 20 * s);
-	bg_end (cr, W, H, a, selected);
+	Zedor2ezu::rounded_rectangle (cr, cx - 25 * s, 241 * s, 50 * s, 14 * s, 3 * s);
+	cr->fill ();
+	text (cr, font, _("Input Trim"), cx, 130 * s);
+	/* the headphone pair */
+	pool (cx - 48 * s, 276 * s, 96 * s, 85 * s);
+	text (cr, font, _("Binaural Out"), cx, 282 * s);
+	text (cr, font, _("Immersive Master Bus"), cx, 52 * s);
+	/* the speakers */
+	pool (cx - 40 * s, h - 179 * s, 80 * s, 167 * s);
+	text (cr, font, _("Speaker Out"), cx, h - 175 * s);
+	if (!speaker_mode->visible ()) {
+		/* the layout, where its selector sits when there is one to switch */
+		text (cr, ScreenSizer::GetBigBoldFontDesc (1.0f), _("7.1.4"), cx, h - 150 * s);
+	}
+
+	for (PraxelWidget* wd : _widgets) {
+		if (wd->visible ()) {
+			cr->save ();
+			wd->render_bg (cr, a, selected);
+			cr->restore ();
+		}
+	}
+	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	if (!ui.get_flat_buttons ()) {
+		paint_texture (cr, PraxelTextures::zp_scratch_texture, 0, 0, 0.2 * ui.modifier ("strip scratch alpha").a ());
+	}
+	cr->restore ();
+
+	/* the header band across the top, its upper corners rounded with the
+	 * face's and its lower edge curving down at both sides */
+	praxel_set_source (cr, puddle, puddle_alpha);
+	cr->move_to (s, 54 * s);
+	cr->rel_line_to (0, -48 * s);
+	cr->rel_curve_to (0, -5 * s, 5 * s, -5 * s, 5 * s, -5 * s);
+	cr->rel_line_to (w - 12 * s, 0);
+	cr->rel_curve_to (5 * s, 0, 5 * s, 5 * s, 5 * s, 5 * s);
+	cr->rel_line_to (0, 48 * s);
+	cr->rel_curve_to (0, -8 * s, -8 * s, -8 * s, -8 * s, -8 * s);
+	cr->rel_line_to (-(w - 18 * s), 0);
+	cr->rel_curve_to (-8 * s, 0, -8 * s, 8 * s, -8 * s, 8 * s);
+	cr->line_to (s, 57 * s);
+	cr->fill ();
+
+	if (Glib::RefPtr<Gdk::Pixbuf> logo = PraxelTextures::atmos_logo_texture) {
+		cr->save ();
+		cr->scale (s, s);
+		Gdk::Cairo::set_source_pixbuf (cr, logo, floor ((w - s * logo->get_width ()) / 2 / s), 18);
+		cr->paint ();
+		cr->restore ();
+	}
+
+	cr->set_line_width (s);
+	praxel_set_source (cr, section_color ("border"), ui.modifier ("strip border alpha").a ());
+	Zedor2ezu::rounded_rectangle (cr, s, s, w - 2 * s, h - 2 * s, 5 * s);
+	cr->stroke ();
+	cr->restore ();
+
+	for (PraxelWidget* wd : _widgets) {
+		if (wd->visible ()) {
+			cr->save ();
+			wd->render_bg_top (cr, a);
+			cr->restore ();
+		}
+	}
 }
 
 PraxelSurroundMasterCanvas::PraxelSurroundMasterCanvas ()

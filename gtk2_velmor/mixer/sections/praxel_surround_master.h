@@ -2,13 +2,15 @@
 
 /* The surround master strip: the monitor strip's output volume and mute,
  * the input trim, the binaural loudness needle, integrated loudness and
- * true-peak readouts and the 7.1.4 object meter of the surround master
- * route. It publishes how many surround objects are in use. GUI thread
- * only. */
+ * true-peak readouts, the 7.1.4 object meter and the speaker-mode and
+ * binaural-renderer selectors of the surround master route, on a face of
+ * titled areas. It publishes how many surround objects are in use. GUI
+ * thread only. */
 
 #include "mixer/sections/praxel_monitor_strip.h"
 
 class PraxelAtmosMeter;
+class PraxelModeSelector;
 class PraxelPointerMeter;
 
 class PraxelSurroundMaster : public PraxelMonitorStrip
@@ -34,10 +36,16 @@ public:
 	PraxelLabel* dbtp_caption;
 	PraxelLabel* dbtp;
 	PraxelAtmosMeter* objects;
+	/* the speakers fed (the 7.1.4 bed or its 5.1 fold-down) and the
+	 * headphones' renderer: shown for a route with a surround return */
+	PraxelModeSelector* speaker_mode;
+	PraxelModeSelector* binaural_renderer;
 	int objects_in_use () const { return _objects_in_use; }
 
 protected:
 	void bind_widgets () override;
+	/* a line of the face's text in the line-art colour, centred on cx */
+	void text (Cairo::RefPtr<Cairo::Context> const&, Pango::FontDescription const&, std::string const&, double cx, double top) const;
 	int _objects_in_use;
 };
 

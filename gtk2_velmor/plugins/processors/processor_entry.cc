@@ -7,6 +7,8 @@
 #include "zelt/xml.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_list.h"
 #include "velmor/backend/port.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/io.h"
@@ -17,15 +19,20 @@
 #include "velmor/plugins/lua_proc.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/unknown_processor.h"
+#include "velmor/session/session.h"
+#include "velmor/util/utils.h"
 
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/menu_elems.h"
+#include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "editing/automation/control_value_format.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/lua_plugin_display.h"
@@ -382,7 +389,7 @@ void
 ProcessorEntry::hide_things ()
 {
 	for (Control* c : _controls) {
-		c->set_visible (c->visible ());
+		c->hide_things ();
 	}
 }
 
@@ -469,41 +476,33 @@ ProcessorEntry::toggle_inline_display_visibility ()
 void
 ProcessorEntry::add_control_state (XMLNode* node) const
 {
+	for (Control const* c : _controls) {
+		c->add_state (node);
+	}
 	if (_plugin_display) {
 		XMLNode* n = node->add_child ("Object");
 		n->set_property ("id", "InlineDisplay");
-		n->set_property ("visible", _plugin_display->get_visible ());
-	}
-	for (Control const* c : _controls) {
-		XMLNode* n = node->add_child ("Object");
-		n->set_property ("id", c->state_id ());
-		n->set_property ("visible", c->visible ());
+		n->set_property ("visible", ZELT::bool_to_string (_plugin_display->get_visible ()));
 	}
 }
 
 void
 ProcessorEntry::set_control_state (XMLNode const* node)
 {
-	if (!node) {
+	for (Control* c : _controls) {
+		c->set_state (node);
+	}
+	if (!node || !_plugin_display) {
 		return;
 	}
-	for (XMLNode const* n : node->children ()) {
-		std::string id;
+	if (XMLNode const* n = GUIObjectState::get_node (node, "InlineDisplay")) {
+		std::string v;
 		bool visible;
-		if (_plugin_display && n->name () == "Object" && n->get_property ("id", id) && id == "InlineDisplay" && n->get_property ("visible", visible)) {
+		if (n->get_property ("visible", v) && ZELT::string_to_bool (v, visible)) {
 			if (visible) {
 				_plugin_display->show ();
 			} else {
 				_plugin_display->hide ();
-			}
-		}
-	}
-	for (Control* c : _controls) {
-		for (XMLNode const* n : node->children ()) {
-			std::string id;
-			bool visible;
-			if (n->name () == "Object" && n->get_property ("id", id) && id == c->state_id () && n->get_property ("visible", visible)) {
-				c->set_visible (visible);
 			}
 		}
 	}
@@ -677,33 +676,22 @@ ProcessorEntry::toggle_allow_feedback ()
 /* ---- inline controls */
 
 ProcessorEntry::Control::Control (ProcessorEntry& e, std::shared_ptr<AutomationControl> c, std::string const& label)
-	: _entry (e)
+	: _box (0.5, 0.5, 1.0, 1.0)
+	, _entry (e)
 	, _control (c)
+	, _adjustment (gain_to_slider_position_with_max (1.0, Config->get_max_gain ()), 0, 1, 0.01, 0.1, 0)
 	, _name (label)
-	, _box (false, 0)
 {
-	ParameterDescriptor const& d = c->desc ();
-	if (d.toggled) {
-		_toggle = Gtk::manage (new Gtk::CheckButton (label));
-		_toggle->signal_clicked ().connect (sigc::mem_fun (*this, &Control::toggle_clicked));
-		_box.pack_start (*_toggle, false, false);
-	} else {
-		_label.set_alignment (0.0, 0.5);
-		_box.pack_start (_label, false, false);
-		_slider = Gtk::manage (new Gtk::HScale (0.0, 1.0, 0.001));
-		_slider->set_draw_value (false);
-		_slider->signal_value_changed ().connect (sigc::mem_fun (*this, &Control::slider_moved));
-		_box.pack_start (*_slider, false, false);
-	}
-	_box.show_all ();
+	_box.set_padding (0, 0, 4, 4);
 	_box.set_no_show_all (true);
-	_box.hide ();
-	c->Changed.connect (_connection, ZELT::invalidator (*this), std::bind (&Control::control_changed, this), gui_loop ());
-	control_changed ();
 }
 
 ProcessorEntry::Control::~Control ()
 {
+	_connections.drop_connections ();
+	_button.reset ();
+	_slider_tooltip.reset ();
+	_slider.reset ();
 }
 
 std::string
@@ -713,30 +701,152 @@ ProcessorEntry::Control::state_id () const
 	return ZELT::string_compose ("control %1", c ? c->id ().to_s () : std::string ());
 }
 
+double
+ProcessorEntry::Control::to_interface (std::shared_ptr<AutomationControl> const& c, double v) const
+{
+	return c->internal_to_interface (v, true);
+}
+
+bool
+ProcessorEntry::Control::build_ui ()
+{
+	if (_ui_built) {
+		return true;
+	}
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return false;
+	}
+	_ui_built = true;
+
+	ParameterDescriptor const& d = c->desc ();
+	if (d.toggled) {
+		/* a switch: the LED shows the value, a click on it or the button flips it */
+		_button.reset (new VelmorWidgets::VelmorButton (_name, VelmorWidgets::VelmorButton::led_default_elements));
+		_button->set_led_left (true);
+		_button->set_distinct_led_click (true);
+		_button->set_name ("processor control button");
+		/* bound for learning; the clicks below write the value */
+		_button->set_click_sets_controllable (false);
+		_button->set_controllable (c);
+		_button->signal_clicked.connect (sigc::mem_fun (*this, &Control::button_clicked));
+		_button->signal_led_clicked.connect (sigc::mem_fun (*this, &Control::button_clicked_event));
+		_button->signal_button_release_event ().connect (sigc::mem_fun (*this, &Control::button_released), false);
+		_box.add (*_button);
+		_button->show ();
+	} else {
+		int const girth = std::max (13, (int) std::lround (13 * UIConfiguration::instance ().get_ui_scale ()));
+		_slider.reset (new VelmorWidgets::HSliderController (&_adjustment, std::shared_ptr<ZELT::Controllable> (), 0, girth));
+		_slider->set_name ("ProcessorControlSlider");
+		_slider->set_text (_name);
+		_slider->set_controllable (c);
+		Zedor2ezu::set_no_tooltip_whatsoever (*_slider);
+		_slider_tooltip.reset (new Zedor2ezu::PersistentTooltip (_slider.get ()));
+		_box.add (*_slider);
+		_slider->show ();
+
+		double const lower = to_interface (c, d.lower);
+		_adjustment.set_lower (lower);
+		_adjustment.set_upper (to_interface (c, d.upper));
+		_adjustment.set_step_increment (std::fabs (to_interface (c, d.lower + d.smallstep) - lower));
+		_adjustment.set_page_increment (std::fabs (to_interface (c, d.lower + d.largestep) - lower));
+		_slider->set_default_value (to_interface (c, d.normal));
+
+		_slider->StartGesture.connect (sigc::mem_fun (*this, &Control::start_touch));
+		_slider->StopGesture.connect (sigc::mem_fun (*this, &Control::end_touch));
+		_slider->signal_button_release_event ().connect (sigc::mem_fun (*this, &Control::button_released), false);
+		_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &Control::slider_adjusted));
+	}
+
+	c->Changed.connect (_connections, ZELT::invalidator (*this), std::bind (&Control::control_changed, this), gui_loop ());
+	if (std::shared_ptr<AutomationList> l = c->alist ()) {
+		l->automation_state_changed.connect (_connections, ZELT::invalidator (*this), std::bind (&Control::control_automation_state_changed, this), gui_loop ());
+		control_automation_state_changed ();
+	}
+	control_changed ();
+	set_tooltip ();
+	return true;
+}
+
 void
 ProcessorEntry::Control::set_visible (bool yn)
 {
-	_visible = yn;
 	if (yn) {
-		_box.show ();
+		if (build_ui ()) {
+			_box.show ();
+			_visible = true;
+		}
 	} else {
+		_box.hide ();
+		_visible = false;
+	}
+}
+
+void
+ProcessorEntry::Control::hide_things ()
+{
+	if (!_visible) {
 		_box.hide ();
 	}
 }
 
-double
-ProcessorEntry::Control::position () const
+void
+ProcessorEntry::Control::add_state (XMLNode* node) const
 {
-	if (_toggle) {
-		return _toggle->get_active () ? 1.0 : 0.0;
+	if (!_control.lock ()) {
+		/* (a parameter that is gone keeps no state) */
+		return;
 	}
-	return _slider->get_value ();
+	XMLNode* n = node->add_child ("Object");
+	n->set_property ("id", state_id ());
+	n->set_property ("visible", ZELT::bool_to_string (_visible));
+}
+
+void
+ProcessorEntry::Control::set_state (XMLNode const* node)
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (node && c) {
+		if (XMLNode const* n = GUIObjectState::get_node (node, state_id ())) {
+			std::string v;
+			bool yn;
+			if (n->get_property ("visible", v) && ZELT::string_to_bool (v, yn)) {
+				set_visible (yn);
+			}
+			return;
+		}
+	}
+	/* nothing saved: the parameter says whether it is meant to be shown */
+	if (c && (c->flags () & ZELT::Controllable::InlineControl)) {
+		set_visible (true);
+	} else {
+		set_visible (false);
+	}
 }
 
 std::string
-ProcessorEntry::Control::text () const
+ProcessorEntry::Control::tooltip_text () const
 {
-	return _label.get_text ();
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return std::string ();
+	}
+	return _name + ": " + format_control_value (c->desc (), c->get_value ());
+}
+
+void
+ProcessorEntry::Control::set_tooltip ()
+{
+	if (!_control.lock ()) {
+		return;
+	}
+	std::string const tip = Zedor2ezu::markup_escape_text (tooltip_text ());
+	if (_slider_tooltip) {
+		_slider_tooltip->set_tip (tip);
+	}
+	if (_button) {
+		VelmorWidgets::set_tooltip (*_button, tip);
+	}
 }
 
 void
@@ -746,35 +856,93 @@ ProcessorEntry::Control::control_changed ()
 	if (!c) {
 		return;
 	}
-	_ignore = true;
-	if (_toggle) {
-		_toggle->set_active (c->get_value () > 0.5 * (c->lower () + c->upper ()));
-	} else {
-		_slider->set_value (c->internal_to_interface (c->get_value ()));
-		_label.set_text (_name + ": " + c->get_user_string ());
-		_slider->set_tooltip_text (_label.get_text ());
+	_ignore_ui_adjustment = true;
+	if (_button) {
+		_button->set_active (c->get_value () > 0.5);
+	} else if (_slider) {
+		double const v = to_interface (c, c->get_value ());
+		if (_adjustment.get_value () != v) {
+			_adjustment.set_value (v);
+			set_tooltip ();
+		}
 	}
-	_ignore = false;
+	_ignore_ui_adjustment = false;
 }
 
 void
-ProcessorEntry::Control::slider_moved ()
+ProcessorEntry::Control::slider_adjusted ()
 {
-	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (_ignore || !c) {
+	if (_ignore_ui_adjustment) {
 		return;
 	}
-	c->set_value (c->interface_to_internal (_slider->get_value ()), ZELT::Controllable::NoGroup);
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c) {
+		return;
+	}
+	c->set_value (c->interface_to_internal (_adjustment.get_value (), true), ZELT::Controllable::NoGroup);
+	set_tooltip ();
 }
 
 void
-ProcessorEntry::Control::toggle_clicked ()
+ProcessorEntry::Control::button_clicked ()
 {
 	std::shared_ptr<AutomationControl> c = _control.lock ();
-	if (_ignore || !c) {
+	if (!c || !_button) {
 		return;
 	}
-	c->set_value (_toggle->get_active () ? c->upper () : c->lower (), ZELT::Controllable::NoGroup);
+	bool const on = _button->get_active ();
+	c->set_value (on ? 0 : 1, ZELT::Controllable::NoGroup);
+	_button->set_active (!on);
+	set_tooltip ();
+}
+
+void
+ProcessorEntry::Control::button_clicked_event (GdkEventButton*)
+{
+	button_clicked ();
+}
+
+bool
+ProcessorEntry::Control::button_released (GdkEventButton* ev)
+{
+	if (!Zedor2ezu::Keyboard::is_delete_event (ev)) {
+		return false;
+	}
+	/* the delete gesture takes the control out of the row (or back) */
+	_entry.toggle_control_visibility (this);
+	return true;
+}
+
+void
+ProcessorEntry::Control::start_touch (int)
+{
+	if (std::shared_ptr<AutomationControl> c = _control.lock ()) {
+		c->start_touch (Temporal::timepos_t (c->session ().transport_sample ()));
+	}
+}
+
+void
+ProcessorEntry::Control::end_touch (int)
+{
+	if (std::shared_ptr<AutomationControl> c = _control.lock ()) {
+		c->stop_touch (Temporal::timepos_t (c->session ().transport_sample ()));
+	}
+}
+
+void
+ProcessorEntry::Control::control_automation_state_changed ()
+{
+	std::shared_ptr<AutomationControl> c = _control.lock ();
+	if (!c || !c->alist ()) {
+		return;
+	}
+	/* what the automation plays is not the user's to move */
+	bool const playing = c->alist ()->automation_state () & Play;
+	if (_button) {
+		_button->set_sensitive (!playing);
+	} else if (_slider) {
+		_slider->set_sensitive (!playing);
+	}
 }
 
 /* ---- plug-in inserts */

@@ -8,19 +8,20 @@
 #include <memory>
 #include <string>
 
+#include <gtkmm/adjustment.h>
+#include <gtkmm/alignment.h>
 #include <gtkmm/box.h>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/label.h>
 #include <gtkmm/menu.h>
-#include <gtkmm/scale.h>
 #include <sigc++/trackable.h>
 
 #include "zelt/signals.h"
 
 #include "zedor2ezu/dnd_vbox.h"
+#include "zedor2ezu/persistent_tooltip.h"
 
 #include "velmor/plugins/plugin.h"
 
+#include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
 #include "plugins/processors/routing_icon.h"
@@ -91,40 +92,66 @@ public:
 	class Control : public sigc::trackable
 	{
 	public:
-		// One of the plug-in's parameters as a slider or (for toggled parameters) a
-		// check button under the name; hidden until chosen in the controls menu.
+		// One of the processor's parameters as a slider or (for toggled
+		// parameters) a switch with an LED under the name; hidden until
+		// chosen. The widgets are made when the control is first shown. A
+		// slider drag touches the control (so Touch and Latch write), and
+		// while the parameter's automation plays the control is insensitive.
 		// Moves write the control without its group and make no undo step.
 		Control (ProcessorEntry&, std::shared_ptr<VELMOR::AutomationControl>, std::string const& label);
 		~Control ();
 		Gtk::Widget& box () { return _box; }
 		std::string name () const { return _name; }
+		// "control <id>": the control's node among its row's
 		std::string state_id () const;
 		std::shared_ptr<VELMOR::AutomationControl> control () const { return _control.lock (); }
 		bool visible () const { return _visible; }
+		// shown only once its widgets could be made (not when the parameter is gone)
 		void set_visible (bool);
-		/* the adjustment's position 0..1 (a toggle: 0 or 1) */
-		double position () const;
-		Gtk::HScale* slider () { return _slider; }
-		Gtk::CheckButton* toggle () { return _toggle; }
-		// the label text (name and value)
-		std::string text () const;
+		void hide_things ();
+		// makes the widgets on the first call; false when the parameter is gone
+		bool build_ui ();
+		bool ui_built () const { return _ui_built; }
+		// an "Object" child of `node` with the control's id and visibility
+		void add_state (XMLNode*) const;
+		// the visibility saved under `node` (may be null), or else the
+		// parameter's own inline flag
+		void set_state (XMLNode const*);
+		/* the widgets (null until built): the slider of a continuous
+		 * parameter, its adjustment (the parameter's interface value), the
+		 * switch of a toggled one */
+		VelmorWidgets::HSliderController* slider () { return _slider.get (); }
+		Gtk::Adjustment& adjustment () { return _adjustment; }
+		VelmorWidgets::VelmorButton* button () { return _button.get (); }
+		// "<name>: <value>", as the tooltip shows it
+		std::string tooltip_text () const;
 
 	private:
+		void slider_adjusted ();
+		void button_clicked ();
+		void button_clicked_event (GdkEventButton*);
+		bool button_released (GdkEventButton*);
+		void start_touch (int);
+		void end_touch (int);
 		void control_changed ();
-		void slider_moved ();
-		void toggle_clicked ();
+		void control_automation_state_changed ();
+		void set_tooltip ();
+		/* the parameter's value to the adjustment and back (the rotary form) */
+		double to_interface (std::shared_ptr<VELMOR::AutomationControl> const&, double) const;
 
+		Gtk::Alignment _box;
 		ProcessorEntry& _entry;
 		std::weak_ptr<VELMOR::AutomationControl> _control;
-		std::string _name;
-		Gtk::VBox _box;
-		Gtk::Label _label;
-		Gtk::HScale* _slider = nullptr;
-		Gtk::CheckButton* _toggle = nullptr;
-		bool _visible = false;
+		Gtk::Adjustment _adjustment;
+		std::unique_ptr<VelmorWidgets::HSliderController> _slider;
+		std::unique_ptr<Zedor2ezu::PersistentTooltip> _slider_tooltip;
+		std::unique_ptr<VelmorWidgets::VelmorButton> _button;
 		// set while the control updates the widget, so the widget does not write back
-		bool _ignore = false;
-		ZELT::ScopedConnection _connection;
+		bool _ignore_ui_adjustment = false;
+		ZELT::ScopedConnectionList _connections;
+		bool _visible = false;
+		bool _ui_built = false;
+		std::string _name;
 	};
 	std::list<Control*> const& controls () const { return _controls; }
 	/* the plug-in's own picture of itself in the row (plugin_inline_display.h) */

@@ -79,6 +79,33 @@ draw_thru_src (cairo_t* cr, double x, double y, double h, DataType t)
 	cairo_stroke (cr);
 }
 
+/* a channel taken past the pins: a small ring under its wire's top */
+void
+draw_thru_sink (cairo_t* cr, double x, double y, DataType t)
+{
+	set_kind_colour (cr, t);
+	cairo_arc (cr, x, y + 2, 1, 0, 2 * M_PI);
+	cairo_move_to (cr, x, y);
+	cairo_line_to (cr, x, y + 1);
+	cairo_stroke (cr);
+}
+
+bool
+has_entry (ChanMapping const& m, DataType t, uint32_t i)
+{
+	bool valid = false;
+	m.get (t, i, &valid);
+	return valid;
+}
+
+bool
+has_source (ChanMapping const& m, DataType t, uint32_t i)
+{
+	bool valid = false;
+	m.get_src (t, i, &valid);
+	return valid;
+}
+
 void
 draw_connection (cairo_t* cr, double x0, double x1, double y0, double y1, DataType t)
 {
@@ -245,66 +272,174 @@ ProcessorRoutingIcon::on_expose_event (GdkEventExpose* ev)
 	cairo_set_line_width (cr, 1);
 	Gtk::Allocation const a = get_allocation ();
 	double const w = a.get_width ();
-	double const h = _terminal ? a.get_height () - std::max (4, (int) std::nearbyint (4 * std::sqrt (UIConfiguration::instance ().get_ui_scale ()))) : a.get_height ();
-	if (_input_side) {
-		expose_input_map (cr, w, h);
-	} else {
+	double const h = a.get_height ();
+	if (!_input_side) {
 		expose_output_map (cr, w, h);
+	} else if (can_coalesce ()) {
+		/* the row above hides its bottom icon: this one draws both sides */
+		expose_coalesced_input_map (cr, w, h);
+	} else {
+		expose_input_map (cr, w, h);
 	}
 	cairo_destroy (cr);
 	return true;
 }
 
 void
-ProcessorRoutingIcon::expose_input_map (cairo_t* cr, double w, double h)
+ProcessorRoutingIcon::each_sink_pin (double w, std::function<void (DataType, double, bool, uint32_t)> const& f) const
 {
-	uint32_t const n_in = _in_count.n_total ();
 	uint32_t const n_sinks = _sink_count.n_total ();
 	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
 		for (uint32_t p = 0; p < _sink_count.get (t); ++p) {
-			double const x1 = pin_x_pos (row_index (_sink_count, t, p), w, n_sinks, true);
 			bool valid = false;
 			uint32_t const ch = _in_pins.get (t, p, &valid);
-			if (!valid) {
-				draw_gnd (cr, x1, 0, h, t);
-			} else if (ch >= _in_count.get (t)) {
-				draw_sidechain (cr, x1, 0, h, t);
-			} else {
-				double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
-				draw_connection (cr, x0, x1, 0, h, t);
+			f (t, pin_x_pos (row_index (_sink_count, t, p), w, n_sinks, true), valid, ch);
+		}
+	}
+}
+
+void
+ProcessorRoutingIcon::expose_input_map (cairo_t* cr, double w, double h)
+{
+	uint32_t const n_in = _in_count.n_total ();
+	each_sink_pin (w, [&] (DataType t, double x1, bool valid, uint32_t ch) {
+		if (!valid) {
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch < _in_count.get (t) && _has_prev && !has_source (_prev_out_pins, t, ch) && !has_entry (_prev_thru_pins, t, ch)) {
+			/* nothing above feeds the channel: the pin hears silence */
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch < _in_count.get (t)) {
+			double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
+			draw_connection (cr, x0, x1, 0, h, t);
+		} else {
+			draw_sidechain (cr, x1, 0, h, t);
+		}
+	});
+	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
+		for (uint32_t j = 0; j < _in_count.get (t); ++j) {
+			if (has_source (_thru_pins, t, j)) {
+				draw_thru_sink (cr, pin_x_pos (row_index (_in_count, t, j), w, n_in, true), 0, t);
 			}
 		}
 	}
 }
 
 void
-ProcessorRoutingIcon::expose_output_map (cairo_t* cr, double w, double h)
+ProcessorRoutingIcon::expose_coalesced_input_map (cairo_t* cr, double w, double h)
 {
-	uint32_t const n_out = _out_count.n_total ();
-	uint32_t const n_sources = _source_count.n_total ();
+	if (_sink_count.n_total () == 0) {
+		return;
+	}
 	uint32_t const n_in = _in_count.n_total ();
-	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
-		for (uint32_t p = 0; p < _source_count.get (t); ++p) {
-			bool valid = false;
-			uint32_t const ch = _out_pins.get (t, p, &valid);
-			if (!valid || ch >= _out_count.get (t)) {
-				continue;
+	uint32_t const n_prev_sources = _prev_source_count.n_total ();
+	each_sink_pin (w, [&] (DataType t, double x1, bool valid, uint32_t ch) {
+		if (!valid) {
+			draw_gnd (cr, x1, 0, h, t);
+		} else if (ch >= _in_count.get (t)) {
+			draw_sidechain (cr, x1, 0, h, t);
+		} else if (_has_prev) {
+			/* straight from the pin of the plug-in above that gives the channel */
+			bool from_pin = false;
+			uint32_t const src = _prev_out_pins.get_src (t, ch, &from_pin);
+			if (from_pin) {
+				double const x0 = pin_x_pos (row_index (_prev_source_count, t, src), w, n_prev_sources, true);
+				draw_connection (cr, x0, x1, 0, h, t);
+			} else if (has_entry (_prev_thru_pins, t, ch)) {
+				draw_thru_src (cr, x1, 0, h, t);
+			} else {
+				draw_gnd (cr, x1, 0, h, t);
 			}
-			double const x0 = pin_x_pos (row_index (_source_count, t, p), w, n_sources, true);
-			double const x1 = pin_x_pos (row_index (_out_count, t, ch), w, n_out, true);
+		} else {
+			double const x0 = pin_x_pos (row_index (_in_count, t, ch), w, n_in, true);
 			draw_connection (cr, x0, x1, 0, h, t);
 		}
-		/* outputs fed past the pins, from an input channel */
-		for (uint32_t o = 0; o < _out_count.get (t); ++o) {
-			bool valid = false;
-			uint32_t const src = _thru_pins.get (t, o, &valid);
-			if (!valid || src >= _in_count.get (t)) {
+	});
+}
+
+void
+ProcessorRoutingIcon::expose_output_map (cairo_t* cr, double w, double h)
+{
+	double const s = UIConfiguration::instance ().get_ui_scale ();
+	int const dh = std::max (4, (int) rint (4 * s));
+	double const ht = _terminal ? h - dh : h;
+	uint32_t const n_out = _out_count.n_total ();
+	uint32_t const n_sources = _source_count.n_total ();
+
+	/* what the row below takes of an output channel, by its pins or past them */
+	auto taken_below = [this] (DataType t, uint32_t ch) {
+		return has_source (_next_in_pins, t, ch) || has_source (_next_thru_pins, t, ch);
+	};
+
+	if (n_sources > 0) {
+		for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
+			for (uint32_t p = 0; p < _source_count.get (t); ++p) {
+				bool valid = false;
+				uint32_t const ch = _out_pins.get (t, p, &valid);
+				if (!valid) {
+					continue;
+				}
+				uint32_t const i = row_index (_source_count, t, p);
+				/* (a first MIDI pin keeps its wire: the MIDI goes on down the list) */
+				if (_has_next && !taken_below (t, ch) && !(i == 0 && t == DataType::MIDI)) {
+					continue;
+				}
+				double const x0 = pin_x_pos (i, w, n_sources, true);
+				double const x1 = pin_x_pos (row_index (_out_count, t, ch), w, n_out, true);
+				draw_connection (cr, x0, x1, 0, ht, t);
+			}
+		}
+	}
+
+	for (DataType t : { DataType::MIDI, DataType::AUDIO }) {
+		for (uint32_t p = 0; p < _out_count.get (t); ++p) {
+			uint32_t const i = row_index (_out_count, t, p);
+			double const x = pin_x_pos (i, w, n_out, true);
+			if (_terminal) {
+				if (!has_source (_out_pins, t, p)) {
+					bool thru = false;
+					uint32_t const src = _thru_pins.get (t, p, &thru);
+					if (!thru) {
+						draw_gnd (cr, x, 0, ht, t);
+					} else if (src < _in_count.get (t)) {
+						draw_thru_src (cr, x, 0, ht, t);
+					} else {
+						draw_sidechain (cr, x, 0, ht, t);
+					}
+				}
+				/* where the signal leaves the list: an arrow per channel */
+				double const a = dh - 1;
+				set_kind_colour (cr, t);
+				cairo_move_to (cr, x, h - dh);
+				cairo_line_to (cr, x, h - 2);
+				cairo_stroke (cr);
+				cairo_move_to (cr, x - a, h - a);
+				cairo_line_to (cr, x, h - .5);
+				cairo_line_to (cr, x + a, h - a);
+				cairo_line_to (cr, x, h - a / 2);
+				cairo_close_path (cr);
+				cairo_fill_preserve (cr);
+				cairo_stroke (cr);
 				continue;
 			}
-			double const x0 = pin_x_pos (row_index (_in_count, t, src), w, n_in, true);
-			double const x1 = pin_x_pos (row_index (_out_count, t, o), w, n_out, true);
-			draw_thru_src (cr, x0, 0, 4, t);
-			draw_connection (cr, x0, x1, 4, h, t);
+			if (_has_next && !taken_below (t, p) && !(i == 0 && t == DataType::MIDI)) {
+				continue;
+			}
+			if (has_source (_out_pins, t, p)) {
+				/* its wire is drawn */
+				continue;
+			}
+			bool thru = false;
+			uint32_t const src = _thru_pins.get (t, p, &thru);
+			if (thru) {
+				if (src < _in_count.get (t)) {
+					draw_thru_src (cr, x, 0, h, t);
+				} else {
+					draw_sidechain (cr, x, 0, h, t);
+				}
+			} else if (_has_next && has_source (_next_thru_pins, t, p)) {
+				/* the row below takes the channel past its pins, and nothing gives it */
+				draw_gnd (cr, x, 0, h, t);
+			}
 		}
 	}
 }

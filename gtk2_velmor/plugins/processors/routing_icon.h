@@ -7,6 +7,8 @@
  * side-chain inputs, unconnected pins and pass-throughs). The processor box
  * fills them in; they keep their own copies of counts and maps. */
 
+#include <functional>
+
 #include <gtkmm/drawingarea.h>
 
 #include "velmor/plugins/chan_mapping.h"
@@ -65,7 +67,13 @@ protected:
 	bool on_expose_event (GdkEventExpose*) override;
 
 private:
+	/* each sink pin, MIDI first: its kind, its x in an icon w wide, and
+	 * the input channel that feeds it (valid false: unconnected) */
+	void each_sink_pin (double w, std::function<void (VELMOR::DataType, double x, bool valid, uint32_t channel)> const&) const;
 	void expose_input_map (cairo_t*, double w, double h);
+	/* the input map drawn from the source pins of the row above, whose own
+	 * output icon the box hides when the two coalesce */
+	void expose_coalesced_input_map (cairo_t*, double w, double h);
 	void expose_output_map (cairo_t*, double w, double h);
 
 	VELMOR::ChanCount _in_count, _out_count, _source_count, _sink_count;

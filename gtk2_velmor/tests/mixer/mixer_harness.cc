@@ -1,7 +1,8 @@
 /* The mixer tab on a session of a few tracks, a bus, two mix busses, a VCA
  * and the master, the tracks carrying sines: to look at it as a user does.
  * Not a test: run it under a display, optionally with "--shot <file.png>"
- * to write a picture of the window and quit, and "--tracks <n>". */
+ * to write a picture of the window and quit, "--tracks <n>", "--monitor"
+ * for a monitor section and "--surround" for a surround master. */
 
 #include <cmath>
 #include <cstdlib>
@@ -36,8 +37,10 @@ main (int argc, char** argv)
 	std::string shot;
 	int tracks = 4;
 	bool monitor = false;
+	bool surround = false;
 	for (int i = 1; i < argc; ++i) {
 		monitor = monitor || std::string (argv[i]) == "--monitor";
+		surround = surround || std::string (argv[i]) == "--surround";
 	}
 	for (int i = 1; i + 1 < argc; ++i) {
 		if (std::string (argv[i]) == "--shot") {
@@ -74,6 +77,9 @@ main (int argc, char** argv)
 
 		if (monitor && VELMOR::Config) {
 			VELMOR::Config->set_use_monitor_bus (true);
+		}
+		if (surround) {
+			session.add_surround_master ();
 		}
 		Gtk::Window win;
 		win.set_default_size (1580, 980);

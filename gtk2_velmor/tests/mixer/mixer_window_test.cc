@@ -61,6 +61,9 @@
 #include "mixer/window/mixer_group_tabs.h"
 #include "strips/route/route_group_dialog.h"
 #include "mixer/window/mixer_strip.h"
+#include "strips/console/praxel_atmos_meter.h"
+#include "strips/console/praxel_mode_selector.h"
+#include "strips/console/praxel_toggles.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 #include "widgets/velmor_dropdown.h"
@@ -395,6 +398,64 @@ TEST_F (MixerWindowTest, BinauralMuteSilencesTheHeadphonePair)
 	click_widget (*_mixer->surround_master_canvas (), sm->binaural_mute);
 	EXPECT_EQ (srnd->surround_return ()->binaural_mute_control ()->get_value (), 0.0);
 	EXPECT_GT (pair_peak (), 0.02f);
+}
+
+/* The surround master strip switches what its speakers and headphones are
+ * fed: the speaker-mode selector between the 7.1.4 bed and its 5.1
+ * fold-down, the binaural selector between the two renderers, each picked
+ * from its menu. The object meter's solo switches sit on its face. */
+TEST_F (MixerWindowTest, SurroundMasterPicksItsSpeakerModeAndBinauralRenderer)
+{
+	bind_mixer ();
+	_session->add_surround_master ();
+	ASSERT_TRUE (run_until ([this] { return _mixer->surround_master_canvas () != nullptr && _mixer->surround_master_canvas ()->get_mapped (); }));
+	std::shared_ptr<SurroundReturn> ret = _session->surround_master ()->surround_return ();
+	ASSERT_TRUE (ret);
+	PraxelSurroundMaster* sm = static_cast<PraxelSurroundMaster*> (_mixer->surround_master_canvas ()->section ());
+	/* shown, and laid out on the strip */
+	ASSERT_TRUE (run_until ([&] { return sm->speaker_mode->visible () && sm->binaural_renderer->visible () && !sm->bounding_box ().empty (); }));
+	EXPECT_EQ (sm->speaker_mode->controllable (), ret->speaker_mode_control ());
+	EXPECT_EQ (sm->binaural_renderer->controllable (), ret->binaural_renderer_control ());
+	struct Case {
+		PraxelModeSelector* selector;
+		std::shared_ptr<AutomationControl> control;
+		std::vector<std::string> modes;
+	};
+	const Case cases[] = {
+		{ sm->binaural_renderer, ret->binaural_renderer_control (), { "Tidal/Amazon", "Apple Music" } },
+		{ sm->speaker_mode, ret->speaker_mode_control (), { "7.1.4", "5.1" } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.modes.front ());
+		EXPECT_EQ (c.modes.front (), c.selector->mode_word ());
+		for (int pick : { 1, 0 }) {
+			click_widget (*_mixer->surround_master_canvas (), c.selector);
+			ASSERT_NE (c.selector->mode_menu (), nullptr);
+			std::vector<std::string> words;
+			Gtk::MenuItem* item = nullptr;
+			for (Gtk::Widget* w : c.selector->mode_menu ()->get_children ()) {
+				Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+				words.push_back (i ? std::string (i->get_label ()) : std::string ());
+				if (i && i->get_label () == c.modes[pick]) {
+					item = i;
+				}
+			}
+			EXPECT_EQ (c.modes, words);
+			ASSERT_TRUE (item);
+			item->activate ();
+			c.selector->mode_menu ()->popdown ();
+			EXPECT_EQ ((double) pick, c.control->get_value ());
+			EXPECT_TRUE (run_until ([&] { return c.selector->mode_word () == c.modes[pick]; }));
+		}
+	}
+	/* the solo switches of the object meter, each on the meter's face */
+	VelmorCanvas::Rect const meter = sm->objects->item_to_window (sm->objects->rect ());
+	for (int i = 0; i < PraxelAtmosMeter::n_switches; ++i) {
+		PraxelSoloToggle* sw = sm->objects->solo_switch (i);
+		VelmorCanvas::Rect const r = sw->item_to_window (sw->rect ());
+		EXPECT_EQ (16, (int) r.width ()) << i;
+		EXPECT_TRUE (r.x0 >= meter.x0 && r.x1 <= meter.x1 && r.y0 >= meter.y0 && r.y1 <= meter.y1) << "switch " << i << " off the meter";
+	}
 }
 
 /* The object meter's law: dB to percent of deflection. */

@@ -34,6 +34,9 @@
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
+#include "config/gui_object_state.h"
+#include "editing/automation/control_value_format.h"
+#include "velmor/control/automation_list.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;
@@ -742,6 +745,170 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	e = box.entry_of (pi);
 	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
+}
+
+/* A row's inline controls are made only when first shown: a slider over
+ * the parameter's interface range for a continuous parameter, a switch
+ * with an LED for an on/off one. The slider and the parameter follow each
+ * other; a drag on the slider touches the parameter (so Touch and Latch
+ * can write it); while its automation plays the control is insensitive;
+ * its tooltip reads the name and the value's text. */
+TEST_F (ProcessorBoxTest, InlineControlsAreMadeWhenShownAndTouchTheirParameter)
+{
+	std::shared_ptr<Route> bus = input_bus ("Inline");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e && !e->controls ().empty ());
+	auto control_named = [&] (std::string const& n) -> ProcessorEntry::Control* {
+		for (ProcessorEntry::Control* c : e->controls ()) {
+			if (c->name () == n) {
+				return c;
+			}
+		}
+		ADD_FAILURE () << "no control " << n;
+		return nullptr;
+	};
+	for (ProcessorEntry::Control* c : e->controls ()) {
+		EXPECT_FALSE (c->ui_built ()) << c->name () << ": nothing made before it is shown";
+		EXPECT_FALSE (c->slider () || c->button ()) << c->name ();
+		EXPECT_FALSE (c->visible ()) << c->name ();
+	}
+
+	/* a slider */
+	ProcessorEntry::Control* freq = control_named ("Band 1 Frequency");
+	ASSERT_TRUE (freq);
+	std::shared_ptr<AutomationControl> fc = freq->control ();
+	e->toggle_control_visibility (freq);
+	ASSERT_TRUE (freq->visible () && freq->ui_built () && freq->slider ());
+	EXPECT_FALSE (freq->button ());
+	ASSERT_TRUE (run_until ([&] () { return freq->slider ()->get_mapped (); }));
+	ParameterDescriptor const& d = fc->desc ();
+	Gtk::Adjustment& adj = freq->adjustment ();
+	EXPECT_NEAR (fc->internal_to_interface (d.lower, true), adj.get_lower (), 1e-6);
+	EXPECT_NEAR (fc->internal_to_interface (d.upper, true), adj.get_upper (), 1e-6);
+	EXPECT_NEAR (std::fabs (fc->internal_to_interface (d.lower + d.smallstep, true) - fc->internal_to_interface (d.lower, true)), adj.get_step_increment (), 1e-6);
+	adj.set_value (fc->internal_to_interface (2000.0, true));
+	EXPECT_NEAR (2000.0, fc->get_value (), 1.0) << "the slider writes the parameter";
+	EXPECT_EQ ("Band 1 Frequency: " + format_control_value (d, fc->get_value ()), freq->tooltip_text ());
+	fc->set_value (500.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (run_until ([&] () { return std::fabs (adj.get_value () - fc->internal_to_interface (500.0, true)) < 1e-6; })) << "and follows it";
+
+	/* a drag is a touch, from the press to the release */
+	EXPECT_FALSE (fc->touching ());
+	press (*freq->slider (), 1);
+	EXPECT_TRUE (fc->touching ());
+	release (*freq->slider (), 1);
+	EXPECT_FALSE (fc->touching ());
+
+	/* not the user's to move while the automation plays */
+	const struct {
+		AutoState state;
+		bool sensitive;
+	} states[] = { { Play, false }, { Off, true }, { Touch, true }, { Play, false }, { Latch, true } };
+	for (auto const& st : states) {
+		fc->set_automation_state (st.state);
+		EXPECT_TRUE (run_until ([&] () { return freq->slider ()->is_sensitive () == st.sensitive; })) << st.state;
+	}
+	fc->set_automation_state (Off);
+
+	/* a switch: a click or a click on its LED flips the parameter */
+	ProcessorEntry::Control* band = control_named ("Band 1");
+	ASSERT_TRUE (band);
+	std::shared_ptr<AutomationControl> bc = band->control ();
+	band->set_visible (true);
+	ASSERT_TRUE (band->button ());
+	EXPECT_FALSE (band->slider ());
+	ASSERT_TRUE (run_until ([&] () { return band->button ()->get_mapped (); }));
+	const double was = bc->get_value ();
+	EXPECT_EQ (was > 0.5, band->button ()->get_active ());
+	click (*band->button (), 1);
+	EXPECT_EQ (was > 0.5 ? 0.0 : 1.0, bc->get_value ());
+	EXPECT_EQ (bc->get_value () > 0.5, band->button ()->get_active ());
+	Gdk::Rectangle const led = band->button ()->led_rect ();
+	press (*band->button (), 1, 0, led.get_x () + led.get_width () / 2, led.get_y () + led.get_height () / 2);
+	release (*band->button (), 1, 0, led.get_x () + led.get_width () / 2, led.get_y () + led.get_height () / 2);
+	EXPECT_EQ (was, bc->get_value ()) << "the LED flips it back";
+	EXPECT_EQ (std::string ("Band 1: ") + format_control_value (bc->desc (), bc->get_value ()), band->tooltip_text ());
+}
+
+/* Which inline controls show is kept in the row's GUI state, the controls
+ * first and then the inline display; a row rebuilt shows exactly what was
+ * saved, a control with nothing saved shows when its parameter is meant
+ * to be shown inline, and the delete gesture on a control hides it and
+ * saves that. */
+TEST_F (ProcessorBoxTest, InlineControlsAreShownAsSaved)
+{
+	std::shared_ptr<Route> bus = input_bus ("Saved");
+	ProcessorBox& box = box_for (bus);
+	box.set_parent_state_id ("strip saved-test");
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	laid_out (box);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e && e->controls ().size () >= 3);
+	std::vector<ProcessorEntry::Control*> const cs (e->controls ().begin (), e->controls ().end ());
+
+	/* saved: the second shown, the first hidden; nothing saved for the third,
+	 * whose parameter asks to be shown inline */
+	cs[2]->control ()->set_flag (ZELT::Controllable::InlineControl);
+	XMLNode node ("Object");
+	XMLNode* first = node.add_child ("Object");
+	first->set_property ("id", cs[0]->state_id ());
+	first->set_property ("visible", "0");
+	XMLNode* second = node.add_child ("Object");
+	second->set_property ("id", cs[1]->state_id ());
+	second->set_property ("visible", "1");
+	e->set_control_state (&node);
+	EXPECT_FALSE (cs[0]->visible ());
+	EXPECT_TRUE (cs[1]->visible ());
+	EXPECT_TRUE (cs[2]->visible ()) << "the parameter's own wish";
+	for (size_t i = 3; i < cs.size (); ++i) {
+		EXPECT_FALSE (cs[i]->visible ()) << cs[i]->name ();
+		EXPECT_FALSE (cs[i]->ui_built ()) << cs[i]->name ();
+	}
+	cs[2]->control ()->clear_flag (ZELT::Controllable::InlineControl);
+
+	XMLNode out ("Object");
+	e->add_control_state (&out);
+	ASSERT_EQ (cs.size (), out.children ().size ());
+	size_t i = 0;
+	for (XMLNode const* n : out.children ()) {
+		std::string id;
+		bool visible = false;
+		EXPECT_TRUE (n->get_property ("id", id) && n->get_property ("visible", visible));
+		EXPECT_EQ (cs[i]->state_id (), id);
+		EXPECT_EQ (cs[i]->visible (), visible) << id;
+		++i;
+	}
+
+	/* the delete gesture takes the shown control out, and the box keeps that */
+	Zedor2ezu::Keyboard::set_delete_button (3);
+	Zedor2ezu::Keyboard::set_delete_modifier (GDK_SHIFT_MASK);
+	ASSERT_TRUE (run_until ([&] () { return cs[1]->slider () && cs[1]->slider ()->get_mapped (); }));
+	std::string const hidden_id = cs[1]->state_id ();
+	EXPECT_TRUE (release (*cs[1]->slider (), 3, GDK_SHIFT_MASK));
+	/* the box rebuilt its rows from what it saved */
+	ASSERT_TRUE (run_until ([&] () {
+		ProcessorEntry* r = box.entry_of (pi);
+		if (!r) {
+			return false;
+		}
+		for (ProcessorEntry::Control* c : r->controls ()) {
+			if (c->state_id () == hidden_id) {
+				return !c->visible ();
+			}
+		}
+		return false;
+	}));
+	XMLNode* kept = box.entry_gui_object_state (box.entry_of (pi));
+	ASSERT_TRUE (kept);
+	XMLNode const* k = GUIObjectState::get_node (kept, hidden_id);
+	ASSERT_TRUE (k);
+	bool visible = true;
+	EXPECT_TRUE (k->get_property ("visible", visible) && !visible);
 }
 
 /* A plug-in that draws a picture of itself shows it in its row, redrawn when the

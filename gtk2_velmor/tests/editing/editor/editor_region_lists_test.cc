@@ -28,6 +28,7 @@
 #include "velmor/media/source.h"
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
+#include "velmor/util/utils.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/backend/audioengine.h"
 
@@ -635,6 +636,8 @@ TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
 	ed->horizontal_adjustment.set_value (0);
 	const double y = other->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
 	std::shared_ptr<VELMOR::Playlist> target = other->playlist ();
+	/* the region list's drag of audio regions is under way */
+	PublicEditor::zeltid_dragged_dt = 0;
 	struct Case {
 		const char* target;
 		std::string data;
@@ -692,6 +695,7 @@ TEST_F (EditorRegionListsTest, RegionsDroppedOnARowAreCopiedThere)
 		session->undo (1);
 		EXPECT_EQ (before, target->region_list ().size ());
 	}
+	PublicEditor::zeltid_dragged_dt = 2;
 }
 
 /* A region dropped from the list lands where it was dropped, or on the
@@ -736,7 +740,7 @@ TEST_F (EditorRegionListsTest, ADroppedRegionSnapsAndRipples)
 		VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
 		const uint32_t depth = session->undo_depth ();
 		const VELMOR::RegionList old = pl->region_list ();
-		ed->drop_regions ({ a->id () }, x, y);
+		ed->drop_region (a->id (), x, y);
 		ASSERT_EQ (old.size () + 1, pl->region_list ().size ());
 		std::shared_ptr<VELMOR::Region> copy;
 		for (std::shared_ptr<VELMOR::Region> const& r : pl->region_list ()) {
@@ -757,6 +761,145 @@ TEST_F (EditorRegionListsTest, ADroppedRegionSnapsAndRipples)
 	ed->set_grid_type (was_grid);
 	VELMOR::Config->set_edit_mode (was_edit);
 	VELMOR::Config->set_ripple_mode (was_ripple);
+}
+
+/* Regions that are the channels of one recording (the same place and
+ * length, as many channels as the track has inputs) dropped together on
+ * a track become one region of all their sources, named after the first
+ * and placed by the insert drag at the drop; channels that do not make up
+ * the track's inputs, or differ in length, go in one after another. */
+TEST_F (EditorRegionListsTest, TheChannelsOfOneRecordingDropAsOneRegion)
+{
+	Editor* ed = editor ();
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->horizontal_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_EQ (2u, rtv->route ()->n_inputs ().n_audio ()) << "a stereo track";
+	auto mono = [&] (uint32_t channel, samplecnt_t len, std::string const& name) {
+		ZELT::PropertyList plist;
+		plist.add (VELMOR::Properties::start, timepos_t ((samplepos_t) 0));
+		plist.add (VELMOR::Properties::length, timecnt_t (len));
+		plist.add (VELMOR::Properties::name, name);
+		return VELMOR::RegionFactory::create (VELMOR::Region::SourceList (1, material->source (channel)), plist, true);
+	};
+	std::shared_ptr<VELMOR::Region> left = mono (0, sr / 2, "take-L");
+	std::shared_ptr<VELMOR::Region> right = mono (1, sr / 2, "take-R");
+	std::shared_ptr<VELMOR::Region> shorter = mono (1, sr / 4, "take-short");
+	const double x = (double) sr / (double) ed->samples_per_pixel ();
+	const double y = rtv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5;
+	PublicEditor::zeltid_dragged_dt = 0;
+	struct Case {
+		const char* what;
+		std::vector<std::shared_ptr<VELMOR::Region>> dropped;
+		/* channels of each region placed, in time order */
+		std::vector<uint32_t> placed_channels;
+	};
+	const Case cases[] = {
+		{ "both channels", { left, right }, { 2 } },
+		{ "not the same length", { left, shorter }, { 1, 1 } },
+		{ "one channel short of the inputs", { left, left, right }, { 1, 1, 1 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::vector<ZELT::ID> ids;
+		for (std::shared_ptr<VELMOR::Region> const& r : c.dropped) {
+			ids.push_back (r->id ());
+		}
+		const uint32_t depth = session->undo_depth ();
+		ed->drop_regions (ids, x, y);
+		const VELMOR::RegionList now = pl->region_list ();
+		std::vector<std::shared_ptr<VELMOR::Region>> placed (now.begin (), now.end ());
+		std::sort (placed.begin (), placed.end (), [] (std::shared_ptr<VELMOR::Region> const& l, std::shared_ptr<VELMOR::Region> const& r) {
+			return l->position () < r->position ();
+		});
+		ASSERT_EQ (c.placed_channels.size (), placed.size ());
+		samplepos_t at = sr;
+		for (size_t i = 0; i < placed.size (); ++i) {
+			EXPECT_EQ (c.placed_channels[i], placed[i]->n_channels ());
+			EXPECT_EQ (at, placed[i]->position_sample ()) << "at the drop, each after the one before";
+			at += placed[i]->length_samples ();
+		}
+		if (c.placed_channels.size () == 1) {
+			EXPECT_EQ (left->source (0), placed[0]->source (0));
+			EXPECT_EQ (right->source (0), placed[0]->source (1));
+			/* the first's name without its channel (bumped while taken) */
+			const std::string base = VELMOR::region_name_from_path (left->name (), true, false, 0, 0);
+			EXPECT_EQ (0u, placed[0]->name ().find (base)) << placed[0]->name ();
+			EXPECT_EQ (std::string::npos, placed[0]->name ().find ("-L")) << placed[0]->name ();
+		}
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("insert region", session->next_undo ());
+		session->undo (1);
+		EXPECT_TRUE (pl->region_list ().empty ());
+	}
+	PublicEditor::zeltid_dragged_dt = 2;
+}
+
+/* A region dropped below the last row gets a track of its own named after
+ * it, with the region at the drop; several get one track each, all at the
+ * same place. */
+TEST_F (EditorRegionListsTest, RegionsDroppedBelowTheRowsGetTracksOfTheirOwn)
+{
+	Editor* ed = editor ();
+	ed->set_snap_mode (Editing::SnapOff);
+	ed->horizontal_adjustment.set_value (0);
+	std::shared_ptr<VELMOR::Region> a = piece (0, sr / 2, 0, "below-a");
+	std::shared_ptr<VELMOR::Region> b = piece (sr / 2, sr / 4, sr, "below-b");
+	ASSERT_TRUE (editor_test::settle ());
+	const double x = 0.5 * sr / (double) ed->samples_per_pixel ();
+	/* (a little below the last row, which each drop moves down) */
+	auto below_the_rows = [ed] () {
+		double bottom = 0;
+		for (TimeAxisView* tv : ed->get_track_views ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->effective_height ());
+		}
+		return bottom - ed->vertical_adjustment.get_value () + ed->ruler_height () + 20;
+	};
+	double y = below_the_rows ();
+	ASSERT_FALSE (ed->trackview_by_y_position (y, false).first) << "below the rows";
+	auto tracks_named = [] (std::string const& prefix) {
+		std::vector<std::shared_ptr<VELMOR::Track>> out;
+		for (std::shared_ptr<VELMOR::Route> const& r : *session->get_routes ()) {
+			std::shared_ptr<VELMOR::Track> t = std::dynamic_pointer_cast<VELMOR::Track> (r);
+			if (t && t->name ().compare (0, prefix.size (), prefix) == 0) {
+				out.push_back (t);
+			}
+		}
+		return out;
+	};
+	PublicEditor::zeltid_dragged_dt = 0;
+	ed->drop_region (a->id (), x, y);
+	ASSERT_TRUE (wait_for ([&] { return tracks_named ("below-a").size () == 1; })) << [] {
+		std::string names;
+		for (std::shared_ptr<VELMOR::Route> const& r : *session->get_routes ()) {
+			names += " '" + r->name () + "'";
+		}
+		return names;
+	}();
+	std::shared_ptr<VELMOR::Track> ta = tracks_named ("below-a").front ();
+	ASSERT_EQ (1u, ta->playlist ()->region_list ().size ());
+	EXPECT_EQ (sr / 2, ta->playlist ()->region_list ().front ()->position_sample ());
+	EXPECT_EQ (a->length (), ta->playlist ()->region_list ().front ()->length ());
+
+	ASSERT_TRUE (editor_test::settle ());
+	y = below_the_rows ();
+	ASSERT_FALSE (ed->trackview_by_y_position (y, false).first) << "below the rows";
+	ed->drop_regions ({ a->id (), b->id () }, x, y);
+	ASSERT_TRUE (wait_for ([&] { return tracks_named ("below-a").size () == 2 && tracks_named ("below-b").size () == 1; }));
+	for (std::shared_ptr<VELMOR::Track> const& t : { tracks_named ("below-a").back (), tracks_named ("below-b").front () }) {
+		SCOPED_TRACE (t->name ());
+		ASSERT_EQ (1u, t->playlist ()->region_list ().size ());
+		EXPECT_EQ (sr / 2, t->playlist ()->region_list ().front ()->position_sample ());
+	}
+	PublicEditor::zeltid_dragged_dt = 2;
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList);
+	for (std::string const& n : { "below-a", "below-b" }) {
+		for (std::shared_ptr<VELMOR::Track> const& t : tracks_named (n)) {
+			gone->push_back (t);
+		}
+	}
+	session->remove_routes (gone);
+	ASSERT_TRUE (editor_test::settle ());
 }
 
 /* The position and length texts follow the primary clock's mode; the

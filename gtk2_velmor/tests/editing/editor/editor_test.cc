@@ -119,6 +119,10 @@ public:
 		ASSERT_TRUE (app->tabbable_by_name ("editor"));
 		app->main_window_ref ().resize (1200, 900);
 		app->show_tabbable (app->tabbable_by_name ("editor"));
+		/* the waveform cases tell a wave's ink from the region's colour at
+		 * the top of its band: regions filled flat, without the gradient
+		 * that darkens them toward their bottom */
+		UIConfiguration::instance ().set_timeline_item_gradient_depth (0.f);
 		program_fixture::iterate_for (300);
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }

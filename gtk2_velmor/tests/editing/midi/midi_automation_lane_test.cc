@@ -450,3 +450,71 @@ TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
 }
+
+/* A MIDI controller lane plays its regions' data or nothing: its off state
+ * reads "Off" (not "Manual", there being no manual value to fall back to)
+ * and its selector and "State" menu offer Off and Play only, choosing
+ * either setting the lane's state; the note-velocity lane's off state
+ * reads "Off" too. The cross at the lane's head hides it. */
+TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
+{
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	EXPECT_EQ ("Off", atv->automation_state_off_string ());
+	Gtk::ComboBoxText& selector = atv->auto_mode_selector ();
+	EXPECT_EQ (2, (int) selector.get_model ()->children ().size ());
+	const struct {
+		int row;
+		const char* label;
+		VELMOR::AutoState state;
+	} states[] = { { 1, "Play", VELMOR::Play }, { 0, "Off", VELMOR::Off } };
+	for (auto const& s : states) {
+		selector.set_active (s.row);
+		EXPECT_EQ (s.label, selector.get_active_text ());
+		EXPECT_EQ (s.state, atv->control ()->automation_state ()) << s.label;
+	}
+
+	atv->build_display_menu ();
+	Gtk::MenuItem* state = nullptr;
+	for (Gtk::Widget* w : atv->display_menu_widget ()->get_children ()) {
+		Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+		if (i && i->get_label () == "State") {
+			state = i;
+		}
+	}
+	ASSERT_TRUE (state && state->get_submenu ());
+	std::vector<std::string> labels;
+	for (Gtk::Widget* w : state->get_submenu ()->get_children ()) {
+		if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+			labels.push_back (i->get_label ());
+		}
+	}
+	EXPECT_EQ ((std::vector<std::string> { "Off", "Play" }), labels);
+
+	row->create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), true);
+	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (row->velocity_lane ());
+	EXPECT_EQ ("Off", row->velocity_lane ()->automation_state_off_string ());
+	row->create_velocity_automation_child (Noktal::Parameter (VELMOR::MidiVelocityAutomation, 0, 0), false);
+
+	/* the lane's cross, clicked as a user does */
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return atv->hide_button ().get_mapped (); }, 5000));
+	EXPECT_EQ ("hide track", atv->hide_button ().get_tooltip_text ());
+	/* a press and a release of the first button over it */
+	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+		Gtk::Widget& b = atv->hide_button ();
+		GdkEventButton ev = {};
+		ev.type = t;
+		ev.window = b.get_window ()->gobj ();
+		ev.send_event = TRUE;
+		ev.x = b.get_allocation ().get_width () / 2;
+		ev.y = b.get_allocation ().get_height () / 2;
+		ev.button = 1;
+		event_time += 50;
+		ev.time = event_time;
+		ev.device = gdk_device_get_core_pointer ();
+		gtk_widget_event (GTK_WIDGET (b.gobj ()), (GdkEvent*) &ev);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !atv->marked_for_display () && !atv->hide_button ().get_mapped (); }, 5000));
+	EXPECT_TRUE (atv->hide_button ().is_sensitive ());
+}

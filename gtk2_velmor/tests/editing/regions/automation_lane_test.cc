@@ -46,8 +46,10 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
+#include "editing/midi_tools/note_select_dialog.h"
 
 #include "../../common/program_fixture.h"
+#include "../../common/test_support.h"
 #include "../editor_test_util.h"
 
 using namespace Editing;
@@ -1610,4 +1612,130 @@ TEST_F (AutomationLaneTest, DraggedSegmentKeepsItsPointsSelected)
 	editor ()->get_selection ().clear ();
 	list->clear ();
 	rtv->show_gain_automation (false);
+}
+
+/* The right button on the bar of a frequency or note control offers what
+ * suits its range: halve and double a frequency, pick a note on a keyboard
+ * for an audible range (above 40 Hz) or for a MIDI-note control, and
+ * tempo-synced rates for a range reaching below 1 Hz. A note picked sets
+ * its frequency (equal temperament from 440 Hz at note 69) or its number,
+ * within the range; a cancelled dialog changes nothing. */
+TEST_F (AutomationLaneTest, BarMenuOffersNotesForFrequenciesAndNotes)
+{
+	auto control = [] (VELMOR::ParameterDescriptor::Unit unit, float lower, float upper, float normal) {
+		VELMOR::ParameterDescriptor d;
+		d.unit = unit;
+		d.lower = lower;
+		d.upper = upper;
+		d.normal = normal;
+		d.logarithmic = unit == VELMOR::ParameterDescriptor::HZ;
+		d.update_steps ();
+		Noktal::Parameter p (VELMOR::PluginAutomation, 0, 0);
+		return std::shared_ptr<VELMOR::AutomationControl> (new VELMOR::AutomationControl (*session, p, d, std::shared_ptr<VELMOR::AutomationList> (), "freq"));
+	};
+	/* the menu the press put on the screen, with its items' labels */
+	auto shown_menu = [] () -> Gtk::Menu* {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_child ());
+			if (m && w->get_mapped ()) {
+				return m;
+			}
+		}
+		return nullptr;
+	};
+	auto labels = [] (Gtk::Menu* m) {
+		std::vector<std::string> out;
+		for (Gtk::Widget* w : m->get_children ()) {
+			if (Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w)) {
+				out.push_back (i->get_label ());
+			}
+		}
+		return out;
+	};
+	std::vector<std::string> beats;
+	for (int n = 1; n <= 16; ++n) {
+		beats.push_back (n == 1 ? "Set to 1 beat" : "Set to " + std::to_string (n) + " beats");
+	}
+	auto with = [] (std::vector<std::string> a, std::vector<std::string> const& b) {
+		a.insert (a.end (), b.begin (), b.end ());
+		return a;
+	};
+	struct Case {
+		const char* what;
+		VELMOR::ParameterDescriptor::Unit unit;
+		float lower, upper;
+		std::vector<std::string> items;
+	};
+	const Case cases[] = {
+		{ "a slow rate", VELMOR::ParameterDescriptor::HZ, 0.1f, 20.f, with ({ "Halve", "Double" }, beats) },
+		{ "an audible range", VELMOR::ParameterDescriptor::HZ, 20.f, 20000.f, { "Halve", "Double", "Select Note..." } },
+		{ "both", VELMOR::ParameterDescriptor::HZ, 0.01f, 20000.f, with ({ "Halve", "Double", "Select Note..." }, beats) },
+		{ "a MIDI note", VELMOR::ParameterDescriptor::MIDI_NOTE, 0.f, 127.f, { "Select Note..." } },
+		{ "no unit", VELMOR::ParameterDescriptor::NONE, 0.f, 1.f, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<VELMOR::AutomationControl> ac = control (c.unit, c.lower, c.upper, c.lower);
+		std::shared_ptr<AutomationController> ctl = AutomationController::create (ac->parameter (), ac->desc (), ac, false);
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button = 3;
+		/* (the menu's grab at the server's present time) */
+		ev.time = GDK_CURRENT_TIME;
+		EXPECT_EQ (!c.items.empty (), ctl->on_button_release (&ev));
+		if (c.items.empty ()) {
+			continue;
+		}
+		Gtk::Menu* m = nullptr;
+		ASSERT_TRUE (wait_for ([&] { return (m = shown_menu ()) != nullptr; }));
+		EXPECT_EQ (c.items, labels (m));
+		m->popdown ();
+		ev.button = 1;
+		EXPECT_FALSE (ctl->on_button_release (&ev)) << "the first button shows no menu";
+	}
+
+	/* the note picked: its frequency, its number, clamped, or nothing when cancelled */
+	struct Pick {
+		const char* what;
+		VELMOR::ParameterDescriptor::Unit unit;
+		float lower, upper;
+		int note;
+		int response;
+		double value;
+	};
+	const Pick picks[] = {
+		{ "A4", VELMOR::ParameterDescriptor::HZ, 20.f, 20000.f, 69, Gtk::RESPONSE_OK, 440.0 },
+		{ "middle C", VELMOR::ParameterDescriptor::HZ, 20.f, 20000.f, 60, Gtk::RESPONSE_OK, 261.6256 },
+		{ "below the range", VELMOR::ParameterDescriptor::HZ, 100.f, 20000.f, 12, Gtk::RESPONSE_OK, 100.0 },
+		{ "a note number", VELMOR::ParameterDescriptor::MIDI_NOTE, 0.f, 127.f, 64, Gtk::RESPONSE_OK, 64.0 },
+		{ "cancelled", VELMOR::ParameterDescriptor::HZ, 20.f, 20000.f, 69, Gtk::RESPONSE_CANCEL, 1000.0 },
+	};
+	for (Pick const& p : picks) {
+		SCOPED_TRACE (p.what);
+		std::shared_ptr<VELMOR::AutomationControl> ac = control (p.unit, p.lower, p.upper, p.lower);
+		ac->set_value (p.unit == VELMOR::ParameterDescriptor::HZ ? 1000.0 : 10.0, ZELT::Controllable::NoGroup);
+		const double before = ac->get_value ();
+		std::shared_ptr<AutomationController> ctl = AutomationController::create (ac->parameter (), ac->desc (), ac, false);
+		bool answered = false;
+		/* once the dialog is up: a key of its keyboard, then the answer */
+		sigc::connection tick = Glib::signal_timeout ().connect ([&] () {
+			NoteSelectDialog* d = test_support::find_toplevel<NoteSelectDialog> ([] (NoteSelectDialog* d) { return d->is_visible (); });
+			if (!d) {
+				return true;
+			}
+			d->keyboard ().NoteOn (p.note, 100);
+			answered = true;
+			d->response (p.response);
+			return false;
+		}, 20);
+		ctl->run_note_select_dialog ();
+		tick.disconnect ();
+		ASSERT_TRUE (answered);
+		if (p.response == Gtk::RESPONSE_OK) {
+			EXPECT_NEAR (p.value, ac->get_value (), 1e-3);
+		} else {
+			EXPECT_EQ (before, ac->get_value ());
+		}
+		EXPECT_FALSE (test_support::find_toplevel<NoteSelectDialog> ([] (NoteSelectDialog* d) { return d->is_visible (); })) << "the dialog went";
+	}
 }

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+#include <glibmm/main.h>
+
 #include <gtest/gtest.h>
 
 #include "velmor/media/playlist.h"
@@ -20,6 +22,8 @@
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
 #include "waveview/wave_view.h"
+
+#include "zedor2ezu/colors.h"
 
 #include "config/ui_config.h"
 
@@ -415,4 +419,103 @@ TEST_F (RegionOverlaysTest, AudioGhostsComeWhenTheirRowIsFirstShown)
 			EXPECT_EQ (1u, ghosts_on_row (rv)) << rv->region ()->name ();
 		}
 	}
+}
+
+/* A region's frame is filled from its colour at the top to darker by the
+ * option "timeline-item-gradient-depth" at the bottom (the same colour
+ * down at 0), following the option and the frame's colour as they change;
+ * the regions also follow the option that colours them by their track. */
+TEST_F (RegionOverlaysTest, FrameDarkensTowardItsBottomByTheGradientDepth)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av && av->get_canvas_frame ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const float was_depth = ui.get_timeline_item_gradient_depth ();
+	const bool was_track_colour = ui.get_color_regions_using_track_color ();
+	VelmorCanvas::Rectangle* frame = av->get_canvas_frame ();
+	/* the frame alone, drawn where it is on the canvas; the pixels just
+	 * inside its top and bottom edges, clear of its side lines */
+	auto top_and_bottom = [&] () {
+		const VelmorCanvas::Rect r = frame->item_to_window (frame->get ());
+		const int w = (int) r.x1 + 10, h = (int) r.y1 + 10;
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, w, h);
+		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (img);
+		frame->render (VelmorCanvas::Rect (0, 0, w, h), cr);
+		img->flush ();
+		const int x = (int) r.x0 + 5;
+		return std::make_pair (editor_test::rgb_at (img, x, (int) r.y0 + 1), editor_test::rgb_at (img, x, (int) r.y1 - 2));
+	};
+	auto value_of = [] (uint32_t rgb) {
+		double h, s, v;
+		Zedor2ezu::color_to_hsv ((rgb << 8) | 0xff, h, s, v);
+		return v;
+	};
+	struct Case {
+		const char* what;
+		float depth;
+		bool selected;
+	};
+	const Case cases[] = {
+		{ "no gradient", 0.f, false },
+		{ "the default depth", 0.4f, false },
+		{ "deeper", 0.8f, false },
+		{ "selected", 0.5f, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ui.set_timeline_item_gradient_depth (c.depth);
+		av->set_selected (c.selected);
+		const std::pair<uint32_t, uint32_t> tb = top_and_bottom ();
+		const uint32_t fill = av->get_fill_color () >> 8;
+		EXPECT_NEAR (value_of (fill), value_of (tb.first), 0.03) << std::hex << fill << " " << tb.first;
+		/* a frame 1 - depth as bright at its bottom (less the last row's share of the ramp) */
+		EXPECT_NEAR (value_of (fill) * (1 - c.depth), value_of (tb.second), 0.05) << std::hex << fill << " " << tb.second;
+	}
+	av->set_selected (false);
+
+	/* colours by the track's, or the regions' own colour, as the option says at once */
+	ui.set_color_regions_using_track_color (true);
+	const uint32_t by_track = frame->fill_color ();
+	ui.set_color_regions_using_track_color (false);
+	EXPECT_NE (by_track, frame->fill_color ()) << "the frame follows the option";
+	EXPECT_EQ (av->get_fill_color (), frame->fill_color ());
+	ui.set_color_regions_using_track_color (was_track_colour);
+	ui.set_timeline_item_gradient_depth (was_depth);
+}
+
+/* An item removed at idle time says so, with its name and the source
+ * given, before it is deleted. */
+TEST_F (RegionOverlaysTest, AnItemRemovedAtIdleTellsItsNameFirst)
+{
+	a = piece (0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	/* a view of the region the lane does not keep */
+	RegionView* v = rtv->view ()->create_region_view (a, false, false);
+	ASSERT_TRUE (v);
+	const std::string name = v->get_item_name ();
+	std::vector<std::string> told;
+	bool gone = false;
+	bool gone_before_told = false;
+	int source = 0;
+	void* src_told = nullptr;
+	ZELT::ScopedConnection telling;
+	v->AboutToBeRemoved.connect_same_thread (telling, [&] (std::string n, void* src) {
+		gone_before_told = gone;
+		told.push_back (n);
+		src_told = src;
+	});
+	ZELT::ScopedConnection going;
+	RegionView::RegionViewGoingAway.connect_same_thread (going, [&] (RegionView* rv) {
+		if (rv == v) {
+			gone = true;
+		}
+	});
+	Glib::signal_idle ().connect (sigc::bind (sigc::ptr_fun (&TimeAxisViewItem::idle_remove_this_item), v, (void*) &source));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return gone; }, 3000));
+	EXPECT_EQ (std::vector<std::string> { name }, told);
+	EXPECT_EQ ((void*) &source, src_told);
+	EXPECT_FALSE (gone_before_told);
+	EXPECT_EQ (1u, rtv->view ()->region_views ().size ()) << "the lane's own view stays";
 }

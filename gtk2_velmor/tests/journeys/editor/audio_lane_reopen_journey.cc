@@ -33,6 +33,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
 #include "journey.h"
 
 using namespace journey;
@@ -82,22 +83,11 @@ has_ghost (std::shared_ptr<AutomationTimeAxisView> const& l)
 }
 
 /* GUI thread: the tone's plug-in's first parameter as the automation menu
- * lists it (its menu group, its name), of a name the track's own
- * parameters do not have, and its lane, if made */
+ * lists it, and its lane, if made */
 RouteTimeAxisView::AutomatableParameter
 plugin_parameter ()
 {
-	RouteTimeAxisView* rtv = editor_row ("tone");
-	if (rtv) {
-		std::vector<RouteTimeAxisView::AutomatableParameter> const ps = rtv->automatable_parameters ();
-		for (RouteTimeAxisView::AutomatableParameter const& p : ps) {
-			const bool owns_name = std::any_of (ps.begin (), ps.end (), [&p] (RouteTimeAxisView::AutomatableParameter const& o) { return o.group.empty () && o.name == p.name; });
-			if (!p.group.empty () && !owns_name) {
-				return p;
-			}
-		}
-	}
-	return RouteTimeAxisView::AutomatableParameter ();
+	return first_plugin_parameter ("tone");
 }
 
 std::shared_ptr<AutomationTimeAxisView>
@@ -123,19 +113,7 @@ TEST (Journeys, APluginParametersLaneComesBackWithTheSession)
 		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }));
 		/* an EQ on the track (how it gets there is the mixer's journeys') */
-		ASSERT_TRUE (u.gui ([] {
-			char const* const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
-			if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri)) {
-				VELMOR::PluginManager::instance ().refresh ();
-			}
-			VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri);
-			VELMOR::PluginPtr plugin = info ? info->load (*program_session ()) : VELMOR::PluginPtr ();
-			if (!plugin) {
-				return false;
-			}
-			std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*program_session (), plugin));
-			return editor_row ("tone")->route ()->add_processor (insert, VELMOR::PreFader) == 0;
-		})) << "no EQ put on the track";
+		ASSERT_TRUE (u.gui ([] { return put_lv2_plugin_on ("tone", "urn:praxel:lv2/lv2/vq-eq/mono"); })) << "no EQ put on the track";
 		ASSERT_TRUE (u.wait_until ("the EQ's parameters in the automation menu", [&] { return u.gui ([] { return (bool) plugin_parameter ().control; }); }));
 		RouteTimeAxisView::AutomatableParameter const p = u.gui ([] { return plugin_parameter (); });
 

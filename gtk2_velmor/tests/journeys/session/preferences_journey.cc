@@ -5,6 +5,7 @@
  * timecode format, which the TC indicator then shows. */
 
 #include <cstdlib>
+#include <map>
 
 #include <gdk-pixbuf/gdk-pixbuf.h>
 #include <glib/gstdio.h>
@@ -25,7 +26,9 @@
 #include "preferences/options/option_editor_component.h"
 #include "preferences/session/session_option_editor.h"
 #include "canvas/canvas.h"
+#include "waveview/wave_view.h"
 #include "editing/editor/public_editor.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 
@@ -54,6 +57,32 @@ first_region_on_screen ()
 		}
 	}
 	return Area ();
+}
+
+/* GUI thread: the first region's waves have their pictures */
+bool
+first_region_waves_drawn ()
+{
+	PublicEditor* e = PublicEditor::instance ();
+	for (TimeAxisView* tv : e ? e->get_track_views () : TrackViewList ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!rtv || !rtv->view ()) {
+			continue;
+		}
+		for (RegionView* rv : rtv->view ()->region_views ()) {
+			AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+			if (!arv || arv->waveviews ().empty ()) {
+				return false;
+			}
+			for (VelmorWaveView::WaveView* w : arv->waveviews ()) {
+				if (!w->image_ready ()) {
+					return false;
+				}
+			}
+			return true;
+		}
+	}
+	return false;
 }
 
 /* GUI thread: where the timecode-format list of the Session Properties is
@@ -105,6 +134,42 @@ share_changed (GdkPixbuf* a, GdkPixbuf* b)
 	return double (differ) / (double (w) * h);
 }
 
+/* The share of the pixels that differ from the most common colour of their
+ * own row by more than 24 in a channel: what is drawn over a region's fill,
+ * which is even across (a flat colour, or darkening from top to bottom). */
+double
+drawn_across_rows (GdkPixbuf* pb)
+{
+	if (!pb) {
+		return 1;
+	}
+	int const w = gdk_pixbuf_get_width (pb), h = gdk_pixbuf_get_height (pb);
+	int const n = gdk_pixbuf_get_n_channels (pb);
+	long differing = 0;
+	for (int y = 0; y < h; ++y) {
+		guchar const* row = gdk_pixbuf_get_pixels (pb) + y * gdk_pixbuf_get_rowstride (pb);
+		std::map<unsigned, int> counts;
+		for (int x = 0; x < w; ++x) {
+			++counts[(row[x * n] << 16) | (row[x * n + 1] << 8) | row[x * n + 2]];
+		}
+		unsigned common = 0;
+		int most = 0;
+		for (auto const& c : counts) {
+			if (c.second > most) {
+				most = c.second;
+				common = c.first;
+			}
+		}
+		for (int x = 0; x < w; ++x) {
+			guchar const* px = row + x * n;
+			if (std::abs (px[0] - (int) (common >> 16)) > 24 || std::abs (px[1] - (int) ((common >> 8) & 0xff)) > 24 || std::abs (px[2] - (int) (common & 0xff)) > 24) {
+				++differing;
+			}
+		}
+	}
+	return w * h ? differing / (double) (w * h) : 1;
+}
+
 } // namespace
 
 TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
@@ -123,7 +188,9 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 		Area region;
 		ASSERT_TRUE (u.wait_until ("the imported region drawn with its waveform", [&] {
 			region = u.gui ([] { return first_region_on_screen (); });
-			return region.width > 40 && u.drawn_fraction (region) > 0.12;
+			/* (its waves' pictures made: the region's fill alone is not even
+			 * from top to bottom) */
+			return region.width > 40 && u.gui ([] { return first_region_waves_drawn (); }) && u.drawn_fraction (region) > 0.12;
 		}));
 		GdkPixbuf* const with_waveform = u.grab (region);
 		ASSERT_NE (with_waveform, nullptr);
@@ -148,9 +215,10 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 			}
 			GdkPixbuf* const without = u.grab (now);
 			changed = share_changed (with_waveform, without);
+			const double drawn = drawn_across_rows (without);
 			g_object_unref (without);
 			/* most of the region changes, and what is left is its colour and its name */
-			return changed > 0.3 && u.drawn_fraction (now) < 0.12;
+			return changed > 0.3 && drawn < 0.12;
 		})) << changed << " of the region changed";
 		g_object_unref (with_waveform);
 

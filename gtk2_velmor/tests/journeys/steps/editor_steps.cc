@@ -10,6 +10,10 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/route.h"
+#include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -207,6 +211,41 @@ bool
 tone_in_media (JourneyHome const& home)
 {
 	return write_stereo_tone (home.media () + "/tone.wav", 4.0, 440, 0.5, 0.5);
+}
+
+bool
+put_lv2_plugin_on (std::string const& track, char const* uri)
+{
+	RouteTimeAxisView* row = editor_row (track);
+	if (!row || !program_session ()) {
+		return false;
+	}
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri)) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri);
+	VELMOR::PluginPtr plugin = info ? info->load (*program_session ()) : VELMOR::PluginPtr ();
+	if (!plugin) {
+		return false;
+	}
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*program_session (), plugin));
+	return row->route ()->add_processor (insert, VELMOR::PreFader) == 0;
+}
+
+RouteTimeAxisView::AutomatableParameter
+first_plugin_parameter (std::string const& track)
+{
+	RouteTimeAxisView* rtv = editor_row (track);
+	if (rtv) {
+		std::vector<RouteTimeAxisView::AutomatableParameter> const ps = rtv->automatable_parameters ();
+		for (RouteTimeAxisView::AutomatableParameter const& p : ps) {
+			const bool owns_name = std::any_of (ps.begin (), ps.end (), [&p] (RouteTimeAxisView::AutomatableParameter const& o) { return o.group.empty () && o.name == p.name; });
+			if (!p.group.empty () && !owns_name) {
+				return p;
+			}
+		}
+	}
+	return RouteTimeAxisView::AutomatableParameter ();
 }
 
 ::testing::AssertionResult

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
 
 #include "user.h"
 
@@ -72,6 +73,16 @@ std::vector<samplepos_t> selected_point_times ();
  * events (its text). */
 std::vector<std::pair<samplepos_t, double>> saved_fader_events (std::string const& saved);
 std::vector<samplepos_t> saved_fader_times (std::string const& saved);
+
+/* GUI thread: an LV2 plug-in, found by its URI (after a scan when it is not
+ * listed yet), put on the track `track` before its fader, as the mixer's
+ * journeys put one there by hand; false when it could not be. */
+bool put_lv2_plugin_on (std::string const& track, char const* uri);
+
+/* GUI thread: the first parameter of the track's plug-ins as the track's
+ * automation menu lists it (its menu group, its name), of a name the
+ * track's own parameters do not have; no control while there is none. */
+RouteTimeAxisView::AutomatableParameter first_plugin_parameter (std::string const& track);
 
 /* A stereo tone of 4 s at 440 Hz at half scale, "media/tone.wav" in the
  * home folder; false when it could not be written. */
