@@ -18,6 +18,7 @@ const char* const AUX[6][2] = {
 const char* PREFIXES =
 	"@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
 	"@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+	"@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
 	"@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
 	"@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
 	"@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -56,6 +57,7 @@ int main(int argc, char** argv)
 	o << "<urn:velmor:zu-zephal>\n\ta lv2:Plugin, lv2:SpatialPlugin ;\n"
 	  << "\tdoap:name \"ZU Zephal Object Renderer\" ;\n"
 	  << "\tlv2:project <" << base << "/lv2> ;\n"
+	  << "\tdoap:maintainer [ foaf:name \"Praxel\" ] ;\n"
 	  << "\tlv2:requiredFeature urid:map ;\n"
 	  << "\tlv2:optionalFeature log:log, opts:options ;\n"
 	  << "\topts:supportedOption <" << base << "/lv2/threads/#concurrency> ;\n"
