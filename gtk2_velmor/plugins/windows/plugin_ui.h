@@ -188,6 +188,13 @@ protected:
 	void on_hide () override;
 
 private:
+	/* the generic controls in place of the GUI shown before, if any (false:
+	 * the insert is gone) */
+	bool use_generic_controls ();
+
+	std::weak_ptr<VELMOR::PlugInsertBase> _insert;
+	bool _scrollable;
+	Gtk::HBox* _box;
 	PlugUIBase* _pluginui = nullptr;
 	std::string _title;
 	bool _is_generic = true;
