@@ -22,6 +22,7 @@
 
 #include "config/gui_loop.h"
 #include "config/timers.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 
 using namespace VELMOR;
 
@@ -176,6 +177,7 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 	std::string const ui_uri = lilv_node_as_uri (lilv_ui_get_uri (_lv2->c_ui ()));
 	std::string const ui_type = lilv_node_as_uri (_lv2->c_ui_type ());
 	if (!ui_host) {
+		PluginGuiXErrors::install ();
 		ui_host = suil_host_new (host_write, host_port_index, nullptr, nullptr);
 		suil_host_set_touch_func (ui_host, host_touch);
 	}

@@ -17,6 +17,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_eq_gui.h"
@@ -559,6 +560,22 @@ PluginUIWindow::on_show ()
 	if (_pluginui) {
 		_pluginui->start_updating (nullptr);
 	}
+}
+
+bool
+PluginUIWindow::on_event (GdkEvent* ev)
+{
+	/* the toolkit would destroy the widget under the C++ window that its
+	 * keeper still holds; the keeper drops it instead, the GUI first */
+	if (ev->type == GDK_DESTROY && get_window () && ev->any.window == get_window ()->gobj () && !GoneFromOutside.empty ()) {
+		PluginGuiXErrors::window_gone (ev->any.window);
+		if (_pluginui) {
+			_pluginui->stop_updating (nullptr);
+		}
+		GoneFromOutside ();
+		return true;
+	}
+	return VelmorWindow::on_event (ev);
 }
 
 void
