@@ -153,6 +153,16 @@ MixerStrip* mixer_strip_of (std::string const& name);
  * on the screen (empty while it has no strip shown) */
 Area processor_list_of (std::string const& track);
 
+/* GUI thread: where the console fader of the mixer's strip of `track` is on
+ * the screen (empty while it has none shown); the track's fader level (its
+ * gain, -1 without such a track) */
+Area fader_of (std::string const& track);
+double gain_of (std::string const& track);
+
+/* A drag of the console fader of `track`'s strip by `dy` pixels (up for a
+ * negative one); waits until its level has moved. */
+::testing::AssertionResult drag_fader (User&, std::string const& track, int dy);
+
 /* GUI thread: the editor's row of the track named `name` (null while it
  * has none); the screen point of `sample` on the middle of that row
  * ((-1, -1) without one). */
