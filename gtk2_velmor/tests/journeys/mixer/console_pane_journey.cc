@@ -2,7 +2,9 @@
  * track's strip clicked, the pane shows its EQ, compressor, gate, de-esser
  * and denoiser, each bypassed as it comes (the console's own defaults) and
  * each whole on the screen, its "In" switch at its foot included, without
- * a scroll; a click on each switch puts its section in. */
+ * a scroll; a click on each switch puts its section in. Turning the EQ's
+ * high-band knobs, the pane's slate reads the frequency and the gain they
+ * stand for, in kHz and dB (the knobs take positions, not values). */
 
 #include "journey.h"
 
@@ -19,6 +21,8 @@
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_toggles.h"
 
 using namespace journey;
@@ -67,6 +71,34 @@ switch_on_screen (Switch const& s)
 	return { on_screen (GTK_WIDGET (c->gobj ()), whole), whole };
 }
 
+/* GUI thread: where an EQ knob of the pane is on the screen */
+Area
+eq_knob (bool gain, int band)
+{
+	RoutePropertiesBox* b = pane ();
+	if (!b || !b->eq () || !b->eq ()->get_mapped ()) {
+		return Area ();
+	}
+	PraxelEQ* eq = static_cast<PraxelEQ*> (b->eq ()->strip ());
+	PraxelKnob* k = gain ? eq->gain[band] : eq->freq[band];
+	VelmorCanvas::Rect const r = k->item_to_window (k->rect (), false);
+	return on_screen (GTK_WIDGET (b->eq ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+/* GUI thread: the text the pane's slate shows */
+std::string
+pane_slate_text ()
+{
+	RoutePropertiesBox* b = pane ();
+	return b && b->slate () ? b->slate ()->section ()->slate ()->slate_text : std::string ();
+}
+
+bool
+ends_with (std::string const& s, std::string const& end)
+{
+	return s.size () > end.size () && s.compare (s.size () - end.size (), end.size (), end) == 0;
+}
+
 double
 strip_value (std::string const& track, int id)
 {
@@ -109,6 +141,19 @@ TEST (Journeys, TheConsolePaneShowsItsSectionsWholeAndTheirInSwitchesPutThemIn)
 			           << " at " << shown.first.x << "," << shown.first.y;
 			u.click_point (shown.first.centre ());
 			EXPECT_TRUE (u.wait_until (std::string ("the ") + s.section + " in", [&] { return u.gui ([&] { return strip_value (track, s.id); }) > 0.5; }, 5000));
+		}
+
+		/* the high band's knobs, turned up: the slate reads kHz, then dB */
+		struct Turn {
+			bool gain;
+			char const* unit;
+		} const turns[] = { { false, " kHz" }, { true, " dB" } };
+		for (Turn const& t : turns) {
+			Area const k = u.gui ([&] { return eq_knob (t.gain, 3); });
+			ASSERT_FALSE (k.empty ());
+			u.drag_points (k.centre (), Point { k.centre ().x, k.centre ().y - 30 });
+			EXPECT_TRUE (u.wait_until (std::string ("the slate reading") + t.unit, [&] { return ends_with (u.gui ([] { return pane_slate_text (); }), t.unit); }, 5000))
+			        << "the slate reads \"" << u.gui ([] { return pane_slate_text (); }) << "\"";
 		}
 		ASSERT_TRUE (save_with_the_keys (u));
 	};
