@@ -34,14 +34,6 @@ track_muted ()
 	return false;
 }
 
-/* GUI thread: whether the check box a look finds is ticked */
-bool
-checked (Look const& l)
-{
-	GtkWidget* w = l.find ();
-	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
-}
-
 } // namespace
 
 TEST (Journeys, AnUnprocessedStemOfAMutedTrackCarriesItsPlaylist)

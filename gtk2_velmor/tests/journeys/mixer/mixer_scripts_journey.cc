@@ -65,13 +65,6 @@ in_track_row (std::string const& window, int n, Look const& look, bool number = 
 	return Look::named ("(no such widget in the row)").in (window);
 }
 
-bool
-checked (Look const& l)
-{
-	GtkWidget* w = l.find ();
-	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
-}
-
 } // namespace
 
 TEST (Journeys, TheTrackOrganizerRenamesMovesSwitchesOffAndRemovesTracks)

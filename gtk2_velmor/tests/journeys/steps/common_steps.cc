@@ -1169,6 +1169,13 @@ processor_list_of (std::string const& track)
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
 }
 
+bool
+checked (Look const& l)
+{
+	GtkWidget* w = l.find ();
+	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
+}
+
 Area
 fader_of (std::string const& track)
 {

@@ -94,6 +94,9 @@ std::string menu_creator_of (std::string const& name);
  * gone. */
 ::testing::AssertionResult name_the_new_group (User&, std::string const& name);
 
+/* GUI thread: whether the check box (a toggle button) a look finds is ticked */
+bool checked (Look const&);
+
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
