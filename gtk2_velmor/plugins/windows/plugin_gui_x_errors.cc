@@ -47,20 +47,17 @@ handler (Display* dpy, XErrorEvent* ev)
 {
 	GdkDisplay* gdk = gdk_display_get_default ();
 	bool const toolkits = gdk && dpy == GDK_DISPLAY_XDISPLAY (gdk);
-	bool first;
+	bool toolkit_error = false;
 	{
 		std::lock_guard<std::mutex> lm (lock);
-		bool const window_gone = (ev->error_code == BadWindow || ev->error_code == BadDrawable) && (gone.count (ev->resourceid) || in_plugin_window (gdk, ev->resourceid));
-		if (toolkits && !window_gone) {
-			first = false;
-		} else {
-			first = reported.insert (dpy).second;
-			if (!first) {
-				return 0;
-			}
+		/* on the toolkit's own connection (the GUI thread's): only a window of a
+		 * plug-in window that is gone; the toolkit's tables are read there only */
+		toolkit_error = toolkits && !((ev->error_code == BadWindow || ev->error_code == BadDrawable) && (gone.count (ev->resourceid) || in_plugin_window (gdk, ev->resourceid)));
+		if (!toolkit_error && !reported.insert (dpy).second) {
+			return 0;
 		}
 	}
-	if (!first) {
+	if (toolkit_error) {
 		return gtk_handler ? gtk_handler (dpy, ev) : 0;
 	}
 	char text[128];

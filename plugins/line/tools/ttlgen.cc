@@ -136,9 +136,8 @@ void write_plugin(std::ostream& o, const PluginDef& p, const std::string& base, 
 	o << "<" << variant_uri(p, base, stereo) << ">\n";
 	o << "\ta lv2:Plugin, " << p.lv2_class << " ;\n";
 	o << "\tdoap:name \"" << p.name << (!p.has_stereo() ? "" : stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
+	// (its maker is the project's: hosts show it beside the name)
 	o << "\tlv2:project <" << base << "/lv2> ;\n";
-	// who made it, as hosts show it beside the name (the plug-in's own, not only the project's)
-	o << "\tdoap:maintainer [ foaf:name \"" << MAKER << "\" ] ;\n";
 	o << "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
 	if (p.needs_map)
 		o << "\tlv2:requiredFeature urid:map ;\n";

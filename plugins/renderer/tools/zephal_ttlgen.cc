@@ -50,14 +50,14 @@ int main(int argc, char** argv)
 
 	std::ofstream o(dir + "/zu-zephal.ttl");
 	o << PREFIXES;
-	o << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-ins\" .\n\n";
+	// the project's maker is what hosts show beside the plug-in's name
+	o << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-ins\" ;\n\tdoap:maintainer [ foaf:name \"Praxel\" ] .\n\n";
 	// The host's thread-count option and export interface, declared for validators.
 	o << "<" << base << "/lv2/threads/#concurrency>\n\ta rdf:Property ;\n\trdfs:label \"processing threads\" .\n\n";
 	o << "<" << base << "/lv2/export#interface>\n\ta lv2:ExtensionData .\n\n";
 	o << "<urn:velmor:zu-zephal>\n\ta lv2:Plugin, lv2:SpatialPlugin ;\n"
 	  << "\tdoap:name \"ZU Zephal Object Renderer\" ;\n"
 	  << "\tlv2:project <" << base << "/lv2> ;\n"
-	  << "\tdoap:maintainer [ foaf:name \"Praxel\" ] ;\n"
 	  << "\tlv2:requiredFeature urid:map ;\n"
 	  << "\tlv2:optionalFeature log:log, opts:options ;\n"
 	  << "\topts:supportedOption <" << base << "/lv2/threads/#concurrency> ;\n"

@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "zelt/transmitter.h"
@@ -320,7 +321,7 @@ ChannelStrip::give_value_texts ()
 		if (!c) {
 			continue;
 		}
-		const uint32_t uid = (uint32_t) std::stoul (pi->plugin ()->unique_id ());
+		const uint32_t uid = (uint32_t) strtoul (pi->plugin ()->unique_id ().c_str (), nullptr, 10);
 		std::shared_ptr<AutomationControl> bell = (r->id == 2 || r->id == 3) && (r->index == 0 || r->index == 3) ? control (5, r->index) : std::shared_ptr<AutomationControl> ();
 		if (std::function<std::string (double)> t = ChannelStripTexts::for_port (uid, r->port, bell)) {
 			c->set_value_text (std::move (t));
