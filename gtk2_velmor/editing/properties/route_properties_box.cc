@@ -394,7 +394,7 @@ RoutePropertiesBox::init_channelstrip ()
 	_section_column.pack_start (*row, false, false, 0);
 
 	for (PraxelStripCanvas* c : canvases ()) {
-		c->set_fat (true);
+		c->set_fat (true, _section_scale);
 	}
 	for (Gtk::Widget* w : std::vector<Gtk::Widget*> { _eq, _eq_qurn, _comp, _comp_qurn, _gate, _gate_qurn }) {
 		w->show ();
@@ -547,7 +547,22 @@ RoutePropertiesBox::apply_strip_scale ()
 		bar_h = sw.size_request ().height;
 		w.hide ();
 	}
-	const float s = (float) ((float) UIConfiguration::instance ().get_praxel_strip_scale () * 1.4f);
+	/* the sections fit the height given, the scroll bar below them
+	 * included: the fader's column is the tallest (in steps of 0.02, so
+	 * that a pixel more or less redraws nothing) */
+	float const strip_scale = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+	float scale = 1.4f;
+	if (_fit_height > 0) {
+		float const fit = (float) (_fit_height - bar_h) / (_fader->natural_height () * strip_scale);
+		scale = std::max (0.8f, std::min (1.4f, std::floor (fit * 50.f) / 50.f));
+	}
+	if (scale != _section_scale) {
+		_section_scale = scale;
+		for (PraxelStripCanvas* c : canvases ()) {
+			c->set_fat (true, _section_scale);
+		}
+	}
+	const float s = strip_scale * _section_scale;
 	const double w = s * 104.0;
 	const float pan_h = _panner->natural_height ();
 	const float slate_h = _slate->natural_height ();
@@ -578,6 +593,16 @@ RoutePropertiesBox::apply_strip_scale ()
 	_insert_frame.set_size_request ((int) w, (int) (pan_h * s));
 	_plugin_scroller.set_size_request (-1, (int) (fader_h * s + bar_h));
 	_scrollbar_spacer.set_size_request (-1, bar_h);
+}
+
+void
+RoutePropertiesBox::fit_to_height (int pixels)
+{
+	if (pixels == _fit_height) {
+		return;
+	}
+	_fit_height = pixels;
+	apply_strip_scale ();
 }
 
 void

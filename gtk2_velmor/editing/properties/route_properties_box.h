@@ -70,6 +70,14 @@ public:
 	void set_session (VELMOR::Session*) override;
 	/* shows the route, unless it is null, or already shown and not forced */
 	void set_route (std::shared_ptr<VELMOR::Route>, bool force = false);
+	/* The height, in pixels, that the pane may take (0: as its sections
+	 * need): the console sections are drawn smaller to fit it, whole, down to
+	 * the size of a mixer strip's (0.8 times it at the least), so that their
+	 * switches ("In" at their foot) are on the screen without a scroll. */
+	void fit_to_height (int pixels);
+	/* how much larger than a mixer strip's the sections are drawn: 1.4, or
+	 * less when fitted to a height */
+	float section_scale () const { return _section_scale; }
 	std::shared_ptr<VELMOR::Route> route () const { return _route; }
 
 	/* what the pane shows (for tests) */
@@ -121,6 +129,9 @@ protected:
 	void on_map () override;
 
 private:
+	float _section_scale = 1.4f;
+	int _fit_height = 0;
+
 	// forgets the route and shows the master bus instead (while the session
 	// lasts)
 	void drop_route ();

@@ -159,8 +159,8 @@ PraxelDeEsser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selecte
 		double const Y = floor (53 * s + T + 0.3 * step) - 5 * s;
 		char const* const scale[3] = { "-2", "-6", "12" };
 		for (int i = 0; i < 3; ++i) {
-			legend (cr, scale[i], 12 * s - 9 * s, Y + 2.5 * step * i, 0.7, false, _fat ? 1.1f : 0.85f);
-			legend (cr, scale[i], floor (90 * s), Y + 2.5 * step * i, 0.7, false, _fat ? 1.1f : 0.85f);
+			legend (cr, scale[i], 12 * s - 9 * s, Y + 2.5 * step * i, 0.7, false, _fat ? font_factor () : 0.85f);
+			legend (cr, scale[i], floor (90 * s), Y + 2.5 * step * i, 0.7, false, _fat ? font_factor () : 0.85f);
 		}
 		legend (cr, _("High"), 77 * s, T + 3 * s);
 		legend (cr, _("Ess"), 25 * s, T + 3 * s);

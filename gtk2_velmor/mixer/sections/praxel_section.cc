@@ -372,7 +372,7 @@ PraxelSection::legend (Cairo::RefPtr<Cairo::Context> const& cr, std::string cons
 		return 0;
 	}
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
-	layout->set_font_description (ScreenSizer::GetFontDesc (font > 0 ? font : (_fat ? 1.1f : 1.0f)));
+	layout->set_font_description (ScreenSizer::GetFontDesc (font > 0 ? font : font_factor ()));
 	layout->set_text (text);
 	int tw, th;
 	layout->get_pixel_size (tw, th);

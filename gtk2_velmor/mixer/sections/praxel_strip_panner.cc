@@ -128,7 +128,7 @@ PraxelStripPanner::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sel
 		cr->fill ();
 	} else if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (_("Limiter"));
 		int tw, th;
 		layout->get_pixel_size (tw, th);

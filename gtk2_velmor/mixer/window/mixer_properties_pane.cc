@@ -14,6 +14,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 #include "mixer/window/mixer_ui.h"
 
@@ -86,7 +87,6 @@ MixerPropertiesPane::place_divider ()
 	_divider_total = total;
 	Gtk::HScrollbar* bar = m._properties_scroller.get_hscrollbar ();
 	int const bar_h = bar && bar->get_visible () ? bar->size_request ().height : 0;
-	int const wanted = m._properties_row.size_request ().height + bar_h;
 	int handle = 0;
 	divider->get_style_property ("handle-size", handle);
 	/* what the strips need whole: the page's request with each strip
@@ -103,6 +103,13 @@ MixerPropertiesPane::place_divider ()
 		strips = divider->get_child1 ()->get_allocation ().get_height () + more;
 	}
 	int const room = std::max (0, total - handle - strips);
+	/* the route's console sections drawn to the height there is, so that
+	 * they show whole (their "In" switches at their foot) rather than
+	 * scroll; what is still taller (a plug-in's many controls) scrolls */
+	if (RoutePropertiesBox* box = m._properties_box->route_box ()) {
+		box->fit_to_height (room - bar_h);
+	}
+	int const wanted = m._properties_row.size_request ().height + bar_h;
 	int const pane = std::max (std::min (wanted, room), m._properties_scroller.size_request ().height);
 	Glib::signal_idle ().connect_once ([divider, total, handle, pane] () { divider->set_position (std::max (0, total - handle - pane)); });
 }

@@ -101,6 +101,21 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_processor_box = Gtk::manage (new ProcessorBox (s, [this] () { return plugin_selector (); }, mixer.processor_selection (), this, in_mixer));
 	_processor_place.pack_start (*_processor_box, true, true);
 	_processor_box->show ();
+	/* the list grew or shrank (a plug-in added or removed, an inline display
+	 * shown): the strip asks for the room its rows need, once the layout that
+	 * found it is done */
+	_processor_box->display ().signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		if (r->height != _processor_list_height) {
+			_processor_list_height = r->height;
+			if (!_processor_rows_idle.connected ()) {
+				_processor_rows_idle = Glib::signal_idle ().connect ([this] () {
+					apply_strip_scale ();
+					_mixer.queue_fit_strips ();
+					return false;
+				});
+			}
+		}
+	}, false);
 	/* on ordinary busses of the mixer: shows the strips that feed the bus */
 	show_sends_button->set_text (_("Show Sends"));
 	show_sends_button->set_no_show_all (true);
@@ -328,6 +343,7 @@ MixerStrip::~MixerStrip ()
 	}
 	CatchDeletion (this);
 	_ui_connection.disconnect ();
+	_processor_rows_idle.disconnect ();
 	_strip_connections.drop_connections ();
 	_style_connections.drop_connections ();
 	/* the style holders keep one canvas of each pair; both are ours */

@@ -291,6 +291,10 @@ private:
 
 	Gtk::VBox _vbox;
 	Gtk::VBox _processor_place;
+	/* the processor list's own height when last laid out, and the idle that
+	 * sizes the strip for it */
+	int _processor_list_height = -1;
+	sigc::connection _processor_rows_idle;
 	Gtk::EventBox _eq_box;
 	Gtk::EventBox _comp_box;
 	Gtk::EventBox _gate_box;

@@ -113,15 +113,29 @@ MixerStrip::apply_strip_scale ()
 		c->set_size_request (w, c->natural_height () * (c == _slate && compact () ? 1.25f : 1.f) * s);
 	}
 	/* the processor list takes the room the sections leave. In the strips
-	 * pane it keeps four rows at least (more scroll): the input controls
-	 * above it give way first when the window is short
-	 * (MixerStripPanes::fit_strips_to_height). The master's column and the mix
-	 * busses' pane must show their strips whole in a short window: there it
-	 * may give up all but one row. */
+	 * pane it keeps the rows it holds and one more to add to, four at the
+	 * least and twelve at the most (more scroll): the input controls and
+	 * their comments give way first (MixerStripPanes::fit_strips_to_height),
+	 * down to what they need. The master's column and the mix busses' pane
+	 * must show their strips whole in a short window: there it may give up
+	 * all but one row. A row is as tall as the list's rows are, routing
+	 * icons included. */
 	int row_w = 0, row_h = 0;
 	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
+	int row = row_h + 8;
+	size_t const n_rows = _processor_box->entries ().size ();
+	int const list_h = _processor_box->display ().size_request ().height;
+	if (n_rows > 0 && list_h > 0) {
+		row = std::max (row, (int) (list_h / (int) n_rows));
+	}
 	bool const in_strips_pane = _in_mixer && _route && !master && _route->praxel_bus_number () == 0;
-	_processor_place.set_size_request (-1, (in_strips_pane ? 4 : 1) * (row_h + 8));
+	int const rows = in_strips_pane ? std::min (12, std::max (4, (int) n_rows + 1)) : 1;
+	int const place_h = rows * row;
+	int now_w = 0, now_h = 0;
+	_processor_place.get_size_request (now_w, now_h);
+	if (now_h != place_h) {
+		_processor_place.set_size_request (-1, place_h);
+	}
 	int const full = (int) ((master ? 187 : 267) * s);
 	if (!_in_mixer) {
 		/* a strip standing alone (the editor's) lines up with no other:

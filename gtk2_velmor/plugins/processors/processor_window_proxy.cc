@@ -176,12 +176,21 @@ ProcessorWindowProxy::get (bool create)
 		}
 		_is_custom = _want_custom;
 		PluginUIWindow* w = new PluginUIWindow (pi, false, _is_custom);
+		w->GoneFromOutside.connect (sigc::mem_fun (*this, &ProcessorWindowProxy::window_gone));
 		std::shared_ptr<Route> r = _processor_box ? _processor_box->route () : std::shared_ptr<Route> ();
 		w->set_title (ProcessorBox::generate_processor_title (pi, r));
 		_window = w;
 		setup ();
 	}
 	return _window;
+}
+
+void
+ProcessorWindowProxy::window_gone ()
+{
+	/* hidden now (the saved state says so), deleted once the event is handled */
+	hide ();
+	Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &ProcessorWindowProxy::drop_window));
 }
 
 void

@@ -55,6 +55,8 @@ private:
 	// the engine dropped the processor: the proxy deletes itself (and its window)
 	// once the GUI idles
 	void processor_going_away ();
+	/* the plug-in window's X window was destroyed from outside */
+	void window_gone ();
 
 	ProcessorBox* _processor_box;
 	std::weak_ptr<VELMOR::Processor> _processor;

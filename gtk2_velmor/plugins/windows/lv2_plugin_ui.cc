@@ -22,6 +22,7 @@
 
 #include "config/gui_loop.h"
 #include "config/timers.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 
 using namespace VELMOR;
 
@@ -129,20 +130,21 @@ LV2PluginUI::LV2PluginUI (std::shared_ptr<PlugInsertBase> insert, std::shared_pt
 	pack_start (_buttons_row, false, false);
 	_lv2->PresetLoaded.connect (_preset_connection, ZELT::invalidator (*this), std::bind (&LV2PluginUI::queue_port_update, this), gui_loop ());
 
-	/* an embedded GUI is tried at once, so that a window that cannot show
-	 * it can fall back to the generic controls, and let go again: each
-	 * show of the window makes a fresh one. An external one is made when
-	 * its window is asked for, titled as the plug-in window would be */
+	/* nothing of the GUI is loaded here: each show of the window makes
+	 * one instance (an embedded GUI), or the first show makes it (an
+	 * external one, titled as the plug-in window would be). Many GUIs
+	 * take a second instance of themselves badly, so none is made only to
+	 * see whether one can be: a window whose GUI fails when it shows falls
+	 * back to the generic controls (PluginUIWindow::on_show) */
 	use_suil_rating ();
 	if (_lv2->c_ui () && _lv2->is_external_ui ()) {
 		_external = true;
 		_external_kx = _lv2->is_external_kx ();
 		_external_host.ui_closed = &external_ui_closed;
 		_external_host.plugin_human_id = nullptr;
-	} else {
-		_loadable = lv2ui_instantiate ("gtk2gui");
-		lv2ui_free ();
 	}
+	std::string bundle, binary;
+	_found = ui_paths (*_lv2, bundle, binary);
 	pack_end (_cpu_profile_expander, false, false);
 	pack_end (_analysis_expander, false, false);
 	pack_end (_description_expander, false, false);
@@ -175,6 +177,7 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 	std::string const ui_uri = lilv_node_as_uri (lilv_ui_get_uri (_lv2->c_ui ()));
 	std::string const ui_type = lilv_node_as_uri (_lv2->c_ui_type ());
 	if (!ui_host) {
+		PluginGuiXErrors::install ();
 		ui_host = suil_host_new (host_write, host_port_index, nullptr, nullptr);
 		suil_host_set_touch_func (ui_host, host_touch);
 	}

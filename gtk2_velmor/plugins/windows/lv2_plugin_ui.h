@@ -45,9 +45,10 @@ public:
 	 * a window of its own, with its bundle and its binary on disk */
 	static bool has_ui (VELMOR::LV2Plugin const&);
 
-	/* its GUI can be shown: an external one, or an embedded one that
-	 * loaded when tried */
-	bool ok () const { return _loadable || _external; }
+	/* its GUI can be looked for: an external one, or an embedded one whose
+	 * bundle and binary are on disk (whether it loads shows when the window
+	 * shows: on_window_show answers false) */
+	bool ok () const { return _found || _external; }
 	Gtk::Widget* gui_widget () const { return _gui_widget; }
 
 	int get_preferred_height () override;
@@ -141,5 +142,5 @@ private:
 	void start_message_updates ();
 	ZELT::ScopedConnectionList _control_connections;
 	ZELT::ScopedConnection _preset_connection;
-	bool _loadable = false;
+	bool _found = false;
 };

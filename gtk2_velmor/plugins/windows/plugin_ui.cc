@@ -17,6 +17,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_eq_gui.h"
@@ -476,9 +477,11 @@ PluginUIWindow::has_editor (std::shared_ptr<Plugin> const& p)
 
 PluginUIWindow::PluginUIWindow (std::shared_ptr<PlugInsertBase> insert, bool scrollable, bool editor)
 	: VelmorWindow (std::string ())
+	, _insert (insert)
+	, _scrollable (scrollable)
+	, _box (Gtk::manage (new Gtk::HBox))
 {
 	std::shared_ptr<Plugin> p = insert->plugin ();
-	Gtk::HBox* hbox = Gtk::manage (new Gtk::HBox);
 	std::shared_ptr<LV2Plugin> lv2 = std::dynamic_pointer_cast<LV2Plugin> (p);
 	/* the formats with editors of their own that this system has: LV2 only (VST2, AudioUnit
 	 * and VST3 editors belong to other platforms) */
@@ -487,20 +490,41 @@ PluginUIWindow::PluginUIWindow (std::shared_ptr<PlugInsertBase> insert, bool scr
 		if (ui->ok ()) {
 			_pluginui = ui;
 			_is_generic = false;
-			hbox->pack_start (*ui, true, true);
+			_box->pack_start (*ui, true, true);
 		} else {
 			delete ui;
 		}
 	}
 	if (!_pluginui) {
-		GenericPluginUI* g = new GenericPluginUI (insert, scrollable);
-		_pluginui = g;
-		hbox->pack_start (*g, true, true);
+		use_generic_controls ();
 	}
-	add (*hbox);
-	hbox->show_all ();
+	add (*_box);
+	_box->show_all ();
 	set_resizable (_pluginui->resizable ());
 	set_name ("PluginUIWindow");
+}
+
+bool
+PluginUIWindow::use_generic_controls ()
+{
+	std::shared_ptr<PlugInsertBase> insert = _insert.lock ();
+	if (!insert) {
+		return false;
+	}
+	if (_pluginui) {
+		Gtk::Widget* w = dynamic_cast<Gtk::Widget*> (_pluginui);
+		if (w && w->get_parent () == _box) {
+			_box->remove (*w);
+		}
+		delete _pluginui;
+	}
+	GenericPluginUI* g = new GenericPluginUI (insert, _scrollable);
+	_pluginui = g;
+	_is_generic = true;
+	_box->pack_start (*g, true, true);
+	g->show_all ();
+	set_resizable (_pluginui->resizable ());
+	return true;
 }
 
 PluginUIWindow::~PluginUIWindow ()
@@ -523,13 +547,35 @@ PluginUIWindow::on_show ()
 		_pluginui->update_preset_list ();
 		_pluginui->update_preset ();
 		if (!_pluginui->on_window_show (_title)) {
-			return;
+			/* an external GUI keeps this window hidden; an embedded one that
+			 * could not be made leaves the generic controls in its place */
+			if (_is_generic || _pluginui->is_external () || !use_generic_controls ()) {
+				return;
+			}
+			_pluginui->update_preset_list ();
+			_pluginui->update_preset ();
 		}
 	}
 	VelmorWindow::on_show ();
 	if (_pluginui) {
 		_pluginui->start_updating (nullptr);
 	}
+}
+
+bool
+PluginUIWindow::on_event (GdkEvent* ev)
+{
+	/* the toolkit would destroy the widget under the C++ window that its
+	 * keeper still holds; the keeper drops it instead, the GUI first */
+	if (ev->type == GDK_DESTROY && get_window () && ev->any.window == get_window ()->gobj () && !GoneFromOutside.empty ()) {
+		PluginGuiXErrors::window_gone (ev->any.window);
+		if (_pluginui) {
+			_pluginui->stop_updating (nullptr);
+		}
+		GoneFromOutside ();
+		return true;
+	}
+	return VelmorWindow::on_event (ev);
 }
 
 void

@@ -181,13 +181,28 @@ public:
 	// the generic controls are shown (no editor, or it was not asked for)
 	bool is_generic () const { return _is_generic; }
 
+	/* The window's X window was destroyed from outside (another program
+	 * destroyed it, or a GUI that dies takes it along): what is left of the
+	 * window must not be drawn, styled or shown again. Whoever keeps the
+	 * window lets it go once the event is handled (the window's proxy:
+	 * drop_window); with nobody listening the toolkit destroys it. */
+	sigc::signal<void> GoneFromOutside;
+
 protected:
+	bool on_event (GdkEvent*) override;
 	// showing refreshes the presets and starts the GUI's updates, hiding stops
 	// them; an external editor may keep the program's window hidden
 	void on_show () override;
 	void on_hide () override;
 
 private:
+	/* the generic controls in place of the GUI shown before, if any (false:
+	 * the insert is gone) */
+	bool use_generic_controls ();
+
+	std::weak_ptr<VELMOR::PlugInsertBase> _insert;
+	bool _scrollable;
+	Gtk::HBox* _box;
 	PlugUIBase* _pluginui = nullptr;
 	std::string _title;
 	bool _is_generic = true;

@@ -91,6 +91,15 @@ PluginWindowProxy::get (bool create)
 	}
 	_custom_ui_shown = _custom_ui_wanted;
 	PluginUIWindow* w = new PluginUIWindow (pi, false, _custom_ui_shown);
+	w->GoneFromOutside.connect ([this] () {
+		/* hidden now (the saved state says so), deleted once the event is handled */
+		hide ();
+		_deferred_drop_connection.disconnect ();
+		_deferred_drop_connection = Glib::signal_idle ().connect ([this] () {
+			drop_window ();
+			return false;
+		});
+	});
 	w->set_title (generate_processor_title (pi));
 	_window = w;
 	setup ();

@@ -50,7 +50,7 @@ PraxelAtmosMeter::~PraxelAtmosMeter ()
 void
 PraxelAtmosMeter::scale_to (float, float, bool)
 {
-	float const c = (float) ((_fat ? 1.4 : 1.0) * UIConfiguration::instance ().get_praxel_strip_scale ());
+	float const c = (float) ((_fat ? (double) _fat_scale : 1.0) * UIConfiguration::instance ().get_praxel_strip_scale ());
 	float const a = (float) (item_to_window (_rect, false).height () / 2.0);
 	for (int i = 0; i < n_switches; ++i) {
 		float const r = slots[i].outer ? 54.f : 36.f;

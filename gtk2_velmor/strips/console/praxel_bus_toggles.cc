@@ -220,7 +220,7 @@ Praxel_BusLabel::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context
 	cr->translate (rr.x0, rr.y0 - 0.5);
 	if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (text);
 		int tw, th;
 		layout->get_pixel_size (tw, th);

@@ -132,7 +132,7 @@ PraxelFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	Glib::RefPtr<Pango::Layout> layout;
 	if (canvas ()) {
 		layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 	}
 	std::vector<double> ys;
 	for (auto const& m : _scale_marks) {

@@ -62,10 +62,10 @@ polar (double cx, double cy, double r, double a, double& x, double& y)
 }
 
 Glib::RefPtr<Pango::Layout>
-make_layout (VelmorCanvas::Canvas* c, bool fat)
+make_layout (VelmorCanvas::Canvas* c, float font)
 {
 	Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (c ? c->get_pango_context () : Glib::RefPtr<Pango::Context> ());
-	l->set_font_description (ScreenSizer::GetFontDesc (fat ? 1.1f : 1.0f));
+	l->set_font_description (ScreenSizer::GetFontDesc (font));
 	return l;
 }
 
@@ -512,7 +512,7 @@ PraxelKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->translate (r.x0, r.y0 - 0.5);
 	cr->set_line_width (1);
 	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
-	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), font_factor ());
 	draw_legends (cr, _legends, layout, h, 0.625, false, 1.0);
 	cr->restore ();
 
@@ -626,7 +626,7 @@ PraxelKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr)
 		ray (w / 6, 10 * w / 29, 0);
 
 		if ((ui.get_widget_prelight () && _hovering) || _dragging) {
-			double const S = ui.get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+			double const S = ui.get_praxel_strip_scale () * (_fat ? (double) _fat_scale : 1.0);
 			cr->set_source_rgba (1, 1, 1, 0.2);
 			cr->arc (h / 2, h / 2 - 0.5, std::max (0.0, h / 2 - S), 0, 2 * M_PI);
 			cr->fill ();
@@ -642,12 +642,12 @@ PraxelQurnKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 {
 	VelmorCanvas::Rect const r = window_rect ();
 	double const h = r.height ();
-	double const L = UIConfiguration::instance ().get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+	double const L = UIConfiguration::instance ().get_praxel_strip_scale () * (_fat ? (double) _fat_scale : 1.0);
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	cr->set_line_width (L);
 	praxel_set_source (cr, get_sub_color_from_strip_info (_strip_type, _strip_section, "lineart"), 1.0);
-	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), font_factor ());
 	draw_legends (cr, _legends, layout, h, 0.75, true, L);
 	cr->restore ();
 
@@ -670,7 +670,7 @@ PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	double const cx = h / 2, cy = h / 2, rr = h / 2;
 	UIConfiguration& ui (UIConfiguration::instance ());
 	double const position = clamp01 (_reversed ? 1.f - _display_value : _display_value);
-	double const L = ui.get_praxel_strip_scale () * (_fat ? 1.4 : 1.0);
+	double const L = ui.get_praxel_strip_scale () * (_fat ? (double) _fat_scale : 1.0);
 
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
@@ -873,7 +873,7 @@ PraxelWidthKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context
 	UIConfiguration& ui (UIConfiguration::instance ());
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
-	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), _fat);
+	Glib::RefPtr<Pango::Layout> layout = make_layout (canvas (), font_factor ());
 	char buf[32];
 	buf[0] = '\0';
 	slate_conversion_func (buf, sizeof (buf), _display_value);

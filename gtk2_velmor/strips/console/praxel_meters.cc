@@ -379,7 +379,7 @@ PraxelPointerMeter::render_bg_top (Cairo::RefPtr<Cairo::Context> cr, bool) const
 	Glib::RefPtr<Pango::Layout> layout;
 	if (canvas ()) {
 		layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 	}
 	int tw = 0, th = 0;
 	auto text_at = [&] (char const* t, double x, double y) {

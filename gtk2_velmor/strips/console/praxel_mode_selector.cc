@@ -231,7 +231,7 @@ PraxelModeSelector::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Cont
 	cr->fill ();
 	if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (mode_word ());
 		int tw, th;
 		layout->get_pixel_size (tw, th);
@@ -330,7 +330,7 @@ draw_legend (PraxelWidget const& w, Cairo::RefPtr<Cairo::Context> const& cr, std
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (w.canvas ()->get_pango_context ());
-	layout->set_font_description (ScreenSizer::GetFontDesc (w._fat ? 1.1f : 1.0f));
+	layout->set_font_description (ScreenSizer::GetFontDesc (w.font_factor ()));
 	layout->set_text (text);
 	int tw, th;
 	layout->get_pixel_size (tw, th);

@@ -26,6 +26,7 @@ PraxelStrip::PraxelStrip (VelmorCanvas::Item* parent)
 	, _strip_section (0)
 	, _selected (false)
 	, _fat (false)
+	, _fat_scale (1.4f)
 	, _invalidation (new ZELT::EventLoop::InvalidationRecord (__FILE__, __LINE__))
 {
 	Event.connect (sigc::mem_fun (*this, &PraxelStrip::strip_event_handler));
@@ -54,13 +55,16 @@ float
 PraxelStrip::unit () const
 {
 	float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
-	return _fat ? s * 1.4f : s;
+	return _fat ? s * _fat_scale : s;
 }
 
 unsigned int
 PraxelStrip::background_key (bool selected) const
 {
-	return ((unsigned) (_strip_section & 0xff) << 16) | ((unsigned) (_strip_type & 0xff) << 8) | (_fat ? 4u : 0u) | (selected ? 2u : 0u) | 1u;
+	/* a fat section at another scale than 1.4 draws another background: the
+	 * scale in hundredths in the top byte */
+	unsigned const other_scale = _fat && _fat_scale != 1.4f ? ((unsigned) lrintf (_fat_scale * 100.f) & 0xffu) << 24 : 0u;
+	return other_scale | ((unsigned) (_strip_section & 0xff) << 16) | ((unsigned) (_strip_type & 0xff) << 8) | (_fat ? 4u : 0u) | (selected ? 2u : 0u) | 1u;
 }
 
 bool
@@ -427,14 +431,16 @@ PraxelStripCanvas::set_selected (bool yn)
 }
 
 void
-PraxelStripCanvas::set_fat (bool yn)
+PraxelStripCanvas::set_fat (bool yn, float scale)
 {
 	if (!_strip) {
 		return;
 	}
 	_strip->_fat = yn;
+	_strip->_fat_scale = scale;
 	for (PraxelWidget* w : _strip->widgets ()) {
 		w->_fat = yn;
+		w->_fat_scale = scale;
 	}
 	_strip->redraw ();
 	if (yn && !_collapse_connection.connected ()) {

@@ -103,6 +103,10 @@ public:
 	int _strip_section;
 	bool _selected;
 	bool _fat;
+	// how much larger a fat section is drawn (see PraxelWidget::_fat_scale)
+	float _fat_scale;
+	/* the factor of the console font, as PraxelWidget::font_factor */
+	float font_factor () const { return _fat ? 1.1f * _fat_scale / 1.4f : 1.f; }
 
 protected:
 	// the section's list of widgets to bind and lay out; the canvas item tree owns them
@@ -166,8 +170,9 @@ public:
 	// binds the section to a route and renders both cached backgrounds
 	void set_route (std::shared_ptr<VELMOR::Route>, bool);
 	void set_selected (bool);
-	// draws the section and its widgets larger (1.4 times the unit)
-	void set_fat (bool);
+	// draws the section and its widgets larger: `scale` times the unit
+	// (1.4; a pane that fits its sections to its height gives less)
+	void set_fat (bool, float scale = 1.4f);
 	bool fat () const;
 
 	// null until the derived class makes its section

@@ -139,7 +139,7 @@ PraxelJoystick::~PraxelJoystick ()
 float
 PraxelJoystick::stick_unit () const
 {
-	return (float) ((_fat ? 1.4 : 1.0) * (double) (float) UIConfiguration::instance ().get_praxel_strip_scale ());
+	return (float) ((_fat ? (double) _fat_scale : 1.0) * (double) (float) UIConfiguration::instance ().get_praxel_strip_scale ());
 }
 
 std::shared_ptr<Route>
@@ -546,7 +546,7 @@ PraxelJoystick::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	Glib::RefPtr<Pango::Layout> layout;
 	if (show_marks && p1 && canvas ()) {
 		layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 	}
 	auto draw_object = [&] (Obj const& o, bool right) {
 		double const rad = 6 * m + 3 * m * o.z;
@@ -601,7 +601,7 @@ PraxelJoystick::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 		cr->set_line_width (m);
 		cr->stroke ();
 		Glib::RefPtr<Pango::Layout> t = Pango::Layout::create (canvas ()->get_pango_context ());
-		t->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		t->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 		cr->set_source_rgba (1, 1, 1, 0.8);
 		int tw, th;
 		t->set_text (ZELT::string_compose (_("%1 of 118"), _object_count));

@@ -93,7 +93,7 @@ PraxelSwitcherWidget::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Co
 	}
 	if (canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (_label);
 		int tw, th;
 		layout->get_pixel_size (tw, th);

@@ -285,7 +285,7 @@ PraxelToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	cr->translate (-3 * u, -3 * u);
 
 	if (!text.empty () && canvas ()) {
-		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (text);
 		int tw, th;
 		layout->get_pixel_size (tw, th);
@@ -346,7 +346,7 @@ PraxelVerticalToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Co
 	draw_lamp (cr, l, r, active_state ());
 	cr->restore ();
 	if (!text.empty () && canvas ()) {
-		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_markup (text);
 		int tw, th;
 		layout->get_pixel_size (tw, th);
@@ -566,7 +566,7 @@ PraxelSoloToggle::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Contex
 	cr->set_line_width (u);
 	cr->stroke ();
 	if (canvas ()) {
-		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text ("S");
 		int tw, th;
 		layout->get_pixel_size (tw, th);
@@ -650,7 +650,7 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 		cr->fill ();
 	}
 	if (!text.empty () && canvas ()) {
-		Pango::FontDescription const f = _stripable ? ScreenSizer::GetBigBoldFontDesc (1.0f) : ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f);
+		Pango::FontDescription const f = _stripable ? ScreenSizer::GetBigBoldFontDesc (1.0f) : ScreenSizer::GetFontDesc (font_factor ());
 		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), f);
 		layout->set_text (text);
 		int tw, th;
@@ -889,7 +889,7 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 		cr->fill ();
 	}
 	if (!text.empty () && canvas ()) {
-		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (font_factor ()));
 		layout->set_text (text);
 		int tw, th;
 		layout->get_pixel_size (tw, th);

@@ -177,7 +177,7 @@ PraxelVcaFader::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	Glib::RefPtr<Pango::Layout> layout;
 	if (canvas ()) {
 		layout = Pango::Layout::create (canvas ()->get_pango_context ());
-		layout->set_font_description (ScreenSizer::GetFontDesc (_fat ? 1.1f : 1.0f));
+		layout->set_font_description (ScreenSizer::GetFontDesc (font_factor ()));
 	}
 	float const marks[] = { 6, 3, 0, -3, -6, -12, -24, -40, -200 };
 	char const* const labels[] = { "6", "3", "0", "-3", "-6", "12", "24", "40", "90" };

@@ -24,6 +24,7 @@ PraxelWidget::PraxelWidget (VelmorCanvas::Item* parent)
 	: VelmorCanvas::Item (parent)
 	, _selected (false)
 	, _fat (false)
+	, _fat_scale (1.4f)
 	, _strip_type (0)
 	, _strip_section (0)
 	, _hovering (false)
@@ -79,7 +80,13 @@ PraxelWidget::compute_bounding_box () const
 float
 PraxelWidget::unit () const
 {
-	return (float) UIConfiguration::instance ().get_praxel_strip_scale () * (_fat ? 1.4f : 1.f);
+	return (float) UIConfiguration::instance ().get_praxel_strip_scale () * (_fat ? _fat_scale : 1.f);
+}
+
+float
+PraxelWidget::font_factor () const
+{
+	return _fat ? 1.1f * _fat_scale / 1.4f : 1.f;
 }
 
 VelmorCanvas::Rect

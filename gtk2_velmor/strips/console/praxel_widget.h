@@ -85,12 +85,19 @@ public:
 	// drawn as in a selected strip, and in the larger (fat) size
 	bool _selected;
 	bool _fat;
+	// how much larger a fat widget is drawn (1.4 times; less where a pane
+	// fits its sections to its height)
+	float _fat_scale;
+
+	/* the factor of the console font: 1.1 when fat (at 1.4 times the
+	 * unit, in proportion at another fat scale), 1 otherwise */
+	float font_factor () const;
 	// a widget_strip_type
 	int _strip_type;
 	widget_strip_section _strip_section;
 
 protected:
-	/* the drawing unit: the strip scale, 1.4 times larger when fat */
+	/* the drawing unit: the strip scale, the fat scale times larger when fat */
 	float unit () const;
 	/* the rectangle in window coordinates */
 	VelmorCanvas::Rect window_rect () const;

@@ -7,8 +7,11 @@
  * property; opening a file sets it on the plug-in. Requests for a property
  * the plug-in lacks, or for one that is not a file, are refused. */
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+
+#include <dlfcn.h>
 
 #include <glib/gstdio.h>
 #include <gtk/gtk.h>
@@ -21,6 +24,7 @@
 #include "velmor/util/variant.h"
 #include "velmor/util/velmor.h"
 
+#include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/plugin_ui.h"
 
@@ -208,4 +212,67 @@ TEST_F (PluginLv2GuiHostTest, TheGuiGetsTheProgramsLookAsItIsWhenMade)
 	LV2Plugin::_ui_style_boxy = saved_boxy;
 	LV2Plugin::_ui_style_flat = saved_flat;
 	set_global_ui_scale_factor (saved_scale);
+}
+
+/* The GUI is made once for each show of its window, never beside it only to
+ * see whether it can be (many GUIs take a second instance of themselves
+ * badly): opening the window makes one instance, hiding and showing it
+ * again one more. A GUI that cannot be made when the window shows leaves
+ * the generic controls in the window. */
+TEST_F (PluginLv2GuiHostTest, TheGuiIsMadeOnceForEachShowAndOneThatFailsLeavesTheGenericControls)
+{
+	std::shared_ptr<Route> bus = input_bus ("Once");
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (LV2, picker_uri)));
+	ASSERT_EQ (bus->add_processor (pi, PreFader), 0);
+	run_cycles (4);
+
+	/* the GUI's library, as suil loads it, and its count of instances */
+	std::string gui_library;
+	std::string const path = PRAXEL_TEST_LV2_PATH;
+	for (std::string::size_type b = 0, e; b <= path.size (); b = e + 1) {
+		e = std::min (path.find (':', b), path.size ());
+		std::string const f = path.substr (b, e - b) + "/sample_picker.lv2/sample_picker_ui.so";
+		if (test_support::exists (f)) {
+			gui_library = f;
+		}
+	}
+	ASSERT_FALSE (gui_library.empty ());
+	void* lib = dlopen (gui_library.c_str (), RTLD_NOW);
+	ASSERT_TRUE (lib) << dlerror ();
+	int const* made = static_cast<int const*> (dlsym (lib, "sample_picker_ui_instances"));
+	ASSERT_TRUE (made);
+	int const before = *made;
+
+	std::unique_ptr<PluginUIWindow> w (new PluginUIWindow (pi, false, true));
+	ASSERT_FALSE (w->is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w->pluginui ());
+	ASSERT_TRUE (ui && ui->ok ());
+	EXPECT_EQ (*made, before) << "a window not yet shown has made no GUI";
+	w->show ();
+	ASSERT_TRUE (run_until ([&] { return ui->gui_widget () && ui->gui_widget ()->get_mapped (); }, 5000));
+	EXPECT_EQ (*made, before + 1) << "the window's first show";
+	w->hide ();
+	drain ();
+	w->show ();
+	ASSERT_TRUE (run_until ([&] { return ui->gui_widget () && ui->gui_widget ()->get_mapped (); }, 5000));
+	EXPECT_EQ (*made, before + 2) << "shown again: one more";
+	w->hide ();
+	drain ();
+	w.reset ();
+	drain ();
+	EXPECT_EQ (*made, before + 2);
+
+	/* a GUI that refuses to be made: the generic controls show instead */
+	g_setenv ("SAMPLE_PICKER_UI_FAILS", "1", TRUE);
+	std::unique_ptr<PluginUIWindow> failing (new PluginUIWindow (pi, false, true));
+	EXPECT_FALSE (failing->is_generic ()) << "the GUI is only tried when the window shows";
+	failing->show ();
+	g_unsetenv ("SAMPLE_PICKER_UI_FAILS");
+	EXPECT_TRUE (failing->is_generic ());
+	EXPECT_TRUE (dynamic_cast<GenericPluginUI*> (failing->pluginui ()));
+	EXPECT_TRUE (run_until ([&] { return failing->get_mapped (); }, 5000)) << "the window shows its generic controls";
+	EXPECT_EQ (*made, before + 2);
+	failing.reset ();
+	drain ();
+	dlclose (lib);
 }

@@ -1550,3 +1550,38 @@ TEST_F (PluginWindowTest, AnalysisViewShowsTheLiveSpectrum)
 	ASSERT_TRUE (view->live_level_at (8000, db));
 	EXPECT_LT (db, -70.f);
 }
+
+/* Our EQ's GUI draws over an X connection of its own: when its window is
+ * destroyed from outside (another program, as when such a GUI is killed),
+ * its errors at every frame are the GUI's, and the program goes on (the
+ * toolkit's handler would end it at the first one). */
+TEST_F (PluginWindowTest, AGuiWhoseOwnWindowIsDestroyedFromOutsideDoesNotEndTheProgram)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, true);
+	ASSERT_FALSE (w.is_generic ());
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui && ui->gui_widget ());
+	Display* d = GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ());
+	int width = 0, height = 0;
+	Window gw = 0;
+	ASSERT_TRUE (run_until ([&] () {
+		gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
+		return width >= 400 && height >= 200 && drawn_pixels (d, gw, width, height) > 0;
+	}, 10000)) << "the GUI never drew";
+
+	/* another program destroys the GUI's window */
+	Display* other = XOpenDisplay (nullptr);
+	ASSERT_TRUE (other);
+	XDestroyWindow (other, gw);
+	XSync (other, False);
+	XCloseDisplay (other);
+
+	/* the GUI goes on asking for its window: a second of its frames */
+	run_until ([] () { return false; }, 1000);
+	EXPECT_TRUE (ui->updating ()) << "the window and its updates are still up";
+	w.hide ();
+	drain ();
+	EXPECT_FALSE (ui->has_instance ());
+}

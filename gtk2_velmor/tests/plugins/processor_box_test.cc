@@ -25,6 +25,7 @@
 #include <gdk/gdkkeysyms.h>
 
 #include "../common/test_support.h"
+#include "../common/x_outside.h"
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/radioaction.h>
@@ -513,6 +514,63 @@ TEST_F (ProcessorBoxTest, DoubleClickOpensTheEditor)
 	/* again: the window goes */
 	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
 	EXPECT_TRUE (run_until ([&] () { return !wp->get (false) || !wp->get (false)->get_visible (); }));
+}
+
+/* A plug-in window whose X window another program destroys (as when the GUI
+ * in it dies and takes it along) goes, hidden, from its proxy: nothing of it
+ * is left for the toolkit to style, so a change of the program's look (the
+ * preferences reset the screen's resolution when they are built) finds no
+ * dead window; a double click opens a new one. */
+TEST_F (ProcessorBoxTest, APluginWindowDestroyedFromOutsideGoesAndANewOneOpens)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp && wp->get (false));
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
+	ASSERT_TRUE (w);
+	ASSERT_FALSE (w->is_generic ()) << "the picker's own GUI (a GTK one, in the program's own connection)";
+
+	/* the toolkit's complaints from here on */
+	static int complaints;
+	complaints = 0;
+	GLogFunc const count = [] (gchar const*, GLogLevelFlags, gchar const*, gpointer) { ++complaints; };
+	std::vector<std::pair<char const*, guint>> handlers;
+	for (char const* domain : { "Gdk", "Gtk", "GLib-GObject" }) {
+		handlers.emplace_back (domain, g_log_set_handler (domain, GLogLevelFlags (G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING), count, nullptr));
+	}
+
+	XOutside::destroy_window (w->get_window ()->gobj ());
+	EXPECT_TRUE (run_until ([&] () { return !wp->get (false); })) << "the proxy lets the window go";
+	EXPECT_FALSE (wp->visible ()) << "and keeps it closed in the saved state";
+	int const at_destroy = complaints;
+
+	/* the program's look changes (what building the preferences does) */
+	GtkSettings* settings = gtk_settings_get_default ();
+	gint dpi = 0;
+	g_object_get (settings, "gtk-xft-dpi", &dpi, nullptr);
+	gtk_settings_set_long_property (settings, "gtk-xft-dpi", dpi > 0 ? dpi + 1024 : 97 * 1024, "test");
+	drain ();
+	gtk_settings_set_long_property (settings, "gtk-xft-dpi", dpi, "test");
+	drain ();
+	EXPECT_EQ (complaints, at_destroy) << "nothing dead was styled";
+
+	/* and the plug-in opens again */
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	ASSERT_TRUE (wp->get (false));
+	EXPECT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	EXPECT_FALSE (dynamic_cast<PluginUIWindow*> (wp->get (false))->is_generic ());
+	wp->get (false)->hide ();
+	drain ();
+	for (auto const& h : handlers) {
+		g_log_remove_handler (h.first, h.second);
+	}
 }
 
 /* A frozen track plays its render: none of its processors opens for editing (not

@@ -1,6 +1,7 @@
 // Console EQ: four bands and two filters modelled on an RC circuit with
 // potentiometer tapers and gain-stage laws.
 #include "miltrave.h"
+#include "console_laws.h"
 
 namespace miltrave {
 namespace {
@@ -33,22 +34,13 @@ const PortRecord ports[] = {
 
 enum Band { Hi, HiMid, LoMid, Lo, LP, HP, NumBands };
 
-struct BandConst {
-	double capacitor;
-	double b, c; // gain law
-	double series;
-};
-
-const BandConst bell_consts[4] = {
-	{3.8884442332687286e-9, 1.7873471254275393, 1.4401645843175306, 2400.0},
-	{8.197560852352126e-9, 1.8054151171165453, 1.4638500861555288, 2400.0},
-	{1.624807666189554e-8, 1.723280884382403, 1.3540064154463092, 2400.0},
-	{7.483315300760296e-8, 1.7104719436516727, 1.3363062031901174, 2400.0},
-};
-constexpr double hi_shelf_c = 1.12e-8;
-constexpr double lo_shelf_c = 2.8e-8;
-constexpr double lp_c = 2.3748684796487396e-8;
-constexpr double hp_c = 1e-7;
+using laws::taper_frequency;
+using laws::taper_resistance;
+constexpr auto const& bell_consts = laws::eq_bells;
+constexpr double hi_shelf_c = laws::eq_hi_shelf_capacitor;
+constexpr double lo_shelf_c = laws::eq_lo_shelf_capacitor;
+constexpr double lp_c = laws::eq_low_pass_capacitor;
+constexpr double hp_c = laws::eq_high_pass_capacitor;
 
 struct ConsoleEq {
 	PortSlots slots;
@@ -58,35 +50,15 @@ struct ConsoleEq {
 	Section band[NumBands];
 };
 
-// Pot fraction for knob k (1 at knob 0, 0 at knob 1).
-float pot_fraction (float k)
-{
-	const float x = 1.0f - k;
-	if (x < 0.85f) return 0.009110787f * (std::exp (5.148097086f * x) - 1.0f);
-	const float t = (x - 0.85f) / 0.15f;
-	return 3.729273742f * x - 2.45459481f - 0.274678762f * t * t;
-}
-
-double taper_resistance (float k, double series)
-{
-	return float (pot_fraction (k) * 50000.0 + series);
-}
-
-double taper_frequency (float k, double series, double cap)
-{
-	return 1.0 / (2.0 * M_PI * taper_resistance (k, series) * cap);
-}
-
 double gain_law (float k, double b, double c)
 {
-	const float d = (1.0f - k) * 0.98f + 0.01f;
-	return 20.0 * std::log10 (std::fabs ((b - d * c) / ((d - 1.0) * c + b)));
+	return laws::bell_gain_db (k, b, c);
 }
 
 // First-order shelves of the Hi and Lo bands in shelf mode.
 void design_rc_shelf (Section& s, bool high, float fk, float gk, double cap)
 {
-	const double c = float ((1.0f - gk) * 0.78f + 0.11f);
+	const double c = laws::shelf_factor (gk);
 	const double R = taper_resistance (fk, 2400.0);
 	const double omega = 1.0 / (R * cap);
 	const double w = std::tan (omega * s.inverse_rate / 2.0);

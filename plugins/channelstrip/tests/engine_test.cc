@@ -5,6 +5,7 @@
 #include "channel_strip.h"
 #include "qurn_dsp_lib.h"
 #include "upgrader.h"
+#include "console_laws.h"
 
 #include <gtest/gtest.h>
 
@@ -1079,4 +1080,34 @@ TEST (StripModules, ShelfTableEdgesUseTheNearestRowAndColumn)
 	EXPECT_NEAR (QD::ShelfTableLookup (0, true, 0, 39.999, 0.0), 105.8, 0.01);   // first column alone
 	EXPECT_NEAR (QD::ShelfTableLookup (1, true, 0, 1499.999, 0.0), 217.1, 0.01);
 	EXPECT_NEAR (QD::ShelfTableLookup (1, true, 0, 22000.0, 0.0), 2250.0, 0.01);
+}
+
+// The ranges the session engine reads the modelled ports' positions by
+// (console_laws.h) are those of the processor's own parameters: the same
+// value at every position, in the same unit.
+TEST (StripParameters, TheLawsOfTheNormalisedPortsAreTheParametersRanges)
+{
+	namespace L = miltrave::laws;
+	ChannelStripProcessor p;
+	struct Case {
+		const char* id;
+		L::Range const& range;
+	} const cases[] = {
+		{"LowPassFreq", L::low_pass}, {"HighPassFreq", L::high_pass}, {"LowEqFreq", L::lo_freq}, {"LowEqGain", L::lo_gain},
+		{"LowMidEqFreq", L::lo_mid_freq}, {"LowMidEqGain", L::mid_gain}, {"LowMidEqQ", L::mid_q}, {"HighMidEqFreq", L::hi_mid_freq},
+		{"HighMidEqGain", L::mid_gain}, {"HighMidEqQ", L::mid_q}, {"HighEqFreq", L::hi_freq}, {"HighEqGain", L::hi_gain},
+		{"CompRatio", L::comp_ratio}, {"CompThreshold", L::comp_threshold}, {"CompRelease", L::comp_release}, {"CompMix", L::comp_mix},
+		{"CompAutoMakeUpCompensation", L::comp_makeup_offset}, {"GateHold", L::gate_hold}, {"GateThreshold", L::gate_threshold},
+		{"GateRange", L::gate_range}, {"GateRelease", L::gate_release},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE (c.id);
+		juce::RangedAudioParameter* r = param (p, c.id);
+		ASSERT_NE (r, nullptr);
+		EXPECT_EQ (r->getLabel (), juce::String (c.range.unit));
+		for (float pos : {0.0f, 0.013f, 0.25f, 0.5f, 0.77f, 0.999f, 1.0f}) {
+			const float want = r->convertFrom0to1 (pos);
+			EXPECT_NEAR (L::from_position (c.range, pos), want, std::max (1e-4f, std::fabs (want) * 1e-5f)) << "at " << pos;
+		}
+	}
 }

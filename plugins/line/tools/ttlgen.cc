@@ -36,6 +36,10 @@ namespace {
 using line_dsp::PluginDef;
 using line_dsp::PortDef;
 
+// The maker that hosts show for every plug-in of the line (as the console
+// strip's LADSPA library and the analysis plug-in name it).
+const char* const MAKER = "Praxel";
+
 // Every plug-in of the line; a new one adds its table here.
 const PluginDef* const PLUGINS[] = {
 	&tavrene::INFO, &paldrin::INFO, &quorvel::INFO, &rintosh::INFO, &tembrel::INFO, &morvick::INFO, &kembrol::INFO, &hilbrek::INFO, &welkran::INFO, &varnost::INFO, &dastrel::INFO, &frelmon::INFO, &nurvell::INFO, &jorvelt::INFO,
@@ -132,6 +136,7 @@ void write_plugin(std::ostream& o, const PluginDef& p, const std::string& base, 
 	o << "<" << variant_uri(p, base, stereo) << ">\n";
 	o << "\ta lv2:Plugin, " << p.lv2_class << " ;\n";
 	o << "\tdoap:name \"" << p.name << (!p.has_stereo() ? "" : stereo ? " (Stereo)" : " (Mono)") << "\" ;\n";
+	// (its maker is the project's: hosts show it beside the name)
 	o << "\tlv2:project <" << base << "/lv2> ;\n";
 	o << "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
 	if (p.needs_map)
@@ -178,6 +183,7 @@ void write_gui(std::ostream& o, const std::vector<const PluginDef*>& defs, const
 const char* PREFIXES =
 	"@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
 	"@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+	"@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
 	"@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
 	"@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
 	"@prefix pprop: <http://lv2plug.in/ns/ext/port-props#> .\n"
@@ -218,7 +224,7 @@ int main(int argc, char** argv)
 	         << ".so> ;\n\trdfs:seeAlso <" << p.lib << ".ttl> .\n";
 	std::ofstream desc(dir + "/" + p.lib + ".ttl");
 	desc << PREFIXES;
-	desc << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-in line\" .\n\n";
+	desc << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-in line\" ;\n\tdoap:maintainer [ foaf:name \"" << MAKER << "\" ] .\n\n";
 	for (const PluginDef* d : found) {
 		write_plugin(desc, *d, base, false);
 		if (d->has_stereo())

@@ -33,6 +33,7 @@ int main(int argc, char** argv)
 	const std::string prefixes =
 	    "@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
 	    "@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+	    "@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
 	    "@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
 	    "@prefix rdfs:  <http://www.w3.org/2000/01/rdf-schema#> .\n"
 	    "@prefix rsz:   <http://lv2plug.in/ns/ext/resize-port#> .\n"
@@ -42,6 +43,9 @@ int main(int argc, char** argv)
 	std::ofstream man(dir + "/manifest.ttl"), ttl(dir + "/" + bundle + ".ttl");
 	man << prefixes;
 	ttl << prefixes;
+	// the bundle's project: its maker is what hosts show beside a plug-in's name
+	const std::string project = "urn:praxel:lv2/" + bundle + "/project";
+	ttl << "<" << project << ">\n\ta doap:Project ;\n\tdoap:name \"Praxel meters\" ;\n\tdoap:maintainer [ foaf:name \"Praxel\" ] .\n\n";
 	std::map<std::string, bool> guis; // GUI URI -> needs instance access
 	for (const PluginInfo& p : catalogue()) {
 		if (p.bundle != bundle)
@@ -51,6 +55,7 @@ int main(int argc, char** argv)
 		guis[p.gui_uri] = guis[p.gui_uri] || p.gui_needs_instance_access;
 		ttl << "<" << p.uri << ">\n\ta lv2:Plugin , lv2:AnalyserPlugin ;\n\tdoap:name \"" << p.name
 		    << "\" ;\n\tdoap:license <http://opensource.org/licenses/GPL-2.0> ;\n";
+		ttl << "\tlv2:project <" << project << "> ;\n";
 		ttl << "\tlv2:optionalFeature lv2:hardRTCapable ;\n";
 		if (p.needs_map)
 			ttl << "\tlv2:requiredFeature urid:map ;\n";

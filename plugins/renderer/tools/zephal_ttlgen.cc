@@ -18,6 +18,7 @@ const char* const AUX[6][2] = {
 const char* PREFIXES =
 	"@prefix atom:  <http://lv2plug.in/ns/ext/atom#> .\n"
 	"@prefix doap:  <http://usefulinc.com/ns/doap#> .\n"
+	"@prefix foaf:  <http://xmlns.com/foaf/0.1/> .\n"
 	"@prefix log:   <http://lv2plug.in/ns/ext/log#> .\n"
 	"@prefix lv2:   <http://lv2plug.in/ns/lv2core#> .\n"
 	"@prefix opts:  <http://lv2plug.in/ns/ext/options#> .\n"
@@ -49,7 +50,8 @@ int main(int argc, char** argv)
 
 	std::ofstream o(dir + "/zu-zephal.ttl");
 	o << PREFIXES;
-	o << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-ins\" .\n\n";
+	// the project's maker is what hosts show beside the plug-in's name
+	o << "<" << base << "/lv2>\n\ta doap:Project ;\n\tdoap:name \"Praxel plug-ins\" ;\n\tdoap:maintainer [ foaf:name \"Praxel\" ] .\n\n";
 	// The host's thread-count option and export interface, declared for validators.
 	o << "<" << base << "/lv2/threads/#concurrency>\n\ta rdf:Property ;\n\trdfs:label \"processing threads\" .\n\n";
 	o << "<" << base << "/lv2/export#interface>\n\ta lv2:ExtensionData .\n\n";

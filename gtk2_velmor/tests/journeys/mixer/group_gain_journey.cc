@@ -33,20 +33,6 @@ namespace {
 
 std::string const group_dialog = "Track/bus Group";
 
-/* GUI thread: where a track's console fader is on the screen */
-Area
-fader_of (std::string const& track)
-{
-	MixerStrip* ms = mixer_strip_of (track);
-	PraxelStripFaderCanvas* c = ms ? ms->fader_canvas () : nullptr;
-	if (!c || !c->get_mapped ()) {
-		return Area ();
-	}
-	PraxelFader* f = c->fader ()->fader;
-	VelmorCanvas::Rect const r = f->item_to_window (f->rect (), false);
-	return on_screen (GTK_WIDGET (c->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
-}
-
 /* GUI thread: a point on the mixer's group tabs above a track's strip */
 Point
 tab_above (std::string const& track)
@@ -61,14 +47,6 @@ tab_above (std::string const& track)
 	return Point { s.x + s.width / 2, a.y + a.height / 2 };
 }
 
-/* GUI thread: a track's fader level */
-double
-gain_of (std::string const& track)
-{
-	std::shared_ptr<VELMOR::Route> r = program_session () ? program_session ()->route_by_name (track) : nullptr;
-	return r ? r->gain_control ()->get_value () : -1.0;
-}
-
 VELMOR::RouteGroup*
 pair ()
 {
@@ -79,21 +57,6 @@ double
 db (double g)
 {
 	return g > 0 ? 20.0 * log10 (g) : -200.0;
-}
-
-/* a drag of a track's fader by `dy` pixels (up for a negative one), and a
- * wait until its level has moved and holds */
-::testing::AssertionResult
-drag_fader (User& u, std::string const& track, int dy)
-{
-	double const before = u.gui ([&] { return gain_of (track); });
-	Area const f = u.gui ([&] { return fader_of (track); });
-	if (f.empty ()) {
-		return ::testing::AssertionFailure () << "no fader of " << track << " on the screen";
-	}
-	Point const from = f.centre ();
-	u.drag_points (from, Point { from.x, from.y + dy });
-	return u.wait_until (track + "'s level moved", [&] { return u.gui ([&] { return gain_of (track); }) != before; }, 5000);
 }
 
 } // namespace

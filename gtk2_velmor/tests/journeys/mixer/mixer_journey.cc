@@ -55,17 +55,6 @@ strip_of (std::string const& name)
 	return nullptr;
 }
 
-double
-gain_of (std::string const& name)
-{
-	for (auto const& r : *program_session ()->get_routes ()) {
-		if (r->name () == name) {
-			return r->gain_control ()->get_value ();
-		}
-	}
-	return -1;
-}
-
 } // namespace
 
 TEST (Journeys, MixerShowsTrackStripsBesideTheMixBussesAndItsFaderSetsTheGain)

@@ -22,6 +22,7 @@
 #include "zelt/xml.h"
 
 #include "velmor/cues/trigger.h"
+#include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
@@ -43,7 +44,9 @@
 #include "import/sound_file_omega.h"
 
 #include "../../common/test_support.h"
+#include "mixer/sections/praxel_strip_fader.h"
 #include "mixer/window/mixer_strip.h"
+#include "strips/console/praxel_fader.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "pages/cues/trigger_clip_picker.h"
@@ -1336,6 +1339,45 @@ open_plugin_selector (User& u, std::string const& track)
 		r = the_plugin_scan_over (u);
 	}
 	return r;
+
+bool
+checked (Look const& l)
+{
+	GtkWidget* w = l.find ();
+	return w && GTK_IS_TOGGLE_BUTTON (w) && gtk_toggle_button_get_active (GTK_TOGGLE_BUTTON (w));
+}
+
+Area
+fader_of (std::string const& track)
+{
+	MixerStrip* ms = mixer_strip_of (track);
+	PraxelStripFaderCanvas* c = ms ? ms->fader_canvas () : nullptr;
+	if (!c || !c->get_mapped ()) {
+		return Area ();
+	}
+	PraxelFader* f = c->fader ()->fader;
+	VelmorCanvas::Rect const r = f->item_to_window (f->rect (), false);
+	return on_screen (GTK_WIDGET (c->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+double
+gain_of (std::string const& track)
+{
+	std::shared_ptr<VELMOR::Route> r = program_session () ? program_session ()->route_by_name (track) : nullptr;
+	return r ? r->gain_control ()->get_value () : -1.0;
+}
+
+::testing::AssertionResult
+drag_fader (User& u, std::string const& track, int dy)
+{
+	double const before = u.gui ([&] { return gain_of (track); });
+	Area const f = u.gui ([&] { return fader_of (track); });
+	if (f.empty ()) {
+		return ::testing::AssertionFailure () << "no fader of " << track << " on the screen";
+	}
+	Point const from = f.centre ();
+	u.drag_points (from, Point { from.x, from.y + dy });
+	return u.wait_until (track + "'s level moved", [&] { return u.gui ([&] { return gain_of (track); }) != before; }, 5000);
 }
 
 RouteTimeAxisView*

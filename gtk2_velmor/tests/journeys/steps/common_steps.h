@@ -116,6 +116,9 @@ std::string menu_creator_of (std::string const& name);
  * gone. */
 ::testing::AssertionResult name_the_new_group (User&, std::string const& name);
 
+/* GUI thread: whether the check box (a toggle button) a look finds is ticked */
+bool checked (Look const&);
+
 /* GUI thread: where row `n` of the pop-up list that is up shows (empty
  * when none is up). */
 Area popup_row (int n);
@@ -193,6 +196,16 @@ Area plugin_led_of (std::string const& track, std::string const& name);
 /* The processor list's menu of the mixer strip of `track` (shown):
  * "New Plugin" > "Plugin Selector..."; waits for the selector. */
 ::testing::AssertionResult open_plugin_selector (User&, std::string const& track);
+
+/* GUI thread: where the console fader of the mixer's strip of `track` is on
+ * the screen (empty while it has none shown); the track's fader level (its
+ * gain, -1 without such a track) */
+Area fader_of (std::string const& track);
+double gain_of (std::string const& track);
+
+/* A drag of the console fader of `track`'s strip by `dy` pixels (up for a
+ * negative one); waits until its level has moved. */
+::testing::AssertionResult drag_fader (User&, std::string const& track, int dy);
 
 /* GUI thread: the editor's row of the track named `name` (null while it
  * has none); the screen point of `sample` on the middle of that row

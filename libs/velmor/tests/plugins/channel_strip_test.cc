@@ -227,3 +227,55 @@ TEST_F (ChannelStripTest, StripStateSurvivesSaveAndReload)
 	}
 	EXPECT_EQ (eqs, 1u);
 }
+
+/* The strip's knobs read in their units: the console EQ's knob positions as
+ * the frequencies and gains its circuit makes of them (the Hi and Lo bands
+ * by their bell switches), the modelled processors' positions as their
+ * parameters' values, and the other processors' values with their units. */
+TEST_F (ChannelStripTest, KnobsReadInTheirUnits)
+{
+	struct Case {
+		int id, index;
+		double value;
+		char const* text;
+	};
+	auto read = [&] (std::shared_ptr<Route> const& r, std::vector<Case> const& cases, char const* style) {
+		for (Case const& c : cases) {
+			std::shared_ptr<AutomationControl> ac = r->strip_control (c.id, c.index);
+			ASSERT_TRUE (ac) << style << ", id " << c.id << " index " << c.index;
+			set (ac, c.value);
+			EXPECT_EQ (ac->get_user_string (), c.text) << style << ", id " << c.id << " index " << c.index << " at " << c.value;
+		}
+	};
+	/* the console's own style: the circuit's corners and gains at the knob's ends and middle */
+	read (_track, {
+		{ 5, 3, 1, "on" },             /* the Hi band a bell */
+		{ 3, 3, 0.0, "781 Hz" }, { 3, 3, 0.5, "5.17 kHz" }, { 3, 3, 1.0, "17.1 kHz" },
+		{ 2, 3, 1.0, "+13.8 dB" }, { 2, 3, 0.5, "0.0 dB" }, { 2, 3, 0.0, "-13.8 dB" },
+		{ 5, 3, 0, "off" },            /* a shelf: another corner, another gain */
+		{ 3, 3, 0.5, "1.79 kHz" }, { 2, 3, 1.0, "+18.2 dB" },
+		{ 3, 1, 0.5, "1.24 kHz" }, { 3, 2, 0.5, "2.45 kHz" },
+		{ 7, 0, 0.0, "32 Hz" }, { 10, 0, 1.0, "17.2 kHz" },
+		{ 16, 0, -20, "-20.0 dB" }, { 17, 0, 3, "+3.0 dB" }, { 18, 0, 4, "4.0:1" }, { 18, 0, 100, "INF:1" },
+		{ 19, 0, 12, "12 ms" }, { 20, 0, 5, "5.0 ms" }, { 21, 0, 2500, "2.50 kHz" },
+		{ 28, 0, -42, "-42.0 dB" }, { 31, 0, 30, "30.0 dB" }, { 33, 0, 250, "250 ms" }, { 38, 0, 120, "120 Hz" },
+		{ 43, 0, -30, "-30.0 dB" }, { 46, 0, 6500, "6.50 kHz" },
+		{ 52, 0, -45, "-45.0 dB" }, { 55, 0, 6, "+6.0 dB" },
+	}, "console");
+	/* the modelled style: the parameters' values behind the positions */
+	set (_track->eq_type_control (), 1.0);
+	set (_track->comp_type_control (), 1.0);
+	set (_track->gate_type_control (), 1.0);
+	read (_track, {
+		{ 3, 0, 0.0, "40.0 Hz" }, { 3, 0, 1.0, "600.0 Hz" }, { 2, 3, 1.0, "+20.0 dB" }, { 2, 3, 0.5, "0.0 dB" },
+		{ 4, 1, 0.0, "0.50" }, { 7, 0, 0.0, "OUT" }, { 10, 0, 1.0, "OUT" }, { 10, 0, 0.0, "3.00 kHz" },
+		{ 18, 0, 0.0, "1.0:1" }, { 18, 0, 1.0, "INF:1" }, { 16, 0, 1.0, "-20.0 dB" }, { 16, 0, 0.0, "+10.0 dB" },
+		{ 20, 0, 0.0, "0.10 s" }, { 24, 0, 1.0, "100.0 %" },
+		{ 28, 0, 0.0, "-30.0 dB" }, { 31, 0, 1.0, "40.0 dB" }, { 33, 0, 1.0, "4.0 s" },
+	}, "modelled");
+	/* switches and modes read as before */
+	EXPECT_EQ (_track->strip_control (0, 0)->get_user_string (), "off");
+	/* a mix bus's tone EQ and tape drive */
+	std::shared_ptr<Route> mb = mix_bus (1);
+	read (mb, { { 2, 0, -3, "-3.0 dB" }, { 7, 0, 80, "80 Hz" }, { 12, 0, -6, "-6.0 dB" } }, "mix bus");
+}

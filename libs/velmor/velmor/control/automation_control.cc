@@ -216,6 +216,9 @@ AutomationControl::get_user_string () const
 {
 	char buf[64];
 	const double v = get_value ();
+	if (_value_text) {
+		return _value_text (v);
+	}
 	if (_desc.toggled) {
 		return v > 0 ? "on" : "off";
 	}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -108,6 +109,12 @@ public:
 	/* The value last set (also while masters change the effective value). */
 	double user_double () const { return _user_value; }
 
+	/* The text a user reads for the value (get_user_string), given by whoever
+	 * knows what the value stands for where the descriptor cannot say it (a
+	 * console processor's knob position as a frequency or a gain). Set
+	 * before the control is shown; an empty function gives the plain text. */
+	void set_value_text (std::function<std::string (double)> t) { _value_text = std::move (t); }
+
 protected:
 	friend class ControlGroup;
 	friend class GainControlGroup;
@@ -148,6 +155,9 @@ protected:
 	std::atomic<double> _user_value;
 	std::vector<std::shared_ptr<ControlGroup>> _group_stack;
 	std::atomic<bool> _automation_change_pending { false };
+
+private:
+	std::function<std::string (double)> _value_text;
 };
 
 /* A control whose effective value also depends on master controls (VCAs). */

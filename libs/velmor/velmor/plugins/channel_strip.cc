@@ -1,4 +1,5 @@
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 
 #include "zelt/transmitter.h"
@@ -7,6 +8,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 #include "velmor/plugins/channel_strip.h"
+#include "velmor/plugins/channel_strip_texts.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/read_only_control.h"
@@ -282,6 +284,9 @@ ChannelStrip::build ()
 	const bool changed = n.size () != _inserts.size () || !std::equal (n.begin (), n.end (), _inserts.begin (), [] (auto const& a, auto const& b) { return a.second == b.second; });
 	_inserts.swap (n);
 	if (changed) {
+		give_value_texts ();
+	}
+	if (changed) {
 		_route.channel_strip_changed ();
 		Changed ();
 	}
@@ -296,6 +301,32 @@ ChannelStrip::build ()
 		}
 	}
 	return complete;
+}
+
+void
+ChannelStrip::give_value_texts ()
+{
+	/* each knob of the strip reads in its unit (a knob position as the
+	 * frequency or gain it stands for); the console EQ's Hi and Lo bands
+	 * follow their bell switches */
+	if (_kind == NoStrip) {
+		return;
+	}
+	Row const* begin = _kind == Channel ? channel_rows : bus_rows;
+	Row const* end = _kind == Channel ? channel_rows + sizeof (channel_rows) / sizeof (Row) : bus_rows + sizeof (bus_rows) / sizeof (Row);
+	for (Row const* r = begin; r != end; ++r) {
+		std::shared_ptr<PluginInsert> pi = insert (r->type);
+		const int port = pi ? port_of (*pi, Binding { r->type, r->port, r->nth }) : -1;
+		std::shared_ptr<AutomationControl> c = port >= 0 ? pi->plugin_control ((uint32_t) port) : std::shared_ptr<AutomationControl> ();
+		if (!c) {
+			continue;
+		}
+		const uint32_t uid = (uint32_t) strtoul (pi->plugin ()->unique_id ().c_str (), nullptr, 10);
+		std::shared_ptr<AutomationControl> bell = (r->id == 2 || r->id == 3) && (r->index == 0 || r->index == 3) ? control (5, r->index) : std::shared_ptr<AutomationControl> ();
+		if (std::function<std::string (double)> t = ChannelStripTexts::for_port (uid, r->port, bell)) {
+			c->set_value_text (std::move (t));
+		}
+	}
 }
 
 void

@@ -122,6 +122,8 @@ private:
 	};
 	int port_of (PluginInsert const&, Binding const&) const;
 	void style_changed ();
+	/* gives the strip's controls the texts of their units (ChannelStripTexts) */
+	void give_value_texts ();
 
 	Route& _route;
 	Session& _session;

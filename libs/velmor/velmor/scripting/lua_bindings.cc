@@ -9,6 +9,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/util/timeline_range.h"
 #include "velmor/process/chan_count.h"
 #include "velmor/control/controls.h"
@@ -184,6 +185,7 @@ LuaBindings::common (lua_State* L)
 				.add_constant ("FoldbackBus", PresentationInfo::FoldbackBus)
 				.add_constant ("TriggerTrack", PresentationInfo::TriggerTrack)
 				.add_constant ("SurroundMaster", PresentationInfo::SurroundMaster)
+				.add_constant ("PraxelBus", PresentationInfo::PraxelBus)
 			.end_namespace ()
 		.end_namespace ()
 		.derive_class<AutomationControl, ZELT::Controllable> ("AutomationControl").end_class ()
@@ -192,6 +194,7 @@ LuaBindings::common (lua_State* L)
 		.derive_class<MuteControl, SlavableAutomationControl> ("MuteControl").end_class ()
 		.derive_class<SoloControl, SlavableAutomationControl> ("SoloControl").end_class ()
 		.derive_class<RecordEnableControl, SlavableAutomationControl> ("RecordEnableControl").end_class ()
+		.derive_class<PhaseControl, AutomationControl> ("PhaseControl").end_class ()
 		.begin_class<Route> ("Route")
 			.add_function ("name", &Route::name)
 			.add_function ("set_name", &Route::set_name)
@@ -211,6 +214,16 @@ LuaBindings::common (lua_State* L)
 			.add_function ("trim_control", &Route::trim_control)
 			.add_function ("mute_control", &Route::mute_control)
 			.add_function ("solo_control", &Route::solo_control)
+			.add_function ("phase_control", &Route::phase_control)
+			.add_function ("pan_azimuth_control", &Route::pan_azimuth_control)
+			.add_function ("pan_width_control", &Route::pan_width_control)
+			/* a parameter of the console strip by its number and band (empty where the route has none) */
+			.add_function ("strip_control", [] (Route const* r, int64_t id, int64_t index) {
+				return r->strip_control ((int) count_arg (id, "strip control"), (int) count_arg (index, "band"));
+			})
+			.add_function ("set_presentation_order", [] (Route* r, int64_t order) {
+				r->set_presentation_order ((PresentationInfo::order_t) count_arg (order, "order"));
+			})
 			.add_function ("processors", [] (Route const* r) { return r->processors (); })
 			.add_function ("nth_plugin", [] (Route const* r, int64_t n) { return r->nth_plugin (count_arg (n, "plug-in number")); })
 			.add_cast<Track> ("to_track")
@@ -297,6 +310,13 @@ LuaBindings::common (lua_State* L)
 			.add_function ("name", &Processor::name)
 			.add_function ("display_name", &Processor::display_name)
 			.add_function ("active", &Processor::active)
+			.add_cast<PluginInsert> ("to_insert")
+		.end_class ()
+		.derive_class<PluginInsert, Processor> ("PluginInsert")
+			/* every parameter back to its default (not those whose automation plays) */
+			.add_function ("reset_parameters_to_default", [] (PluginInsert* p) { return p->reset_parameters_to_default (); })
+			.add_function ("enabled", &PluginInsert::enabled)
+			.add_function ("enable", &PluginInsert::enable)
 		.end_class ()
 		.begin_class<Playlist> ("Playlist")
 			.add_function ("name", &Playlist::name)
@@ -383,6 +403,12 @@ LuaBindings::non_rt (lua_State* L)
 				}
 				return s->new_route_group (name);
 			})
+			.add_function ("remove_route", [] (Session* s, std::shared_ptr<Route> r) {
+				/* the master and the monitor section stay */
+				if (r && !r->is_master () && !r->is_monitor ()) {
+					s->remove_route (r);
+				}
+			})
 			.add_function ("route_group_by_name", &Session::route_group_by_name)
 			.add_function ("route_groups", [] (Session const* s) { return RouteGroupList (s->route_groups ()); })
 			.add_function ("locations", &Session::locations)
@@ -415,6 +441,10 @@ LuaBindings::non_rt (lua_State* L)
 				s->locations ()->add (l, true);
 				return l;
 			})
+		.end_class ()
+		/* taking a plug-in out of the chain waits for the process thread: never from there */
+		.begin_class<Route> ("Route")
+			.add_function ("remove_processor", [] (Route* r, std::shared_ptr<Processor> p) { return p ? r->remove_processor (p) : -1; })
 		.end_class ();
 }
 

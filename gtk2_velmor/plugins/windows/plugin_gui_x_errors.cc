@@ -1,0 +1,99 @@
+#include "plugins/windows/plugin_gui_x_errors.h"
+
+#include <mutex>
+#include <set>
+
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <glibmm/object.h>
+
+#include "zelt/transmitter.h"
+
+#include "plugins/windows/plugin_ui.h"
+
+namespace {
+
+XErrorHandler gtk_handler = nullptr;
+std::mutex lock;
+/* the connections whose first passed-over error was reported */
+std::set<Display*> reported;
+/* the X windows of plug-in windows that were destroyed from outside: the
+ * toolkit forgets them when it hears of it, while requests for them may
+ * still be under way (the server does not hand their numbers out again) */
+std::set<XID> gone;
+
+/* one of the toolkit's windows, in a plug-in window (looked up in the
+ * toolkit's own tables: no request goes to the server from here) */
+bool
+in_plugin_window (GdkDisplay* gdk, XID id)
+{
+	gpointer const found = gdk_xid_table_lookup_for_display (gdk, id);
+	if (!found || !GDK_IS_WINDOW (found)) {
+		return false;
+	}
+	gpointer data = nullptr;
+	gdk_window_get_user_data (gdk_window_get_toplevel (GDK_WINDOW (found)), &data);
+	if (!data || !GTK_IS_WINDOW (data)) {
+		return false;
+	}
+	Glib::ObjectBase* const o = Glib::ObjectBase::_get_current_wrapper (G_OBJECT (data));
+	return dynamic_cast<PluginUIWindow*> (o) != nullptr;
+}
+
+int
+handler (Display* dpy, XErrorEvent* ev)
+{
+	GdkDisplay* gdk = gdk_display_get_default ();
+	bool const toolkits = gdk && dpy == GDK_DISPLAY_XDISPLAY (gdk);
+	bool toolkit_error = false;
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		/* on the toolkit's own connection (the GUI thread's): only a window of a
+		 * plug-in window that is gone; the toolkit's tables are read there only */
+		toolkit_error = toolkits && !((ev->error_code == BadWindow || ev->error_code == BadDrawable) && (gone.count (ev->resourceid) || in_plugin_window (gdk, ev->resourceid)));
+		if (!toolkit_error && !reported.insert (dpy).second) {
+			return 0;
+		}
+	}
+	if (toolkit_error) {
+		return gtk_handler ? gtk_handler (dpy, ev) : 0;
+	}
+	char text[128];
+	XGetErrorText (dpy, ev->error_code, text, sizeof (text));
+	ZELT::warning << "a plug-in's GUI window is gone from the X server (" << text << ", request " << (int) ev->request_code << ", resource 0x"
+	              << std::hex << ev->resourceid << std::dec << (toolkits ? ")" : ", on the GUI's own connection)") << ZELT::endmsg;
+	return 0;
+}
+
+void
+add_gone (GdkWindow* w)
+{
+	gone.insert (GDK_WINDOW_XID (w));
+	for (GList* c = gdk_window_peek_children (w); c; c = c->next) {
+		add_gone (GDK_WINDOW (c->data));
+	}
+}
+
+} // namespace
+
+void
+PluginGuiXErrors::install ()
+{
+	static std::once_flag once;
+	std::call_once (once, [] {
+		XErrorHandler const previous = XSetErrorHandler (handler);
+		gtk_handler = previous == handler ? nullptr : previous;
+	});
+}
+
+void
+PluginGuiXErrors::window_gone (GdkWindow* w)
+{
+	if (!w) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (lock);
+	add_gone (w);
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+/* X errors that a plug-in's GUI window brings, which must not end the
+ * program: Xlib has one error handler for the whole process, and the one
+ * GTK installs ends the program on any error it did not expect. A GUI
+ * window destroyed from outside (its X window gone: another program killed
+ * it, or a GUI that died took it along) brings them: a GUI drawing over an
+ * X connection of its own (most GUIs that draw with OpenGL) gets one at each
+ * frame, and the program's own requests on the window that were on their
+ * way when it went get one each, until the toolkit has heard that it is
+ * gone.
+ *
+ * `install` wraps GTK's handler once. Passed over, the first of them
+ * reported for each X connection: any error on a connection that is not
+ * GTK's (the GUI's own), and, on GTK's, a window-gone error (BadWindow,
+ * BadDrawable) for a window of a plug-in window (PluginUIWindow) or of the
+ * GUI in it, or for one that `window_gone` named. Every other error reaches
+ * GTK's handler as before (its error traps keep working). GUI thread; the
+ * handler itself runs in the thread whose request failed. */
+
+#include <gdk/gdk.h>
+
+class PluginGuiXErrors
+{
+public:
+	static void install ();
+	/* a plug-in window's X window, and the ones in it, are gone from the
+	 * server (the toolkit heard of it and forgets them) */
+	static void window_gone (GdkWindow*);
+};

@@ -1,0 +1,161 @@
+/* The console pane below the mixer's strips on a 1600x1000 screen: a
+ * track's strip clicked, the pane shows its EQ, compressor, gate, de-esser
+ * and denoiser, each bypassed as it comes (the console's own defaults) and
+ * each whole on the screen, its "In" switch at its foot included, without
+ * a scroll; a click on each switch puts its section in. Turning the EQ's
+ * high-band knobs, the pane's slate reads the frequency and the gain they
+ * stand for, in kHz and dB (the knobs take positions, not values). */
+
+#include "journey.h"
+
+#include "velmor/control/automation_control.h"
+#include "velmor/mixer/route.h"
+
+#include "editing/properties/route_properties_box.h"
+#include "editing/properties/selection_properties_box.h"
+#include "mixer/sections/praxel_comp.h"
+#include "mixer/sections/praxel_deesser.h"
+#include "mixer/sections/praxel_denoiser.h"
+#include "mixer/sections/praxel_eq_k7w.h"
+#include "mixer/sections/praxel_gate.h"
+#include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
+#include "strips/console/praxel_spill_slate.h"
+#include "strips/console/praxel_knob.h"
+#include "strips/console/praxel_slate.h"
+#include "strips/console/praxel_toggles.h"
+
+using namespace journey;
+
+namespace {
+
+RoutePropertiesBox*
+pane ()
+{
+	Mixer_UI* m = Mixer_UI::instance ();
+	return m ? m->properties_box ().route_box () : nullptr;
+}
+
+/* the sections' in switches, with the console-strip number each switches */
+struct Switch {
+	char const* section;
+	int id;
+	PraxelToggle* (*in) (RoutePropertiesBox&);
+	PraxelStripCanvas* (*canvas) (RoutePropertiesBox&);
+};
+
+Switch const switches[] = {
+	{ "EQ", 0, [] (RoutePropertiesBox& b) { return static_cast<PraxelEQ*> (b.eq ()->strip ())->eq_in; }, [] (RoutePropertiesBox& b) -> PraxelStripCanvas* { return b.eq (); } },
+	{ "compressor", 14, [] (RoutePropertiesBox& b) { return static_cast<PraxelComp*> (b.comp ()->strip ())->in; }, [] (RoutePropertiesBox& b) -> PraxelStripCanvas* { return b.comp (); } },
+	{ "gate", 26, [] (RoutePropertiesBox& b) { return static_cast<PraxelGate*> (b.gate ()->strip ())->in; }, [] (RoutePropertiesBox& b) -> PraxelStripCanvas* { return b.gate (); } },
+	{ "de-esser", 41, [] (RoutePropertiesBox& b) { return static_cast<PraxelDeEsser*> (b.deesser ()->strip ())->in; }, [] (RoutePropertiesBox& b) -> PraxelStripCanvas* { return b.deesser (); } },
+	{ "denoiser", 51, [] (RoutePropertiesBox& b) { return static_cast<PraxelDenoiser*> (b.denoiser ()->strip ())->in; }, [] (RoutePropertiesBox& b) -> PraxelStripCanvas* { return b.denoiser (); } },
+};
+
+/* GUI thread: where a switch is on the screen (the part that shows), and
+ * its whole size */
+std::pair<Area, Area>
+switch_on_screen (Switch const& s)
+{
+	RoutePropertiesBox* b = pane ();
+	if (!b || !b->eq ()) {
+		return {};
+	}
+	PraxelStripCanvas* c = s.canvas (*b);
+	PraxelToggle* t = s.in (*b);
+	if (!c || !t || !c->get_mapped () || !t->visible ()) {
+		return {};
+	}
+	VelmorCanvas::Rect const r = t->item_to_window (t->rect (), false);
+	Area const whole { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () };
+	return { on_screen (GTK_WIDGET (c->gobj ()), whole), whole };
+}
+
+/* GUI thread: where an EQ knob of the pane is on the screen */
+Area
+eq_knob (bool gain, int band)
+{
+	RoutePropertiesBox* b = pane ();
+	if (!b || !b->eq () || !b->eq ()->get_mapped ()) {
+		return Area ();
+	}
+	PraxelEQ* eq = static_cast<PraxelEQ*> (b->eq ()->strip ());
+	PraxelKnob* k = gain ? eq->gain[band] : eq->freq[band];
+	VelmorCanvas::Rect const r = k->item_to_window (k->rect (), false);
+	return on_screen (GTK_WIDGET (b->eq ()->gobj ()), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+/* GUI thread: the text the pane's slate shows */
+std::string
+pane_slate_text ()
+{
+	RoutePropertiesBox* b = pane ();
+	return b && b->slate () ? b->slate ()->section ()->slate ()->slate_text : std::string ();
+}
+
+bool
+ends_with (std::string const& s, std::string const& end)
+{
+	return s.size () > end.size () && s.compare (s.size () - end.size (), end.size (), end) == 0;
+}
+
+double
+strip_value (std::string const& track, int id)
+{
+	std::shared_ptr<VELMOR::Route> r = route_named (track);
+	std::shared_ptr<VELMOR::AutomationControl> c = r ? r->strip_control (id, 0) : std::shared_ptr<VELMOR::AutomationControl> ();
+	return c ? c->get_value () : -1;
+}
+
+} // namespace
+
+TEST (Journeys, TheConsolePaneShowsItsSectionsWholeAndTheirInSwitchesPutThemIn)
+{
+	JourneyHome home ("console-pane");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "desk"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return u.gui ([&] { return mixer_strip_of (track) != nullptr; }); }));
+		/* the strip's name selects it: the pane below shows the track */
+		Area const name = u.gui ([&] {
+			MixerStrip* s = mixer_strip_of (track);
+			return s && s->slate_canvas () ? on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ())) : Area ();
+		});
+		ASSERT_FALSE (name.empty ());
+		u.click_point (name.centre ());
+		ASSERT_TRUE (u.wait_until ("the pane showing the track", [&] { return u.gui ([&] { return pane () && pane ()->route () && pane ()->route ()->name () == track; }); }));
+
+		for (Switch const& s : switches) {
+			SCOPED_TRACE (s.section);
+			EXPECT_EQ (0.0, u.gui ([&] { return strip_value (track, s.id); })) << "the console's sections come bypassed";
+			std::pair<Area, Area> shown;
+			ASSERT_TRUE (u.wait_until (std::string ("the ") + s.section + "'s In switch wholly on the screen", [&] {
+				shown = u.gui ([&] { return switch_on_screen (s); });
+				return !shown.second.empty () && shown.first.width == shown.second.width && shown.first.height == shown.second.height;
+			}, 10000)) << "shown " << shown.first.width << "x" << shown.first.height << " of " << shown.second.width << "x" << shown.second.height
+			           << " at " << shown.first.x << "," << shown.first.y;
+			u.click_point (shown.first.centre ());
+			EXPECT_TRUE (u.wait_until (std::string ("the ") + s.section + " in", [&] { return u.gui ([&] { return strip_value (track, s.id); }) > 0.5; }, 5000));
+		}
+
+		/* the high band's knobs, turned up: the slate reads kHz, then dB */
+		struct Turn {
+			bool gain;
+			char const* unit;
+		} const turns[] = { { false, " kHz" }, { true, " dB" } };
+		for (Turn const& t : turns) {
+			Area const k = u.gui ([&] { return eq_knob (t.gain, 3); });
+			ASSERT_FALSE (k.empty ());
+			u.drag_points (k.centre (), Point { k.centre ().x, k.centre ().y - 30 });
+			EXPECT_TRUE (u.wait_until (std::string ("the slate reading") + t.unit, [&] { return ends_with (u.gui ([] { return pane_slate_text (); }), t.unit); }, 5000))
+			        << "the slate reads \"" << u.gui ([] { return pane_slate_text (); }) << "\"";
+		}
+		ASSERT_TRUE (save_with_the_keys (u));
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));
+}
