@@ -424,3 +424,17 @@ TimeAxisViewItem::set_frame_color ()
 	frame->set_fill_color (get_fill_color ());
 	frame->set_outline_color (UIConfiguration::instance ().color (_recording ? "recording rect" : (selected () ? "selected time axis frame" : "time axis frame")));
 }
+
+void
+TimeAxisViewItem::drag_start ()
+{
+	_dragging = true;
+	set_frame_color ();
+}
+
+void
+TimeAxisViewItem::drag_end ()
+{
+	_dragging = false;
+	set_frame_color ();
+}
