@@ -3,6 +3,7 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/destructible.h"
 
 #include "zedor2ezu/keyboard.h"
 
@@ -539,13 +540,16 @@ PluginUIWindow::PluginUIWindow (std::shared_ptr<PlugInsertBase> insert, bool scr
 	add (*hbox);
 	hbox->show_all ();
 	set_resizable (_pluginui->resizable ());
-	setup_window (scrollable);
+	setup_window (insert, scrollable);
 }
 
 void
-PluginUIWindow::setup_window (bool scrollable)
+PluginUIWindow::setup_window (std::shared_ptr<PlugInsertBase> const& insert, bool scrollable)
 {
 	_pluginui->KeyboardFocusChanged.connect (sigc::mem_fun (*this, &PluginUIWindow::keyboard_focused));
+	if (ZELT::Destructible* d = dynamic_cast<ZELT::Destructible*> (insert.get ())) {
+		d->DropReferences.connect (_going_away_connection, ZELT::invalidator (*this), std::bind (&PluginUIWindow::plugin_going_away, this), gui_loop ());
+	}
 	if (_is_generic) {
 		set_wmclass (X_("velmor_plugin_editor"), PROGRAM_NAME);
 	}
@@ -653,6 +657,17 @@ PluginUIWindow::on_key_release_event (GdkEventKey* ev)
 	/* the focused widget sees every release (its press may have come to it) */
 	gtk_window_propagate_key_event (gobj (), ev);
 	return VELMOR_UI_UTILS::relay_key_press (ev, this);
+}
+
+void
+PluginUIWindow::plugin_going_away ()
+{
+	/* the window stays until its owner lets it go; nothing in it follows
+	 * the plug-in any more */
+	if (_pluginui) {
+		_pluginui->stop_updating (nullptr);
+	}
+	_going_away_connection.disconnect ();
 }
 
 void

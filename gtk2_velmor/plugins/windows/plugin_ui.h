@@ -223,8 +223,11 @@ protected:
 	bool on_key_release_event (GdkEventKey*) override;
 
 private:
-	// the window class (generic editors), name, events and first size
-	void setup_window (bool scrollable);
+	// the window class (generic editors), name, events and first size; the
+	// insert's going away
+	void setup_window (std::shared_ptr<VELMOR::PlugInsertBase> const&, bool scrollable);
+	void plugin_going_away ();
+	ZELT::ScopedConnection _going_away_connection;
 
 	static PluginUIWindow* the_plugin_window;
 	PlugUIBase* _pluginui = nullptr;

@@ -1761,3 +1761,21 @@ TEST_F (PluginWindowTest, AGenericEditorFitsItsMonitorWithOneLetterStates)
 	ASSERT_TRUE (sui);
 	EXPECT_FALSE (sui->input_rows ().front ()->short_autostate ()) << "a scrolling editor keeps the long texts";
 }
+
+/* A plug-in removed from its route while its own GUI shows: the window
+ * stays (its owner lets it go), and the GUI in it no longer follows the
+ * plug-in. */
+TEST_F (PluginWindowTest, AWindowOutlivesItsInsertAndStopsFollowingIt)
+{
+	std::shared_ptr<Route> bus = input_bus ("Gone");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, true);
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	ASSERT_TRUE (run_until ([&] () { return ui->updating (); }));
+	ASSERT_EQ (bus->remove_processor (pi), 0);
+	pi.reset ();
+	EXPECT_TRUE (run_until ([&] () { return !ui->updating (); })) << "the GUI still follows a plug-in that is gone";
+	EXPECT_TRUE (w.get_visible ());
+	EXPECT_EQ (w.pluginui (), ui);
+}
