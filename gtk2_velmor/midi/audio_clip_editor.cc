@@ -3,6 +3,8 @@
 
 #include "zelt/stateful_diff_command.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "velmor/cues/trigger.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/region_factory.h"
@@ -19,7 +21,9 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
+#include "app/shell/keyboard.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/region_slip_contents_drag.h"
 #include "midi/audio_clip_editor.h"
 #include "midi/end_boundary_rect.h"
 #include "midi/start_boundary_rect.h"
@@ -65,6 +69,8 @@ AudioClipEditor::build_canvas ()
 	_data_group = new VelmorCanvas::Container (_h_scroll_group);
 	_data_group->set_name ("audioclip data");
 	_data_group->set_position (Duple (0, _timebar_height));
+
+	_data_group->Event.connect (sigc::mem_fun (*this, &AudioClipEditor::data_group_event_handler));
 
 	_line_container = new VelmorCanvas::Container (_data_group);
 	_line_container->set_name ("audio clip line container");
@@ -199,7 +205,7 @@ AudioClipEditor::make_waves ()
 		w->set_clip_color (ui.color ("clipped waveform"));
 		w->set_zero_color (ui.color ("zero line"));
 		w->set_samples_per_pixel ((double) _samples_per_pixel);
-		w->set_ignore_events (true);
+		/* (its presses go on to the data group: the slip of the contents) */
 		_waves.push_back (w);
 	}
 	_line_container->raise_to_top ();
@@ -268,6 +274,32 @@ void
 AudioClipEditor::region_prop_change (ZELT::PropertyChange const&)
 {
 	position_lines ();
+}
+
+/* ---- slipping the contents */
+
+bool
+AudioClipEditor::data_group_event_handler (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_BUTTON_PRESS:
+		if (ev->button.button != 1 || _drags->active () || !_region
+		    || !Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, VelmorKeyboard::slip_contents_modifier ())) {
+			return false;
+		}
+		_drags->set (new RegionSlipContentsDrag (*this, _data_group, this, std::list<SlipDraggable*> { this }, Temporal::AudioTime), ev);
+		return true;
+	case GDK_MOTION_NOTIFY:
+		return _drags->active () && _drags->motion_handler (ev, false);
+	case GDK_BUTTON_RELEASE:
+		if (!_drags->active () || Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)) {
+			return false;
+		}
+		_drags->end_grab (ev);
+		return true;
+	default:
+		return false;
+	}
 }
 
 /* ---- trimming */

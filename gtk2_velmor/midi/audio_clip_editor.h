@@ -6,12 +6,15 @@
  * dragging the edges of the shading trims the clip (one step each of the
  * editor's own history). The canvas counts time from the source's start.
  * When the editor is bound to a cue slot as well, the slot is given the
- * trimmed clip. GUI thread only. */
+ * trimmed clip. Button 1 with the slip-contents modifier on the waveforms
+ * slides the clip's contents within its unchanged bounds (one step of the
+ * editor's history). GUI thread only. */
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "editing/drags/slip_draggable.h"
 #include "midi/cue_editor.h"
 
 namespace VELMOR {
@@ -25,7 +28,7 @@ class WaveView;
 class StartBoundaryRect;
 class EndBoundaryRect;
 
-class AudioClipEditor : public CueEditor
+class AudioClipEditor : public CueEditor, public SlipDraggable
 {
 public:
 	AudioClipEditor (std::string const& name, bool with_transport_controls);
@@ -63,6 +66,11 @@ public:
 
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override { return true; }
 
+	/* the clip a slip drag moves the contents of (none while none is shown) */
+	std::shared_ptr<VELMOR::Region> slip_region () const override { return _region; }
+	void drag_start () override {}
+	void drag_end () override {}
+
 protected:
 	samplepos_t clip_origin_sample () const override { return 0; }
 	void zoom_or_scroll_changed () override;
@@ -73,6 +81,10 @@ protected:
 
 private:
 	void build_canvas ();
+	/* presses on the waveforms: button 1 with the slip-contents modifier
+	 * starts a slip of the clip's contents, which then takes the motion
+	 * and the release */
+	bool data_group_event_handler (GdkEvent*);
 	void canvas_allocate (Gtk::Allocation&);
 	void layout ();
 	void make_waves ();

@@ -505,12 +505,35 @@ CueEditor::poll_recording ()
 		hide_overlay_text ();
 	}
 	if (_rec_state == VELMOR::TriggerBox::Recording && _rec_armed) {
-		/* the recording nears the right edge: the view zooms out */
 		const samplecnt_t n = t->captured_length ();
-		if (_samples_per_pixel > 0 && n / (double) _samples_per_pixel > 0.8 * _visible_canvas_width) {
+		if (n != _captured_samples) {
+			data_captured (n);
+		}
+	}
+}
+
+void
+CueEditor::data_captured (samplecnt_t n)
+{
+	_captured_samples = n;
+	if (_capture_idle_pending.exchange (1) == 0) {
+		Glib::signal_idle ().connect (sigc::mem_fun (*this, &CueEditor::idle_data_captured), Glib::PRIORITY_DEFAULT_IDLE);
+	}
+}
+
+bool
+CueEditor::idle_data_captured ()
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = _trigger_ref.box.lock ();
+	if (box && box->record_enabled () == VELMOR::TriggerBox::Recording) {
+		/* the recording nears the right edge: the view zooms out */
+		if (_samples_per_pixel > 0 && _captured_samples / (double) _samples_per_pixel > 0.8 * _visible_canvas_width) {
 			set_samples_per_pixel ((samplecnt_t) (_samples_per_pixel * 1.5));
 		}
 	}
+	/* (also when it no longer records: the next recording zooms again) */
+	_capture_idle_pending = 0;
+	return false;
 }
 
 void
@@ -638,6 +661,7 @@ CueEditor::unset_trigger ()
 	_rec_button.set_sensitive (false);
 	_rec_armed = false;
 	_rec_state = 0;
+	_captured_samples = 0;
 	hide_overlay_text ();
 	if (local_tempo_map ()) {
 		end_local_tempo_map ();

@@ -14,6 +14,7 @@
  * Every time conversion and canvas event runs in the context's tempo-map
  * scope. GUI thread only. */
 
+#include <atomic>
 #include <memory>
 #include <string>
 
@@ -212,6 +213,12 @@ protected:
 	 * as the slot's clip once it is done) */
 	virtual void begin_write () {}
 	virtual void end_write () {}
+	/* the slot recorded more (`n` samples so far): one idle call of
+	 * idle_data_captured for any number of these meanwhile */
+	void data_captured (samplecnt_t n);
+	/* the recording outgrows the view: the view zooms out; the subclasses
+	 * draw what was captured after this. False: the idle call runs once */
+	virtual bool idle_data_captured ();
 	void trigger_arm_change ();
 	void rec_enable_change ();
 	void setup_record_blink ();
@@ -266,6 +273,9 @@ protected:
 	VelmorCanvas::Text* _overlay_text = nullptr;
 	bool _rec_armed = false;
 	int _rec_state = 0;
+	/* what the slot recorded so far, and whether an idle call is queued to show it */
+	samplecnt_t _captured_samples = 0;
+	std::atomic<int> _capture_idle_pending {0};
 	Gtk::HBox _transport_box;
 	VelmorWidgets::VelmorButton _play_button;
 	VelmorWidgets::VelmorButton _solo_button;

@@ -167,6 +167,7 @@ Pianoroll::~Pianoroll ()
 		delete v.second.view;
 	}
 	_views.clear ();
+	drop_empty_view ();
 	for (auto& l : _automation_lanes) {
 		delete l.second;
 	}
@@ -410,6 +411,11 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	if (mr) {
 		_region_dropdown.set_active (mr->name ());
 	}
+	/* a region shown has a view of its own; an empty one recording keeps
+	 * its notes until the recorded clip comes */
+	if (mr || (_empty_view && !_empty_view->writing ())) {
+		drop_empty_view ();
+	}
 	/* the history holds the edits of every region shown: it goes only
 	 * with the last of them (remove_regions) */
 	bind_region (mr);
@@ -458,7 +464,62 @@ Pianoroll::unset_region ()
 void
 Pianoroll::set_track (std::shared_ptr<VELMOR::Track> t)
 {
+	if (_empty_view && _empty_view->midi_track () != std::dynamic_pointer_cast<VELMOR::MidiTrack> (t)) {
+		drop_empty_view ();
+	}
 	CueEditor::set_track (t);
+}
+
+PianorollMidiView*
+Pianoroll::recording_view () const
+{
+	PianorollMidiView* v = active_view ();
+	return v ? v : _empty_view;
+}
+
+void
+Pianoroll::drop_empty_view ()
+{
+	delete _empty_view;
+	_empty_view = nullptr;
+}
+
+void
+Pianoroll::begin_write ()
+{
+	Temporal::TempoMapScope scope (*this);
+	if (!active_view () && !_empty_view && midi_track ()) {
+		/* an empty slot records: its notes need a view to be drawn in */
+		_empty_view = new PianorollMidiView (midi_track (), *_views_group, *this, *_bg);
+		_empty_view->set_velocity_lane_height (_velocity_lane_height);
+	}
+	if (PianorollMidiView* v = recording_view ()) {
+		v->begin_write ();
+	}
+}
+
+void
+Pianoroll::end_write ()
+{
+	Temporal::TempoMapScope scope (*this);
+	if (PianorollMidiView* v = recording_view ()) {
+		v->end_write ();
+	}
+}
+
+bool
+Pianoroll::idle_data_captured ()
+{
+	Temporal::TempoMapScope scope (*this);
+	if (!_trigger_ref.box.lock ()) {
+		_capture_idle_pending = 0;
+		return false;
+	}
+	CueEditor::idle_data_captured ();
+	if (PianorollMidiView* v = recording_view ()) {
+		v->clip_data_recorded (_captured_samples);
+	}
+	return false;
 }
 
 std::shared_ptr<VELMOR::MidiTrack>

@@ -68,6 +68,11 @@ public:
 	std::shared_ptr<VELMOR::MidiRegion> make_a_region ();
 	PianorollMidiView* active_view () const;
 	std::vector<PianorollMidiView*> views () const;
+	/* the view that shows a recording into the bound slot as it comes: the
+	 * active view, or, while the slot has no clip yet, a view of the track
+	 * without a region (made when the recording starts, gone when a region
+	 * is shown); null when there is neither */
+	PianorollMidiView* recording_view () const;
 
 	/* ---- what the canvas is made of */
 	VelmorCanvas::PianoRollHeader* keyboard () const { return _keyboard; }
@@ -199,8 +204,13 @@ protected:
 	void zoom_or_scroll_changed () override;
 	void region_prop_change (ZELT::PropertyChange const&) override;
 	void region_going_away () override;
+	/* a recording into the bound slot: its notes drawn as they come */
+	void begin_write () override;
+	void end_write () override;
+	bool idle_data_captured () override;
 
 private:
+	void drop_empty_view ();
 	void build_canvas ();
 	void canvas_allocate (Gtk::Allocation&);
 	void layout ();
@@ -250,6 +260,8 @@ private:
 	};
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown> _views;
 	std::shared_ptr<VELMOR::MidiRegion> _active;
+	/* a view of the track without a region, for a recording into an empty slot */
+	PianorollMidiView* _empty_view = nullptr;
 	ZELT::ScopedConnection _tempo_map_connection;
 	ZELT::ScopedConnectionList _view_connections;
 

@@ -218,17 +218,18 @@ scissors ()
 }
 
 Painter
-keyboard ()
+keyboard (bool active)
 {
-	return [] (cairo_t* cr, int w, int h) {
+	/* active: the keys lit, the plug-in takes them */
+	return [active] (cairo_t* cr, int w, int h) {
 		rounded (cr, w * 0.05, h * 0.25, w * 0.9, h * 0.5, 2);
-		fill_then_stroke (cr, 0x303030, 0xd0d0d0, 1);
+		fill_then_stroke (cr, 0x303030, active ? 0xf0c040 : 0xd0d0d0, 1);
 		for (int r = 0; r < 3; ++r) {
 			for (int c = 0; c < 6; ++c) {
 				cairo_rectangle (cr, w * (0.12 + c * 0.13), h * (0.31 + r * 0.14), w * 0.09, h * 0.09);
 			}
 		}
-		rgb (cr, 0xd0d0d0);
+		rgb (cr, active ? 0xf0c040 : 0xd0d0d0);
 		cairo_fill (cr);
 	};
 }
@@ -598,7 +599,8 @@ main (int argc, char** argv)
 		{ "favorite-yes", 16, 16, star (true) },
 		{ "favorite-no", 16, 16, star (false) },
 		{ "scissors", 16, 16, scissors () },
-		{ "computer_keyboard", 32, 24, keyboard () },
+		{ "computer_keyboard", 32, 24, keyboard (false) },
+		{ "computer_keyboard_active", 32, 24, keyboard (true) },
 		{ "dolby_logo_small_white", 32, 16, logo () },
 		{ "dolby_logo_white", 64, 32, logo () },
 		{ "soundcloud", 64, 40, upload_cloud () },

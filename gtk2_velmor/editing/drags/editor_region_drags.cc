@@ -42,7 +42,8 @@ Editor::add_region_slip_drag (VelmorCanvas::Item* item, GdkEvent* ev, RegionView
 	if (!rv || rv->region ()->locked () || (VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock)) {
 		return;
 	}
-	_drags->set (new RegionSlipContentsDrag (*this, item, rv, selected, rv->region ()->position ().time_domain ()), ev);
+	std::list<SlipDraggable*> const views (selected.begin (), selected.end ());
+	_drags->set (new RegionSlipContentsDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
 }
 
 std::shared_ptr<VELMOR::Region>

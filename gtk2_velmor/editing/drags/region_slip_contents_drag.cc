@@ -1,18 +1,18 @@
+#include "zelt/history_owner.h"
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/media/region.h"
-#include "velmor/session/session.h"
 
 #include "config/i18n.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/region_slip_contents_drag.h"
-#include "editing/regions/region_view.h"
+#include "editing/drags/slip_draggable.h"
 
 using namespace Temporal;
 
-RegionSlipContentsDrag::RegionSlipContentsDrag (EditingContext& ec, VelmorCanvas::Item* i, RegionView* primary, std::list<RegionView*> const& v,
+RegionSlipContentsDrag::RegionSlipContentsDrag (EditingContext& ec, VelmorCanvas::Item* i, SlipDraggable* primary, std::list<SlipDraggable*> const& v,
                                                 TimeDomain td)
 	: Drag (ec, i, td, nullptr, true)
 	, _primary (primary)
@@ -32,15 +32,18 @@ RegionSlipContentsDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 void
 RegionSlipContentsDrag::motion (GdkEvent* e, bool first_move)
 {
-	VELMOR::Session* s = _editing_context.session ();
 	if (first_move) {
-		if (s) {
-			s->begin_reversible_command (_("Slip Contents"));
+		if (ZELT::HistoryOwner* h = _editing_context.history ()) {
+			h->begin_reversible_command (_("Slip Contents"));
 			_command_open = true;
 		}
-		for (RegionView* rv : _slip_items) {
-			std::shared_ptr<VELMOR::Region> r = rv->region ();
+		for (SlipDraggable* sd : _slip_items) {
+			std::shared_ptr<VELMOR::Region> r = sd->slip_region ();
+			if (!r) {
+				continue;
+			}
 			r->clear_changes ();
+			sd->drag_start ();
 			_starts.push_back (std::make_pair (r, r->start ()));
 		}
 		return;
@@ -53,8 +56,8 @@ RegionSlipContentsDrag::motion (GdkEvent* e, bool first_move)
 			rs.first->move_start (-d);
 		}
 	}
-	if (_primary) {
-		show_verbose_cursor_time (_primary->region ()->start ());
+	if (std::shared_ptr<VELMOR::Region> r = _primary ? _primary->slip_region () : std::shared_ptr<VELMOR::Region> ()) {
+		show_verbose_cursor_time (r->start ());
 	}
 }
 
@@ -65,14 +68,17 @@ RegionSlipContentsDrag::finished (GdkEvent*, bool movement_occurred)
 		aborted (movement_occurred);
 		return;
 	}
-	VELMOR::Session* s = _editing_context.session ();
+	ZELT::HistoryOwner* h = _editing_context.history ();
 	for (auto const& rs : _starts) {
-		if (s) {
-			s->add_command (new ZELT::StatefulDiffCommand (rs.first));
+		if (h && _command_open) {
+			h->add_command (new ZELT::StatefulDiffCommand (rs.first));
 		}
 	}
-	if (s && _command_open) {
-		s->commit_reversible_command ();
+	for (SlipDraggable* sd : _slip_items) {
+		sd->drag_end ();
+	}
+	if (h && _command_open) {
+		h->commit_reversible_command ();
 	}
 	_command_open = false;
 	_starts.clear ();
@@ -86,10 +92,15 @@ RegionSlipContentsDrag::aborted (bool)
 		rs.first->set_start (rs.second);
 		rs.first->clear_changes ();
 	}
+	if (!_starts.empty ()) {
+		for (SlipDraggable* sd : _slip_items) {
+			sd->drag_end ();
+		}
+	}
 	_starts.clear ();
-	VELMOR::Session* s = _editing_context.session ();
-	if (s && _command_open) {
-		s->abort_reversible_command ();
+	ZELT::HistoryOwner* h = _editing_context.history ();
+	if (h && _command_open) {
+		h->abort_reversible_command ();
 	}
 	_command_open = false;
 }

@@ -2,7 +2,9 @@
 
 /* Slipping: the contents of the clicked region (and the other selected
  * ones) slide inside their unchanged boundaries as the pointer moves, one
- * undo step; an abort puts every start within the sources back. */
+ * undo step of the editing context's history; an abort puts every start
+ * within the sources back. What is slipped is a region view on a row or a
+ * clip editor's clip (SlipDraggable). */
 
 #include <list>
 #include <memory>
@@ -16,12 +18,12 @@ namespace VELMOR {
 class Region;
 }
 
-class RegionView;
+class SlipDraggable;
 
 class RegionSlipContentsDrag : public Drag
 {
 public:
-	RegionSlipContentsDrag (EditingContext&, VelmorCanvas::Item*, RegionView* primary, std::list<RegionView*> const&, Temporal::TimeDomain);
+	RegionSlipContentsDrag (EditingContext&, VelmorCanvas::Item*, SlipDraggable* primary, std::list<SlipDraggable*> const&, Temporal::TimeDomain);
 
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
@@ -30,8 +32,8 @@ public:
 	bool y_motion_relevant () const override { return false; }
 
 private:
-	RegionView* _primary;
-	std::list<RegionView*> _slip_items;
+	SlipDraggable* _primary;
+	std::list<SlipDraggable*> _slip_items;
 	/* each region's start within its sources when the drag began */
 	std::vector<std::pair<std::shared_ptr<VELMOR::Region>, Temporal::timepos_t>> _starts;
 	bool _command_open = false;

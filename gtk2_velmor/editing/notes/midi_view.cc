@@ -6,6 +6,7 @@
 
 #include "temporal/tempo_map.h"
 
+#include "velmor/cues/trigger.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/mixer/instrument_info.h"
@@ -1395,6 +1396,61 @@ MidiView::live_note_on (uint8_t const* msg, TimeType const& t, bool& range_appli
 		const uint32_t c = UIConfiguration::instance ().color ("recording note");
 		nb->set_fill_color (c);
 		nb->set_outline_color (c);
+	}
+}
+
+void
+MidiView::clip_data_recorded (Temporal::samplecnt_t captured)
+{
+	std::shared_ptr<VELMOR::TriggerBox> box = _midi_track ? _midi_track->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	if (!_active_notes || !box) {
+		return;
+	}
+	Temporal::TempoMapScope tms (_editing_context);
+	LayoutPass pass (*this);
+	/* the clip so far: the notes still sounding reach its end */
+	_capture_extent = timecnt_t (timepos_t (captured), timepos_t ((samplepos_t) 0));
+	for (Note* n : *_active_notes) {
+		if (n) {
+			update_sustained (n);
+		}
+	}
+	bool range_applied = false;
+	for (VELMOR::MidiFeedBuffer::Event ev : box->get_gui_feed_buffer ()) {
+		if (ev.size < 3) {
+			continue;
+		}
+		const uint8_t status = ev.buffer[0];
+		if (live_channel_filtered (status)) {
+			continue;
+		}
+		/* (times from the clip's start) */
+		const Beats t = timepos_t ((samplepos_t) ev.time).beats ();
+		if ((status & 0xf0) == 0x90) {
+			live_note_on (ev.buffer, t, range_applied);
+		} else if ((status & 0xf0) == 0x80) {
+			const uint8_t number = ev.buffer[1] & 0x7f;
+			Note* n = (*_active_notes)[number];
+			if (!n) {
+				continue;
+			}
+			(*_active_notes)[number] = nullptr;
+			/* closed: laid out whole, with all four sides; kept with the
+			 * notes this recording closed (the next one lets them go) */
+			n->note ()->set_length (t - n->note ()->time ());
+			update_sustained (n);
+			_finished_live_notes.push_back (n);
+		}
+	}
+	if (range_applied) {
+		for (Note* n : *_active_notes) {
+			if (n) {
+				update_sustained (n);
+			}
+		}
+		for (Note* n : _finished_live_notes) {
+			update_sustained (n);
+		}
 	}
 }
 

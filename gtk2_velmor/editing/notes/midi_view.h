@@ -324,6 +324,10 @@ public:
 	// The track's GUI feed of what was recorded since the last call: note ons
 	// start live notes, note offs finish them (only for this region's source).
 	void data_recorded (std::weak_ptr<VELMOR::MidiSource>);
+	/* The same for a recording into a clip (the track's cue slot): what
+	 * the track's trigger box fed since the last call, `captured` samples
+	 * recorded so far; the notes still sounding reach that far. */
+	void clip_data_recorded (Temporal::samplecnt_t captured);
 	std::vector<Note*> const& finished_live_notes () const { return _finished_live_notes; }
 	Note* active_note (uint8_t n) const { return _active_notes && n < 128 ? (*_active_notes)[n] : nullptr; }
 	/* ---- note edits, each one undo step (midi_view_edits.cc) */

@@ -52,6 +52,7 @@ public:
 	virtual void init ();
 
 	std::shared_ptr<VELMOR::Region> region () const { return _region; }
+	std::shared_ptr<VELMOR::Region> slip_region () const override { return _region; }
 	/* a mark for the lane's redisplay: views left invalid go */
 	bool is_valid () const { return valid; }
 	void set_valid (bool yn) { valid = yn; }

@@ -477,3 +477,17 @@ TimeAxisViewItem::set_frame_gradient ()
 	stops.push_back (std::make_pair (1.0, bottom));
 	frame->set_gradient (stops, true);
 }
+
+void
+TimeAxisViewItem::drag_start ()
+{
+	_dragging = true;
+	set_frame_color ();
+}
+
+void
+TimeAxisViewItem::drag_end ()
+{
+	_dragging = false;
+	set_frame_color ();
+}

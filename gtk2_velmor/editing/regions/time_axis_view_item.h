@@ -17,6 +17,7 @@
 #include "canvas/types.h"
 
 #include "config/selectable.h"
+#include "editing/drags/slip_draggable.h"
 
 namespace VelmorCanvas {
 class Container;
@@ -29,7 +30,7 @@ class TimeAxisView;
 
 // A derived view (RegionView and its kinds) is made by its row's lane, which
 // owns it.
-class TimeAxisViewItem : public virtual Selectable, public virtual sigc::trackable
+class TimeAxisViewItem : public virtual Selectable, public virtual sigc::trackable, public SlipDraggable
 {
 public:
 	// which parts are drawn (bits)
@@ -143,6 +144,9 @@ public:
 
 	void set_dragging (bool yn) { _dragging = yn; }
 	bool dragging () const { return _dragging; }
+	/* a slip drag of its contents: shown dragged meanwhile */
+	void drag_start () override;
+	void drag_end () override;
 	bool recording () const { return _recording; }
 
 	/* the name font and band sizes from the UI configuration (the editor

@@ -4,6 +4,7 @@
 
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/viewport.h>
 
 #include "zelt/compose.h"
 
@@ -96,6 +97,10 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	}
 
 	control_scroller.add (control_area);
+	/* (the controls' own width is what the scroller asks for: no border) */
+	if (Gtk::Viewport* v = dynamic_cast<Gtk::Viewport*> (control_scroller.get_child ())) {
+		v->set_shadow_type (Gtk::SHADOW_NONE);
+	}
 	content_box.pack_start (control_scroller, true, true);
 	build ();
 	if (!controls_only && _plugin && _plugin->knows_bank_patch ()) {
@@ -115,6 +120,8 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 		control_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
 		control_scroller.set_name ("PluginEditor");
 	} else {
+		control_scroller.signal_size_request ().connect (sigc::mem_fun (*this, &GenericPluginUI::scroller_size_request));
+		control_scroller.signal_realize ().connect ([this] () { control_scroller.queue_resize (); });
 		control_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_NEVER);
 	}
 	content_box.show_all ();
@@ -125,6 +132,33 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 	/* (a box has no window of its own: no map events, but map and unmap) */
 	signal_map ().connect ([this] () { start_updating (nullptr); });
 	signal_unmap ().connect ([this] () { stop_updating (nullptr); });
+}
+
+void
+GenericPluginUI::scroller_size_request (Gtk::Requisition* r)
+{
+	/* as wide as the controls, up to most of the monitor: narrower rows
+	 * (one-letter automation states) before a horizontal scroll bar */
+	int w = control_area.size_request ().width;
+	Glib::RefPtr<Gdk::Window> win = control_scroller.get_window ();
+	if (!win || !win->get_screen ()) {
+		r->width = std::min (w, 1024);
+		return;
+	}
+	Glib::RefPtr<Gdk::Screen> screen = win->get_screen ();
+	int const monitor = std::max (0, screen->get_monitor_at_window (win));
+	Gdk::Rectangle geometry;
+	screen->get_monitor_geometry (monitor, geometry);
+	int const limit = (int) (0.9 * geometry.get_width ());
+	if (w > limit) {
+		for (ControlUI* row : _input_rows) {
+			if (!row->short_autostate ()) {
+				row->set_short_autostate (true);
+			}
+		}
+		w = control_area.size_request ().width;
+	}
+	r->width = std::min (w, limit);
 }
 
 GenericPluginUI::~GenericPluginUI ()

@@ -198,6 +198,11 @@ private:
 
 	void build ();
 	void automatic_layout (std::vector<ControlUI*> const&);
+	/* an editor that does not scroll down asks to be as wide as its
+	 * controls, at most 0.9 of its monitor's width (1024 pixels before it
+	 * is on a screen); rows switch to one-letter automation states while
+	 * the controls are wider than that */
+	void scroller_size_request (Gtk::Requisition*);
 	void build_property_rows ();
 	// an entry or file chooser changed: the LV2 plug-in's property takes it
 	void set_string_property (uint32_t key, Gtk::Entry*);

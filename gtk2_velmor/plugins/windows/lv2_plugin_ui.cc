@@ -413,6 +413,14 @@ LV2PluginUI::request_dialog (uint32_t key) const
 	return i == _open_requests.end () ? nullptr : i->second;
 }
 
+void
+LV2PluginUI::grab_focus ()
+{
+	if (_inst && !_external && _gui_widget) {
+		_gui_widget->grab_focus ();
+	}
+}
+
 int
 LV2PluginUI::get_preferred_height ()
 {

@@ -61,6 +61,8 @@ public:
 	void on_window_hide () override;
 	bool is_external () const override { return _external; }
 	bool is_external_visible () const override { return _external_widget != nullptr; }
+	/* the keyboard focus to the embedded GUI's widget */
+	void grab_focus () override;
 	/* the external GUI closed its window */
 	void on_external_ui_closed ();
 	bool has_instance () const { return _inst != nullptr; }

@@ -3,6 +3,9 @@
 #include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
+#include "zelt/destructible.h"
+
+#include "zedor2ezu/keyboard.h"
 
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plug_insert_base.h"
@@ -14,7 +17,9 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "config/utils.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
@@ -44,6 +49,8 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	, _description_expander (_("Description"))
 	, _cpu_profile_expander (_("CPU Profile"))
 	, _analysis_expander (_("Plugin analysis"))
+	, _focus_off_image (new Gtk::Image (VELMOR_UI_UTILS::get_icon ("computer_keyboard")))
+	, _focus_on_image (new Gtk::Image (VELMOR_UI_UTILS::get_icon ("computer_keyboard_active")))
 {
 	_preset_dropdown.set_text ("(default)");
 	VelmorWidgets::set_tooltip (_preset_dropdown, _("Presets (if any) for this plugin\n(Both factory and user-created)"));
@@ -88,6 +95,11 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_bypass_button.set_sensitive (false);
 	}
 
+	_focus_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &PlugUIBase::focus_toggled));
+	_focus_box.add_events (Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK);
+	_focus_box.add (*_focus_off_image);
+	VelmorWidgets::set_tooltip (_focus_box, ZELT::string_compose (_("Click to allow the plugin to receive keyboard events that %1 would normally use as a shortcut"), PROGRAM_NAME));
+
 	_description_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_description));
 	_cpu_profile_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_cpuload_display));
 	_analysis_expander.property_expanded ().signal_changed ().connect (sigc::mem_fun (*this, &PlugUIBase::toggle_plugin_analysis));
@@ -125,22 +137,30 @@ PlugUIBase::~PlugUIBase ()
 	}
 	delete _preset_window;
 	delete _preset_browser;
+	_focus_box.remove ();
+	delete _focus_off_image;
+	delete _focus_on_image;
 }
 
 void
-PlugUIBase::add_common_widgets (Gtk::HBox* b, bool /*with_focus*/)
+PlugUIBase::add_common_widgets (Gtk::HBox* b, bool with_focus)
 {
 	uint32_t const elements = _insert->ui_elements ();
 	if (elements == PlugInsertBase::NoGUIToolbar) {
 		return;
 	}
+	if (with_focus) {
+		b->pack_end (_focus_box, false, false);
+	}
 	if (elements & PlugInsertBase::BypassEnable) {
-		b->pack_end (_bypass_button, false, false, 0);
+		b->pack_end (_bypass_button, false, false, with_focus ? 4 : 0);
 	}
 	if (_plugin_insert && _plugin_insert->has_automatables ()) {
 		b->pack_end (_reset_button, false, false, 4);
 	}
-	b->pack_end (_preset_browser_button, false, false);
+	if (has_descriptive_presets ()) {
+		b->pack_end (_preset_browser_button, false, false);
+	}
 	if (elements & PlugInsertBase::PluginPreset) {
 		b->pack_end (_delete_preset_button, false, false);
 		b->pack_end (_save_preset_button, false, false);
@@ -379,6 +399,26 @@ PlugUIBase::bypass_button_release (GdkEventButton*)
 	return true;
 }
 
+bool
+PlugUIBase::focus_toggled (GdkEventButton*)
+{
+	_focus_box.remove ();
+	if (Zedor2ezu::Keyboard::some_magic_widget_has_focus ()) {
+		Zedor2ezu::Keyboard::magic_widget_drop_focus ();
+		_focus_box.add (*_focus_off_image);
+		_focus_off_image->show ();
+		VelmorWidgets::set_tooltip (_focus_box, ZELT::string_compose (_("Click to allow the plugin to receive keyboard events that %1 would normally use as a shortcut"), PROGRAM_NAME));
+		KeyboardFocusChanged (false);
+	} else {
+		Zedor2ezu::Keyboard::magic_widget_grab_focus ();
+		_focus_box.add (*_focus_on_image);
+		_focus_on_image->show ();
+		VelmorWidgets::set_tooltip (_focus_box, ZELT::string_compose (_("Click to allow normal use of %1 keyboard shortcuts"), PROGRAM_NAME));
+		KeyboardFocusChanged (true);
+	}
+	return true;
+}
+
 void
 PlugUIBase::processor_active_changed (std::weak_ptr<PluginInsert> w)
 {
@@ -501,7 +541,27 @@ PluginUIWindow::PluginUIWindow (std::shared_ptr<PlugInsertBase> insert, bool scr
 	add (*_box);
 	_box->show_all ();
 	set_resizable (_pluginui->resizable ());
-	set_name ("PluginUIWindow");
+	setup_window (insert, scrollable);
+}
+
+void
+PluginUIWindow::setup_window (std::shared_ptr<PlugInsertBase> const& insert, bool scrollable)
+{
+	_pluginui->KeyboardFocusChanged.connect (sigc::mem_fun (*this, &PluginUIWindow::keyboard_focused));
+	if (ZELT::Destructible* d = dynamic_cast<ZELT::Destructible*> (insert.get ())) {
+		d->DropReferences.connect (_going_away_connection, ZELT::invalidator (*this), std::bind (&PluginUIWindow::plugin_going_away, this), gui_loop ());
+	}
+	if (_is_generic) {
+		set_wmclass (X_("velmor_plugin_editor"), PROGRAM_NAME);
+	}
+	set_name ("PluginEditor");
+	add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+	int h = _pluginui->get_preferred_height ();
+	if (scrollable && h > 600) {
+		h = 600;
+	}
+	set_border_width (0);
+	set_default_size (_pluginui->get_preferred_width (), h);
 }
 
 bool
@@ -529,6 +589,9 @@ PluginUIWindow::use_generic_controls ()
 
 PluginUIWindow::~PluginUIWindow ()
 {
+	if (the_plugin_window == this) {
+		the_plugin_window = nullptr;
+	}
 	remove ();
 	delete _pluginui;
 }
@@ -540,9 +603,18 @@ PluginUIWindow::set_title (std::string const& t)
 	_title = t;
 }
 
+PluginUIWindow* PluginUIWindow::the_plugin_window = nullptr;
+
 void
 PluginUIWindow::on_show ()
 {
+	if (UIConfiguration::instance ().get_one_plugin_window_only ()) {
+		if (the_plugin_window && the_plugin_window != this) {
+			the_plugin_window->hide ();
+		}
+		the_plugin_window = this;
+	}
+	set_role (X_("plugin_ui"));
 	if (_pluginui) {
 		_pluginui->update_preset_list ();
 		_pluginui->update_preset ();
@@ -586,5 +658,66 @@ PluginUIWindow::on_hide ()
 		/* a hidden window's children stay mapped: the updates stop here */
 		_pluginui->stop_updating (nullptr);
 		_pluginui->on_window_hide ();
+		/* no window takes the keys from the program's shortcuts while
+		 * it cannot be typed into */
+		if (_keyboard_focused) {
+			_pluginui->focus_toggled (nullptr);
+		}
 	}
+}
+
+bool
+PluginUIWindow::on_key_press_event (GdkEventKey* ev)
+{
+	if (!_pluginui) {
+		return _keyboard_focused;
+	}
+	_pluginui->grab_focus ();
+	if (_keyboard_focused) {
+		/* the plug-in first: the program's shortcuts only get what its
+		 * widgets leave */
+		if (_pluginui->non_gtk_gui ()) {
+			_pluginui->forward_key_event (ev);
+			return true;
+		}
+		return VELMOR_UI_UTILS::relay_key_press (ev, this);
+	}
+	/* the program's shortcuts first (the keys of an editor that is no
+	 * toolkit widget as in the main window), then the focused widget */
+	if (_pluginui->non_gtk_gui ()) {
+		return VELMOR_UI_UTILS::relay_key_press (ev, GUIShell::main_window ? GUIShell::main_window () : nullptr);
+	}
+	return VELMOR_UI_UTILS::relay_key_press (ev, this);
+}
+
+bool
+PluginUIWindow::on_key_release_event (GdkEventKey* ev)
+{
+	if (_keyboard_focused) {
+		if (_pluginui && _pluginui->non_gtk_gui ()) {
+			_pluginui->forward_key_event (ev);
+			return true;
+		}
+		return VELMOR_UI_UTILS::relay_key_press (ev, this);
+	}
+	/* the focused widget sees every release (its press may have come to it) */
+	gtk_window_propagate_key_event (gobj (), ev);
+	return VELMOR_UI_UTILS::relay_key_press (ev, this);
+}
+
+void
+PluginUIWindow::plugin_going_away ()
+{
+	/* the window stays until its owner lets it go; nothing in it follows
+	 * the plug-in any more */
+	if (_pluginui) {
+		_pluginui->stop_updating (nullptr);
+	}
+	_going_away_connection.disconnect ();
+}
+
+void
+PluginUIWindow::keyboard_focused (bool yn)
+{
+	_keyboard_focused = yn;
 }

@@ -12,7 +12,9 @@
 #include <string>
 
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/expander.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <sigc++/trackable.h>
 
@@ -57,12 +59,22 @@ public:
 	/* before the window shows; false keeps the program's window hidden */
 	virtual bool on_window_show (std::string const& /*title*/) { return true; }
 	virtual void on_window_hide () {}
+	/* a key event for an editor that is not made of toolkit widgets (its
+	 * keys are handed over); the keyboard focus for it */
+	virtual void forward_key_event (GdkEventKey*) {}
+	virtual void grab_focus () {}
+	virtual bool non_gtk_gui () const { return false; }
 	/* loads the chosen preset (an empty label clears the preset) */
 	virtual void preset_selected (VELMOR::Plugin::PresetRecord);
 
+	/* The keyboard box was clicked: true, the plug-in now takes every key
+	 * typed into its window, the ones the program uses as shortcuts too;
+	 * false, the program's shortcuts apply again. */
+	sigc::signal<void, bool> KeyboardFocusChanged;
+
 	/* packs the tool bar's parts the insert asks for into a box */
-	// (packed from the right: bypass, reset, presets ...; nothing for an insert
-	// without a tool bar); with_focus is unused
+	// (packed from the right: the keyboard box when with_focus, bypass, reset,
+	// presets ...; nothing for an insert without a tool bar)
 	void add_common_widgets (Gtk::HBox*, bool with_focus = true);
 	// some preset carries a description (the browser is worth offering)
 	bool has_descriptive_presets () const;
@@ -116,6 +128,10 @@ public:
 	void manage_pins ();
 	// enables or bypasses the plug-in; always consumed
 	bool bypass_button_release (GdkEventButton*);
+	/* the keyboard box: a click gives the plug-in the keys the program
+	 * uses as shortcuts, or gives them back (KeyboardFocusChanged) */
+	Gtk::EventBox& focus_box () { return _focus_box; }
+	bool focus_toggled (GdkEventButton*);
 
 protected:
 	void processor_active_changed (std::weak_ptr<VELMOR::PluginInsert>);
@@ -141,6 +157,7 @@ protected:
 	VelmorWidgets::VelmorButton _reset_button;
 	VelmorWidgets::VelmorButton _bypass_button;
 	VelmorWidgets::VelmorButton _pins_button;
+	Gtk::EventBox _focus_box;
 	Gtk::Label _latency_label;
 	VelmorWidgets::VelmorButton _latency_button;
 	TimeCtlGUI* _latency_editor = nullptr;
@@ -160,6 +177,10 @@ protected:
 	ZELT::ScopedConnection _going_away_connection;
 	ZELT::ScopedConnection _active_connection;
 	ZELT::ScopedConnectionList _control_connections;
+	/* "computer_keyboard": the program's shortcuts apply;
+	 * "computer_keyboard_active": the plug-in takes the keys */
+	Gtk::Image* _focus_off_image;
+	Gtk::Image* _focus_on_image;
 };
 
 class PluginUIWindow : public VelmorWindow
@@ -188,12 +209,26 @@ public:
 	 * drop_window); with nobody listening the toolkit destroys it. */
 	sigc::signal<void> GoneFromOutside;
 
+	/* the plug-in takes the keys the program uses as shortcuts (its GUI's
+	 * keyboard box is on) */
+	bool takes_all_keys () const { return _keyboard_focused; }
+	void keyboard_focused (bool);
+	/* the window shown last while "one-plugin-window-only" was on: showing
+	 * another hides it */
+	static PluginUIWindow* shown_alone () { return the_plugin_window; }
+
 protected:
 	bool on_event (GdkEvent*) override;
 	// showing refreshes the presets and starts the GUI's updates, hiding stops
-	// them; an external editor may keep the program's window hidden
+	// them; an external editor may keep the program's window hidden. With
+	// "one-plugin-window-only" a window shown hides the one shown before.
 	void on_show () override;
 	void on_hide () override;
+	/* Keys typed into the window: the program's shortcuts first, then the
+	 * plug-in's GUI; with the keyboard box on, the GUI first (an editor of
+	 * no toolkit widgets is handed them and nothing else sees them). */
+	bool on_key_press_event (GdkEventKey*) override;
+	bool on_key_release_event (GdkEventKey*) override;
 
 private:
 	/* the generic controls in place of the GUI shown before, if any (false:
@@ -203,6 +238,14 @@ private:
 	std::weak_ptr<VELMOR::PlugInsertBase> _insert;
 	bool _scrollable;
 	Gtk::HBox* _box;
+
+	// the window class (generic editors), name, events and first size; the
+	// insert's going away
+	void setup_window (std::shared_ptr<VELMOR::PlugInsertBase> const&, bool scrollable);
+	void plugin_going_away ();
+	ZELT::ScopedConnection _going_away_connection;
+
+	static PluginUIWindow* the_plugin_window;
 	PlugUIBase* _pluginui = nullptr;
 	std::string _title;
 	bool _is_generic = true;

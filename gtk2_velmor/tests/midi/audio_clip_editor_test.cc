@@ -2,7 +2,8 @@
  * show the whole source, and dragging the edges of the shading before and
  * after the clip trims the clip, so that the track plays from the new
  * start to the new end; each trim is one step of the editor's own history,
- * which leaves the session's alone. */
+ * which leaves the session's alone. Button 1 with the slip-contents
+ * modifier on the waveform slides the clip's contents within its bounds. */
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include "canvas/line.h"
 #include "canvas/rectangle.h"
 
+#include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -93,24 +95,25 @@ public:
 		program_fixture::iterate_for (50);
 	}
 
-	/* a drag from one x of the data (canvas window coordinates) to another */
-	void drag (double x0, double x1)
+	/* a drag from one x of the data (canvas window coordinates) to
+	 * another, with the modifiers of `mods` held */
+	void drag (double x0, double x1, guint mods = 0)
 	{
 		const double y = ed->timebar_height () + 40;
-		auto send = [this, y] (GdkEventType type, double x) {
+		auto send = [this, y, mods] (GdkEventType type, double x) {
 			GdkEvent ev = {};
 			ev.type = type;
 			if (type == GDK_MOTION_NOTIFY) {
 				ev.motion.time = (clock += 10);
 				ev.motion.x = x;
 				ev.motion.y = y;
-				ev.motion.state = GDK_BUTTON1_MASK;
+				ev.motion.state = GDK_BUTTON1_MASK | mods;
 			} else {
 				ev.button.time = (clock += 10);
 				ev.button.x = x;
 				ev.button.y = y;
 				ev.button.button = 1;
-				ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+				ev.button.state = (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0) | mods;
 			}
 			ed->get_canvas ()->handle_event (&ev);
 		};
@@ -241,4 +244,68 @@ TEST_F (AudioClipEditorTest, PlayheadFollowsThePlayingSlotNotTheTransport)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return std::llabs (playhead_sample () - start) <= (samplepos_t) spp; }, 3000));
 	ed.reset ();
 	t->clear ();
+}
+
+/* The clip trimmed to the middle third of its source (the tone's second
+ * half and the silence after it), then its contents slid with button 1
+ * and the slip-contents modifier on the waveform: dragged left by a tenth
+ * of a second, the clip starts about that much later in its source, at the same
+ * place on the timeline and as long; it plays what lies later in the
+ * source; one step "Slip Contents" of the editor's history, none of the
+ * session's, undone to where it was. Without the modifier, or with another
+ * button, nothing slips. */
+TEST_F (AudioClipEditorTest, TheSlipModifierSlidesTheContentsWithinTheClip)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Slip");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const guint slip = VelmorKeyboard::slip_contents_modifier ();
+	ASSERT_NE (0u, slip);
+	ed->set_start (rate * 3 / 4);
+	ed->set_end (rate * 5 / 4);
+	program_fixture::iterate_for (20);
+	const samplepos_t start = r->start ().samples ();
+	const samplepos_t pos = r->position ().samples ();
+	const samplecnt_t len = r->length ().samples ();
+	ASSERT_EQ (rate * 3 / 4, start);
+	ASSERT_EQ (rate / 2, len);
+	/* the clip starts in the tone, its second half silent */
+	EXPECT_GT (played_peak (pos, rate / 8), 0.45f);
+	EXPECT_EQ (0.f, played_peak (pos + rate / 4 + 64, rate / 8));
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	const size_t depth = ed->undo_history ().undo_depth ();
+	const samplecnt_t spp = ed->samples_per_pixel ();
+	const double mid = (x_of (start) + x_of (start + len)) / 2;
+	const double tenth = rate / 10.0 / spp;
+
+	/* without the modifier, or with one more, nothing moves */
+	drag (mid, mid - tenth);
+	drag (mid, mid - tenth, slip | GDK_MOD1_MASK);
+	EXPECT_EQ (start, r->start ().samples ());
+	EXPECT_EQ (depth, ed->undo_history ().undo_depth ());
+
+	drag (mid, mid - tenth, slip);
+	/* (the first motion past the threshold only starts the drag: a tenth
+	 * of the way is not slid) */
+	const samplepos_t slid = r->start ().samples () - start;
+	EXPECT_GE (slid, rate * 9 / 100 - 2 * spp);
+	EXPECT_LE (slid, rate / 10 + 2 * spp);
+	EXPECT_EQ (pos, r->position ().samples ());
+	EXPECT_EQ (len, r->length ().samples ());
+	EXPECT_EQ (depth + 1, ed->undo_history ().undo_depth ());
+	EXPECT_EQ ("Slip Contents", ed->undo_history ().next_undo ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	/* the tone (up to a second into the source) now ends that much sooner in what plays */
+	const samplecnt_t tone_left = rate - r->start ().samples ();
+	EXPECT_GT (played_peak (pos, tone_left - 2 * spp), 0.45f);
+	EXPECT_EQ (0.f, played_peak (pos + tone_left + 2 * spp, len - tone_left - 2 * spp));
+	/* the shading follows the clip */
+	EXPECT_NEAR (ed->clip_start_x (), ed->start_line ()->x1 (), 0.5);
+	EXPECT_NEAR (ed->clip_end_x (), ed->end_line ()->x0 (), 0.5);
+
+	ed->undo (1);
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (start, r->start ().samples ());
+	EXPECT_EQ (pos, r->position ().samples ());
+	EXPECT_EQ (len, r->length ().samples ());
 }

@@ -1585,3 +1585,232 @@ TEST_F (PluginWindowTest, AGuiWhoseOwnWindowIsDestroyedFromOutsideDoesNotEndTheP
 	drain ();
 	EXPECT_FALSE (ui->has_instance ());
 }
+
+namespace {
+
+/* the X window manager's class of a shown window (name, class) */
+std::pair<std::string, std::string>
+wm_class (Gtk::Window& w)
+{
+	XClassHint h = {};
+	std::pair<std::string, std::string> c;
+	if (XGetClassHint (GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ()), GDK_WINDOW_XID (w.get_window ()->gobj ()), &h)) {
+		c = std::make_pair (std::string (h.res_name ? h.res_name : ""), std::string (h.res_class ? h.res_class : ""));
+		XFree (h.res_name);
+		XFree (h.res_class);
+	}
+	return c;
+}
+
+/* a click on a widget as the X server delivers one: a press, then a release */
+void
+click_on (Gtk::Widget& w)
+{
+	press_on (w, 1);
+	GdkEventButton ev = {};
+	ev.type = GDK_BUTTON_RELEASE;
+	ev.button = 1;
+	ev.window = w.get_window ()->gobj ();
+	ev.send_event = TRUE;
+	ev.time = GDK_CURRENT_TIME;
+	gtk_widget_event (GTK_WIDGET (w.gobj ()), (GdkEvent*) &ev);
+}
+
+std::string
+tooltip_of (Gtk::Widget& w)
+{
+	gchar* t = gtk_widget_get_tooltip_text (GTK_WIDGET (w.gobj ()));
+	std::string const s = t ? t : "";
+	g_free (t);
+	return s;
+}
+
+/* 0.9 of the width of the monitor that shows `w` */
+int
+monitor_limit (Gtk::Widget& w)
+{
+	Glib::RefPtr<Gdk::Screen> s = w.get_screen ();
+	Gdk::Rectangle r;
+	s->get_monitor_geometry (std::max (0, s->get_monitor_at_window (w.get_window ())), r);
+	return (int) (0.9 * r.get_width ());
+}
+
+} // namespace
+
+/* The window around the editors: a generic editor's window is of the class
+ * "velmor_plugin_editor" ("Praxel"), named "PluginEditor", in the role
+ * "plugin_ui"; a scrolling one starts at most 600 pixels high. With "Show
+ * only one plugin window at a time" a window shown hides the one shown
+ * before, and the other way round; without it both stay. */
+TEST_F (PluginWindowTest, TheWindowsClassFirstSizeAndOneWindowAtATime)
+{
+	std::shared_ptr<Route> bus = input_bus ("Win");
+	std::shared_ptr<PluginInsert> eq = add (bus, eq_uri);
+	std::shared_ptr<PluginInsert> wide = add (bus, "urn:praxel:test:wide-controls");
+
+	PluginUIWindow& a = window_for (eq, false);
+	EXPECT_EQ (wm_class (a), std::make_pair (std::string ("velmor_plugin_editor"), std::string ("Praxel")));
+	EXPECT_EQ (a.get_name (), "PluginEditor");
+	EXPECT_EQ (a.get_role (), "plugin_ui");
+	EXPECT_EQ (a.get_border_width (), 0u);
+
+	/* 72 rows of 30 pixels would be 2160 pixels: 600 */
+	_windows.emplace_back (new PluginUIWindow (wide, true, false));
+	PluginUIWindow& tall = *_windows.back ();
+	GenericPluginUI* tall_ui = dynamic_cast<GenericPluginUI*> (tall.pluginui ());
+	ASSERT_TRUE (tall_ui);
+	EXPECT_GT (tall_ui->get_preferred_height (), 600);
+	int dw = 0, dh = 0;
+	tall.get_default_size (dw, dh);
+	EXPECT_EQ (dh, 600);
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	bool const was = ui.get_one_plugin_window_only ();
+	PluginUIWindow& b = window_for (wide, false);
+	EXPECT_TRUE (a.get_visible () && b.get_visible ()) << "without the option both stay";
+	ui.set_one_plugin_window_only (true);
+	a.hide ();
+	b.hide ();
+	a.show ();
+	EXPECT_EQ (PluginUIWindow::shown_alone (), &a);
+	b.show ();
+	drain ();
+	EXPECT_FALSE (a.get_visible ());
+	EXPECT_TRUE (b.get_visible ());
+	EXPECT_EQ (PluginUIWindow::shown_alone (), &b);
+	a.show ();
+	drain ();
+	EXPECT_TRUE (a.get_visible ());
+	EXPECT_FALSE (b.get_visible ());
+	ui.set_one_plugin_window_only (was);
+	_windows.clear ();
+	EXPECT_EQ (PluginUIWindow::shown_alone (), nullptr) << "a window gone is not remembered";
+}
+
+/* The keyboard box of a plug-in's own GUI: at the tool bar's right end,
+ * showing "computer_keyboard" with the tooltip that says what a click does;
+ * a click lets the plug-in take the program's shortcut keys (the window
+ * says so, the box shows the lit keyboard and tells how to give them back),
+ * a second click gives them back; hiding the window gives them back too.
+ * The generic editor has no box. */
+TEST_F (PluginWindowTest, TheKeyboardBoxGivesThePluginTheProgramsKeys)
+{
+	std::string const off_tip = "Click to allow the plugin to receive keyboard events that Praxel would normally use as a shortcut";
+	std::string const on_tip = "Click to allow normal use of Praxel keyboard shortcuts";
+	std::shared_ptr<Route> bus = input_bus ("Keys");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, true);
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	Gtk::EventBox& box = ui->focus_box ();
+	ASSERT_TRUE (box.is_ancestor (w)) << "the box is in the tool bar";
+	ASSERT_TRUE (box.get_mapped ());
+	/* the right end: nothing of the tool bar lies right of it */
+	Gtk::Allocation const at = box.get_allocation ();
+	EXPECT_GE (at.get_x (), ui->bypass_button ().get_allocation ().get_x () + ui->bypass_button ().get_allocation ().get_width ());
+	EXPECT_EQ (tooltip_of (box), off_tip);
+	Gtk::Image* shown = dynamic_cast<Gtk::Image*> (box.get_child ());
+	ASSERT_TRUE (shown && shown->get_pixbuf ());
+	Glib::RefPtr<Gdk::Pixbuf> const off_image = shown->get_pixbuf ();
+	EXPECT_FALSE (w.takes_all_keys ());
+	EXPECT_FALSE (Zedor2ezu::Keyboard::some_magic_widget_has_focus ());
+
+	std::vector<bool> told;
+	ui->KeyboardFocusChanged.connect ([&] (bool yn) { told.push_back (yn); });
+	click_on (box);
+	EXPECT_TRUE (w.takes_all_keys ());
+	EXPECT_TRUE (Zedor2ezu::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_EQ (tooltip_of (box), on_tip);
+	shown = dynamic_cast<Gtk::Image*> (box.get_child ());
+	ASSERT_TRUE (shown && shown->get_pixbuf ());
+	EXPECT_NE (shown->get_pixbuf ()->gobj (), off_image->gobj ()) << "the lit keyboard";
+	EXPECT_TRUE (shown->get_mapped ());
+	click_on (box);
+	EXPECT_FALSE (w.takes_all_keys ());
+	EXPECT_FALSE (Zedor2ezu::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_EQ (tooltip_of (box), off_tip);
+	EXPECT_EQ (told, (std::vector<bool> { true, false }));
+
+	/* a window hidden with the box on gives the keys back */
+	click_on (box);
+	ASSERT_TRUE (w.takes_all_keys ());
+	w.hide ();
+	drain ();
+	EXPECT_FALSE (w.takes_all_keys ());
+	EXPECT_FALSE (Zedor2ezu::Keyboard::some_magic_widget_has_focus ());
+	EXPECT_EQ (tooltip_of (box), off_tip);
+
+	PluginUIWindow& g = window_for (pi, false);
+	EXPECT_FALSE (g.pluginui ()->focus_box ().get_parent ()) << "the generic editor packs no keyboard box";
+}
+
+/* A generic editor that does not scroll down asks to be as wide as its
+ * controls, at most 0.9 of its monitor's width: the 72 controls of "Wide
+ * Controls" in three columns are wider than that with "Manual" on each
+ * automation button, so every row shows one letter ("M") and the controls
+ * fit without a scroll bar; a narrow plug-in and a scrolling editor keep
+ * the long texts. Before it is on a screen it asks for at most 1024. */
+TEST_F (PluginWindowTest, AGenericEditorFitsItsMonitorWithOneLetterStates)
+{
+	std::shared_ptr<Route> bus = input_bus ("Wide");
+	std::shared_ptr<PluginInsert> wide = add (bus, "urn:praxel:test:wide-controls");
+	std::shared_ptr<PluginInsert> narrow = add (bus, "urn:praxel:test:ext-gain");
+
+	{
+		GenericPluginUI offscreen (wide, false, false);
+		EXPECT_LE (offscreen.size_request ().width, 1024 + 2 * 6);
+	}
+
+	PluginUIWindow& w = window_for (wide, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	ASSERT_EQ (ui->input_rows ().size (), 72u);
+	int const limit = monitor_limit (w);
+	drain ();
+	for (GenericPluginUI::ControlUI* r : ui->input_rows ()) {
+		ASSERT_TRUE (r->short_autostate ()) << r->label ();
+		EXPECT_EQ (r->automation_button ().get_text (), "M");
+	}
+	Gtk::ScrolledWindow* scroller = nullptr;
+	for (Gtk::Widget* p = ui->input_rows ().front (); p && !scroller; p = p->get_parent ()) {
+		scroller = dynamic_cast<Gtk::ScrolledWindow*> (p);
+	}
+	ASSERT_TRUE (scroller);
+	EXPECT_LE (scroller->size_request ().width, limit);
+	EXPECT_LE (w.get_width (), limit + 2 * 6 + 2);
+	Gtk::Adjustment* h = scroller->get_hadjustment ();
+	EXPECT_LE (h->get_upper () - h->get_lower (), h->get_page_size () + 1) << "the controls fit whole";
+
+	PluginUIWindow& n = window_for (narrow, false);
+	GenericPluginUI* nui = dynamic_cast<GenericPluginUI*> (n.pluginui ());
+	ASSERT_TRUE (nui && !nui->input_rows ().empty ());
+	EXPECT_FALSE (nui->input_rows ().front ()->short_autostate ());
+	EXPECT_EQ (nui->input_rows ().front ()->automation_button ().get_text (), "Manual");
+
+	_windows.emplace_back (new PluginUIWindow (wide, true, false));
+	PluginUIWindow& s = *_windows.back ();
+	s.show ();
+	ASSERT_TRUE (run_until ([&] () { return s.get_mapped (); }, 5000));
+	drain ();
+	GenericPluginUI* sui = dynamic_cast<GenericPluginUI*> (s.pluginui ());
+	ASSERT_TRUE (sui);
+	EXPECT_FALSE (sui->input_rows ().front ()->short_autostate ()) << "a scrolling editor keeps the long texts";
+}
+
+/* A plug-in removed from its route while its own GUI shows: the window
+ * stays (its owner lets it go), and the GUI in it no longer follows the
+ * plug-in. */
+TEST_F (PluginWindowTest, AWindowOutlivesItsInsertAndStopsFollowingIt)
+{
+	std::shared_ptr<Route> bus = input_bus ("Gone");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, true);
+	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	ASSERT_TRUE (run_until ([&] () { return ui->updating (); }));
+	ASSERT_EQ (bus->remove_processor (pi), 0);
+	pi.reset ();
+	EXPECT_TRUE (run_until ([&] () { return !ui->updating (); })) << "the GUI still follows a plug-in that is gone";
+	EXPECT_TRUE (w.get_visible ());
+	EXPECT_EQ (w.pluginui (), ui);
+}

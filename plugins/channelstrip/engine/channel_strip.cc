@@ -174,7 +174,7 @@ ChannelStripDspEngine::ChannelStripDspEngine (ChannelStripProcessor& p)
 	m.AddParamListener (FiltersToSidechain, [this] { routing.SetFiltersToSidechain (manager.GetBool (FiltersToSidechain)); });
 	m.AddParamListener (EqToSidechain, [this] { routing.SetEqToSidechain (manager.GetBool (EqToSidechain)); });
 	m.AddParamListener (HighQuality, [this] { UpdateOversampling (); });
-	m.AddValueListener (oversampledFs, [this] { OnOversampledRateChanged (); });
+	m.AddValueListener (oversampledFs, Manager::Holding<double> (), [this] { OnOversampledRateChanged (); }, Manager::Default);
 	m.AddParamListener (WidthMode, [this] { width.SetMode (int (manager.GetFloat (WidthMode))); });
 	m.AddParamListener (WidthFreq, [this] { width.SetFrequency (manager.GetFloat (WidthFreq)); });
 

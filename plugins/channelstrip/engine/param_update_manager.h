@@ -56,16 +56,31 @@ public:
 	virtual void Update () = 0;
 };
 
+// Callbacks on plain values that are no parameters (a rate the engine
+// works out, say), for code that knows nothing of the parameter set. Each
+// registration moves the caller's value, which holds the type the slot
+// names, onto an atomic source of that type: from then on the value can be
+// read on the audio thread without a lock, and setting it to what it holds
+// calls nobody. The mode says where the callback runs (see UpdateMode); the
+// returned updater is for Sync only (null otherwise).
 class NonParamUpdateManager {
 public:
+	enum UpdateMode { Default = -1, Sync = 0, Async = 1, Inline = 2 };
+	using Callback = std::function<void ()>;
+	// the type a value holds, naming the slot
+	template <typename T>
+	struct Holding {};
+
 	virtual ~NonParamUpdateManager () = default;
+	virtual AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<bool>, Callback cb, int mode) = 0;
+	virtual AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<int>, Callback cb, int mode) = 0;
+	virtual AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<float>, Callback cb, int mode) = 0;
+	virtual AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<double>, Callback cb, int mode) = 0;
 };
 
 template <typename P, typename Less = std::less<P>>
 class ParamUpdateManager : public NonParamUpdateManager, public Qurn::AudioProcessor::ProcessingModeListener {
 public:
-	enum UpdateMode { Default = -1, Sync = 0, Async = 1, Inline = 2 };
-	using Callback = std::function<void ()>;
 
 	ParamUpdateManager (Qurn::AudioProcessor& processor, std::function<juce::String (P)> nameFunction, int defaultMode)
 	    : processor (processor), nameFunction (std::move (nameFunction)), defaultMode (defaultMode)
@@ -115,33 +130,21 @@ public:
 		return result;
 	}
 
-	// Moves the caller's value onto an atomic source and calls back on changes.
-	AudioThreadUpdater* AddValueListener (juce::Value& value, Callback cb, int mode = Default)
+	AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<bool>, Callback cb, int mode) override
 	{
-		mode = Resolve (mode);
-		juce::Value atomic (new Qurn::AtomicValueSource<double> (mode == Sync || mode == Inline));
-		atomic = value.getValue ();
-		value.referTo (atomic);
-		ListenerUpdater* u = nullptr;
-		AudioThreadUpdater* result = nullptr;
-		if (mode == Inline) {
-			inlineUpdaters.push_back (std::make_unique<InlineUpdater> (std::move (cb)));
-			u = inlineUpdaters.back ().get ();
-		} else if (mode == Async) {
-			auto a = std::make_unique<AsyncUpdater> (*this, std::move (cb));
-			a->watch.push_back ({&value, value.getValue ()});
-			u = a.get ();
-			asyncUpdaters.push_back (std::move (a));
-		} else if (mode == Sync) {
-			auto s = std::make_unique<SyncUpdater> (std::move (cb));
-			u = s.get ();
-			result = s.get ();
-			syncUpdaters.push_back (std::move (s));
-		} else
-			return nullptr;
-		value.addListener (u);
-		valueListeners.push_back ({&value, u});
-		return result;
+		return AddTypedValueListener<bool> (value, std::move (cb), mode);
+	}
+	AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<int>, Callback cb, int mode) override
+	{
+		return AddTypedValueListener<int> (value, std::move (cb), mode);
+	}
+	AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<float>, Callback cb, int mode) override
+	{
+		return AddTypedValueListener<float> (value, std::move (cb), mode);
+	}
+	AudioThreadUpdater* AddValueListener (juce::Value& value, Holding<double>, Callback cb, int mode) override
+	{
+		return AddTypedValueListener<double> (value, std::move (cb), mode);
 	}
 
 	juce::Value& GetValue (P p) { return store.Get (p); }
@@ -224,6 +227,35 @@ private:
 		std::atomic<bool> pending {false};
 		std::vector<std::pair<juce::Value*, juce::var>> watch;
 	};
+
+	template <typename T>
+	AudioThreadUpdater* AddTypedValueListener (juce::Value& value, Callback cb, int mode)
+	{
+		mode = Resolve (mode);
+		juce::Value atomic (new Qurn::AtomicValueSource<T> (mode == Sync || mode == Inline));
+		atomic = value.getValue ();
+		value.referTo (atomic);
+		ListenerUpdater* u = nullptr;
+		AudioThreadUpdater* result = nullptr;
+		if (mode == Inline) {
+			inlineUpdaters.push_back (std::make_unique<InlineUpdater> (std::move (cb)));
+			u = inlineUpdaters.back ().get ();
+		} else if (mode == Async) {
+			auto a = std::make_unique<AsyncUpdater> (*this, std::move (cb));
+			a->watch.push_back ({&value, value.getValue ()});
+			u = a.get ();
+			asyncUpdaters.push_back (std::move (a));
+		} else if (mode == Sync) {
+			auto s = std::make_unique<SyncUpdater> (std::move (cb));
+			u = s.get ();
+			result = s.get ();
+			syncUpdaters.push_back (std::move (s));
+		} else
+			return nullptr;
+		value.addListener (u);
+		valueListeners.push_back ({&value, u});
+		return result;
+	}
 
 	int Resolve (int mode) const
 	{

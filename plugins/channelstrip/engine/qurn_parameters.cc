@@ -350,16 +350,34 @@ void ParameterAdapter::valueChanged (juce::Value&)
 	OnMessageThread ([this] { ValueToParameter (); });
 }
 
-void AudioParameterMeter::AttachToMeter (QurnDsp::MeterReader& r)
+bool AudioParameterMeter::AttachToMeter (QurnDsp::MeterReader& r)
 {
 	DetachFromMeter ();
 	reader = &r;
 	meterCode = r.GetMeterCode ();
+	if (!r.AddForwarder (this)) {
+		reader = nullptr;
+		return false;
+	}
+	return true;
 }
 
 void AudioParameterMeter::DetachFromMeter ()
 {
-	reader = nullptr;
+	if (reader) {
+		reader->RemoveForwarder (this);
+		reader = nullptr;
+	}
+}
+
+void AudioParameterMeter::MetersUpdated (const juce::Array<float>&, const juce::Array<float>& ballistic, const juce::Array<float>&,
+                                         const juce::Array<juce::uint8>&, const juce::Array<juce::uint8>&)
+{
+	if (ballistic.isEmpty ()) return;
+	float v = ballistic.getFirst ();
+	for (float b : ballistic) v = std::max (v, b);
+	if (std::isnan (v)) return;
+	setValueNotifyingHost (convertTo0to1 (getNormalisableRange ().getRange ().clipValue (v)));
 }
 
 } // namespace Qurn

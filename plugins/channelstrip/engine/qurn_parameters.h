@@ -3,6 +3,7 @@
 // parameter and a state value in step.
 #pragma once
 
+#include "meters.h"
 #include "qurn_range.h"
 
 #include <atomic>
@@ -10,10 +11,6 @@
 #include <unordered_map>
 
 namespace QurnDspLib {
-
-namespace QurnDsp {
-class MeterReader;
-}
 
 namespace Qurn {
 
@@ -258,17 +255,29 @@ private:
 	JUCE_DECLARE_WEAK_REFERENCEABLE (ParameterAdapter)
 };
 
-// A float parameter following a meter; the strip creates none.
-class AudioParameterMeter : public AudioParameterFloat {
+// A float parameter that follows a meter: attached to a reader it takes, at
+// each of the reader's updates, the loudest channel's ballistic value (in
+// the reader's output domain, kept within the parameter's range), so that a
+// host or a control surface can read the meter as a parameter. The reader
+// must outlive the attachment; the strip creates none of these.
+class AudioParameterMeter : public AudioParameterFloat, private QurnDsp::MeterReader::Listener {
 public:
 	using AudioParameterFloat::AudioParameterFloat;
-	void AttachToMeter (QurnDsp::MeterReader& reader);
-	void DetachFromMeter ();
 	~AudioParameterMeter () override { DetachFromMeter (); }
 
+	// Follows `reader` from its next update on (an earlier reader is let
+	// go first); false when the reader refuses it.
+	bool AttachToMeter (QurnDsp::MeterReader& reader);
+	void DetachFromMeter ();
+	const QurnDsp::MeterReader* GetMeter () const { return reader; }
+	int GetMeterCode () const { return meterCode; }
+
 private:
+	// on the thread that updates the reader (the audio thread in a host)
+	void MetersUpdated (const juce::Array<float>& values, const juce::Array<float>& ballistic, const juce::Array<float>& peaks,
+	                    const juce::Array<juce::uint8>& clips, const juce::Array<juce::uint8>& latched) override;
+
 	QurnDsp::MeterReader* reader = nullptr;
-	int meterCode = 0;
 };
 
 } // namespace Qurn

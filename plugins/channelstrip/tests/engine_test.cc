@@ -1111,3 +1111,150 @@ TEST (StripParameters, TheLawsOfTheNormalisedPortsAreTheParametersRanges)
 		}
 	}
 }
+
+TEST (StripParameters, MeterParameterFollowsTheStripsMeters)
+{
+	Strip s;
+	auto* e = s.p.GetEngine ();
+	QD::MeterReader* output = e->GetMeterReader (2);
+	QD::MeterReader* input = e->GetMeterReader (0);
+	ASSERT_NE (output, nullptr);
+	ASSERT_NE (input, nullptr);
+	AudioParameterMeter m ({"OutMeter", 1}, "Out", Range (-66.0f, 0.0f), -66.0f, 1, "dB", AudioParameterFloat::FromText (), 256, false, false,
+	                       juce::AudioProcessorParameter::outputMeter);
+	const auto meter_db = [&] { return m.convertFrom0to1 (static_cast<juce::AudioProcessorParameter&> (m).getValue ()); };
+	// the strip's fader and trims at unity: a sine of amplitude 0.5 comes out at -6 dB
+	const size_t n = 512;
+	auto loud = tone (1000.0, n, 0.5);
+	const std::vector<float> quiet (n, 0.0f);
+	const auto blocks = [&] (const std::vector<float>& x, int count) {
+		for (int k = 0; k < count; ++k) {
+			s.run (x, x);
+			input->timerCallback ();
+			output->timerCallback ();
+		}
+	};
+
+	ASSERT_TRUE (m.AttachToMeter (*output));
+	EXPECT_EQ (m.GetMeter (), output);
+	EXPECT_EQ (output->GetListenerCount (), 1);
+	blocks (loud, 200);
+	EXPECT_NEAR (meter_db (), -6.02f, 0.3f);
+	// the meter falls with silence, as its ballistics let it
+	blocks (quiet, 200);
+	EXPECT_LT (meter_db (), -40.0f);
+
+	// a second attachment lets the first reader go; the input meter reads
+	// the input, before the strip's output trim takes 12 dB off
+	s.set_plain ("OutputTrim", -12.0f);
+	ASSERT_TRUE (m.AttachToMeter (*input));
+	EXPECT_EQ (output->GetListenerCount (), 0);
+	EXPECT_EQ (input->GetListenerCount (), 1);
+	blocks (loud, 200);
+	EXPECT_NEAR (meter_db (), -6.02f, 0.3f);
+
+	// detached, it keeps its last reading whatever the meters do
+	m.DetachFromMeter ();
+	EXPECT_EQ (m.GetMeter (), nullptr);
+	EXPECT_EQ (input->GetListenerCount (), 0);
+	const float kept = meter_db ();
+	blocks (quiet, 200);
+	EXPECT_EQ (meter_db (), kept);
+	m.DetachFromMeter (); // twice is harmless
+
+	// one that goes unregisters itself
+	{
+		AudioParameterMeter gone ({"Gone", 1}, "Gone", Range (-66.0f, 0.0f), -66.0f, 1, "dB", AudioParameterFloat::FromText (), 256, false, false,
+		                          juce::AudioProcessorParameter::outputMeter);
+		ASSERT_TRUE (gone.AttachToMeter (*output));
+	}
+	EXPECT_EQ (output->GetListenerCount (), 0);
+	blocks (loud, 2);
+}
+
+TEST (StripEngine, UpdateManagerValueSlotsByType)
+{
+	ChannelStripProcessor p;
+	QD::ParamUpdateManager<ChannelStripParameter> manager (p, [] (ChannelStripParameter q) { return ChannelStripParameterName (q); }, 0);
+	// registered through the base, as code that knows no parameter set does
+	QD::NonParamUpdateManager& base = manager;
+	using M = QD::NonParamUpdateManager;
+
+	juce::Value flag (juce::var (false)), count (juce::var (3)), gain (juce::var (0.25)), rate (juce::var (48000.0));
+	int flags = 0, counts = 0, gains = 0, rates = 0;
+	M::Callback const bump[4] = {[&] { ++flags; }, [&] { ++counts; }, [&] { ++gains; }, [&] { ++rates; }};
+	QD::AudioThreadUpdater* u[4] = {
+	    base.AddValueListener (flag, M::Holding<bool> (), bump[0], M::Sync),
+	    base.AddValueListener (count, M::Holding<int> (), bump[1], M::Sync),
+	    base.AddValueListener (gain, M::Holding<float> (), bump[2], M::Sync),
+	    base.AddValueListener (rate, M::Holding<double> (), bump[3], M::Sync),
+	};
+	for (auto* x : u) ASSERT_NE (x, nullptr);
+	// each value is now held in an atomic of its type, starting from what it held
+	EXPECT_TRUE (flag.getValue ().isBool ());
+	EXPECT_FALSE (bool (flag.getValue ()));
+	EXPECT_TRUE (count.getValue ().isInt ());
+	EXPECT_EQ (int (count.getValue ()), 3);
+	EXPECT_EQ (float (gain.getValue ()), 0.25f);
+	EXPECT_EQ (double (rate.getValue ()), 48000.0);
+	// an int holds whole numbers, a float single precision
+	count = 7.9;
+	EXPECT_EQ (int (count.getValue ()), 7);
+	gain = 0.1;
+	EXPECT_EQ (double (gain.getValue ()), double (0.1f));
+	// two changes before an update call back once; the same value calls nobody
+	flag = true;
+	flag = false;
+	rate = 96000.0;
+	rate = 96000.0;
+	for (auto* x : u) x->Update ();
+	EXPECT_EQ (flags, 1);
+	EXPECT_EQ (counts, 1);
+	EXPECT_EQ (gains, 1);
+	EXPECT_EQ (rates, 1);
+	for (auto* x : u) x->Update ();
+	EXPECT_EQ (flags + counts + gains + rates, 4);
+	flag = false;
+	count = 7;
+	for (auto* x : u) x->Update ();
+	EXPECT_EQ (flags + counts, 2);
+
+	// inline: at once; a mode above 2 makes no updater but still moves the
+	// value onto an atomic
+	int now = 0;
+	juce::Value direct (juce::var (1.0));
+	EXPECT_EQ (base.AddValueListener (direct, M::Holding<float> (), [&] { ++now; }, M::Inline), nullptr);
+	direct = 2.0;
+	EXPECT_EQ (now, 1);
+	juce::Value none (juce::var (5));
+	EXPECT_EQ (base.AddValueListener (none, M::Holding<int> (), [&] { ++now; }, 3), nullptr);
+	none = 6.6;
+	EXPECT_EQ (int (none.getValue ()), 6);
+	EXPECT_EQ (now, 1);
+}
+
+TEST (StripEngine, OversampledRateReachesTheFiltersThroughItsValue)
+{
+	// the engine's oversampled rate is a plain double value registered with
+	// its manager: with the oversampler in, the filters are designed at the
+	// new rate, so a high-pass at 1 kHz cuts 100 Hz alike either way
+	auto cut = [] (bool hq) {
+		Strip s;
+		s.set ("FiltersIn", 1.0f);
+		s.set_plain ("HighPassFreq", 1000.0f);
+		s.set ("HighQuality", hq ? 1.0f : 0.0f);
+		const size_t n = 96000;
+		auto x = tone (100.0, n, 0.5);
+		auto y = s.run (x, x);
+		double a = 0, b = 0;
+		for (size_t i = n / 2; i < n; ++i) {
+			a += double (y[0][i]) * y[0][i];
+			b += double (x[i]) * x[i];
+		}
+		return 10.0 * std::log10 (a / b);
+	};
+	const double plain = cut (false);
+	const double oversampled = cut (true);
+	EXPECT_LT (plain, -20.0);
+	EXPECT_NEAR (oversampled, plain, 1.0);
+}

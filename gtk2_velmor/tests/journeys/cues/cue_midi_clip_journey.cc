@@ -17,7 +17,14 @@
  * An empty slot: slot A of a new MIDI track clicked, a note drawn in the
  * empty piano roll below the grid makes the slot a clip of 32 beats with
  * that note; the colour dropdown's "Channel" colours it by channel;
- * Ctrl+S: the slot's clip file holds the note at the beat drawn. */
+ * Ctrl+S: the slot's clip file holds the note at the beat drawn.
+ *
+ * A recording into an empty slot: the cue strip's record button (the
+ * page's bottom pane put away meanwhile) and the piano roll's arm slot A,
+ * the transport rolls; two notes played on the
+ * virtual keyboard are drawn in the piano roll while the slot still
+ * records; stopped, the slot holds a clip of them, shown in the piano roll;
+ * Ctrl+S: the clip's file holds them. */
 
 #include <algorithm>
 
@@ -28,8 +35,11 @@
 #include "journey.h"
 
 #include "velmor/control/automation_types.h"
+#include "velmor/backend/port.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
@@ -43,6 +53,7 @@
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
 #include "pages/cues/trigger_entry.h"
+#include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 
 using namespace journey;
@@ -314,4 +325,101 @@ TEST (Journeys, DrawANoteIntoAnEmptyCueSlotsPianorollAndSave)
 		found = found || note_ons (m) == std::vector<std::pair<uint64_t, int>> { { 2 * 1920, 60 } };
 	}
 	EXPECT_TRUE (found) << mids.size () << " MIDI files in the session, none with the note drawn";
+}
+
+TEST (Journeys, AClipRecordingIntoAnEmptySlotDrawsItsNotesAsTheyCome)
+{
+	JourneyHome home ("cue-record-midi");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	auto box = [] {
+		TriggerPage* p = cue_page ();
+		std::vector<TriggerStrip*> const strips = p ? p->shown_strips () : std::vector<TriggerStrip*> ();
+		std::shared_ptr<VELMOR::Track> t = strips.empty () ? std::shared_ptr<VELMOR::Track> () : strips.front ()->track ();
+		return t ? t->triggerbox () : std::shared_ptr<VELMOR::TriggerBox> ();
+	};
+	/* the notes the piano roll draws for the recording (none without a view) */
+	auto drawn = [] {
+		PianorollMidiView* v = cue_page ()->midi_editor ().recording_view ();
+		return v ? (int) v->events ().size () : -1;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "clips"));
+		ASSERT_NO_FATAL_FAILURE (midi_track_for_cues (u));
+		ASSERT_NO_FATAL_FAILURE (show_cues (u));
+		/* (the track played by the virtual keyboard, as its input connection would) */
+		ASSERT_TRUE (u.gui ([&] {
+			std::shared_ptr<VELMOR::TriggerBox> b = box ();
+			std::shared_ptr<VELMOR::Track> t = cue_page ()->shown_strips ().front ()->track ();
+			VELMOR::Session* s = program_session ();
+			if (!b || !s->vkbd_output_port ()) {
+				return false;
+			}
+			t->input ()->disconnect (nullptr);
+			return t->input ()->midi (0)->connect (s->vkbd_output_port ()->name ()) == 0;
+		}));
+		/* the strip's record button, with the page's bottom pane put away
+		 * for the room (the strip shows its buttons only when the page has
+		 * it), then the pane back */
+		auto strip_rec = [] { return on_screen (GTK_WIDGET (cue_page ()->shown_strips ().front ()->cue_record_button ().gobj ())); };
+		ASSERT_TRUE (u.click (Look::text ("Btm").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the strip's record button on the screen", [&] { Area const a = u.gui (strip_rec); return a.width > 4 && a.height > 4; }));
+		u.click_point (u.gui (strip_rec).centre ());
+		ASSERT_TRUE (u.wait_until ("the box record-enabled", [&] { return u.gui ([&] { return box ()->record_enabled () == VELMOR::TriggerBox::Enabled; }); }));
+		ASSERT_TRUE (u.click (Look::text ("Btm").in_main_window ()));
+
+		/* slot A, empty, in the piano roll below the grid */
+		u.click_point (u.gui ([] { return slot_a_name (); }));
+		ASSERT_TRUE (u.wait_until ("the empty piano roll below the grid", [&] {
+			return u.gui ([] {
+				TriggerPage* p = cue_page ();
+				return p->shown_editor () == (CueEditor*) &p->midi_editor () && p->midi_editor ().contents ().get_mapped ()
+				       && p->midi_editor ().rec_button ().get_sensitive () && !p->midi_editor ().midi_region ();
+			});
+		}));
+		/* the piano roll's record button: slot A armed */
+		u.click_point (u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->midi_editor ().rec_button ().gobj ())); }).centre ());
+		ASSERT_TRUE (u.wait_until ("slot A armed", [&] { return u.gui ([&] { return box ()->trigger (0)->armed (); }); }));
+		ASSERT_TRUE (u.menu ({ "Window", "Virtual Keyboard" }));
+		std::string const vk = "Virtual MIDI Keyboard";
+		ASSERT_TRUE (u.wait_for_window (vk));
+
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("slot A recording", [&] { return u.gui ([&] { return box ()->record_enabled () == VELMOR::TriggerBox::Recording; }); }, 10000));
+		/* "a" and "d": C and E of octave 4 on the keyboard's layout */
+		ASSERT_TRUE (u.key ("a", vk));
+		ASSERT_TRUE (u.wait_until ("C drawn while recording", [&] { return u.gui (drawn) == 1; }, 5000)) << u.gui (drawn) << " notes drawn";
+		ASSERT_TRUE (u.key ("d", vk));
+		ASSERT_TRUE (u.wait_until ("E drawn while recording", [&] { return u.gui (drawn) == 2; }, 5000)) << u.gui (drawn) << " notes drawn";
+		EXPECT_EQ (u.gui ([&] { return box ()->record_enabled (); }), VELMOR::TriggerBox::Recording) << "drawn only once the recording ended";
+		EXPECT_FALSE (u.gui ([&] { return box ()->trigger (0)->has_data (); })) << "slot A had its clip already";
+		/* on the screen, where the canvas shows them */
+		EXPECT_TRUE (u.gui ([] {
+			int shown = 0;
+			for (auto const& e : cue_page ()->midi_editor ().recording_view ()->events ()) {
+				shown += e.second->item ()->visible () ? 1 : 0;
+			}
+			return shown;
+		}) == 2);
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-record-midi-live.png"));
+
+		/* stopped: the clip, with both notes */
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("slot A a clip", [&] { return u.gui ([&] { return box ()->trigger (0)->has_data () && !box ()->trigger (0)->armed (); }); }, 10000));
+		ASSERT_TRUE (u.wait_until ("the clip in the piano roll", [&] {
+			return u.gui ([] { PianorollMidiView* v = cue_page ()->midi_editor ().active_view (); return v && v->events ().size () == 2; });
+		}, 10000));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "clips" }, steps));
+
+	std::vector<std::string> const mids = files_in (home.home () + "/clips", ".mid");
+	bool found = false;
+	for (std::string const& m : mids) {
+		std::vector<std::pair<uint64_t, int>> const ons = note_ons (m);
+		found = found || (ons.size () == 2 && ons[0].second == 60 && ons[1].second == 64);
+	}
+	EXPECT_TRUE (found) << mids.size () << " MIDI files in the session, none with C and E";
 }

@@ -6,7 +6,8 @@
  * own window; its "Louder" button sets the plug-in's gain in the engine.
  * A generic editor row: its slider, by the pointer and a key, sets the
  * plug-in's gain, which the saved session keeps. Tags given in the plug-in
- * selector find the plug-in again. */
+ * selector find the plug-in again. A GUI of its own takes the keys the
+ * program uses as shortcuts while its window's keyboard box is on. */
 
 #include <cmath>
 #include <cstdlib>
@@ -270,6 +271,72 @@ TEST (Journeys, ExternalLV2GuiOpensAndItsChangeReachesTheEngine)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "ext" }, steps));
+}
+
+/* "Key Counter", whose own GUI (an X11 window inside the plug-in window, as
+ * most GUIs of other makers are) counts the keys that reach it, opened with
+ * a double click on its entry. Space, the program's key for starting and
+ * stopping the transport, typed into the window starts the transport and
+ * does not reach the GUI; with the keyboard box of the window's tool bar
+ * clicked on (the pointer stays on it, off the GUI), Space and a letter reach the GUI and the transport stays as it
+ * is; clicked off again, Space starts the transport once more. */
+TEST (Journeys, APluginGuiTakesTheProgramsShortcutKeysWhileItsKeyboardBoxIsOn)
+{
+	LV2Home home ("keys");
+	ASSERT_TRUE (home.ok ());
+	char const* const counter = "Key Counter";
+	auto control = [&] (uint32_t port) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", counter);
+		return pi && pi->plugin_control (port) ? pi->plugin_control (port)->get_value () : -1.0;
+	};
+	auto keys = [&] { return control (2); };
+	auto rolling = [] { return program_session () && program_session ()->transport_rolling (); };
+	std::string const off_tip = "Click to allow the plugin to receive keyboard events that Praxel would normally use as a shortcut";
+	std::string const on_tip = "Click to allow normal use of Praxel keyboard shortcuts";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "keys", counter));
+		u.click_point (u.gui ([&] { return plugin_entry_of ("Audio 1", counter); }).centre (), 1, 2);
+		std::string const window = std::string ("Audio 1: ") + counter;
+		ASSERT_TRUE (u.wait_for_window (window));
+		ASSERT_TRUE (u.wait_for (Look::tooltip (off_tip).in (window)));
+		ASSERT_EQ (u.gui (keys), 0.0);
+		/* (the pointer off the GUI: an X11 GUI under the pointer has the
+		 * keys from the X server itself, whatever the host does) */
+		u.move_pointer (u.area_of (Look::tooltip (off_tip).in (window)).centre ());
+
+		/* the program's shortcut first */
+		ASSERT_TRUE (u.key ("space", window));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui (rolling); }, 5000));
+		ASSERT_TRUE (u.key ("space", window));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return !u.gui (rolling); }, 5000));
+		EXPECT_EQ (u.gui (keys), 0.0) << "the GUI saw the program's shortcuts";
+
+		/* the keyboard box on: the GUI gets them */
+		ASSERT_TRUE (u.click (Look::tooltip (off_tip).in (window)));
+		ASSERT_TRUE (u.wait_for (Look::tooltip (on_tip).in (window)));
+		keep_screen (u, "plugin-keyboard-box-on");
+		ASSERT_TRUE (u.key ("space", window));
+		ASSERT_TRUE (u.wait_until ("Space in the GUI", [&] { return u.gui (keys) == 1.0; }, 5000)) << "the GUI counts " << u.gui (keys);
+		EXPECT_EQ (u.gui ([&] { return control (3); }), (double) ' ');
+		ASSERT_TRUE (u.key ("a", window));
+		ASSERT_TRUE (u.wait_until ("a letter in the GUI", [&] { return u.gui (keys) == 2.0; }, 5000)) << "the GUI counts " << u.gui (keys);
+		EXPECT_EQ (u.gui ([&] { return control (3); }), (double) 'a');
+		EXPECT_FALSE (u.gui (rolling)) << "Space also started the transport";
+
+		/* and off again: the program's */
+		ASSERT_TRUE (u.click (Look::tooltip (on_tip).in (window)));
+		ASSERT_TRUE (u.wait_for (Look::tooltip (off_tip).in (window)));
+		ASSERT_TRUE (u.key ("space", window));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui (rolling); }, 5000));
+		EXPECT_EQ (u.gui (keys), 2.0) << "the GUI saw the program's shortcut";
+		ASSERT_TRUE (u.key ("space", window));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return !u.gui (rolling); }, 5000));
+		ASSERT_TRUE (u.close_window (window));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "keys" }, steps));
 }
 
 /* The generic editor of "Ext Gain", opened from its strip's entry: its

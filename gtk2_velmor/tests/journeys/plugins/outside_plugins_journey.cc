@@ -4,8 +4,9 @@
  * listed it, its own GUI opened from its entry and drawn, a control moved in
  * that GUI (the plug-in's value follows), the window closed, the plug-in
  * bypassed with its entry's LED, the session saved; opened again, the
- * plug-in is there with the values it had and still bypassed. A family that
- * is not installed is skipped with a message that says so. */
+ * plug-in is there with the values it had and still bypassed. LSP's generic
+ * editor fits the screen. A family that is not installed is skipped with a
+ * message that says so. */
 
 #include <cstdlib>
 #include <map>
@@ -14,6 +15,7 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
@@ -27,6 +29,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
+#include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 
 using namespace journey;
@@ -299,6 +302,85 @@ Family const lsp { "LSP", "lsp-plugins-lv2", "lsp-plugins.lv2", "LSP Compressor 
 Family const zam { "ZAM", "zam-plugins", "ZamCompX2.lv2", "ZamCompX2", "urn:zamaudio:ZamCompX2", 0.3625, 0.61, true, nullptr };
 
 } // namespace
+
+/* LSP's stereo compressor, put on a track from the selector, opened in the
+ * generic editor from its entry's menu: the editor is as wide as its
+ * controls up to 0.9 of the screen's width (its rows show their automation
+ * states in one letter where the controls are wider), and no scroll bar
+ * hides part of them. */
+TEST (Journeys, AnLspPluginsGenericEditorFitsTheScreen)
+{
+	if (installed_bundle (lsp.bundle).empty ()) {
+		GTEST_SKIP () << "the LSP plug-ins are not installed here (Debian's package " << lsp.package << " has them)";
+	}
+	JourneyHome home ("lsp-generic");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const name = lsp.name;
+	std::string const selector = "Plugin Selector";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "lsp-generic"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return !u.gui ([&] { return processor_list_of (track); }).empty (); }));
+		ASSERT_TRUE (open_plugin_selector (u, track));
+		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), name));
+		ASSERT_TRUE (u.wait_until ("\"" + name + "\" listed in the selector", [&] { return !u.gui ([&] { return selector_row_of (name); }).empty (); }, 30000));
+		u.click_point (u.gui ([&] { return selector_row_of (name); }).centre (), 1, 2);
+		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+		ASSERT_TRUE (u.wait_for_window_gone (selector));
+		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return plugin_entry_of (track, name); }).empty (); }, 10000));
+
+		Area const entry = u.gui ([&] { return plugin_entry_of (track, name); });
+		u.click_point (entry.centre ());
+		u.click_point (entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+		std::string const window = track + ": " + name;
+		ASSERT_TRUE (u.wait_for_window (window));
+		Look const scroller = Look::of<Gtk::ScrolledWindow> ().in (window);
+		ASSERT_TRUE (u.wait_for (scroller));
+		keep_screen (u, "lsp-generic-editor");
+
+		int const screen = u.gui ([] { return gdk_screen_get_width (gdk_screen_get_default ()); });
+		Area const shown = u.area_of (Look ().in (window).kind (GTK_TYPE_WINDOW));
+		EXPECT_GT (shown.width, 0);
+		EXPECT_LE (shown.width, (int) (0.9 * screen) + 2 * 6) << "the editor is wider than 0.9 of the screen";
+		/* the controls whole: nothing scrolls sideways */
+		u.gui ([&] {
+			for (GtkWidget* w : scroller.find_all ()) {
+				Gtk::ScrolledWindow* sw = dynamic_cast<Gtk::ScrolledWindow*> (Glib::wrap (w));
+				Gtk::Adjustment* h = sw ? sw->get_hadjustment () : nullptr;
+				ASSERT_TRUE (h);
+				EXPECT_LE (h->get_upper () - h->get_lower (), h->get_page_size () + 1) << "a part of the controls is scrolled out of sight";
+			}
+		});
+		/* the one-letter states where the controls were too wide for the screen */
+		std::pair<int, int> const rows = u.gui ([&] {
+			std::pair<int, int> n { 0, 0 };
+			for (GtkWidget* w : Look::of<Gtk::VBox> ().in (window).find_all ()) {
+				if (GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (Glib::wrap (w))) {
+					for (GenericPluginUI::ControlUI* r : ui->input_rows ()) {
+						++n.first;
+						n.second += r->short_autostate () ? 1 : 0;
+					}
+				}
+			}
+			return n;
+		});
+		EXPECT_GT (rows.first, 0);
+		EXPECT_TRUE (rows.second == 0 || rows.second == rows.first) << rows.second << " of " << rows.first << " rows in one letter";
+		if (rows.second == 0) {
+			/* the long texts fit: the editor is less wide than the limit */
+			EXPECT_LT (shown.width, (int) (0.9 * screen));
+		}
+		ASSERT_TRUE (u.close_window (window));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "lsp-generic" }, steps));
+}
 
 TEST (Journeys, ACalfPluginFromTheSelectorKeepsWhatItsOwnGuiSetAndItsBypass)
 {

@@ -489,6 +489,72 @@ TEST_F (TriggerMidiTest, ArmedSlotRecordsTheInput)
 	EXPECT_EQ (notes, 1);
 }
 
+/* While an armed MIDI slot records, what comes in reaches the box's GUI
+ * feed before the capture ends, timed from the capture's start, each event
+ * once; an audio box has no feed, and what a capture left unread is not
+ * handed out with the next one. */
+TEST_F (TriggerMidiTest, RecordingSlotFeedsTheGuiAsItRecords)
+{
+	EXPECT_TRUE (cue_track ("audio")->triggerbox ()->get_gui_feed_buffer ().empty ());
+	std::shared_ptr<MidiTrack> t = midi_track ("live");
+	ASSERT_EQ (t->input ()->midi (0)->connect ("system:midi_capture_1"), 0);
+	std::shared_ptr<TriggerBox> tb = t->triggerbox ();
+	TriggerPtr tr = tb->trigger (1);
+	tr->set_quantization (BBT_Offset (-1, 0, 0));
+	struct Seen {
+		int64_t time;
+		std::vector<uint8_t> bytes;
+	};
+	std::vector<Seen> seen;
+	auto read_feed = [&] {
+		for (auto e : tb->get_gui_feed_buffer ()) {
+			seen.push_back (Seen { e.time, std::vector<uint8_t> (e.buffer, e.buffer + e.size) });
+		}
+		return !seen.empty ();
+	};
+	auto capture = [&] (uint8_t note) {
+		tr->arm ();
+		tb->set_record_enabled (true);
+		_session->request_locate (0, false, MustStop);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == 0; }, 3000));
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tb->record_enabled () == TriggerBox::Recording; }, 3000));
+		run_cycles (10);
+		const uint8_t on[3] = { 0x90, note, 90 };
+		_dummy->inject_midi (0, on, 3);
+		run_cycles (2);
+	};
+
+	capture (64);
+	ASSERT_TRUE (VelmorTest::wait_for (read_feed, 3000));
+	EXPECT_EQ (tb->record_enabled (), TriggerBox::Recording) << "read while the slot records";
+	ASSERT_EQ (seen.size (), 1u);
+	EXPECT_EQ (seen[0].bytes, (std::vector<uint8_t> { 0x90, 64, 90 }));
+	/* ten cycles and more after the capture started, within the capture */
+	EXPECT_GE (seen[0].time, 10 * (int64_t) _session->get_block_size ());
+	EXPECT_LE (seen[0].time, tr->captured_length ());
+	read_feed ();
+	EXPECT_EQ (seen.size (), 1u) << "each event once";
+
+	/* a note off the GUI never reads, then a capture of its own */
+	const uint8_t off[3] = { 0x80, 64, 0 };
+	_dummy->inject_midi (0, off, 3);
+	run_cycles (4);
+	tb->finish_recording ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !tr->armed (); }, 3000));
+	_session->request_stop ();
+	VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 3000);
+	seen.clear ();
+	capture (67);
+	ASSERT_TRUE (VelmorTest::wait_for (read_feed, 3000));
+	ASSERT_EQ (seen.size (), 1u) << "the first capture's note off came along";
+	EXPECT_EQ (seen[0].bytes, (std::vector<uint8_t> { 0x90, 67, 90 }));
+	tb->finish_recording ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !tr->armed (); }, 3000));
+	_session->request_stop ();
+	VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 3000);
+}
+
 /* A slot learnt to a controller of the cue control input bangs when that
  * controller is sent; clearing every binding stops that. */
 TEST_F (TriggerFollowTest, LearntSlotBangsOnItsController)

@@ -1252,6 +1252,9 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 		boxes.push_back (this);
 	}
 	_rng ^= (uint32_t) (uintptr_t) this;
+	if (dt == DataType::MIDI) {
+		_gui_feed_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 16));
+	}
 	for (uint32_t i = 0; i < default_triggers_per_box; ++i) {
 		/* the slots of a MIDI track carry the patches their clips play with */
 		_triggers.push_back (dt == DataType::MIDI ? TriggerPtr (new MIDITrigger (*this, i)) : TriggerPtr (new Trigger (*this, i)));
@@ -2256,7 +2259,44 @@ Trigger::capture_midi (BufferSet& in, samplecnt_t from, samplecnt_t n)
 		const bool patch = kind == 0xc0 || (kind == 0xb0 && ev.size == 3 && (ev.buffer[1] == 0x00 || ev.buffer[1] == 0x20));
 		cap->midi.push_back (TriggerData::MidiEvent { _capture_pos + (samplecnt_t) (ev.time - from), (uint32_t) cap->midi_bytes.size (), ev.size, patch, 0 });
 		cap->midi_bytes.insert (cap->midi_bytes.end (), ev.buffer, ev.buffer + ev.size);
+		_box.feed_gui (cap->midi.back ().time, ev.buffer, ev.size);
 	}
+}
+
+void
+TriggerBox::feed_gui (samplecnt_t time, uint8_t const* msg, uint32_t size)
+{
+	/* the display may miss what comes while the GUI lags (the clip does not) */
+	uint8_t entry[MidiFeedBuffer::header_size + 4];
+	const size_t n = MidiFeedBuffer::encode (entry, time, _capture_number.load (std::memory_order_relaxed), size, msg);
+	if (n && _gui_feed_ring->write_space () >= n) {
+		_gui_feed_ring->write (entry, n);
+	}
+}
+
+MidiFeedBuffer const&
+TriggerBox::get_gui_feed_buffer ()
+{
+	_gui_feed.clear ();
+	if (!_gui_feed_ring) {
+		return _gui_feed;
+	}
+	/* whole entries only are published: all that can be read is whole */
+	const size_t n = _gui_feed_ring->read_space ();
+	if (n == 0) {
+		return _gui_feed;
+	}
+	std::vector<uint8_t> raw (n);
+	const size_t got = _gui_feed_ring->read (raw.data (), n);
+	MidiFeedBuffer all;
+	all.append_raw (raw.data (), got);
+	const uint32_t current = _capture_number.load ();
+	for (MidiFeedBuffer::Event ev : all) {
+		if (ev.type == current) {
+			_gui_feed.push_back (ev.time, (uint32_t) Noktal::MIDI_EVENT, ev.size, ev.buffer);
+		}
+	}
+	return _gui_feed;
 }
 
 void
@@ -2306,6 +2346,7 @@ TriggerBox::capture (BufferSet&, samplepos_t start, samplepos_t end, pframes_t n
 			t._capturing = true;
 			t._capture_pos = 0;
 			t._capture->capture_start = q;
+			_capture_number.fetch_add (1);
 			_record_state.store (Recording);
 		}
 		BufferSet& in = *t._capture->input;

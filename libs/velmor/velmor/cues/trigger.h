@@ -22,9 +22,11 @@
 #include "temporal/tempo_map.h"
 
 #include "zelt/id.h"
+#include "zelt/ringbuffer.h"
 #include "zelt/properties.h"
 
 #include "velmor/cues/follow_action.h"
+#include "velmor/media/midi_feed_buffer.h"
 
 #include "velmor/process/buffer.h"
 #include "velmor/process/data_type.h"
@@ -523,6 +525,12 @@ public:
 	 * clip and the slot is disarmed (carried out in the next process cycle). */
 	void finish_recording ();
 	ZELT::Signal<void ()> RecEnableChanged;
+	/* GUI thread: the MIDI events the capture under way (or the last one)
+	 * recorded since the last call, timed in samples from the capture's
+	 * start, for a clip editor to draw as they come; empty for an audio box.
+	 * What a capture records while nobody reads is dropped when the feed is
+	 * full, and what an earlier capture left unread is never handed out. */
+	MidiFeedBuffer const& get_gui_feed_buffer ();
 
 	/* The next quantisation point at or after `pos` for a grid of `q`. */
 	static samplepos_t quantized_position (samplepos_t pos, Temporal::BBT_Offset const& q, samplecnt_t sample_rate);
@@ -600,6 +608,12 @@ private:
 	/* false when it has to wait for a later cycle */
 	bool end_capture (Trigger&, bool keep);
 	pframes_t _cycle_frames = 0;
+	/* the live display of MIDI captures: entries written by the process
+	 * thread, their type the number of the capture they belong to */
+	std::unique_ptr<ZELT::RingBuffer<uint8_t>> _gui_feed_ring;
+	std::atomic<uint32_t> _capture_number {0};
+	MidiFeedBuffer _gui_feed;
+	void feed_gui (samplecnt_t time, uint8_t const* msg, uint32_t size);
 	ZELT::ScopedConnection _tempo_map_connection;
 	/* settings waiting for the next clip made from a region, by its ID */
 	std::mutex _queued_states_lock;
