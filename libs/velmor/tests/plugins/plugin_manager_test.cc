@@ -6,6 +6,10 @@
 #include <atomic>
 #include <fstream>
 #include <map>
+#include <thread>
+
+/* the C++ runtime's: runs the exit handlers registered for a library (`dso`) */
+extern "C" void __cxa_finalize (void* dso);
 
 #include "plugin_fixture.h"
 
@@ -348,6 +352,52 @@ TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLos
 	ASSERT_TRUE (crash);
 	EXPECT_TRUE (crash->result () & PluginScanLogEntry::Blacklisted);
 	EXPECT_FALSE (crash->result () & PluginScanLogEntry::Crashed);
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+}
+
+/* A library whose start-up registers an exit handler is described and listed
+ * while another thread of the program keeps taking the C library's lock on
+ * exit handlers (as a library unloaded, or a static object made, does): the
+ * library is described by a program started for it, not by a copy of this
+ * process, which would have that lock held for ever whenever the copy was
+ * made while the other thread held it (the scan waited out its time-out and
+ * the library's plug-ins were left out). */
+TEST_F (PluginManagerTest, ALibraryIsDescribedWhileAnotherThreadHoldsTheExitHandlersLock)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string lv2_path = getenv ("LV2_PATH");
+	const std::string only = _dir + "/exit-handler";
+	const std::string no_lv2 = _dir + "/no-lv2";
+	ASSERT_TRUE (ZELT::make_directories (only));
+	ASSERT_TRUE (ZELT::make_directories (no_lv2));
+	ASSERT_EQ (symlink ((std::string (fixtures) + "/exit_handler_ladspa.so").c_str (), (only + "/exit_handler_ladspa.so").c_str ()), 0);
+	setenv ("LADSPA_PATH", only.c_str (), 1);
+	setenv ("LV2_PATH", no_lv2.c_str (), 1);
+
+	/* (no exit handler is registered for this token: each call only walks the
+	 * handlers under the lock) */
+	static char token;
+	std::atomic<bool> stop { false };
+	std::thread holder ([&] () {
+		while (!stop) {
+			__cxa_finalize (&token);
+		}
+	});
+	PluginManager& pm = PluginManager::instance ();
+	pm.enable_scan_timeout ();
+	for (int i = 0; i < 4; ++i) {
+		SCOPED_TRACE ("scan " + std::to_string (i + 1));
+		pm.refresh (false);
+		std::shared_ptr<PluginScanLogEntry> e = entry_for ("exit_handler_ladspa");
+		ASSERT_TRUE (e);
+		EXPECT_FALSE (e->result () & (PluginScanLogEntry::TimeOut | PluginScanLogEntry::Error)) << e->log ();
+		EXPECT_TRUE (has (pm.ladspa_plugin_info (), "4343")) << e->log ();
+	}
+	stop = true;
+	holder.join ();
 	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 	setenv ("LV2_PATH", lv2_path.c_str (), 1);
 }

@@ -12,6 +12,7 @@
 #include <lv2/core/lv2.h>
 #include <serd/serd.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,52 +117,19 @@ split_path (std::string const& p)
 	return out;
 }
 
-/* text from a child's line: no tab or line break may stand in it */
-void
-put_field (std::string& line, char const* s)
+/* The scanner that describes a LADSPA library in a process of its own
+ * (velmor-ladspa-scan, beside this library): started as a new program, not a
+ * copy of this one. A fork of this process could hang in the library's own
+ * start-up code, on a lock one of this process's other threads held when it
+ * was taken (the library's exit handlers waited on the C library's lock for
+ * them), and the scan then waited a minute for it and left it out. */
+std::string
+ladspa_scanner ()
 {
-	line += '\t';
-	for (char const* c = s ? s : ""; *c; ++c) {
-		line += (*c == '\t' || *c == '\n' || *c == '\r') ? ' ' : *c;
-	}
-}
-
-/* In the child: describe every plug-in of the library on `fd`; never returns. */
-[[noreturn]] void
-describe_ladspa_library (char const* path, int fd)
-{
-	void* h = dlopen (path, RTLD_NOW | RTLD_LOCAL);
-	if (!h) {
-		std::string line = "E";
-		put_field (line, dlerror ());
-		line += '\n';
-		(void) !write (fd, line.data (), line.size ());
-		_exit (2);
-	}
-	LADSPA_Descriptor_Function df = (LADSPA_Descriptor_Function) dlsym (h, "ladspa_descriptor");
-	if (!df) {
-		std::string line = "E\tthe library has no ladspa_descriptor function\n";
-		(void) !write (fd, line.data (), line.size ());
-		_exit (3);
-	}
-	for (unsigned long i = 0; i < 4096; ++i) {
-		LADSPA_Descriptor const* d = df (i);
-		if (!d) break;
-		uint32_t ain = 0, aout = 0;
-		for (unsigned long p = 0; p < d->PortCount; ++p) {
-			const LADSPA_PortDescriptor pd = d->PortDescriptors[p];
-			if (LADSPA_IS_PORT_AUDIO (pd)) {
-				(LADSPA_IS_PORT_INPUT (pd) ? ain : aout)++;
-			}
-		}
-		std::string line = "P\t" + std::to_string (i) + "\t" + std::to_string (d->UniqueID);
-		put_field (line, d->Label);
-		put_field (line, d->Name);
-		put_field (line, d->Maker);
-		line += "\t" + std::to_string (ain) + "\t" + std::to_string (aout) + "\n";
-		(void) !write (fd, line.data (), line.size ());
-	}
-	_exit (0);
+	Dl_info info;
+	std::string lib = dladdr ((void*) &ladspa_scanner, &info) && info.dli_fname ? info.dli_fname : "";
+	const size_t slash = lib.rfind ('/');
+	return ZELT::build_path (slash == std::string::npos ? std::string (".") : lib.substr (0, slash), "velmor-ladspa-scan");
 }
 
 std::vector<std::string>
@@ -532,19 +500,49 @@ PluginManager::scan_ladspa_library (std::string const& path, PluginScanLogEntry&
 		log.msg (std::string ("cannot start the scan: ") + strerror (errno));
 		return false;
 	}
-	const pid_t pid = fork ();
-	if (pid < 0) {
+	/* the scanner writes on its descriptor 3; it keeps its standard output and
+	 * error (what a library says as it loads goes to the log as before) and no
+	 * other of this process's files */
+	if (fds[1] == 3) {
+		/* (a descriptor put on itself would keep its close-on-exec) */
+		const int moved = fcntl (3, F_DUPFD_CLOEXEC, 4);
+		close (3);
+		fds[1] = moved;
+		if (moved < 0) {
+			close (fds[0]);
+			log.add (PluginScanLogEntry::Error);
+			log.msg (std::string ("cannot start the scan: ") + strerror (errno));
+			return false;
+		}
+	}
+	const std::string scanner = ladspa_scanner ();
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init (&fa);
+	posix_spawn_file_actions_adddup2 (&fa, fds[1], 3);
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 34)
+	posix_spawn_file_actions_addclosefrom_np (&fa, 4);
+#endif
+	/* with the signals as a program starts with them, whatever this thread blocks */
+	posix_spawnattr_t attr;
+	posix_spawnattr_init (&attr);
+	sigset_t all, none;
+	sigfillset (&all);
+	sigemptyset (&none);
+	posix_spawnattr_setsigdefault (&attr, &all);
+	posix_spawnattr_setsigmask (&attr, &none);
+	posix_spawnattr_setflags (&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+	char* const argv[] = { const_cast<char*> (scanner.c_str ()), const_cast<char*> (path.c_str ()), nullptr };
+	pid_t pid = -1;
+	const int spawned = posix_spawn (&pid, scanner.c_str (), &fa, &attr, argv, environ);
+	posix_spawn_file_actions_destroy (&fa);
+	posix_spawnattr_destroy (&attr);
+	close (fds[1]);
+	if (spawned != 0) {
 		close (fds[0]);
-		close (fds[1]);
 		log.add (PluginScanLogEntry::Error);
-		log.msg (std::string ("cannot start the scan: ") + strerror (errno));
+		log.msg ("cannot start the scan (" + scanner + "): " + strerror (spawned));
 		return false;
 	}
-	if (pid == 0) {
-		close (fds[0]);
-		describe_ladspa_library (path.c_str (), fds[1]);
-	}
-	close (fds[1]);
 
 	const uint32_t timeout_ds = Config ? Config->get_plugin_scan_timeout () : 150;
 	const auto start = std::chrono::steady_clock::now ();

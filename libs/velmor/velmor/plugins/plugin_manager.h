@@ -261,7 +261,8 @@ private:
 	void scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
 	/* the cached LV2 descriptions when no bundle came, went or changed since the scan that made them */
 	bool lv2_from_cache (std::vector<std::shared_ptr<PluginScanLogEntry>>& log, PluginInfoList& out);
-	/* runs the library's descriptor function in a child process; the descriptions in `out` */
+	/* runs the library's descriptor function in a process of its own (the
+	 * scanner, velmor-ladspa-scan, beside this library); the descriptions in `out` */
 	bool scan_ladspa_library (std::string const& path, PluginScanLogEntry& log, PluginInfoList& out);
 	void load_files ();
 	bool load_cache (PluginInfoList& ladspa, PluginInfoList& lv2) const;
