@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -895,6 +896,11 @@ User::fill (Look const& entry, std::string const& text)
 AssertionResult
 User::popup_entry (std::vector<std::string> const& path)
 {
+	/* the entry whose submenu holds the next one, and when the pointer last
+	 * moved onto it */
+	Area opener;
+	std::chrono::steady_clock::time_point hovered;
+	int nudges = 0;
 	for (size_t i = 0; i < path.size (); ++i) {
 		Area a;
 		bool has_submenu = false;
@@ -911,6 +917,16 @@ User::popup_entry (std::vector<std::string> const& path)
 				/* as a user does: the arrow keys walk down the menu, which scrolls */
 				send_key (GDK_Down, 0);
 			}
+			if (a.empty () && !opener.empty () && std::chrono::steady_clock::now () - hovered > std::chrono::seconds (1)) {
+				/* a submenu that did not open under the pointer (a busy
+				 * machine: the menu took the pointer's arrival before it
+				 * was ready for it): as a user does, the pointer moves on
+				 * the entry again */
+				Point p = opener.centre ();
+				p.x += (++nudges % 2) ? 3 : 0;
+				move_pointer (p);
+				hovered = std::chrono::steady_clock::now ();
+			}
 			return !a.empty ();
 		});
 		if (!r) {
@@ -919,6 +935,8 @@ User::popup_entry (std::vector<std::string> const& path)
 		if (i + 1 < path.size () || has_submenu) {
 			/* a submenu opens under the pointer */
 			move_pointer (a.centre ());
+			opener = a;
+			hovered = std::chrono::steady_clock::now ();
 			if (i + 1 < path.size ()) {
 				continue;
 			}
