@@ -28,11 +28,10 @@ typedef void (*GLTouchFunction)(LV2UI_Feature_Handle handle, uint32_t port, bool
 // the tree owns it); GUI thread only. It never moves by itself: a drag or
 // the wheel writes the new value to the host, and the knob's position
 // follows when the value comes back through port_event (PortValueChanged),
-// so what it shows is always what the processor has. A drag touches the
-// port at the press and releases it at the release. Positions are 0..1
-// along the travel; values are in the port's units (min..max, mapped
-// linearly unless _percent_to_value / _value_to_percent say otherwise).
-
+// so what it shows is what the host last sent. A drag touches the port at
+// the press and releases it at the release. Positions are 0..1 along the
+// travel; values are in the port's units (min..max, mapped linearly unless
+// _percent_to_value / _value_to_percent say otherwise).
 class GLView_Knob : public GLView {
 public:
 	static const float NO_CLAMP;       // _clamp_low: none

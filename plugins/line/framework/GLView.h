@@ -100,8 +100,9 @@ public:
 	// inside any child, so a child may reach outside its parent.
 	virtual bool ContainsPoint(GLPoint p);
 	// Hover: highlights the innermost view under p and shows its tooltip and
-	// value tip on the page. Called by the root as the pointer moves with no
-	// button down.
+	// value tip on the page. Called by the root as the pointer moves while
+	// no view holds the mouse focus, buttons down or not (the graphic EQs'
+	// band sliders paint through it).
 	virtual void FollowMouseFocus(GLPoint p);
 	// Pointer and key handlers, dispatched by the root from the window's
 	// events during idle: a press goes to the shown dialog, else to the child
