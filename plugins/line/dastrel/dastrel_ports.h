@@ -33,7 +33,7 @@ enum Port {
 // Hz; attack and release in ms. Every control is taken every 64 samples
 // (128 above 60 kHz), whatever the block size; gains, crossovers and solos
 // glide or cross-fade in over the following updates, and the output fades
-// in from silence after activate.
+// in from silence over the first updates after instantiation.
 inline constexpr PortDef COMMON[] = {
 	control("threshold", "Master Threshold", -20, -60, 0),
 	DASTREL_BAND_CONTROLS("offset", "Threshold Offset", 0, -20, 20),

@@ -31,7 +31,8 @@ inline float next_character_noise(int32_t* state)
 
 // PAIRS filter pairs behind a look-ahead delay of up to DELAY samples.
 // Part of the bass and vocal character EQs' processor records (plain data;
-// at several hundred kilobytes it must live in the calloc'ed record). init
+// with its delay line tens of kilobytes, so it lives in the calloc'ed
+// record, never on a stack). init
 // runs on the host's setup thread; retune, follow, process and clear on its
 // audio thread, allocation- and lock-free. DELAY must be a power of two.
 template <int PAIRS, int DELAY>

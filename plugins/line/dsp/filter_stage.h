@@ -28,8 +28,8 @@ enum StageType {
 // host's audio thread and is real-time safe: the designs use only maths
 // functions, nothing allocates or locks. The owner writes the targets
 // (gain in dB, frequency in Hz, Q) and the cross-fade, then calls design()
-// or design_bilinear() at its own update rate (every 64 to 256 samples in
-// most processors, once per block in some); each call moves the smoothed
+// or design_bilinear() at its own update rate (every 64 to 256 samples as
+// a rule); each call moves the smoothed
 // values 5 % of the way to their targets, so how fast a setting glides
 // depends on how often the owner designs. A target that is not finite is
 // not followed; a design whose coefficients come out not finite is

@@ -165,10 +165,11 @@ private:
 // record's hook. The host calls instantiate, activate, deactivate and
 // cleanup from its setup thread, never while run is in progress; run (and
 // connect_port, which the host serialises with run) on its audio thread.
-// run takes blocks of any length from 0 frames up to the host's maximum
-// and reads each control port afresh at the start of every block, so a
-// processor sees parameter changes at block boundaries only and smooths
-// them itself where a step would be heard.
+// run takes blocks of any length from 0 frames up to the host's maximum.
+// The host changes control values only between blocks, so a processor sees
+// a parameter change at a block boundary (whether it reads the port once
+// at the start or at its own update points within the block) and smooths
+// it itself where a step would be heard.
 template <class P>
 struct Entry {
 	static LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,

@@ -23,8 +23,8 @@ struct ShelfLayout {
 };
 
 // A member of the mastering EQ's and graphic EQ's processor records (plain
-// data, about 40 kB with its noise buffer, so it lives in the calloc'ed
-// record, never on a stack). instantiate and create_sections run on the
+// data, tens of kilobytes with its noise buffer, so it lives in the
+// calloc'ed record, never on a stack). instantiate and create_sections run on the
 // host's setup thread (init, activate); update, run and clear on its audio
 // thread, and allocate nothing. Band gains are read from the ports at each
 // update, every 64 samples (128 above 60 kHz), never between, so a host's

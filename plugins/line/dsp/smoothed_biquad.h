@@ -11,7 +11,8 @@
 namespace line_dsp {
 
 // A member of the phaser's, tremolo's and glide's processor records (plain data).
-// init runs on the processor's init or activate; the owner then writes the
+// init runs on the processor's init or activate (the phaser's also in a
+// run, when its mode changes: it allocates nothing); the owner writes the
 // targets (frequency in Hz, gain in dB, Q) and calls update() on the
 // host's audio thread each time its LFO moves (every 32 or 64 samples in
 // the phaser), and process() per sample. Nothing allocates or locks. FROZEN keeps the

@@ -30,8 +30,7 @@ public:
 };
 
 // The root's notice of up to five centred lines over a darkened page
-// (PushMessageDialog), e.g. a preset that could not be read. A member of
-// the root; its lines are copies.
+// (PushMessageDialog). A member of the root; its lines are copies.
 class GLView_MessageDialog : public GLView_Dialog {
 public:
 	void DrawWidget() override;
@@ -165,7 +164,7 @@ public:
 	GLView_MessageDialog _message_dialog;
 	GLView_Dialog* _dialog;      // the shown dialog, not owned; null: none
 	float _port_values[PORT_COUNT];   // the host's last value of each port (0 until sent)
-	float _letterbox_x, _letterbox_y; // pixels of border left and below the page
+	float _letterbox_x, _letterbox_y; // pixels of border on each side of the page (sideways, up and down)
 	GLuint _framebuffer, _base_texture, _widget_texture;
 	int _frames;   // display passes so far
 

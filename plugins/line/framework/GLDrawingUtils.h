@@ -30,9 +30,10 @@ class GLDrawingUtils {
 public:
 	enum { IMAGE_COUNT = 512, GLYPH_FIRST = 32, GLYPH_LAST = 130, GLYPH_COUNT = 99 };
 
-	// The bundle the images and glyphs are read from (with its closing
-	// slash), set by the GUI glue at each instantiation, before any
-	// drawing utilities are made; one for the whole library.
+	// The bundle the images and glyphs are read from, as the host gave it
+	// (LV2 bundle paths end with a slash, which the resource paths rely
+	// on); set by the GUI glue at each instantiation, before any drawing
+	// utilities are made; one for the whole library.
 	static void SetBundlePath(const char* path);
 	static const std::string& BundlePath();
 	static float AdvanceWidth(unsigned char code);   // glyph units, 0 outside 32..130
@@ -63,7 +64,8 @@ public:
 	// and the few glyphs past 126 the font adds).
 	void DrawText(const char* text, int align = ALIGN_START);
 	void DrawEtchedText(const char* text, int align = ALIGN_START);
-	// Text laid along an arc of the radius, centred at the top (knob scales).
+	// Text laid clockwise along an arc of the radius, centred on the top of
+	// the circle; size is pixels per glyph unit, as a text scale elsewhere.
 	void DrawRoundText(const char* text, float radius, float size);
 	float GetTextWidth(const char* text, int max_chars) { return TextWidth(text, max_chars); }
 	// In glyph units, of at most max_chars characters; no GL, any thread.

@@ -41,8 +41,9 @@ public:
 
 	GLView_Knob();
 	GLView_Knob(float min, float max);
-	// Sets the range and puts every other setting back to its default
-	// (unbound, no clamp, no reset, sensitivity 0.003 per pixel).
+	// Sets the range and puts the other settings back to their defaults
+	// (port 0, controller and touch cleared, no clamp, no reset, sensitivity
+	// 0.003 per pixel) but keeps the write function: call it before Bind.
 	void Init(float min, float max);
 	// Binds the control to a port with the GUI record's write function and touch interface.
 	void Bind(const Gui* gui, uint32_t port);
@@ -183,7 +184,7 @@ public:
 
 // A preset button held down: the press writes its values, the release
 // writes back what the host had before the press (a bypass to listen while
-// held). A release that never comes (the window lost) leaves the values.
+// held). Only the release puts the values back.
 class GLView_MomentaryButton : public GLView_PresetButton {
 public:
 	GLView_MomentaryButton();
@@ -230,9 +231,9 @@ class GLView_MenuSelector : public GLView {
 public:
 	GLView_MenuSelector();
 	~GLView_MenuSelector() override;
-	// The menu opens where the selector is when the first item is added, so
-	// items are added after the selector is in the tree and placed; width
-	// is the menu's, in GL units.
+	// The menu opens where the selector stood when the last item was added,
+	// so items are added after the selector is in the tree and placed;
+	// width is the menu's, in GL units.
 	void AddItem(const char* label, float port, float value, float width);
 	void DrawBase() override;
 	void DrawWidget() override;
@@ -269,7 +270,7 @@ public:
 // A vertical bar meter over 60 dB with marks at 0, -3, -6, -12 ... -60 dB.
 // The owning view writes _level from the meter port's values as they come
 // (port_event); the bar is drawn each display pass, with no ballistics of
-// its own (the processor's meter output carries them).
+// its own.
 class GLView_DB60Meter : public GLView {
 public:
 	GLView_DB60Meter();

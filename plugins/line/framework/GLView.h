@@ -55,7 +55,8 @@ public:
 	virtual void SetSize(float w, float h);
 	virtual void SetSize(float s);   // a square of side s
 	virtual GLPoint Location();
-	// The root view of the tree (nullptr for a view outside any tree).
+	// The root view of the tree (nullptr, with a line on standard output,
+	// for a view outside any tree).
 	virtual GLView* Page();
 	// Appends a child, which this view then owns and deletes; a child
 	// already in the list is not added twice. Children are drawn in reverse

@@ -3,8 +3,9 @@
 
 #include "framework/GLStandardViews.h"
 
-// The root of the host plug-ins' GUIs (EQ, compressor, expander, delay):
-// a plain panel in the host's colours in place of the line's textured one.
+// The root of the host plug-ins' GUIs (EQ, compressor and expander,
+// delay): the host's background colour with a dark band across the top
+// holding the title and the logo, in place of the line's textured panel.
 // Same ownership and threads as GLView_BaseView.
 class GLView_OrbelleBaseView : public GLView_BaseView {
 public:
@@ -23,7 +24,7 @@ public:
 };
 
 // A value field dragged sideways: a 0..1 slider showing its value tip (no
-// unit) in a box, its name (the decorator) beside it.
+// unit) in a box, on a plate with its name (the decorator) underneath.
 class GLView_OrbelleEntry : public GLView_Slider {
 public:
 	GLView_OrbelleEntry();
@@ -33,7 +34,8 @@ public:
 };
 
 // A knob with a ring of 18 dots lit up to its position and a pointer
-// over 270 degrees; the ring stays lit while the knob is hovered or dragged.
+// over 270 degrees; it glows while hovered or dragged, and shows drag
+// arrows in place of the pointer while pressed.
 class GLView_OrbelleKnob : public GLView_Knob {
 public:
 	GLView_OrbelleKnob(float min, float max);

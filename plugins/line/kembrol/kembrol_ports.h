@@ -27,8 +27,8 @@ enum Port {
 enum { MAX_LOOKAHEAD = 2047 };
 
 // Threshold, knee, depth and hysteresis in dB; hold, lookahead, attack and
-// release in ms. Every control is taken every 64 samples (128 above
-// 60 kHz), not once per block, and the switches (mode, processing, listen,
+// release in ms. Every control but External is taken every 64 samples
+// (128 above 60 kHz), not once per block, and the switches (mode, processing, listen,
 // filter) cross-fade over the following updates instead of stepping.
 // Nothing is taken while the filter frequency port is unconnected.
 inline constexpr PortDef COMMON[] = {

@@ -20,8 +20,8 @@ enum Port {
 
 // Note k is a semitone above note k - 1, note 0 B1 (61.7 Hz), the last C6 (1047 Hz).
 // The Body/Clarity controls are taken every 128 samples (256 above
-// 60 kHz) and glide in; the pair of the tracked note fades in over some
-// 60 ms as it is found, the one it leaves out over 20 ms. The ratios (up
+// 60 kHz) and glide in. Each note's pair follows whether its note is the
+// tracked one through a 60 ms lag and cross-fades over 20 ms. The ratios (up
 // to about 9) set each filter at that multiple of the note.
 inline constexpr PortDef COMMON[] = {
 	LINE_CHARACTER_CONTROLS(8.979696f),

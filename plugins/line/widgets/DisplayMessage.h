@@ -93,7 +93,7 @@ inline void send_handshake(LV2_Atom_Forge* forge, LV2UI_Write_Function write, LV
 // What a plug-in GUI needs for its display messages: the atom URIDs, the
 // handshake keys under the plug-in's key base, the host's write function and
 // a forge for the handshake. A member of the plug-in's root view, GUI
-// thread only; init in the view's constructor, before anything else. The
+// thread only; init in the view's constructor. The
 // root sends enable() when it is shown and disable() when it is hidden, and
 // the processor writes its display objects only in between, so a GUI that
 // forgets disable leaves the processor filling its notify port for nobody.

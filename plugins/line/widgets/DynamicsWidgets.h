@@ -42,8 +42,8 @@ protected:
 
 // The detector's level as a bar beside the threshold fader, on the same
 // 60 dB scale, so the level reads against the threshold. The owning root
-// writes `value` from the processor's display messages (port_event, GUI
-// thread); the bar is drawn each display pass. Takes no input.
+// writes `value` from the processor's level output as port_event brings it
+// (GUI thread); the bar is drawn each display pass. Takes no input.
 class CGLView_MasterThreshMeter : public GLView {
 public:
 	void DrawBase() override;
@@ -53,7 +53,7 @@ public:
 
 // The gain reduction as a bar growing down from its top, marked on the
 // plug-in's reduction scale. `value` is written by the owning root from the
-// display messages, GUI thread; drawn each display pass.
+// processor's gain output (port_event, GUI thread); drawn each display pass.
 class CGLView_ReduxMeter : public GLView {
 public:
 	// scale is kept by reference: one of the REDUX_SCALE constants.
