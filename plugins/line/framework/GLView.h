@@ -138,7 +138,8 @@ public:
 	virtual void SetMouseFocus(bool on);
 	virtual void SetHighlight(bool on);
 	// A disabled view (and, with it, its children) is not hit and loses
-	// the highlight; it still draws, so views grey themselves out.
+	// the highlight; it is still drawn, and a view that should look
+	// disabled reads _enabled in its own drawing.
 	virtual void SetEnabled(bool e);
 	virtual GLView* HighlightControl();
 	virtual GLView* KeyFocusControl();
@@ -187,8 +188,9 @@ public:
 	// _frequencies, log-spaced from lowest to highest (Hz). The owner sets
 	// _point_count (at most MAX_CURVE_POINTS) before SetCurveFrequencies.
 	// Frequencies, gains and Q as the ports give them; the responses are
-	// those of the analogue prototypes, not of the processor's sections, so
-	// a display drawn from them departs from what is heard near Nyquist.
+	// those of the analogue prototypes, not of the processor's sections
+	// (but for AddLowShelfSectionCurve), so a display drawn from them
+	// departs from what is heard near Nyquist.
 	// Peak and band-pass return the value they leave at freq's point (its
 	// exact gain, where the sampled axis would miss the tip), 0 when freq
 	// is off the axis; the notch sets its point to -120 dB.

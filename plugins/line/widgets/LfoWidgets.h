@@ -37,7 +37,7 @@ struct LfoColours {
 };
 
 // A knob on the LFO's phase offset drawn as the LFO's curve (200 points per
-// redraw of the controls' layer, the right channel's curve faint behind it)
+// redraw of the controls' layer, the right channel's curve first, fainter)
 // with a marker at the phase the processor reports. A sideways drag moves
 // the offset, wrapping round 0..1; while a step shape is chosen a press on
 // a step handle goes to the handle instead. Made by the modulation GUIs'
@@ -64,8 +64,9 @@ public:
 // The handle of step `index` of the stepped and freeform shapes, a child of
 // the display it sits in. Bound to the step's port (0..1, dragged
 // vertically at 0.01 per pixel); it stands at its step's place along the
-// display, moved by the phase offset, and is neither drawn nor hit while
-// the index is past the steps in use or no step shape is chosen.
+// display, moved by the phase offset. It is hit only while a step shape is
+// chosen (it is drawn either way), and stands far off the display, out of
+// sight, while its index is past the steps in use.
 class GLView_Stepper : public GLView_Knob {
 public:
 	// osc borrowed (the parent); offset_port the display's phase offset.
