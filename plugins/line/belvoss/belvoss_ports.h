@@ -17,6 +17,13 @@ enum Port {
 	P_COUNT = 14
 };
 
+// Time in ms (used while Sync is off); division d means 1/d of a whole
+// note at the host's tempo (4: a quarter), times 1.5 when dotted; wet and
+// feedback in %, low-pass in Hz, gain in dB. All are read at the start of
+// each block; wet, feedback and gain glide per sample (k = 0.999) and the
+// delay time glides over some 50 ms, so a new time bends the echoes' pitch
+// rather than clicking. With Enable off the input is copied through and the
+// line stands still.
 inline constexpr PortDef PORTS[] = {
 	audio_in("in", "Input"),
 	audio_out("out", "Output"),
@@ -29,11 +36,15 @@ inline constexpr PortDef PORTS[] = {
 	control("feedback", "Feedback", 20, 0, 100),
 	control("lpf", "Feedback Low-Pass", 6000, 20, 20000, LOGARITHMIC),
 	control("gain", "Gain", 0, -60, 20),
+	// The time in effect (ms, at most 8000), written in every block.
 	output("effective", "Delay Time", 0, 8000),
 	toggle("enable", "Enable", 1),
 	toggle("dotted", "Dotted", 0),
 };
 
+// One mono variant with no suffix. The line (8 s at the instance's rate)
+// is allocated at instantiation and cleared at every activate. No latency,
+// no messages, no state.
 inline constexpr PluginDef INFO = {
 	"belvoss", BELVOSS_PATH, "QAV Delay", "lv2:DelayPlugin",
 	ports_of(PORTS), {nullptr, 0}, {nullptr, 0}, "", "",

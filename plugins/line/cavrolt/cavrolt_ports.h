@@ -10,6 +10,10 @@ namespace cavrolt {
 
 using namespace zindrel;
 
+// The compressor's ports and port numbers (zindrel::Port), with the
+// expander's defaults; its processor is the compressor's built with
+// DYN_EXPANDER, so everything said of the compressor's ports holds here,
+// the law bending below the threshold instead of above.
 inline constexpr PortDef COMMON[] = DYN_COMMON(-40, 2);
 
 inline constexpr PluginDef INFO = {

@@ -29,6 +29,11 @@ enum Port {
 	control(field "1", "Band 1 " name, def, min, max), control(field "2", "Band 2 " name, def, min, max), \
 	control(field "3", "Band 3 " name, def, min, max), control(field "4", "Band 4 " name, def, min, max)
 
+// Thresholds, offsets, depths, knee, makeup and trim in dB; crossovers in
+// Hz; attack and release in ms. Every control is taken every 64 samples
+// (128 above 60 kHz), whatever the block size; gains, crossovers and solos
+// glide or cross-fade in over the following updates, and the output fades
+// in from silence over the first updates after instantiation.
 inline constexpr PortDef COMMON[] = {
 	control("threshold", "Master Threshold", -20, -60, 0),
 	DASTREL_BAND_CONTROLS("offset", "Threshold Offset", 0, -20, 20),
@@ -45,6 +50,9 @@ inline constexpr PortDef COMMON[] = {
 	control("knee", "Knee", 12, 3, 26),
 	control("makeup", "Makeup Gain", 0, 0, 12),
 	control("lf_trim", "Low Band Trim", 0, -10, 10),
+	// Peak-held meter readings, written every 1024 samples (2048 above
+	// 60 kHz), so a short block may write none: each band's reduction and
+	// level and the input level, 0..1.
 	output("amount1", "Band 1 Reduction", 0, 1), output("amount2", "Band 2 Reduction", 0, 1),
 	output("amount3", "Band 3 Reduction", 0, 1), output("amount4", "Band 4 Reduction", 0, 1),
 	output("level1", "Band 1 Level", 0, 1), output("level2", "Band 2 Level", 0, 1),
@@ -54,6 +62,8 @@ inline constexpr PortDef COMMON[] = {
 
 #undef DASTREL_BAND_CONTROLS
 
+// No latency (the bands are shelves on one chain, not a split), no
+// messages, no state.
 inline constexpr PluginDef INFO = {
 	"dastrel", DASTREL_PATH, "VQ-MC Multiband Compressor", "lv2:CompressorPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -8,7 +8,9 @@ namespace line_dsp {
 // Whether the processors run the AVX builds of their loops: where the CPU
 // has AVX, unless LINE_NO_AVX is set (other than to 0), which runs the plain
 // builds instead (the tests run them that way too, against the same
-// references).
+// references). Worked out once per process, on the first call, which may
+// come from a host's audio thread: the environment is read then and never
+// again, so setting LINE_NO_AVX later changes nothing.
 inline bool avx_loops()
 {
 	static const bool avx = [] {

@@ -26,7 +26,12 @@ namespace line_dsp {
 
 // FADE: each stage's output is its wet/dry cross-fade (FilterStage::process);
 // without, the raw filtered value (FilterStage::filter). r is null for one
-// channel. Runs in place on l (and r); at most MAX_CASCADE stages.
+// channel. Runs in place on l (and r); at most MAX_CASCADE stages that do
+// work (stages past that are not run). Host's audio thread: the list of
+// working stages is on the stack, nothing allocates or locks. n may be 0.
+// The stages' coefficients are read once for the whole stretch, so an
+// owner that changes them mid-block runs the cascade per stretch (see
+// update_stages_after_pending).
 enum { MAX_CASCADE = 256 };
 void run_cascade(FilterStage* const* stages, int count, bool fade, float* l, float* r, uint32_t n);
 

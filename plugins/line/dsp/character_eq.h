@@ -30,6 +30,11 @@ inline float next_character_noise(int32_t* state)
 }
 
 // PAIRS filter pairs behind a look-ahead delay of up to DELAY samples.
+// Part of the bass and vocal character EQs' processor records (plain data;
+// with its delay line tens of kilobytes, so it lives in the calloc'ed
+// record, never on a stack). init
+// runs on the host's setup thread; retune, follow, process and clear on its
+// audio thread, allocation- and lock-free. DELAY must be a power of two.
 template <int PAIRS, int DELAY>
 struct CharacterBank {
 	FilterStage pair[PAIRS][2];   // Body, Clarity
@@ -38,6 +43,7 @@ struct CharacterBank {
 	float w[PAIRS];               // the cross-fade, gliding after v
 	float delay[2][DELAY];
 
+	// period: 1 / sample rate.
 	void init(double period)
 	{
 		for (int k = 0; k < PAIRS; ++k)
@@ -61,7 +67,9 @@ struct CharacterBank {
 
 	// Applies the Body/Clarity ports (ports[CHAR_*]; an unconnected one reads
 	// 0) to every pair; the filters sit at the ports' ratios times
-	// freq_of(k), the frequency of pair k's note.
+	// freq_of(k), the frequency of pair k's note. The owners call it every
+	// coef_mask + 1 samples (128, or 256 above 60 kHz), so a port change is
+	// picked up there and glides in over the following calls. Gains in dB.
 	template <class FreqOf>
 	void retune(float* const* ports, FreqOf freq_of)
 	{
@@ -146,12 +154,14 @@ struct CharacterCore {
 	int rate;
 	int32_t noise_state;
 	float noise;
-	uint32_t coef_mask, publish_mask, delay_mask;
-	int detected;
-	uint32_t counter;
+	uint32_t coef_mask, publish_mask, delay_mask;   // retune, note/latency publishing, delay wrap
+	int detected;        // pair of the tracked note; below 0 or past PAIRS: none
+	uint32_t counter;    // samples since init, wrapped at the delay length
 	float threshold;
 	CharacterBank<PAIRS, DELAY> bank;
 
+	// From the processor's init (setup thread), with a usable rate. The
+	// latency, and so the delay length, changes between 60 kHz and above.
 	void init(double host_rate)
 	{
 		rate = (int)host_rate;
@@ -170,7 +180,10 @@ struct CharacterCore {
 	// Runs one block. detect(x) sees each input sample (the mean of both
 	// channels in stereo) with the noise floor added; then the bank follows
 	// the detected note with fade = {a_u, b_u, a_w, b_w} (see
-	// CharacterBank::follow) and filters the delayed audio.
+	// CharacterBank::follow) and filters the delayed audio. Audio thread;
+	// any n from 0 up, the delay and counter carry across blocks. detect
+	// runs inside the sample loop: it must be as real-time safe as run.
+	// The in and out buffers may be the same (in-place hosts).
 	template <bool STEREO, class Detect>
 	void run(float* const* ports, const Audio& io, uint32_t n, const float (&fade)[4], Detect detect)
 	{

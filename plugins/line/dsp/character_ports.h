@@ -6,6 +6,9 @@
 #include "dsp/port_table.h"
 
 // The ten Body/Clarity controls; max_ratio is the highest filter ratio.
+// In switches a filter into the bank, Bell Shape picks a bell over a shelf
+// (low shelf for Body, high shelf for Clarity); gains in dB, ratios as
+// multiples of the tracked note's frequency, Q for the bell.
 #define LINE_CHARACTER_CONTROLS(max_ratio)                                          \
 	line_dsp::toggle("body_in", "Body In", 1),                                      \
 	line_dsp::toggle("body_bell", "Body Bell Shape", 1),                            \
@@ -18,7 +21,8 @@
 	line_dsp::control("clarity_ratio", "Clarity Ratio", 4, 0.5f, max_ratio, line_dsp::LOGARITHMIC), \
 	line_dsp::control("clarity_q", "Clarity Q", 0.7f, 0.1f, 10, line_dsp::LOGARITHMIC)
 
-// The level output of note n, and of ten notes at a time (tens digit d).
+// The level output of note n, and of ten notes at a time (tens digit d):
+// log2 of the note's energy, one unit 3 dB.
 #define LINE_NOTE_LEVEL(n) line_dsp::output("level" #n, "Note Level " #n, -200, 128)
 #define LINE_NOTE_LEVELS_10(d)                                                      \
 	LINE_NOTE_LEVEL(d##0), LINE_NOTE_LEVEL(d##1), LINE_NOTE_LEVEL(d##2), LINE_NOTE_LEVEL(d##3), \

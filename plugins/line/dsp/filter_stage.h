@@ -5,6 +5,8 @@
 
 namespace line_dsp {
 
+// The response a stage is designed for (FilterStage::type). The numbers
+// are the values of the processors' filter-type ports, so they stay.
 enum StageType {
 	STAGE_FLAT = 0,
 	STAGE_LP6 = 1,
@@ -21,13 +23,24 @@ enum StageType {
 	STAGE_NOTCH = 12,
 };
 
+// One second-order section as a member of a processor record (plain data,
+// usable zero-filled until init). Everything past init runs on the
+// host's audio thread and is real-time safe: the designs use only maths
+// functions, nothing allocates or locks. The owner writes the targets
+// (gain in dB, frequency in Hz, Q) and the cross-fade, then calls design()
+// or design_bilinear() at its own update rate (every 64 to 256 samples as
+// a rule); each call moves the smoothed
+// values 5 % of the way to their targets, so how fast a setting glides
+// depends on how often the owner designs. A target that is not finite is
+// not followed; a design whose coefficients come out not finite is
+// replaced by a pass-through (b0 = 1).
 struct FilterStage {
 	double gain, freq, q;          // smoothed values used by the designs
-	double target_gain, target_freq, target_q;
+	double target_gain, target_freq, target_q;   // written by the owner
 	int type;
-	double damping;
+	double damping;                // the pole term m of the 12 dB/oct and shelf designs (sqrt 2: flattest)
 	double period;                 // 1 / sample rate
-	double wet, dry;
+	double wet, dry;               // the owner's cross-fade, filtered and input shares (init: 1 and 0)
 	double s[2][2];                // two state variables per channel
 	double b0, b1, b2, a1, a2;
 	// What the coefficients were last designed from (settings after the
@@ -38,11 +51,17 @@ struct FilterStage {
 	int designed_type;
 	double designed_b[5];
 
+	// A clean start: targets and smoothed values equal, memory and
+	// coefficients zero (a stage never designed outputs silence when wet),
+	// fully wet. Called from the processor's init or activate.
 	void init(int type, double gain, double freq, double q, double damping, double period);
 	// Silences the stage's memory (both channels); parameters and
 	// coefficients stay.
 	void clear() { s[0][0] = s[0][1] = s[1][0] = s[1][1] = 0.0; }
-	// Matched designs for types 1, 3, 4, 9 and 10, bilinear for the rest.
+	// One glide step, then new coefficients. design(): matched designs for
+	// types 1, 3, 4, 9 and 10 (responses that keep their shape near Nyquist),
+	// bilinear for the rest; the 12 dB/oct types set q to 0.7071 themselves.
+	// design_bilinear(): the bilinear design of every type.
 	void design();
 	void design_bilinear();
 
@@ -104,6 +123,7 @@ void clear_stages(FilterStage (&stages)[N])
 
 // What a run reads of a stage besides its memory: its coefficients and its
 // cross-fade.
+// Plain data, copied by value on the audio thread.
 struct StageCoefficients {
 	double b0, b1, b2, a1, a2, wet, dry;
 	static StageCoefficients of(const FilterStage& st) { return {st.b0, st.b1, st.b2, st.a1, st.a2, st.wet, st.dry}; }
@@ -126,6 +146,9 @@ struct StageCoefficients {
 // An update of stages whose samples run later, some at a time: runs
 // update(); when it changed what the stages run with and samples are
 // pending, runs them first (run_pending()) with the stages as they were.
+// This lets a processor gather samples and filter them in a stretch (see
+// run_cascade) and still hear each new setting from the sample it came at.
+// No allocation (the copies are on the stack): audio thread.
 template <int N, class Update, class RunPending>
 void update_stages_after_pending(FilterStage (&stages)[N], bool pending, Update&& update, RunPending&& run_pending)
 {
@@ -152,7 +175,9 @@ void update_stages_after_pending(FilterStage (&stages)[N], bool pending, Update&
 // sample rate fs, as a linear factor. Used by tests and displays.
 double stage_magnitude(const FilterStage& st, double f, double fs);
 
-// Approximate base-2 logarithm from the bit pattern of a float.
+// Approximate base-2 logarithm from the bit pattern of a float: the
+// detectors' level in octaves of energy, cheap enough for every sample.
+// Meant for positive finite values.
 float approx_log2(float v);
 
 } // namespace line_dsp

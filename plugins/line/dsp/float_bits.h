@@ -10,6 +10,7 @@
 
 namespace line_dsp {
 
+// The pattern of v as an integer (no conversion of the value).
 inline int32_t float_bits(float v)
 {
 	int32_t b;
@@ -17,6 +18,8 @@ inline int32_t float_bits(float v)
 	return b;
 }
 
+// The float whose pattern is b; an exponent field of all ones gives an
+// infinity or not a number, so a caller building 2^-x keeps x above -128.
 inline float bits_float(int32_t b)
 {
 	float v;

@@ -7,6 +7,9 @@
 
 namespace line_dsp {
 
+// One LFO's settings as its owner copies them from the ports at the start
+// of a run (processor, audio thread) or from the port events (GUI thread);
+// each side keeps its own record, the evaluators write only `phase`.
 template <int STEPS>
 struct LfoParamsOf {
 	float phase;     // out: cycle position (0..1) of the last evaluation
@@ -15,7 +18,7 @@ struct LfoParamsOf {
 	float offset;    // phase offset, 0..1
 	float period;    // cycle length in beats
 	int step_count;  // tremolo/panner: steps in use, 1..STEPS
-	float steps[STEPS];
+	float steps[STEPS];  // Freeform/Stepped (phaser), Swells/Linear/Gated (tremolo) levels, 0..1
 };
 
 using PhaserLfo = LfoParamsOf<8>;
@@ -23,6 +26,7 @@ using TremoloLfo = LfoParamsOf<16>;
 
 namespace lfo_detail {
 
+// v^p with the sign of v kept (the shaped sine and triangle).
 inline float signed_pow(float v, float p)
 {
 	return v < 0 ? -std::pow(-v, p) : std::pow(v, p);
@@ -70,7 +74,10 @@ inline int limit(int i, int n)
 } // namespace lfo_detail
 
 // Phaser: 0 Sine, 1 Tri-Saw, 2 Triangle, 3 Freeform, 4 Stepped, 5 Manual,
-// 6 saw up, 7 saw down (the barber-pole stages).
+// 6 saw up, 7 saw down (the barber-pole stages). t is the time in beats;
+// extra a further phase offset (0..1, the right channel's in stereo). The
+// value is 0..1 for steps in 0..1 (Manual: 0; an unknown shape: 0.5).
+// No allocation, no state but `phase`: safe on the audio thread.
 inline float lfo_value(PhaserLfo& l, double t, float extra)
 {
 	using namespace lfo_detail;
@@ -97,7 +104,8 @@ inline float lfo_value(PhaserLfo& l, double t, float extra)
 }
 
 // Tremolo/panner: 0 Swell, 1 Sine, 2 Triangle, 3 Tri-Saw, 4 Swells,
-// 5 Linear, 6 Gated; the step count is held to 1..16.
+// 5 Linear, 6 Gated; the step count is held to 1..16. Arguments and value
+// as lfo_value's.
 inline float tremolo_lfo_value(TremoloLfo& l, double t, float extra)
 {
 	using namespace lfo_detail;

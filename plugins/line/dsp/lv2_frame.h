@@ -39,7 +39,8 @@ inline float port_value(float* const* ports, int port)
 }
 
 // Entry points shared by processors that are allocated with calloc and keep
-// their control and audio ports in a member `float* ports[N]`.
+// their control and audio ports in a member `float* ports[N]`; numbers past
+// the array are ignored. Audio thread (the host serialises it with run).
 template <class Instance>
 void connect_float_port(LV2_Handle h, uint32_t port, void* data)
 {
@@ -67,7 +68,8 @@ inline int32_t next_noise_state(int32_t state)
 	return (int32_t)((uint32_t)state * 16807u);
 }
 
-// Finds the urid:map feature (the last one wins).
+// Finds the urid:map feature (the last one wins); null when the host gives
+// none. Setup thread, at instantiation.
 inline LV2_URID_Map* find_urid_map(const LV2_Feature* const* features)
 {
 	LV2_URID_Map* map = nullptr;
@@ -77,8 +79,11 @@ inline LV2_URID_Map* find_urid_map(const LV2_Feature* const* features)
 	return map;
 }
 
-// Walks a control sequence and applies the enable/disable handshake to flag.
-// Events are walked by their padded sizes while they lie inside the sequence.
+// Walks a control sequence and applies the enable/disable handshake to flag:
+// the last enable or disable of the block wins, flag is left alone when
+// there is neither. Events are walked by their padded sizes while they lie
+// inside the sequence, so a truncated or corrupt sequence ends the walk
+// rather than reading past it. Audio thread, no allocation.
 inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URID object,
                            LV2_URID enable, LV2_URID disable, bool* flag)
 {
@@ -105,7 +110,9 @@ inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URI
 
 // Points the forge at a notify buffer whose capacity the host left in its
 // size field and writes the sequence head. Returns false when nothing more
-// fits (or the port is not connected).
+// fits (or the port is not connected). The head's frame is open on true:
+// the caller pops it at the end of the block. Must come before anything is
+// written in a block, since the host's capacity is overwritten.
 inline bool begin_notify(LV2_Atom_Forge* forge, LV2_Atom_Sequence* port, LV2_Atom_Forge_Frame* frame)
 {
 	if (!port)

@@ -51,6 +51,12 @@ struct Audio {
 	float* out[2];
 };
 
+// The base of every line processor: N port slots, the port numbers of the
+// left (and, in a plug-in with a stereo variant, right) audio pair, and
+// no-op hooks the processor hides where it needs them. Entry<P> makes and
+// frees the record; nothing else holds it. The record is zero-filled
+// before init and is never constructed or destroyed in the C++ sense, so
+// its members must be plain data (no std::vector, no std::string).
 template <unsigned N, unsigned IN_LEFT, unsigned OUT_LEFT, unsigned IN_RIGHT = 0, unsigned OUT_RIGHT = 0>
 struct Processor {
 	enum { PORT_COUNT = N, IN_L = IN_LEFT, OUT_L = OUT_LEFT, IN_R = IN_RIGHT, OUT_R = OUT_RIGHT };
@@ -62,17 +68,33 @@ struct Processor {
 	// Called on the zero-filled record with the host's rate (a usable one,
 	// see usable_rate). Returns false to refuse the instance; it must then
 	// have released what it took.
+	// The rate stays the same for the life of the instance; a processor
+	// that needs another rate is instantiated anew by the host.
 	bool init(double /*rate*/, const char* /*bundle*/, const LV2_Feature* const* /*features*/) { return true; }
+	// Before the first run and after every deactivate: the place to clear
+	// state (the host may have run nothing for a while). Ports may not yet
+	// be connected.
 	void activate() {}
 	void deactivate() {}
+	// Frees what init took from the heap (a delay line, an analyser); the
+	// record itself is freed by Entry afterwards.
 	void release() {}
+	// A block of n frames (0 included) with an audio port the variant needs
+	// left unconnected: nothing is processed and no audio is written; audio
+	// thread, under the same rules as process.
 	void unconnected(uint32_t /*n*/) {}
+	// State, worker and other interfaces by URI; null where the processor
+	// offers none. May be called before instantiation, so it reads no record.
 	static const void* extension_data(const char*) { return nullptr; }
 
 	// Where the host's port number of a variant is kept in `ports`: its own
 	// number unless the processor says otherwise (a mono variant may keep a
 	// port where the stereo one has it).
 	static unsigned slot(unsigned port, bool /*stereo*/) { return port; }
+	// Host's connect_port, already mapped through slot. May come at any time
+	// between runs, also while active, and again between blocks with another
+	// buffer, so a processor reads a buffer through `ports` in each block and
+	// keeps no copy of the pointer. Numbers past the slots are ignored.
 	void connect(unsigned at, void* data)
 	{
 		if (at < N)
@@ -80,6 +102,7 @@ struct Processor {
 	}
 	// The raw value of a control port; 0 while it is not connected.
 	float value(unsigned port) const { return port < N && ports[port] ? *ports[port] : 0.0f; }
+	// The sequence on an atom port, null while it is not connected.
 	const LV2_Atom_Sequence* atom_in(unsigned port) const { return (const LV2_Atom_Sequence*)ports[port]; }
 	LV2_Atom_Sequence* atom_out(unsigned port) const { return (LV2_Atom_Sequence*)ports[port]; }
 	// Writes a control output when it is connected.
@@ -138,6 +161,15 @@ private:
 #endif
 };
 
+// The LV2 descriptor's functions for processor P, each a thin call into the
+// record's hook. The host calls instantiate, activate, deactivate and
+// cleanup from its setup thread, never while run is in progress; run (and
+// connect_port, which the host serialises with run) on its audio thread.
+// run takes blocks of any length from 0 frames up to the host's maximum.
+// The host changes control values only between blocks, so a processor sees
+// a parameter change at a block boundary (whether it reads the port once
+// at the start or at its own update points within the block) and smooths
+// it itself where a step would be heard.
 template <class P>
 struct Entry {
 	static LV2_Handle instantiate(const LV2_Descriptor*, double rate, const char* bundle,
@@ -166,6 +198,10 @@ struct Entry {
 	}
 	static const void* extension_data(const char* uri) { return P::extension_data(uri); }
 
+	// One block: audio ports resolved (unconnected() when one is missing),
+	// the inputs checked for values that are not finite, process under the
+	// denormal guard, then the outputs checked and silenced where they are
+	// not finite, with recover() when either check failed.
 	template <bool STEREO>
 	static void run(LV2_Handle h, uint32_t n)
 	{
@@ -202,13 +238,16 @@ struct Entry {
 	}
 };
 
+// The URI of the mono or stereo variant: base, path and the variant's suffix.
+// Allocates; for set-up and descriptor tables, never for the audio thread.
 inline std::string variant_uri(const PluginDef& info, bool stereo)
 {
 	return std::string(LINE_URI_BASE) + info.path + (stereo ? info.stereo_suffix : info.mono_suffix);
 }
 
 // The descriptor table of processor P: mono at index 0, stereo at 1 when
-// the plug-in has a stereo variant.
+// the plug-in has a stereo variant, null past them. The table and its URIs
+// are built on the first call and live until the library is unloaded.
 template <class P>
 const LV2_Descriptor* descriptor(uint32_t index)
 {

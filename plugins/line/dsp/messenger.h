@@ -11,6 +11,16 @@
 
 namespace line_dsp {
 
+// A member of each processor record that talks to its GUI (plain data).
+// init runs in the processor's init, on the host's setup thread (it maps
+// URIDs and may print); urid() belongs there too, since a host's map may
+// lock or allocate. begin, begin_object, fits and end run on the audio
+// thread once per block, begin first and end last, also in blocks where
+// the audio ports are unconnected, so the host always reads a valid
+// sequence. Nothing past init allocates or locks. A processor writes its
+// display objects only while ui_on; enabled_now lets it send at once what
+// a GUI that has just opened would otherwise wait for (the drum character's
+// last capture).
 struct Messenger {
 	LV2_URID_Map* map;
 	LV2_Atom_Forge forge;

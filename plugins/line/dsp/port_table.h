@@ -8,8 +8,11 @@
 
 namespace line_dsp {
 
+// Direction and type of a port, as the Turtle generator writes them.
 enum PortKind : unsigned char { CONTROL_IN, CONTROL_OUT, AUDIO_IN, AUDIO_OUT, ATOM_IN, ATOM_OUT };
 
+// The lv2 port properties a port carries (a mask in PortDef::props), and
+// the line's own marks the generator turns into designations.
 enum PortProperty : unsigned {
 	PLAIN = 0,
 	TOGGLED = 1,
@@ -22,11 +25,17 @@ enum PortProperty : unsigned {
 	TIME_POSITION = 128,   // an atom input that takes the host's time:Position objects
 };
 
+// One labelled value of a control (an enumeration's choice, a marked value).
 struct ScalePoint {
 	float value;
 	const char* label;
 };
 
+// One port as host, Turtle and processor see it. Tables of them are
+// constexpr, so a processor reads them on the audio thread at no cost.
+// def, min and max are in the port's own units (those the host shows);
+// for outputs def is min; audio and atom ports leave them 0. points is
+// null when the port has no labelled values.
 struct PortDef {
 	PortKind kind;
 	const char* symbol;
@@ -93,6 +102,7 @@ constexpr PortDef atom_out(const char* symbol, const char* name)
 	return {ATOM_OUT, symbol, name, 0, 0, 0, PLAIN, nullptr, 0};
 }
 
+// A run of ports in a table; see ports_of.
 struct PortList {
 	const PortDef* ports;
 	unsigned count;
@@ -123,6 +133,8 @@ struct PluginDef {
 	bool has_state;             // offers the LV2 state interface
 
 	// Control input i (a common port) brought into its range; see PortDef::clamp.
+	// Safe on the audio thread (no allocation, no locks); the slot at i must
+	// be the one the common port is connected to.
 	float read(unsigned i, float* const* ports) const { return common.ports[i].clamp(ports[i]); }
 
 	constexpr bool has_stereo() const { return stereo.count != 0; }
@@ -139,6 +151,7 @@ inline constexpr PortDef MONO_AUDIO[] = {audio_in("in", "Input"), audio_out("out
 inline constexpr PortDef STEREO_AUDIO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
                                            audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right")};
 
+// String equality usable in static_assert (std::strcmp is not constexpr).
 constexpr bool same_text(const char* a, const char* b)
 {
 	return *a == *b && (*a == 0 || same_text(a + 1, b + 1));

@@ -22,14 +22,23 @@ struct ShelfLayout {
 	double damping[STAGES];
 };
 
+// A member of the mastering EQ's and graphic EQ's processor records (plain
+// data, tens of kilobytes with its noise buffer, so it lives in the
+// calloc'ed record, never on a stack). instantiate and create_sections run on the
+// host's setup thread (init, activate); update, run and clear on its audio
+// thread, and allocate nothing. Band gains are read from the ports at each
+// update, every 64 samples (128 above 60 kHz), never between, so a host's
+// change is heard within that stretch and glides in over the next updates.
+// Blocks of any length work, 0 included; the update rhythm runs on across
+// blocks.
 template <int BANDS, int STAGES>
 struct ShelfEq {
 	enum { GROUPS = BANDS + 1, NOISE_LEN = 8192 };
 
 	int64_t rate;
 	FilterStage group[GROUPS][STAGES];
-	float gain[GROUPS];
-	float trim;
+	float gain[GROUPS];      // dB per band; the last group's stays 0 (the border above the top band)
+	float trim;              // linear output trim, gliding
 	float noise[NOISE_LEN];
 	float amplitude;
 	int32_t noise_state;

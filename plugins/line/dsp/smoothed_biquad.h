@@ -10,6 +10,14 @@
 
 namespace line_dsp {
 
+// A member of the phaser's, tremolo's and glide's processor records (plain data).
+// init runs on the processor's init or activate (the phaser's also in a
+// run, when its mode changes: it allocates nothing); the owner writes the
+// targets (frequency in Hz, gain in dB, Q) and calls update() on the
+// host's audio thread each time its LFO moves (every 32 or 64 samples in
+// the phaser), and process() per sample. Nothing allocates or locks. FROZEN keeps the
+// last coefficients; PASS, or a type number it does not know, passes the
+// input through.
 struct SmoothedBiquad {
 	enum Type {
 		PASS = 0, FROZEN = 1, LOWPASS1 = 2, LOWPASS2 = 3, HIGHPASS1 = 4, HIGHPASS2 = 5,
@@ -39,13 +47,15 @@ struct SmoothedBiquad {
 		b0 = b1 = b2 = A1 = A2 = 0.0;
 	}
 	void clear() { s1[0] = s1[1] = s2[0] = s2[1] = 0.0; }
-	// State that became NaN or infinite is dropped.
+	// State that became NaN or infinite is dropped; the owners call it at the
+	// end of each block, so a bad input costs that block only.
 	void sanitise()
 	{
 		for (int c = 0; c < 2; ++c)
 			if (!std::isfinite(s1[c]) || !std::isfinite(s2[c]))
 				s1[c] = s2[c] = 0.0;
 	}
+	// One sample of channel ch (0 or 1).
 	double process(double x, int ch = 0)
 	{
 		const double y = b0 * x + s1[ch];
@@ -53,6 +63,9 @@ struct SmoothedBiquad {
 		s2[ch] = b2 * x + A2 * y;
 		return y;
 	}
+	// One glide step of frequency, gain and Q (5 % towards their targets),
+	// then the coefficients of the type from the smoothed values. Calls tan
+	// and pow: the cost of a handful of samples.
 	void update();
 };
 

@@ -14,21 +14,29 @@
 
 namespace line_dsp {
 
+// What the phaser and tremolo know of the host's transport, kept in their
+// processor records across runs (plain data; zero-filled means stopped at
+// frame 0, tempo 0). init runs on the host's setup thread; everything else
+// on its audio thread, where it allocates nothing and takes no lock. The
+// owner points control and notify at its atom ports and calls
+// process_control_events at the start of each run; a host that sends no
+// time:Position leaves the values where the last one (or LfoClock::finish)
+// put them, so the LFO keeps running from its own clock.
 struct TimeInfo {
-	int64_t frame;
-	float host_tempo;
-	float speed;
+	int64_t frame;           // transport frame at the start of the next run
+	float host_tempo;        // beats per minute, last one the host sent
+	float speed;             // 0 stopped, 1 playing (other values: varispeed)
 	int32_t beat_unit;
-	double beat_position;
-	const LV2_Atom_Sequence* control;
-	LV2_Atom_Sequence* notify;
+	double beat_position;    // beats from the start of bar 0, times beat_unit / 4
+	const LV2_Atom_Sequence* control;   // set by the owner each run; null: none
+	LV2_Atom_Sequence* notify;          // set by the owner each run; null: none
 	LV2_Atom_Forge forge;
 	struct {
 		LV2_URID atom_Float, atom_Int, atom_Long, time_Position, atom_Blank, atom_Object, atom_Sequence;
 		LV2_URID bar, bar_beat, beat_unit, beats_per_bar, beats_per_minute, speed, frame;
 		LV2_URID enable_ui, disable_ui;
 	} uris;
-	bool ui_enabled;
+	bool ui_enabled;         // between the GUI's enable_ui and disable_ui messages
 	LV2_Atom_Forge_Frame saved;
 
 	// Maps the URIDs; false when the host offers no urid:map.
@@ -88,6 +96,10 @@ struct TimeInfo {
 		}
 	}
 
+	// One object of the control sequence. Tempo and frame are taken alone;
+	// the beat position only when the position carries all of bar, beat,
+	// beat unit, beats per bar, tempo and speed (some hosts send a partial
+	// position while stopped). Objects of other types are ignored.
 	void read_object(const LV2_Atom_Object* obj)
 	{
 		if (obj->body.otype == uris.enable_ui) {
@@ -128,11 +140,18 @@ struct TimeInfo {
 
 // The LFO clock of one run: start time in beats and tempo in beats per
 // minute, from the sync-mode port (0 Free Run, 1 Host Sync, 2 Sync Play).
+// Made on the stack of a run (audio thread). Free Run counts from the
+// owner's accumulator at the port's tempo; Host Sync follows the host's
+// beat position and tempo; Sync Play runs at the port's tempo from the
+// host's transport frame, so the LFO's phase is tied to the song position.
 struct LfoClock {
-	double t;
-	float tempo;
-	double rate;
+	double t;        // beats
+	float tempo;     // beats per minute, speed included (0 when stopped under sync)
+	double rate;     // samples per second
 
+	// bpm is the tempo port's value; accumulator the owner's free-running
+	// time carried from the last run. A time or tempo that comes out not
+	// finite starts again from 0.
 	void start(const TimeInfo& ti, float sync, float bpm, double accumulator, double sample_rate)
 	{
 		rate = sample_rate;

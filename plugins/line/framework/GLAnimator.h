@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+// Something that moves the GL matrix with the wall clock while a view
+// draws; GUI thread, inside a draw pass.
 class GLAnimator {
 public:
 	virtual ~GLAnimator();
@@ -11,8 +13,14 @@ public:
 	virtual float ApplyGL() = 0;
 };
 
+// A slide along segments played one after the other, each eased in with a
+// quarter sine from (x0, y0) to (x1, y1) over its duration; the clock
+// starts at construction and at Reset. Once past the last segment (or with
+// none, as every dialog of the line has unless its owner adds some) the
+// offset is 0, so the view stands where it was placed.
 class GLAnimator_Translator : public GLAnimator {
 public:
+	// Seconds and GL units.
 	struct Segment {
 		float duration;
 		float x0, y0, x1, y1;
@@ -30,4 +38,5 @@ public:
 	std::vector<Segment> _segments;
 };
 
+// Milliseconds of the wall clock (gettimeofday): jumps with the system time.
 int64_t wall_clock_ms();

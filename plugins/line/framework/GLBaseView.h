@@ -23,11 +23,14 @@ struct Gui;
 class GLView_Dialog : public GLView {
 public:
 	GLView_Dialog();
+	// Starts the fade-in again from clear each time it is pushed.
 	void Show() override;
-	float _fade;
-	GLAnimator_Translator _translator;
+	float _fade;                        // 0..1, advanced by the dialog's own drawing
+	GLAnimator_Translator _translator;  // the slide the dialog may animate in with
 };
 
+// The root's notice of up to five centred lines over a darkened page
+// (PushMessageDialog). A member of the root; its lines are copies.
 class GLView_MessageDialog : public GLView_Dialog {
 public:
 	void DrawWidget() override;
@@ -53,6 +56,8 @@ public:
 	// Host settings shared by every GUI of the library in the process (the
 	// glue sets them at each instantiation, before SetBaseView: the last
 	// instantiation's settings hold for all).
+	// Colours as the host's options give them, 0xRRGGBBAA; a colour that is
+	// not opaque is ignored (the last opaque one, or the default, holds).
 	static void SetBackgroundColor(uint32_t rgba);
 	static void SetContrastColor(uint32_t rgba);
 	static void SetHostTheme(bool flat, bool boxy);
@@ -82,6 +87,8 @@ public:
 	// idle. Pointer input is ignored until the first display has made the
 	// drawing utilities. onDisplay draws the three passes, under the
 	// library's drawing lock (the glue holds it) with the context current.
+	// The window's new size in pixels; the layers are drawn anew at the next
+	// display, and the page keeps its design aspect, letterboxed.
 	void onReshape(float width, float height);
 	void SetSampleRate(float rate) { _sample_rate = rate; }
 	void onMotion(float x, float y);
@@ -89,6 +96,7 @@ public:
 	void onKeyboard(bool press, unsigned key);
 	void onSpecial(bool press, unsigned key);
 	void onDisplay();
+	// Projection of the page in GL units and the framework's blending.
 	void SetupGL();
 	void SetEventTimestamp(uint32_t ms) { _timestamp = ms; }
 	void SetModifierState(uint32_t mods) { _modifiers = mods; }
@@ -100,6 +108,7 @@ public:
 	GLPoint PixelToGL(GLPoint pixel);
 
 	GLView* Page() override { return this; }
+	// 0 for a port the host has not sent yet, and for ports past PORT_COUNT.
 	float get_current_value(uint32_t port) override;
 	bool ContainsPoint(GLPoint) override { return true; }
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
@@ -141,21 +150,21 @@ public:
 	GLView* _highlight;
 	GLView* _key_focus;
 	GLView* _mouse_focus;
-	int32_t _window_width, _window_height;
-	int32_t _rendered_width, _rendered_height;
-	int32_t _design_width, _design_height;
+	int32_t _window_width, _window_height;       // pixels, from the last reshape
+	int32_t _rendered_width, _rendered_height;   // the size the still layer was drawn at
+	int32_t _design_width, _design_height;       // the plug-in's size; fixes the aspect
 	std::string _title;
 	uint32_t _modifiers;
 	uint32_t _buttons;
 	uint32_t _timestamp;
 	bool _double_click;
-	uint32_t _last_press;
-	float _one_pixel;
+	uint32_t _last_press;        // ms of the last press, for the double click
+	float _one_pixel;            // GL units per pixel of the design size
 	float _gl_width, _gl_right, _gl_left, _gl_top, _gl_bottom;
 	GLView_MessageDialog _message_dialog;
-	GLView_Dialog* _dialog;
-	float _port_values[PORT_COUNT];
-	float _letterbox_x, _letterbox_y;
+	GLView_Dialog* _dialog;      // the shown dialog, not owned; null: none
+	float _port_values[PORT_COUNT];   // the host's last value of each port (0 until sent)
+	float _letterbox_x, _letterbox_y; // pixels of border on each side of the page (sideways, up and down)
 	GLuint _framebuffer, _base_texture, _widget_texture;
 	int _frames;   // display passes so far
 

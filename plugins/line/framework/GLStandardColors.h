@@ -1,6 +1,10 @@
 // RGBA colour of the GUI framework, the standard colours and the panel palette.
 #pragma once
 
+// A colour of the GUIs, components 0..1 (white by default). Plain value
+// type: copied freely, constants shared. Apply sets it as the current GL
+// colour, so it is called inside a draw pass only (GUI thread, context
+// current); the rest is arithmetic.
 class GLColor {
 public:
 	float r, g, b, a;
@@ -12,6 +16,8 @@ public:
 
 	virtual void Apply() const;
 	virtual void Apply();
+	// Applied with the colour components (or the alpha) times m; the colour
+	// itself is left as it is.
 	virtual void ApplyWithSaturationMod(float m) const;
 	virtual void ApplyWithAlphaMod(float m) const;
 
@@ -29,6 +35,7 @@ public:
 		b = c.b;
 		a = c.a;
 	}
+	// These change the colour itself; ModAlpha returns the new alpha.
 	float ModAlpha(float m)
 	{
 		a *= m;

@@ -3,12 +3,18 @@
 
 #include "framework/GLStandardViews.h"
 
+// The root of the host plug-ins' GUIs (EQ, compressor and expander,
+// delay): the host's background colour with a dark band across the top
+// holding the title and the logo, in place of the line's textured panel.
+// Same ownership and threads as GLView_BaseView.
 class GLView_OrbelleBaseView : public GLView_BaseView {
 public:
 	GLView_OrbelleBaseView(const char* title, float width, float height);
 	void DrawBaseBase() override;
 };
 
+// A round switch with its caption (the decorator) to the right; the
+// caption is hit too, so a press on the words switches it.
 class GLView_OrbelleToggle : public GLView_Toggle {
 public:
 	bool ContainsPoint(GLPoint p) override;
@@ -17,6 +23,8 @@ public:
 	void DrawTransient() override;
 };
 
+// A value field dragged sideways: a 0..1 slider showing its value tip (no
+// unit) in a box, on a plate with its name (the decorator) underneath.
 class GLView_OrbelleEntry : public GLView_Slider {
 public:
 	GLView_OrbelleEntry();
@@ -25,22 +33,30 @@ public:
 	void DrawTransient() override;
 };
 
+// A knob with a ring of 18 dots lit up to its position and a pointer
+// over 270 degrees; it glows while hovered or dragged, and shows drag
+// arrows in place of the pointer while pressed.
 class GLView_OrbelleKnob : public GLView_Knob {
 public:
 	GLView_OrbelleKnob(float min, float max);
-	// Number of lit dots of the value ring for a position.
+	// Number of lit dots of the value ring for a position (0..18).
 	static int lit_dots(float p);
 	void DrawBase() override;
 	void DrawWidget() override;
 	void DrawTransient() override;
 };
 
+// A slider in a flat well (square in the host's boxy theme).
 class GLView_OrbelleSlider : public GLView_Slider {
 public:
 	GLView_OrbelleSlider(float min, float max, bool horizontal);
 	void DrawBase() override;
 };
 
+// A bar drawn from the bottom (or left) to its position, each display
+// pass: a slider bound to a level output, so it shows what the host sends.
+// It keeps the slider's input handling: a drag on it writes to that
+// output port.
 class GLView_OrbelleMeter : public GLView_OrbelleSlider {
 public:
 	GLView_OrbelleMeter(float min, float max, bool horizontal);
@@ -48,21 +64,26 @@ public:
 	void DrawTransient() override;
 };
 
+// A framed panel in the still layer behind a group of controls.
 class GLView_OrbelleDecorator : public GLView {
 public:
 	void DrawBase() override;
 };
 
+// A lamp that reads a port (not bound for writing) each time the controls'
+// layer is drawn: lit while the port's value, smoothed, is above -threshold
+// (the compressor's row of lamps lights one per 2 dB of reduction).
 class GLView_LED : public GLView {
 public:
 	GLView_LED();
+	// The port read (a control output, as a rule).
 	virtual void SetIndex(int port);
 	virtual void SetThresh(float threshold);
 	// One smoothing step with the port reading v; returns whether the lamp is lit.
 	bool update(float v);
 	void DrawWidget() override;
-	bool _smoothing;
+	bool _smoothing;     // off: _level holds, so the lamp keeps its state
 	float _threshold;
-	float _level;
+	float _level;        // minus the smoothed reading; readings under 0.01 count as 0
 	int32_t _port;
 };

@@ -3,6 +3,8 @@
 // with them at build time and text is laid out with them at run time.
 #pragma once
 
+// One width per character from 32 to 130 (the GUI font's own characters
+// above 126 included); kept equal to GLDrawingUtils::GLYPH_COUNT.
 constexpr int GLYPH_ADVANCE_COUNT = 99;
 
 inline constexpr float GLYPH_ADVANCE[GLYPH_ADVANCE_COUNT] = {

@@ -20,6 +20,7 @@ enum Port {
 	P_COUNT = 31
 };
 
+// Points of the envelope capture sent to the GUI after each hit.
 enum { CAPTURE = 512 };
 
 #define FRELMON_BAND(sym, name, freq)                                                      \
@@ -28,6 +29,10 @@ enum { CAPTURE = 512 };
 	control(sym "_q", name " Q", 0.7f, 0.1f, 10, LOGARITHMIC),                             \
 	toggle(sym "_bell", name " Bell Shape", 0)
 
+// Threshold and gains in dB, windows in ms, frequencies in Hz. Threshold,
+// windows and trim are read at the start of each block; the bands are
+// taken every 64 samples (128 above 67 kHz, 256 above 135 kHz) and glide
+// in. Enable off passes the delayed input, so the latency stays the same.
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control"),
 	atom_out("notify", "Notify"),
@@ -40,6 +45,9 @@ inline constexpr PortDef COMMON[] = {
 	FRELMON_BAND("tail1", "Tail Band 1", 200),
 	FRELMON_BAND("tail2", "Tail Band 2", 1200),
 	toggle("enable", "Enable", 1),
+	// Written at the end of every block: input and output peaks (linear),
+	// how many of the attack and tail windows are open, and the lookahead
+	// (256 samples up to 67 kHz, 512 above).
 	output("in_level", "Input Level", 0, 1),
 	output("out_level", "Output Level", 0, 1),
 	output("window", "Window State", 0, 2),
@@ -48,6 +56,10 @@ inline constexpr PortDef COMMON[] = {
 
 #undef FRELMON_BAND
 
+// Needs urid:map. While the GUI's enable message holds, each complete
+// capture (the delayed input's envelope over CAPTURE steps after a hit) is
+// sent once, and a GUI that opens gets the last one in its first block;
+// one capture fits the 4096-byte notify buffer. No state.
 inline constexpr PluginDef INFO = {
 	"frelmon", FRELMON_PATH, "VQ-DC Drum Character", "lv2:DynamicsPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -19,12 +19,20 @@ enum Port {
 	P_COUNT = 28
 };
 
+// Saw Up and Saw Down run the barber-pole stages, each on its own saw LFO
+// eight periods long, in place of the swept ones. A change of mode starts
+// the stages afresh at the next block.
 inline constexpr ScalePoint MODES[] = {{0, "Vintage"}, {1, "Wide"}, {2, "Tight"},
                                        {3, "Sprung"}, {4, "Saw Up"}, {5, "Saw Down"}};
 inline constexpr ScalePoint SHAPES[] = {{0, "Sine"}, {1, "Tri-Saw"}, {2, "Triangle"},
                                         {3, "Freeform"}, {4, "Stepped"}, {5, "Manual"}};
 inline constexpr ScalePoint SYNCS[] = {{0, "Free Run"}, {1, "Host Sync"}, {2, "Sync Play"}};
 
+// Every control is read at the start of each block (mix in %, frequencies
+// in Hz, range in octaves, period in beats); the LFO moves the stages every
+// 32 samples (64 above 60 kHz) and each stage glides toward where it is
+// sent. The control sequence brings the host's time:Position, which Host
+// Sync and Sync Play follow (see line_dsp::LfoClock).
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control", TIME_POSITION),
 	atom_out("notify", "Notify"),
@@ -47,6 +55,8 @@ inline constexpr PortDef COMMON[] = {
 	control("step8", "Step 8", 0.3f, 0, 1),
 	choice("sync", "Sync", 0, SYNCS),
 	control("bpm", "BPM", 120, 40, 208),
+	// Written in every block: the LFO's cycle position (the GUI's marker),
+	// and 1 while the regeneration limiter held the feedback back.
 	output("phase", "LFO Phase", 0, 1),
 	output("limit", "Regeneration Limiter", 0, 1, TOGGLED),
 };
@@ -56,6 +66,9 @@ inline constexpr PortDef STEREO[] = {
 	audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
 };
 
+// Needs urid:map. The notify port carries an empty sequence in every block
+// (the GUI reads the phase output, no messages), so 64 bytes do. No
+// latency, no state.
 inline constexpr PluginDef INFO = {
 	"gorvane", GORVANE_PATH, "ZP Phaser", "lv2:PhaserPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO), "/mono", "/stereo",

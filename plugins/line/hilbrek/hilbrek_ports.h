@@ -18,6 +18,10 @@ enum Port {
 	P_COUNT = 17
 };
 
+// Threshold and depths in dB, crossovers in Hz, attack in ms. Every control
+// is taken every 64 samples (128 above 60 kHz), and the depths, crossovers
+// and solo switches glide or cross-fade in over the following updates.
+// Nothing is taken while the attack port is unconnected.
 inline constexpr PortDef COMMON[] = {
 	control("threshold", "Master Threshold", -30, -60, 0),
 	control("ess_depth", "Ess Depth", 10, 0, 12),
@@ -28,12 +32,20 @@ inline constexpr PortDef COMMON[] = {
 	control("ess_freq", "Ess Crossover Frequency", 4000, 200, 8000, LOGARITHMIC),
 	control("high_freq", "High Crossover Frequency", 9000, 2000, 12000, LOGARITHMIC),
 	control("attack", "Attack", 1, 0.2f, 20, LOGARITHMIC),
+	// Peak-held readings written every 1024 samples (2048 above 60 kHz), so a
+	// short block may write none: how much the cut works (falling back over
+	// about 100 ms), a reserved output that always reads 0 (it keeps the
+	// port numbers of the meters after it), and the sibilance band's
+	// envelope and the input's peak amplitude, both falling by a factor of
+	// ten per second.
 	output("activity", "De-essing Activity", 0, 1),
 	output("reserved", "Reserved", 0, 1),
 	output("ess_level", "Sibilance Level", 0, 1),
 	output("in_level", "Input Level", 0, 1),
 };
 
+// No latency, no messages, no state. The stereo variant detects on both
+// channels together and cuts both alike.
 inline constexpr PluginDef INFO = {
 	"hilbrek", HILBREK_PATH, "VQ-DS De-Esser", "lv2:DynamicsPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -23,6 +23,11 @@ enum { BANDS = 18, GROUPS = 6 };
 
 inline constexpr ScalePoint RANGES[] = {{0, "Low"}, {1, "Low Mid"}, {2, "Mid"}, {3, "Hi Mid"}, {4, "Hi"}, {5, "Full Range"}};
 
+// Depths, threshold, span and trim in dB; a group's depth is the deepest
+// cut its three bands may make. Every control is taken every 64 samples,
+// whatever the block size, and nothing while the trim port is unconnected;
+// the trim and the cuts glide in, and a change of range moves the bands'
+// frequencies as they glide.
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control"),
 	atom_out("notify", "Notify"),
@@ -33,9 +38,15 @@ inline constexpr PortDef COMMON[] = {
 	control("threshold", "Threshold", -30, -60, 0),
 	control("span", "Compression Span", 12, 0, 40),
 	control("trim", "Output Trim", 0, -12, 12),
+	// The detectors' look-ahead: 512 samples up to 60 kHz, 1024 above;
+	// written in every block, also while the audio is unconnected.
 	output("latency", "Latency", 0, 1024, INTEGER | REPORTS_LATENCY),
 };
 
+// Needs urid:map. While the GUI's enable message holds, every block sends
+// one object: the input's held peak and each band's cut (dB) and level, about
+// 240 bytes, so a host that runs short blocks gets a message per block.
+// No state.
 inline constexpr PluginDef INFO = {
 	"jorvelt", JORVELT_PATH, "VQ-SC Spectral Compressor", "lv2:CompressorPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

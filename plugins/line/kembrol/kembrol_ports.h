@@ -26,6 +26,11 @@ enum Port {
 // The longest lookahead the delay line holds, in samples.
 enum { MAX_LOOKAHEAD = 2047 };
 
+// Threshold, knee, depth and hysteresis in dB; hold, lookahead, attack and
+// release in ms. Every control but External is taken every 64 samples
+// (128 above 60 kHz), not once per block, and the switches (mode, processing, listen,
+// filter) cross-fade over the following updates instead of stepping.
+// Nothing is taken while the filter frequency port is unconnected.
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control"),
 	atom_out("notify", "Notify"),
@@ -44,9 +49,13 @@ inline constexpr PortDef COMMON[] = {
 	toggle("listen", "Sidechain Listen", 0),
 	control("filter_q", "Sidechain Filter Q", 1, 0.5f, 10),
 	control("filter_freq", "Sidechain Filter Frequency", 200, 20, 20000, LOGARITHMIC),
+	// Detector peak and applied gain (linear, 1 = open) at each update; the
+	// latency is the lookahead in samples (ms times the rate, held at
+	// MAX_LOOKAHEAD), written in every block, so it follows the control.
 	output("peak", "Detector Peak", 0, 1),
 	output("gain", "Gain", 0, 1),
 	output("latency", "Latency", 0, MAX_LOOKAHEAD, INTEGER | REPORTS_LATENCY),
+	// Takes effect only while the sidechain input is connected.
 	toggle("external", "External Sidechain", 0),
 };
 
@@ -56,6 +65,10 @@ inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "
                                      audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
                                      audio_in("sidechain", "Sidechain", SIDECHAIN)};
 
+// Needs urid:map. While the GUI's enable message holds, each block of up to
+// 8192 frames sends every sample's detector peak and gain (two vectors),
+// which needs up to 66000 bytes of notify buffer; longer blocks send
+// nothing. No state.
 inline constexpr PluginDef INFO = {
 	"kembrol", KEMBROL_PATH, "VI-VI Revivura / Voro", "lv2:GatePlugin",
 	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",

@@ -26,6 +26,11 @@ inline constexpr ScalePoint SYNCS[] = {{0, "Free Run"}, {1, "Host Sync"}, {2, "S
 
 #define LUNVASK_STEP(n, v) control("step" #n, "Step " #n, v, 0, 1)
 
+// Every control is read at the start of each block (depth in %, period in
+// beats); the LFO sets the gain's target every 16 samples (32 above
+// 60 kHz) and the gain and depth glide to it. With Enable off the input
+// passes unchanged and the control sequence is not read, so the LFO clock
+// stands until the plug-in is enabled again.
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control", TIME_POSITION),
 	atom_out("notify", "Notify"),
@@ -43,6 +48,7 @@ inline constexpr PortDef COMMON[] = {
 	LUNVASK_STEP(13, 0.8f), LUNVASK_STEP(14, 0.2f), LUNVASK_STEP(15, 0.6f), LUNVASK_STEP(16, 0.2f),
 	choice("sync", "Sync", 0, SYNCS),
 	control("bpm", "BPM", 120, 40, 208),
+	// The LFO's cycle position, for the GUI's marker; written while enabled.
 	output("phase", "LFO Phase", 0, 1),
 };
 inline constexpr PortDef STEREO[] = {
@@ -50,12 +56,15 @@ inline constexpr PortDef STEREO[] = {
 	control("stereo_offset", "Offset", 0, 0, 1),
 	audio_out("out_r", "Output Right"), audio_in("in_r", "Input Right"),
 };
+// The mono-in/stereo-out variant: its one input feeds both channels.
 inline constexpr PortDef MONO_STEREO[] = {
 	audio_in("in", "Input"), audio_out("out", "Output"),
 	control("stereo_offset", "Offset", 0, 0, 1),
 	audio_out("out_r", "Output Right"),
 };
 
+// Needs urid:map. The notify port carries an empty sequence in every block,
+// so 64 bytes do. No latency, no state.
 inline constexpr PluginDef INFO = {
 	"lunvask", LUNVASK_PATH, "ZP Tremolo", "lv2:ModulatorPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO), "/mono", "/stereo",

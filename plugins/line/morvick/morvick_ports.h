@@ -30,6 +30,12 @@ inline constexpr ScalePoint EQ_TYPES[] = {
 	{5, "Lo Shelf"}, {6, "Hi Shelf"}, {7, "Lo Shelf (zero)"}, {8, "Hi Shelf (zero)"}, {9, "Bell"},
 	{10, "Search"}, {11, "Symmetric Lo Shelf"}, {12, "Notch"}};
 
+// Threshold, knee, depth (the most reduction) and makeup in dB, attack and
+// release in ms. The detector's settings and the switches are read at the
+// start of each block and hold for it (the gain they give moves in ramps
+// of four samples, so a change does not click); makeup and the sidechain
+// EQ glide in, updated every 64 samples (128 above 67 kHz, 256 above
+// 135 kHz).
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control"),
 	atom_out("notify", "Notify"),
@@ -48,8 +54,15 @@ inline constexpr PortDef COMMON[] = {
 	control("eq_gain", "Sidechain EQ Gain", 0, -12, 12),
 	control("eq_freq", "Sidechain EQ Frequency", 1000, 20, 20000, LOGARITHMIC),
 	control("eq_q", "Sidechain EQ Q", 0.5f, 0.1f, 10, LOGARITHMIC),
+	// External takes effect only while the sidechain input is connected;
+	// listen sends the (filtered) detector signal to the output.
 	toggle("external", "External Sidechain", 0),
 	toggle("listen", "Sidechain Listen", 0),
+	// Written at the end of every block: the detector's averaged amplitude,
+	// the gain now applied (linear, 1 = none; its deepest point since the
+	// last block, recovering at the meter's own rate) and the latency,
+	// which is the lookahead (256 samples up to 67 kHz, 512 above) while
+	// Lookahead is on and 0 while it is off, so it changes with the switch.
 	output("level", "Detector Level", 0, 1),
 	output("redux", "Gain Reduction", 0, 1),
 	output("latency", "Latency", 0, 512, INTEGER | REPORTS_LATENCY),
@@ -61,6 +74,10 @@ inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "
                                      audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
                                      audio_in("sidechain", "Sidechain", SIDECHAIN)};
 
+// Needs urid:map. While the GUI's enable message holds, each block of up to
+// 8192 frames sends the gain of every one of its samples (one message per
+// block, keys under MORVICK_KEYS) for the GUI's history; a longer block
+// sends nothing, so the notify buffer needs 33000 bytes at most. No state.
 inline constexpr PluginDef INFO = {
 	"morvick", MORVICK_PATH, "VA-ZE Zadodoz Ovizavozev", "lv2:CompressorPlugin",
 	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",

@@ -21,6 +21,11 @@ enum Port {
 
 enum { BANDS = 16 };
 
+// The learn switches, read at the start of each block: switching one on
+// clears its profile and each band then keeps the loudest level heard until
+// it is switched off. The threshold (on the detector score, 0..1) is read
+// per block too; hold and release (ms) and depth (dB) are taken every 64
+// samples (128 above 60 kHz).
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control"),
 	atom_out("notify", "Notify"),
@@ -32,12 +37,23 @@ inline constexpr PortDef COMMON[] = {
 	control("hold", "Hold Time", 150, 0, 300),
 	control("release", "Release Time", 150, 1, 500),
 	control("depth", "Depth", 12, 0, 48),
+	// Written at the end of every block: the score against the profiles, the
+	// gate's gain (linear), which profiles are learned (1 toms, 2 spill,
+	// 3 both) and the look-ahead delay (2048 samples up to 60 kHz, 4096 above).
 	output("score", "Detector Score", 0, 10),
 	output("gain", "Gate Gain", 0, 1),
 	output("learned", "Learned Profiles", 0, 3, INTEGER),
 	output("latency", "Latency", 0, 4096, INTEGER | REPORTS_LATENCY),
 };
 
+// Needs urid:map. The two profiles are the plug-in's state (#state_tom,
+// #state_spill, a vector of 16 floats each, stored only once learned); a
+// restore takes a profile only when it has exactly that layout and every
+// value is finite. The host may call save while the audio runs, and save
+// copies the profiles as they stand, so a save during learning stores the
+// profile learned so far. While the GUI's enable message holds, the
+// processor sends the input spectrum every 1024 samples (2048 above 60 kHz)
+// and both profiles after any change, a GUI that opens included.
 inline constexpr PluginDef INFO = {
 	"nurvell", NURVELL_PATH, "VQ-TG Tom Gate", "lv2:GatePlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "#mono", "#stereo",

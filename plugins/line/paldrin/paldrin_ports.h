@@ -18,14 +18,25 @@ enum Port {
 	P_COUNT = 66
 };
 
+// Note k is a semitone above note k - 1, note 0 B1 (61.7 Hz), the last C6 (1047 Hz).
+// The Body/Clarity controls are taken every 128 samples (256 above
+// 60 kHz) and glide in. Each note's pair follows whether its note is the
+// tracked one through a 60 ms lag and cross-fades over 20 ms. The ratios (up
+// to about 9) set each filter at that multiple of the note.
 inline constexpr PortDef COMMON[] = {
 	LINE_CHARACTER_CONTROLS(8.979696f),
 	LINE_NOTE_LEVELS_0_TO_9, LINE_NOTE_LEVELS_10(1), LINE_NOTE_LEVELS_10(2), LINE_NOTE_LEVELS_10(3),
 	LINE_NOTE_LEVELS_10(4),
+	// Note levels: log2 of each note's energy (one unit is 3 dB), and the
+	// tracked note's number; written every 1024 samples (2048 above 60 kHz).
 	output("note", "Detected Note", 0, NOTES - 1, INTEGER),
+	// The look-ahead the pairs fade in behind: 4096 samples up to 60 kHz,
+	// 8192 above, written in every block (also while audio is unconnected)
+	// so the host can compensate it from the first run.
 	output("latency", "Latency", 0, 8192, INTEGER | REPORTS_LATENCY),
 };
 
+// No messages, no state; the GUI draws from the control and level ports.
 inline constexpr PluginDef INFO = {
 	"paldrin", PALDRIN_PATH, "RA-ZI Doriv Idirazizu", "lv2:EQPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -26,8 +26,15 @@ enum Port {
 enum TapPort { T_IN = 0, T_OUT = 1, T_PAN = 2, T_TIME = 3, T_FINE = 4 };
 inline constexpr unsigned TAP_BASE[3] = {P_L_IN, P_C_IN, P_R_IN};
 
+// How finely the lines are written: 1, 8 or 32 times the rate up to 60 kHz
+// (1, 4 or 16 above). A change clears the lines, so the echoes stop.
 inline constexpr ScalePoint MODES[] = {{0, "Plain"}, {1, "Fine"}, {2, "Finest"}};
 
+// Mix in %; levels, feedback and trim in dB (-70 on a send or output and
+// -40 on a feedback are off); cuts in Hz; pans in degrees; times in
+// sixteenth notes at the tempo in use (whole ones with Snap) plus the fine
+// offset in ms. Every control is read at the start of each block; the
+// gains, cuts and pans glide in, updated every 256 samples.
 inline constexpr PortDef COMMON[] = {
 	control("mix", "Wet/Dry Mix", 30, 0, 100),
 	control("trim", "Wet Level Trim", 0, -24, 24),
@@ -57,10 +64,14 @@ inline constexpr PortDef COMMON[] = {
 	control("bpm", "Plugin BPM", 120, 30, 240),
 	toggle("use_host", "Use Host BPM", 1),
 	toggle("snap", "Snap to 16ths", 1),
+	// Filled by the host with its tempo; used while Use Host BPM is on.
 	control("host_bpm", "Host BPM", 120, 0, 400, HOST_TEMPO),
 	control("unused", "Reserved", 0, 0, 1),
+	// Written in every block: the plug-in's or the host's tempo, as chosen.
 	output("bpm_out", "Tempo In Use", 0, 400),
 	choice("mode", "Resolution", 0, MODES),
+	// The taps' levels on the GUI's log scale (one unit per three decades),
+	// and two reserved outputs that always read 1e-8; all written per block.
 	output("meter_l", "Left Meter", 0, 2),
 	output("meter_c", "Center Meter", 0, 2),
 	output("meter_r", "Right Meter", 0, 2),
@@ -68,7 +79,10 @@ inline constexpr PortDef COMMON[] = {
 	output("const_b", "Reserved B", 0, 1),
 };
 
-// One stereo variant, its audio ports after the controls.
+// One stereo variant, its audio ports after the controls. The right input
+// may be left unconnected (the left one is heard in its place). The record
+// holds three lines of 2^23 samples, some 100 MB of zeroed memory taken at
+// instantiation. No latency, no messages, no state.
 inline constexpr PluginDef INFO = {
 	"quenlar", QUENLAR_PATH, "OSK Three-Tap Delay", "lv2:DelayPlugin",
 	ports_of(COMMON), ports_of(STEREO_AUDIO), {nullptr, 0}, "/stereo", "",

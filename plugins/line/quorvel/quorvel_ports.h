@@ -15,9 +15,14 @@ enum Port {
 	P_IN_L = 36, P_OUT_L = 37, P_IN_R = 38, P_OUT_R = 39, P_COUNT = 40
 };
 
+// Band gains in dB, taken every 64 samples (128 above 60 kHz) and glided
+// in; values outside -16..16 dB or not a number are ignored. The filters'
+// switches and frequencies (Hz) are taken at the same updates; a switch
+// cross-fades its 12 dB/octave filter in or out rather than stepping.
 #define QUORVEL_BAND(k, label) control("band" #k, "Band " label " Hz", 0, -15, 15)
 
 inline constexpr PortDef COMMON[] = {
+	// dB; the output fades in from silence after activate as the trim glides.
 	control("trim", "Output Trim", 0, -20, 20),
 	toggle("lpf_in", "LPF In", 0),
 	control("lpf_freq", "LPF Frequency", 20000, 315, 20000, LOGARITHMIC),
@@ -35,6 +40,8 @@ inline constexpr PortDef COMMON[] = {
 
 #undef QUORVEL_BAND
 
+// No latency, no state, no messages; the GUI computes its response from
+// the same band layout (quorvel_bands.h).
 inline constexpr PluginDef INFO = {
 	"quorvel", QUORVEL_PATH, "VQ-ME Mastering Equalizer", "lv2:EQPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

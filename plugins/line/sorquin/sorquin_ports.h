@@ -18,6 +18,12 @@ enum Port {
 	P_COUNT = 16
 };
 
+// Mix and reflections 0..1, time in seconds (to -60 dB), size in % of the
+// base room, decay balance -1 (lows shorter) to 1 (lows longer), input
+// low-pass 0.01 (about 200 Hz) to 1 (open), crossovers and high-pass in
+// Hz, predelay in ms, trim in dB. Every control is read at the start of
+// each block and used as it is for the whole block, without smoothing, so
+// a change of size or predelay moves the read points at once.
 inline constexpr PortDef COMMON[] = {
 	control("mix", "Dry/Wet Mix", 0.25f, 0, 1),
 	control("time", "Reverb Time", 2, 0.2f, 20, LOGARITHMIC),
@@ -33,6 +39,8 @@ inline constexpr PortDef COMMON[] = {
 	control("trim", "Wet Level Trim", 0, -30, 6),
 };
 
+// One stereo variant; the right input may be left unconnected (the left
+// one is heard in its place). No latency, no messages, no state.
 inline constexpr PluginDef INFO = {
 	"sorquin", SORQUIN_PATH, "Quellorn Plus Reverb", "lv2:ReverbPlugin",
 	ports_of(COMMON), ports_of(STEREO_AUDIO), {nullptr, 0}, "/stereo", "",

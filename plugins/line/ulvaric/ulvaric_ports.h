@@ -16,13 +16,18 @@ enum Port {
 	P_COUNT = 8
 };
 
+// Detune in cents each way, delay (the windows' length) in ms, mix in %.
+// All three are read at the start of each block; the mix glides in every
+// 4 samples, detune and delay take effect at once.
 inline constexpr PortDef COMMON[] = {
 	control("detune", "Detune", 2, 0.1f, 50),
 	control("delay", "Delay", 40, 10, 150),
 	control("mix", "Wet/Dry Mix", 25, 0, 100),
+	// The input's held peak (linear), written at the end of every block.
 	output("level", "Input Level", 0, 2),
 };
 
+// No latency reported (the dry path is not delayed), no messages, no state.
 inline constexpr PluginDef INFO = {
 	"ulvaric", ULVARIC_PATH, "ZP Glide", "lv2:PitchPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -17,17 +17,25 @@ enum Port {
 	P_COUNT = 12
 };
 
+// Sustain -1 (shorter) to 1 (longer); threshold and trim in dB. All are
+// read at the start of each block and hold for it; the trim glides in
+// (every 4 samples), the gain follows the envelopes sample by sample, so a
+// change of Sustain at a block boundary is smoothed by the gain's own lag.
 inline constexpr PortDef COMMON[] = {
 	control("sustain", "Sustain", 0, -1, 1),
 	control("threshold", "Threshold", -20, -60, 0),
 	control("trim", "Output Trim", 0, -10, 10),
 	toggle("lookahead", "Lookahead", 0),
 	toggle("coupling", "Envelope Coupling", 0),
+	// Written at the end of every block: the input's held peak (linear), the
+	// gain now applied (linear, 0.01 to 20) and the latency, the 5 ms
+	// lookahead in samples while Lookahead is on and 0 while it is off.
 	output("in_level", "Input Level", 0, 1),
 	output("gain", "Gain", 0, 20),
 	output("latency", "Latency", 0, 8191, INTEGER | REPORTS_LATENCY),
 };
 
+// No messages, no state; the GUI's lamps read the gain output.
 inline constexpr PluginDef INFO = {
 	"varnost", VARNOST_PATH, "VQ-DM Kelvast", "lv2:DynamicsPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -10,6 +10,8 @@
 
 struct Gui;
 
+// What differs between the vocal and bass GUIs; a constant of each view
+// unit, copied into the root.
 struct CharacterLayout {
 	const char* title;
 	int notes;               // detector notes (50 or 64)
@@ -27,9 +29,17 @@ struct CharacterLayout {
 
 class GLView_CharacterBaseView;
 
+// The Body or Clarity handle on the ratio/gain display: a drag moves the
+// ratio (to the tracked note) sideways on a log scale and the gain
+// (-12..12 dB) up and down, the wheel the Q; written to the host and shown
+// when it echoes them. Made by the root, owned by the tree; GUI thread.
 class GLView_CharacterEqGrabber : public GLView_Slider {
 public:
+	// layout borrowed from the root (its member, so it outlives the handle);
+	// ratio_port CHAR_BODY_RATIO or CHAR_CLAR_RATIO picks the group.
 	GLView_CharacterEqGrabber(const CharacterLayout* layout, uint32_t ratio_port);
+	// Where the host's ratio and gain put the handle, in the root's units;
+	// always true (the handle shows also while its group is out).
 	bool handle_position(float* x, float* y);
 	bool ContainsPoint(GLPoint p) override;
 	void MouseMoved(GLPoint pixel) override;
@@ -37,27 +47,38 @@ public:
 	void DrawBase() override {}
 	void DrawWidget() override;
 	void DrawTransient() override;
+	// A ratio's place along the display, 0 at 0.5 and 1 at the layout's
+	// highest ratio.
 	float R(float ratio) const;
 	const CharacterLayout* _layout;
 	uint32_t _gain_port, _q_port;
 };
 
+// The root of the bass and vocal character EQ GUIs, made by their
+// SetBaseView and owned by the GUI record; GUI thread (see GLView_BaseView).
+// The display shows the filters relative to the tracked note: the x axis is
+// the ratio to it, so the handles stand still while the note changes and
+// the harmonic lines mark whole ratios. The curve is computed again when a
+// control port changes; the note levels and detected note (outputs) only
+// move the level line, without redrawing the controls' layer.
 class GLView_CharacterBaseView : public GLView_BaseView {
 public:
 	GLView_CharacterBaseView(Gui* gui, const CharacterLayout& layout);
+	// Control values only (these plug-ins send no display messages).
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	void DrawTransient() override;
 	float R(float ratio) const { return std::log(2.0f * ratio) / _layout.ratio_log; }
+	// A gain's place up the display, 0 at -12 dB and 1 at +12 (clamped).
 	static float G(float gain);
 	void draw_curve();
 	void draw_level_line();
 
 	CharacterLayout _layout;
-	float _fade[256];
-	float _harmonic_x[16];
-	float _curve[GLView::MAX_CURVE_POINTS];
+	float _fade[256];          // a half cosine, the fill's fade toward the edges
+	float _harmonic_x[16];     // x of the harmonic lines 1..16
+	float _curve[GLView::MAX_CURVE_POINTS];   // dB over the ratio axis
 	GLView_CharacterEqGrabber* _body;
 	GLView_CharacterEqGrabber* _clarity;
 };

@@ -17,7 +17,9 @@
 // Finds the values of `count` keys in an atom:Blank or atom:Object of
 // otype `otype` that fits in `size` bytes. Returns false unless the message
 // is well formed and every key is present (each found once, the first
-// occurrence counting).
+// occurrence counting). The values point into the host's buffer, valid only
+// for the port_event call that brought it; their own type and size are
+// still the caller's to check (message_int, message_floats).
 inline bool read_message(const LV2_Atom* atom, uint32_t size, LV2_URID blank, LV2_URID object, LV2_URID otype,
                          const LV2_URID* keys, const LV2_Atom** values, int count)
 {
@@ -71,7 +73,9 @@ inline const float* message_floats(const LV2_Atom* a, LV2_URID vector_type, LV2_
 	return (const float*)(&v->body + 1);
 }
 
-// Sends an empty object of otype to the DSP's control port (port 0).
+// Sends an empty object of otype to the DSP's control port (port 0, the
+// control sequence of every plug-in of the line that has messages). GUI
+// thread; nothing when the host gave no write function.
 inline void send_handshake(LV2_Atom_Forge* forge, LV2UI_Write_Function write, LV2UI_Controller controller,
                            LV2_URID event_transfer, LV2_URID otype)
 {
@@ -88,7 +92,12 @@ inline void send_handshake(LV2_Atom_Forge* forge, LV2UI_Write_Function write, LV
 
 // What a plug-in GUI needs for its display messages: the atom URIDs, the
 // handshake keys under the plug-in's key base, the host's write function and
-// a forge for the handshake.
+// a forge for the handshake. A member of the plug-in's root view, GUI
+// thread only; init in the view's constructor. The
+// root sends enable() when it is shown and disable() when it is hidden, and
+// the processor writes its display objects only in between, so a GUI that
+// forgets disable leaves the processor filling its notify port for nobody.
+// The key base must be the one the processor's Messenger was given.
 class GuiMessages {
 public:
 	// Throws without urid:map: such a GUI is not created.
@@ -109,9 +118,13 @@ public:
 		_disableui = urid((key_base + "#disableui").c_str());
 		lv2_atom_forge_init(&_forge, _map);
 	}
+	// After init only; maps through the host (may lock or allocate: GUI
+	// thread, never per frame).
 	LV2_URID urid(const char* uri) const { return _map->map(_map->handle, uri); }
 	void enable() { send_handshake(&_forge, _write, _controller, atom_eventTransfer, _enableui); }
 	void disable() { send_handshake(&_forge, _write, _controller, atom_eventTransfer, _disableui); }
+	// Whether port_event's format is an atom event (a display message)
+	// rather than a control value (format 0).
 	bool is_message(uint32_t format) const { return format == atom_eventTransfer; }
 	// See read_message.
 	bool read(const void* buffer, uint32_t size, LV2_URID otype, const LV2_URID* keys, const LV2_Atom** values,
@@ -119,6 +132,7 @@ public:
 	{
 		return read_message((const LV2_Atom*)buffer, size, atom_Blank, atom_Object, otype, keys, values, count);
 	}
+	// See message_floats; the floats point into the host's buffer.
 	const float* floats(const LV2_Atom* a, uint32_t* count) const
 	{
 		return message_floats(a, atom_Vector, atom_Float, count);

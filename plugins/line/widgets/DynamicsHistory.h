@@ -6,9 +6,16 @@
 
 #include "framework/GLView.h"
 
+// Made and owned by the dynamics GUIs' root views (a child of the tree);
+// GUI thread only. add_values is called from port_event with each message's
+// samples; DrawTransient scrolls by the wall clock each display pass, so the
+// picture moves evenly even when the host delivers messages in bursts, and
+// stands still when messages stop.
 class GLView_DynamicsHistory : public GLView {
 public:
 	enum { SLOTS = 400, MAX_TRACES = 2 };
+	// One trace's slots (newest at _slot): each the peak of the smoothed
+	// value over its 20 ms, as a 0..1 share of the height.
 	struct Trace {
 		float history[SLOTS];
 		float smoothed;
@@ -27,8 +34,8 @@ public:
 	Trace _trace[MAX_TRACES];
 	int _traces;
 	float _range_db;
-	int _slot = 0, _in_slot = 0;
-	int64_t _total = 0;
-	double _stream_time = 0.0, _clock_offset = 0.0;
-	float _lag = 10.0f;
+	int _slot = 0, _in_slot = 0;      // the slot being filled and the samples in it so far
+	int64_t _total = 0;               // samples taken since the view was made
+	double _stream_time = 0.0, _clock_offset = 0.0;   // ms of audio received; wall clock minus it
+	float _lag = 10.0f;               // slots the drawing runs behind the newest, grown with the message size
 };

@@ -26,6 +26,8 @@ struct ReduxScale {
 extern const ReduxScale REDUX_SCALE_15;   // the console compressor's
 extern const ReduxScale REDUX_SCALE_60;   // the expander/gate's
 
+// The tall vertical threshold fader of the dynamics GUIs; bound and set up
+// by setup_threshold_slider. Binding, drag, touch and echo as GLView_Knob.
 class CGLView_MasterThreshSlider : public GLView_Slider {
 public:
 	CGLView_MasterThreshSlider() : GLView_Slider(-20, 20, false) {}
@@ -38,6 +40,10 @@ protected:
 	void DrawScale(int side, float label_px);
 };
 
+// The detector's level as a bar beside the threshold fader, on the same
+// 60 dB scale, so the level reads against the threshold. The owning root
+// writes `value` from the processor's level output as port_event brings it
+// (GUI thread); the bar is drawn each display pass. Takes no input.
 class CGLView_MasterThreshMeter : public GLView {
 public:
 	void DrawBase() override;
@@ -45,8 +51,12 @@ public:
 	float value = 0.0f;   // detector level, linear amplitude (0..1)
 };
 
+// The gain reduction as a bar growing down from its top, marked on the
+// plug-in's reduction scale. `value` is written by the owning root from the
+// processor's gain output (port_event, GUI thread); drawn each display pass.
 class CGLView_ReduxMeter : public GLView {
 public:
+	// scale is kept by reference: one of the REDUX_SCALE constants.
 	explicit CGLView_ReduxMeter(const ReduxScale& scale) : _scale(scale) {}
 	void DrawBase() override;
 	void DrawTransient() override;
@@ -55,6 +65,9 @@ public:
 };
 
 // A toggle that, switched on, also writes 0 to the plug-in's listen port.
+// It tells on from off by the host's value before the press, as the echo
+// of its own write comes later; a host that echoes inside the write call
+// would turn that round.
 class GLView_SidechainToggle : public GLView_Toggle {
 public:
 	explicit GLView_SidechainToggle(uint32_t listen_port) : _listen_port(listen_port) {}
@@ -84,7 +97,10 @@ GLView_MomentaryButton* add_corner_button(GLView* root, const Gui* gui, std::ini
 // margin outside the display's own edges.
 bool children_contain(GLView* display, GLPoint p, float margin);
 
-// The owner's set-up of a master-threshold slider bound to port: -20 to +20 dB on the shared scale, its tooltip, size, colour and double-click reset to 0 dB.
+// The owner's set-up of a master-threshold slider bound to port: the
+// threshold mapping (the travel writes -60 to 0 dB, the threshold ports'
+// range; the -20..20 given to Init is not used while the mapping is set),
+// its tooltip, size, colour and double-click reset to 0 dB.
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
 
 // A round handle's face on the current origin, its rim in the colour

@@ -9,8 +9,15 @@
 #include <initializer_list>
 #include <vector>
 
+// Made by the mastering and graphic EQs' SetBaseView, owned by the GUI
+// record; GUI thread (see GLView_BaseView). The curve is drawn from the
+// host's band values, computed again only after a band (or a port that
+// port_changed names) changes. While a button is down over the view (_hold)
+// the band sliders paint; the release ends the touch of the last slider.
 class GLView_GraphEqView : public GLView_BaseView {
 public:
+	// The band layout the processor's ShelfEq uses, so the drawn response
+	// is the one heard.
 	struct Layout {
 		int bands;
 		uint32_t first_port;       // port of the lowest band
@@ -20,6 +27,7 @@ public:
 	};
 
 	GLView_GraphEqView(Gui* gui, const char* name, int width, int height, const Layout& layout);
+	// Control values only; anything else the host sends is ignored.
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	void MouseUp(GLPoint gl) override;
@@ -41,8 +49,8 @@ protected:
 	// The "0" at both ends of the display's zero line, at x = +-x_end.
 	void draw_zero_labels(float x_end, float y);
 
-	Layout _layout;
-	std::vector<float> _borders;
-	std::vector<GLView_EQSlider*> _bands;
+	Layout _layout;            // damping points at the view unit's constant table
+	std::vector<float> _borders;   // Hz, bands + 1
+	std::vector<GLView_EQSlider*> _bands;   // owned by the tree, not by the vector
 	bool _hold;   // a mouse button is down over the view
 };

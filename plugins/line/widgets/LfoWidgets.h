@@ -10,7 +10,10 @@
 #include "framework/GLStandardViews.h"
 #include "framework/GLView_Xcontrols.h"
 
-// What the display asks of the GUI it sits in.
+// What the display asks of the GUI it sits in: the root view implements it
+// and outlives the display, which only borrows it. Asked on the GUI thread
+// during drawing and presses, so the answers come from the root's copy of
+// the port values, never from the processor.
 class LfoSource {
 public:
 	virtual ~LfoSource() = default;
@@ -28,10 +31,17 @@ public:
 	virtual bool phaser_look() = 0;
 };
 
+// The palette of one GUI's LFO widgets, copied into each.
 struct LfoColours {
 	GLColor panel, highlight, step, curve;
 };
 
+// A knob on the LFO's phase offset drawn as the LFO's curve (200 points per
+// redraw of the controls' layer, the right channel's curve first, fainter)
+// with a marker at the phase the processor reports. A sideways drag moves
+// the offset, wrapping round 0..1; while a step shape is chosen a press on
+// a step handle goes to the handle instead. Made by the modulation GUIs'
+// root views, owned by the tree; GUI thread. Touch brackets the drag.
 class CGLView_Osc : public GLView_Knob {
 public:
 	// Port is the phase offset; stereo_port the right channel's offset (0 for none).
@@ -39,19 +49,29 @@ public:
 	void DrawBase() override;
 	void DrawWidget() override;
 	void DrawTransient() override;
+	// Hit 12 pixels beyond the display's edges, so the steps at its border
+	// stay easy to grab.
 	bool ContainsPoint(GLPoint p) override;
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	void MouseMoved(GLPoint pixel) override;
 
-	LfoSource* _source;
+	LfoSource* _source;   // borrowed: the root view
 	LfoColours _colours;
 	unsigned _stereo_port;
 	float _start;   // offset at the press
 };
 
+// The handle of step `index` of the stepped and freeform shapes, a child of
+// the display it sits in. Bound to the step's port (0..1, dragged
+// vertically at 0.01 per pixel); it stands at its step's place along the
+// display, moved by the phase offset. It is hit only while a step shape is
+// chosen (it is drawn either way), and stands far off the display, out of
+// sight, while its index is past the steps in use.
 class GLView_Stepper : public GLView_Knob {
 public:
+	// osc borrowed (the parent); offset_port the display's phase offset.
 	GLView_Stepper(CGLView_Osc* osc, int index, unsigned offset_port);
+	// Worked out from the host's values at each call, not from SetLocation.
 	GLPoint Location() override;
 	void DrawBase() override {}
 	void DrawWidget() override {}
@@ -63,9 +83,13 @@ public:
 	CGLView_Osc* _osc;
 	int _index;
 	unsigned _offset_port;
-	float _start;
+	float _start;     // the step's value at the press
 };
 
+// The stereo offset knob (0..1, shown as a percentage): a vertical drag
+// that wraps round past either end instead of stopping, so the right
+// channel's phase can be turned round the whole cycle. Binding, touch and
+// echo as GLView_Knob.
 class CGLView_OffsetKnob : public GLView_Knob {
 public:
 	// tremolo: the speed follows the distance from 0.5 (the tremolo/panner's copy).
@@ -79,9 +103,11 @@ public:
 
 	LfoColours _colours;
 	bool _tremolo;
-	float _start;
+	float _start;     // the offset at the press
 };
 
+// One chip of the row that chooses the step count: a preset toggle writing
+// its count, lit while the host's value is it.
 class GLView_StepChooser : public GLView_PresetToggle {
 public:
 	explicit GLView_StepChooser(const GLColor& highlight) : _highlight(highlight) {}

@@ -7,12 +7,16 @@
 
 #include <cstdint>
 
+// A member of the delay GUIs' tap button, GUI thread; fed the window
+// event's time stamp of each press. The callers keep only tempi between 30
+// and 240 beats per minute. The window's time stamps wrap every 500 s; a
+// run across the wrap ends like one after a long pause.
 struct TapTempo {
 	bool active = false;
 	uint32_t next = 0;    // index of the next tap, also the number of points once it is in
 	uint32_t first = 0;   // time stamp of the first tap, ms
 	double previous = 0;  // time of the previous tap, s since the first
-	double sx = 0, sx2 = 0, st = 0, sxt = 0;
+	double sx = 0, sx2 = 0, st = 0, sxt = 0;   // the fit's sums of index, index^2, time, index*time
 
 	// One tap at time stamp `ms` (unsigned, wrapping). Returns true and the
 	// tempo in beats per minute when the tap kept the run going.

@@ -11,18 +11,25 @@
 
 namespace yastrin {
 
+// One band's settings for Svf::process and band_magnitude: plain values,
+// computed on the audio thread by the processor at the start of every
+// block (the controls are not smoothed: a change steps in at the block's
+// start) and on the GUI thread for the curve; no allocation either way.
 struct BandCoefficients {
 	double g, k, m0, m1, m2;
 };
 
 enum BandKind { LOW_SHELF, BELL, HIGH_SHELF };
 
+// Band 0 is the low shelf, band 5 the high shelf, the ones between bells.
 inline BandKind kind_of(int band)
 {
 	return band == 0 ? LOW_SHELF : (band == 5 ? HIGH_SHELF : BELL);
 }
 
 // Coefficients of a band; `g` is the effective one the filter runs at.
+// freq in Hz (held below 0.49 of the rate), gain in dB, bw the bells'
+// bandwidth in octaves (unused by the shelves), rate in Hz.
 inline BandCoefficients band_coefficients(BandKind kind, double freq, double gain, double bw, double rate)
 {
 	const double A = std::pow(10.0, gain / 40.0);
@@ -51,7 +58,9 @@ inline double band_magnitude(const BandCoefficients& c, double f, double rate)
 	return std::abs((c.m0 * D + c.m1 * c.g * z2 + c.m2 * c.g * c.g * zp) / D);
 }
 
-// The filter itself, one channel.
+// The filter itself, one channel. a1..a3 are the processor's, derived from
+// the coefficients: a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2.
+// Zero-filled state is silence; the processor clears it after bad input.
 struct Svf {
 	double ic1, ic2;
 	double process(const BandCoefficients& c, double a1, double a2, double a3, double v0)

@@ -24,6 +24,12 @@ constexpr unsigned freq_port(int b)
 	return b == 0 ? 0u : (b == 5 ? 14u : 3u * (b - 1) + 2u);
 }
 
+// Frequencies in Hz, gains in dB, bandwidths in octaves. The bands are
+// designed from the ports at the start of every block and are not
+// smoothed, so a host that moves a band steps it at block boundaries; a
+// band switched off, or at 0 dB, costs nothing and starts from silence
+// when it comes back. The master gain ramps across each block from its
+// last value to the new one.
 inline constexpr PortDef COMMON[] = {
 	control("ls_freq", "Low Shelf Frequency", 160, 20, 20000, LOGARITHMIC),
 	control("ls_gain", "Low Shelf Gain", 0, -20, 20),
@@ -50,6 +56,8 @@ inline constexpr PortDef COMMON[] = {
 	toggle("hs_on", "High Shelf", 1),
 };
 
+// No latency, no messages, no state; the GUI computes its curve with the
+// processor's own band model (yastrin_model.h).
 inline constexpr PluginDef INFO = {
 	"yastrin", YASTRIN_PATH, "QAV EQ", "lv2:EQPlugin",
 	ports_of(COMMON), ports_of(MONO_AUDIO), ports_of(STEREO_AUDIO), "/mono", "/stereo",

@@ -6,6 +6,10 @@
 
 namespace zindrel {
 
+// x, threshold, gain and the result in dB; knee as its port gives it (K);
+// ratio 1 and up. The compressor bends the level above the threshold, the
+// expander below it. Pure arithmetic: the processor calls it on the audio
+// thread for every detector step, the GUI for its transfer curve table.
 inline float static_law(bool expander, float x, float knee, float ratio, float threshold, float gain)
 {
 	const double W = 6.0 * knee + 0.01, d = (double)x - threshold, R = ratio;

@@ -19,6 +19,13 @@ enum Port {
 };
 
 // Both laws' ports; only the threshold's and the ratio's defaults differ.
+// Attack and release in ms, knee, threshold and makeup in dB. All are read
+// at the start of each block and hold for it; the reduction follows its
+// target with the attack and release, but the makeup gain steps at block
+// boundaries. The outputs, written at the end of every block: reduction
+// (dB, 0 = none) and the last sample's input and output levels (dB, a
+// sine reads at its peak). External takes effect only while the sidechain
+// input is connected.
 #define DYN_COMMON(threshold, ratio)                                                \
 	{                                                                               \
 		control("attack", "Attack", 10, 0.1f, 100, LOGARITHMIC),                     \
@@ -40,6 +47,8 @@ inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "
                                      audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
                                      audio_in("sidechain_in", "Sidechain", SIDECHAIN)};
 
+// No latency (no lookahead), no messages, no state; the GUI draws the
+// transfer curve with the processor's own law (dynamics_law.h).
 inline constexpr PluginDef INFO = {
 	"zindrel", ZINDREL_PATH, "QAV Compressor", "lv2:CompressorPlugin",
 	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",

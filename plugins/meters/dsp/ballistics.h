@@ -17,10 +17,17 @@ namespace meters {
 
 enum class Standard { BBC, EBU, DIN, NOR, VU };
 
+// One channel's PPM needle, run sample by sample in a meter's run (audio
+// thread: no allocation, no locks). setup fits the constants by simulation
+// and is costly: instantiate only, never in run. For Standard::VU it is a
+// plain rectifier (the VU needle is VolumeUnitMeter).
 class PeakProgrammeMeter {
 public:
 	void setup(Standard s, double rate);
+	// The needle back to rest (activate).
 	void reset() { _y = 0; }
+	// One sample in, the needle's reading out (linear, a steady sine reads
+	// its peak).
 	float process(float x)
 	{
 		const float r = std::fabs(x) * _gain;
@@ -33,10 +40,13 @@ public:
 		return _y;
 	}
 	float value() const { return _y; }
+	// The fitted charging coefficient per sample (tests read it).
 	float attack() const { return _attack; }
 
 private:
 	float _y = 0;
+	// share of the gap to the rectified input taken per sample while it is
+	// above the store, and the factor the store falls by per sample below it
 	float _attack = 1;
 	float _fall = 1;
 	// The store charges only near the peaks, so a steady sine settles a
@@ -44,6 +54,8 @@ private:
 	float _gain = 1;
 };
 
+// One channel's VU needle; the same threads as PeakProgrammeMeter (setup
+// searches the natural frequency: instantiate only).
 class VolumeUnitMeter {
 public:
 	void setup(double rate);
@@ -72,6 +84,8 @@ private:
 };
 
 // Stereo correlation coefficient, averaged with a 300 ms time constant.
+// Cheap throughout: setup and process may run anywhere; process runs in the
+// correlation meter's run.
 class Correlation {
 public:
 	void setup(double rate) { _w = (float)(1.0 - std::exp(-1.0 / (0.3 * rate))); }
@@ -82,6 +96,7 @@ public:
 		_ll += _w * (l * l - _ll) + 1e-20f;
 		_rr += _w * (r * r - _rr) + 1e-20f;
 	}
+	// -1 .. 1; 0 while either channel is (nearly) silent.
 	float value() const
 	{
 		const float d = std::sqrt(_ll * _rr);

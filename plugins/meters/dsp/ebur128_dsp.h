@@ -9,6 +9,8 @@
 
 namespace meters {
 
+// The mono and stereo EBU R128 rows of the catalogue. Their run forges on
+// notify only while the GUI has said meteron, and only what fits.
 std::vector<PluginInfo> ebur128_plugins(const std::string& base, const std::string& gui);
 
 } // namespace meters

@@ -7,6 +7,8 @@
 
 namespace meters {
 
+// Their rows of the catalogue (each in its mono and stereo forms where it has
+// them).
 std::vector<PluginInfo> level_plugins(const std::string& base, const std::string& gui);
 
 // Centre frequency of third-octave band i (0 = 25 Hz ... 29 = 20 kHz).

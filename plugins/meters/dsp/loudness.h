@@ -16,6 +16,7 @@ namespace meters {
 // designed for the sample rate from the standard's analogue prototypes.
 class KWeighting {
 public:
+	// Designs both sections for the rate and clears them; no allocation.
 	void setup(double rate);
 	void reset() { _s1[0] = _s1[1] = _s2[0] = _s2[1] = 0; }
 	double process(double x)
@@ -38,7 +39,9 @@ private:
 // oversampling with a Kaiser-windowed sinc interpolator of 24 taps per phase.
 class TruePeak {
 public:
+	// Allocates the coefficient table: instantiate only.
 	void setup(double rate);
+	// Clears the history (real-time safe).
 	void reset();
 	// Returns the largest absolute value of the oversampled signal for x.
 	float process(float x)
@@ -59,6 +62,7 @@ public:
 			peak = std::max(peak, std::fabs(acc[p]));
 		return peak;
 	}
+	// The oversampling factor chosen for the rate: 4, 2 or 1.
 	int factor() const { return _factor; }
 
 private:
@@ -70,18 +74,27 @@ private:
 	int _pos = 0;
 };
 
-// BS.1770 loudness of up to eight channels with R128 gating.
+// BS.1770 loudness of up to eight channels with R128 gating: the EBU R128
+// meter's measurement, and the true peak of the level meters. setup
+// allocates the gating and display histograms (instantiate); process and
+// reset run in the DSP's run and never allocate. The readings change only
+// when a 100 ms block completes.
 class LoudnessMeter {
 public:
 	static constexpr int kMaxChannels = 8;
 	// Histogram bins of 0.1 LU from -70 LUFS (bin 0) to +5 LUFS (bin 750).
 	static constexpr int kHistBins = 751;
 
+	// channels is clamped to 1..kMaxChannels; weights (kMaxChannels of them,
+	// BS.1770's channel weights) default to 1 each.
 	void setup(double rate, int channels, const float* weights = nullptr);
 	// Clears everything measured (levels, maxima, integration, histograms).
 	void reset();
 	// Feeds n frames (one pointer per channel, null for silence). Returns
-	// true when a new 100 ms block was completed within these frames.
+	// true when a new 100 ms block was completed within these frames. Only
+	// blocks completed with integrate set count towards the integrated
+	// loudness, the range and the histograms; momentary, short-term and
+	// their maxima follow every block.
 	bool process(const float* const* in, uint32_t n, bool integrate);
 
 	float momentary() const { return _momentary; }  // LUFS, -inf when silent
@@ -92,7 +105,9 @@ public:
 	void range(float* low, float* high) const;      // LUFS, -inf without data
 	float true_peak() const { return _tp; }         // linear, since reset
 	float true_peak_max() const { return _tp_max; } // linear, since reset
+	// Seconds integrated since reset.
 	double integration_time() const { return _integrated_blocks * 0.1; }
+	// kHistBins counts each of the integrated momentary and short-term values.
 	const uint32_t* hist_momentary() const { return _hist_m.data(); }
 	const uint32_t* hist_short() const { return _hist_s.data(); }
 	// The bin a loudness falls into, or -1 outside -70..+5 LUFS.
@@ -111,6 +126,7 @@ private:
 	double _rate = 48000;
 	int _channels = 2;
 	float _weights[kMaxChannels];
+	// a 100 ms block: its length in frames, the frames and energy so far
 	KWeighting _k[kMaxChannels];
 	TruePeak _peak[kMaxChannels];
 	uint32_t _block_len = 4800, _block_pos = 0;

@@ -17,11 +17,15 @@ namespace meters {
 
 enum class NeedleKind { VU, BBC, BBCM6, EBU, DIN, NOR, COR };
 
+// One needle meter plug-in of the catalogue: its kind and its channel count
+// (1 or 2; the correlation meter 2), packed into PluginInfo::variant.
 struct NeedleVariant {
 	NeedleKind kind;
 	int channels;
 };
 
+// The needle meters' rows of the library's catalogue, under meters_uri, each
+// with its GUI under gui_uri.
 std::vector<PluginInfo> needle_plugins(const std::string& meters_uri, const std::string& gui_uri);
 
 } // namespace meters

@@ -9,8 +9,14 @@
 
 namespace meters {
 
+// A DSP's forge on its notify port, run on the audio thread: begin at the
+// top of run, messages forged while room() allows, end before run returns.
+// Writes only into the host's buffer: no allocation. A cycle that cannot
+// begin (no buffer, or less than a sequence header and one small event of
+// room) writes nothing; the host then sees its own buffer unchanged.
 class Notifier {
 public:
+	// In instantiate, with the host's urid:map.
 	void init(const LV2_URID_Map* map) { lv2_atom_forge_init(&forge, const_cast<LV2_URID_Map*>(map)); }
 	// Starts the cycle's sequence on the port buffer; the host says its
 	// capacity in the atom's size field. Returns false without a buffer.
@@ -29,13 +35,17 @@ public:
 	}
 	// Bytes still free in the sequence.
 	uint32_t room() const { return _ok ? forge.size - forge.offset : 0; }
+	// Closes the sequence; the port's atom size is then what was written.
 	void end()
 	{
 		if (_ok)
 			lv2_atom_forge_pop(&forge, &_seq);
 		_ok = false;
 	}
+	// Between a successful begin and end.
 	bool ok() const { return _ok; }
+	// Forge messages with it while ok(); an overflowing write leaves the
+	// forge failing, and end still closes what was written before.
 	LV2_Atom_Forge forge;
 
 private:

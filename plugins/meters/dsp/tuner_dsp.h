@@ -11,10 +11,14 @@
 
 namespace meters {
 
+// The tuner's rows of the pellorin library's catalogue.
 std::vector<PluginInfo> tuner_plugins(const std::string& base, const std::string& gui);
 
 // Fundamental of a signal by the normalised difference function (YIN):
 // returns Hz (0 when none is found) and the aperiodicity in *aperiodicity.
+// scratch is the caller's and is assigned 2 * (tau_max + 1) doubles, tau_max
+// being min(n / 2, rate / fmin + 2): a caller on the audio thread must give
+// it that capacity beforehand, or the call allocates.
 double find_fundamental(const float* x, int n, double rate, double fmin, double fmax, double* aperiodicity,
                         std::vector<double>& scratch);
 

@@ -11,19 +11,26 @@
 
 namespace admstore {
 
+// One audioBlockFormat of an object channel: where the object is from `time`
+// on and how it gets there. The defaults are the room centre, no size, unit
+// gain, a jump: the block of an object that never had a record.
 struct AdmBlock {
 	uint64_t time = 0;   // samples from the start of the file
+	// room coordinates and extent, 0..1 (kit_event); z is 0 when the record
+	// had elevation switched off
 	float x = 0.5f, y = 0.5f, z = 0.0f;
 	float size_x = 0.0f, size_y = 0.0f, size_z = 0.0f;
-	float gain = 1.0f;
+	float gain = 1.0f;   // linear
 	uint32_t ramp = 0;   // samples
 	bool snap = false;
-	uint8_t zones = 0;
+	uint8_t zones = 0;   // zone mask 0..5 (objrender.h)
 
 	// Same place and treatment (time and ramp aside).
 	bool same_values(const AdmBlock& o) const;
 };
 
+// One audioObject: a bed (several tracks, one speaker code each, no blocks)
+// or one object channel (one track and its blocks).
 struct AdmObject {
 	enum Kind { BED, OBJECT };
 	Kind kind = OBJECT;
@@ -34,6 +41,10 @@ struct AdmObject {
 	std::vector<AdmBlock> blocks;   // object: in time order, the first at 0
 };
 
+// The whole description of a master: MasterFile composes one from the
+// channel table and the collected blocks when it closes (axml, chna), and
+// parses one from a master of another tool when it opens. Plain data, no
+// threads of its own; used off the audio thread only (it allocates).
 class AdmDocument {
 public:
 	std::string programme_name = "Master";
@@ -43,6 +54,8 @@ public:
 	uint16_t track_count = 0;
 	std::vector<AdmObject> objects;
 
+	// The "axml" chunk's XML text and the "chna" chunk's bytes for the
+	// objects above, tracks numbered from 1 as the chunk counts them.
 	std::string axml() const;
 	std::vector<uint8_t> chna() const;
 	// Reads an "axml" document with its "chna" table. False (with a reason

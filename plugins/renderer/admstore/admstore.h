@@ -124,8 +124,12 @@ static_assert(offsetof(sk_content_info, first_frame_of_action) == 88, "layout");
 
 struct sk_system;
 struct sk_master;
+// Called with the fraction done (1 when finished) and a null user pointer.
 typedef void (*sk_progress_cb)(float fraction, void* user);
 
+// A system holds the log callback, the log level and the registered master
+// types; masters made from it log through the callback it had then. Destroy
+// it only after closing every master made from it.
 kit_status sk_system_create(sk_system** sys);
 void sk_system_destroy(sk_system* sys);
 kit_status sk_set_log_callback(sk_system* sys, kit_log_cb cb, void* user);
@@ -137,7 +141,9 @@ kit_status sk_register_admbwf(sk_system* sys);
 // master and lives until sk_close. progress may be null.
 kit_status sk_master_open(sk_system* sys, const char* path, int mode, sk_progress_cb progress,
                           sk_master** master, const sk_master_desc** desc);
-// Creates a master (mode 2) for writing.
+// Creates a master (mode 2) for writing: checks the descriptor (statuses
+// above), copies the channel table, allocates the rings and starts the
+// master's writer thread. The descriptor may go once the call returns.
 kit_status sk_master_create(sk_system* sys, const char* path, int mode, const sk_master_desc* desc,
                             sk_master** master);
 
@@ -158,10 +164,14 @@ const uint32_t* sk_indexed_setting(sk_master* master, uint32_t index);
 kit_status sk_set_indexed_setting(sk_master* master, uint32_t index, uint32_t value);
 
 // Audio thread. Appends frames [start, start + frames) of each master
-// channel's array and the records (times from the export start).
+// channel's array and the records (times from the export start). A null
+// channel array writes silence. Allocates nothing; sleeps in steps of 0.2 ms
+// only while the ring is full. SK_FILE_ERROR once the writer has failed:
+// every later write fails too.
 kit_status sk_write(sk_master* master, const float* const* ptrs, uint32_t start, uint32_t frames,
                     const kit_event* events, uint32_t event_count);
-// Waits until everything written so far is on disk.
+// Waits until everything written so far is on disk (blocks: never on the
+// audio thread).
 kit_status sk_flush(sk_master* master, int reserved_a, int reserved_b);
 // The master's path, or null.
 const char* sk_file_name(sk_master* master);

@@ -21,11 +21,16 @@ struct BextInfo {
 	uint64_t time_reference = 0;   // samples since midnight
 };
 
+// A chunk written after the data when the file is finished ("chna", "axml",
+// "pxmd"); padded to an even size as RIFF wants.
 struct TrailingChunk {
 	char id[4];
 	std::vector<uint8_t> data;
 };
 
+// The file under a created master, written by the master's writer thread
+// only (and finished by close once that thread has stopped). Any failed
+// write is remembered: finish then fails.
 class Bw64Writer {
 public:
 	enum { BYTES_PER_SAMPLE = 3 };
@@ -35,15 +40,20 @@ public:
 	// Creates (or replaces) the file and writes the header; false on failure.
 	bool open(const std::string& path, uint32_t rate, uint16_t channels);
 	bool is_open() const { return _file != nullptr; }
-	// Appends interleaved sample bytes (whole frames).
+	// Appends interleaved sample bytes (whole frames: 3 bytes a sample,
+	// little-endian).
 	bool append(const void* bytes, size_t n);
+	// Hands what was appended to the system (fflush); false on a failure now
+	// or before.
 	bool flush();
 	// Writes the chunks after the data, the bext contents and the sizes, then
 	// closes the file. With force_64bit the ds64 form is written whatever the
 	// size.
 	bool finish(const BextInfo& bext, const std::vector<TrailingChunk>& trailing, bool force_64bit = false);
-	// Closes the file as it stands.
+	// Closes the file as it stands (sizes not written: a reader keeps what
+	// the file holds). The file is not removed.
 	void abandon();
+	// Frames appended so far.
 	uint64_t frames() const { return _data_bytes / ((uint64_t)_channels * BYTES_PER_SAMPLE); }
 
 	// Offsets of the fixed header.

@@ -20,8 +20,15 @@
 
 namespace admstore {
 
+// Behind an sk_master handle, made and destroyed on a non-real-time thread.
+// A created master has three threads at it: the audio thread in write, its
+// own writer thread (started by create, stopped by close or destruction)
+// draining both rings to the file and the metadata, and the caller of flush
+// and close, which must not overlap a write (admstore.h).
 class MasterFile {
 public:
+	// Where the master's messages go (a level of kit_log_level and a text);
+	// called from the thread that made the master, never from write.
 	typedef std::function<void(int level, const std::string& text)> Log;
 
 	enum {
@@ -35,16 +42,22 @@ public:
 	MasterFile(const MasterFile&) = delete;
 	MasterFile& operator=(const MasterFile&) = delete;
 
+	// Once per MasterFile, one or the other. open reads the channel table
+	// from "pxmd", or else from the ADM of a master of another tool.
 	kit_status create(const std::string& path, const sk_master_desc& desc);
 	kit_status open(const std::string& path);
 
-	// Audio thread (see admstore.h).
+	// Audio thread (see admstore.h): converts to 24-bit a CONVERT_FRAMES
+	// stretch at a time on the stack and pushes it and the records into the
+	// rings, then wakes the writer.
 	kit_status write(const float* const* ptrs, uint32_t start, uint32_t frames, const kit_event* events,
 	                 uint32_t event_count);
+	// Blocks until the writer has written and flushed everything pushed so far.
 	kit_status flush();
 	// Completes a created master; closes an opened one.
 	kit_status close();
 
+	// The descriptor; its channel table is the master's own copy.
 	const sk_master_desc& desc() const { return _desc; }
 	MasterSettings& settings() { return _settings; }
 	const std::string& path() const { return _path; }
@@ -64,6 +77,7 @@ private:
 	MasterSettings _settings;
 	Bw64Writer _writer;
 	uint32_t _frame_bytes = 0;
+	// master channel of each input channel index, -1 for none
 	int _master_of_input[SK_MAX_CHANNELS];
 
 	// Shared between the audio thread, the writer thread and flush/close.

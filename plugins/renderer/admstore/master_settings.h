@@ -9,6 +9,10 @@
 
 namespace admstore {
 
+// One per master: filled by open from the "pxmd" chunk, or by the caller's
+// setters on a created master before it closes (close encodes it). The
+// has_* flags tell a setting given from one never given, whose value is 0.
+// Not thread-safe: the setters run on the thread that made the master.
 struct MasterSettings {
 	sk_content_info content;
 	std::vector<kit_channel_desc> channels;
@@ -21,9 +25,11 @@ struct MasterSettings {
 	bool has_indexed[SK_INDEXED_SETTINGS] = {};
 	uint32_t indexed[SK_INDEXED_SETTINGS] = {};
 
+	// The kit's default content information, no channels.
 	MasterSettings();
 	// n channels with no settings.
 	void resize(size_t n);
+	// The "pxmd" chunk: magic "PXMD", a version, then every field above.
 	std::vector<uint8_t> encode() const;
 	// False when the chunk is not one we wrote (or is cut short).
 	bool decode(const std::vector<uint8_t>& chunk);

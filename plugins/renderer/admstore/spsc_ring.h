@@ -12,6 +12,9 @@
 
 namespace admstore {
 
+// The rings between a master's audio-thread writes and its writer thread
+// (samples, and metadata records as whole kit_event records). allocate runs
+// before either side starts; write and read never allocate or block.
 class SpscRing {
 public:
 	// False when the memory could not be had.
@@ -21,6 +24,8 @@ public:
 		_capacity = _data ? capacity : 0;
 		return _data != nullptr;
 	}
+	// Bytes the ring holds in all; free room (writer side); bytes waiting
+	// (reader side).
 	size_t capacity() const { return _capacity; }
 	size_t space() const { return _capacity - (size_t)(_written.load(std::memory_order_relaxed) - _read.load(std::memory_order_acquire)); }
 	size_t available() const { return (size_t)(_written.load(std::memory_order_acquire) - _read.load(std::memory_order_relaxed)); }

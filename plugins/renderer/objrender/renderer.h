@@ -11,6 +11,9 @@
 
 namespace objrender {
 
+// Behind an rk_renderer handle. The setters and process run on the audio
+// thread, one at a time; with a pool, process runs the channel shares on
+// the workers too and returns once all are done.
 class Renderer {
 public:
 	explicit Renderer(const RenderConfig& config);
@@ -20,30 +23,44 @@ public:
 
 	// Allocates the buffers and starts the pool; false on failure.
 	bool init();
+	// How many parts the inputs are rendered in (1 without a pool).
 	int shares() const { return _pool ? _pool->shares() : 1; }
 
+	// Kept and given back; it does not change the output (objrender.h).
 	void set_warp_mode(uint32_t mode) { _warp_mode = mode; }
 	uint32_t warp_mode() const { return _warp_mode; }
+	// The fold-down levels as indices (0..4, 0..2; larger ones are clamped).
 	void set_downmix(uint32_t surround_level, uint32_t top_level);
+	// 128 modes, one per input; a changed mode glides over MIN_GLIDE samples.
 	void set_binaural_modes(const uint8_t* modes);
+	// Ramps end at their targets and the binaural state is cleared.
 	void reset();
+	// One frame of the configured size: the block's records threaded onto
+	// their channels (at most MAX_BLOCK_EVENTS, the rest dropped; records of
+	// bed channels ignored), every share rendered into its own buffers, the
+	// shares summed into spk and hp, and aux folded down from spk.
 	void process(uint64_t block_pos, const float* const* in, const kit_event* events, uint32_t event_count,
 	             float* const* spk, float* const* hp, float* const* aux);
 
 	enum { MAX_BLOCK_EVENTS = 1024 };
 
 private:
+	// The state of one input channel, touched only by the share rendering it.
 	struct Channel {
-		uint8_t type = KIT_CHANNEL_OBJECT;
+		uint8_t type = KIT_CHANNEL_OBJECT;   // a bed code or KIT_CHANNEL_OBJECT
 		PanPlace place;
-		float gain = 1.0f;
+		float gain = 1.0f;   // the last record's gain, linear
+		// speaker gains now, their change per sample and where they go
 		float cur[RK_MAX_SPEAKERS] = {};
 		float step[RK_MAX_SPEAKERS] = {};
 		float target[RK_MAX_SPEAKERS] = {};
-		uint32_t ramp = 0;
+		uint32_t ramp = 0;   // samples left of the ramp to target
+		// the channel's records in this block: indices into the event list
+		// linked through _event_next; -1 for none
 		int first_event = -1, last_event = -1;
 		BinauralVoice voice;
 	};
+	// One share's own output buffers (a frame each), summed after the shares.
 	struct Share {
 		float* spk[RK_MAX_SPEAKERS];
 		float* hp[RK_HEADPHONE_CHANNELS];
@@ -60,6 +77,7 @@ private:
 	static void share_job(void* self, int share);
 
 	const RenderConfig& _config;
+	// the configuration's generation the channels were last placed for
 	uint32_t _generation = ~0u;
 	const SpeakerLayout* _layout = nullptr;
 	uint32_t _frame;

@@ -17,12 +17,14 @@ enum SpeakerGroup : uint8_t {
 	GROUP_LFE = 16
 };
 
+// One output channel of a layout.
 struct Speaker {
 	uint8_t code;    // kit_bed_code
 	uint8_t groups;  // SpeakerGroup bits
 	float x, y, z;   // place on the panning grid
 };
 
+// The speakers of one row of a layer (same y), sorted by x; at most three.
 struct GridRow {
 	float y;
 	int count;
@@ -30,12 +32,15 @@ struct GridRow {
 	float x[3];
 };
 
+// The rows of one layer (same z), front to back; at most three.
 struct GridLayer {
 	float z;
 	int row_count;
 	GridRow rows[3];
 };
 
+// The speakers a zone mask leaves in, as layers of rows; the LFE is never in
+// a grid, rows and layers left empty drop out.
 struct PanGrid {
 	int layer_count;
 	GridLayer layers[2];   // ear layer first
@@ -43,12 +48,16 @@ struct PanGrid {
 
 enum { ZONE_MASK_COUNT = 6 };
 
+// The two layouts are function statics, both built by the first for_format
+// call (in practice a configuration setter or a renderer's init, off the
+// audio thread); afterwards any thread may read them.
 class SpeakerLayout {
 public:
 	// The layout of a speaker format (RK_SPEAKERS_7_1_4 or RK_SPEAKERS_5_1),
 	// or null for any other value.
 	static const SpeakerLayout* for_format(uint32_t format);
 
+	// 12 for 7.1.4, 6 for 5.1; the LFE is channel 3 in both.
 	int channel_count() const { return _count; }
 	const Speaker& speaker(int channel) const { return _speakers[channel]; }
 	int lfe_channel() const { return 3; }

@@ -12,6 +12,9 @@
 
 namespace objrender {
 
+// Owned by a Renderer with a processing-thread count of 2 or more; started
+// and stopped on a non-real-time thread, run from the audio thread. One run
+// at a time: run is not re-entrant.
 class WorkerPool {
 public:
 	typedef void (*Job)(void* context, int share);
@@ -24,6 +27,7 @@ public:
 	// Starts shares - 1 threads (shares >= 2). False when a thread or semaphore
 	// could not be made; the pool is then stopped.
 	bool start(int shares);
+	// Wakes every worker to quit and joins it; nothing may be running.
 	void stop();
 	int shares() const { return (int)_workers.size() + 1; }
 	// Runs job(context, 0) in the calling thread and job(context, k) for
@@ -31,6 +35,8 @@ public:
 	void run(Job job, void* context);
 
 private:
+	// A worker thread and the semaphore run posts to wake it; share k is
+	// always worker k.
 	struct Worker {
 		std::thread thread;
 		sem_t wake;

@@ -25,6 +25,8 @@ struct SuilInstanceImpl;
 
 namespace lv2_test {
 
+// One GUI of one plug-in, owned by the test; the world and the controller
+// must outlive it. Destroying it closes the GUI (its cleanup) and the window.
 class GuiWindow {
 public:
 	typedef void (*WriteFunc)(void* controller, uint32_t port, uint32_t size, uint32_t protocol, const void* buffer);

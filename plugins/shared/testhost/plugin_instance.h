@@ -29,6 +29,10 @@ struct Message {
 	const LV2_Atom* get() const { return (const LV2_Atom*)atom.data(); }
 };
 
+// One instance of one plug-in, owned by the test; the world it came from
+// must outlive it. Freed (deactivated first when active) on destruction.
+// The calls follow the LV2 order a host keeps: instantiate in the
+// constructor, activate once, then run blocks; connect may come between.
 class PluginInstance {
 public:
 	// Instantiates the plug-in at the given rate, offering urid:map and
@@ -55,13 +59,18 @@ public:
 	const std::vector<uint32_t>& control_inputs() const { return _control_in; }
 	const std::vector<uint32_t>& atom_outputs() const { return _atom_out; }
 
+	// Runs the plug-in's activate; the instance then deactivates on destruction.
 	void activate();
+	// Connects a port to the test's own buffer, which must hold every frame of
+	// the blocks run until it is connected elsewhere.
 	void connect(uint32_t port, void* data);
 	// Leaves a port unconnected (an atom output is then left alone before a block).
 	void disconnect(uint32_t port);
 
 	// Queues an atom (an object, as a host forges it) for the first atom
-	// input's next block, or an empty object of type otype.
+	// input's next block, or an empty object of type otype. The queue is
+	// emptied by each run: a message that no longer fits the input's 64 KiB
+	// sequence is dropped, as is every one after it.
 	void queue_atom(const LV2_Atom* atom);
 	void queue_object(LV2_URID otype);
 
@@ -83,6 +92,8 @@ public:
 	// Every event of every atom output after the last block, appended to `to`.
 	void collect_events(std::vector<Message>& to) const;
 
+	// The plug-in's extension_data for the URI (nullptr when it has none), and
+	// its instance handle, to call an extension's functions with.
 	const void* extension(const char* uri) const;
 	void* handle() const;
 

@@ -13,6 +13,8 @@
 
 namespace lv2_test {
 
+// What every PluginInstance and GuiWindow of a test program is made from;
+// it must outlive them all (BundleWorld keeps one for the whole program).
 class PluginWorld {
 public:
 	PluginWorld();
@@ -24,6 +26,7 @@ public:
 	// a manifest is left out.
 	void load_bundle(const std::string& dir);
 
+	// The lilv world, for nodes and queries of the test's own; owned here.
 	LilvWorld* world() { return _world; }
 	// nullptr when no loaded bundle describes the URI
 	const LilvPlugin* plugin(const std::string& uri) const;

@@ -64,6 +64,8 @@ inline std::vector<std::vector<float>> recorded_signal(double rate = 48000.0)
 	return x;
 }
 
+// Whether PRAXEL_RECORD_FIXTURES asks for the recordings to be written
+// (set and other than "0").
 inline bool recording_fixtures()
 {
 	const char* v = std::getenv("PRAXEL_RECORD_FIXTURES");
@@ -98,6 +100,7 @@ inline std::vector<std::vector<float>> read_recording(const std::string& path, s
 	return ok ? y : std::vector<std::vector<float>>{};
 }
 
+// How far a run is from its recording, as compare_to_recording measures it.
 struct RecordingMatch {
 	double error_db;    // largest difference against the recording's RMS, in dB (-inf: identical)
 	size_t worst_frame;
@@ -106,6 +109,8 @@ struct RecordingMatch {
 	double largest_step, recorded_step;
 };
 
+// Every channel and frame both hold are compared; the two need not be the
+// same length.
 inline RecordingMatch compare_to_recording(const std::vector<std::vector<float>>& y,
                                            const std::vector<std::vector<float>>& ref)
 {

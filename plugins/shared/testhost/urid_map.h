@@ -12,12 +12,15 @@
 
 namespace lv2_test {
 
+// Owned by the test host's PluginWorld; its feature data stays valid (and
+// every number keeps its URI) for as long as the map lives.
 class UridMap {
 public:
 	UridMap();
 	UridMap(const UridMap&) = delete;
 	UridMap& operator=(const UridMap&) = delete;
 
+	// The URI's number: the one it had, or the next one from 1 on.
 	LV2_URID map(const char* uri);
 	// nullptr for a number the map never gave out
 	const char* unmap(LV2_URID id) const;

@@ -84,6 +84,7 @@ typedef void (*PluginViewScrollFunc)(PluginView* view, int x, int y, float dx, f
 typedef void (*PluginViewKeyboardFunc)(PluginView* view, bool press, uint32_t key);
 typedef void (*PluginViewSpecialFunc)(PluginView* view, bool press, PluginViewKey key);
 
+/* What plugin_view_create is asked for; read during the call only. */
 typedef struct {
 	const char* title;     /* the window's name (a host finds the view by it) */
 	int min_width;         /* the smallest content size; 0 for none */
@@ -105,10 +106,18 @@ typedef struct {
    its own is created, titled, with the size hints of the options. The view is
    mapped at once. */
 PluginView* plugin_view_create(uintptr_t parent, const PluginViewOptions* options);
+/* Releases the GL context, destroys the window and closes the view's own
+   display connection. GL objects the caller made must be deleted first,
+   inside plugin_view_enter_context. NULL is allowed. */
 void plugin_view_destroy(PluginView* view);
 
+/* The caller's pointer, kept for the callbacks (the view never reads it). */
 void plugin_view_set_handle(PluginView* view, void* handle);
 void* plugin_view_get_handle(PluginView* view);
+
+/* Each callback may be left unset (NULL); setting one replaces the last.
+   The close callback runs when the window manager asks a window of its own
+   to close; the view stays open until plugin_view_destroy. */
 
 void plugin_view_set_display_func(PluginView* view, PluginViewDisplayFunc f);
 void plugin_view_set_reshape_func(PluginView* view, PluginViewReshapeFunc f);
@@ -121,7 +130,10 @@ void plugin_view_set_scroll_func(PluginView* view, PluginViewScrollFunc f);
 void plugin_view_set_keyboard_func(PluginView* view, PluginViewKeyboardFunc f);
 void plugin_view_set_special_func(PluginView* view, PluginViewSpecialFunc f);
 
+/* The X window id: what an embedding host is given as the GUI's widget. */
 uintptr_t plugin_view_native_window(PluginView* view);
+/* Map and unmap the window (nothing when it already is); a show asks for a
+   redraw. A hidden view does not draw. */
 void plugin_view_show(PluginView* view);
 void plugin_view_hide(PluginView* view);
 /* Marks that a redraw is wanted; the next process-events call draws. */
@@ -134,7 +146,8 @@ bool plugin_view_process_events(PluginView* view);
    reshapes at the next process-events call. */
 void plugin_view_post_resize(PluginView* view);
 /* A window of its own gets the minimum content size, and with keep_aspect
-   its width-to-height ratio locked to that size. */
+   its width-to-height ratio locked to that size. An embedded view is left
+   alone: its size is the host's to give. */
 void plugin_view_update_constraints(PluginView* view, int min_width, int min_height, bool keep_aspect);
 /* Modifier bits (PLUGIN_VIEW_MOD_*) of the last input event. */
 int plugin_view_modifiers(PluginView* view);
@@ -144,6 +157,7 @@ uint32_t plugin_view_event_time(PluginView* view);
 float plugin_view_backing_scale(PluginView* view);
 /* Number of samples per pixel of the view's visual (0 without multisampling). */
 int plugin_view_samples(PluginView* view);
+/* The content size the view last took, in pixels. */
 void plugin_view_get_size(PluginView* view, int* width, int* height);
 /* Makes the view's GL context current (true on success) / releases it. */
 bool plugin_view_enter_context(PluginView* view);
