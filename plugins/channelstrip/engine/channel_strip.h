@@ -19,6 +19,8 @@ enum ChannelStripParameter : int {
 	SidechainListen, FaderLevel, OutputTrim, Width, WidthMode, WidthFreq, Pan, Cut2, HighQuality,
 };
 
+// Empty for a number outside the enum. The ID's version hint is 1 for the
+// first set, 4 for the parameters added later and 2 for the cut.
 juce::String ChannelStripParameterName (int p);
 juce::ParameterID ChannelStripParameterInfo (int p);
 
