@@ -114,8 +114,8 @@ public:
 		Manager* manager;
 	};
 	// Puts the sections of one filter (0 high-pass, 5 low-pass) or EQ band (1
-	// to 4) into map, identity sections when disabled. Plain arithmetic: any
-	// thread.
+	// to 4) into map: identity sections when disabled (a filter also at its
+	// knob's OUT end). Plain arithmetic: any thread.
 	void DesignFilterSections (const DesignContext& ctx, int which, SectionMap& map, bool enabled);
 	void DesignEqBandSections (const DesignContext& ctx, unsigned band, SectionMap& map, bool enabled);
 
@@ -123,8 +123,8 @@ public:
 	// when the rate changed (its listener then redesigns everything). At
 	// prepare, and on the audio thread at an oversampling switch.
 	bool UpdateOversampledRate ();
-	// Asks for the oversampling HQ and the host rate call for and sets the
-	// latency to go with it; the switch itself happens in Process.
+	// Asks for the oversampling that HQ and the host rate call for, and sets
+	// the latency to go with it; the switch itself happens in Process.
 	void UpdateOversampling ();
 	double GetOversampledFs () const { return double (oversampledFs.getValue ()); }
 	int GetActiveFactor () const;
@@ -191,7 +191,7 @@ private:
 namespace QurnDspLib {
 namespace Qurn {
 // A parameter-set version ("1.0", "2.4"): the processor adds the
-// parameters of each version in turn, in the order hosts number them.
+// parameters of each version in turn, 1.0 first, which fixes their order.
 struct PluginVersion {
 	explicit PluginVersion (const juce::String& text);
 	bool operator== (const PluginVersion& o) const { return text == o.text; }

@@ -40,9 +40,9 @@ struct BiquadFilterSpec {
 };
 
 // Writes the coefficients of a basic design; a type outside 0..19 writes nothing.
-// Types: 0 passes, 1 and 2 bells, 3 and 4 low and high shelves, 6 and 10
-// first-order, the others the remaining pass and band designs. Plain
-// arithmetic: fine on any thread, the audio thread included.
+// Types: 0 passes, 1 and 2 bells, 3 and 4 low and high shelves; 5, 6, 10,
+// 11 and 13 are first-order; the others second-order pass, band and shelf
+// designs. Plain arithmetic: fine on any thread, the audio thread included.
 void DesignBiquad (const BiquadFilterSpec& spec, double rate, BiquadCoefficients& out);
 bool FilterTypeUsesQ (unsigned type);
 // For the bells (1, 2), types 15 to 17 and the first-order 6 and 10: designs
@@ -50,9 +50,10 @@ bool FilterTypeUsesQ (unsigned type);
 // transform hardly warps) and builds a section at spec.rate that matches its
 // gains at 0 Hz, at the centre, at the band edges and at Nyquist (a
 // first-order one: at 0 Hz, at frequency times matchFactor and at Nyquist),
-// so that a bell near Nyquist keeps its analog shape. Falls back to DesignBiquad at
-// spec.rate where the match fails. DesignMultiGain and DesignFirstOrderMatched
-// are its two halves; false where they do not apply or fail.
+// so that a bell near Nyquist keeps its analog shape. Falls back to
+// DesignBiquad at spec.rate where the match fails. DesignMultiGain and
+// DesignFirstOrderMatched are its two halves; false where they do not
+// apply or fail.
 void DesignOversampledPrototypeBiquad (const BiquadFilterSpec& spec, BiquadCoefficients& out, double prototypeRate, double matchFactor);
 bool DesignMultiGain (const BiquadFilterSpec& spec, BiquadCoefficients& out, double prototypeRate);
 bool DesignFirstOrderMatched (const BiquadFilterSpec& spec, BiquadCoefficients& out, double prototypeRate, double matchFactor);

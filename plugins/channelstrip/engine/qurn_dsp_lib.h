@@ -38,7 +38,8 @@ struct QurnDspLibBusLayout {
 // meter, user data, then five arrays with their counts: values, ballistic
 // values, peaks (floats), clips and latched clips (bytes 0 or 1).
 // Runs inside QurnDspLib_UpdateMeter, on its caller's thread, once per
-// update; the arrays are the reader's and are valid during the call only. Its return value is ignored.
+// update; the arrays are the reader's and are valid during the call only.
+// Its return value is ignored.
 typedef int (*QurnDspLibMeterCallback) (QurnDspLibMeterHandle* meter, void* userData,
                                         const float* values, int numValues,
                                         const float* ballistic, int numBallistic,
@@ -91,7 +92,8 @@ int QurnDspLib_Process (QurnDspLibProcessor* processor, float** channels, int nu
 int QurnDspLib_GetLatencySamples (QurnDspLibProcessor* processor, int* out);
 // Meter keys: 0 input, 1 input RMS, 2 output, 3 output RMS (two channels
 // each, in dB), 4 compressor gain, 5 gate gain (one value each: the
-// gain in dB, 0 at rest and below it while the section reduces). The handle belongs to the processor and lives as long as it.
+// gain in dB, 0 at rest and below it while the section reduces). The
+// handle belongs to the processor and lives as long as it.
 int QurnDspLib_GetMeter (QurnDspLibProcessor* processor, int key, QurnDspLibMeterHandle** out);
 // Adds a callback (several may be added; none can be removed before the
 // processor goes). Allocates: setup thread only.

@@ -328,7 +328,7 @@ using QurnDspLib::Qurn::ParameterDefaultValueHelper;
 
 // The channel cut: a non-automatable switch kept in the state manager.
 // Its state reads On when cut here, External when externalCut is set
-// (a cut from elsewhere, such as a solo), Off otherwise. externalCut tells
+// (a cut from outside the strip), Off otherwise. externalCut tells
 // its listeners at once, on the thread that set it.
 class CutParameter : public QurnDspLib::Qurn::AssignerAudioParameterBool, private juce::Value::Listener {
 public:

@@ -81,8 +81,8 @@ public:
 // them (the channel cut). Saving copies the live state into the selected
 // slot first; a restored tree changes nothing unless it has both slots
 // with a parameter state in each, and a value outside a parameter's range
-// is snapped into it. Made and owned by
-// AudioProcessor; message or setup thread only (it edits value trees).
+// is snapped into it. Made and owned by AudioProcessor; message or setup
+// thread only (it edits value trees).
 // The LADSPA plug-ins do not save it: their ports carry the settings.
 class PluginStateManager : private juce::ValueTree::Listener, private juce::Value::Listener,
                            private juce::AudioProcessorParameter::Listener {
@@ -237,9 +237,8 @@ class MeterValue;
 // unprepared (IsPrepared false): it then processes to silence.
 class QurnDspLib_QurnDspEngine {
 public:
-	// Holds the latency for lock-free reading; it is passed on to the JUCE
-	// processor only where a message loop runs (never inside a host, where
-	// the flat interface reads the atomic).
+	// Holds the latency in one atomic, which the flat interface reads
+	// lock-free; nothing hands it on to the JUCE processor's own latency.
 	class LatencyUpdater : private juce::AsyncUpdater {
 	public:
 		explicit LatencyUpdater (juce::AudioProcessor& p) : processor (p) {}

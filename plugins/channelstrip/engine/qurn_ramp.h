@@ -11,9 +11,9 @@
 namespace QurnDspLib {
 namespace QurnDspItp {
 
-// Base of the engine's ramped values. Each is owned by its engine's list
-// (QurnDspLib_QurnDspEngine::RegisterRampedValue), which re-times it at
-// every prepare; mode 0 ramps by equal steps, mode 1 by equal factors (a
+// Base of the engine's ramped values. Most are owned by their engine's
+// list (QurnDspLib_QurnDspEngine::RegisterRampedValue), which re-times them
+// at every prepare (a cross-fading cascade's two are its own members); mode 0 ramps by equal steps, mode 1 by equal factors (a
 // gain that glides evenly in dB). Advanced on the audio thread only.
 class ItpValueBase {
 public:
@@ -51,7 +51,7 @@ protected:
 template <typename T>
 // A ramped value of type T: the audio thread takes the pending target at
 // the start of each Advance and glides from the current value to it over
-// the ramp length, the callback (if any) told the value after each step.
+// the ramp length, the callback (if any) told the value after each Advance.
 // A multiplicative ramp cannot start from or aim at 0: it then keeps its
 // previous factor and the value jumps to the target at the ramp's end.
 class ItpValue : public ItpValueBase {
@@ -144,7 +144,7 @@ protected:
 template <typename T>
 // A ramped value whose target is one atomic: SetTarget may be called from
 // any thread, the audio thread picks the newest target up at its next
-// Advance. Made by the engine's modules and owned by the engine's list.
+// Advance.
 class ItpDspValue : public ItpValue<T> {
 public:
 	ItpDspValue (const juce::String& name, int mode, std::function<void (T)> callback, T initialTarget, float rampTimeMs)

@@ -183,10 +183,11 @@ enum SectionType { PassThrough = 0, Peaking = 1, LowShelf = 2, HighShelf = 3, Hi
 // its settings smoothed towards their targets at each control update and a
 // wet/dry cross-fade for the switch that puts it in or out. Settings are
 // gain in dB, frequency in Hz and quality (the console EQ stores its knob
-// positions 0 to 1 there instead). countdown is how many more updates
-// redesign it after a target changed. The state is transposed direct
-// form II; A1 and A2 are the negated feedback coefficients. Plain data in
-// the instance: init on the setup thread, the rest on the audio thread.
+// positions 0 to 1 there instead). countdown paces the redesigns: at every
+// update for a while after a target changed, at every 32nd otherwise. The
+// state is transposed direct form II; A1 and A2 are the negated feedback
+// coefficients. Plain data in the instance: init on the setup thread, the
+// rest on the audio thread.
 struct Section {
 	double gain, frequency, quality;
 	double target_gain, target_frequency, target_quality;
@@ -269,7 +270,7 @@ void design_console (Section& s, double frequency, double second, double gain_db
 // One plug-in of the library: its LADSPA identity, ports and entry points.
 // The host calls instantiate, activate, deactivate and cleanup on its setup
 // thread and run on its audio thread, for any block size from 0 up; run
-// must not allocate, lock or print. Controls are read at the start of each
+// must not allocate, wait on a lock or print. Controls are read at the start of each
 // run.
 struct ProcessorDef {
 	unsigned long id;

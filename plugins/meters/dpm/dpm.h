@@ -64,7 +64,7 @@ extern const nelkit_unit dpm_unit;
 // The bar height in pixels for a level in dB (offset included), by the
 // meter's law from -70 to +6 dB; at least 2, at most the usable height.
 int dpm_deflect(const DpmGui* ui, float db);
-// "++++" above 99, "+1.5" above -10, "-42 " above -99.9, "-inf" below.
+// "++++" above 99, "+1.5" above -10, "-42 " above -99.9, minus infinity below.
 void dpm_readout_text(char* out, size_t n, float v);
 // Takes float port values only (format 0); non-finite values are dropped.
 void dpm_port_event(void* ui, uint32_t port, uint32_t size, uint32_t format, const void* buffer);

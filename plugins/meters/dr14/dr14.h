@@ -55,7 +55,7 @@ extern const nelkit_unit dr14_unit;
 // Pixels for a level in dB, linear from -70 to +3 dB.
 int dr14_deflect(const Dr14Ui* ui, float v);
 void dr14_readout_text(char* out, size_t n, float v);
-// "(42 sec)", "(3'05")" or "(1h03'05")".
+// "(42 sec)", "(03'05")" or "(1h03'05")".
 void dr14_time_text(char* out, size_t n, float t);
 // Float port values only; NaN is dropped, a second channel's values on a
 // mono GUI too.

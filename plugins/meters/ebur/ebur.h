@@ -86,9 +86,10 @@ int ebu_display_word(const EbuMeterGui* ui);
 // The ring's tick for a loudness (narrow: the +9 scale); 1000 for +inf,
 // -1000 for any other value that is not finite.
 int ebu_ring_position(float lufs, bool narrow);
-// "-23.0", or relative to -23 LUFS in LU; "-inf" below -100.
+// "-23.0", or relative to -23 LUFS in LU; minus infinity below -100.
 void ebu_format_number(char* out, size_t n, float v, bool lu);
-// 42.5" under a minute, 3'05"2 under ten, 12'05" under an hour, 1h03' above.
+// 42.5" under a minute, 3'05"2 under ten minutes, 12'05" under an hour,
+// 1h03' above.
 void ebu_format_time(char* out, size_t n, float seconds);
 // Null, with *root null, when the host offers no urid:map; the version text
 // shown is the glue's.

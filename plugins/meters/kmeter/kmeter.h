@@ -33,7 +33,7 @@ struct KMeterUi {
 	// the scale); 2 the peak hold arrived and 4 or -4 was sent
 	int handshake = 0;
 	// a click writes 1 and 2 alternately (negated in dBFS): the DSP clears its
-	// peaks; a right-click switches the scale and writes 4 or -4
+	// peaks; a Control-click switches the scale and writes 4 or -4
 	bool click_toggle = false;
 	bool show_dbfs = true;
 	int width = 61, height = 396;
@@ -44,11 +44,11 @@ typedef KMeterUi KmeterGui;
 
 extern const nelkit_unit kmeter_unit;
 
-// The bar height in pixels for a level in dBFS: linear in dB over the top
-// 40 dB of the K scale, in amplitude below; at least 2 pixels.
+// The bar height in pixels for a level in dBFS: linear in dB from -40 on
+// the K scale up, in amplitude below; at least 2 pixels.
 int kmeter_deflect(const KMeterUi* ui, float db);
-// The peak hold as shown: in dBFS or K-relative by the scale, "-inf" at or
-// below -90, "++++" above 99.
+// The peak hold as shown: in dBFS or K-relative by the scale, minus
+// infinity at or below -90, "++++" above 99.
 void kmeter_readout_text(const KMeterUi* ui, char* out, size_t n);
 // Float port values only; non-finite ones are dropped. The control port's
 // first value starts the handshake (see handshake).

@@ -41,7 +41,7 @@ struct NeedleMeterGui {
 	double screw_box[4] = {0, 0, 0, 0}, readout_box[4] = {0, 0, 0, 0}, switch_box[4] = {0, 0, 0, 0};
 	float switch_cx = 72.5f, switch_cy = 153.5f, switch_hw = 20, switch_hh = 10;
 	char footer_text[128] = {0};
-	// the GUI it lives in, for a right-click that restores the natural size
+	// the GUI it lives in, for a Control-click that restores the natural size
 	nelkit_gui* gui = nullptr;
 };
 

@@ -319,8 +319,8 @@ inline void nelkit_label_render_text(nelkit_checkbutton* b) { nelkit_checkbutton
 void nelkit_checkbutton_destroy(nelkit_checkbutton* b);
 
 struct nelkit_radiobutton;
-/* The buttons of which one is active. Made by the first button when none is
-   given, and kept until its last button is destroyed. */
+/* The buttons of which at most one is active. Made by the first button when
+   none is given, and kept until its last button is destroyed. */
 struct nelkit_radiogroup {
 	std::vector<nelkit_radiobutton*> buttons;
 	std::mutex mutex;
@@ -493,8 +493,9 @@ nelkit_select* nelkit_select_new_fft_sizes(float smallest);
 
 /* ---- xy plot ---- */
 /* A polyline plot over a background image: set_points copies the points
-   under lock (any size: the buffers grow), expose draws them scaled by
-   x/y_scale and _offset into the area. */
+   under lock (any size: the buffers grow), expose draws them into the
+   area_ rectangle, a point at area_x + area_w * (x_scale * x + x_offset)
+   and likewise in y, upwards from the bottom (kept within the area). */
 struct nelkit_xydraw {
 	nelkit_widget* widget = nullptr;
 	float width = 400, height = 300;
@@ -683,8 +684,8 @@ void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit);
 float nelkit_snap_scale(const char* text);
 /* Builds the unit and opens its window (embedded in ui:parent, or hidden
    for an external-UI host, whose widget record goes to *widget); null,
-   with nothing left behind, without a parent window or when the unit will
-   not build. */
+   with nothing left behind, without a parent window, when the unit will
+   not build or when the window cannot be made. */
 LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_uri, LV2UI_Write_Function write,
                                     LV2UI_Controller controller, LV2UI_Widget* widget,
                                     const LV2_Feature* const* features);
@@ -698,7 +699,7 @@ const void* nelkit_gui_extension_data(const char* uri);
 /* Lays the tree out again after a change of its natural size: grow_window
    resizes the window to it, otherwise the window keeps its size (at least
    the natural one, shown scaled down when the host will not grow it);
-   keep_window only relays out, nothing is queued. */
+   keep_window: the layout only, no redraw or resize is asked for. */
 void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_window);
 /* Window callbacks, exposed for tests that drive the glue without X events. */
 void nelkit_gl_display(PluginView* view);
