@@ -88,7 +88,8 @@ int QurnDspLib_SetBypass (QurnDspLibProcessor* processor, int bypassed);
 // allocates nothing and takes no lock while the processor runs in real time.
 int QurnDspLib_Process (QurnDspLibProcessor* processor, float** channels, int numSamples);
 // The latency in samples at the host rate: 0, or the oversampling filters'
-// delay while HQ is on. It changes as soon as HQ is switched. Lock-free.
+// delay while HQ is on. It changes as soon as HQ is switched, the audio
+// path a fade later. Lock-free.
 int QurnDspLib_GetLatencySamples (QurnDspLibProcessor* processor, int* out);
 // Meter keys: 0 input, 1 input RMS, 2 output, 3 output RMS (two channels
 // each, in dB), 4 compressor gain, 5 gate gain (one value each: the

@@ -51,7 +51,8 @@ public:
 	public:
 		virtual ~Listener () = default;
 		virtual void CurveChanged (const juce::AudioProcessor::CurveData& data, int curveType) = 0;
-		// Whether the listener does anything with a delivered curve.
+		// Whether the listener does anything with a delivered curve; asked
+		// once, when it is added (and again when it is removed).
 		virtual bool WantsCurve () const { return true; }
 	};
 	explicit CurveDataProvider (int curveType) : curveType (curveType) {}
