@@ -7,6 +7,9 @@
 #include "param_update_manager.h"
 #include "strip_modules.h"
 
+// The strip's parameters; each one's identifier (ChannelStripParameterName)
+// is its name here ("EqIn", "CompRatio" ...), the key of the saved state and
+// of QurnDspLib_SetParameter.
 enum ChannelStripParameter : int {
 	Bypass, UseExternalKey, InputTrim, PhaseInvert, FiltersIn, LowPassFreq, HighPassFreq, EqIn, EqE, LowEqBell,
 	LowEqFreq, LowEqGain, LowMidEqFreq, LowMidEqGain, LowMidEqQ, HighMidEqFreq, HighMidEqGain, HighMidEqQ,
@@ -16,6 +19,8 @@ enum ChannelStripParameter : int {
 	SidechainListen, FaderLevel, OutputTrim, Width, WidthMode, WidthFreq, Pan, Cut2, HighQuality,
 };
 
+// Empty for a number outside the enum. The ID's version hint is 1 for the
+// first set, 4 for the parameters added later and 2 for the cut.
 juce::String ChannelStripParameterName (int p);
 juce::ParameterID ChannelStripParameterInfo (int p);
 
@@ -23,6 +28,10 @@ class ChannelStripProcessor;
 
 namespace QurnDspLib {
 namespace QurnDsp {
+// An EQ curve made from biquad sections: GetCurveData asks for the sections
+// as they would be designed now (at the rate oversampling is asked for)
+// and returns a curve that evaluates them, in dB over the frequency range.
+// GetCurveBiquads runs on whatever thread asks for the curve.
 class BiquadCurveDataProvider : public Qurn::EqCurveDataProvider {
 public:
 	juce::AudioProcessor::CurveData GetCurveData () override;
@@ -46,6 +55,27 @@ struct SectionMap {
 	}
 };
 
+// The modelled channel strip's DSP: input trim and polarity, high- and
+// low-pass filters and a four-band EQ that can each sit at one of four
+// positions of the path (see RoutingState), compressor and gate with an
+// internal or external key, side-chain listen, output trim, fader and cut,
+// then pan (mono in, stereo out) or width (stereo), with a 12 ms bypass
+// cross-fade against the dry signal. HQ runs the filters and the dynamics
+// 2x or 4x oversampled (the dry path is delayed to match) and reports the
+// latency. Meters: peak and RMS of input and output, and the compressor's
+// and gate's gain.
+//
+// Made and owned by ChannelStripProcessor on the setup thread, where its
+// parameter listeners are registered; they run on the thread that sets a
+// parameter (the audio thread inside a host) and only stage section
+// designs, set ramp targets and atomics (and compute an EQ curve, but only
+// for a curve listener that wants one: the plug-ins have none). Process
+// runs on the audio thread: any number of samples from 0 up, taken in
+// steps of 64; no allocation and, in real time, no lock. Each step hands
+// the staged designs over, so a change made between blocks is heard from
+// the next step on, filters cross-faded and gains ramped (12 ms). It
+// handles 30 kHz and up; below that it stays unprepared and processes to
+// silence.
 class ChannelStripDspEngine : public QurnDspLib_QurnDspEngine, public QurnDspLib::QurnDsp::BiquadCurveDataProvider,
                               private ChanStripsCommonDsp::Routable {
 public:
@@ -59,7 +89,13 @@ public:
 
 	void Process (juce::AudioBuffer<float>& buffer) override;
 	void Reset () override { Reset (false); }
+	// Clears the state of the cascades at positions 1 to 3, the dynamics, the
+	// width filters, the oversampling and the RMS windows, and the meters;
+	// keepDelay keeps the dry path's delay line (entering bypass, whose output
+	// runs through it).
 	void Reset (bool keepDelay);
+	// 0 input, 1 input RMS, 2 output, 3 output RMS, 4 compressor gain, 5 gate
+	// gain; null for another id. Owned by the engine.
 	QurnDspLib::QurnDsp::MeterReader* GetMeterReader (int id) override;
 	bool IsBypassed () override { return state.load () == Bypassed; }
 	double GetSampleRateFor (QurnDspLib::QurnDspItp::ItpValueBase* v) override;
@@ -72,19 +108,29 @@ public:
 	void GetCurveBiquads (std::vector<QurnDspLib::QurnDsp::BiquadCoefficients>& list, bool& parallel, double& rate) override;
 
 	// section design (also used for the response curve)
+	// The rate sections are designed for and the values they read.
 	struct DesignContext {
 		double rate;
 		Manager* manager;
 	};
+	// Puts the sections of one filter (0 high-pass, 5 low-pass) or EQ band (1
+	// to 4) into map: identity sections when disabled (a filter also at its
+	// knob's OUT end). Plain arithmetic: any thread.
 	void DesignFilterSections (const DesignContext& ctx, int which, SectionMap& map, bool enabled);
 	void DesignEqBandSections (const DesignContext& ctx, unsigned band, SectionMap& map, bool enabled);
 
+	// Re-times the oversampled ramps and cascades for the current factor; true
+	// when the rate changed (its listener then redesigns everything). At
+	// prepare, and on the audio thread at an oversampling switch.
 	bool UpdateOversampledRate ();
+	// Asks for the oversampling that HQ and the host rate call for, and sets
+	// the latency to go with it; the switch itself happens in Process.
 	void UpdateOversampling ();
 	double GetOversampledFs () const { return double (oversampledFs.getValue ()); }
 	int GetActiveFactor () const;
 	bool IsRoutedFiltersAt (int p) const { return routing.IsFiltersAt (p); }
 	bool IsRoutedEqAt (int p) const { return routing.IsEqAt (p); }
+	// The filters' or the EQ's cascade at a position (0 to 3).
 	QurnDspLib::QurnDsp::CrossfadeBiquadCascade& GetCascade (int position, bool eq) { return *cascades[size_t (position * 2 + (eq ? 1 : 0))]; }
 	QurnDspLib::QurnDspItp::ItpDspValue<float>& GetGainStage (int i) { return *stages[i]; }
 	ChanStripsCommonDsp::DynamicsProcessor& GetDynamics () { return dynamics; }
@@ -144,6 +190,8 @@ private:
 
 namespace QurnDspLib {
 namespace Qurn {
+// A parameter-set version ("1.0", "2.4"): the processor adds the
+// parameters of each version in turn, 1.0 first, which fixes their order.
 struct PluginVersion {
 	explicit PluginVersion (const juce::String& text);
 	bool operator== (const PluginVersion& o) const { return text == o.text; }
@@ -153,6 +201,13 @@ struct PluginVersion {
 } // namespace Qurn
 } // namespace QurnDspLib
 
+// The modelled strip as a JUCE processor: a stereo main input, a stereo key
+// input ("Dyn Key Input") and a stereo output, taking 1/1, 1/2 or 2/2 main
+// channels and a key of up to 2. Owns the engine and the parameters (all
+// automatable but the cut and HQ). Built on the setup thread by
+// CreateChannelStrip2ProcessorObject, driven through the flat interface;
+// processBlock is the audio thread's entry and only runs the engine. It has
+// no editor.
 class ChannelStripProcessor : public QurnDspLib::Qurn::AudioProcessor {
 public:
 	ChannelStripProcessor ();
@@ -163,6 +218,8 @@ public:
 	void releaseResources () override;
 	void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
 	juce::AudioProcessorEditor* createEditor () override { return nullptr; }
+	// Tells the pan and width parameters' prepare data whether they now work on
+	// a mono or a stereo channel.
 	void numChannelsChanged () override;
 	bool isBusesLayoutSupported (const BusesLayout& layout) const override;
 	QurnDspLib_QurnDspEngine* GetDspEngine () override { return engine.get (); }
@@ -177,4 +234,5 @@ private:
 	std::unique_ptr<ChannelStripDspEngine> engine;
 };
 
+// A new processor, owned by the caller.
 QurnDspLib::Qurn::AudioProcessor* CreateChannelStrip2ProcessorObject ();

@@ -14,6 +14,9 @@ namespace QurnDspLib {
 namespace Qurn {
 
 template <typename T>
+// A Value's source held in one atomic, so that the audio thread can read it
+// without a lock. Setting it to what it holds tells nobody; a change is
+// told at once with sync, else through JUCE's message loop.
 class AtomicValueSource : public juce::Value::ValueSource {
 public:
 	explicit AtomicValueSource (bool sync) : dispatchSynchronously (sync) {}
@@ -30,6 +33,7 @@ private:
 };
 
 template <typename P, typename Less = std::less<P>>
+// Values by key; Get throws for a key never created.
 class ValueStore {
 public:
 	virtual ~ValueStore () = default;
@@ -41,6 +45,7 @@ protected:
 };
 
 template <typename P, typename Less = std::less<P>>
+// A value store that keeps a range beside each normalisable key.
 class NormalisableValueStore : public ValueStore<P, Less> {
 public:
 	std::map<P, juce::NormalisableRange<float>, Less> ranges;
@@ -50,6 +55,8 @@ public:
 
 namespace QurnDsp {
 
+// Runs a Sync callback whose value changed since the last call; the audio
+// thread calls Update where it wants the change to take effect.
 class AudioThreadUpdater {
 public:
 	virtual ~AudioThreadUpdater () = default;
@@ -65,6 +72,13 @@ public:
 // returned updater is for Sync only (null otherwise).
 class NonParamUpdateManager {
 public:
+	// Inline: the callback runs at once on the thread that set the value.
+	// Sync: the change is marked, the callback runs in AudioThreadUpdater::Update.
+	// Async: in real time the callback runs at once under the manager's lock;
+	// while rendering offline it is marked and run from
+	// UpdateNonRealtimeListeners at the start of a block. Async falls back to
+	// Inline while the library answers that it is not initialised, which it
+	// always does inside a host.
 	enum UpdateMode { Default = -1, Sync = 0, Async = 1, Inline = 2 };
 	using Callback = std::function<void ()>;
 	// the type a value holds, naming the slot
@@ -79,6 +93,14 @@ public:
 };
 
 template <typename P, typename Less = std::less<P>>
+// The engine's view of its processor's parameters: a store of Values in
+// plain units, one per parameter, and the callbacks that turn a change into
+// new gains, designs or routings. Owned by the engine, made and given its
+// listeners while the engine is built (setup thread); it must not outlive
+// the processor it registers with. Reading (GetFloat, GetBool) is
+// lock-free and fine on the audio thread. Each callback runs where its
+// mode says; with the strip's default mode, on the thread that set the
+// parameter.
 class ParamUpdateManager : public NonParamUpdateManager, public Qurn::AudioProcessor::ProcessingModeListener {
 public:
 
@@ -97,6 +119,8 @@ public:
 		for (auto& v : valueListeners) v.first->removeListener (v.second);
 	}
 
+	// Calls cb when any of the parameters changes; normalisable also keeps the
+	// parameter's range in the store. Returns the updater for Sync, else null.
 	AudioThreadUpdater* AddParamListener (P p, Callback cb, int mode = Default, bool normalisable = false)
 	{
 		return AddParamListener (std::vector<P> {p}, std::move (cb), mode, normalisable);
@@ -158,6 +182,9 @@ public:
 			for (auto& a : asyncUpdaters) a->Trigger ();
 	}
 
+	// At the start of each block, on the audio thread: while rendering offline,
+	// runs the Async callbacks whose values changed (all of them on the first
+	// block after the switch). Returns at once, lock-free, in real time.
 	void UpdateNonRealtimeListeners ()
 	{
 		if (asyncUpdaters.empty ()) return;
@@ -185,14 +212,17 @@ public:
 	}
 
 private:
+	// One registration's callback, heard from the Values it watches.
 	struct ListenerUpdater : public juce::Value::Listener {
 		explicit ListenerUpdater (Callback cb) : callback (std::move (cb)) {}
 		Callback callback;
 	};
+	// Calls back at once, on the setting thread.
 	struct InlineUpdater : public ListenerUpdater {
 		using ListenerUpdater::ListenerUpdater;
 		void valueChanged (juce::Value&) override { this->callback (); }
 	};
+	// Marks the change; Update calls back.
 	struct SyncUpdater : public ListenerUpdater, public AudioThreadUpdater {
 		using ListenerUpdater::ListenerUpdater;
 		void valueChanged (juce::Value&) override { pending = true; }
@@ -202,6 +232,8 @@ private:
 		}
 		std::atomic<bool> pending {false};
 	};
+	// Calls back at once in real time, else marks the change for the next
+	// offline block or for the message loop when real time returns.
 	struct AsyncUpdater : public ListenerUpdater, private juce::AsyncUpdater {
 		AsyncUpdater (ParamUpdateManager& m, Callback cb) : ListenerUpdater (std::move (cb)), manager (m) {}
 		~AsyncUpdater () override { cancelPendingUpdate (); }

@@ -27,6 +27,10 @@ public:
 	virtual void FastValueChanged () = 0;
 };
 
+// Up to eight lock-free listeners in atomic slots; Add fails (false) when
+// all are taken. NotifyFast calls each on the caller's thread. A listener
+// must be removed before it is destroyed, and not while a notification
+// may be running.
 class FastNotifier {
 public:
 	bool AddFastListener (FastValueListener* l);
@@ -44,9 +48,13 @@ FastNotifier* GetFastNotifier (juce::AudioProcessorParameter* p);
 using BoolToText = std::function<juce::String (bool, int)>;
 using TextToBool = std::function<bool (const juce::String&)>;
 
+// A switch parameter with its own off/on texts (or text functions) that
+// tells its fast listeners of every change, whichever thread set it.
 class AudioParameterBool : public juce::AudioParameterBool, public FastNotifier {
 public:
 	float CurrentValue () const { return static_cast<const juce::AudioProcessorParameter*> (this)->getValue (); }
+	// offText and onText are shown for the two states and read back, in any
+	// case; other text reads as a number, non-zero meaning on.
 	AudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
 	                    const juce::String& offText, const juce::String& onText, const juce::String& label);
 	AudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
@@ -58,6 +66,11 @@ protected:
 	void valueChanged (bool) override { NotifyFast (); }
 };
 
+// A continuous parameter over a kit Range that tells its fast listeners of
+// every change. A generic parameter whose range has no step of its own
+// gets one of 0.001 (or that of its decimals, constructors B and C).
+// numSteps, discrete and meta are what the host is told; GetKitRange
+// keeps the members a control-mapping client reads.
 class AudioParameterFloat : public juce::AudioParameterFloat, public FastNotifier {
 public:
 	using ToText = std::function<juce::String (float, int)>;
@@ -72,7 +85,7 @@ public:
 	AudioParameterFloat (const juce::ParameterID& id, const juce::String& name, const Range& range, float defaultValue,
 	                     int decimals, const juce::String& label, FromText fromText, int numSteps, bool discrete,
 	                     bool meta, Category category);
-	// C: value texts
+	// C: value texts (a value with a text is shown and read as that text)
 	AudioParameterFloat (const juce::ParameterID& id, const juce::String& name, const Range& range, float defaultValue,
 	                     int decimals, const juce::String& label, const ValueTexts& texts, int numSteps, bool discrete,
 	                     bool meta, Category category);
@@ -93,8 +106,16 @@ protected:
 
 class AudioParameterMeter;
 
+// What a control-mapping client (a control surface's assignment) needs to
+// show a parameter: its control kind, LED colour, names of decreasing
+// length and the channel layout it applies to. Set while the processor is
+// built (and for the stereo controls again when the layout changes); the
+// plug-ins themselves never read it. Listeners are called under a lock on
+// the setting thread.
 class HasAssignerPrepareData {
 public:
+	// Told after a setter called with notify, on the setting thread, under
+	// the data's lock.
 	class Listener {
 	public:
 		virtual ~Listener () = default;
@@ -104,6 +125,7 @@ public:
 
 	void AddPrepareDataListener (Listener* l);
 	void RemovePrepareDataListener (Listener* l);
+	// Layout codes: 1 mono, 2 stereo. With notify the listeners are told.
 	void SetChannelLayoutCode1 (int v, bool notify);
 	void SetChannelLayoutCode2 (int v, bool notify);
 	void SetControlKind (int v, bool notify);
@@ -129,10 +151,13 @@ protected:
 	juce::StringArray names;
 };
 
+// Prepare data of a continuous parameter: the shape of its range and the
+// centre and end thresholds a client snaps to (NaN: none).
 class HasRealAssignerPrepareData : public HasAssignerPrepareData {
 public:
 	~HasRealAssignerPrepareData () override = default;
 	virtual float GetSkew () const = 0;
+	// 0 piecewise, 1 logarithmic, 2 skewed, 3 skewed symmetrically about the centre.
 	virtual int GetRangeKind () const = 0;
 	virtual float GetStart () const = 0;
 	virtual float GetEnd () const = 0;
@@ -156,8 +181,14 @@ protected:
 	float highEndThreshold = std::numeric_limits<float>::quiet_NaN ();
 };
 
+// The switch face of a parameter for a control-mapping client: states Off,
+// On and External (set from outside the parameter, the channel cut), a
+// text per state, and listeners told of each state change. Notifying
+// locks only while someone listens, since values change on the audio thread.
 class AssignerSwitch {
 public:
+	// Told the new State on the thread that changed the value (the audio
+	// thread too), under the switch's lock.
 	class Listener {
 	public:
 		virtual ~Listener () = default;
@@ -185,6 +216,8 @@ protected:
 	std::atomic<int> listenerCount {0};
 };
 
+// A switch parameter with its prepare data and switch face; its state
+// follows the value (at or above 0.5 On). The strip's switches are these.
 class AssignerAudioParameterBool : public AudioParameterBool, public HasAssignerPrepareData, public AssignerSwitch {
 public:
 	AssignerAudioParameterBool (const juce::ParameterID& id, const juce::String& name, bool defaultValue,
@@ -195,12 +228,15 @@ public:
 
 	void PerformAction (int action) override;
 	int GetState () const override { return state.load (); }
+	// Works the state out from the value; true when it changed.
 	virtual bool UpdateState ();
 
 protected:
 	void valueChanged (bool v) override;
 };
 
+// A continuous parameter with its prepare data; takes AudioParameterFloat's
+// constructor arguments. The strip's knobs are these.
 class AssignerAudioParameterFloat : public AudioParameterFloat, public HasRealAssignerPrepareData {
 public:
 	template <typename... Args>
@@ -223,6 +259,8 @@ public:
 	bool useInvertedOverride = false;
 };
 
+// Where a parameter's default comes from; this one gives the built-in
+// default, a derived one may give a user's own.
 class ParameterDefaultValueHelper {
 public:
 	virtual ~ParameterDefaultValueHelper () = default;
@@ -288,6 +326,10 @@ namespace ChanStripsCommon {
 using QurnDspLib::Qurn::LedColourType;
 using QurnDspLib::Qurn::ParameterDefaultValueHelper;
 
+// The channel cut: a non-automatable switch kept in the state manager.
+// Its state reads On when cut here, External when externalCut is set
+// (a cut from outside the strip), Off otherwise. externalCut tells
+// its listeners at once, on the thread that set it.
 class CutParameter : public QurnDspLib::Qurn::AssignerAudioParameterBool, private juce::Value::Listener {
 public:
 	explicit CutParameter (const juce::ParameterID& id);
@@ -299,26 +341,35 @@ private:
 	void valueChanged (juce::Value&) override;
 };
 
+// Pan, -100 (left) to +100 (right) in steps of 1.
 class PanParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
 public:
 	PanParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper* defaults, LedColourType colour,
 	              const juce::String& name);
+	// "L", "C", "R" at the ends and the centre, "+40" or "-40" between;
+	// TextToValue reads those, "left", "L40", "40R" and plain numbers (0 for
+	// what it cannot read). maximumLength 0: no limit.
 	static juce::String ValueToText (float v, int maximumLength);
 	static float TextToValue (const juce::String& t);
 };
 
+// Fader level in dB over the shared piecewise fader range, -10000 ("-inf")
+// to +12, with the given step and default.
 class FaderLevelParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
 public:
 	FaderLevelParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper* defaults, LedColourType colour,
 	                     const juce::String& name, float step, float defaultLevel);
 };
 
+// Stereo width, 0 to 200 % (100 leaves the image as it is).
 class WidthParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
 public:
 	WidthParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper& defaults, LedColourType colour,
 	                const juce::String& name);
 };
 
+// The width crossover frequency, 20 Hz to 20 kHz on a logarithmic travel;
+// shown with one decimal below 10 kHz and as a whole number above.
 class WidthFreqParameter : public QurnDspLib::Qurn::AssignerAudioParameterFloat {
 public:
 	WidthFreqParameter (const juce::ParameterID& id, const ParameterDefaultValueHelper& defaults, LedColourType colour,

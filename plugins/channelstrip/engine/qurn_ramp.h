@@ -11,6 +11,10 @@
 namespace QurnDspLib {
 namespace QurnDspItp {
 
+// Base of the engine's ramped values. Most are owned by their engine's
+// list (QurnDspLib_QurnDspEngine::RegisterRampedValue), which re-times them
+// at every prepare (a cross-fading cascade's two are its own members); mode 0 ramps by equal steps, mode 1 by equal factors (a
+// gain that glides evenly in dB). Advanced on the audio thread only.
 class ItpValueBase {
 public:
 	ItpValueBase (const juce::String& name, int mode, float rampTimeMs) : name (name), rampTimeMs (rampTimeMs), mode (mode) {}
@@ -19,6 +23,8 @@ public:
 	virtual void SnapToTarget () = 0;
 
 	// Re-times the ramp for a sample rate; a negative time keeps the stored one.
+	// Ends any ramp at the pending target. Setup thread (prepare), or the audio
+	// thread when an oversampling switch changes the rate; allocates nothing.
 	void SetRampTime (double sampleRate, float timeMs)
 	{
 		if (timeMs >= 0.0f) rampTimeMs = timeMs;
@@ -43,6 +49,11 @@ protected:
 };
 
 template <typename T>
+// A ramped value of type T: the audio thread takes the pending target at
+// the start of each Advance and glides from the current value to it over
+// the ramp length, the callback (if any) told the value after each Advance.
+// A multiplicative ramp cannot start from or aim at 0: it then keeps its
+// previous factor and the value jumps to the target at the ramp's end.
 class ItpValue : public ItpValueBase {
 public:
 	ItpValue (const juce::String& name, int mode, std::function<void (T)> callback, float rampTimeMs)
@@ -60,6 +71,8 @@ public:
 		if (changeCallback) changeCallback (current);
 	}
 
+	// Audio-thread state: current, the target being ramped to, and whether the
+	// ramp has yet to end.
 	T GetCurrent () const { return current; }
 	T GetTarget () const { return target; }
 	bool IsRamping () const { return rampCounter < rampLength; }
@@ -68,6 +81,8 @@ public:
 	bool IsSettled () const { return GetPendingTarget () == current && !IsRamping (); }
 
 	// Advances the ramp by n samples, optionally writing the values.
+	// With out, writes the n values the samples get (out may be null when only
+	// the end of the step matters). n may be 0.
 	void Advance (bool checkTarget, int n, T* out = nullptr)
 	{
 		if (checkTarget) {
@@ -127,6 +142,9 @@ protected:
 };
 
 template <typename T>
+// A ramped value whose target is one atomic: SetTarget may be called from
+// any thread, the audio thread picks the newest target up at its next
+// Advance.
 class ItpDspValue : public ItpValue<T> {
 public:
 	ItpDspValue (const juce::String& name, int mode, std::function<void (T)> callback, T initialTarget, float rampTimeMs)

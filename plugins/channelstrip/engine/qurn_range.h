@@ -33,11 +33,18 @@ struct Range {
 	float snapToLegalValue (float v) const { return range.snapToLegalValue (v); }
 };
 
+// A range through breakpoints: values[i] sits at travel positions[i]
+// (evenly spaced when positions is empty), straight or logarithmic between
+// them. Values may fall (the range is then stored rising and marked
+// inverted). With snapToFirst the first segment reads as its first value,
+// with snapToLast the last one as its last value (a fader's "-inf" end).
 struct PiecewiseNormalisableRange {
 	static Range Create (std::vector<float> values, std::vector<float> positions, bool logarithmic,
 	                     float interval, bool snapToFirst, bool snapToLast);
 };
 
+// A logarithmic range from start to end (both above 0; otherwise every
+// position reads 0). The snap function, when given, replaces the step.
 struct LogNormalisableRange {
 	using SnapFunction = std::function<float (float, float, float)>;
 	static Range Create (float start, float end, SnapFunction snap = nullptr);

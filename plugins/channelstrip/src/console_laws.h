@@ -15,6 +15,8 @@ namespace laws {
 
 // ---- console EQ ("K7W EQ") ------------------------------------------------
 
+// A bell's tuning capacitor (farads) and the constants of its gain law
+// (bell_gain_db).
 struct BellBand {
 	double capacitor;
 	double b, c; // gain law
@@ -44,6 +46,8 @@ pot_fraction (float k)
 	return 3.729273742f * x - 2.45459481f - 0.274678762f * t * t;
 }
 
+// the tuning resistance in ohms: the 50 kohm pot's share for knob k plus the
+// series resistor, rounded to single precision as the processors use it
 inline double
 taper_resistance (float k, double series)
 {
@@ -93,6 +97,7 @@ struct Range {
 	int decimals;
 };
 
+// the value position p (held within 0..1) stands for, on the range's steps
 inline float
 from_position (Range const& r, float p)
 {

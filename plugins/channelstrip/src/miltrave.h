@@ -19,12 +19,17 @@
 
 namespace miltrave {
 
+// The library's descriptors, 0 to 16 (null past them), built from the
+// ProcessorDefs on the first call, once, whichever thread makes it; they
+// live as long as the library is loaded.
 const LADSPA_Descriptor* descriptor (unsigned long index);
 
 // ---- port records -----------------------------------------------------------
 
 enum PortKind { CtlIn, CtlOut, AudioIn, AudioOut };
 
+// One port of a processor: its LADSPA kind, name, hint flags and bounds
+// (what the host shows, and the range control() holds an input within).
 struct PortRecord {
 	PortKind kind;
 	const char* name;
@@ -40,11 +45,16 @@ constexpr int ranged = LADSPA_HINT_BOUNDED_BELOW | LADSPA_HINT_BOUNDED_ABOVE;
 constexpr int max_ports = 24;
 
 // Every plain instance begins with its port count and its port pointers.
+// The first member of every processor's instance, so that one
+// connect_port serves them all (an index past the port count is ignored).
+// A pointer stays null until the host connects the port.
 struct PortSlots {
 	unsigned long count;
 	float* p[max_ports];
 };
 
+// The processors' connect_port and, for those whose instance is plain
+// memory, their cleanup.
 void connect_port (LADSPA_Handle h, unsigned long index, LADSPA_Data* data);
 void cleanup_free (LADSPA_Handle h);
 
@@ -56,11 +66,17 @@ float control (const PortSlots& s, const PortRecord* records, unsigned long inde
 
 // ---- rate rules -------------------------------------------------------------
 
+// The rate a processor designs for: the host's from 30001 to 199999 Hz,
+// 44100 outside that range (the processors still run; their filters and
+// times are then those of 44.1 kHz).
 inline double console_rate (unsigned long host_rate)
 {
 	return (host_rate < 30001 || host_rate > 199999) ? 44100.0 : double (host_rate);
 }
 
+// Samples between two control updates, less one: the processors read their
+// ports at the start of each run and move their smoothed settings towards
+// them every 64 samples (128 above 67 kHz, 256 above 135 kHz).
 inline uint32_t update_mask_for (double fs)
 {
 	if (fs < 67001.0) return 63;
@@ -68,15 +84,21 @@ inline uint32_t update_mask_for (double fs)
 	return 255;
 }
 
+// One control update's step of a smoothed setting.
 inline void smooth (double& v, double target) { v = 0.05 * target + 0.95 * v + 1e-12; }
 inline void smooth (float& v, float target) { v = 0.05f * target + 0.95f * v + 1e-12f; }
 
 // ---- shared tables ------------------------------------------------------------
 
+// Fills the quarter-sine table; descriptor() does so before any instance.
 void build_tables ();
 float quarter_sine (int index); // 0 below 0, 1 above 1023
 float quarter_sine_at (float x); // round(x * 1024)
 
+// A table of tiny noise (-160 dBFS at most) that the processors add to their
+// inputs to keep their recursions out of denormals. It is shared by every
+// instance, read lock-free on the audio threads, and holds zeros until an
+// instance of the master input stage is activated.
 constexpr int noise_size = 8192;
 constexpr int noise_mask = noise_size - 1;
 extern std::atomic<float> noise_table[noise_size];
@@ -157,6 +179,15 @@ typedef double lanes __attribute__ ((vector_size (16)));
 
 enum SectionType { PassThrough = 0, Peaking = 1, LowShelf = 2, HighShelf = 3, HighPass = 4, LowPass = 5, BandPass = 6 };
 
+// One biquad section of a console processor, for up to two channels, with
+// its settings smoothed towards their targets at each control update and a
+// wet/dry cross-fade for the switch that puts it in or out. Settings are
+// gain in dB, frequency in Hz and quality (the console EQ stores its knob
+// positions 0 to 1 there instead). countdown paces the redesigns: at every
+// update for a while after a target changed, at every 32nd otherwise. The
+// state is transposed direct form II; A1 and A2 are the negated feedback
+// coefficients. Plain data in the instance: init on the setup thread, the
+// rest on the audio thread.
 struct Section {
 	double gain, frequency, quality;
 	double target_gain, target_frequency, target_quality;
@@ -225,11 +256,22 @@ struct Section {
 	}
 };
 
+// Designs s from its smoothed settings by its type (bilinear transform);
+// design_console designs by the console's magnitude-matched method, which
+// keeps a bell's shape near Nyquist, from the given frequency, quality (or
+// band-pass width) and gain. Both keep the frequency below Nyquist;
+// design_console leaves a section that would not be finite passing the
+// signal (Section::keep_finite catches the other's at the end of the run).
 void design_general (Section& s);
 void design_console (Section& s, double frequency, double second, double gain_db);
 
 // ---- per-processor entry points ----------------------------------------------
 
+// One plug-in of the library: its LADSPA identity, ports and entry points.
+// The host calls instantiate, activate, deactivate and cleanup on its setup
+// thread and run on its audio thread, for any block size from 0 up; run
+// must not allocate, wait on a lock or print. Controls are read at the start of each
+// run.
 struct ProcessorDef {
 	unsigned long id;
 	const char* label;
@@ -262,7 +304,9 @@ extern const ProcessorDef def_modelled_gate;
 extern const ProcessorDef def_denoise;
 extern const ProcessorDef def_deess;
 
-// Allocates a zero-filled instance of T with its port count set.
+// Allocates a zero-filled instance of T with its port count set; null when
+// memory runs out. Freed with std::free (cleanup_free, or the processor's
+// own cleanup).
 template <typename T>
 T* allocate_instance (unsigned long port_count)
 {

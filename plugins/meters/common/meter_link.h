@@ -21,6 +21,9 @@
 
 #include "common/meter_uris.h"
 
+// Plain members that a derived record reads as it likes: u and forge are
+// ready once connect succeeded; write and controller stay null in a record
+// that was never connected, and every send is then a no-op.
 struct MeterLink {
 	LV2_Atom_Forge forge;
 	MeterUrids u;
@@ -37,6 +40,7 @@ struct MeterLink {
 	// A control port's new value (nothing without a write function).
 	void write_port(uint32_t port, float value) const;
 	// A property-less object of type otype to the DSP's control input.
+	// Both send to port 0, the DSP's control input, as an atom event transfer.
 	void send_blank(LV2_URID otype);
 	// The key-value message (meter_forge_message); true when written.
 	bool send_message(LV2_URID otype, int32_t key, float value);

@@ -44,6 +44,8 @@ struct PluginView;
 struct nelkit_gui;
 struct nelkit_widget;
 
+/* A rectangle in pixels: within its widget, or on the canvas where a field
+   says so. */
 struct nelkit_rect {
 	double x = 0, y = 0, width = 0, height = 0;
 };
@@ -65,6 +67,13 @@ typedef void (*nelkit_crossing_fn)(nelkit_widget* w);
 
 enum { NELKIT_EXPAND = 1, NELKIT_FILL = 2 };
 
+/* One node of the tree, made by nelkit_widget_new or a widget kind's _new
+   and freed alone by nelkit_widget_destroy. self is the owning record (the
+   label, dial or unit record the handlers cast it to). The handlers are
+   optional: a missing one means the widget does not draw, size or answer
+   that event. A pointer handler returns the widget that takes the
+   following events (the press's grab), or nullptr. The root is the widget
+   that is its own parent. */
 struct nelkit_widget {
 	void* self = nullptr;
 	nelkit_expose_fn expose = nullptr;
@@ -79,17 +88,27 @@ struct nelkit_widget {
 	nelkit_pointer_fn mousescroll = nullptr;
 	nelkit_crossing_fn enter = nullptr;
 	nelkit_crossing_fn leave = nullptr;
+	/* the glue, set on the root only */
 	nelkit_gui* top = nullptr;
 	nelkit_widget* parent = nullptr;
 	std::vector<nelkit_widget*> children;
+	/* the GUI scale every size and drawing is multiplied by */
 	float widget_scale = 1.f;
+	/* drawn in full at the next pass (a request made before the widget had a
+	   place on the canvas) */
 	bool redraw_pending = false;
+	/* laid out anew since it was last drawn */
 	bool resized = false;
 	bool hidden = false;
+	/* NELKIT_EXPAND and NELKIT_FILL as its box was told */
 	int packing_opts = 0;
+	/* takes no pointer events, nor does any widget below it */
 	bool block_events = false;
 	float xalign = .5f, yalign = .5f;
+	/* place within the parent and size, as allocated */
 	nelkit_rect area;
+	/* place on the canvas; valid while cached_position is set, which needs the
+	   widget and everything between it and the root shown */
 	nelkit_rect trel;
 	bool cached_position = false;
 	char name[24] = {0};
@@ -124,18 +143,25 @@ nelkit_gui* nelkit_widget_gui(nelkit_widget* w);
    attached to a glue they only mark the widget. */
 void nelkit_queue_draw_area(nelkit_widget* w, int x, int y, int width, int height);
 void nelkit_queue_draw(nelkit_widget* w);
+/* A small area of a widget with a place on the canvas goes through the
+   redraw ring and is drawn alone with that widget's expose; when the ring
+   is full, or the widget has no place yet, it joins the expose area. */
 void nelkit_queue_tiny_area(nelkit_widget* w, float x, float y, float width, float height);
 inline void nelkit_queue_draw_widget_area(nelkit_widget* w, float x, float y, float width, float height)
 {
 	nelkit_queue_tiny_area(w, x, y, width, height);
 }
 void nelkit_widget_set_scale_recursive(nelkit_widget* w, float scale);
+/* Works out trel for w and everything below it; cached_position is set
+   where valid holds and no widget on the way is hidden. */
 void nelkit_widget_update_positions(nelkit_widget* w, bool valid);
 void nelkit_widget_position_by_alignment(nelkit_widget* w, int parent_width, int parent_height);
 inline void nelkit_widget_position_set_aligned(nelkit_widget* w, int pw, int ph)
 {
 	nelkit_widget_position_by_alignment(w, pw, ph);
 }
+/* A hidden widget takes no room, draws nothing and gets no events; the tree
+   is laid out again at the next display pass. */
 void nelkit_widget_show(nelkit_widget* w, bool visible);
 inline void nelkit_widget_hide(nelkit_widget* w) { nelkit_widget_show(w, false); }
 
@@ -144,6 +170,11 @@ struct nelkit_redraw_request {
 	nelkit_widget* widget;
 	double x, y, width, height;
 };
+/* The pending small redraws of one GUI, in arrival order. One writer and
+   one reader, both on the GUI thread; the indices are atomic so that the
+   ring stays sound should a unit ever queue from another thread. push is
+   false when full (the caller redraws through the expose area instead);
+   equal indices mean empty. */
 struct nelkit_redraw_ring {
 	static constexpr size_t entry = sizeof(nelkit_redraw_request);
 	static constexpr size_t capacity = 48 * entry;
@@ -160,6 +191,8 @@ struct nelkit_redraw_ring {
 nelkit_widget* nelkit_vbox_new(bool homogeneous, int padding);
 nelkit_widget* nelkit_hbox_new(bool homogeneous, int padding);
 nelkit_widget* nelkit_table_new(unsigned rows, unsigned cols);
+/* Appends child to a box: expand takes a share of the spare room (for a
+   child that allocates its own size), fill stretches it over its share. */
 void nelkit_box_pack(nelkit_widget* box, nelkit_widget* child, bool expand, bool fill);
 inline void nelkit_box_child_pack(nelkit_widget* box, nelkit_widget* child, bool expand, bool fill)
 {
@@ -183,8 +216,13 @@ void nelkit_container_destroy(nelkit_widget* w);
 
 /* ---- text ---- */
 void nelkit_text_extents(const char* text, PangoFontDescription* font, int* width, int* height);
+/* align says where (x, y) is on the text: 1, 2, 3 at mid-height (right
+   end, centre, left end), 4, 5, 6 the same at the bottom, 7, 8, 9 at the
+   top; angle in radians. */
 void nelkit_draw_text_aligned(cairo_t* cr, const char* text, PangoFontDescription* font, int align,
                               const float* colour, double x, double y, double angle);
+/* Renders text centred at (cx, cy) into a new surface of width x height at
+   the given scale, in place of the one in slot (freed). */
 void nelkit_render_text_surface(cairo_surface_t** slot, const char* text, PangoFontDescription* font,
                                 const float* colour, float width, float height, float cx, float cy, float scale);
 inline void nelkit_create_text_surface(cairo_surface_t** slot, const char* text, PangoFontDescription* font,
@@ -200,6 +238,9 @@ float nelkit_srgb_lightness(float r, float g, float b);
 void nelkit_rounded_rectangle(cairo_t* cr, double x, double y, double w, double h, double r);
 
 /* ---- label ---- */
+/* Text in a widget; the text surface is rendered again when the text or
+   the widget scale changed. nelkit_label_update_text takes mutex (expose
+   only tries it); nelkit_label_set_text expects it held. */
 struct nelkit_label {
 	nelkit_widget* widget = nullptr;
 	bool sensitive = true;
@@ -235,6 +276,9 @@ inline nelkit_separator* nelkit_sep_new(bool horizontal) { return nelkit_separat
 void nelkit_separator_destroy(nelkit_separator* s);
 
 /* ---- check, radio and push buttons ---- */
+/* A toggle with an optional LED. toggled runs after every change of active
+   (a click, set_active, a radio partner switching it off), on the GUI
+   thread; touch brackets a pointer gesture for hosts that record it. */
 struct nelkit_checkbutton {
 	nelkit_widget* widget = nullptr;
 	bool sensitive = true, prelight = false, active = false;
@@ -275,10 +319,15 @@ inline void nelkit_label_render_text(nelkit_checkbutton* b) { nelkit_checkbutton
 void nelkit_checkbutton_destroy(nelkit_checkbutton* b);
 
 struct nelkit_radiobutton;
+/* The buttons of which at most one is active. Made by the first button when
+   none is given, and kept until its last button is destroyed. */
 struct nelkit_radiogroup {
 	std::vector<nelkit_radiobutton*> buttons;
 	std::mutex mutex;
 };
+/* A check button in a group: turning it on turns the active partner off
+   (its toggled callback runs too); cb runs after either. own_group: this
+   button answers for freeing the group. */
 struct nelkit_radiobutton {
 	nelkit_checkbutton* cbtn = nullptr;
 	nelkit_radiogroup* group = nullptr;
@@ -295,6 +344,9 @@ inline nelkit_radiobutton* nelkit_radio_new(const char* text, nelkit_radiogroup*
 void nelkit_radiobutton_activate(nelkit_radiobutton* r);
 void nelkit_radiobutton_destroy(nelkit_radiobutton* r);
 
+/* A momentary button: down at the press, clicked at the release (a press
+   that left the button first clicks nothing), up when a press ends with
+   the pointer on the button. */
 struct nelkit_pushbutton {
 	nelkit_widget* widget = nullptr;
 	bool sensitive = true, prelight = false, pressed = false;
@@ -320,6 +372,14 @@ inline void nelkit_pbtn_create_patterns(nelkit_pushbutton* b) { nelkit_pushbutto
 void nelkit_pushbutton_destroy(nelkit_pushbutton* b);
 
 /* ---- dial ---- */
+/* A rotary control from min to max in steps of step (round the ends with
+   wrap): dragged right or up (drag_factor per pixel, a tenth of it with
+   Control, held a little at the detents), scrolled (sped up over long
+   quick runs), shift-click to the default dfl, right-click between the
+   default and the last other value; a plain click steps click_state when
+   click_states is set. value_cb runs after every change of cur,
+   nelkit_dial_update_value's included; touch_cb brackets a press. image,
+   when set, is an annotation the unit owns. */
 struct nelkit_dial {
 	nelkit_widget* widget = nullptr;
 	float min = 0, max = 1, step = 1, cur = 0;
@@ -360,6 +420,8 @@ inline nelkit_dial* nelkit_dial_new_with_size(float min, float max, float step, 
 {
 	return nelkit_dial_new(min, max, step, w, h, cx, cy, radius);
 }
+/* v within the range (round it with wrap), on the steps when constrained;
+   a value that is not finite reads as min. */
 float nelkit_dial_normalise(const nelkit_dial* d, float v);
 void nelkit_dial_update_value(nelkit_dial* d, float v);
 inline void nelkit_dial_set_value(nelkit_dial* d, float v) { nelkit_dial_update_value(d, v); }
@@ -372,6 +434,9 @@ void nelkit_dial_destroy(nelkit_dial* d);
 extern void (*nelkit_clock_now)(int64_t* sec, int64_t* nsec);
 
 /* ---- spin box ---- */
+/* A small dial with its value as text beside it, printed with format (the
+   step's decimals, at most 4); label_flags: bit 0 the left label shows the
+   value, bit 1 the right one. value_cb runs after each change of the dial. */
 struct nelkit_spin {
 	nelkit_dial* dial = nullptr;
 	nelkit_widget* hbox = nullptr;
@@ -392,11 +457,15 @@ void nelkit_spin_set_label_width(nelkit_spin* s, float width);
 void nelkit_spin_destroy(nelkit_spin* s);
 
 /* ---- selector ---- */
+/* One choice: its label (owned by the selector) and value. */
 struct nelkit_select_item {
 	nelkit_label* label = nullptr;
 	float value = 0;
 	int text_w = 0;
 };
+/* A choice among items, stepped with the arrows at either end (hover -1
+   left, 1 right, 0 none); shift-click picks default_item. value_cb runs
+   after each change of active, whoever made it. */
 struct nelkit_select {
 	nelkit_widget* widget = nullptr;
 	std::vector<nelkit_select_item> items;
@@ -412,6 +481,7 @@ struct nelkit_select {
 typedef nelkit_select NelKitSelect;
 nelkit_select* nelkit_select_new();
 void nelkit_select_add_item(nelkit_select* s, float value, const char* text);
+/* Picks the item whose value is nearest v. */
 void nelkit_select_set_value(nelkit_select* s, float v);
 void nelkit_select_set_item(nelkit_select* s, int k);
 float nelkit_select_get_value(const nelkit_select* s);
@@ -422,6 +492,10 @@ void nelkit_select_destroy(nelkit_select* s);
 nelkit_select* nelkit_select_new_fft_sizes(float smallest);
 
 /* ---- xy plot ---- */
+/* A polyline plot over a background image: set_points copies the points
+   under lock (any size: the buffers grow), expose draws them into the
+   area_ rectangle, a point at area_x + area_w * (x_scale * x + x_offset)
+   and likewise in y, upwards from the bottom (kept within the area). */
 struct nelkit_xydraw {
 	nelkit_widget* widget = nullptr;
 	float width = 400, height = 300;
@@ -444,6 +518,10 @@ void nelkit_xydraw_set_points(nelkit_xydraw* p, uint32_t n, const float* xs, con
 void nelkit_xydraw_destroy(nelkit_xydraw* p);
 
 /* ---- scale (linear slider with marks) ---- */
+/* A linear slider with labelled marks, dragged or scrolled in steps of
+   step; value_cb runs after each change of value, nelkit_scale_set_value's
+   included (a unit that sets it from a port event keeps the callback from
+   writing the value back). */
 struct nelkit_scale {
 	nelkit_widget* widget = nullptr;
 	float min = 0, max = 1, step = 1, value = 0, default_value = 0;
@@ -473,6 +551,7 @@ typedef nelkit_scale NelKitScale;
 nelkit_scale* nelkit_scale_new(float min, float max, float step, bool horizontal);
 void nelkit_scale_set_value(nelkit_scale* s, float v);
 void nelkit_scale_add_mark(nelkit_scale* s, const char* label, float value);
+/* The knob's offset in pixels along the trough for value v. */
 int nelkit_scale_knob_position(const nelkit_scale* s, float v);
 void nelkit_scale_destroy(nelkit_scale* s);
 
@@ -524,10 +603,15 @@ struct nelkit_gui {
 	const LV2UI_Resize* resize = nullptr;
 	LV2UI_Write_Function write_function = nullptr;
 	LV2UI_Controller controller = nullptr;
+	/* the host's parent window (ui:parent); null with an external-UI host */
 	void* parent = nullptr;
+	/* keep the window on top: by default unless the host gave a transient
+	   window to stay above (transient_id); ZY7_ON_TOP overrides */
 	bool ontop = true;
 	int64_t transient_id = 0;
 	const void* extui_host = nullptr;
+	/* What an external-UI host holds and calls (run at its idle rate, show,
+	   hide); gui leads back to this record. */
 	struct extui_widget_rec {
 		void (*run)(extui_widget_rec*);
 		void (*show)(extui_widget_rec*);
@@ -535,11 +619,17 @@ struct nelkit_gui {
 		nelkit_gui* gui;
 	} extui_widget{};
 	int width = 0, height = 0;
+	/* where the canvas sits in the window and how much a window pixel is on
+	   the canvas (xyscale: above 1 when the canvas is shown shrunk) */
 	int xoff = 0, yoff = 0;
 	float xyscale = 1.f;
 	bool gl_initialized = false;
 	char version_text[128] = {0};
+	/* a window resize has been asked for and the canvas is not drawn until the
+	   reshape arrives; resize_toplevel: the window takes the size without new
+	   size hints (a scale change, a restored natural size) */
 	bool resize_in_progress = false, resize_toplevel = false;
+	/* 1 show, -1 hide, left by the external UI's show and hide for the next run */
 	std::atomic<int> show_request{0};
 	bool relayout_pending = false;
 	cairo_t* cr = nullptr;
@@ -554,10 +644,15 @@ struct nelkit_gui {
 	nelkit_widget* mousefocus = nullptr;
 	nelkit_widget* mousehover = nullptr;
 	nelkit_redraw_ring* redraw_ring = nullptr;
+	/* the host's ui:resize is told the new size at the next idle */
 	bool resize_pending = false;
 	bool canvas_resized = false;
+	/* the external-UI host's closed callback; close_requested is set by the
+	   window's close button and carried out at the next run */
 	void (*close_ui)(LV2UI_Controller) = nullptr;
 	bool close_requested = false;
+	/* called when the scale changes to requested_scale (ZY7_WIDGET_SCALE at
+	   start, snapped), before the tree is laid out again */
 	void (*scale_hook)(nelkit_widget* root, void* data, float new_scale, float old_scale) = nullptr;
 	float requested_scale = 1.f;
 	void* scale_hook_data = nullptr;
@@ -584,14 +679,27 @@ void nelkit_scaling_overlay_paint(nelkit_widget* root, cairo_t* cr, const nelkit
 void nelkit_gui_set_fit_canvas(nelkit_gui* gui, bool fit);
 
 /* Snaps a requested widget scale to the offered steps (ties to the smaller). */
+/* Steps 1, 1.1, 1.15, 1.2, 1.25, 1.5, 1.75 and 2; null or unreadable text
+   gives 1. */
 float nelkit_snap_scale(const char* text);
+/* Builds the unit and opens its window (embedded in ui:parent, or hidden
+   for an external-UI host, whose widget record goes to *widget); null,
+   with nothing left behind, without a parent window, when the unit will
+   not build or when the window cannot be made. */
 LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_uri, LV2UI_Write_Function write,
                                     LV2UI_Controller controller, LV2UI_Widget* widget,
                                     const LV2_Feature* const* features);
 void nelkit_gui_cleanup(LV2UI_Handle handle);
 void nelkit_gui_port_event(LV2UI_Handle handle, uint32_t port, uint32_t size, uint32_t format, const void* buffer);
+/* Carries out show and hide requests, processes window events (drawing the
+   canvas) and tells the host a new size; always 0. An external-UI host's
+   run does the same instead. */
 int nelkit_gui_idle(LV2UI_Handle handle);
 const void* nelkit_gui_extension_data(const char* uri);
+/* Lays the tree out again after a change of its natural size: grow_window
+   resizes the window to it, otherwise the window keeps its size (at least
+   the natural one, shown scaled down when the host will not grow it);
+   keep_window: the layout only, no redraw or resize is asked for. */
 void nelkit_toplevel_relayout(nelkit_gui* gui, bool grow_window, bool keep_window);
 /* Window callbacks, exposed for tests that drive the glue without X events. */
 void nelkit_gl_display(PluginView* view);
