@@ -18,6 +18,8 @@ class Region;
 
 class RegionView;
 
+/* Started in Grab mode by a press on a region with the slip-contents
+ * modifier. */
 class RegionSlipContentsDrag : public Drag
 {
 public:
