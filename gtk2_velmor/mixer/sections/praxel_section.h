@@ -30,6 +30,11 @@ class PraxelModeSelector;
 class PraxelExpandToggle;
 class PraxelTinyToggle;
 
+/* Made by the constructor of its section canvas in the canvas's root and
+ * deleted with the canvas; unbound (every widget hidden, meters idle) until
+ * the canvas binds a route. Its widgets set the route's channel-strip
+ * controls at once and follow the controls' own changes. The 40 ms poll calls
+ * meter () on the GUI thread. */
 class PraxelSection : public PraxelStrip
 {
 public:

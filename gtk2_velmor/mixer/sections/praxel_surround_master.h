@@ -13,6 +13,12 @@ class PraxelAtmosMeter;
 class PraxelModeSelector;
 class PraxelPointerMeter;
 
+/* Made by PraxelSurroundMasterCanvas, which the surround strip holds as a
+ * member. Every 40 ms it counts the surround return's inputs beyond the ten
+ * of the bed and, when the count changes, emits the session's
+ * SurroundObjectCountChanged; objects_in_use () is -1 until the first poll
+ * with a surround return. The loudness readouts move only while the transport
+ * rolls. */
 class PraxelSurroundMaster : public PraxelMonitorStrip
 {
 public:
@@ -49,6 +55,7 @@ protected:
 	int _objects_in_use;
 };
 
+/* 144 by 683 at strip scale 1; a member of SurroundStrip. */
 class PraxelSurroundMasterCanvas : public PraxelSectionCanvas
 {
 public:
