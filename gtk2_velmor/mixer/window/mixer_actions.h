@@ -20,6 +20,9 @@ class Stripable;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor, which calls
+ * register_actions () once. Each action acts on the mixer's targets (the
+ * selected strips) at the moment it fires. */
 class MixerActions
 {
 public:

@@ -15,6 +15,9 @@ class Route;
 class Session;
 }
 
+/* Made on the stack for one run by Mixer_UI::fan_out, from a strip's "Fan out
+ * to Busses" and "Fan out to Tracks" items or the engine's Route::FanOut
+ * request. The new routes join the session at once, outside any undo step. */
 class MixerFanOut
 {
 public:
