@@ -54,6 +54,13 @@ class Processor;
 class Session;
 }
 
+/* Made by the mixer strip (managed, in its processor place), the route
+ * properties box, the monitor section, the route parameters window and the
+ * cue page's strips; each owns its box. The "ProcessorMenu" actions and key
+ * bindings are shared by every box and act on the one the pointer last
+ * entered or whose menu opened last (_current_processor_box). Removals and
+ * reorders reach the route at once, with no undo step; a reorder the route
+ * refuses puts the rows back at idle and says why. */
 class ProcessorBox : public Gtk::HBox, public PluginInterestedObject, public VELMOR::SessionHandlePtr
 {
 public:

@@ -20,6 +20,11 @@ class Processor;
 class PluginInsert;
 }
 
+/* Made by a processor box for each editable processor it shows (not the
+ * channel strip's own sections or internal sends) when it has none yet, and
+ * handed to the processor (attach) and the window manager, which saves its
+ * geometry with the session. The box pointer is only used while the box is
+ * alive. */
 class ProcessorWindowProxy : public WM::ProxyBase
 {
 public:
@@ -63,6 +68,10 @@ private:
 	ZELT::ScopedConnectionList _connections;
 };
 
+/* Made by a processor box for each plug-in insert it shows when the insert
+ * has none yet, and kept with the insert (attach); the pin window is made on
+ * the first get (create) and goes with the proxy when the engine drops the
+ * insert. */
 class PluginPinWindowProxy : public WM::ProxyBase
 {
 public:
