@@ -94,6 +94,10 @@ private:
 	std::shared_ptr<VELMOR::ReadOnlyControl> _second;
 };
 
+/* A needle meter (the bus section's tape saturation, the K-meter, the
+ * surround master's binaural loudness). The section's 40 ms poll calls
+ * meter (); the needle eases toward its target, 70 % of the way per call, and
+ * redraws only when it moves. Made by the section, owned by it. */
 class PraxelPointerMeter : public PraxelWidget
 {
 public:

@@ -110,6 +110,9 @@ public:
 	bool knob_event (GdkEvent*) override;
 };
 
+/* A pointer on a straight scale (not rotary) for the elevation of the send's
+ * first object, the second following on a stereo route, as the size knob does
+ * for the size. Made by the surround section, owned by it. */
 class PraxelSrndElevationKnob : public PraxelThresh
 {
 public:
@@ -117,6 +120,8 @@ public:
 	bool knob_event (GdkEvent*) override;
 };
 
+/* Bound with set_send, not set_controllable (which binds nothing and only
+ * complains). Made by the surround section, owned by it. */
 class PraxelSrndEnableToggle : public PraxelToggle
 {
 public:
@@ -140,6 +145,8 @@ public:
 	ZELT::ScopedConnection send_connection;
 };
 
+/* Made by the surround section, bound to the first object's snap; a click
+ * writes it, and the second object's on a stereo route, at once (no group). */
 class PraxelSrndSnapToggle : public PraxelToggle
 {
 public:
@@ -148,6 +155,9 @@ public:
 	void toggle_state () override;
 };
 
+/* Made by the surround section. A choice writes every pannable of the route's
+ * surround send at once and never goes to other routes; without a surround
+ * send it does nothing. */
 class PraxelSrndModeSelector : public PraxelModeSelector
 {
 public:

@@ -15,6 +15,9 @@
 #include "strips/console/praxel_strip.h"
 #include "strips/console/praxel_widget.h"
 
+/* Made by the switcher section, owned by it. A release (not button 3) posts
+ * the switch's message for the strip's route; lit () reads the element mask
+ * from Mixer_UI::instance (), which makes the mixer if it does not exist yet. */
 class PraxelSwitcherWidget : public PraxelWidget
 {
 public:
@@ -37,6 +40,7 @@ private:
 	ZELT::ScopedConnectionList _reflector_connections;
 };
 
+/* Made by PraxelSwitcherCanvas; it shows its switches once bound to a route. */
 class PraxelStripSwitcher : public PraxelStrip
 {
 public:
@@ -51,6 +55,7 @@ public:
 	PraxelSwitcherWidget* switches[8];
 };
 
+/* Made and packed by the mixer strip; 74 high at strip scale 1. */
 class PraxelSwitcherCanvas : public PraxelStripCanvas
 {
 public:

@@ -22,6 +22,9 @@ class Stripable;
 class VCA;
 }
 
+/* Made by the mixer strip (managed, in its bottom table) and by the mixer's
+ * VCA pane (one assignment row under each VCA strip). Assignments made from
+ * its menu reach the engine at once, with no undo step. */
 class ControlSlaveUI : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:

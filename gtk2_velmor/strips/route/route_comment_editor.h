@@ -21,6 +21,10 @@ class Route;
 }
 class BoolOption;
 
+/* Made with new by a view of the route (RouteUI's comment commands, the route
+ * properties box) when the route's slot is empty, and deleted by the
+ * destructor of any view of the route (RouteUI). It holds the route (a shared
+ * pointer) while it lives. */
 class RouteCommentEditor : public VelmorWindow
 {
 public:

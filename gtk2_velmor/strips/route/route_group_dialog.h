@@ -17,6 +17,11 @@ namespace VELMOR {
 class RouteGroup;
 }
 
+/* Made with new by the route group menu, the group tabs and the add-track
+ * dialog, shown non-modal, and deleted at idle after its response. For a new
+ * group the caller owns the group until OK adds it to the session, and
+ * deletes it otherwise; OK with a name another group has is refused (the
+ * dialog says why) and adds nothing. */
 class RouteGroupDialog : public VelmorDialog
 {
 public:

@@ -21,6 +21,11 @@ class RouteGroup;
 }
 class RouteGroupDialog;
 
+/* Made by the mixer strip's and the editor row's group buttons on first use
+ * and kept by the view; built again (build) for each pop-up. It owns its menu
+ * and the default properties of the groups it makes. A new group joins the
+ * session only on the dialog's OK (it is deleted on Cancel); a choice from
+ * the menu changes the routes' group at once. */
 class RouteGroupMenu : public VELMOR::SessionHandlePtr
 {
 public:

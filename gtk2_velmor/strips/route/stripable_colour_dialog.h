@@ -18,6 +18,10 @@ namespace VELMOR {
 class Stripable;
 }
 
+/* Made by open_for (the VCA strip and row, the route properties box) or by
+ * RouteUI's colour command when the slot is empty. It deletes itself on the
+ * next idle pass after its stripable goes, and any view of the route deletes
+ * it from its destructor. */
 class StripableColorDialog : public VelmorColorDialog
 {
 public:
