@@ -23,6 +23,8 @@ public:
 
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
+	/* The readout from the volume's own text; called when the route's
+	 * gain changes. */
 	void update_gain ();
 
 	PraxelButton* mute;

@@ -28,6 +28,8 @@ public:
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void meter () override;
+	/* The trim readout from the trim control's own text; called when it
+	 * changes. */
 	void update_trim ();
 
 	/* the object meter's deflection for a level in dB, 0 to 100 */

@@ -24,6 +24,10 @@ public:
 	/* `src`: the source given to the port connection changes */
 	MixerFanOut (VELMOR::Session&, void* src);
 
+	/* `to_busses`: busses, else tracks; `group`: the targets gathered in
+	 * a new route group. Nothing for a route without an instrument; a
+	 * plug-in whose audio outputs are not the route's says why and does
+	 * nothing. */
 	void run (std::shared_ptr<VELMOR::Route>, bool to_busses, bool group);
 
 private:

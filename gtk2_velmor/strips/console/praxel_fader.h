@@ -34,6 +34,8 @@ class PraxelFader : public PraxelKnob
 public:
 	PraxelFader (VelmorCanvas::Item* parent);
 
+	/* Binds the fader to the route's gain control (null route: unbound)
+	 * and follows its changes. */
 	void set_fader_route (std::shared_ptr<VELMOR::Route>);
 	bool is_fader () const override { return true; }
 	void update_display () override;

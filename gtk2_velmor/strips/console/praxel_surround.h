@@ -130,8 +130,11 @@ public:
 	~PraxelSrndEnableToggle () override;
 
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>) override;
+	/* Binds the key to the route's surround send (null: none, the key
+	 * stays dark) and redraws when the send is switched on or off. */
 	void set_send (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::SurroundSend>);
 	void send_active_changed (std::weak_ptr<VELMOR::Processor>);
+	/* 2 while the send is active, else 0. */
 	int active_state () const override;
 	// turns the send off, or on; turning on a track still feeding mix buses 1 to 8
 	// asks (modal) to take it off them first, unless Primary is held. With

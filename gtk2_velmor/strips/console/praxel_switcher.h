@@ -24,7 +24,11 @@ public:
 	PraxelSwitcherWidget (VelmorCanvas::Item* parent, PraxelMessageReflector::MMRSignal, std::string const& label, int strip_elem);
 
 	bool event_handler (GdkEvent*);
+	/* Listens to the message reflector from now on; the stripable names
+	 * the route a click posts for. */
 	virtual void set_strip_route (std::shared_ptr<VELMOR::Stripable>, bool);
+	/* Redraws on its own message or a strip visibility sync, from
+	 * whichever strip they come. */
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 	void update_display () override {}
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;

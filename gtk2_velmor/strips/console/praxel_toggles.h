@@ -114,11 +114,14 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 	bool event_handler (GdkEvent*) override;
 	void toggle_state () override {}
+	/* Sets `expanded` and redraws; emits nothing. */
 	void set_active (bool);
 	// flips expanded and emits signal_expand (all: Primary+Tertiary held, for
 	// every strip)
 	void toggle (bool all);
 
+	/* Despite its name, true while the section is folded: a click flips
+	 * it and the section asks the route to fold when it is true. */
 	bool expanded;
 	sigc::signal<void, bool> signal_expand;
 };

@@ -33,7 +33,11 @@ namespace MeterLaw {
 
 float log6 (float v);   /* 0 to 115 */
 float log0 (float v);   /* 0 to 100 */
+/* K-system deflection (0 to 1) of a reading in dBFS on the K-`k` scale (20,
+ * 14 or 12 dB of headroom). */
 float kdefl (float v, int k);
+/* DIN deflection (0 to 1) of a level in dB already shifted by the DIN
+ * line-up offset (din_offset). */
 float din (float y);
 float db_to_coeff_safe (float y); /* 10^(y/20), 0 at -318.8 dB and below */
 

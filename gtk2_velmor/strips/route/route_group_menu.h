@@ -33,13 +33,23 @@ public:
 	RouteGroupMenu (VELMOR::Session*, ZELT::PropertyList*);
 	~RouteGroupMenu ();
 
+	/* Makes the menu anew for these routes (routes gone by then are
+	 * skipped): "New Group...", "Edit Group..." when they share one
+	 * group, "No Group" and a radio item per group of the session, the
+	 * routes' common group checked, every item inconsistent when they are
+	 * in several. */
 	void build (std::list<std::weak_ptr<VELMOR::Route>> const&);
 	Gtk::Menu* menu () const { return _menu; }
+	/* Takes the menu off the widget it was popped over; the destructor
+	 * does it too. */
 	void detach ();
 
 	/* what the items run (public for the callers' keyboard shortcuts) */
 	void new_group ();
 	void edit_group (VELMOR::RouteGroup*);
+	/* Puts every route of the menu into `group` (null: out of its group),
+	 * at once; does nothing for an item being unchecked or while the menu
+	 * is built. */
 	void set_group (Gtk::RadioMenuItem*, VELMOR::RouteGroup*);
 
 private:
