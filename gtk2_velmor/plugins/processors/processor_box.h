@@ -275,6 +275,11 @@ private:
 	int index_of_drop (ProcessorEntry* position) const;
 	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);
 
+	/* The "ProcessorMenu" actions' handlers: each acts on
+	 * _current_processor_box and does nothing when there is none. The two
+	 * toggles do nothing either while the menu is being set up
+	 * (_ignore_rb_change), so showing the route's state writes nothing
+	 * back. */
 	static void rb_set_disk_io_position (VELMOR::DiskIOPoint);
 	static void rb_toggle_custom_loudness_pos ();
 	static bool _ignore_rb_change;

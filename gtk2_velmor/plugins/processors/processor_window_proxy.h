@@ -32,9 +32,12 @@ public:
 	ProcessorWindowProxy (std::string const& name, ProcessorBox*, std::weak_ptr<VELMOR::Processor>);
 	~ProcessorWindowProxy () override;
 
-	/* the proxy of a processor (null when it has none) */
+	/* the proxy of a processor (null when it has none); a proxy left from
+	 * a processor that went without saying so, whose address a new one
+	 * took, is deleted here */
 	static ProcessorWindowProxy* find (std::shared_ptr<VELMOR::Processor> const&);
-	/* keeps `proxy` with the processor and registers it with the window manager */
+	/* keeps `proxy` with the processor, gives it the window state saved
+	 * with the session and registers it with the window manager */
 	static void attach (std::shared_ptr<VELMOR::Processor> const&, ProcessorWindowProxy* proxy);
 
 	// the processor's window, made when create is set: a send, return or insert
@@ -78,6 +81,7 @@ public:
 	PluginPinWindowProxy (std::string const& name, std::weak_ptr<VELMOR::PluginInsert>);
 	~PluginPinWindowProxy () override;
 
+	/* As ProcessorWindowProxy's find and attach, for pin windows. */
 	static PluginPinWindowProxy* find (std::shared_ptr<VELMOR::PluginInsert> const&);
 	static void attach (std::shared_ptr<VELMOR::PluginInsert> const&, PluginPinWindowProxy*);
 
