@@ -36,6 +36,8 @@ class PolyLine;
 class Rectangle;
 }
 
+/* Owned by the row or region view that draws it. The list's changes reach it
+ * in the GUI thread; one made there is followed at once. */
 class AutomationLine : public sigc::trackable
 {
 public:

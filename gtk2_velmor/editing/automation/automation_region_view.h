@@ -21,6 +21,7 @@ class MidiRegion;
 class AutomationTimeAxisView;
 class EditorAutomationLine;
 
+/* Made and owned by its lane's stream view, one per region of the playlist. */
 class AutomationRegionView : public RegionView, public LineMerger
 {
 public:

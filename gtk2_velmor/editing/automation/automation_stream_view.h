@@ -23,6 +23,7 @@ class AutomationLine;
 class AutomationRegionView;
 class AutomationTimeAxisView;
 
+/* Made and owned by a controller lane that shows its MIDI track's regions. */
 class AutomationStreamView : public StreamView
 {
 public:

@@ -14,6 +14,8 @@
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
+/* Made by an automation line when a point's value is to be typed; the line
+ * forgets it on entry_gone. */
 class AutomationTextEntry : public Gtk::Window
 {
 public:

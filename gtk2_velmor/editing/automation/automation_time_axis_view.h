@@ -36,6 +36,8 @@ class Rectangle;
 
 class AutomationStreamView;
 
+/* Made by the row of its track, bus or VCA (the controller lanes of a MIDI
+ * track too), owned by that row as a child. */
 class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 {
 public:

@@ -12,6 +12,8 @@
 
 class ControlPoint;
 
+/* Run modally by the editing context's "edit" of a point; it lives on the
+ * caller's stack. */
 class ControlPointDialog : public VelmorDialog
 {
 public:

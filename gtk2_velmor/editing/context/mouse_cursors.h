@@ -24,6 +24,8 @@ namespace Gtk {
 class Widget;
 }
 
+/* Each editing context reaches the shared set through cursors (); the set
+ * lives until the program ends. */
 class MouseCursors
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "noktal/parameter.h"
 
+/* Kept for one paste across the rows it reaches. */
 struct ItemCounts {
 	/* lists of each parameter already pasted; a missing key counts 0 */
 	std::map<Noktal::Parameter, unsigned> automation;
@@ -19,6 +20,8 @@ struct ItemCounts {
 	void increase_n_lines (Noktal::Parameter const& p) { ++automation[p]; }
 };
 
+/* The state of one paste, made by the editor's paste and handed to each
+ * row in turn. */
 struct PasteContext {
 	PasteContext (unsigned count_, float times_, ItemCounts const& counts_, bool greedy_)
 		: count (count_)

@@ -22,6 +22,8 @@ class SessionHandlePtr;
 class AxisView;
 class AxisViewProvider;
 
+/* Owned by the mixer window or the cue page, which finds the strips for it
+ * through its AxisViewProvider. */
 class RouteProcessorSelection : public ProcessorSelection
 {
 public:

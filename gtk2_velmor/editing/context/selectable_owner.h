@@ -11,6 +11,7 @@
 class Selectable;
 class Selection;
 
+/* An interface; the editor's rows implement it. */
 class SelectableOwner
 {
 public:

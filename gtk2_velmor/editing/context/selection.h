@@ -55,6 +55,7 @@ typedef std::list<ControlPoint*> PointSelection;
 typedef std::list<std::shared_ptr<VELMOR::AutomationList>> AutomationSelection;
 typedef std::list<std::shared_ptr<VELMOR::Playlist>> PlaylistSelection;
 
+/* The selected location markers, in the order they were added. */
 class MarkerSelection : public std::list<VelmorMarker*>
 {
 public:

@@ -7,6 +7,8 @@
 
 #include "zelt/stateful.h"
 
+/* One per editing context, deleted with it; the editor's selection history
+ * and its undo steps record and restore its state. */
 class SelectionMemento : public ZELT::StatefulDestructible
 {
 public:

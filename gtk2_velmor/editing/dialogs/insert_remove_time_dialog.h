@@ -16,6 +16,8 @@
 
 class PublicEditor;
 
+/* Run modally by the editor's "insert time" and "remove time"; it lives on
+ * the caller's stack and changes nothing itself. */
 class InsertRemoveTimeDialog : public VelmorDialog
 {
 public:

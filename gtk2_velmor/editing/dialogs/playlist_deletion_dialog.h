@@ -12,6 +12,8 @@ namespace VELMOR {
 class Playlist;
 }
 
+/* Asked in the thread that cleans the session up: the editor connects ask ()
+ * to the session's AskAboutPlaylistDeletion directly. */
 class PlaylistDeletionDialog : public VelmorDialog
 {
 public:

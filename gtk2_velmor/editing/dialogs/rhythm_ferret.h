@@ -25,6 +25,7 @@ namespace VELMOR {
 class AudioRegion;
 }
 
+/* Made by the editor the first time it is asked for, and kept by it. */
 class RhythmFerret : public VelmorDialog
 {
 public:

@@ -8,6 +8,8 @@
 #include <gtkmm/progressbar.h>
 #include <sigc++/slot.h>
 
+/* Lives on the stack of one analysis of the editor (loudness, polarity)
+ * while it runs. */
 class SimpleProgressDialog : public Gtk::MessageDialog
 {
 public:

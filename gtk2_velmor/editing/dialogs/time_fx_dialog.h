@@ -33,6 +33,8 @@ class Region;
 class AudioClock;
 class Editor;
 
+/* Made by the editor for each stretch or shift of the selected regions and
+ * kept until the next one (or until the editor drops its dialogs). */
 class TimeFXDialog : public VelmorDialog, public ProgressReporter
 {
 public:

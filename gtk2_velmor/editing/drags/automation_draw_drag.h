@@ -8,6 +8,8 @@
 
 #include "editing/drags/freehand_line_drag.h"
 
+/* Started with the draw tool by a press on an automation lane, on an
+ * automation region, or over a selected region whose line is shown. */
 class AutomationDrawDrag : public FreehandLineDrag
 {
 public:

@@ -21,6 +21,8 @@ class AutomationTimeAxisView;
 class ControlPoint;
 class XMLNode;
 
+/* Started by a first-button press on the time selection over an automation
+ * lane outside Range mode (there the range tool moves the ranges instead). */
 class AutomationRangeDrag : public Drag
 {
 public:
@@ -37,6 +39,8 @@ public:
 	double y_fraction (GdkEvent*) const;
 
 private:
+	/* A lane's line with its points inside the ranges and the list's state at
+	 * the start, for the undo step. */
 	struct DraggedLine {
 		std::shared_ptr<AutomationLine> line;
 		std::list<ControlPoint*> grabbed_points;

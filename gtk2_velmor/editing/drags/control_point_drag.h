@@ -18,6 +18,8 @@ class XMLNode;
 class AutomationLine;
 class ControlPoint;
 
+/* Started by a press on an automation point in any mouse mode, after the
+ * press has selected it. */
 class ControlPointDrag : public EditorDrag
 {
 public:

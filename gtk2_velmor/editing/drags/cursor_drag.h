@@ -18,6 +18,8 @@ namespace VELMOR {
 class Session;
 }
 
+/* Started by a press on the playhead (stop set), the rulers, the marker bars or
+ * the section box. */
 class CursorDrag : public EditorDrag
 {
 public:

@@ -30,6 +30,8 @@ class Item;
 class DragManager;
 class EditingContext;
 
+/* The base of every drag; a subclass says what moves, commits in
+ * finished () and puts things back in aborted (). */
 class Drag
 {
 public:

@@ -25,6 +25,8 @@ class Item;
 class EditingContext;
 class VerboseCursor;
 
+/* Made with its editing context and deleted with it; it owns the verbose
+ * cursor its drags show. */
 class DragManager
 {
 public:

@@ -7,6 +7,8 @@
 
 class Editor;
 
+/* The base of the drags made by the editor's own press handlers; a note
+ * view's drags take an editing context instead. */
 class EditorDrag : public Drag
 {
 public:

@@ -12,6 +12,7 @@ namespace VELMOR {
 class AudioRegion;
 }
 
+/* Never made itself; its two subclasses are. */
 class FadeDrag : public RegionDrag
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "editing/drags/fade_drag.h"
 
+/* Started by a first-button press on a selected region's fade-in handle. */
 class FadeInDrag : public FadeDrag
 {
 public:

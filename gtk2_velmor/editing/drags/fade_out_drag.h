@@ -7,6 +7,7 @@
 
 #include "editing/drags/fade_drag.h"
 
+/* Started by a first-button press on a selected region's fade-out handle. */
 class FadeOutDrag : public FadeDrag
 {
 public:

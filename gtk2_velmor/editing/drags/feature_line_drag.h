@@ -13,6 +13,8 @@ namespace VelmorCanvas {
 class Line;
 }
 
+/* Started by a press on a transient line of a selected audio region (the
+ * tertiary modifier takes the transient away instead). */
 class FeatureLineDrag : public EditorDrag
 {
 public:

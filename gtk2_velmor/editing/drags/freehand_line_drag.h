@@ -17,6 +17,7 @@ class PolyLine;
 class Rectangle;
 }
 
+/* The base of the drags that draw a line: automation and velocity. */
 class FreehandLineDrag : public Drag
 {
 public:

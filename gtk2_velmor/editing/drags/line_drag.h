@@ -23,6 +23,8 @@ namespace VELMOR {
 class AutomationList;
 }
 
+/* Made by a lane's press on its line, or by a press on a selected audio
+ * region's gain line; it starts only when setup () finds a segment. */
 class LineDrag : public EditorDrag
 {
 public:

@@ -6,6 +6,7 @@
 
 class MergeableLine;
 
+/* An interface: the automation lane implements it. */
 class LineMerger
 {
 public:

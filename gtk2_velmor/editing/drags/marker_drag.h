@@ -20,6 +20,8 @@ class Location;
 
 class VelmorMarker;
 
+/* Started by a press on a location marker in any mouse mode; the editor's
+ * drag manager owns it until the release. */
 class MarkerDrag : public EditorDrag
 {
 public:
@@ -34,6 +36,7 @@ public:
 	bool y_motion_relevant () const override { return false; }
 
 private:
+	/* One dragged marker with its location and where the location started. */
 	struct Moving {
 		VELMOR::Location* location;
 		VelmorMarker* marker;

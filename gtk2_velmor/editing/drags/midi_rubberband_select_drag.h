@@ -10,6 +10,8 @@
 
 class MidiView;
 
+/* Started by a note view's press in Internal Edit mode; install () hands
+ * the note views the maker. */
 class MidiRubberbandSelectDrag : public RubberbandSelectDrag
 {
 public:
@@ -31,6 +33,7 @@ private:
 	MidiView& _view;
 };
 
+/* Started by a note view's press with the range tool. */
 class MidiVerticalSelectDrag : public RubberbandSelectDrag
 {
 public:

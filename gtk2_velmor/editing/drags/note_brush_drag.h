@@ -12,6 +12,8 @@
 
 class MidiView;
 
+/* Started by a note view's press while inserting notes (the draw tool) with the
+ * tertiary modifier; a stride factor of two with the secondary modifier too. */
 class NoteBrushDrag : public Drag
 {
 public:

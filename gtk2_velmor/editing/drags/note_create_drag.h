@@ -15,6 +15,9 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+/* Started by a note view's press with the draw tool (or in Internal Edit
+ * with the insert-note modifier) when its notes are sustained; install ()
+ * hands the note views the maker. */
 class NoteCreateDrag : public Drag
 {
 public:

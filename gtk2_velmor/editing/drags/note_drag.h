@@ -14,6 +14,8 @@
 class MidiView;
 class NoteBase;
 
+/* Started by a first-button press on a note away from its ends (near them
+ * a NoteResizeDrag starts instead). */
 class NoteDrag : public Drag
 {
 public:

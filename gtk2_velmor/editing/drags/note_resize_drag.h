@@ -11,6 +11,8 @@
 class MidiView;
 class NoteBase;
 
+/* Started by a first-button press near either end of a note long enough to
+ * trim. */
 class NoteResizeDrag : public Drag
 {
 public:

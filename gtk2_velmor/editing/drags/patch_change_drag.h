@@ -10,6 +10,7 @@
 class MidiView;
 class PatchChange;
 
+/* Started by a first-button press on a patch change's flag in Internal Edit mode. */
 class PatchChangeDrag : public Drag
 {
 public:

@@ -11,6 +11,8 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+/* Started by a press on the range bar; with the tertiary modifier it
+ * sweeps a skip range. */
 class RangeMarkerBarDrag : public EditorDrag
 {
 public:

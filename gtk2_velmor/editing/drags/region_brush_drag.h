@@ -14,6 +14,7 @@ namespace VELMOR {
 class Region;
 }
 
+/* Started in Grab mode by a press on a region while the B key is held. */
 class RegionBrushDrag : public RegionDrag
 {
 public:

@@ -16,6 +16,8 @@ class MidiRegion;
 class MidiTimeAxisView;
 class TimeAxisView;
 
+/* Started with the draw tool by a first-button press on an empty stretch of
+ * a MIDI track's row. */
 class RegionCreateDrag : public EditorDrag
 {
 public:

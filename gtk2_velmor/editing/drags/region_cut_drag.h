@@ -6,6 +6,8 @@
 
 #include "editing/drags/editor_drag.h"
 
+/* Started by a press on a region or an empty stretch of a row with the
+ * cut tool. */
 class RegionCutDrag : public EditorDrag
 {
 public:

@@ -22,6 +22,8 @@ class RegionView;
 class TimeAxisView;
 class RegionDrag;
 
+/* One dragged region view and where it was at the start, which an abort
+ * or a drop back restores. */
 class DraggingView
 {
 public:
@@ -39,6 +41,8 @@ public:
 	TimeAxisView* initial_row_view;
 };
 
+/* Never made itself: the move, trim, fade, brush and time-stretch drags
+ * derive from it. */
 class RegionDrag : public EditorDrag, public sigc::trackable
 {
 public:

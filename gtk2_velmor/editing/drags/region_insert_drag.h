@@ -17,6 +17,8 @@ class Region;
 
 class RouteTimeAxisView;
 
+/* Started by the editor when a region is dropped from a region list onto a
+ * track row; the drop's own motion drives it. */
 class RegionInsertDrag : public RegionMotionDrag
 {
 public:

@@ -11,6 +11,7 @@
 class RegionView;
 class VelmorMarker;
 
+/* Started by a first-button press on a region's cue marker. */
 class RegionMarkerDrag : public EditorDrag
 {
 public:

@@ -14,6 +14,7 @@
 class RouteTimeAxisView;
 class StreamView;
 
+/* What a region move and a dropped region share; never made itself. */
 class RegionMotionDrag : public RegionDrag
 {
 public:

@@ -21,6 +21,8 @@ class Region;
 
 class RouteTimeAxisView;
 
+/* Started by a press on a selected region in the Grab, Internal Edit, draw
+ * and grid modes (and by the range tool's grab of a selection's region). */
 class RegionMoveDrag : public RegionMotionDrag
 {
 public:

@@ -20,6 +20,8 @@ class Region;
 
 class SlipDraggable;
 
+/* Started in Grab mode by a press on a region with the slip-contents
+ * modifier. */
 class RegionSlipContentsDrag : public Drag
 {
 public:

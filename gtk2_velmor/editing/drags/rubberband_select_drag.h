@@ -13,6 +13,8 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+/* Started by a press on an empty stretch of a row or below the last row in
+ * the Grab and Internal Edit modes; the note views' bands derive from it. */
 class RubberbandSelectDrag : public EditorDrag
 {
 public:

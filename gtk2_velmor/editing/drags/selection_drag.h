@@ -12,6 +12,8 @@
 
 class TimeAxisView;
 
+/* Started by a press on a row, a region, a lane or the selection in Range
+ * mode; the press and its modifiers pick the operation. */
 class SelectionDrag : public EditorDrag
 {
 public:

@@ -7,6 +7,7 @@
 
 #include "editing/drags/editor_drag.h"
 
+/* Started by a first-button press on one of the selection's corner marks. */
 class SelectionMarkerDrag : public EditorDrag
 {
 public:

@@ -13,6 +13,8 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+/* Started by a press on a region with the time-stretch tool; the box on
+ * the row lives as long as the drag. */
 class TimeFXDrag : public RegionDrag
 {
 public:

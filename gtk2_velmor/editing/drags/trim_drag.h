@@ -15,6 +15,8 @@ namespace VELMOR {
 class Playlist;
 }
 
+/* Started by a press on a selected region's frame handles or name bar
+ * (or its fade trim handles, where the first button keeps the fade's anchor). */
 class TrimDrag : public RegionDrag
 {
 public:

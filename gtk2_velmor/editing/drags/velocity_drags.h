@@ -17,6 +17,8 @@ class Lollipop;
 
 class VelocityDisplay;
 
+/* Started by a first-button press on a lollipop in the Grab, Internal Edit
+ * and draw modes. */
 class LollipopDrag : public Drag
 {
 public:
@@ -40,6 +42,7 @@ private:
 	VelmorCanvas::Lollipop* _lollipop;
 };
 
+/* Started with the draw tool by a press on the velocity lane's background. */
 class VelocityLineDrag : public FreehandLineDrag
 {
 public:
@@ -56,6 +59,8 @@ private:
 	bool _changed;
 };
 
+/* Started in the Grab and Internal Edit modes by a press on the velocity
+ * lane's background; in the editor only. */
 class MidiLollipopsSelectDrag : public RubberbandSelectDrag
 {
 public:

@@ -16,6 +16,8 @@ class Text;
 
 class EditingContext;
 
+/* One per drag manager, made with it; the drags show and move it, nothing
+ * else does. */
 class VerboseCursor
 {
 public:

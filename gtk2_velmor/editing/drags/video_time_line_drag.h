@@ -24,6 +24,7 @@ struct AVDraggingView {
 	VELMOR::samplepos_t initial_position;
 };
 
+/* Started by a first-button press on the video bar. */
 class VideoTimeLineDrag : public EditorDrag
 {
 public:

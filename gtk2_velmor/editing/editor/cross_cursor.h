@@ -15,6 +15,8 @@ namespace VelmorCanvas {
 class Item;
 }
 
+/* One per canvas that draws notes or automation (the editor's, a piano
+ * roll's), made with it; its parent owns the lines. */
 class CrossCursor
 {
 public:

@@ -152,6 +152,8 @@ class MidiToolsPanel;
 class SelectionPropertiesBox;
 class NoteBase;
 
+/* The one editor, made by the application object with the program's
+ * pages; a session's signals reach it in the GUI thread. */
 class Editor : public PublicEditor, public VideoTimelineEditor
 {
 public:
@@ -2014,6 +2016,8 @@ private:
 	RegionView* _clicked_regionview = 0;
 	TimeAxisView* _clicked_axisview = 0;
 	ControlPoint* _clicked_control_point = 0;
+	/* A row dragged up or down by its header to a new place in the order;
+	 * made at the press on the header and deleted when the drag ends. */
 	struct TrackHeaderDrag {
 		RouteTimeAxisView* dragged_row = 0;
 		Glib::RefPtr<Gdk::Window> cursor_window;

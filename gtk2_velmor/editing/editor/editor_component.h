@@ -5,6 +5,7 @@
 
 class Editor;
 
+/* A mix-in: it only holds the editor reference. */
 class EditorComponent
 {
 public:

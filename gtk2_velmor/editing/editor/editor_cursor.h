@@ -17,6 +17,8 @@ class Polygon;
 
 class EditingContext;
 
+/* Two per editor, made with its canvas (the playhead with a head, the
+ * snapped cursor without); the editor moves them. */
 class EditorCursor
 {
 public:

@@ -13,6 +13,7 @@ class LineSet;
 
 class EditingContext;
 
+/* Made by its editing context the first time it draws a grid, and kept. */
 class GridLines
 {
 public:

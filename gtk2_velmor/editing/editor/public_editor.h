@@ -57,6 +57,7 @@ class Region;
 class Route;
 }
 
+/* The interface the rest of the program includes instead of the editor. */
 class PublicEditor : public EditingContext
 {
 public:

@@ -11,6 +11,8 @@
 #include "editing/editor/editor_component.h"
 #include "editing/lists/group_tabs.h"
 
+/* Made by the editor with its canvas, packed (and managed) beside the row
+ * headers. */
 class EditorGroupTabs : public GroupTabs, public EditorComponent
 {
 public:

@@ -14,6 +14,7 @@
 
 class RegionSelection;
 
+/* Made by the editor with its side pane and deleted with the editor. */
 class EditorRegions : public EditorComponent, public RegionListBase
 {
 public:

@@ -31,6 +31,8 @@ namespace VELMOR {
 class RouteGroup;
 }
 
+/* Made by the editor with its side pane ("Groups") and deleted with the
+ * editor. */
 class EditorRouteGroups : public EditorComponent, public VELMOR::SessionHandlePtr
 {
 public:
@@ -46,6 +48,8 @@ public:
 	/* the colour chooser the colour column opens (kept for the page's life) */
 	Gtk::ColorSelectionDialog& colour_dialog () { return _colour_dialog; }
 
+	/* One row per group: its colour, name, the visible and shared-property boxes,
+	 * whether it is on, and the group itself. */
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{

@@ -6,6 +6,8 @@
 
 #include "editing/lists/route_list_base.h"
 
+/* Made by the editor with its side pane ("Tracks") and deleted with the
+ * editor; the columns and their behaviour are RouteListBase's. */
 class EditorRoutes : public RouteListBase
 {
 public:

@@ -28,6 +28,8 @@ class Location;
 
 class EditingContext;
 
+/* Made by the editor with its side pane and deleted with the editor; it
+ * follows each session the editor is given. */
 class EditorSections : public VELMOR::SessionHandlePtr, public virtual sigc::trackable
 {
 public:
@@ -39,6 +41,8 @@ public:
 	Gtk::Widget& widget () { return _scroller; }
 	Gtk::TreeView& view () { return _view; }
 
+	/* One row per section: the texts shown, the section's location and its
+	 * two ends as times (for the ordering and the selection). */
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{

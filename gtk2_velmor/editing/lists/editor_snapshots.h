@@ -14,6 +14,8 @@
 
 #include "velmor/session/session_handle.h"
 
+/* Made by the editor with its side pane ("Snapshots") and deleted with the
+ * editor. */
 class EditorSnapshots : public VELMOR::SessionHandlePtr
 {
 public:
@@ -27,6 +29,8 @@ public:
 	Gtk::TreeView& view () { return _display; }
 	Gtk::Menu& context_menu () { return _menu; }
 
+	/* One row per saved state: the current-state mark, the name shown, the
+	 * state's own name and its file's date. */
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{

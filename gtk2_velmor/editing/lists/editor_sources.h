@@ -12,6 +12,7 @@
 #include "editing/editor/editor_component.h"
 #include "editing/lists/source_list_base.h"
 
+/* Made by the editor with its side pane and deleted with the editor. */
 class EditorSources : public EditorComponent, public SourceListBase
 {
 public:

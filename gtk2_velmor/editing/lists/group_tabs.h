@@ -38,12 +38,14 @@ typedef std::list<std::shared_ptr<VCA>> VCAList;
 
 class RouteGroupDialog;
 
+/* Subclassed by the editor's, the mixer's and the recording page's strips. */
 class GroupTabs : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
 	GroupTabs ();
 	~GroupTabs () override;
 
+	/* One tab as computed for drawing and for the pointer's gestures. */
 	struct Tab {
 		/* the stretch covered: a coordinate c is under the tab when
 		 * start <= c < end (scroll offset included) */

@@ -88,6 +88,7 @@ public:
 	}
 	bool redisplay_suspended () const { return _no_redisplay; }
 
+	/* Every column any region list may show; each list picks its own. */
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{

@@ -14,6 +14,7 @@ namespace VELMOR {
 class Source;
 }
 
+/* The base of the editor's Sources page and the cue page's source list. */
 class SourceListBase : public RegionListBase
 {
 public:

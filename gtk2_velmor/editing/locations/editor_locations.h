@@ -13,6 +13,8 @@
 
 class XMLNode;
 
+/* Made by the editor with its side pane ("Marks") and deleted with the
+ * editor. */
 class EditorLocations : public EditorComponent, public VELMOR::SessionHandlePtr
 {
 public:

@@ -10,6 +10,7 @@
 
 #include "editing/locations/location_ui.h"
 
+/* Made by its window proxy the first time it is shown; the proxy keeps it. */
 class LocationUIWindow : public VelmorWindow
 {
 public:

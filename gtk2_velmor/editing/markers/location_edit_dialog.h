@@ -22,6 +22,8 @@ class Location;
 class Session;
 }
 
+/* Run by the marker menus' "Rename..." and "Edit..."; it lives on the
+ * caller's stack. */
 class LocationEditDialog : public VelmorWidgets::Prompter
 {
 public:

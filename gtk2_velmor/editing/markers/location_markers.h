@@ -10,6 +10,8 @@
 
 class VelmorMarker;
 
+/* Made by the editor for each location the session adds, and deleted when
+ * the location goes. */
 class LocationMarkers
 {
 public:

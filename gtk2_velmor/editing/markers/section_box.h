@@ -12,6 +12,7 @@
 
 class Editor;
 
+/* Owned by the canvas group it is made in (the cursors' scroll group). */
 class SectionBox : public VelmorCanvas::Rectangle
 {
 public:

@@ -9,6 +9,7 @@
 
 class Editor;
 
+/* The editor makes the two with its rulers' selection group and keeps them. */
 class SelectionMarker : public VelmorMarker
 {
 public:

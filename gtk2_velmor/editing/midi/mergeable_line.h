@@ -18,6 +18,8 @@ class AutomationControl;
 class Session;
 }
 
+/* Made by a LineMerger's make_merger () for one drawn line; the draw drag
+ * deletes it. */
 class MergeableLine
 {
 public:

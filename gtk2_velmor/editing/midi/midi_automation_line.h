@@ -15,6 +15,7 @@ class MidiRegion;
 }
 class RegionView;
 
+/* Made and owned by the region's view in a controller lane. */
 class MidiAutomationLine : public EditorAutomationLine
 {
 public:

@@ -18,6 +18,8 @@ class Item;
 class MidiRegionView;
 class NoteBase;
 
+/* Made by its MIDI region view for each automation row of the track but
+ * the velocity lane. */
 class MidiGhostRegion : public GhostRegion
 {
 public:

@@ -40,6 +40,8 @@ class PianoRollHeaderWidget;
 class StepEditor;
 class VelmorWindow;
 
+/* Made by the editor for each MIDI track or bus the session adds, and kept in
+ * the editor's row list. */
 class MidiTimeAxisView : public RouteTimeAxisView
 {
 public:

@@ -34,6 +34,8 @@ public:
 	DoubleButton (VelmorWidgets::VelmorButton& main, VelmorWidgets::VelmorButton& side);
 };
 
+/* Part of the MIDI tools panel ("Chord Editing"), managed by it; the editor
+ * or the piano roll applies its signals. */
 class ChordBox : public Gtk::VBox, public VELMOR::ChordProvider
 {
 public:

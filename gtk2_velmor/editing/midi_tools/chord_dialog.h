@@ -58,6 +58,8 @@ private:
 	Gtk::Label _others_label;
 };
 
+/* Run modally by the chord box for one size class; it lives on the caller's
+ * stack. */
 class ChordDialog : public VelmorDialog
 {
 public:

@@ -13,6 +13,7 @@
 
 #include "config/velmor_dialog.h"
 
+/* The grid the other two build on; a subclass says what a toggle does. */
 class MidiChannelSelector : public Gtk::Table
 {
 public:
@@ -36,6 +37,7 @@ protected:
 	int _recursion_counter;
 };
 
+/* Toggling a button makes it the one chosen channel. */
 class SingleMidiChannelSelector : public MidiChannelSelector
 {
 public:
@@ -52,6 +54,8 @@ protected:
 	uint8_t _active_channel;
 };
 
+/* Run modally by a note view's channel edit of the selected notes; it lives
+ * on the caller's stack. */
 class MidiChannelDialog : public VelmorDialog
 {
 public:

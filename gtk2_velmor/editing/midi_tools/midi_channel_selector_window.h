@@ -25,6 +25,8 @@ namespace VELMOR {
 class MidiTrack;
 }
 
+/* Made by a MIDI track's row from its menu ("Channel Selector...") and owned
+ * by that row; the track's signals reach it in the GUI thread. */
 class MidiChannelSelectorWindow : public VelmorWindow, public ZELT::ScopedConnectionList
 {
 public:

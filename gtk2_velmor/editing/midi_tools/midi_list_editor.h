@@ -55,6 +55,7 @@ public:
 	/* The view column indices, also their "colnum" data (none on Start). */
 	enum Column { StartColumn = 0, ChannelColumn, NumColumn, NameColumn, VelocityColumn, LengthColumn };
 
+	/* One row per note: the values shown and the note itself. */
 	struct MidiListModelColumns : public Gtk::TreeModel::ColumnRecord {
 		MidiListModelColumns ()
 		{
@@ -79,6 +80,7 @@ public:
 		Gtk::TreeModelColumn<NotePtr> _note;
 	};
 
+	/* The choices of the length column's combo. */
 	struct NoteLengthColumns : public Gtk::TreeModel::ColumnRecord {
 		NoteLengthColumns ()
 		{

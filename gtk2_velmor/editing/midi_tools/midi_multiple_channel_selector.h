@@ -13,6 +13,7 @@
 
 #include "editing/midi_tools/midi_channel_selector.h"
 
+/* A plain widget: whoever packs it applies the mode and the mask it reports. */
 class MidiMultipleChannelSelector : public MidiChannelSelector
 {
 public:

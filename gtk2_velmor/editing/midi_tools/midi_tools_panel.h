@@ -22,6 +22,8 @@ class EditingContext;
 class QuantizeWidget;
 class RegionEditor;
 
+/* One in the editor's side pane (managed there) and one per piano roll
+ * window, which deletes it. */
 class MidiToolsPanel : public Gtk::VBox
 {
 public:

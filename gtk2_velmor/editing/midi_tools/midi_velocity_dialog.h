@@ -11,6 +11,8 @@
 
 #include "config/velmor_dialog.h"
 
+/* Run modally by a note view's velocity edit of the selected notes; it lives
+ * on the caller's stack. */
 class MidiVelocityDialog : public VelmorDialog
 {
 public:

@@ -9,6 +9,8 @@
 #include "config/velmor_dialog.h"
 #include "midi/piano_keyboard.h"
 
+/* Run modally by a control's "pick a note" (a frequency control takes the
+ * note's pitch); it lives on the caller's stack. */
 class NoteSelectDialog : public VelmorDialog
 {
 public:

@@ -25,6 +25,7 @@ class Quantize;
 
 class EditingContext;
 
+/* Part of the MIDI tools panel (its "Quantize" section), managed by it. */
 class QuantizeWidget : public Gtk::Table
 {
 public:

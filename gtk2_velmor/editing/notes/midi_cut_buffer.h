@@ -9,6 +9,7 @@
 
 class NoteDiff;
 
+/* Made by a note view's cut or copy, then added to the editor's clipboard. */
 class MidiCutBuffer : public Noktal::Sequence<Temporal::Beats>
 {
 public:

@@ -51,6 +51,8 @@ private:
 	ZELT::HistoryOwner* _owner;
 };
 
+/* Made for one edit and dropped after it, usually by MidiView::note_diff ()
+ * over the view's own open command. */
 class NoteDiff
 {
 public:

@@ -77,6 +77,7 @@ Notes add_shifted_copies (NoteDiff&, Notes const& selection, Temporal::Beats off
 
 /* ---- dragging and resizing */
 
+/* What a note drag's drop did, for the view to show afterwards. */
 struct DropResult {
 	bool applied = false;
 	/* the pitch range of the notes taken, for the visible range */

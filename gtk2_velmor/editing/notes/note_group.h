@@ -13,6 +13,7 @@
 #include "canvas/child_index.h"
 #include "canvas/container.h"
 
+/* Made and owned by its note view, parent of every note item the view draws. */
 class NoteGroup : public VelmorCanvas::Container
 {
 public:
@@ -22,6 +23,8 @@ public:
 
 private:
 	typedef std::pair<VelmorCanvas::Color, double> EdgeKind;
+	/* The outlines of one colour and width: as rings for one stroke, or, while
+	 * boxable, as filled boxes covering the same pixels. */
 	struct Edges {
 		std::vector<VelmorCanvas::Rect> rings;
 		std::vector<VelmorCanvas::Rect> boxes;

@@ -20,6 +20,7 @@ namespace VELMOR {
 class MidiTrack;
 }
 
+/* Made by a note view's audition and by the MIDI list editor. */
 class NotePlayer : public sigc::trackable
 {
 public:

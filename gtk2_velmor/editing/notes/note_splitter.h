@@ -13,9 +13,11 @@
 
 #include "editing/notes/note_edit_ops.h"
 
+/* One per note view, kept for its life. */
 class NoteSplitter
 {
 public:
+	/* A recorded note, as the pieces of every step are cut from it. */
 	struct SplitInfo {
 		Temporal::Beats time;
 		Temporal::Beats length;

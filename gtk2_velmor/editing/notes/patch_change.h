@@ -32,6 +32,8 @@ class Item;
 
 class MidiView;
 
+/* Owned by its note view, one per patch change shown, dropped when the view
+ * clears its items. */
 class PatchChange
 {
 public:

@@ -26,6 +26,8 @@ namespace ZELT {
 class PropertyChange;
 }
 
+/* Made by the editor with its overviews, managed by its packing; the editor
+ * marks it dirty when rows or their regions change. */
 class EditorVSummary : public CairoWidget, public EditorComponent, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:

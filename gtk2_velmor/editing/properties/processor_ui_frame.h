@@ -25,6 +25,8 @@ class Route;
 }
 class GenericPluginUI;
 
+/* Made by the route properties pane for each plug-in it shows; the pane's
+ * panel strip deletes it (and then the editor) when it rebuilds. */
 class ProcessorUIFrame : public Gtk::Frame
 {
 public:

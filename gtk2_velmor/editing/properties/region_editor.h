@@ -160,6 +160,7 @@ private:
 	std::unique_ptr<RegionFxBox> _fx_box;
 
 	Gtk::Label _sources_label;
+	/* The one column of the sources list: a source's name. */
 	struct SourceColumns : public Gtk::TreeModel::ColumnRecord {
 		SourceColumns () { add (name); }
 		Gtk::TreeModelColumn<std::string> name;

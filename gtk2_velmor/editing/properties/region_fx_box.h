@@ -32,6 +32,8 @@ class Region;
 class RegionFxPlugin;
 }
 
+/* One plug-in's button in the list, draggable to another region's list or
+ * to another place in this one. */
 class RegionEditor::RegionFxEntry : public Zedor2ezu::DnDVBoxChild, public sigc::trackable
 {
 public:
@@ -63,6 +65,7 @@ private:
 	std::string _tooltip;
 };
 
+/* Part of a region's properties pane, made and deleted with it. */
 class RegionEditor::RegionFxBox : public Gtk::VBox, public PluginInterestedObject
 {
 public:

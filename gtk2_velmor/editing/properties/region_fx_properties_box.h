@@ -22,6 +22,8 @@ class RegionFxPlugin;
 }
 class GenericPluginUI;
 
+/* Made by the selection properties pane for the selected audio region and
+ * deleted when that pane shows another region or none. */
 class RegionFxPropertiesBox : public Gtk::HBox
 {
 public:

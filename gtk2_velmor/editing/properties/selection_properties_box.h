@@ -28,6 +28,8 @@ class RoutePropertiesBox;
 class SlotPropertiesBox;
 class TimeInfoBox;
 
+/* Made by the editor (routes and regions) and by the mixer's properties pane
+ * (routes only), each owning its own. */
 class SelectionPropertiesBox : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:

@@ -14,6 +14,7 @@ class WaveView;
 
 class AudioRegionView;
 
+/* Made by its audio region view for each automation row of the track. */
 class AudioGhostRegion : public GhostRegion
 {
 public:

@@ -12,6 +12,8 @@
 class AudioRegionView;
 class XMLNode;
 
+/* Made and owned by its audio region view as the line it shows while the
+ * gain envelope is chosen. */
 class AudioRegionGainLine : public RegionFxLine
 {
 public:

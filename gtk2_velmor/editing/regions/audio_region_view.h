@@ -43,6 +43,8 @@ class RouteTimeAxisView;
 class Selection;
 struct PasteContext;
 
+/* Made by the audio row's stream view for each region of the playlist (and
+ * by a region drag for its copies), owned by that stream view. */
 class AudioRegionView : public RegionView, public LineMerger
 {
 public:

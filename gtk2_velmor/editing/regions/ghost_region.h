@@ -15,6 +15,8 @@ class Rectangle;
 class RegionView;
 class TimeAxisView;
 
+/* Made by the region view's add_ghost () for a lane that shows its track's
+ * regions; audio and MIDI views make their own kinds. */
 class GhostRegion
 {
 public:

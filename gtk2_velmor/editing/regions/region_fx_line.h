@@ -20,6 +20,8 @@ class AutomationControl;
 class AutomationList;
 }
 
+/* Owned by its region view (an audio view shows one line at a time); the
+ * gain envelope's line derives from it. */
 class RegionFxLine : public EditorAutomationLine
 {
 public:

@@ -21,6 +21,8 @@ class Text;
 
 class AudioRegionView;
 
+/* One for the editor, made with its canvas; shown while the pointer moves
+ * over an audio region in Internal Edit mode or with the snap modifier. */
 class RegionPeakCursor : public sigc::trackable
 {
 public:

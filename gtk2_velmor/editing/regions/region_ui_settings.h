@@ -20,6 +20,8 @@
 
 #include "editing/context/editing.h"
 
+/* The settings of one region: a clip editor stores them whenever they
+ * change (instant_save) and applies them when it shows that region again. */
 struct RegionUISettings {
 	RegionUISettings ();
 	RegionUISettings (RegionUISettings const&);
@@ -52,6 +54,8 @@ struct RegionUISettings {
 	int32_t y;
 };
 
+/* The one for the program, made by the application object on first use;
+ * the map's key is the region's id. */
 class RegionUISettingsManager : public std::map<ZELT::ID, RegionUISettings>
 {
 public:

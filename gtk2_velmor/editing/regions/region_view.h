@@ -38,6 +38,8 @@ class RouteTimeAxisView;
 class RegionEditorWindow;
 class VelmorMarker;
 
+/* Never made itself. The region's property changes reach it in the GUI
+ * thread, queued through its event loop. */
 class RegionView : public TimeAxisViewItem
 {
 public:

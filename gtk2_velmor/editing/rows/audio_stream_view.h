@@ -17,6 +17,8 @@ class AudioFileSource;
 class Source;
 }
 
+/* Made and owned by its audio row; the playlist's region signals reach it
+ * in the GUI thread. */
 class AudioStreamView : public StreamView
 {
 public:

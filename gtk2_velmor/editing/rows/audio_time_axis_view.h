@@ -6,6 +6,8 @@
 
 class AudioStreamView;
 
+/* Made by the editor for each audio track or bus the session adds, and kept
+ * in the editor's row list. */
 class AudioTimeAxisView : public RouteTimeAxisView
 {
 public:

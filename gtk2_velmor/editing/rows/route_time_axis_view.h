@@ -31,6 +31,8 @@ class LazyCommand;
 class AutomationTimeAxisView;
 class RegionView;
 
+/* What the rows of tracks, busses and VCAs share: finding their automation
+ * rows by control. */
 class StripableTimeAxisView : public TimeAxisView
 {
 public:
@@ -192,6 +194,8 @@ protected:
 	void watch_touched_controls ();
 	void show_touched_automation (std::weak_ptr<ZELT::Controllable>);
 	void maybe_hide_automation (bool hide, std::vector<std::weak_ptr<VELMOR::AutomationControl>> const&);
+	/* The automation rows that the last touch of a control showed: hidden again
+	 * at the next touch, the connection dropped with the row. */
 	struct TouchHide {
 		sigc::connection c;
 		~TouchHide () { c.disconnect (); }

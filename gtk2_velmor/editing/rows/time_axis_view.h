@@ -251,6 +251,8 @@ protected:
 	// the ghosts drawn in this row, owned by the row or by their region views
 	std::list<GhostRegion*> ghosts;
 
+	/* The rectangle of one time-selection range on the row, with its trim
+	 * handles; id is the range's. */
 	struct SelectionRect {
 		VelmorCanvas::Rectangle* rect;
 		VelmorCanvas::Rectangle* end_trim;

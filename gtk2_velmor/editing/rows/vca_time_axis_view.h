@@ -20,6 +20,8 @@ class VCA;
 
 class AutomationTimeAxisView;
 
+/* Made by the editor for each VCA the session adds, and kept in the
+ * editor's row list. */
 class VCATimeAxisView : public StripableTimeAxisView
 {
 public:

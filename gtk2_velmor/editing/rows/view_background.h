@@ -9,6 +9,7 @@
 
 #include <sigc++/trackable.h>
 
+/* An interface with a little state; the stream views implement it. */
 class ViewBackground : public virtual sigc::trackable
 {
 public:

@@ -15,6 +15,8 @@
 
 #include "config/velmor_dialog.h"
 
+/* Run modally by the editor's "add BBT marker" and a BBT marker's edit; it
+ * lives on the caller's stack. */
 class BBTMarkerDialog : public VelmorDialog
 {
 public:

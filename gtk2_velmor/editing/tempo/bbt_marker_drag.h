@@ -15,6 +15,7 @@
 class BBTMarker;
 class XMLNode;
 
+/* Started by a press on a BBT marker in any mouse mode. */
 class BBTMarkerDrag : public EditorDrag
 {
 public:

@@ -16,6 +16,8 @@
 
 class XMLNode;
 
+/* Started by the grid tool's press on a row when the tempo there has no
+ * later tempo to keep in place (the last one, or one before a BBT point). */
 class MappingEndDrag : public EditorDrag
 {
 public:

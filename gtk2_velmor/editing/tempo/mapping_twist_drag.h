@@ -15,6 +15,8 @@
 
 class XMLNode;
 
+/* Started by the grid tool's press on a row between two tempos that the
+ * twist keeps in place. */
 class MappingTwistDrag : public EditorDrag
 {
 public:

@@ -15,6 +15,8 @@
 
 #include "config/velmor_dialog.h"
 
+/* Run modally by the editor's "add time signature" and a time-signature
+ * marker's edit; it reads the map it is given and changes nothing in it. */
 class MeterDialog : public VelmorDialog
 {
 public:

@@ -17,6 +17,7 @@
 class MeterMarker;
 class XMLNode;
 
+/* Started by a press on a time-signature marker in any mouse mode. */
 class MeterMarkerDrag : public EditorDrag
 {
 public:

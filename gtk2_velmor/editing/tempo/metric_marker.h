@@ -13,6 +13,9 @@
 class Editor;
 class TempoCurve;
 
+/* What the three kinds share. The editor owns them in its mark lists; when a
+ * new map is published (MapChanged, handled in the GUI thread) they are
+ * pointed at its points, or remade when the points differ. */
 class MetricMarker : public VelmorMarker
 {
 public:
@@ -27,6 +30,8 @@ protected:
 	Editor& _editor;
 };
 
+/* A tempo point's marker on the tempo bar; it owns the curve drawn from it
+ * to the next tempo. */
 class TempoMarker : public MetricMarker
 {
 public:
@@ -44,6 +49,7 @@ private:
 	TempoCurve* _curve;
 };
 
+/* A time signature's marker on the time-signature bar. */
 class MeterMarker : public MetricMarker
 {
 public:
@@ -61,6 +67,8 @@ private:
 	Temporal::MeterPoint const* _meter;
 };
 
+/* A bars-and-beats point's marker on the bars-and-beats ruler; the point's
+ * own tempo and meter markers move with it. */
 class BBTMarker : public MetricMarker
 {
 public:

@@ -10,6 +10,8 @@
 
 #include "config/velmor_dialog.h"
 
+/* Made at the first context click on the ruler labels and kept by the
+ * editor; closing it only hides it. */
 class RulerDialog : public VelmorDialog
 {
 public:

@@ -18,6 +18,8 @@ class Text;
 
 class EditingContext;
 
+/* Owned by its tempo marker (the marker's item is its parent); the editor
+ * sets its duration and the tempo range when it lays the markers out. */
 class TempoCurve
 {
 public:

@@ -14,6 +14,8 @@
 
 class XMLNode;
 
+/* Started by a press on a tempo curve (or on the tempo bar with the
+ * primary modifier). */
 class TempoCurveDrag : public EditorDrag
 {
 public:

@@ -104,6 +104,7 @@ protected:
 	void on_show () override;
 
 private:
+	/* The MIDI inputs offered as tap sources: the name shown and the port's name. */
 	struct MidiPortCols : public Gtk::TreeModel::ColumnRecord {
 		MidiPortCols () { add (pretty_name); add (port_name); }
 		Gtk::TreeModelColumn<std::string> pretty_name;

@@ -14,6 +14,8 @@
 
 class TempoMarker;
 
+/* Started by a press on a tempo marker with the constraint modifier (when
+ * that is not the primary modifier alone). */
 class TempoEndDrag : public EditorDrag
 {
 public:

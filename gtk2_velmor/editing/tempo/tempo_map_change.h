@@ -14,6 +14,8 @@
 class Editor;
 class XMLNode;
 
+/* Lives on the stack of one editor operation: made at its start, it
+ * closes the edit when it goes out of scope. */
 class TempoMapChange
 {
 public:

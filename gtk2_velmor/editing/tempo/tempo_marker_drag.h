@@ -38,6 +38,7 @@ void tempo_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XML
  * else the step gets the command `command` and the mapping is committed. */
 void mapping_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XMLNode const& before, std::string const& command);
 
+/* Started by a press on a tempo marker without the constraint modifier. */
 class TempoMarkerDrag : public EditorDrag
 {
 public:

@@ -47,6 +47,8 @@ struct GhostEvent
 
 typedef std::unordered_map<NoteBase*, GhostEvent*> GhostEvents;
 
+/* A mix-in: the velocity lane's ghosts and the piano roll's velocity strip
+ * derive from it and say how events start the drags. */
 class VelocityDisplay : public virtual sigc::trackable
 {
 public:

@@ -8,6 +8,7 @@
 #include "editing/midi/midi_ghost_region.h"
 #include "editing/velocity/velocity_display.h"
 
+/* Made by its MIDI region view for the track's velocity lane. */
 class VelocityGhostRegion : public MidiGhostRegion, public VelocityDisplay
 {
 public:

@@ -57,6 +57,8 @@ protected:
 	void bind_send (PraxelSendKnob*, Praxel_BusToggle*, Praxel_BusLabel*, uint32_t send, uint32_t bus);
 };
 
+/* Made by the mixer strip and the route properties box; 104 by 267 at strip
+ * scale 1, 187 tall on the master (tone and drive only). */
 class PraxelBusCanvas : public PraxelSectionCanvas
 {
 public:

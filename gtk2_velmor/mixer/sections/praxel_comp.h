@@ -10,6 +10,9 @@
 
 class PraxelThresh;
 
+/* Made by PraxelCompCanvas (the mixer strip's compressor in the console
+ * style, the properties box's compressor and its master compressor). Shown
+ * while the route's compressor type control is 0. */
 class PraxelComp : public PraxelDynamics
 {
 public:
@@ -34,6 +37,7 @@ protected:
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };
 
+/* 104 by 267 at strip scale 1, 187 tall on the master (the short compressor). */
 class PraxelCompCanvas : public PraxelSectionCanvas
 {
 public:

@@ -9,6 +9,8 @@
 
 class PraxelVerticalToggle;
 
+/* Made by PraxelCompQurnCanvas; the host strip shows it in place of
+ * PraxelComp while the route's compressor type control is above 0. */
 class PraxelCompQurn : public PraxelDynamics
 {
 public:
@@ -28,6 +30,7 @@ protected:
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };
 
+/* 104 by 267 at strip scale 1 on every route. */
 class PraxelCompQurnCanvas : public PraxelSectionCanvas
 {
 public:

@@ -13,6 +13,8 @@ class PraxelLabel;
 class PraxelReduxDot;
 class PraxelThresh;
 
+/* Made by PraxelDeEsserCanvas. Its dots are polled every 40 ms only while the
+ * canvas is mapped and the section is not collapsed. */
 class PraxelDeEsser : public PraxelSection
 {
 public:
@@ -43,6 +45,7 @@ protected:
 	int in_switch_id () const override { return 41; }
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelDeEsserCanvas : public PraxelSectionCanvas
 {
 public:

@@ -13,6 +13,9 @@ class PraxelLabel;
 class PraxelReduxDot;
 class PraxelThresh;
 
+/* Made by PraxelDenoiserCanvas; the mixer strip shows it while the mixer's
+ * denoiser element is on. Its dots are polled every 40 ms only while the
+ * canvas is mapped and the section is not collapsed. */
 class PraxelDenoiser : public PraxelSection
 {
 public:
@@ -37,6 +40,7 @@ protected:
 	int in_switch_id () const override { return 51; }
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelDenoiserCanvas : public PraxelSectionCanvas
 {
 public:

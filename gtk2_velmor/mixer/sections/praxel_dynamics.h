@@ -21,6 +21,10 @@ class Route;
 
 class PraxelReduxDot;
 
+/* Each style of a dynamics section has its own canvas; the host strip packs
+ * both in one box and shows the one the route's style control chooses (above
+ * 0: the Qurn style), so a click on the style selector swaps the sections at
+ * once. */
 class PraxelDynamics : public PraxelSection
 {
 public:

@@ -10,6 +10,9 @@
 class Praxel_EQ_Knob;
 class Praxel_Filter_Knob;
 
+/* Made by PraxelEQCanvas; the host strip shows it while the route's EQ type
+ * control is 0 and PraxelEQQurn while it is above 0. On the master and mix
+ * busses its widgets stay hidden. */
 class PraxelEQ : public PraxelSection
 {
 public:
@@ -34,6 +37,7 @@ protected:
 	int in_switch_id () const override { return 0; }
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelEQCanvas : public PraxelSectionCanvas
 {
 public:

@@ -7,6 +7,9 @@
 
 #include "mixer/sections/praxel_section.h"
 
+/* Made by PraxelEQQurnCanvas; shown in place of PraxelEQ while the route's EQ
+ * type control is above 0 (the style selector sets it). On the master and mix
+ * busses its widgets stay hidden. */
 class PraxelEQQurn : public PraxelSection
 {
 public:
@@ -33,6 +36,7 @@ protected:
 	int in_switch_id () const override { return 0; }
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelEQQurnCanvas : public PraxelSectionCanvas
 {
 public:

@@ -12,6 +12,9 @@
 
 class PraxelThresh;
 
+/* Made by PraxelGateCanvas. The mode knobs change set with the expander
+ * switch as soon as the engine reports its new value (gate_md_changed),
+ * whoever moved it. */
 class PraxelGate : public PraxelDynamics
 {
 public:
@@ -47,6 +50,8 @@ protected:
 	ZELT::ScopedConnection _exp_mode_connection;
 };
 
+/* 104 by 267 at strip scale 1; the host strip shows it while the route's gate
+ * type control is 0. */
 class PraxelGateCanvas : public PraxelSectionCanvas
 {
 public:

@@ -7,6 +7,8 @@
 
 #include "mixer/sections/praxel_dynamics.h"
 
+/* Made by PraxelGateQurnCanvas; the host strip shows it in place of
+ * PraxelGate while the route's gate type control is above 0. */
 class PraxelGateQurn : public PraxelDynamics
 {
 public:
@@ -26,6 +28,7 @@ protected:
 	void draw_legends (Cairo::RefPtr<Cairo::Context> const&, double W, double H, float s) override;
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelGateQurnCanvas : public PraxelSectionCanvas
 {
 public:

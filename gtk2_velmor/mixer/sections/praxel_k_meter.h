@@ -8,6 +8,8 @@
 class PraxelPointerMeter;
 class PraxelPhaseMeter;
 
+/* Made by Praxel_K_Canvas. Its needle and correlation meter are polled every
+ * 40 ms whether or not the canvas is mapped. */
 class Praxel_K_Meter : public PraxelSection
 {
 public:
@@ -25,6 +27,7 @@ protected:
 	bool meter_pauses () const override { return false; }
 };
 
+/* 104 by 80 at strip scale 1; the mixer strip shows it on the master only. */
 class Praxel_K_Canvas : public PraxelSectionCanvas
 {
 public:

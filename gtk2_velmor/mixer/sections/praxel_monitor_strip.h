@@ -12,6 +12,10 @@
 class PraxelButton;
 class PraxelLabel;
 
+/* Made by PraxelMonitorStripCanvas (the monitor section's output strip) and,
+ * as the base of PraxelSurroundMaster, by the surround strip. update_gain ()
+ * rewrites the readout from the volume control; the section calls it when the
+ * control changes. */
 class PraxelMonitorStrip : public PraxelSection
 {
 public:
@@ -19,6 +23,8 @@ public:
 
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
+	/* The readout from the volume's own text; called when the route's
+	 * gain changes. */
 	void update_gain ();
 
 	PraxelButton* mute;
@@ -32,6 +38,8 @@ protected:
 	void place_output (float W, float H);
 };
 
+/* Made and owned by the monitor section (MonitorSection::output_strip); 100
+ * by 146 at strip scale 1. */
 class PraxelMonitorStripCanvas : public PraxelSectionCanvas
 {
 public:

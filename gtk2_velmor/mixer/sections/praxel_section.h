@@ -30,6 +30,11 @@ class PraxelModeSelector;
 class PraxelExpandToggle;
 class PraxelTinyToggle;
 
+/* Made by the constructor of its section canvas in the canvas's root and
+ * deleted with the canvas; unbound (every widget hidden, meters idle) until
+ * the canvas binds a route. Its widgets set the route's channel-strip
+ * controls at once and follow the controls' own changes. The 40 ms poll calls
+ * meter () on the GUI thread. */
 class PraxelSection : public PraxelStrip
 {
 public:
@@ -49,7 +54,14 @@ public:
 	/* the host's canvas was mapped or unmapped */
 	void set_mapped (bool);
 
+	/* Asks the route (every route of the session with `all`) to fold or
+	 * unfold this section's view type; the look follows through
+	 * collapse_change when the route says so. */
 	void collapse (bool yes, bool all);
+	/* The route's fold state of a view type changed: a fat section of
+	 * that type shows the collapsed look (only the chevron and the tiny
+	 * in switch) or binds its widgets again; `force` redraws even when
+	 * the state is as shown. */
 	void collapse_change (VELMOR::Processor::ChannelStripType, bool force);
 
 	bool is_master () const;

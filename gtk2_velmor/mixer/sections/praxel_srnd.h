@@ -16,6 +16,9 @@ class PraxelSrndModeSelector;
 class PraxelSrndSizeKnob;
 class PraxelSrndSnapToggle;
 
+/* Made by PraxelSrndCanvas; the mixer strip shows it while the mixer's
+ * surround element is on. It binds to the first pannable of the route's
+ * surround send; without a send its widgets stay hidden. */
 class PraxelSrnd : public PraxelSection
 {
 public:
@@ -43,6 +46,7 @@ protected:
 	ZELT::ScopedConnection _config_connection;
 };
 
+/* 104 by 267 at strip scale 1. */
 class PraxelSrndCanvas : public PraxelSectionCanvas
 {
 public:

@@ -115,6 +115,9 @@ protected:
 	ZELT::ScopedConnectionList _rta_connections;
 };
 
+/* Made by RouteStrip (the full fader for the mixer, the small one for the cue
+ * page) and by the route properties box. The peak hold count starts at the
+ * "meter-hold" option; RouteStrip keeps it there when the option changes. */
 class PraxelStripFaderCanvas : public PraxelSectionCanvas
 {
 public:

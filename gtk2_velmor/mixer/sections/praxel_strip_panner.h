@@ -18,6 +18,9 @@ class PraxelTrackNumber;
 class PraxelWidthKnob;
 class Praxel_MasterToggle;
 
+/* Made by PraxelStripPannerCanvas (the mixer strip's, the properties box's
+ * and the cue page strip's panner). The limiter lamps are polled every 40 ms,
+ * mapped or not. */
 class PraxelStripPanner : public PraxelSection
 {
 public:
@@ -43,6 +46,7 @@ protected:
 	sigc::connection _release;
 };
 
+/* 104 by 42 at strip scale 1. */
 class PraxelStripPannerCanvas : public PraxelSectionCanvas
 {
 public:

@@ -13,6 +13,12 @@ class PraxelAtmosMeter;
 class PraxelModeSelector;
 class PraxelPointerMeter;
 
+/* Made by PraxelSurroundMasterCanvas, which the surround strip holds as a
+ * member. Every 40 ms it counts the surround return's inputs beyond the ten
+ * of the bed and, when the count changes, emits the session's
+ * SurroundObjectCountChanged; objects_in_use () is -1 until the first poll
+ * with a surround return. The loudness readouts move only while the transport
+ * rolls. */
 class PraxelSurroundMaster : public PraxelMonitorStrip
 {
 public:
@@ -22,6 +28,8 @@ public:
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
 	void meter () override;
+	/* The trim readout from the trim control's own text; called when it
+	 * changes. */
 	void update_trim ();
 
 	/* the object meter's deflection for a level in dB, 0 to 100 */
@@ -49,6 +57,7 @@ protected:
 	int _objects_in_use;
 };
 
+/* 144 by 683 at strip scale 1; a member of SurroundStrip. */
 class PraxelSurroundMasterCanvas : public PraxelSectionCanvas
 {
 public:

@@ -26,6 +26,10 @@ class PraxelStripFaderCanvas;
 class PraxelStripSlateCanvas;
 class StripableTimeAxisView;
 
+/* Abstract: made as a MixerStrip (by the mixer, one per route it shows) or a
+ * TriggerStrip (by the cue page), and deleted by its maker. A deriving strip
+ * must call delete_sections from its own destructor for the canvases it
+ * packs. */
 class RouteStrip : public AxisView, public RouteUI, public Gtk::EventBox
 {
 public:

@@ -20,6 +20,9 @@ class Stripable;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor, which calls
+ * register_actions () once. Each action acts on the mixer's targets (the
+ * selected strips) at the moment it fires. */
 class MixerActions
 {
 public:
@@ -30,6 +33,10 @@ public:
 	 * shown at first) */
 	void register_actions ();
 
+	/* The first target with the control decides the new state (off when
+	 * on, else on) for all targets; the engine applies each route's
+	 * group. Routes that cannot solo, and for record those that are no
+	 * tracks, are left out. */
 	void solo ();
 	void mute ();
 	void rec_enable ();

@@ -25,6 +25,9 @@ class Session;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor. The surround
+ * strip it makes deletes itself when its route goes; the column learns of it
+ * through SurroundStrip::CatchDeletion and hides. */
 class MixerBusColumns : public sigc::trackable
 {
 public:

@@ -17,6 +17,8 @@ class RouteGroup;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made by Mixer_UI::build_window while the mixer is
+ * built; filled again (refill) whenever the session's route groups change. */
 class MixerGroupList
 {
 public:
@@ -43,6 +45,8 @@ public:
 
 private:
 	Mixer_UI& _mixer;
+	/* A row: its "Show" box, its name, the group it stands for (owned by
+	 * the session). */
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()
 		{

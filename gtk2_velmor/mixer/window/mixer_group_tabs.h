@@ -11,6 +11,9 @@
 
 class Mixer_UI;
 
+/* Made by MixerStripPanes::build and held by Mixer_UI (group_tabs ()); its
+ * tabs are worked out from the mixer's shown strips each time they are
+ * computed, it keeps no strip list of its own. */
 class MixerGroupTabs : public GroupTabs
 {
 public:

@@ -25,6 +25,8 @@ class Stripable;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor; holds no state
+ * between calls. */
 class MixerPaneScroller
 {
 public:

@@ -28,6 +28,9 @@
 
 #include "mixer/window/mixer_ui.h"
 
+/* One for the mixer's life, made by Mixer_UI::build_window while the mixer is
+ * built; a reorder of the favourites by drag writes the plug-in order file at
+ * once. */
 class MixerPluginList : public sigc::trackable
 {
 public:

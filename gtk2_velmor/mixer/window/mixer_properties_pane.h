@@ -12,6 +12,8 @@
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor; build_window
+ * calls build () once, before the pane can be toggled. */
 class MixerPropertiesPane
 {
 public:

@@ -26,6 +26,9 @@ class VelmorButton;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made by Mixer_UI::build_window while the mixer is
+ * built; the scenes are the session's, and update_buttons ()
+ * (Mixer_UI::update_scene_buttons) shows them again after they change. */
 class MixerScenes
 {
 public:

@@ -11,6 +11,10 @@
 
 class Mixer_UI;
 
+/* Made on the stack by Mixer_UI::screenshot, which the export dialog calls
+ * through ExportDialog::MixerScreenshot. write () runs the pending GUI events
+ * while the strips sit in the offscreen window, so other handlers may run
+ * before it returns. */
 class MixerScreenshot
 {
 public:

@@ -12,6 +12,8 @@
 class Mixer_UI;
 class XMLNode;
 
+/* Made on the stack for each call of Mixer_UI::get_state (through add_state)
+ * and set_state; the session keeps the node as its "Mixer" instant XML. */
 class MixerState
 {
 public:

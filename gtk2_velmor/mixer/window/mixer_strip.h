@@ -68,6 +68,10 @@ class Frame;
 class VelmorButton;
 }
 
+/* Made by the mixer, one per route it shows (in_mixer true), and by the
+ * editor for its editor-mixer strip (in_mixer false, made without a route).
+ * When its route goes the mixer takes the strip out of its lists and deletes
+ * it on the next idle pass; CatchDeletion fires then, from the destructor. */
 class MixerStrip : public RouteStrip, public SendDisplayHost
 {
 public:

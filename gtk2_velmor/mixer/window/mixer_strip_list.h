@@ -27,6 +27,8 @@ class Stripable;
 
 class Mixer_UI;
 
+/* One for the mixer's life, made in the Mixer_UI constructor. Its rows hold
+ * shared pointers to the stripables until forget () or clear () drops them. */
 class MixerStripList
 {
 public:
@@ -69,6 +71,8 @@ public:
 private:
 	Mixer_UI& _mixer;
 
+	/* A row: the stripable's name, its "Show" box (not hidden), the
+	 * stripable itself. */
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()
 		{

@@ -30,6 +30,10 @@ class Mixer_UI;
 class MixerStrip;
 class VCAMasterStrip;
 
+/* One for the mixer's life, made in the Mixer_UI constructor; build_window
+ * calls build () once. The strips are the mixer's; the VCA columns are made
+ * here as VCAs come (add_vca) and their boxes deleted when they go (the VCA
+ * strip deletes itself on the next idle pass). */
 class MixerStripPanes : public sigc::trackable
 {
 public:

@@ -16,6 +16,8 @@
 
 class Mixer_UI;
 
+/* One for the mixer's life, made by Mixer_UI::build_window while the mixer is
+ * built; filled again (refill) when the engine's route templates change. */
 class MixerTemplateList
 {
 public:
@@ -33,6 +35,8 @@ public:
 
 private:
 	Mixer_UI& _mixer;
+	/* A row: the template's name, its file's path, its description (the
+	 * row's tooltip). */
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()
 		{

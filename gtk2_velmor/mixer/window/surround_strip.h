@@ -19,6 +19,10 @@
 
 class Mixer_UI;
 
+/* Made by MixerBusColumns when the session has a surround master and packed
+ * in the mixer's surround column; it deletes itself when its route goes
+ * (CatchDeletion then fires) and MixerBusColumns::clear deletes it when the
+ * session goes. */
 class SurroundStrip : public RouteUI, public Gtk::EventBox
 {
 public:

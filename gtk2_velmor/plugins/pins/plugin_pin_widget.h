@@ -205,6 +205,11 @@ public:
 private:
 	mutable int _reporting = 0;
 	sigc::signal<void> _report_done;
+	/* One drawn element of the routing area (a port of the insert or a
+	 * pin of one instance): its box in the area's pixels, set again by
+	 * each layout, and whether the pointer is over it. The element itself
+	 * is shared and compared by identity, so that the selection survives
+	 * a layout. */
 	struct CtrlWidget {
 		CtrlWidget (std::string const& n, CtrlType t, VELMOR::DataType dt, uint32_t id, uint32_t ip, uint32_t bus, bool sc)
 			: name (n), e (new _CtrlElem { t, dt, id, ip, bus, sc }) {}

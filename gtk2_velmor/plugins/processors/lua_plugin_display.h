@@ -16,6 +16,11 @@ namespace VELMOR {
 class LuaProc;
 }
 
+/* Made by a processor row instead of PluginInlineDisplay when its plug-in is
+ * a Lua DSP script with an inline display, and deleted with the row. A script
+ * that fails (a Lua error goes to the log), has no "render_inline" or runs
+ * past its instruction limit draws nothing and the display hides; the script
+ * cannot hold the GUI. */
 class ProcessorEntry::LuaPluginDisplay : public ProcessorEntry::PluginInlineDisplay
 {
 public:

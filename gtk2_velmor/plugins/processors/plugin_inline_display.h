@@ -17,6 +17,10 @@ namespace VELMOR {
 class Plugin;
 }
 
+/* Made by a processor row whose plug-in has an inline display, and deleted
+ * with the row. It shows at first as the "Show Plugin Inline Display on Mixer
+ * Strip by default" preference says, then as the row's saved state says; a
+ * Tertiary double click on the row toggles it. */
 class ProcessorEntry::PluginInlineDisplay : public PluginDisplay
 {
 public:

@@ -54,6 +54,13 @@ class Processor;
 class Session;
 }
 
+/* Made by the mixer strip (managed, in its processor place), the route
+ * properties box, the monitor section, the route parameters window and the
+ * cue page's strips; each owns its box. The "ProcessorMenu" actions and key
+ * bindings are shared by every box and act on the one the pointer last
+ * entered or whose menu opened last (_current_processor_box). Removals and
+ * reorders reach the route at once, with no undo step; a reorder the route
+ * refuses puts the rows back at idle and says why. */
 class ProcessorBox : public Gtk::HBox, public PluginInterestedObject, public VELMOR::SessionHandlePtr
 {
 public:
@@ -268,6 +275,11 @@ private:
 	int index_of_drop (ProcessorEntry* position) const;
 	void hide_processor_editor (std::shared_ptr<VELMOR::Processor>);
 
+	/* The "ProcessorMenu" actions' handlers: each acts on
+	 * _current_processor_box and does nothing when there is none. The two
+	 * toggles do nothing either while the menu is being set up
+	 * (_ignore_rb_change), so showing the route's state writes nothing
+	 * back. */
 	static void rb_set_disk_io_position (VELMOR::DiskIOPoint);
 	static void rb_toggle_custom_loudness_pos ();
 	static bool _ignore_rb_change;

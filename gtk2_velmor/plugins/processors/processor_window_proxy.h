@@ -20,6 +20,11 @@ class Processor;
 class PluginInsert;
 }
 
+/* Made by a processor box for each editable processor it shows (not the
+ * channel strip's own sections or internal sends) when it has none yet, and
+ * handed to the processor (attach) and the window manager, which saves its
+ * geometry with the session. The box pointer is only used while the box is
+ * alive. */
 class ProcessorWindowProxy : public WM::ProxyBase
 {
 public:
@@ -27,9 +32,12 @@ public:
 	ProcessorWindowProxy (std::string const& name, ProcessorBox*, std::weak_ptr<VELMOR::Processor>);
 	~ProcessorWindowProxy () override;
 
-	/* the proxy of a processor (null when it has none) */
+	/* the proxy of a processor (null when it has none); a proxy left from
+	 * a processor that went without saying so, whose address a new one
+	 * took, is deleted here */
 	static ProcessorWindowProxy* find (std::shared_ptr<VELMOR::Processor> const&);
-	/* keeps `proxy` with the processor and registers it with the window manager */
+	/* keeps `proxy` with the processor, gives it the window state saved
+	 * with the session and registers it with the window manager */
 	static void attach (std::shared_ptr<VELMOR::Processor> const&, ProcessorWindowProxy* proxy);
 
 	// the processor's window, made when create is set: a send, return or insert
@@ -65,12 +73,17 @@ private:
 	ZELT::ScopedConnectionList _connections;
 };
 
+/* Made by a processor box for each plug-in insert it shows when the insert
+ * has none yet, and kept with the insert (attach); the pin window is made on
+ * the first get (create) and goes with the proxy when the engine drops the
+ * insert. */
 class PluginPinWindowProxy : public WM::ProxyBase
 {
 public:
 	PluginPinWindowProxy (std::string const& name, std::weak_ptr<VELMOR::PluginInsert>);
 	~PluginPinWindowProxy () override;
 
+	/* As ProcessorWindowProxy's find and attach, for pin windows. */
 	static PluginPinWindowProxy* find (std::shared_ptr<VELMOR::PluginInsert> const&);
 	static void attach (std::shared_ptr<VELMOR::PluginInsert> const&, PluginPinWindowProxy*);
 

@@ -14,6 +14,10 @@
 #include "velmor/plugins/chan_mapping.h"
 #include "velmor/process/chan_count.h"
 
+/* A member of each processor row (ProcessorEntry), which packs it; the
+ * processor box sets it to the plug-in's input pins (above) or output pins
+ * (below) each time it draws the wiring between the rows
+ * (setup_routing_feeds). */
 class ProcessorPortIcon : public Gtk::DrawingArea
 {
 public:
@@ -31,6 +35,12 @@ private:
 	VELMOR::ChanCount _port_count;
 };
 
+/* A member of each processor row, above (input) or below (output) its name
+ * button. The processor box sets it and its neighbours' feeds in one pass
+ * over the rows (setup_routing_feeds) when the rows are laid out and when a
+ * row's plug-in changes its configuration or pin map. An icon whose map is
+ * the identity is hidden; an output icon that the next row's input icon can
+ * coalesce with is hidden and that one draws both. */
 class ProcessorRoutingIcon : public Gtk::DrawingArea
 {
 public:

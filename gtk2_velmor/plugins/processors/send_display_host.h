@@ -15,6 +15,9 @@ class Delivery;
 class Send;
 }
 
+/* An interface: the processor box holds a plain pointer to its host, which
+ * must outlive the box (a strip owns its box). Its calls and
+ * CurrentDeliveryChanged are on the GUI thread. */
 class SendDisplayHost
 {
 public:

@@ -16,6 +16,7 @@ class Plugin;
 class Session;
 }
 
+/* One plug-in read from a drop, with the favourite's preset it carried. */
 struct DroppedPlugin {
 	VELMOR::PluginInfoPtr info;
 	/* the favourite's preset; empty for none and for a plain plug-in row */

@@ -14,6 +14,8 @@
 
 #include "velmor/plugins/plugin_info.h"
 
+/* Its rows hold the plug-ins' descriptions until the program ends
+ * (DropPluginInfoPtr); it only chooses, the owner loads the instrument. */
 class InstrumentSelector : public Gtk::ComboBox
 {
 public:
@@ -48,6 +50,7 @@ private:
 	void build_instrument_list ();
 	void drop_plugin_ptr ();
 
+	/* A row: the text shown and the instrument (null for "-none-"). */
 	struct InstrumentListColumns : public Gtk::TreeModel::ColumnRecord {
 		InstrumentListColumns () { add (name); add (info_ptr); }
 		Gtk::TreeModelColumn<std::string> name;

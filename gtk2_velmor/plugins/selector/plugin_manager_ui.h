@@ -39,6 +39,9 @@ public:
 	// rebuilds the list from the scan log (keeping the selection and sort)
 	void refill ();
 
+	/* The tally of one plug-in type in the scan log: every entry, those
+	 * with errors, those the last scan did not see (stale), and those
+	 * new, updated or timed out in it. */
 	struct PluginCount {
 		int32_t n_total = 0;
 		int32_t n_error = 0;
@@ -96,6 +99,10 @@ private:
 	void maybe_refill (VelmorWidgets::VelmorButton*);
 	void rebuild_counts (bool has_stale, bool has_faulty);
 
+	/* A row: one plug-in of a scan log entry (a file may hold several),
+	 * or the entry alone with "-" for name, creator and tags when it gave
+	 * none (plugin_info null then); can_ignore and can_fav_hide say which
+	 * boxes the user may tick. */
 	struct PluginColumns : public Gtk::TreeModel::ColumnRecord {
 		PluginColumns ()
 		{

@@ -21,6 +21,11 @@
 
 #include "config/velmor_dialog.h"
 
+/* Made on the stack around one scan by the plug-in manager window's scan
+ * buttons, the preferences, the missing plug-ins question when a session
+ * opens and the selector's discovery question; made with new by the start-up
+ * for the first start's background scan, which it then owns until it deletes
+ * itself. */
 class PluginScanDialog : public VelmorDialog
 {
 public:

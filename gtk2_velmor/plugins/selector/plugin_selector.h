@@ -153,6 +153,8 @@ private:
 	void drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData&, guint, guint);
 	void refill_added ();
 
+	/* A row of the plug-in list: its "Fav" box, the columns shown and the
+	 * plug-in described. */
 	struct PluginColumns : public Gtk::TreeModel::ColumnRecord {
 		PluginColumns () { add (favorite); add (name); add (type_name); add (creator); add (tags); add (audio_io); add (midi_io); add (plugin); }
 		Gtk::TreeModelColumn<bool> favorite;
@@ -164,6 +166,8 @@ private:
 		Gtk::TreeModelColumn<std::string> midi_io;
 		Gtk::TreeModelColumn<VELMOR::PluginInfoPtr> plugin;
 	} plugin_columns;
+	/* A row of "Plugins to be connected", in the order the plug-ins go
+	 * in. */
 	struct AddedColumns : public Gtk::TreeModel::ColumnRecord {
 		AddedColumns () { add (name); add (plugin); }
 		Gtk::TreeModelColumn<std::string> name;

@@ -35,6 +35,10 @@ class AutomationControl;
 
 typedef struct SuilInstanceImpl SuilInstance;
 
+/* Made by PluginUIWindow when the plug-in has a GUI this program can host
+ * (has_ui) and the editor was asked for; kept only when ok (). Everything,
+ * suil's callbacks included, runs on the GUI thread; the plug-in's messages
+ * are handed over by the 40 ms timer. */
 class LV2PluginUI : public PlugUIBase, public Gtk::VBox
 {
 public:
@@ -118,11 +122,16 @@ private:
 	 * what the host hands it (the closed callback, the window's title) */
 	bool _external = false;
 	bool _external_kx = false;
+	/* The external-GUI extension's widget as the GUI hands it over; its
+	 * layout is the extension's and must not change. */
 	struct ExternalWidget {
 		void (*run) (ExternalWidget*);
 		void (*show) (ExternalWidget*);
 		void (*hide) (ExternalWidget*);
 	};
+	/* What the host hands an external GUI (the extension's layout): the
+	 * call it makes when the user closes its window, and its window's
+	 * title. */
 	struct ExternalHost {
 		void (*ui_closed) (void* controller);
 		char const* plugin_human_id;

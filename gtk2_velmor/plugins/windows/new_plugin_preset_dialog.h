@@ -17,6 +17,9 @@ namespace VELMOR {
 class Plugin;
 }
 
+/* Made on the stack and run by the plug-in window's and the processor rows'
+ * new-preset commands and the region effects' new favourite preset; the
+ * caller saves the preset once the dialog answers, nothing is saved here. */
 class NewPluginPresetDialog : public VelmorDialog
 {
 public:

@@ -14,6 +14,10 @@ namespace VELMOR {
 class Plugin;
 }
 
+/* The base of the processor rows' inline displays (PluginInlineDisplay,
+ * LuaPluginDisplay); the row that makes one owns it. The plug-in draws into
+ * it on the GUI thread, from the expose; when it draws nothing (or has gone)
+ * the display hides itself. */
 class PluginDisplay : public Gtk::DrawingArea
 {
 public:

@@ -100,6 +100,8 @@ private:
 	std::vector<float> _phase;
 	Gtk::DrawingArea _graph_area;
 	Gtk::Label _info_label;
+	/* A row of the range chooser: the graph's dB bottom, top and grid
+	 * step, and its text. */
 	struct RangeColumns : public Gtk::TreeModel::ColumnRecord {
 		RangeColumns () { add (dbMin); add (dbMax); add (dbStep); add (name); }
 		Gtk::TreeModelColumn<float> dbMin;

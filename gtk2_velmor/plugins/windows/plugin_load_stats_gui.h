@@ -18,6 +18,9 @@ namespace VELMOR {
 class PlugInsertBase;
 }
 
+/* The engine gathers the figures on the process thread; the table reads them
+ * on the GUI thread once a second while updating and never writes them but
+ * through clear_stats (). */
 class PluginLoadStatsGui : public Gtk::Table
 {
 public:

@@ -18,6 +18,8 @@ class PlugInsertBase;
 }
 class GenericPluginUI;
 
+/* A member of the route properties box and of the region effects properties
+ * box; it lives and dies with its owner, which must keep `box` alive as long. */
 class PluginPanelStrip
 {
 public:

@@ -60,12 +60,16 @@ public:
 	void filter_presets ();
 	void preset_row_activated (Gtk::TreeModel::Path const&, Gtk::TreeViewColumn*);
 
+	/* A row of the bank or type tag list; "-All-" lists every preset. */
 	struct TagFilterModelColumns : public Gtk::TreeModel::ColumnRecord {
 		TagFilterModelColumns () { add (name); }
 		Gtk::TreeModelColumn<std::string> name;
 	};
 
 private:
+	/* A preset with its tags: bank and type are the first two parts of a
+	 * factory preset's label ("Bank - Type - Name"); a user's own preset
+	 * has the bank "-User-". */
 	struct PresetEntry {
 		VELMOR::Plugin::PresetRecord preset;
 		std::string bank;
@@ -92,6 +96,9 @@ private:
 	Glib::RefPtr<Gtk::TreeStore> _type_store;
 	Gtk::ScrolledWindow _type_scroller;
 
+	/* A row of the preset list: the name as markup (the loaded preset
+	 * bold on green), the description the text view shows while the row
+	 * is selected, the preset, and the label as the plug-in gives it. */
 	struct PluginPresetModelColumns : public Gtk::TreeModel::ColumnRecord {
 		PluginPresetModelColumns () { add (name); add (description); add (plugin_preset); add (label); }
 		Gtk::TreeModelColumn<std::string> name; /* markup */

@@ -37,6 +37,10 @@ class PluginLoadStatsGui;
 class TimeCtlGUI;
 class PluginPresetsUI;
 
+/* The base of the generic controls (GenericPluginUI) and of an LV2 plug-in's
+ * own GUI (LV2PluginUI). PluginUIWindow makes one and owns it; the route
+ * parameters window and PluginPanelStrip make generic ones of their own.
+ * Preset loads, bypass and reset reach the plug-in at once. */
 class PlugUIBase : public ZELT::ScopedConnectionList, public virtual sigc::trackable
 {
 public:
@@ -183,6 +187,10 @@ protected:
 	Gtk::Image* _focus_on_image;
 };
 
+/* Made by the window proxies (of a processor, of a region effect), the I/O
+ * plug-in window and the cue page's clip picker, which keep and delete it. An
+ * LV2 GUI that fails to load falls back to the generic controls
+ * (is_generic () says which). */
 class PluginUIWindow : public VelmorWindow
 {
 public:

@@ -20,6 +20,9 @@ namespace VELMOR {
 class PlugInsertBase;
 }
 
+/* Made by the region effects box when a region effect's window is first asked
+ * for, given the state saved with the effect (or with the session's windows)
+ * and registered with the window manager there. */
 class PluginWindowProxy : public WM::ProxyBase, public ZELT::ScopedConnectionList
 {
 public:

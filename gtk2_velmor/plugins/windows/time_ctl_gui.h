@@ -20,6 +20,8 @@ class Latent;
 class TailTime;
 }
 
+/* The value reaches the processor as soon as the bar or a button moves it
+ * (there is no OK), with no undo step. */
 class TimeCtlGUI : public Gtk::VBox
 {
 public:
@@ -44,6 +46,8 @@ public:
 	Gtk::Button& reset_button () { return _reset_button; }
 
 private:
+	/* The time bar: its label is the adjustment's samples shown as a time
+	 * at the rate given. */
 	class Bar : public VelmorWidgets::BarController
 	{
 	public:

@@ -16,6 +16,8 @@ class Route;
 }
 class PraxelSoloToggle;
 
+/* Made by the surround master strip's section and owned by it; the solo
+ * switches write the monitor processor's channel solos at once. */
 class PraxelAtmosMeter : public PraxelWidget
 {
 public:

@@ -37,6 +37,11 @@ protected:
 	std::shared_ptr<VELMOR::Route> _bus_route;
 };
 
+/* The bus name beside a send knob, dimmed while the bus has its default name
+ * and marked when the send is pre-fader. A click toggles the send as the lamp
+ * does; a context click pops the "Pre Fader" and "Post Fader" menu, whose
+ * choice goes to the send (and the group's) at once. Made by the bus section,
+ * owned by it. */
 class Praxel_BusLabel : public Praxel_BusToggle
 {
 public:

@@ -11,6 +11,9 @@
 
 #include "strips/console/praxel_knob.h"
 
+/* Text in the section's line-art colour, placed by x_align and y_align within
+ * its rectangle (0 left or top, 1 right or bottom); nothing is drawn while
+ * the text is empty. Made by the sections, owned by them. */
 class PraxelLabel : public PraxelWidget
 {
 public:
@@ -23,11 +26,16 @@ public:
 	float y_align;
 };
 
+/* Bound with set_fader_route to the route's gain control (not
+ * set_controllable); dragged and scrolled as a fader (is_fader), it posts
+ * nothing to the slate. Made by the fader section, owned by it. */
 class PraxelFader : public PraxelKnob
 {
 public:
 	PraxelFader (VelmorCanvas::Item* parent);
 
+	/* Binds the fader to the route's gain control (null route: unbound)
+	 * and follows its changes. */
 	void set_fader_route (std::shared_ptr<VELMOR::Route>);
 	bool is_fader () const override { return true; }
 	void update_display () override;

@@ -26,6 +26,9 @@
 
 #include "strips/console/praxel_widget.h"
 
+/* Unbound (null control) its events do nothing. A value is written at once,
+ * with the group disposition of the modifiers held (see knob_event); the knob
+ * redraws when the engine reports a change. */
 class PraxelKnob : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:
@@ -160,6 +163,8 @@ public:
 	void slate_conversion_func (char*, size_t, float) const override;
 };
 
+/* The K7W EQ's frequency and gain knobs: the plain knob under a name of its
+ * own, adding no behaviour (the slate shows the control's own text). */
 class Praxel_EQ_Knob : public PraxelKnob
 {
 public:

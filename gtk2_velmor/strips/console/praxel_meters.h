@@ -62,6 +62,7 @@ class PraxelReduxDot : public PraxelMeterDot
 {
 public:
 	PraxelReduxDot (VelmorCanvas::Item* parent);
+	/* The lit colour; the unlit one is the same at a tenth of its alpha. */
 	void set_color (uint32_t rgba);
 	// dB; start == end: threshold mode
 	void set_range (float start, float end);
@@ -86,6 +87,9 @@ class PraxelRedux2Dot : public PraxelReduxDot
 {
 public:
 	PraxelRedux2Dot (VelmorCanvas::Item* parent) : PraxelReduxDot (parent) {}
+	/* Lit while the lower of the two gain factors is below the threshold,
+	 * i.e. while either band reduces (the fader section's de-esser and
+	 * denoiser lamps); unlit and idle until both are bound. */
 	void set_controllables (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::ReadOnlyControl>, std::shared_ptr<VELMOR::ReadOnlyControl>);
 	void clear_connections () override;
 	void meter () override;
@@ -94,6 +98,10 @@ private:
 	std::shared_ptr<VELMOR::ReadOnlyControl> _second;
 };
 
+/* A needle meter (the bus section's tape saturation, the K-meter, the
+ * surround master's binaural loudness). The section's 40 ms poll calls
+ * meter (); the needle eases toward its target, 70 % of the way per call, and
+ * redraws only when it moves. Made by the section, owned by it. */
 class PraxelPointerMeter : public PraxelWidget
 {
 public:
@@ -124,6 +132,8 @@ class PraxelPhaseMeter : public PraxelWidget
 public:
 	PraxelPhaseMeter (VelmorCanvas::Item* parent);
 	~PraxelPhaseMeter () override;
+	/* The two correlation readings; meter () reads nothing until both are
+	 * bound. */
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::ReadOnlyControl>, std::shared_ptr<VELMOR::ReadOnlyControl>);
 	void meter ();
 	/* the same with two readings (-1 to +1) */

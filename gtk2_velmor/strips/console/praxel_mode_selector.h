@@ -27,6 +27,8 @@ class Route;
 class RouteGroup;
 }
 
+/* A press pops a new menu of the mode words; the choice is written at once
+ * and the key follows the control's changes from the engine. */
 class PraxelModeSelector : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:
@@ -120,6 +122,8 @@ public:
 	std::string legend () const;
 };
 
+/* "Hold" or "Ratio" over the gate's hold knob by the expander switch (0:
+ * gate, 1: expander); it takes no clicks. */
 class PraxelHoldLegend : public PraxelModeSelector
 {
 public:

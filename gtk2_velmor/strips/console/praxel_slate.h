@@ -8,6 +8,8 @@
 
 #include "strips/console/praxel_widget.h"
 
+/* Made by the strip slate section (PraxelStripSlate), which writes its text
+ * and colour; owned by it. */
 class PraxelSlate : public PraxelWidget
 {
 public:
@@ -25,6 +27,8 @@ public:
 	uint32_t slate_color;
 };
 
+/* Made by the fader section, which sets its colour from the route's; owned by
+ * it. */
 class PraxelColorBar : public PraxelWidget
 {
 public:

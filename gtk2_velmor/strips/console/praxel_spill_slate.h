@@ -16,6 +16,9 @@ namespace VELMOR {
 class VCA;
 }
 
+/* No strip of the program packs this section at present (the fader section
+ * and the VCA section carry their own spill buttons); the section tests build
+ * it. */
 class PraxelSpillBox : public PraxelStrip
 {
 public:
@@ -31,6 +34,7 @@ private:
 	PraxelSpillButton* _spill_button;
 };
 
+/* 28 high at strip scale 1; it makes its section and deletes it with itself. */
 class PraxelSpillCanvas : public PraxelStripCanvas
 {
 public:
@@ -39,6 +43,9 @@ public:
 	PraxelSpillBox* section () const { return static_cast<PraxelSpillBox*> (_strip); }
 };
 
+/* Made by PraxelStripSlateCanvas. The slate shows the route's name until a
+ * text is posted; nothing brings the name back here, SlateTextHold does that
+ * for the strips that keep one. */
 class PraxelStripSlate : public PraxelStrip
 {
 public:
@@ -60,6 +67,9 @@ private:
 	PraxelSlate* _slate;
 };
 
+/* Made by RouteStrip (the mixer's and the cue page's strips) and the route
+ * properties box, and held by the VCA master strip; 21 high at strip scale 1.
+ * Clicks on it go on to the strip: the slate takes none. */
 class PraxelStripSlateCanvas : public PraxelStripCanvas
 {
 public:

@@ -89,6 +89,8 @@ public:
 	std::shared_ptr<VELMOR::Route> route () const { return _route; }
 	std::list<PraxelWidget*> const& widgets () const { return _widgets; }
 	VelmorCanvas::Rect const& rect () const { return _rect; }
+	/* The drawing unit in pixels: the "praxel-strip-scale" option, 1.4
+	 * times that while fat. */
 	float unit () const;
 	/* the key of this section's cached background */
 	// (section, strip type, fat and selected packed into one number)

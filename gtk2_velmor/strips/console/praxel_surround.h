@@ -110,6 +110,9 @@ public:
 	bool knob_event (GdkEvent*) override;
 };
 
+/* A pointer on a straight scale (not rotary) for the elevation of the send's
+ * first object, the second following on a stereo route, as the size knob does
+ * for the size. Made by the surround section, owned by it. */
 class PraxelSrndElevationKnob : public PraxelThresh
 {
 public:
@@ -117,6 +120,8 @@ public:
 	bool knob_event (GdkEvent*) override;
 };
 
+/* Bound with set_send, not set_controllable (which binds nothing and only
+ * complains). Made by the surround section, owned by it. */
 class PraxelSrndEnableToggle : public PraxelToggle
 {
 public:
@@ -125,8 +130,11 @@ public:
 	~PraxelSrndEnableToggle () override;
 
 	void set_controllable (std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<ZELT::Controllable>) override;
+	/* Binds the key to the route's surround send (null: none, the key
+	 * stays dark) and redraws when the send is switched on or off. */
 	void set_send (std::shared_ptr<VELMOR::Route>, std::shared_ptr<VELMOR::SurroundSend>);
 	void send_active_changed (std::weak_ptr<VELMOR::Processor>);
+	/* 2 while the send is active, else 0. */
 	int active_state () const override;
 	// turns the send off, or on; turning on a track still feeding mix buses 1 to 8
 	// asks (modal) to take it off them first, unless Primary is held. With
@@ -140,6 +148,8 @@ public:
 	ZELT::ScopedConnection send_connection;
 };
 
+/* Made by the surround section, bound to the first object's snap; a click
+ * writes it, and the second object's on a stereo route, at once (no group). */
 class PraxelSrndSnapToggle : public PraxelToggle
 {
 public:
@@ -148,6 +158,9 @@ public:
 	void toggle_state () override;
 };
 
+/* Made by the surround section. A choice writes every pannable of the route's
+ * surround send at once and never goes to other routes; without a surround
+ * send it does nothing. */
 class PraxelSrndModeSelector : public PraxelModeSelector
 {
 public:

@@ -15,13 +15,20 @@
 #include "strips/console/praxel_strip.h"
 #include "strips/console/praxel_widget.h"
 
+/* Made by the switcher section, owned by it. A release (not button 3) posts
+ * the switch's message for the strip's route; lit () reads the element mask
+ * from Mixer_UI::instance (), which makes the mixer if it does not exist yet. */
 class PraxelSwitcherWidget : public PraxelWidget
 {
 public:
 	PraxelSwitcherWidget (VelmorCanvas::Item* parent, PraxelMessageReflector::MMRSignal, std::string const& label, int strip_elem);
 
 	bool event_handler (GdkEvent*);
+	/* Listens to the message reflector from now on; the stripable names
+	 * the route a click posts for. */
 	virtual void set_strip_route (std::shared_ptr<VELMOR::Stripable>, bool);
+	/* Redraws on its own message or a strip visibility sync, from
+	 * whichever strip they come. */
 	void HandleMMRSignal (ZELT::ID, PraxelMessageReflector::MMRSignal, std::string);
 	void update_display () override {}
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
@@ -37,6 +44,7 @@ private:
 	ZELT::ScopedConnectionList _reflector_connections;
 };
 
+/* Made by PraxelSwitcherCanvas; it shows its switches once bound to a route. */
 class PraxelStripSwitcher : public PraxelStrip
 {
 public:
@@ -51,6 +59,7 @@ public:
 	PraxelSwitcherWidget* switches[8];
 };
 
+/* Made and packed by the mixer strip; 74 high at strip scale 1. */
 class PraxelSwitcherCanvas : public PraxelStripCanvas
 {
 public:

@@ -94,6 +94,9 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 };
 
+/* A small round lamp (drawn flat with the flat-buttons option), lit while on;
+ * the collapsed look of a section uses it for the section's in switch. Made
+ * by the section, owned by it. */
 class PraxelTinyToggle : public PraxelToggle
 {
 public:
@@ -111,15 +114,20 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 	bool event_handler (GdkEvent*) override;
 	void toggle_state () override {}
+	/* Sets `expanded` and redraws; emits nothing. */
 	void set_active (bool);
 	// flips expanded and emits signal_expand (all: Primary+Tertiary held, for
 	// every strip)
 	void toggle (bool all);
 
+	/* Despite its name, true while the section is folded: a click flips
+	 * it and the section asks the route to fold when it is true. */
 	bool expanded;
 	sigc::signal<void, bool> signal_expand;
 };
 
+/* A round "S" switch ringed green while on (the surround master's speaker
+ * solos). Made by its meter, owned by it. */
 class PraxelSoloToggle : public PraxelToggle
 {
 public:
@@ -128,6 +136,9 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 };
 
+/* A labelled key: filled in the lamp colour while on, outlined while partly
+ * on, square-cornered with the boxy-buttons option. `active` is the control
+ * value that means on. */
 class PraxelButton : public PraxelToggle
 {
 public:
@@ -136,6 +147,11 @@ public:
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 };
 
+/* The mute or solo key of the fader and VCA sections: lit for the strip's own
+ * state, outlined for one implied by other routes (soloed or muted by them),
+ * by the same rules as the route buttons; it also redraws on solo isolate and
+ * solo safe changes. The fader section takes its presses and releases for the
+ * route buttons' gestures (signal_press, signal_release). */
 class PraxelBigToggle : public PraxelButton
 {
 public:

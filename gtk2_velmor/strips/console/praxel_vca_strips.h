@@ -18,6 +18,8 @@ class VCA;
 class PraxelBigToggle;
 class PraxelSpillButton;
 
+/* Made by the VCA section (PraxelVcaStrip), owned by it. It redraws when the
+ * engine reports a change of the VCA's gain. */
 class PraxelVcaFader : public PraxelWidget, public ZELT::ScopedConnectionList
 {
 public:

@@ -20,6 +20,9 @@ class Route;
 
 class PraxelStripSlateCanvas;
 
+/* A member of RouteStrip and of the route properties box; the functions it is
+ * given must stay callable as long as it lives (they read the owner's
+ * members). */
 class SlateTextHold
 {
 public:

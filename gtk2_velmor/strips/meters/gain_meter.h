@@ -46,6 +46,10 @@ class Stripable;
 
 class LevelMeterHBox;
 
+/* Never made on its own: GainMeter (the mixer strip's send fader, the VCA
+ * strip, the send and insert windows, the sound file browser) is the block
+ * that is used. A move of the fader reaches the gain control at once; the
+ * owner calls update_meters from its meter timer. */
 class GainMeterBase : public VELMOR::SessionHandlePtr, public virtual sigc::trackable
 {
 public:

@@ -11,6 +11,9 @@
 
 #include "config/velmor_dialog.h"
 
+/* Made by the window manager's "idle-o-meter" proxy the first time the window
+ * is asked for, and kept by it. It runs its idle callback only while shown,
+ * so a hidden meter costs nothing. */
 class IdleOMeter : public VelmorDialog
 {
 public:

@@ -33,7 +33,11 @@ namespace MeterLaw {
 
 float log6 (float v);   /* 0 to 115 */
 float log0 (float v);   /* 0 to 100 */
+/* K-system deflection (0 to 1) of a reading in dBFS on the K-`k` scale (20,
+ * 14 or 12 dB of headroom). */
 float kdefl (float v, int k);
+/* DIN deflection (0 to 1) of a level in dB already shifted by the DIN
+ * line-up offset (din_offset). */
 float din (float y);
 float db_to_coeff_safe (float y); /* 10^(y/20), 0 at -318.8 dB and below */
 
@@ -45,6 +49,8 @@ float din_offset (int line_up_din);
 /* the bar's level and peak marker (-1: none) for reading x and peak p */
 void deflection (VELMOR::MeterType, float x, float p, int line_up_level, int line_up_din, int vu_standard, float& level, float& peak);
 
+/* The ten colours (RGBA) and the four colour knees a bar's FastMeter is made
+ * with. */
 struct Scheme {
 	uint32_t c[10];
 	float stop[4];
@@ -54,6 +60,9 @@ Scheme scheme (VELMOR::MeterType, bool midi, int line_up_level);
 
 } // namespace MeterLaw
 
+/* The bars are FastMeter widgets the box owns, made and remade by
+ * setup_meters. The PeakMeter they show is the engine's and held as a plain
+ * pointer: the owner must set another (or none) before it goes. */
 class LevelMeterBase : public VELMOR::SessionHandlePtr, public virtual sigc::trackable
 {
 public:
@@ -98,6 +107,9 @@ protected:
 	virtual void mtr_remove (Gtk::Widget&) = 0;
 
 private:
+	/* One bar: its widget (owned, remade when its size, the type or the
+	 * colours change), its size as made, whether it is packed, and its
+	 * peak since the last clear (dBFS). */
 	struct MeterInfo {
 		VelmorWidgets::FastMeter* meter = 0;
 		int16_t width = 0;
@@ -142,6 +154,8 @@ private:
 	bool _rebuild_pending;
 };
 
+/* Made by GainMeterBase for its meter, by the application bar for the editor
+ * meter and by the meter page's strips; the maker packs and owns it. */
 class LevelMeterHBox : public LevelMeterBase, public Gtk::HBox
 {
 public:
@@ -154,6 +168,8 @@ protected:
 	void mtr_remove (Gtk::Widget&) override;
 };
 
+/* Made by the record page's track rows for their input meters; the row owns
+ * it. */
 class LevelMeterVBox : public LevelMeterBase, public Gtk::VBox
 {
 public:

@@ -21,6 +21,9 @@ class Route;
 class RouteGroup;
 }
 
+/* Never made: every member is static. The signals are emitted on the GUI
+ * thread (menus, actions, clicks on peak displays) and delivered there; the
+ * scales' pattern cache is the GUI thread's too. */
 class VelmorMeter
 {
 public:

@@ -21,15 +21,25 @@ class Route;
 }
 class BoolOption;
 
+/* Made with new by a view of the route (RouteUI's comment commands, the route
+ * properties box) when the route's slot is empty, and deleted by the
+ * destructor of any view of the route (RouteUI). It holds the route (a shared
+ * pointer) while it lives. */
 class RouteCommentEditor : public VelmorWindow
 {
 public:
 	RouteCommentEditor (std::shared_ptr<VELMOR::Route>);
 	~RouteCommentEditor () override;
 
+	/* Titles the window "<route>: Comment Editor", loads the route's
+	 * comment and presents it. */
 	void open ();
 	void toggle ();
+	/* Writes the text to the route when it differs (on every edit and
+	 * when the window hides). */
 	void commit_change ();
+	/* The route's comment changed: the text follows, unless it holds that
+	 * comment already (so the cursor stays put after one's own edit). */
 	void comment_changed ();
 
 	Gtk::TextView& text_view () { return _comment_area; }

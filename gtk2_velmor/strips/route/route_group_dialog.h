@@ -17,6 +17,11 @@ namespace VELMOR {
 class RouteGroup;
 }
 
+/* Made with new by the route group menu, the group tabs and the add-track
+ * dialog, shown non-modal, and deleted at idle after its response. For a new
+ * group the caller owns the group until OK adds it to the session, and
+ * deletes it otherwise; OK with a name another group has is refused (the
+ * dialog says why) and adds nothing. */
 class RouteGroupDialog : public VelmorDialog
 {
 public:
@@ -24,9 +29,16 @@ public:
 	RouteGroupDialog (VELMOR::RouteGroup*, bool creating);
 
 	VELMOR::RouteGroup* group () const { return _group; }
+	/* False for an empty name and for a name another group of the session
+	 * has. */
 	bool unique_name (std::string const&) const;
+	/* unique_name for the entry's text; when it is not, the group gets
+	 * its first name back and a modal error says so. */
 	bool name_check () const;
+	/* Applies every switch, the name and the colour to the group (each
+	 * control calls it when changed). */
 	void update ();
+	/* "Relative" can be set only while "Gain" is shared. */
 	void gain_toggled ();
 
 	/* the controls, for the callers and tests that drive them */

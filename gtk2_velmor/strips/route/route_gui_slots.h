@@ -15,6 +15,10 @@ namespace WM {
 class ProxyBase;
 }
 
+/* One route's windows; null where it has none. The pointers do not own: each
+ * window (or proxy) fills its slot when it is made and clears it when it
+ * goes, and RouteUI's destructor deletes the colour and comment windows and
+ * the patch selector. */
 struct RouteGuiSlots {
 	Gtk::Window* color_dialog = nullptr;
 	Gtk::Window* comment_window = nullptr;

@@ -15,6 +15,10 @@ namespace VELMOR {
 class Route;
 }
 
+/* Made by RouteUI (maybe_add_route_print_mgr) when the route has none in its
+ * window slots, given the session's saved window state and registered with
+ * the window manager. The engine's going-away signal may come from another
+ * thread; the proxy goes on the GUI thread. */
 class RoutePinWindowProxy : public WM::ProxyBase
 {
 public:

@@ -18,6 +18,10 @@ namespace VELMOR {
 class Stripable;
 }
 
+/* Made by open_for (the VCA strip and row, the route properties box) or by
+ * RouteUI's colour command when the slot is empty. It deletes itself on the
+ * next idle pass after its stripable goes, and any view of the route deletes
+ * it from its destructor. */
 class StripableColorDialog : public VelmorColorDialog
 {
 public:
@@ -27,10 +31,15 @@ public:
 	/* the stripable's dialog, made on the first request */
 	static StripableColorDialog* open_for (std::shared_ptr<VELMOR::Stripable>);
 
+	/* Shows the chooser on the stripable's colour; from now on every pick
+	 * shows on the stripable at once. Nothing once the stripable is gone. */
 	void popup (Gtk::Window* parent);
 
 	std::shared_ptr<VELMOR::Stripable> stripable () const { return _stripable.lock (); }
 
+	/* The dialog's answer: OK gives the colour to the stripable and to
+	 * the tracks and busses selected in the editor; any other answer puts
+	 * the first colour back. Then the dialog hides. */
 	void finish_color_edit (int response);
 
 protected:
