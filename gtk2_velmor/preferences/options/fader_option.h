@@ -15,6 +15,9 @@ namespace VelmorWidgets {
 class HSliderController;
 }
 
+// Gains such as the click's level and the solo cut; owned by the editor it is
+// added to. The fader uses the mixer's fader law, so 0 dB sits where it does
+// on a strip.
 class FaderOption : public Option
 {
 public:

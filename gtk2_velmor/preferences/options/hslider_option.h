@@ -11,6 +11,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to; every movement of the slider reaches
+// the option at once (derived rows such as the plug-in scan timeout override
+// changed to format or clamp).
 class HSliderOption : public Option
 {
 public:

@@ -16,6 +16,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// The session properties' audio and MIDI search paths; owned by the editor,
+// GUI thread. Every edit writes the whole list to the session's setting at
+// once.
 class SearchPathOption : public Option
 {
 public:
