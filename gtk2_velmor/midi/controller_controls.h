@@ -16,6 +16,8 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
+// The radio group makes the edit buttons of a list of rows exclusive: one
+// controller edited at a time.
 class ControllerControls : public Gtk::HBox
 {
 public:

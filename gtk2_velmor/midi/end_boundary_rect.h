@@ -5,6 +5,8 @@
 
 #include "midi/boundary_rect.h"
 
+// Made by the audio clip editor and the piano roll's note views; its drag is
+// a ClipEndDrag.
 class EndBoundaryRect : public BoundaryRect
 {
 public:

@@ -43,6 +43,9 @@ class MidiToolsPanel;
 class PianorollMidiBackground;
 class PianorollMidiView;
 
+// Made by the piano-roll window, the editor's region properties box and the
+// cue page, each owning its own; GUI thread. The regions and tracks it shows
+// are shared with the session.
 class Pianoroll : public CueEditor
 {
 public:
