@@ -44,6 +44,7 @@ class PropertyChange;
 
 class PortMatrixBody;
 
+// Not made on its own: IOSelector and GlobalPortMatrix derive from it.
 class PortMatrix : public Gtk::Table, public VELMOR::SessionHandlePtr
 {
 public:
