@@ -23,6 +23,7 @@ namespace Gtk {
 class Menu;
 }
 
+// GUI thread only; a click or a wheel step locates the session at once.
 class MiniTimeline : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -66,6 +67,8 @@ protected:
 	bool on_leave_notify_event (GdkEventCrossing*) override;
 
 private:
+	// A mark as the strip draws it: its cue number (-1 for an ordinary
+	// mark and the session's start and end), name and position.
 	struct MarkerEntry {
 		int cue;
 		std::string name;
