@@ -15,6 +15,7 @@
 #include "config/velmor_window.h"
 #include "panners/panner_2d.h"
 
+// Changes reach the panner at once.
 class Panner2dWindow : public VelmorWindow
 {
 public:
