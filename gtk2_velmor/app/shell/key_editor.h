@@ -95,6 +95,9 @@ public:
 		bool key_press_event (GdkEventKey*);
 		bool key_release_event (GdkEventKey*);
 
+		// An action group or an action per row: its name, its key as
+		// shown, its path, whether a key can be bound to it, and the
+		// action (empty on a group row).
 		struct KeyEditorColumns : public Gtk::TreeModel::ColumnRecord {
 			KeyEditorColumns ()
 			{

@@ -19,6 +19,8 @@
 
 namespace NSM {
 
+// The protocol's part: the program's NSM_Client derives from it and answers
+// the manager's commands.
 class Client
 {
 public:
@@ -78,6 +80,10 @@ private:
 
 } /* namespace NSM */
 
+// Made by the main window at start-up when NSM_URL is set, and kept for the
+// whole run; the manager's open loads the session through the application's
+// load request (and fails when another session ends up loaded), its save
+// saves the current state.
 class NSM_Client : public NSM::Client
 {
 public:
