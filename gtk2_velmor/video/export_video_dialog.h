@@ -42,6 +42,10 @@ namespace VELMOR {
 class ExportStatus;
 }
 
+// Made on first use by the main window's window list; GUI thread, but for the
+// input probes, which run in threads of their own; the audio export's
+// progress is polled every 100 ms and ffmpeg's reported by the transcoder.
+// Nothing of the session changes: the result is a new file only.
 class ExportVideoDialog : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:

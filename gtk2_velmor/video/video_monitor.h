@@ -29,6 +29,10 @@ class SystemExec;
 
 class VideoTimelineEditor;
 
+// Made by the video timeline when the monitor is opened and deleted by it
+// when the outside program ends or the timeline goes; GUI thread, but for the
+// program's answers, which are parsed on its output's reader thread; what
+// they change in the session is handed to the GUI thread.
 class VideoMonitor : public sigc::trackable, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:

@@ -23,6 +23,8 @@
 class VideoImageFrame;
 class VideoMonitor;
 
+// Made and owned by the editor (with its ruler), or, when a video is added
+// before the editor exists, by the main window; GUI thread only.
 class VideoTimeLine : public sigc::trackable, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList, public ZELT::StatefulDestructible
 {
 public:
