@@ -16,8 +16,8 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
-// The radio group makes the edit buttons of a list of rows exclusive: one
-// controller edited at a time.
+// The owner keeps one controller edited at a time through set_editing; the
+// radio group given to the constructor is not used.
 class ControllerControls : public Gtk::HBox
 {
 public:

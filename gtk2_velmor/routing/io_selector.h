@@ -17,8 +17,7 @@ class Session;
 }
 
 // Made by IOSelectorWindow and by "Tracks and Busses"; the IO belongs to the
-// engine, the grid holds it only while shown. Every click connects or
-// disconnects through the IO at once.
+// engine. Every click connects or disconnects through the IO at once.
 class IOSelector : public PortMatrix
 {
 public:

@@ -20,8 +20,8 @@ namespace VELMOR {
 class IO;
 }
 
-// Made by PortGroupList when it gathers an axis, owned by it and shared with
-// the grid's tabs.
+// Made by PortGroupList::gather and held by shared pointer in that list; GUI
+// thread only.
 class PortGroup : public sigc::trackable
 {
 public:

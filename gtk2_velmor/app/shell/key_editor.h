@@ -96,8 +96,9 @@ public:
 		bool key_release_event (GdkEventKey*);
 
 		// An action group or an action per row: its name, its key as
-		// shown, its path, whether a key can be bound to it, and the
-		// action (empty on a group row).
+		// shown, its path, whether a key can be bound to it (not on a
+		// group row), and the action (a group row holds its first
+		// action).
 		struct KeyEditorColumns : public Gtk::TreeModel::ColumnRecord {
 			KeyEditorColumns ()
 			{

@@ -16,8 +16,8 @@ class HSliderController;
 }
 
 // Gains such as the click's level and the solo cut; owned by the editor it is
-// added to. The fader uses the mixer's fader law, so 0 dB sits where it does
-// on a strip.
+// added to. The fader follows the engine's fader law
+// (gain_to_slider_position_with_max), as the mixer's faders do.
 class FaderOption : public Option
 {
 public:

@@ -12,8 +12,7 @@
 #include "preferences/options/option_editor_component.h"
 
 // Owned by the editor it is added to; every movement of the slider reaches
-// the option at once (derived rows such as the plug-in scan timeout override
-// changed to format or clamp).
+// the option at once.
 class HSliderOption : public Option
 {
 public:

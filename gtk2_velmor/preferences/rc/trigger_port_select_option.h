@@ -4,7 +4,7 @@
 
 #include "preferences/rc/port_select_option.h"
 
-// Made by the preferences' trigger page; owned by the editor, GUI thread.
+// On the preferences' "Triggering" page; owned by the editor, GUI thread.
 class TriggerPortSelectOption : public PortSelectOption
 {
 public:

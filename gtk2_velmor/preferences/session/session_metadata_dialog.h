@@ -34,8 +34,8 @@ class MetadataField;
 typedef std::shared_ptr<MetadataField> MetadataPtr;
 
 // Each set holds its own fields; the importer keeps a copy () per field for
-// the other session's values. A field's editor widget is made at most once
-// and owned by the page it is packed in.
+// the other session's values. The widgets handed out are managed by whatever
+// packs them.
 class MetadataField
 {
 public:
