@@ -52,6 +52,8 @@ public:
 	ExportVideoDialog ();
 	~ExportVideoDialog ();
 
+	/* the dialog's settings go into the session's state at every save while
+	 * the dialog exists */
 	void set_session (VELMOR::Session*) override;
 
 	/* Shows the settings again: defaults, the range choices for @p selection
@@ -90,7 +92,11 @@ public:
 	bool busy () const { return transcoder != 0 || audio_progress_connection.connected (); }
 	bool tools_available () const { return _tools_found; }
 
+	/* "Export": keeps the settings in the session, checks the output (not the
+	 * input video, overwrite confirmed) and starts the audio export; does
+	 * nothing without a session or the tools, or while an export runs */
 	void launch_export ();
+	/* stops the running export at its next step (the transcoder at once) */
 	void abort_clicked ();
 	/* the file chooser's answer for the output, as the Browse button takes it;
 	 * false when the extension warning was shown */
