@@ -351,8 +351,8 @@ public:
 	/* "Crash Recovery", asked by the session while it loads (in the loading
 	 * thread, the GUI's): 1 to recover the pending state, 0 to ignore it */
 	int pending_state_dialog ();
-	/* a dropout at `where` (a negative position shows nothing); when the session stopped
-	 * recording because of it, the user is told why, once */
+	/* a dropout at `where` (a negative position shows nothing); when the
+	 * session stopped recording because of it, the user is told why, once */
 	void xrun_handler (VELMOR::samplepos_t where);
 	void halt_on_xrun_message ();
 	static std::string menu_actions_html ();
