@@ -56,7 +56,8 @@ public:
 	/* the sample under an x, with the playhead in the middle */
 	VELMOR::samplepos_t x_to_sample (double x) const;
 	double sample_to_x (VELMOR::samplepos_t) const;
-	/* how many labels fit the width, and the time between two (whole seconds) */
+	/* how many labels fit the width, and the time between two (samples, a
+	 * whole number of seconds) */
 	int label_count () const { return _label_count; }
 	VELMOR::samplecnt_t label_step () const { return _label_step; }
 	/* the label text of a position in the primary clock's unit */

@@ -45,7 +45,7 @@ class ExportStatus;
 // Made on first use by the main window's window list; GUI thread, but for the
 // input probes, which run in threads of their own; the audio export's
 // progress is polled every 100 ms and ffmpeg's reported by the transcoder.
-// Nothing of the session changes: the result is a new file only.
+// The session's contents are not changed: the result is a new file.
 class ExportVideoDialog : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:
@@ -96,7 +96,7 @@ public:
 	 * input video, overwrite confirmed) and starts the audio export; does
 	 * nothing without a session or the tools, or while an export runs */
 	void launch_export ();
-	/* stops the running export at its next step (the transcoder at once) */
+	/* marks the running export aborted and cancels the transcoder if it runs */
 	void abort_clicked ();
 	/* the file chooser's answer for the output, as the Browse button takes it;
 	 * false when the extension warning was shown */
