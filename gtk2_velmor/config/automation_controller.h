@@ -35,6 +35,10 @@ private:
 	std::shared_ptr<VELMOR::AutomationControl> _controllable;
 };
 
+// Made through create () by automation lanes and generic plug-in editors and
+// shared by them; GUI thread only. The control's changes reach the widget
+// through the GUI loop of the thread that made it; the widget's changes reach
+// the control at once.
 class AutomationController : public Gtk::Alignment
 {
 public:

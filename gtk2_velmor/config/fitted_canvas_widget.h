@@ -5,6 +5,8 @@
 
 #include "canvas/canvas.h"
 
+// The base of the canvas widgets that hold one item (cue boxes, the cue
+// page's slot columns); GUI thread only.
 class FittedCanvasWidget : public VelmorCanvas::GtkCanvas
 {
 public:

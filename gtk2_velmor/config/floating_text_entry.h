@@ -13,6 +13,8 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+// The caller keeps no pointer to it after edit_done: by then the window is on
+// its way to deleting itself.
 class FloatingTextEntry : public Gtk::Window
 {
 public:

@@ -12,6 +12,8 @@
 
 namespace LuaCairo {
 
+// Made by a script through Cairo.ImageSurface and owned by the script's
+// reference; the context it hands out is valid only as long as the surface.
 class ImageSurface
 {
 public:

@@ -13,6 +13,8 @@
 
 namespace LuaCairo {
 
+// Made by a script through C.DoubleVector; the script's reference owns it,
+// and the arrays taken from it share its storage.
 class DoubleVector
 {
 public:
@@ -26,6 +28,8 @@ private:
 	std::shared_ptr<std::vector<double>> _v;
 };
 
+// Made from a vector (to_array ()) or from another array (offset ()); a plain
+// value that scripts copy freely.
 class DoubleArray
 {
 public:

@@ -6,6 +6,10 @@
 
 #include "zelt/progress.h"
 
+// Mixed into the dialogs that show a long job's progress (strip import,
+// templates, session archives, strip silence, time stretch).
+// set_overall_progress must be called in the GUI thread, since it runs
+// pending GUI events.
 class ProgressReporter : public ZELT::Progress
 {
 public:

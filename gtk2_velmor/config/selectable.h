@@ -2,6 +2,9 @@
 
 /* What a selection can hold: a flag, and a hook to redraw on change. */
 
+// Mixed into what the editor's selection may hold (track rows, control
+// points); the selection calls set_selected, which the items override to
+// redraw.
 class Selectable
 {
 public:

@@ -18,6 +18,8 @@ namespace WM {
 class ProxyTemporary;
 }
 
+// Derived dialogs are either made on the stack and run modally, or made with
+// new by their owner and shown; either way a response first hides the dialog.
 class VelmorDialog : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Dialog>, public VELMOR::SessionHandlePtr
 {
 public:

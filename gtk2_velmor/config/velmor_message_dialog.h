@@ -5,6 +5,8 @@
 
 #include <gtkmm/messagedialog.h>
 
+// Made on the stack wherever the program tells or asks something (errors,
+// confirmations, the load questions); GUI thread only.
 class VelmorMessageDialog : public Gtk::MessageDialog
 {
 public:

@@ -16,6 +16,9 @@
 
 #include "velmor/session/session_handle.h"
 
+// The base of the tool windows (the connection managers, the piano-roll
+// window, the script manager and the like); most are made on first use by the
+// main window's window list.
 class VelmorWindow : public VELMOR_UI_UTILS::KeyboardTracked<Gtk::Window>, public VELMOR::SessionHandlePtr, public Zedor2ezu::VisibilityTracker
 {
 public:

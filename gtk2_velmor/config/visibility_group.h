@@ -18,6 +18,7 @@
 
 class XMLNode;
 
+// The main window holds one for the items of its status bar.
 class VisibilityGroup
 {
 public:
@@ -49,6 +50,8 @@ public:
 	// after a change of the choice
 	ZELT::Signal<void ()> VisibilityUpdated;
 
+	// A widget of the group: its id in the kept list and name in the
+	// menu, whether the user chose it, and what may override that choice.
 	struct Member {
 		Gtk::Widget* widget;
 		std::string id;
@@ -63,6 +66,7 @@ public:
 	void toggle (std::vector<Member>::iterator);
 
 private:
+	// A member per row of the list view, by its position in the members.
 	class ModelColumns : public Gtk::TreeModelColumnRecord
 	{
 	public:

@@ -29,6 +29,9 @@
 
 class FFTResult;
 
+// Made by the editor's "Spectral Analysis" command on first use and owned by
+// the editor; analysis runs on the GUI thread when the window is asked to,
+// not in the background.
 class AnalysisWindow : public Gtk::Window, public VELMOR::SessionHandlePtr
 {
 public:
@@ -46,6 +49,8 @@ public:
 	/* deletes every row's result and empties the list (the caller holds the lock) */
 	void clear_tracklist ();
 
+	// A curve per row: its name, its "Show" box, its colour and its
+	// result.
 	struct TrackListColumns : public Gtk::TreeModel::ColumnRecord {
 		TrackListColumns ()
 		{

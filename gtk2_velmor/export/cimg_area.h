@@ -7,6 +7,8 @@
 
 #include "widgets/cairo_widget.h"
 
+// The report's fixed images (peaks, histogram, loudness, legends); managed by
+// its page, it shares the surface with the report.
 class CimgArea : public CairoWidget
 {
 public:

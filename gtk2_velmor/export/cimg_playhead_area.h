@@ -7,6 +7,8 @@
 
 #include "export/cimg_area.h"
 
+// The report's time axis, spectrogram and loudness plot; managed by its page.
+// The report moves the playhead while it auditions the page's file.
 class CimgPlayheadArea : public CimgArea
 {
 public:

@@ -4,6 +4,7 @@
 
 #include "export/cimg_playhead_area.h"
 
+// Made by the export report for every channel of a page; managed by the page.
 class CimgWaveArea : public CimgPlayheadArea
 {
 public:

@@ -75,13 +75,19 @@ public:
 	 * trigger tracks */
 	static bool offered_as_source (uint32_t presentation_flags);
 
+	// The port selector's columns: a check box, the route's name and
+	// output IO, and per file channel the port it takes from the row's
+	// list of ports.
 	class RouteCols : public Gtk::TreeModelColumnRecord
 	{
 	public:
+		// The port a file channel takes from the row, and its label.
 		struct Channel {
 			Gtk::TreeModelColumn<std::weak_ptr<VELMOR::AudioPort>> port;
 			Gtk::TreeModelColumn<std::string> label;
 		};
+		// One output port of the row's route in a channel cell's
+		// drop-down.
 		struct PortCols : public Gtk::TreeModelColumnRecord {
 			PortCols ()
 			{
@@ -115,6 +121,8 @@ public:
 		std::list<Channel> _channels;
 	};
 
+	// The grid of the port selector, owned by it; it writes the channel
+	// configuration on every click and choice.
 	class ChannelTreeView : public Gtk::TreeView
 	{
 	public:
@@ -191,6 +199,8 @@ public:
 	/* whether the tracks' and busses' processing is exported (their outputs) */
 	bool track_output () const { return track_output_button.get_active (); }
 
+	// A route per row in the mixer's order, whether it is exported, and
+	// its place in that order.
 	struct TrackCols : public Gtk::TreeModel::ColumnRecord {
 		TrackCols ()
 		{

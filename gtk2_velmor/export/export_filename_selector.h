@@ -77,11 +77,14 @@ public:
 	// after every change of the name's parts or folder
 	sigc::signal<void> CriticalSelectionChanged;
 
+	// A date format choice and its label ("No Date" for none), made when
+	// the page is given its state.
 	struct DateFormatCols : public Gtk::TreeModelColumnRecord {
 		DateFormatCols () { add (format); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportFilename::DateFormat> format;
 		Gtk::TreeModelColumn<std::string> label;
 	};
+	// A time format choice and its label ("No Time" for none).
 	struct TimeFormatCols : public Gtk::TreeModelColumnRecord {
 		TimeFormatCols () { add (format); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportFilename::TimeFormat> format;

@@ -108,6 +108,7 @@ public:
 	// (the colour: "white" when compatible with the rest, "red" otherwise)
 	static std::vector<std::pair<std::string, std::string>> rows_of (Gtk::TreeView&);
 
+	// A compatibility per row, with whether it is chosen.
 	struct CompatibilityCols : public Gtk::TreeModelColumnRecord {
 		CompatibilityCols () { add (ptr); add (selected); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportFormatCompatibilityPtr> ptr;
@@ -115,6 +116,8 @@ public:
 		Gtk::TreeModelColumn<std::string> label;
 	};
 
+	// A choice of the format manager's lists with its label and the
+	// colour that marks it ruled out (red) or not.
 	template <typename Ptr>
 	struct EntryCols : public Gtk::TreeModelColumnRecord {
 		typedef Ptr PtrType;
@@ -129,6 +132,7 @@ public:
 	typedef EntryCols<VELMOR::HasSampleFormat::SampleFormatPtr> SampleFormatCols;
 	typedef EntryCols<VELMOR::HasSampleFormat::DitherTypePtr> DitherTypeCols;
 
+	// A resampling quality and its label.
 	struct SRCQualityCols : public Gtk::TreeModelColumnRecord {
 		SRCQualityCols () { add (id); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportFormatBase::SRCQuality> id;
@@ -143,6 +147,7 @@ public:
 		Gtk::TreeModelColumn<int> duration;
 	};
 
+	// A codec quality value (the encoder's own scale) and its label.
 	struct CodecQualityCols : public Gtk::TreeModelColumnRecord {
 		CodecQualityCols () { add (quality); add (label); }
 		Gtk::TreeModelColumn<int> quality;

@@ -70,6 +70,7 @@ public:
 	sigc::signal<void, VELMOR::ExportFormatSpecPtr> FormatReverted;
 	sigc::signal<void> CriticalSelectionChanged;
 
+	// A format of the profile per row, with its description.
 	struct FormatCols : public Gtk::TreeModelColumnRecord {
 		FormatCols () { add (format); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportFormatSpecPtr> format;

@@ -106,6 +106,7 @@ private:
 	Gtk::Widget* tab_child (int page);
 	void tab_icon (int page, bool shown);
 
+	// What a page auditions: the file and its channel count.
 	struct ReportAuditionInfo {
 		std::string path;
 		unsigned channels;

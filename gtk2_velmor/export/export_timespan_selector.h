@@ -54,12 +54,16 @@ public:
 	// after a change the warnings and file names depend on
 	sigc::signal<void> CriticalSelectionChanged;
 
+	// A time format choice and its label.
 	struct TimeFormatCols : public Gtk::TreeModelColumnRecord {
 		TimeFormatCols () { add (format); add (label); }
 		Gtk::TreeModelColumn<VELMOR::ExportProfileManager::TimeFormat> format;
 		Gtk::TreeModelColumn<std::string> label;
 	};
 
+	// A range per row: the marker, its span as text, whether and how it
+	// is exported (realtime), its name, length and date, and the figures
+	// in samples they show.
 	struct RangeCols : public Gtk::TreeModelColumnRecord {
 		RangeCols ()
 		{

@@ -9,6 +9,8 @@
 
 namespace GTKVelmor {
 
+// Owned by the spectral analysis window's graph; one at a time, as its
+// buffers are reused for every block.
 class FFT
 {
 public:

@@ -27,6 +27,8 @@ class FFT;
 class AnalysisWindow;
 class FFTResult;
 
+// Owned by the analysis window; it makes the window's FFTResults
+// (prepareResult) and owns the transform they share.
 class FFTGraph : public Gtk::DrawingArea
 {
 public:

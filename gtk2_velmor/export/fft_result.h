@@ -15,6 +15,8 @@
 
 class FFTGraph;
 
+// Made by FFTGraph::prepareResult for each curve and owned by the track
+// list's row.
 class FFTResult
 {
 public:

@@ -34,6 +34,7 @@ struct CLoudnessPreset {
 	bool user;
 };
 
+// A preset as the lists hold it; built-ins and user presets alike.
 class ALoudnessPreset : public CLoudnessPreset
 {
 public:
@@ -52,6 +53,10 @@ public:
 	void judge_by_targets ();
 };
 
+// Made by the loudness dialog (kept while it is open) and by the export
+// report (for one conformity check, built-ins and user presets); GUI thread
+// only. A list that may save writes its changes to the user file when it is
+// destroyed, so two lists open at once do not undo each other's edits.
 class ALoudnessPresets
 {
 public:

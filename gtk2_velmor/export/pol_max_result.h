@@ -46,6 +46,8 @@ public:
 	VelmorWidgets::VelmorButton& header_button (int set) { return set < 0 ? _old_button : *_set_buttons[set]; }
 	Gtk::TreeView& view () { return _view; }
 
+	// A channel per row: its place, channel number, name, its polarity
+	// now and in each of the six sets.
 	struct PolarityModelColumns : public Gtk::TreeModelColumnRecord {
 		PolarityModelColumns ()
 		{

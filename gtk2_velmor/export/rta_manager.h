@@ -30,6 +30,9 @@ class Delivery;
 class Route;
 }
 
+// One for the program, made on first use by instance () and never deleted;
+// the strips, the mixer's menus and the editor's track list attach and remove
+// routes through it.
 class RTAManager : public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList, public sigc::trackable
 {
 public:

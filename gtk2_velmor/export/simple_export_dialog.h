@@ -83,6 +83,8 @@ private:
 	/* the sample of a timecode (no offset) at the session's frame rate */
 	VELMOR::samplepos_t timecode_sample (uint32_t hours, uint32_t minutes, uint32_t seconds) const;
 
+	// The range list's columns, as Range: label, file name, start and end
+	// in samples.
 	struct RangeColumns : public Gtk::TreeModel::ColumnRecord {
 		RangeColumns ()
 		{

@@ -28,6 +28,9 @@
 
 #include "config/velmor_dialog.h"
 
+// Made on first use by the main window's window list; GUI thread, but for the
+// downloads, checksums and unpacking, which run in workers of their own that
+// the dialog polls or hears from in the GUI thread.
 class LibraryDownloadDialog : public VelmorDialog
 {
 public:
@@ -51,6 +54,9 @@ public:
 	// (put first); false when the path holds it already as a whole entry
 	static bool add_to_sample_path (std::string const& folder);
 
+	// A library per row: what the index says of it (name, author,
+	// licence, size, description, archive address, top folder), whether
+	// it is installed, and the row's button label and progress.
 	struct LibraryColumns : public Gtk::TreeModel::ColumnRecord {
 		LibraryColumns ()
 		{

@@ -24,6 +24,9 @@
 #include "zelt/ccurl.h"
 #include "zelt/signals.h"
 
+// Made on the stack by the browser for a search or a record, or with new for
+// a download: a download under way runs in a thread of its own, and the
+// client deletes itself in the GUI thread when the download is finished.
 class Razarore : public ZELT::ScopedConnectionList, public sigc::trackable
 {
 public:
@@ -39,6 +42,8 @@ public:
 		sort_rating_asc
 	};
 
+	// Where the service is and how this program is known to it; read from
+	// the engine configuration.
 	struct Settings {
 		std::string base_url;  /* no trailing slash */
 		std::string client_id;

@@ -32,6 +32,8 @@ namespace VELMOR {
 class Region;
 }
 
+// Held by the sound-file browser; GUI thread only. The auditioner's signals
+// reach it through the GUI loop.
 class SoundFileBox : public Gtk::VBox, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList
 {
 public:

@@ -26,6 +26,8 @@
 
 class GainMeter;
 
+// Not made on its own: SoundFileOmega and SoundFileChooser derive from it.
+// GUI thread only.
 class SoundFileBrowser : public VelmorWindow
 {
 public:
@@ -78,6 +80,7 @@ public:
 	Gtk::FileFilter midi_filter;
 	Gtk::FileFilter matchall_filter;
 
+	// A file found by its tags, by path.
 	struct FoundTagColumns : public Gtk::TreeModel::ColumnRecord {
 		Gtk::TreeModelColumn<std::string> pathname;
 		FoundTagColumns () { add (pathname); }

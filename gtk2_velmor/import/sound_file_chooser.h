@@ -7,6 +7,7 @@
 
 #include "import/sound_file_browser.h"
 
+// Run modally on the stack (the click sound's preference); GUI thread only.
 class SoundFileChooser : public SoundFileBrowser
 {
 public:

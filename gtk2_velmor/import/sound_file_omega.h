@@ -23,6 +23,8 @@
 #include "import/sound_file_browser.h"
 #include "plugins/selector/instrument_selector.h"
 
+// Made by the editor's import command on first use and reused for every later
+// import; GUI thread only.
 class SoundFileOmega : public SoundFileBrowser
 {
 public:

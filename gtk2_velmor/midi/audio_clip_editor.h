@@ -28,6 +28,8 @@ class WaveView;
 class StartBoundaryRect;
 class EndBoundaryRect;
 
+// Made by the cue page for audio slots and owned by it; GUI thread. Trims
+// reach the region (and the slot) at the release of the drag.
 class AudioClipEditor : public CueEditor, public SlipDraggable
 {
 public:

@@ -8,6 +8,7 @@
 
 #include "canvas/rectangle.h"
 
+// The base of the start and end shadings of the clip editors.
 class BoundaryRect : public VelmorCanvas::Rectangle
 {
 public:

@@ -14,6 +14,8 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+// Made by CueEditor when button 1 goes down on the end shading and owned by
+// the editor's drag manager until the release; GUI thread.
 class ClipEndDrag : public Drag
 {
 public:

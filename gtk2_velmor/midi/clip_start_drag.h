@@ -20,6 +20,8 @@ namespace VelmorCanvas {
 class Rectangle;
 }
 
+// Made by CueEditor when button 1 goes down on the start shading and owned by
+// the editor's drag manager until the release; GUI thread.
 class ClipStartDrag : public Drag
 {
 public:

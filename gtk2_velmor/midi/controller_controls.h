@@ -16,6 +16,8 @@ namespace VelmorWidgets {
 class VelmorButton;
 }
 
+// The owner keeps one controller edited at a time through set_editing; the
+// radio group given to the constructor is not used.
 class ControllerControls : public Gtk::HBox
 {
 public:

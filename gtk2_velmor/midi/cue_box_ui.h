@@ -27,6 +27,7 @@ class Menu;
 
 class CueEntry;
 
+// Made by its CueBoxWidget and owned by that widget's canvas.
 class CueBoxUI : public VelmorCanvas::Rectangle, public VELMOR::SessionHandlePtr
 {
 public:

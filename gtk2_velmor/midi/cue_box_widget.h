@@ -9,6 +9,8 @@
 
 class CueBoxUI;
 
+// Made by the cue page beside its trigger strips (and by the cue box window);
+// GUI thread. The cue box is a canvas item owned by the widget's canvas.
 class CueBoxWidget : public FittedCanvasWidget, public VELMOR::SessionHandlePtr
 {
 public:

@@ -7,6 +7,7 @@
 
 class CueBoxWidget;
 
+// GUI thread; the window owns its widget.
 class CueBoxWindow : public Gtk::Window
 {
 public:

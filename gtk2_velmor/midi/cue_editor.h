@@ -52,6 +52,9 @@ class ScrollGroup;
 class Text;
 }
 
+// Not made on its own: the piano roll and the audio clip editor derive from
+// it. GUI thread only; its undo history is its own and is dropped with the
+// editor.
 class CueEditor : public EditingContext, public ZELT::HistoryOwner
 {
 public:
@@ -287,6 +290,7 @@ protected:
 	ZELT::ScopedConnectionList _trigger_connections;
 	ZELT::ScopedConnectionList _track_connections;
 
+	// The ruler's marks, asked of the editor's tempo map.
 	struct BBTMetric : public VelmorCanvas::Ruler::Metric {
 		explicit BBTMetric (CueEditor& e) : editor (e) {}
 		void get_marks (std::vector<VelmorCanvas::Ruler::Mark>& m, int64_t l, int64_t u, int maxchars) const override

@@ -17,6 +17,7 @@ class Circle;
 class Text;
 }
 
+// Made by the cue box, one per row, and owned by it as a canvas child.
 class CueEntry : public VelmorCanvas::Rectangle
 {
 public:

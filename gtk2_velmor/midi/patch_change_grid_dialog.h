@@ -15,6 +15,9 @@ namespace VELMOR {
 class Route;
 }
 
+// Made on first use by the route's "Select Patch..." command and kept by the
+// route's views; GUI thread. A patch chosen is sent at once to the track (or
+// the instrument plug-in) as MIDI; there is nothing to confirm.
 class PatchChangeGridDialog : public VelmorDialog
 {
 public:

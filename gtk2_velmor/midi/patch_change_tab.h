@@ -24,6 +24,8 @@ class MIDITrigger;
 class Route;
 }
 
+// Made by the clip patch window, sixteen of them, one per MIDI channel, and
+// owned by it.
 class PatchChangeTab : public Gtk::VBox, public PatchBankList
 {
 public:

@@ -21,6 +21,8 @@ class Route;
 
 class PatchChangeTab;
 
+// Made by a cue slot's properties box on first use and owned by it; every
+// change reaches the clip at once.
 class PatchChangeTriggerWindow : public VelmorWindow
 {
 public:

@@ -13,6 +13,7 @@
 
 #include <gdk/gdk.h>
 
+// Each piano keyboard holds its own; GUI thread.
 class PianoKeyBindings
 {
 public:

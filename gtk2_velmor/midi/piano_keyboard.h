@@ -25,6 +25,9 @@
 
 #include "midi/piano_key_bindings.h"
 
+// A widget held by the virtual keyboard window, the step entry, the
+// note-select dialog, the patch selector and generic plug-in editors of
+// instruments; GUI thread only.
 class APianoKeyboard : public Gtk::DrawingArea
 {
 public:
@@ -103,6 +106,8 @@ protected:
 	bool on_key_release_event (GdkEventKey*) override;
 
 private:
+	// One key as last drawn: its place and size in pixels and whether it
+	// sounds.
 	struct PianoKeyState {
 		bool pressed = false;
 		// ended by the sustain's release, not the key's

@@ -43,6 +43,9 @@ class MidiToolsPanel;
 class PianorollMidiBackground;
 class PianorollMidiView;
 
+// Made by the piano-roll window, the editor's region properties box and the
+// cue page, each owning its own; GUI thread. The regions and tracks it shows
+// are shared with the session.
 class Pianoroll : public CueEditor
 {
 public:
@@ -87,6 +90,9 @@ public:
 	void copy () override;
 	void keyboard_paste () override;
 
+	/* the piano roll's own keys, before the program's bindings: Escape ends a
+	 * drag, Delete, undo and redo (Primary-Z, Primary-Shift-Z, Primary-R),
+	 * cut, copy and paste, "d" Draw and "e" Content; false for any other */
 	bool key_press (GdkEventKey*);
 
 	/* ---- controller names: the engine's names of MIDI parameters,
@@ -97,6 +103,7 @@ public:
 
 	/* ---- controller lanes below the notes, in parameter order */
 	class AutomationLane;
+	/* shows the parameter's lane, or closes it when shown */
 	void toggle_automation (Noktal::Parameter);
 	void add_automation_lane (Noktal::Parameter const&);
 	void remove_automation_lane (Noktal::Parameter const&);
@@ -130,6 +137,7 @@ public:
 	/* ---- chords of the inspector's chord box: replacing acts on the
 	 * active view, inverting and dropping by the editing policy */
 	enum EditingPolicy { AllRegions = 0, ActiveRegion = 1 };
+	/* with ActiveRegion, the other views' selections are cleared */
 	void set_editing_policy (EditingPolicy);
 	EditingPolicy editing_policy () const { return _editing_policy; }
 	void replace_chord (std::vector<int> const& intervals);

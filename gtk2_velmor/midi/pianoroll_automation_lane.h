@@ -20,6 +20,8 @@ class Rectangle;
 class Text;
 }
 
+// Made by the piano roll when a controller is chosen from its "A" menu and
+// owned by it until the lane is closed; the lane's views draw in its band.
 class Pianoroll::AutomationLane
 {
 public:

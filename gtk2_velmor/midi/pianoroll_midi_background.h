@@ -9,6 +9,7 @@
 
 class Pianoroll;
 
+// Made and owned by its piano roll, one for all the note views it shows.
 class PianorollMidiBackground : public MidiViewBackground
 {
 public:

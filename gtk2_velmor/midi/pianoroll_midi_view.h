@@ -32,6 +32,7 @@ struct PianorollViewGroup {
 	VelmorCanvas::Container* _group;
 };
 
+// Made by the piano roll, one per region it shows, and deleted by it.
 class PianorollMidiView : private PianorollViewGroup, public MidiView
 {
 public:
@@ -81,6 +82,8 @@ private:
 	std::shared_ptr<VELMOR::AutomationList> region_list (Noktal::Parameter const&, bool create) const;
 	void place_lanes (double width);
 
+	// The canvas of one controller lane in this view: the piano roll's
+	// lane, the view's band and group in it, and the line drawn there.
 	struct ShownLane {
 		Pianoroll::AutomationLane* lane;
 		VelmorCanvas::Rectangle* band;

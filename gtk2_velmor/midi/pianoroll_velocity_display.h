@@ -7,6 +7,7 @@
 
 #include "editing/velocity/velocity_display.h"
 
+// Made and deleted by its PianorollMidiView.
 class PianorollVelocityDisplay : public VelocityDisplay
 {
 public:

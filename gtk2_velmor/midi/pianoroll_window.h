@@ -21,6 +21,8 @@ class Session;
 
 class Pianoroll;
 
+// Made by the editing context's "Pianoroll" command on first use and deleted
+// with that context; the window owns its piano roll.
 class PianorollWindow : public VelmorWindow
 {
 public:

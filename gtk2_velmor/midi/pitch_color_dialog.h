@@ -16,6 +16,7 @@
 
 #include "config/velmor_dialog.h"
 
+// Run modally on the stack by the piano roll's colour menu.
 class PitchColorDialog : public VelmorDialog
 {
 public:

@@ -5,6 +5,8 @@
 
 #include "midi/boundary_rect.h"
 
+// Made by the audio clip editor, and by a MIDI note view while it shows its
+// clip's bounds; its drag is a ClipStartDrag.
 class StartBoundaryRect : public BoundaryRect
 {
 public:

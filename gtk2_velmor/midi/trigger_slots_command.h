@@ -20,6 +20,9 @@ class Session;
 class TriggerBox;
 }
 
+// Made by the cue box, the cue page and the trigger entries around a change
+// of slots; GUI thread. Once given to the session's history, the history owns
+// it.
 class TriggerSlotsCommand : public ZELT::Command
 {
 public:
@@ -43,6 +46,8 @@ public:
 	static std::vector<VELMOR::TriggerReference> slots_of (std::vector<std::shared_ptr<VELMOR::TriggerBox>> const&);
 
 private:
+	// A slot and its state before and after the change (null until
+	// taken).
 	struct Slot {
 		VELMOR::TriggerReference ref;
 		std::unique_ptr<XMLNode> before;

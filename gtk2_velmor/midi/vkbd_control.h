@@ -12,6 +12,9 @@
 #include "zelt/controllable.h"
 #include "zelt/signals.h"
 
+// Made and owned by the virtual keyboard window, one per control;
+// ValueChanged is emitted in the thread that sets the value, the GUI thread
+// here.
 class VKBDControl : public ZELT::Controllable
 {
 public:

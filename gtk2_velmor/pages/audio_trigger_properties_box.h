@@ -19,6 +19,8 @@
 #include "pages/trigger_properties_box.h"
 #include "transport/audio_clock.h"
 
+// Held by the cue page and shown for the selected slot when its clip is
+// audio; every change reaches the clip at once.
 class AudioTriggerPropertiesBox : public TriggerPropertiesBox
 {
 public:

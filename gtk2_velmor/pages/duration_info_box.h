@@ -8,6 +8,7 @@
 
 #include "pages/rec_info_box.h"
 
+// Held by the recording page beside the x-run and disk-time boxes.
 class DurationInfoBox : public RecInfoBox
 {
 public:

@@ -38,6 +38,8 @@ class MeterStrip;
 class Meterbridge : public VelmorWindow
 {
 public:
+	/* the program's one meterbridge, made on first use; exists () asks
+	 * without making it */
 	static Meterbridge* instance ();
 	static bool exists () { return _instance != 0; }
 	~Meterbridge () override;

@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 
+// A plain value: the tracer keeps one for the engine's thread and makes one
+// on the stack wherever a single message is described.
 class MidiTraceFormatter
 {
 public:

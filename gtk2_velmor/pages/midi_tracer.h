@@ -41,6 +41,9 @@ class MidiPort;
 class Port;
 }
 
+// Made by the main window's "MIDI Tracer" command, which reuses a hidden one
+// before it makes another; the main window keeps every one it made and
+// deletes them as the program quits.
 class MidiTracer : public VelmorWindow
 {
 public:

@@ -9,6 +9,8 @@
 #include "widgets/velmor_button.h"
 #include "pages/trigger_properties_box.h"
 
+// Held by the cue page and shown for the selected slot when its clip is MIDI;
+// each click reaches the clip at once.
 class MidiTriggerPropertiesBox : public TriggerPropertiesBox
 {
 public:

@@ -12,6 +12,8 @@
 
 #include "widgets/cairo_widget.h"
 
+// Not made on its own: DurationInfoBox, XrunInfoBox and RemainInfoBox derive
+// from it.
 class RecInfoBox : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:

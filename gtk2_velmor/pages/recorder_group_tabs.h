@@ -11,6 +11,8 @@
 
 class RecorderUI;
 
+// Made and owned by the recording page; a group change made here reaches the
+// session at once, as on every group-tab strip.
 class RecorderGroupTabs : public GroupTabs
 {
 public:

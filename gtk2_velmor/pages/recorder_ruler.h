@@ -14,6 +14,8 @@
 
 #include "pages/recorder_ui.h"
 
+// Made and owned by the recording page, which gives it the span of its take
+// summaries.
 class RecorderUI::RecRuler : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:

@@ -16,6 +16,8 @@ namespace VELMOR {
 class Route;
 }
 
+// Held by the recording page; its figure is an estimate from the engine's
+// count, not a reservation of space.
 class RemainInfoBox : public RecInfoBox
 {
 public:

@@ -156,6 +156,7 @@ protected:
 	void update_progress_gui (float) override;
 
 private:
+	// A session template per row: its name and its folder.
 	struct SessionTemplateColumns : public Gtk::TreeModel::ColumnRecord {
 		SessionTemplateColumns ()
 		{

@@ -7,6 +7,8 @@
 #include "velmor/session/session_handle.h"
 #include "pages/trigger_ui.h"
 
+// Not made on its own: the audio and MIDI clip boxes derive from it. GUI
+// thread only.
 class TriggerPropertiesBox : public Gtk::Table, public VELMOR::SessionHandlePtr, public TriggerUI
 {
 public:

@@ -23,6 +23,8 @@
 #include "zelt/signals.h"
 #include "velmor/cues/trigger_reference.h"
 
+// Not made on its own: the slot items, the property boxes and the jump dialog
+// derive from it. GUI thread only.
 class TriggerUI : public virtual sigc::trackable
 {
 public:

@@ -5,6 +5,8 @@
 
 #include "pages/rec_info_box.h"
 
+// Held by the recording page; the figure is the session's count of capture
+// x-runs.
 class XrunInfoBox : public RecInfoBox
 {
 public:

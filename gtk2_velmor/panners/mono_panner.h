@@ -16,12 +16,15 @@ namespace VELMOR {
 class PannerShell;
 }
 
+// Made and deleted by its PannerUI; GUI thread only.
 class MonoPanner : public PannerInterface
 {
 public:
 	MonoPanner (std::shared_ptr<VELMOR::PannerShell>);
 	~MonoPanner () override;
 
+	// The theme's colours, read once for every mono panner and again when
+	// the theme changes; send_ ones are for the send drawing mode.
 	struct PannerColors {
 		uint32_t outline;
 		uint32_t fill;

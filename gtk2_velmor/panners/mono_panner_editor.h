@@ -10,6 +10,8 @@
 
 class MonoPanner;
 
+// Made by its MonoPanner on an edit click and owned by that widget; every
+// change of a spinner reaches the panner at once.
 class MonoPannerEditor : public PannerEditor
 {
 public:

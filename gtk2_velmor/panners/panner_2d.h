@@ -24,9 +24,13 @@ namespace VELMOR {
 class PannerShell;
 }
 
+// Made by PannerUI (small, in the strip) and by its window (large); every
+// drag reaches the pannable's controls at once.
 class Panner2d : public Gtk::DrawingArea
 {
 public:
+	// A thing drawn in the circle (the position, an input, a speaker):
+	// its direction, whether it is drawn and its label.
 	struct Target {
 		ZELT::AngularVector position;
 		bool visible;
@@ -63,6 +67,8 @@ public:
 	/* in the circle's frame: the object nearest (x, y) within grab range */
 	Target* find_closest_object (double x, double y, bool& is_signal);
 
+	// The theme's colours, shared by every circle and read again when the
+	// theme changes.
 	struct Colors {
 		uint32_t background, crosshairs, circle, rings, width_positive, width_negative, position_outline, position_fill,
 		        signal_outline, signal_fill, speaker_fill, text, speaker_text, send_bg, send_pan;

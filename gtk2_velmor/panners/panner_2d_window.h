@@ -15,6 +15,9 @@
 #include "config/velmor_window.h"
 #include "panners/panner_2d.h"
 
+// Made on first use by its PannerUI (a double click on the small circle, or
+// "Edit..." in its menu) and deleted when the area is given another panner;
+// the circle, "Bypass" and the width reach the panner at once.
 class Panner2dWindow : public VelmorWindow
 {
 public:

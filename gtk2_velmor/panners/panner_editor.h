@@ -8,6 +8,8 @@
 
 #include "config/velmor_dialog.h"
 
+// GUI thread only; a change in a derived editor reaches the panner at once,
+// so Close only hides.
 class PannerEditor : public VelmorDialog
 {
 public:

@@ -37,6 +37,9 @@ class PannerShell;
 
 class PannerEditor;
 
+// Not made on its own: MonoPanner and StereoPanner derive from it, and
+// PannerUI makes and deletes them. A change made with the mouse or the keys
+// reaches the panner's controls at once.
 class PannerInterface : public Gtk::DrawingArea, public ZELT::Destructible
 {
 public:

@@ -4,6 +4,8 @@
 
 #include "zedor2ezu/persistent_tooltip.h"
 
+// Held by each panner widget; the widget tells it when a drag starts and
+// stops.
 class PannerPersistentTooltip : public Zedor2ezu::PersistentTooltip
 {
 public:

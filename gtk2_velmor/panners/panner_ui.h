@@ -38,6 +38,8 @@ class Panner2d;
 class Panner2dWindow;
 class StereoPanner;
 
+// Held by each mixer strip, foldback strip and send editor; GUI thread only.
+// It owns the widget it builds and the circle's window.
 class PannerUI : public Gtk::HBox, public VELMOR::SessionHandlePtr
 {
 public:

@@ -15,6 +15,7 @@ class AutomationControl;
 class PannerShell;
 }
 
+// Made and deleted by its PannerUI; GUI thread only.
 class StereoPanner : public PannerInterface
 {
 public:

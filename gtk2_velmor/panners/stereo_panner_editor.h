@@ -11,6 +11,8 @@
 
 class StereoPanner;
 
+// Made by its StereoPanner on an edit click and owned by that widget; every
+// change of a spinner reaches the panner at once.
 class StereoPannerEditor : public PannerEditor
 {
 public:

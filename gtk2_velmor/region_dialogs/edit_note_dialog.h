@@ -22,6 +22,9 @@
 class MidiView;
 class NoteBase;
 
+// Made with new by the editing context's edit_notes (one per request); GUI
+// thread only. Nothing reaches the notes before done () is called with the
+// accept response.
 class EditNoteDialog : public VelmorDialog
 {
 public:

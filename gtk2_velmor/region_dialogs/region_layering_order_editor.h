@@ -33,6 +33,8 @@ class PublicEditor;
 class RegionView;
 class TimeAxisView;
 
+// Made on first use by the editor's "Choose Top Region" command and owned by
+// the editor; GUI thread only.
 class RegionLayeringOrderEditor : public VelmorWindow
 {
 public:
@@ -71,6 +73,8 @@ protected:
 	bool on_key_press_event (GdkEventKey*) override;
 
 private:
+	// A region per row: its name and its view on the track row (not
+	// owned).
 	struct LayeringOrderColumns : public Gtk::TreeModelColumnRecord {
 		LayeringOrderColumns ()
 		{

@@ -18,6 +18,9 @@ namespace VelmorWidgets {
 class Bracelet;
 }
 
+// Held by the scale dialog and by the session properties; GUI thread only. It
+// edits only its own copy of the key: the owner reads it with get () and
+// decides when it reaches the track or the session.
 class ScaleBox : public Gtk::VBox
 {
 public:

@@ -10,6 +10,7 @@
 
 class ScaleBox;
 
+// Run modally on the stack by a track row's scale command.
 class ScaleDialog : public VelmorDialog
 {
 public:

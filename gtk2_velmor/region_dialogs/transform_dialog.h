@@ -23,6 +23,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Run modally on the stack by the editing context's "Transform..." command;
+// GUI thread only.
 class TransformDialog : public VelmorDialog
 {
 public:
@@ -39,6 +41,7 @@ public:
 	// order; rows removed by the user are left out.
 	VELMOR::Transform::Program get () const;
 
+	// A value source per row and its label.
 	struct SourceCols : public Gtk::TreeModelColumnRecord {
 		SourceCols ()
 		{
@@ -49,6 +52,7 @@ public:
 		Gtk::TreeModelColumn<std::string> label;
 	};
 
+	// A note property per row and its label.
 	struct PropertyCols : public Gtk::TreeModelColumnRecord {
 		PropertyCols ()
 		{
@@ -59,6 +63,7 @@ public:
 		Gtk::TreeModelColumn<std::string> label;
 	};
 
+	// An operator per row and its label.
 	struct OperatorCols : public Gtk::TreeModelColumnRecord {
 		OperatorCols ()
 		{

@@ -9,6 +9,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Run modally on the stack by the editing context's transpose command; GUI
+// thread only.
 class TransposeDialog : public VelmorDialog
 {
 public:

@@ -7,6 +7,8 @@
 
 #include "routing/port_matrix.h"
 
+// Owned by its connection manager window; a click on a cell connects or
+// disconnects the two engine ports at once.
 class GlobalPortMatrix : public PortMatrix
 {
 public:

@@ -6,6 +6,8 @@
 
 #include "routing/global_port_matrix.h"
 
+// Made on first use by the main window's window list, one for audio and one
+// for MIDI, while a session is loaded.
 class GlobalPortMatrixWindow : public VelmorWindow
 {
 public:

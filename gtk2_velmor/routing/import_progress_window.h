@@ -10,6 +10,9 @@ namespace VELMOR {
 class ImportStatus;
 }
 
+// Made by the editor's import for the length of one import (on the stack of
+// the import); the import runs in a worker thread while this window polls its
+// status.
 class ImportProgressWindow : public InterthreadProgressWindow
 {
 public:

@@ -14,6 +14,9 @@ namespace VELMOR {
 class InterThreadInfo;
 }
 
+// Made on the stack by the caller that starts the job (freeze, import), which
+// keeps it until the worker ends; the worker thread only writes the status
+// record, never the window.
 class InterthreadProgressWindow : public VelmorDialog
 {
 public:

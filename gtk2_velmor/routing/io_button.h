@@ -21,6 +21,9 @@ class Track;
 
 class RouteUI;
 
+// Made by each mixer strip (input and output) and each cue-page strip; it
+// follows the engine's connections, port names and the session's bundles
+// through the GUI loop.
 class IOButton : public IOButtonBase
 {
 public:

@@ -22,6 +22,8 @@ namespace ZELT {
 class PropertyChange;
 }
 
+// The base of the strips' IOButton and of the I/O plug-in strips' buttons;
+// GUI thread only.
 class IOButtonBase : public VelmorWidgets::VelmorButton
 {
 public:

@@ -32,6 +32,9 @@ class Session;
 class IOSelectorWindow;
 class PluginUIWindow;
 
+// The "I/O Plugins" window, made on first use by the main window's window
+// list; GUI thread only. Plug-ins added or removed here reach the session at
+// once.
 class IOPluginWindow : public VelmorWindow
 {
 public:
@@ -41,6 +44,8 @@ public:
 	// plug-ins changes (GUI thread).
 	void set_session (VELMOR::Session*) override;
 
+	// One row of strips ("Pre-Process" or "Post-Process"), owned by the
+	// window.
 	class PluginBox : public Gtk::EventBox, public PluginInterestedObject, public VELMOR::SessionHandlePtr
 	{
 	public:
@@ -74,6 +79,8 @@ public:
 		bool _is_pre;
 	};
 
+	// Owned by its plug-in strip; a right click opens the routing window
+	// of the IO, which the button owns.
 	class IOButton : public IOButtonBase
 	{
 	public:
@@ -112,6 +119,8 @@ public:
 		int _ellipsize_width;
 	};
 
+	// One I/O plug-in's strip: its name button between its input and
+	// output buttons. Managed by its row.
 	class IOPlugUI : public Gtk::Alignment
 	{
 	public:

@@ -16,6 +16,8 @@ class IO;
 class Session;
 }
 
+// Made by IOSelectorWindow and by "Tracks and Busses"; the IO belongs to the
+// engine. Every click connects or disconnects through the IO at once.
 class IOSelector : public PortMatrix
 {
 public:

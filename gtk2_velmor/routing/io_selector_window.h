@@ -9,6 +9,10 @@
 
 #include "routing/io_selector.h"
 
+// Made on first use by a strip's input and output buttons, a send's or a
+// return's editor, the I/O plug-in strips and the side-chain editor, each
+// keeping its own. Every click reaches the engine at once: there is nothing
+// to confirm. The grid is set up anew each time the window is mapped.
 class IOSelectorWindow : public VelmorWindow
 {
 public:

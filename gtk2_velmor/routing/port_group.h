@@ -20,6 +20,8 @@ namespace VELMOR {
 class IO;
 }
 
+// Made by PortGroupList::gather and held by shared pointer in that list; GUI
+// thread only.
 class PortGroup : public sigc::trackable
 {
 public:
@@ -27,6 +29,8 @@ public:
 	// Deletes its records; the bundles themselves are shared.
 	~PortGroup ();
 
+	// A bundle of the group, the IO it is made of (when any), its label
+	// colour, and the connection to its change signal.
 	struct BundleRecord {
 		BundleRecord (std::shared_ptr<VELMOR::Bundle>, std::shared_ptr<VELMOR::IO>, Gdk::Color, bool has_colour);
 		~BundleRecord ();

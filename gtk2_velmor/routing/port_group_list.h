@@ -25,6 +25,9 @@ class Route;
 class Session;
 }
 
+// Owned by its PortMatrix, one per axis, gathered anew by the grid's
+// setup_ports (setup_all_ports does both axes) when the engine's ports,
+// routes or bundles change; GUI thread only.
 class PortGroupList : public sigc::trackable
 {
 public:
@@ -78,6 +81,8 @@ public:
 	ZELT::Signal<void (VELMOR::Bundle::Change)> BundleChanged;
 
 private:
+	// A route and the IOs of it that go on this axis: its own input or
+	// output first, then those of its processors.
 	struct RouteIoEntry {
 		std::shared_ptr<VELMOR::Route> route;
 		std::vector<std::shared_ptr<VELMOR::IO>> ios;

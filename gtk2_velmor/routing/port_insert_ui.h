@@ -30,6 +30,8 @@ class Session;
 class TimeCtlGUI;
 class VelmorWindow;
 
+// Held by the port insert window and made by "Tracks and Busses" for the
+// insert chosen there; the insert belongs to its route.
 class PortInsertUI : public Gtk::VBox
 {
 public:

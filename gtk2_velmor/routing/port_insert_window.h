@@ -8,6 +8,8 @@
 #include "config/velmor_window.h"
 #include "routing/port_insert_ui.h"
 
+// Made by the insert's processor window proxy on first use and kept by it;
+// changes reach the insert at once.
 class PortInsertWindow : public VelmorWindow
 {
 public:

@@ -44,6 +44,7 @@ class PropertyChange;
 
 class PortMatrixBody;
 
+// Not made on its own: IOSelector and GlobalPortMatrix derive from it.
 class PortMatrix : public Gtk::Table, public VELMOR::SessionHandlePtr
 {
 public:
@@ -77,6 +78,8 @@ public:
 	 * remove, rename, disassociate, as the subclass allows */
 	void popup_menu (PortMatrixChannel, PortMatrixChannel, uint32_t);
 
+	/* the body asks for at most 512 / divisor pixels of height (1 by
+	 * default; 2 where two grids share a panel, as in a port insert's) */
 	int min_height_divisor () const { return _min_height_divisor; }
 	void set_min_height_divisor (int f) { _min_height_divisor = f; }
 
@@ -110,14 +113,20 @@ public:
 	 * it is filled again when the session's routes change */
 	virtual bool list_is_global (int) const = 0;
 
+	// What the cell menu offers for a bundle's channels. By default only the
+	// bundle of an IO is edited, through the IO (a port added or removed there
+	// at once; a refusal, or removing the last port, is told in a message
+	// box); the bundle editor edits its own bundle instead.
 	virtual bool can_add_channels (std::shared_ptr<VELMOR::Bundle>) const;
 	virtual void add_channel (std::shared_ptr<VELMOR::Bundle>, VELMOR::DataType);
 	virtual bool can_remove_channels (std::shared_ptr<VELMOR::Bundle>) const;
 	virtual void remove_channel (PortMatrixChannel);
+	/* every shown channel of the bundle, from the last one down */
 	virtual void remove_all_channels (std::weak_ptr<VELMOR::Bundle>);
 	virtual bool can_rename_channels (std::shared_ptr<VELMOR::Bundle>) const { return false; }
 	virtual bool can_add_port (std::shared_ptr<VELMOR::Bundle>, VELMOR::DataType) const;
 	virtual void rename_channel (PortMatrixChannel) {}
+	/* the menus' words: "<verb> all", "Add <type> <noun>" */
 	virtual std::string disassociation_verb () const = 0;
 	virtual std::string channel_noun () const;
 

@@ -22,6 +22,8 @@ class PortMatrixComponent;
 class PortMatrixGrid;
 class PortMatrixRowLabels;
 
+// Made and owned by its PortMatrix; it owns the three drawn parts. GUI thread
+// only.
 class PortMatrixBody : public Gtk::EventBox
 {
 public:

@@ -9,6 +9,7 @@
 
 #include "routing/port_matrix_labels.h"
 
+// Made and owned by the grid's body; it takes no clicks of its own.
 class PortMatrixColumnLabels : public PortMatrixLabels
 {
 public:

@@ -23,6 +23,8 @@ class PortMatrix;
 class PortMatrixBody;
 class PortGroup;
 
+// Owned by the grid's body, which lays the components out and hands them
+// their pixmap area; GUI thread only.
 class PortMatrixComponent
 {
 public:

@@ -10,6 +10,8 @@
 #include "routing/port_matrix_component.h"
 #include "routing/port_matrix_node.h"
 
+// Made and owned by the grid's body; each click or drag changes the engine's
+// connections through the grid (PortMatrix::set_state) at once.
 class PortMatrixGrid : public PortMatrixComponent
 {
 public:

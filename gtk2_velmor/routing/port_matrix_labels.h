@@ -8,6 +8,7 @@
 #include "routing/port_group.h"
 #include "routing/port_matrix_component.h"
 
+// The base of the row and column labels; owned by the grid's body.
 class PortMatrixLabels : public PortMatrixComponent
 {
 public:

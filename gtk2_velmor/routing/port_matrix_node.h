@@ -19,6 +19,7 @@ struct PortMatrixChannel {
 	int channel;
 };
 
+// A plain value the grid makes for the cells under the mouse and for clicks.
 struct PortMatrixNode {
 	enum State {
 		ASSOCIATED = 0,

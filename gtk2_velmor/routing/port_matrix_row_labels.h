@@ -7,6 +7,7 @@
 
 class PortMatrixColumnLabels;
 
+// Made and owned by the grid's body; it takes no clicks of its own.
 class PortMatrixRowLabels : public PortMatrixLabels
 {
 public:

@@ -42,6 +42,8 @@ class IOSelector;
 class PluginSelector;
 class ProcessorBox;
 
+// Made on first use by the main window's window list; GUI thread only. Every
+// edit in its panes reaches the route at once.
 class RouteParams_UI : public VelmorWindow, public ZELT::ScopedConnectionList
 {
 public:
@@ -81,6 +83,7 @@ public:
 	void show_track_menu ();
 
 private:
+	// A route per row of the left-hand list: its name and the route.
 	struct RouteDisplayModelColumns : public Gtk::TreeModel::ColumnRecord {
 		RouteDisplayModelColumns ()
 		{

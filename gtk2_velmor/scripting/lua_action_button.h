@@ -8,6 +8,10 @@
 
 #include "widgets/velmor_button.h"
 
+// Held by the application bar, one per action slot; GUI thread only. A left
+// click on a set slot runs its script; a right click, or a left click on an
+// empty slot, offers to set one (with the tertiary modifier, the slot is
+// emptied).
 class LuaActionButton : public VelmorWidgets::VelmorButton
 {
 public:

@@ -25,6 +25,8 @@
 class XMLNode;
 class LuaState;
 
+// Made by the script host when a hook is added or restored and shared by it;
+// deleted when the host drops it.
 class LuaCallback : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:

@@ -20,6 +20,8 @@ extern "C" {
 
 namespace LuaDialog {
 
+// Made by a script through LuaDialog.Dialog and kept alive by the script's
+// reference; run is modal and runs in the GUI thread.
 class Dialog
 {
 public:

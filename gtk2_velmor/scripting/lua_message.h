@@ -13,6 +13,8 @@ class VelmorMessageDialog;
 
 namespace LuaDialog {
 
+// Made by a script through LuaDialog.Message and kept alive by the script's
+// reference; run is modal and runs in the GUI thread.
 class Message
 {
 public:

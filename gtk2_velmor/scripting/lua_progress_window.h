@@ -14,6 +14,8 @@
 
 namespace LuaDialog {
 
+// Made by a script through LuaDialog.ProgressWindow and kept alive by the
+// script's reference; GUI thread only.
 class ProgressWindow : public VelmorDialog
 {
 public:

@@ -12,9 +12,13 @@
 #include <map>
 #include <string>
 
+// Used by the script host to write and read "ui_scripts"; no state of its
+// own.
 class LuaSaveText
 {
 public:
+	// One value of the saved tree; only the member of its kind is
+	// meaningful.
 	struct Value {
 		enum Kind { Nil, Boolean, Number, String, Table } kind = Nil;
 		bool b = false;

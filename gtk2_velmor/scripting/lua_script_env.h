@@ -16,9 +16,15 @@ extern "C" {
 
 class LuaState;
 
+// Used by the script host for the action scripts and by each hook for its own
+// interpreter; GUI thread only. No state of its own: the instances live in
+// the interpreter given.
 class LuaScriptEnv
 {
 public:
+	// The registry references of what the script's factories gave
+	// (LUA_NOREF for none); release them with release () before the
+	// interpreter goes.
 	struct Instance {
 		int fn = LUA_NOREF;   /* what "factory" returned (when it is a function) */
 		int icon = LUA_NOREF; /* what "icon" returned (when asked for and a function) */

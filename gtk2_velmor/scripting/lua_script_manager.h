@@ -46,6 +46,7 @@ public:
 	Gtk::Button& load_button () { return _s_add_button; }
 	Gtk::Button& remove_session_script_button () { return _s_del_button; }
 
+	// An action slot per row.
 	class LuaActionScriptModelColumns : public Gtk::TreeModelColumnRecord
 	{
 	public:
@@ -66,6 +67,7 @@ public:
 		Gtk::TreeModelColumn<bool> enabled;
 	};
 
+	// A hook per row.
 	class LuaCallbackScriptModelColumns : public Gtk::TreeModelColumnRecord
 	{
 	public:

@@ -43,6 +43,9 @@ namespace Gtk {
 class Window;
 }
 
+// One for the program, made on first use by instance (); GUI thread only:
+// scripts, hooks and their timers all run there, so a script never runs
+// concurrently with another.
 class LuaInstance : public ZELT::ScopedConnectionList, public VELMOR::SessionHandlePtr
 {
 public:
@@ -173,6 +176,10 @@ private:
 
 	static LuaInstance* _instance;
 
+	// An action slot: the script's name, text and arguments, the registry
+	// references of its function and icon painter (LUA_NOREF while
+	// unset), and whether it is running now (so that a script cannot
+	// start itself again).
 	struct Slot {
 		std::string name;
 		std::string script;

@@ -12,6 +12,9 @@ namespace Gtk {
 class Window;
 }
 
+// Static functions only; the main window asks it before it runs a session's
+// or a template's script without the sandbox. GUI thread only, as it may ask
+// the user.
 class ScriptApproval
 {
 public:

@@ -17,6 +17,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Run modally on the stack by the script host when a script is added or its
+// parameters are changed.
 class ScriptParameterDialog : public VelmorDialog
 {
 public:

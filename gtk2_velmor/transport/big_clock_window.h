@@ -8,6 +8,8 @@
 
 class AudioClock;
 
+// Made on first use by the main window's window list; it shows the main
+// window's big clock, which it does not own.
 class BigClockWindow : public VelmorWindow
 {
 public:
@@ -31,6 +33,8 @@ private:
 	Gtk::Requisition _default_size;
 };
 
+// Made on first use by the main window's window list; its buttons are bound
+// to the main window's transport controllables.
 class BigTransportWindow : public VelmorWindow
 {
 public:

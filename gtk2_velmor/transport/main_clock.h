@@ -11,6 +11,8 @@
 
 #include "transport/audio_clock.h"
 
+// The program's primary and secondary clocks, made and owned by the main
+// window for the life of the program; GUI thread only.
 class MainClock : public AudioClock
 {
 public:

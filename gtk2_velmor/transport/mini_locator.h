@@ -17,6 +17,9 @@
 
 #include "widgets/cairo_widget.h"
 
+// Held by the application bar; GUI thread only. While a session is set it
+// follows the playhead on the GUI's super-rapid timer and redraws when the
+// session's marks change.
 class MiniLocator : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -32,6 +35,8 @@ public:
 	/* where a release at x would locate (a mark's position when one is under it) */
 	VELMOR::samplepos_t click_target (double x) const;
 
+	// A hot area of the last drawing: its left and right edges in pixels
+	// and where a click there locates (samples).
 	struct ClickTarget {
 		double left;
 		double right;

@@ -23,6 +23,9 @@ namespace Gtk {
 class Menu;
 }
 
+// GUI thread only; a click or a wheel step locates the session at once, but
+// not while it records. The playhead stays in the middle, redrawn on the
+// super-rapid timer when it moved a pixel.
 class MiniTimeline : public CairoWidget, public VELMOR::SessionHandlePtr
 {
 public:
@@ -33,6 +36,8 @@ public:
 	void session_going_away () override;
 	void render (Cairo::RefPtr<Cairo::Context> const&, cairo_rectangle_t*) override;
 
+	// the playhead's colour again from the theme; the label font (and the size
+	// asked for) again after a change of scale; a redraw
 	void set_colors ();
 	void dpi_changed ();
 	void update_minitimeline ();
@@ -45,15 +50,20 @@ public:
 	};
 	std::vector<ClickTarget> const& click_targets () const { return _click_targets; }
 
+	/* the time across the whole strip, in seconds, kept in the session's
+	 * "minitimeline-span" (the context menu offers 30 s to 20 min) */
 	void set_span (int64_t seconds);
 	/* the sample under an x, with the playhead in the middle */
 	VELMOR::samplepos_t x_to_sample (double x) const;
 	double sample_to_x (VELMOR::samplepos_t) const;
+	/* how many labels fit the width, and the time between two (samples, a
+	 * whole number of seconds) */
 	int label_count () const { return _label_count; }
 	VELMOR::samplecnt_t label_step () const { return _label_step; }
 	/* the label text of a position in the primary clock's unit */
 	std::string format_time (VELMOR::samplepos_t) const;
-	/* where a wheel step goes from the playhead (up: later) */
+	/* where a wheel step goes from the playhead (up: later): a sixtieth of
+	 * the span, half a second with the fine modifier, a tenth with both */
 	VELMOR::samplepos_t scroll_target (bool up, unsigned modifiers) const;
 
 protected:
@@ -66,6 +76,8 @@ protected:
 	bool on_leave_notify_event (GdkEventCrossing*) override;
 
 private:
+	// A mark as the strip draws it: its cue number (-1 for an ordinary
+	// mark and the session's start and end), name and position.
 	struct MarkerEntry {
 		int cue;
 		std::string name;

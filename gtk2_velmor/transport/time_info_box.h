@@ -24,6 +24,8 @@ namespace VELMOR {
 class Location;
 }
 
+// Made by the application bar and by the editor's selection properties box;
+// GUI thread only. It follows the editor's selection as it changes.
 class TimeInfoBox : public CairoHPacker, public VELMOR::SessionHandlePtr
 {
 public:

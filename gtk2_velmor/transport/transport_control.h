@@ -18,9 +18,13 @@
 
 #include "widgets/velmor_button.h"
 
+// The program's main window is the one provider: it owns the seven
+// controllables, which buttons and control surfaces share by pointer.
 class TransportControlProvider
 {
 public:
+	// Made by the provider, one per command. set_value may come from a
+	// control-surface thread; the action it fires runs in the GUI thread.
 	class TransportControllable : public ZELT::Controllable, public VELMOR::SessionHandlePtr
 	{
 	public:

@@ -62,6 +62,8 @@ public:
 	// Shows the engine option in the "lost sync" button.
 	void lost_sync_changed ();
 
+	// A port a master's input may be connected to: the name shown and the
+	// engine's port name.
 	struct PortColumns : public Gtk::TreeModel::ColumnRecord {
 		PortColumns ()
 		{
@@ -72,6 +74,8 @@ public:
 		Gtk::TreeModelColumn<std::string> port_name;
 	};
 
+	// One master's row of the table; owned by the widget, which rebuilds
+	// its rows when the engine adds or removes a master.
 	class Row : public sigc::trackable
 	{
 	public:
@@ -135,6 +139,8 @@ public:
 		void remove_clicked ();
 	};
 
+	// Run modally on the stack by the "Add" button; the master is made in
+	// the engine only once a name is given.
 	class AddTransportMasterDialog : public VelmorDialog
 	{
 	public:
@@ -209,6 +215,8 @@ private:
 	void set_select_sensitivity (bool);
 };
 
+// Made on first use by the main window's window list; a choice made here
+// reaches the engine at once.
 class TransportMastersWindow : public VelmorWindow
 {
 public:

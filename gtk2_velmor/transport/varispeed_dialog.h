@@ -9,6 +9,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Held by the shuttle control and shown by its varispeed button; GUI thread
+// only.
 class VarispeedDialog : public VelmorDialog
 {
 public:

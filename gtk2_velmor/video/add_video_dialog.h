@@ -103,6 +103,8 @@ private:
 	Gtk::Label folder_label;
 	Gtk::Button reload_button;
 
+	// A file or folder of the server's index per row: its icon's id, the
+	// name shown and the path to ask the server for.
 	struct TelvaroColumns : public Gtk::TreeModel::ColumnRecord {
 		TelvaroColumns ()
 		{

@@ -42,12 +42,18 @@ namespace VELMOR {
 class ExportStatus;
 }
 
+// Made on first use by the main window's window list; GUI thread, but for the
+// input probes, which run in threads of their own; the audio export's
+// progress is polled every 100 ms and ffmpeg's reported by the transcoder.
+// The session's contents are not changed: the result is a new file.
 class ExportVideoDialog : public VelmorDialog, public ZELT::ScopedConnectionList
 {
 public:
 	ExportVideoDialog ();
 	~ExportVideoDialog ();
 
+	/* the dialog's settings go into the session's state at every save while
+	 * the dialog exists */
 	void set_session (VELMOR::Session*) override;
 
 	/* Shows the settings again: defaults, the range choices for @p selection
@@ -86,7 +92,11 @@ public:
 	bool busy () const { return transcoder != 0 || audio_progress_connection.connected (); }
 	bool tools_available () const { return _tools_found; }
 
+	/* "Export": keeps the settings in the session, checks the output (not the
+	 * input video, overwrite confirmed) and starts the audio export; does
+	 * nothing without a session or the tools, or while an export runs */
 	void launch_export ();
+	/* marks the running export aborted and cancels the transcoder if it runs */
 	void abort_clicked ();
 	/* the file chooser's answer for the output, as the Browse button takes it;
 	 * false when the extension warning was shown */

@@ -30,6 +30,7 @@ class Container;
 
 class VideoTimelineEditor;
 
+// Made and deleted by the video timeline, one per thumbnail of the ruler.
 class VideoImageFrame : public sigc::trackable
 {
 public:

@@ -23,6 +23,8 @@
 class VideoImageFrame;
 class VideoMonitor;
 
+// Made and owned by the editor (with its ruler), or, when a video is added
+// before the editor exists, by the main window; GUI thread only.
 class VideoTimeLine : public sigc::trackable, public VELMOR::SessionHandlePtr, public ZELT::ScopedConnectionList, public ZELT::StatefulDestructible
 {
 public:
@@ -44,6 +46,8 @@ public:
 	/* asks the video server about the file (a relative local name lies in the
 	 * session's video folder): false when the server cannot tell its length and rate */
 	bool video_file_info (std::string filename, bool local);
+	/* the name to ask the server for: a local file's path mapped into the
+	 * server's document root, a server file's name as it is */
 	std::string translated_filename ();
 	/* audio samples per video frame (the session's rate, with pull-up as set; the
 	 * file's frame rate or the session's timecode rate); -1 without a session or rate */
@@ -68,6 +72,7 @@ public:
 	bool check_server ();
 	bool check_server_docroot ();
 
+	// Both make the thumbnails again; a new height marks the session dirty.
 	void set_height (int);
 	int height () const { return bar_height; }
 	void set_video_server_url (std::string);
@@ -84,14 +89,19 @@ public:
 	void terminated_video_monitor ();
 	/* the monitor object while there is one */
 	VideoMonitor* video_monitor () const { return vmonitor; }
+	// Passed on to a running monitor only: a view command (see
+	// VideoMonitor::send_cmd), a seek when it does not follow the engine, and
+	// the video offset.
 	void control_video_monitor (int what, int param);
 	void manual_seek_video_monitor (VELMOR::samplepos_t pos);
 	void vmon_update ();
 	bool monitor_program_found () const { return !_quivara_exe.empty (); }
 
+	/* a locked offset cannot be dragged on the ruler */
 	void set_offset_locked (bool v);
 	void toggle_offset_locked ();
 	bool offset_locked () const { return video_offset_lock; }
+	/* takes the offset now as the "before" of the next undo step */
 	void save_undo ();
 	/* Adds the offset change since the last undo step to the session's open
 	 * undo operation (before: the offset of the last step; after: now). */
@@ -102,6 +112,9 @@ public:
 	XMLNode& get_state () const override;
 	int set_state (const XMLNode&, int version) override;
 
+	// Look for the video monitor and the video server programs and read their
+	// versions (a program that does not answer in time counts as missing; a
+	// missing monitor is warned about in the log).
 	void find_quivara ();
 	void find_telvaro ();
 	void quivara_readversion (std::string d, size_t s) { _quivara_version += d; }

@@ -95,6 +95,10 @@ public:
 		bool key_press_event (GdkEventKey*);
 		bool key_release_event (GdkEventKey*);
 
+		// An action group or an action per row: its name, its key as
+		// shown, its path, whether a key can be bound to it (not on a
+		// group row), and the action (a group row holds its first
+		// action).
 		struct KeyEditorColumns : public Gtk::TreeModel::ColumnRecord {
 			KeyEditorColumns ()
 			{

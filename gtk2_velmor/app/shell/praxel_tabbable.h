@@ -12,6 +12,7 @@
 
 class ApplicationBar;
 
+// The base of ShellPage; GUI thread only.
 class PraxelTabbable : public VelmorWidgets::Tabbable
 {
 public:

@@ -24,6 +24,8 @@ class Bindings;
 
 class ApplicationBar;
 
+// The main window makes and owns one per page (the recording page, the cue
+// page and the preferences are ShellPages themselves); GUI thread only.
 class ShellPage : public PraxelTabbable, public VELMOR::SessionHandlePtr
 {
 public:

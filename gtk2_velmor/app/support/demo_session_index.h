@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+// A demo session of the index, as read.
 struct DemoSessionInfo {
 	std::string name;
 	std::string author;
@@ -29,6 +30,9 @@ struct DemoSessionInfo {
 	std::string sha256;  /* lower-case hex; empty when the index gives none */
 };
 
+// Made on the stack by the session dialog's demo page to read the index once;
+// its address checks (url_is_web, plain_file_name) are also used alone by the
+// news reader.
 class DemoSessionIndex
 {
 public:

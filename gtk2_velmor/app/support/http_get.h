@@ -13,6 +13,8 @@
 
 namespace VelmorCurl {
 
+// Made on the stack for one request (the news reader, http_get); get ()
+// blocks the calling thread until the answer, an error or a time-out.
 class HttpGet : public ZELT::CCurl
 {
 public:

@@ -19,6 +19,8 @@
 
 namespace NSM {
 
+// The protocol's part: the program's NSM_Client derives from it and answers
+// the manager's commands.
 class Client
 {
 public:
@@ -30,23 +32,36 @@ public:
 	/* waits up to timeout ms for a message, then handles every pending one */
 	void check (int timeout = 0);
 
+	/* sends "/nsm/server/announce" to NSM_URL (with this process's id); the
+	 * client becomes active when the reply comes from that address, in a
+	 * later check () */
 	void announce (const char* application_name, const char* capabilities, const char* process_name);
 
+	// Reports to the manager (progress 0 to 1, the session's dirty state, a
+	// message of the manager's priority scale); dropped silently while the
+	// client is not active.
 	void progress (float);
 	void is_dirty ();
 	void is_clean ();
 	void message (int priority, const char* msg);
 
+	/* a manager answered the announce (and has sent no error since) */
 	bool is_active () const { return _active; }
+	// what the manager said: its name (from the announce reply), and the id and
+	// session path of the last open command; null until then. Owned by the client.
 	const char* session_manager_name () const { return _session_manager_name; }
 	const char* client_id () const { return _nsm_client_id; }
 	const char* client_path () const { return _nsm_client_path; }
 
 	/* the client's own OSC address (osc.udp://127.0.0.1:<port>/) */
 	std::string url () const;
+	/* messages dropped: unreadable, unknown, or from anyone but the manager */
 	int ignored_messages () const { return _ignored; }
 
 protected:
+	// The manager's commands, called from check (): 0 for success, anything else
+	// is sent back as an error with *out_msg (malloc'd, freed by the client) as
+	// its text. `name` is the path the manager gives the client's session.
 	virtual int command_open (const char* name, const char* display_name, const char* client_id, char** out_msg) = 0;
 	virtual int command_save (char** out_msg) = 0;
 	virtual void command_active (bool) {}
@@ -78,6 +93,10 @@ private:
 
 } /* namespace NSM */
 
+// Made by the main window at start-up when NSM_URL is set, and kept for the
+// whole run; the manager's open loads the session through the application's
+// load request (and fails when another session ends up loaded), its save
+// saves the current state.
 class NSM_Client : public NSM::Client
 {
 public:

@@ -213,6 +213,10 @@ public:
 	int build_session (std::string const& path, std::string const& snapshot, std::string const& session_template,
 	                   VELMOR::BusProfile const&, bool from_startup, bool unnamed,
 	                   Temporal::TimeDomain domain = Temporal::AudioTime);
+	// "New", "Open" and "Recent": each shows a new session dialog (not modal)
+	// whose answer session_dialog_response_handler acts on. start_session_load
+	// first closes a dirty session (non-zero when the user kept it); "Open"
+	// wants a running engine.
 	int start_session_load (bool create_new);
 	void open_session ();
 	void open_recent_session ();
@@ -248,6 +252,8 @@ public:
 	                                            Temporal::TimeDomain domain);
 	int build_session_from_dialog (SessionDialog&, std::string const& path, std::string const& snapshot,
 	                               std::string const& session_template, Temporal::TimeDomain domain);
+	/* opens or makes what the dialog chose (unpacking an archive or importing
+	 * an AAF file first); Cancel closes the dialog, which is deleted when idle */
 	void session_dialog_response_handler (int response, SessionDialog* dialog);
 	int new_session_from_aaf (std::string const& aaf, std::string const& target_dir, std::string& path, std::string& snapshot);
 	/* the AAF reader's messages into the error, warning and info channels
@@ -255,7 +261,10 @@ public:
 	static void aaf_import_log_callback (AAF::aafLog* log, void* ctxdata, int lib, int type, const char* srcfile, const char* srcfunc,
 	                                     int lineno, const char* msg, void* user);
 	bool process_snapshot_session_prompter (VelmorWidgets::Prompter&, bool switch_to_it);
+	/* the copy's progress in the "Save As" window; runs pending GUI events */
 	bool save_as_progress_update (float fraction, int64_t cnt, int64_t total, Gtk::Label* label, Gtk::ProgressBar* bar);
+	/* runs a template's set-up script on the new session: sandboxed unless it
+	 * is one of the script folders' or the user allows it */
 	void meta_session_setup (std::string const& script_path);
 	StartupFSM* startup_machine () const { return startup_fsm; }
 	NSM_Client* nsm_client () const { return _nsm; }
@@ -317,6 +326,8 @@ public:
 	/* The exit status the process ends with after the main loop (non-zero
 	 * when start-up failed after the loop had started). */
 	int exit_status () const { return _exit_status; }
+	/* logs the message, shows it (unless PRAXEL_NO_FAILURE_DIALOGS is set) and
+	 * leaves the main loop with a non-zero exit status */
 	void fail_and_quit (std::string const& message);
 
 	/* ---- engine */
@@ -331,10 +342,17 @@ public:
 	/* recording stopped because a track's files could not be written (why: the file system's words) */
 	void disk_write_failed (std::string const& track, std::string const& why);
 	VelmorMessageDialog* _write_failure_dialog = nullptr;
+	/* a disk reader could not keep up with playback (from the engine, through
+	 * the GUI loop) */
 	void disk_underrun_handler ();
 	void show_disk_speed_dialog (std::string const& text);
+	/* a message the session asks to be shown, modally */
 	void session_dialog (std::string msg);
+	/* "Crash Recovery", asked by the session while it loads (in the loading
+	 * thread, the GUI's): 1 to recover the pending state, 0 to ignore it */
 	int pending_state_dialog ();
+	/* a dropout at `where` (a negative position shows nothing); when the
+	 * session stopped recording because of it, the user is told why, once */
 	void xrun_handler (VELMOR::samplepos_t where);
 	void halt_on_xrun_message ();
 	static std::string menu_actions_html ();

@@ -13,6 +13,8 @@
 
 class PortGroup;
 
+// Held by the bundle editor for the bundle it edits; GUI thread only. A click
+// changes the bundle's ports at once.
 class BundleEditorMatrix : public PortMatrix
 {
 public:

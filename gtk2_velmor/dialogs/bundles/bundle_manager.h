@@ -48,6 +48,7 @@ private:
 	// run_editor when set, else a modal bundle editor
 	void edit (std::shared_ptr<VELMOR::UserBundle>);
 
+	// A user bundle per row, by name.
 	struct ModelColumns : public Gtk::TreeModel::ColumnRecord {
 		ModelColumns ()
 		{

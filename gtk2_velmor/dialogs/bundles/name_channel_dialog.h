@@ -14,6 +14,8 @@ namespace VELMOR {
 class Bundle;
 }
 
+// Made on the stack for one question; the grid applies the name only on the
+// dialog's accept response.
 class NameChannelDialog : public VelmorDialog
 {
 public:

@@ -81,6 +81,8 @@ public:
 	std::string const& last_backup () const { return _last_backup; }
 	std::string const& last_restore_error () const { return _last_restore_error; }
 
+	// A named colour use per row: its name, the palette colour it points
+	// at and that colour, and its key in the option store.
 	struct ColorAliasModelColumns : public Gtk::TreeModel::ColumnRecord {
 		ColorAliasModelColumns ()
 		{
@@ -95,6 +97,7 @@ public:
 		Gtk::TreeModelColumn<std::string> key;
 	};
 
+	// An installed theme per row: its name and its colour file.
 	struct ColorThemeModelColumns : public Gtk::TreeModel::ColumnRecord {
 		ColorThemeModelColumns ()
 		{

@@ -10,6 +10,8 @@
 
 #include "dialogs/colors/velmor_color_dialog.h"
 
+// Used where the program's own palette should be offered (the route group
+// dialog); GUI thread only.
 class VelmorColorButton : public Gtk::ColorButton
 {
 public:

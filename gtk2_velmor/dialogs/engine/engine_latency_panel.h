@@ -64,6 +64,8 @@ public:
 	Gtk::ComboBox capture_channel_combo;
 
 private:
+	// A port per row of the channel drop-downs: the name shown and the
+	// engine's port name.
 	struct ChannelNameCols : public Gtk::TreeModelColumnRecord {
 		ChannelNameCols () { add (pretty_name); add (port_name); }
 		Gtk::TreeModelColumn<std::string> pretty_name;

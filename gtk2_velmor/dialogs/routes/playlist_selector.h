@@ -76,6 +76,8 @@ private:
 	Gtk::RadioButton _all;
 	VelmorWidgets::VelmorButton _new_button;
 	VelmorWidgets::VelmorButton _copy_button;
+	// A playlist per row under its group's row: its name, the group's
+	// name, and its place in the list of playlists shown.
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns () { add (name); add (pgroup); add (index); }
 		Gtk::TreeModelColumn<std::string> name;

@@ -35,6 +35,8 @@ public:
 	sigc::signal<void>& signal_changed () { return _changed; }
 
 private:
+	// What the row adds and the program version a template was saved
+	// with.
 	struct Columns : public Gtk::TreeModelColumnRecord {
 		Columns ()
 		{

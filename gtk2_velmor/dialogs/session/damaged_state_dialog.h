@@ -11,6 +11,7 @@
 
 #include "config/velmor_message_dialog.h"
 
+// Made only through offer_backup, on its stack; GUI thread only.
 class DamagedStateDialog : public VelmorMessageDialog
 {
 public:

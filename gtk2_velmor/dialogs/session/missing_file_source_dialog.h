@@ -13,6 +13,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Made on the stack by the main window after a load that replaced MIDI
+// sources with silence; the full list goes to the log.
 class MissingFileSourceDialog : public VelmorDialog
 {
 public:

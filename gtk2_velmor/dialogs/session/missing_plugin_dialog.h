@@ -12,6 +12,8 @@
 
 #include "config/velmor_dialog.h"
 
+// Made on the stack by the main window after a load; the answer is the
+// dialog's response.
 class MissingPluginDialog : public VelmorDialog
 {
 public:

@@ -154,6 +154,9 @@ protected:
 	bool on_delete_event (GdkEventAny*) override;
 
 private:
+	// A session template per row: its name and folder, description, the
+	// program version it was saved with (short and long), and whether the
+	// user may remove it.
 	struct TemplateColumns : public Gtk::TreeModel::ColumnRecord {
 		TemplateColumns ()
 		{
@@ -172,6 +175,10 @@ private:
 		Gtk::TreeModelColumn<bool> removable;
 	};
 
+	// A recent session (or one of its snapshots) per row: the name shown
+	// and its tooltip, the state file's path, its rate and sample format,
+	// the version it was saved with, and when it was changed (seconds
+	// since the epoch, and as shown).
 	struct RecentSessionColumns : public Gtk::TreeModel::ColumnRecord {
 		RecentSessionColumns ()
 		{

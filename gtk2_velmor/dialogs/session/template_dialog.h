@@ -71,6 +71,8 @@ public:
 	bool adjust_plugin_paths (XMLNode* node, std::string const& name, std::string const& new_name) const;
 
 protected:
+	// A template per row: its name, the file or folder it stands for, and
+	// its description.
 	struct SessionTemplateColumns : public Gtk::TreeModel::ColumnRecord {
 		SessionTemplateColumns ()
 		{

@@ -30,6 +30,8 @@ namespace VelmorCanvas {
 class Polygon;
 }
 
+// Made by the cue page under its cue column, owned by that canvas; GUI thread
+// only.
 class CueMaster : public VelmorCanvas::Rectangle, public VELMOR::SessionHandlePtr
 {
 public:

@@ -22,6 +22,8 @@ class TriggerBox;
 
 class TriggerEntry;
 
+// Made by its TriggerBoxWidget and owned by that widget's canvas; it makes
+// and owns the slot items. GUI thread only.
 class TriggerBoxUI : public VelmorCanvas::Rectangle
 {
 public:

@@ -17,6 +17,7 @@ class TriggerBox;
 class TriggerBoxUI;
 class TriggerEntry;
 
+// Made by its trigger strip and managed by it; GUI thread only.
 class TriggerBoxWidget : public FittedCanvasWidget
 {
 public:

@@ -53,6 +53,9 @@ namespace VELMOR {
 class Region;
 }
 
+// Held by the cue page's sidebar; GUI thread, but for the folder listing,
+// which runs in its worker and hands its rows over through the GUI loop. A
+// folder chosen while another is still being read drops that listing.
 class TriggerClipPicker : public Gtk::VBox, public VELMOR::SessionHandlePtr
 {
 public:
@@ -148,6 +151,9 @@ public:
 	void seek_to_slider ();
 
 private:
+	// A file or folder per row: its name and path, whether a folder was
+	// read, whether it is a clip, its colour and whether it is being
+	// auditioned.
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns () { add (name); add (path); add (listed); add (file); add (color); add (auditioned); }
 		Gtk::TreeModelColumn<std::string> name;

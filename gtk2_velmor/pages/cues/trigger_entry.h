@@ -42,6 +42,9 @@ namespace VelmorWidgets {
 class PopUp;
 }
 
+// Made by the column (TriggerBoxUI), one per slot, and owned by it as a
+// canvas child. GUI thread only; what a click starts is carried out by the
+// engine at the slot's quantisation point.
 class TriggerEntry : public VelmorCanvas::Rectangle, public TriggerUI
 {
 public:

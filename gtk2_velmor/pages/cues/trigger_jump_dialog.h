@@ -13,6 +13,8 @@
 
 #include "pages/trigger_ui.h"
 
+// Made with new by a slot's follow-action menu and deleted when it is
+// answered or closed; each click reaches the slot at once.
 class TriggerJumpDialog : public Gtk::Dialog, public TriggerUI
 {
 public:

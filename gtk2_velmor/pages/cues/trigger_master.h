@@ -42,6 +42,8 @@ private:
 	double _fraction = 0;
 };
 
+// Made by its trigger strip, owned by the strip's stop canvas; GUI thread
+// only.
 class TriggerMaster : public VelmorCanvas::Rectangle
 {
 public:

@@ -6,6 +6,7 @@
 
 #include "editing/lists/region_list_base.h"
 
+// Held by the cue page's sidebar; GUI thread only.
 class TriggerRegionList : public RegionListBase
 {
 public:

@@ -6,6 +6,8 @@
 
 #include "editing/lists/route_list_base.h"
 
+// Held by the cue page's sidebar; each box reaches the route at once. GUI
+// thread only.
 class TriggerRouteList : public RouteListBase
 {
 public:

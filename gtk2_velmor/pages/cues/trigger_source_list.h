@@ -6,6 +6,7 @@
 
 #include "editing/lists/source_list_base.h"
 
+// Held by the cue page's sidebar; GUI thread only.
 class TriggerSourceList : public SourceListBase
 {
 public:

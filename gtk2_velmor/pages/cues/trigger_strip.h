@@ -47,6 +47,8 @@ class TriggerBoxWidget;
 class TriggerEntry;
 class TriggerMaster;
 
+// Made by the cue page, one per track shown there; the page deletes the
+// strips it still holds when it goes. GUI thread only.
 class TriggerStrip : public RouteStrip
 {
 public:

@@ -68,6 +68,8 @@ public:
 	bool search_not_found () const { return _not_found_timeout.connected (); }
 
 protected:
+	// The page tree's columns: the last part of a page's path and the
+	// page's box in the notebook.
 	struct OptionColumns : public Gtk::TreeModel::ColumnRecord {
 		Gtk::TreeModelColumn<std::string> name;
 		Gtk::TreeModelColumn<Gtk::Widget*> widget;

@@ -8,6 +8,8 @@
 
 #include "preferences/editor/option_editor.h"
 
+// The base of the preferences, which sit as a page of the main window rather
+// than in a window of their own; GUI thread.
 class OptionEditorContainer : public OptionEditor, public Gtk::VBox
 {
 public:

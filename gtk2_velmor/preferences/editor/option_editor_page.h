@@ -12,6 +12,9 @@
 
 class OptionEditorComponent;
 
+// Made by OptionEditor::page_for on the first row added under a path and
+// owned by the editor (mini pages own themselves as rows); GUI thread. The
+// page does not own the components listed in it.
 class OptionEditorPage
 {
 public:

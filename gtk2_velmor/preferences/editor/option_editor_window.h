@@ -10,6 +10,8 @@
 
 #include "preferences/editor/option_editor.h"
 
+// The base of the session properties window; GUI thread. There is no Apply:
+// the session's settings take every change as the row's widget reports it.
 class OptionEditorWindow : public OptionEditor, public VelmorWindow
 {
 public:

@@ -9,6 +9,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Used where a yes/no option reads better as two phrases ("in all modes" /
+// "only in Draw and Internal Edit modes"). Like every row, owned by the
+// editor it is added to; a choice reaches the option at once.
 class BoolComboOption : public Option
 {
 public:

@@ -9,6 +9,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// The most common row of both preference editors; owned by the editor it is
+// added to. A click reaches the option at once.
 class BoolOption : public Option
 {
 public:

@@ -9,6 +9,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// For settings that live in an action rather than a configuration key (the
+// session's "Use monitor section in this session"), so that the menu item and
+// the preferences stay in step; owned by the editor it is added to.
 class CheckOption : public OptionEditorComponent, public Zedor2ezu::Activatable
 {
 public:

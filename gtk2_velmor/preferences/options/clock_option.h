@@ -14,6 +14,9 @@ namespace VELMOR {
 class Session;
 }
 
+// The session properties' timecode offsets (slave and generator offsets);
+// owned by the editor it is added to, GUI thread. The session must be set
+// before the clock shows anything.
 class ClockOption : public Option
 {
 public:

@@ -13,6 +13,8 @@
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/option_editor_component.h"
 
+// The usual row for an enumerated option (T is the enum); owned by the editor
+// it is added to, GUI thread. A choice reaches the option at once.
 template <typename T>
 class ComboOption : public Option
 {

@@ -10,6 +10,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// For options whose choices are only known at run time; owned by the editor
+// it is added to. The texts offered are the values stored.
 class ComboStringOption : public Option
 {
 public:

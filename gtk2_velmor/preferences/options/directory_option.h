@@ -8,6 +8,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to; the folder chosen reaches the option as
+// soon as the chooser reports it.
 class DirectoryOption : public Option
 {
 public:

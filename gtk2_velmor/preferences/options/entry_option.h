@@ -10,6 +10,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to; text being typed does not reach the
+// option until Enter or a change of focus.
 class EntryOption : public Option
 {
 public:

@@ -15,6 +15,9 @@ namespace VelmorWidgets {
 class HSliderController;
 }
 
+// Gains such as the click's level and the solo cut; owned by the editor it is
+// added to. The fader follows the engine's fader law
+// (gain_to_slider_position_with_max), as the mixer's faders do.
 class FaderOption : public Option
 {
 public:

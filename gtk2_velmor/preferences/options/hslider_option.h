@@ -11,6 +11,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to; every movement of the slider reaches
+// the option at once.
 class HSliderOption : public Option
 {
 public:

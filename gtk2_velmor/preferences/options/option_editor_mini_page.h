@@ -6,6 +6,9 @@
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/option_editor_component.h"
 
+// The base of compound rows that lay out several widgets of their own (click,
+// control surfaces, keyboard, MIDI ports, video server); owned by the editor
+// it is added to, GUI thread.
 class OptionEditorMiniPage : public OptionEditorComponent, public OptionEditorPage
 {
 public:

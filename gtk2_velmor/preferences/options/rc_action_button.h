@@ -9,6 +9,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// For the preferences' one-off commands ("Scan for Plugins", clearing
+// caches); owned by the editor it is added to. It stores nothing itself.
 class RcActionButton : public OptionEditorComponent
 {
 public:

@@ -9,6 +9,7 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to; it never writes the option.
 class RcConfigDisplay : public OptionEditorComponent
 {
 public:

@@ -5,6 +5,9 @@
 
 #include "preferences/options/bool_option.h"
 
+// For options that change how every track row is drawn, so that the editor
+// rebuilds its track list once instead of once per track; owned by the editor
+// it is added to.
 class RouteDisplayBoolOption : public BoolOption
 {
 public:

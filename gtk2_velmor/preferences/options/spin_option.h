@@ -13,6 +13,8 @@
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/option_editor_component.h"
 
+// Owned by the editor it is added to, GUI thread; every change of the spin
+// button reaches the option at once.
 template <typename T>
 class SpinOption : public Option
 {

@@ -4,6 +4,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// For rows whose content the caller builds itself; owned by the editor it is
+// added to, but the widget stays the caller's.
 class WidgetOption : public Option
 {
 public:

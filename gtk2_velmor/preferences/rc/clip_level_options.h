@@ -5,6 +5,8 @@
 
 #include "preferences/options/hslider_option.h"
 
+// On the preferences' "Appearance/Waveform" page; owned by the editor, GUI
+// thread.
 class ClipLevelOptions : public HSliderOption
 {
 public:

@@ -12,6 +12,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// Chooses which columns of action buttons the application bar shows
+// ("action-table-columns"); owned by the editor, GUI thread. Each box reaches
+// the option at once.
 class ColumVisibilityOption : public Option
 {
 public:

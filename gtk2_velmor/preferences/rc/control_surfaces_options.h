@@ -28,6 +28,8 @@ public:
 	// protocol
 	void set_state_from_config () override;
 
+	// The columns of both lists; a group row (a protocol's heading) has
+	// no protocol record and no check box.
 	struct ControlSurfacesModelColumns : public Gtk::TreeModelColumnRecord {
 		ControlSurfacesModelColumns ()
 		{

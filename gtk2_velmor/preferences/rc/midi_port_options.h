@@ -24,6 +24,7 @@ public:
 	void parameter_changed (std::string const&) override {}
 	void set_state_from_config () override {}
 
+	// One hardware MIDI port per row, keyed by its engine name.
 	struct MidiPortColumns : public Gtk::TreeModel::ColumnRecord {
 		MidiPortColumns ()
 		{

@@ -8,6 +8,9 @@ namespace VELMOR {
 class RCConfiguration;
 }
 
+// On the "Plugins" page; owned by the editor, GUI thread. A plug-in that
+// takes longer than this to load during a scan is ignored; 0 waits without
+// limit.
 class PluginScanTimeOutSliderOption : public HSliderOption
 {
 public:

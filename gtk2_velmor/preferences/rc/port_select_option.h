@@ -18,6 +18,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// The base of the rows that choose one port (the cue boxes' MIDI input);
+// owned by the editor, GUI thread. The engine's port list is read on the GUI
+// thread; its changes come back through the GUI loop.
 class PortSelectOption : public Option, public VELMOR::SessionHandlePtr
 {
 public:
@@ -45,6 +48,8 @@ protected:
 	// the list follows the engine's ports (through the GUI loop) once shown
 	void on_show ();
 
+	// The name shown (the pretty name when the port has one) and the
+	// engine's full name stored.
 	struct PortColumns : public Gtk::TreeModel::ColumnRecord {
 		PortColumns ()
 		{

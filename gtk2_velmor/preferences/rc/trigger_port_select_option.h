@@ -4,6 +4,7 @@
 
 #include "preferences/rc/port_select_option.h"
 
+// On the preferences' "Triggering" page; owned by the editor, GUI thread.
 class TriggerPortSelectOption : public PortSelectOption
 {
 public:

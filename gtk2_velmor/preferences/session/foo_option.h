@@ -4,6 +4,8 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// For the session properties' rows that are only a widget of their own (the
+// scale row, "save as defaults"); owned by the editor, GUI thread.
 class FooOption : public OptionEditorComponent
 {
 public:

@@ -16,6 +16,9 @@
 
 #include "preferences/options/option_editor_component.h"
 
+// The session properties' audio and MIDI search paths; owned by the editor,
+// GUI thread. A folder added or removed, or a line's edit (on Enter or when
+// the line is left), writes the whole list to the session's setting.
 class SearchPathOption : public Option
 {
 public:

@@ -33,6 +33,9 @@
 class MetadataField;
 typedef std::shared_ptr<MetadataField> MetadataPtr;
 
+// Each set holds its own fields; the importer keeps a copy () per field for
+// the other session's values. The widgets handed out are managed by whatever
+// packs them.
 class MetadataField
 {
 public:
@@ -273,6 +276,8 @@ public:
 	// only the ticked rows' values go into this session's metadata
 	void save_data () override;
 
+	// A row per field: its name, both sessions' values in markup, whether
+	// to take it, and the copy that holds the other session's value.
 	struct Columns : public Gtk::TreeModel::ColumnRecord {
 		Columns ()
 		{
