@@ -1,16 +1,15 @@
 #pragma once
 
-/* Something whose region's contents a slip drag slides within the region's
- * unchanged bounds: a region view on a track row, or a clip editor showing
- * one clip. The drag tells it when it starts and ends moving them (a view
- * shows it is dragged) and asks it for the region. GUI thread only. */
-
 #include <memory>
 
 namespace VELMOR {
 class Region;
 }
 
+/* Something whose region's contents a slip drag slides within the region's
+ * unchanged bounds: a region view on a track row, or a clip editor showing
+ * one clip. The drag tells it when it starts and ends moving them (a view
+ * shows it is dragged) and asks it for the region. GUI thread only. */
 class SlipDraggable
 {
 public:

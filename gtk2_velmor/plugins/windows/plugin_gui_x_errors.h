@@ -1,5 +1,7 @@
 #pragma once
 
+#include <gdk/gdk.h>
+
 /* X errors that a plug-in's GUI window brings, which must not end the
  * program: Xlib has one error handler for the whole process, and the one
  * GTK installs ends the program on any error it did not expect. A GUI
@@ -17,9 +19,6 @@
  * GUI in it, or for one that `window_gone` named. Every other error reaches
  * GTK's handler as before (its error traps keep working). GUI thread; the
  * handler itself runs in the thread whose request failed. */
-
-#include <gdk/gdk.h>
-
 class PluginGuiXErrors
 {
 public:
