@@ -1277,7 +1277,12 @@ Session::process (pframes_t nframes)
 					}
 				}
 			}
-		}, &cycle, _engine.freewheeling (), cycle.light);
+		}, &cycle, _engine.freewheeling (), cycle.light, [] (void* c, uint32_t i) {
+			/* the route a thread runs next: the route itself and its block */
+			Route const* r = static_cast<Cycle*> (c)->order[i];
+			r->prefetch_route ();
+			r->prefetch_block ();
+		});
 		need_butler = need_butler || cycle.need_butler.load (std::memory_order_relaxed);
 		_all_routes_rested = !rolling && cycle.all_resting.load (std::memory_order_relaxed);
 	} else {
