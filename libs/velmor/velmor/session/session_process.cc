@@ -1271,7 +1271,11 @@ Session::process (pframes_t nframes)
 			} else {
 				cy.order[i]->no_roll (cy.nframes, cy.start, cy.end, false);
 				if (!cy.order[i]->resting ()) {
-					cy.all_resting.store (false, std::memory_order_relaxed);
+					/* (written once a cycle: a line every thread wrote for
+					 * every route would travel between their caches) */
+					if (cy.all_resting.load (std::memory_order_relaxed)) {
+						cy.all_resting.store (false, std::memory_order_relaxed);
+					}
 					if (cy.light) {
 						cy.graph->ask_for_help ();
 					}
