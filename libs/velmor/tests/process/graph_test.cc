@@ -29,6 +29,13 @@ node (void* c, uint32_t i)
 	r.times[i].fetch_add (1);
 }
 
+/* a graph the tests run: its nodes and edges (from, to) */
+struct Shape {
+	const char* name;
+	size_t n;
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+};
+
 /* `tracks` nodes that all feed one more, the last (a master) */
 std::unique_ptr<Graph::Plan>
 tracks_into_master (uint32_t tracks)
@@ -112,11 +119,6 @@ TEST (Graph, NodesRunOnceAndAfterWhatTheyDependOn)
  * thread alone until a node asks for help). */
 TEST (Graph, OrderingRulesHoldUnderManyThreads)
 {
-	struct Shape {
-		const char* name;
-		size_t n;
-		std::vector<std::pair<uint32_t, uint32_t>> edges;
-	};
 	std::vector<Shape> shapes;
 	{
 		Shape tracks { "tracks into the master", 129, {} };
@@ -269,11 +271,6 @@ TEST (Graph, ThreadsForTheProcessorUsageSetting)
  * wide layer needs them all. */
 TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 {
-	struct Shape {
-		const char* name;
-		size_t n;
-		std::vector<std::pair<uint32_t, uint32_t>> edges;
-	};
 	std::vector<Shape> shapes;
 	{
 		Shape chain { "chain", 40, {} };
