@@ -29,12 +29,11 @@ class ProcessThread;
  * is empty, from their ends (what their threads would have run last). A
  * thread that makes nodes ready (the last track into a bus, say) runs the
  * first of them itself, at once and with its inputs warm in its cache; only
- * the others are handed out. A node that waits for others and
- * feeds none (the master after every track) goes to the process thread
- * instead, which runs it once it ends what it runs (or is woken for it): its
- * state stays in that processor's cache from cycle to cycle, the thread that
- * released it goes to sleep at once, and the cycle ends on the thread whose
- * return ends it.
+ * the others are handed out. A node that waits for others and feeds none (the
+ * master after every track) goes to the process thread instead, which runs it
+ * once it ends what it runs (or is woken for it): its state stays in that
+ * processor's cache from cycle to cycle, the thread that released it goes to
+ * sleep at once, and the cycle ends on the thread whose return ends it.
  *
  * Waiting: a worker with nothing to claim sleeps on a futex at once, without
  * spinning; a cycle's start and a node handed out change that word, and only
@@ -163,8 +162,7 @@ private:
 	alignas (64) std::atomic<uint64_t> _pushed_taken { 0 };
 	/* the sinks still to run this cycle (the process thread waits for none) */
 	alignas (64) std::atomic<uint32_t> _sinks_left { 0 };
-	/* a node handed to the process thread (while it is awake): generation (16
-	 * bits) << 32 | node */
+	/* a node handed to the process thread: generation (16 bits) << 32 | node */
 	std::atomic<uint64_t> _to_process_thread { 0 };
 	/* what the process thread sleeps on at the cycle's end: raised by whoever
 	 * ends the cycle, hands it a node or hands a node out while it sleeps */
