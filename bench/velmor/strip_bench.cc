@@ -7,7 +7,11 @@
  * BM_ConsoleStripCycle/threads/tracks: each cycle timed alone, "mean" and "p95"
  * (its 95th percentile) by the clock; the aim is 512 tracks on 8 threads with
  * the mean at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim" and
- * "p95_to_aim": at most 1 meets it). Beside them, what the machine gave the
+ * "p95_to_aim": at most 1 meets it); 768 and 1,024 tracks on 8 threads say
+ * how many run in real time against the ideal from the bare processors (0.8
+ * of the period on each of 8 threads over BM_EngineAgainstBareStrip's
+ * "bare_us" a track; "cpu" over the tracks says what a track costs once 1,024
+ * of them no longer fit the processors' caches). Beside them, what the machine gave the
  * process threads ("process_threads" of them), by the kernel's accounts:
  * "held_up", the share of cycles in which one of them was ready to run but
  * waited for a processor for more than a twentieth of the period (woken or
@@ -628,6 +632,8 @@ BENCHMARK (BM_ConsoleStripCycle)
     ->Args ({ 8, 384 })
     ->Args ({ 8, 448 })
     ->Args ({ 8, 512 })
+    ->Args ({ 8, 768 })
+    ->Args ({ 8, 1024 })
     ->Args ({ 0, 512 })
     ->UseManualTime ()
     ->Iterations (4)

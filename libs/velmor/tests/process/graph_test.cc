@@ -29,6 +29,13 @@ node (void* c, uint32_t i)
 	r.times[i].fetch_add (1);
 }
 
+/* a graph the tests run: its nodes and edges (from, to) */
+struct Shape {
+	const char* name;
+	size_t n;
+	std::vector<std::pair<uint32_t, uint32_t>> edges;
+};
+
 /* `tracks` nodes that all feed one more, the last (a master) */
 std::unique_ptr<Graph::Plan>
 tracks_into_master (uint32_t tracks)
@@ -102,6 +109,151 @@ TEST (Graph, NodesRunOnceAndAfterWhatTheyDependOn)
 	}
 }
 
+/* The rules a cycle keeps, on more threads than the machine has processors and
+ * on as many: every node after the nodes that feed it, the master after every
+ * track, each node once per cycle, and `run` back only once all have run. The
+ * sessions' shapes: tracks into the master; tracks into busses, busses and the
+ * rest of the tracks into the master; busses that feed several others (a node
+ * that makes many ready hands them out); and a random graph. The cycles come a
+ * period apart (the workers asleep), back to back, and light (the process
+ * thread alone until a node asks for help). */
+TEST (Graph, OrderingRulesHoldUnderManyThreads)
+{
+	std::vector<Shape> shapes;
+	{
+		Shape tracks { "tracks into the master", 129, {} };
+		for (uint32_t i = 0; i < 128; ++i) {
+			tracks.edges.emplace_back (i, 128);
+		}
+		shapes.push_back (tracks);
+		/* 64 tracks, 8 to a bus (64..71), 16 more tracks (72..87) straight into the master (88) */
+		Shape busses { "tracks into busses into the master", 89, {} };
+		for (uint32_t i = 0; i < 64; ++i) {
+			busses.edges.emplace_back (i, 64 + i / 8);
+		}
+		for (uint32_t b = 64; b < 88; ++b) {
+			busses.edges.emplace_back (b, 88);
+		}
+		shapes.push_back (busses);
+		/* 8 tracks into one bus (8) that feeds 24 others (9..32), each into the master (33) */
+		Shape fan { "a bus that feeds many", 34, {} };
+		for (uint32_t i = 0; i < 8; ++i) {
+			fan.edges.emplace_back (i, 8);
+		}
+		for (uint32_t b = 9; b < 33; ++b) {
+			fan.edges.emplace_back (8, b);
+			fan.edges.emplace_back (b, 33);
+		}
+		shapes.push_back (fan);
+		std::mt19937 rng (7);
+		Shape random { "random", 200, {} };
+		for (uint32_t b = 1; b < random.n; ++b) {
+			for (uint32_t k = rng () % 3; k > 0; --k) {
+				random.edges.emplace_back (rng () % b, b);
+			}
+		}
+		shapes.push_back (random);
+	}
+	const uint32_t cores = std::max (1u, std::thread::hardware_concurrency ());
+	struct Context {
+		Graph* g;
+		CycleLog log;
+		uint32_t asks_at;
+		std::atomic<uint32_t> work_us { 0 };
+		explicit Context (size_t n) : log (n) {}
+	};
+	auto work_node = [] (void* p, uint32_t i) {
+		Context& x = *static_cast<Context*> (p);
+		node (&x.log, i);
+		if (i == x.asks_at) {
+			x.g->ask_for_help ();
+		}
+		/* some work, so that the threads overlap */
+		const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (x.work_us.load () + i % 3);
+		while (std::chrono::steady_clock::now () < until) {
+		}
+	};
+	for (uint32_t threads : { cores, 2 * cores + 1 }) {
+		for (Shape const& s : shapes) {
+			SCOPED_TRACE (std::string (s.name) + ", threads " + std::to_string (threads));
+			std::unique_ptr<Graph::Plan> plan = Graph::Plan::make (s.n, s.edges);
+			Graph g;
+			g.set_threads (threads);
+			Context x (s.n);
+			x.g = &g;
+			const uint32_t cycles = 120;
+			for (uint32_t c = 0; c < cycles; ++c) {
+				for (auto& w : x.log.when) {
+					w.store (0);
+				}
+				const int kind = c % 4; /* a period apart, back to back, light, light with help */
+				x.asks_at = kind == 3 ? (c * 7) % (uint32_t) s.n : UINT32_MAX;
+				x.work_us.store (kind == 1 ? 0 : 5);
+				g.run (*plan, work_node, &x, kind == 1, kind >= 2);
+				for (uint32_t i = 0; i < s.n; ++i) {
+					ASSERT_NE (x.log.when[i].load (), 0u) << "node " << i << " had not run when the cycle " << c << " ended";
+				}
+				for (auto const& e : s.edges) {
+					if (e.first < e.second) {
+						ASSERT_LT (x.log.when[e.first].load (), x.log.when[e.second].load ()) << e.first << " -> " << e.second << " in cycle " << c;
+					}
+				}
+				/* the master (the last node) after every other */
+				for (uint32_t i = 0; i + 1 < s.n; ++i) {
+					if (s.name != std::string ("random")) {
+						ASSERT_LT (x.log.when[i].load (), x.log.when[s.n - 1].load ()) << "node " << i << " in cycle " << c;
+					}
+				}
+				if (kind == 0) {
+					std::this_thread::sleep_for (std::chrono::microseconds (c % 8 == 0 ? 3000 : 300));
+				}
+			}
+			for (uint32_t i = 0; i < s.n; ++i) {
+				ASSERT_EQ (x.log.times[i].load (), cycles) << "node " << i;
+			}
+		}
+	}
+}
+
+/* The master after every track runs on the process thread, which has to wait
+ * for the cycle's end anyway: its state stays in that processor's cache from
+ * cycle to cycle, and the thread that ran the last track does not run it,
+ * whether the process thread still runs a track, waits awake or sleeps. */
+TEST (Graph, TheMasterRunsOnTheProcessThread)
+{
+	const uint32_t tracks = 32;
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
+	struct Context {
+		std::thread::id caller;
+		std::thread::id master_by;
+		int long_us;
+	} x;
+	x.caller = std::this_thread::get_id ();
+	auto busy_node = [] (void* p, uint32_t i) {
+		Context& x = *static_cast<Context*> (p);
+		const auto until = std::chrono::steady_clock::now () + std::chrono::microseconds (i < 4 ? x.long_us : 50);
+		while (std::chrono::steady_clock::now () < until) {
+		}
+		if (i == tracks) {
+			x.master_by = std::this_thread::get_id ();
+		}
+	};
+	Graph g;
+	g.set_threads (4);
+	const int cycles = 60;
+	int on_process_thread = 0;
+	for (int c = 0; c < cycles; ++c) {
+		/* in every other cycle four tracks take long: the process thread is
+		 * asleep by the time the last of them ends */
+		x.long_us = c % 2 ? 600 : 50;
+		g.run (*plan, busy_node, &x);
+		on_process_thread += x.master_by == x.caller;
+		std::this_thread::sleep_for (std::chrono::microseconds (500));
+	}
+	/* (before, it ran where the last track ended: on the process thread in about a quarter) */
+	EXPECT_EQ (on_process_thread, cycles);
+}
+
 TEST (Graph, ThreadsForTheProcessorUsageSetting)
 {
 	const uint32_t cores = std::max (1u, std::thread::hardware_concurrency ());
@@ -119,11 +271,6 @@ TEST (Graph, ThreadsForTheProcessorUsageSetting)
  * wide layer needs them all. */
 TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 {
-	struct Shape {
-		const char* name;
-		size_t n;
-		std::vector<std::pair<uint32_t, uint32_t>> edges;
-	};
 	std::vector<Shape> shapes;
 	{
 		Shape chain { "chain", 40, {} };

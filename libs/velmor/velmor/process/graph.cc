@@ -26,13 +26,17 @@ namespace {
 const uint64_t count_bits = 24;
 const uint64_t count_mask = (uint64_t (1) << count_bits) - 1;
 
-/* how long a thread spins before it sleeps (nanoseconds): a node it waits for is
- * usually a few microseconds away; the next cycle is a period away, so it is
- * hardly spun for (and not at all when cycles run back to back); the process
- * thread has nothing else to do until the cycle ends */
-const int64_t node_spin_ns = 20000;
-const int64_t cycle_spin_ns = 5000;
-const int64_t end_spin_ns = 30000;
+/* the root words: generation (24 bits) | the end of the roots left in the list
+ * (20) | their start (20) */
+const uint64_t root_bits = 20;
+const uint64_t root_mask = (uint64_t (1) << root_bits) - 1;
+const uint64_t root_gen_mask = (uint64_t (1) << (64 - 2 * root_bits)) - 1;
+
+/* how long the process thread spins for the cycle's last nodes before it
+ * sleeps (nanoseconds): about what a track or two take, so that the master
+ * comes to it while it still spins (workers never spin: the next node or
+ * cycle is usually further away than a wake-up costs) */
+const int64_t end_spin_ns = 20000;
 /* back to back, a worker is woken for each such share of the last cycle's work */
 const int64_t freewheel_share_ns = 300000;
 
@@ -67,51 +71,13 @@ monotonic_ns ()
 	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
 }
 
-/* Spins for up to `ns` until `ready` holds; whether it does. */
-template <typename Ready>
-inline bool
-spin_for (Ready const& ready, int64_t ns)
-{
-	if (ready ()) {
-		return true;
-	}
-	if (ns <= 0) {
-		return false;
-	}
-	const int64_t until = monotonic_ns () + ns;
-	for (uint32_t k = 1;; ++k) {
-		pause_once ();
-		if (ready ()) {
-			return true;
-		}
-		if ((k & 31) == 0 && monotonic_ns () >= until) {
-			return false;
-		}
-	}
-}
+/* one list of roots per processor, as many as the graph has root words at most */
+const uint32_t max_root_lists = 256;
 
-/* Waits until `ready` holds: spins for up to `spin_ns`, then sleeps on `word`
- * (registered in `sleepers` before the last look, so that whoever makes it
- * ready after that look sees a sleeper and wakes it). Whoever makes it ready
- * changes `word` after that (or by that), and then wakes. */
-template <typename Ready>
-inline void
-wait_until (Ready const& ready, std::atomic<uint32_t>& word, std::atomic<uint32_t>& sleepers, int64_t spin_ns)
+uint32_t
+root_lists ()
 {
-	if (spin_for (ready, spin_ns)) {
-		return;
-	}
-	for (;;) {
-		if (ready ()) {
-			return;
-		}
-		sleepers.fetch_add (1, std::memory_order_seq_cst);
-		const uint32_t v = word.load (std::memory_order_seq_cst);
-		if (!ready ()) {
-			futex_wait (word, v);
-		}
-		sleepers.fetch_sub (1, std::memory_order_seq_cst);
-	}
+	return std::min (max_root_lists, std::max (1u, std::thread::hardware_concurrency ()));
 }
 
 } // namespace
@@ -143,6 +109,9 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 		if (p->deps[i] == 0) {
 			p->roots.push_back ((uint32_t) i);
 		}
+		if (p->succ_begin[i] == p->succ_begin[i + 1]) {
+			++p->sinks;
+		}
 	}
 	/* the most nodes that can run at once, near enough: the largest count of
 	 * nodes at one depth (a node's depth one more than the deepest of those
@@ -161,7 +130,7 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 	/* a list per processor; the first cycle shares the roots out in runs of
 	 * neighbours, and from then on each list holds what its thread ran */
 	const uint32_t nr = (uint32_t) p->roots.size ();
-	p->lists = std::max (1u, std::thread::hardware_concurrency ());
+	p->lists = root_lists ();
 	p->list.reset (new List[p->lists]);
 	for (int set = 0; set < 2; ++set) {
 		p->entries[set].reset (new uint32_t[(size_t) p->lists * std::max (1u, nr)]);
@@ -178,6 +147,7 @@ Graph::Plan::make (size_t n, std::vector<std::pair<uint32_t, uint32_t>> const& e
 }
 
 Graph::Graph ()
+	: _root_words (new RootWord[max_root_lists])
 {
 }
 
@@ -210,8 +180,8 @@ Graph::stop_workers ()
 		return;
 	}
 	_quit.store (true, std::memory_order_seq_cst);
-	_cycle.fetch_add (1, std::memory_order_seq_cst);
-	futex_wake (_cycle, INT_MAX);
+	_work_seq.fetch_add (1, std::memory_order_seq_cst);
+	futex_wake (_work_seq, INT_MAX);
 	for (auto& t : _workers) {
 		t.join ();
 	}
@@ -235,8 +205,8 @@ Graph::set_threads (uint32_t n)
 		ensure_buffers (_buffer_count, _buffer_capacity);
 	}
 	for (uint32_t i = 0; i < workers; ++i) {
-		const uint32_t first_cycle = _cycle.load (std::memory_order_seq_cst);
-		_workers.emplace_back ([this, i, first_cycle] () { worker_main (i, first_cycle); });
+		const uint32_t first_seq = _work_seq.load (std::memory_order_seq_cst);
+		_workers.emplace_back ([this, i, first_seq] () { worker_main (i, first_seq); });
 	}
 	_n_workers.store (workers, std::memory_order_release);
 }
@@ -278,7 +248,7 @@ Graph::follow_process_thread (int& policy, int& priority, uint32_t& mxcsr)
 }
 
 void
-Graph::worker_main (uint32_t index, uint32_t first_cycle)
+Graph::worker_main (uint32_t index, uint32_t first_seq)
 {
 	_buffers[index]->get_buffers ();
 	/* (as the process threads show in a profiler or `top -H`) */
@@ -288,24 +258,23 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 #ifdef VELMOR_GRAPH_MXCSR
 	mxcsr = _mm_getcsr ();
 #endif
-	/* (the cycles before this thread was made are not for it) */
-	uint32_t seen = first_cycle;
+	/* (what came before this thread was made is not for it) */
+	uint32_t seen = first_seq;
 	for (;;) {
-		/* the next cycle: a short spin, then sleep until the process thread
-		 * wakes this one */
-		auto next_cycle = [&] () { return _cycle.load (std::memory_order_seq_cst) != seen || _quit.load (std::memory_order_seq_cst); };
-		spin_for (next_cycle, _back_to_back.load (std::memory_order_relaxed) ? 0 : cycle_spin_ns);
-		while (!next_cycle ()) {
+		/* asleep until a cycle starts or a node is handed out: no spinning */
+		while (_work_seq.load (std::memory_order_seq_cst) == seen && !_quit.load (std::memory_order_seq_cst)) {
 			_sleepers.fetch_add (1, std::memory_order_seq_cst);
-			if (!next_cycle ()) {
-				futex_wait (_cycle, seen);
+			if (_work_seq.load (std::memory_order_seq_cst) == seen && !_quit.load (std::memory_order_seq_cst)) {
+				futex_wait (_work_seq, seen);
 			}
 			_sleepers.fetch_sub (1, std::memory_order_seq_cst);
 		}
-		seen = _cycle.load (std::memory_order_acquire);
 		if (_quit.load (std::memory_order_acquire)) {
 			break;
 		}
+		/* what is claimable now was published before this value: a change after
+		 * it is seen by the next look */
+		seen = _work_seq.load (std::memory_order_seq_cst);
 		follow_process_thread (policy, priority, mxcsr);
 		work (index + 1);
 	}
@@ -313,178 +282,234 @@ Graph::worker_main (uint32_t index, uint32_t first_cycle)
 }
 
 bool
-Graph::take_root (Plan& plan, uint32_t self, uint32_t& node) const
+Graph::claim_root (uint32_t self, uint32_t& node, uint32_t& list, uint32_t& at)
 {
-	const uint32_t nl = plan.lists;
-	const uint32_t nr = (uint32_t) plan.roots.size ();
-	const uint32_t set = plan.current.load (std::memory_order_relaxed);
-	for (uint32_t k = 0; k < nl; ++k) {
-		const uint32_t l = (self + k) % nl;
-		Plan::List& li = plan.list[l];
-		const uint32_t count = li.count[set].load (std::memory_order_relaxed);
-		/* (a look first: a list that others emptied is not written to) */
-		if (li.taken.load (std::memory_order_relaxed) >= count) {
-			continue;
-		}
-		const uint32_t t = li.taken.fetch_add (1, std::memory_order_relaxed);
-		if (t < count) {
-			node = plan.entries[set][(size_t) l * nr + t];
-			return true;
+	/* A root is claimed through its list's word, which holds the cycle's
+	 * generation: once the claim holds, the cycle cannot end before this thread
+	 * ran the node, so the plan read after it is this cycle's and stays. A word
+	 * of a cycle that is over has all its roots taken: no one claims from it.
+	 * A thread takes its own list from the front and helps the others from
+	 * their backs: what it takes is what their threads would have run last,
+	 * and each keeps the tracks it runs first, cycle after cycle. */
+	/* (a count of lists from the cycle before holds: their words are all taken) */
+	const uint32_t nw = std::max (1u, _n_root_words.load (std::memory_order_acquire));
+	for (uint32_t k = 0; k < nw; ++k) {
+		const uint32_t l = (self + k) % nw;
+		std::atomic<uint64_t>& w = _root_words[l].word;
+		uint64_t v = w.load (std::memory_order_acquire);
+		while ((v & root_mask) < ((v >> root_bits) & root_mask)) {
+			const uint64_t to = k == 0 ? v + 1 : v - (uint64_t (1) << root_bits);
+			if (w.compare_exchange_weak (v, to, std::memory_order_acq_rel, std::memory_order_acquire)) {
+				Plan& plan = *_plan.load (std::memory_order_acquire);
+				const uint32_t set = plan.current.load (std::memory_order_relaxed);
+				list = l;
+				at = k == 0 ? (uint32_t) (v & root_mask) : (uint32_t) ((v >> root_bits) & root_mask) - 1;
+				node = plan.entries[set][(size_t) l * plan.roots.size () + at];
+				return true;
+			}
 		}
 	}
 	return false;
 }
 
+bool
+Graph::claim_released (uint32_t& node)
+{
+	/* the next slot of the nodes others handed out, once it is filled: only the
+	 * graph's own words are read until a claim of this cycle holds */
+	const uint64_t r = _released.load (std::memory_order_acquire);
+	const uint32_t gen = (uint32_t) (r >> (2 * count_bits));
+	const uint32_t filled = (uint32_t) ((r >> count_bits) & count_mask);
+	uint64_t pt = _pushed_taken.load (std::memory_order_acquire);
+	for (;;) {
+		if ((uint32_t) (pt >> 32) != gen || (uint32_t) pt >= filled) {
+			return false;
+		}
+		if (_pushed_taken.compare_exchange_weak (pt, pt + 1, std::memory_order_acq_rel, std::memory_order_acquire)) {
+			break;
+		}
+	}
+	Plan& plan = *_plan.load (std::memory_order_acquire);
+	Plan::Slot& slot = plan.slots[(uint32_t) pt];
+	/* (its count is raised before its tag is written: a moment at most) */
+	uint64_t tag = slot.tag.load (std::memory_order_acquire);
+	while ((uint32_t) (tag >> 32) != gen) {
+		pause_once ();
+		tag = slot.tag.load (std::memory_order_acquire);
+	}
+	node = (uint32_t) tag;
+	return true;
+}
+
+void
+Graph::run_chain (uint32_t self, uint32_t node, bool root, uint32_t list, uint32_t at)
+{
+	Plan& plan = *_plan.load (std::memory_order_acquire);
+	const NodeFunction fn = _fn.load (std::memory_order_relaxed);
+	void* const context = _context.load (std::memory_order_relaxed);
+	const bool timed = _back_to_back.load (std::memory_order_relaxed);
+	const uint32_t gen = (uint32_t) (_released.load (std::memory_order_relaxed) >> (2 * count_bits));
+	const uint32_t no_node = UINT32_MAX;
+	if (root && list == self % plan.lists) {
+		/* the root this thread is likely to take next from its list, asked for ahead */
+		if (NodeFunction pf = _prefetch.load (std::memory_order_relaxed)) {
+			const uint64_t v = _root_words[list].word.load (std::memory_order_relaxed);
+			if (at + 1 < ((v >> root_bits) & root_mask)) {
+				const uint32_t set = plan.current.load (std::memory_order_relaxed);
+				pf (context, plan.entries[set][(size_t) list * plan.roots.size () + at + 1]);
+			}
+		}
+	}
+	/* the node, then what it alone released, on this thread while it is warm
+	 * in its cache (a bus after its last track, say): no hand-over to a thread
+	 * that may be asleep or without a processor */
+	for (;;) {
+		if (timed) {
+			const int64_t t0 = monotonic_ns ();
+			fn (context, node);
+			_node_ns.fetch_add (monotonic_ns () - t0, std::memory_order_relaxed);
+		} else {
+			fn (context, node);
+		}
+		if (root) {
+			/* this thread runs it again next cycle */
+			const uint32_t next = plan.current.load (std::memory_order_relaxed) ^ 1;
+			const uint32_t l = self % plan.lists;
+			const uint32_t to = plan.list[l].count[next].fetch_add (1, std::memory_order_relaxed);
+			plan.entries[next][(size_t) l * plan.roots.size () + to] = node;
+		}
+		/* Nothing of the plan is read after the last of its successors is
+		 * counted down: from then on the cycle may end, and its plan go. */
+		const uint32_t s_end = plan.succ_begin[node + 1];
+		uint32_t s = plan.succ_begin[node];
+		if (s == s_end) {
+			/* a sink: the last one ends the cycle */
+			if (_sinks_left.fetch_sub (1, std::memory_order_seq_cst) == 1 && _end_sleeper.load (std::memory_order_seq_cst) > 0) {
+				_end_seq.fetch_add (1, std::memory_order_seq_cst);
+				futex_wake (_end_seq, 1);
+			}
+			return;
+		}
+		uint32_t cont = no_node;
+		uint32_t handed = 0;
+		bool to_process_thread = false;
+		for (; s < s_end; ++s) {
+			const uint32_t next = plan.succ[s];
+			const bool sink = plan.succ_begin[next] == plan.succ_begin[next + 1];
+			if (plan.waiting[next].fetch_sub (1, std::memory_order_acq_rel) != 1) {
+				continue;
+			}
+			if (cont == no_node) {
+				/* kept (or handed to the process thread): one fewer to release, no slot */
+				_released.fetch_sub (1, std::memory_order_seq_cst);
+				uint64_t none = uint64_t (gen) << 32 | UINT32_MAX;
+				if (sink && self != 0 && !to_process_thread
+				    && _to_process_thread.compare_exchange_strong (none, (uint64_t (gen) << 32) | next, std::memory_order_seq_cst)) {
+					/* the master after every track: to the process thread,
+					 * which has to wait for the cycle's end anyway (its state
+					 * stays in that processor's cache, and the end of the
+					 * cycle wakes no one). Asleep, it is woken for it below:
+					 * the wake-up it would cost after the master comes
+					 * before it instead. */
+					to_process_thread = true;
+				} else {
+					cont = next;
+				}
+				continue;
+			}
+			/* a slot more, one fewer to release (which is not 0 before: no
+			 * borrow into the slots' count) */
+			const uint64_t step = (uint64_t (1) << count_bits) - 1;
+			const uint64_t r = _released.fetch_add (step, std::memory_order_seq_cst);
+			const uint32_t slot = (uint32_t) ((r >> count_bits) & count_mask);
+			plan.slots[slot].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_seq_cst);
+			++handed;
+		}
+		if (handed > 0) {
+			/* the word a sleeper sleeps on changes after the slots are written:
+			 * one that looked before sleeps on the old value and is woken */
+			_work_seq.fetch_add (1, std::memory_order_seq_cst);
+			if (_wake_for_handouts.load (std::memory_order_seq_cst)) {
+				const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
+				if (sleeping > 0) {
+					futex_wake (_work_seq, (int) std::min (handed, sleeping));
+				}
+			}
+		}
+		if ((handed > 0 || to_process_thread) && _end_sleeper.load (std::memory_order_seq_cst) > 0) {
+			_end_seq.fetch_add (1, std::memory_order_seq_cst);
+			futex_wake (_end_seq, 1);
+		}
+		if (cont == no_node) {
+			return;
+		}
+		/* (not done yet, so the cycle and its plan go on) */
+		node = cont;
+		root = false;
+	}
+}
+
 void
 Graph::work (uint32_t self)
 {
-	/* back to back, the nodes' own time is summed: how many to wake for the next */
-	const bool timed = _back_to_back.load (std::memory_order_relaxed);
-	const int64_t spin_ns = timed ? 0 : node_spin_ns;
-	const uint32_t no_node = UINT32_MAX;
+	uint32_t node = 0, list = 0, at = 0;
 	for (;;) {
-		/* A node is claimed through the graph's own words, each holding the
-		 * cycle's generation, before the plan is touched: a root by the count
-		 * of those left, else the next slot of the nodes others hand on. Once
-		 * a claim holds, the cycle cannot end before this thread ran the node,
-		 * so the plan read before it is this cycle's and stays. A thread that
-		 * slept through the start of a cycle claims in the one that runs. */
-		uint64_t rc = _roots_left.load (std::memory_order_acquire);
-		const uint32_t gen = (uint32_t) (rc >> 32);
-		Plan* plan = nullptr;
+		/* the process thread counts as idle from the end of one node to the
+		 * claim of the next: the master that a worker makes ready meanwhile
+		 * comes to it (no root is left by then) */
 		bool root = false;
-		while ((uint32_t) rc != 0) {
-			plan = _plan.load (std::memory_order_acquire);
-			if (_roots_left.compare_exchange_weak (rc, rc - 1, std::memory_order_acq_rel)) {
-				root = true;
-				break;
-			}
-			if ((uint32_t) (rc >> 32) != gen) {
-				break;
-			}
+		if (claim_root (self, node, list, at)) {
+			root = true;
+		} else if (!claim_released (node)) {
+			return;
 		}
-		if ((uint32_t) (rc >> 32) != gen) {
-			/* another cycle began meanwhile */
-			continue;
+		run_chain (self, node, root, list, at);
+	}
+}
+
+void
+Graph::finish_cycle (uint32_t n)
+{
+	const uint32_t gen = (uint32_t) (_generation & 0xffff);
+	const uint64_t none = uint64_t (gen) << 32 | UINT32_MAX;
+	const bool spin = !_back_to_back.load (std::memory_order_relaxed);
+	int64_t until = -1;
+	auto over = [&] () { return _sinks_left.load (std::memory_order_seq_cst) == 0; };
+	/* whether a node was handed out that nobody claimed yet */
+	auto handout = [&] () {
+		const uint64_t r = _released.load (std::memory_order_seq_cst);
+		const uint64_t pt = _pushed_taken.load (std::memory_order_seq_cst);
+		return (uint32_t) (pt >> 32) == (uint32_t) (r >> (2 * count_bits)) && (uint32_t) pt < (uint32_t) ((r >> count_bits) & count_mask);
+	};
+	auto handed = [&] () { return _to_process_thread.load (std::memory_order_seq_cst) != none; };
+	for (;;) {
+		/* its own roots, then the others', then what is handed out */
+		work (0);
+		if (over ()) {
+			return;
 		}
-		uint32_t node = 0;
-		if (root) {
-			/* (the claim keeps one of the lists' roots for this thread) */
-			while (!take_root (*plan, self, node)) {
+		/* no roots come any more: what is left is handed out, or handed to
+		 * this thread, or runs where it was released */
+		for (uint32_t k = 1; !handed () && !handout () && !over (); ++k) {
+			if (until < 0) {
+				until = spin ? monotonic_ns () + end_spin_ns : 0;
 			}
-		} else {
-			/* the j-th node to be handed on by another: it may not be yet, and
-			 * it may never be (a thread runs the first node it releases itself,
-			 * without a slot). Only the graph's own words are read until it is
-			 * known to come in this cycle. */
-			uint64_t pt = _pushed_taken.load (std::memory_order_acquire);
-			bool claimed = false;
-			while ((uint32_t) (pt >> 32) == gen) {
-				plan = _plan.load (std::memory_order_acquire);
-				if (_pushed_taken.compare_exchange_weak (pt, pt + 1, std::memory_order_acq_rel)) {
-					claimed = true;
-					break;
-				}
-			}
-			if (!claimed) {
+			if ((k & 31) != 0 || monotonic_ns () < until) {
+				pause_once ();
 				continue;
 			}
-			const uint32_t j = (uint32_t) pt;
-			enum { Wait, Comes, Over, Later };
-			auto state = [&] () {
-				const uint64_t r = _released.load (std::memory_order_seq_cst);
-				if ((uint32_t) (r >> (2 * count_bits)) != gen) {
-					return Later;
-				}
-				if (j < (uint32_t) ((r >> count_bits) & count_mask)) {
-					return Comes;
-				}
-				return (r & count_mask) == 0 ? Over : Wait;
-			};
-			int st = state ();
-			if (st == Wait) {
-				wait_until ([&] { return (st = state ()) != Wait; }, _push_seq, _push_sleepers, spin_ns);
+			/* asleep until someone hands it a node, hands one out or ends the cycle */
+			_end_sleeper.store (1, std::memory_order_seq_cst);
+			const uint32_t v = _end_seq.load (std::memory_order_seq_cst);
+			if (!handed () && !handout () && !over ()) {
+				futex_wait (_end_seq, v);
 			}
-			if (st == Over) {
-				/* every node is released and this slot stays empty: nothing of
-				 * this cycle is left to claim */
-				return;
-			}
-			if (st == Later) {
-				continue;
-			}
-			Plan::Slot& slot = plan->slots[j];
-			uint64_t tag = slot.tag.load (std::memory_order_acquire);
-			if ((tag >> 32) != gen) {
-				wait_until ([&] { return ((tag = slot.tag.load (std::memory_order_seq_cst)) >> 32) == gen; }, _push_seq, _push_sleepers, spin_ns);
-			}
-			node = (uint32_t) tag;
+			_end_sleeper.store (0, std::memory_order_seq_cst);
 		}
-		const uint32_t n = _node_count.load (std::memory_order_relaxed);
-		/* the node, then what it alone released, on this thread while it is warm
-		 * in its cache (a track's into the master, say): no hand-over to a thread
-		 * that may be asleep or without a processor */
-		for (;;) {
-			if (timed) {
-				const int64_t t0 = monotonic_ns ();
-				_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
-				_node_ns.fetch_add (monotonic_ns () - t0, std::memory_order_relaxed);
-			} else {
-				_fn.load (std::memory_order_relaxed) (_context.load (std::memory_order_relaxed), node);
-			}
-			if (root) {
-				/* this thread runs it again next cycle */
-				const uint32_t next = plan->current.load (std::memory_order_relaxed) ^ 1;
-				const uint32_t l = self % plan->lists;
-				const uint32_t at = plan->list[l].count[next].fetch_add (1, std::memory_order_relaxed);
-				plan->entries[next][(size_t) l * plan->roots.size () + at] = node;
-			}
-			uint32_t cont = no_node;
-			bool wake = false;
-			for (uint32_t s = plan->succ_begin[node]; s < plan->succ_begin[node + 1]; ++s) {
-				const uint32_t next = plan->succ[s];
-				if (plan->waiting[next].fetch_sub (1, std::memory_order_acq_rel) != 1) {
-					continue;
-				}
-				uint64_t r;
-				if (cont == no_node) {
-					/* kept: one fewer to release, and no slot */
-					cont = next;
-					r = _released.fetch_sub (1, std::memory_order_seq_cst) - 1;
-				} else {
-					/* a slot more, one fewer to release (which is not 0 before:
-					 * no borrow into the slots' count) */
-					const uint64_t step = (uint64_t (1) << count_bits) - 1;
-					r = _released.fetch_add (step, std::memory_order_seq_cst);
-					const uint32_t at = (uint32_t) ((r >> count_bits) & count_mask);
-					plan->slots[at].tag.store ((uint64_t (gen) << 32) | next, std::memory_order_seq_cst);
-					wake = true;
-					r += step;
-				}
-				/* the last to be released: those waiting for a slot that stays
-				 * empty (the process thread among them) may go */
-				if ((r & count_mask) == 0) {
-					wake = true;
-				}
-			}
-			if (wake) {
-				/* the word a waiter sleeps on changes after what it waits for (the
-				 * tag, the count): one that looked before sleeps on the old value
-				 * and is woken */
-				_push_seq.fetch_add (1, std::memory_order_seq_cst);
-				if (_push_sleepers.load (std::memory_order_seq_cst) > 0) {
-					futex_wake (_push_seq, INT_MAX);
-				}
-			}
-			if (_done.fetch_add (1, std::memory_order_seq_cst) + 1 == n && _done_sleeper.load (std::memory_order_seq_cst) > 0) {
-				futex_wake (_done, 1);
-			}
-			if (cont == no_node) {
-				break;
-			}
-			/* (not done yet, so the cycle and its plan go on) */
-			node = cont;
-			root = false;
+		const uint64_t h = _to_process_thread.load (std::memory_order_seq_cst);
+		if (h != none && (uint32_t) h < n) {
+			_to_process_thread.store (none, std::memory_order_seq_cst);
+			run_chain (0, (uint32_t) h, false, 0, 0);
 		}
 	}
 }
@@ -497,14 +522,16 @@ Graph::ask_for_help ()
 		return;
 	}
 	/* the workers asleep join the cycle that runs: they claim what is left of it */
+	_wake_for_handouts.store (true, std::memory_order_seq_cst);
+	_work_seq.fetch_add (1, std::memory_order_seq_cst);
 	const int want = (int) std::min (held, _sleepers.load (std::memory_order_seq_cst));
 	if (want > 0) {
-		futex_wake (_cycle, want);
+		futex_wake (_work_seq, want);
 	}
 }
 
 void
-Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool light)
+Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool light, NodeFunction prefetch)
 {
 	const uint32_t n = (uint32_t) plan.size ();
 	const uint32_t workers = _n_workers.load (std::memory_order_acquire);
@@ -514,13 +541,17 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 	if (workers == 0 || n == 1) {
 		/* no one to share with: in order (every edge goes forward) */
 		for (uint32_t i = 0; i < n; ++i) {
+			if (prefetch && i + 1 < n) {
+				prefetch (context, i + 1);
+			}
 			fn (context, i);
 		}
 		return;
 	}
 	++_generation;
-	/* 16 bits of generation in the claims; the tags compare the same 16 bits */
+	/* 16 bits of generation in the claims of handed-out nodes, 24 in the roots' */
 	const uint32_t gen = (uint32_t) (_generation & 0xffff);
+	const uint64_t root_gen = _generation & root_gen_mask;
 	if ((_generation & 1023) == 1) {
 		sched_param sp;
 		int policy;
@@ -537,10 +568,12 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 	}
 	_plan.store (&plan, std::memory_order_relaxed);
 	_fn.store (fn, std::memory_order_relaxed);
+	_prefetch.store (prefetch, std::memory_order_relaxed);
 	_context.store (context, std::memory_order_relaxed);
-	_done.store (0, std::memory_order_relaxed);
 	_node_ns.store (0, std::memory_order_relaxed);
 	_back_to_back.store (back_to_back, std::memory_order_relaxed);
+	_sinks_left.store (plan.sinks, std::memory_order_relaxed);
+	_to_process_thread.store (uint64_t (gen) << 32 | UINT32_MAX, std::memory_order_relaxed);
 	/* the roots from the lists the last cycle filled */
 	if (plan.started) {
 		plan.current.store (plan.current.load (std::memory_order_relaxed) ^ 1, std::memory_order_relaxed);
@@ -548,7 +581,6 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 	plan.started = true;
 	const uint32_t set = plan.current.load (std::memory_order_relaxed);
 	for (uint32_t l = 0; l < plan.lists; ++l) {
-		plan.list[l].taken.store (0, std::memory_order_relaxed);
 		plan.list[l].count[set ^ 1].store (0, std::memory_order_relaxed);
 	}
 	/* the slots fill as nodes are released; what an earlier cycle left there
@@ -558,10 +590,7 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 		plan.slots[i].tag.store (uint64_t (gen ^ 0x8000) << 32, std::memory_order_relaxed);
 	}
 	_released.store ((uint64_t (gen) << (2 * count_bits)) | (n - nroots), std::memory_order_relaxed);
-	_pushed_taken.store (uint64_t (gen) << 32, std::memory_order_relaxed);
-	_node_count.store (n, std::memory_order_relaxed);
-	/* publishes all of the above to whoever claims a root of this generation */
-	_roots_left.store ((uint64_t (gen) << 32) | nroots, std::memory_order_release);
+	_pushed_taken.store (uint64_t (gen) << 32, std::memory_order_release);
 	/* the workers that spin see the cycle at once; of those that sleep, as many
 	 * as the plan's widest step has nodes for are woken, all at once by this
 	 * thread (a wake-up passed on from one woken worker to the next waits as
@@ -579,18 +608,25 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 	}
 	/* a light cycle wakes no one until a node asks (ask_for_help) */
 	_held_wake.store (light ? wake : 0, std::memory_order_seq_cst);
+	_wake_for_handouts.store (!light, std::memory_order_seq_cst);
 	if (light) {
 		wake = 0;
 	}
-	_cycle.fetch_add (1, std::memory_order_seq_cst);
+	/* publishes all of the above to whoever claims a root of this generation
+	 * (the words past the plan's lists were all taken by the cycles before) */
+	_n_root_words.store (plan.lists, std::memory_order_relaxed);
+	for (uint32_t l = 0; l < plan.lists; ++l) {
+		const uint64_t count = plan.list[l].count[set].load (std::memory_order_relaxed);
+		_root_words[l].word.store ((root_gen << (2 * root_bits)) | (count << root_bits), std::memory_order_release);
+	}
+	_work_seq.fetch_add (1, std::memory_order_seq_cst);
 	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
 	const int want = (int) std::min (wake, sleeping);
 	/* (a futex wake of none would still wake one) */
 	if (want > 0) {
-		futex_wake (_cycle, want);
+		futex_wake (_work_seq, want);
 	}
-	work (0);
-	wait_until ([&] { return _done.load (std::memory_order_seq_cst) == n; }, _done, _done_sleeper, back_to_back ? 0 : end_spin_ns);
+	finish_cycle (n);
 	_held_wake.store (0, std::memory_order_relaxed);
 	if (back_to_back) {
 		/* (every node added its time before it counted as done) */

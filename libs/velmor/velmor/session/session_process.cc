@@ -1278,13 +1278,22 @@ Session::process (pframes_t nframes)
 			} else {
 				cy.order[i]->no_roll (cy.nframes, cy.start, cy.end, false);
 				if (!cy.order[i]->resting ()) {
-					cy.all_resting.store (false, std::memory_order_relaxed);
+					/* (written once a cycle: a line every thread wrote for
+					 * every route would travel between their caches) */
+					if (cy.all_resting.load (std::memory_order_relaxed)) {
+						cy.all_resting.store (false, std::memory_order_relaxed);
+					}
 					if (cy.light) {
 						cy.graph->ask_for_help ();
 					}
 				}
 			}
-		}, &cycle, _engine.freewheeling (), cycle.light);
+		}, &cycle, _engine.freewheeling (), cycle.light, [] (void* c, uint32_t i) {
+			/* the route a thread runs next: the route itself and its block */
+			Route const* r = static_cast<Cycle*> (c)->order[i];
+			r->prefetch_route ();
+			r->prefetch_block ();
+		});
 		need_butler = need_butler || cycle.need_butler.load (std::memory_order_relaxed);
 		_all_routes_rested = !rolling && cycle.all_resting.load (std::memory_order_relaxed);
 	} else {
