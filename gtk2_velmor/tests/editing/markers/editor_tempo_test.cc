@@ -793,7 +793,7 @@ TEST_F (EditorTempoTest, TempoAndMeterEditsAreOneUndoStepEach)
 	expect_one_step ("remove tempo change", before);
 }
 
-/* The tempo menu's commands, the clearing of later tempos and the
+/* The tempo menu's commands, the clearing of earlier and later tempos and the
  * bars-and-beats points: each a single named step, none when nothing
  * changes. */
 TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
@@ -843,6 +843,20 @@ TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
 	ASSERT_TRUE (settle ());
 	EXPECT_FALSE (tempo_marker (1)->tempo ().ramped ());
 	expect_one_step ("set tempo to constant", before);
+
+	/* clearing the tempos before bar 4 takes the one at bar 3 away in one step */
+	m = ed->build_ruler_context_menu (timepos_t (3 * bar), TempoBarItem);
+	session->history ().clear ();
+	before = saved_session ();
+	ASSERT_TRUE (menu_item (m, "Clear All Earlier Tempos"));
+	menu_item (m, "Clear All Earlier Tempos")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, TempoMap::use ()->n_tempos ());
+	EXPECT_EQ (2u, ed->tempo_marks ().size ());
+	expect_one_step ("clear earlier tempos", before);
+	session->history ().clear ();
+	ed->clear_tempo_markers_before (timepos_t (3 * bar), true);
+	EXPECT_EQ (0u, session->undo_depth ());
 
 	/* the tempo bar's menu, and clearing the later tempos from bar 2 on */
 	m = ed->build_ruler_context_menu (timepos_t (bar), TempoBarItem);
