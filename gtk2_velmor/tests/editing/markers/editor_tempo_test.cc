@@ -79,11 +79,7 @@ using editor_test::wait_for;
 std::string
 saved_session ()
 {
-	session->save_state ("");
-	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
+	return editor_test::saved_session_text (*session);
 }
 
 /* the first line where two texts differ, or empty */
@@ -208,12 +204,7 @@ move_to (Duple const& from, Duple const& to, guint state = 0)
 void
 escape ()
 {
-	GdkEvent ev = {};
-	ev.key.type = GDK_KEY_PRESS;
-	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
-	ev.key.keyval = GDK_KEY_Escape;
-	ev.key.time = (event_time += 10);
-	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+	editor_test::canvas_escape (event_time);
 }
 
 /* the window point on a marker's flag */
