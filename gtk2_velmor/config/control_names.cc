@@ -4,16 +4,17 @@
 
 using namespace VELMOR;
 
-namespace {
-
-/* "Automation|Manual" → "Manual" */
 std::string
-strip_context (char const* s)
+ControlNames::strip_context (char const* s)
 {
 	std::string t (s);
 	std::string::size_type p = t.find ('|');
 	return p == std::string::npos ? t : t.substr (p + 1);
 }
+
+namespace {
+
+using ControlNames::strip_context;
 
 std::string
 astate_name (AutoState state, bool shrt)

@@ -20,4 +20,7 @@ std::string short_astate_string (VELMOR::AutoState);
  * ...; "???" for a value that names none). */
 std::string meter_type_string (VELMOR::MeterType);
 
+/* A translated text without its context prefix: "Monitor|In" → "In". */
+std::string strip_context (char const*);
+
 } /* namespace ControlNames */

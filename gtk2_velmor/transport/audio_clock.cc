@@ -437,17 +437,26 @@ AudioClock::print_minsec (samplepos_t s, char* buf, size_t bufsize, float rate, 
 	}
 }
 
-void
-AudioClock::set_minsec (timepos_t const& w)
+bool
+AudioClock::shows_no_value (timepos_t const& w, char const* off_text)
 {
 	if (_off) {
-		show_text (" --:--:--.---");
+		show_text (off_text);
 		clear_info ();
-		return;
+		return true;
 	}
 	if (!(w < _limit_pos) || w <= -_limit_pos) {
 		set_out_of_bounds (w.is_negative ());
 		set_slave_info ();
+		return true;
+	}
+	return false;
+}
+
+void
+AudioClock::set_minsec (timepos_t const& w)
+{
+	if (shows_no_value (w, " --:--:--.---")) {
 		return;
 	}
 	char buf[32];
@@ -459,14 +468,7 @@ AudioClock::set_minsec (timepos_t const& w)
 void
 AudioClock::set_seconds (timepos_t const& w)
 {
-	if (_off) {
-		show_text (" ----------");
-		clear_info ();
-		return;
-	}
-	if (!(w < _limit_pos) || w <= -_limit_pos) {
-		set_out_of_bounds (w.is_negative ());
-		set_slave_info ();
+	if (shows_no_value (w, " ----------")) {
 		return;
 	}
 	char buf[32];
@@ -1059,31 +1061,10 @@ AudioClock::end_edit (bool accept)
 		_layout->set_attributes (_normal_attributes);
 		show_text (_pre_edit_string);
 	} else {
-		bool ok = true;
-		switch (_mode) {
-		case Timecode:
-			ok = timecode_validate_edit (_edit_string);
-			break;
-		case BBT:
-			ok = bbt_validate_edit (_edit_string);
-			break;
-		case MinSec:
-			ok = minsec_validate_edit (_edit_string);
-			break;
-		case Seconds:
-		case Samples:
-			if (_edit_string.empty ()) {
-				_edit_string = _pre_edit_string;
-			}
-			break;
-		}
-		if (!ok) {
-			/* refused: the old value comes back, editing goes on */
+		if ((_mode == Seconds || _mode == Samples) && _edit_string.empty ()) {
 			_edit_string = _pre_edit_string;
-			_input_string.clear ();
-			show_text (_edit_string);
-			show_edit_status (0);
-			queue_draw ();
+		}
+		if (!edit_accepted ()) {
 			return;
 		}
 		_editing = false;
@@ -1123,26 +1104,7 @@ AudioClock::end_edit (bool accept)
 void
 AudioClock::end_edit_relative (bool add)
 {
-	bool ok = true;
-	switch (_mode) {
-	case Timecode:
-		ok = timecode_validate_edit (_edit_string);
-		break;
-	case BBT:
-		ok = bbt_validate_edit (_edit_string);
-		break;
-	case MinSec:
-		ok = minsec_validate_edit (_edit_string);
-		break;
-	default:
-		break;
-	}
-	if (!ok) {
-		_edit_string = _pre_edit_string;
-		_input_string.clear ();
-		show_text (_edit_string);
-		show_edit_status (0);
-		queue_draw ();
+	if (!edit_accepted ()) {
 		return;
 	}
 	const timecnt_t distance = parse_as_distance (_input_string);
@@ -1168,6 +1130,35 @@ AudioClock::end_edit_relative (bool add)
 }
 
 /* ---- validation and conversion */
+
+bool
+AudioClock::edit_accepted ()
+{
+	bool ok = true;
+	switch (_mode) {
+	case Timecode:
+		ok = timecode_validate_edit (_edit_string);
+		break;
+	case BBT:
+		ok = bbt_validate_edit (_edit_string);
+		break;
+	case MinSec:
+		ok = minsec_validate_edit (_edit_string);
+		break;
+	case Seconds:
+	case Samples:
+		break;
+	}
+	if (!ok) {
+		/* refused: the old value comes back, editing goes on */
+		_edit_string = _pre_edit_string;
+		_input_string.clear ();
+		show_text (_edit_string);
+		show_edit_status (0);
+		queue_draw ();
+	}
+	return ok;
+}
 
 bool
 AudioClock::timecode_validate_edit (std::string const& str)

@@ -264,6 +264,12 @@ private:
 	void set_samples (Temporal::timepos_t const&);
 	// Arrows instead of a value beyond the display limit.
 	void set_out_of_bounds (bool negative);
+	// Shows `off_text` for a clock that is off, or the arrows for a position
+	// beyond the limit either side; false where a value is to be shown.
+	bool shows_no_value (Temporal::timepos_t const&, char const* off_text);
+	// Validates the edit string in the clock's mode; a refused one brings the
+	// old value back and editing goes on.
+	bool edit_accepted ();
 	// The info buttons show the transport master (internal, pending, or the
 	// external one with its delta).
 	void set_slave_info ();

@@ -429,28 +429,15 @@ Selection::add (std::vector<RegionView*>& v)
 void
 Selection::add (RegionSelection const& rs)
 {
-	bool changed = false;
-	for (RegionView* r : rs) {
-		if (!regions.contains (r) && regions.add (r)) {
-			changed = true;
-		}
-	}
-	if (changed) {
-		object_prelude ();
-		RegionsChanged ();
-	}
+	std::vector<RegionView*> v (rs.begin (), rs.end ());
+	add (v);
 }
 
 void
 Selection::toggle (RegionView* r)
 {
-	object_prelude ();
-	if (regions.contains (r)) {
-		regions.remove (r);
-	} else {
-		regions.add (r);
-	}
-	RegionsChanged ();
+	std::vector<RegionView*> v (1, r);
+	toggle (v);
 }
 
 void
@@ -684,13 +671,7 @@ Selection::toggle (std::vector<ControlPoint*>& cps)
 {
 	object_prelude ();
 	for (ControlPoint* cp : cps) {
-		cp->set_selected (!cp->selected ());
-		PointSelection::iterator i = std::find (points.begin (), points.end (), cp);
-		if (i == points.end ()) {
-			points.push_back (cp);
-		} else {
-			points.erase (i);
-		}
+		toggle (cp, false);
 	}
 	PointsChanged ();
 }

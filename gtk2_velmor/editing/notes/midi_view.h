@@ -481,6 +481,9 @@ public:
 	// or wraps to the first; `add` keeps the selection
 	void goto_next_note (bool add);
 	void goto_previous_note (bool add);
+	/* the note after the selected ones (before them, backwards) among those the
+	 * channel mask plays, selected or added; past the end, the first one again */
+	void goto_adjacent_note (bool add, bool forward);
 	// the earliest selected note's start; a very large time when none is
 	TimeType earliest_in_selection () const;
 	/* the notes inside a band from `start` to `end` (timeline) and from y0

@@ -1122,48 +1122,17 @@ MidiView::toggle_matching_notes (uint8_t number, uint16_t mask)
 void
 MidiView::goto_next_note (bool add)
 {
-	if (!_midi_track || !_model) {
-		return;
-	}
-	const uint16_t mask = _midi_track->playback_channel_mask ();
-	std::vector<NotePtr> notes;
-	{
-		auto lm = _model->read_lock ();
-		notes.assign (_model->notes ().begin (), _model->notes ().end ());
-	}
-	if (notes.empty ()) {
-		return;
-	}
-	NoteBase* first = nullptr;
-	bool seen_selected = false;
-	for (NotePtr const& n : notes) {
-		NoteBase* nb = find_canvas_note (n);
-		if (!nb) {
-			continue;
-		}
-		const bool in_mask = mask & (1 << n->channel ());
-		if (!first && in_mask) {
-			first = nb;
-		}
-		if (nb->selected ()) {
-			seen_selected = true;
-		} else if (seen_selected && in_mask) {
-			if (add) {
-				add_to_selection (nb);
-				selection_changed ();
-			} else {
-				unique_select (nb);
-			}
-			return;
-		}
-	}
-	if (first && !_events.empty ()) {
-		unique_select (first);
-	}
+	goto_adjacent_note (add, true);
 }
 
 void
 MidiView::goto_previous_note (bool add)
+{
+	goto_adjacent_note (add, false);
+}
+
+void
+MidiView::goto_adjacent_note (bool add, bool forward)
 {
 	if (!_midi_track || !_model) {
 		return;
@@ -1177,16 +1146,20 @@ MidiView::goto_previous_note (bool add)
 	if (notes.empty ()) {
 		return;
 	}
-	NoteBase* last = nullptr;
+	if (!forward) {
+		std::reverse (notes.begin (), notes.end ());
+	}
+	/* the first note the channel mask plays, where the walk wraps round */
+	NoteBase* wrap = nullptr;
 	bool seen_selected = false;
-	for (auto i = notes.rbegin (); i != notes.rend (); ++i) {
-		NoteBase* nb = find_canvas_note (*i);
+	for (NotePtr const& n : notes) {
+		NoteBase* nb = find_canvas_note (n);
 		if (!nb) {
 			continue;
 		}
-		const bool in_mask = mask & (1 << (*i)->channel ());
-		if (!last && in_mask) {
-			last = nb;
+		const bool in_mask = mask & (1 << n->channel ());
+		if (!wrap && in_mask) {
+			wrap = nb;
 		}
 		if (nb->selected ()) {
 			seen_selected = true;
@@ -1200,8 +1173,8 @@ MidiView::goto_previous_note (bool add)
 			return;
 		}
 	}
-	if (last && !_events.empty ()) {
-		unique_select (last);
+	if (wrap && !_events.empty ()) {
+		unique_select (wrap);
 	}
 }
 

@@ -40,6 +40,38 @@ lock_mode ()
 	return VELMOR::Config && VELMOR::Config->get_edit_mode () == VELMOR::Lock;
 }
 
+/* what a playlist's edit changed (its regions' own changes too) as part of
+ * `cmd`; nothing where it changed nothing */
+void
+add_playlist_changes (LazyCommand& cmd, std::shared_ptr<VELMOR::Playlist> const& pl)
+{
+	std::vector<ZELT::Command*> cmds;
+	pl->rdiff (cmds);
+	ZELT::StatefulDiffCommand* pc = new ZELT::StatefulDiffCommand (pl);
+	if (cmds.empty () && pc->empty ()) {
+		delete pc;
+		return;
+	}
+	for (ZELT::Command* c : cmds) {
+		cmd.add (c);
+	}
+	cmd.add (pc);
+}
+
+/* the markers' change from the state `before` (taken over) as part of `cmd`,
+ * where `changed` and the state differs */
+void
+add_locations_change (LazyCommand& cmd, VELMOR::Locations& locs, XMLNode* before, bool changed)
+{
+	XMLNode* after = &locs.get_state ();
+	if (changed && !(*before == *after)) {
+		cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (locs, before, after));
+	} else {
+		delete before;
+		delete after;
+	}
+}
+
 } // namespace
 
 TrackViewList
@@ -93,17 +125,7 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 				pl->split (pos);
 			}
 			pl->shift (pos, distance, opt == MoveIntersected, false);
-			std::vector<ZELT::Command*> cmds;
-			pl->rdiff (cmds);
-			ZELT::StatefulDiffCommand* pc = new ZELT::StatefulDiffCommand (pl);
-			if (cmds.empty () && pc->empty ()) {
-				delete pc;
-				continue;
-			}
-			for (ZELT::Command* c : cmds) {
-				cmd.add (c);
-			}
-			cmd.add (pc);
+			add_playlist_changes (cmd, pl);
 		}
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			cmd.open ();
@@ -132,13 +154,7 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 				loc->lock ();
 			}
 		}
-		XMLNode* after = &locs->get_state ();
-		if (moved && !(*before == *after)) {
-			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
-		} else {
-			delete before;
-			delete after;
-		}
+		add_locations_change (cmd, *locs, before, moved);
 	}
 	if (tempo) {
 		Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();
@@ -182,17 +198,7 @@ Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 			ranges.push_back (VELMOR::TimelineRange (pos, end, 0));
 			pl->cut (ranges);
 			pl->shift (end, -distance, false, false);
-			std::vector<ZELT::Command*> cmds;
-			pl->rdiff (cmds);
-			ZELT::StatefulDiffCommand* pc = new ZELT::StatefulDiffCommand (pl);
-			if (cmds.empty () && pc->empty ()) {
-				delete pc;
-				continue;
-			}
-			for (ZELT::Command* c : cmds) {
-				cmd.add (c);
-			}
-			cmd.add (pc);
+			add_playlist_changes (cmd, pl);
 		}
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
 			cmd.open ();
@@ -247,13 +253,7 @@ Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 		for (VELMOR::Location* loc : gone) {
 			locs->remove (loc);
 		}
-		XMLNode* after = &locs->get_state ();
-		if (changed && !(*before == *after)) {
-			cmd.add (new ZELT::MementoCommand<VELMOR::Locations> (*locs, before, after));
-		} else {
-			delete before;
-			delete after;
-		}
+		add_locations_change (cmd, *locs, before, changed);
 	}
 	if (tempo) {
 		Temporal::TempoMap::WritableSharedPtr map = Temporal::TempoMap::write_copy ();

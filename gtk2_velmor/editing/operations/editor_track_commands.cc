@@ -61,6 +61,35 @@ selected_row_stripables (TrackSelection const& ts)
 	return out;
 }
 
+/* Sets one control of every selected row that has it (`get`) to one value:
+ * on when `turn_on` says so of the first row's control. `each` sees every
+ * control before it is set; with none to set, `even_none` still asks the
+ * session. */
+template <typename Get, typename TurnOn, typename Each>
+void
+set_rows_control (VELMOR::Session& session, TrackSelection const& rows, Get get, TurnOn turn_on, Each each, bool even_none)
+{
+	std::shared_ptr<VELMOR::AutomationControlList> cl (new VELMOR::AutomationControlList);
+	bool first = true;
+	bool target = false;
+	for (std::shared_ptr<VELMOR::Stripable> const& s : selected_row_stripables (rows)) {
+		auto c = get (*s);
+		if (!c) {
+			continue;
+		}
+		if (first) {
+			target = turn_on (*c);
+			first = false;
+		}
+		each (*c);
+		cl->push_back (c);
+	}
+	if (cl->empty () && !even_none) {
+		return;
+	}
+	session.set_controls (cl, target ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (2));
+}
+
 } // namespace
 
 /* ---- the view */
@@ -187,23 +216,14 @@ Editor::toggle_solo ()
 	if (!_session) {
 		return;
 	}
-	std::shared_ptr<VELMOR::AutomationControlList> cl (new VELMOR::AutomationControlList);
-	bool first = true;
-	bool target = false;
-	for (std::shared_ptr<VELMOR::Stripable> const& s : selected_row_stripables (selection->tracks)) {
-		std::shared_ptr<VELMOR::SoloControl> sc = s->solo_control ();
-		if (!sc) {
-			continue;
-		}
-		if (first) {
-			/* no solo of any kind decides for on */
-			target = !sc->self_soloed () && sc->soloed_by_others_upstream () == 0 && sc->soloed_by_others_downstream () == 0 &&
-			         sc->get_masters_value () == 0;
-			first = false;
-		}
-		cl->push_back (sc);
-	}
-	_session->set_controls (cl, target ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (2));
+	set_rows_control (
+	        *_session, selection->tracks, [] (VELMOR::Stripable& s) { return s.solo_control (); },
+	        [] (VELMOR::SoloControl& sc) {
+		        /* no solo of any kind decides for on */
+		        return !sc.self_soloed () && sc.soloed_by_others_upstream () == 0 && sc.soloed_by_others_downstream () == 0 &&
+		               sc.get_masters_value () == 0;
+	        },
+	        [] (VELMOR::SoloControl&) {}, true);
 }
 
 void
@@ -212,22 +232,10 @@ Editor::toggle_mute ()
 	if (!_session) {
 		return;
 	}
-	std::shared_ptr<VELMOR::AutomationControlList> cl (new VELMOR::AutomationControlList);
-	bool first = true;
-	bool target = false;
-	for (std::shared_ptr<VELMOR::Stripable> const& s : selected_row_stripables (selection->tracks)) {
-		std::shared_ptr<VELMOR::MuteControl> mc = s->mute_control ();
-		if (!mc) {
-			continue;
-		}
-		if (first) {
-			target = !mc->muted ();
-			first = false;
-		}
-		mc->start_touch (timepos_t (_session->audible_sample ()));
-		cl->push_back (mc);
-	}
-	_session->set_controls (cl, target ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (2));
+	set_rows_control (
+	        *_session, selection->tracks, [] (VELMOR::Stripable& s) { return s.mute_control (); },
+	        [] (VELMOR::MuteControl& mc) { return !mc.muted (); },
+	        [this] (VELMOR::MuteControl& mc) { mc.start_touch (timepos_t (_session->audible_sample ())); }, true);
 }
 
 void
@@ -238,24 +246,9 @@ Editor::toggle_solo_isolate ()
 	}
 	/* the first selected strip decides: isolated ones are let go, otherwise
 	 * all of them are isolated */
-	std::shared_ptr<VELMOR::AutomationControlList> cl (new VELMOR::AutomationControlList);
-	bool first = true;
-	bool target = false;
-	for (std::shared_ptr<VELMOR::Stripable> const& s : selected_row_stripables (selection->tracks)) {
-		std::shared_ptr<VELMOR::SoloIsolateControl> ic = s->solo_isolate_control ();
-		if (!ic) {
-			continue;
-		}
-		if (first) {
-			target = ic->get_value () == 0.0;
-			first = false;
-		}
-		cl->push_back (ic);
-	}
-	if (cl->empty ()) {
-		return;
-	}
-	_session->set_controls (cl, target ? 1.0 : 0.0, ZELT::Controllable::GroupControlDisposition (2));
+	set_rows_control (
+	        *_session, selection->tracks, [] (VELMOR::Stripable& s) { return s.solo_isolate_control (); },
+	        [] (VELMOR::SoloIsolateControl& ic) { return ic.get_value () == 0.0; }, [] (VELMOR::SoloIsolateControl&) {}, false);
 }
 
 /* ---- soloing and playing the selection */

@@ -209,6 +209,30 @@ Editor::real_remove_bbt_marker (MusicTimePoint const* p)
 
 /* ---- the dialogs */
 
+namespace {
+
+/* What a dialog needs of a tempo or meter point: the dialog runs its own loop,
+ * and the point may go with the map it is in before the answer comes. */
+struct PointCopy {
+	superclock_t at;
+	Beats beats;
+	/* the BBT marker's point the tempo or meter belongs to; none for a plain one */
+	std::unique_ptr<MusicTimePoint> bartime;
+
+	template <typename P>
+	explicit PointCopy (P const& point)
+		: at (point.sclock ())
+		, beats (point.beats ())
+	{
+		MusicTimePoint const* mtp = dynamic_cast<MusicTimePoint const*> (&point);
+		if (mtp) {
+			bartime.reset (new MusicTimePoint (*mtp));
+		}
+	}
+};
+
+} // namespace
+
 void
 Editor::edit_tempo_section (TempoPoint const& point)
 {
@@ -216,11 +240,7 @@ Editor::edit_tempo_section (TempoPoint const& point)
 		return;
 	}
 	TempoMap::SharedPtr cur (TempoMap::use ());
-	/* what the dialog needs of the point outlives a new map */
-	const superclock_t at = point.sclock ();
-	const Beats own_beats = point.beats ();
-	MusicTimePoint const* mtp = dynamic_cast<MusicTimePoint const*> (&point);
-	std::unique_ptr<MusicTimePoint> mt_copy (mtp ? new MusicTimePoint (*mtp) : 0);
+	const PointCopy copy (point);
 
 	TempoDialog d (cur, point, _("done"));
 	if (!accepted (d, tempo_dialog_answer)) {
@@ -238,14 +258,15 @@ Editor::edit_tempo_section (TempoPoint const& point)
 	const Tempo tempo (bpm, end_bpm, (superclock_t) std::llround (superclock_ticks_per_second () * 60.0 / bpm),
 	                   (superclock_t) std::llround (superclock_ticks_per_second () * 60.0 / end_bpm), nt, false, false);
 
-	if (mt_copy) {
-		MusicTimePoint changed (mt_copy->sclock (), mt_copy->beats (), mt_copy->bbt (), tempo, *mt_copy, mt_copy->name ());
+	if (copy.bartime) {
+		MusicTimePoint const& bt = *copy.bartime;
+		MusicTimePoint changed (bt.sclock (), bt.beats (), bt.bbt (), tempo, bt, bt.name ());
 		TempoMapChange tmc (*this, _("edit BBT tempo"));
 		tmc.map ().replace_bartime (changed, true);
 		return;
 	}
 
-	TempoMetric metric (cur->metric_at (timepos_t::from_superclock (at)));
+	TempoMetric metric (cur->metric_at (timepos_t::from_superclock (copy.at)));
 	TempoPoint const* prev = cur->previous_tempo (metric.tempo ());
 	Beats qn;
 	if (prev) {
@@ -258,10 +279,10 @@ Editor::edit_tempo_section (TempoPoint const& point)
 		const int64_t rem = ticks % Beats::PPQN;
 		qn = Beats::ticks (ticks - rem + (rem >= Beats::PPQN / 2 ? Beats::PPQN : 0));
 	} else {
-		qn = own_beats;
+		qn = copy.beats;
 	}
 	TempoMapChange tmc (*this, _("edit tempo"));
-	tmc.map ().replace_tempo (tmc.map ().tempo_at (at), tempo, timepos_t (qn));
+	tmc.map ().replace_tempo (tmc.map ().tempo_at (copy.at), tempo, timepos_t (qn));
 }
 
 void
@@ -271,10 +292,7 @@ Editor::edit_meter_section (MeterPoint const& point)
 		return;
 	}
 	TempoMap::SharedPtr cur (TempoMap::use ());
-	const superclock_t at = point.sclock ();
-	const Beats own_beats = point.beats ();
-	MusicTimePoint const* mtp = dynamic_cast<MusicTimePoint const*> (&point);
-	std::unique_ptr<MusicTimePoint> mt_copy (mtp ? new MusicTimePoint (*mtp) : 0);
+	const PointCopy copy (point);
 
 	MeterDialog d (cur, point, _("done"));
 	if (!accepted (d, meter_dialog_answer) || !d.is_user_input_valid ()) {
@@ -283,13 +301,14 @@ Editor::edit_meter_section (MeterPoint const& point)
 	d.hide ();
 	const Meter meter (std::max (1, (int) d.get_bpb ()), d.get_note_type ());
 
-	if (mt_copy) {
-		MusicTimePoint changed (mt_copy->sclock (), mt_copy->beats (), mt_copy->bbt (), *mt_copy, meter, mt_copy->name ());
+	if (copy.bartime) {
+		MusicTimePoint const& bt = *copy.bartime;
+		MusicTimePoint changed (bt.sclock (), bt.beats (), bt.bbt (), bt, meter, bt.name ());
 		TempoMapChange tmc (*this, _("edit BBT meter"));
 		tmc.map ().replace_bartime (changed, true);
 		return;
 	}
-	TempoMetric metric (cur->metric_at (timepos_t::from_superclock (at)));
+	TempoMetric metric (cur->metric_at (timepos_t::from_superclock (copy.at)));
 	MeterPoint const* prev = cur->previous_meter (metric.meter ());
 	Beats qn;
 	if (prev) {
@@ -297,7 +316,7 @@ Editor::edit_meter_section (MeterPoint const& point)
 		d.get_bbt_time (when);
 		qn = TempoMetric (metric.tempo (), *prev).quarters_at (when);
 	} else {
-		qn = own_beats;
+		qn = copy.beats;
 	}
 	TempoMapChange tmc (*this, _("edit time signature"));
 	tmc.map ().set_meter (meter, timepos_t (qn));
@@ -358,35 +377,30 @@ Editor::clear_tempo_markers ()
 void
 Editor::clear_tempo_markers_before (timepos_t where, bool stop_at_music_times)
 {
-	if (!_session) {
-		return;
-	}
-	TempoMap::WritableSharedPtr copy = begin_tempo_map_edit ();
-	std::unique_ptr<XMLNode> before (&copy->get_state ());
-	if (copy->clear_tempos_before (where, stop_at_music_times)) {
-		_session->begin_reversible_command (_("clear earlier tempos"));
-		_commit_tempo_map_edit (copy, true);
-		std::unique_ptr<XMLNode> after (&copy->get_state ());
-		_session->add_command (new TempoCommand (_("clear earlier tempos"), before.get (), after.get ()));
-		_session->commit_reversible_command ();
-	} else {
-		abort_tempo_map_edit ();
-	}
+	clear_tempo_markers_with (_("clear earlier tempos"),
+	                          [&] (TempoMap& map) { return map.clear_tempos_before (where, stop_at_music_times); });
 }
 
 void
 Editor::clear_tempo_markers_after (timepos_t where, bool stop_at_music_times)
+{
+	clear_tempo_markers_with (_("clear later tempos"),
+	                          [&] (TempoMap& map) { return map.clear_tempos_after (where, stop_at_music_times); });
+}
+
+void
+Editor::clear_tempo_markers_with (std::string const& name, std::function<bool (TempoMap&)> const& clear)
 {
 	if (!_session) {
 		return;
 	}
 	TempoMap::WritableSharedPtr copy = begin_tempo_map_edit ();
 	std::unique_ptr<XMLNode> before (&copy->get_state ());
-	if (copy->clear_tempos_after (where, stop_at_music_times)) {
-		_session->begin_reversible_command (_("clear later tempos"));
+	if (clear (*copy)) {
+		_session->begin_reversible_command (name);
 		_commit_tempo_map_edit (copy, true);
 		std::unique_ptr<XMLNode> after (&copy->get_state ());
-		_session->add_command (new TempoCommand (_("clear later tempos"), before.get (), after.get ()));
+		_session->add_command (new TempoCommand (name, before.get (), after.get ()));
 		_session->commit_reversible_command ();
 	} else {
 		abort_tempo_map_edit ();

@@ -81,25 +81,13 @@ Praxel_BusToggle::color_handler ()
 void
 Praxel_BusToggle::update_display ()
 {
-	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
-	}
+	show_interface_value ();
 }
 
 void
 Praxel_MasterToggle::update_display ()
 {
-	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
-	}
+	show_interface_value ();
 }
 
 /* ---------------------------------------------------------------- label */

@@ -124,6 +124,80 @@ draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, std::string const (&legen
 	}
 }
 
+/* the shadow a knob casts down and to the right of itself: `core` opaque near its middle */
+void
+drop_shadow (Cairo::RefPtr<Cairo::Context> const& cr, double cx, double cy, double h, double core)
+{
+	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (cx, cy, 1, cx, cy, 0.5 * h);
+	g->add_color_stop_rgba (0, 0, 0, 0, core);
+	g->add_color_stop_rgba (0.4, 0, 0, 0, core);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0.1);
+	cr->set_source (g);
+	cr->arc (cx, cy, 0.5 * h, 0, 2 * M_PI);
+	cr->fill ();
+}
+
+/* the cap's fill and pointer colours of a knob's colour name, blue scaled by `tint` */
+struct CapColours {
+	double r, g, b;
+	uint32_t line;
+};
+
+CapColours
+cap_colours (UIConfiguration& ui, std::string const& name, double tint)
+{
+	CapColours c;
+	double a;
+	Zedor2ezu::color_to_rgba (ui.color (name + ": fill"), c.r, c.g, c.b, a);
+	c.b *= tint;
+	c.line = ui.color (name + ": line");
+	return c;
+}
+
+/* the shade under a cap of radius `rb` and the light on its top */
+void
+shade_cap (Cairo::RefPtr<Cairo::Context> const& cr, double cx, double cy, double h, double rb)
+{
+	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
+	g->add_color_stop_rgba (0, 0, 0, 0, 0.4);
+	g->add_color_stop_rgba (1, 0, 0, 0, 0);
+	cr->set_source (g);
+	cr->arc (cx, cy, 1.1 * rb, 0, 2 * M_PI);
+	cr->fill ();
+	Cairo::RefPtr<Cairo::RadialGradient> g2 = Cairo::RadialGradient::create (0.4 * h, 0.175 * h, 1, 0.4 * h, 0.175 * h, 0.55 * h);
+	g2->add_color_stop_rgba (0, 1, 1, 1, 0.25);
+	g2->add_color_stop_rgba (1, 1, 1, 1, 0);
+	cr->set_source (g2);
+	cr->arc (cx, cy, 0.85 * rb, 0, 2 * M_PI);
+	cr->fill ();
+}
+
+/* the pointer at angle `p` of a knob `w` wide, from radius `r0` out: its
+ * shadow to `r_shadow`, its light edge to `r_light`, the line to `r_line`
+ * in `line` at `alpha` */
+void
+draw_pointer (Cairo::RefPtr<Cairo::Context> const& cr, double w, double p, double r0, double r_shadow, double r_light,
+              double r_line, uint32_t line, double alpha)
+{
+	double const pc = w / 2;
+	cr->set_line_width (w / 18);
+	cr->set_line_cap (Cairo::LINE_CAP_ROUND);
+	auto ray = [&] (double r1, double off) {
+		double x0, y0, x1, y1;
+		polar (pc + off, pc + off, r0, p, x0, y0);
+		polar (pc + off, pc + off, r1, p, x1, y1);
+		cr->move_to (x0, y0);
+		cr->line_to (x1, y1);
+		cr->stroke ();
+	};
+	cr->set_source_rgba (0, 0, 0, 0.4);
+	ray (r_shadow, 0.5);
+	cr->set_source_rgba (1, 1, 1, 0.2);
+	ray (r_light, -0.5);
+	praxel_set_source (cr, line, alpha);
+	ray (r_line, 0);
+}
+
 } // namespace
 
 PraxelKnob::PraxelKnob (VelmorCanvas::Item* parent, bool reversed)
@@ -516,15 +590,7 @@ PraxelKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	draw_legends (cr, _legends, layout, h, 0.625, false, 1.0);
 	cr->restore ();
 
-	/* the drop shadow */
-	double const cx = r.x0 + 0.6 * h, cy = r.y0 + 0.7 * h;
-	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (cx, cy, 1, cx, cy, 0.5 * h);
-	g->add_color_stop_rgba (0, 0, 0, 0, 0.8);
-	g->add_color_stop_rgba (0.4, 0, 0, 0, 0.8);
-	g->add_color_stop_rgba (1, 0, 0, 0, 0.1);
-	cr->set_source (g);
-	cr->arc (cx, cy, 0.5 * h, 0, 2 * M_PI);
-	cr->fill ();
+	drop_shadow (cr, r.x0 + 0.6 * h, r.y0 + 0.7 * h, h, 0.8);
 }
 
 void
@@ -539,10 +605,7 @@ PraxelKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr)
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
 
-	double fr, fg, fb, fa;
-	Zedor2ezu::color_to_rgba (ui.color (_color_name + ": fill"), fr, fg, fb, fa);
-	fb *= _tint;
-	uint32_t const line = ui.color (_color_name + ": line");
+	CapColours const cap = cap_colours (ui, _color_name, _tint);
 	bool const send_pan = _concentric_mode_control && _concentric_mode_control->get_value () > 0.5;
 
 	cr->set_source_rgb (0, 0, 0);
@@ -582,48 +645,22 @@ PraxelKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr)
 	}
 
 	double const rb = send_pan ? 0.85 * h / 2 : h / 2;
-	cr->set_source_rgb (fr, fg, fb);
+	cr->set_source_rgb (cap.r, cap.g, cap.b);
 	cr->arc (cx, cy, 0.7 * rb, 0, 2 * M_PI);
 	cr->fill ();
 
 	if (!ui.get_flat_buttons ()) {
-		Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
-		g->add_color_stop_rgba (0, 0, 0, 0, 0.4);
-		g->add_color_stop_rgba (1, 0, 0, 0, 0);
-		cr->set_source (g);
-		cr->arc (cx, cy, 1.1 * rb, 0, 2 * M_PI);
-		cr->fill ();
-		Cairo::RefPtr<Cairo::RadialGradient> g2 = Cairo::RadialGradient::create (0.4 * h, 0.175 * h, 1, 0.4 * h, 0.175 * h, 0.55 * h);
-		g2->add_color_stop_rgba (0, 1, 1, 1, 0.25);
-		g2->add_color_stop_rgba (1, 1, 1, 1, 0);
-		cr->set_source (g2);
-		cr->arc (cx, cy, 0.85 * rb, 0, 2 * M_PI);
-		cr->fill ();
+		shade_cap (cr, cx, cy, h, rb);
 	}
 
-	cr->set_source_rgba (fr, fg, fb, 0.45);
+	cr->set_source_rgba (cap.r, cap.g, cap.b, 0.45);
 	cr->arc (cx, cy, 0.55 * rb, 0, 2 * M_PI);
 	cr->fill ();
 
 	if (_stripable) {
 		double const p = M_PI / 4 + clamp01 (_display_value) * 3 * M_PI / 2;
-		double const pc = w / 2;
-		cr->set_line_width (w / 18);
-		cr->set_line_cap (Cairo::LINE_CAP_ROUND);
-		auto ray = [&] (double r0, double r1, double off) {
-			double x0, y0, x1, y1;
-			polar (pc + off, pc + off, r0, p, x0, y0);
-			polar (pc + off, pc + off, r1, p, x1, y1);
-			cr->move_to (x0, y0);
-			cr->line_to (x1, y1);
-			cr->stroke ();
-		};
-		cr->set_source_rgba (0, 0, 0, 0.4);
-		ray (w / 6, 5 * w / 12, 0.5);
-		cr->set_source_rgba (1, 1, 1, 0.2);
-		ray (w / 6, send_pan ? 10 * w / 29 : 10 * w / 23, -0.5);
-		praxel_set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
-		ray (w / 6, 10 * w / 29, 0);
+		draw_pointer (cr, w, p, w / 6, 5 * w / 12, send_pan ? 10 * w / 29 : 10 * w / 23, 10 * w / 29, cap.line,
+		              fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
 
 		if ((ui.get_widget_prelight () && _hovering) || _dragging) {
 			double const S = ui.get_praxel_strip_scale () * (_fat ? (double) _fat_scale : 1.0);
@@ -651,14 +688,7 @@ PraxelQurnKnob::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	draw_legends (cr, _legends, layout, h, 0.75, true, L);
 	cr->restore ();
 
-	double const cx = r.x0 + 0.6 * h, cy = r.y0 + 0.75 * h;
-	Cairo::RefPtr<Cairo::RadialGradient> g = Cairo::RadialGradient::create (cx, cy, 1, cx, cy, 0.5 * h);
-	g->add_color_stop_rgba (0, 0, 0, 0, 0.9);
-	g->add_color_stop_rgba (0.4, 0, 0, 0, 0.9);
-	g->add_color_stop_rgba (1, 0, 0, 0, 0.1);
-	cr->set_source (g);
-	cr->arc (cx, cy, 0.5 * h, 0, 2 * M_PI);
-	cr->fill ();
+	drop_shadow (cr, r.x0 + 0.6 * h, r.y0 + 0.75 * h, h, 0.9);
 }
 
 void
@@ -674,10 +704,7 @@ PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 
 	cr->save ();
 	cr->translate (r.x0, r.y0 - 0.5);
-	double fr, fg, fb, fa;
-	Zedor2ezu::color_to_rgba (ui.color (_color_name + ": fill"), fr, fg, fb, fa);
-	fb *= _tint;
-	uint32_t const line = ui.color (_color_name + ": line");
+	CapColours const cap = cap_colours (ui, _color_name, _tint);
 
 	if ((ui.get_widget_prelight () && _hovering) || _dragging) {
 		cr->set_source_rgba (1, 1, 1, 0.2);
@@ -714,7 +741,7 @@ PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 		}
 	}
 
-	cr->set_source_rgb (fr, fg, fb);
+	cr->set_source_rgb (cap.r, cap.g, cap.b);
 	cr->arc (cx, cy, 0.68 * rr, 0, 2 * M_PI);
 	cr->fill ();
 
@@ -726,42 +753,16 @@ PraxelQurnKnob::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 		cr->set_line_width (L);
 		cr->arc (cx, cy, 0.6 * rr, 0, 2 * M_PI);
 		cr->stroke ();
-		Cairo::RefPtr<Cairo::RadialGradient> g1 = Cairo::RadialGradient::create (0.6 * h, 0.925 * h, 1, 0.6 * h, 0.925 * h, 0.65 * h);
-		g1->add_color_stop_rgba (0, 0, 0, 0, 0.4);
-		g1->add_color_stop_rgba (1, 0, 0, 0, 0);
-		cr->set_source (g1);
-		cr->arc (cx, cy, 1.1 * rr, 0, 2 * M_PI);
-		cr->fill ();
-		Cairo::RefPtr<Cairo::RadialGradient> g2 = Cairo::RadialGradient::create (0.4 * h, 0.175 * h, 1, 0.4 * h, 0.175 * h, 0.55 * h);
-		g2->add_color_stop_rgba (0, 1, 1, 1, 0.25);
-		g2->add_color_stop_rgba (1, 1, 1, 1, 0);
-		cr->set_source (g2);
-		cr->arc (cx, cy, 0.85 * rr, 0, 2 * M_PI);
-		cr->fill ();
+		shade_cap (cr, cx, cy, h, rr);
 	}
-	cr->set_source_rgba (fr, fg, fb, 0.8);
+	cr->set_source_rgba (cap.r, cap.g, cap.b, 0.8);
 	cr->arc (cx, cy, 0.6 * rr, 0, 2 * M_PI);
 	cr->fill ();
 
 	if (_stripable) {
 		double const p = M_PI / 4 + position * 3 * M_PI / 2;
-		double const pc = w / 2;
-		cr->set_line_width (w / 18);
-		cr->set_line_cap (Cairo::LINE_CAP_ROUND);
-		auto ray = [&] (double r0, double r1, double off) {
-			double x0, y0, x1, y1;
-			polar (pc + off, pc + off, r0, p, x0, y0);
-			polar (pc + off, pc + off, r1, p, x1, y1);
-			cr->move_to (x0, y0);
-			cr->line_to (x1, y1);
-			cr->stroke ();
-		};
-		cr->set_source_rgba (0, 0, 0, 0.4);
-		ray (w / 12, w / 3, 0.5);
-		cr->set_source_rgba (1, 1, 1, 0.2);
-		ray (w / 12, w / 3, -0.5);
-		praxel_set_source (cr, line, fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
-		ray (w / 12, 10 * w / 33, 0);
+		draw_pointer (cr, w, p, w / 12, w / 3, w / 3, 10 * w / 33, cap.line,
+		              fabs (_display_value - _normal_position) < 0.005 ? 0.3 : 1.0);
 	}
 	cr->restore ();
 }

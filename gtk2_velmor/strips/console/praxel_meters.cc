@@ -38,6 +38,15 @@ P (double g)
 	return (float) gain_to_slider_position_with_max (g, Config ? Config->get_max_gain () : 2.0);
 }
 
+/* the dark well a meter's lamps sit in, `w` by `h` */
+void
+dark_well (Cairo::RefPtr<Cairo::Context> const& cr, double w, double h)
+{
+	cr->set_source_rgba (0, 0, 0, 0.8);
+	cr->rectangle (0, 0, w, h);
+	cr->fill ();
+}
+
 } // namespace
 
 /* ---------------------------------------------------------------- bar */
@@ -101,9 +110,7 @@ PraxelMeterBar::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	double const W = rr.width (), H = rr.height ();
 	cr->save ();
 	cr->translate (rr.x0, rr.y0 - 0.5);
-	cr->set_source_rgba (0, 0, 0, 0.8);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
+	dark_well (cr, W, H);
 	cr->set_source_rgba (0, 1, 0, stereo ? 0.8 : 0.55);
 	cr->rectangle (2, 2, W - 4, H - 3);
 	cr->fill ();
@@ -181,9 +188,7 @@ PraxelMeterDot::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>
 	double const W = rr.width (), H = rr.height ();
 	cr->save ();
 	cr->translate (rr.x0, rr.y0 - 0.5);
-	cr->set_source_rgba (0, 0, 0, 0.8);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
+	dark_well (cr, W, H);
 	set_rgba (cr, lit ? lit_color : unlit_color);
 	cr->rectangle (1, 1, W - 2, H - 2);
 	cr->fill ();

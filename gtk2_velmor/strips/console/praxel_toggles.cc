@@ -103,6 +103,18 @@ PraxelToggle::update_display ()
 }
 
 void
+PraxelToggle::show_interface_value ()
+{
+	if (_controllable) {
+		float const v = _controllable->get_interface (false);
+		if (v != shown_value) {
+			shown_value = v;
+			redraw ();
+		}
+	}
+}
+
+void
 PraxelToggle::toggle_state ()
 {
 	if (!_controllable) {
@@ -723,13 +735,7 @@ PraxelBigToggle::set_controllable (std::shared_ptr<Stripable> st, std::shared_pt
 void
 PraxelBigToggle::update_display ()
 {
-	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
-	}
+	show_interface_value ();
 }
 
 void

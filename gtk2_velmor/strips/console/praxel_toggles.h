@@ -64,6 +64,8 @@ public:
 	int bus_index;
 
 protected:
+	/* redraws when the control's interface position is not the one shown */
+	void show_interface_value ();
 	/* the drawing unit and the corner radius */
 	float s () const { return unit (); }
 	float radius (float h) const;

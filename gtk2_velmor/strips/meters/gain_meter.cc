@@ -51,15 +51,6 @@ max_gain_db ()
 	return mg < 1e-15 ? -INFINITY : 20.f * log10f ((float) mg);
 }
 
-/* "Automation|Manual" → "Manual" */
-std::string
-strip_context (char const* s)
-{
-	std::string t (s);
-	std::string::size_type p = t.find ('|');
-	return p == std::string::npos ? t : t.substr (p + 1);
-}
-
 } // namespace
 
 GainMeterBase::GainMeterBase (Session* s, bool horizontal, int fader_length, int fader_girth)
@@ -233,7 +224,7 @@ GainMeterBase::set_controls (std::shared_ptr<Stripable> s, std::shared_ptr<PeakM
 			std::string label;
 			AutoState state;
 		} const items[] = {
-			{ strip_context (_("Automation|Manual")), Off },
+			{ ControlNames::strip_context (_("Automation|Manual")), Off },
 			{ _("Play"), Play },
 			{ _("Write"), Write },
 			{ _("Touch"), Touch },

@@ -36,14 +36,8 @@ MeterLaw::log6 (float v)
 float
 MeterLaw::log0 (float v)
 {
-	if (v < -70.f) return 0.f;
-	if (v < -60.f) return 0.25f * v + 17.5f;
-	if (v < -50.f) return 0.5f * v + 32.5f;
-	if (v < -40.f) return 0.75f * v + 45.f;
-	if (v < -30.f) return 1.5f * v + 75.f;
-	if (v < -20.f) return 2.f * v + 90.f;
-	if (v < 0.f) return 2.5f * v + 100.f;
-	return 100.f;
+	/* the same law as to +6 dB, full at 0 dB */
+	return v < 0.f ? log6 (v) : 100.f;
 }
 
 float

@@ -23,6 +23,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/control_names.h"
 #include "config/program.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
@@ -46,19 +47,6 @@ std::weak_ptr<Route> RouteUI::_showing_sends_to;
 std::string RouteUI::program_port_prefix;
 std::map<ZELT::ID, IOSelectorWindow*> RouteUI::input_selectors;
 std::map<ZELT::ID, IOSelectorWindow*> RouteUI::output_selectors;
-
-namespace {
-
-/* "Monitor|In" → "In": the part a context prefix marks off */
-std::string
-strip_context (char const* s)
-{
-	std::string t (s);
-	std::string::size_type p = t.find ('|');
-	return p == std::string::npos ? t : t.substr (p + 1);
-}
-
-} // namespace
 
 RouteUI::RouteUI (Session* sess)
 	: _invert_buttons_box (false, 0)
@@ -188,13 +176,13 @@ RouteUI::init ()
 
 	monitor_input_button = new VelmorButton (VelmorButton::default_elements);
 	monitor_input_button->set_name ("monitor button");
-	monitor_input_button->set_text (strip_context (_("Monitor|In")));
+	monitor_input_button->set_text (ControlNames::strip_context (_("Monitor|In")));
 	VelmorWidgets::set_tooltip (*monitor_input_button, _("Monitor input"));
 	monitor_input_button->set_no_show_all (true);
 
 	monitor_disk_button = new VelmorButton (VelmorButton::default_elements);
 	monitor_disk_button->set_name ("monitor button");
-	monitor_disk_button->set_text (strip_context (_("Monitor|Disk")));
+	monitor_disk_button->set_text (ControlNames::strip_context (_("Monitor|Disk")));
 	VelmorWidgets::set_tooltip (*monitor_disk_button, _("Monitor playback"));
 	monitor_disk_button->set_no_show_all (true);
 

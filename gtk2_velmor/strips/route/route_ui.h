@@ -380,5 +380,8 @@ protected:
 	static std::weak_ptr<VELMOR::Route> _showing_sends_to;
 
 private:
+	/* the editor's selected rows, or without an editor the session's own selection */
+	VELMOR::StripableList command_selection () const;
+
 	bool _initialized;
 };

@@ -157,10 +157,19 @@ RouteUI::set_route_active (bool yn, bool apply_to_selection)
 		change (_route, this);
 		return;
 	}
+	for (auto const& s : command_selection ()) {
+		change (std::dynamic_pointer_cast<Route> (s), this);
+	}
+}
+
+StripableList
+RouteUI::command_selection () const
+{
 	StripableList selected;
 	if (PublicEditor::instance ()) {
 		selected = PublicEditor::instance ()->selected_stripables ();
 	} else if (_session) {
+		/* without an editor the session's own selection is the track selection */
 		CoreSelection::StripableAutomationControls sac;
 		_session->selection ().get_stripables (sac);
 		for (auto const& s : sac) {
@@ -169,9 +178,7 @@ RouteUI::set_route_active (bool yn, bool apply_to_selection)
 			}
 		}
 	}
-	for (auto const& s : selected) {
-		change (std::dynamic_pointer_cast<Route> (s), this);
-	}
+	return selected;
 }
 
 void

@@ -149,20 +149,7 @@ RouteUI::create_selected_sends (Placement p, bool include_buses)
 		return;
 	}
 	std::shared_ptr<RouteList> rl (new RouteList);
-	StripableList selected;
-	if (PublicEditor::instance ()) {
-		selected = PublicEditor::instance ()->selected_stripables ();
-	} else {
-		/* without an editor the session's own selection is the track selection */
-		CoreSelection::StripableAutomationControls sac;
-		_session->selection ().get_stripables (sac);
-		for (auto const& s : sac) {
-			if (s.stripable) {
-				selected.push_back (s.stripable);
-			}
-		}
-	}
-	for (auto const& s : selected) {
+	for (auto const& s : command_selection ()) {
 		std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (s);
 		if (!r || r == _route) {
 			continue;

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include <gdk/gdk.h>
@@ -244,6 +246,27 @@ canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, gu
 		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
 	}
 	editor ()->get_canvas ()->handle_event (&ev);
+}
+
+std::string
+saved_session_text (VELMOR::Session& session)
+{
+	session.save_state ("");
+	std::ifstream f (Glib::build_filename (session.path (), session.snap_name () + ".praxel"));
+	std::stringstream s;
+	s << f.rdbuf ();
+	return s.str ();
+}
+
+void
+canvas_escape (guint32& clock)
+{
+	GdkEvent ev = {};
+	ev.key.type = GDK_KEY_PRESS;
+	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
+	ev.key.keyval = GDK_KEY_Escape;
+	ev.key.time = (clock += 10);
+	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
 }
 
 bool

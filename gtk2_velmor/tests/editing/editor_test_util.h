@@ -121,6 +121,12 @@ Gtk::MenuItem* menu_item (Gtk::Menu& m, std::string const& label);
  * advances it by 10 ms, a press or release by `button_step`. */
 void canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step = 10);
 
+/* Hands the editor's canvas widget an Escape key press; `clock` advances by 10 ms. */
+void canvas_escape (guint32& clock);
+
+/* Saves the session and gives its session file's text. */
+std::string saved_session_text (VELMOR::Session&);
+
 /* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
  * on the left channel and of peak `right` on the right. */
 bool write_stereo_wav (std::string const& path, int rate, double seconds, double left, double right);

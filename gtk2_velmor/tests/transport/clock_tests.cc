@@ -140,6 +140,31 @@ TEST_F (Clocks, OffNegativeAndOutOfRangeTexts)
 	clock->set_mode (AudioClock::Timecode);
 	clock->set (timepos_t ((VELMOR::samplepos_t) 48000 * 3600 * 200), true);
 	EXPECT_EQ (clock->text (), " >>>>>>>>>> ");
+	const VELMOR::samplepos_t beyond = (VELMOR::samplepos_t) 48000 * 3600 * 200;
+	struct Case {
+		AudioClock::Mode mode;
+		char const* off;
+		char const* late;
+		char const* early;
+	};
+	const Case cases[] = {
+		{ AudioClock::MinSec, " --:--:--.---", " >>>>>>>>>> ", " <<<<<<<<<< " },
+		{ AudioClock::Seconds, " ----------", " >>>>>>>>>> ", " <<<<<<<<<< " },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.off);
+		clock->set_mode (c.mode);
+		clock->set (timepos_t (beyond), true);
+		EXPECT_EQ (clock->text (), c.late);
+		clock->set (timepos_t (-beyond), true);
+		EXPECT_EQ (clock->text (), c.early);
+		clock->set_off (true);
+		EXPECT_EQ (clock->text (), c.off);
+		clock->set_off (false);
+		clock->set (timepos_t (48000), true);
+		EXPECT_NE (clock->text (), c.off);
+	}
+	clock->set_mode (AudioClock::Timecode);
 
 	/* a whole second as a duration shows 24 frames at 25 fps */
 	session ()->config.set_timecode_format (Timecode::timecode_25);
@@ -272,6 +297,15 @@ TEST_F (Clocks, EditingKeysAndRelativeEdits)
 	clock->start_edit ();
 	type ("12345");
 	key (GDK_KEY_plus);
+	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 12 * 48000 + 345 * 48);
+	/* a relative edit that is no min:sec (60 seconds) is refused: editing goes on */
+	clock->start_edit ();
+	type ("60000");
+	key (GDK_KEY_plus);
+	EXPECT_TRUE (clock->editing ());
+	EXPECT_EQ (clock->text (), " 00:00:12.345");
+	EXPECT_TRUE (clock->input_string ().empty ());
+	key (GDK_KEY_Escape);
 	EXPECT_EQ (AudioClock::sample_count (clock->last_when ()), 12 * 48000 + 345 * 48);
 
 	/* seconds relative: the digits as shown, 1 and 5 are 1.5 seconds */

@@ -57,18 +57,18 @@ private:
 	void changed ();
 
 	std::string _text;
-	Pango::FontDescription* _font;
-	Color _color;
-	Pango::Alignment _alignment;
-	Distance _width;
-	Distance _clamped_width;
-	bool _outline;
-	Color _outline_color;
-	bool _wrap;
+	Pango::FontDescription* _font = nullptr;
+	Color _color = 0x000000ff;
+	Pango::Alignment _alignment = Pango::ALIGN_LEFT;
+	Distance _width = 0;
+	Distance _clamped_width = COORD_MAX;
+	bool _outline = false;
+	Color _outline_color = 0x000000ff;
+	bool _wrap = false;
 	mutable Glib::RefPtr<Pango::Layout> _layout;
-	mutable double _text_width;
-	mutable double _text_height;
-	mutable bool _need_layout;
+	mutable double _text_width = 0;
+	mutable double _text_height = 0;
+	mutable bool _need_layout = true;
 
 	static std::map<std::string, double> _height_maps;
 };

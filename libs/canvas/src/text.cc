@@ -28,33 +28,11 @@ fallback_context ()
 
 Text::Text (Canvas* c)
 	: Item (c)
-	, _font (nullptr)
-	, _color (0x000000ff)
-	, _alignment (Pango::ALIGN_LEFT)
-	, _width (0)
-	, _clamped_width (COORD_MAX)
-	, _outline (false)
-	, _outline_color (0x000000ff)
-	, _wrap (false)
-	, _text_width (0)
-	, _text_height (0)
-	, _need_layout (true)
 {
 }
 
 Text::Text (Item* parent)
 	: Item (parent)
-	, _font (nullptr)
-	, _color (0x000000ff)
-	, _alignment (Pango::ALIGN_LEFT)
-	, _width (0)
-	, _clamped_width (COORD_MAX)
-	, _outline (false)
-	, _outline_color (0x000000ff)
-	, _wrap (false)
-	, _text_width (0)
-	, _text_height (0)
-	, _need_layout (true)
 {
 }
 

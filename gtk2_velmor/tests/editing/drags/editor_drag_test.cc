@@ -169,12 +169,7 @@ drag (Duple const& from, Duple const& to, guint button = 1, guint state = 0)
 void
 escape ()
 {
-	GdkEvent ev = {};
-	ev.key.type = GDK_KEY_PRESS;
-	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
-	ev.key.keyval = GDK_KEY_Escape;
-	ev.key.time = (event_time += 10);
-	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+	editor_test::canvas_escape (event_time);
 }
 
 /* a key held down (or let go) as the program's keyboard sees it */
@@ -225,11 +220,7 @@ first_difference (std::string const& a, std::string const& b)
 std::string
 saved_session ()
 {
-	session->save_state ("");
-	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
+	return editor_test::saved_session_text (*session);
 }
 
 class EditorDragTest : public ::testing::Test

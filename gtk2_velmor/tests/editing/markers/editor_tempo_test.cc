@@ -79,11 +79,7 @@ using editor_test::wait_for;
 std::string
 saved_session ()
 {
-	session->save_state ("");
-	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
+	return editor_test::saved_session_text (*session);
 }
 
 /* the first line where two texts differ, or empty */
@@ -208,12 +204,7 @@ move_to (Duple const& from, Duple const& to, guint state = 0)
 void
 escape ()
 {
-	GdkEvent ev = {};
-	ev.key.type = GDK_KEY_PRESS;
-	ev.key.window = editor ()->get_canvas ()->get_window ()->gobj ();
-	ev.key.keyval = GDK_KEY_Escape;
-	ev.key.time = (event_time += 10);
-	gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), &ev);
+	editor_test::canvas_escape (event_time);
 }
 
 /* the window point on a marker's flag */
@@ -793,7 +784,7 @@ TEST_F (EditorTempoTest, TempoAndMeterEditsAreOneUndoStepEach)
 	expect_one_step ("remove tempo change", before);
 }
 
-/* The tempo menu's commands, the clearing of later tempos and the
+/* The tempo menu's commands, the clearing of earlier and later tempos and the
  * bars-and-beats points: each a single named step, none when nothing
  * changes. */
 TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
@@ -843,6 +834,20 @@ TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
 	ASSERT_TRUE (settle ());
 	EXPECT_FALSE (tempo_marker (1)->tempo ().ramped ());
 	expect_one_step ("set tempo to constant", before);
+
+	/* clearing the tempos before bar 4 takes the one at bar 3 away in one step */
+	m = ed->build_ruler_context_menu (timepos_t (3 * bar), TempoBarItem);
+	session->history ().clear ();
+	before = saved_session ();
+	ASSERT_TRUE (menu_item (m, "Clear All Earlier Tempos"));
+	menu_item (m, "Clear All Earlier Tempos")->activate ();
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (2u, TempoMap::use ()->n_tempos ());
+	EXPECT_EQ (2u, ed->tempo_marks ().size ());
+	expect_one_step ("clear earlier tempos", before);
+	session->history ().clear ();
+	ed->clear_tempo_markers_before (timepos_t (3 * bar), true);
+	EXPECT_EQ (0u, session->undo_depth ());
 
 	/* the tempo bar's menu, and clearing the later tempos from bar 2 on */
 	m = ed->build_ruler_context_menu (timepos_t (bar), TempoBarItem);

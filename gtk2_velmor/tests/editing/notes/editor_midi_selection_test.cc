@@ -76,27 +76,11 @@ public:
 
 	std::shared_ptr<VELMOR::MidiRegion> add_region (samplepos_t at)
 	{
-		std::shared_ptr<VELMOR::MidiSource> src = session->create_midi_source_for_session ("keys");
-		EXPECT_TRUE (src);
-		std::shared_ptr<MidiModel> m = src->model ();
-		if (!m) {
-			m.reset (new MidiModel ());
-			src->set_model (m);
+		std::vector<midi_test::NoteSpec> notes;
+		for (int b = 0; b < 4; ++b) {
+			notes.push_back ({ 0, Beats (b, 0), Beats (0, 960), 60 + b, 100 });
 		}
-		{
-			auto lm = m->write_lock ();
-			for (int b = 0; b < 4; ++b) {
-				m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (b, 0), Beats (0, 960), 60 + b, 100)));
-			}
-		}
-		ZELT::PropertyList plist;
-		plist.add (VELMOR::Properties::name, std::string ("keys"));
-		plist.add (VELMOR::Properties::start, timepos_t (Beats ()));
-		plist.add (VELMOR::Properties::length, timecnt_t (Beats (4, 0), timepos_t (Beats ())));
-		std::shared_ptr<VELMOR::MidiRegion> r =
-		    std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (std::static_pointer_cast<VELMOR::Source> (src), plist, true));
-		EXPECT_TRUE (r);
-		track->playlist ()->add_region (r, timepos_t (at));
+		std::shared_ptr<VELMOR::MidiRegion> r = midi_test::add_notes_region (*session, *track, notes, at, Beats (4, 0), Beats (), "keys");
 		EXPECT_TRUE (program_fixture::wait_for ([this, r] { return view_of (r) != nullptr; }, 5000));
 		/* the view draws its notes */
 		program_fixture::iterate_for (50);

@@ -120,11 +120,7 @@ delete_click (Duple const& w)
 std::string
 saved_session ()
 {
-	session->save_state ("");
-	std::ifstream f (Glib::build_filename (session->path (), session->snap_name () + ".praxel"));
-	std::stringstream s;
-	s << f.rdbuf ();
-	return s.str ();
+	return editor_test::saved_session_text (*session);
 }
 
 /* the envelope's events: sample and value */

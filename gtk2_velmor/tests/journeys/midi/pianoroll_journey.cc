@@ -50,12 +50,7 @@ TEST (Journeys, DrawANoteInThePianoroll)
 		Point from;
 		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
 		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
-		ASSERT_TRUE (u.wait_until ("the region in the piano roll", [&] {
-			return u.gui ([] {
-				PianorollWindow* w = program_editor ()->pianoroll_window ();
-				return w && w->pianoroll ().midi_region () == midi_region_on ("Keys") && w->pianoroll ().get_canvas ()->get_width () > 400;
-			});
-		}));
+		ASSERT_TRUE (pianoroll_shows (u, "Keys"));
 
 		/* a click of the draw tool: middle C on a beat */
 		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseDraw; }));

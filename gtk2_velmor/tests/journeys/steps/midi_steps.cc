@@ -190,4 +190,15 @@ open_in_the_pianoroll (User& u, Point const& on_region)
 	return u.wait_for_window ("Pianoroll: ");
 }
 
+::testing::AssertionResult
+pianoroll_shows (User& u, std::string const& track)
+{
+	return u.wait_until ("the region in the piano roll", [&] {
+		return u.gui ([&] {
+			PianorollWindow* w = program_editor ()->pianoroll_window ();
+			return w && w->pianoroll ().midi_region () == midi_region_on (track) && w->pianoroll ().get_canvas ()->get_width () > 400;
+		});
+	});
+}
+
 } // namespace journey

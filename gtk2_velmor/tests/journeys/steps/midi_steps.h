@@ -65,4 +65,8 @@ std::shared_ptr<VELMOR::MidiTrack> make_midi_track (std::string const& name);
  * window. */
 ::testing::AssertionResult open_in_the_pianoroll (User&, Point const& on_region);
 
+/* Waits until the piano-roll window shows the MIDI region on `track`, more
+ * than 400 pixels wide. */
+::testing::AssertionResult pianoroll_shows (User&, std::string const& track);
+
 } // namespace journey

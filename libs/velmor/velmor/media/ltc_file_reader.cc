@@ -6,6 +6,7 @@
 #include "zelt/failed_constructor.h"
 
 #include "velmor/media/ltc_file_reader.h"
+#include "velmor/transport/ltc_decoder.h"
 
 using namespace VELMOR;
 
@@ -13,16 +14,6 @@ namespace {
 
 /* bits 64..79 of a frame, in the order they are sent */
 const uint16_t sync_word_as_received = 0xBFFC; /* 0011 1111 1111 1101, first bit lowest */
-
-int
-field (uint8_t const* bits, int first, int count)
-{
-	int v = 0;
-	for (int i = 0; i < count; ++i) {
-		v |= bits[first + i] << i;
-	}
-	return v;
-}
 
 } // namespace
 
@@ -117,11 +108,7 @@ LTCFileReader::decode (float const* data, samplecnt_t n, int rate, double fps, u
 
 		if (nbits == 80 && last16 == sync_word_as_received) {
 			Frame f;
-			f.frames = field (bits, 0, 4) + 10 * field (bits, 8, 2);
-			f.drop_frame = bits[10];
-			f.seconds = field (bits, 16, 4) + 10 * field (bits, 24, 3);
-			f.minutes = field (bits, 32, 4) + 10 * field (bits, 40, 3);
-			f.hours = field (bits, 48, 4) + 10 * field (bits, 56, 2);
+			LTCDecoder::read_fields (bits, f.hours, f.minutes, f.seconds, f.frames, f.drop_frame);
 			f.start = bit_start[0];
 			if (f.frames < 40 && f.seconds < 60 && f.minutes < 60 && f.hours < 24) {
 				out.push_back (f);

@@ -35,6 +35,17 @@ namespace Properties {
 
 namespace {
 
+/* `p` moved by `distance`; a move back stops at zero */
+timepos_t
+moved_by (timepos_t const& p, timecnt_t const& distance)
+{
+	if (distance.is_negative ()) {
+		const timecnt_t back = -distance;
+		return p > back ? p.earlier (back) : timepos_t (p.time_domain ());
+	}
+	return p + distance;
+}
+
 /* whether a region's end lies past the last position the timeline has (a length no
  * edit makes: only a damaged state holds one) */
 bool
@@ -1158,14 +1169,7 @@ Playlist::shift (timepos_t const& at, timecnt_t const& distance, bool move_inter
 	RegionList copy = _regions.val ();
 	for (auto const& r : copy) {
 		if (r->position () >= at || (move_intersected && r->covers (at))) {
-			timepos_t np;
-			if (distance.is_negative ()) {
-				const timecnt_t back = -distance;
-				np = r->position () > back ? r->position ().earlier (back) : timepos_t (r->position ().time_domain ());
-			} else {
-				np = r->position () + distance;
-			}
-			r->set_position (np);
+			r->set_position (moved_by (r->position (), distance));
 		}
 	}
 	thaw ();
@@ -1182,14 +1186,7 @@ Playlist::core_ripple (timepos_t const& at, timecnt_t const& distance, RegionLis
 		if (exclude && std::find (exclude->begin (), exclude->end (), r) != exclude->end ()) {
 			continue;
 		}
-		timepos_t np;
-		if (distance.is_negative ()) {
-			const timecnt_t back = -distance;
-			np = r->position () > back ? r->position ().earlier (back) : timepos_t (r->position ().time_domain ());
-		} else {
-			np = r->position () + distance;
-		}
-		r->set_position (np);
+		r->set_position (moved_by (r->position (), distance));
 	}
 }
 

@@ -904,15 +904,9 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 			(void) is;
 		}
 		setup_invisible_processors ();
-		/* the processors change their channels in place: no cycle may run them meanwhile */
-		suspend_process_list ();
-		if (configure_processors_unlocked (err)) {
-			_processors = old;
-			configure_processors_unlocked (nullptr);
-			publish_process_list ();
+		if (!configure_or_restore_unlocked (old, err)) {
 			return -1;
 		}
-		publish_process_list ();
 	}
 	for (auto const& p : others) {
 		watch_processor (p);
@@ -921,6 +915,21 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 	_session.route_processors_changed (RouteProcessorChange ());
 	_session.set_dirty ();
 	return 0;
+}
+
+bool
+Route::configure_or_restore_unlocked (ProcessorList const& old, ProcessorStreams* err)
+{
+	/* the processors change their channels in place: no cycle may run them meanwhile */
+	suspend_process_list ();
+	if (configure_processors_unlocked (err)) {
+		_processors = old;
+		configure_processors_unlocked (nullptr);
+		publish_process_list ();
+		return false;
+	}
+	publish_process_list ();
+	return true;
 }
 
 int
@@ -938,15 +947,9 @@ Route::remove_processor (std::shared_ptr<Processor> proc, ProcessorStreams* err,
 		}
 		ProcessorList old = _processors;
 		_processors.erase (i);
-		/* the processors change their channels in place: no cycle may run them meanwhile */
-		suspend_process_list ();
-		if (configure_processors_unlocked (err)) {
-			_processors = old;
-			configure_processors_unlocked (nullptr);
-			publish_process_list ();
+		if (!configure_or_restore_unlocked (old, err)) {
 			return -1;
 		}
-		publish_process_list ();
 	}
 	std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (proc);
 	if (is && is->target_route ()) {
@@ -981,15 +984,9 @@ Route::remove_processors (ProcessorList const& list, ProcessorStreams* err)
 		for (auto const& p : list) {
 			_processors.remove (p);
 		}
-		/* the processors change their channels in place: no cycle may run them meanwhile */
-		suspend_process_list ();
-		if (configure_processors_unlocked (err)) {
-			_processors = old;
-			configure_processors_unlocked (nullptr);
-			publish_process_list ();
+		if (!configure_or_restore_unlocked (old, err)) {
 			return -1;
 		}
-		publish_process_list ();
 	}
 	for (auto const& p : list) {
 		std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (p);

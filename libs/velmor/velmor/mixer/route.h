@@ -530,6 +530,9 @@ protected:
 	int configure_processors_unlocked (ProcessorStreams*, bool for_real = true);
 	std::list<std::pair<ChanCount, ChanCount>> try_configure_processors_unlocked (ChanCount, ProcessorStreams*, ProcessorList const&);
 	void publish_process_list ();
+	/* Under _processor_lock: configures the changed processor list, the chain paused meanwhile; where
+	 * it cannot be, `old` comes back configured (false). Published either way. */
+	bool configure_or_restore_unlocked (ProcessorList const& old, ProcessorStreams*);
 	/* Under _processor_lock, before processors are reconfigured in place: publishes a
 	 * block that runs nothing (the route's outputs stay silent) and waits until no
 	 * cycle can still be running the processors; the next publish ends it. */

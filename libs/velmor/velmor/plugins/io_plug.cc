@@ -206,15 +206,7 @@ IOPlug::get_state () const
 		node->set_property ("unique-id", _plugin->unique_id ());
 		node->add_child_nocopy (_plugin->get_state ());
 	}
-	for (auto const& pc : _plugin_controls) {
-		XMLNode* c = node->add_child ("Port");
-		c->set_property ("index", pc.first);
-		c->set_property ("value", pc.second->get_value ());
-		auto l = pc.second->alist ();
-		if (l && (!l->empty () || l->automation_state () != Off)) {
-			c->add_child_nocopy (l->get_state ());
-		}
-	}
+	add_port_states (*node, false);
 	if (_input) {
 		node->add_child_nocopy (_input->get_state ());
 	}
@@ -234,13 +226,7 @@ IOPlug::set_state (XMLNode const& node, int version)
 	}
 	node.get_property ("pre", _pre);
 	if (!_plugin) {
-		std::string type, uid;
-		PluginType pt;
-		if (node.get_property ("type", type) && node.get_property ("unique-id", uid) && plugin_type_from_name (type, pt)) {
-			if (PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid)) {
-				_plugin = info->load (_session);
-			}
-		}
+		_plugin = load_plugin_of_state (_session, node);
 		if (!_plugin) {
 			return -1;
 		}
@@ -249,22 +235,7 @@ IOPlug::set_state (XMLNode const& node, int version)
 	if (XMLNode const* ps = node.child (_plugin->get_state_node_name ().c_str ())) {
 		_plugin->set_state (*ps, version);
 	}
-	for (auto const* c : node.children ("Port")) {
-		uint32_t port;
-		double v;
-		if (!c->get_property ("index", port)) continue;
-		auto i = _plugin_controls.find (port);
-		if (i == _plugin_controls.end ()) continue;
-		if (c->get_property ("value", v)) {
-			i->second->follow_plugin (v);
-			_plugin->set_parameter (port, (float) i->second->get_value ());
-		}
-		if (XMLNode const* l = c->child ("AutomationList")) {
-			if (i->second->alist ()) {
-				i->second->alist ()->set_state (*l, version);
-			}
-		}
-	}
+	set_port_states (node, version, false, [this] (uint32_t port, float v) { _plugin->set_parameter (port, v); });
 	_pending_state.reset (new XMLNode (node));
 	return 0;
 }

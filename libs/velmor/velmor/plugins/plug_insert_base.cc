@@ -1,9 +1,13 @@
 #include <cmath>
 #include <thread>
 
+#include "zelt/xml.h"
+
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/plug_insert_base.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/plugins/plugin_types.h"
 
 using namespace VELMOR;
 
@@ -183,4 +187,60 @@ PlugInsertBase::PluginControl::actually_set_value (double val, ZELT::Controllabl
 	}
 	AutomationControl::actually_set_value (val, gcd);
 	_owner.controls_changed ();
+}
+
+void
+PlugInsertBase::add_port_states (XMLNode& node, bool with_ids) const
+{
+	for (auto const& pc : _plugin_controls) {
+		XMLNode* c = node.add_child ("Port");
+		c->set_property ("index", pc.first);
+		if (with_ids) {
+			c->set_property ("id", pc.second->id ().to_s ());
+		}
+		c->set_property ("value", pc.second->get_value ());
+		auto l = pc.second->alist ();
+		if (l && (!l->empty () || l->automation_state () != Off)) {
+			c->add_child_nocopy (l->get_state ());
+		}
+	}
+}
+
+void
+PlugInsertBase::set_port_states (XMLNode const& node, int version, bool with_ids,
+                                 std::function<void (uint32_t port, float value)> const& set_parameter)
+{
+	for (auto const* c : node.children ("Port")) {
+		uint32_t port;
+		double v;
+		if (!c->get_property ("index", port)) continue;
+		auto i = _plugin_controls.find (port);
+		if (i == _plugin_controls.end ()) continue;
+		std::string cid;
+		if (with_ids && c->get_property ("id", cid)) {
+			i->second->set_id (cid);
+		}
+		if (c->get_property ("value", v)) {
+			i->second->follow_plugin (v);
+			set_parameter (port, (float) i->second->get_value ());
+		}
+		if (XMLNode const* l = c->child ("AutomationList")) {
+			if (i->second->alist ()) {
+				i->second->alist ()->set_state (*l, version);
+			}
+		}
+	}
+}
+
+PluginPtr
+PlugInsertBase::load_plugin_of_state (Session& session, XMLNode const& node)
+{
+	std::string type, uid;
+	PluginType pt;
+	if (node.get_property ("type", type) && node.get_property ("unique-id", uid) && plugin_type_from_name (type, pt)) {
+		if (PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid)) {
+			return info->load (session);
+		}
+	}
+	return PluginPtr ();
 }

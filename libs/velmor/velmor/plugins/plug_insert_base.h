@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,16 @@ protected:
 	/* for the subclasses: make a control per input port and a read-only control per
 	 * output port of the first instance; `owner` receives the automation controls */
 	void make_controls (Session&, Automatable& owner);
+	/* the state's "Port" children: each input control's value and automation
+	 * (its id too where `with_ids`) */
+	void add_port_states (XMLNode& node, bool with_ids) const;
+	/* each control from its "Port" child of `node`: its id (where `with_ids`),
+	 * its value, which `set_parameter` hands to the instances, and its automation */
+	void set_port_states (XMLNode const& node, int version, bool with_ids,
+	                      std::function<void (uint32_t port, float value)> const& set_parameter);
+	/* the plug-in a state names by "type" and "unique-id", loaded afresh; none
+	 * where it is not installed */
+	static PluginPtr load_plugin_of_state (Session&, XMLNode const&);
 	/* process thread: one cycle's time */
 	void add_stat (int64_t usec);
 	/* process thread: whether this cycle is one of those timed for the statistics

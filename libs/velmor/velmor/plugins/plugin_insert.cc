@@ -1347,18 +1347,9 @@ PluginInsert::state () const
 	if (_sidechain) {
 		node->add_child_nocopy (_sidechain->state ());
 	}
-	for (auto const& pc : _plugin_controls) {
-		XMLNode* c = node->add_child ("Port");
-		c->set_property ("index", pc.first);
-		/* the control keeps its id across a save and an open: the GUI keeps
-		 * a processor lane's state (shown, height) under it */
-		c->set_property ("id", pc.second->id ().to_s ());
-		c->set_property ("value", pc.second->get_value ());
-		auto l = pc.second->alist ();
-		if (l && (!l->empty () || l->automation_state () != Off)) {
-			c->add_child_nocopy (l->get_state ());
-		}
-	}
+	/* the controls keep their ids across a save and an open: the GUI keeps
+	 * a processor lane's state (shown, height) under them */
+	add_port_states (*node, true);
 	return *node;
 }
 
@@ -1392,28 +1383,11 @@ PluginInsert::set_state (XMLNode const& node, int version)
 			}
 		}
 	}
-	for (auto const* c : node.children ("Port")) {
-		uint32_t port;
-		double v;
-		if (!c->get_property ("index", port)) continue;
-		auto i = _plugin_controls.find (port);
-		if (i == _plugin_controls.end ()) continue;
-		std::string cid;
-		if (c->get_property ("id", cid)) {
-			i->second->set_id (cid);
+	set_port_states (node, version, true, [this] (uint32_t port, float v) {
+		for (auto& pl : _plugins) {
+			pl->set_parameter (port, v);
 		}
-		if (c->get_property ("value", v)) {
-			i->second->follow_plugin (v);
-			for (auto& pl : _plugins) {
-				pl->set_parameter (port, (float) i->second->get_value ());
-			}
-		}
-		if (XMLNode const* l = c->child ("AutomationList")) {
-			if (i->second->alist ()) {
-				i->second->alist ()->set_state (*l, version);
-			}
-		}
-	}
+	});
 	if (XMLNode const* scn = node.child (SideChain::state_node_name.c_str ())) {
 		if (!_sidechain) {
 			std::string n;

@@ -350,15 +350,7 @@ RegionFxPlugin::get_state () const
 		node->set_property ("count", get_count ());
 		node->add_child_nocopy (p->get_state ());
 	}
-	for (auto const& pc : _plugin_controls) {
-		XMLNode* c = node->add_child ("Port");
-		c->set_property ("index", pc.first);
-		c->set_property ("value", pc.second->get_value ());
-		auto l = pc.second->alist ();
-		if (l && (!l->empty () || l->automation_state () != Off)) {
-			c->add_child_nocopy (l->get_state ());
-		}
-	}
+	add_port_states (*node, false);
 	return *node;
 }
 
@@ -377,14 +369,8 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 		unset_user_tailtime ();
 	}
 	if (_plugins.empty ()) {
-		std::string type, uid;
-		PluginType pt;
-		if (node.get_property ("type", type) && node.get_property ("unique-id", uid) && plugin_type_from_name (type, pt)) {
-			if (PluginInfoPtr info = PluginManager::instance ().find_plugin (pt, uid)) {
-				if (PluginPtr p = info->load (_session)) {
-					_plugins.push_back (p);
-				}
-			}
+		if (PluginPtr p = load_plugin_of_state (_session, node)) {
+			_plugins.push_back (p);
 		}
 		if (_plugins.empty ()) {
 			return -1;
@@ -409,22 +395,6 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 			pc.second->follow_plugin (_plugins.front ()->get_parameter (pc.first));
 		}
 	}
-	for (auto const* c : node.children ("Port")) {
-		uint32_t port;
-		double v;
-		if (!c->get_property ("index", port)) continue;
-		auto i = _plugin_controls.find (port);
-		if (i == _plugin_controls.end ()) continue;
-		if (c->get_property ("value", v)) {
-			i->second->follow_plugin (v);
-			const float now = (float) i->second->get_value ();
-			each_instance ([&] (Plugin& p) { p.set_parameter (port, now); });
-		}
-		if (XMLNode const* l = c->child ("AutomationList")) {
-			if (i->second->alist ()) {
-				i->second->alist ()->set_state (*l, version);
-			}
-		}
-	}
+	set_port_states (node, version, false, [&] (uint32_t port, float v) { each_instance ([&] (Plugin& p) { p.set_parameter (port, v); }); });
 	return 0;
 }

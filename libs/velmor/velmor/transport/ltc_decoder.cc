@@ -22,6 +22,16 @@ field (uint8_t const* bits, int first, int count)
 
 } // namespace
 
+void
+LTCDecoder::read_fields (uint8_t const* bits, int& hours, int& minutes, int& seconds, int& frames, bool& drop_frame)
+{
+	frames = field (bits, 0, 4) + 10 * field (bits, 8, 2);
+	drop_frame = bits[10];
+	seconds = field (bits, 16, 4) + 10 * field (bits, 24, 3);
+	minutes = field (bits, 32, 4) + 10 * field (bits, 40, 3);
+	hours = field (bits, 48, 4) + 10 * field (bits, 56, 2);
+}
+
 LTCDecoder::LTCDecoder (double sample_rate, double fps_hint)
 	: _rate (sample_rate)
 	, _initial_bit_len (sample_rate / (fps_hint * 80.0))
@@ -82,11 +92,7 @@ LTCDecoder::push_bit (uint8_t b, samplepos_t start, samplepos_t end)
 		return;
 	}
 	Frame f;
-	f.frames = field (_bits, 0, 4) + 10 * field (_bits, 8, 2);
-	f.drop_frame = _bits[10];
-	f.seconds = field (_bits, 16, 4) + 10 * field (_bits, 24, 3);
-	f.minutes = field (_bits, 32, 4) + 10 * field (_bits, 40, 3);
-	f.hours = field (_bits, 48, 4) + 10 * field (_bits, 56, 2);
+	read_fields (_bits, f.hours, f.minutes, f.seconds, f.frames, f.drop_frame);
 	f.start = _bit_start[0];
 	f.end = end;
 	_nbits = 0;

@@ -41,6 +41,9 @@ public:
 	/* The current estimate of one bit's length in samples. */
 	double bit_length () const { return _bit_len; }
 
+	/* The time code a frame's 80 bits (in the order sent) carry, unchecked. */
+	static void read_fields (uint8_t const* bits, int& hours, int& minutes, int& seconds, int& frames, bool& drop_frame);
+
 private:
 	static const int queue_size = 16;
 
