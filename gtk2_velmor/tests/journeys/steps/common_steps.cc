@@ -1339,6 +1339,7 @@ open_plugin_selector (User& u, std::string const& track)
 		r = the_plugin_scan_over (u);
 	}
 	return r;
+}
 
 bool
 checked (Look const& l)
