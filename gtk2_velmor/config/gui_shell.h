@@ -39,6 +39,15 @@ extern std::function<Gtk::Window* ()> main_window;
  * 2 MinSec, 3 Seconds, 4 Samples. Unset: Timecode. */
 extern std::function<int ()> primary_clock_mode;
 
+/* The application's dialog for adding tracks, busses and VCAs, opened (the
+ * "Add Track or Bus" item of windows that do not reach the editor). Unset:
+ * nothing opens. */
+extern std::function<void ()> add_route;
+
+/* The preferences window, opened at its "Signal Flow" page (the loudness
+ * dialog's offer to change the mixer's settings). Unset: nothing opens. */
+extern std::function<void ()> show_mixer_prefs;
+
 /* The start-up splash screen, as the dialog and message box bases see it. */
 struct SplashHooks {
 	std::function<bool ()> exists;                  /* unset: no splash exists */

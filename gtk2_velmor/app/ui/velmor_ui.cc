@@ -210,6 +210,8 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	GUIShell::shared_popup_menu = [this] () { return shared_popup_menu (); };
 	GUIShell::main_window = [this] () { return &main_window; };
 	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
+	GUIShell::add_route = [this] () { add_route (); };
+	GUIShell::show_mixer_prefs = [this] () { show_mixer_prefs (); };
 
 	keyboard = new VelmorKeyboard (*this);
 	XMLNode* node = keyboard_settings ();
