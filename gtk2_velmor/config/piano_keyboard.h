@@ -23,7 +23,7 @@
 #include <pango/pango-font.h>
 #include <sigc++/signal.h>
 
-#include "midi/piano_key_bindings.h"
+#include "config/piano_key_bindings.h"
 
 class APianoKeyboard : public Gtk::DrawingArea
 {

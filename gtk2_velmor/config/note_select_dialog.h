@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "config/velmor_dialog.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 class NoteSelectDialog : public VelmorDialog
 {
