@@ -9,6 +9,8 @@ std::function<Gtk::Window* ()> main_window;
 std::function<int ()> primary_clock_mode;
 std::function<void ()> add_route;
 std::function<void ()> show_mixer_prefs;
+std::function<void (Gtk::Widget*)> reset_focus;
+std::function<XMLNode* ()> clock_mode_settings;
 SplashHooks splash;
 
 bool

@@ -313,8 +313,6 @@ VELMOR_UI::~VELMOR_UI ()
 	GUIShell::shared_popup_menu = nullptr;
 	GUIShell::main_window = nullptr;
 	GUIShell::primary_clock_mode = nullptr;
-	GUIShell::add_route = nullptr;
-	GUIShell::show_mixer_prefs = nullptr;
 
 	if (theVelmorUI == this) {
 		theVelmorUI = nullptr;
