@@ -17,7 +17,7 @@
 #include "velmor/cues/trigger.h"
 
 #include "pages/trigger_properties_box.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 class AudioTriggerPropertiesBox : public TriggerPropertiesBox
 {

@@ -9,7 +9,7 @@
 
 #include "velmor/util/types.h"
 
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 class MainClock : public AudioClock
 {

@@ -32,7 +32,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace Temporal;
 using VELMOR::samplepos_t;
