@@ -18,7 +18,7 @@
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/automation_controller.h"
-#include "editing/midi_tools/note_select_dialog.h"
+#include "config/note_select_dialog.h"
 
 using namespace VelmorWidgets;
 

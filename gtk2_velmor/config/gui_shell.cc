@@ -7,6 +7,10 @@ std::function<bool (GdkEventKey*, Gtk::Window*)> key_event_handler;
 std::function<Gtk::Menu* ()> shared_popup_menu;
 std::function<Gtk::Window* ()> main_window;
 std::function<int ()> primary_clock_mode;
+std::function<void ()> add_route;
+std::function<void ()> show_mixer_prefs;
+std::function<void (Gtk::Widget*)> reset_focus;
+std::function<XMLNode* ()> clock_mode_settings;
 SplashHooks splash;
 
 bool

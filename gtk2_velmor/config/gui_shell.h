@@ -12,8 +12,11 @@
 #include <gdk/gdk.h>
 #include <sigc++/signal.h>
 
+class XMLNode;
+
 namespace Gtk {
 class Menu;
+class Widget;
 class Window;
 }
 
@@ -38,6 +41,26 @@ extern std::function<Gtk::Window* ()> main_window;
 /* The display mode of the application's primary clock: 0 Timecode, 1 BBT,
  * 2 MinSec, 3 Seconds, 4 Samples. Unset: Timecode. */
 extern std::function<int ()> primary_clock_mode;
+
+/* The application's dialog for adding tracks, busses and VCAs, opened (the
+ * "Add Track or Bus" item of windows that do not reach the editor). Unset,
+ * or no application object: nothing opens. */
+extern std::function<void ()> add_route;
+
+/* The preferences window, opened at its "Signal Flow" page (the loudness
+ * dialog's offer to change the mixer's settings). Unset, or no application
+ * object: nothing opens. */
+extern std::function<void ()> show_mixer_prefs;
+
+/* The keyboard focus given back by a widget that held it for typing (a clock
+ * leaving its entry): the application puts it where keys reach its
+ * bindings again. Unset, or no application object: nothing moves. */
+extern std::function<void (Gtk::Widget*)> reset_focus;
+
+/* The display modes the application keeps for the clocks of a session that
+ * saved none of its own ("ClockModes"). Unset, or no application object:
+ * null, and a clock keeps its own mode. */
+extern std::function<XMLNode* ()> clock_mode_settings;
 
 /* The start-up splash screen, as the dialog and message box bases see it. */
 struct SplashHooks {

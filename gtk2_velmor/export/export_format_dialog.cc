@@ -13,7 +13,7 @@
 
 #include "config/i18n.h"
 #include "export/export_format_dialog.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace VELMOR;
 typedef ExportFormatBase EFB;

@@ -24,7 +24,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -268,8 +268,8 @@ LoudnessDialog::measure_master (Session* s, samplepos_t start, samplepos_t end, 
 	}
 	if (!Config->get_use_master_volume ()) {
 		VelmorMessageDialog ask (_("Master bus output gain control is disabled.\nVisit preferences to enable it?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, false);
-		if (ask.run () == Gtk::RESPONSE_YES && VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->show_mixer_prefs ();
+		if (ask.run () == Gtk::RESPONSE_YES && GUIShell::show_mixer_prefs) {
+			GUIShell::show_mixer_prefs ();
 		}
 		return Gtk::RESPONSE_NONE;
 	}

@@ -28,7 +28,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 
 using namespace VELMOR;
 using VELMOR::DSP::PerceptualAnalyzer;

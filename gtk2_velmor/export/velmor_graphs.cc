@@ -17,7 +17,7 @@
 
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 namespace {
 

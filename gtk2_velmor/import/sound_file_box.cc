@@ -34,7 +34,7 @@
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
 #include "import/audition_region.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -20,7 +20,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "midi/patch_bank_list.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 namespace VELMOR {
 class AutomationControl;

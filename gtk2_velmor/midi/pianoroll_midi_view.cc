@@ -18,7 +18,7 @@
 
 #include "config/i18n.h"
 #include "editing/automation/automation_line.h"
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 #include "editing/context/editing_context.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"

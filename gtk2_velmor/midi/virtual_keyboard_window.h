@@ -26,7 +26,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "config/velmor_window.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 #include "midi/vkbd_control.h"
 
 // The "Virtual Keyboard" window, made on first show by VELMOR_UI's window

@@ -8,7 +8,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace VELMOR;
 

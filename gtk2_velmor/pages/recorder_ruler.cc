@@ -7,7 +7,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace VELMOR;
 

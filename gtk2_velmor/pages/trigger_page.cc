@@ -41,7 +41,7 @@
 #include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 #include "config/add_channels_click.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",

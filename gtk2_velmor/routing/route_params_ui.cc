@@ -16,8 +16,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
@@ -186,8 +186,8 @@ RouteParams_UI::show_track_menu ()
 		_track_menu->set_name ("VelmorContextMenu");
 		Gtk::MenuItem* add = Gtk::manage (new Gtk::MenuItem (_("Add Track or Bus")));
 		add->signal_activate ().connect ([] () {
-			if (VELMOR_UI::theVelmorUI) {
-				VELMOR_UI::theVelmorUI->add_route ();
+			if (GUIShell::add_route) {
+				GUIShell::add_route ();
 			}
 		});
 		_track_menu->append (*add);

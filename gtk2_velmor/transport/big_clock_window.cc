@@ -3,7 +3,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 #include "transport/big_clock_window.h"
 
 BigClockWindow::BigClockWindow (AudioClock& c)

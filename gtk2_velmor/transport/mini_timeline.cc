@@ -27,7 +27,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/mini_timeline.h"
 

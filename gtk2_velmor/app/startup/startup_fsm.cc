@@ -36,7 +36,7 @@
 #include "dialogs/session/new_user_wizard.h"
 #include "dialogs/session/session_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 #include "app/startup/startup_fsm.h"
 #include "config/utils.h"
 #include "app/ui/velmor_ui.h"

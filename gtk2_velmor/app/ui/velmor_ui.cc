@@ -210,6 +210,24 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	GUIShell::shared_popup_menu = [this] () { return shared_popup_menu (); };
 	GUIShell::main_window = [this] () { return &main_window; };
 	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
+	/* these go to the program's one application object, theVelmorUI, as the
+	 * areas that ask through them did before */
+	GUIShell::add_route = [] () {
+		if (theVelmorUI) {
+			theVelmorUI->add_route ();
+		}
+	};
+	GUIShell::show_mixer_prefs = [] () {
+		if (theVelmorUI) {
+			theVelmorUI->show_mixer_prefs ();
+		}
+	};
+	GUIShell::reset_focus = [] (Gtk::Widget* w) {
+		if (theVelmorUI) {
+			theVelmorUI->reset_focus (w);
+		}
+	};
+	GUIShell::clock_mode_settings = [] () -> XMLNode* { return theVelmorUI ? theVelmorUI->clock_mode_settings () : nullptr; };
 
 	keyboard = new VelmorKeyboard (*this);
 	XMLNode* node = keyboard_settings ();

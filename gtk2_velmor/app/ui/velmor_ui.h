@@ -64,7 +64,7 @@
 #include "config/visibility_group.h"
 #include "config/window_manager.h"
 
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/transport_control.h"
 

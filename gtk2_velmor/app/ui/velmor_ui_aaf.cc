@@ -49,7 +49,7 @@
 
 #include "config/i18n.h"
 
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace AAF;

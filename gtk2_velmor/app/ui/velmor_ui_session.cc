@@ -53,7 +53,7 @@
 #include "app/support/nsmclient.h"
 #include "dialogs/session/session_archive_dialog.h"
 #include "dialogs/session/session_dialog.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 #include "app/startup/splash.h"
 #include "dialogs/session/template_dialog.h"
 #include "app/ui/velmor_ui.h"

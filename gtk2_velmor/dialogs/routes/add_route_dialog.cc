@@ -230,11 +230,11 @@ setting_number (std::string const& v)
 } // namespace
 
 void
-AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scripts, SetupInfo info)
+AddRouteDialog::set_route_setup_scripts (std::vector<VELMOR::LuaScriptInfo> const& scripts, SetupInfo info)
 {
 	const int active = _type.get_active_row_number () - row_offset ();
 	std::string active_path;
-	if (LuaScriptInfo const* s = selected_script ()) {
+	if (VELMOR::LuaScriptInfo const* s = selected_script ()) {
 		active_path = s->path;
 	}
 	_setup_info = info;
@@ -295,7 +295,7 @@ AddRouteDialog::set_route_setup_scripts (std::vector<LuaScriptInfo> const& scrip
 	}
 }
 
-LuaScriptInfo const*
+VELMOR::LuaScriptInfo const*
 AddRouteDialog::selected_script () const
 {
 	/* rows: [the interactive set-up], the built-in kinds, the other scripts */
@@ -322,12 +322,12 @@ AddRouteDialog::get_template_path () const
 	if (VELMOR::TemplateInfo const* t = selected_template ()) {
 		return t->name == _("Manual Configuration") ? std::string () : t->path;
 	}
-	LuaScriptInfo const* s = selected_script ();
+	VELMOR::LuaScriptInfo const* s = selected_script ();
 	return s ? "urn:velmor:" + s->path : std::string ();
 }
 
 void
-AddRouteDialog::script_selected (LuaScriptInfo const& script)
+AddRouteDialog::script_selected (VELMOR::LuaScriptInfo const& script)
 {
 	const std::map<std::string, std::string> settings = _setup_info ? _setup_info (script.path) : std::map<std::string, std::string> ();
 	auto has = [&settings] (char const* k) { return settings.find (k) != settings.end (); };
@@ -468,7 +468,7 @@ AddRouteDialog::channels () const
 void
 AddRouteDialog::type_changed ()
 {
-	if (LuaScriptInfo const* script = selected_script ()) {
+	if (VELMOR::LuaScriptInfo const* script = selected_script ()) {
 		script_selected (*script);
 		return;
 	}

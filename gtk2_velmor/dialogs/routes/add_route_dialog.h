@@ -27,7 +27,7 @@
 #include "config/velmor_dialog.h"
 #include "dialogs/routes/route_kind_list.h"
 #include "plugins/selector/instrument_selector.h"
-#include "scripting/lua_scripting.h"
+#include "velmor/scripting/lua_script_info.h"
 
 namespace VELMOR {
 class RouteGroup;
@@ -96,9 +96,9 @@ public:
 	 * asks `info` for the settings it declares (key to value as text) and
 	 * presets the dialog from them. */
 	typedef std::function<std::map<std::string, std::string> (std::string const& script_path)> SetupInfo;
-	void set_route_setup_scripts (std::vector<LuaScriptInfo> const&, SetupInfo info);
+	void set_route_setup_scripts (std::vector<VELMOR::LuaScriptInfo> const&, SetupInfo info);
 	/* the script of the chosen row, or null for a built-in kind */
-	LuaScriptInfo const* selected_script () const;
+	VELMOR::LuaScriptInfo const* selected_script () const;
 	/* the route template of the chosen row, or null; the user's route
 	 * templates are offered after the scripts, read anew with the scripts */
 	VELMOR::TemplateInfo const* selected_template () const;
@@ -157,7 +157,7 @@ private:
 	bool _name_edited_by_user;
 	bool _setting_name;
 
-	std::vector<LuaScriptInfo> _scripts;
+	std::vector<VELMOR::LuaScriptInfo> _scripts;
 	std::vector<VELMOR::TemplateInfo> _templates;
 	SetupInfo _setup_info;
 	/* the user's count while a script's "how_many" replaces it */
@@ -167,7 +167,7 @@ private:
 	bool _interactive_first;
 	int row_offset () const { return _interactive_first ? 1 : 0; }
 
-	void script_selected (LuaScriptInfo const&);
+	void script_selected (VELMOR::LuaScriptInfo const&);
 	void template_selected (VELMOR::TemplateInfo const&);
 
 	// another row: a script's or template's settings preset, or the kind's

@@ -45,7 +45,7 @@ extern "C" {
 #include "config/velmor_message_dialog.h"
 
 #include "dialogs/session/session_dialog.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -36,7 +36,7 @@
 
 #include "app/support/demo_session_index.h"
 #include "dialogs/session/session_dialog.h"
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -38,7 +38,7 @@
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 #include "dialogs/session/template_dialog.h"
 
 using namespace VELMOR;

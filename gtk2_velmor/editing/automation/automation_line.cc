@@ -29,7 +29,7 @@
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point.h"
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/time_axis_view.h"

@@ -18,7 +18,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"

@@ -26,7 +26,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "canvas/poly_line.h"
 
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/line_drag.h"
 #include "editing/drags/automation_draw_drag.h"

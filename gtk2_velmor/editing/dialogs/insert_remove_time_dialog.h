@@ -12,7 +12,7 @@
 
 #include "config/velmor_dialog.h"
 #include "editing/context/editing.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 class PublicEditor;
 

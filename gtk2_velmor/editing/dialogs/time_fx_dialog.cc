@@ -11,7 +11,7 @@
 #include <gtkmm/alignment.h>
 
 #include "config/i18n.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 #include "editing/editor/editor.h"
 

@@ -63,7 +63,7 @@
 #include "editing/overviews/editor_summary.h"
 #include "editing/overviews/editor_vsummary.h"
 #include "editing/lists/editor_sources.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 #include "editing/dialogs/rhythm_ferret.h"
 #include "export/analysis_window.h"
 #include "editing/editor/editor_cursor.h"

@@ -22,7 +22,7 @@
 #include "editing/locations/editor_locations.h"
 #include "editing/context/selection.h"
 #include "editing/context/selection_memento.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

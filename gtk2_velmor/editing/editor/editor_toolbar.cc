@@ -33,7 +33,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

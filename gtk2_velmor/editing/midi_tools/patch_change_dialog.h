@@ -18,7 +18,7 @@
 #include "temporal/beats.h"
 
 #include "config/velmor_dialog.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 namespace MIDI {
 namespace Name {

@@ -19,7 +19,7 @@
 #include "widgets/velmor_button.h"
 
 #include "config/velmor_window.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 namespace Zedor2ezu {
 class Bindings;

@@ -38,9 +38,9 @@
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
 
-#include "region_dialogs/edit_note_dialog.h"
-#include "region_dialogs/transform_dialog.h"
-#include "region_dialogs/transpose_dialog.h"
+#include "editing/dialogs/edit_note_dialog.h"
+#include "editing/dialogs/transform_dialog.h"
+#include "editing/dialogs/transpose_dialog.h"
 
 Gtk::Window*
 EditingContext::current_toplevel () const

@@ -19,7 +19,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
-#include "region_dialogs/region_layering_order_editor.h"
+#include "editing/dialogs/region_layering_order_editor.h"
 
 void
 Editor::register_region_dialog_actions (Glib::RefPtr<Gtk::ActionGroup> r)

@@ -21,7 +21,7 @@
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 namespace VELMOR {
 class Region;

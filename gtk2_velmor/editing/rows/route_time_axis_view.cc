@@ -45,8 +45,8 @@
 #include "editing/rows/stream_view.h"
 #include <memory>
 
-#include "region_dialogs/scale_box.h"
-#include "region_dialogs/scale_dialog.h"
+#include "editing/dialogs/scale_box.h"
+#include "editing/dialogs/scale_dialog.h"
 #include "routing/io_name_rules.h"
 #include "strips/route/route_group_menu.h"
 #include "velmor/util/timeline_range.h"

@@ -32,7 +32,7 @@
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/lua_plugin_display.h"

@@ -30,7 +30,7 @@
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
 #include "config/automation_controller.h"

@@ -33,7 +33,7 @@
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "transport/transport_masters_dialog.h"
 
-#include "dialogs/colors/color_theme_manager.h"
+#include "preferences/rc/color_theme_manager.h"
 #include "preferences/options/bool_combo_option.h"
 #include "preferences/options/bool_option.h"
 #include "preferences/options/combo_option.h"

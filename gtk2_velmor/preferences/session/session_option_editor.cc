@@ -26,7 +26,7 @@
 #include "preferences/session/foo_option.h"
 #include "preferences/session/search_path_option.h"
 #include "preferences/session/session_option_editor.h"
-#include "region_dialogs/scale_box.h"
+#include "editing/dialogs/scale_box.h"
 
 #define SC_ACCESS(var) \
 	[this] () { return _session_config->get_##var (); }, \

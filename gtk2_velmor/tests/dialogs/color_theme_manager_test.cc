@@ -17,7 +17,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
-#include "dialogs/colors/color_theme_manager.h"
+#include "preferences/rc/color_theme_manager.h"
 
 #include "../common/test_support.h"
 #include "dialogs_test_env.h"

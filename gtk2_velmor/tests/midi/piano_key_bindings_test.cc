@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "midi/piano_key_bindings.h"
+#include "config/piano_key_bindings.h"
 
 namespace {
 

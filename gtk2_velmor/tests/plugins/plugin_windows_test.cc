@@ -45,7 +45,7 @@
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

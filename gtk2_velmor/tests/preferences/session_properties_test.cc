@@ -22,7 +22,7 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "preferences/editor/option_editor_page.h"
-#include "region_dialogs/scale_box.h"
+#include "editing/dialogs/scale_box.h"
 #include "velmor/music/musical_mode.h"
 #include "widgets/velmor_dropdown.h"
 #include "preferences/options/bool_option.h"

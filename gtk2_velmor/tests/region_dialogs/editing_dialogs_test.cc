@@ -47,9 +47,9 @@
 #include "editing/rows/stream_view.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/tempo_dialog.h"
-#include "region_dialogs/scale_box.h"
-#include "region_dialogs/scale_dialog.h"
-#include "transport/audio_clock.h"
+#include "editing/dialogs/scale_box.h"
+#include "editing/dialogs/scale_dialog.h"
+#include "config/audio_clock.h"
 #include "widgets/misc_widgets.h"
 
 #include "../common/program_fixture.h"

@@ -35,7 +35,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"

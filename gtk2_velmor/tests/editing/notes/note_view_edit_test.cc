@@ -55,7 +55,7 @@
 #include "editing/properties/region_editor.h"
 #include "editing/drags/note_drag.h"
 #include "editing/drags/note_resize_drag.h"
-#include "editing/midi_tools/note_select_dialog.h"
+#include "config/note_select_dialog.h"
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"

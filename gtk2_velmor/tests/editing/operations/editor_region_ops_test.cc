@@ -52,7 +52,7 @@
 #include "editing/markers/location_markers.h"
 #include "editing/regions/region_view.h"
 #include "editing/dialogs/rhythm_ferret.h"
-#include "region_dialogs/region_layering_order_editor.h"
+#include "editing/dialogs/region_layering_order_editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"

@@ -46,7 +46,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "editing/midi_tools/note_select_dialog.h"
+#include "config/note_select_dialog.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"

@@ -9,7 +9,7 @@
 
 #include "velmor/control/automation_types.h"
 
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 
 using VELMOR::ParameterDescriptor;
 

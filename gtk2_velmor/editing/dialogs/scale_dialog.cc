@@ -1,9 +1,9 @@
-#include "region_dialogs/scale_dialog.h"
+#include "editing/dialogs/scale_dialog.h"
 
 #include <gtkmm/stock.h>
 
 #include "config/i18n.h"
-#include "region_dialogs/scale_box.h"
+#include "editing/dialogs/scale_box.h"
 
 ScaleDialog::ScaleDialog (std::string const& name)
 	: VelmorDialog (_("Scale Editor"), false, false)

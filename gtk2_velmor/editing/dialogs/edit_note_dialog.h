@@ -17,7 +17,7 @@
 #include "noktal/types.h"
 
 #include "config/velmor_dialog.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 class MidiView;
 class NoteBase;

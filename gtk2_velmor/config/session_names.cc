@@ -15,7 +15,7 @@
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/support/session_names.h"
+#include "config/session_names.h"
 
 std::string
 illegal_name_characters (std::string const& name)

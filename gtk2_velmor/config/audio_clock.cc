@@ -28,11 +28,11 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 using namespace Temporal;
 using VELMOR::samplepos_t;
@@ -1047,8 +1047,8 @@ void
 AudioClock::drop_focus ()
 {
 	Zedor2ezu::Keyboard::magic_widget_drop_focus ();
-	if (has_focus () && VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->reset_focus (this);
+	if (has_focus () && GUIShell::reset_focus) {
+		GUIShell::reset_focus (this);
 	}
 }
 
@@ -1725,8 +1725,8 @@ AudioClock::set_session (VELMOR::Session* s)
 	_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), std::bind (&AudioClock::session_configuration_changed, this, std::placeholders::_1), Zedor2ezu::UI::instance ());
 
 	XMLNode* node = _session->extra_xml ("ClockModes");
-	if (!node && VELMOR_UI::theVelmorUI) {
-		node = VELMOR_UI::theVelmorUI->clock_mode_settings ();
+	if (!node && GUIShell::clock_mode_settings) {
+		node = GUIShell::clock_mode_settings ();
 	}
 	if (node) {
 		for (auto child : node->children ()) {

@@ -1,4 +1,4 @@
-#include "region_dialogs/region_layering_order_editor.h"
+#include "editing/dialogs/region_layering_order_editor.h"
 
 #include <algorithm>
 #include <set>

@@ -1,4 +1,4 @@
-#include "region_dialogs/scale_box.h"
+#include "editing/dialogs/scale_box.h"
 
 #include <cmath>
 

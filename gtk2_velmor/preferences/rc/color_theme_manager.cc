@@ -1,4 +1,4 @@
-#include "dialogs/colors/color_theme_manager.h"
+#include "preferences/rc/color_theme_manager.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "region_dialogs/transpose_dialog.h"
+#include "editing/dialogs/transpose_dialog.h"
 
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>

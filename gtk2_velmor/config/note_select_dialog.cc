@@ -1,7 +1,7 @@
 #include <gtkmm/stock.h>
 
 #include "config/i18n.h"
-#include "editing/midi_tools/note_select_dialog.h"
+#include "config/note_select_dialog.h"
 
 NoteSelectDialog::NoteSelectDialog ()
 	: VelmorDialog (_("Select Note"), false, false)

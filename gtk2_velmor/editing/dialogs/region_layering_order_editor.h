@@ -22,7 +22,7 @@
 #include "zelt/signals.h"
 
 #include "config/velmor_window.h"
-#include "transport/audio_clock.h"
+#include "config/audio_clock.h"
 
 namespace VELMOR {
 class Playlist;

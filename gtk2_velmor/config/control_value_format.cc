@@ -7,7 +7,7 @@
 #include "velmor/control/automation_types.h"
 
 #include "config/i18n.h"
-#include "editing/automation/control_value_format.h"
+#include "config/control_value_format.h"
 
 using VELMOR::ParameterDescriptor;
 

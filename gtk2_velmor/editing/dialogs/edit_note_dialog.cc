@@ -1,4 +1,4 @@
-#include "region_dialogs/edit_note_dialog.h"
+#include "editing/dialogs/edit_note_dialog.h"
 
 #include <list>
 

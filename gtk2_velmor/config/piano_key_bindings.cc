@@ -1,4 +1,4 @@
-#include "midi/piano_key_bindings.h"
+#include "config/piano_key_bindings.h"
 
 #include <initializer_list>
 

@@ -1,4 +1,4 @@
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "config/velmor_dialog.h"
-#include "midi/piano_keyboard.h"
+#include "config/piano_keyboard.h"
 
 /* Run modally by a control's "pick a note" (a frequency control takes the
  * note's pitch); it lives on the caller's stack. */

@@ -1,4 +1,4 @@
-#include "region_dialogs/transform_dialog.h"
+#include "editing/dialogs/transform_dialog.h"
 
 #include <algorithm>
 #include <cmath>
