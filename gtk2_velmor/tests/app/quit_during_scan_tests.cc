@@ -19,12 +19,12 @@
 
 #include <gtest/gtest.h>
 
+/* (the toolkit's headers before Xlib's, which the program's process helper takes) */
+#include "../common/slow_plugin_set.h"
+#include "../common/test_support.h"
 #include "program_process.h"
 
 #if defined(HAVE_XTST) && defined(PRAXEL_SLOW_LADSPA)
-
-#include "../common/slow_plugin_set.h"
-#include "../common/test_support.h"
 
 #include <X11/keysym.h>
 
