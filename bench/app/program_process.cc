@@ -46,6 +46,15 @@ spawn (std::vector<std::string> const& argv, Env const& env)
 	return pid;
 }
 
+std::string
+library_path_of (std::string const& program)
+{
+	std::string tree = program.substr (0, program.find_last_of ('/'));
+	tree = tree.substr (0, tree.find_last_of ('/'));
+	const char* ld = getenv ("LD_LIBRARY_PATH");
+	return tree + "/lib" + (ld && *ld ? std::string (":") + ld : std::string ());
+}
+
 void
 stop (pid_t pid)
 {

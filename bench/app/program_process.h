@@ -21,6 +21,11 @@ using Env = std::vector<std::pair<std::string, std::string>>;
  * value is taken away), its output thrown away. */
 pid_t spawn (std::vector<std::string> const& argv, Env const& env);
 
+/* The library path a build of the program runs with: the "lib" folder beside
+ * its "bin" folder first, then what LD_LIBRARY_PATH holds here, so that a
+ * build tree copied aside runs its own libraries. */
+std::string library_path_of (std::string const& program);
+
 /* SIGTERM, then SIGKILL after 5 s, and the child reaped. */
 void stop (pid_t);
 

@@ -31,9 +31,13 @@ editor ()
 
 bool
 start_large_session (char const* name, double loop_seconds, int n_tracks, std::string& home, VELMOR_UI*& app,
-                     VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks)
+                     VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks,
+                     bool mix_busses)
 {
 	if (!program_fixture::start_with_session (name, name, home, app, session)) {
+		return false;
+	}
+	if (mix_busses && session->add_praxel_busses (VELMOR::Session::max_praxel_busses).size () != VELMOR::Session::max_praxel_busses) {
 		return false;
 	}
 	app->main_window_ref ().resize (1600, 1000);

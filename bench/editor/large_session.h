@@ -26,9 +26,12 @@ Editor* editor ();
  * shows the editor at 1600x1000, imports a stereo loop of `loop_seconds`
  * into `sources` and makes `n_tracks` stereo tracks into `tracks` while the
  * editor has no session: it makes the rows when it is given the session
- * again. */
+ * again. With `mix_busses`, the session has the console's mix busses before
+ * the tracks are made, as a session the program makes has them (each track
+ * then sends to every one). */
 bool start_large_session (char const* name, double loop_seconds, int n_tracks, std::string& home, VELMOR_UI*& app,
-                          VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks);
+                          VELMOR::Session*& session, VELMOR::SourceList& sources, VELMOR::AudioTrackList& tracks,
+                          bool mix_busses = false);
 
 /* `per_track` regions of half a second on each track, with a gap of a
  * quarter of their length between them. */

@@ -26,6 +26,7 @@
 
 #include "velmor/session/session.h"
 
+#include "app/startup/startup_env.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 
@@ -62,17 +63,21 @@ resident_mb ()
 	return 0;
 }
 
-/* the session made and saved once, then closed */
+/* The session made and saved once, then closed: as the program makes it,
+ * every route with its console strip (the channel-strip library the program
+ * finds beside it in the build tree) and the console's mix busses, which
+ * every track sends to. */
 bool
 setup ()
 {
 	if (!folder.empty ()) {
 		return true;
 	}
+	StartupEnv::add_plugin_folders_of_tree (PRAXEL_BUILD_DIR);
 	VELMOR::Session* session = nullptr;
 	VELMOR::SourceList sources;
 	VELMOR::AudioTrackList tracks;
-	if (!editor_bench::start_large_session ("praxel-open-bench", 2.0, n_tracks, home, app, session, sources, tracks)) {
+	if (!editor_bench::start_large_session ("praxel-open-bench", 2.0, n_tracks, home, app, session, sources, tracks, true)) {
 		return false;
 	}
 	editor_bench::fill_half_second_regions (tracks, sources, session->sample_rate (), regions_per_track);
@@ -202,7 +207,126 @@ write_silent_engine_setup (std::string const& home)
  * under 0.05, "idle_to_aim"), and the GUI thread's part of it
  * ("gui_core_share"). "load" is the machine's one-minute load average at the
  * end. With PRAXEL_BENCH_THREADS set, each iteration prints the threads'
- * shares by name. */
+ * shares by name. PRAXEL_BENCH_BASELINE names a second build, started in
+ * turn with the first in every iteration, in a home of its own, its figures
+ * under the same names with "baseline_" before them. Each build runs with
+ * the libraries beside it (program_process::library_path_of). */
+namespace {
+
+/* One build of the program on the saved session, in its warm home. */
+struct ProgramRun {
+	std::string program;
+	std::string home;
+	double window_ms = 0, rss = 0, rss_late = 0, idle = 0, gui = 0;
+	int n = 0;
+};
+
+program_process::Env
+program_env (ProgramRun const& r)
+{
+	/* a user's environment, not the one the bench's own program runs in */
+	std::string const& h = r.home;
+	return { { "HOME", h }, { "XDG_CONFIG_HOME", h + "/config" }, { "XDG_DATA_HOME", h + "/data" },
+	         { "XDG_CACHE_HOME", h + "/cache" }, { "VELMOR_CONFIG_PATH", "" }, { "VELMOR_DATA_PATH", "" },
+	         { "LADSPA_PATH", "" }, { "LV2_PATH", "" }, { "VAMP_PATH", "" },
+	         { "PRAXEL_NO_FAILURE_DIALOGS", "" }, { "PRAXEL_TEST_PARENT_HOME", "" },
+	         { "LD_LIBRARY_PATH", program_process::library_path_of (r.program) } };
+}
+
+/* the program's pid once its main window shows, or 0 (it is stopped then) */
+pid_t
+start_program (ProgramRun const& r, _XDisplay* dpy)
+{
+	using namespace program_process;
+	const pid_t pid = spawn ({ r.program, folder }, program_env (r));
+	const std::string title = name + " - ";
+	for (int i = 0; i < 60000; ++i) {
+		if (window_shown (dpy, title, pid)) {
+			return pid;
+		}
+		usleep (1000);
+	}
+	stop (pid);
+	return 0;
+}
+
+/* Makes `r`'s home, warm (its first start, not counted, scanned the
+ * plug-ins); false where that start did not show its window or scan. */
+bool
+warm_home (ProgramRun& r, _XDisplay* dpy)
+{
+	using namespace program_process;
+	r.home = new_home ();
+	if (!write_silent_engine_setup (r.home)) {
+		return false;
+	}
+	const pid_t pid = start_program (r, dpy);
+	const std::string cache = r.home + "/config/praxel0/plugin_cache";
+	for (int i = 0; pid && i < 6000 && access (cache.c_str (), F_OK) != 0; ++i) {
+		usleep (10000);
+	}
+	if (pid) {
+		stop (pid);
+	}
+	return pid && access (cache.c_str (), F_OK) == 0;
+}
+
+/* One start of `r`'s program measured into its sums; false where its
+ * window did not appear. */
+bool
+measure_start (ProgramRun& r, _XDisplay* dpy, double idle_after, double idle_s, bool print_threads, double& load)
+{
+	using namespace program_process;
+	const gint64 t0 = g_get_monotonic_time ();
+	const pid_t pid = start_program (r, dpy);
+	const gint64 t1 = g_get_monotonic_time ();
+	if (!pid) {
+		return false;
+	}
+	usleep (5000000);
+	const double rss = program_process::resident_mb (pid);
+	usleep ((useconds_t) ((idle_after - 5) * 1e6));
+	const std::vector<ThreadTime> threads0 = thread_cpu_seconds (pid);
+	const double c0 = process_cpu_seconds (pid);
+	const gint64 w0 = g_get_monotonic_time ();
+	usleep ((useconds_t) (idle_s * 1e6));
+	const double c1 = process_cpu_seconds (pid);
+	const std::vector<ThreadTime> threads1 = thread_cpu_seconds (pid);
+	const double wall = (g_get_monotonic_time () - w0) * 1e-6;
+	load = load_average ();
+	const double rss_late = program_process::resident_mb (pid);
+	stop (pid);
+
+	double g = 0;
+	std::map<std::string, double> by_name;
+	for (ThreadTime const& t1 : threads1) {
+		auto t0 = std::find_if (threads0.begin (), threads0.end (), [&] (ThreadTime const& t) { return t.tid == t1.tid; });
+		const double used = t1.seconds - (t0 != threads0.end () ? t0->seconds : 0);
+		if (t1.tid == pid) {
+			g = used;
+		}
+		by_name[t1.name] += used;
+	}
+	if (print_threads) {
+		fprintf (stderr, "%s: threads over %.1f s (share of a core):", r.program.c_str (), wall);
+		for (auto const& t : by_name) {
+			if (t.second / wall >= 0.001) {
+				fprintf (stderr, " %s %.3f", t.first.c_str (), t.second / wall);
+			}
+		}
+		fprintf (stderr, "\n");
+	}
+	r.window_ms += (t1 - t0) * 1e-3;
+	r.rss += rss;
+	r.rss_late += rss_late;
+	r.idle += (c1 - c0) / wall;
+	r.gui += g / wall;
+	++r.n;
+	return true;
+}
+
+} // namespace
+
 static void
 BM_ProgramOpensLargeSession (benchmark::State& state)
 {
@@ -215,118 +339,68 @@ BM_ProgramOpensLargeSession (benchmark::State& state)
 		state.SkipWithError ("no X display (run under xvfb-run)");
 		return;
 	}
-	const std::string program = getenv ("PRAXEL_BENCH_PROGRAM") ? getenv ("PRAXEL_BENCH_PROGRAM") : PRAXEL_PROGRAM;
 	const double idle_s = getenv ("PRAXEL_BENCH_IDLE_SECONDS") ? std::max (1.0, atof (getenv ("PRAXEL_BENCH_IDLE_SECONDS"))) : 10.0;
 	const double idle_after = getenv ("PRAXEL_BENCH_IDLE_AFTER") ? std::max (5.0, atof (getenv ("PRAXEL_BENCH_IDLE_AFTER"))) : 15.0;
 	const bool print_threads = getenv ("PRAXEL_BENCH_THREADS") != nullptr;
-	const std::string title = name + " - ";
 
-	/* A user's home, warm: its first start (not counted) scanned the
-	 * plug-ins, and each start after finds their cache (a fresh home scans
-	 * them again beside the open: some 80 MB more while it runs). */
-	const std::string h = new_home ();
-	if (!write_silent_engine_setup (h)) {
-		close_display (dpy);
-		state.SkipWithError ("cannot write the program's configuration");
-		return;
+	/* A user's home for each build, warm: its first start (not counted)
+	 * scanned the plug-ins, and each start after finds their cache (a fresh
+	 * home scans them again beside the open: some 80 MB more while it runs). */
+	std::vector<ProgramRun> runs (1);
+	runs[0].program = getenv ("PRAXEL_BENCH_PROGRAM") ? getenv ("PRAXEL_BENCH_PROGRAM") : PRAXEL_PROGRAM;
+	if (getenv ("PRAXEL_BENCH_BASELINE") && *getenv ("PRAXEL_BENCH_BASELINE")) {
+		runs.push_back (ProgramRun ());
+		runs[1].program = getenv ("PRAXEL_BENCH_BASELINE");
 	}
-	/* a user's environment, not the one the bench's own program runs in */
-	const Env env = { { "HOME", h }, { "XDG_CONFIG_HOME", h + "/config" }, { "XDG_DATA_HOME", h + "/data" },
-	                  { "XDG_CACHE_HOME", h + "/cache" }, { "VELMOR_CONFIG_PATH", "" }, { "VELMOR_DATA_PATH", "" },
-	                  { "PRAXEL_NO_FAILURE_DIALOGS", "" }, { "PRAXEL_TEST_PARENT_HOME", "" } };
-	/* the program's pid once its main window shows, or 0 (it is stopped then) */
-	auto start = [&] () -> pid_t {
-		const pid_t pid = spawn ({ program, folder }, env);
-		for (int i = 0; i < 60000; ++i) {
-			if (window_shown (dpy, title, pid)) {
-				return pid;
+	auto cleanup = [&] () {
+		close_display (dpy);
+		for (ProgramRun const& r : runs) {
+			if (!r.home.empty ()) {
+				remove_home (r.home);
 			}
-			usleep (1000);
 		}
-		stop (pid);
-		return 0;
 	};
-	{
-		const pid_t pid = start ();
-		const std::string cache = h + "/config/praxel0/plugin_cache";
-		for (int i = 0; pid && i < 6000 && access (cache.c_str (), F_OK) != 0; ++i) {
-			usleep (10000);
-		}
-		if (pid) {
-			stop (pid);
-		}
-		if (!pid || access (cache.c_str (), F_OK) != 0) {
-			close_display (dpy);
-			remove_home (h);
+	for (ProgramRun& r : runs) {
+		if (!warm_home (r, dpy)) {
+			cleanup ();
 			state.SkipWithError ("the program's first start did not show its window or scan the plug-ins");
 			return;
 		}
 	}
 
-	double window_ms = 0, rss = 0, rss_late = 0, idle = 0, gui = 0, load = 0;
+	double load = 0;
 	int n = 0;
 	for (auto _ : state) {
 		const gint64 t0 = g_get_monotonic_time ();
-		const pid_t pid = start ();
-		const gint64 t1 = g_get_monotonic_time ();
-		state.SetIterationTime ((t1 - t0) * 1e-6);
-		if (!pid) {
+		bool ok = true;
+		for (ProgramRun& r : runs) {
+			double l = 0;
+			ok = ok && measure_start (r, dpy, idle_after, idle_s, print_threads, l);
+			load += l;
+			++n;
+		}
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		if (!ok) {
 			state.SkipWithError ("the program's main window did not appear");
 			break;
 		}
-		state.PauseTiming ();
-		usleep (5000000);
-		const double r = resident_mb (pid);
-		usleep ((useconds_t) ((idle_after - 5) * 1e6));
-		const std::vector<ThreadTime> threads0 = thread_cpu_seconds (pid);
-		const double c0 = process_cpu_seconds (pid);
-		const gint64 w0 = g_get_monotonic_time ();
-		usleep ((useconds_t) (idle_s * 1e6));
-		const double c1 = process_cpu_seconds (pid);
-		const std::vector<ThreadTime> threads1 = thread_cpu_seconds (pid);
-		const double wall = (g_get_monotonic_time () - w0) * 1e-6;
-		const double l = load_average ();
-		const double r_late = resident_mb (pid);
-		stop (pid);
-
-		double g = 0;
-		std::map<std::string, double> by_name;
-		for (ThreadTime const& t1 : threads1) {
-			auto t0 = std::find_if (threads0.begin (), threads0.end (), [&] (ThreadTime const& t) { return t.tid == t1.tid; });
-			const double used = t1.seconds - (t0 != threads0.end () ? t0->seconds : 0);
-			if (t1.tid == pid) {
-				g = used;
-			}
-			by_name[t1.name] += used;
-		}
-		if (print_threads) {
-			fprintf (stderr, "threads over %.1f s (share of a core):", wall);
-			for (auto const& t : by_name) {
-				if (t.second / wall >= 0.001) {
-					fprintf (stderr, " %s %.3f", t.first.c_str (), t.second / wall);
-				}
-			}
-			fprintf (stderr, "\n");
-		}
-		window_ms += (t1 - t0) * 1e-3;
-		rss += r;
-		rss_late += r_late;
-		idle += (c1 - c0) / wall;
-		gui += g / wall;
-		load += l;
-		++n;
-		state.ResumeTiming ();
 	}
-	close_display (dpy);
-	remove_home (h);
+	cleanup ();
+	for (size_t i = 0; i < runs.size (); ++i) {
+		ProgramRun const& r = runs[i];
+		if (!r.n) {
+			continue;
+		}
+		const std::string p = i ? "baseline_" : "";
+		state.counters[p + "window_ms"] = r.window_ms / r.n;
+		state.counters[p + "rss_mb"] = r.rss / r.n;
+		state.counters[p + "rss_late_mb"] = r.rss_late / r.n;
+		state.counters[p + "rss_to_aim"] = r.rss / r.n / rss_aim_mb;
+		state.counters[p + "idle_core_share"] = r.idle / r.n;
+		state.counters[p + "idle_to_aim"] = r.idle / r.n / idle_aim_share;
+		state.counters[p + "gui_core_share"] = r.gui / r.n;
+	}
 	if (n) {
-		state.counters["window_ms"] = window_ms / n;
-		state.counters["rss_mb"] = rss / n;
-		state.counters["rss_late_mb"] = rss_late / n;
-		state.counters["rss_to_aim"] = rss / n / rss_aim_mb;
-		state.counters["idle_core_share"] = idle / n;
-		state.counters["idle_to_aim"] = idle / n / idle_aim_share;
-		state.counters["gui_core_share"] = gui / n;
 		state.counters["load"] = load / n;
 	}
 }

@@ -355,6 +355,11 @@ RouteTimeAxisView::update_meter ()
 	if (!_route || !meter || !meter->is_mapped ()) {
 		return;
 	}
+	if (_route->resting () && meter->get_level () == 0.f && meter->get_peak () == 0.f) {
+		/* a route rests only once its meter has fallen: nothing moves on
+		 * this one until it wakes */
+		return;
+	}
 	/* A header scrolled out of the editor's view stays mapped: its meter is
 	 * not read until it comes back (a session of hundreds of rows costs the
 	 * rows on the screen), and then starts from what the track has now, as

@@ -2,6 +2,8 @@
 // and the descriptor table with the library entry.
 #include "miltrave.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -79,9 +81,25 @@ void connect_port (LADSPA_Handle h, unsigned long index, LADSPA_Data* data)
 		s->p[index] = data;
 }
 
+void* allocate_own_pages (size_t bytes)
+{
+	void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+	if (p == MAP_FAILED) return nullptr;
+#ifdef MADV_NOHUGEPAGE
+	// (a huge page would be resident whole at its first write)
+	madvise (p, bytes, MADV_NOHUGEPAGE);
+#endif
+	return p;
+}
+
 void cleanup_free (LADSPA_Handle h)
 {
-	std::free (h);
+	const size_t own = static_cast<PortSlots*> (h)->own_pages;
+	if (own) {
+		munmap (h, own);
+	} else {
+		std::free (h);
+	}
 }
 
 float control (const PortSlots& s, const PortRecord* records, unsigned long index)

@@ -307,7 +307,7 @@ void cleanup (LADSPA_Handle h)
 		std::lock_guard<std::mutex> lock (live_mutex);
 		if (--live_instances == 0) QurnDspLib_Release ();
 	}
-	std::free (m);
+	cleanup_free (m);
 }
 
 inline void sanitise (float* buf, unsigned long n)

@@ -4,6 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstring>
+
 using namespace testhost;
 
 namespace {
@@ -325,6 +331,46 @@ TEST (DeEsser, CutsSibilanceAndLeavesLowsAlone)
 		f.set ("Hi Depth", 0.0f);
 		EXPECT_NEAR (steady_out_db (f, -10.0, 7000.0), 0.0, 0.2) << rate;
 	}
+}
+
+// pages of [p, p + bytes) that hold memory (the part of it that is mapped)
+static size_t resident_kb (const void* p, size_t bytes)
+{
+	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
+	const uintptr_t first = (uintptr_t) p & ~(page - 1);
+	size_t n = 0;
+	for (uintptr_t a = first; a < (uintptr_t) p + bytes; a += page) {
+		unsigned char c = 0;
+		if (mincore ((void*) a, page, &c) != 0) break;
+		n += c & 1;
+	}
+	return n * page / 1024;
+}
+
+// A de-esser holds room for the longest block and the highest rate (some
+// 190 kB) but takes memory only for what its blocks use: a strip on every
+// track of a large session does not hold it all from the start.
+TEST (DeEsser, InstanceHoldsMemoryOnlyForWhatItsBlocksUse)
+{
+	const size_t room = 180 * 1024;
+	// as the heap comes to be in a host that has run a while: blocks of this
+	// size served from it, and memory there that was used before
+	mallopt (M_MMAP_THRESHOLD, 32 << 20);
+	{
+		const size_t used = 4 << 20;
+		void* junk = std::malloc (used);
+		ASSERT_TRUE (junk);
+		std::memset (junk, 1, used);
+		std::free (junk);
+	}
+	Plugin p (9387, 48000);
+	p.set ("Deess Enable", 1.0f);
+	EXPECT_LE (resident_kb (p.handle (), room), 24u);
+	// (what it gives is what it gave before: the tests above)
+	const auto x = noise (4800, 3);
+	const auto y = p.process ({x, x}, 64);
+	for (float v : y[0]) ASSERT_TRUE (std::isfinite (v));
+	EXPECT_LE (resident_kb (p.handle (), room), 96u);
 }
 
 TEST (DeEsser, SoloPlaysTheEssBand)

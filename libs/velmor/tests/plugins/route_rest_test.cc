@@ -210,3 +210,37 @@ TEST_F (RouteRestTest, SendsRestWithTheirTrackAndTheMixBusHearsItAtOnce)
 	EXPECT_GT (cycle_peak (3), 0.02f);
 	EXPECT_FALSE (bus->resting ());
 }
+
+/* What a chain's plug-in had to tell from its last runs before the route
+ * rested (here the analysis of its signal it was asked for) is told though
+ * the route rests by then, and only once. */
+TEST_F (RouteRestTest, WhatTheChainToldBeforeItRestedIsToldAtRest)
+{
+	std::shared_ptr<PluginInsert> pi;
+	for (uint32_t n = 0; !pi && _track->nth_processor (n); ++n) {
+		pi = std::dynamic_pointer_cast<PluginInsert> (_track->nth_processor (n));
+	}
+	ASSERT_TRUE (pi) << "the track has its strip's inserts";
+	std::atomic<int> told { 0 };
+	ZELT::ScopedConnection c;
+	pi->AnalysisDataGathered.connect_same_thread (c, [&told] (BufferSet*, BufferSet*) { ++told; });
+	_track->deliver_processor_notices ();
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	pi->collect_signal_for_analysis (_engine->samples_per_cycle ());
+	for (int i = 0; i < 4; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	_dummy->set_generator (0, DummyBackend::Silence);
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	ASSERT_TRUE (_track->resting ());
+
+	/* (the session's own rounds tell it too, beside the test's) */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { _track->deliver_processor_notices (); return told.load () > 0; }, 5000));
+	for (int i = 0; i < 8; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+		_track->deliver_processor_notices ();
+	}
+	EXPECT_TRUE (_track->resting ());
+	EXPECT_EQ (told.load (), 1);
+}

@@ -1,6 +1,10 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,28 @@
 #include "velmor/process/chan_count.h"
 
 using namespace VELMOR;
+
+namespace {
+
+/* how many of the pages under [p, p + bytes) hold memory */
+size_t
+resident_pages (void const* p, size_t bytes)
+{
+	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
+	const uintptr_t first = (uintptr_t) p & ~(page - 1);
+	const uintptr_t end = ((uintptr_t) p + bytes + page - 1) & ~(page - 1);
+	std::vector<unsigned char> in_core ((end - first) / page);
+	if (mincore ((void*) first, end - first, in_core.data ()) != 0) {
+		return SIZE_MAX;
+	}
+	size_t n = 0;
+	for (unsigned char c : in_core) {
+		n += c & 1;
+	}
+	return n;
+}
+
+} // namespace
 
 TEST (ChanCount, ArithmeticAndOrdering)
 {
@@ -103,4 +129,39 @@ TEST (MixLoops, MatchSampleBySampleForEveryLength)
 		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.f), INFINITY);
 		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.5f), INFINITY);
 	}
+}
+
+/* A buffer with room for the largest cycle (a send's mix, 8192 samples of
+ * each channel) holds memory only for what the cycles wrote: reads as
+ * silence, keeps what was written through a resize that needs no more room,
+ * and a small buffer stays an ordinary aligned one. */
+TEST (AudioBuffer, RoomForLongCyclesHoldsMemoryOnlyWhereWritten)
+{
+	const size_t page = (size_t) sysconf (_SC_PAGESIZE);
+	for (size_t capacity : { (size_t) 8192, (size_t) 65536 }) {
+		AudioBuffer b (capacity);
+		ASSERT_EQ (b.capacity (), capacity);
+		EXPECT_TRUE (b.silent ());
+		EXPECT_EQ (resident_pages (b.data (), capacity * sizeof (Sample)), 0u) << capacity;
+		/* one short cycle's worth written */
+		std::vector<Sample> cycle (256, 0.5f);
+		b.read_from (cycle.data (), cycle.size ());
+		EXPECT_LE (resident_pages (b.data (), capacity * sizeof (Sample)), 256 * sizeof (Sample) / page + 1) << capacity;
+		EXPECT_EQ (compute_peak (b.data (), (samplecnt_t) capacity, 0.f), 0.5f);
+		EXPECT_EQ (compute_peak (b.data (256), (samplecnt_t) capacity - 256, 0.f), 0.f);
+		b.resize (capacity / 2);
+		EXPECT_EQ (b.data ()[255], 0.5f);
+		/* room for more: a new block, silent */
+		b.resize (capacity * 2);
+		EXPECT_EQ (compute_peak (b.data (), (samplecnt_t) capacity * 2, 0.f), 0.f);
+	}
+	AudioBuffer small (256);
+	EXPECT_EQ ((uintptr_t) small.data () % 64, 0u);
+	EXPECT_EQ (compute_peak (small.data (), 256, 0.f), 0.f);
+	/* a buffer that points at foreign memory lets its own go */
+	std::vector<Sample> foreign (8192, 0.25f);
+	AudioBuffer view (8192);
+	view.set_data (foreign.data (), foreign.size ());
+	EXPECT_FALSE (view.owns_data ());
+	EXPECT_EQ (view.data ()[8191], 0.25f);
 }

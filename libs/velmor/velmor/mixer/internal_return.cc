@@ -3,11 +3,13 @@
 #include "velmor/mixer/internal_return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/process/buffer.h"
+#include "velmor/session/session.h"
 
 using namespace VELMOR;
 
-InternalReturn::InternalReturn (Session& s, Temporal::TimeDomain td, std::string const& name)
+InternalReturn::InternalReturn (Session& s, std::atomic<uint64_t> const* fed, Temporal::TimeDomain td, std::string const& name)
 	: Processor (s, name, td)
+	, _fed (fed)
 {
 	activate ();
 }
@@ -51,6 +53,10 @@ void
 InternalReturn::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool)
 {
 	if (!_pending_active) {
+		return;
+	}
+	if (_fed && _fed->load (std::memory_order_relaxed) != _session.cycle_count ()) {
+		/* no send gave anything this cycle (a bus whose tracks all rest) */
 		return;
 	}
 	std::unique_lock<std::mutex> lm (_sends_mutex, std::try_to_lock);

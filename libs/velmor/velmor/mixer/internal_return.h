@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <list>
 #include <mutex>
 
@@ -16,7 +17,9 @@ class InternalSend;
 class InternalReturn : public Processor
 {
 public:
-	InternalReturn (Session&, Temporal::TimeDomain td = Temporal::AudioTime, std::string const& name = "Return");
+	/* `fed`: where its route notes the last cycle in which one of its sends left
+	 * output (Route::note_internal_send_output); null: it looks every cycle */
+	InternalReturn (Session&, std::atomic<uint64_t> const* fed = nullptr, Temporal::TimeDomain td = Temporal::AudioTime, std::string const& name = "Return");
 
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	/* it brings its sends' signal in: a route runs it before it looks at
@@ -35,6 +38,7 @@ public:
 	XMLNode& state () const override;
 
 private:
+	std::atomic<uint64_t> const* _fed;
 	mutable std::mutex _sends_mutex;
 	std::list<InternalSend*> _sends;
 };

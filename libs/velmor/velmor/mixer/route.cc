@@ -152,7 +152,7 @@ Route::init ()
 
 	if (!is_track () && !is_auditioner ()) {
 		/* busses receive internal sends */
-		_intreturn.reset (new InternalReturn (_session));
+		_intreturn.reset (new InternalReturn (_session, &_sends_fed_in));
 		_intreturn->set_owner (this);
 	}
 	if (is_surround_master ()) {
@@ -1520,7 +1520,7 @@ void
 Route::add_internal_return ()
 {
 	if (!_intreturn) {
-		_intreturn.reset (new InternalReturn (_session));
+		_intreturn.reset (new InternalReturn (_session, &_sends_fed_in));
 		_intreturn->set_owner (this);
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		setup_invisible_processors ();
@@ -1933,6 +1933,10 @@ Route::run_processors (ProcessBlock const& b, BufferSet& bufs, samplepos_t start
 	}
 	if (tap && n == b.nprocs && b.tap_at >= n) {
 		tap->capture (bufs, nframes, _session.engine ().cycle_serial ());
+	}
+	if (n > b.tap_at) {
+		/* (after they ran: what they told is seen with it) */
+		_ran_since_notices.store (true, std::memory_order_release);
 	}
 }
 
@@ -2696,7 +2700,10 @@ Route::deliver_processor_notices ()
 		std::shared_lock<std::shared_mutex> lm (_processor_lock);
 		l = _notice_lists;
 	}
-	if (l) {
+	/* what the inserts and sends announce comes only from their runs (the
+	 * process thread's automation, analysis, latency, an inline display's
+	 * redraw, a bank or patch change): none while the chain rests */
+	if (l && _ran_since_notices.exchange (false, std::memory_order_acquire)) {
 		for (auto const& pi : l->inserts) {
 			pi->deliver_automation_changes ();
 			pi->deliver_process_notices ();

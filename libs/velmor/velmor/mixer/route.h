@@ -275,6 +275,9 @@ public:
 	void add_internal_return ();
 	void add_send_to_internal_return (InternalSend*);
 	void remove_send_from_internal_return (InternalSend*);
+	/* Process thread: an internal send to this route left output in `cycle`
+	 * (InternalSend::has_output); its return looks at its sends only then. */
+	void note_internal_send_output (uint64_t cycle) { _sends_fed_in.store (cycle, std::memory_order_relaxed); }
 	void listen_position_changed ();
 	/* The listen (AFL/PFL) send to the monitor bus: made when the session has a
 	 * monitor section, active while this route is listened to. */
@@ -446,7 +449,8 @@ public:
 	ZELT::Signal<void ()> ChannelStripChanged;
 	ZELT::Signal<void (Processor::ChannelStripType)> CollapseViewChanged;
 	/* Not the process thread: what the plug-in inserts have to announce (automation
-	 * values, latency changes, analysis data). */
+	 * values, latency changes, analysis data). Only a chain that ran since the
+	 * last time can have any: a chain at rest is passed over. */
 	void deliver_processor_notices ();
 
 	/* ---- view state (for the GUI) */
@@ -623,6 +627,12 @@ protected:
 	uint64_t _rest_serial = 0;
 	samplecnt_t _silent_for = 0;
 	std::atomic<bool> _resting { false };
+	/* process thread: the chain's inserts and sends ran (set after they did;
+	 * deliver_processor_notices takes it) */
+	std::atomic<bool> _ran_since_notices { true };
+	/* the last cycle in which an internal send to this route left output (its
+	 * return holds a pointer to it: the route outlives the return's runs) */
+	std::atomic<uint64_t> _sends_fed_in { UINT64_MAX };
 	RetiredVersions<ProcessBlock> _retired_blocks; /* under _processor_lock
 	 * the disk processors of a track, for its block */
 	virtual void disk_processors (std::shared_ptr<DiskReader>&, std::shared_ptr<DiskWriter>&) const {}

@@ -443,8 +443,7 @@ InternalSend::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	if (_metering) {
 		_meter->run (mb, start, end, speed, nframes, true);
 	}
-	_has_output = true;
-	_ran_in_cycle = _session.cycle_count ();
+	mark_output ();
 }
 
 bool
@@ -456,8 +455,12 @@ InternalSend::settled () const
 void
 InternalSend::mark_output ()
 {
+	const uint64_t cycle = _session.cycle_count ();
 	_has_output = true;
-	_ran_in_cycle = _session.cycle_count ();
+	_ran_in_cycle = cycle;
+	if (Route* t = target ()) {
+		t->note_internal_send_output (cycle);
+	}
 }
 
 bool

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <sstream>
 
+#include <sys/mman.h>
+
 #include "velmor/process/buffer.h"
 #include "velmor/process/chan_count.h"
 #include "velmor/process/data_type.h"
@@ -152,9 +154,32 @@ AudioBuffer::AudioBuffer (size_t capacity)
 
 AudioBuffer::~AudioBuffer ()
 {
-	if (_owns) {
-		free (_data);
+	release ();
+}
+
+namespace {
+
+/* From this size on a buffer has pages of its own, taken from the system
+ * only where written: room for the largest cycle (a send's mix, a port's
+ * buffer outside a cycle) costs one cycle's worth while cycles are short,
+ * and never sits on the heap's huge pages. */
+const size_t own_pages_from = 16 * 1024;
+
+} // namespace
+
+void
+AudioBuffer::release ()
+{
+	if (_owns && _data) {
+		if (_mapped) {
+			munmap (_data, _capacity * sizeof (Sample));
+		} else {
+			free (_data);
+		}
 	}
+	_data = nullptr;
+	_capacity = 0;
+	_mapped = false;
 }
 
 void
@@ -163,16 +188,27 @@ AudioBuffer::resize (size_t capacity)
 	if (_owns && capacity <= _capacity && _data) {
 		return;
 	}
-	if (_owns) {
-		free (_data);
-	}
-	/* aligned for vector instructions */
+	release ();
+	const size_t bytes = std::max<size_t> (capacity, 1) * sizeof (Sample);
 	void* p = nullptr;
-	if (posix_memalign (&p, 64, std::max<size_t> (capacity, 1) * sizeof (Sample))) {
-		throw std::bad_alloc ();
+	if (bytes >= own_pages_from) {
+		/* anonymous pages read as zeros until written (and are page aligned) */
+		p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (p == MAP_FAILED) {
+			throw std::bad_alloc ();
+		}
+#ifdef MADV_NOHUGEPAGE
+		madvise (p, bytes, MADV_NOHUGEPAGE);
+#endif
+		_mapped = true;
+	} else {
+		/* aligned for vector instructions */
+		if (posix_memalign (&p, 64, bytes)) {
+			throw std::bad_alloc ();
+		}
+		memset (p, 0, bytes);
 	}
 	_data = (Sample*) p;
-	memset (_data, 0, capacity * sizeof (Sample));
 	_capacity = (uint32_t) capacity;
 	_owns = true;
 	_silent = true;

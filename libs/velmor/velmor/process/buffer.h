@@ -45,7 +45,7 @@ public:
 	void set_data (Sample* d, size_t cap)
 	{
 		if (_owns) {
-			free (_data);
+			release ();
 		}
 		_data = d;
 		_capacity = (uint32_t) cap;
@@ -80,6 +80,9 @@ private:
 	uint32_t _capacity;
 	bool     _owns;
 	bool     _silent;
+	bool     _mapped = false; /* owned pages of its own (resize) */
+
+	void release ();
 };
 
 /* One channel of MIDI for one cycle: events ordered by time (sample offset
