@@ -271,6 +271,10 @@ GLView_OrbelleMeter::GLView_OrbelleMeter(float min, float max, bool horizontal)
 }
 
 void GLView_OrbelleMeter::DrawWidget() {}
+void GLView_OrbelleMeter::MouseDown(GLPoint, GLPoint) {}
+void GLView_OrbelleMeter::MouseUp(GLPoint) {}
+void GLView_OrbelleMeter::MouseMoved(GLPoint) {}
+void GLView_OrbelleMeter::WheelMoved(float) {}
 
 void GLView_OrbelleMeter::DrawTransient()
 {

@@ -55,13 +55,18 @@ public:
 
 // A bar drawn from the bottom (or left) to its position, each display
 // pass: a slider bound to a level output, so it shows what the host sends.
-// It keeps the slider's input handling: a drag on it writes to that
-// output port.
+// It only shows: a press, drag, double click or wheel on it writes nothing,
+// touches nothing and takes no mouse focus (it still catches the press, so
+// nothing behind it gets it).
 class GLView_OrbelleMeter : public GLView_OrbelleSlider {
 public:
 	GLView_OrbelleMeter(float min, float max, bool horizontal);
 	void DrawWidget() override;
 	void DrawTransient() override;
+	void MouseDown(GLPoint gl, GLPoint pixel) override;
+	void MouseUp(GLPoint p) override;
+	void MouseMoved(GLPoint pixel) override;
+	void WheelMoved(float delta) override;
 };
 
 // A framed panel in the still layer behind a group of controls.

@@ -373,10 +373,13 @@ void GLView_zadEqView::PortEvent(uint32_t port, uint32_t size, uint32_t format, 
 			return;
 		const float v = *(const float*)buffer;
 		set_value(port, v, true);
-		if (port == 53)
-			_meter_in->_level = v;
-		else if (port == 54)
-			_meter_out->_level = v;
+		// The level ports carry a mean square (power); the meters read an
+		// amplitude, so they show its square root (anything not above 0,
+		// NaN included, reads as silence).
+		if (port == 53 || port == 54) {
+			const float amplitude = v > 0.0f ? std::sqrt(v) : 0.0f;
+			(port == 53 ? _meter_in : _meter_out)->_level = amplitude;
+		}
 	} else if (_msg.is_message(format)) {
 		file_message(buffer, size);
 	}

@@ -260,6 +260,59 @@ TEST(HostDynamicsGui, ThresholdOnTheCurveAndReductionLamps)
 	}
 }
 
+// The compressor's and expander's level meters only show: a drag, a wheel
+// step or a double click over either writes no port and touches none, while
+// the same drag over the knee knob writes it with a touch.
+TEST(HostDynamicsGui, MetersTakeNoInputWhileTheKnobsDo)
+{
+	for (const char* bundle : {"zindrel", "cavrolt"}) {
+		SCOPED_TRACE(bundle);
+		GuiHost host(bundle, std::string(bundle[0] == 'z' ? "/lv2/orbelle-comp" : "/lv2/orbelle-exp") + "/mono");
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		host.set_port(7, -30);
+		host.set_port(8, -30);
+		host.pump(200);
+		struct Area {
+			const char* name;
+			int x, y;          // centre, window pixels
+			int dx, dy;        // the drag, from the centre
+		};
+		const Area meters[] = {
+			{"output meter", 582, 210, 0, -50},   // x 572..592, y 67..354
+			{"input meter", 387, 396, 50, 0},     // x 240..534, y 386..406
+		};
+		for (const Area& m : meters) {
+			SCOPED_TRACE(m.name);
+			host.writes.clear();
+			host.touches.clear();
+			host.drag(1, m.x, m.y, m.x + m.dx, m.y + m.dy, 10);
+			host.move(m.x, m.y);
+			for (int button : {4, 5, 4}) {
+				host.press(button);
+				host.release(button);
+			}
+			double_click(host, m.x, m.y);
+			host.pump(200);
+			EXPECT_TRUE(host.writes.empty()) << host.writes.size() << " writes, the first to port "
+			                                 << (host.writes.empty() ? 0 : host.writes[0].port);
+			EXPECT_TRUE(host.touches.empty());
+			EXPECT_FLOAT_EQ(host.port(7), -30.0f);
+			EXPECT_FLOAT_EQ(host.port(8), -30.0f);
+		}
+		// The knee knob: 64 x 64 at left 32, top 60.
+		host.writes.clear();
+		host.touches.clear();
+		host.drag(1, 64, 92, 64, 92 - 50, 10);
+		host.pump(200);
+		EXPECT_FALSE(writes_to(host, 2).empty());
+		ASSERT_GE(host.touches.size(), 2u);
+		EXPECT_EQ(host.touches.front().port, 2u);
+		EXPECT_TRUE(host.touches.front().grabbed);
+		EXPECT_FALSE(host.touches.back().grabbed);
+	}
+}
+
 TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 {
 	const Geometry g{550, 400};

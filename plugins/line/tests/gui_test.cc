@@ -229,6 +229,50 @@ TEST(ConsoleEqGui, PresetAndBypassCompare)
 	EXPECT_EQ(host.port(52), 3.0f);
 }
 
+// The level ports carry a mean square (power); each meter's bar stands for
+// its square root on the 60 dB scale, read from the window's pixels. The
+// output meter gets a tenth of the input's power, so it stands 10 dB lower.
+TEST(ConsoleEqGui, MetersShowTheAmplitudeOfTheLevelPorts)
+{
+	GuiHost host("tavrene", "/lv2/ZAVU/stereo");
+	ASSERT_TRUE(host.ok());
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	// The wells: x 948..964 (in) and 972..988 (out); the scale runs from
+	// y 556 (-60 dB) up to y 386 (0 dB). The bar is lit from the bottom up
+	// (its rows are far brighter than the black well), so its height is the
+	// run of lit rows above the bottom.
+	const int bottom = 556, span = 170;
+	auto bar_db = [&](int x) {
+		int y = bottom - 1;
+		while (y >= bottom - span - 4 && host.brightness(x, y) > 150)
+			--y;
+		return 60.0 * (bottom - 1 - y) / span - 60.0;
+	};
+	struct Case {
+		float power;
+		double db;   // of the input meter
+	};
+	const Case cases[] = {
+		{0.01f, -20.0},     // a -20 dB amplitude: two thirds of the scale
+		{0.005f, -23.01},   // a -20 dBFS sine, 3 dB below its peak
+		{1e-4f, -40.0},
+		{1.0f, 0.0},
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.power);
+		host.set_port(53, c.power);
+		host.set_port(54, c.power * 0.1f);
+		const double want_out = c.db - 10.0;
+		for (int i = 0; i < 100 && (std::fabs(bar_db(956) - c.db) > 1.0 || std::fabs(bar_db(980) - want_out) > 1.0);
+		     ++i)
+			host.pump(50);
+		// One pixel of the bar is about 0.35 dB; a scale mark may touch its top.
+		EXPECT_NEAR(bar_db(956), c.db, 1.0);
+		EXPECT_NEAR(bar_db(980), want_out, 1.0);
+	}
+}
+
 TEST(GraphicEqGui, PaintingAcrossBandsWritesEachBand)
 {
 	GuiHost host("tembrel", "/lv2/vq-eq/mono");
