@@ -122,6 +122,30 @@ TEST_F (AutomationTest, WriteRecordsWhileRollingAndThenTouches)
 	EXPECT_EQ (_gain->automation_state (), Touch);
 }
 
+/* A write pass that begins with the roll begins where what is heard is, as
+ * its values are written: the old line keeps its course up to there. */
+TEST_F (AutomationTest, AWritePassKeepsTheOldLineUpToWhereItBegan)
+{
+	hear_late_by (24000);
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	l->add (Temporal::timepos_t (0), 0.25, false, false);
+	l->add (Temporal::timepos_t (480000), 1.0, false, false);
+	const AutomationList old (*l);
+	_gain->set_automation_state (Write);
+	roll_from (96000);
+	ASSERT_LT (_session->audible_sample () + 20000, _session->transport_sample ()) << "no output latency";
+	/* (heard when the roll began) */
+	const samplepos_t began = 96000 - 24000;
+	_gain->set_value (0.125, ZELT::Controllable::NoGroup);
+	const samplepos_t set_at = _session->audible_sample ();
+	ASSERT_TRUE (wait_past (_session->transport_sample () + 9600));
+	stop ();
+	for (samplepos_t p = 2400; p + 2400 < began; p += 2400) {
+		ASSERT_NEAR (at (p), old.eval (Temporal::timepos_t (p)), 1e-3) << "at " << p << ", the pass began at " << began;
+	}
+	EXPECT_NEAR (at (set_at + 4800), 0.125, 1e-3);
+}
+
 TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
 {
 	std::shared_ptr<AutomationList> l = _gain->alist ();
