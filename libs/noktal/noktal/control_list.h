@@ -261,9 +261,13 @@ public:
 	 *  interval before @p when keeps the old line before it. */
 	void set_in_write_pass(bool yn, bool add_point = false, const Temporal::timepos_t& when = Temporal::timepos_t());
 	/** Ends the pass at @p when: a guard point after the last written point
-	 *  lets the old line resume, and the written part is thinned by
-	 *  @p thinning_factor (0: no thinning). */
-	void write_pass_finished(const Temporal::timepos_t& when, double thinning_factor = 0.0);
+	 *  lets the old line resume where it goes on after the pass, and the
+	 *  written part is thinned by @p thinning_factor (0: no thinning). With
+	 *  @p back_to_old_line (a touch let go) the line always returns to its old
+	 *  course after the last written point: the old line's value there, or,
+	 *  when the line was empty before the pass, the first value the pass
+	 *  wrote. */
+	void write_pass_finished(const Temporal::timepos_t& when, double thinning_factor = 0.0, bool back_to_old_line = false);
 	bool in_write_pass() const { return _in_write_pass; }
 	bool writing() const { return _in_write_pass; }
 
@@ -377,6 +381,7 @@ private:
 	bool _have_last_written = false;
 	Temporal::timepos_t _last_written;
 	Temporal::timepos_t _first_written;
+	double _first_written_value = 0.0; ///< the first value the pass wrote
 	std::vector<std::pair<int64_t, double>> _write_old; ///< the line before the pass
 
 	std::unique_ptr<Curve> _curve;

@@ -683,6 +683,9 @@ ControlList::unlocked_add(const timepos_t& when_in, double value, bool with_guar
 	if (_in_write_pass) {
 		if (!_have_last_written || when < _last_written) {
 			/* first point of this pass (or the transport jumped back) */
+			if (!_have_last_written) {
+				_first_written_value = value;
+			}
 			unlocked_erase_range(when, when);
 		} else {
 			const int64_t lo = _last_written.val();
@@ -1500,7 +1503,7 @@ ControlList::old_line_value(int64_t t) const
 }
 
 void
-ControlList::write_pass_finished(const timepos_t& when_in, double thinning_factor)
+ControlList::write_pass_finished(const timepos_t& when_in, double thinning_factor, bool back_to_old_line)
 {
 	bool changed = false;
 	{
@@ -1510,8 +1513,9 @@ ControlList::write_pass_finished(const timepos_t& when_in, double thinning_facto
 			const timepos_t last = _last_written;
 			const timepos_t resume = last + guard_distance(last);
 			const bool has_after = !_events.empty() && _events.back()->when.val() > last.val();
-			if (has_after && !any_in(_events, last.val(), resume.val(), false, true)) {
-				unlocked_insert(resume, _desc.clamp(old_line_value(resume.val())));
+			if ((has_after || back_to_old_line) && !any_in(_events, last.val(), resume.val(), false, true)) {
+				const double old = back_to_old_line && _write_old.empty() ? _first_written_value : old_line_value(resume.val());
+				unlocked_insert(resume, _desc.clamp(old));
 			}
 			changed = true;
 		}

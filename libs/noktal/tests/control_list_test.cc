@@ -436,6 +436,45 @@ TEST_F(ControlListTest, WritePassOverwritesAndResumesTheOldLine)
 	EXPECT_DOUBLE_EQ(t->eval(at(60000)), 1.5);
 }
 
+// A pass ended by letting go goes back to the old line after its last point
+// wherever the old line was (also where it had ended, or was empty: back to the
+// pass's first value); a pass that simply ends goes back only where the old
+// line goes on after it.
+TEST_F(ControlListTest, WritePassEndedByLettingGoGoesBackToTheOldLine)
+{
+	struct Case {
+		const char* old_line;
+		std::vector<std::pair<int64_t, double>> points;
+		bool let_go;
+		double after; // the line's value well after the pass
+	};
+	const Case cases[] = {
+		{ "empty, let go", {}, true, 0.5 },
+		{ "empty, ended", {}, false, 1.5 },
+		{ "ending before the pass, let go", { { 0, 0.25 }, { 4800, 0.75 } }, true, 0.75 },
+		{ "ending before the pass, ended", { { 0, 0.25 }, { 4800, 0.75 } }, false, 1.5 },
+		{ "going on after the pass, let go", { { 0, 0.25 }, { 96000, 0.25 } }, true, 0.25 },
+		{ "going on after the pass, ended", { { 0, 0.25 }, { 96000, 0.25 } }, false, 0.25 },
+	};
+	for (const Case& c : cases) {
+		SCOPED_TRACE(c.old_line);
+		auto l = make_list(0.0f, 2.0f, 1.0f);
+		for (const auto& p : c.points) {
+			l->fast_simple_add(at(p.first), p.second);
+		}
+		l->start_write_pass(at(9600));
+		l->add(at(9600), 0.5); // the value where the pass began
+		for (int t = 10080; t <= 28800; t += 480) {
+			l->add(at(t), 1.5);
+		}
+		l->write_pass_finished(at(28800), 0.0, c.let_go);
+		EXPECT_DOUBLE_EQ(l->eval(at(20000)), 1.5);
+		EXPECT_DOUBLE_EQ(l->eval(at(28800)), 1.5);
+		EXPECT_NEAR(l->eval(at(28800 + 64)), c.after, 1e-9) << "one guard interval after the last written point";
+		EXPECT_NEAR(l->eval(at(60000)), c.after, 1e-9);
+	}
+}
+
 TEST_F(ControlListTest, FreezeAnnouncesOnceAtThaw)
 {
 	auto l = make_list();

@@ -471,8 +471,8 @@ TEST_F (AutomationLaneTest, LaneFollowsAWritePass)
 }
 
 /* The lane header's bar writes automation in Touch only while it is held
- * and in Latch from the grab until the transport stops; what it writes is
- * read back from the engine's list. */
+ * (let go, the line goes back) and in Latch from the grab until the
+ * transport stops; what it writes is read back from the engine's list. */
 TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
 {
 	RouteTimeAxisView* rtv = import_stereo ("Touched");
@@ -563,7 +563,13 @@ TEST_F (AutomationLaneTest, HeaderBarRecordsInTouchAndLatch)
 		/* after the release only a latch goes on writing */
 		const std::vector<double> later = values_between (released_at + 2400, moved_after_release + 48000);
 		EXPECT_EQ (m.writes_after_release, holds (later, 0.75)) << m.name;
-		EXPECT_FALSE (holds (values_between (0, std::numeric_limits<samplepos_t>::max ()), 0.9)) << m.name;
+		/* the value the bar had when grabbed starts the written line; held, only
+		 * the moves are written; let go in Touch, the line goes back to it */
+		EXPECT_NEAR (0.9, list->events ().front ()->value, 1e-6) << m.name;
+		EXPECT_FALSE (holds (values_between (grabbed_at + 2400, released_at - 2400), 0.9)) << m.name;
+		if (!m.writes_after_release) {
+			EXPECT_NEAR (0.9, list->eval (Temporal::timepos_t (released_at + 2400)), 1e-6) << m.name;
+		}
 	}
 	gc->set_automation_state (VELMOR::Off);
 	list->clear ();

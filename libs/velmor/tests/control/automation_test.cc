@@ -59,6 +59,13 @@ protected:
 		return VelmorTest::wait_for ([&] () { return _session->transport_sample () > pos; }, 5000);
 	}
 
+	/* what is heard lags the transport by the output's latency */
+	void hear_late_by (samplecnt_t latency)
+	{
+		_dummy->set_systemic_output_latency (latency);
+		_session->update_latency_compensation ();
+	}
+
 	/* the recorded value of the list at a position */
 	double at (samplepos_t pos) { return _gain->alist ()->eval (Temporal::timepos_t (pos)); }
 
@@ -115,6 +122,30 @@ TEST_F (AutomationTest, WriteRecordsWhileRollingAndThenTouches)
 	EXPECT_EQ (_gain->automation_state (), Touch);
 }
 
+/* A write pass that begins with the roll begins where what is heard is, as
+ * its values are written: the old line keeps its course up to there. */
+TEST_F (AutomationTest, AWritePassKeepsTheOldLineUpToWhereItBegan)
+{
+	hear_late_by (24000);
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	l->add (Temporal::timepos_t (0), 0.25, false, false);
+	l->add (Temporal::timepos_t (480000), 1.0, false, false);
+	const AutomationList old (*l);
+	_gain->set_automation_state (Write);
+	roll_from (96000);
+	ASSERT_LT (_session->audible_sample () + 20000, _session->transport_sample ()) << "no output latency";
+	/* (heard when the roll began) */
+	const samplepos_t began = 96000 - 24000;
+	_gain->set_value (0.125, ZELT::Controllable::NoGroup);
+	const samplepos_t set_at = _session->audible_sample ();
+	ASSERT_TRUE (wait_past (_session->transport_sample () + 9600));
+	stop ();
+	for (samplepos_t p = 2400; p + 2400 < began; p += 2400) {
+		ASSERT_NEAR (at (p), old.eval (Temporal::timepos_t (p)), 1e-3) << "at " << p << ", the pass began at " << began;
+	}
+	EXPECT_NEAR (at (set_at + 4800), 0.125, 1e-3);
+}
+
 TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
 {
 	std::shared_ptr<AutomationList> l = _gain->alist ();
@@ -155,6 +186,110 @@ TEST_F (AutomationTest, TouchRecordsOnlyWhileTouchedLatchUntilStop)
 	EXPECT_FALSE (_gain->automation_write ());
 }
 
+/* Everything a touch writes is on one clock, whatever position the caller
+ * has at hand. With the output's latency, what is heard lags the transport:
+ * a fader that starts its touch at the transport's position must not put the
+ * value at the touch's start after the values it writes while held. */
+TEST_F (AutomationTest, ATouchStartsItsLineBeforeTheValuesWrittenDuringIt)
+{
+	hear_late_by (24000);
+	std::shared_ptr<AutomationList> l = _gain->alist ();
+	_gain->set_value (0.25, ZELT::Controllable::NoGroup);
+	_gain->set_automation_state (Touch);
+	roll_from (0);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () + 20000 < _session->transport_sample (); }, 5000))
+	        << "no output latency: the transport and what is heard are on the same position";
+
+	_gain->start_touch (Temporal::timepos_t (_session->transport_sample ()));
+	for (double v : { 0.5, 0.75, 1.0 }) {
+		run_cycles (4);
+		_gain->set_value (v, ZELT::Controllable::NoGroup);
+	}
+	run_cycles (4);
+	/* still held: the line so far, start first, then rising with the values set */
+	std::vector<std::pair<int64_t, double>> line;
+	{
+		std::shared_lock<std::shared_mutex> lm (l->lock ());
+		for (auto const* e : l->events ()) {
+			line.emplace_back (e->when.val (), e->value);
+		}
+	}
+	_gain->stop_touch (Temporal::timepos_t (_session->transport_sample ()));
+	stop ();
+	ASSERT_GE (line.size (), 4u);
+	EXPECT_NEAR (line.front ().second, 0.25, 1e-6) << "the line does not start with the value at the touch";
+	for (size_t i = 1; i < line.size (); ++i) {
+		EXPECT_GE (line[i].second, line[i - 1].second) << "point " << i << " of " << line.size () << " falls back";
+	}
+	EXPECT_NEAR (line.back ().second, 1.0, 1e-6) << "the last value set is not the last written";
+}
+
+/* Let go in Touch, the line goes back at once to its old course (Touch writes
+ * only while held); on a lane that was empty before the touch, to the value
+ * the control had when the touch began. Before the touch the line keeps its
+ * old course too. The fader starts and ends its touch at the transport's
+ * position, which runs ahead of what is heard. */
+TEST_F (AutomationTest, ATouchLetGoReturnsTheLineToItsOldCourse)
+{
+	hear_late_by (24000);
+	struct Case {
+		char const* lane;
+		std::vector<std::pair<samplepos_t, double>> old_line;
+	};
+	const Case cases[] = {
+		{ "empty", {} },
+		{ "rising on after the pass", { { 0, 0.25 }, { 144000, 1.0 }, { 480000, 1.0 } } },
+		{ "ending before the pass", { { 0, 0.25 }, { 4800, 0.5 } } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.lane);
+		std::shared_ptr<AutomationList> l = _gain->alist ();
+		_gain->set_automation_state (Off);
+		l->clear ();
+		for (auto const& p : c.old_line) {
+			l->add (Temporal::timepos_t (p.first), p.second, false, false);
+		}
+		const AutomationList old (*l);
+		_gain->set_value (0.25, ZELT::Controllable::NoGroup);
+		_gain->set_automation_state (Touch);
+		roll_from (0);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->audible_sample () > 24000; }, 5000));
+
+		const double before = _gain->get_value ();
+		const samplepos_t touched = _session->audible_sample ();
+		_gain->start_touch (Temporal::timepos_t (_session->transport_sample ()));
+		_gain->set_value (0.125, ZELT::Controllable::NoGroup);
+		const samplepos_t held = _session->audible_sample ();
+		ASSERT_TRUE (wait_past (_session->transport_sample () + 9600));
+		_gain->stop_touch (Temporal::timepos_t (_session->transport_sample ()));
+		const samplepos_t let_go = _session->audible_sample ();
+		ASSERT_TRUE (wait_past (let_go + 48000));
+		if (c.old_line.size () != 3) {
+			/* the control plays the line again: its value is back */
+			EXPECT_NEAR (_gain->get_value (), before, 1e-3) << "the control holds the value it was let go at";
+		}
+		stop ();
+
+		EXPECT_NEAR (at (held + 2400), 0.125, 1e-3) << "the touch was not written";
+		for (samplepos_t p = 2400; p + 2400 < touched; p += 2400) {
+			const double expected = c.old_line.empty () ? before : old.eval (Temporal::timepos_t (p));
+			if (std::fabs (at (p) - expected) > 1e-3) {
+				ADD_FAILURE () << "at " << p << ", touched at " << touched << ": the line before the touch holds " << at (p) << ", its old course " << expected;
+				break;
+			}
+		}
+		for (samplepos_t p = let_go + 2400; p < 240000; p += 2400) {
+			const double expected = c.old_line.empty () ? before : old.eval (Temporal::timepos_t (p));
+			if (std::fabs (at (p) - expected) > 1e-3) {
+				ADD_FAILURE () << "at " << p << ", let go at " << let_go << ": the line holds " << at (p) << ", its old course " << expected;
+				break;
+			}
+		}
+		_session->request_locate (0, false, MustStop);
+		run_cycles (8);
+	}
+}
+
 /* Two writers put a touched control's value into its list: the thread that sets it and
  * the session, which goes on writing it as the transport rolls. The list holds the values
  * in the order they were set: ever larger values give a line that never falls (once the
@@ -182,14 +317,16 @@ TEST_F (AutomationTest, ValuesSetWhileTouchedAreWrittenInTheOrderTheyWereSet)
 	stop ();
 
 	std::shared_lock<std::shared_mutex> lm (l->lock ());
-	ASSERT_GT (l->size (), 2u);
+	ASSERT_GT (l->size (), 3u);
+	/* (the last point is where the line goes back once let go, to the value at the touch) */
+	EXPECT_NEAR (l->events ().back ()->value, 0.01, 1e-6);
 	double last = 0;
 	int64_t last_when = 0;
-	for (auto const* e : l->events ()) {
-		ASSERT_GE (e->when.val (), last_when) << "the points are not in time order";
-		ASSERT_GE (e->value, last) << "the line falls back at " << e->when.samples () << " from " << last << " to " << e->value;
-		last = e->value;
-		last_when = e->when.val ();
+	for (auto e = l->events ().begin (); std::next (e) != l->events ().end (); ++e) {
+		ASSERT_GE ((*e)->when.val (), last_when) << "the points are not in time order";
+		ASSERT_GE ((*e)->value, last) << "the line falls back at " << (*e)->when.samples () << " from " << last << " to " << (*e)->value;
+		last = (*e)->value;
+		last_when = (*e)->when.val ();
 	}
 	EXPECT_NEAR (last, v, 1e-3) << "the last value set is not the last written";
 }

@@ -2,6 +2,7 @@
 #include "velmor/session/session.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/control/automation_pass_writer.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/config/rc_configuration.h"
 
@@ -183,14 +184,15 @@ Automatable::deliver_automation_changes ()
 }
 
 void
-Automatable::non_realtime_transport_start (samplepos_t now)
+Automatable::non_realtime_transport_start ()
 {
+	const Temporal::timepos_t now = AutomationPassWriter::position (_a_session);
 	for (auto const& i : controls ()) {
 		auto l = i.second->alist ();
 		if (!l) continue;
 		/* (a touch since the roll began has started its pass already, where it began) */
 		if (!l->in_write_pass () && (l->automation_state () == Write || (l->touch_enabled () && l->touching ()))) {
-			l->start_write_pass (Temporal::timepos_t (now));
+			l->start_write_pass (now);
 		}
 	}
 }

@@ -47,10 +47,11 @@ public:
 	/* Not the process thread: announce the values that automation playback
 	 * changed since the last call (one `Changed` per control). */
 	void deliver_automation_changes ();
-	/* The transport started or stopped: begin or end write passes. */
+	/* The transport started or stopped: begin or end write passes (a pass
+	 * begins where what is heard is, as its values are written). */
 	void transport_stopped (samplepos_t now);
 	void transport_located (samplepos_t now);
-	void non_realtime_transport_start (samplepos_t now);
+	void non_realtime_transport_start ();
 
 	/* the "Automation" node with every control's list, and its loading */
 	XMLNode& get_automation_xml_state () const;

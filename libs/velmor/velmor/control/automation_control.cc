@@ -61,7 +61,7 @@ AutomationControl::set_automation_state (AutoState as)
 	_list->set_automation_state (as);
 	if (as == Write || ((as == Touch || as == Latch) && touching ())) {
 		if (_session.transport_rolling ()) {
-			_list->start_write_pass (Temporal::timepos_t (_session.audible_sample ()));
+			_list->start_write_pass (AutomationPassWriter::position (_session));
 		}
 	} else if (as == Play && !_list->empty ()) {
 		/* take the value of the list at once */
@@ -71,26 +71,25 @@ AutomationControl::set_automation_state (AutoState as)
 }
 
 void
-AutomationControl::start_touch (Temporal::timepos_t const& when)
+AutomationControl::start_touch (Temporal::timepos_t const&)
 {
 	if (touching ()) {
 		return;
 	}
 	set_touching (true);
 	if (_list) {
-		_list->start_touch (when);
-		if (_list->automation_state () == Touch || _list->automation_state () == Latch) {
-			/* the value at the touch starts the written line */
-			if (_session.transport_rolling ()) {
-				_list->add (when, get_value (), false, true);
-			}
-		}
+		/* the pass is placed where its values are written (the caller's
+		 * position may come from another clock) */
+		_list->start_touch (AutomationPassWriter::position (_session));
+		/* the value at the touch starts the written line (in Touch and Latch,
+		 * while the transport rolls) */
+		AutomationPassWriter::write_current (_session, *this);
 	}
 	ZELT::Controllable::ControlTouched (std::weak_ptr<ZELT::Controllable> (shared_from_this ()));
 }
 
 void
-AutomationControl::stop_touch (Temporal::timepos_t const& when)
+AutomationControl::stop_touch (Temporal::timepos_t const&)
 {
 	if (!touching ()) {
 		return;
@@ -100,9 +99,7 @@ AutomationControl::stop_touch (Temporal::timepos_t const& when)
 		return;
 	}
 	set_touching (false);
-	if (_list) {
-		_list->stop_touch (when);
-	}
+	AutomationPassWriter::stop_touch (_session, *this);
 }
 
 bool

@@ -53,7 +53,10 @@ public:
 	bool automation_playback () const { return _list && _list->automation_playback () && !_list->empty (); }
 	bool automation_write () const { return _list && _list->automation_write (); }
 
-	/* the user grabs or lets go of the control (touch and latch record while held) */
+	/* the user grabs or lets go of the control (touch and latch record while held;
+	 * let go in Touch, the line goes back to its old course). The position a
+	 * caller gives is the one it has at hand: the pass itself is placed on one
+	 * clock, where its values are written (AutomationPassWriter::position). */
 	void start_touch (Temporal::timepos_t const&);
 	void stop_touch (Temporal::timepos_t const&);
 

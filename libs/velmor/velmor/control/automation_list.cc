@@ -86,7 +86,8 @@ AutomationList::stop_touch (Temporal::timepos_t const& when)
 	 * called, the touch ends whatever the mode) */
 	_touching = false;
 	if ((_state == Touch || _state == Latch) && in_write_pass ()) {
-		write_pass_finished (when);
+		/* let go in Touch, the line goes back to its old course at once */
+		write_pass_finished (when, 0.0, _state == Touch);
 	}
 }
 

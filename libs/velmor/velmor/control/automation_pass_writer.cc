@@ -24,5 +24,24 @@ AutomationPassWriter::write_current (Session& s, AutomationControl& c)
 	if (!s.transport_rolling () || !l->automation_write ()) {
 		return;
 	}
-	l->add (Temporal::timepos_t (s.audible_sample ()), c.get_value (), true, true);
+	l->add (position (s), c.get_value (), true, true);
+}
+
+Temporal::timepos_t
+AutomationPassWriter::position (Session& s)
+{
+	return Temporal::timepos_t (s.audible_sample ());
+}
+
+void
+AutomationPassWriter::stop_touch (Session& s, AutomationControl& c)
+{
+	std::shared_ptr<AutomationList> l = c.alist ();
+	if (!l) {
+		return;
+	}
+	/* (a writer that found the control writing adds its point before the
+	 * release ends the pass, never after the point where the line goes back) */
+	std::lock_guard<std::mutex> lm (writers ());
+	l->stop_touch (position (s));
 }

@@ -10,6 +10,8 @@
 
 #include <mutex>
 
+#include "temporal/timeline.h"
+
 namespace VELMOR {
 
 class AutomationControl;
@@ -21,6 +23,17 @@ public:
 	/* writes the control's value at the position heard now, when the transport
 	 * rolls and the control writes */
 	static void write_current (Session&, AutomationControl&);
+
+	/* Where a pass writes: the position heard now. Everything a pass puts in a
+	 * list (where it starts, the value at a touch's start, the values set, where
+	 * a touch lets go) is placed on this one clock, whatever position the
+	 * caller of a touch had at hand: on another clock (the transport's runs
+	 * ahead of what is heard by the output latency) the start of a touch would
+	 * land after the values written during it. */
+	static Temporal::timepos_t position (Session&);
+
+	/* a touch let go: no writer puts a point after the release's */
+	static void stop_touch (Session&, AutomationControl&);
 
 private:
 	static std::mutex& writers ();

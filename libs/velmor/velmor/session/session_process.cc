@@ -1588,11 +1588,11 @@ Session::butler_work ()
 	if (work & 2) {
 		auto const held = get_routes ();
 		for (auto const& r : *held) {
-			r->non_realtime_transport_start (_transport_sample);
-			r->pannable ()->non_realtime_transport_start (_transport_sample);
+			r->non_realtime_transport_start ();
+			r->pannable ()->non_realtime_transport_start ();
 			/* (the processors' controls too: a plug-in parameter in Write starts its pass) */
 			for (auto const& p : r->processors ()) {
-				p->non_realtime_transport_start (_transport_sample);
+				p->non_realtime_transport_start ();
 			}
 		}
 	}
