@@ -6,15 +6,12 @@
 
 #include <cstdlib>
 
-#include <gtkmm/treeview.h>
-
 #include "journey.h"
 
 #include "velmor/cues/trigger.h"
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "pages/cues/trigger_clip_picker.h"
 #include "pages/cues/trigger_entry.h"
 #include "pages/trigger_page.h"
 
@@ -64,12 +61,8 @@ TEST (Journeys, AClipLaunchedWithTheTransportStoppedShowsItWaitsUntilPlayStartsI
 		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 
-		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
-		ASSERT_FALSE (row.empty ());
-		ASSERT_FALSE (slot.empty ());
-		u.drag_points (row.centre (), slot.centre ());
-		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return first_strip_slot (0)->trigger () && first_strip_slot (0)->trigger ()->has_data (); }); }));
 
 		const uint32_t lit = u.gui ([] { return UIConfiguration::instance ().color ("neutral:foreground"); });
 		Area const launch = u.gui ([] { return launch_button_on_screen (first_strip_slot (0)); });
