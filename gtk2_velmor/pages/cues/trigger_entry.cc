@@ -301,9 +301,11 @@ TriggerEntry::fast_update ()
 	TriggerPtr t = trigger ();
 	const int st = t ? (int) t->state () : -1;
 	const int eighth = (t && st >= Trigger::Running) ? (int) (t->position_as_fraction () * 16) : -1;
-	if (st != _shown_state || eighth != _shown_eighth) {
+	const bool queued = about_to_play ();
+	if (st != _shown_state || eighth != _shown_eighth || queued != _shown_queued) {
 		_shown_state = st;
 		_shown_eighth = eighth;
+		_shown_queued = queued;
 		redraw ();
 	}
 }
@@ -322,6 +324,16 @@ TriggerEntry::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Conte
 	cr->translate (self.x0, self.y0);
 	paint (cr, (int) get ().width (), (int) get ().height ());
 	cr->restore ();
+}
+
+bool
+TriggerEntry::about_to_play () const
+{
+	/* the box's current slot, not playing yet: banged and waiting for its start
+	 * (the next quantised point, or the roll while the transport is stopped) */
+	TriggerPtr t = trigger ();
+	std::shared_ptr<TriggerBox> box = trigger_reference ().box.lock ();
+	return t && box && (int) t->state () < Trigger::Running && box->current_slot () == (int32_t) t->index ();
 }
 
 void
@@ -348,9 +360,7 @@ TriggerEntry::paint (Cairo::RefPtr<Cairo::Context> const& cr, int w, int h) cons
 	}
 	cr->set_line_width (1);
 	/* the launch button's outline: lit while the box is about to play this slot */
-	std::shared_ptr<TriggerBox> rbox = trigger_reference ().box.lock ();
-	const bool next = t && rbox && t->state () == Trigger::WaitingToStart;
-	Zedor2ezu::set_source_rgba (cr, next ? ui.color ("neutral:foreground") : (_hovered == 0 ? hl : bg));
+	Zedor2ezu::set_source_rgba (cr, about_to_play () ? ui.color ("neutral:foreground") : (_hovered == 0 ? hl : bg));
 	cr->rectangle (0.5, 0.5, h - 1, h - 1);
 	cr->stroke ();
 	/* the name's outline: red while the slot is selected */

@@ -150,6 +150,7 @@ private:
 	static guint32 double_click_time ();
 	int _shown_state = -1;
 	int _shown_eighth = -1;
+	bool _shown_queued = false;
 	std::unique_ptr<Gtk::Menu> _menu;
 	std::string _name_tooltip;
 	VelmorWidgets::PopUp* _learn_prompt = nullptr;
@@ -164,6 +165,8 @@ private:
 	sigc::connection _ui_connection;
 	std::vector<sigc::connection> _widget_connections;
 	void rec_enable_change ();
+	/* the box is about to play this slot: its launch button's outline is lit */
+	bool about_to_play () const;
 	void paint (Cairo::RefPtr<Cairo::Context> const&, int w, int h) const;
 	void drag_begin (Glib::RefPtr<Gdk::DragContext> const&);
 	void drag_end (Glib::RefPtr<Gdk::DragContext> const&);

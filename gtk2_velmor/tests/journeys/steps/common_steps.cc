@@ -1111,6 +1111,26 @@ picker_lists (User& u, std::vector<std::string> const& files)
 	});
 }
 
+::testing::AssertionResult
+drag_the_first_picked_clip_onto_slot (User& u, uint32_t slot)
+{
+	Area const row = u.gui ([] { return cue_page () ? row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")) : Area (); });
+	Area const target = u.gui ([&] { return slot_on_screen (first_strip_slot (slot)); });
+	if (row.empty ()) {
+		return ::testing::AssertionFailure () << "the picker's first clip is not on the screen";
+	}
+	if (target.empty ()) {
+		return ::testing::AssertionFailure () << "slot " << slot << " is not on the screen";
+	}
+	u.drag_points (row.centre (), target.centre ());
+	return u.wait_until ("the slot holding the clip", [&] {
+		return u.gui ([&] {
+			TriggerEntry* e = first_strip_slot (slot);
+			return e && e->trigger () && e->trigger ()->has_data ();
+		});
+	});
+}
+
 Area
 row_on_screen (Gtk::TreeView& v, Gtk::TreePath const& path)
 {

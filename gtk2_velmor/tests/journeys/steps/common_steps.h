@@ -158,6 +158,10 @@ std::string clip_in_the_library (JourneyHome const&, std::string const& file, do
 /* Waits until the cue page's clip picker lists just `files`. */
 ::testing::AssertionResult picker_lists (User&, std::vector<std::string> const& files);
 
+/* Drags the first clip the cue page's picker lists onto slot `slot` of the
+ * first strip and waits until the slot holds a clip. */
+::testing::AssertionResult drag_the_first_picked_clip_onto_slot (User&, uint32_t slot);
+
 /* GUI thread: where row `path` of a list shows on the screen: its first
  * column, 4 pixels in from either side (empty when it does not show). */
 Area row_on_screen (Gtk::TreeView&, Gtk::TreePath const&);

@@ -257,9 +257,15 @@ TEST_F (TriggerBoxTest, BangWhileStoppedWaitsForRoll)
 	tr->bang ();
 	run_cycles (10);
 	EXPECT_EQ (tr->state (), Trigger::WaitingToStart);
+	/* the box's current slot is the waiting one (its slot shows it queued),
+	 * though nothing plays yet */
+	EXPECT_EQ (t->triggerbox ()->current_slot (), 2);
+	EXPECT_EQ (t->triggerbox ()->currently_playing (), -1);
 	roll_from (10000);
 	ASSERT_TRUE (wait_state (tr, Trigger::Stopped));
 	stop ();
+	run_cycles (10);
+	EXPECT_EQ (t->triggerbox ()->current_slot (), -1) << "a clip played out is still the box's current slot";
 	EXPECT_EQ (out->extent (0, 10000, 60000).first, 24000);
 }
 

@@ -1241,6 +1241,7 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 	, _record_state (Disabled)
 	, _finish_request (false)
 	, _playing (-1)
+	, _current (-1)
 	, _waiting_rt (-1)
 	, _running_rt (-1)
 	, _was_rolling (false)
@@ -2543,6 +2544,7 @@ TriggerBox::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 void
 TriggerBox::update_idle ()
 {
+	_current.store (_waiting_rt >= 0 ? _waiting_rt : _running_rt, std::memory_order_relaxed);
 	bool idle = _running_rt < 0 && _waiting_rt < 0;
 	for (size_t i = 0; idle && i < _triggers.size (); ++i) {
 		Trigger const& t = *_triggers[i];

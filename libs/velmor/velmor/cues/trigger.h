@@ -496,6 +496,9 @@ public:
 	TriggerPtr trigger (uint32_t slot) const;
 	/* The slot playing now, or -1. */
 	int32_t currently_playing () const;
+	/* The box's current slot: the one about to play (banged, waiting for its
+	 * start, as while the transport is stopped), else the one playing; -1. */
+	int32_t current_slot () const { return _current.load (std::memory_order_relaxed); }
 	/* True when some slot plays or waits to start. */
 	bool any_active () const;
 
@@ -562,6 +565,7 @@ private:
 	std::atomic<int> _record_state;
 	std::atomic<bool> _finish_request;
 	std::atomic<int32_t> _playing;
+	std::atomic<int32_t> _current;
 
 	/* process thread */
 	int32_t _waiting_rt; /* slot that waits to start, -1 */
