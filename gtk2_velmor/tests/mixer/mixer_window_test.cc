@@ -475,7 +475,7 @@ TEST_F (MixerWindowTest, SurroundMasterDrawsItsFace)
 	 * whatever the theme makes of them */
 	struct PuddleColour {
 		PuddleColour () { UIConfiguration::instance ().set_alias ("praxel puddle: fill", "theme:contrasting"); }
-		~PuddleColour () { UIConfiguration::instance ().set_alias ("praxel puddle: fill", "theme:bg1"); }
+		~PuddleColour () { UIConfiguration::instance ().set_alias ("praxel puddle: fill", "theme:bg1"); } /* the theme's own */
 	} const puddle_colour;
 	/* the face as the strip draws it into its background cache */
 	VelmorCanvas::Rect const face = sm->item_to_window (sm->rect (), false);
@@ -550,6 +550,7 @@ TEST_F (MixerWindowTest, SurroundMasterDrawsItsFace)
 		{ "Immersive Master Bus", 52 * u, panel },
 		{ "Input Trim", 130 * u, loudness },
 		{ "Binaural Out", 282 * u, loudness },
+		{ "Speaker Out", H - 175 * u, loudness },
 	};
 	for (Title const& t : titles) {
 		SCOPED_TRACE (t.text);
