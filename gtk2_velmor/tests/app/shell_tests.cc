@@ -29,6 +29,7 @@
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
+
 #include "../common/program_fixture.h"
 #include "config/velmor_message_dialog.h"
 #include "../common/test_support.h"
@@ -86,6 +87,8 @@
 #include "app/ui/velmor_ui.h"
 
 #include "dialogs/routes/add_route_dialog.h"
+#include "import/library_download_dialog.h"
+#include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/route_properties_box.h"
@@ -103,6 +106,10 @@
 #include "strips/console/praxel_widget.h"
 #include "widgets/fastmeter.h"
 #include "waveview/wave_view.h"
+
+/* last: the X headers' macros (None, Status) clash with names above */
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 
 using namespace std;
 using Zedor2ezu::Bindings;
@@ -867,6 +874,87 @@ TEST_F (Shell, EnginePopupsDoNotBlockAndCloseThemselves)
 	ASSERT_TRUE (second);
 	second->response (Gtk::RESPONSE_OK);
 	EXPECT_TRUE (wait_for ([&popup] { return !popup ("second engine message"); }, 3000));
+}
+
+/* Whether top-level window `a` is stacked above `b` on the screen (no
+ * window manager: the program's windows are the root's own children,
+ * bottom first). */
+static bool
+stacked_above (Gtk::Window& a, Gtk::Window& b)
+{
+	if (!a.get_window () || !b.get_window ()) {
+		return false;
+	}
+	Display* dpy = GDK_WINDOW_XDISPLAY (a.get_window ()->gobj ());
+	::Window const xa = GDK_WINDOW_XID (a.get_window ()->gobj ());
+	::Window const xb = GDK_WINDOW_XID (b.get_window ()->gobj ());
+	::Window root, parent;
+	::Window* kids = nullptr;
+	unsigned int n = 0;
+	int at_a = -1, at_b = -1;
+	if (XQueryTree (dpy, DefaultRootWindow (dpy), &root, &parent, &kids, &n)) {
+		for (unsigned int i = 0; i < n; ++i) {
+			at_a = kids[i] == xa ? (int) i : at_a;
+			at_b = kids[i] == xb ? (int) i : at_b;
+		}
+		XFree (kids);
+	}
+	return at_a >= 0 && at_b >= 0 && at_a > at_b;
+}
+
+/* The scripting window and the library downloader open from their commands;
+ * asked for again while up under another window, the same window comes
+ * forward (none is made again), and once closed the command shows it again. */
+TEST_F (Shell, ToolWindowsAlreadyShownComeForwardNotAgain)
+{
+	auto shown = [] (Gtk::Window* w) { return w && w->get_visible () && w->get_mapped (); };
+	struct Case {
+		char const* name;
+		std::function<void ()> command;
+		std::function<Gtk::Window* ()> window;
+		std::function<size_t ()> count;
+	};
+	Case const cases[] = {
+		{ "scripting", [] { app->show_lua_window (); }, [] () -> Gtk::Window* { return LuaWindow::instance (); },
+		  [] { size_t n = 0; for (Gtk::Window* w : Gtk::Window::list_toplevels ()) { n += dynamic_cast<LuaWindow*> (w) != nullptr; } return n; } },
+		{ "library downloader", [] { app->show_library_download_window (); },
+		  [] () -> Gtk::Window* { return test_support::find_toplevel<LibraryDownloadDialog> (); },
+		  [] { size_t n = 0; for (Gtk::Window* w : Gtk::Window::list_toplevels ()) { n += dynamic_cast<LibraryDownloadDialog*> (w) != nullptr; } return n; } },
+	};
+	Gtk::Window& main = app->main_window_ref ();
+	/* the downloader, unable to fetch its list here, says so as it opens */
+	sigc::connection answers = Glib::signal_timeout ().connect ([] () {
+		if (VelmorMessageDialog* m = test_support::find_toplevel<VelmorMessageDialog> ([] (VelmorMessageDialog* d) { return d->get_visible (); })) {
+			m->response (Gtk::RESPONSE_OK);
+		}
+		return true;
+	}, 50);
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		c.command ();
+		ASSERT_TRUE (wait_for ([&] { return shown (c.window ()); }));
+		Gtk::Window* const first = c.window ();
+		EXPECT_TRUE (wait_for ([&] { return stacked_above (*first, main); })) << "a new window opens in front";
+
+		/* the main window in front of it; the command again */
+		main.present ();
+		ASSERT_TRUE (wait_for ([&] { return stacked_above (main, *first); }));
+		c.command ();
+		EXPECT_TRUE (wait_for ([&] { return stacked_above (*first, main); })) << "brought forward";
+		EXPECT_EQ (first, c.window ());
+		EXPECT_EQ (1u, c.count ()) << "one window, not a second";
+		EXPECT_TRUE (shown (first));
+
+		/* closed, then asked for: the same window shows again */
+		first->hide ();
+		iterate_for (50);
+		c.command ();
+		EXPECT_TRUE (wait_for ([&] { return shown (first); })) << "shown again after it was closed";
+		EXPECT_EQ (1u, c.count ());
+		first->hide ();
+		iterate_for (50);
+	}
+	answers.disconnect ();
 }
 
 /* A first run of a new major version where an older one's configuration

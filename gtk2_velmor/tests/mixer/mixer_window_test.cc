@@ -10,6 +10,8 @@
 #include <cmath>
 #include <functional>
 
+#include <cairomm/context.h>
+#include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/label.h>
@@ -456,6 +458,106 @@ TEST_F (MixerWindowTest, SurroundMasterPicksItsSpeakerModeAndBinauralRenderer)
 		EXPECT_EQ (16, (int) r.width ()) << i;
 		EXPECT_TRUE (r.x0 >= meter.x0 && r.x1 <= meter.x1 && r.y0 >= meter.y0 && r.y1 <= meter.y1) << "switch " << i << " off the meter";
 	}
+}
+
+/* The surround master strip's face as it is drawn: the loudness, binaural
+ * and speaker areas set off from the panel, the two readout fields black,
+ * the header band across the top with the format's logo, and the titles'
+ * letters in their rows. */
+TEST_F (MixerWindowTest, SurroundMasterDrawsItsFace)
+{
+	bind_mixer ();
+	_session->add_surround_master ();
+	ASSERT_TRUE (run_until ([this] { return _mixer->surround_master_canvas () != nullptr && _mixer->surround_master_canvas ()->get_mapped (); }));
+	PraxelSurroundMaster* sm = static_cast<PraxelSurroundMaster*> (_mixer->surround_master_canvas ()->section ());
+	ASSERT_TRUE (run_until ([&] { return sm->trim->visible () && !sm->bounding_box ().empty (); }));
+	/* the areas in a colour of their own here, to tell them from the panel
+	 * whatever the theme makes of them */
+	struct PuddleColour {
+		PuddleColour () { UIConfiguration::instance ().set_alias ("praxel puddle: fill", "theme:contrasting"); }
+		~PuddleColour () { UIConfiguration::instance ().set_alias ("praxel puddle: fill", "theme:bg1"); } /* the theme's own */
+	} const puddle_colour;
+	/* the face as the strip draws it into its background cache */
+	VelmorCanvas::Rect const face = sm->item_to_window (sm->rect (), false);
+	ASSERT_GT (face.width (), 0);
+	Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, (int) face.x1, (int) face.y1);
+	sm->render_bg (Cairo::Context::create (img), false, false);
+	img->flush ();
+	RouteTest::Pixels p;
+	p.width = img->get_width ();
+	p.height = img->get_height ();
+	for (int y = 0; y < p.height; ++y) {
+		for (int x = 0; x < p.width; ++x) {
+			p.rgb.push_back (*reinterpret_cast<uint32_t const*> (img->get_data () + y * img->get_stride () + 4 * x) & 0xffffff);
+		}
+	}
+	double const u = face.width () / 144.0;
+	double const cx = face.x0 + face.width () / 2;
+	auto at = [&] (double x, double y) { return p.at ((int) floor (x), (int) floor (face.y0 + y)); };
+	auto apart = [] (uint32_t a, uint32_t b) {
+		int d = 0;
+		for (int sh : { 16, 8, 0 }) {
+			d += std::abs ((int) ((a >> sh) & 0xff) - (int) ((b >> sh) & 0xff));
+		}
+		return d;
+	};
+	/* pixels of a band of rows (from y, h high, between x0 and x1) far from a colour */
+	auto marked = [&] (double x0, double x1, double y, double h, uint32_t ground) {
+		int n = 0;
+		for (int yy = (int) (face.y0 + y); yy < (int) (face.y0 + y + h); ++yy) {
+			for (int xx = (int) x0; xx < (int) x1; ++xx) {
+				n += apart (p.at (xx, yy), ground) > 90;
+			}
+		}
+		return n;
+	};
+	double const H = face.height ();
+	uint32_t const panel = at (face.x0 + 10 * u, 150 * u);
+	struct Area {
+		char const* name;
+		double x, y;
+	};
+	Area const areas[] = {
+		{ "loudness", cx - 44 * u, 180 * u },
+		{ "binaural", cx - 44 * u, 340 * u },
+		{ "speakers", cx - 36 * u, H - 140 * u },
+	};
+	uint32_t const loudness = at (areas[0].x, areas[0].y);
+	for (Area const& a : areas) {
+		SCOPED_TRACE (a.name);
+		EXPECT_GT (apart (at (a.x, a.y), panel), 60) << "the area stands out from the panel";
+		EXPECT_LT (apart (at (a.x, a.y), loudness), 20) << "all areas in the one colour";
+	}
+	EXPECT_GT (apart (at (face.x0 + 10 * u, 30 * u), panel), 60) << "the header band";
+	EXPECT_LT (apart (at (face.x0 + 10 * u, 300 * u), panel), 20) << "the panel below the band";
+	for (double y : { 211 * u, 243 * u }) {
+		EXPECT_LT (apart (at (cx + 20 * u, y), 0x000000), 40) << "the readout field at " << y;
+	}
+	/* the format's logo, white, in the band above the name */
+	int logo = 0;
+	for (int y = (int) (face.y0 + 18 * u); y < (int) (face.y0 + 46 * u); ++y) {
+		for (int x = (int) (cx - 40 * u); x < (int) (cx + 40 * u); ++x) {
+			logo += apart (p.at (x, y), 0xffffff) < 60;
+		}
+	}
+	EXPECT_GT (logo, 100) << "the logo";
+	struct Title {
+		char const* text;
+		double y;
+		uint32_t ground;
+	};
+	Title const titles[] = {
+		{ "Immersive Master Bus", 52 * u, panel },
+		{ "Input Trim", 130 * u, loudness },
+		{ "Binaural Out", 282 * u, loudness },
+		{ "Speaker Out", H - 175 * u, loudness },
+	};
+	for (Title const& t : titles) {
+		SCOPED_TRACE (t.text);
+		EXPECT_GT (marked (cx - 45 * u, cx + 45 * u, t.y, 12 * u, t.ground), 25) << "its letters";
+	}
+	EXPECT_EQ (0, marked (cx - 46 * u, cx - 27 * u, 150 * u, 20 * u, loudness) + marked (face.x0 + 4 * u, face.x0 + 20 * u, 140 * u, 40 * u, panel))
+	        << "bare where nothing is written";
 }
 
 /* The object meter's law: dB to percent of deflection. */
