@@ -14,6 +14,7 @@
  * without other makers' plug-ins skips the test and says so. */
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
@@ -232,24 +233,34 @@ protected:
 	}
 
 	/* A second of the insert's output, through the engine (an instrument
-	 * plays a note for half of it); how many samples were not finite. */
+	 * plays a note for half of it); how many samples were not finite. The
+	 * second is handed on by whichever thread delivers the insert's notices
+	 * first, this one or the session's butler, so the handler keeps what it
+	 * finds in a record it holds itself (not in this frame, which may be gone
+	 * while the butler's handler still counts) and says it is done only after
+	 * counting. */
 	size_t non_finite_in_a_second (std::shared_ptr<PluginInsert> const& pi, int rate)
 	{
-		size_t bad = 0;
-		bool got = false;
+		struct Counted {
+			std::atomic<bool> done { false };
+			size_t bad = 0;
+		};
+		std::shared_ptr<Counted> const counted (new Counted);
 		ZELT::ScopedConnection c;
-		pi->AnalysisDataGathered.connect_same_thread (c, [&] (BufferSet*, BufferSet* out) {
-			got = true;
+		pi->AnalysisDataGathered.connect_same_thread (c, [counted, rate] (BufferSet*, BufferSet* out) {
+			size_t bad = 0;
 			for (uint32_t ch = 0; ch < out->count ().n_audio (); ++ch) {
 				Sample const* s = out->get_audio (ch).data ();
 				for (int i = 0; i < rate; ++i) {
 					bad += !std::isfinite (s[i]);
 				}
 			}
+			counted->bad = bad;
+			counted->done.store (true, std::memory_order_release);
 		});
 		pi->collect_signal_for_analysis (rate);
 		const int cycles = (rate + block - 1) / block + 1;
-		for (int i = 0; i < cycles && !got; ++i) {
+		for (int i = 0; i < cycles && !counted->done.load (std::memory_order_acquire); ++i) {
 			if (i == 0 || i == cycles / 2) {
 				uint8_t const note[3] = { (uint8_t) (i == 0 ? 0x90 : 0x80), 60, 100 };
 				_dummy->inject_midi (0, note, 3);
@@ -257,8 +268,13 @@ protected:
 			EXPECT_TRUE (_dummy->run_cycle ());
 			pi->deliver_process_notices ();
 		}
+		/* (the butler may have taken it and still be counting) */
+		const bool got = VelmorTest::wait_for ([&] () {
+			pi->deliver_process_notices ();
+			return counted->done.load (std::memory_order_acquire);
+		}, 10000);
 		EXPECT_TRUE (got) << "no second of output came";
-		return bad;
+		return got ? counted->bad : 0;
 	}
 
 	/* The session, saved with an insert of each plug-in that refused on the
