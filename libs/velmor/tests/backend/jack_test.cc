@@ -155,6 +155,56 @@ TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
 	}
 }
 
+/* The engine stops and starts (Audio/MIDI Setup, a new rate) while other threads
+ * ask the ports (the butler's latency compensation reads what the routes' ports
+ * connect to): none of them reaches a port of the client being closed. */
+TEST_F (JackTest, TheEngineStopsAndStartsWhileOtherThreadsAskThePorts)
+{
+	_session.reset (new Session (*_engine, _dir + "/asked", "asked"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 8, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 8u);
+	std::vector<std::string> ours;
+	_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+	ASSERT_GE (ours.size (), 32u);
+	std::atomic<bool> done (false);
+	std::atomic<long> asked (0);
+	std::vector<std::thread> askers;
+	for (int i = 0; i < 3; ++i) {
+		askers.emplace_back ([&] () {
+			while (!done) {
+				for (auto const& t : tl) {
+					t->output ()->connected_latency (true);
+					t->input ()->connected_latency (false);
+					t->output ()->connected ();
+					std::vector<std::string> c;
+					t->output ()->ports ().port (0)->get_connections (c);
+				}
+				++asked;
+			}
+		});
+	}
+	int round = 0;
+	for (; round < 12; ++round) {
+		if (_engine->stop () || _engine->start ()) {
+			break;
+		}
+	}
+	done = true;
+	for (auto& t : askers) {
+		t.join ();
+	}
+	ASSERT_EQ (round, 12) << _engine->last_backend_error ();
+	EXPECT_GT (asked.load (), 0);
+	EXPECT_TRUE (_engine->running ());
+	/* the ports are the new client's, all of them */
+	std::vector<std::string> back;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () {
+		back.clear ();
+		_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), back);
+		return back.size () == ours.size ();
+	}, 20000)) << back.size () << " of " << ours.size () << " ports back";
+}
+
 /* The server stops under the running engine: libjack tells (jackd2's library
  * with a reason, PipeWire's without one), and the engine halts once, with a
  * reason for the user. */
