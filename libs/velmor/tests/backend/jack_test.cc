@@ -82,6 +82,19 @@ protected:
 
 	/* as the system stops it (SIGTERM), under the running engine */
 	void stop_server () { _server->stop (); }
+
+	/* the audio ports of our client the server knows of */
+	std::vector<std::string> our_ports () const
+	{
+		std::vector<std::string> ours;
+		_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+		return ours;
+	}
+	/* whether all `n` of them are back on the server, after a start */
+	bool ports_come_back (size_t n, size_t& back) const
+	{
+		return VelmorTest::wait_for ([&] () { return (back = our_ports ().size ()) == n; }, 20000);
+	}
 };
 
 TEST_F (JackTest, RunsASessionOnTheServer)
@@ -129,8 +142,7 @@ TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
 	_session.reset (new Session (*_engine, _dir + "/many", "many"));
 	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 24, "T", PresentationInfo::max_order);
 	ASSERT_EQ (tl.size (), 24u);
-	std::vector<std::string> ours;
-	_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+	const std::vector<std::string> ours = our_ports ();
 	ASSERT_GE (ours.size (), 96u);
 
 	for (int round = 0; round < 3; ++round) {
@@ -146,13 +158,54 @@ TEST_F (JackTest, ASessionOfManyNamedPortsStopsAndStartsAgain)
 		stopper.join ();
 		ASSERT_EQ (done.get (), 0) << "round " << round;
 		ASSERT_EQ (_engine->start (), 0) << "round " << round;
-		std::vector<std::string> back;
-		EXPECT_TRUE (VelmorTest::wait_for ([&] () {
-			back.clear ();
-			_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), back);
-			return back.size () == ours.size ();
-		}, 20000)) << "round " << round << ": " << back.size () << " of " << ours.size () << " ports back";
+		size_t back = 0;
+		EXPECT_TRUE (ports_come_back (ours.size (), back)) << "round " << round << ": " << back << " of " << ours.size () << " ports back";
 	}
+}
+
+/* The engine stops and starts (Audio/MIDI Setup, a new rate) while other threads
+ * ask the ports (the butler's latency compensation reads what the routes' ports
+ * connect to): none of them reaches a port of the client being closed. */
+TEST_F (JackTest, TheEngineStopsAndStartsWhileOtherThreadsAskThePorts)
+{
+	_session.reset (new Session (*_engine, _dir + "/asked", "asked"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 8, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 8u);
+	const std::vector<std::string> ours = our_ports ();
+	ASSERT_GE (ours.size (), 32u);
+	std::atomic<bool> done (false);
+	std::atomic<long> asked (0);
+	std::vector<std::thread> askers;
+	for (int i = 0; i < 3; ++i) {
+		askers.emplace_back ([&] () {
+			while (!done) {
+				for (auto const& t : tl) {
+					t->output ()->connected_latency (true);
+					t->input ()->connected_latency (false);
+					t->output ()->connected ();
+					std::vector<std::string> c;
+					t->output ()->ports ().port (0)->get_connections (c);
+				}
+				++asked;
+			}
+		});
+	}
+	int round = 0;
+	for (; round < 12; ++round) {
+		if (_engine->stop () || _engine->start ()) {
+			break;
+		}
+	}
+	done = true;
+	for (auto& t : askers) {
+		t.join ();
+	}
+	ASSERT_EQ (round, 12) << _engine->last_backend_error ();
+	EXPECT_GT (asked.load (), 0);
+	EXPECT_TRUE (_engine->running ());
+	/* the ports are the new client's, all of them */
+	size_t back = 0;
+	EXPECT_TRUE (ports_come_back (ours.size (), back)) << back << " of " << ours.size () << " ports back";
 }
 
 /* The server stops under the running engine: libjack tells (jackd2's library

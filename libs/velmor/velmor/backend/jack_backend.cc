@@ -71,6 +71,8 @@ JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	, _running (false)
 	, _have_thread (false)
 	, _gone (false)
+	, _port_users (0)
+	, _ports_closing (true)
 	, _ignore_shutdown_notice (false)
 	, _library_answers_lookups (false)
 	, _last_cycle_us (0)
@@ -210,9 +212,11 @@ JackBackend::start (bool)
 	_library_answers_lookups = version && strstr (version, "PipeWire");
 	_gone = false;
 	_last_cycle_us = steady_us ();
+	_ports_closing = false;
 	_running = true;
 	if (jack_activate (_jack)) {
 		_running = false;
+		close_ports ();
 		jack_client_close (_jack);
 		_jack = nullptr;
 		_last_error = "Cannot activate the JACK client";
@@ -220,6 +224,30 @@ JackBackend::start (bool)
 	}
 	start_watchdog ();
 	return 0;
+}
+
+JackBackend::PortUse::PortUse (JackBackend const& be)
+	: _be (be)
+{
+	/* entered first, then the check: stop sets the flag first, then waits for
+	 * the count, so one of the two always sees the other */
+	_be._port_users.fetch_add (1);
+	_ok = !_be._ports_closing.load ();
+}
+
+JackBackend::PortUse::~PortUse ()
+{
+	_be._port_users.fetch_sub (1);
+}
+
+void
+JackBackend::close_ports ()
+{
+	_ports_closing = true;
+	/* what is inside is one short call into libjack */
+	while (_port_users.load () != 0) {
+		std::this_thread::yield ();
+	}
 }
 
 void
@@ -306,8 +334,10 @@ JackBackend::server_answers (jack_client_t* j)
 int
 JackBackend::stop ()
 {
-	/* before either client is closed: the watchdog may be asking through it */
+	/* before either client is closed: the watchdog may be asking through it, and
+	 * other threads (the butler's latency compensation) through our ports */
 	stop_watchdog ();
+	close_ports ();
 	if (_zombie) {
 		jack_client_close (_zombie);
 		_zombie = nullptr;
@@ -384,7 +414,8 @@ JackBackend::my_name () const
 PortHandle
 JackBackend::register_port (std::string const& shortname, DataType t, PortFlags f)
 {
-	if (!_jack) {
+	PortUse u (*this);
+	if (!u || !_jack) {
 		return nullptr;
 	}
 	return jack_port_register (_jack, shortname.c_str (), type_string (t), jack_flags (f), 0);
@@ -393,7 +424,8 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 void
 JackBackend::unregister_port (PortHandle h)
 {
-	if (_jack && h) {
+	PortUse u (*this);
+	if (u && _jack && h) {
 		jack_port_unregister (_jack, (jack_port_t*) h);
 	}
 }
@@ -401,26 +433,30 @@ JackBackend::unregister_port (PortHandle h)
 int
 JackBackend::set_port_name (PortHandle h, std::string const& n)
 {
-	if (!_jack || !h) return -1;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return -1;
 	return jack_port_rename (_jack, (jack_port_t*) h, n.c_str ());
 }
 
 std::string
 JackBackend::get_port_name (PortHandle h) const
 {
-	return h ? jack_port_name ((jack_port_t*) h) : std::string ();
+	PortUse u (*this);
+	return u && h ? jack_port_name ((jack_port_t*) h) : std::string ();
 }
 
 PortFlags
 JackBackend::get_port_flags (PortHandle h) const
 {
-	return h ? our_flags (jack_port_flags ((jack_port_t*) h)) : (PortFlags) 0;
+	PortUse u (*this);
+	return u && h ? our_flags (jack_port_flags ((jack_port_t*) h)) : (PortFlags) 0;
 }
 
 int
 JackBackend::get_port_property (PortHandle h, std::string const& key, std::string& value, std::string& type) const
 {
-	if (!h) return -1;
+	PortUse u (*this);
+	if (!u || !h) return -1;
 	char* v = nullptr;
 	char* t = nullptr;
 	jack_uuid_t uuid = jack_port_uuid ((jack_port_t*) h);
@@ -437,7 +473,8 @@ JackBackend::get_port_property (PortHandle h, std::string const& key, std::strin
 int
 JackBackend::set_port_property (PortHandle h, std::string const& key, std::string const& value, std::string const& type)
 {
-	if (!_jack || !h) return -1;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return -1;
 	jack_uuid_t uuid = jack_port_uuid ((jack_port_t*) h);
 	return jack_set_property (_jack, uuid, key.c_str (), value.c_str (), type.empty () ? nullptr : type.c_str ());
 }
@@ -445,14 +482,16 @@ JackBackend::set_port_property (PortHandle h, std::string const& key, std::strin
 PortHandle
 JackBackend::get_port_by_name (std::string const& n) const
 {
-	if (!_jack) return nullptr;
+	PortUse u (*this);
+	if (!u || !_jack) return nullptr;
 	return jack_port_by_name (_jack, n.c_str ());
 }
 
 int
 JackBackend::get_ports (std::string const& regex, DataType t, PortFlags f, std::vector<std::string>& out) const
 {
-	if (!_jack) return 0;
+	PortUse u (*this);
+	if (!u || !_jack) return 0;
 	const char** p = jack_get_ports (_jack, regex.empty () ? nullptr : regex.c_str (), t == DataType::NIL ? nullptr : type_string (t), jack_flags (f));
 	if (!p) return 0;
 	int n = 0;
@@ -466,7 +505,8 @@ JackBackend::get_ports (std::string const& regex, DataType t, PortFlags f, std::
 DataType
 JackBackend::port_data_type (PortHandle h) const
 {
-	if (!h) return DataType::NIL;
+	PortUse u (*this);
+	if (!u || !h) return DataType::NIL;
 	const char* t = jack_port_type ((jack_port_t*) h);
 	if (!t) return DataType::NIL;
 	if (!strcmp (t, JACK_DEFAULT_AUDIO_TYPE)) return DataType::AUDIO;
@@ -477,13 +517,15 @@ JackBackend::port_data_type (PortHandle h) const
 bool
 JackBackend::port_is_physical (PortHandle h) const
 {
-	return h && (jack_port_flags ((jack_port_t*) h) & JackPortIsPhysical);
+	PortUse u (*this);
+	return u && h && (jack_port_flags ((jack_port_t*) h) & JackPortIsPhysical);
 }
 
 int
 JackBackend::connect (std::string const& src, std::string const& dst)
 {
-	if (!_jack) return -1;
+	PortUse u (*this);
+	if (!u || !_jack) return -1;
 	const int r = jack_connect (_jack, src.c_str (), dst.c_str ());
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
@@ -491,14 +533,16 @@ JackBackend::connect (std::string const& src, std::string const& dst)
 int
 JackBackend::disconnect (std::string const& src, std::string const& dst)
 {
-	if (!_jack) return -1;
+	PortUse u (*this);
+	if (!u || !_jack) return -1;
 	return jack_disconnect (_jack, src.c_str (), dst.c_str ());
 }
 
 int
 JackBackend::connect (PortHandle h, std::string const& other)
 {
-	if (!_jack || !h) return -1;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return -1;
 	jack_port_t* p = (jack_port_t*) h;
 	const char* me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
@@ -509,7 +553,8 @@ JackBackend::connect (PortHandle h, std::string const& other)
 int
 JackBackend::disconnect (PortHandle h, std::string const& other)
 {
-	if (!_jack || !h) return -1;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return -1;
 	jack_port_t* p = (jack_port_t*) h;
 	const char* me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
@@ -519,26 +564,30 @@ JackBackend::disconnect (PortHandle h, std::string const& other)
 int
 JackBackend::disconnect_all (PortHandle h)
 {
-	if (!_jack || !h) return -1;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return -1;
 	return jack_port_disconnect (_jack, (jack_port_t*) h);
 }
 
 bool
 JackBackend::connected (PortHandle h, bool)
 {
-	return h && jack_port_connected ((jack_port_t*) h) > 0;
+	PortUse u (*this);
+	return u && h && jack_port_connected ((jack_port_t*) h) > 0;
 }
 
 bool
 JackBackend::connected_to (PortHandle h, std::string const& other, bool)
 {
-	return h && jack_port_connected_to ((jack_port_t*) h, other.c_str ());
+	PortUse u (*this);
+	return u && h && jack_port_connected_to ((jack_port_t*) h, other.c_str ());
 }
 
 bool
 JackBackend::physically_connected (PortHandle h, bool)
 {
-	if (!_jack || !h) return false;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return false;
 	const char** c = jack_port_get_all_connections (_jack, (jack_port_t*) h);
 	bool r = false;
 	if (c) {
@@ -556,7 +605,8 @@ JackBackend::physically_connected (PortHandle h, bool)
 int
 JackBackend::get_connections (PortHandle h, std::vector<std::string>& out, bool)
 {
-	if (!_jack || !h) return 0;
+	PortUse u (*this);
+	if (!u || !_jack || !h) return 0;
 	const char** c = jack_port_get_all_connections (_jack, (jack_port_t*) h);
 	int n = 0;
 	if (c) {
@@ -569,7 +619,8 @@ JackBackend::get_connections (PortHandle h, std::vector<std::string>& out, bool)
 void
 JackBackend::get_physical (DataType t, unsigned long flags, std::vector<std::string>& out) const
 {
-	if (!_jack) return;
+	PortUse u (*this);
+	if (!u || !_jack) return;
 	const char** p = jack_get_ports (_jack, nullptr, t == DataType::NIL ? nullptr : type_string (t), JackPortIsPhysical | flags);
 	if (!p) return;
 	for (int i = 0; p[i]; ++i) out.push_back (p[i]);
@@ -606,7 +657,8 @@ JackBackend::n_physical_inputs () const
 void
 JackBackend::set_latency_range (PortHandle h, bool for_playback, LatencyRange r)
 {
-	if (!h) return;
+	PortUse u (*this);
+	if (!u || !h) return;
 	jack_latency_range_t jr;
 	jr.min = r.min;
 	jr.max = r.max;
@@ -617,7 +669,8 @@ LatencyRange
 JackBackend::get_latency_range (PortHandle h, bool for_playback)
 {
 	LatencyRange r;
-	if (!h) return r;
+	PortUse u (*this);
+	if (!u || !h) return r;
 	jack_latency_range_t jr;
 	jack_port_get_latency_range ((jack_port_t*) h, for_playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
 	r.min = jr.min;

@@ -167,6 +167,23 @@ private:
 	void start_watchdog ();
 	void stop_watchdog ();
 
+	/* A call that reaches the client's ports, from any thread (the process thread
+	 * too: it never waits). It is refused once stop has begun to close the client,
+	 * and stop closes it only after every call already inside has left. */
+	class PortUse
+	{
+	public:
+		PortUse (JackBackend const&);
+		~PortUse ();
+		explicit operator bool () const { return _ok; }
+
+	private:
+		JackBackend const& _be;
+		bool _ok;
+	};
+	/* refuses new port calls and waits for those inside to leave */
+	void close_ports ();
+
 	std::string _client_name;
 	std::string _server;
 	float _target_rate;
@@ -180,6 +197,8 @@ private:
 	std::atomic<bool> _have_thread;
 	mutable std::mutex _lock;
 	std::atomic<bool> _gone;              /* the engine was told the server went */
+	mutable std::atomic<int> _port_users; /* port calls inside the client now */
+	std::atomic<bool> _ports_closing;     /* from stop's start to the next start */
 	bool _ignore_shutdown_notice;
 	bool _library_answers_lookups;        /* PipeWire's: client look-ups never reach the server */
 	std::atomic<int64_t> _last_cycle_us;  /* steady clock, at each cycle's start */

@@ -428,7 +428,9 @@ void
 MidiPort::fetch_input (pframes_t nframes)
 {
 	_fetch_pending = false;
-	auto be = _manager.port_engine ();
+	/* only within a cycle: the cycle's backend, not a reference taken under the
+	 * shared pointer's lock, which the other threads asking the ports contend for */
+	AudioBackend* be = _manager.cycle_backend ();
 	if (!be || !_port_handle) {
 		return;
 	}
@@ -461,7 +463,7 @@ void
 MidiPort::cycle_end (pframes_t nframes)
 {
 	if (sends_output ()) {
-		auto be = _manager.port_engine ();
+		AudioBackend* be = _manager.cycle_backend ();
 		if (be && _port_handle) {
 			void* pb = be->get_buffer (_port_handle, nframes);
 			if (pb) {
