@@ -4,6 +4,7 @@
  * played on the virtual keyboard shows as a note-on and a note-off. Hidden,
  * the keyboard gives up the keyboard focus. */
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/session/session.h"
 
@@ -49,6 +50,13 @@ TEST (Journeys, VirtualKeyboardPlaysIntoTheTracer)
 		 * played after Window > MIDI Tracer brought it back does */
 		ASSERT_TRUE (u.gui ([&] { tracer->hide (); return !tracer->get_visible (); }));
 		ASSERT_TRUE (u.key ("s", vk));
+		/* the D leaves the keyboard's port at the engine's next cycle: two
+		 * cycles on, it has gone by the hidden tracer (a busy machine runs
+		 * the menus faster than the engine's cycles) */
+		auto processed = [&] { return u.gui ([] { return (long long) VELMOR::AudioEngine::instance ()->processed_samples (); }); };
+		long long const period = u.gui ([] { return (long long) VELMOR::AudioEngine::instance ()->samples_per_cycle (); });
+		long long const typed = processed ();
+		ASSERT_TRUE (u.wait_until ("two engine cycles after the D", [&] { return processed () >= typed + 2 * period; }));
 		ASSERT_TRUE (u.menu ({ "Window", "MIDI Tracer" }));
 		ASSERT_TRUE (u.wait_for_window ("MIDI Tracer"));
 		ASSERT_TRUE (u.key ("d", vk));
