@@ -1,3 +1,5 @@
+#include <pthread.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -722,6 +724,13 @@ int
 JackBackend::_process (uint32_t n, void* arg)
 {
 	JackBackend* self = (JackBackend*) arg;
+	/* The server's library cancels this thread when a client is deactivated
+	 * while a cycle runs long (a loaded machine): a cancel that lands inside
+	 * the engine's cycle unwinds through code that may not be left that way
+	 * and ends the program. Held off for the cycle, it lands here or in the
+	 * library's own wait, once the engine is out of it. */
+	int cancel_state;
+	pthread_setcancelstate (PTHREAD_CANCEL_DISABLE, &cancel_state);
 	if (!self->_have_thread) {
 		self->_process_thread = pthread_self ();
 		self->_have_thread = true;
@@ -737,6 +746,7 @@ JackBackend::_process (uint32_t n, void* arg)
 	const int rv = self->_client.process_callback (n);
 	last_cycle_end_us = (int64_t) jack_get_time ();
 	stats.statistic (DspStatistics::BackendDSP).add (last_cycle_end_us - t0);
+	pthread_setcancelstate (cancel_state, nullptr);
 	return rv;
 }
 
