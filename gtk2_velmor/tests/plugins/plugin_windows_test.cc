@@ -1557,11 +1557,9 @@ TEST_F (PluginWindowTest, AnalysisViewShowsTheLiveSpectrum)
  * toolkit's handler would end it at the first one). */
 TEST_F (PluginWindowTest, AGuiWhoseOwnWindowIsDestroyedFromOutsideDoesNotEndTheProgram)
 {
-	/* Drawing on into the destroyed window for a second corrupts the heap
-	 * about one run in three here (found by the allocator inside the GL
-	 * library's software renderer): a GUI whose window is gone must stop
-	 * drawing before this can run again. */
-	GTEST_SKIP () << "a GL GUI drawing into its destroyed window corrupts the heap (one run in three); its updates must stop first";
+	/* the GUI hears that its window went and stops drawing: a frame drawn
+	 * into the destroyed window corrupted the heap inside the GL library's
+	 * software renderer about one run in three */
 	std::shared_ptr<Route> bus = input_bus ("Bus");
 	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
 	PluginUIWindow& w = window_for (pi, true);

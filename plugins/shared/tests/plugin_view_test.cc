@@ -292,4 +292,40 @@ TEST_F(PluginViewTest, DrawsOnceACallWhenARedrawIsDueAndOnlyWhileShown)
 	ASSERT_TRUE(pump_until([&] { return seen.displays > hidden; })) << "shown again, it draws";
 }
 
+namespace {
+int x_errors = 0;
+int count_x_error(Display*, XErrorEvent*)
+{
+	++x_errors;
+	return 0;
+}
+} // namespace
+
+TEST_F(PluginViewTest, AWindowDestroyedFromOutsideIsNeitherDrawnIntoNorAskedAgain)
+{
+	open(options(false, false));
+	ASSERT_TRUE(pump_until([&] { return seen.displays >= 1; }));
+	XErrorHandler const previous = XSetErrorHandler(count_x_error);
+	x_errors = 0;
+
+	// another program destroys the view's window, as a killed parent would
+	XDestroyWindow(sender, win);
+	XSync(sender, False);
+
+	const int before = seen.displays;
+	for (int i = 0; i < 5; ++i) {
+		plugin_view_post_redisplay(view);
+		EXPECT_FALSE(plugin_view_process_events(view)) << "a view whose window is gone says so";
+	}
+	EXPECT_EQ(seen.displays, before) << "nothing is drawn into a window that is gone";
+	plugin_view_show(view);
+	plugin_view_post_resize(view);
+	EXPECT_FALSE(plugin_view_enter_context(view));
+	plugin_view_destroy(view);
+	view = nullptr;
+	XSync(sender, False);
+	EXPECT_EQ(x_errors, 0) << "no request went to the window after it was gone";
+	XSetErrorHandler(previous);
+}
+
 } // namespace

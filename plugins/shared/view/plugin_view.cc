@@ -39,6 +39,9 @@ struct PluginView {
 	bool redisplay = false;
 	bool resized = false;
 	bool mapped = false;
+	// The window was destroyed by someone else (another client, or its
+	// parent going first): nothing may be asked of it or drawn into it again.
+	bool gone = false;
 	uint32_t event_time = 0;
 	int last_x = 0, last_y = 0;
 	bool left_held = false;
@@ -198,6 +201,13 @@ void handle_event(PluginView* v, XEvent* ev)
 	case MapNotify:
 		v->redisplay = true;
 		break;
+	case DestroyNotify:
+		if (ev->xdestroywindow.window == v->win) {
+			v->gone = true;
+			v->mapped = false;
+			v->redisplay = false;
+		}
+		break;
 	case Expose:
 		if (ev->xexpose.count == 0)
 			v->redisplay = true;
@@ -255,7 +265,7 @@ void free_view(PluginView* v)
 {
 	if (v->ctx)
 		glXDestroyContext(v->display, v->ctx);
-	if (v->win)
+	if (v->win && !v->gone)
 		XDestroyWindow(v->display, v->win);
 	if (v->cmap)
 		XFreeColormap(v->display, v->cmap);
@@ -371,7 +381,7 @@ void plugin_view_get_size(PluginView* v, int* w, int* h)
 
 void plugin_view_show(PluginView* v)
 {
-	if (v->mapped)
+	if (v->mapped || v->gone)
 		return;
 	XMapRaised(v->display, v->win);
 	XFlush(v->display);
@@ -390,7 +400,7 @@ void plugin_view_hide(PluginView* v)
 
 void plugin_view_update_constraints(PluginView* v, int min_w, int min_h, bool keep_aspect)
 {
-	if (v->embedded)
+	if (v->embedded || v->gone)
 		return;
 	XSizeHints hints;
 	std::memset(&hints, 0, sizeof hints);
@@ -411,7 +421,7 @@ void plugin_view_post_resize(PluginView* v)
 	int w = v->width, h = v->height, set_hints = 1;
 	if (v->resize_query_func)
 		v->resize_query_func(v, &w, &h, &set_hints);
-	if (w <= 0 || h <= 0)
+	if (w <= 0 || h <= 0 || v->gone)
 		return;
 	if (set_hints && !v->embedded)
 		set_size_hints(v, w, h, w, h);
@@ -425,7 +435,7 @@ void plugin_view_post_resize(PluginView* v)
 	v->redisplay = true;
 }
 
-bool plugin_view_enter_context(PluginView* v) { return v && glXMakeCurrent(v->display, v->win, v->ctx); }
+bool plugin_view_enter_context(PluginView* v) { return v && !v->gone && glXMakeCurrent(v->display, v->win, v->ctx); }
 
 void plugin_view_leave_context(PluginView* v)
 {
@@ -440,6 +450,10 @@ bool plugin_view_process_events(PluginView* v)
 		XNextEvent(v->display, &ev);
 		handle_event(v, &ev);
 	}
+	// A GL context made current on a window that is gone leaves the software
+	// renderer sizing its buffers from a geometry request that failed.
+	if (v->gone)
+		return false;
 	if (!v->redisplay || !v->mapped)
 		return true;
 	if (!glXMakeCurrent(v->display, v->win, v->ctx))

@@ -140,7 +140,9 @@ void plugin_view_hide(PluginView* view);
 void plugin_view_post_redisplay(PluginView* view);
 /* Handles every pending window event; then, when a redraw is due and the view
    is shown, reshapes if the size changed and calls the display function.
-   False when the view's GL context could not be made current. */
+   False when the view's GL context could not be made current, or when its
+   window was destroyed from outside (another client, or a parent that went
+   first): from then on nothing is drawn or asked of the window. */
 bool plugin_view_process_events(PluginView* view);
 /* Asks the resize query for the wanted size, resizes the window to it and
    reshapes at the next process-events call. */
