@@ -395,6 +395,11 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 	run_cycles (6);
 	_dummy->set_extra_cycle_time_us (0);
 	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks > 0; }));
+	/* a busy machine gives cycles of its own that run late: the recording
+	 * ends before the marks are counted, so that no more come */
+	_session->request_stop ();
+	ASSERT_TRUE (wait_rolling (false));
+	_session->disable_record (false);
 	EXPECT_EQ (added_on_process.load (), 0);
 	/* the marks of the last slow cycles may still be on their way: the list
 	 * and the announcements agree once they have all arrived */
@@ -415,9 +420,6 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 		}
 	}
 	EXPECT_EQ (listed, marks.load ());
-	_session->request_stop ();
-	ASSERT_TRUE (wait_rolling (false));
-	_session->disable_record (false);
 }
 
 /* "Stop recording on xrun": a dropout while recording stops it, and the
