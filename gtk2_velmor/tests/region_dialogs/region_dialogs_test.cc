@@ -47,7 +47,7 @@
 #include "editing/dialogs/transpose_dialog.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 
 using namespace Temporal;
@@ -57,11 +57,6 @@ typedef MidiModel::NoteDiffCommand NDC;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::midi_row_of;
 using midi_test::start_with_keys_track;
 

@@ -42,7 +42,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Temporal;
@@ -51,18 +51,7 @@ using VelmorCanvas::Duple;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::midi_row_of;
-
-bool
-settle ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
 
 guint32 event_time = 1000;
 
