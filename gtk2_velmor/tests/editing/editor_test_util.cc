@@ -258,6 +258,19 @@ canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas
 	canvas.handle_event (&ev);
 }
 
+void
+canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	ev.button.time = (clock += step);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state;
+	editor ()->get_canvas ()->handle_event (&ev);
+}
+
 std::string
 saved_session_text (VELMOR::Session& session)
 {

@@ -139,6 +139,10 @@ void canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint stat
 void canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock,
                      guint32 button_step = 10);
 
+/* Hands the editor's canvas a button event of `type` of `button` with the
+ * modifier state `state` as it stands, at `w`; `clock` advances by `step`. */
+void canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step);
+
 /* Hands the editor's canvas widget an Escape key press; `clock` advances by 10 ms. */
 void canvas_escape (guint32& clock);
 

@@ -668,15 +668,11 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 		return items;
 	};
 	auto activate = [] (std::string const& label) {
-		for (Gtk::Widget* w : editor ()->note_menu ()->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-			if (l && l->get_text () == label) {
-				mi->activate ();
-				return true;
-			}
+		Gtk::MenuItem* mi = editor_test::menu_item_showing (editor ()->note_menu (), label);
+		if (mi) {
+			mi->activate ();
 		}
-		return false;
+		return mi != nullptr;
 	};
 
 	/* the region is not selected and no note is: no "Delete", the
@@ -976,12 +972,8 @@ TEST_F (RegionDialogsTest, NoteMenuEditOpensTheNoteDialog)
 		editor ()->popup_note_context_menu (clicked->item (), &ev);
 		Gtk::Menu* m = editor ()->note_menu ();
 		EditNoteDialog* found = nullptr;
-		for (Gtk::Widget* w : m->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-			if (l && l->get_text () == "Edit...") {
-				mi->activate ();
-			}
+		if (Gtk::MenuItem* mi = editor_test::menu_item_showing (m, "Edit...")) {
+			mi->activate ();
 		}
 		m->popdown ();
 		program_fixture::wait_for ([&found] {

@@ -103,27 +103,13 @@ send (GdkEvent& ev)
 void
 press (Duple const& w, guint button = 1, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
 {
-	GdkEvent ev = {};
-	ev.button.type = type;
-	ev.button.time = (event_time += 500);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = button;
-	ev.button.state = state;
-	send (ev);
+	editor_test::canvas_button (type, w, button, state, event_time, 500);
 }
 
 void
 release (Duple const& w, guint button = 1, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.button.type = GDK_BUTTON_RELEASE;
-	ev.button.time = (event_time += 10);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = button;
-	ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
-	send (ev);
+	editor_test::canvas_button (GDK_BUTTON_RELEASE, w, button, state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK), event_time, 10);
 }
 
 void
