@@ -26,6 +26,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "config/window_manager.h"
@@ -136,20 +137,10 @@ TEST_F (AddTracks, EachKindOffersWhatItUses)
 	d.show ();
 	ASSERT_TRUE (program_fixture::wait_for ([&d] { return d.type_chooser ().get_bin_window () && d.type_chooser ().get_mapped (); }, 3000));
 	for (AddRouteDialog::TypeWanted k : { AddRouteDialog::AudioBus, AddRouteDialog::MidiTrack }) {
-		Gdk::Rectangle cell;
 		Gtk::TreeModel::Path row;
 		row.push_back ((int) k);
-		d.type_chooser ().get_cell_area (row, *d.type_chooser ().get_column (0), cell);
 		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-			GdkEvent e = {};
-			e.button.type = t;
-			e.button.window = d.type_chooser ().get_bin_window ()->gobj ();
-			e.button.send_event = TRUE;
-			e.button.time = GDK_CURRENT_TIME;
-			e.button.button = 1;
-			e.button.x = cell.get_x () + 5;
-			e.button.y = cell.get_y () + cell.get_height () / 2;
-			gtk_main_do_event (&e);
+			test_support::send_to_row (d.type_chooser (), row, t);
 		}
 		EXPECT_EQ (d.type_wanted (), k);
 		EXPECT_EQ (d.name_template (), AddRouteDialog::default_name (k));

@@ -17,6 +17,7 @@
 #include "editing/tempo/bbt_marker_dialog.h"
 
 #include "dialogs_test_env.h"
+#include "../common/widget_events.h"
 
 using namespace Temporal;
 
@@ -51,13 +52,7 @@ button_labels (Gtk::Dialog& d)
 void
 press_key (Gtk::Widget& w, guint keyval)
 {
-	GdkKeymapKey* keys = nullptr;
-	gint n = 0;
-	guint16 code = 0;
-	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
-		code = keys[0].keycode;
-	}
-	g_free (keys);
+	guint16 const code = test_support::keycode_of (keyval);
 	for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
 		GdkEvent* ev = gdk_event_new (t);
 		ev->key.window = GDK_WINDOW (g_object_ref (w.get_toplevel ()->get_window ()->gobj ()));

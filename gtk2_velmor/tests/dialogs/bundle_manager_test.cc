@@ -17,6 +17,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
 #include "zedor2ezu/actions.h"
 #include "dialogs/bundles/bundle_editor.h"
 #include "dialogs/bundles/bundle_manager.h"
@@ -175,18 +176,8 @@ TEST (BundleManagerTest, TheWindowMenuOpensItOnUserBundlesAndEditOrADoubleClickE
 
 	/* a double click on the row, as the server sends it */
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return m.bundle_list ().get_bin_window () && m.bundle_list ().get_mapped (); }, 3000));
-	Gdk::Rectangle cell;
-	m.bundle_list ().get_cell_area (path, *m.bundle_list ().get_column (0), cell);
 	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE, GDK_BUTTON_PRESS, GDK_2BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-		GdkEvent e = {};
-		e.button.type = t;
-		e.button.window = m.bundle_list ().get_bin_window ()->gobj ();
-		e.button.send_event = TRUE;
-		e.button.time = GDK_CURRENT_TIME;
-		e.button.button = 1;
-		e.button.x = cell.get_x () + 5;
-		e.button.y = cell.get_y () + cell.get_height () / 2;
-		gtk_main_do_event (&e);
+		test_support::send_to_row (m.bundle_list (), path, t);
 	}
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return edited.size () >= 2; }, 3000));
 	EXPECT_EQ (edited.size (), 2u) << "one editor for one double click";

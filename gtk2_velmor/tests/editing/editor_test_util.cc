@@ -16,11 +16,15 @@
 #include <gtkmm/separatormenuitem.h>
 #include <gtkmm/widget.h>
 
+#include "temporal/tempo_map.h"
+#include "zelt/xml.h"
+
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
@@ -231,6 +235,12 @@ start_with_editor (char const* prefix, char const* client, std::string& dir, VEL
 void
 canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step)
 {
+	canvas_pointer (*editor ()->get_canvas (), type, w, state, clock, button_step);
+}
+
+void
+canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step)
+{
 	GdkEvent ev = {};
 	ev.type = type;
 	if (type == GDK_MOTION_NOTIFY) {
@@ -245,6 +255,19 @@ canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, gu
 		ev.button.button = 1;
 		ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
 	}
+	canvas.handle_event (&ev);
+}
+
+void
+canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step)
+{
+	GdkEvent ev = {};
+	ev.type = type;
+	ev.button.time = (clock += step);
+	ev.button.x = w.x;
+	ev.button.y = w.y;
+	ev.button.button = button;
+	ev.button.state = state;
 	editor ()->get_canvas ()->handle_event (&ev);
 }
 
@@ -256,6 +279,47 @@ saved_session_text (VELMOR::Session& session)
 	std::stringstream s;
 	s << f.rdbuf ();
 	return s.str ();
+}
+
+std::string
+first_difference (std::string const& a, std::string const& b)
+{
+	std::istringstream sa (a), sb (b);
+	std::string la, lb;
+	while (true) {
+		const bool ga = (bool) std::getline (sa, la);
+		const bool gb = (bool) std::getline (sb, lb);
+		if (!ga && !gb) {
+			return std::string ();
+		}
+		if (!ga || !gb || la != lb) {
+			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
+		}
+	}
+}
+
+void
+remove_locations (VELMOR::Session& session, std::function<bool (VELMOR::Location const&)> which)
+{
+	std::vector<VELMOR::Location*> old;
+	for (VELMOR::Location* l : session.locations ()->list ()) {
+		if (which (*l)) {
+			old.push_back (l);
+		}
+	}
+	for (VELMOR::Location* l : old) {
+		session.locations ()->remove (l);
+	}
+}
+
+void
+reset_tempo_map ()
+{
+	Temporal::TempoMap::WritableSharedPtr m = Temporal::TempoMap::write_copy ();
+	XMLNode& def = Temporal::TempoMap (Temporal::Tempo (120, 4), Temporal::Meter (4, 4)).get_state ();
+	m->set_state (def, 0);
+	delete &def;
+	Temporal::TempoMap::update (m);
 }
 
 void
@@ -276,9 +340,20 @@ wait_for (std::function<bool ()> cond, int msecs)
 }
 
 bool
-settle ()
+settle (int msecs)
 {
-	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
+	return wait_for ([] { return !editor ()->pending_idle_work (); }, msecs);
+}
+
+bool
+start_view (Editing::MouseMode mode)
+{
+	editor ()->set_mouse_mode (mode, true);
+	editor ()->set_snap_mode (Editing::SnapOff);
+	editor ()->reset_zoom (480);
+	editor ()->reset_x_origin (0);
+	editor ()->get_selection ().clear ();
+	return settle ();
 }
 
 std::shared_ptr<VELMOR::Region>
@@ -418,6 +493,19 @@ menu_item (Gtk::Menu& m, std::string const& label)
 	for (Gtk::MenuItem& i : m.items ()) {
 		if (i.get_label () == label) {
 			return &i;
+		}
+	}
+	return nullptr;
+}
+
+Gtk::MenuItem*
+menu_item_showing (Gtk::Menu* m, std::string const& text)
+{
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
+		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
+		if (l && l->get_text () == text) {
+			return mi;
 		}
 	}
 	return nullptr;

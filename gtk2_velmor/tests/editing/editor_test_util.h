@@ -17,6 +17,8 @@
 
 #include "temporal/types.h"
 
+#include "config/editing_enums.h"
+
 #include <gdk/gdk.h>
 
 #include <cairomm/surface.h>
@@ -24,6 +26,7 @@
 
 namespace VelmorCanvas {
 class Canvas;
+class GtkCanvas;
 class Item;
 struct Duple;
 }
@@ -44,6 +47,7 @@ class StreamView;
 class VELMOR_UI;
 
 namespace VELMOR {
+class Location;
 class Playlist;
 class Region;
 class Session;
@@ -65,8 +69,13 @@ RouteTimeAxisView* row_of (std::string const& name);
 /* Runs the main loop until `cond` holds, at most `msecs`; whether it holds. */
 bool wait_for (std::function<bool ()> cond, int msecs = 5000);
 
-/* Waits (at most 3 s) until the editor has no idle work pending. */
-bool settle ();
+/* Waits (at most `msecs`) until the editor has no idle work pending. */
+bool settle (int msecs = 3000);
+
+/* Puts the editor where the cases on its canvas start: tool `mode`, no
+ * snapping, 480 samples a pixel from the session start and nothing
+ * selected; then settle (). */
+bool start_view (Editing::MouseMode mode);
 
 /* A region "piece" of `len` samples from `start` samples into `material`,
  * added to `pl` at `at`. */
@@ -115,17 +124,42 @@ std::vector<std::string> menu_labels (Gtk::Menu& m);
 /* The entry of that label among the menu's own entries, or null. */
 Gtk::MenuItem* menu_item (Gtk::Menu& m, std::string const& label);
 
+/* The entry among the menu's own whose label widget shows `text` (as it
+ * reads on the screen, without a mnemonic's underline), or null; for menus
+ * whose entries are made of other widgets than a plain label. */
+Gtk::MenuItem* menu_item_showing (Gtk::Menu* m, std::string const& text);
+
 /* Hands the editor's canvas a pointer event of `type` (a press, release or
  * motion of button 1) at `w` in the canvas window's coordinates; a motion
  * and a release hold button 1. `clock` is the test's event time: a motion
  * advances it by 10 ms, a press or release by `button_step`. */
 void canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock, guint32 button_step = 10);
 
+/* The same for another canvas (a piano roll's). */
+void canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock,
+                     guint32 button_step = 10);
+
+/* Hands the editor's canvas a button event of `type` of `button` with the
+ * modifier state `state` as it stands, at `w`; `clock` advances by `step`. */
+void canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step);
+
 /* Hands the editor's canvas widget an Escape key press; `clock` advances by 10 ms. */
 void canvas_escape (guint32& clock);
 
 /* Saves the session and gives its session file's text. */
 std::string saved_session_text (VELMOR::Session&);
+
+/* Removes the session's locations for which `which` holds. */
+void remove_locations (VELMOR::Session&, std::function<bool (VELMOR::Location const&)> which);
+
+/* Puts the tempo map back to a new session's: 120 quarter notes a minute
+ * in 4/4 from the start. */
+void reset_tempo_map ();
+
+/* The first line where two texts (saved sessions) differ, as "before: "
+ * and "after:  " lines ("(end)" past a text's end); empty when they are
+ * the same. */
+std::string first_difference (std::string const& a, std::string const& b);
 
 /* A 16-bit stereo WAV file of `seconds` at `rate`: a sine of peak `left`
  * on the left channel and of peak `right` on the right. */

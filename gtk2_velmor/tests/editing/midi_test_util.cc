@@ -6,6 +6,9 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -131,6 +134,49 @@ add_notes_region (VELMOR::Session& session, VELMOR::MidiTrack& track, std::vecto
 	EXPECT_TRUE (r);
 	track.playlist ()->add_region (r, Temporal::timepos_t (at));
 	return r;
+}
+
+::testing::AssertionResult
+OutputProbe::listen (VELMOR::MidiTrack& track, std::string const& name)
+{
+	_port = VELMOR::AudioEngine::instance ()->register_input_port (VELMOR::DataType::MIDI, name);
+	if (!_port) {
+		return ::testing::AssertionFailure () << "no port " << name;
+	}
+	std::static_pointer_cast<VELMOR::MidiPort> (_port)->set_trace ([this] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
+		std::lock_guard<std::mutex> lm (_lock);
+		_heard.push_back (std::vector<uint8_t> (b, b + n));
+	});
+	track.output ()->disconnect (this);
+	if (track.output ()->midi (0)->connect (_port->name ()) != 0) {
+		return ::testing::AssertionFailure () << "the track's output was not connected to " << name;
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+void
+OutputProbe::stop ()
+{
+	if (!_port) {
+		return;
+	}
+	std::static_pointer_cast<VELMOR::MidiPort> (_port)->set_trace (nullptr);
+	VELMOR::AudioEngine::instance ()->unregister_port (_port);
+	_port.reset ();
+}
+
+std::vector<std::vector<uint8_t>>
+OutputProbe::heard () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _heard;
+}
+
+size_t
+OutputProbe::heard_count () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	return _heard.size ();
 }
 
 } // namespace midi_test

@@ -4,7 +4,9 @@
 
 #pragma once
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@ class VELMOR_UI;
 namespace VELMOR {
 class MidiRegion;
 class MidiTrack;
+class Port;
 class Region;
 class Session;
 }
@@ -86,5 +89,31 @@ struct NoteSpec {
 std::shared_ptr<VELMOR::MidiRegion> add_notes_region (VELMOR::Session& session, VELMOR::MidiTrack& track, std::vector<NoteSpec> const& notes,
                                                       Temporal::samplepos_t at, Temporal::Beats len, Temporal::Beats start = Temporal::Beats (),
                                                       std::string const& name = "keys");
+
+/* What a track's MIDI output sends, heard on a MIDI input port of the
+ * engine's own that `listen` connects the output to alone; the port hears
+ * (on the process thread) until `stop` or the probe's end. */
+class OutputProbe
+{
+public:
+	OutputProbe () = default;
+	OutputProbe (OutputProbe const&) = delete;
+	OutputProbe& operator= (OutputProbe const&) = delete;
+	~OutputProbe () { stop (); }
+
+	/* registers the port `name` and connects the track's output to it alone */
+	::testing::AssertionResult listen (VELMOR::MidiTrack& track, std::string const& name);
+	/* the port no longer hears, and is gone */
+	void stop ();
+
+	/* the messages heard so far, in the order they came */
+	std::vector<std::vector<uint8_t>> heard () const;
+	size_t heard_count () const;
+
+private:
+	std::shared_ptr<VELMOR::Port> _port;
+	mutable std::mutex _lock;
+	std::vector<std::vector<uint8_t>> _heard;
+};
 
 } // namespace midi_test

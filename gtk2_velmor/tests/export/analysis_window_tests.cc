@@ -35,18 +35,12 @@
 #include "export/fft_result.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
 
-using editor_test::editor;
-using editor_test::row_of;
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 const int rate = 48000;
 const int fft_size = 16384;
 /* the tracks' colour, so that curve pixels are told from the scales' greys */

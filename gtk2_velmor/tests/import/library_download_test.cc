@@ -68,25 +68,12 @@ public:
 		std::string const script = Glib::build_filename (dir (), "server.py");
 		std::string const port_file = Glib::build_filename (dir (), "server.port");
 		Glib::file_set_contents (script, server_script);
-		pid = fork ();
-		if (pid == 0) {
-			int null = open ("/dev/null", O_RDWR);
-			dup2 (null, 0);
-			dup2 (null, 1);
-			execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
-			_exit (127);
-		}
+		pid = test_web::start_server (script, root, port_file);
 		ASSERT_GT (pid, 0);
 		ASSERT_TRUE (wait_for ([&] { return Glib::file_test (port_file, Glib::FILE_TEST_EXISTS); }, 20000)) << "the web server did not start";
 		base = "http://127.0.0.1:" + Glib::file_get_contents (port_file);
 	}
-	static void TearDownTestSuite ()
-	{
-		if (pid > 0) {
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-		}
-	}
+	static void TearDownTestSuite () { test_web::stop_server (pid); }
 
 	void SetUp () override
 	{

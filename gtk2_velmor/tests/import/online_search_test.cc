@@ -26,6 +26,7 @@
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"
 
+#include "../common/slow_web_server.h"
 #include "import_test_files.h"
 
 using namespace import_test;
@@ -34,7 +35,7 @@ namespace {
 
 /* serves root/<path> (or the answers below) and writes every request's
  * line, headers and body to root/requests.log */
-char const server_script[] = R"PY(
+std::string const server_script = R"PY(
 import http.server, os, sys, time
 root, port_file = sys.argv[1], sys.argv[2]
 class H(http.server.BaseHTTPRequestHandler):
@@ -92,12 +93,7 @@ class H(http.server.BaseHTTPRequestHandler):
         if mode == 'error':
             return self.answer(500, b'{"access_token": "abc", "token_type": "Bearer"}', 'application/json')
         self.answer(200, b'<html>access_token is not here</html>', 'text/html')
-s = http.server.ThreadingHTTPServer(('127.0.0.1', 0), H)
-with open(port_file + '.tmp', 'w') as f:
-    f.write(str(s.server_address[1]))
-os.rename(port_file + '.tmp', port_file)
-s.serve_forever()
-)PY";
+)PY" + test_web::serve_on_a_free_port ();
 
 struct Server {
 	std::string root;
@@ -112,27 +108,14 @@ struct Server {
 		std::string const port_file = Glib::build_filename (root, "port");
 		Glib::file_set_contents (script, server_script);
 		Glib::file_set_contents (Glib::build_filename (root, "token_mode.txt"), "good");
-		pid = fork ();
-		if (pid == 0) {
-			int null = open ("/dev/null", O_RDWR);
-			dup2 (null, 0);
-			dup2 (null, 1);
-			execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
-			_exit (127);
-		}
+		pid = test_web::start_server (script, root, port_file);
 		if (!wait_for ([&] { return Glib::file_test (port_file, Glib::FILE_TEST_EXISTS); }, 20000)) {
 			return false;
 		}
 		base = "http://127.0.0.1:" + Glib::file_get_contents (port_file);
 		return true;
 	}
-	void stop ()
-	{
-		if (pid > 0) {
-			kill (pid, SIGTERM);
-			waitpid (pid, nullptr, 0);
-		}
-	}
+	void stop () { test_web::stop_server (pid); }
 	std::string log () const
 	{
 		std::string const p = Glib::build_filename (root, "requests.log");

@@ -35,13 +35,10 @@
 #include "midi/start_boundary_rect.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 const int rate = 48000;
 
 class AudioClipEditorTest : public ::testing::Test

@@ -36,17 +36,13 @@
 #include "midi/cue_entry.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 
 using Temporal::Beats;
 using Temporal::BBT_Offset;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 class CueBoxTest : public midi_test::KeysTrackTest
 {
@@ -86,18 +82,6 @@ public:
 		ASSERT_TRUE (r);
 		ASSERT_EQ (0, track->triggerbox ()->trigger (slot)->set_region (r));
 		ASSERT_TRUE (track->triggerbox ()->trigger (slot)->has_data ());
-	}
-
-	Gtk::MenuItem* item_of (Gtk::Menu* m, std::string const& label)
-	{
-		for (Gtk::Widget* w : m->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-			if (l && l->get_text () == label) {
-				return mi;
-			}
-		}
-		return nullptr;
 	}
 
 	void press (uint64_t row, guint button)
@@ -172,7 +156,7 @@ TEST_F (CueBoxTest, TheRowsMenuSetsTheQuantizationOfItsRowOnly)
 	press (5, 3);
 	Gtk::Menu* m = widget->cue_box ()->context_menu ();
 	ASSERT_TRUE (m);
-	Gtk::MenuItem* q = item_of (m, "Set All Quantizations...");
+	Gtk::MenuItem* q = editor_test::menu_item_showing (m, "Set All Quantizations...");
 	ASSERT_TRUE (q && q->get_submenu ());
 	struct Case {
 		char const* label;
@@ -181,7 +165,7 @@ TEST_F (CueBoxTest, TheRowsMenuSetsTheQuantizationOfItsRowOnly)
 	const Case cases[] = { { "1/16", BBT_Offset (0, 0, 480) }, { "2 Bars", BBT_Offset (2, 0, 0) }, { "None", BBT_Offset (-1, 0, 0) } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.label);
-		Gtk::MenuItem* mi = item_of (q->get_submenu (), c.label);
+		Gtk::MenuItem* mi = editor_test::menu_item_showing (q->get_submenu (), c.label);
 		ASSERT_TRUE (mi);
 		mi->activate ();
 		EXPECT_EQ (c.q, track->triggerbox ()->trigger (5)->quantization ());
@@ -206,7 +190,7 @@ TEST_F (CueBoxTest, ClearAllEmptiesTheRowOnlyWhenTheUserAgrees)
 
 	answer = true;
 	press (7, 3);
-	Gtk::MenuItem* clear = item_of (widget->cue_box ()->context_menu (), "Clear All...");
+	Gtk::MenuItem* clear = editor_test::menu_item_showing (widget->cue_box ()->context_menu (), "Clear All...");
 	ASSERT_TRUE (clear);
 	clear->activate ();
 	EXPECT_EQ (2, asked);
@@ -255,7 +239,7 @@ TEST_F (CueBoxTest, EachSetAllOfTheRowsMenuIsOneUndoStep)
 		Gtk::Menu* m = widget->cue_box ()->context_menu ();
 		ASSERT_TRUE (m);
 		for (size_t i = 0; i < c.path.size (); ++i) {
-			Gtk::MenuItem* mi = item_of (m, c.path[i]);
+			Gtk::MenuItem* mi = editor_test::menu_item_showing (m, c.path[i]);
 			ASSERT_TRUE (mi) << c.path[i];
 			if (i + 1 < c.path.size ()) {
 				m = mi->get_submenu ();
@@ -299,7 +283,7 @@ TEST_F (CueBoxTest, SetAllColorsGivesTheRowTheColourChosen)
 			return false;
 		}, 50);
 		press (11, 3);
-		Gtk::MenuItem* mi = item_of (widget->cue_box ()->context_menu (), "Set All Colors...");
+		Gtk::MenuItem* mi = editor_test::menu_item_showing (widget->cue_box ()->context_menu (), "Set All Colors...");
 		ASSERT_TRUE (mi);
 		const unsigned depth = session->undo_depth ();
 		mi->activate ();

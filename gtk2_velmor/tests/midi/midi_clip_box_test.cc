@@ -29,15 +29,11 @@
 #include "pages/midi_trigger_properties_box.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 #include "output_tap.h"
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 class MidiClipBoxTest : public midi_test::KeysTrackTest
 {

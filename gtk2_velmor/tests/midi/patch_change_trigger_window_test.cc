@@ -24,7 +24,7 @@
 #include "pages/cues/slot_properties_box.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 #include "output_tap.h"
 
@@ -33,10 +33,6 @@ using clip_test::Bytes;
 using clip_test::OutputTap;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 class PatchWindowTest : public midi_test::KeysTrackTest
 {

@@ -68,7 +68,7 @@
 #include "widgets/tabbable.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 
 using namespace Temporal;
@@ -76,11 +76,6 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::NoteSpec;
 
 /* start, note number of every note of a model, sorted by start */
@@ -149,21 +144,7 @@ public:
 
 	void pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint state = 0)
 	{
-		GdkEvent ev = {};
-		ev.type = type;
-		if (type == GDK_MOTION_NOTIFY) {
-			ev.motion.time = (clock += 10);
-			ev.motion.x = w.x;
-			ev.motion.y = w.y;
-			ev.motion.state = state | GDK_BUTTON1_MASK;
-		} else {
-			ev.button.time = (clock += 10);
-			ev.button.x = w.x;
-			ev.button.y = w.y;
-			ev.button.button = 1;
-			ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-		}
-		pr->get_canvas ()->handle_event (&ev);
+		editor_test::canvas_pointer (*pr->get_canvas (), type, w, state, clock);
 	}
 
 	/* a click of the draw tool at a time and pitch, scrolled into view */
@@ -192,18 +173,8 @@ public:
 	void button (VelmorCanvas::Duple const& w, guint state = 0)
 	{
 		pointer (GDK_MOTION_NOTIFY, w, state);
-		GdkEvent ev = {};
-		ev.type = GDK_BUTTON_PRESS;
-		ev.button.time = (clock += 10);
-		ev.button.x = w.x;
-		ev.button.y = w.y;
-		ev.button.button = 1;
-		ev.button.state = state;
-		pr->get_canvas ()->handle_event (&ev);
-		ev.type = GDK_BUTTON_RELEASE;
-		ev.button.time = (clock += 10);
-		ev.button.state = state | GDK_BUTTON1_MASK;
-		pr->get_canvas ()->handle_event (&ev);
+		pointer (GDK_BUTTON_PRESS, w, state);
+		pointer (GDK_BUTTON_RELEASE, w, state);
 		program_fixture::iterate_for (10);
 	}
 	/* a context click (the third button pressed and released) at a point

@@ -58,6 +58,7 @@
 #include "strips/route/control_slave_ui.h"
 
 #include "mixer_test_env.h"
+#include "../common/plugin_controls.h"
 #include "../common/x_pointer.h"
 
 using namespace VELMOR;
@@ -1064,15 +1065,10 @@ TEST_F (MixerStripIOTest, FavouritePresetDroppedOnAProcessorListLoadsThePreset)
 	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
 	ASSERT_TRUE (info);
 	PluginPtr maker = info->load (*_session);
-	uint32_t control = 0;
-	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
-		++control;
-	}
+	uint32_t const control = test_support::first_input_control (*maker);
 	ASSERT_LT (control, maker->parameter_count ());
-	ParameterDescriptor desc;
-	maker->get_parameter_descriptor (control, desc);
 	float const start = maker->get_parameter (control);
-	float const value = fabsf (start - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	float const value = test_support::range_end_away_from_now (*maker, control);
 	maker->set_parameter (control, value);
 	ASSERT_TRUE (maker->save_preset ("Dropped").valid);
 	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);

@@ -98,6 +98,7 @@
 #include "plugins/processors/processor_entry.h"
 
 #include "mixer_test_env.h"
+#include "../common/plugin_controls.h"
 #include "../common/x_pointer.h"
 
 using namespace VELMOR;
@@ -1539,15 +1540,9 @@ TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
 	/* a preset with the first control away from where it starts */
 	PluginPtr maker = info->load (*_session);
 	ASSERT_TRUE (maker);
-	uint32_t control = 0;
-	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
-		++control;
-	}
+	uint32_t const control = test_support::first_input_control (*maker);
 	ASSERT_LT (control, maker->parameter_count ());
-	ParameterDescriptor desc;
-	maker->get_parameter_descriptor (control, desc);
-	/* an end of its range, away from where it starts */
-	float const value = fabsf (maker->get_parameter (control) - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	float const value = test_support::range_end_away_from_now (*maker, control);
 	ASSERT_GT (fabsf (value - maker->get_parameter (control)), 1e-3f);
 	maker->set_parameter (control, value);
 	ASSERT_TRUE (maker->save_preset ("Thirty").valid);
@@ -2449,10 +2444,7 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
 	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
 	PluginPtr plugin = pi->plugin ();
-	uint32_t control = 0;
-	while (control < plugin->parameter_count () && !(plugin->parameter_is_control (control) && plugin->parameter_is_input (control))) {
-		++control;
-	}
+	uint32_t const control = test_support::first_input_control (*plugin);
 	ASSERT_LT (control, plugin->parameter_count ());
 	Plugin::PresetRecord const preset = plugin->save_preset ("Carried");
 	ASSERT_TRUE (preset.valid);

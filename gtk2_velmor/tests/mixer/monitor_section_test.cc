@@ -38,6 +38,7 @@
 
 #include "mixer_test_env.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
 
 using namespace VELMOR;
 using namespace MixerTest;
@@ -98,19 +99,7 @@ protected:
 	void click (Gtk::Widget& w)
 	{
 		ASSERT_TRUE (run_until ([&w] { return w.get_mapped () && w.get_allocation ().get_width () > 1; }));
-		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-			GdkEventButton ev = {};
-			ev.type = t;
-			ev.window = w.get_window ()->gobj ();
-			ev.send_event = TRUE;
-			ev.time = GDK_CURRENT_TIME;
-			ev.x = w.get_allocation ().get_width () / 2.0;
-			ev.y = w.get_allocation ().get_height () / 2.0;
-			ev.button = 1;
-			ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-			ev.device = gdk_device_get_core_pointer ();
-			gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
-		}
+		test_support::click_middle (w, w.get_window ()->gobj ());
 		drain ();
 	}
 

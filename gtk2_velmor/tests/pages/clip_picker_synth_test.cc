@@ -31,6 +31,8 @@
 #include "plugins/windows/plugin_ui.h"
 
 #include "../common/program_fixture.h"
+#include "../common/test_support.h"
+#include "../common/wav_bytes.h"
 
 namespace {
 
@@ -51,10 +53,7 @@ public:
 	}
 	static void TearDownTestSuite ()
 	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (tmpdir);
+		program_fixture::unload_and_remove_home (app, tmpdir);
 	}
 
 protected:
@@ -148,29 +147,7 @@ std::string
 wav_file (std::string const& name, uint32_t n)
 {
 	const std::string path = tmpdir + "/" + name;
-	FILE* f = fopen (path.c_str (), "wb");
-	if (!f) {
-		return std::string ();
-	}
-	auto u32 = [&] (uint32_t v) { fwrite (&v, 4, 1, f); };
-	auto u16 = [&] (uint16_t v) { fwrite (&v, 2, 1, f); };
-	fwrite ("RIFF", 1, 4, f);
-	u32 (36 + n * 4);
-	fwrite ("WAVEfmt ", 1, 8, f);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	fwrite ("data", 1, 4, f);
-	u32 (n * 4);
-	const float level = 0.25f;
-	for (uint32_t i = 0; i < n; ++i) {
-		fwrite (&level, 4, 1, f);
-	}
-	fclose (f);
+	test_support::write_file (path, test_support::float_wav_bytes (std::vector<float> (n, 0.25f)));
 	return path;
 }
 

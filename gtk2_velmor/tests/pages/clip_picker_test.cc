@@ -37,6 +37,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/wav_bytes.h"
 
 namespace {
 
@@ -48,26 +49,11 @@ VELMOR::Session* session = nullptr;
 std::string
 wav (std::string const& path, size_t n)
 {
-	std::ofstream f (path, std::ios::binary);
-	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
-	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
-	const uint32_t bytes = (uint32_t) n * 4;
-	f.write ("RIFF", 4);
-	u32 (36 + bytes);
-	f.write ("WAVEfmt ", 8);
-	u32 (16);
-	u16 (3);
-	u16 (1);
-	u32 (48000);
-	u32 (48000 * 4);
-	u16 (4);
-	u16 (32);
-	f.write ("data", 4);
-	u32 (bytes);
+	std::vector<float> samples (n);
 	for (size_t i = 0; i < n; ++i) {
-		const float v = 0.25f * (float) std::sin (i * 0.05);
-		f.write (reinterpret_cast<char const*> (&v), 4);
+		samples[i] = 0.25f * (float) std::sin (i * 0.05);
 	}
+	test_support::write_file (path, test_support::float_wav_bytes (samples));
 	return path;
 }
 
@@ -108,10 +94,7 @@ public:
 	}
 	static void TearDownTestSuite ()
 	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (tmpdir);
+		program_fixture::unload_and_remove_home (app, tmpdir);
 	}
 
 	void SetUp () override

@@ -23,6 +23,8 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
+#include "../common/wav_bytes.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/bindings.h"
@@ -92,25 +94,7 @@ std::string
 wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 48000, uint16_t channels = 1)
 {
 	const std::string path = tmpdir + "/" + name;
-	std::ofstream f (path, std::ios::binary);
-	auto u32 = [&] (uint32_t v) { f.write (reinterpret_cast<char const*> (&v), 4); };
-	auto u16 = [&] (uint16_t v) { f.write (reinterpret_cast<char const*> (&v), 2); };
-	const uint32_t bytes = (uint32_t) n * 4 * channels;
-	f.write ("RIFF", 4);
-	u32 (36 + bytes);
-	f.write ("WAVEfmt ", 8);
-	u32 (16);
-	u16 (3);
-	u16 (channels);
-	u32 (rate);
-	u32 (rate * 4 * channels);
-	u16 (4 * channels);
-	u16 (32);
-	f.write ("data", 4);
-	u32 (bytes);
-	for (size_t i = 0; i < n * channels; ++i) {
-		f.write (reinterpret_cast<char const*> (&level), 4);
-	}
+	test_support::write_file (path, test_support::float_wav_bytes (std::vector<float> (n * channels, level), channels, rate));
 	return path;
 }
 
@@ -118,16 +102,7 @@ wav (std::string const& name, size_t n, float level = 0.25f, uint32_t rate = 480
 void
 click (Gtk::Widget& w, GdkEventType type, double x, double y, guint button = 1, guint state = 0, guint32 time = GDK_CURRENT_TIME)
 {
-	GdkEventButton ev = {};
-	ev.type = type;
-	ev.window = w.get_window ()->gobj ();
-	ev.send_event = TRUE;
-	ev.x = x;
-	ev.y = y;
-	ev.button = button;
-	ev.state = state;
-	ev.time = time;
-	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+	test_support::send_button_at (w, type, x, y, button, state, time);
 }
 
 /* a button event on a cue slot (a canvas item), at a point of it */
@@ -159,10 +134,7 @@ public:
 
 	static void TearDownTestSuite ()
 	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (tmpdir);
+		program_fixture::unload_and_remove_home (app, tmpdir);
 	}
 
 protected:

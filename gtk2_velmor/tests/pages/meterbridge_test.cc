@@ -66,10 +66,7 @@ public:
 		if (Meterbridge::exists ()) {
 			Meterbridge::instance ()->hide_window ();
 		}
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
+		program_fixture::unload_and_remove_home (app, home);
 	}
 
 protected:

@@ -93,13 +93,7 @@ using test_support::send_button;
 void
 send_key (Gtk::Widget& w, guint keyval, guint state = 0)
 {
-	GdkKeymapKey* keys = nullptr;
-	gint n = 0;
-	guint16 code = 0;
-	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
-		code = keys[0].keycode;
-	}
-	g_free (keys);
+	guint16 const code = test_support::keycode_of (keyval);
 	for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
 		GdkEventKey ev = {};
 		ev.type = t;
@@ -142,10 +136,7 @@ public:
 	}
 	static void TearDownTestSuite ()
 	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
+		program_fixture::unload_and_remove_home (app, home);
 	}
 
 protected:

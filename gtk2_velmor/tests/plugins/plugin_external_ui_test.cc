@@ -53,19 +53,7 @@ shown_window (std::string const& title)
 GtkWidget*
 child_of_type (GtkWidget* top, GType type)
 {
-	if (G_TYPE_CHECK_INSTANCE_TYPE (top, type)) {
-		return top;
-	}
-	if (!GTK_IS_CONTAINER (top)) {
-		return nullptr;
-	}
-	GtkWidget* found = nullptr;
-	GList* kids = gtk_container_get_children (GTK_CONTAINER (top));
-	for (GList* i = kids; i && !found; i = i->next) {
-		found = child_of_type (GTK_WIDGET (i->data), type);
-	}
-	g_list_free (kids);
-	return found;
+	return PluginsTest::find_widget (top, type, std::string ());
 }
 
 class PluginExternalUiTest : public PluginFixture

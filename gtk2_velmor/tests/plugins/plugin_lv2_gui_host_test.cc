@@ -38,28 +38,7 @@ namespace {
 
 std::string const picker_uri = "urn:praxel:test:sample-picker";
 
-/* the first widget under `top` of type `type` whose label (a label's text
- * or a button's label) is `text`; any such widget when `text` is empty */
-GtkWidget*
-find_widget (GtkWidget* top, GType type, std::string const& text)
-{
-	if (G_TYPE_CHECK_INSTANCE_TYPE (top, type)) {
-		char const* t = GTK_IS_LABEL (top) ? gtk_label_get_text (GTK_LABEL (top)) : GTK_IS_BUTTON (top) ? gtk_button_get_label (GTK_BUTTON (top)) : nullptr;
-		if (text.empty () || (t && text == t)) {
-			return top;
-		}
-	}
-	if (!GTK_IS_CONTAINER (top)) {
-		return nullptr;
-	}
-	GtkWidget* found = nullptr;
-	GList* kids = gtk_container_get_children (GTK_CONTAINER (top));
-	for (GList* i = kids; i && !found; i = i->next) {
-		found = find_widget (GTK_WIDGET (i->data), type, text);
-	}
-	g_list_free (kids);
-	return found;
-}
+using PluginsTest::find_widget;
 
 class PluginLv2GuiHostTest : public PluginFixture
 {

@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/message_answers.h"
 #include "../common/test_support.h"
 
 #include "zelt/pthread_utils.h"
@@ -75,26 +76,6 @@ when_running (Gtk::Dialog& d, std::function<void ()> act)
 		return false;
 	}, 20);
 }
-
-/* Answers the warning boxes that appear with OK and keeps their texts. */
-struct Warnings {
-	std::vector<std::string> texts;
-	sigc::connection timer;
-	Warnings ()
-	{
-		timer = Glib::signal_timeout ().connect ([this] () {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
-				if (m && m->get_visible ()) {
-					texts.push_back (m->property_text ().get_value ());
-					m->response (Gtk::RESPONSE_OK);
-				}
-			}
-			return true;
-		}, 20);
-	}
-	~Warnings () { timer.disconnect (); }
-};
 
 class Metadata : public ::testing::Test
 {
@@ -481,7 +462,7 @@ TEST_F (Metadata, ImporterReportsFilesItCannotUse)
 
 	meta ().set_title ("Mine");
 	for (Case const& c : cases) {
-		Warnings warnings;
+		test_support::MessageAnswers warnings;
 		SessionMetadataImporter importer;
 		importer.set_session (session);
 		importer.import_from (c.path);

@@ -22,6 +22,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/wav_bytes.h"
 
 #include "zelt/configuration.h"
 #include "zelt/xml.h"
@@ -774,24 +775,7 @@ namespace {
 void
 write_wav (std::string const& path)
 {
-	std::string d;
-	auto u32 = [&d] (uint32_t v) { for (int i = 0; i < 4; ++i) d += char ((v >> (8 * i)) & 0xff); };
-	auto u16 = [&d] (uint16_t v) { d += char (v & 0xff); d += char (v >> 8); };
-	uint32_t const samples = 480;
-	d += "RIFF";
-	u32 (36 + samples * 2);
-	d += "WAVEfmt ";
-	u32 (16);
-	u16 (1);
-	u16 (1);
-	u32 (48000);
-	u32 (96000);
-	u16 (2);
-	u16 (16);
-	d += "data";
-	u32 (samples * 2);
-	d += std::string (samples * 2, '\0');
-	test_support::write_file (path, d);
+	test_support::write_file (path, test_support::silent_wav_bytes (480));
 }
 
 } // namespace

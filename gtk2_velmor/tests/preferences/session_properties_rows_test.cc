@@ -15,6 +15,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
+#include "../common/widget_events.h"
 
 #include "velmor/config/session_configuration.h"
 #include "velmor/session/search_path_list.h"
@@ -29,6 +30,8 @@
 #include "preferences/session/search_path_option.h"
 #include "preferences/session/session_option_editor.h"
 
+#include "session_option_row.h"
+
 using program_fixture::iterate_for;
 using program_fixture::wait_for;
 
@@ -41,17 +44,7 @@ VELMOR::Session* session = nullptr;
 Option*
 row_of (SessionOptionEditor& e, std::string const& page, std::string const& id)
 {
-	auto i = e.pages ().find (page);
-	if (i == e.pages ().end ()) {
-		return nullptr;
-	}
-	for (OptionEditorComponent* c : i->second->components) {
-		Option* o = dynamic_cast<Option*> (c);
-		if (o && o->id () == id) {
-			return o;
-		}
-	}
-	return nullptr;
+	return preferences_test::session_option_row (e, page, id);
 }
 
 std::string
@@ -150,13 +143,7 @@ void
 press_control_s ()
 {
 	Gtk::Window& w = app->main_window_ref ();
-	GdkKeymapKey* keys = nullptr;
-	gint n = 0;
-	guint16 code = 0;
-	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), GDK_KEY_s, &keys, &n) && n > 0) {
-		code = keys[0].keycode;
-	}
-	g_free (keys);
+	guint16 const code = test_support::keycode_of (GDK_KEY_s);
 	for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
 		GdkEvent* ev = gdk_event_new (t);
 		ev->key.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));

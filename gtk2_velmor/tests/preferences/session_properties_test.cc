@@ -31,6 +31,8 @@
 #include "preferences/session/search_path_option.h"
 #include "preferences/session/session_option_editor.h"
 
+#include "session_option_row.h"
+
 using program_fixture::iterate_for;
 using program_fixture::wait_for;
 
@@ -43,17 +45,7 @@ template <typename T>
 T*
 row_of (SessionOptionEditor& e, std::string const& page, std::string const& id)
 {
-	auto i = e.pages ().find (page);
-	if (i == e.pages ().end ()) {
-		return nullptr;
-	}
-	for (OptionEditorComponent* c : i->second->components) {
-		Option* o = dynamic_cast<Option*> (c);
-		if (o && o->id () == id) {
-			return dynamic_cast<T*> (o);
-		}
-	}
-	return nullptr;
+	return preferences_test::session_option_row<T> (e, page, id);
 }
 
 class SessionProperties : public ::testing::Test

@@ -53,19 +53,14 @@
 #include "widgets/misc_widgets.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 const int rate = 48000;
 
-using editor_test::editor;
-using editor_test::row_of;
 
 /* `n` seconds of alternating tone and silence, a second each */
 std::vector<float>

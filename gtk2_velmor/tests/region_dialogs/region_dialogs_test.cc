@@ -47,7 +47,7 @@
 #include "editing/dialogs/transpose_dialog.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../editing/editor_suite.h"
 #include "../editing/midi_test_util.h"
 
 using namespace Temporal;
@@ -57,11 +57,6 @@ typedef MidiModel::NoteDiffCommand NDC;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::midi_row_of;
 using midi_test::start_with_keys_track;
 
@@ -673,15 +668,11 @@ TEST_F (RegionDialogsTest, NoteMenuOffersTheNoteOperations)
 		return items;
 	};
 	auto activate = [] (std::string const& label) {
-		for (Gtk::Widget* w : editor ()->note_menu ()->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-			if (l && l->get_text () == label) {
-				mi->activate ();
-				return true;
-			}
+		Gtk::MenuItem* mi = editor_test::menu_item_showing (editor ()->note_menu (), label);
+		if (mi) {
+			mi->activate ();
 		}
-		return false;
+		return mi != nullptr;
 	};
 
 	/* the region is not selected and no note is: no "Delete", the
@@ -981,12 +972,8 @@ TEST_F (RegionDialogsTest, NoteMenuEditOpensTheNoteDialog)
 		editor ()->popup_note_context_menu (clicked->item (), &ev);
 		Gtk::Menu* m = editor ()->note_menu ();
 		EditNoteDialog* found = nullptr;
-		for (Gtk::Widget* w : m->get_children ()) {
-			Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-			Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-			if (l && l->get_text () == "Edit...") {
-				mi->activate ();
-			}
+		if (Gtk::MenuItem* mi = editor_test::menu_item_showing (m, "Edit...")) {
+			mi->activate ();
 		}
 		m->popdown ();
 		program_fixture::wait_for ([&found] {

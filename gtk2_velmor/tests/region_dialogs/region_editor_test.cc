@@ -52,18 +52,12 @@
 #include "config/audio_clock.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
+#include "../common/widget_events.h"
+#include "../editing/editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* A key press as the entry receives it from the keyboard. */
 bool
@@ -74,12 +68,7 @@ press (Gtk::Entry& entry, guint keyval)
 	ev->key.send_event = TRUE;
 	ev->key.time = GDK_CURRENT_TIME;
 	ev->key.keyval = keyval;
-	GdkKeymapKey* keys = nullptr;
-	gint n = 0;
-	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n) && n > 0) {
-		ev->key.hardware_keycode = keys[0].keycode;
-	}
-	g_free (keys);
+	ev->key.hardware_keycode = test_support::keycode_of (keyval);
 	const bool handled = gtk_widget_event (GTK_WIDGET (entry.gobj ()), ev);
 	gdk_event_free (ev);
 	return handled;
@@ -1018,20 +1007,6 @@ TEST_F (RegionEditorTest, EffectsBoxTakesFavouritesAndSaysFailuresOnce)
 
 namespace {
 
-/* the item of a menu labelled `label` */
-Gtk::MenuItem*
-item_labelled (Gtk::Menu* m, std::string const& label)
-{
-	for (Gtk::Widget* w : m->get_children ()) {
-		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-		if (l && l->get_text () == label) {
-			return mi;
-		}
-	}
-	return nullptr;
-}
-
 /* the input control of an effect's parameter called `name` */
 std::shared_ptr<VELMOR::AutomationControl>
 control_named (std::shared_ptr<VELMOR::RegionFxPlugin> const& fx, std::string const& name)
@@ -1067,11 +1042,11 @@ TEST_F (RegionEditorTest, EffectsBoxAutomationEnableItemsSwitchTheirControls)
 	pan->set_automation_state (VELMOR::Off);
 
 	auto automation_menu = [&] () -> Gtk::Menu* {
-		Gtk::MenuItem* ae = item_labelled (box->build_menu (box->entries ().front ()), "Automation Enable");
+		Gtk::MenuItem* ae = editor_test::menu_item_showing (box->build_menu (box->entries ().front ()), "Automation Enable");
 		return ae ? ae->get_submenu () : nullptr;
 	};
 	auto checked = [] (Gtk::Menu* m, std::string const& label) {
-		Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (item_labelled (m, label));
+		Gtk::CheckMenuItem* c = dynamic_cast<Gtk::CheckMenuItem*> (editor_test::menu_item_showing (m, label));
 		return c && c->get_active ();
 	};
 	Gtk::Menu* m = automation_menu ();
@@ -1089,7 +1064,7 @@ TEST_F (RegionEditorTest, EffectsBoxAutomationEnableItemsSwitchTheirControls)
 		SCOPED_TRACE (c.item);
 		m = automation_menu ();
 		ASSERT_TRUE (m);
-		Gtk::MenuItem* it = item_labelled (m, c.item);
+		Gtk::MenuItem* it = editor_test::menu_item_showing (m, c.item);
 		ASSERT_TRUE (it);
 		it->activate ();
 		EXPECT_EQ (c.control->automation_state (), c.after);

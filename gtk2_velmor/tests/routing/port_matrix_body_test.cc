@@ -30,6 +30,7 @@
 
 #include "../common/program_fixture.h"
 #include "../common/table_port_matrix.h"
+#include "../common/widget_events.h"
 #include "suite_program.h"
 
 using namespace VELMOR;
@@ -210,15 +211,7 @@ send_leave (Gtk::Widget& w)
 void
 send_button (Gtk::Widget& w, GdkEventType type, double x, double y, guint button)
 {
-	GdkEventButton ev = {};
-	ev.type = type;
-	ev.window = w.get_window ()->gobj ();
-	ev.send_event = TRUE;
-	ev.x = x;
-	ev.y = y;
-	ev.button = button;
-	ev.time = GDK_CURRENT_TIME;
-	gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
+	test_support::send_button_at (w, type, x, y, button);
 }
 
 /* the channels of a list of highlights, as (bundle name, channel) */

@@ -20,15 +20,9 @@
 #include "editing/editor/editor.h"
 
 #include "../common/program_fixture.h"
-#include "../editing/editor_test_util.h"
-
-using editor_test::editor;
+#include "../editing/editor_suite.h"
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 class ProgressWindowPointer : public ::testing::Test
 {

@@ -47,10 +47,7 @@ public:
 	}
 	static void TearDownTestSuite ()
 	{
-		if (app && app->session ()) {
-			app->unload_session (false, true);
-		}
-		program_fixture::stop_and_remove_home (home);
+		program_fixture::unload_and_remove_home (app, home);
 	}
 
 protected:

@@ -55,6 +55,7 @@
 
 #include "strips/route/route_ui.h"
 
+#include "../common/plugin_controls.h"
 #include "../common/program_fixture.h"
 #include "../common/table_port_matrix.h"
 #include "suite_program.h"
@@ -981,15 +982,10 @@ TEST_F (RoutingGrid, IOPluginFavouritesDroppedComeWithTheirPresets)
 	ASSERT_TRUE (info);
 	std::shared_ptr<Plugin> maker = info->load (*session);
 	ASSERT_TRUE (maker);
-	uint32_t control = 0;
-	while (control < maker->parameter_count () && !(maker->parameter_is_control (control) && maker->parameter_is_input (control))) {
-		++control;
-	}
+	uint32_t const control = test_support::first_input_control (*maker);
 	ASSERT_LT (control, maker->parameter_count ());
-	ParameterDescriptor desc;
-	maker->get_parameter_descriptor (control, desc);
 	float const plain = maker->get_parameter (control);
-	float const value = fabsf (plain - desc.upper) > 1e-3f ? desc.upper : desc.lower;
+	float const value = test_support::range_end_away_from_now (*maker, control);
 	maker->set_parameter (control, value);
 	Plugin::PresetRecord const preset = maker->save_preset ("Dropped");
 	ASSERT_TRUE (preset.valid);

@@ -26,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include "../common/program_fixture.h"
+#include "../common/message_answers.h"
 #include "../common/test_support.h"
 #include "approval_answer.h"
 #include "channel_messages.h"
@@ -2167,31 +2168,7 @@ TEST_F (LuaHost, AddingAScriptThroughItsDialogsStopsAtAnAbortAndAddsTheChosenOne
 	LuaScripting::instance ().refresh ();
 }
 
-namespace {
-
-/* closes the message boxes that come up, keeping their texts */
-struct MessageAnswers {
-	MessageAnswers ()
-	{
-		_timer = Glib::signal_timeout ().connect ([this] () {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				Gtk::MessageDialog* m = dynamic_cast<Gtk::MessageDialog*> (w);
-				if (m && m->get_visible ()) {
-					texts.push_back (m->property_text ().get_value ());
-					m->response (Gtk::RESPONSE_OK);
-				}
-			}
-			return true;
-		}, 20);
-	}
-	~MessageAnswers () { _timer.disconnect (); }
-	std::vector<std::string> texts;
-
-private:
-	sigc::connection _timer;
-};
-
-} // namespace
+using test_support::MessageAnswers;
 
 TEST_F (LuaHost, TheConsoleMakesSavesRevertsAndDeletesItsBuffers)
 {

@@ -54,6 +54,7 @@
 #include "app/ui/velmor_ui.h"
 
 #include "session_test_env.h"
+#include "../common/wav_bytes.h"
 
 using namespace SessionTest;
 
@@ -469,23 +470,7 @@ TEST_F (SessionOps, AMissingFileIsAskedAbout)
 void
 write_wav (std::string const& path, uint32_t n)
 {
-	std::string d;
-	auto u32 = [&d] (uint32_t v) { for (int i = 0; i < 4; ++i) d += (char) ((v >> (8 * i)) & 0xff); };
-	auto u16 = [&d] (uint16_t v) { d += (char) (v & 0xff); d += (char) (v >> 8); };
-	d += "RIFF";
-	u32 (36 + 2 * n);
-	d += "WAVEfmt ";
-	u32 (16);
-	u16 (1);
-	u16 (1);
-	u32 (48000);
-	u32 (96000);
-	u16 (2);
-	u16 (16);
-	d += "data";
-	u32 (2 * n);
-	d.append (2 * n, '\0');
-	write_file (path, d);
+	write_file (path, test_support::silent_wav_bytes (n));
 }
 
 TEST_F (SessionOps, AFileFoundInTwoFoldersIsAskedAboutAndTheChoiceIsUsed)

@@ -358,14 +358,7 @@ WebServer::start (std::string const& root, std::string const& work_dir)
 	std::string const port_file = work_dir + "/web_server.port";
 	write_file (script, web_server_script);
 	g_unlink (port_file.c_str ());
-	_pid = fork ();
-	if (_pid == 0) {
-		int null = open ("/dev/null", O_RDWR);
-		dup2 (null, 0);
-		dup2 (null, 1);
-		execlp ("python3", "python3", script.c_str (), root.c_str (), port_file.c_str (), (char*) 0);
-		_exit (127);
-	}
+	_pid = test_web::start_server (script, root, port_file);
 	if (_pid < 0) {
 		return false;
 	}

@@ -42,15 +42,12 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-class PraxelSectionsTest : public SessionFixture
+class PraxelSectionsTest : public StripRowFixture
 {
 protected:
 	void SetUp () override
 	{
-		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
-		_box = Gtk::manage (new Gtk::HBox (false, 2));
-		_window->add (*_box);
+		StripRowFixture::SetUp ();
 		Config->set_show_solo_mutes (true);
 		Config->set_solo_control_is_listen_control (false);
 	}
@@ -81,8 +78,6 @@ protected:
 		release (canvas, button, state, x, y);
 		drain ();
 	}
-
-	Gtk::HBox* _box = nullptr;
 };
 
 } // namespace

@@ -49,18 +49,7 @@ private:
 	bool& _gone;
 };
 
-class RouteGoneTest : public SessionFixture
-{
-protected:
-	void SetUp () override
-	{
-		SessionFixture::SetUp ();
-		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
-		_box = Gtk::manage (new Gtk::HBox (false, 2));
-		_window->add (*_box);
-	}
-	Gtk::HBox* _box = nullptr;
-};
+using RouteGoneTest = StripRowFixture;
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include <gtkmm/box.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
@@ -85,6 +86,21 @@ protected:
 		show_window_with (*_canvas);
 	}
 	SectionHolderCanvas* _canvas = nullptr;
+};
+
+/* A session whose test window holds a row (`_box`) that cases pack strips'
+ * widgets into, side by side, at strip scale 1. */
+class StripRowFixture : public SessionFixture
+{
+protected:
+	void SetUp () override
+	{
+		SessionFixture::SetUp ();
+		UIConfiguration::instance ().set_praxel_strip_scale (1.0);
+		_box = Gtk::manage (new Gtk::HBox (false, 2));
+		_window->add (*_box);
+	}
+	Gtk::HBox* _box = nullptr;
 };
 
 } // namespace StripsTest

@@ -36,26 +36,12 @@
 #include "video/video_timeline.h"
 
 #include "../common/program_fixture.h"
-#include "video_test_util.h"
+#include "video_suite.h"
 
 using namespace video_test;
 using std::string;
 
 namespace {
-
-string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::unique_ptr<FakeServer> server;
-
-using program_fixture::iterate_for;
-using program_fixture::wait_for;
-
-string
-commands_file ()
-{
-	return monitor_log (tmpdir);
-}
 
 bool
 has_command (string const& c)
@@ -114,12 +100,7 @@ public:
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video-editor", tmpdir));
 		write_monitor_stand_in (bin_dir_first_in_path (tmpdir), commands_file (), monitor_silent_file (tmpdir));
 		unsetenv ("QVREMOTE");
-		ASSERT_TRUE (program_fixture::start_program ("praxel-video-editor-test", app));
-		session = program_fixture::new_session (tmpdir, app);
-		ASSERT_NE (nullptr, session);
-		server = serve_video_dir (session->session_directory ().video_path ());
-		ASSERT_TRUE (server->answers ());
-		iterate_for (100);
+		ASSERT_NO_FATAL_FAILURE (start_with_video_server ("praxel-video-editor-test"));
 	}
 
 	static void TearDownTestSuite ()

@@ -52,21 +52,15 @@
 #include "video/video_timeline.h"
 
 #include "../common/program_fixture.h"
-#include "video_test_util.h"
+#include "video_suite.h"
 
 using namespace video_test;
 using std::string;
 
 namespace {
 
-string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::unique_ptr<FakeServer> server;
 const int rate = 48000;
 
-using program_fixture::iterate_for;
-using program_fixture::wait_for;
 using test_support::exists;
 using test_support::read_file;
 

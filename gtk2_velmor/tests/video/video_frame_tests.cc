@@ -32,6 +32,7 @@
 
 #include "video/video_image_frame.h"
 #include "video/video_timeline.h"
+#include "quiet_editor.h"
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"
@@ -256,7 +257,7 @@ private:
 
 /* An editor with a view that the tests set; it notes in which thread the
  * video ruler was asked to redraw. */
-struct ViewEditor : public VideoTimelineEditor {
+struct ViewEditor : public video_test::QuietEditor {
 	void queue_visual_videotimeline_update () override
 	{
 		++redraws;
@@ -264,14 +265,6 @@ struct ViewEditor : public VideoTimelineEditor {
 			++redraws_off_gui;
 		}
 	}
-	int get_videotl_bar_height () const override { return 4; }
-	void set_video_timeline_height (int, bool) override {}
-	void set_close_video_sensitive (bool) override {}
-	void toggle_quivara_proc (int) override {}
-	void toggle_quivara_viewoption (int, int) override {}
-	void set_quivara_sensitive (bool) override {}
-	void toggle_ruler_video (bool) override {}
-	void embed_audio_from_video (std::string, VELMOR::samplepos_t, bool) override {}
 
 	VELMOR::samplecnt_t get_current_zoom () const override { return spp; }
 	VELMOR::samplepos_t leftmost_sample () const override { return leftmost; }

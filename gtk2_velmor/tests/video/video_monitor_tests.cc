@@ -33,26 +33,13 @@
 #include "video/video_timeline.h"
 
 #include "../common/program_fixture.h"
-#include "video_test_util.h"
+#include "video_suite.h"
+#include "quiet_editor.h"
 
 using namespace video_test;
 using std::string;
 
 namespace {
-
-string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-std::unique_ptr<FakeServer> server;
-
-using program_fixture::iterate_for;
-using program_fixture::wait_for;
-
-string
-commands_file ()
-{
-	return monitor_log (tmpdir);
-}
 
 /* while this file exists the monitor stand-in answers nothing */
 string
@@ -103,16 +90,10 @@ write_monitor (string const& bin)
 }
 
 /* An editor that notes what the video timeline asks of it. */
-struct NotingEditor : public VideoTimelineEditor {
-	void queue_visual_videotimeline_update () override {}
-	int get_videotl_bar_height () const override { return 4; }
-	void set_video_timeline_height (int, bool) override {}
-	void set_close_video_sensitive (bool) override {}
+struct NotingEditor : public video_test::QuietEditor {
 	void toggle_quivara_proc (int v) override { proc.push_back (v); }
 	void toggle_quivara_viewoption (int what, int state) override { views.push_back (std::make_pair (what, state)); }
 	void set_quivara_sensitive (bool yn) override { sensitive = yn; }
-	void toggle_ruler_video (bool) override {}
-	void embed_audio_from_video (std::string, VELMOR::samplepos_t, bool) override {}
 
 	std::vector<int> proc;
 	std::vector<std::pair<int, int>> views;
@@ -127,13 +108,7 @@ public:
 		ASSERT_TRUE (program_fixture::make_home ("praxel-video-monitor", tmpdir));
 		write_monitor (bin_dir_first_in_path (tmpdir));
 		unsetenv ("QVREMOTE");
-		ASSERT_TRUE (program_fixture::start_program ("praxel-video-monitor-test", app));
-		session = program_fixture::new_session (tmpdir, app);
-		ASSERT_NE (nullptr, session);
-
-		server = serve_video_dir (session->session_directory ().video_path ());
-		ASSERT_TRUE (server->answers ());
-		iterate_for (100);
+		ASSERT_NO_FATAL_FAILURE (start_with_video_server ("praxel-video-monitor-test"));
 	}
 
 	static void TearDownTestSuite ()

@@ -27,6 +27,7 @@
 #include "video/video_utils.h"
 
 #include "video_test_util.h"
+#include "quiet_editor.h"
 
 using namespace std;
 using namespace video_test;
@@ -390,19 +391,6 @@ TEST (Transcoder, DurationTexts)
 }
 
 namespace {
-
-/* An editor the video timeline needs nothing from. */
-struct QuietEditor : public VideoTimelineEditor {
-	void queue_visual_videotimeline_update () override {}
-	int get_videotl_bar_height () const override { return 4; }
-	void set_video_timeline_height (int, bool) override {}
-	void set_close_video_sensitive (bool) override {}
-	void toggle_quivara_proc (int) override {}
-	void toggle_quivara_viewoption (int, int) override {}
-	void set_quivara_sensitive (bool) override {}
-	void toggle_ruler_video (bool) override {}
-	void embed_audio_from_video (std::string, VELMOR::samplepos_t, bool) override {}
-};
 
 void
 write_script (std::string const& path, std::string const& text)

@@ -73,24 +73,13 @@
 #include "video/video_timeline.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 using VelmorCanvas::Duple;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-
-using editor_test::settle;
-using editor_test::wait_for;
-
-using editor_test::row_of;
 
 /* the view of a region on a row, once there is one */
 RegionView*
@@ -114,27 +103,13 @@ send (GdkEvent& ev)
 void
 press (Duple const& w, guint button = 1, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
 {
-	GdkEvent ev = {};
-	ev.button.type = type;
-	ev.button.time = (event_time += 500);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = button;
-	ev.button.state = state;
-	send (ev);
+	editor_test::canvas_button (type, w, button, state, event_time, 500);
 }
 
 void
 release (Duple const& w, guint button = 1, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.button.type = GDK_BUTTON_RELEASE;
-	ev.button.time = (event_time += 10);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = button;
-	ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK);
-	send (ev);
+	editor_test::canvas_button (GDK_BUTTON_RELEASE, w, button, state | (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK), event_time, 10);
 }
 
 void
@@ -199,23 +174,7 @@ on_row (RouteTimeAxisView* rtv, samplepos_t s, double fy = 0.5)
 	return rtv->view ()->canvas_item ()->item_to_window (Duple (x, rtv->current_height () * fy));
 }
 
-/* the first line where two texts differ, or empty */
-std::string
-first_difference (std::string const& a, std::string const& b)
-{
-	std::istringstream sa (a), sb (b);
-	std::string la, lb;
-	while (true) {
-		const bool ga = (bool) std::getline (sa, la);
-		const bool gb = (bool) std::getline (sb, lb);
-		if (!ga && !gb) {
-			return std::string ();
-		}
-		if (!ga || !gb || la != lb) {
-			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
-		}
-	}
-}
+using editor_test::first_difference;
 
 std::string
 saved_session ()
@@ -235,12 +194,7 @@ public:
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		editor ()->set_mouse_mode (MouseObject, true);
-		editor ()->set_snap_mode (SnapOff);
-		editor ()->reset_zoom (480);
-		editor ()->reset_x_origin (0);
-		editor ()->get_selection ().clear ();
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (editor_test::start_view (MouseObject));
 	}
 };
 

@@ -42,7 +42,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Temporal;
@@ -50,14 +50,8 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::MidiTrack> keys;
 std::shared_ptr<VELMOR::MidiRegion> dense;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 const char* const audio_rows[] = { "Drums", "Bass", "Keys Audio" };
 

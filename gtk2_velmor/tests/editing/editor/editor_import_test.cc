@@ -37,18 +37,12 @@
 
 #include "../../common/midi_file.h"
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 using namespace Editing;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 
 class EditorImportTest : public ::testing::Test
 {

@@ -28,18 +28,12 @@
 
 #include "../../common/midi_file.h"
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 
 /* A Standard MIDI File of 480 ticks per quarter: note `note` at velocity
  * `velocity` on channel 1 from the start for `quarters` quarters. */

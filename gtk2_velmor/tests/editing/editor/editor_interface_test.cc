@@ -56,21 +56,15 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 VELMOR::RouteGroup* group = nullptr;
 std::map<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>> material;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 const char* const names[] = { "I1", "I2", "I3" };
 

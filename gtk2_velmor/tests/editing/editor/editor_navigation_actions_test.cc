@@ -29,19 +29,12 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 class EditorNavigationActionsTest : public ::testing::Test
 {
@@ -80,15 +73,7 @@ public:
 		b = piece (rtv, 3 * sr, sr);
 		b->set_sync_position (timepos_t (3 * sr + sr / 4));
 		refill (other, { { sr / 2, sr / 4 } });
-		std::vector<VELMOR::Location*> old;
-		for (VELMOR::Location* l : session->locations ()->list ()) {
-			if (l->is_mark ()) {
-				old.push_back (l);
-			}
-		}
-		for (VELMOR::Location* l : old) {
-			session->locations ()->remove (l);
-		}
+		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.is_mark (); });
 		mark = new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark);
 		session->locations ()->add (mark);
 		ASSERT_TRUE (program_fixture::wait_for (

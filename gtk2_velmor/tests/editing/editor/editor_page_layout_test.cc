@@ -36,18 +36,11 @@
 #include "plugins/processors/processor_box.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* the program's own window on a 1600 by 1000 screen */
 constexpr int window_width = 1440;

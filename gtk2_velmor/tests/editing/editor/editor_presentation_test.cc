@@ -45,22 +45,15 @@
 #include "mixer/window/mixer_strip.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
-
-using editor_test::editor;
+#include "../editor_suite.h"
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::vector<std::shared_ptr<VELMOR::Route>> tracks; /* twenty */
 std::shared_ptr<VELMOR::Route> bus;
 std::shared_ptr<VELMOR::VCA> vca;
 
 constexpr int n_tracks = 20;
-
-using editor_test::wait_for;
 
 TimeAxisView*
 row_of (std::shared_ptr<VELMOR::Stripable> const& s)

@@ -52,21 +52,14 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
-using editor_test::editor;
-using editor_test::row_of;
-using editor_test::wait_for;
 using test_support::find_toplevel;
 using test_support::make_temp_dir;
 using test_support::remove_tree;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 /* the regions the list shows, in model order */
 std::vector<std::shared_ptr<VELMOR::Region>>

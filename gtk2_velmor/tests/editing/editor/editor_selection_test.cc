@@ -44,7 +44,7 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -52,16 +52,9 @@ using VELMOR::SelectionOperation;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::Region> material;
 std::vector<std::shared_ptr<VELMOR::Route>> routes; /* three tracks, then the bus */
 VELMOR::RouteGroup* group = nullptr;                 /* tracks 1 and 2 */
-
-using editor_test::editor;
-
-using editor_test::wait_for;
 
 RouteTimeAxisView*
 row (int n)

@@ -60,17 +60,9 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
-
-using editor_test::editor;
-using editor_test::row_of;
-using editor_test::wait_for;
+#include "../editor_suite.h"
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 
 /* an action of that name in any group */
 bool

@@ -65,26 +65,13 @@
 #include "editing/markers/velmor_marker.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
+#include "../../common/widget_events.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-template <typename F>
-bool
-wait_for (F cond, int msecs = 5000)
-{
-	return program_fixture::wait_for (cond, msecs);
-}
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* The first audio region view of a row, once its peaks are drawn. */
 AudioRegionView*
@@ -100,13 +87,6 @@ ready_region_view (RouteTimeAxisView* rtv)
 		}
 	}
 	return nullptr;
-}
-
-/* Lets the editor lay out and apply its pending view changes. */
-bool
-settle ()
-{
-	return wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
 }
 
 class EditorTest : public ::testing::Test
@@ -1538,19 +1518,7 @@ click_first_button (Gtk::Widget& w)
 			}
 		}
 	}
-	for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
-		GdkEventButton ev = {};
-		ev.type = t;
-		ev.window = win;
-		ev.send_event = TRUE;
-		ev.time = GDK_CURRENT_TIME;
-		ev.x = w.get_allocation ().get_width () / 2.0;
-		ev.y = w.get_allocation ().get_height () / 2.0;
-		ev.button = 1;
-		ev.state = t == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
-		ev.device = gdk_device_get_core_pointer ();
-		gtk_widget_event (w.gobj (), (GdkEvent*) &ev);
-	}
+	test_support::click_middle (w, win);
 }
 
 } // namespace

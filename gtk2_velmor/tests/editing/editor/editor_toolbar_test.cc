@@ -38,19 +38,12 @@
 #include "config/audio_clock.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* a press and release of button 1 on a widget, with the modifier state */
 void
@@ -133,12 +126,6 @@ choose (VelmorWidgets::VelmorDropdown& dd, std::string const& text)
 	return false;
 }
 
-bool
-settled ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
-}
-
 class EditorToolbarTest : public ::testing::Test
 {
 public:
@@ -166,7 +153,7 @@ public:
 		ASSERT_FALSE (rtv->playlist ()->region_list ().empty ());
 		region = rtv->playlist ()->region_list ().front ();
 		editor ()->get_selection ().clear ();
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 	}
 
 	RegionView* view_of (std::shared_ptr<VELMOR::Region> const& r) const
@@ -258,7 +245,7 @@ TEST_F (EditorToolbarTest, EveryNudgeMovesByTheNudgeClock)
 	region->set_position (timepos_t (4 * sr));
 	session->request_locate (6 * sr);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 6 * sr; }, 3000));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		RegionView* rv = view_of (region);
@@ -543,7 +530,7 @@ TEST_F (EditorToolbarTest, MenusOfTheTrackCountZoomPresetsAndEditPoint)
 	for (Preset const& p : ps) {
 		SCOPED_TRACE (p.item);
 		ASSERT_TRUE (choose (e.zoom_preset_dropdown (), p.item));
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		const samplecnt_t expected = (samplecnt_t) ((p.ms * sr / 1000) / (int64_t) e.visible_canvas_width ());
 		EXPECT_EQ (expected, e.get_current_zoom ());
 	}

@@ -34,19 +34,12 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 const char* const names[] = { "V1", "V2", "V3", "V4" };
 

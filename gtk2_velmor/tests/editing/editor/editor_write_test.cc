@@ -41,17 +41,11 @@
 #include "export/midi_export_dialog.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 
 class EditorWriteTest : public ::testing::Test
 {
@@ -338,11 +332,7 @@ TEST_F (EditorWriteTest, MidiRegionExportsAsAMidiFile)
 	EXPECT_EQ (500000, t.nth_tempo (0)->microseconds_per_quarter_note);
 	EXPECT_EQ (2u * 1920, t.nth_tempo (1)->time_pulses);
 	EXPECT_EQ (1000000, t.nth_tempo (1)->microseconds_per_quarter_note);
-	tm = TempoMap::write_copy ();
-	XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
-	tm->set_state (def, 0);
-	delete &def;
-	TempoMap::update (tm);
+	editor_test::reset_tempo_map ();
 }
 
 /* A region that already carries a MIDI file's suffix (one imported from

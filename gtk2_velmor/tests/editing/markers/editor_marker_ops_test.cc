@@ -52,7 +52,7 @@
 #include "editing/markers/velmor_marker.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Editing;
@@ -61,16 +61,7 @@ using VELMOR::Location;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::MidiTrack> keys;
-
-using editor_test::editor;
-using editor_test::row_of;
-
-using editor_test::settle;
-using editor_test::wait_for;
 
 std::string
 xml_text (XMLNode* n)
@@ -160,11 +151,7 @@ public:
 		for (Location* l : gone) {
 			locs->remove (l);
 		}
-		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
-		XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
-		m->set_state (def, 0);
-		delete &def;
-		TempoMap::update (m);
+		editor_test::reset_tempo_map ();
 		session->history ().clear ();
 		locate (0);
 		ASSERT_TRUE (settle ());

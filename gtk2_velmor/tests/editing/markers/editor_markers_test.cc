@@ -33,18 +33,12 @@
 #include <gtkmm/radioaction.h>
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 using VELMOR::Location;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 
 class EditorMarkersTest : public ::testing::Test
 {

@@ -31,7 +31,7 @@
 #include "video/video_timeline.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -39,21 +39,10 @@ using VELMOR::Location;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-
 Gtk::MenuItem*
 menu_item (Gtk::Menu* m, std::string const& label)
 {
-	for (Gtk::MenuItem& i : m->items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
+	return editor_test::menu_item (*m, label);
 }
 
 Gtk::CheckMenuItem*

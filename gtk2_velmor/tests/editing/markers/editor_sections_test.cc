@@ -41,7 +41,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 using VELMOR::Location;
@@ -49,13 +49,7 @@ using VelmorCanvas::Duple;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 samplecnt_t sr = 48000;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 guint32 event_time = 1000;
 

@@ -57,7 +57,7 @@
 #include "editing/tempo/tempo_dialog.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -66,15 +66,7 @@ using VelmorCanvas::Ruler;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::Region> region;
-
-using editor_test::editor;
-
-using editor_test::settle;
-using editor_test::wait_for;
 
 std::string
 saved_session ()
@@ -82,23 +74,7 @@ saved_session ()
 	return editor_test::saved_session_text (*session);
 }
 
-/* the first line where two texts differ, or empty */
-std::string
-first_difference (std::string const& a, std::string const& b)
-{
-	std::istringstream sa (a), sb (b);
-	std::string la, lb;
-	while (true) {
-		const bool ga = (bool) std::getline (sa, la);
-		const bool gb = (bool) std::getline (sb, lb);
-		if (!ga && !gb) {
-			return std::string ();
-		}
-		if (!ga || !gb || la != lb) {
-			return "before: " + (ga ? la : std::string ("(end)")) + "\nafter:  " + (gb ? lb : std::string ("(end)"));
-		}
-	}
-}
+using editor_test::first_difference;
 
 const samplecnt_t sr = 48000;
 /* one bar of 4/4 at 120 quarter notes per minute */
@@ -117,12 +93,7 @@ menu_labels (Gtk::Menu* m)
 Gtk::MenuItem*
 menu_item (Gtk::Menu* m, std::string const& label)
 {
-	for (Gtk::MenuItem& i : m->items ()) {
-		if (i.get_label () == label) {
-			return &i;
-		}
-	}
-	return nullptr;
+	return editor_test::menu_item (*m, label);
 }
 
 TempoMarker*
@@ -164,40 +135,20 @@ send (GdkEvent& ev)
 void
 press (Duple const& w, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
 {
-	GdkEvent ev = {};
-	ev.button.type = type;
-	ev.button.time = (event_time += 500);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = 1;
-	ev.button.state = state;
-	send (ev);
+	editor_test::canvas_pointer (type, w, state, event_time, 500);
 }
 
 void
 release (Duple const& w, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.button.type = GDK_BUTTON_RELEASE;
-	ev.button.time = (event_time += 10);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = 1;
-	ev.button.state = state | GDK_BUTTON1_MASK;
-	send (ev);
+	editor_test::canvas_pointer (GDK_BUTTON_RELEASE, w, state, event_time);
 }
 
 void
 move_to (Duple const& from, Duple const& to, guint state = 0)
 {
 	for (int i = 1; i <= 4; ++i) {
-		GdkEvent ev = {};
-		ev.motion.type = GDK_MOTION_NOTIFY;
-		ev.motion.time = (event_time += 10);
-		ev.motion.x = from.x + (to.x - from.x) * i / 4.0;
-		ev.motion.y = from.y + (to.y - from.y) * i / 4.0;
-		ev.motion.state = state | GDK_BUTTON1_MASK;
-		send (ev);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (from.x + (to.x - from.x) * i / 4.0, from.y + (to.y - from.y) * i / 4.0), state, event_time);
 	}
 }
 
@@ -259,11 +210,7 @@ public:
 		editor ()->tempo_dialog_answer = nullptr;
 		editor ()->meter_dialog_answer = nullptr;
 		editor ()->bbt_dialog_answer = nullptr;
-		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
-		XMLNode& def = TempoMap (Tempo (120, 4), Meter (4, 4)).get_state ();
-		m->set_state (def, 0);
-		delete &def;
-		TempoMap::update (m);
+		editor_test::reset_tempo_map ();
 		session->history ().clear ();
 		for (Editor::RulerRow r : { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter }) {
 			editor ()->ruler_action (r)->set_active (true);

@@ -42,7 +42,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Temporal;
@@ -51,18 +51,7 @@ using VelmorCanvas::Duple;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::midi_row_of;
-
-bool
-settle ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 3000);
-}
 
 guint32 event_time = 1000;
 
@@ -413,17 +402,8 @@ TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
 	EXPECT_NEAR (90, l->events ().back ()->value, 1.0);
 	const uint8_t second = (uint8_t) l->events ().back ()->value;
 
-	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
-	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "controller probe");
-	ASSERT_TRUE (probe);
-	std::mutex lock;
-	std::vector<std::vector<uint8_t>> heard;
-	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
-		std::lock_guard<std::mutex> lm (lock);
-		heard.push_back (std::vector<uint8_t> (b, b + n));
-	});
-	track->output ()->disconnect (this);
-	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
+	midi_test::OutputProbe probe;
+	ASSERT_TRUE (probe.listen (*track, "controller probe"));
 
 	session->request_locate (0, false, VELMOR::MustStop);
 	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0 && !session->transport_rolling (); }, 5000));
@@ -434,16 +414,12 @@ TEST_F (MidiAutomationLaneTest, DrawnControllerValuesPlay)
 	EXPECT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
 
 	std::vector<uint8_t> values;
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		for (auto const& b : heard) {
-			if (b.size () == 3 && b[0] == 0xb0 && b[1] == 7) {
-				values.push_back (b[2]);
-			}
+	for (auto const& b : probe.heard ()) {
+		if (b.size () == 3 && b[0] == 0xb0 && b[1] == 7) {
+			values.push_back (b[2]);
 		}
 	}
-	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
-	engine->unregister_port (probe);
+	probe.stop ();
 	ASSERT_GE (values.size (), 2u);
 	EXPECT_EQ (20, values[0]);
 	EXPECT_EQ (second, values.back ());

@@ -39,7 +39,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Temporal;
@@ -47,11 +47,6 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
 using midi_test::midi_row_of;
 
 /* start and length in ticks, note number, velocity, channel (0 to 15) */

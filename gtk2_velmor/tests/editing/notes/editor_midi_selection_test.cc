@@ -28,7 +28,7 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 #include "../midi_test_util.h"
 
 using namespace Editing;
@@ -37,12 +37,7 @@ using VELMOR::MidiModel;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::MidiTrack> track;
-
-using editor_test::editor;
 
 class EditorMidiSelectionTest : public ::testing::Test
 {

@@ -452,21 +452,9 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	ASSERT_TRUE (program_fixture::wait_for ([kb] { return kb->get_is_drawable () && kb->height () > 100; }, 5000));
 
 	/* listen to the track's output */
-	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
-	std::shared_ptr<VELMOR::Port> probe = engine->register_input_port (VELMOR::DataType::MIDI, "keyboard probe");
-	ASSERT_TRUE (probe);
-	std::mutex lock;
-	std::vector<std::vector<uint8_t>> heard;
-	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace ([&] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
-		std::lock_guard<std::mutex> lm (lock);
-		heard.push_back (std::vector<uint8_t> (b, b + n));
-	});
-	track->output ()->disconnect (this);
-	ASSERT_EQ (track->output ()->midi (0)->connect (probe->name ()), 0);
-	auto heard_count = [&] {
-		std::lock_guard<std::mutex> lm (lock);
-		return heard.size ();
-	};
+	midi_test::OutputProbe probe;
+	ASSERT_TRUE (probe.listen (*track, "keyboard probe"));
+	auto heard_count = [&] { return probe.heard_count (); };
 
 	/* selected notes are auditioned too: only the keyboard's notes here */
 	const bool sound = UIConfiguration::instance ().get_sound_midi_notes ();
@@ -505,11 +493,10 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	EXPECT_EQ (kb->clicked_note (), 255);
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return heard_count () >= 4; }, 5000));
 	{
-		std::lock_guard<std::mutex> lm (lock);
 		const std::vector<std::vector<uint8_t>> want = {
 			{ (uint8_t) (0x90 | ch), 60, 100 }, { (uint8_t) (0x80 | ch), 60, 100 }, { (uint8_t) (0x90 | ch), 64, 100 }, { (uint8_t) (0x80 | ch), 64, 100 },
 		};
-		EXPECT_EQ (heard, want);
+		EXPECT_EQ (probe.heard (), want);
 	}
 
 	/* a middle click selects and plays nothing */
@@ -523,9 +510,8 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (heard_count (), 4u);
 
-	std::static_pointer_cast<VELMOR::MidiPort> (probe)->set_trace (nullptr);
+	probe.stop ();
 	track->output ()->disconnect (this);
-	engine->unregister_port (probe);
 	mrv->clear_selection ();
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }

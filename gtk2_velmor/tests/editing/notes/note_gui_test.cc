@@ -25,20 +25,11 @@
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-
-using editor_test::row_of;
-using editor_test::settle;
 
 class NoteGuiTest : public ::testing::Test
 {

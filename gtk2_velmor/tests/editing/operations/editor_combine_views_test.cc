@@ -36,25 +36,12 @@
 #include "widgets/velmor_button.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
-
-bool
-settled ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
-}
 
 typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, bool> Part;
 
@@ -173,7 +160,7 @@ TEST_F (EditorCombineViewsTest, CombineKeepsTheSoundAndUncombineRestoresTheParts
 		EXPECT_EQ (sound, render (pl, n));
 		editor ()->redo (1);
 		EXPECT_EQ (after, layout (pl));
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 	}
 	/* the uncombined parts are the originals' equals, gain included */
 	for (auto const& r : pl->region_list ()) {
@@ -277,12 +264,12 @@ TEST_F (EditorCombineViewsTest, FitTracksSharesTheVisibleHeight)
 		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
 		rows.push_back (row_of (rn));
 	}
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	TrackViewList two;
 	two.push_back (rows[1]);
 	two.push_back (rows[4]);
 	editor ()->fit_tracks (two);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	const uint32_t h = (uint32_t) (editor ()->trackviews_height () / 2);
 	EXPECT_EQ (h, rows[1]->current_height ());
 	EXPECT_EQ (h, rows[4]->current_height ());
@@ -327,7 +314,7 @@ TEST_F (EditorCombineViewsTest, FitTracksSharesTheVisibleHeight)
 	select ({ a, b });
 	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 2; }, 5000));
 	editor ()->fit_selection ();
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_EQ ((uint32_t) (editor ()->trackviews_height () - (rtv->effective_height () - rtv->current_height ())), rtv->current_height ());
 
 	/* back to a usable layout for what follows */
@@ -336,7 +323,7 @@ TEST_F (EditorCombineViewsTest, FitTracksSharesTheVisibleHeight)
 		tv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 	}
 	editor ()->redisplay_track_views ();
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 }
 
 /* Saving view 3 into no views makes three slots, the first two empty, and
@@ -348,7 +335,7 @@ TEST_F (EditorCombineViewsTest, SavedViewsComeBack)
 	ASSERT_EQ (0u, e.saved_view_slots ());
 	e.reset_zoom (300);
 	e.reset_x_origin (3 * sr);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightLarger));
 	const double y = e.get_y_origin ();
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "save-visual-state-3"));
@@ -361,14 +348,14 @@ TEST_F (EditorCombineViewsTest, SavedViewsComeBack)
 	e.reset_zoom (1200);
 	e.reset_x_origin (0);
 	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightSmall));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "goto-visual-state-1"));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_EQ (1200, e.samples_per_pixel ());
 	EXPECT_EQ (TimeAxisView::preset_height (TimeAxisView::HeightSmall), rtv->current_height ());
 
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "goto-visual-state-3"));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_EQ (300, e.samples_per_pixel ());
 	EXPECT_NEAR ((double) (3 * sr), (double) e.leftmost_sample (), 300.0);
 	EXPECT_DOUBLE_EQ (y, e.get_y_origin ());
@@ -376,12 +363,12 @@ TEST_F (EditorCombineViewsTest, SavedViewsComeBack)
 
 	/* saving again into a slot replaces it */
 	e.reset_zoom (600);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.save_visual_state (2);
 	e.reset_zoom (100);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.goto_visual_state (2);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_EQ (600, e.samples_per_pixel ());
 	rtv->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
 }
@@ -398,23 +385,23 @@ TEST_F (EditorCombineViewsTest, SavedViewsSurviveTheEditorsSavedState)
 	e.reset_zoom (300);
 	e.reset_x_origin (3 * sr);
 	rtv->set_height (larger);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.save_visual_state (0);
 	e.reset_zoom (900);
 	e.reset_x_origin (sr);
 	rtv->set_height (small);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.save_visual_state (4);
 	XMLNode& saved = e.get_state ();
 
 	/* other views meanwhile, then the saved state read back */
 	e.reset_zoom (100);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.save_visual_state (0);
 	e.save_visual_state (1);
 	rtv->set_height (normal);
 	ASSERT_EQ (0, e.set_state (saved, 0));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_EQ (5u, e.saved_view_slots ());
 	EXPECT_FALSE (e.saved_view_in (1));
 
@@ -429,9 +416,9 @@ TEST_F (EditorCombineViewsTest, SavedViewsSurviveTheEditorsSavedState)
 		SCOPED_TRACE (w.slot);
 		rtv->set_height (normal);
 		e.reset_zoom (100);
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		e.goto_visual_state (w.slot);
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		EXPECT_EQ (w.spp, e.samples_per_pixel ());
 		EXPECT_NEAR ((double) w.left, (double) e.leftmost_sample (), (double) w.spp);
 		EXPECT_EQ (w.height, rtv->current_height ());
@@ -453,7 +440,7 @@ TEST_F (EditorCombineViewsTest, SavedViewsSurviveTheEditorsSavedState)
 	EXPECT_FALSE (e.saved_view_in (2));
 	delete &saved;
 	rtv->set_height (normal);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 }
 
 /* Zoom to selection shows the selected region and leaves nothing selected. */
@@ -462,11 +449,11 @@ TEST_F (EditorCombineViewsTest, ZoomToSelectionShowsTheRegion)
 	Editor& e = *editor ();
 	e.reset_zoom (4096);
 	e.reset_x_origin (0);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	select ({ c });
 	ASSERT_TRUE (program_fixture::wait_for ([] { return editor ()->get_selection ().regions.size () == 1; }, 5000));
 	ASSERT_TRUE (ActionManager::do_action ("Editor", "zoom-to-selection-horiz"));
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	EXPECT_TRUE (e.get_selection ().regions.empty ());
 	const samplepos_t left = e.leftmost_sample ();
 	const samplepos_t right = left + e.current_page_samples ();
@@ -484,7 +471,7 @@ TEST_F (EditorCombineViewsTest, FindTrackScrollsItIntoView)
 		const std::string rn = t->name ();
 		ASSERT_TRUE (program_fixture::wait_for ([rn] { return row_of (rn) != nullptr; }, 5000));
 	}
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	RouteTimeAxisView* target = row_of ("Find 3");
 	ASSERT_TRUE (target);
 	struct Case {
@@ -496,7 +483,7 @@ TEST_F (EditorCombineViewsTest, FindTrackScrollsItIntoView)
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.typed + (c.response == Gtk::RESPONSE_OK ? " OK" : " Cancel"));
 		editor ()->reset_y_origin (0);
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		std::string title;
 		editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
 			title = d.get_title ();
@@ -518,7 +505,7 @@ TEST_F (EditorCombineViewsTest, FindTrackScrollsItIntoView)
 		editor ()->find_and_display_track ();
 		editor ()->dialog_answer = nullptr;
 		EXPECT_EQ ("Find Track/Bus", title);
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		if (c.scrolls) {
 			EXPECT_NEAR (target->y_position (), editor ()->get_y_origin (), 1.0);
 		} else {

@@ -32,7 +32,7 @@
 #include "editing/markers/velmor_marker.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 #include <gdk/gdk.h>
 #include "canvas/canvas.h"
@@ -42,13 +42,6 @@ using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* (position, length) of every region of a playlist, in samples, in time order */
 typedef std::vector<std::pair<samplepos_t, samplecnt_t>> Layout;
@@ -123,15 +116,7 @@ public:
 			}
 			pls[i]->clear ();
 		}
-		std::vector<VELMOR::Location*> old;
-		for (VELMOR::Location* l : session->locations ()->list ()) {
-			if (!l->is_session_range ()) {
-				old.push_back (l);
-			}
-		}
-		for (VELMOR::Location* l : old) {
-			session->locations ()->remove (l);
-		}
+		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return !l.is_session_range (); });
 	}
 
 	void TearDown () override

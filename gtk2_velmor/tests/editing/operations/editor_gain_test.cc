@@ -36,20 +36,14 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 const int rate = 48000;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* A mono 32-bit float WAV file. */
 bool

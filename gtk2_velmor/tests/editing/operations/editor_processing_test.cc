@@ -50,19 +50,13 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
 
-using editor_test::editor;
-using editor_test::row_of;
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 const int rate = 48000;
 
 double

@@ -39,20 +39,14 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::string bus_name;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* (position, length, start in the file) of each region, in time order */
 typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t> Spot;

@@ -8,7 +8,6 @@
 #include <functional>
 #include <tuple>
 
-
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
@@ -37,19 +36,12 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* each region's position, length, start in its file, lock, opacity, fade
  * shapes and switches and sync point, in time order */
@@ -78,7 +70,6 @@ public:
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Edits", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
-
 
 	/* A 1 s long at 1 s, B 1 s long at 3 s taken from half a second into
 	 * the file; editing at the playhead, in object mode, sliding */

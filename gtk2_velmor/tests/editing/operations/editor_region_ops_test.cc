@@ -59,19 +59,12 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* what the saved playlist says of each region, in time order */
 typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, long, bool, bool, bool, bool, bool, samplepos_t> RegionState;
@@ -130,15 +123,7 @@ public:
 		pl->clear ();
 		a = piece (0, sr, sr);
 		b = piece (sr / 2, sr, 3 * sr);
-		std::vector<VELMOR::Location*> old;
-		for (VELMOR::Location* l : session->locations ()->list ()) {
-			if (l->is_mark ()) {
-				old.push_back (l);
-			}
-		}
-		for (VELMOR::Location* l : old) {
-			session->locations ()->remove (l);
-		}
+		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.is_mark (); });
 		session->locations ()->add (new VELMOR::Location (*session, timepos_t (3 * sr + sr / 2), timepos_t (3 * sr + sr / 2), "m", VELMOR::Location::IsMark));
 		ASSERT_TRUE (shows_views (2));
 	}

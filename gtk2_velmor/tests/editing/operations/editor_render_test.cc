@@ -34,19 +34,12 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* position, length and start in the file of each region, in time order */
 typedef std::tuple<samplepos_t, samplecnt_t, samplepos_t, std::string> RegionState;

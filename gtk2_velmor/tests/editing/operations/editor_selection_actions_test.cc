@@ -31,19 +31,12 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* position, length and fade lengths of each region, in time order */
 typedef std::tuple<samplepos_t, samplecnt_t, samplecnt_t, samplecnt_t> RegionState;
@@ -86,7 +79,6 @@ public:
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Sel", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
-
 
 	/* A: 1 s at 1 s, B: 1 s at 3 s; no loop or punch range, object tool,
 	 * edit point at the playhead, the playhead at 0 */

@@ -41,19 +41,12 @@
 #include "editing/markers/velmor_marker.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 /* (position, length) of each region, in seconds times 10, in time order */
 std::vector<std::pair<long, long>>
@@ -111,15 +104,7 @@ public:
 			material = pl->region_list ().front ();
 		}
 		fill (pl);
-		std::vector<VELMOR::Location*> old;
-		for (VELMOR::Location* l : session->locations ()->list ()) {
-			if (l->is_mark () || l->is_range_marker ()) {
-				old.push_back (l);
-			}
-		}
-		for (VELMOR::Location* l : old) {
-			session->locations ()->remove (l);
-		}
+		editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.is_mark () || l.is_range_marker (); });
 		auto at = [this] (double s) { return timepos_t ((samplepos_t) (s * sr)); };
 		session->locations ()->add (new VELMOR::Location (*session, at (2), at (2), "mark", VELMOR::Location::IsMark));
 		VELMOR::Location* locked = new VELMOR::Location (*session, at (5), at (5), "locked", VELMOR::Location::IsMark);

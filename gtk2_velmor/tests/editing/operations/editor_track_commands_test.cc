@@ -41,25 +41,12 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
-
-bool
-settled ()
-{
-	return program_fixture::wait_for ([] { return !editor ()->pending_idle_work (); }, 5000);
-}
 
 class EditorTrackCommandsTest : public editor_test::TrackRowTest
 {
@@ -70,7 +57,6 @@ public:
 		ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Cmd", session->sample_rate ()));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (tmpdir); }
-
 
 	void SetUp () override
 	{
@@ -252,13 +238,13 @@ TEST_F (EditorTrackCommandsTest, NudgeTrackMovesTheRegionsAfterTheStart)
 TEST_F (EditorTrackCommandsTest, CenterPlayheadPutsItMidPage)
 {
 	editor ()->reset_zoom (256);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	const samplecnt_t page = (samplecnt_t) (editor ()->visible_canvas_width () * editor ()->samples_per_pixel ());
 	ASSERT_GT (page, 0);
 	for (samplepos_t at : { 60 * sr, page / 4 }) {
 		editor ()->playhead_cursor ()->set_position (at);
 		editor ()->center_playhead ();
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		const samplepos_t expected = at > page / 2 ? at - (samplepos_t) (page * 0.5f) : 0;
 		EXPECT_NEAR ((double) expected, (double) editor ()->leftmost_sample (), (double) editor ()->samples_per_pixel ()) << at;
 	}
@@ -365,7 +351,7 @@ TEST_F (EditorTrackCommandsTest, UndoAndRedoRestoreTheSelectionAndView)
 	Editor& e = *editor ();
 	e.reset_zoom (128);
 	e.reset_x_origin (0);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.get_selection ().set (view_of (a));
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_selection ().regions.size () == 1; }, 5000));
 
@@ -376,7 +362,7 @@ TEST_F (EditorTrackCommandsTest, UndoAndRedoRestoreTheSelectionAndView)
 	e.get_selection ().set (view_of (b));
 	e.reset_zoom (512);
 	e.reset_x_origin (2 * sr);
-	ASSERT_TRUE (settled ());
+	ASSERT_TRUE (settle (5000));
 	e.commit_reversible_command ();
 
 	struct Expect {
@@ -397,7 +383,7 @@ TEST_F (EditorTrackCommandsTest, UndoAndRedoRestoreTheSelectionAndView)
 		} else {
 			e.redo (1);
 		}
-		ASSERT_TRUE (settled ());
+		ASSERT_TRUE (settle (5000));
 		EXPECT_EQ (x.b_at, b->position_sample ());
 		EXPECT_EQ (x.zoom, e.samples_per_pixel ());
 		EXPECT_NEAR ((double) x.left, (double) e.leftmost_sample (), (double) e.samples_per_pixel ());

@@ -20,18 +20,11 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
 
 class EditorTracksTest : public ::testing::Test
 {

@@ -50,24 +50,13 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 using VelmorCanvas::Duple;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-
-using editor_test::settle;
-using editor_test::wait_for;
-
-using editor_test::row_of;
 
 RouteTimeAxisView*
 import_stereo (std::string const& name)
@@ -122,12 +111,7 @@ public:
 
 	void SetUp () override
 	{
-		editor ()->set_mouse_mode (MouseObject, true);
-		editor ()->set_snap_mode (SnapOff);
-		editor ()->reset_zoom (480);
-		editor ()->reset_x_origin (0);
-		editor ()->get_selection ().clear ();
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (editor_test::start_view (MouseObject));
 	}
 };
 

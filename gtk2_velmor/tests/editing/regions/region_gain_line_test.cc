@@ -54,23 +54,13 @@
 #include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 using namespace Editing;
 using namespace Temporal;
 using VelmorCanvas::Duple;
 
 namespace {
-
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
-
-using editor_test::editor;
-using editor_test::row_of;
-
-using editor_test::settle;
-using editor_test::wait_for;
 
 guint32 event_time = 1000;
 
@@ -92,13 +82,7 @@ drag (Duple const& from, Duple const& to)
 {
 	button (GDK_BUTTON_PRESS, from);
 	for (int i = 1; i <= 4; ++i) {
-		GdkEvent ev = {};
-		ev.motion.type = GDK_MOTION_NOTIFY;
-		ev.motion.time = (event_time += 10);
-		ev.motion.x = from.x + (to.x - from.x) * i / 4.0;
-		ev.motion.y = from.y + (to.y - from.y) * i / 4.0;
-		ev.motion.state = GDK_BUTTON1_MASK;
-		editor ()->get_canvas ()->handle_event (&ev);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (from.x + (to.x - from.x) * i / 4.0, from.y + (to.y - from.y) * i / 4.0), 0, event_time);
 	}
 	button (GDK_BUTTON_RELEASE, to);
 }
@@ -166,12 +150,7 @@ public:
 	void SetUp () override
 	{
 		VELMOR::Config->set_edit_mode (VELMOR::Slide);
-		editor ()->set_mouse_mode (MouseDraw, true);
-		editor ()->set_snap_mode (SnapOff);
-		editor ()->reset_zoom (480);
-		editor ()->reset_x_origin (0);
-		editor ()->get_selection ().clear ();
-		ASSERT_TRUE (settle ());
+		ASSERT_TRUE (editor_test::start_view (MouseDraw));
 	}
 
 	/* A new track of that name with one two-second region, its view with

@@ -29,19 +29,11 @@
 #include "editing/rows/route_time_axis_view.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::string name_a, name_b;
-
-using editor_test::editor;
-using editor_test::row_of;
-using editor_test::settle;
-using editor_test::wait_for;
 
 bool
 has (std::vector<std::string> const& v, std::string const& s)

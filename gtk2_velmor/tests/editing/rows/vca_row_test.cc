@@ -27,19 +27,12 @@
 #include "mixer/window/mixer_ui.h"
 
 #include "../../common/program_fixture.h"
-#include "../editor_test_util.h"
+#include "../editor_suite.h"
 
 namespace {
 
-std::string tmpdir;
-VELMOR_UI* app = nullptr;
-VELMOR::Session* session = nullptr;
 std::shared_ptr<VELMOR::VCA> vca;
 std::shared_ptr<VELMOR::Route> track;
-
-using editor_test::editor;
-using editor_test::settle;
-using editor_test::wait_for;
 
 VCATimeAxisView*
 vca_row ()

@@ -73,34 +73,15 @@ struct NoteSpec {
 guint32 event_time = 1000;
 
 void
-send (GdkEvent& ev)
-{
-	editor ()->get_canvas ()->handle_event (&ev);
-}
-
-void
 button (GdkEventType type, Duple const& w, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.button.type = type;
-	ev.button.time = (event_time += 500);
-	ev.button.x = w.x;
-	ev.button.y = w.y;
-	ev.button.button = 1;
-	ev.button.state = state | (type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0);
-	send (ev);
+	editor_test::canvas_pointer (type, w, state, event_time, 500);
 }
 
 void
 motion (Duple const& w, guint state = 0)
 {
-	GdkEvent ev = {};
-	ev.motion.type = GDK_MOTION_NOTIFY;
-	ev.motion.time = (event_time += 10);
-	ev.motion.x = w.x;
-	ev.motion.y = w.y;
-	ev.motion.state = state | GDK_BUTTON1_MASK;
-	send (ev);
+	editor_test::canvas_pointer (GDK_MOTION_NOTIFY, w, state, event_time);
 }
 
 /* moves in steps of a few pixels, as a hand does */

@@ -87,11 +87,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
 
 		/* the clip dragged from its row onto slot A */
-		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
-		ASSERT_FALSE (row.empty ()) << "the clip's row is not on the screen";
-		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
-		ASSERT_FALSE (slot.empty ()) << "slot A is not on the screen";
-		u.drag_points (row.centre (), slot.centre ());
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] {
 			return u.gui ([] { std::shared_ptr<VELMOR::Trigger> t = first_track_slot (0); return t && t->has_data () && t->name () == "loop"; });
 		}));

@@ -257,11 +257,7 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
 		ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
 		ASSERT_TRUE (picker_lists (u, { clip }));
-		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
-		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
-		ASSERT_FALSE (row.empty ());
-		ASSERT_FALSE (slot.empty ());
-		u.drag_points (row.centre (), slot.centre ());
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		auto slot_a = [&] { return track_named (cue)->triggerbox ()->trigger (0); };
 		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([&] { return slot_a ()->has_data () && slot_a ()->name () == "loop"; }); }));
 

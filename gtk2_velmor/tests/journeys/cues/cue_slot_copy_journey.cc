@@ -65,10 +65,8 @@ TEST (Journeys, DragAClipFromOneSlotToAnotherTracksSlotCopiesItWithItsSettings)
 		}));
 
 		/* the clip from the picker onto slot A of the first track */
-		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
-		ASSERT_FALSE (row.empty ());
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		Area const a = u.gui ([] { return slot_on_screen (strip_slot (0, 0)); });
-		u.drag_points (row.centre (), a.centre ());
 		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return held (0, 0); }) == "hit"; }));
 
 		/* "Gate" from its launch button's menu */

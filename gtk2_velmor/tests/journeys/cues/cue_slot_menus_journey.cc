@@ -62,15 +62,13 @@ TEST (Journeys, ASlotsFollowButtonOpensTheFollowActionsAndTheDeleteClickEmptiesI
 		}));
 
 		/* the clip from the picker onto slots A and B */
-		Area const row = u.gui ([] { return row_on_screen (cue_page ()->clip_picker ().view (), Gtk::TreePath ("0")); });
-		ASSERT_FALSE (row.empty ());
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
+		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return held (0); }) == "loop"; }));
+		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 1));
+		ASSERT_TRUE (u.wait_until ("slot B holds the clip", [&] { return u.gui ([] { return held (1); }) == "loop"; }));
 		Area const a = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
 		Area const b = u.gui ([] { return slot_on_screen (first_strip_slot (1)); });
 		ASSERT_FALSE (a.empty () || b.empty ());
-		u.drag_points (row.centre (), a.centre ());
-		ASSERT_TRUE (u.wait_until ("slot A holds the clip", [&] { return u.gui ([] { return held (0); }) == "loop"; }));
-		u.drag_points (row.centre (), b.centre ());
-		ASSERT_TRUE (u.wait_until ("slot B holds the clip", [&] { return u.gui ([] { return held (1); }) == "loop"; }));
 
 		/* a left click on slot A's follow button: the follow actions */
 		u.click_point (follow_button (a));
