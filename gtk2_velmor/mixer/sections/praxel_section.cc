@@ -339,10 +339,10 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 		cr->rectangle (0, 0, W, H);
 		cr->fill ();
 	}
-	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	int const n = bus_number ();
 	if (n != 0 && !ui.get_flat_buttons ()) {
-		paint_texture (cr, PraxelTextures::zp_scratch_texture, -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
+		paint_texture (cr, PraxelTextures::zp_scratch_texture (), -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
 	}
 	cr->restore ();
 	if (selected && outline_selected) {
@@ -406,7 +406,7 @@ PraxelSection::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Cont
 	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
 	cr->fill_preserve ();
 	cr->clip ();
-	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	cr->restore ();
 	cr->set_line_width (s);
 	set_source (cr, section_color ("border"), ui.modifier ("strip border alpha").a ());

@@ -292,9 +292,9 @@ PraxelSurroundMaster::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool 
 			cr->restore ();
 		}
 	}
-	paint_texture (cr, PraxelTextures::zp_strip_texture, 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	if (!ui.get_flat_buttons ()) {
-		paint_texture (cr, PraxelTextures::zp_scratch_texture, 0, 0, 0.2 * ui.modifier ("strip scratch alpha").a ());
+		paint_texture (cr, PraxelTextures::zp_scratch_texture (), 0, 0, 0.2 * ui.modifier ("strip scratch alpha").a ());
 	}
 	cr->restore ();
 
@@ -313,7 +313,7 @@ PraxelSurroundMaster::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool 
 	cr->line_to (s, 57 * s);
 	cr->fill ();
 
-	if (Glib::RefPtr<Gdk::Pixbuf> logo = PraxelTextures::atmos_logo_texture) {
+	if (Glib::RefPtr<Gdk::Pixbuf> logo = PraxelTextures::atmos_logo_texture ()) {
 		cr->save ();
 		cr->scale (s, s);
 		Gdk::Cairo::set_source_pixbuf (cr, logo, floor ((w - s * logo->get_width ()) / 2 / s), 18);

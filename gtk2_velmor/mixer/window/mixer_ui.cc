@@ -184,8 +184,6 @@ Mixer_UI::Mixer_UI ()
 	, _last_height (-1)
 	, _strip_pane (true)
 {
-	/* the images the strip faces paint (texture, scratches, logos) */
-	PraxelTextures const textures;
 	PraxelMessageReflector::MMRSignalReflector.connect_same_thread (
 	        _reflector, [this] (ZELT::ID id, PraxelMessageReflector::MMRSignal m, std::string t) { HandleMMRSignal (id, m, t); });
 	/* a VCA's strip goes by itself (on the next idle pass) when its VCA goes */

@@ -69,11 +69,11 @@ PraxelSlate::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 	}
 	cr->fill ();
 
-	if (PraxelTextures::zp_strip_texture) {
+	if (PraxelTextures::zp_strip_texture ()) {
 		cr->save ();
 		Zedor2ezu::rounded_rectangle (cr, s, 2 * s, W - s, H - 4 * s + 1, 2 * s);
 		cr->clip ();
-		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture, 0, 0);
+		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture (), 0, 0);
 		cr->paint_with_alpha (0.2 + 0.5 * ui.modifier ("strip texture alpha").a ());
 		cr->restore ();
 	}

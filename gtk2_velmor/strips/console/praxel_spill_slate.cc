@@ -59,8 +59,8 @@ PraxelSpillBox::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Con
 	cr->set_source_rgba (r, g, b, 1.0);
 	cr->rectangle (0, 0, _rect.width (), _rect.height ());
 	cr->fill ();
-	if (PraxelTextures::zp_strip_texture) {
-		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture, 0, 0);
+	if (PraxelTextures::zp_strip_texture ()) {
+		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture (), 0, 0);
 		cr->paint_with_alpha (0.4 * ui.modifier ("strip texture alpha").a ());
 	}
 	render_children (area, cr);

@@ -195,13 +195,13 @@ PraxelStripSwitcher::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, boo
 			cr->restore ();
 		}
 	}
-	if (PraxelTextures::zp_strip_texture) {
-		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture, 0, 0);
+	if (PraxelTextures::zp_strip_texture ()) {
+		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture (), 0, 0);
 		cr->paint_with_alpha (0.4 * ui.modifier ("strip texture alpha").a ());
 	}
 	uint32_t const n = _route->praxel_bus_number ();
-	if (!ui.get_flat_buttons () && n && PraxelTextures::zp_scratch_texture) {
-		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_scratch_texture, -25.0 * n, -10.0 * n);
+	if (!ui.get_flat_buttons () && n && PraxelTextures::zp_scratch_texture ()) {
+		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_scratch_texture (), -25.0 * n, -10.0 * n);
 		cr->paint_with_alpha (0.2 * ui.modifier ("strip scratch alpha").a ());
 	}
 	cr->restore ();

@@ -383,8 +383,8 @@ PraxelVcaStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, bool sel
 		cr->set_source (g);
 		cr->fill ();
 	}
-	if (PraxelTextures::zp_strip_texture) {
-		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture, 0, 0);
+	if (PraxelTextures::zp_strip_texture ()) {
+		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture (), 0, 0);
 		cr->paint_with_alpha (0.4 * ui.modifier ("strip texture alpha").a ());
 	}
 	if (selected) {

@@ -274,15 +274,51 @@ ScreenSizer::GetBigBoldFontDesc (float factor)
 
 /* ---------------------------------------------------------------- images */
 
-Glib::RefPtr<Gdk::Pixbuf> PraxelTextures::zp_strip_texture;
-Glib::RefPtr<Gdk::Pixbuf> PraxelTextures::zp_logo_texture;
-Glib::RefPtr<Gdk::Pixbuf> PraxelTextures::zp_scratch_texture;
-Glib::RefPtr<Gdk::Pixbuf> PraxelTextures::atmos_logo_texture;
+namespace {
 
-PraxelTextures::PraxelTextures ()
+/* the image of an icon name, loaded on the first call */
+struct LazyImage {
+	char const* name;
+	bool looked_for;
+	Glib::RefPtr<Gdk::Pixbuf> image;
+
+	Glib::RefPtr<Gdk::Pixbuf> const& get ()
+	{
+		if (!looked_for) {
+			looked_for = true;
+			image = VELMOR_UI_UTILS::get_icon (name, "");
+		}
+		return image;
+	}
+};
+
+LazyImage strip_texture = { "strip_texturek7w", false, {} };
+LazyImage logo_texture = { "zpk7w_bug", false, {} };
+LazyImage scratch_texture = { "strip_scratch", false, {} };
+LazyImage atmos_logo = { "dolby_logo_white", false, {} };
+
+} // namespace
+
+Glib::RefPtr<Gdk::Pixbuf> const&
+PraxelTextures::zp_strip_texture ()
 {
-	zp_strip_texture = VELMOR_UI_UTILS::get_icon ("strip_texturek7w", "");
-	zp_logo_texture = VELMOR_UI_UTILS::get_icon ("zpk7w_bug", "");
-	zp_scratch_texture = VELMOR_UI_UTILS::get_icon ("strip_scratch", "");
-	atmos_logo_texture = VELMOR_UI_UTILS::get_icon ("dolby_logo_white", "");
+	return strip_texture.get ();
+}
+
+Glib::RefPtr<Gdk::Pixbuf> const&
+PraxelTextures::zp_logo_texture ()
+{
+	return logo_texture.get ();
+}
+
+Glib::RefPtr<Gdk::Pixbuf> const&
+PraxelTextures::zp_scratch_texture ()
+{
+	return scratch_texture.get ();
+}
+
+Glib::RefPtr<Gdk::Pixbuf> const&
+PraxelTextures::atmos_logo_texture ()
+{
+	return atmos_logo.get ();
 }

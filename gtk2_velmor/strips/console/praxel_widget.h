@@ -163,15 +163,14 @@ private:
 	static Pango::FontDescription _bold;
 };
 
-/* The shared strip images, loaded when the mixer is built. */
-// Constructing one loads the images into the class-wide pointers (once is
-// enough); the sections draw without them while they are null.
+/* The shared strip images, each loaded when a section first paints it (the
+ * program's start does not decode them for a mixer not yet on screen). */
+// A missing image is looked for once; the sections draw without it (null).
 class PraxelTextures
 {
 public:
-	PraxelTextures ();
-	static Glib::RefPtr<Gdk::Pixbuf> zp_strip_texture;
-	static Glib::RefPtr<Gdk::Pixbuf> zp_logo_texture;
-	static Glib::RefPtr<Gdk::Pixbuf> zp_scratch_texture;
-	static Glib::RefPtr<Gdk::Pixbuf> atmos_logo_texture;
+	static Glib::RefPtr<Gdk::Pixbuf> const& zp_strip_texture ();
+	static Glib::RefPtr<Gdk::Pixbuf> const& zp_logo_texture ();
+	static Glib::RefPtr<Gdk::Pixbuf> const& zp_scratch_texture ();
+	static Glib::RefPtr<Gdk::Pixbuf> const& atmos_logo_texture ();
 };

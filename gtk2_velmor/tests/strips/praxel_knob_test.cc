@@ -314,16 +314,15 @@ TEST_F (PraxelKnobTest, StripTypesColoursAndFonts)
 	/* the shared images the sections paint are shipped, and large enough
 	 * for a wide strip: the scratch texture even when shifted for the
 	 * sixteenth mix bus */
-	PraxelTextures const textures;
-	ASSERT_TRUE (PraxelTextures::zp_strip_texture);
-	ASSERT_TRUE (PraxelTextures::zp_scratch_texture);
-	EXPECT_TRUE (PraxelTextures::zp_logo_texture);
-	EXPECT_TRUE (PraxelTextures::atmos_logo_texture);
+	ASSERT_TRUE (PraxelTextures::zp_strip_texture ());
+	ASSERT_TRUE (PraxelTextures::zp_scratch_texture ());
+	EXPECT_TRUE (PraxelTextures::zp_logo_texture ());
+	EXPECT_TRUE (PraxelTextures::atmos_logo_texture ());
 	double const wide = 104 * 1.4;
-	EXPECT_GE (PraxelTextures::zp_strip_texture->get_width (), wide);
-	EXPECT_GE (PraxelTextures::zp_strip_texture->get_height (), 1000);
-	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_width (), wide + 25 * 16);
-	EXPECT_GE (PraxelTextures::zp_scratch_texture->get_height (), 1000 + 10 * 16);
+	EXPECT_GE (PraxelTextures::zp_strip_texture ()->get_width (), wide);
+	EXPECT_GE (PraxelTextures::zp_strip_texture ()->get_height (), 1000);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture ()->get_width (), wide + 25 * 16);
+	EXPECT_GE (PraxelTextures::zp_scratch_texture ()->get_height (), 1000 + 10 * 16);
 }
 
 TEST_F (PraxelKnobTest, CanvasSizeFollowsTheStripScaleAndCachesBackgrounds)
