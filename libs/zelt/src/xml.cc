@@ -430,6 +430,12 @@ collect_errors(void* data, xmlErrorPtr err)
 	while (!m.empty() && (m.back() == '\n' || m.back() == '\r')) {
 		m.pop_back();
 	}
+	/* some messages end with the line of the element they are about: where
+	 * that is the line given in front, it is said once */
+	const std::string same_line = " line " + std::to_string(err->line);
+	if (m.size() > same_line.size() && m.compare(m.size() - same_line.size(), same_line.size(), same_line) == 0) {
+		m.erase(m.size() - same_line.size());
+	}
 	st->message = string_compose("line %1: %2", err->line, m);
 }
 

@@ -284,6 +284,17 @@ TEST(XML, DocumentsThatWouldExhaustTheReaderAreRefusedEarly)
 	EXPECT_TRUE(*again.root() == *deep.root());
 }
 
+/* A document cut short inside an element's start tag (a full disk, a crash)
+ * says where it breaks off, once. */
+TEST(XML, ADocumentCutInsideATagSaysItsLineOnce)
+{
+	XMLTree t;
+	std::string error;
+	EXPECT_FALSE(t.read_buffer("<?xml version=\"1.0\"?>\n<Session>\n  <Routes>\n    <Processor id=\"12\" name=\"bus\" ", error));
+	EXPECT_EQ(error.find("line 4"), 0u) << error;
+	EXPECT_EQ(error.find("line "), error.rfind("line ")) << error;
+}
+
 TEST(XML, ManyAttributesOnOneElementKeepTheirOrderAndValues)
 {
 	/* reading and writing once cost the square of the count; every value and the order

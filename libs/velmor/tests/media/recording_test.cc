@@ -852,3 +852,40 @@ TEST_F (RecordingTest, OnlyArmedTracksHoldCaptureBuffers)
 	stop ();
 	EXPECT_EQ (_taker->playlist ()->region_list ().size (), 1u);
 }
+
+/* A track armed for the first time while the transport rolls and records
+ * gets its capture buffers and the room for its takes then, and captures
+ * from the cycle its arming reached on: its take holds, sample for sample,
+ * what the track armed all along took at the same places. */
+TEST_F (RecordingTest, ATrackFirstArmedWhileRecordingTakesFromItsFirstCycle)
+{
+	std::shared_ptr<AudioTrack> late = _session->new_audio_track (1, 2, 0, 1, "late", PresentationInfo::max_order).front ();
+	late->input ()->disconnect (this);
+	late->input ()->connect (late->input ()->audio (0), "system:capture_1", this);
+	late->output ()->disconnect (this);
+	ASSERT_FALSE (late->disk_writer ()->has_capture_buffers ());
+	_session->request_locate (0, false, MustStop);
+	roll_until (12000);
+	late->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (late->record_enabled ());
+	const samplepos_t armed_at = _session->transport_sample ();
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > armed_at + 48000; }, 20000));
+	stop ();
+	ASSERT_TRUE (late->disk_writer ()->wait_until_finished (10000));
+
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	ASSERT_EQ (late->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> all_along = _taker->playlist ()->region_list ().front ();
+	std::shared_ptr<Region> r = late->playlist ()->region_list ().front ();
+	EXPECT_GE (r->position_sample (), armed_at - 8192);
+	EXPECT_LE (r->position_sample (), armed_at + 8192);
+	EXPECT_EQ (r->position_sample () + r->length_samples (), all_along->position_sample () + all_along->length_samples ()) << "both end where the recording stopped";
+	std::vector<float> take = region_samples (r);
+	std::vector<float> whole = region_samples (all_along);
+	const samplecnt_t off = r->position_sample () - all_along->position_sample ();
+	ASSERT_GT (off, 0);
+	ASSERT_GT (find_in_signal (take), -1) << "the late take holds the signal";
+	for (size_t i = 0; i < take.size (); ++i) {
+		ASSERT_EQ (take[i], whole[(size_t) off + i]) << "at " << i << " of the late take";
+	}
+}

@@ -10,7 +10,9 @@
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
+#include "velmor/media/butler.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/media/session_media.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -48,6 +50,13 @@ protected:
 		MediaEngineTest::SetUp ();
 		new_session ("standing");
 	}
+
+	/* the disk's butler stopped for a scope (started again however it ends) */
+	struct HeldButler {
+		explicit HeldButler (Butler& b) : butler (b) { butler.stop (); }
+		~HeldButler () { butler.start (); }
+		Butler& butler;
+	};
 
 	/* a stereo track playing `n` marked samples from the start, heard straight
 	 * at the hardware; cycles from now on run here */
@@ -121,4 +130,55 @@ TEST_F (StandingPlaybackTest, PlaysWhatTheFileHoldsFromTheStartAndFromALocate)
 		cycles_until ([&] { return !_session->transport_rolling (); });
 	}
 	EXPECT_EQ (dr.underruns (), 0u);
+}
+
+/* What a standing track holds is enough for a start on its own: with the
+ * disk's butler held back from the moment the transport starts (as on a
+ * large session, where its first round after a start reads for every
+ * track), the first cycles after a locate play the file's samples from the
+ * first one on, until the standing fill is played out. */
+TEST_F (StandingPlaybackTest, AStartRightAfterALocatePlaysFromTheStandingFillAlone)
+{
+	const samplecnt_t rate = 48000;
+	std::shared_ptr<AudioTrack> t = direct_track ((size_t) (10 * rate));
+	DiskReader& dr = *t->disk_reader ();
+	Butler& butler = _session->media ().butler ();
+	const pframes_t n = _engine->samples_per_cycle ();
+
+	const samplepos_t froms[] = { 0, 3 * rate + 501, 17 };
+	for (samplepos_t from : froms) {
+		SCOPED_TRACE (from);
+		stand_at (from);
+		/* (a track that has played may hold more) */
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (from) && dr.buffered () >= (size_t) dr.standing_fill (); }, 10000))
+		        << "buffered " << dr.buffered () << " of a standing fill of " << dr.standing_fill ();
+		samplepos_t played_to = from;
+		int rolled = 0;
+		{
+			HeldButler held (butler);
+			_session->request_transport_speed (1.0);
+			for (int c = 0; c < 400 && played_to + (samplepos_t) n <= from + dr.standing_fill (); ++c) {
+				Cycle cy = cycle ();
+				if (cy.after <= cy.at) {
+					ASSERT_EQ (rolled, 0) << "the transport stopped again";
+					continue; /* (not rolling yet) */
+				}
+				ASSERT_EQ (cy.at, played_to);
+				for (uint32_t ch = 0; ch < 2; ++ch) {
+					for (pframes_t i = 0; i < n; ++i) {
+						if (cy.out[ch][i] != mark (cy.at + i, ch)) {
+							FAIL () << "cycle " << rolled << ", channel " << ch << " at " << cy.at + i << " plays " << cy.out[ch][i] << ", the file holds " << mark (cy.at + i, ch);
+						}
+					}
+				}
+				played_to = cy.after;
+				++rolled;
+			}
+		}
+		/* a start has a few of the engine's cycles before the butler must have read on */
+		EXPECT_GE (rolled, 4);
+		EXPECT_EQ (dr.underruns (), 0u);
+		_session->request_stop ();
+		cycles_until ([&] { return !_session->transport_rolling (); });
+	}
 }

@@ -3,6 +3,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/mixer/bus_send.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
 #include "velmor/control/automation_control.h"
@@ -214,4 +215,39 @@ TEST_F (ConsoleBusTest, SendsAndAssignmentsSurviveSaveAndReload)
 	/* and it is heard through bus 3 at a quarter, hard left-ish */
 	EXPECT_NEAR (settled_peak (0), _dry * 0.25f * 1.0f, _dry * 0.25f * 0.35f);
 	EXPECT_LT (settled_peak (1), settled_peak (0));
+}
+
+/* A send that follows its route's pan keeps its own position all the same:
+ * set, saved and opened again (twice, the send not panning on its own in
+ * between), it is the same control with the same value once the send pans
+ * with it, and it is heard there. */
+TEST_F (ConsoleBusTest, ASendsOwnPanKeptWhileItFollowsTheRouteIsHeardOnceItPansOnItsOwn)
+{
+	set (_chan->send_enable_control (4), 1);
+	set (_chan->master_send_enable_control (), 0);
+	set (_chan->send_pan_control (4), 0.1);
+	ASSERT_EQ (value (_chan->send_pan_enable_control (4)), 0.0);
+	const ZELT::ID id = _chan->send_pan_control (4)->id ();
+	/* followed the route's (centred) pan meanwhile: both sides alike */
+	EXPECT_NEAR (settled_peak (1), settled_peak (0), 0.02f);
+
+	const std::string path = _session->path ();
+	for (int pass = 0; pass < 2; ++pass) {
+		SCOPED_TRACE (pass);
+		ASSERT_EQ (_session->save_state (), 0);
+		_chan.reset ();
+		_busses.clear ();
+		_session.reset ();
+		_session.reset (new Session (*_engine, path, "busses"));
+		_chan = _session->route_by_name ("Chan");
+		ASSERT_TRUE (_chan);
+		ASSERT_TRUE (_chan->bus_send (4));
+		/* (following the route, it has not made its own pannable) */
+		EXPECT_FALSE (_chan->bus_send (4)->panner_shell ()->made_unlinked_pannable ());
+	}
+	set (_chan->send_pan_enable_control (4), 1);
+	ASSERT_TRUE (_chan->send_pan_control (4));
+	EXPECT_EQ (_chan->send_pan_control (4)->id (), id);
+	EXPECT_NEAR (value (_chan->send_pan_control (4)), 0.1, 1e-6);
+	EXPECT_LT (settled_peak (1), 0.5f * settled_peak (0)) << "panned to the left";
 }

@@ -217,6 +217,13 @@ DiskReader::~DiskReader ()
 	_playlist_connections.drop_connections ();
 }
 
+samplecnt_t
+DiskReader::standing_fill () const
+{
+	const samplecnt_t start_play = std::max<samplecnt_t> (_session.sample_rate () / 4, 4 * (samplecnt_t) _session.engine ().samples_per_cycle ());
+	return std::min (_buffer_size, start_play);
+}
+
 void
 DiskReader::set_channels (uint32_t n)
 {
@@ -246,7 +253,8 @@ DiskReader::set_channels (uint32_t n)
 		}
 		_history_stale = true;
 		_n_channels = n;
-		_cue_buf.assign ((size_t) cue_capacity * std::max<uint32_t> (1, n), 0.f);
+		/* (its pages only once the track cue-monitors) */
+		_cue_buf = ZeroedBuffer ((size_t) cue_capacity * std::max<uint32_t> (1, n));
 		/* The new buffers are empty: read again from where playback is, as a
 		 * reread, unless a seek is already asked for (it fills them instead).
 		 * Not a seek of its own: the process thread may ask for one at any
@@ -1087,7 +1095,7 @@ DiskReader::run_adding (BufferSet& bufs, samplepos_t start, samplepos_t end, dou
 		if (rl.owns_lock () && nframes <= cue_capacity) {
 			keep = std::min<uint32_t> (nbufs, (uint32_t) (_cue_buf.size () / cue_capacity));
 			for (uint32_t c = 0; c < keep; ++c) {
-				memcpy (&_cue_buf[c * cue_capacity], bufs.get_audio (c).data (), nframes * sizeof (Sample));
+				memcpy (_cue_buf.data () + c * cue_capacity, bufs.get_audio (c).data (), nframes * sizeof (Sample));
 			}
 		}
 	}
@@ -1096,7 +1104,7 @@ DiskReader::run_adding (BufferSet& bufs, samplepos_t start, samplepos_t end, dou
 	_adding = false;
 	for (uint32_t c = 0; c < keep; ++c) {
 		Sample* d = bufs.get_audio (c).data ();
-		Sample const* in = &_cue_buf[c * cue_capacity];
+		Sample const* in = _cue_buf.data () + c * cue_capacity;
 		for (pframes_t i = 0; i < nframes; ++i) {
 			d[i] += in[i];
 		}
@@ -1334,8 +1342,7 @@ DiskWriter::DiskWriter (Session& s, Track& t, std::string const& name)
 		_midi_ring.reset (new ZELT::RingBuffer<uint8_t> (1 << 18));
 		_gui_feed.reset (new ZELT::RingBuffer<uint8_t> (1 << 16));
 	}
-	_segments.reserve (segment_queue_size);
-	_live_takes.reset (new LiveTake[max_live_takes]);
+	/* (the capture's segment list and its takes come with the capture buffers) */
 }
 
 DiskWriter::~DiskWriter ()
@@ -1369,10 +1376,17 @@ DiskWriter::has_capture_buffers () const
 }
 
 /* A few seconds of every channel per track add up over a large session, so
- * only a track that has been armed holds them. */
+ * only a track that has been armed holds them, and the room for a capture's
+ * loop passes (a segment and a take each) likewise. */
 void
 DiskWriter::make_capture_buffers ()
 {
+	std::vector<Segment> segments;
+	std::unique_ptr<LiveTake[]> live_takes;
+	if (_rings_wanted && !_live_takes) {
+		segments.reserve (segment_queue_size);
+		live_takes.reset (new LiveTake[max_live_takes]);
+	}
 	const float secs = Config ? Config->get_audio_capture_buffer_seconds () : 5.0f;
 	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
 	_chunk = std::max<samplecnt_t> (2048, _buffer_size / 16);
@@ -1386,6 +1400,11 @@ DiskWriter::make_capture_buffers ()
 		/* the new buffers start empty on both sides */
 		_ring_written = 0;
 		_ring_read = 0;
+		if (live_takes) {
+			/* (no capture runs yet: the process thread has not been armed) */
+			_segments.swap (segments);
+			_live_takes.swap (live_takes);
+		}
 	}
 	_write_buf = _rings_wanted ? ZeroedBuffer ((size_t) _buffer_size) : ZeroedBuffer ();
 }
@@ -1452,7 +1471,7 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	samplepos_t pin = -1, pout = -1;
 	const bool punching = (punch_in || punch_out) && _session.punch_range (pin, pout);
 	const Session::RecordState rs = _session.record_status ();
-	const bool armed = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi);
+	const bool armed = !_failed.load () && speed > 0 && _track.record_enabled () && (!_rings.empty () || _midi) && _live_takes;
 	/* punching: the punch range decides what is taken while recording is
 	 * enabled (the session leaves recording at the start of the cycle that
 	 * holds the punch-out point, and a later loop pass punches in again) */

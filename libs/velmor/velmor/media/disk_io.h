@@ -119,10 +119,12 @@ public:
 	uint64_t history_cycles () const { return _history_cycles.load (); }
 	/* the material the buffers hold now, in samples */
 	size_t buffered () const;
-	/* While the track stands the buffers are filled only this far (what a
-	 * start needs while the butler reads on); once it plays they fill to
-	 * their size. A large session standing holds little. */
-	samplecnt_t standing_fill () const { return std::min<samplecnt_t> (_buffer_size, 2 * _chunk); }
+	/* While the track stands the buffers are filled only this far: what a
+	 * start plays while the butler's first round after it reads on for
+	 * every track (a quarter of a second, at least four of the engine's
+	 * cycles); once it plays they fill to their size. A large session
+	 * standing holds little. */
+	samplecnt_t standing_fill () const;
 	/* Freewheeling waits for the butler that ran out of time instead of
 	 * ending when the material was there or the buffers were being remade
 	 * (each one a cycle that blocked everything for seconds). */
@@ -208,7 +210,7 @@ private:
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
 	std::vector<Sample*> _read_ptrs; /* butler: where each channel's read goes */
-	std::vector<Sample> _cue_buf; /* process thread: the input while cue monitoring */
+	ZeroedBuffer _cue_buf; /* process thread: the input while cue monitoring */
 	std::atomic<uint32_t> _underruns;
 	std::atomic<bool> _underrun_pending;
 	/* freewheeling (no deadline) the process thread waits for the butler
@@ -319,6 +321,8 @@ private:
 		std::atomic<int64_t> offset {0};
 	};
 	static constexpr size_t max_live_takes = 1024;
+	/* made with the capture buffers, under the buffers' lock (none until the
+	 * track is first armed: no capture starts without them) */
 	std::unique_ptr<LiveTake[]> _live_takes;
 	std::atomic<size_t> _live_count {0};
 	std::atomic<uint32_t> _live_seq {0};
@@ -420,7 +424,8 @@ private:
 	std::atomic<uint64_t> _capture_cycle;
 	/* process thread: where the next cycle continues the capture, the
 	 * segments (loop passes) of the running capture, its number and the
-	 * samples written to each buffer */
+	 * samples written to each buffer (the segments' room is reserved with
+	 * the capture buffers) */
 	samplepos_t _expected;
 	std::vector<Segment> _segments;
 	uint32_t _capture_seq;

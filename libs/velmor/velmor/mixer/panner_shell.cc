@@ -1,5 +1,7 @@
 #include "velmor/mixer/panner_shell.h"
 
+#include "zelt/xml.h"
+
 #include "velmor/mixer/panner.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/pannable.h"
@@ -17,10 +19,13 @@ PannerShell::PannerShell (std::string const& name, Session& s, std::shared_ptr<P
 	, _panlinked (true)
 	, _bypassed (false)
 	, _force_reselect (false)
+	, _time_domain (td)
 {
 	if (is_send) {
-		_pannable_internal.reset (new Pannable (s, td));
 		_panlinked = Config ? Config->get_link_send_and_route_panner () : true;
+		if (!_panlinked) {
+			unlinked_pannable ();
+		}
 	}
 }
 
@@ -57,12 +62,47 @@ PannerShell::panner_gui_uri () const
 }
 
 std::shared_ptr<Pannable>
+PannerShell::unlinked_pannable () const
+{
+	if (!_is_send) {
+		return std::shared_ptr<Pannable> ();
+	}
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		if (_pannable_internal) {
+			return _pannable_internal;
+		}
+	}
+	/* made (and given its saved state) outside the lock: its controls announce their values */
+	std::shared_ptr<Pannable> p (new Pannable (_session, _time_domain));
+	std::string saved;
+	int version = 0;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		saved.swap (_pannable_state);
+		version = _pannable_state_version;
+	}
+	if (!saved.empty ()) {
+		XMLTree t;
+		if (t.read_buffer (saved) && t.root ()) {
+			p->set_state (*t.root (), version);
+		}
+	}
+	std::lock_guard<std::mutex> lm (_lock);
+	if (!_pannable_internal) {
+		_pannable_internal = p;
+		_rt_pannable_internal.store (p.get (), std::memory_order_release);
+	}
+	return _pannable_internal;
+}
+
+std::shared_ptr<Pannable>
 PannerShell::pannable () const
 {
 	if (_is_send && !_panlinked) {
-		return _pannable_internal;
+		return unlinked_pannable ();
 	}
-	return _pannable_route ? _pannable_route : _pannable_internal;
+	return _pannable_route ? _pannable_route : unlinked_pannable ();
 }
 
 std::string
@@ -165,6 +205,10 @@ PannerShell::set_linked_to_route (bool yn)
 	if (!_is_send || yn == _panlinked) {
 		return;
 	}
+	if (!yn) {
+		/* (made before the process thread sees the send pan on its own) */
+		unlinked_pannable ();
+	}
 	_panlinked = yn;
 	/* the panner moves to the other pannable */
 	ChanCount in = _in, out = _out;
@@ -210,8 +254,33 @@ PannerShell::get_state () const
 	node->set_property ("bypassed", (bool) _bypassed);
 	node->set_property ("user-panner", user_selected_panner_uri ());
 	node->set_property ("linked-to-route", (bool) _panlinked);
-	if (_is_send && _pannable_internal) {
-		node->add_child_nocopy (_pannable_internal->get_state ());
+	if (_is_send) {
+		std::shared_ptr<Pannable> made;
+		std::string saved;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			made = _pannable_internal;
+			saved = _pannable_state;
+		}
+		if (made) {
+			node->add_child_nocopy (made->get_state ());
+		} else {
+			if (saved.empty ()) {
+				/* a send never saved: a fresh pannable's state, kept from now
+				 * on (its controls' ids stay those of the file) */
+				Pannable fresh (_session, _time_domain);
+				XMLTree t (&fresh.get_state ());
+				saved = t.write_buffer ();
+				std::lock_guard<std::mutex> lm (_lock);
+				if (_pannable_state.empty ()) {
+					_pannable_state = saved;
+				}
+			}
+			XMLTree t;
+			if (t.read_buffer (saved) && t.root ()) {
+				node->add_child_copy (*t.root ());
+			}
+		}
 	}
 	return *node;
 }
@@ -223,8 +292,9 @@ PannerShell::set_state (XMLNode const& node, int version)
 	if (node.get_property ("bypassed", yn)) {
 		set_bypassed (yn);
 	}
+	bool linked = _panlinked;
 	if (node.get_property ("linked-to-route", yn)) {
-		_panlinked = yn;
+		linked = yn;
 	}
 	std::string uri;
 	if (node.get_property ("user-panner", uri)) {
@@ -235,8 +305,25 @@ PannerShell::set_state (XMLNode const& node, int version)
 		_force_reselect = true;
 	}
 	XMLNode* pn = node.child ("Pannable");
-	if (pn && _pannable_internal) {
-		_pannable_internal->set_state (*pn, version);
+	if (pn && _is_send) {
+		std::shared_ptr<Pannable> made;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			made = _pannable_internal;
+			if (!made) {
+				/* kept as text until the send pans on its own or its pan is shown */
+				XMLTree t (new XMLNode (*pn));
+				_pannable_state = t.write_buffer ();
+				_pannable_state_version = version;
+			}
+		}
+		if (made) {
+			made->set_state (*pn, version);
+		}
 	}
+	if (_is_send && !linked) {
+		unlinked_pannable ();
+	}
+	_panlinked = linked;
 	return 0;
 }

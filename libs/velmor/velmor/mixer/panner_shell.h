@@ -44,8 +44,12 @@ public:
 	Panner* rt_panner () const { return _rt_panner.load (std::memory_order_acquire); }
 	/* The pannable the shell uses: its own or the route's when linked. */
 	std::shared_ptr<Pannable> pannable () const;
-	/* its own pannable, linked or not */
-	std::shared_ptr<Pannable> unlinked_pannable () const { return _pannable_internal; }
+	/* A send's own pannable, linked or not (none for other shells). Made
+	 * the first time it is asked for or the send pans on its own: most sends
+	 * follow their route's panning all their life. Not the process thread. */
+	std::shared_ptr<Pannable> unlinked_pannable () const;
+	/* the process thread's view of it: null until it is made */
+	Pannable* made_unlinked_pannable () const { return _rt_pannable_internal.load (std::memory_order_acquire); }
 
 	/* a bypassed shell passes channels straight through */
 	bool bypassed () const { return _bypassed; }
@@ -75,7 +79,13 @@ private:
 	mutable std::mutex _lock;
 	std::shared_ptr<Panner> _panner;
 	std::atomic<Panner*> _rt_panner;
-	std::shared_ptr<Pannable> _pannable_internal;
+	/* under _lock, made once; its state as loaded (or as a fresh one saves
+	 * it) is kept as text until then, and saved as it stands */
+	mutable std::shared_ptr<Pannable> _pannable_internal;
+	mutable std::atomic<Pannable*> _rt_pannable_internal {nullptr};
+	mutable std::string _pannable_state;
+	int _pannable_state_version = 0;
+	Temporal::TimeDomain _time_domain;
 	std::shared_ptr<Pannable> _pannable_route;
 	bool _is_send;
 	/* read by the process thread */

@@ -23,7 +23,9 @@ void
 run_own_pan_automation (std::shared_ptr<PannerShell> const& ps, samplepos_t start, pframes_t nframes)
 {
 	if (ps && ps->is_send () && !ps->is_linked_to_route ()) {
-		ps->unlinked_pannable ()->automation_run (start, nframes);
+		if (Pannable* own = ps->made_unlinked_pannable ()) {
+			own->automation_run (start, nframes);
+		}
 	}
 }
 
