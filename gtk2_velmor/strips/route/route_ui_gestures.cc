@@ -75,6 +75,25 @@ selection_list (Session* s, std::shared_ptr<Route> r, bool (RouteGroup::*test) (
 	return sl;
 }
 
+/* A release on a solo isolate or solo safe indicator that shows `view`,
+ * the route's own state being `model`: with the primary and tertiary
+ * modifiers every route takes the opposite of the route's state; else,
+ * while the indicator has not changed yet, the route and what its selection
+ * and solo group reach take the opposite of what it shows. */
+template <typename Control>
+void
+toggle_solo_flag (Session* s, std::shared_ptr<Route> r, GdkEventButton* ev, bool view, bool model,
+                  std::shared_ptr<Control> (Stripable::*control) () const)
+{
+	if (primary_tertiary (ev)) {
+		StripableList sl = all_routes (s);
+		s->set_controls (Session::stripable_list_to_control_list (sl, control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+	} else if (model == view) {
+		StripableList sl = selection_list (s, r, &RouteGroup::is_solo);
+		s->set_controls (Session::stripable_list_to_control_list (sl, control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+	}
+}
+
 /* nested suspensions of the editor's route redisplay: the first one and the
  * last resumption act */
 struct RedisplaySuspension {
@@ -391,15 +410,7 @@ RouteUI::solo_isolate_button_release (GdkEventButton* ev)
 	}
 	bool const view = solo_isolated_led->active_state () != Zedor2ezu::Off;
 	bool const model = _route->solo_isolate_control ()->solo_isolated ();
-
-	if (primary_tertiary (ev)) {
-		StripableList sl = all_routes (_session);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_isolate_control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	} else if (model == view) {
-		/* the indicator has not changed yet */
-		StripableList sl = selection_list (_session, _route, &RouteGroup::is_solo);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_isolate_control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	}
+	toggle_solo_flag (_session, _route, ev, view, model, &Stripable::solo_isolate_control);
 	return false;
 }
 
@@ -414,13 +425,6 @@ RouteUI::solo_safe_button_release (GdkEventButton* ev)
 	}
 	bool const view = solo_safe_led->active_state () != Zedor2ezu::Off;
 	bool const model = _route->solo_safe_control ()->solo_safe ();
-
-	if (primary_tertiary (ev)) {
-		StripableList sl = all_routes (_session);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_safe_control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	} else if (model == view) {
-		StripableList sl = selection_list (_session, _route, &RouteGroup::is_solo);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_safe_control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	}
+	toggle_solo_flag (_session, _route, ev, view, model, &Stripable::solo_safe_control);
 	return false;
 }
