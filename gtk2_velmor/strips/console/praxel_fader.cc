@@ -78,11 +78,7 @@ void
 PraxelFader::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != _display_value) {
-			_display_value = v;
-			redraw ();
-		}
+		show_value (_display_value, _controllable->get_interface (false));
 	}
 }
 

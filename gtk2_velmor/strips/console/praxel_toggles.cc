@@ -94,11 +94,7 @@ void
 PraxelToggle::update_display ()
 {
 	if (_controllable) {
-		float const v = (float) _controllable->get_value ();
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
+		show_value (shown_value, (float) _controllable->get_value ());
 	}
 }
 
@@ -106,11 +102,7 @@ void
 PraxelToggle::show_interface_value ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
+		show_value (shown_value, _controllable->get_interface (false));
 	}
 }
 

@@ -66,11 +66,7 @@ void
 PraxelVcaFader::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != _fader_position) {
-			_fader_position = v;
-			redraw ();
-		}
+		show_value (_fader_position, _controllable->get_interface (false));
 	}
 }
 

@@ -130,6 +130,15 @@ PraxelWidget::hover_events_only (GdkEvent* ev)
 	return false;
 }
 
+void
+PraxelWidget::show_value (float& shown, float v)
+{
+	if (v != shown) {
+		shown = v;
+		redraw ();
+	}
+}
+
 PraxelWidget::widget_strip_type
 PraxelWidget::get_strip_type_from_route (std::shared_ptr<Route> r)
 {

@@ -108,6 +108,9 @@ protected:
 	/* the event handler of a widget that only lights up under the pointer:
 	 * entering and leaving set the light; every event passes on (false) */
 	bool hover_events_only (GdkEvent*);
+	/* a value the widget draws (`shown`) takes `v`, redrawing the widget
+	 * when that changes it */
+	void show_value (float& shown, float v);
 
 	VelmorCanvas::Rect _rect;
 	bool _hovering;
