@@ -1050,6 +1050,20 @@ MidiView::note_deleted (NoteBase* nb)
 
 namespace {
 
+/* a boundary of the clip shown over the notes: outlined on the side
+ * `outline` only, in the theme's colours `fill` (at the boundary alpha) and
+ * `outline_color`, without the handle (it is trimmed elsewhere) */
+void
+style_boundary_rect (BoundaryRect& r, Rectangle::What outline, char const* fill, char const* outline_color, char const* name)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	r.set_outline_what (outline);
+	r.set_fill_color (ui.color_mod (fill, "cue boundary alpha"));
+	r.set_outline_color (ui.color (outline_color));
+	r.set_name (name);
+	r.set_with_handle (false);
+}
+
 /* song position pointers and MIDI time code: shown only zoomed in */
 bool
 periodic (uint8_t const* b, uint32_t size)
@@ -1241,14 +1255,9 @@ MidiView::show_start (bool yn)
 		return;
 	}
 	if (!_start_boundary_rect) {
-		UIConfiguration& ui (UIConfiguration::instance ());
 		_start_boundary_rect = new StartBoundaryRect (_note_group->parent ());
-		_start_boundary_rect->set_outline_what (Rectangle::What (2));
-		_start_boundary_rect->set_fill_color (ui.color_mod ("cue editor start rect fill", "cue boundary alpha"));
-		_start_boundary_rect->set_outline_color (ui.color ("cue editor start rect outline"));
-		_start_boundary_rect->set_name ("start boundary rect");
-		/* shown here, trimmed elsewhere */
-		_start_boundary_rect->set_with_handle (false);
+		style_boundary_rect (*_start_boundary_rect, Rectangle::What (2), "cue editor start rect fill", "cue editor start rect outline",
+		                     "start boundary rect");
 	}
 	size_start_rect ();
 }
@@ -1265,13 +1274,9 @@ MidiView::show_end (bool yn)
 		return;
 	}
 	if (!_end_boundary_rect) {
-		UIConfiguration& ui (UIConfiguration::instance ());
 		_end_boundary_rect = new EndBoundaryRect (_note_group->parent ());
-		_end_boundary_rect->set_outline_what (Rectangle::What (1));
-		_end_boundary_rect->set_fill_color (ui.color_mod ("cue editor end rect fill", "cue boundary alpha"));
-		_end_boundary_rect->set_outline_color (ui.color ("cue editor end rect outline"));
-		_end_boundary_rect->set_name ("end boundary rect");
-		_end_boundary_rect->set_with_handle (false);
+		style_boundary_rect (*_end_boundary_rect, Rectangle::What (1), "cue editor end rect fill", "cue editor end rect outline",
+		                     "end boundary rect");
 	}
 	size_end_rect ();
 }
