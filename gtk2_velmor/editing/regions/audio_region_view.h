@@ -191,6 +191,9 @@ private:
 	void peaks_ready_handler (uint32_t which);
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
+	/* the fade-in's (`start`) or fade-out's curve and its crossed half
+	 * drawn again from the region's fade, or hidden */
+	void reset_fade_shape (bool start);
 	void setup_fade_handle_positions ();
 	void place_fade_in_handles ();
 	void place_fade_out_handles ();
