@@ -20,17 +20,6 @@ PianorollVelocityDisplay::~PianorollVelocityDisplay ()
 	VelocityDisplay::clear ();
 }
 
-void
-PianorollVelocityDisplay::remove_note (NoteBase* nb)
-{
-	auto i = _lollis.find (nb);
-	if (i == _lollis.end ()) {
-		return;
-	}
-	delete i->second;
-	_lollis.erase (i);
-}
-
 bool
 PianorollVelocityDisplay::lollevent (GdkEvent* ev, GhostEvent* gev)
 {

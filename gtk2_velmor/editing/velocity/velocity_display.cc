@@ -64,6 +64,17 @@ VelocityDisplay::~VelocityDisplay ()
 	_base_connection.disconnect ();
 }
 
+void
+VelocityDisplay::remove_note (NoteBase* nb)
+{
+	auto i = _events.find (nb);
+	if (i == _events.end ()) {
+		return;
+	}
+	delete i->second;
+	_events.erase (i);
+}
+
 double
 VelocityDisplay::radius ()
 {

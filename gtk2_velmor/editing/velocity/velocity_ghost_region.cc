@@ -128,12 +128,7 @@ VelocityGhostRegion::add_note (NoteBase* nb)
 void
 VelocityGhostRegion::remove_note (NoteBase* nb)
 {
-	auto i = _lollis.find (nb);
-	if (i == _lollis.end ()) {
-		return;
-	}
-	delete i->second;
-	_lollis.erase (i);
+	VelocityDisplay::remove_note (nb);
 }
 
 void
