@@ -324,13 +324,7 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	if (_fat) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);

@@ -164,15 +164,21 @@ PraxelStrip::set_strip_route (std::shared_ptr<Route> r, bool)
 }
 
 void
-PraxelStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool selected)
+PraxelStrip::render_widget_backgrounds (Cairo::RefPtr<Cairo::Context> const& cr, bool flag, bool selected) const
 {
 	for (PraxelWidget* w : _widgets) {
 		if (w->visible ()) {
 			cr->save ();
-			w->render_bg (cr, true, selected);
+			w->render_bg (cr, flag, selected);
 			cr->restore ();
 		}
 	}
+}
+
+void
+PraxelStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool selected)
+{
+	render_widget_backgrounds (cr, true, selected);
 	for (PraxelWidget* w : _widgets) {
 		cr->set_identity_matrix ();
 		if (w->visible ()) {
@@ -207,13 +213,7 @@ PraxelStrip::render_section_panel (Cairo::RefPtr<Cairo::Context> cr, bool flag, 
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->stroke ();
 
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	cr->restore ();
 }
 

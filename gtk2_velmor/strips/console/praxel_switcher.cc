@@ -188,13 +188,7 @@ PraxelStripSwitcher::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, boo
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->fill_preserve ();
 	cr->clip ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	if (PraxelTextures::zp_strip_texture) {
 		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture, 0, 0);
 		cr->paint_with_alpha (0.4 * ui.modifier ("strip texture alpha").a ());

@@ -393,13 +393,7 @@ PraxelVcaStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, bool sel
 	cr->set_line_width (u);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->stroke ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	cr->restore ();
 }
 
