@@ -1050,18 +1050,34 @@ MidiView::note_deleted (NoteBase* nb)
 
 namespace {
 
-/* a boundary of the clip shown over the notes: outlined on the side
+/* A boundary of the clip shown over the notes (`yn`), made the first time
+ * beside the note group; or taken away. Shown, it is outlined on the side
  * `outline` only, in the theme's colours `fill` (at the boundary alpha) and
- * `outline_color`, without the handle (it is trimmed elsewhere) */
-void
-style_boundary_rect (BoundaryRect& r, Rectangle::What outline, char const* fill, char const* outline_color, char const* name)
+ * `outline_color`, without the handle (it is trimmed elsewhere). True when
+ * the boundary is there to be sized (never without a region). */
+template <typename Boundary>
+bool
+show_boundary (Boundary*& rect, bool yn, bool have_region, Item* note_group, Rectangle::What outline, char const* fill,
+               char const* outline_color, char const* name)
 {
-	UIConfiguration& ui (UIConfiguration::instance ());
-	r.set_outline_what (outline);
-	r.set_fill_color (ui.color_mod (fill, "cue boundary alpha"));
-	r.set_outline_color (ui.color (outline_color));
-	r.set_name (name);
-	r.set_with_handle (false);
+	if (!yn) {
+		delete rect;
+		rect = nullptr;
+		return false;
+	}
+	if (!have_region) {
+		return false;
+	}
+	if (!rect) {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		rect = new Boundary (note_group->parent ());
+		rect->set_outline_what (outline);
+		rect->set_fill_color (ui.color_mod (fill, "cue boundary alpha"));
+		rect->set_outline_color (ui.color (outline_color));
+		rect->set_name (name);
+		rect->set_with_handle (false);
+	}
+	return true;
 }
 
 /* song position pointers and MIDI time code: shown only zoomed in */
@@ -1246,39 +1262,19 @@ MidiView::find_canvas_sys_ex (SysExPtr const& e) const
 void
 MidiView::show_start (bool yn)
 {
-	if (!yn) {
-		delete _start_boundary_rect;
-		_start_boundary_rect = nullptr;
-		return;
+	if (show_boundary (_start_boundary_rect, yn, (bool) _midi_region, _note_group, Rectangle::What (2), "cue editor start rect fill",
+	                   "cue editor start rect outline", "start boundary rect")) {
+		size_start_rect ();
 	}
-	if (!_midi_region) {
-		return;
-	}
-	if (!_start_boundary_rect) {
-		_start_boundary_rect = new StartBoundaryRect (_note_group->parent ());
-		style_boundary_rect (*_start_boundary_rect, Rectangle::What (2), "cue editor start rect fill", "cue editor start rect outline",
-		                     "start boundary rect");
-	}
-	size_start_rect ();
 }
 
 void
 MidiView::show_end (bool yn)
 {
-	if (!yn) {
-		delete _end_boundary_rect;
-		_end_boundary_rect = nullptr;
-		return;
+	if (show_boundary (_end_boundary_rect, yn, (bool) _midi_region, _note_group, Rectangle::What (1), "cue editor end rect fill",
+	                   "cue editor end rect outline", "end boundary rect")) {
+		size_end_rect ();
 	}
-	if (!_midi_region) {
-		return;
-	}
-	if (!_end_boundary_rect) {
-		_end_boundary_rect = new EndBoundaryRect (_note_group->parent ());
-		style_boundary_rect (*_end_boundary_rect, Rectangle::What (1), "cue editor end rect fill", "cue editor end rect outline",
-		                     "end boundary rect");
-	}
-	size_end_rect ();
 }
 
 void
