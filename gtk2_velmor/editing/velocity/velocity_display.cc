@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "zedor2ezu/colors.h"
 
@@ -62,6 +63,23 @@ VelocityDisplay::VelocityDisplay (EditingContext& ec, MidiViewBackground& bg, Mi
 VelocityDisplay::~VelocityDisplay ()
 {
 	_base_connection.disconnect ();
+}
+
+void
+VelocityDisplay::drop_gone_notes ()
+{
+	std::set<NoteBase*> live;
+	for (auto const& e : _view.events ()) {
+		live.insert (e.second);
+	}
+	for (auto i = _events.begin (); i != _events.end ();) {
+		if (!live.count (i->first)) {
+			delete i->second;
+			i = _events.erase (i);
+		} else {
+			++i;
+		}
+	}
 }
 
 void

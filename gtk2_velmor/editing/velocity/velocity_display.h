@@ -103,6 +103,8 @@ public:
 	static std::string velocity_text (int now, int stored);
 
 protected:
+	/* the lollipops of notes the view no longer has taken away */
+	void drop_gone_notes ();
 	void fill (GhostEvent&);
 	/* the stick's colour: the selection's for a selected note, else black */
 	void outline (GhostEvent&);
