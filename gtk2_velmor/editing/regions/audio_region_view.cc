@@ -640,15 +640,7 @@ AudioRegionView::entered (bool object_mode)
 	pointer_inside = true;
 	update_envelope_visibility ();
 	if (!object_mode) {
-		if (!fade_in_handle) {
-			/* (hidden ones stay unmade) */
-			return;
-		}
-		for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
-			r->hide ();
-		}
-		start_xfade_rect->set_outline (false);
-		end_xfade_rect->set_outline (false);
+		hide_fade_handles ();
 		return;
 	}
 	if (!make_fade_items ()) {
@@ -689,7 +681,14 @@ AudioRegionView::exited ()
 	if (!PublicEditor::instance () || PublicEditor::instance ()->current_mouse_mode () != Editing::MouseObject) {
 		update_envelope_visibility ();
 	}
+	hide_fade_handles ();
+}
+
+void
+AudioRegionView::hide_fade_handles ()
+{
 	if (!fade_in_handle) {
+		/* (hidden ones stay unmade) */
 		return;
 	}
 	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {

@@ -197,6 +197,8 @@ private:
 	void setup_fade_handle_positions ();
 	void place_fade_in_handles ();
 	void place_fade_out_handles ();
+	/* the fade and trim handles hidden, the crossfade bands unframed */
+	void hide_fade_handles ();
 	void fade_active_look ();
 	void layout_waves ();
 	uint32_t track_channels () const;
