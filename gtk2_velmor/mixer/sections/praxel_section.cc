@@ -296,6 +296,19 @@ PraxelSection::section_color (char const* element) const
 	return PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, element);
 }
 
+bool
+PraxelSection::bg_open (Cairo::RefPtr<Cairo::Context> const& cr, bool puddle, double& W, double& H) const
+{
+	if (!_route || (_fat && collapsed ())) {
+		return false;
+	}
+	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
+	W = wr.width ();
+	H = wr.height ();
+	bg_begin (cr, W, H, puddle);
+	return true;
+}
+
 void
 PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool puddle) const
 {
