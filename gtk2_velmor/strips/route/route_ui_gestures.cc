@@ -6,6 +6,8 @@
 
 #include "strips/route/route_ui.h"
 
+#include <optional>
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
@@ -75,6 +77,21 @@ selection_list (Session* s, std::shared_ptr<Route> r, bool (RouteGroup::*test) (
 	return sl;
 }
 
+/* What a press on a mute or solo button answers before the button acts: a
+ * double or triple click is taken; a press without a route and session, or
+ * a binding gesture (the binding proxy's), is not; nothing otherwise. */
+std::optional<bool>
+early_press_answer (GdkEventButton* ev, bool routed)
+{
+	if (is_multi_click (ev)) {
+		return true;
+	}
+	if (!routed || VelmorWidgets::BindingProxy::is_bind_action (ev)) {
+		return false;
+	}
+	return std::nullopt;
+}
+
 /* A release on a solo isolate or solo safe indicator that shows `view`,
  * the route's own state being `model`: with the primary and tertiary
  * modifiers every route takes the opposite of the route's state; else,
@@ -122,14 +139,8 @@ RouteUI::group_override_disposition ()
 bool
 RouteUI::mute_press (GdkEventButton* ev)
 {
-	if (is_multi_click (ev)) {
-		return true;
-	}
-	if (!_route || !_session) {
-		return false;
-	}
-	if (VelmorWidgets::BindingProxy::is_bind_action (ev)) {
-		return false;
+	if (std::optional<bool> const early = early_press_answer (ev, _route && _session)) {
+		return *early;
 	}
 	if (Keyboard::is_context_menu_event (ev)) {
 		if (!mute_menu) {
@@ -201,14 +212,8 @@ RouteUI::mute_release (GdkEventButton*)
 bool
 RouteUI::solo_press (GdkEventButton* ev)
 {
-	if (is_multi_click (ev)) {
-		return true;
-	}
-	if (!_route || !_session) {
-		return false;
-	}
-	if (VelmorWidgets::BindingProxy::is_bind_action (ev)) {
-		return false;
+	if (std::optional<bool> const early = early_press_answer (ev, _route && _session)) {
+		return *early;
 	}
 	if (Keyboard::is_context_menu_event (ev)) {
 		if (!solo_menu) {
