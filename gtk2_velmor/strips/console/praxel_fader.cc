@@ -33,9 +33,7 @@ PraxelLabel::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 	if (!canvas () || text.empty ()) {
 		return;
 	}
-	VelmorCanvas::Rect const r = window_rect ();
-	cr->save ();
-	cr->translate (r.x0, r.y0 - 0.5);
+	VelmorCanvas::Rect const r = begin_render (cr);
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
 	layout->set_font_description (font);
 	layout->set_text (text);
