@@ -314,14 +314,7 @@ PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, doub
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-	cr->save ();
-	set_source (cr, section_color ("fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 	if (puddle) {
 		double const pa = ui.modifier ("strip puddle alpha").a ();
 		if (pa > 0) {

@@ -176,6 +176,20 @@ PraxelStrip::render_widget_backgrounds (Cairo::RefPtr<Cairo::Context> const& cr,
 }
 
 void
+PraxelStrip::begin_panel (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H) const
+{
+	float const u = unit ();
+	praxel_set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
+	cr->rectangle (0, 0, W, H);
+	cr->fill ();
+	cr->save ();
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
+	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
+	cr->fill_preserve ();
+	cr->clip ();
+}
+
+void
 PraxelStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool selected)
 {
 	render_widget_backgrounds (cr, true, selected);
@@ -198,15 +212,7 @@ PraxelStrip::render_section_panel (Cairo::RefPtr<Cairo::Context> cr, bool flag, 
 	double const H = wr.height ();
 	float const u = unit ();
 
-	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-
-	cr->save ();
-	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 
 	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
 	cr->set_line_width (u);
