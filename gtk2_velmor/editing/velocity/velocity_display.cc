@@ -20,6 +20,7 @@
 #include "editing/notes/midi_view.h"
 #include "editing/midi/midi_view_background.h"
 #include "editing/notes/note_base.h"
+#include "editing/notes/note_items.h"
 #include "editing/velocity/velocity_display.h"
 #include "editing/drags/verbose_cursor.h"
 
@@ -85,12 +86,7 @@ VelocityDisplay::drop_gone_notes ()
 void
 VelocityDisplay::remove_note (NoteBase* nb)
 {
-	auto i = _events.find (nb);
-	if (i == _events.end ()) {
-		return;
-	}
-	delete i->second;
-	_events.erase (i);
+	erase_note_item (_events, nb);
 }
 
 double
