@@ -147,14 +147,7 @@ MidiGhostRegion::model_changed ()
 	for (auto const& e : _mrv.events ()) {
 		live[e.second] = true;
 	}
-	for (auto i = _events.begin (); i != _events.end ();) {
-		if (!live.count (i->first)) {
-			delete i->second;
-			i = _events.erase (i);
-		} else {
-			++i;
-		}
-	}
+	erase_items_of_notes_gone (_events, live);
 	for (auto const& l : live) {
 		if (!_events.count (l.first)) {
 			add_note (l.first);

@@ -73,14 +73,7 @@ VelocityDisplay::drop_gone_notes ()
 	for (auto const& e : _view.events ()) {
 		live.insert (e.second);
 	}
-	for (auto i = _events.begin (); i != _events.end ();) {
-		if (!live.count (i->first)) {
-			delete i->second;
-			i = _events.erase (i);
-		} else {
-			++i;
-		}
-	}
+	erase_items_of_notes_gone (_events, live);
 }
 
 void
