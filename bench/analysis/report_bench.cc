@@ -9,8 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-#include <gtkmm/main.h>
+#include "../gui_bench.h"
 
 #include "audiographer/analyser.h"
 
@@ -81,8 +80,5 @@ BENCHMARK (BM_ReportOfTenMinuteStereo)->UseManualTime ()->Unit (benchmark::kMill
 int
 main (int argc, char** argv)
 {
-	Gtk::Main kit (argc, argv);
-	benchmark::Initialize (&argc, argv);
-	benchmark::RunSpecifiedBenchmarks ();
-	return 0;
+	return gui_bench::run_gui_benchmarks (argc, argv);
 }

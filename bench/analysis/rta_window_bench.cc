@@ -6,7 +6,6 @@
  * (run under xvfb-run). */
 
 #include <chrono>
-#include <ctime>
 #include <memory>
 
 #include <benchmark/benchmark.h>
@@ -15,20 +14,13 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "../gui_bench.h"
 #include "../strips/strips_bench_env.h"
 
 #include "export/rta_manager.h"
 #include "export/rta_window.h"
 
 namespace {
-
-double
-thread_cpu_seconds ()
-{
-	timespec ts;
-	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-	return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 void
 BM_AnalyserWindowEightStereoRoutes (benchmark::State& state)
@@ -55,13 +47,13 @@ BM_AnalyserWindowEightStereoRoutes (benchmark::State& state)
 		w->set_session (session.get ());
 		w->show ();
 		for (auto _ : state) {
-			double const cpu0 = thread_cpu_seconds ();
+			double const cpu0 = gui_bench::thread_cpu_seconds ();
 			auto const t0 = std::chrono::steady_clock::now ();
 			while (std::chrono::steady_clock::now () - t0 < std::chrono::seconds (2)) {
 				Gtk::Main::iteration (true);
 			}
 			double const wall = std::chrono::duration<double> (std::chrono::steady_clock::now () - t0).count ();
-			share = 100.0 * (thread_cpu_seconds () - cpu0) / wall;
+			share = 100.0 * (gui_bench::thread_cpu_seconds () - cpu0) / wall;
 		}
 		state.counters["routes"] = (double) mgr->rta_list ().size ();
 		state.counters["gui_core_share_percent"] = share;

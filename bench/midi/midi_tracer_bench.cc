@@ -6,23 +6,13 @@
 
 #include <atomic>
 #include <chrono>
-#include <ctime>
 #include <thread>
 
-#include <benchmark/benchmark.h>
-#include <gtkmm/main.h>
+#include "../gui_bench.h"
 
 #include "pages/midi_tracer.h"
 
 namespace {
-
-double
-thread_cpu_seconds ()
-{
-	timespec ts;
-	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
-	return ts.tv_sec + ts.tv_nsec * 1e-9;
-}
 
 void
 BM_TracerAt10kMessagesPerSecond (benchmark::State& state)
@@ -50,7 +40,7 @@ BM_TracerAt10kMessagesPerSecond (benchmark::State& state)
 			done = true;
 		});
 		const auto start = std::chrono::steady_clock::now ();
-		const double cpu0 = thread_cpu_seconds ();
+		const double cpu0 = gui_bench::thread_cpu_seconds ();
 		while (!done) {
 			t.drain ();
 			while (Gtk::Main::events_pending ()) {
@@ -60,7 +50,7 @@ BM_TracerAt10kMessagesPerSecond (benchmark::State& state)
 		}
 		engine.join ();
 		t.drain ();
-		gui_cpu += thread_cpu_seconds () - cpu0;
+		gui_cpu += gui_bench::thread_cpu_seconds () - cpu0;
 		wall += std::chrono::duration<double> (std::chrono::steady_clock::now () - start).count ();
 		lost += t.dropped () - dropped_before;
 		sent += (size_t) (rate * seconds);
@@ -77,8 +67,5 @@ BENCHMARK (BM_TracerAt10kMessagesPerSecond)->Unit (benchmark::kMillisecond)->Ite
 int
 main (int argc, char** argv)
 {
-	Gtk::Main kit (argc, argv);
-	benchmark::Initialize (&argc, argv);
-	benchmark::RunSpecifiedBenchmarks ();
-	return 0;
+	return gui_bench::run_gui_benchmarks (argc, argv);
 }

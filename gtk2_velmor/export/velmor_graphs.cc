@@ -133,6 +133,15 @@ hue_source (Cairo::RefPtr<Cairo::Context> const& cr, double h, double s, double 
 	Zedor2ezu::set_source_rgb_a (cr, Zedor2ezu::HSV (h, s, v, a).color (), a);
 }
 
+/* a layout for the graphs' text in `font` */
+Glib::RefPtr<Pango::Layout>
+text_layout (Glib::RefPtr<Pango::Context> const& pango, Pango::FontDescription const& font)
+{
+	Glib::RefPtr<Pango::Layout> l = Pango::Layout::create (pango);
+	l->set_font_description (font);
+	return l;
+}
+
 int
 measure (Glib::RefPtr<Pango::Layout> const& l, std::string const& t, int& h)
 {
@@ -171,8 +180,7 @@ VelmorGraphs::draw_waveform (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 	int const H = (int) (2 * h);
 	Cairo::RefPtr<Cairo::ImageSurface> ws = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, std::max (1, margin + n), std::max (1, H));
 	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (ws);
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
-	layout->set_font_description (uic.get_small_monospace_font ());
+	Glib::RefPtr<Pango::Layout> layout = text_layout (pango, uic.get_small_monospace_font ());
 	int h888;
 	int const w888 = measure (layout, "-888", h888);
 	clear_margin (cr, margin, margin + n, H);
@@ -267,8 +275,7 @@ VelmorGraphs::draw_waveform (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 	}
 
 	{
-		Glib::RefPtr<Pango::Layout> tl = Pango::Layout::create (pango);
-		tl->set_font_description (uic.get_smaller_font ());
+		Glib::RefPtr<Pango::Layout> tl = text_layout (pango, uic.get_smaller_font ());
 		int th;
 		int const tw = measure (tl, "dBFS", th);
 		cr->save ();
@@ -339,13 +346,11 @@ VelmorGraphs::draw_spectrum (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 		}
 		cr->restore ();
 	}
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
-	layout->set_font_description (uic.get_small_monospace_font ());
+	Glib::RefPtr<Pango::Layout> layout = text_layout (pango, uic.get_small_monospace_font ());
 	int h888;
 	int const w888 = measure (layout, "-888", h888);
 	{
-		Glib::RefPtr<Pango::Layout> tl = Pango::Layout::create (pango);
-		tl->set_font_description (uic.get_smaller_font ());
+		Glib::RefPtr<Pango::Layout> tl = text_layout (pango, uic.get_smaller_font ());
 		int th;
 		int const tw = measure (tl, "Hz", th);
 		cr->save ();
@@ -374,13 +379,11 @@ VelmorGraphs::spectrum_legend (Glib::RefPtr<Pango::Context> pango, int height, i
 	cr->set_source_rgba (0, 0, 0, 0);
 	cr->paint ();
 	cr->set_operator (Cairo::OPERATOR_OVER);
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
-	layout->set_font_description (uic.get_small_monospace_font ());
+	Glib::RefPtr<Pango::Layout> layout = text_layout (pango, uic.get_small_monospace_font ());
 	int h888;
 	int const w888 = measure (layout, "-888", h888);
 
-	Glib::RefPtr<Pango::Layout> tl = Pango::Layout::create (pango);
-	tl->set_font_description (uic.get_smaller_font ());
+	Glib::RefPtr<Pango::Layout> tl = text_layout (pango, uic.get_smaller_font ());
 	int th;
 	int const tw = measure (tl, "dBFS", th);
 	label_colour (cr);
@@ -508,8 +511,7 @@ Cairo::RefPtr<Cairo::ImageSurface>
 VelmorGraphs::time_axis (Glib::RefPtr<Pango::Context> pango, int width, int margin, int64_t start, int64_t length, int64_t sample_rate)
 {
 	UIConfiguration& uic = UIConfiguration::instance ();
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
-	layout->set_font_description (uic.get_small_monospace_font ());
+	Glib::RefPtr<Pango::Layout> layout = text_layout (pango, uic.get_small_monospace_font ());
 	int th;
 	int const tw = measure (layout, "00:00:00.0", th);
 	int const H = std::max (1, (int) (1.75 * th));
@@ -554,8 +556,7 @@ VelmorGraphs::time_axis (Glib::RefPtr<Pango::Context> pango, int width, int marg
 			cr->stroke ();
 		}
 	}
-	Glib::RefPtr<Pango::Layout> tl = Pango::Layout::create (pango);
-	tl->set_font_description (uic.get_small_font ());
+	Glib::RefPtr<Pango::Layout> tl = text_layout (pango, uic.get_small_font ());
 	int lh;
 	int const lw = measure (tl, "Time", lh);
 	label_colour (cr);
@@ -569,8 +570,7 @@ Cairo::RefPtr<Cairo::ImageSurface>
 VelmorGraphs::plot_loudness (Glib::RefPtr<Pango::Context> pango, std::shared_ptr<VELMOR::ExportAnalysis> p, int height, int margin, int64_t sample_rate)
 {
 	UIConfiguration& uic = UIConfiguration::instance ();
-	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
-	layout->set_font_description (uic.get_small_monospace_font ());
+	Glib::RefPtr<Pango::Layout> layout = text_layout (pango, uic.get_small_monospace_font ());
 
 	int w888, h888, wT, hT, w89, h89;
 	layout->set_text ("-888");
@@ -685,8 +685,7 @@ VelmorGraphs::plot_loudness (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 
 	/* axis title */
 	{
-		Glib::RefPtr<Pango::Layout> t = Pango::Layout::create (pango);
-		t->set_font_description (uic.get_smaller_font ());
+		Glib::RefPtr<Pango::Layout> t = text_layout (pango, uic.get_smaller_font ());
 		t->set_text ("LUFS");
 		int tw, th;
 		t->get_pixel_size (tw, th);

@@ -1,5 +1,3 @@
-#include <set>
-
 #include "canvas/lollipop.h"
 #include "canvas/rectangle.h"
 
@@ -20,17 +18,6 @@ PianorollVelocityDisplay::~PianorollVelocityDisplay ()
 	VelocityDisplay::clear ();
 }
 
-void
-PianorollVelocityDisplay::remove_note (NoteBase* nb)
-{
-	auto i = _lollis.find (nb);
-	if (i == _lollis.end ()) {
-		return;
-	}
-	delete i->second;
-	_lollis.erase (i);
-}
-
 bool
 PianorollVelocityDisplay::lollevent (GdkEvent* ev, GhostEvent* gev)
 {
@@ -46,18 +33,7 @@ PianorollVelocityDisplay::base_event (GdkEvent* ev)
 void
 PianorollVelocityDisplay::model_changed ()
 {
-	std::set<NoteBase*> live;
-	for (auto const& e : _view.events ()) {
-		live.insert (e.second);
-	}
-	for (auto i = _lollis.begin (); i != _lollis.end ();) {
-		if (!live.count (i->first)) {
-			delete i->second;
-			i = _lollis.erase (i);
-		} else {
-			++i;
-		}
-	}
+	drop_gone_notes ();
 	for (auto const& e : _view.events ()) {
 		if (!_lollis.count (e.second)) {
 			add_note (e.second);

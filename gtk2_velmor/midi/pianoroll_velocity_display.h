@@ -14,7 +14,6 @@ public:
 	PianorollVelocityDisplay (EditingContext&, MidiViewBackground&, MidiView&, VelmorCanvas::Rectangle& base);
 	~PianorollVelocityDisplay () override;
 
-	void remove_note (NoteBase*) override;
 	bool lollevent (GdkEvent*, GhostEvent*) override;
 	bool base_event (GdkEvent*) override;
 

@@ -1119,59 +1119,42 @@ RecorderUI::update_meters ()
 	if (_session) {
 		iop = _session->io_plugs ();
 	}
-	/* the histories always, so that a scope shown again has no gap */
-	for (auto const& p : aip) {
-		auto i = _input_ports.find (p.first);
-		if (i != _input_ports.end ()) {
-			i->second->update (*p.second.scope);
+	/* `show` for each of `ports` that has a strip here */
+	auto each_shown = [this] (auto const& ports, auto const& show) {
+		for (auto const& p : ports) {
+			auto i = _input_ports.find (p.first);
+			if (i != _input_ports.end ()) {
+				show (i->second, p.second);
+			}
 		}
-	}
+	};
+	auto const history = [] (auto const& strip, auto const& port) { strip->update (*port.scope); };
+	auto const audio_level = [] (auto const& strip, auto const& port) {
+		strip->update (to_db (port.meter->level ()), to_db (port.meter->peak ()));
+	};
+	auto const midi_level = [] (auto const& strip, auto const& port) {
+		float v[PortManager::MPM::n_cells];
+		port.meter->read (v);
+		strip->update (v);
+		strip->update (*port.monitor);
+	};
+	/* the histories always, so that a scope shown again has no gap */
+	each_shown (aip, history);
 	if (iop) {
 		for (auto const& plug : *iop) {
-			for (auto const& p : plug->audio_input_ports ()) {
-				auto i = _input_ports.find (p.first);
-				if (i != _input_ports.end ()) {
-					i->second->update (*p.second.scope);
-				}
-			}
+			each_shown (plug->audio_input_ports (), history);
 		}
 	}
 	if (!contents ().get_mapped ()) {
 		return true;
 	}
-	for (auto const& p : aip) {
-		auto i = _input_ports.find (p.first);
-		if (i != _input_ports.end ()) {
-			i->second->update (to_db (p.second.meter->level ()), to_db (p.second.meter->peak ()));
-		}
-	}
+	each_shown (aip, audio_level);
 	PortManager::MIDIInputPorts const mip (e->midi_input_ports ());
-	for (auto const& p : mip) {
-		auto i = _input_ports.find (p.first);
-		if (i != _input_ports.end ()) {
-			float v[PortManager::MPM::n_cells];
-			p.second.meter->read (v);
-			i->second->update (v);
-			i->second->update (*p.second.monitor);
-		}
-	}
+	each_shown (mip, midi_level);
 	if (iop) {
 		for (auto const& plug : *iop) {
-			for (auto const& p : plug->audio_input_ports ()) {
-				auto i = _input_ports.find (p.first);
-				if (i != _input_ports.end ()) {
-					i->second->update (to_db (p.second.meter->level ()), to_db (p.second.meter->peak ()));
-				}
-			}
-			for (auto const& p : plug->midi_input_ports ()) {
-				auto i = _input_ports.find (p.first);
-				if (i != _input_ports.end ()) {
-					float v[PortManager::MPM::n_cells];
-					p.second.meter->read (v);
-					i->second->update (v);
-					i->second->update (*p.second.monitor);
-				}
-			}
+			each_shown (plug->audio_input_ports (), audio_level);
+			each_shown (plug->midi_input_ports (), midi_level);
 		}
 	}
 	for (TrackRecordAxis* ra : _recorders) {

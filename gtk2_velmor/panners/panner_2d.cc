@@ -17,6 +17,7 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "config/motion_position.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;
@@ -468,13 +469,7 @@ Panner2d::on_motion_notify_event (GdkEventMotion* ev)
 {
 	int x, y;
 	GdkModifierType state;
-	if (ev->is_hint) {
-		gdk_window_get_pointer (ev->window, &x, &y, &state);
-	} else {
-		x = (int) floor (ev->x);
-		y = (int) floor (ev->y);
-		state = (GdkModifierType) ev->state;
-	}
+	VELMOR_UI_UTILS::motion_position (ev, x, y, state);
 	return handle_motion (x, y, state);
 }
 

@@ -17,7 +17,7 @@
 using namespace Temporal;
 
 MarkerDrag::MarkerDrag (Editor& e, VelmorCanvas::Item* i, VelmorMarker* m)
-	: EditorDrag (e, i, e.time_domain (), 0, true)
+	: TimelinePointDrag (e, i, e.time_domain (), 0, true)
 	, _marker (m)
 	, _selection_touched (false)
 	, _gone (false)
@@ -40,12 +40,6 @@ MarkerDrag::marker_time (VelmorMarker* m) const
 		return m->position ();
 	}
 	return is_start ? l->start () : l->end ();
-}
-
-void
-MarkerDrag::setup_pointer_offset ()
-{
-	_pointer_offset = marker_time (_marker).distance (_unsnapped_grab_time);
 }
 
 void

@@ -12,7 +12,7 @@
 
 #include <list>
 
-#include "editing/drags/editor_drag.h"
+#include "editing/drags/timeline_point_drag.h"
 
 namespace VELMOR {
 class Location;
@@ -22,18 +22,16 @@ class VelmorMarker;
 
 /* Started by a press on a location marker in any mouse mode; the editor's
  * drag manager owns it until the release. */
-class MarkerDrag : public EditorDrag
+class MarkerDrag : public TimelinePointDrag
 {
 public:
 	MarkerDrag (Editor&, VelmorCanvas::Item*, VelmorMarker*);
 	~MarkerDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
-	void setup_pointer_offset () override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
-	bool y_motion_relevant () const override { return false; }
 
 private:
 	/* One dragged marker with its location and where the location started. */
@@ -44,6 +42,7 @@ private:
 	};
 
 	Temporal::timepos_t marker_time (VelmorMarker*) const;
+	Temporal::timepos_t grabbed_point_time () const override { return marker_time (_marker); }
 
 	VelmorMarker* _marker;
 	std::list<Moving> _moving;

@@ -1834,6 +1834,9 @@ public:
 	/* nothing while recording; a drag in progress is aborted first */
 	void do_undo (uint32_t n);
 	void do_redo (uint32_t n);
+	/* `n` steps of the session's history undone (or redone with `redo`):
+	 * none while recording; a drag in progress is aborted first */
+	void step_history (uint32_t n, bool redo);
 	SelectionMemento& selection_memento_object () const { return *selection_memento; }
 	/* the begins still open, each with the state captured when it began */
 	size_t captured_selection_states () const;

@@ -67,6 +67,27 @@ const GlobalQuantization global_quantizations[] = {
 	{ GridTypeBeatDiv32, "onetwentyeighth-note", N_("1/128 Note") },
 };
 
+/* the editor's toggle `action` made to show `v` (when it is not already:
+ * a toggle set again would run its command again) */
+void
+show_toggle_state (char const* action, bool v)
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", action, false);
+	if (t && t->get_active () != v) {
+		t->set_active (v);
+	}
+}
+
+/* the session's setting `set` takes the state of the editor's toggle `action` */
+void
+keep_toggle_in_session (VELMOR::Session* s, char const* action, bool (VELMOR::SessionConfiguration::*set) (bool const&))
+{
+	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", action, false);
+	if (s && t) {
+		(s->config.*set) (t->get_active ());
+	}
+}
+
 } // namespace
 
 void
@@ -336,17 +357,9 @@ Editor::follow_mode_setting (std::string const& p)
 	/* a setting changed elsewhere (preferences, a script, another window)
 	 * moves the command that shows it */
 	if (p == "sound-midi-notes") {
-		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "sound-midi-notes", false);
-		const bool v = UIConfiguration::instance ().get_sound_midi_notes ();
-		if (t && t->get_active () != v) {
-			t->set_active (v);
-		}
+		show_toggle_state ("sound-midi-notes", UIConfiguration::instance ().get_sound_midi_notes ());
 	} else if (p == "skip-playback") {
-		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "toggle-skip-playback", false);
-		const bool v = VELMOR::Config && VELMOR::Config->get_skip_playback ();
-		if (t && t->get_active () != v) {
-			t->set_active (v);
-		}
+		show_toggle_state ("toggle-skip-playback", VELMOR::Config && VELMOR::Config->get_skip_playback ());
 	} else if (p == "default-quantization") {
 		default_quantization_changed ();
 	}
@@ -357,30 +370,21 @@ Editor::follow_mode_setting (std::string const& p)
 void
 Editor::set_summary ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "ToggleSummary", false);
-	if (_session && t) {
-		_session->config.set_show_summary (t->get_active ());
-	}
+	keep_toggle_in_session (_session, "ToggleSummary", &VELMOR::SessionConfiguration::set_show_summary);
 	apply_overview_visibility ();
 }
 
 void
 Editor::set_vsummary ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "ToggleVerticalSummary", false);
-	if (_session && t) {
-		_session->config.set_show_vertical_summary (t->get_active ());
-	}
+	keep_toggle_in_session (_session, "ToggleVerticalSummary", &VELMOR::SessionConfiguration::set_show_vertical_summary);
 	apply_overview_visibility ();
 }
 
 void
 Editor::set_group_tabs ()
 {
-	Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "ToggleGroupTabs", false);
-	if (_session && t) {
-		_session->config.set_show_group_tabs (t->get_active ());
-	}
+	keep_toggle_in_session (_session, "ToggleGroupTabs", &VELMOR::SessionConfiguration::set_show_group_tabs);
 	apply_overview_visibility ();
 }
 
@@ -405,10 +409,7 @@ Editor::apply_overview_visibility ()
 				s.widget->hide ();
 			}
 		}
-		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", s.action, false);
-		if (t && t->get_active () != s.shown) {
-			t->set_active (s.shown);
-		}
+		show_toggle_state (s.action, s.shown);
 	}
 }
 

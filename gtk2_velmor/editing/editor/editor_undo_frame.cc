@@ -158,6 +158,18 @@ Editor::commit_reversible_command ()
 void
 Editor::do_undo (uint32_t n)
 {
+	step_history (n, false);
+}
+
+void
+Editor::do_redo (uint32_t n)
+{
+	step_history (n, true);
+}
+
+void
+Editor::step_history (uint32_t n, bool redo)
+{
 	if (_session && _session->actively_recording ()) {
 		return;
 	}
@@ -166,24 +178,13 @@ Editor::do_undo (uint32_t n)
 	}
 	/* a paste after an undo or redo starts a new series */
 	_paste_count = 0;
-	if (_session) {
-		_session->undo (n);
-		begin_selection_op_history ();
-	}
-}
-
-void
-Editor::do_redo (uint32_t n)
-{
-	if (_session && _session->actively_recording ()) {
+	if (!_session) {
 		return;
 	}
-	if (_drags->active ()) {
-		_drags->abort ();
-	}
-	_paste_count = 0;
-	if (_session) {
+	if (redo) {
 		_session->redo (n);
-		begin_selection_op_history ();
+	} else {
+		_session->undo (n);
 	}
+	begin_selection_op_history ();
 }

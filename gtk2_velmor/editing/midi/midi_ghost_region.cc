@@ -13,6 +13,7 @@
 #include "editing/midi/midi_view_background.h"
 #include "editing/notes/note.h"
 #include "editing/notes/note_base.h"
+#include "editing/notes/note_items.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace VelmorCanvas;
@@ -89,12 +90,7 @@ MidiGhostRegion::add_note (NoteBase* n)
 void
 MidiGhostRegion::remove_note (NoteBase* n)
 {
-	auto i = _events.find (n);
-	if (i == _events.end ()) {
-		return;
-	}
-	delete i->second;
-	_events.erase (i);
+	erase_note_item (_events, n);
 }
 
 void
@@ -151,14 +147,7 @@ MidiGhostRegion::model_changed ()
 	for (auto const& e : _mrv.events ()) {
 		live[e.second] = true;
 	}
-	for (auto i = _events.begin (); i != _events.end ();) {
-		if (!live.count (i->first)) {
-			delete i->second;
-			i = _events.erase (i);
-		} else {
-			++i;
-		}
-	}
+	erase_items_of_notes_gone (_events, live);
 	for (auto const& l : live) {
 		if (!_events.count (l.first)) {
 			add_note (l.first);

@@ -1050,6 +1050,36 @@ MidiView::note_deleted (NoteBase* nb)
 
 namespace {
 
+/* A boundary of the clip shown over the notes (`yn`), made the first time
+ * beside the note group; or taken away. Shown, it is outlined on the side
+ * `outline` only, in the theme's colours `fill` (at the boundary alpha) and
+ * `outline_color`, without the handle (it is trimmed elsewhere). True when
+ * the boundary is there to be sized (never without a region). */
+template <typename Boundary>
+bool
+show_boundary (Boundary*& rect, bool yn, bool have_region, Item* note_group, Rectangle::What outline, char const* fill,
+               char const* outline_color, char const* name)
+{
+	if (!yn) {
+		delete rect;
+		rect = nullptr;
+		return false;
+	}
+	if (!have_region) {
+		return false;
+	}
+	if (!rect) {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		rect = new Boundary (note_group->parent ());
+		rect->set_outline_what (outline);
+		rect->set_fill_color (ui.color_mod (fill, "cue boundary alpha"));
+		rect->set_outline_color (ui.color (outline_color));
+		rect->set_name (name);
+		rect->set_with_handle (false);
+	}
+	return true;
+}
+
 /* song position pointers and MIDI time code: shown only zoomed in */
 bool
 periodic (uint8_t const* b, uint32_t size)
@@ -1232,48 +1262,19 @@ MidiView::find_canvas_sys_ex (SysExPtr const& e) const
 void
 MidiView::show_start (bool yn)
 {
-	if (!yn) {
-		delete _start_boundary_rect;
-		_start_boundary_rect = nullptr;
-		return;
+	if (show_boundary (_start_boundary_rect, yn, (bool) _midi_region, _note_group, Rectangle::What (2), "cue editor start rect fill",
+	                   "cue editor start rect outline", "start boundary rect")) {
+		size_start_rect ();
 	}
-	if (!_midi_region) {
-		return;
-	}
-	if (!_start_boundary_rect) {
-		UIConfiguration& ui (UIConfiguration::instance ());
-		_start_boundary_rect = new StartBoundaryRect (_note_group->parent ());
-		_start_boundary_rect->set_outline_what (Rectangle::What (2));
-		_start_boundary_rect->set_fill_color (ui.color_mod ("cue editor start rect fill", "cue boundary alpha"));
-		_start_boundary_rect->set_outline_color (ui.color ("cue editor start rect outline"));
-		_start_boundary_rect->set_name ("start boundary rect");
-		/* shown here, trimmed elsewhere */
-		_start_boundary_rect->set_with_handle (false);
-	}
-	size_start_rect ();
 }
 
 void
 MidiView::show_end (bool yn)
 {
-	if (!yn) {
-		delete _end_boundary_rect;
-		_end_boundary_rect = nullptr;
-		return;
+	if (show_boundary (_end_boundary_rect, yn, (bool) _midi_region, _note_group, Rectangle::What (1), "cue editor end rect fill",
+	                   "cue editor end rect outline", "end boundary rect")) {
+		size_end_rect ();
 	}
-	if (!_midi_region) {
-		return;
-	}
-	if (!_end_boundary_rect) {
-		UIConfiguration& ui (UIConfiguration::instance ());
-		_end_boundary_rect = new EndBoundaryRect (_note_group->parent ());
-		_end_boundary_rect->set_outline_what (Rectangle::What (1));
-		_end_boundary_rect->set_fill_color (ui.color_mod ("cue editor end rect fill", "cue boundary alpha"));
-		_end_boundary_rect->set_outline_color (ui.color ("cue editor end rect outline"));
-		_end_boundary_rect->set_name ("end boundary rect");
-		_end_boundary_rect->set_with_handle (false);
-	}
-	size_end_rect ();
 }
 
 void

@@ -640,15 +640,7 @@ AudioRegionView::entered (bool object_mode)
 	pointer_inside = true;
 	update_envelope_visibility ();
 	if (!object_mode) {
-		if (!fade_in_handle) {
-			/* (hidden ones stay unmade) */
-			return;
-		}
-		for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
-			r->hide ();
-		}
-		start_xfade_rect->set_outline (false);
-		end_xfade_rect->set_outline (false);
+		hide_fade_handles ();
 		return;
 	}
 	if (!make_fade_items ()) {
@@ -689,7 +681,14 @@ AudioRegionView::exited ()
 	if (!PublicEditor::instance () || PublicEditor::instance ()->current_mouse_mode () != Editing::MouseObject) {
 		update_envelope_visibility ();
 	}
+	hide_fade_handles ();
+}
+
+void
+AudioRegionView::hide_fade_handles ()
+{
 	if (!fade_in_handle) {
+		/* (hidden ones stay unmade) */
 		return;
 	}
 	for (Rectangle* r : { fade_in_handle, fade_out_handle, fade_in_trim_handle, fade_out_trim_handle }) {
@@ -717,76 +716,65 @@ void
 AudioRegionView::reset_fade_in_shape ()
 {
 	place_fade_in_handles ();
-	fade_active_look ();
-	if (!fade_items) {
-		/* (a recording view draws no fades) */
-		return;
-	}
-	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool show = _width > 20 && _height >= 5 && ar->fade_in_active () && _region->session ().config.get_show_region_fades ();
-	const double len = std::min (_width, std::round (ar->fade_in_length () / samples_per_pixel));
-	if (!show || len < 1) {
-		if (start_xfade_curve) {
-			start_xfade_curve->hide ();
-		}
-		start_xfade_visible = false;
-		return;
-	}
-	const double h = content_height ();
-	Points pts;
-	Points inverse;
-	const int steps = std::max (2, std::min (32, (int) len));
-	for (int i = 0; i <= steps; ++i) {
-		const double x = len * i / steps;
-		const double g = VELMOR::fade_gain (ar->fade_in_shape (), (double) i / steps);
-		pts.push_back (Duple (x, h - g * (h - 1)));
-		/* what a region below fades out with: the crossfade's other half */
-		const double ig = VELMOR::inverse_fade_gain (ar->fade_in_shape (), (double) i / steps);
-		inverse.push_back (Duple (x, h - ig * (h - 1)));
-	}
-	XFadeCurve* c = xfade_curve (true);
-	c->set_inout (pts, inverse);
-	c->show ();
-	start_xfade_visible = true;
+	reset_fade_shape (true);
 }
 
 void
 AudioRegionView::reset_fade_out_shape ()
 {
 	place_fade_out_handles ();
+	reset_fade_shape (false);
+}
+
+void
+AudioRegionView::reset_fade_shape (bool start)
+{
 	fade_active_look ();
 	if (!fade_items) {
+		/* (a recording view draws no fades) */
 		return;
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	const bool show = _width > 20 && _height >= 5 && ar->fade_out_active () && _region->session ().config.get_show_region_fades ();
-	const double len = std::min (_width, std::round (ar->fade_out_length () / samples_per_pixel));
+	const bool active = start ? ar->fade_in_active () : ar->fade_out_active ();
+	const auto length = start ? ar->fade_in_length () : ar->fade_out_length ();
+	const VELMOR::FadeShape shape = start ? ar->fade_in_shape () : ar->fade_out_shape ();
+	XFadeCurve* const shown = start ? start_xfade_curve : end_xfade_curve;
+	bool& visible = start ? start_xfade_visible : end_xfade_visible;
+
+	const bool show = _width > 20 && _height >= 5 && active && _region->session ().config.get_show_region_fades ();
+	const double len = std::min (_width, std::round (length / samples_per_pixel));
 	if (!show || len < 1) {
-		if (end_xfade_curve) {
-			end_xfade_curve->hide ();
+		if (shown) {
+			shown->hide ();
 		}
-		end_xfade_visible = false;
+		visible = false;
 		return;
 	}
 	const double h = content_height ();
-	const double x0 = _width - len;
+	/* the fade-in begins at the region's start, the fade-out ends at its end */
+	const double x0 = start ? 0 : _width - len;
 	Points pts;
 	Points inverse;
 	const int steps = std::max (2, std::min (32, (int) len));
 	for (int i = 0; i <= steps; ++i) {
 		const double x = x0 + len * i / steps;
-		/* falling: the gain of the rising shape read backwards */
-		const double g = VELMOR::fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
+		/* a fade-out falls: the gain of the rising shape read backwards */
+		const double along = start ? (double) i / steps : 1.0 - (double) i / steps;
+		const double g = VELMOR::fade_gain (shape, along);
 		pts.push_back (Duple (x, h - g * (h - 1)));
-		/* rising: what a region after this one fades in with */
-		const double ig = VELMOR::inverse_fade_gain (ar->fade_out_shape (), 1.0 - (double) i / steps);
+		/* what the region on the other side fades with: the crossfade's other half */
+		const double ig = VELMOR::inverse_fade_gain (shape, along);
 		inverse.push_back (Duple (x, h - ig * (h - 1)));
 	}
-	/* at the end the crossed curve comes in and the region's own goes out */
-	XFadeCurve* c = xfade_curve (false);
-	c->set_inout (inverse, pts);
+	XFadeCurve* c = xfade_curve (start);
+	if (start) {
+		c->set_inout (pts, inverse);
+	} else {
+		/* at the end the crossed curve comes in and the region's own goes out */
+		c->set_inout (inverse, pts);
+	}
 	c->show ();
-	end_xfade_visible = true;
+	visible = true;
 }
 
 VelmorCanvas::PolyLine*

@@ -191,9 +191,14 @@ private:
 	void peaks_ready_handler (uint32_t which);
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
+	/* the fade-in's (`start`) or fade-out's curve and its crossed half
+	 * drawn again from the region's fade, or hidden */
+	void reset_fade_shape (bool start);
 	void setup_fade_handle_positions ();
 	void place_fade_in_handles ();
 	void place_fade_out_handles ();
+	/* the fade and trim handles hidden, the crossfade bands unframed */
+	void hide_fade_handles ();
 	void fade_active_look ();
 	void layout_waves ();
 	uint32_t track_channels () const;

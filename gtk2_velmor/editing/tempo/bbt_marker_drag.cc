@@ -16,33 +16,22 @@
 using namespace Temporal;
 
 BBTMarkerDrag::BBTMarkerDrag (Editor& e, VelmorCanvas::Item* i, BBTMarker* m)
-	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
+	: TempoMapMarkerDrag (e, i, true)
 	, _marker (m)
 {
 }
 
-BBTMarkerDrag::~BBTMarkerDrag ()
+timepos_t
+BBTMarkerDrag::grabbed_point_time () const
 {
-}
-
-void
-BBTMarkerDrag::setup_pointer_offset ()
-{
-	_pointer_offset = _marker->mt_point ().time ().distance (_unsnapped_grab_time);
-}
-
-void
-BBTMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
-{
-	Drag::start_grab (e, c);
-	_map = _editor.begin_tempo_map_edit ();
+	return _marker->mt_point ().time ();
 }
 
 void
 BBTMarkerDrag::motion (GdkEvent* e, bool first_move)
 {
 	if (first_move) {
-		_before_state.reset (&_map->get_state ());
+		keep_state_before ();
 	}
 	timepos_t pos = adjusted_current_time (e, false);
 	if (pos.is_negative ()) {
@@ -77,10 +66,4 @@ BBTMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 	_map->remove_bartime (p, false);
 	_map->set_bartime (bbt, timepos_t (where), name);
 	tempo_drag_commit (_editor, _map, _before_state.get (), _("move BBT point"), _("move BBT point"), true);
-}
-
-void
-BBTMarkerDrag::aborted (bool)
-{
-	_editor.abort_tempo_map_edit ();
 }

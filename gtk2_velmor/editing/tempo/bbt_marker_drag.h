@@ -6,31 +6,21 @@
  * point". A click changes nothing (a double click opens its dialog); an
  * abort puts the marker back. */
 
-#include <memory>
-
-#include "temporal/tempo_map.h"
-
-#include "editing/drags/editor_drag.h"
+#include "editing/tempo/tempo_map_marker_drag.h"
 
 class BBTMarker;
-class XMLNode;
 
 /* Started by a press on a BBT marker in any mouse mode. */
-class BBTMarkerDrag : public EditorDrag
+class BBTMarkerDrag : public TempoMapMarkerDrag
 {
 public:
 	BBTMarkerDrag (Editor&, VelmorCanvas::Item*, BBTMarker*);
-	~BBTMarkerDrag () override;
 
-	void start_grab (GdkEvent*, Gdk::Cursor*) override;
-	void setup_pointer_offset () override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
-	void aborted (bool) override;
-	bool y_motion_relevant () const override { return false; }
 
 private:
 	BBTMarker* _marker;
-	Temporal::TempoMap::WritableSharedPtr _map;
-	std::unique_ptr<XMLNode> _before_state;
+
+	Temporal::timepos_t grabbed_point_time () const override;
 };

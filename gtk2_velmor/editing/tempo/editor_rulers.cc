@@ -1015,34 +1015,37 @@ Editor::set_timecode_ruler_scale (samplepos_t lower, samplepos_t upper)
 	if ((double) R < 2 * F) {
 		timecode_scale = 0;
 		timecode_mark_count = (int) (2 + 2 * S);
-	} else if (R <= 2 * fr) {
+		return;
+	}
+	if (R <= 2 * fr) {
 		timecode_scale = 1;
 		timecode_mark_count = (int) (2 + R / std::max<int64_t> (1, (int64_t) F));
-	} else if (R <= 240 * fr) {
+		return;
+	}
+	if (R <= 240 * fr) {
 		timecode_scale = 2;
 		timecode_mark_count = (int) (2 + R / fr);
-	} else if (R <= 600 * fr) {
-		timecode_scale = 3;
-		timecode_mark_count = 12;
-	} else if (R <= 1800 * fr) {
-		timecode_scale = 3;
-		timecode_mark_count = 32;
-	} else if (R <= 3600 * fr) {
-		timecode_scale = 3;
-		timecode_mark_count = 62;
-	} else if (R <= 14400 * fr) {
-		timecode_scale = 3;
-		timecode_mark_count = 242;
-	} else if (R <= 28800 * fr) {
-		timecode_scale = 4;
-		timecode_mark_count = 10;
-	} else if (R <= 57600 * fr) {
-		timecode_scale = 4;
-		timecode_mark_count = 26;
-	} else {
-		timecode_scale = 5;
-		timecode_mark_count = (int) (_canvas_width / 120);
+		return;
 	}
+	/* from four minutes to sixteen hours shown: marks on minutes (scale 3)
+	 * or hours (scale 4), as many as the longest span of each step holds */
+	struct Step {
+		int64_t seconds;
+		int scale;
+		int marks;
+	};
+	static const Step steps[] = {
+		{ 600, 3, 12 }, { 1800, 3, 32 }, { 3600, 3, 62 }, { 14400, 3, 242 }, { 28800, 4, 10 }, { 57600, 4, 26 },
+	};
+	for (Step const& s : steps) {
+		if (R <= s.seconds * fr) {
+			timecode_scale = s.scale;
+			timecode_mark_count = s.marks;
+			return;
+		}
+	}
+	timecode_scale = 5;
+	timecode_mark_count = (int) (_canvas_width / 120);
 }
 
 /* ---- marks */

@@ -17,7 +17,7 @@
 using namespace Temporal;
 
 MeterMarkerDrag::MeterMarkerDrag (Editor& e, VelmorCanvas::Item* i, MeterMarker* m)
-	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), false)
+	: TempoMapMarkerDrag (e, i, false)
 	, _marker (m)
 {
 	if (dynamic_cast<MusicTimePoint const*> (&m->meter ())) {
@@ -28,29 +28,24 @@ MeterMarkerDrag::MeterMarkerDrag (Editor& e, VelmorCanvas::Item* i, MeterMarker*
 	_movable = !TempoMap::use ()->is_initial (m->meter ());
 }
 
-MeterMarkerDrag::~MeterMarkerDrag ()
+timepos_t
+MeterMarkerDrag::grabbed_point_time () const
 {
-}
-
-void
-MeterMarkerDrag::setup_pointer_offset ()
-{
-	_pointer_offset = _marker->meter ().time ().distance (_unsnapped_grab_time);
+	return _marker->meter ().time ();
 }
 
 void
 MeterMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
-	Drag::start_grab (e, c);
+	TempoMapMarkerDrag::start_grab (e, c);
 	show_verbose_cursor_time (adjusted_current_time (e, true));
-	_map = _editor.begin_tempo_map_edit ();
 }
 
 void
 MeterMarkerDrag::motion (GdkEvent* e, bool first_move)
 {
 	if (first_move) {
-		_before_state.reset (&_map->get_state ());
+		keep_state_before ();
 		_editor.set_grid_type (Editing::GridTypeBar);
 		_editor.set_snap_mode (Editing::SnapMagnetic);
 	}
@@ -90,7 +85,7 @@ MeterMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 void
 MeterMarkerDrag::aborted (bool movement_occurred)
 {
-	_editor.abort_tempo_map_edit ();
+	TempoMapMarkerDrag::aborted (movement_occurred);
 	if (movement_occurred) {
 		restore_grid ();
 	}

@@ -34,7 +34,7 @@ tempo_before (TempoMap const& map, TempoPoint const& t, samplecnt_t sr)
 } // namespace
 
 TempoEndDrag::TempoEndDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker* m)
-	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
+	: TimelinePointDrag (e, i, BeatTime, e.get_trackview_group (), true)
 	, _drag_valid (true)
 	, _highlighted (false)
 {
@@ -44,14 +44,10 @@ TempoEndDrag::TempoEndDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker* m)
 	_grab_qn = _tempo->beats ();
 }
 
-TempoEndDrag::~TempoEndDrag ()
+timepos_t
+TempoEndDrag::grabbed_point_time () const
 {
-}
-
-void
-TempoEndDrag::setup_pointer_offset ()
-{
-	_pointer_offset = timepos_t (_grab_qn).distance (_unsnapped_grab_time);
+	return timepos_t (_grab_qn);
 }
 
 std::string

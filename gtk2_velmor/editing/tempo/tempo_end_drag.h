@@ -6,28 +6,23 @@
  * highlighted while the drag runs. It changes no tempo; a drag that moved
  * records nothing that differs, so nothing is recorded. */
 
-#include <memory>
-
 #include "temporal/tempo_map.h"
 
-#include "editing/drags/editor_drag.h"
+#include "editing/drags/timeline_point_drag.h"
 
 class TempoMarker;
 
 /* Started by a press on a tempo marker with the constraint modifier (when
  * that is not the primary modifier alone). */
-class TempoEndDrag : public EditorDrag
+class TempoEndDrag : public TimelinePointDrag
 {
 public:
 	TempoEndDrag (Editor&, VelmorCanvas::Item*, TempoMarker*);
-	~TempoEndDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
-	void setup_pointer_offset () override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
-	bool y_motion_relevant () const override { return false; }
 
 	/* the text shown: "end: ...\n" and "start: ..." as they apply */
 	std::string text () const;
@@ -39,5 +34,6 @@ private:
 	bool _drag_valid;
 	bool _highlighted;
 
+	Temporal::timepos_t grabbed_point_time () const override;
 	void unhighlight ();
 };

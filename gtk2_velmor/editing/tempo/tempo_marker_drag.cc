@@ -86,7 +86,7 @@ mapping_drag_commit (Editor& editor, TempoMap::WritableSharedPtr& map, XMLNode c
 }
 
 TempoMarkerDrag::TempoMarkerDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker* m)
-	: EditorDrag (e, i, BeatTime, e.get_trackview_group (), true)
+	: TempoMapMarkerDrag (e, i, true)
 	, _marker (m)
 {
 	if (dynamic_cast<MusicTimePoint const*> (&m->tempo ())) {
@@ -96,29 +96,24 @@ TempoMarkerDrag::TempoMarkerDrag (Editor& e, VelmorCanvas::Item* i, TempoMarker*
 	_grab_bpm = tempo_drag_npm (m->tempo ().superclocks_per_note_type ());
 }
 
-TempoMarkerDrag::~TempoMarkerDrag ()
+timepos_t
+TempoMarkerDrag::grabbed_point_time () const
 {
-}
-
-void
-TempoMarkerDrag::setup_pointer_offset ()
-{
-	_pointer_offset = _marker->tempo ().time ().distance (_unsnapped_grab_time);
+	return _marker->tempo ().time ();
 }
 
 void
 TempoMarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
-	Drag::start_grab (e, c);
+	TempoMapMarkerDrag::start_grab (e, c);
 	show_verbose_cursor_time (adjusted_current_time (e, true));
-	_map = _editor.begin_tempo_map_edit ();
 }
 
 void
 TempoMarkerDrag::motion (GdkEvent* e, bool first_move)
 {
 	if (first_move) {
-		_before_state.reset (&_map->get_state ());
+		keep_state_before ();
 	}
 	/* the marker points into the writable copy now */
 	TempoPoint const& t (_marker->tempo ());
@@ -153,10 +148,4 @@ TempoMarkerDrag::finished (GdkEvent*, bool movement_occurred)
 	}
 	/* (the initial tempo does not move: nothing to record) */
 	tempo_drag_commit (_editor, _map, _before_state.get (), _("move tempo mark"), _("move tempo"), false);
-}
-
-void
-TempoMarkerDrag::aborted (bool)
-{
-	_editor.abort_tempo_map_edit ();
 }

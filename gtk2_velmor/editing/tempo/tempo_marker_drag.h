@@ -7,11 +7,9 @@
  * changes nothing (a double click opens the tempo dialog); an abort puts
  * the map back. The tempo of a bars-and-beats point is not dragged here. */
 
-#include <memory>
-
 #include "temporal/tempo_map.h"
 
-#include "editing/drags/editor_drag.h"
+#include "editing/tempo/tempo_map_marker_drag.h"
 
 class TempoMarker;
 class XMLNode;
@@ -39,23 +37,19 @@ void tempo_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XML
 void mapping_drag_commit (Editor&, Temporal::TempoMap::WritableSharedPtr& map, XMLNode const& before, std::string const& command);
 
 /* Started by a press on a tempo marker without the constraint modifier. */
-class TempoMarkerDrag : public EditorDrag
+class TempoMarkerDrag : public TempoMapMarkerDrag
 {
 public:
 	TempoMarkerDrag (Editor&, VelmorCanvas::Item*, TempoMarker*);
-	~TempoMarkerDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
-	void setup_pointer_offset () override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
-	void aborted (bool) override;
-	bool y_motion_relevant () const override { return false; }
 
 private:
 	TempoMarker* _marker;
 	bool _movable;
 	double _grab_bpm;
-	Temporal::TempoMap::WritableSharedPtr _map;
-	std::unique_ptr<XMLNode> _before_state;
+
+	Temporal::timepos_t grabbed_point_time () const override;
 };

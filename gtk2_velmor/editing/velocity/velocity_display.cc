@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <set>
 
 #include "zedor2ezu/colors.h"
 
@@ -19,6 +20,7 @@
 #include "editing/notes/midi_view.h"
 #include "editing/midi/midi_view_background.h"
 #include "editing/notes/note_base.h"
+#include "editing/notes/note_items.h"
 #include "editing/velocity/velocity_display.h"
 #include "editing/drags/verbose_cursor.h"
 
@@ -62,6 +64,22 @@ VelocityDisplay::VelocityDisplay (EditingContext& ec, MidiViewBackground& bg, Mi
 VelocityDisplay::~VelocityDisplay ()
 {
 	_base_connection.disconnect ();
+}
+
+void
+VelocityDisplay::drop_gone_notes ()
+{
+	std::set<NoteBase*> live;
+	for (auto const& e : _view.events ()) {
+		live.insert (e.second);
+	}
+	erase_items_of_notes_gone (_events, live);
+}
+
+void
+VelocityDisplay::remove_note (NoteBase* nb)
+{
+	erase_note_item (_events, nb);
 }
 
 double

@@ -56,7 +56,8 @@ public:
 	VelocityDisplay (EditingContext&, MidiViewBackground&, MidiView&, VelmorCanvas::Rectangle& base, GhostEvents& events, uint32_t outline_color);
 	virtual ~VelocityDisplay ();
 
-	virtual void remove_note (NoteBase*) = 0;
+	/* the note's lollipop taken away (none: nothing happens) */
+	virtual void remove_note (NoteBase*);
 	virtual void set_colors ();
 	virtual bool lollevent (GdkEvent*, GhostEvent*) = 0;
 	virtual bool base_event (GdkEvent*) = 0;
@@ -102,6 +103,8 @@ public:
 	static std::string velocity_text (int now, int stored);
 
 protected:
+	/* the lollipops of notes the view no longer has taken away */
+	void drop_gone_notes ();
 	void fill (GhostEvent&);
 	/* the stick's colour: the selection's for a selected note, else black */
 	void outline (GhostEvent&);

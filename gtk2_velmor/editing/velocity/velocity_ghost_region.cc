@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <set>
 #include <vector>
 
 #include "canvas/lollipop.h"
@@ -128,12 +127,7 @@ VelocityGhostRegion::add_note (NoteBase* nb)
 void
 VelocityGhostRegion::remove_note (NoteBase* nb)
 {
-	auto i = _lollis.find (nb);
-	if (i == _lollis.end ()) {
-		return;
-	}
-	delete i->second;
-	_lollis.erase (i);
+	VelocityDisplay::remove_note (nb);
 }
 
 void
@@ -174,18 +168,7 @@ VelocityGhostRegion::model_changed ()
 	/* lollipops of items the view no longer has go; new items get one;
 	 * the lane is redrawn once for all of them */
 	base_rect->block_change_notifications ();
-	std::set<NoteBase*> live;
-	for (auto const& e : _mrv.events ()) {
-		live.insert (e.second);
-	}
-	for (auto i = _lollis.begin (); i != _lollis.end ();) {
-		if (!live.count (i->first)) {
-			delete i->second;
-			i = _lollis.erase (i);
-		} else {
-			++i;
-		}
-	}
+	drop_gone_notes ();
 	for (NoteBase* nb : in_note_order (_mrv.events ())) {
 		if (!_lollis.count (nb)) {
 			VelocityDisplay::add_note (nb);

@@ -139,13 +139,11 @@ PraxelDeEsser::meter ()
 void
 PraxelDeEsser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, true, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
-	bg_begin (cr, W, H, true);
 	if (is_channel ()) {
 		double r, g, b, al;
 		Zedor2ezu::color_to_rgba (section_color ("lineart"), r, g, b, al);

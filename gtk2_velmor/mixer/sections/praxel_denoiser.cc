@@ -120,14 +120,12 @@ PraxelDenoiser::meter ()
 void
 PraxelDenoiser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, true, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
 	UIConfiguration& ui (UIConfiguration::instance ());
-	bg_begin (cr, W, H, true);
 	double r, g, b, al;
 	Zedor2ezu::color_to_rgba (ui.color ("praxel strip bg"), r, g, b, al);
 	cr->set_source_rgba (r, g, b, 1.0);

@@ -139,12 +139,10 @@ PraxelDynamics::scale_strip_to (float W, float H, bool wide)
 void
 PraxelDynamics::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, false, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
-	bg_begin (cr, W, H, false);
 	draw_legends (cr, W, H, u ());
 	bg_end (cr, W, H, a, selected);
 }

@@ -105,13 +105,11 @@ PraxelEQ::bind_widgets ()
 void
 PraxelEQ::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, true, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
-	bg_begin (cr, W, H, true);
 	if (is_channel ()) {
 		/* bell signs on the Hi and Lo switches */
 		cr->set_line_width (s);

@@ -117,13 +117,11 @@ PraxelEQQurn::bind_widgets ()
 void
 PraxelEQQurn::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, false, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
-	bg_begin (cr, W, H, false);
 	if (is_channel ()) {
 		cr->set_line_width (s);
 		lineart (cr, section_color ("lineart"), 1.0);

@@ -296,19 +296,25 @@ PraxelSection::section_color (char const* element) const
 	return PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, element);
 }
 
+bool
+PraxelSection::bg_open (Cairo::RefPtr<Cairo::Context> const& cr, bool puddle, double& W, double& H) const
+{
+	if (!_route || (_fat && collapsed ())) {
+		return false;
+	}
+	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
+	W = wr.width ();
+	H = wr.height ();
+	bg_begin (cr, W, H, puddle);
+	return true;
+}
+
 void
 PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool puddle) const
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-	cr->save ();
-	set_source (cr, section_color ("fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 	if (puddle) {
 		double const pa = ui.modifier ("strip puddle alpha").a ();
 		if (pa > 0) {
@@ -324,13 +330,7 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	if (_fat) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);

@@ -113,6 +113,10 @@ protected:
 	/* background: panel, clip (and puddle); then widgets, gradient when
 	 * fat, textures, border. Both in window coordinates of the section. */
 	void bg_begin (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool puddle) const;
+	/* the section's size in window pixels into W and H, and its panel begun
+	 * as bg_begin does; false, drawing nothing, without a route or while the
+	 * section is fat and collapsed */
+	bool bg_open (Cairo::RefPtr<Cairo::Context> const&, bool puddle, double& W, double& H) const;
 	void bg_end (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected = false) const;
 	/* text in the lineart colour; `cx` is the centre when centred, else
 	 * the left edge; returns the text's pixel height */

@@ -130,14 +130,12 @@ PraxelSrnd::scale_strip_to (float W, float H, bool)
 void
 PraxelSrnd::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 {
-	if (!_route || (_fat && collapsed ())) {
+	double W, H;
+	if (!bg_open (cr, false, W, H)) {
 		return;
 	}
-	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
 	UIConfiguration& ui (UIConfiguration::instance ());
-	bg_begin (cr, W, H, false);
 	if (_route->surround_send ()) {
 		legend (cr, _("Size"), W - 38 * s - 9 * s, 44 * s);
 		legend (cr, _("Trim"), 15 * s, 44 * s, 1.0, false);

@@ -187,11 +187,7 @@ Praxel_BusLabel::update_display ()
 {
 	Praxel_BusToggle::update_display ();
 	if (_presend_control) {
-		float const p = _presend_control->get_interface (false);
-		if (p != _presend_position) {
-			_presend_position = p;
-			redraw ();
-		}
+		show_value (_presend_position, _presend_control->get_interface (false));
 	}
 }
 

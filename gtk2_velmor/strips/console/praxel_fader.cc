@@ -33,9 +33,7 @@ PraxelLabel::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr
 	if (!canvas () || text.empty ()) {
 		return;
 	}
-	VelmorCanvas::Rect const r = window_rect ();
-	cr->save ();
-	cr->translate (r.x0, r.y0 - 0.5);
+	VelmorCanvas::Rect const r = begin_render (cr);
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
 	layout->set_font_description (font);
 	layout->set_text (text);
@@ -78,11 +76,7 @@ void
 PraxelFader::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != _display_value) {
-			_display_value = v;
-			redraw ();
-		}
+		show_value (_display_value, _controllable->get_interface (false));
 	}
 }
 

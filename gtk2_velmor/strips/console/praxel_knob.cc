@@ -313,30 +313,14 @@ void
 PraxelKnob::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (_rotary);
-		if (v != _display_value) {
-			_display_value = v;
-			redraw ();
-		}
+		show_value (_display_value, _controllable->get_interface (_rotary));
 	}
 	if (_concentric_control && _concentric_mode_control) {
-		float const v = _concentric_control->get_interface (_rotary);
-		if (v != _concentric_value) {
-			_concentric_value = v;
-			redraw ();
-		}
-		float const m = _concentric_mode_control->get_interface (false);
-		if (m != _concentric_mode_value) {
-			_concentric_mode_value = m;
-			redraw ();
-		}
+		show_value (_concentric_value, _concentric_control->get_interface (_rotary));
+		show_value (_concentric_mode_value, _concentric_mode_control->get_interface (false));
 	}
 	if (_presend_control) {
-		float const p = _presend_control->get_interface (false);
-		if (p != _presend_value) {
-			_presend_value = p;
-			redraw ();
-		}
+		show_value (_presend_value, _presend_control->get_interface (false));
 	}
 }
 
@@ -773,11 +757,7 @@ void
 PraxelThresh::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (_rotary);
-		if (v != _display_value) {
-			_display_value = v;
-			redraw ();
-		}
+		show_value (_display_value, _controllable->get_interface (_rotary));
 	}
 }
 

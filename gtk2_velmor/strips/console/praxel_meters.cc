@@ -106,10 +106,8 @@ PraxelMeterBar::meter (float l, float r, float lp, float rp, bool st, bool over_
 void
 PraxelMeterBar::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	dark_well (cr, W, H);
 	cr->set_source_rgba (0, 1, 0, stereo ? 0.8 : 0.55);
 	cr->rectangle (2, 2, W - 4, H - 3);
@@ -184,10 +182,8 @@ PraxelMeterDot::meter ()
 void
 PraxelMeterDot::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	dark_well (cr, W, H);
 	set_rgba (cr, lit ? lit_color : unlit_color);
 	cr->rectangle (1, 1, W - 2, H - 2);
@@ -351,12 +347,10 @@ PraxelPointerMeter::meter ()
 void
 PraxelPointerMeter::render_bg_top (Cairo::RefPtr<Cairo::Context> cr, bool) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
 	UIConfiguration& ui (UIConfiguration::instance ());
 	double const r = ui.get_boxy_buttons () ? 0 : 2;
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	Cairo::Matrix frame;
 	cr->get_matrix (frame);
 
@@ -494,10 +488,8 @@ PraxelPointerMeter::render_bg_top (Cairo::RefPtr<Cairo::Context> cr, bool) const
 void
 PraxelPointerMeter::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	auto rotate = [&] () {
 		cr->rotate (135.0 * M_PI / 180.0);
 		cr->rotate (_needle * M_PI / 2);
@@ -589,12 +581,10 @@ PraxelPhaseMeter::meter ()
 void
 PraxelPhaseMeter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
 	UIConfiguration& ui (UIConfiguration::instance ());
 	double const r = ui.get_boxy_buttons () ? 0 : 2;
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	if (!ui.get_flat_buttons ()) {
 		cr->translate (1, 1);
 		praxel_rrect (cr, 0, 0, W, H, r);
@@ -623,10 +613,8 @@ PraxelPhaseMeter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 void
 PraxelPhaseMeter::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
-	VelmorCanvas::Rect const rr = window_rect ();
+	VelmorCanvas::Rect const rr = begin_render (cr);
 	double const W = rr.width (), H = rr.height ();
-	cr->save ();
-	cr->translate (rr.x0, rr.y0 - 0.5);
 	cr->set_source_rgba (0, 0, 0, 0.7);
 	cr->rectangle (4, 3, (W - 8) * (0.8f * _first_pos), H - 8);
 	cr->fill ();

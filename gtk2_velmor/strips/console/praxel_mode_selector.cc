@@ -89,11 +89,7 @@ void
 PraxelModeSelector::update_display ()
 {
 	if (_controllable) {
-		int const m = floor_mode (_controllable->get_value ());
-		if (m != _mode) {
-			_mode = m;
-			redraw ();
-		}
+		show_value (_mode, floor_mode (_controllable->get_value ()));
 	}
 }
 
@@ -292,11 +288,7 @@ void
 PraxelAutomationModeSelector::automation_state_changed ()
 {
 	if (_auto_control && _auto_control->alist ()) {
-		int const m = floor_mode (_auto_control->alist ()->automation_state ());
-		if (m != _mode) {
-			_mode = m;
-			redraw ();
-		}
+		show_value (_mode, floor_mode (_auto_control->alist ()->automation_state ()));
 	}
 }
 

@@ -164,15 +164,35 @@ PraxelStrip::set_strip_route (std::shared_ptr<Route> r, bool)
 }
 
 void
-PraxelStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool selected)
+PraxelStrip::render_widget_backgrounds (Cairo::RefPtr<Cairo::Context> const& cr, bool flag, bool selected) const
 {
 	for (PraxelWidget* w : _widgets) {
 		if (w->visible ()) {
 			cr->save ();
-			w->render_bg (cr, true, selected);
+			w->render_bg (cr, flag, selected);
 			cr->restore ();
 		}
 	}
+}
+
+void
+PraxelStrip::begin_panel (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H) const
+{
+	float const u = unit ();
+	praxel_set_source (cr, UIConfiguration::instance ().color ("praxel strip bg"), 1.0);
+	cr->rectangle (0, 0, W, H);
+	cr->fill ();
+	cr->save ();
+	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
+	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
+	cr->fill_preserve ();
+	cr->clip ();
+}
+
+void
+PraxelStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool selected)
+{
+	render_widget_backgrounds (cr, true, selected);
 	for (PraxelWidget* w : _widgets) {
 		cr->set_identity_matrix ();
 		if (w->visible ()) {
@@ -192,28 +212,14 @@ PraxelStrip::render_section_panel (Cairo::RefPtr<Cairo::Context> cr, bool flag, 
 	double const H = wr.height ();
 	float const u = unit ();
 
-	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-
-	cr->save ();
-	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 
 	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "border"), ui.modifier ("strip border alpha").a ());
 	cr->set_line_width (u);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->stroke ();
 
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	cr->restore ();
 }
 

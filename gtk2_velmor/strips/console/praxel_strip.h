@@ -63,6 +63,12 @@ public:
 	virtual void set_strip_route (std::shared_ptr<VELMOR::Route>, bool);
 	// draws the background that render_bg_pattern caches
 	virtual void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected);
+	// the cached backgrounds of the visible widgets, each in its own saved
+	// state of `cr`
+	void render_widget_backgrounds (Cairo::RefPtr<Cairo::Context> const& cr, bool flag, bool selected) const;
+	// the panel of a section of W by H pixels: the strip's background, then
+	// the section's rounded fill, which `cr` is left saved and clipped to
+	void begin_panel (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H) const;
 	// the route's name, colour or similar changed
 	virtual void strip_property_changed (ZELT::PropertyChange const&) = 0;
 	// events on the section outside its widgets; true: consumed

@@ -180,21 +180,8 @@ PraxelStripSwitcher::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, boo
 	double const W = wr.width (), H = wr.height ();
 	float const u = unit ();
 
-	praxel_set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-	cr->save ();
-	praxel_set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
-	cr->fill_preserve ();
-	cr->clip ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	begin_panel (cr, W, H);
+	render_widget_backgrounds (cr, flag, selected);
 	if (PraxelTextures::zp_strip_texture ()) {
 		Gdk::Cairo::set_source_pixbuf (cr, PraxelTextures::zp_strip_texture (), 0, 0);
 		cr->paint_with_alpha (0.4 * ui.modifier ("strip texture alpha").a ());

@@ -35,6 +35,45 @@ layout_for (VelmorCanvas::Canvas* c, Pango::FontDescription const& f)
 	return l;
 }
 
+/* the shading over a button's body (which `body` traces): a lit button
+ * darker at the top, pressed in; an unlit one darker at the bottom */
+template <typename Body>
+void
+shade_body (Cairo::RefPtr<Cairo::Context> const& cr, double height, bool lit, Body const& body)
+{
+	Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, height);
+	if (lit) {
+		g->add_color_stop_rgba (0, 0, 0, 0, 0.5);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0);
+	} else {
+		g->add_color_stop_rgba (0, 0, 0, 0, 0);
+		g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
+	}
+	body ();
+	cr->set_source (g);
+	cr->fill ();
+}
+
+/* the ring in the LED colour inside a half-lit button of w by h, `inset`
+ * from its edge and as wide */
+void
+led_ring (Cairo::RefPtr<Cairo::Context> const& cr, double inset, double w, double h, double radius, double const* led)
+{
+	praxel_rrect (cr, inset, inset, w - 2 * inset, h - 2 * inset, radius);
+	cr->set_source_rgb (led[0], led[1], led[2]);
+	cr->set_line_width (inset);
+	cr->stroke ();
+}
+
+/* the paler centre of an unlit button of w by h, `inset` from its edge */
+void
+dim_centre (Cairo::RefPtr<Cairo::Context> const& cr, double inset, double w, double h, double radius, double const* fill, double alpha)
+{
+	praxel_rrect (cr, inset, inset, w - 2 * inset, h - 2 * inset, radius);
+	cr->set_source_rgba (fill[0], fill[1], fill[2], alpha);
+	cr->fill ();
+}
+
 } // namespace
 
 /* ---------------------------------------------------------------- toggle */
@@ -94,11 +133,7 @@ void
 PraxelToggle::update_display ()
 {
 	if (_controllable) {
-		float const v = (float) _controllable->get_value ();
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
+		show_value (shown_value, (float) _controllable->get_value ());
 	}
 }
 
@@ -106,11 +141,7 @@ void
 PraxelToggle::show_interface_value ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != shown_value) {
-			shown_value = v;
-			redraw ();
-		}
+		show_value (shown_value, _controllable->get_interface (false));
 	}
 }
 
@@ -237,12 +268,7 @@ PraxelToggle::draw_lamp (Cairo::RefPtr<Cairo::Context> const& cr, double l, doub
 		cr->set_source_rgb (led[0], led[1], led[2]);
 		cr->fill ();
 		if (!flat) {
-			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, l);
-			g->add_color_stop_rgba (0, 0, 0, 0, 0.5);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0);
-			body ();
-			cr->set_source (g);
-			cr->fill ();
+			shade_body (cr, l, true, body);
 			Cairo::RefPtr<Cairo::RadialGradient> glow = Cairo::RadialGradient::create (l / 2, 0.7 * l, 0.1 * l, l / 2, 0.7 * l, 0.45 * l);
 			glow->add_color_stop_rgba (0, std::min (1.0, 2 * led[0]), std::min (1.0, 2 * led[1]), std::min (1.0, 2 * led[2]), 0.5);
 			glow->add_color_stop_rgba (1, led[0], led[1], led[2], 0);
@@ -255,23 +281,13 @@ PraxelToggle::draw_lamp (Cairo::RefPtr<Cairo::Context> const& cr, double l, doub
 		cr->set_source_rgb (fill[0], fill[1], fill[2]);
 		cr->fill ();
 		if (state == 1) {
-			praxel_rrect (cr, 2 * u, 2 * u, l - 4 * u, l - 4 * u, r - 1.5 * u);
-			cr->set_source_rgb (led[0], led[1], led[2]);
-			cr->set_line_width (2 * u);
-			cr->stroke ();
+			led_ring (cr, 2 * u, l, l, r - 1.5 * u, led);
 		}
 		if (!flat) {
-			Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, l);
-			g->add_color_stop_rgba (0, 0, 0, 0, 0);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
-			body ();
-			cr->set_source (g);
-			cr->fill ();
+			shade_body (cr, l, false, body);
 		}
 		if (state == 0) {
-			praxel_rrect (cr, 4 * u, 4 * u, l - 8 * u, l - 8 * u, r - 1.5 * u);
-			cr->set_source_rgba (fill[0], fill[1], fill[2], 0.3);
-			cr->fill ();
+			dim_centre (cr, 4 * u, l, l, r - 1.5 * u, fill, 0.3);
 		}
 	}
 	body ();
@@ -638,28 +654,13 @@ PraxelButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	}
 	cr->fill ();
 	if (state == 1) {
-		praxel_rrect (cr, 2 * u, 2 * u, w - 4 * u, h - 4 * u, R - 1.5 * u);
-		cr->set_source_rgb (led[0], led[1], led[2]);
-		cr->set_line_width (2 * u);
-		cr->stroke ();
+		led_ring (cr, 2 * u, w, h, R - 1.5 * u, led);
 	}
 	if (!ui.get_flat_buttons ()) {
-		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, h);
-		if (state != 0) {
-			g->add_color_stop_rgba (0, 0, 0, 0, 0.5);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0);
-		} else {
-			g->add_color_stop_rgba (0, 0, 0, 0, 0);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
-		}
-		body ();
-		cr->set_source (g);
-		cr->fill ();
+		shade_body (cr, h, state != 0, body);
 	}
 	if (state == 0) {
-		praxel_rrect (cr, 4 * u, 4 * u, w - 8 * u, h - 8 * u, R - 1.5 * u);
-		cr->set_source_rgba (fill[0], fill[1], fill[2], 0.3);
-		cr->fill ();
+		dim_centre (cr, 4 * u, w, h, R - 1.5 * u, fill, 0.3);
 	}
 	if (!text.empty () && canvas ()) {
 		Pango::FontDescription const f = _stripable ? ScreenSizer::GetBigBoldFontDesc (1.0f) : ScreenSizer::GetFontDesc (font_factor ());
@@ -871,28 +872,13 @@ PraxelSpillButton::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Conte
 	}
 	cr->fill ();
 	if (state == 1) {
-		praxel_rrect (cr, 2, 2, W - 4, H - 4, R - 1.5);
-		cr->set_source_rgb (led[0], led[1], led[2]);
-		cr->set_line_width (2);
-		cr->stroke ();
+		led_ring (cr, 2, W, H, R - 1.5, led);
 	}
 	if (!flat) {
-		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
-		if (state) {
-			g->add_color_stop_rgba (0, 0, 0, 0, 0.5);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0);
-		} else {
-			g->add_color_stop_rgba (0, 0, 0, 0, 0);
-			g->add_color_stop_rgba (1, 0, 0, 0, 0.7);
-		}
-		praxel_rrect (cr, 1, 1, W - 2, H - 2, R - 1.5);
-		cr->set_source (g);
-		cr->fill ();
+		shade_body (cr, H, state != 0, [&] () { praxel_rrect (cr, 1, 1, W - 2, H - 2, R - 1.5); });
 	}
 	if (!state) {
-		praxel_rrect (cr, 3, 3, W - 6, H - 6, R - 1.5);
-		cr->set_source_rgba (fill[0], fill[1], fill[2], 0.2);
-		cr->fill ();
+		dim_centre (cr, 3, W, H, R - 1.5, fill, 0.2);
 	}
 	if (!text.empty () && canvas ()) {
 		Glib::RefPtr<Pango::Layout> layout = layout_for (canvas (), ScreenSizer::GetFontDesc (font_factor ()));

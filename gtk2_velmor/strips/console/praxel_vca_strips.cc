@@ -66,11 +66,7 @@ void
 PraxelVcaFader::update_display ()
 {
 	if (_controllable) {
-		float const v = _controllable->get_interface (false);
-		if (v != _fader_position) {
-			_fader_position = v;
-			redraw ();
-		}
+		show_value (_fader_position, _controllable->get_interface (false));
 	}
 }
 
@@ -366,15 +362,7 @@ PraxelVcaStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, bool sel
 	double const W = wr.width (), H = wr.height ();
 	float const u = unit ();
 
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (0, 0, W, H);
-	cr->fill ();
-
-	cr->save ();
-	set_source (cr, PraxelWidget::get_sub_color_from_strip_info (_strip_type, _strip_section, "fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 	if (_fat) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);
@@ -397,13 +385,7 @@ PraxelVcaStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool flag, bool sel
 	cr->set_line_width (u);
 	Zedor2ezu::rounded_rectangle (cr, u, u, W - 2 * u, H - 2 * u, 5 * u);
 	cr->stroke ();
-	for (PraxelWidget* w : _widgets) {
-		if (w->visible ()) {
-			cr->save ();
-			w->render_bg (cr, flag, selected);
-			cr->restore ();
-		}
-	}
+	render_widget_backgrounds (cr, flag, selected);
 	cr->restore ();
 }
 

@@ -95,6 +95,15 @@ PraxelWidget::window_rect () const
 	return item_to_window (_rect, false);
 }
 
+VelmorCanvas::Rect
+PraxelWidget::begin_render (Cairo::RefPtr<Cairo::Context> const& cr) const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	cr->save ();
+	cr->translate (r.x0, r.y0 - 0.5);
+	return r;
+}
+
 void
 praxel_rrect (Cairo::RefPtr<Cairo::Context> const& cr, double x, double y, double w, double h, double r)
 {
@@ -128,6 +137,15 @@ PraxelWidget::hover_events_only (GdkEvent* ev)
 		set_hovering (false);
 	}
 	return false;
+}
+
+void
+PraxelWidget::show_value (float& shown, float v)
+{
+	if (v != shown) {
+		shown = v;
+		redraw ();
+	}
 }
 
 PraxelWidget::widget_strip_type

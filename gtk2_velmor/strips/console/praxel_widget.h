@@ -101,6 +101,10 @@ protected:
 	float unit () const;
 	/* the rectangle in window coordinates */
 	VelmorCanvas::Rect window_rect () const;
+	/* `cr` saved, its origin moved to the widget's top left corner (half a
+	 * pixel up, onto the pixel grid); the rectangle in window coordinates.
+	 * The caller restores `cr`. */
+	VelmorCanvas::Rect begin_render (Cairo::RefPtr<Cairo::Context> const& cr) const;
 	/* the pointer entering (true) or leaving the widget: lit or unlit and
 	 * redrawn; with a control, that control is announced as the one under the
 	 * pointer on entering and none on leaving (GUIFocusChanged) */
@@ -108,6 +112,9 @@ protected:
 	/* the event handler of a widget that only lights up under the pointer:
 	 * entering and leaving set the light; every event passes on (false) */
 	bool hover_events_only (GdkEvent*);
+	/* a value the widget draws (`shown`) takes `v`, redrawing the widget
+	 * when that changes it */
+	void show_value (float& shown, float v);
 
 	VelmorCanvas::Rect _rect;
 	bool _hovering;

@@ -106,6 +106,21 @@ set_scale_background (Gtk::Widget* w, Cairo::RefPtr<Cairo::Context> const& cr, M
 	}
 }
 
+/* the whole W by H scale image in the scale's colours when `styled`, else
+ * in the widget's own background */
+void
+fill_scale_background (Gtk::Widget* w, Cairo::RefPtr<Cairo::Context> const& cr, int W, int H, bool styled, MeterType t)
+{
+	cr->rectangle (0, 0, W, H);
+	if (styled) {
+		set_scale_background (w, cr, t);
+	} else {
+		Gdk::Color const c = w->get_style ()->get_bg (Gtk::STATE_NORMAL);
+		cr->set_source_rgb (c.get_red_p (), c.get_green_p (), c.get_blue_p ());
+	}
+	cr->fill ();
+}
+
 Gdk::Color
 scale_mark_color (MeterType t)
 {
@@ -419,14 +434,7 @@ build_tick_pattern (Gtk::Widget* w, MeterType type, std::vector<DataType> const&
 
 	Cairo::RefPtr<Cairo::ImageSurface> surface = Cairo::ImageSurface::create (Cairo::FORMAT_RGB24, std::max (W, 1), std::max (H, 1));
 	Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (surface);
-	cr->rectangle (0, 0, W, H);
-	if (styled) {
-		set_scale_background (w, cr, type);
-	} else {
-		Gdk::Color const c = w->get_style ()->get_bg (Gtk::STATE_NORMAL);
-		cr->set_source_rgb (c.get_red_p (), c.get_green_p (), c.get_blue_p ());
-	}
-	cr->fill ();
+	fill_scale_background (w, cr, W, H, styled, type);
 
 	int const h = std::min (H, 1026);
 	uint32_t const highlight = UIConfiguration::instance ().color ("meterbridge peaklabel");
@@ -513,14 +521,7 @@ build_metric_pattern (Gtk::Widget* w, MeterType type, std::vector<DataType> cons
 	unit_font.set_stretch (Pango::STRETCH_ULTRA_CONDENSED);
 	unit_font.set_size (6 * PANGO_SCALE);
 
-	cr->rectangle (0, 0, W, H);
-	if (styled) {
-		set_scale_background (w, cr, type);
-	} else {
-		Gdk::Color const c = w->get_style ()->get_bg (Gtk::STATE_NORMAL);
-		cr->set_source_rgb (c.get_red_p (), c.get_green_p (), c.get_blue_p ());
-	}
-	cr->fill ();
+	fill_scale_background (w, cr, W, H, styled, type);
 	cr->set_line_width (1.0);
 	uint32_t const highlight = UIConfiguration::instance ().color ("meterbridge peaklabel");
 

@@ -6,6 +6,8 @@
 
 #include "strips/route/route_ui.h"
 
+#include <optional>
+
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/core_selection.h"
@@ -75,6 +77,40 @@ selection_list (Session* s, std::shared_ptr<Route> r, bool (RouteGroup::*test) (
 	return sl;
 }
 
+/* What a press on a mute or solo button answers before the button acts: a
+ * double or triple click is taken; a press without a route and session, or
+ * a binding gesture (the binding proxy's), is not; nothing otherwise. */
+std::optional<bool>
+early_press_answer (GdkEventButton* ev, bool routed)
+{
+	if (is_multi_click (ev)) {
+		return true;
+	}
+	if (!routed || VelmorWidgets::BindingProxy::is_bind_action (ev)) {
+		return false;
+	}
+	return std::nullopt;
+}
+
+/* A release on a solo isolate or solo safe indicator that shows `view`,
+ * the route's own state being `model`: with the primary and tertiary
+ * modifiers every route takes the opposite of the route's state; else,
+ * while the indicator has not changed yet, the route and what its selection
+ * and solo group reach take the opposite of what it shows. */
+template <typename Control>
+void
+toggle_solo_flag (Session* s, std::shared_ptr<Route> r, GdkEventButton* ev, bool view, bool model,
+                  std::shared_ptr<Control> (Stripable::*control) () const)
+{
+	if (primary_tertiary (ev)) {
+		StripableList sl = all_routes (s);
+		s->set_controls (Session::stripable_list_to_control_list (sl, control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+	} else if (model == view) {
+		StripableList sl = selection_list (s, r, &RouteGroup::is_solo);
+		s->set_controls (Session::stripable_list_to_control_list (sl, control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
+	}
+}
+
 /* nested suspensions of the editor's route redisplay: the first one and the
  * last resumption act */
 struct RedisplaySuspension {
@@ -103,14 +139,8 @@ RouteUI::group_override_disposition ()
 bool
 RouteUI::mute_press (GdkEventButton* ev)
 {
-	if (is_multi_click (ev)) {
-		return true;
-	}
-	if (!_route || !_session) {
-		return false;
-	}
-	if (VelmorWidgets::BindingProxy::is_bind_action (ev)) {
-		return false;
+	if (std::optional<bool> const early = early_press_answer (ev, _route && _session)) {
+		return *early;
 	}
 	if (Keyboard::is_context_menu_event (ev)) {
 		if (!mute_menu) {
@@ -182,14 +212,8 @@ RouteUI::mute_release (GdkEventButton*)
 bool
 RouteUI::solo_press (GdkEventButton* ev)
 {
-	if (is_multi_click (ev)) {
-		return true;
-	}
-	if (!_route || !_session) {
-		return false;
-	}
-	if (VelmorWidgets::BindingProxy::is_bind_action (ev)) {
-		return false;
+	if (std::optional<bool> const early = early_press_answer (ev, _route && _session)) {
+		return *early;
 	}
 	if (Keyboard::is_context_menu_event (ev)) {
 		if (!solo_menu) {
@@ -391,15 +415,7 @@ RouteUI::solo_isolate_button_release (GdkEventButton* ev)
 	}
 	bool const view = solo_isolated_led->active_state () != Zedor2ezu::Off;
 	bool const model = _route->solo_isolate_control ()->solo_isolated ();
-
-	if (primary_tertiary (ev)) {
-		StripableList sl = all_routes (_session);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_isolate_control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	} else if (model == view) {
-		/* the indicator has not changed yet */
-		StripableList sl = selection_list (_session, _route, &RouteGroup::is_solo);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_isolate_control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	}
+	toggle_solo_flag (_session, _route, ev, view, model, &Stripable::solo_isolate_control);
 	return false;
 }
 
@@ -414,13 +430,6 @@ RouteUI::solo_safe_button_release (GdkEventButton* ev)
 	}
 	bool const view = solo_safe_led->active_state () != Zedor2ezu::Off;
 	bool const model = _route->solo_safe_control ()->solo_safe ();
-
-	if (primary_tertiary (ev)) {
-		StripableList sl = all_routes (_session);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_safe_control), model ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	} else if (model == view) {
-		StripableList sl = selection_list (_session, _route, &RouteGroup::is_solo);
-		_session->set_controls (Session::stripable_list_to_control_list (sl, &Stripable::solo_safe_control), view ? 0.0 : 1.0, ZELT::Controllable::NoGroup);
-	}
+	toggle_solo_flag (_session, _route, ev, view, model, &Stripable::solo_safe_control);
 	return false;
 }

@@ -41,6 +41,22 @@
 using namespace VELMOR;
 using VELMOR_UI_UTILS::delete_when_idle;
 
+namespace {
+
+/* the route's comment window, made the first time it is asked for (it
+ * files itself in the route's window slots) */
+RouteCommentEditor*
+comment_editor_of (std::shared_ptr<Route> const& r)
+{
+	RouteGuiSlots& slots = route_gui_slots (r->id ());
+	if (!slots.comment_window) {
+		new RouteCommentEditor (r);
+	}
+	return dynamic_cast<RouteCommentEditor*> (slots.comment_window);
+}
+
+} // namespace
+
 bool
 RouteUI::verify_new_route_name (std::string const& name)
 {
@@ -105,11 +121,7 @@ RouteUI::toggle_comment_editor ()
 	if (!_route) {
 		return;
 	}
-	RouteGuiSlots& slots = route_gui_slots (_route->id ());
-	if (!slots.comment_window) {
-		new RouteCommentEditor (_route);
-	}
-	if (RouteCommentEditor* e = dynamic_cast<RouteCommentEditor*> (slots.comment_window)) {
+	if (RouteCommentEditor* e = comment_editor_of (_route)) {
 		e->toggle ();
 	}
 }
@@ -120,11 +132,7 @@ RouteUI::open_comment_editor ()
 	if (!_route) {
 		return;
 	}
-	RouteGuiSlots& slots = route_gui_slots (_route->id ());
-	if (!slots.comment_window) {
-		new RouteCommentEditor (_route);
-	}
-	if (RouteCommentEditor* e = dynamic_cast<RouteCommentEditor*> (slots.comment_window)) {
+	if (RouteCommentEditor* e = comment_editor_of (_route)) {
 		e->open ();
 	}
 }
