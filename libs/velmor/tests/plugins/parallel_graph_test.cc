@@ -137,9 +137,8 @@ protected:
 	}
 };
 
-/* The routes on all process threads give what they give on one, sample for sample:
- * on 4 threads, and on 8, where the process thread wakes two helpers and the first
- * of them the others. */
+/* The routes on all process threads give what they give on one, sample for sample,
+ * on 4 threads and on 8. */
 TEST_F (ParallelGraphTest, SixtyFourRoutesGiveOnManyThreadsWhatTheyGiveOnOne)
 {
 	build ();

@@ -316,9 +316,9 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 }
 
 /* A cycle a period after the last, with every helper asleep, is shared by all
- * of them: the process thread wakes two, and the first of those the others.
- * The tracks sleep, so that a helper the machine wakes late still finds
- * tracks left to run. */
+ * of them: each helper the cycle wakes joins it (a wake-up lost or held back
+ * leaves the tracks to fewer threads). The tracks sleep, so that a helper the
+ * machine wakes late still finds tracks left to run. */
 TEST (Graph, EveryHelperACycleWakesJoinsIt)
 {
 	const uint32_t tracks = 64, threads = 8;
@@ -348,7 +348,6 @@ TEST (Graph, EveryHelperACycleWakesJoinsIt)
 		all_joined += x.ran.size () == threads;
 		fewest = std::min (fewest, x.ran.size ());
 	}
-	/* (a wake-up not passed on leaves the cycle to the process thread and the two it woke) */
 	EXPECT_GE (all_joined, cycles / 2) << "the fewest threads in a cycle: " << fewest;
 }
 

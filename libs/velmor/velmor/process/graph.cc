@@ -39,12 +39,6 @@ const uint64_t root_gen_mask = (uint64_t (1) << (64 - 2 * root_bits)) - 1;
 const int64_t end_spin_ns = 20000;
 /* back to back, a worker is woken for each such share of the last cycle's work */
 const int64_t freewheel_share_ns = 300000;
-/* the most helpers the process thread wakes itself; the first of them wakes
- * the others. One futex call that wakes seven costs the caller some 30 µs of
- * processor time here, and it kept the caller off its processor for 250 µs
- * more (about the whole of a 128-track cycle), where waking two takes about
- * 20 µs and keeps it running */
-const uint32_t woken_by_process_thread = 2;
 
 static_assert (sizeof (std::atomic<uint32_t>) == sizeof (uint32_t) && std::atomic<uint32_t>::is_always_lock_free, "a futex word");
 
@@ -281,14 +275,6 @@ Graph::worker_main (uint32_t index, uint32_t first_seq)
 		/* what is claimable now was published before this value: a change after
 		 * it is seen by the next look */
 		seen = _work_seq.load (std::memory_order_seq_cst);
-		/* the first helper up wakes the rest of those the cycle asked for */
-		if (_pass_on_wake.load (std::memory_order_relaxed) > 0) {
-			const uint32_t more = _pass_on_wake.exchange (0, std::memory_order_seq_cst);
-			const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
-			if (more > 0 && sleeping > 0) {
-				futex_wake (_work_seq, (int) std::min (more, sleeping));
-			}
-		}
 		follow_process_thread (policy, priority, mxcsr);
 		work (index + 1);
 	}
@@ -606,10 +592,10 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 	_released.store ((uint64_t (gen) << (2 * count_bits)) | (n - nroots), std::memory_order_relaxed);
 	_pushed_taken.store (uint64_t (gen) << 32, std::memory_order_release);
 	/* the workers that spin see the cycle at once; of those that sleep, as many
-	 * as the plan's widest step has nodes for are woken: `woken_by_process_thread`
-	 * by this thread, the rest all at once by the first of them (one step: a
-	 * wake-up passed on from each woken worker to the next waits as often
-	 * for a processor to run that worker as there are steps). Back
+	 * as the plan's widest step has nodes for are woken, all at once by this
+	 * thread (a wake-up passed on from one woken worker to the next waits as
+	 * often for a processor to run that worker as there are steps: on a busy
+	 * machine, longer than it takes the kernel to wake them all here). Back
 	 * to back, a wake-up and the sleep after it cost about what a short
 	 * share of work does: as many as the last such cycle's nodes had work
 	 * for, in shares of `freewheel_share_ns` (the process thread takes one
@@ -633,18 +619,14 @@ Graph::run (Plan& plan, NodeFunction fn, void* context, bool back_to_back, bool 
 		const uint64_t count = plan.list[l].count[set].load (std::memory_order_relaxed);
 		_root_words[l].word.store ((root_gen << (2 * root_bits)) | (count << root_bits), std::memory_order_release);
 	}
-	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
-	const uint32_t want = std::min (wake, sleeping);
-	/* (stored before the word changes: a helper that wakes for this cycle sees it) */
-	_pass_on_wake.store (want > woken_by_process_thread ? want - woken_by_process_thread : 0, std::memory_order_seq_cst);
 	_work_seq.fetch_add (1, std::memory_order_seq_cst);
+	const uint32_t sleeping = _sleepers.load (std::memory_order_seq_cst);
+	const int want = (int) std::min (wake, sleeping);
 	/* (a futex wake of none would still wake one) */
 	if (want > 0) {
-		futex_wake (_work_seq, (int) std::min (want, woken_by_process_thread));
+		futex_wake (_work_seq, want);
 	}
 	finish_cycle (n);
-	/* (a wake-up no helper passed on is not for the next cycle) */
-	_pass_on_wake.store (0, std::memory_order_relaxed);
 	_held_wake.store (0, std::memory_order_relaxed);
 	if (back_to_back) {
 		/* (every node added its time before it counted as done) */

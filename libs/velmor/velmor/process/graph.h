@@ -40,10 +40,9 @@ class ProcessThread;
  * as many sleepers are woken as there is work for. The end of the cycle wakes
  * none of them. The process thread, whose return ends the cycle, waits for the
  * last nodes spinning for a few microseconds, then sleeps until it is handed
- * the master, a node is handed out or the cycle is over. A cycle wakes as many
- * sleeping workers as the plan has nodes to run at once: the process thread
- * two of them, and the first of those the others (a single call that woke
- * them all kept the process thread off its processor for most of a cycle).
+ * the master, a node is handed out or the cycle is over. The process thread
+ * wakes as many sleeping workers as the plan has nodes to run at once, all of
+ * them itself.
  *
  * Threads: set_threads and ensure_buffers off the process thread; run on the
  * process thread only. */
@@ -175,8 +174,6 @@ private:
 	 * that looked before cannot miss the wake-up) */
 	alignas (64) std::atomic<uint32_t> _work_seq { 0 };
 	std::atomic<uint32_t> _sleepers { 0 };
-	/* how many more sleepers the first helper woken for a cycle wakes */
-	std::atomic<uint32_t> _pass_on_wake { 0 };
 	/* whether a node handed out wakes a sleeper (not in a light cycle, until a
 	 * node asks for help) */
 	std::atomic<bool> _wake_for_handouts { true };
