@@ -137,29 +137,36 @@ protected:
 	}
 };
 
-/* The routes on all process threads give what they give on one, sample for sample. */
+/* The routes on all process threads give what they give on one, sample for sample,
+ * on 4 threads and on 8. */
 TEST_F (ParallelGraphTest, SixtyFourRoutesGiveOnManyThreadsWhatTheyGiveOnOne)
 {
 	build ();
 	ASSERT_EQ (_session->save_state (), 0);
 	const std::string path = _session->path ();
 
-	size_t seen_one = 0, seen_many = 0;
+	size_t seen_one = 0;
 	const std::vector<float> one = play (path, 1, 200, seen_one);
-	const std::vector<float> many = play (path, 4, 200, seen_many);
 	EXPECT_EQ (seen_one, 1u);
-	EXPECT_GT (seen_many, 1u) << "the routes all ran on one thread";
-	ASSERT_EQ (one.size (), many.size ());
 	ASSERT_FALSE (one.empty ());
 	float peak = 0;
-	size_t differ = 0, first = one.size ();
-	for (size_t i = 0; i < one.size (); ++i) {
-		peak = std::max (peak, std::fabs (one[i]));
-		if (one[i] != many[i]) {
-			++differ;
-			first = std::min (first, i);
-		}
+	for (float v : one) {
+		peak = std::max (peak, std::fabs (v));
 	}
 	EXPECT_GT (peak, 0.05f) << "the mix is (nearly) silent";
-	EXPECT_EQ (differ, 0u) << "first difference at sample " << first;
+	for (uint32_t threads : { 4u, 8u }) {
+		SCOPED_TRACE (std::to_string (threads) + " threads");
+		size_t seen_many = 0;
+		const std::vector<float> many = play (path, threads, 200, seen_many);
+		EXPECT_GT (seen_many, 1u) << "the routes all ran on one thread";
+		ASSERT_EQ (one.size (), many.size ());
+		size_t differ = 0, first = one.size ();
+		for (size_t i = 0; i < one.size (); ++i) {
+			if (one[i] != many[i]) {
+				++differ;
+				first = std::min (first, i);
+			}
+		}
+		EXPECT_EQ (differ, 0u) << "first difference at sample " << first;
+	}
 }

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <chrono>
 #include <algorithm>
+#include <mutex>
 #include <random>
 #include <set>
 #include <thread>
@@ -312,6 +313,42 @@ TEST (Graph, SleepingWorkersAreWokenForEveryCycle)
 			ASSERT_EQ (r.times[i].load (), cycles) << i;
 		}
 	}
+}
+
+/* A cycle a period after the last, with every helper asleep, is shared by all
+ * of them: each helper the cycle wakes joins it (a wake-up lost or held back
+ * leaves the tracks to fewer threads). The tracks sleep, so that a helper the
+ * machine wakes late still finds tracks left to run. */
+TEST (Graph, EveryHelperACycleWakesJoinsIt)
+{
+	const uint32_t tracks = 64, threads = 8;
+	std::unique_ptr<Graph::Plan> plan = tracks_into_master (tracks);
+	struct Context {
+		std::mutex lock;
+		std::set<std::thread::id> ran;
+	} x;
+	auto sleepy_node = [] (void* p, uint32_t i) {
+		Context& x = *static_cast<Context*> (p);
+		if (i < tracks) {
+			std::this_thread::sleep_for (std::chrono::microseconds (300));
+		}
+		std::lock_guard<std::mutex> lm (x.lock);
+		x.ran.insert (std::this_thread::get_id ());
+	};
+	Graph g;
+	g.set_threads (threads);
+	const int cycles = 20;
+	int all_joined = 0;
+	size_t fewest = threads;
+	for (int c = 0; c < cycles; ++c) {
+		/* the helpers fall asleep between cycles */
+		std::this_thread::sleep_for (std::chrono::milliseconds (3));
+		x.ran.clear ();
+		g.run (*plan, sleepy_node, &x);
+		all_joined += x.ran.size () == threads;
+		fewest = std::min (fewest, x.ran.size ());
+	}
+	EXPECT_GE (all_joined, cycles / 2) << "the fewest threads in a cycle: " << fewest;
 }
 
 /* Back to back (an export), a cycle wakes helpers for the work its nodes did in
