@@ -24,7 +24,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "app/support/http_get.h"
+#include "config/http_get.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 

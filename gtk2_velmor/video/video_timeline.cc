@@ -27,7 +27,7 @@
 
 #include "canvas/container.h"
 
-#include "app/support/http_get.h"
+#include "config/http_get.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 

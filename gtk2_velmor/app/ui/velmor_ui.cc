@@ -37,9 +37,9 @@
 #include "config/velmor_window.h"
 #include "config/window_manager.h"
 
-#include "import/library_download_dialog.h"
+#include "dialogs/library_download_dialog.h"
 #include "app/shell/actions.h"
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
 #include "config/program.h"

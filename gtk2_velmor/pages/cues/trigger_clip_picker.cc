@@ -48,7 +48,7 @@
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/timers.h"
-#include "import/audition_region.h"
+#include "config/audition_region.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
