@@ -25,7 +25,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
@@ -184,8 +184,8 @@ RouteUI::command_selection () const
 void
 RouteUI::duplicate_selected_routes ()
 {
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->start_duplicate_routes ();
+	if (GUIShell::duplicate_routes) {
+		GUIShell::duplicate_routes ();
 	}
 }
 
