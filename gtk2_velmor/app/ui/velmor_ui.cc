@@ -39,7 +39,7 @@
 #include "config/window_manager.h"
 
 #include "dialogs/library_download_dialog.h"
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/command_line.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"

@@ -44,7 +44,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/timers.h"

@@ -37,7 +37,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "config/gui_shell.h"

@@ -78,7 +78,7 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/key_editor.h"
