@@ -26,7 +26,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "dialogs/routes/route_group_colors.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

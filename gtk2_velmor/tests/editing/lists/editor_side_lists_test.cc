@@ -43,7 +43,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "app/ui/velmor_ui.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"

@@ -23,7 +23,7 @@
 #include "config/gui_object_state.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "editing/lists/group_tabs.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"

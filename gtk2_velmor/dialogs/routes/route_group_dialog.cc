@@ -1,4 +1,4 @@
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
