@@ -31,7 +31,7 @@
 #include "config/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
-#include "midi/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_grid_dialog.h"
 #include "routing/io_name_rules.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_comment_editor.h"
