@@ -24,8 +24,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/http_get.h"
 #include "config/gui_shell.h"
+#include "config/http_get.h"
 #include "config/i18n.h"
 
 #include "video/add_video_dialog.h"

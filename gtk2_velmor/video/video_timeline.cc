@@ -27,8 +27,8 @@
 
 #include "canvas/container.h"
 
-#include "config/http_get.h"
 #include "config/gui_shell.h"
+#include "config/http_get.h"
 #include "config/i18n.h"
 
 #include "video/video_image_frame.h"

@@ -214,16 +214,15 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
 	/* these go to the program's one application object, theVelmorUI, as the
 	 * areas that ask through them did before */
-	GUIShell::add_route = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->add_route ();
-		}
+	auto on_the_application = [] (void (VELMOR_UI::*command) ()) {
+		return [command] () {
+			if (theVelmorUI) {
+				(theVelmorUI->*command) ();
+			}
+		};
 	};
-	GUIShell::show_mixer_prefs = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->show_mixer_prefs ();
-		}
-	};
+	GUIShell::add_route = on_the_application (&VELMOR_UI::add_route);
+	GUIShell::show_mixer_prefs = on_the_application (&VELMOR_UI::show_mixer_prefs);
 	GUIShell::reset_focus = [] (Gtk::Widget* w) {
 		if (theVelmorUI) {
 			theVelmorUI->reset_focus (w);
@@ -231,26 +230,10 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	};
 	GUIShell::clock_mode_settings = [] () -> XMLNode* { return theVelmorUI ? theVelmorUI->clock_mode_settings () : nullptr; };
 	GUIShell::gui_state = [] () -> GUIObjectState* { return theVelmorUI ? theVelmorUI->gui_state () : nullptr; };
-	GUIShell::show_realtime_analyzer = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->show_realtime_analyzer ();
-		}
-	};
-	GUIShell::duplicate_routes = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->start_duplicate_routes ();
-		}
-	};
-	GUIShell::show_plugin_manager = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->show_plugin_manager ();
-		}
-	};
-	GUIShell::show_plugin_prefs = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->show_plugin_prefs ();
-		}
-	};
+	GUIShell::show_realtime_analyzer = on_the_application (&VELMOR_UI::show_realtime_analyzer);
+	GUIShell::duplicate_routes = on_the_application (&VELMOR_UI::start_duplicate_routes);
+	GUIShell::show_plugin_manager = on_the_application (&VELMOR_UI::show_plugin_manager);
+	GUIShell::show_plugin_prefs = on_the_application (&VELMOR_UI::show_plugin_prefs);
 	GUIShell::popup_error = [] (std::string const& text) {
 		if (theVelmorUI) {
 			theVelmorUI->popup_error (text);

@@ -17,8 +17,8 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_shell.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"

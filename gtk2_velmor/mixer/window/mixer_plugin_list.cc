@@ -23,8 +23,8 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/gui_shell.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_strip.h"
