@@ -8,11 +8,25 @@
  * each entry apply. Everything here is used in the GUI thread only. */
 
 #include <functional>
+#include <memory>
+#include <string>
 
 #include <gdk/gdk.h>
 #include <sigc++/signal.h>
 
+class GUIObjectState;
+class PluginSelector;
+class VideoTimeLine;
 class XMLNode;
+
+namespace VELMOR {
+class PluginInfo;
+struct PresetRecord;
+}
+
+namespace VelmorWidgets {
+class Tabbable;
+}
 
 namespace Gtk {
 class Menu;
@@ -62,6 +76,45 @@ extern std::function<void (Gtk::Widget*)> reset_focus;
  * null, and a clock keeps its own mode. */
 extern std::function<XMLNode* ()> clock_mode_settings;
 
+/* The application's GUI state of the session (the per-route and per-group
+ * settings kept beside it). Unset, or no application object: null. */
+extern std::function<GUIObjectState* ()> gui_state;
+
+/* The windows and dialogs the application opens on request of the areas
+ * below it. Unset, or no application object: nothing opens. */
+extern std::function<void ()> show_realtime_analyzer; /* "Realtime Analyzer" */
+extern std::function<void ()> duplicate_routes;       /* the duplicate dialog over the selected tracks */
+extern std::function<void ()> show_plugin_manager;    /* "Plugin Manager" */
+extern std::function<void ()> show_plugin_prefs;      /* the preferences at their plug-in page */
+extern std::function<void (std::string const&)> popup_error; /* a message box with the error */
+
+/* One MIDI track with the given instrument (and preset, or none) added to the
+ * session at the end, as the add-track dialog would with its defaults; false
+ * when there is no application object to add it. Unset: false. */
+extern std::function<bool (std::shared_ptr<VELMOR::PluginInfo>, VELMOR::PresetRecord*)> add_instrument_track;
+
+/* A page of the main window by its menu name ("editor", "mixer", ...): its
+ * tab, and the window of its own it is shown in (null while it is in the main
+ * window's tabs, or not made). Unset, or no application object: null. */
+extern std::function<VelmorWidgets::Tabbable* (std::string const&)> page_tabbable;
+extern std::function<Gtk::Window* (std::string const&)> page_own_window;
+
+/* The program's plug-in selector (the mixer's, made with the mixer on first
+ * use). Unset: null. */
+extern std::function<PluginSelector* ()> plugin_selector;
+
+/* The saved place of a torn-off part of a page ("monitor-section"). Unset, or
+ * no application object: null. */
+extern std::function<XMLNode* (char const*)> tearoff_settings;
+
+/* The application's video timeline (made on first use, bound to the session);
+ * the video server started for a session that has a video; the timeline's
+ * frames flushed (only the monitor's when `local_cache_only`). Unset, or no
+ * application object: null, and nothing happens. */
+extern std::function<VideoTimeLine* ()> video_timeline;
+extern std::function<void ()> start_video_server;
+extern std::function<void (bool local_cache_only)> flush_video_cache;
+
 /* The start-up splash screen, as the dialog and message box bases see it. */
 struct SplashHooks {
 	std::function<bool ()> exists;                  /* unset: no splash exists */
@@ -78,6 +131,8 @@ bool splash_exists ();
 bool splash_visible ();
 void splash_pop_back_for (Gtk::Window&);
 void splash_pop_front_for (Gtk::Window&);
+// gui_state's answer: null when unset
+GUIObjectState* application_gui_state ();
 
 // the values primary_clock_mode gives
 enum ClockMode {

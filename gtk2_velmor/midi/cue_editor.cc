@@ -28,7 +28,7 @@
 
 #include "widgets/velmor_icon.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

@@ -17,7 +17,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "midi/patch_bank_list.h"
+#include "strips/route/patch_bank_list.h"
 
 namespace VELMOR {
 class MIDITrigger;

@@ -24,7 +24,7 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"

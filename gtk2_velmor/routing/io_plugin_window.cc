@@ -31,11 +31,11 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/window_manager.h"
-#include "mixer/window/mixer_ui.h"
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
@@ -271,7 +271,7 @@ IOPluginWindow::PluginBox::button_press_event (GdkEventButton* ev)
 	if (!_session || _session->actively_recording ()) {
 		return true;
 	}
-	PluginSelector* ps = Mixer_UI::instance () ? Mixer_UI::instance ()->plugin_selector () : nullptr;
+	PluginSelector* ps = GUIShell::plugin_selector ? GUIShell::plugin_selector () : nullptr;
 	if (Zedor2ezu::Keyboard::is_context_menu_event (ev)) {
 		if (ps) {
 			ps->set_interested_object (*this);

@@ -19,7 +19,6 @@
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
 #include "config/i18n.h"
-#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/windows/generic_pluginui.h"
@@ -101,8 +100,7 @@ RouteParams_UI::~RouteParams_UI ()
 PluginSelector*
 RouteParams_UI::plugin_selector ()
 {
-	Mixer_UI* m = Mixer_UI::instance ();
-	return m ? m->plugin_selector () : nullptr;
+	return GUIShell::plugin_selector ? GUIShell::plugin_selector () : nullptr;
 }
 
 std::vector<std::string>

@@ -24,8 +24,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "app/support/http_get.h"
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
+#include "config/http_get.h"
 #include "config/i18n.h"
 
 #include "video/add_video_dialog.h"
@@ -229,7 +229,7 @@ AddVideoDialog::AddVideoDialog (VELMOR::Session* s)
 	get_vbox ()->pack_start (*top, true, true);
 	get_vbox ()->pack_start (*options, false, false);
 
-	VideoTimeLine* vtl = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->get_video_timeline () : 0;
+	VideoTimeLine* vtl = GUIShell::video_timeline ? GUIShell::video_timeline () : 0;
 	if (vtl && vtl->monitor_program_found () && !VideoUtils::video_get_docroot (VELMOR::Config).empty ()) {
 		open_monitor_check.set_active (true);
 	} else {

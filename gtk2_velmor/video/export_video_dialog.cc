@@ -37,7 +37,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
@@ -281,7 +281,7 @@ ExportVideoDialog::set_session (VELMOR::Session* s)
 VideoTimeLine*
 ExportVideoDialog::video_timeline () const
 {
-	return VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->get_video_timeline () : 0;
+	return GUIShell::video_timeline ? GUIShell::video_timeline () : 0;
 }
 
 string
@@ -967,8 +967,8 @@ ExportVideoDialog::encode_video ()
 	/* (the tools may have gone since the input was probed) */
 	transcoder = transcoder_for_export (infn).release ();
 	if (!transcoder->tools_found ()) {
-		if (VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
+		if (GUIShell::popup_error) {
+			GUIShell::popup_error (_("Export Video: ffmpeg was not found, the video cannot be encoded."));
 		}
 		give_up ();
 		return;
@@ -1030,8 +1030,8 @@ ExportVideoDialog::encode_video ()
 	_output_existed = ::stat (outfn.c_str (), &_output_before) == 0;
 
 	if (!transcoder->encode (outfn, audio_file, infn, ffs, meta, true)) {
-		if (VELMOR_UI::theVelmorUI) {
-			VELMOR_UI::theVelmorUI->popup_error (_("Transcoding failed."));
+		if (GUIShell::popup_error) {
+			GUIShell::popup_error (_("Transcoding failed."));
 		}
 		give_up ();
 	}
@@ -1063,8 +1063,8 @@ ExportVideoDialog::finished (int status)
 		end_dialog (Gtk::RESPONSE_ACCEPT);
 		return;
 	}
-	if (!aborted && VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->popup_error (_("Video transcoding failed."));
+	if (!aborted && GUIShell::popup_error) {
+		GUIShell::popup_error (_("Video transcoding failed."));
 	}
 	/* a file that was there before and that the encoder never touched stays */
 	if (output_changed_by_encoder ()) {

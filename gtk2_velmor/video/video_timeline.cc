@@ -27,8 +27,8 @@
 
 #include "canvas/container.h"
 
-#include "app/support/http_get.h"
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
+#include "config/http_get.h"
 #include "config/i18n.h"
 
 #include "video/video_image_frame.h"
@@ -112,8 +112,8 @@ VideoTimeLine::set_session (VELMOR::Session* s)
 		return;
 	}
 
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->start_video_server ((Gtk::Window*) 0, false);
+	if (GUIShell::start_video_server) {
+		GUIShell::start_video_server ();
 	}
 
 	set_id (*node);
@@ -231,8 +231,8 @@ VideoTimeLine::set_state (const XMLNode& node, int /*version*/)
 	if (node.get_property (X_("VideoOffset"), off)) {
 		_video_offset = off;
 	}
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->flush_videotimeline_cache (true);
+	if (GUIShell::flush_video_cache) {
+		GUIShell::flush_video_cache (true);
 	}
 	return 0;
 }

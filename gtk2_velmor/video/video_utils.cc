@@ -16,7 +16,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "app/support/http_get.h"
+#include "config/http_get.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

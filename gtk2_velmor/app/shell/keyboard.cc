@@ -12,7 +12,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/shell/keyboard.h"
 #include "config/program.h"
 #include "config/ui_config.h"

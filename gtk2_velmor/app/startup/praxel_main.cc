@@ -34,7 +34,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "config/program.h"
 #include "app/startup/startup_env.h"

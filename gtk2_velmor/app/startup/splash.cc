@@ -15,7 +15,7 @@
 #include "config/gui_shell.h"
 #include "config/i18n.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/startup/splash.h"
 
 using ZELT::string_compose;

@@ -30,7 +30,7 @@
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/session/damaged_state_dialog.h"
 #include "dialogs/session/new_user_wizard.h"

@@ -17,7 +17,7 @@
 
 #include "zedor2ezu/application.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/support/nsmclient.h"
 #include "app/ui/velmor_ui.h"
 

@@ -21,6 +21,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/disk_io.h"
+#include "velmor/mixer/presentation_info.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/session/session.h"
@@ -37,9 +38,9 @@
 #include "config/velmor_window.h"
 #include "config/window_manager.h"
 
-#include "import/library_download_dialog.h"
-#include "app/shell/actions.h"
-#include "app/startup/command_line.h"
+#include "dialogs/library_download_dialog.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
 #include "config/program.h"
@@ -51,6 +52,7 @@
 #include "preferences/session/session_option_editor.h"
 #include "preferences/session/speaker_dialog.h"
 #include "midi/virtual_keyboard_window.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/windows/plugin_dspload_window.h"
 #include "strips/meters/idleometer.h"
@@ -212,22 +214,59 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	GUIShell::primary_clock_mode = [this] () { return primary_clock ? (int) primary_clock->mode () : 0; };
 	/* these go to the program's one application object, theVelmorUI, as the
 	 * areas that ask through them did before */
-	GUIShell::add_route = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->add_route ();
-		}
+	auto on_the_application = [] (void (VELMOR_UI::*command) ()) {
+		return [command] () {
+			if (theVelmorUI) {
+				(theVelmorUI->*command) ();
+			}
+		};
 	};
-	GUIShell::show_mixer_prefs = [] () {
-		if (theVelmorUI) {
-			theVelmorUI->show_mixer_prefs ();
-		}
-	};
+	GUIShell::add_route = on_the_application (&VELMOR_UI::add_route);
+	GUIShell::show_mixer_prefs = on_the_application (&VELMOR_UI::show_mixer_prefs);
 	GUIShell::reset_focus = [] (Gtk::Widget* w) {
 		if (theVelmorUI) {
 			theVelmorUI->reset_focus (w);
 		}
 	};
 	GUIShell::clock_mode_settings = [] () -> XMLNode* { return theVelmorUI ? theVelmorUI->clock_mode_settings () : nullptr; };
+	GUIShell::gui_state = [] () -> GUIObjectState* { return theVelmorUI ? theVelmorUI->gui_state () : nullptr; };
+	GUIShell::show_realtime_analyzer = on_the_application (&VELMOR_UI::show_realtime_analyzer);
+	GUIShell::duplicate_routes = on_the_application (&VELMOR_UI::start_duplicate_routes);
+	GUIShell::show_plugin_manager = on_the_application (&VELMOR_UI::show_plugin_manager);
+	GUIShell::show_plugin_prefs = on_the_application (&VELMOR_UI::show_plugin_prefs);
+	GUIShell::popup_error = [] (std::string const& text) {
+		if (theVelmorUI) {
+			theVelmorUI->popup_error (text);
+		}
+	};
+	GUIShell::add_instrument_track = [] (std::shared_ptr<VELMOR::PluginInfo> instrument, VELMOR::PresetRecord* preset) {
+		if (!theVelmorUI) {
+			return false;
+		}
+		theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), VELMOR::Config->get_strict_io (), VELMOR::PresentationInfo::max_order,
+		                                     false, instrument, preset);
+		return true;
+	};
+	GUIShell::page_tabbable = [] (std::string const& name) -> VelmorWidgets::Tabbable* {
+		return theVelmorUI ? theVelmorUI->tabbable_by_name (name) : nullptr;
+	};
+	GUIShell::page_own_window = [] (std::string const& name) -> Gtk::Window* {
+		ShellPage* page = theVelmorUI ? theVelmorUI->page_by_name (name, false) : nullptr;
+		return page ? page->get (false) : nullptr;
+	};
+	GUIShell::plugin_selector = [] () { return Mixer_UI::instance ()->plugin_selector (); };
+	GUIShell::tearoff_settings = [] (char const* name) -> XMLNode* { return theVelmorUI ? theVelmorUI->tearoff_settings (name) : nullptr; };
+	GUIShell::video_timeline = [] () -> VideoTimeLine* { return theVelmorUI ? theVelmorUI->get_video_timeline () : nullptr; };
+	GUIShell::start_video_server = [] () {
+		if (theVelmorUI) {
+			theVelmorUI->start_video_server ((Gtk::Window*) 0, false);
+		}
+	};
+	GUIShell::flush_video_cache = [] (bool local_cache_only) {
+		if (theVelmorUI) {
+			theVelmorUI->flush_videotimeline_cache (local_cache_only);
+		}
+	};
 
 	keyboard = new VelmorKeyboard (*this);
 	XMLNode* node = keyboard_settings ();

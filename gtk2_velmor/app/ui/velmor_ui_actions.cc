@@ -12,7 +12,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/shell/key_editor.h"
 #include "config/program.h"
 #include "app/shell/shell_pages.h"

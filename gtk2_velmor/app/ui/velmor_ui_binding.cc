@@ -15,7 +15,7 @@
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"

@@ -32,8 +32,8 @@
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/shell/actions.h"
-#include "app/startup/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
 

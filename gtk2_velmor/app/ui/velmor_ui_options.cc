@@ -17,7 +17,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/program.h"
 #include "app/support/screensaver.h"
 #include "app/ui/velmor_ui.h"

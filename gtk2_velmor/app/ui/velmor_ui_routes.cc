@@ -409,7 +409,10 @@ void
 VELMOR_UI::start_duplicate_routes ()
 {
 	if (!duplicate_routes_dialog) {
-		duplicate_routes_dialog = new DuplicateRouteDialog ();
+		duplicate_routes_dialog = new DuplicateRouteDialog ([] () {
+			PublicEditor* ed = PublicEditor::instance ();
+			return ed ? ed->selected_stripables () : VELMOR::StripableList ();
+		});
 	}
 	if (duplicate_routes_dialog->restart (_session) == 0) {
 		duplicate_routes_dialog->present ();

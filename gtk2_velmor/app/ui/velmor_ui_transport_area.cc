@@ -16,7 +16,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"

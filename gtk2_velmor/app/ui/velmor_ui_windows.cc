@@ -33,8 +33,8 @@
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/shell/actions.h"
-#include "app/startup/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "velmor/mixer/presentation_info.h"
 
 #include "config/program.h"

@@ -22,7 +22,7 @@
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "config/program.h"
 #include "dialogs/engine/engine_dialog.h"
 

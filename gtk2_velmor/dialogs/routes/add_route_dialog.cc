@@ -22,7 +22,7 @@
 #include "config/utils.h"
 
 #include "dialogs/routes/add_route_dialog.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 namespace {
 

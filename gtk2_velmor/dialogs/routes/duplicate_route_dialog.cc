@@ -16,12 +16,11 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "editing/editor/public_editor.h"
-
 #include "dialogs/routes/duplicate_route_dialog.h"
 
-DuplicateRouteDialog::DuplicateRouteDialog ()
+DuplicateRouteDialog::DuplicateRouteDialog (std::function<VELMOR::StripableList ()> selection)
 	: VelmorDialog (_("Duplicate Tracks/Busses"), false, false)
+	, _selection (std::move (selection))
 	, _count_label (_("Duplicate each track/bus this number of times:"), Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER)
 	, _count_adj (1.0, 1.0, 999.0, 1.0, 10.0, 0.0)
 	, _count (_count_adj, 1, 0)
@@ -72,13 +71,13 @@ namespace {
 /* The selected routes that can be copied: tracks and busses, not the master
  * or monitor bus nor the auditioner. */
 VELMOR::RouteList
-duplicable (PublicEditor* ed)
+duplicable (std::function<VELMOR::StripableList ()> const& selection)
 {
 	VELMOR::RouteList rl;
-	if (!ed) {
+	if (!selection) {
 		return rl;
 	}
-	for (auto const& s : ed->selected_stripables ()) {
+	for (auto const& s : selection ()) {
 		std::shared_ptr<VELMOR::Route> r = std::dynamic_pointer_cast<VELMOR::Route> (s);
 		if (r && !r->is_private_route () && !r->is_foldbackbus ()) {
 			rl.push_back (r);
@@ -96,7 +95,7 @@ DuplicateRouteDialog::restart (VELMOR::Session* s)
 	if (!s) {
 		return -1;
 	}
-	const VELMOR::RouteList rl = duplicable (PublicEditor::instance ());
+	const VELMOR::RouteList rl = duplicable (_selection);
 	if (rl.empty ()) {
 		std::cerr << "You can't do this\n";
 		return -1;
@@ -140,7 +139,7 @@ DuplicateRouteDialog::duplicate ()
 	if (!_session) {
 		return 0;
 	}
-	const VELMOR::RouteList rl = duplicable (PublicEditor::instance ());
+	const VELMOR::RouteList rl = duplicable (_selection);
 	if (rl.empty ()) {
 		return 0;
 	}

@@ -3,6 +3,7 @@
 /* Duplicates the selected tracks and busses: how many copies, what the
  * copies of a track do with its playlist, and where they go. */
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,16 +19,16 @@
 
 #include "config/velmor_dialog.h"
 
-class PublicEditor;
-
 // Made by the main window's duplicate command and kept for reuse; GUI thread only.
 class DuplicateRouteDialog : public VelmorDialog
 {
 public:
-	DuplicateRouteDialog ();
+	/* `selection`: the tracks and busses selected now (the editor's), asked
+	 * at each restart and duplicate */
+	explicit DuplicateRouteDialog (std::function<VELMOR::StripableList ()> selection);
 	~DuplicateRouteDialog () override;
 
-	/* Takes the editor's selection for the session: 0 when it holds tracks
+	/* Takes the selection for the session: 0 when it holds tracks
 	 * or busses to duplicate, -1 otherwise. */
 	int restart (VELMOR::Session*);
 
@@ -66,6 +67,7 @@ private:
 	Gtk::ComboBoxText _insert_at;
 	Gtk::VBox _playlist_box;
 	std::vector<std::string> _failed;
+	std::function<VELMOR::StripableList ()> _selection;
 
 	void report_failures ();
 };

@@ -34,7 +34,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/support/demo_session_index.h"
+#include "dialogs/session/demo_session_index.h"
 #include "dialogs/session/session_dialog.h"
 #include "config/session_names.h"
 

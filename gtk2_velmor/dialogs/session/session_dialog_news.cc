@@ -16,8 +16,8 @@
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/support/demo_session_index.h"
-#include "app/support/oskerl_news.h"
+#include "dialogs/session/demo_session_index.h"
+#include "dialogs/session/oskerl_news.h"
 #include "dialogs/session/session_dialog.h"
 
 using std::string;

@@ -25,7 +25,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/shell/keyboard.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"

@@ -23,7 +23,7 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

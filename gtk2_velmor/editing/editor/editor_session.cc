@@ -35,7 +35,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/input_deferral.h"

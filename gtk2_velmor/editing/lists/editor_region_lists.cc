@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/bindings.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_regions.h"

@@ -28,6 +28,7 @@
 
 #include "config/gui_loop.h"
 #include "config/i18n.h"
+#include "dialogs/routes/route_group_colors.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -218,7 +219,7 @@ EditorRouteGroups::fill_row (Gtk::TreeModel::Row& row, RouteGroup* g)
 	row[_columns.enabled] = g->is_active ();
 	row[_columns.visible] = !g->is_hidden ();
 	Gdk::Color c;
-	Zedor2ezu::set_color_from_rgba (c, GroupTabs::group_color (g));
+	Zedor2ezu::set_color_from_rgba (c, RouteGroupColors::group_color (g));
 	row[_columns.colour] = c;
 }
 
@@ -317,7 +318,7 @@ EditorRouteGroups::row_change (Gtk::TreeModel::Path const&, Gtk::TreeModel::iter
 	plist.add (Properties::active, (bool) row[_columns.enabled]);
 	plist.add (Properties::hidden, !(bool) row[_columns.visible]);
 	g->apply_changes (plist);
-	GroupTabs::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (row[_columns.colour]));
+	RouteGroupColors::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (row[_columns.colour]));
 }
 
 void
@@ -392,7 +393,7 @@ EditorRouteGroups::button_press_event (GdkEventButton* ev)
 		const int r = _colour_dialog.run ();
 		_colour_dialog.hide ();
 		if (r == Gtk::RESPONSE_ACCEPT && group_of (*i) == g) {
-			GroupTabs::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (_colour_dialog.get_colorsel ()->get_current_color ()));
+			RouteGroupColors::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (_colour_dialog.get_colorsel ()->get_current_color ()));
 		}
 		return true;
 	}

@@ -20,13 +20,13 @@
 #include "zedor2ezu/emscale.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_colors.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;
@@ -198,7 +198,7 @@ GroupTabs::tabs_of_rows (std::vector<Row> const& rows)
 			run.start = pos;
 			run.group = g;
 			if (g) {
-				run.color = group_color (g);
+				run.color = RouteGroupColors::group_color (g);
 			}
 		}
 		pos += row.length;
@@ -369,59 +369,6 @@ GroupTabs::on_button_release_event (GdkEventButton* ev)
 }
 
 /* ---- colours */
-
-std::string
-GroupTabs::group_gui_id (RouteGroup* g)
-{
-	char buf[64];
-	snprintf (buf, sizeof (buf), "route_group %s", g->id ().to_s ().c_str ());
-	return buf;
-}
-
-uint32_t
-GroupTabs::group_color (RouteGroup* g)
-{
-	if (!g) {
-		return 0;
-	}
-	if (g->rgba () != 0) {
-		return g->rgba ();
-	}
-	GUIObjectState* gs = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->gui_state () : nullptr;
-	const std::string id = group_gui_id (g);
-	bool missing = true;
-	std::string old;
-	if (gs) {
-		old = gs->get_string (id, "color", &missing);
-	}
-	int r, gr, b;
-	if (!missing && sscanf (old.c_str (), "%d:%d:%d", &r, &gr, &b) == 3) {
-		/* a colour an older session kept beside the group: moved into it */
-		const uint32_t rgb = ((uint32_t) (r / 256) << 16 | (uint32_t) (gr / 256) << 8 | (uint32_t) (b / 256)) & 0xffffff;
-		const uint32_t rgba = (rgb << 8) | 0xff;
-		set_group_color (g, rgba);
-		gs->remove_node (id);
-		return rgba;
-	}
-	/* none, or one that cannot be read: the palette's next colour */
-	const uint32_t rgba = Zedor2ezu::gdk_color_to_rgba (VELMOR_UI_UTILS::round_robin_palette_color (false));
-	set_group_color (g, rgba);
-	if (gs && !missing) {
-		gs->remove_node (id);
-	}
-	return rgba;
-}
-
-void
-GroupTabs::set_group_color (RouteGroup* g, uint32_t rgba)
-{
-	if (!g) {
-		return;
-	}
-	PresentationInfo::suspend_change_signal ();
-	g->set_rgba (rgba);
-	PresentationInfo::unsuspend_change_signal ();
-}
 
 void
 GroupTabs::emit_gui_changed_for_members (std::shared_ptr<RouteList> const& routes)

@@ -11,8 +11,9 @@
  * one coordinate along the strip, computes the tabs, draws each one and
  * says which routes a stretch of the strip covers. Nothing here is undone:
  * groups and their members change in the engine directly.
- * The static colour operations are the one place that reads, assigns and
- * announces a group's colour.
+ * A group's colour is read and assigned through RouteGroupColors
+ * (dialogs/routes/route_group_colors.h) and announced to its members here
+ * (emit_gui_changed_for_members).
  * GUI thread only. */
 
 #include <functional>
@@ -126,12 +127,6 @@ public:
 	Tab const* dragging () const { return _drag_tab; }
 	bool drag_is_new () const { return _drag_is_new; }
 
-	/* the group's colour: one from the palette when it has none (or the
-	 * one an older session kept in the GUI state, moved into the group) */
-	static uint32_t group_color (VELMOR::RouteGroup*);
-	static void set_group_color (VELMOR::RouteGroup*, uint32_t rgba);
-	/* the group's name in the GUI state: "route_group <id>" */
-	static std::string group_gui_id (VELMOR::RouteGroup*);
 	/* the routes are told that the colour they show changed */
 	static void emit_gui_changed_for_members (std::shared_ptr<VELMOR::RouteList> const&);
 

@@ -16,7 +16,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"

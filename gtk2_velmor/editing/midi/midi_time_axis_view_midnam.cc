@@ -24,7 +24,7 @@
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/midi/piano_roll_header.h"
-#include "midi/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_grid_dialog.h"
 
 using namespace MIDI::Name;
 

@@ -13,7 +13,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "editing/midi_tools/chord_box.h"

@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/menu_groups.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_region_view.h"

@@ -21,7 +21,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "config/velmor_dialog.h"
 

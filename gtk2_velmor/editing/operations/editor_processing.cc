@@ -37,7 +37,7 @@
 
 #include "canvas/canvas.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 
 #include "config/i18n.h"
 #include "config/ui_config.h"

@@ -26,7 +26,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "zedor2ezu/bindings.h"
 
 #include "config/i18n.h"

@@ -22,7 +22,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 
 #include "editing/editor/editor.h"

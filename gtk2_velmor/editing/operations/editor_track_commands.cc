@@ -17,7 +17,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 
 #include "editing/editor/editor.h"

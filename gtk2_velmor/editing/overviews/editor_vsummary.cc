@@ -22,7 +22,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/time_axis_view.h"
 #include "editing/rows/vca_time_axis_view.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 using Zedor2ezu::set_source_rgb_a;
 using Zedor2ezu::set_source_rgba;

@@ -27,7 +27,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "widgets/misc_widgets.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

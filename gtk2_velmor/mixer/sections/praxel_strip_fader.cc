@@ -17,8 +17,8 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -329,8 +329,8 @@ PraxelStripFader::rta_control_changed ()
 			RTAManager::instance ()->remove (r);
 		}
 	}
-	if (on && newly && VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->show_realtime_analyzer ();
+	if (on && newly && GUIShell::show_realtime_analyzer) {
+		GUIShell::show_realtime_analyzer ();
 	}
 	_rta_guard = false;
 }

@@ -19,7 +19,7 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
@@ -331,7 +331,7 @@ MixerActions::register_actions ()
 			_mixer._show_mixer_list = t->get_active ();
 			_mixer._sidebar.set_visible (_mixer._show_mixer_list);
 			/* on the mixer's page the sidebar is the page's right side */
-			if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
+			if (VelmorWidgets::Tabbable* page = GUIShell::page_tabbable ? GUIShell::page_tabbable ("mixer") : nullptr) {
 				page->showhide_att_right (_mixer._show_mixer_list);
 			}
 		}

@@ -23,8 +23,8 @@
 
 #include "widgets/velmor_button.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_strip.h"
@@ -188,7 +188,7 @@ MixerPluginList::favorite_dropped (std::string const& text)
 int
 MixerPluginList::instruments_dropped (std::string const& text)
 {
-	if (!_mixer.session () || !VELMOR_UI::theVelmorUI) {
+	if (!_mixer.session () || !GUIShell::add_instrument_track) {
 		return 0;
 	}
 	int made = 0;
@@ -206,8 +206,9 @@ MixerPluginList::instruments_dropped (std::string const& text)
 				}
 			}
 		}
-		VELMOR_UI::theVelmorUI->session_add_midi_route (true, nullptr, 1, _("MIDI"), Config->get_strict_io (), PresentationInfo::max_order, false, p.first,
-		                                                preset.get ());
+		if (!GUIShell::add_instrument_track (p.first, preset.get ())) {
+			break;
+		}
 		++made;
 	}
 	return made;

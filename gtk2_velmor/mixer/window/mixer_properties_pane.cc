@@ -12,7 +12,7 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/ui_config.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
@@ -125,7 +125,7 @@ MixerPropertiesPane::toggle ()
 	m._show_mixer_props = t->get_active ();
 	_divider_total = -1;
 	/* on the mixer's page the pane is the page's bottom side */
-	if (VelmorWidgets::Tabbable* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tabbable_by_name ("mixer") : nullptr) {
+	if (VelmorWidgets::Tabbable* page = GUIShell::page_tabbable ? GUIShell::page_tabbable ("mixer") : nullptr) {
 		if (page->att_bottom_visible () != m._show_mixer_props) {
 			page->showhide_att_bottom (m._show_mixer_props);
 		}

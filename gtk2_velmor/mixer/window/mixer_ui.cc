@@ -52,8 +52,8 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -231,7 +231,7 @@ Mixer_UI::Mixer_UI ()
 		a->set_sensitive (false);
 	}
 	/* the monitor section's floating window where the user left it */
-	if (XMLNode* ms = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->tearoff_settings (X_("monitor-section")) : nullptr) {
+	if (XMLNode* ms = GUIShell::tearoff_settings ? GUIShell::tearoff_settings (X_("monitor-section")) : nullptr) {
 		_monitor_section->tearoff ().set_state (*ms);
 	}
 	ExportDialog::MixerScreenshot = [] (std::string const& path) { return Mixer_UI::instance ()->screenshot (path); };
@@ -977,8 +977,8 @@ Mixer_UI::do_vca_unassign (std::shared_ptr<VCA> v)
 void
 Mixer_UI::new_track_or_bus ()
 {
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->add_route ();
+	if (GUIShell::add_route) {
+		GUIShell::add_route ();
 	}
 }
 

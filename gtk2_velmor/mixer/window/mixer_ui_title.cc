@@ -11,16 +11,14 @@
 
 #include "zedor2ezu/window_title.h"
 
-#include "app/shell/shell_pages.h"
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "mixer/window/mixer_ui.h"
 
 void
 Mixer_UI::update_title ()
 {
-	ShellPage* page = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->page_by_name ("mixer", false) : nullptr;
-	Gtk::Window* own = page ? page->get (false) : nullptr;
+	Gtk::Window* own = GUIShell::page_own_window ? GUIShell::page_own_window ("mixer") : nullptr;
 	if (!own) {
 		/* in the main window's tabs */
 		return;

@@ -44,11 +44,11 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
 #include "config/timers.h"
-#include "import/audition_region.h"
+#include "config/audition_region.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

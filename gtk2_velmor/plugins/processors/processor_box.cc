@@ -37,10 +37,10 @@
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
-#include "app/shell/actions.h"
-#include "app/ui/velmor_ui.h"
+#include "config/actions.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -114,8 +114,8 @@ clipboard_accepts (std::shared_ptr<Processor> const& p)
 GUIObjectState&
 box_gui_object_state ()
 {
-	if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->gui_object_state_object ()) {
-		return *VELMOR_UI::theVelmorUI->gui_object_state_object ();
+	if (GUIObjectState* gs = GUIShell::application_gui_state ()) {
+		return *gs;
 	}
 	static GUIObjectState own;
 	return own;

@@ -11,9 +11,9 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/velmor_message_dialog.h"
-#include "app/ui/velmor_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 
 using namespace VELMOR;
@@ -670,7 +670,7 @@ PluginManagerUI::clear_log ()
 void
 PluginManagerUI::show_plugin_prefs ()
 {
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->show_plugin_prefs ();
+	if (GUIShell::show_plugin_prefs) {
+		GUIShell::show_plugin_prefs ();
 	}
 }

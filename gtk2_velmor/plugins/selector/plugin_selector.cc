@@ -25,9 +25,9 @@
 #include "zedor2ezu/cell_renderers.h"
 
 #include "config/gui_loop.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "app/ui/velmor_ui.h"
 #include "config/natural_compare.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
@@ -340,8 +340,8 @@ PluginSelector::show_manager ()
 				PluginScanDialog scan (false, true, nullptr);
 				scan.start ();
 			}
-			if (VELMOR_UI::theVelmorUI) {
-				VELMOR_UI::theVelmorUI->show_plugin_manager ();
+			if (GUIShell::show_plugin_manager) {
+				GUIShell::show_plugin_manager ();
 			}
 		}
 	}

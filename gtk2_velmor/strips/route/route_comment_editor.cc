@@ -10,7 +10,6 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "preferences/options/bool_option.h"
 #include "strips/route/route_gui_slots.h"
 
 RouteCommentEditor::RouteCommentEditor (std::shared_ptr<VELMOR::Route> r)
@@ -41,15 +40,26 @@ RouteCommentEditor::RouteCommentEditor (std::shared_ptr<VELMOR::Route> r)
 	_vbox.pack_start (_scroller, true, true, 0);
 
 	if (r->is_master ()) {
+		/* the session's option, both ways: a click sets it (and the box goes
+		 * back when the session refuses the value), a change made elsewhere
+		 * shows here */
 		VELMOR::SessionConfiguration* cfg = &r->session ().config;
-		_master_bus_option = new BoolOption ("show-master-bus-comment-on-load", _("Show this comment on next session load"),
-		                                     [cfg] () { return cfg->get_show_master_bus_comment_on_load (); },
-		                                     [cfg] (bool yn) { return cfg->set_show_master_bus_comment_on_load (yn); });
-		_vbox.pack_start (_master_bus_option->tip_widget (), false, false, 4);
-		_master_bus_option->tip_widget ().show ();
-		_master_bus_option->parameter_changed ("show-master-bus-comment-on-load");
+		_master_bus_option = Gtk::manage (new Gtk::CheckButton (_("Show this comment on next session load")));
+		_master_bus_option->set_active (cfg->get_show_master_bus_comment_on_load ());
+		_master_bus_option->signal_toggled ().connect ([this, cfg] () {
+			if (!cfg->set_show_master_bus_comment_on_load (_master_bus_option->get_active ())) {
+				master_bus_option_changed (*cfg);
+			}
+		});
+		_vbox.pack_start (*_master_bus_option, false, false, 4);
+		_master_bus_option->show ();
 		cfg->ParameterChanged.connect (_connections, ZELT::invalidator (*this),
-		                               [this] (std::string p) { _master_bus_option->parameter_changed (p); }, gui_loop ());
+		                               [this, cfg] (std::string p) {
+			                               if (p == "show-master-bus-comment-on-load") {
+				                               master_bus_option_changed (*cfg);
+			                               }
+		                               },
+		                               gui_loop ());
 	}
 
 	_vbox.show_all ();
@@ -59,7 +69,6 @@ RouteCommentEditor::RouteCommentEditor (std::shared_ptr<VELMOR::Route> r)
 RouteCommentEditor::~RouteCommentEditor ()
 {
 	hide ();
-	delete _master_bus_option;
 	if (_route) {
 		RouteGuiSlots& slots = route_gui_slots (_route->id ());
 		if (slots.comment_window == this) {
@@ -116,5 +125,14 @@ RouteCommentEditor::comment_changed ()
 	 * buffer (and the cursor in it) alone when it holds that text already */
 	if (_comment_area.get_buffer ()->get_text (true) != _route->comment ()) {
 		_comment_area.get_buffer ()->set_text (_route->comment ());
+	}
+}
+
+void
+RouteCommentEditor::master_bus_option_changed (VELMOR::SessionConfiguration const& cfg)
+{
+	bool const v = cfg.get_show_master_bus_comment_on_load ();
+	if (_master_bus_option->get_active () != v) {
+		_master_bus_option->set_active (v);
 	}
 }

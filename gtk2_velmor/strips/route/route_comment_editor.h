@@ -9,6 +9,7 @@
 #include <memory>
 
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
@@ -18,8 +19,8 @@
 
 namespace VELMOR {
 class Route;
+class SessionConfiguration;
 }
-class BoolOption;
 
 /* Made with new by a view of the route (RouteUI's comment commands, the route
  * properties box) when the route's slot is empty, and deleted by the
@@ -43,14 +44,19 @@ public:
 	void comment_changed ();
 
 	Gtk::TextView& text_view () { return _comment_area; }
-	BoolOption* master_bus_option () const { return _master_bus_option; }
+	/* the master bus's "Show this comment on next session load" box; null
+	 * for other routes */
+	Gtk::CheckButton* master_bus_option () const { return _master_bus_option; }
 
 private:
 	Gtk::TextView _comment_area;
 	Gtk::ScrolledWindow _scroller;
 	Gtk::VBox _vbox;
-	BoolOption* _master_bus_option;
+	Gtk::CheckButton* _master_bus_option;
 	bool _ignore_change;
 	std::shared_ptr<VELMOR::Route> _route;
 	ZELT::ScopedConnectionList _connections;
+
+	/* the box follows the session's option */
+	void master_bus_option_changed (VELMOR::SessionConfiguration const&);
 };

@@ -11,7 +11,7 @@
 
 #include "config/i18n.h"
 #include "config/utils.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 using namespace VELMOR;
 

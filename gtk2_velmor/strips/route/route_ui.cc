@@ -22,11 +22,11 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "app/ui/velmor_ui.h"
 #include "config/control_names.h"
 #include "config/program.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
@@ -97,8 +97,8 @@ RouteUI::~RouteUI ()
 {
 	all_views ().remove (this);
 	if (_route) {
-		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->gui_state ()) {
-			VELMOR_UI::theVelmorUI->gui_state ()->remove_node (route_state_id ());
+		if (GUIObjectState* gs = GUIShell::application_gui_state ()) {
+			gs->remove_node (route_state_id ());
 		}
 		ZELT::ID const id = _route->id ();
 		RouteGuiSlots& slots = route_gui_slots (id);
@@ -279,8 +279,9 @@ RouteUI::set_route (std::shared_ptr<Route> rp)
 	}
 
 	/* older sessions kept the colour in the GUI state */
-	if (_route->presentation_info ().color () == 0 && VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->gui_state ()) {
-		std::string const p = VELMOR_UI::theVelmorUI->gui_state ()->get_string (route_state_id (), X_("color"));
+	GUIObjectState* const gs = GUIShell::application_gui_state ();
+	if (_route->presentation_info ().color () == 0 && gs) {
+		std::string const p = gs->get_string (route_state_id (), X_("color"));
 		if (!p.empty ()) {
 			int r, g, b;
 			if (sscanf (p.c_str (), "%d%*c%d%*c%d", &r, &g, &b) == 3) {

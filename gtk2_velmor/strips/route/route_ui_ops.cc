@@ -25,13 +25,13 @@
 
 #include "widgets/dialogs.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
-#include "midi/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_grid_dialog.h"
 #include "routing/io_name_rules.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_comment_editor.h"
@@ -192,8 +192,8 @@ RouteUI::command_selection () const
 void
 RouteUI::duplicate_selected_routes ()
 {
-	if (VELMOR_UI::theVelmorUI) {
-		VELMOR_UI::theVelmorUI->start_duplicate_routes ();
+	if (GUIShell::duplicate_routes) {
+		GUIShell::duplicate_routes ();
 	}
 }
 

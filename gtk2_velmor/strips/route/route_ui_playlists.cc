@@ -25,7 +25,7 @@
 #include "widgets/dialogs.h"
 
 #include "config/i18n.h"
-#include "dialogs/routes/playlist_selector.h"
+#include "strips/route/playlist_selector.h"
 #include "editing/editor/public_editor.h"
 
 using namespace VELMOR;

@@ -15,7 +15,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/ui/velmor_ui.h"
+#include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/timers.h"
 #include "editing/editor/public_editor.h"
@@ -203,8 +203,8 @@ RouteUI::rta_release (GdkEventButton* ev)
 			RTAManager::instance ()->remove (_route);
 		} else {
 			RTAManager::instance ()->attach (_route);
-			if (VELMOR_UI::theVelmorUI) {
-				VELMOR_UI::theVelmorUI->show_realtime_analyzer ();
+			if (GUIShell::show_realtime_analyzer) {
+				GUIShell::show_realtime_analyzer ();
 			}
 		}
 		return true;

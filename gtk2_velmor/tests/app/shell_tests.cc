@@ -78,8 +78,8 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 
-#include "app/shell/actions.h"
-#include "app/startup/command_line.h"
+#include "config/actions.h"
+#include "config/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
@@ -87,7 +87,7 @@
 #include "app/ui/velmor_ui.h"
 
 #include "dialogs/routes/add_route_dialog.h"
-#include "import/library_download_dialog.h"
+#include "dialogs/library_download_dialog.h"
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"

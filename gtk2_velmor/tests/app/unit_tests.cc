@@ -21,7 +21,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "config/progress_reporter.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/keyboard.h"

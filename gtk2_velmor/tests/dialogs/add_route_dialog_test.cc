@@ -31,7 +31,7 @@
 #include "config/ui_config.h"
 #include "config/window_manager.h"
 #include "dialogs/routes/add_route_dialog.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 #include "scripting/lua_scripting.h"
 
 #include "dialogs_test_env.h"

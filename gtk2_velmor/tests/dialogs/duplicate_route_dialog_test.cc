@@ -24,9 +24,19 @@
 
 namespace {
 
+VELMOR::StripableList
+editor_selection ()
+{
+	PublicEditor* ed = PublicEditor::instance ();
+	return ed ? ed->selected_stripables () : VELMOR::StripableList ();
+}
+
 /* an engine that cannot copy the route named "Two" */
 class FailingDuplicate : public DuplicateRouteDialog
 {
+public:
+	FailingDuplicate () : DuplicateRouteDialog (editor_selection) {}
+
 protected:
 	VELMOR::RouteList make_copy (XMLNode& state, VELMOR::PresentationInfo::order_t order) override
 	{
@@ -77,7 +87,7 @@ TEST (DuplicateRoutes, ARouteThatCannotBeCopiedIsNamedAndTheOthersAreCopied)
 TEST (DuplicateRoutes, TheDialogsTexts)
 {
 	ASSERT_TRUE (dialogs_test::program ().session);
-	DuplicateRouteDialog d;
+	DuplicateRouteDialog d (editor_selection);
 	EXPECT_EQ (d.get_title (), "Duplicate Tracks/Busses");
 	std::vector<std::string> texts;
 	std::function<void (Gtk::Widget&)> walk = [&] (Gtk::Widget& w) {

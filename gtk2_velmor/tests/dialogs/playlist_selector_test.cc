@@ -23,7 +23,7 @@
 #include "velmor/session/session.h"
 
 #include "../common/program_fixture.h"
-#include "dialogs/routes/playlist_selector.h"
+#include "strips/route/playlist_selector.h"
 #include "strips/route/route_ui.h"
 
 #include "dialogs_test_env.h"

@@ -23,7 +23,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

@@ -28,7 +28,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/library_fetcher.h"
 
-#include "import/library_download_dialog.h"
+#include "dialogs/library_download_dialog.h"
 
 #include "../common/slow_web_server.h"
 #include "../common/test_support.h"

@@ -61,7 +61,7 @@
 #include "config/gui_object_state.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_atmos_meter.h"
 #include "strips/console/praxel_mode_selector.h"

@@ -67,7 +67,7 @@
 #include "pages/track_summary.h"
 #include "strips/meters/input_port_monitor.h"
 #include "strips/meters/velmor_meter.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 #include "../common/program_fixture.h"
 #include "../common/test_support.h"

@@ -39,7 +39,7 @@
 #include "velmor/session/session.h"
 #include "temporal/tempo.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/utils.h"
 #include "editing/editor/editor.h"

@@ -22,7 +22,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
 
-#include "app/support/demo_session_index.h"
+#include "dialogs/session/demo_session_index.h"
 #include "dialogs/session/session_dialog.h"
 
 #include "session_test_env.h"

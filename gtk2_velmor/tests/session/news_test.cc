@@ -19,8 +19,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "app/support/demo_session_index.h"
-#include "app/support/oskerl_news.h"
+#include "dialogs/session/demo_session_index.h"
+#include "dialogs/session/oskerl_news.h"
 #include "dialogs/session/session_dialog.h"
 #include "widgets/velmor_button.h"
 

@@ -38,7 +38,7 @@
 
 #include "config/ui_config.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "dialogs/session/load_questions.h"

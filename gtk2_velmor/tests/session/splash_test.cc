@@ -11,7 +11,7 @@
 
 #include "config/velmor_dialog.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "app/startup/splash.h"
 
 #include "session_test_env.h"

@@ -9,7 +9,7 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 #include "strips/route/route_group_menu.h"
 
 #include "strips_test_env.h"

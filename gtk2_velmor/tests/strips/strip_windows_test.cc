@@ -138,8 +138,13 @@ TEST_F (StripWindowsTest, CommentWindowSharedAndLive)
 	RouteCommentEditor* me = dynamic_cast<RouteCommentEditor*> (route_gui_slots (_session->master_out ()->id ()).comment_window);
 	ASSERT_NE (me, nullptr);
 	ASSERT_NE (me->master_bus_option (), nullptr);
-	me->master_bus_option ()->tip_widget ().set_active (true);
+	me->master_bus_option ()->set_active (true);
 	EXPECT_TRUE (_session->config.get_show_master_bus_comment_on_load ());
+	/* and the box follows the option set elsewhere (the session properties) */
+	_session->config.set_show_master_bus_comment_on_load (false);
+	run_until ([&] { return !me->master_bus_option ()->get_active (); });
+	EXPECT_FALSE (me->master_bus_option ()->get_active ());
+	EXPECT_FALSE (_session->config.get_show_master_bus_comment_on_load ()) << "following the option writes nothing back";
 }
 
 TEST_F (StripWindowsTest, IdleTimingStatistics)

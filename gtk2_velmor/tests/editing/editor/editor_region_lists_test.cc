@@ -37,7 +37,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"

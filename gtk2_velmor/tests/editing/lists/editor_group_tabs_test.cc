@@ -25,6 +25,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "dialogs/routes/route_group_colors.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/vca_time_axis_view.h"
@@ -171,7 +172,7 @@ TEST_F (EditorGroupTabsTest, TabsFollowTheDisplayedRowsOfEachGroup)
 			EXPECT_EQ (t[k].group, std::get<0> (c.expected[k]) == 'a' ? a : b) << "tab " << k;
 			EXPECT_DOUBLE_EQ (t[k].start, top (first)) << "tab " << k;
 			EXPECT_DOUBLE_EQ (t[k].end, top (last) + height (last)) << "tab " << k;
-			EXPECT_EQ (t[k].color, GroupTabs::group_color (t[k].group));
+			EXPECT_EQ (t[k].color, RouteGroupColors::group_color (t[k].group));
 		}
 		editor ()->show_track_in_display (row_of (names[1]));
 	}

@@ -43,10 +43,11 @@
 #include "zedor2ezu/colors.h"
 
 #include "app/ui/velmor_ui.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "dialogs/routes/route_group_colors.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/lists/editor_route_groups.h"
 #include "editing/lists/editor_routes.h"
@@ -205,7 +206,7 @@ TEST_F (EditorSideListsTest, GroupRowsFollowTheSessionsGroups)
 	EXPECT_TRUE (wait_for ([&] { return (bool) row (a)[c.share_gain] == a->is_gain (); }));
 	a->set_name ("Drums");
 	EXPECT_TRUE (wait_for ([&] { return group_rows () == std::vector<std::string> { "Drums", "B" }; }));
-	EXPECT_EQ (GroupTabs::group_color (a), Zedor2ezu::gdk_color_to_rgba (row (a)[c.colour])) << "the tab's colour";
+	EXPECT_EQ (RouteGroupColors::group_color (a), Zedor2ezu::gdk_color_to_rgba (row (a)[c.colour])) << "the tab's colour";
 
 	session->reorder_route_groups ({ b, a });
 	EXPECT_TRUE (wait_for ([&] { return group_rows () == std::vector<std::string> { "B", "Drums" }; }));
@@ -298,7 +299,7 @@ TEST_F (EditorSideListsTest, TheColourChooserChangesTheColourOnlyOnOK)
 	show_page ("Track & Bus Groups");
 	RouteGroup* g = grouped ("C", { "Row 1" });
 	ASSERT_TRUE (wait_for ([&] { return !group_row (g).empty (); }));
-	const uint32_t before = GroupTabs::group_color (g);
+	const uint32_t before = RouteGroupColors::group_color (g);
 	Gtk::ColorSelectionDialog& d = groups ().colour_dialog ();
 	struct Case {
 		const char* what;
@@ -323,9 +324,9 @@ TEST_F (EditorSideListsTest, TheColourChooserChangesTheColourOnlyOnOK)
 		shown.disconnect ();
 		EXPECT_FALSE (d.get_visible ());
 		if (c.changes) {
-			EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (chosen) & 0xffffff00, GroupTabs::group_color (g) & 0xffffff00);
+			EXPECT_EQ (Zedor2ezu::gdk_color_to_rgba (chosen) & 0xffffff00, RouteGroupColors::group_color (g) & 0xffffff00);
 		} else {
-			EXPECT_EQ (before, GroupTabs::group_color (g));
+			EXPECT_EQ (before, RouteGroupColors::group_color (g));
 		}
 	}
 }

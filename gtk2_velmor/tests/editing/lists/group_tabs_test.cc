@@ -21,8 +21,9 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
+#include "dialogs/routes/route_group_colors.h"
 #include "editing/lists/group_tabs.h"
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
@@ -518,25 +519,25 @@ TEST_F (GroupTabsTest, AGroupsColourComesFromItselfTheGuiStateOrThePalette)
 	ASSERT_NE (gs, nullptr);
 	RouteGroup* own = session->new_route_group ("Own");
 	own->set_rgba (0x11223344);
-	EXPECT_EQ (GroupTabs::group_color (own), 0x11223344u);
+	EXPECT_EQ (RouteGroupColors::group_color (own), 0x11223344u);
 
 	RouteGroup* kept = session->new_route_group ("Kept");
 	kept->set_rgba (0);
-	const std::string id = GroupTabs::group_gui_id (kept);
+	const std::string id = RouteGroupColors::group_gui_id (kept);
 	EXPECT_EQ (id, "route_group " + kept->id ().to_s ());
 	gs->set_property (id, "color", std::string ("65535:32768:0"));
-	EXPECT_EQ (GroupTabs::group_color (kept), 0xff8000ffu);
+	EXPECT_EQ (RouteGroupColors::group_color (kept), 0xff8000ffu);
 	EXPECT_EQ (kept->rgba (), 0xff8000ffu);
 	bool missing = false;
 	gs->get_string (id, "color", &missing);
 	EXPECT_TRUE (missing) << "the node is gone";
-	EXPECT_EQ (GroupTabs::group_color (kept), 0xff8000ffu);
+	EXPECT_EQ (RouteGroupColors::group_color (kept), 0xff8000ffu);
 
 	/* a value that cannot be read: a palette colour, and the node goes */
 	RouteGroup* bad = session->new_route_group ("Bad");
 	bad->set_rgba (0);
-	gs->set_property (GroupTabs::group_gui_id (bad), "color", std::string ("12:x"));
-	EXPECT_NE (GroupTabs::group_color (bad), 0u);
-	gs->get_string (GroupTabs::group_gui_id (bad), "color", &missing);
+	gs->set_property (RouteGroupColors::group_gui_id (bad), "color", std::string ("12:x"));
+	EXPECT_NE (RouteGroupColors::group_color (bad), 0u);
+	gs->get_string (RouteGroupColors::group_gui_id (bad), "color", &missing);
 	EXPECT_TRUE (missing);
 }

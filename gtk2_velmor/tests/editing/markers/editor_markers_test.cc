@@ -21,7 +21,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"

@@ -59,7 +59,7 @@
 #include "editing/midi_tools/step_entry.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/automation/automation_time_axis_view.h"
-#include "midi/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_grid_dialog.h"
 #include "pages/midi_tracer.h"
 #include "config/velmor_window.h"
 

@@ -48,9 +48,9 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/patch_change.h"
-#include "midi/patch_bank_list.h"
-#include "midi/patch_change_grid_dialog.h"
-#include "midi/patch_change_widget.h"
+#include "strips/route/patch_bank_list.h"
+#include "strips/route/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_widget.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"

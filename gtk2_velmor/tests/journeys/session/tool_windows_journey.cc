@@ -13,7 +13,7 @@
 #include "../../common/test_support.h"
 #include "journey.h"
 
-#include "import/library_download_dialog.h"
+#include "dialogs/library_download_dialog.h"
 #include "pages/cues/trigger_clip_picker.h"
 #include "pages/trigger_page.h"
 #include "scripting/lua_window.h"

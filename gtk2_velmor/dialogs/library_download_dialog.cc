@@ -18,7 +18,7 @@
 #include "config/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
-#include "import/library_download_dialog.h"
+#include "dialogs/library_download_dialog.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -1,4 +1,4 @@
-#include "dialogs/routes/playlist_selector.h"
+#include "strips/route/playlist_selector.h"
 
 #include <algorithm>
 

@@ -12,7 +12,7 @@
 
 #include "config/i18n.h"
 #include "config/ui_config.h"
-#include "midi/patch_bank_list.h"
+#include "strips/route/patch_bank_list.h"
 
 using namespace MIDI::Name;
 

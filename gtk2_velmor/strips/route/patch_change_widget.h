@@ -19,7 +19,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "midi/patch_bank_list.h"
+#include "strips/route/patch_bank_list.h"
 #include "config/piano_keyboard.h"
 
 namespace VELMOR {

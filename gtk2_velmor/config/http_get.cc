@@ -10,7 +10,7 @@
 
 #include "config/utils.h"
 
-#include "app/support/http_get.h"
+#include "config/http_get.h"
 #include "config/program.h"
 
 using namespace std;

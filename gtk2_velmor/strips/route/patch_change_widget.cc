@@ -19,7 +19,7 @@
 #include "velmor/session/session_object.h"
 
 #include "config/i18n.h"
-#include "midi/patch_change_widget.h"
+#include "strips/route/patch_change_widget.h"
 
 using namespace VELMOR;
 

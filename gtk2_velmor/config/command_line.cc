@@ -8,7 +8,7 @@
 
 #include "velmor/session/session.h"
 
-#include "app/startup/command_line.h"
+#include "config/command_line.h"
 #include "config/program.h"
 #include "config/i18n.h"
 

@@ -9,7 +9,7 @@
 #include "zelt/signals.h"
 
 #include "config/velmor_dialog.h"
-#include "midi/patch_change_widget.h"
+#include "strips/route/patch_change_widget.h"
 
 namespace VELMOR {
 class Route;

@@ -21,9 +21,9 @@
 
 #include "config/i18n.h"
 
-#include "app/support/demo_session_index.h"
-#include "app/support/http_get.h"
-#include "app/support/oskerl_news.h"
+#include "dialogs/session/demo_session_index.h"
+#include "config/http_get.h"
+#include "dialogs/session/oskerl_news.h"
 
 using std::string;
 

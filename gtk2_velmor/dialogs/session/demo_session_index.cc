@@ -8,7 +8,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
-#include "app/support/demo_session_index.h"
+#include "dialogs/session/demo_session_index.h"
 
 DemoSessionIndex::DemoSessionIndex (std::string const& index_url, std::string const& category)
 	: _url (index_url)

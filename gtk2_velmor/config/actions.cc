@@ -13,7 +13,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "app/shell/actions.h"
+#include "config/actions.h"
 #include "config/program.h"
 #include "config/ui_config.h"
 

@@ -1,4 +1,4 @@
-#include "strips/route/route_group_dialog.h"
+#include "dialogs/routes/route_group_dialog.h"
 
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
@@ -15,14 +15,14 @@
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
-#include "editing/lists/group_tabs.h"
+#include "dialogs/routes/route_group_colors.h"
 
 using namespace VELMOR;
 
 uint32_t
 RouteGroupDialog::group_color (RouteGroup* g)
 {
-	return GroupTabs::group_color (g);
+	return RouteGroupColors::group_color (g);
 }
 
 RouteGroupDialog::RouteGroupDialog (RouteGroup* g, bool creating)

@@ -1,4 +1,4 @@
-#include "import/audition_region.h"
+#include "config/audition_region.h"
 
 #include <cerrno>
 #include <cstring>

@@ -5,7 +5,7 @@
 #include "velmor/session/session_object.h"
 
 #include "config/i18n.h"
-#include "midi/patch_change_grid_dialog.h"
+#include "strips/route/patch_change_grid_dialog.h"
 
 PatchChangeGridDialog::PatchChangeGridDialog (std::shared_ptr<VELMOR::Route> r)
 	: VelmorDialog (ZELT::string_compose (_("Select Patch for \"%1\""), r->name ()), false, false)
