@@ -852,6 +852,19 @@ void GLView_Caption::SetScale(float s) { GLView::SetScale(s); }
 void GLView_Caption::SetTextScale(float s) { GLView::SetTextScale(s); }
 void GLView_Caption::SetAlignment(int align) { _alignment = align; }
 
+GLView_Caption* GLView_Caption::Add(GLView* parent, const char* text, const GLColor& colour, float text_scale,
+                                    GLPoint at, int align)
+{
+	GLView_Caption* c = new GLView_Caption();
+	parent->AddChild(c);
+	c->SetDecorator(text);
+	c->SetColor(colour);
+	c->SetTextScale(text_scale);
+	c->SetAlignment(align);
+	c->SetLocation(at.x, at.y);
+	return c;
+}
+
 void GLView_Caption::DrawWidget()
 {
 	const float px = OnePixel();
