@@ -7,7 +7,7 @@
 #include "framework/gui.h"
 #include "quenlar/quenlar_ports.h"
 #include "widgets/DynamicsWidgets.h"
-#include "widgets/TapTempo.h"
+#include "widgets/TapButton.h"
 
 #include <cmath>
 #include <cstdio>
@@ -234,24 +234,17 @@ public:
 
 // Tap tempo: a least-squares fit of the tap times against the tap count;
 // a tap whose interval strays more than the tolerance starts a new run.
-class GLView_TapToggle : public GLView {
+class GLView_TapToggle : public GLView_TapButton {
 public:
 	GLView_TapToggle(const Gui* gui, unsigned port)
 		: _write_function(gui->write_function), _controller(gui->controller), _port(port)
 	{
 		SetTooltip("Tap to set BPM");
 	}
-	void MouseDown(GLPoint, GLPoint) override
+	void Tapped(float tempo) override
 	{
-		float tempo;
-		if (_taps.tap(EventTimestamp(), &tempo) && tempo > 30 && tempo < 240 && _write_function)
+		if (_write_function)
 			_write_function(_controller, _port, sizeof(float), 0, &tempo);
-		SetMouseFocus(true);
-	}
-	void MouseUp(GLPoint p) override
-	{
-		SetMouseFocus(false);
-		GLView::MouseUp(p);
 	}
 	void DrawWidget() override
 	{
@@ -284,7 +277,6 @@ public:
 	LV2UI_Write_Function _write_function;
 	LV2UI_Controller _controller;
 	unsigned _port;
-	TapTempo _taps;
 };
 
 const char* const PRESET_NAMES[9] = {"Flange", "Double", "Chorus", "Slapback", "Ping Pong",

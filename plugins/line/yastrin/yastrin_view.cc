@@ -524,17 +524,6 @@ public:
 		DrawChildrenBase();
 		glPopMatrix();
 	}
-	void DrawWidget() override
-	{
-		glPushMatrix();
-		DrawChildren();
-		glPopMatrix();
-	}
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override
-	{
-		if (format == 0 && size >= sizeof(float))
-			set_value(port, *(const float*)buffer, true);
-	}
 
 	GLView_Curve* _curve;
 	float _response[ROWS][POINTS];
