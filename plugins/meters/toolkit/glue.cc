@@ -385,9 +385,11 @@ void process_show_requests(nelkit_gui* gui)
 	}
 }
 
-void extui_run(nelkit_gui::extui_widget_rec* w)
+// One turn of the GUI's idle work, from the host's idle call or the
+// external UI's run: show and hide requests, the window's events, a redraw
+// until GL is up, and a resize the host is still to be told of.
+void idle_turn(nelkit_gui* gui)
 {
-	nelkit_gui* gui = w->gui;
 	process_show_requests(gui);
 	plugin_view_process_events(gui->view);
 	if (!gui->gl_initialized)
@@ -396,6 +398,12 @@ void extui_run(nelkit_gui::extui_widget_rec* w)
 		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
 		gui->resize_pending = false;
 	}
+}
+
+void extui_run(nelkit_gui::extui_widget_rec* w)
+{
+	nelkit_gui* gui = w->gui;
+	idle_turn(gui);
 	if (gui->close_requested && gui->close_ui) {
 		gui->close_requested = false;
 		gui->show_request = -1;
@@ -789,14 +797,7 @@ int nelkit_gui_idle(LV2UI_Handle handle)
 	nelkit_gui* gui = (nelkit_gui*)handle;
 	if (gui->extui_host)
 		return 0; // the external UI's run entry does the work
-	process_show_requests(gui);
-	plugin_view_process_events(gui->view);
-	if (!gui->gl_initialized)
-		plugin_view_post_redisplay(gui->view);
-	if (gui->resize_pending && gui->resize) {
-		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
-		gui->resize_pending = false;
-	}
+	idle_turn(gui);
 	return 0;
 }
 
