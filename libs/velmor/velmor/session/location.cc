@@ -75,13 +75,7 @@ Location::Location (Location const& o, bool)
 }
 
 Location::Location (Session& s, XMLNode const& node)
-	: SessionObject (s, "unnamed")
-	, _flags (Flags (0))
-	, _locked (false)
-	, _timestamp (time (0))
-	, _cue (0)
-	, _signals_suspended (0)
-	, _pending_signals (0)
+	: Location (s)
 {
 	if (set_state (node, ZELT::Stateful::loading_state_version)) {
 		throw std::runtime_error ("cannot read a location's state");
