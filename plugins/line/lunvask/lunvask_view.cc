@@ -7,6 +7,7 @@
 #include "lunvask/lunvask_ports.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LfoWidgets.h"
+#include "widgets/LineWidgets.h"
 
 #include <cmath>
 #include <cstring>
@@ -92,7 +93,7 @@ GLView_zpTremoloView::GLView_zpTremoloView(Gui* gui) : GLView_BaseView(INFO.name
 	depth->_default_value = 25;
 	depth->SetTextScale(7);
 	depth->SetColor(KNOB);
-	AddSoloButtons(this, gui, P_DEPTH, at_top(W - 69 - 30, 86 + 36), at_top(W - 69 + 30, 86 + 36));
+	AddSoloButtons(this, gui, P_DEPTH, 100, at_top(W - 69 - 30, 86 + 36), at_top(W - 69 + 30, 86 + 36));
 	if (_stereo) {
 		CGLView_OffsetKnob* off = add(new CGLView_OffsetKnob(colours, true), gui, P_STEREO_OFFSET, at(W - 44, 68), 40);
 		off->_default_value = 0;

@@ -7,6 +7,7 @@
 #include "framework/gui.h"
 #include "quenlar/quenlar_ports.h"
 #include "widgets/DynamicsWidgets.h"
+#include "widgets/LineWidgets.h"
 #include "widgets/TapButton.h"
 
 #include <cmath>
@@ -344,22 +345,12 @@ GLView_DelayBaseView::GLView_DelayBaseView(Gui* gui) : GLView_BaseView(INFO.name
 {
 	BindHost(gui);
 	std::strcpy(_host_tempo, "120");
-	const float px = OnePixel();
 
 	GLView_Knob* mix = knob(new GLView_Knob(0, 100), gui, P_MIX, 0.709f, 0.695f, 0.24f, "Wet/Dry Mix", "%", GREEN);
 	mix->SetTextScale(8);
 	mix->SetDecoratorTextScale(7);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_MIX, side ? 100.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		b->SetLocation(0.709f + (side ? 0.12f : -0.12f), 0.695f - 0.12f);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_MIX, 100, GLPoint(0.709f - 0.12f, 0.695f - 0.12f),
+	               GLPoint(0.709f + 0.12f, 0.695f - 0.12f));
 
 	struct Slider {
 		unsigned port;

@@ -278,17 +278,8 @@ GLView_QuellornBaseView::GLView_QuellornBaseView(Gui* gui) : GLView_BaseView(INF
 	time->SetColor(GLColor(0, 0, 0, 0.8f));
 	time->SetTextScale(8);
 	time->SetLocation(1.65f, -0.86f);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_MIX, side ? 1.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		b->SetLocation(1.368f + (side ? 0.22f : -0.22f), 0.55f - 0.22f);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_MIX, 1, GLPoint(1.368f - 0.22f, 0.55f - 0.22f),
+	               GLPoint(1.368f + 0.22f, 0.55f - 0.22f));
 }
 
 void GLView_QuellornBaseView::DrawBase()

@@ -257,23 +257,6 @@ CGLView_Osc* AddLfoDisplay(GLView* parent, LfoSource* source, const LfoColours& 
 	return osc;
 }
 
-void AddSoloButtons(GLView* parent, const Gui* gui, unsigned port, GLPoint dry, GLPoint wet)
-{
-	const float px = parent->OnePixel();
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		parent->AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(port, side ? 100.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		const GLPoint c = side ? wet : dry;
-		b->SetLocation(c.x, c.y);
-		b->SetSize(36 * px, 22 * px);
-	}
-}
-
 void SetUpBiasSlider(GLView_Slider* bias, const GLColor& colour)
 {
 	bias->SetDecorator("Bias");

@@ -133,10 +133,6 @@ CGLView_Osc* AddLfoDisplay(GLView* parent, LfoSource* source, const LfoColours& 
                            const Gui* gui, unsigned offset_port, unsigned first_step_port, int steps, GLPoint lo,
                            GLPoint hi, float step_size);
 
-// The "Dry" and "Wet" solo buttons held down to write 0 or 100 to port,
-// 36 by 22 pixels.
-void AddSoloButtons(GLView* parent, const Gui* gui, unsigned port, GLPoint dry, GLPoint wet);
-
 // Shows the LFO bias in percent, eased (the law the processors use), reset
 // to 0.78 on double click.
 void SetUpBiasSlider(GLView_Slider* bias, const GLColor& colour);
