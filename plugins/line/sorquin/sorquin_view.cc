@@ -110,11 +110,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.1f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		OPAQUE_WHITE.ApplyWithAlphaMod(0.1f + 0.1f * GLDrawingUtils::TimeMultiplier(1000));
 		for (int k = 0; k < 3; ++k)
 			DrawingUtils()->DrawSuppository(_half_width - 2 * k * px, _half_height - 2 * k * px);
 	}
@@ -164,11 +162,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.1f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		OPAQUE_WHITE.ApplyWithAlphaMod(0.1f + 0.1f * GLDrawingUtils::TimeMultiplier(1000));
 		DrawingUtils()->DrawRoundRect(_half_width + 3 * px, _half_height + 3 * px, 6 * px);
 	}
 };
