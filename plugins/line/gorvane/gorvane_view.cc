@@ -102,7 +102,8 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	mix->SetUnitText("%");
 	mix->SetTextScale(7);
 	mix->SetColor(KNOB);
-	AddSoloButtons(this, gui, P_MIX, 100, GLPoint(0.988f - 0.175f, 0.54f - 0.175f), GLPoint(0.988f + 0.175f, 0.54f - 0.175f));
+	AddSoloButtons(this, gui, P_MIX, 100, GLPoint(0.988f - 0.175f, 0.54f - 0.175f),
+	               GLPoint(0.988f + 0.175f, 0.54f - 0.175f));
 	_regen = add(new GLView_Knob(0, 1), gui, P_REGEN, 0.988f, -0.03f, 0.35f);
 	_regen->SetTooltip("Regeneration");
 	_regen->_percent_display = true;

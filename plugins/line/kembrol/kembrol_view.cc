@@ -137,26 +137,29 @@ GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_MessagingView(
 	_history->SetSize(1.71f, 0.504f);
 	_history->SetLocation(0.255f, 0.46f);
 
-	GLView_Xknob* depth = add_dynamics_value(this, new GLView_Xknob(0, 60), gui, P_DEPTH, "Depth", "Depth (dB)", DEPTH_COLOUR,
-	                                0.3f, 0.3f, -0.63f, -0.06f, 12);
+	GLView_Xknob* depth = add_dynamics_value(this, new GLView_Xknob(0, 60), gui, P_DEPTH, "Depth", "Depth (dB)",
+	                                         DEPTH_COLOUR, 0.3f, 0.3f, -0.63f, -0.06f, 12);
 	depth->SetTextScale(9);
 	_hysteresis = add_dynamics_value(this, new GLView_Xknob(0, 12), gui, P_HYSTERESIS, "Gate Hysteresis", "Hysteresis",
-	                        GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x + 0.18f, G.y + 0.04f, 4);
-	_hold = add_dynamics_value(this, new GLView_Xknob(10, 1500), gui, P_HOLD, "Gate Hold", "Hold (ms)", GATE_KNOB_COLOUR, 0.25f,
-	                  0.25f, G.x - 0.18f, G.y + 0.04f, 50);
+	                                 GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x + 0.18f, G.y + 0.04f, 4);
+	_hold = add_dynamics_value(this, new GLView_Xknob(10, 1500), gui, P_HOLD, "Gate Hold", "Hold (ms)",
+	                           GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x - 0.18f, G.y + 0.04f, 50);
 	_hold->_percent_to_value = hold_p2v;
 	_hold->_value_to_percent = hold_v2p;
-	add_dynamics_toggle(this, new GLView_Toggle(), gui, P_MODE, "Expander Mode", OPAQUE_GREEN, EX.x - 0.35f, EX.y + 0.15f);
-	_ratio = add_dynamics_value(this, new GLView_Xknob(1, 6), gui, P_RATIO, "Expander Ratio", "Ratio", KNOB_COLOUR, 0.25f, 0.25f,
-	                   EX.x - 0.18f, EX.y + 0.04f, 2);
-	_knee = add_dynamics_value(this, new GLView_Xknob(0, 20), gui, P_KNEE, "Expander Knee", "Knee (dB)", KNOB_COLOUR, 0.25f,
-	                  0.25f, EX.x + 0.18f, EX.y + 0.04f, 3);
-	GLView_Slider* attack = add_dynamics_value(this, new GLView_Slider(0.2f, 20, true), gui, P_ATTACK, "Attack Time (ms)",
-	                                  "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, -0.49f, -0.4f, 1);
+	add_dynamics_toggle(this, new GLView_Toggle(), gui, P_MODE, "Expander Mode", OPAQUE_GREEN, EX.x - 0.35f,
+	                    EX.y + 0.15f);
+	_ratio = add_dynamics_value(this, new GLView_Xknob(1, 6), gui, P_RATIO, "Expander Ratio", "Ratio", KNOB_COLOUR,
+	                            0.25f, 0.25f, EX.x - 0.18f, EX.y + 0.04f, 2);
+	_knee = add_dynamics_value(this, new GLView_Xknob(0, 20), gui, P_KNEE, "Expander Knee", "Knee (dB)", KNOB_COLOUR,
+	                           0.25f, 0.25f, EX.x + 0.18f, EX.y + 0.04f, 3);
+	GLView_Slider* attack = add_dynamics_value(this, new GLView_Slider(0.2f, 20, true), gui, P_ATTACK,
+	                                           "Attack Time (ms)", "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, -0.49f,
+	                                           -0.4f, 1);
 	attack->_percent_to_value = attack_p2v;
 	attack->_value_to_percent = attack_v2p;
-	GLView_Slider* release = add_dynamics_value(this, new GLView_Slider(2, 1500, true), gui, P_RELEASE, "Release Time (ms)",
-	                                   "Release (ms)", KNOB_COLOUR, 0.65f, 0.1f, 0.1945f, -0.4f, 100);
+	GLView_Slider* release = add_dynamics_value(this, new GLView_Slider(2, 1500, true), gui, P_RELEASE,
+	                                            "Release Time (ms)", "Release (ms)", KNOB_COLOUR, 0.65f, 0.1f, 0.1945f,
+	                                            -0.4f, 100);
 	release->_percent_to_value = release_p2v;
 	release->_value_to_percent = release_v2p;
 	const struct {
@@ -174,16 +177,16 @@ GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_MessagingView(
 		b->SetLocation(lamps[i].x, -0.4f);
 		_lookahead[i] = b;
 	}
-	_filter = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_FILTER_ON, "Sidechain In", OPAQUE_GREEN,
-	                     -0.715f, -0.67f);
-	_external = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "Ext Sidechain", OPAQUE_GREEN,
-	                       0.577f, -0.67f);
-	_listen = add_dynamics_toggle(this, new GLView_ListenToggle(), gui, P_LISTEN, "Sidechain Listen", OPAQUE_YELLOW, -0.177f,
-	                     -0.67f);
-	_q = add_dynamics_value(this, new GLView_Slider(0.5f, 10, true), gui, P_FILTER_Q, "Sidechain Q", nullptr, SIDECHAIN_COLOUR,
-	               1.141f - 0.75f, 0.1f, (0.75f + 1.141f) / 2, -0.85f, 1);
+	_filter = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_FILTER_ON, "Sidechain In",
+	                              OPAQUE_GREEN, -0.715f, -0.67f);
+	_external = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "Ext Sidechain",
+	                                OPAQUE_GREEN, 0.577f, -0.67f);
+	_listen = add_dynamics_toggle(this, new GLView_ListenToggle(), gui, P_LISTEN, "Sidechain Listen", OPAQUE_YELLOW,
+	                              -0.177f, -0.67f);
+	_q = add_dynamics_value(this, new GLView_Slider(0.5f, 10, true), gui, P_FILTER_Q, "Sidechain Q", nullptr,
+	                        SIDECHAIN_COLOUR, 1.141f - 0.75f, 0.1f, (0.75f + 1.141f) / 2, -0.85f, 1);
 	_freq = add_dynamics_value(this, new GLView_Slider(20, 2000, true), gui, P_FILTER_FREQ, "Sidechain Freq", nullptr,
-	                  SIDECHAIN_COLOUR, 0.623f + 0.324f, 0.1f, (0.623f - 0.324f) / 2, -0.85f, 200);
+	                           SIDECHAIN_COLOUR, 0.623f + 0.324f, 0.1f, (0.623f - 0.324f) / 2, -0.85f, 200);
 	_freq->_percent_to_value = freq_p2v;
 	_freq->_value_to_percent = freq_v2p;
 }

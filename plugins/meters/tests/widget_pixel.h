@@ -17,7 +17,8 @@ inline uint32_t exposed_pixel(nelkit_widget* w, int width, int height, int x, in
 	w->expose(w, cr, &all);
 	cairo_destroy(cr);
 	cairo_surface_flush(s);
-	const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
+	const unsigned char* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
+	const uint32_t p = *(const uint32_t*)(row + 4 * x);
 	cairo_surface_destroy(s);
 	return p;
 }
