@@ -103,13 +103,12 @@ bool children_contain(GLView* display, GLPoint p, float margin);
 // its tooltip, size, colour and double-click reset to 0 dB.
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
 
-// A knob or slider of the compressor and expander GUIs added to parent
-// (which owns it) and bound to port: tooltip, label where deco is given,
-// size, colour and place in GL units, the fine drag of these GUIs (0.003 a
-// pixel) and a double click resetting it to def.
+// A knob or slider of the dynamics GUIs added to parent (which owns it)
+// and bound to port: tooltip, label where deco is given, size, colour and
+// place in GL units, and the fine drag of these GUIs (0.003 a pixel).
 template <class Knob>
-Knob* add_dynamics_value(GLView* parent, Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco,
-                         GLColor colour, float w, float h, float x, float y, float def)
+Knob* add_dynamics_control(GLView* parent, Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco,
+                           GLColor colour, float w, float h, float x, float y)
 {
 	parent->AddChild(k);
 	k->Bind(gui, port);
@@ -120,6 +119,16 @@ Knob* add_dynamics_value(GLView* parent, Knob* k, const Gui* gui, uint32_t port,
 	k->SetColor(colour);
 	k->SetLocation(x, y);
 	k->SetSensitivity(0.003f);
+	return k;
+}
+
+// The same with a double click resetting it to def (the compressor's and
+// the expander/gate's).
+template <class Knob>
+Knob* add_dynamics_value(GLView* parent, Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco,
+                         GLColor colour, float w, float h, float x, float y, float def)
+{
+	add_dynamics_control(parent, k, gui, port, tip, deco, colour, w, h, x, y);
 	k->_reset_on_double_click = true;
 	k->_default_value = def;
 	return k;
