@@ -79,9 +79,7 @@ void GLView_OrbelleToggle::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), w = _half_width;
 	glTranslatef(_location.x, _location.y, 0);
-	glPushMatrix();
-	du->DrawInsetOval(w + 2 * px, w + 2 * px, OPAQUE_BLACK);
-	glPopMatrix();
+	du->DrawSwitchWell(w, px);
 	if (_decorator) {
 		OPAQUE_WHITE.ApplyWithSaturationMod(0.9f);
 		glTranslatef(w + 7 * px, 0, 0);

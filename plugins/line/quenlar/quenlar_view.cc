@@ -187,15 +187,6 @@ public:
 		const float px = OnePixel();
 		return std::fabs(p.x) < AREA_W + 8 * px && std::fabs(p.y) < AREA_H + 8 * px;
 	}
-	void MouseDown(GLPoint gl, GLPoint pixel) override
-	{
-		TranslatePointIn(gl);
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(gl)) {
-				v->MouseDown(gl, pixel);
-				return;
-			}
-	}
 	void DrawBase() override
 	{
 		GLDrawingUtils* du = DrawingUtils();

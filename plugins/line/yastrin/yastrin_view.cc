@@ -170,15 +170,6 @@ public:
 		entered_band = -1;
 		return false;
 	}
-	void MouseDown(GLPoint gl, GLPoint pixel) override
-	{
-		TranslatePointIn(gl);
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(gl)) {
-				v->MouseDown(gl, pixel);
-				return;
-			}
-	}
 	void DrawBase() override
 	{
 		glTranslatef(_location.x, _location.y, 0);
