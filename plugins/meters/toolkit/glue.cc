@@ -597,20 +597,9 @@ void nelkit_gl_motion(PluginView* view, int x, int y)
 				target = w;
 				break;
 			}
-			nelkit_widget* next = nullptr;
-			for (nelkit_widget* c : w->children) {
-				if (c->hidden || c->block_events)
-					continue;
-				if (c->area.x <= px && px <= c->area.x + c->area.width && c->area.y <= py &&
-				    py <= c->area.y + c->area.height) {
-					next = c;
-					break;
-				}
-			}
+			nelkit_widget* next = nelkit_child_under(w, &px, &py);
 			if (!next)
 				break;
-			px -= next->area.x;
-			py -= next->area.y;
 			w = next;
 		}
 	}
