@@ -248,6 +248,24 @@ remove_span (Owned& owned, size_t first, T const& from, T const& to, bool ripple
 	}
 }
 
+/* drops the points of owned after the first (which always stays) for
+ * which doomed (point) holds; true when any went */
+template <typename Owned, typename Doomed>
+bool
+erase_later_points (Owned& owned, Doomed doomed)
+{
+	bool removed = false;
+	for (auto i = owned.begin () + 1; i != owned.end ();) {
+		if (doomed (**i)) {
+			i = owned.erase (i);
+			removed = true;
+		} else {
+			++i;
+		}
+	}
+	return removed;
+}
+
 /* equal points at equal musical positions */
 template <typename Owned>
 bool
@@ -1343,18 +1361,15 @@ TempoMap::clear_tempos_before (timepos_t const& pos, bool stop_at_music_times)
 	Tempo const in_force (tempo_at (sc));
 	TempoPoint const* governing = &tempo_at (sc);
 	bool governing_removed = false;
-	bool removed = false;
-	for (auto i = _own_tempos.begin () + 1; i != _own_tempos.end ();) {
-		if ((*i)->_sclock < sc && (*i)->_sclock > limit) {
-			if (i->get () == governing) {
-				governing_removed = true;
-			}
-			i = _own_tempos.erase (i);
-			removed = true;
-		} else {
-			++i;
+	bool const removed = erase_later_points (_own_tempos, [&] (TempoPoint const& t) {
+		if (t._sclock >= sc || t._sclock <= limit) {
+			return false;
 		}
-	}
+		if (&t == governing) {
+			governing_removed = true;
+		}
+		return true;
+	});
 	if (!removed) {
 		return false;
 	}
@@ -1379,15 +1394,8 @@ TempoMap::clear_tempos_after (timepos_t const& pos, bool stop_at_music_times)
 			}
 		}
 	}
-	bool removed = false;
-	for (auto i = _own_tempos.begin () + 1; i != _own_tempos.end ();) {
-		if ((*i)->_sclock > sc && (*i)->_sclock < limit) {
-			i = _own_tempos.erase (i);
-			removed = true;
-		} else {
-			++i;
-		}
-	}
+	bool const removed = erase_later_points (
+	        _own_tempos, [&] (TempoPoint const& t) { return t._sclock > sc && t._sclock < limit; });
 	if (!removed) {
 		return false;
 	}

@@ -45,6 +45,19 @@ void comp_setup (Plugin& p, int mode, float ratio, float threshold)
 	p.set ("SC Filter Freq", 100.0f);
 }
 
+// The gate at -30 dB down to 40 dB of depth, 50 ms of hold, no lookahead.
+void gate_setup (Plugin& p, float hysteresis, float attack, float release)
+{
+	p.set ("Gate Enable", 1.0f);
+	p.set ("Threshold", -30.0f);
+	p.set ("Depth", 40.0f);
+	p.set ("Gate hysteresis", hysteresis);
+	p.set ("Gate hold", 50.0f);
+	p.set ("Attack", attack);
+	p.set ("Release", release);
+	p.set ("hidden", 0.0f, 1);
+}
+
 } // namespace
 
 TEST (ConsoleComp, StaticCurveSlopeFollowsTheRatio)
@@ -157,14 +170,7 @@ TEST (ConsoleGate, ClosesToDepthAndRespectsHysteresis)
 	for (unsigned long rate : rates) {
 		const double fs = rate;
 		Plugin p (9385, rate);
-		p.set ("Gate Enable", 1.0f);
-		p.set ("Threshold", -30.0f);
-		p.set ("Depth", 40.0f);
-		p.set ("Gate hysteresis", 6.0f);
-		p.set ("Gate hold", 50.0f);
-		p.set ("Attack", 1.0f);
-		p.set ("Release", 20.0f);
-		p.set ("hidden", 0.0f, 1); // no lookahead
+		gate_setup (p, 6.0f, 1.0f, 20.0f);
 		const size_t seg = size_t (0.6 * fs);
 		auto x = sine (1000.0, fs, seg * 3, 1.0);
 		for (size_t i = 0; i < seg; ++i) x[i] *= 0.316f;                 // -10 dB: open
@@ -396,14 +402,7 @@ TEST (ConsoleGate, HoldThenReleaseTimeConstant)
 	for (unsigned long rate : rates) {
 		const double fs = rate;
 		Plugin p (9385, rate);
-		p.set ("Gate Enable", 1.0f);
-		p.set ("Threshold", -30.0f);
-		p.set ("Depth", 40.0f);
-		p.set ("Gate hysteresis", 0.0f);
-		p.set ("Gate hold", 50.0f);
-		p.set ("Attack", 0.2f);
-		p.set ("Release", 100.0f);
-		p.set ("hidden", 0.0f, 1); // no lookahead
+		gate_setup (p, 0.0f, 0.2f, 100.0f);
 		const size_t drop = size_t (0.5 * fs), n = size_t (1.5 * fs);
 		auto x = sine (1000.0, fs, n, 0.316);
 		for (size_t i = drop; i < n; ++i) x[i] *= 0.01f; // -50 dBFS: far below the threshold

@@ -15,6 +15,18 @@ void engage_eq (Plugin& p)
 	p.set ("EQ Enable", 1.0f);
 }
 
+// The modelled compressor switched in, peak detection, at the given ratio
+// and threshold knob positions and automatic make-up on or off.
+void comp_on (Plugin& p, float ratio, float threshold, float auto_makeup)
+{
+	p.set ("hidden", 1.0f);
+	p.set ("Dynamics Enable", 1.0f);
+	p.set ("Peak/RMS", 1.0f);
+	p.set ("Comp Ratio", ratio);
+	p.set ("Comp Threshold", threshold);
+	p.set ("Auto Make-up", auto_makeup);
+}
+
 } // namespace
 
 TEST (ModelledEq, DisengagedPassesTheInputUnchanged)
@@ -175,12 +187,7 @@ TEST (ModelledComp, LimitingRatioHoldsTheOutputLevel)
 		int k = 0;
 		for (double level : {-25.0, -5.0}) {
 			Plugin p (9390, rate);
-			p.set ("hidden", 1.0f);
-			p.set ("Dynamics Enable", 1.0f);
-			p.set ("Peak/RMS", 1.0f);
-			p.set ("Comp Ratio", 1.0f);
-			p.set ("Comp Threshold", 1.0f); // -20 dB
-			p.set ("Auto Make-up", 0.0f);
+			comp_on (p, 1.0f, 1.0f, 0.0f); // limiting at -20 dB
 			auto x = sine (1000.0, rate, rate * 2, std::pow (10.0, level / 20.0));
 			auto y = p.process ({x, x});
 			out[k++] = db (rms (y[0], rate, rate * 2));
@@ -196,12 +203,7 @@ TEST (ModelledComp, RatioTwoSlopeAndBypass)
 	int k = 0;
 	for (double level : {-20.0, -10.0}) {
 		Plugin p (9390, 48000);
-		p.set ("hidden", 1.0f);
-		p.set ("Dynamics Enable", 1.0f);
-		p.set ("Peak/RMS", 1.0f);
-		p.set ("Comp Ratio", 0.2129f); // 1.5 on the ratio scale: about 2:1
-		p.set ("Comp Threshold", 1.0f);
-		p.set ("Auto Make-up", 0.0f);
+		comp_on (p, 0.2129f, 1.0f, 0.0f); // 1.5 on the ratio scale: about 2:1
 		auto x = sine (1000.0, 48000, 96000, std::pow (10.0, level / 20.0));
 		auto y = p.process ({x, x});
 		out[k++] = db (rms (y[0], 48000, 96000));
@@ -225,12 +227,7 @@ TEST (ModelledComp, ReleaseIsSlowerThanAttack)
 {
 	const double fs = 48000;
 	Plugin p (9390, 48000);
-	p.set ("hidden", 1.0f);
-	p.set ("Dynamics Enable", 1.0f);
-	p.set ("Peak/RMS", 1.0f);
-	p.set ("Comp Ratio", 1.0f);
-	p.set ("Comp Threshold", 1.0f);
-	p.set ("Auto Make-up", 0.0f);
+	comp_on (p, 1.0f, 1.0f, 0.0f);
 	p.set ("Comp Release", 0.5f);
 	const size_t n = size_t (3 * fs);
 	auto x = sine (1000.0, fs, n, 0.01);
@@ -308,12 +305,7 @@ TEST (ModelledComp, AutoMakeUpFollowsThresholdRatioAndOffset)
 	struct Case { float offset; double expect; };
 	for (const Case& c : {Case {0.5f, 20.0}, Case {0.75f, 26.0}}) {
 		Plugin p (9390, 48000);
-		p.set ("hidden", 1.0f);
-		p.set ("Dynamics Enable", 1.0f);
-		p.set ("Peak/RMS", 1.0f);
-		p.set ("Comp Ratio", 1.0f);
-		p.set ("Comp Threshold", 1.0f);
-		p.set ("Auto Make-up", 1.0f);
+		comp_on (p, 1.0f, 1.0f, 1.0f);
 		p.set ("Auto Make-up Offset", c.offset);
 		auto x = sine (1000.0, 48000, 48000, 0.001); // -60 dBFS
 		auto y = p.process ({x, x});

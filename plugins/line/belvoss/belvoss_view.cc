@@ -8,7 +8,7 @@
 #include "framework/gui.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LineWidgets.h"
-#include "widgets/TapTempo.h"
+#include "widgets/TapButton.h"
 
 #include <cmath>
 #include <cstdio>
@@ -178,22 +178,13 @@ public:
 };
 
 // Tap tempo: the fitted beat becomes a delay time of the current division.
-class GLView_TapToggle : public GLView {
+class GLView_TapToggle : public GLView_TapButton {
 public:
-	void MouseDown(GLPoint, GLPoint) override
+	void Tapped(float bpm) override
 	{
-		float bpm;
-		if (_taps.tap(EventTimestamp(), &bpm) && bpm > 30 && bpm < 240) {
-			const float d = (float)division(this);
-			const float B = get_current_value(P_DOTTED) != 0.0f ? bpm / 1.5f : bpm;
-			write_to(_write_function, _controller, P_TIME, 60 / (B * d / 4000));
-		}
-		SetMouseFocus(true);
-	}
-	void MouseUp(GLPoint p) override
-	{
-		SetMouseFocus(false);
-		GLView::MouseUp(p);
+		const float d = (float)division(this);
+		const float B = get_current_value(P_DOTTED) != 0.0f ? bpm / 1.5f : bpm;
+		write_to(_write_function, _controller, P_TIME, 60 / (B * d / 4000));
 	}
 	void DrawWidget() override
 	{
@@ -224,7 +215,6 @@ public:
 	}
 	LV2UI_Write_Function _write_function = nullptr;
 	LV2UI_Controller _controller = nullptr;
-	TapTempo _taps;
 };
 
 class GLView_aView : public GLView_OrbelleBaseView {
@@ -232,11 +222,6 @@ public:
 	explicit GLView_aView(Gui* gui);
 	void DrawBase() override;
 	void DrawWidget() override;
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override
-	{
-		if (format == 0 && size >= sizeof(float))
-			set_value(port, *(const float*)buffer, true);
-	}
 	GLView_TapToggle* _tap;
 };
 
@@ -315,17 +300,8 @@ GLView_aView::GLView_aView(Gui* gui) : GLView_OrbelleBaseView(GUI_NAME, PLUGIN_G
 		{"Wet", P_WET, 0, 100, "%", 416, 50, nullptr, nullptr},
 	};
 	for (const auto& k : knobs) {
-		GLView_OrbelleKnob* knob = new GLView_OrbelleKnob(k.min, k.max);
-		AddChild(knob);
-		knob->Bind(gui, k.port);
-		knob->SetDecorator(k.name);
-		knob->SetTooltip(k.name);
-		knob->SetUnitText(k.unit);
-		knob->SetColor(OPAQUE_WHITE);
-		knob->_percent_to_value = k.p2v;
-		knob->_value_to_percent = k.v2p;
-		knob->_reset_on_double_click = true;
-		knob->_default_value = k.reset;
+		GLView_OrbelleKnob* knob =
+			GLView_OrbelleKnob::Add(this, gui, k.port, k.name, k.min, k.max, k.unit, k.reset, k.p2v, k.v2p);
 		place(knob, k.left, PLUGIN_GUI_HEIGHT - 122, 64, 64);
 	}
 	const struct {
@@ -376,9 +352,7 @@ void GLView_aView::DrawBase()
 
 void GLView_aView::DrawWidget()
 {
-	glPushMatrix();
-	DrawChildren();
-	glPopMatrix();
+	GLView_OrbelleBaseView::DrawWidget();
 	if (synced(this)) {
 		const float px = OnePixel();
 		glPushMatrix();

@@ -79,13 +79,13 @@ inline LV2_URID_Map* find_urid_map(const LV2_Feature* const* features)
 	return map;
 }
 
-// Walks a control sequence and applies the enable/disable handshake to flag:
-// the last enable or disable of the block wins, flag is left alone when
-// there is neither. Events are walked by their padded sizes while they lie
-// inside the sequence, so a truncated or corrupt sequence ends the walk
-// rather than reading past it. Audio thread, no allocation.
-inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URID object,
-                           LV2_URID enable, LV2_URID disable, bool* flag)
+// Calls fn(const LV2_Atom_Object*) for each object event (atom type blank
+// or object) of a control sequence, in order. Events are walked by their
+// padded sizes while they lie inside the sequence, so a truncated or corrupt
+// sequence ends the walk rather than reading past it; an object too short
+// for its header is passed over. Audio thread, no allocation.
+template <class Fn>
+inline void for_each_object(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URID object, Fn&& fn)
 {
 	if (!seq || seq->atom.size <= sizeof(LV2_Atom_Sequence_Body))
 		return;
@@ -97,15 +97,24 @@ inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URI
 		const uint32_t body = ev->body.size;
 		if (body > total - off - sizeof(LV2_Atom_Event))
 			break;
-		if ((ev->body.type == blank || ev->body.type == object) && body >= sizeof(LV2_Atom_Object_Body)) {
-			const LV2_Atom_Object_Body* ob = (const LV2_Atom_Object_Body*)(&ev->body + 1);
-			if (ob->otype == enable)
-				*flag = true;
-			else if (ob->otype == disable)
-				*flag = false;
-		}
+		if ((ev->body.type == blank || ev->body.type == object) && body >= sizeof(LV2_Atom_Object_Body))
+			fn((const LV2_Atom_Object*)&ev->body);
 		off += sizeof(LV2_Atom_Event) + ((body + 7u) & ~7u);
 	}
+}
+
+// Walks a control sequence and applies the enable/disable handshake to flag:
+// the last enable or disable of the block wins, flag is left alone when
+// there is neither. Audio thread, no allocation.
+inline void read_handshake(const LV2_Atom_Sequence* seq, LV2_URID blank, LV2_URID object,
+                           LV2_URID enable, LV2_URID disable, bool* flag)
+{
+	for_each_object(seq, blank, object, [&](const LV2_Atom_Object* obj) {
+		if (obj->body.otype == enable)
+			*flag = true;
+		else if (obj->body.otype == disable)
+			*flag = false;
+	});
 }
 
 // Points the forge at a notify buffer whose capacity the host left in its

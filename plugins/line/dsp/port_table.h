@@ -150,6 +150,14 @@ struct PluginDef {
 inline constexpr PortDef MONO_AUDIO[] = {audio_in("in", "Input"), audio_out("out", "Output")};
 inline constexpr PortDef STEREO_AUDIO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
                                            audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right")};
+// The same with the sidechain input that feeds a detector last (the
+// compressor's and the expander/gate's).
+inline constexpr PortDef MONO_SIDECHAIN_AUDIO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
+                                                   audio_in("sidechain", "Sidechain", SIDECHAIN)};
+inline constexpr PortDef STEREO_SIDECHAIN_AUDIO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
+                                                     audio_in("in_r", "Input Right"),
+                                                     audio_out("out_r", "Output Right"),
+                                                     audio_in("sidechain", "Sidechain", SIDECHAIN)};
 
 // String equality usable in static_assert (std::strcmp is not constexpr).
 constexpr bool same_text(const char* a, const char* b)

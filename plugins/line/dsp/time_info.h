@@ -79,21 +79,8 @@ struct TimeInfo {
 				lv2_atom_forge_pop(&forge, &saved);
 			}
 		}
-		if (!control || control->atom.size < sizeof(LV2_Atom_Sequence_Body))
-			return;
-		const uint8_t* base = (const uint8_t*)&control->body;
-		const uint32_t total = control->atom.size;
-		uint32_t off = sizeof(LV2_Atom_Sequence_Body);
-		while (off + sizeof(LV2_Atom_Event) <= total) {
-			const LV2_Atom_Event* ev = (const LV2_Atom_Event*)(base + off);
-			const uint32_t body = ev->body.size;
-			if (body > total - off - sizeof(LV2_Atom_Event))
-				break;
-			if ((ev->body.type == uris.atom_Blank || ev->body.type == uris.atom_Object) &&
-			    body >= sizeof(LV2_Atom_Object_Body))
-				read_object((const LV2_Atom_Object*)&ev->body);
-			off += sizeof(LV2_Atom_Event) + ((body + 7u) & ~7u);
-		}
+		for_each_object(control, uris.atom_Blank, uris.atom_Object,
+		                [this](const LV2_Atom_Object* obj) { read_object(obj); });
 	}
 
 	// One object of the control sequence. Tempo and frame are taken alone;

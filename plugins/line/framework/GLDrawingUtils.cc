@@ -479,6 +479,13 @@ void GLDrawingUtils::DrawInsetRect(float w, float h, GLColor c, float r)
 	DrawRoundRect(w, h, r);
 }
 
+void GLDrawingUtils::DrawSwitchWell(float w, float px)
+{
+	glPushMatrix();
+	DrawInsetOval(w + 2 * px, w + 2 * px, OPAQUE_BLACK);
+	glPopMatrix();
+}
+
 void GLDrawingUtils::DrawInsetOval(float w, float h, GLColor c)
 {
 	const float px = _one_pixel;

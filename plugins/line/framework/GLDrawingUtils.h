@@ -91,6 +91,9 @@ public:
 	void DrawRoundFrame(float w, float h, float r);
 	void DrawInsetRect(float w, float h, GLColor c, float r);
 	void DrawInsetOval(float w, float h, GLColor c);
+	// The black well of a round switch of half size w, two pixels (px) wider,
+	// the matrix left as it was.
+	void DrawSwitchWell(float w, float px);
 	void DrawInsetSuppository(float w, float h, GLColor c);
 	void DrawSphere(float w, float h, GLColor c);
 	void DrawRectangularReflection(float w, float h, float r, bool shadow);

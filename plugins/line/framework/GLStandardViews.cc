@@ -40,9 +40,11 @@ void touch_from(const Gui* gui, GLTouchFunction* fn, LV2UI_Feature_Handle* handl
 }
 
 // The olive plate behind a horizontal control of half size hw x hh, with
-// its label underneath.
+// its label underneath; nothing for a control without a label.
 void draw_label_plate(GLDrawingUtils* du, const char* label, float text_scale, float px, float hw, float hh)
 {
+	if (!label)
+		return;
 	glPushMatrix();
 	glTranslatef(0, -10 * px, 0);
 	PANEL_OLIVE.Apply();
@@ -281,12 +283,10 @@ void GLView_Knob::DrawWidget()
 
 void GLView_Knob::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width;
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.2f * pulse());
 	du->DrawOval(hw - 5 * px, hw - 5 * px);
 }
 
@@ -359,11 +359,9 @@ void GLView_Slider::DrawTransient()
 		DrawTransientHorizontal();
 		return;
 	}
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	const float px = OnePixel();
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.2f * pulse());
 	DrawingUtils()->DrawRoundRect(_half_width + px, _half_height + 7 * px, 7 * px);
 }
 
@@ -372,8 +370,7 @@ void GLView_Slider::DrawBaseHorizontal()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
 	glTranslatef(_location.x, _location.y, 0);
-	if (_decorator)
-		draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
+	draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
 	OPAQUE_BLACK.Apply();
 	du->DrawRoundRect(hw + 2 * px, hh + 2 * px, hh + 2 * px);
 }
@@ -420,11 +417,9 @@ void GLView_Slider::DrawWidgetHorizontal()
 
 void GLView_Slider::DrawTransientHorizontal()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	const float px = OnePixel();
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.2f * pulse());
 	DrawingUtils()->DrawRoundRect(_half_width, _half_height, 8 * px);
 }
 
@@ -558,11 +553,9 @@ void GLView_Toggle::DrawWidget()
 
 void GLView_Toggle::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	const float px = OnePixel();
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.2f * pulse());
 	DrawingUtils()->DrawOval(_half_width + 2 * px, _half_width + 2 * px);
 }
 
@@ -639,12 +632,10 @@ void GLView_PresetButton::DrawWidget()
 
 void GLView_PresetButton::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.1f))
 		return;
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.1f * pulse());
 	du->DrawSuppository(hw, hh);
 	du->DrawSuppository(hw - 2 * px, hh - 2 * px);
 	du->DrawSuppository(hw - 4 * px, hh - 4 * px);
@@ -712,12 +703,10 @@ void GLView_MomentaryButton::DrawWidget()
 
 void GLView_MomentaryButton::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.1f))
 		return;
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.1f * pulse());
 	du->DrawRoundRect(hw, hh, 2 * px);
 	du->DrawRoundRect(hw - 2 * px, hh - 2 * px, px);
 }
@@ -822,8 +811,7 @@ void GLView_MenuSelector::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), hw = _half_width, hh = _half_height;
 	glTranslatef(_location.x, _location.y, 0);
-	if (_decorator)
-		draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
+	draw_label_plate(du, _decorator, _decorator_text_scale, px, hw, hh);
 	OPAQUE_BLACK.Apply();
 	du->DrawSuppository(hw + 2 * px, hh + 2 * px);
 }
@@ -837,11 +825,9 @@ void GLView_MenuSelector::DrawWidget()
 
 void GLView_MenuSelector::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	const float px = OnePixel();
-	glTranslatef(_location.x, _location.y, 0);
-	glColor4f(1, 1, 1, 0.1f + 0.2f * pulse());
 	DrawingUtils()->DrawSuppository(_half_width + px, _half_height + px);
 }
 
@@ -851,6 +837,19 @@ GLView_Caption::GLView_Caption() : _alignment(ALIGN_START) {}
 void GLView_Caption::SetScale(float s) { GLView::SetScale(s); }
 void GLView_Caption::SetTextScale(float s) { GLView::SetTextScale(s); }
 void GLView_Caption::SetAlignment(int align) { _alignment = align; }
+
+GLView_Caption* GLView_Caption::Add(GLView* parent, const char* text, const GLColor& colour, float text_scale,
+                                    GLPoint at, int align)
+{
+	GLView_Caption* c = new GLView_Caption();
+	parent->AddChild(c);
+	c->SetDecorator(text);
+	c->SetColor(colour);
+	c->SetTextScale(text_scale);
+	c->SetAlignment(align);
+	c->SetLocation(at.x, at.y);
+	return c;
+}
 
 void GLView_Caption::DrawWidget()
 {

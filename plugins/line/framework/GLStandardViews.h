@@ -253,6 +253,10 @@ public:
 	bool ContainsPoint(GLPoint) override { return false; }
 	// ALIGN_START (the default), ALIGN_CENTER or ALIGN_END of the drawing utilities.
 	virtual void SetAlignment(int align);
+	// A caption of text in colour at the given text scale, placed at `at`
+	// and added to parent, which owns it.
+	static GLView_Caption* Add(GLView* parent, const char* text, const GLColor& colour, float text_scale, GLPoint at,
+	                           int align);
 	int _alignment;
 };
 

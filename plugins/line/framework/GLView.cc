@@ -1,6 +1,7 @@
 #include "framework/GLView.h"
 
 #include "framework/GLBaseView.h"
+#include "framework/GLDrawingUtils.h"
 #include "framework/gl.h"
 
 #include <cmath>
@@ -376,6 +377,15 @@ float GLView::WindowHeight()
 	PAGE_OR(1.0f);
 	return page->WindowHeight();
 }
+bool GLView::BeginHoverGlow(float swing)
+{
+	if (!IsHighlighted())
+		return false;
+	glTranslatef(_location.x, _location.y, 0);
+	glColor4f(1, 1, 1, 0.1f + swing * GLDrawingUtils::TimeMultiplier(1000));
+	return true;
+}
+
 float GLView::OnePixel()
 {
 	PAGE_OR(0.0f);

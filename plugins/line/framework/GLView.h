@@ -256,6 +256,11 @@ public:
 	float HalfHeight() const { return _half_height; }
 	bool IsHighlighted() { return HighlightControl() == this; }
 	bool IsPressed() { return MouseFocusControl() == this; }
+	// The start of a control's hover glow in DrawTransient: where the control
+	// is highlighted, moves to its place and applies white at 0.1 plus swing
+	// times the one-second pulse, and returns true; false, with nothing done,
+	// where it is not.
+	bool BeginHoverGlow(float swing);
 
 private:
 	void add_butterworth(float* curve, float freq, int order, bool high);

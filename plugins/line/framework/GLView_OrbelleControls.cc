@@ -15,6 +15,19 @@ GLView_OrbelleBaseView::GLView_OrbelleBaseView(const char* title, float width, f
 {
 }
 
+void GLView_OrbelleBaseView::DrawWidget()
+{
+	glPushMatrix();
+	DrawChildren();
+	glPopMatrix();
+}
+
+void GLView_OrbelleBaseView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
+{
+	if (format == 0 && size >= sizeof(float))
+		set_value(port, *(const float*)buffer, true);
+}
+
 void GLView_OrbelleBaseView::DrawBaseBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
@@ -66,9 +79,7 @@ void GLView_OrbelleToggle::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), w = _half_width;
 	glTranslatef(_location.x, _location.y, 0);
-	glPushMatrix();
-	du->DrawInsetOval(w + 2 * px, w + 2 * px, OPAQUE_BLACK);
-	glPopMatrix();
+	du->DrawSwitchWell(w, px);
 	if (_decorator) {
 		OPAQUE_WHITE.ApplyWithSaturationMod(0.9f);
 		glTranslatef(w + 7 * px, 0, 0);
@@ -159,6 +170,24 @@ void GLView_OrbelleEntry::DrawTransient()
 }
 
 GLView_OrbelleKnob::GLView_OrbelleKnob(float min, float max) : GLView_Knob(min, max) {}
+
+GLView_OrbelleKnob* GLView_OrbelleKnob::Add(GLView* parent, const Gui* gui, uint32_t port, const char* name, float min,
+                                            float max, const char* unit, float reset, float (*p2v)(float),
+                                            float (*v2p)(float))
+{
+	GLView_OrbelleKnob* knob = new GLView_OrbelleKnob(min, max);
+	parent->AddChild(knob);
+	knob->Bind(gui, port);
+	knob->SetDecorator(name);
+	knob->SetTooltip(name);
+	knob->SetUnitText(unit);
+	knob->SetColor(OPAQUE_WHITE);
+	knob->_percent_to_value = p2v;
+	knob->_value_to_percent = v2p;
+	knob->_reset_on_double_click = true;
+	knob->_default_value = reset;
+	return knob;
+}
 
 int GLView_OrbelleKnob::lit_dots(float p)
 {

@@ -11,6 +11,11 @@ class GLView_OrbelleBaseView : public GLView_BaseView {
 public:
 	GLView_OrbelleBaseView(const char* title, float width, float height);
 	void DrawBaseBase() override;
+	// The children, in a matrix of their own.
+	void DrawWidget() override;
+	// Control values are kept, each asking for the controls' layer again;
+	// anything else the host sends is ignored.
+	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 };
 
 // A round switch with its caption (the decorator) to the right; the
@@ -39,6 +44,12 @@ public:
 class GLView_OrbelleKnob : public GLView_Knob {
 public:
 	GLView_OrbelleKnob(float min, float max);
+	// A white knob added to parent (which owns it) and bound to port, named
+	// (label and tooltip) and with its unit; p2v and v2p its value law (null
+	// for linear), reset the double click's value. The caller places it.
+	static GLView_OrbelleKnob* Add(GLView* parent, const Gui* gui, uint32_t port, const char* name, float min,
+	                               float max, const char* unit, float reset, float (*p2v)(float),
+	                               float (*v2p)(float));
 	// Number of lit dots of the value ring for a position (0..18).
 	static int lit_dots(float p);
 	void DrawBase() override;

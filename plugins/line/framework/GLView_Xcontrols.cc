@@ -203,9 +203,7 @@ void GLView_PresetToggle::DrawBase()
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel(), w = _half_width;
 	glTranslatef(_location.x, _location.y, 0);
-	glPushMatrix();
-	du->DrawInsetOval(w + 2 * px, w + 2 * px, OPAQUE_BLACK);
-	glPopMatrix();
+	du->DrawSwitchWell(w, px);
 	if (_decorator) {
 		OPAQUE_BLACK.ApplyWithSaturationMod(0.7f);
 		glTranslatef(w + 4 * px, 0, 0);

@@ -5,6 +5,7 @@
 #include "framework/gui.h"
 #include "frelmon/frelmon_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LineWidgets.h"
 
@@ -550,11 +551,9 @@ const Preset PRESETS[4] = {
 	{"Lean Snare", 0.958f, {35, 115, 0, 400, 0.7f, 1, 3, 2000, 0.7f, 0, -6, 400, 0.7f, 0, 0, 800, 0.7f, 0}},
 };
 
-class GLView_zpDrumView : public GLView_BaseView {
+class GLView_zpDrumView : public GLView_MessagingView {
 public:
 	explicit GLView_zpDrumView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void DrawWidget() override
 	{
@@ -564,13 +563,12 @@ public:
 	}
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	GuiMessages _msg;
 	LV2_URID _id, _samplerate, _data0, _data1;
 	DrumThreshMeter* _meter;
 	GLView_DrumTimeDisplay* _display;
 };
 
-GLView_zpDrumView::GLView_zpDrumView(Gui* gui) : GLView_BaseView("VQ-DC Drum Character", 600, 475)
+GLView_zpDrumView::GLView_zpDrumView(Gui* gui) : GLView_MessagingView("VQ-DC Drum Character", 600, 475)
 {
 	BindHost(gui);
 	_msg.init(gui, KEYS);
@@ -637,17 +635,6 @@ GLView_zpDrumView::GLView_zpDrumView(Gui* gui) : GLView_BaseView("VQ-DC Drum Cha
 		for (int k = 0; k < 16; ++k)
 			b->add_value_pair(P_BAND0 + k, pr.values[2 + k]);
 	}
-}
-
-void GLView_zpDrumView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_zpDrumView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_zpDrumView::DrawBase()

@@ -8,6 +8,7 @@
 #include "gorvane/gorvane_ports.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LfoWidgets.h"
+#include "widgets/LineWidgets.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,8 +28,6 @@ const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), LAMP(1,
 
 float lofreq_percent_to_val(float x) { return 40 + 960 * std::pow(std::max(x, 0.0f), 2.6f); }
 float lofreq_val_to_percent(float v) { return std::pow(std::max((v - 40) / 960, 0.0f), 0.3846154f); }
-float bias_percent_to_val(float x) { return std::sqrt(std::max(x, 0.0f)); }
-float bias_val_to_percent(float v) { return v * v; }
 
 // A lamp: shows its port, takes no clicks.
 class GLView_Lamp : public GLView_PresetToggle {
@@ -103,17 +102,8 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	mix->SetUnitText("%");
 	mix->SetTextScale(7);
 	mix->SetColor(KNOB);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_MIX, side ? 100.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		b->SetLocation(0.988f + (side ? 0.175f : -0.175f), 0.54f - 0.175f);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_MIX, 100, GLPoint(0.988f - 0.175f, 0.54f - 0.175f),
+	               GLPoint(0.988f + 0.175f, 0.54f - 0.175f));
 	_regen = add(new GLView_Knob(0, 1), gui, P_REGEN, 0.988f, -0.03f, 0.35f);
 	_regen->SetTooltip("Regeneration");
 	_regen->_percent_display = true;
@@ -178,49 +168,21 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
 	_bpm->SetTooltip("BPM");
 	_bpm->SetColor(KNOB);
-	GLView_Caption* lfo_caption = new GLView_Caption();
-	AddChild(lfo_caption);
-	lfo_caption->SetDecorator("LFO");
-	lfo_caption->SetColor(TEXT);
-	lfo_caption->SetTextScale(9);
-	lfo_caption->SetLocation(-0.925f, -0.25f);
+	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_START);
 
 	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
 	const float row_x = _stereo ? 0.805f : 1.03f;
 	for (int k = 0; k < 11; ++k)
 		toggle(P_PERIOD, divisions[k], nullptr, row_x - 0.1f * k, -0.35f, 0.07f);
-	GLView_Caption* div = new GLView_Caption();
-	AddChild(div);
-	div->SetDecorator("Divisions:");
-	div->SetColor(TEXT);
-	div->SetTextScale(7);
-	div->SetAlignment(ALIGN_END);
-	div->SetLocation(row_x - 1.05f, -0.35f);
+	GLView_Caption::Add(this, "Divisions:", TEXT, 7, GLPoint(row_x - 1.05f, -0.35f), ALIGN_END);
 	_rate_x = _stereo ? 0.88f : 1.1f;
 
 	const float dx0 = -0.61f, dx1 = _stereo ? 0.83f : 1.155f, dy0 = -1 + 48 * px, dy1 = -0.45f;
-	CGLView_Osc* osc = new CGLView_Osc(this, colours, _stereo ? P_STEREO_OFFSET : 0);
-	AddChild(osc);
-	osc->Bind(gui, P_OFFSET);
-	osc->SetTooltip("LFO Phase");
-	osc->SetLocation((dx0 + dx1) / 2, (dy0 + dy1) / 2);
-	osc->SetSize(dx1 - dx0, dy1 - dy0);
-	for (int k = 0; k < 8; ++k) {
-		GLView_Stepper* s = new GLView_Stepper(osc, k, P_OFFSET);
-		osc->AddChild(s);
-		s->Bind(gui, P_STEP + k);
-		s->SetSize(0.1f);
-	}
+	AddLfoDisplay(this, this, colours, _stereo ? P_STEREO_OFFSET : 0, gui, P_OFFSET, P_STEP, 8, GLPoint(dx0, dy0),
+	              GLPoint(dx1, dy1), 0.1f);
 	_bias = add(new GLView_Slider(0, 1, false), gui, P_BIAS, -0.015f, 0.43f + 0.22f, 0.08f);
 	_bias->SetSize(0.08f, 0.44f);
-	_bias->SetDecorator("Bias");
-	_bias->SetTooltip("LFO Bias");
-	_bias->_percent_to_value = bias_percent_to_val;
-	_bias->_value_to_percent = bias_val_to_percent;
-	_bias->_percent_display = true;
-	_bias->_reset_on_double_click = true;
-	_bias->_default_value = 0.78f;
-	_bias->SetColor(KNOB);
+	SetUpBiasSlider(_bias, KNOB);
 
 	panel(col_mode - 0.1f, first - 0.86f, col_mode + 0.42f, first + 0.08f);
 	_shape_panel = panel(col_shape - 0.1f, first - 0.86f, col_shape + 0.42f, first + 0.08f);
@@ -264,18 +226,7 @@ void GLView_zpPhaserView::DrawWidget()
 	glPushMatrix();
 	DrawChildren();
 	glPopMatrix();
-	GLColor dim = PANEL;
-	dim.ModAlpha(0.7f);
-	auto cover = [&](GLView* v, bool round) {
-		glPushMatrix();
-		glTranslatef(v->_location.x, v->_location.y, 0);
-		dim.Apply();
-		if (round)
-			du->DrawOval(v->_half_width, v->_half_height);
-		else
-			du->DrawRoundRect(v->_half_width, v->_half_height, 12 * px);
-		glPopMatrix();
-	};
+	auto cover = [&](GLView* v, bool round) { CoverUnused(v, PANEL, round); };
 	const float shape = get_current_value(P_SHAPE);
 	if (!swept()) {
 		cover(_freq_panel, false);
@@ -290,30 +241,15 @@ void GLView_zpPhaserView::DrawWidget()
 		cover(_rate_panel, false);
 	else if (get_current_value(P_SYNC) == 1)
 		cover(_bpm, true);
-	const float v = get_current_value(P_PERIOD);
-	const char* text = "4";
-	const struct {
-		float at;
-		const char* text;
-	} rates[] = {{0.3f, "3"},  {0.5f, "2"}, {0.6f, "3/2"}, {1, "1"},   {1.5f, "2/3"}, {2, "1/2"},
-	             {4, "1/4"}, {8, "1/8"}, {12, "1/12"},  {16, "1/16"}};
-	for (const auto& r : rates)
-		if (r.at == 0.3f ? v > r.at : v >= r.at)
-			text = r.text;
+	const char* text = LfoDivisionText(get_current_value(P_PERIOD));
 	TEXT.ApplyWithAlphaMod(0.8f);
 	draw_text_at(du, _rate_x + 0.1f, -0.345f, 8 * px, text, ALIGN_START);
 }
 
 void GLView_zpPhaserView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format != 0 || size < sizeof(float))
+	if (!TakeLfoPortEvent(this, P_PHASE, port, size, format, buffer))
 		return;
-	const float v = *(const float*)buffer;
-	if (port == P_PHASE) {
-		set_value(port, v, false);
-		return;
-	}
-	set_value(port, v, true);
 	const float mode = get_current_value(P_MODE);
 	_lfo.shape = mode == 5 ? 7 : (mode == 4 ? 6 : (int)get_current_value(P_SHAPE));
 	_lfo.bias = std::min(std::max(get_current_value(P_BIAS), 0.0f), 1.0f);

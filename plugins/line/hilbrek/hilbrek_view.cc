@@ -693,16 +693,7 @@ private:
 	K* add(GLView* parent, K* k, const Gui* gui, uint32_t port, const char* tip, const char* deco, float w, float h,
 	       float x, float y, GLColor colour)
 	{
-		parent->AddChild(k);
-		k->Bind(gui, port);
-		k->SetTooltip(tip);
-		if (deco)
-			k->SetDecorator(deco);
-		k->SetSize(w, h);
-		k->SetLocation(x, y);
-		k->SetColor(colour);
-		k->SetSensitivity(0.003f);
-		return k;
+		return add_dynamics_control(parent, k, gui, port, tip, deco, colour, w, h, x, y);
 	}
 	template <class K>
 	void default_of(K* k, float v)

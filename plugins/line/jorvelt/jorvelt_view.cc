@@ -7,6 +7,7 @@
 #include "framework/gui.h"
 #include "jorvelt/jorvelt_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/DynamicsWidgets.h"
 
 #include <algorithm>
@@ -242,22 +243,19 @@ void GLView_SpectralView::DrawTransient()
 	glEnable(GL_TEXTURE_2D);
 }
 
-class GLView_SpectCompView : public GLView_BaseView {
+class GLView_SpectCompView : public GLView_MessagingView {
 public:
 	explicit GLView_SpectCompView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	GuiMessages _msg;
 	LV2_URID _id, _data0, _data1, _data2;
 	SpectInputMeter* _meter;
 	GLView_SpectralView* _display;
 };
 
-GLView_SpectCompView::GLView_SpectCompView(Gui* gui) : GLView_BaseView("VQ-SC Spectral Compressor", 640, 400)
+GLView_SpectCompView::GLView_SpectCompView(Gui* gui) : GLView_MessagingView("VQ-SC Spectral Compressor", 640, 400)
 {
 	BindHost(gui);
 	_msg.init(gui, KEYS);
@@ -349,17 +347,6 @@ GLView_SpectCompView::GLView_SpectCompView(Gui* gui) : GLView_BaseView("VQ-SC Sp
 	trim->SetSensitivity(0.003f);
 	trim->_reset_on_double_click = true;
 	trim->_default_value = 0;
-}
-
-void GLView_SpectCompView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_SpectCompView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_SpectCompView::DrawBase()

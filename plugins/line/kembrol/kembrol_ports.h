@@ -59,19 +59,13 @@ inline constexpr PortDef COMMON[] = {
 	toggle("external", "External Sidechain", 0),
 };
 
-inline constexpr PortDef MONO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
-                                   audio_in("sidechain", "Sidechain", SIDECHAIN)};
-inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
-                                     audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
-                                     audio_in("sidechain", "Sidechain", SIDECHAIN)};
-
 // Needs urid:map. While the GUI's enable message holds, each block of up to
 // 8192 frames sends every sample's detector peak and gain (two vectors),
 // which needs up to 66000 bytes of notify buffer; longer blocks send
 // nothing. No state.
 inline constexpr PluginDef INFO = {
 	"kembrol", KEMBROL_PATH, "VI-VI Revivura / Voro", "lv2:GatePlugin",
-	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",
+	ports_of(COMMON), ports_of(MONO_SIDECHAIN_AUDIO), ports_of(STEREO_SIDECHAIN_AUDIO), "/mono", "/stereo",
 	true, true, 66000, false};
 
 static_assert(port_is(INFO, false, P_EXTERNAL, "external") && port_is(INFO, false, P_OUT_L, "out"));

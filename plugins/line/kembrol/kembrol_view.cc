@@ -8,6 +8,7 @@
 #include "framework/gui.h"
 #include "kembrol/kembrol_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/DynamicsHistory.h"
 #include "widgets/DynamicsWidgets.h"
 
@@ -85,16 +86,13 @@ public:
 };
 const float GLView_ExpGateView::START[2] = {0.0f, 1.0f};
 
-class GLView_ExpGateBaseView : public GLView_BaseView {
+class GLView_ExpGateBaseView : public GLView_MessagingView {
 public:
 	explicit GLView_ExpGateBaseView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	GuiMessages _msg;
 	LV2_URID _key, _audio_key, _redux_key, _samplerate_key;
 	CGLView_MasterThreshSlider* _threshold;
 	CGLView_MasterThreshMeter* _level;
@@ -104,41 +102,9 @@ public:
 	GLView_Slider *_q, *_freq;
 	GLView_Toggle *_filter, *_external, *_listen;
 	LookaheadSelector* _lookahead[3];
-
-private:
-	template <class Knob>
-	Knob* add_value(Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco, GLColor colour,
-	                float w, float h, float x, float y, float def)
-	{
-		AddChild(k);
-		k->Bind(gui, port);
-		k->SetTooltip(tip);
-		if (deco) {
-			k->SetDecorator(deco);
-			k->SetDecoratorTextScale(8);
-		}
-		k->SetSize(w, h);
-		k->SetColor(colour);
-		k->SetLocation(x, y);
-		k->SetSensitivity(0.003f);
-		k->_reset_on_double_click = true;
-		k->_default_value = def;
-		return k;
-	}
-	GLView_Toggle* add_toggle(GLView_Toggle* t, const Gui* gui, uint32_t port, const char* tip, GLColor colour,
-	                          float x, float y)
-	{
-		AddChild(t);
-		t->Bind(gui, port);
-		t->SetTooltip(tip);
-		t->SetSize(0.07f, 0.07f);
-		t->SetColor(colour);
-		t->SetLocation(x, y);
-		return t;
-	}
 };
 
-GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_BaseView("VI-VI Revivura / Voro", 600, 475)
+GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_MessagingView("VI-VI Revivura / Voro", 600, 475)
 {
 	BindHost(gui);
 	_msg.init(gui, KEYS);
@@ -171,26 +137,29 @@ GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_BaseView("VI-V
 	_history->SetSize(1.71f, 0.504f);
 	_history->SetLocation(0.255f, 0.46f);
 
-	GLView_Xknob* depth = add_value(new GLView_Xknob(0, 60), gui, P_DEPTH, "Depth", "Depth (dB)", DEPTH_COLOUR,
-	                                0.3f, 0.3f, -0.63f, -0.06f, 12);
+	GLView_Xknob* depth = add_dynamics_value(this, new GLView_Xknob(0, 60), gui, P_DEPTH, "Depth", "Depth (dB)",
+	                                         DEPTH_COLOUR, 0.3f, 0.3f, -0.63f, -0.06f, 12);
 	depth->SetTextScale(9);
-	_hysteresis = add_value(new GLView_Xknob(0, 12), gui, P_HYSTERESIS, "Gate Hysteresis", "Hysteresis",
-	                        GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x + 0.18f, G.y + 0.04f, 4);
-	_hold = add_value(new GLView_Xknob(10, 1500), gui, P_HOLD, "Gate Hold", "Hold (ms)", GATE_KNOB_COLOUR, 0.25f,
-	                  0.25f, G.x - 0.18f, G.y + 0.04f, 50);
+	_hysteresis = add_dynamics_value(this, new GLView_Xknob(0, 12), gui, P_HYSTERESIS, "Gate Hysteresis", "Hysteresis",
+	                                 GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x + 0.18f, G.y + 0.04f, 4);
+	_hold = add_dynamics_value(this, new GLView_Xknob(10, 1500), gui, P_HOLD, "Gate Hold", "Hold (ms)",
+	                           GATE_KNOB_COLOUR, 0.25f, 0.25f, G.x - 0.18f, G.y + 0.04f, 50);
 	_hold->_percent_to_value = hold_p2v;
 	_hold->_value_to_percent = hold_v2p;
-	add_toggle(new GLView_Toggle(), gui, P_MODE, "Expander Mode", OPAQUE_GREEN, EX.x - 0.35f, EX.y + 0.15f);
-	_ratio = add_value(new GLView_Xknob(1, 6), gui, P_RATIO, "Expander Ratio", "Ratio", KNOB_COLOUR, 0.25f, 0.25f,
-	                   EX.x - 0.18f, EX.y + 0.04f, 2);
-	_knee = add_value(new GLView_Xknob(0, 20), gui, P_KNEE, "Expander Knee", "Knee (dB)", KNOB_COLOUR, 0.25f,
-	                  0.25f, EX.x + 0.18f, EX.y + 0.04f, 3);
-	GLView_Slider* attack = add_value(new GLView_Slider(0.2f, 20, true), gui, P_ATTACK, "Attack Time (ms)",
-	                                  "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, -0.49f, -0.4f, 1);
+	add_dynamics_toggle(this, new GLView_Toggle(), gui, P_MODE, "Expander Mode", OPAQUE_GREEN, EX.x - 0.35f,
+	                    EX.y + 0.15f);
+	_ratio = add_dynamics_value(this, new GLView_Xknob(1, 6), gui, P_RATIO, "Expander Ratio", "Ratio", KNOB_COLOUR,
+	                            0.25f, 0.25f, EX.x - 0.18f, EX.y + 0.04f, 2);
+	_knee = add_dynamics_value(this, new GLView_Xknob(0, 20), gui, P_KNEE, "Expander Knee", "Knee (dB)", KNOB_COLOUR,
+	                           0.25f, 0.25f, EX.x + 0.18f, EX.y + 0.04f, 3);
+	GLView_Slider* attack = add_dynamics_value(this, new GLView_Slider(0.2f, 20, true), gui, P_ATTACK,
+	                                           "Attack Time (ms)", "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, -0.49f,
+	                                           -0.4f, 1);
 	attack->_percent_to_value = attack_p2v;
 	attack->_value_to_percent = attack_v2p;
-	GLView_Slider* release = add_value(new GLView_Slider(2, 1500, true), gui, P_RELEASE, "Release Time (ms)",
-	                                   "Release (ms)", KNOB_COLOUR, 0.65f, 0.1f, 0.1945f, -0.4f, 100);
+	GLView_Slider* release = add_dynamics_value(this, new GLView_Slider(2, 1500, true), gui, P_RELEASE,
+	                                            "Release Time (ms)", "Release (ms)", KNOB_COLOUR, 0.65f, 0.1f, 0.1945f,
+	                                            -0.4f, 100);
 	release->_percent_to_value = release_p2v;
 	release->_value_to_percent = release_v2p;
 	const struct {
@@ -208,29 +177,18 @@ GLView_ExpGateBaseView::GLView_ExpGateBaseView(Gui* gui) : GLView_BaseView("VI-V
 		b->SetLocation(lamps[i].x, -0.4f);
 		_lookahead[i] = b;
 	}
-	_filter = add_toggle(new GLView_SidechainToggle(P_LISTEN), gui, P_FILTER_ON, "Sidechain In", OPAQUE_GREEN,
-	                     -0.715f, -0.67f);
-	_external = add_toggle(new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "Ext Sidechain", OPAQUE_GREEN,
-	                       0.577f, -0.67f);
-	_listen = add_toggle(new GLView_ListenToggle(), gui, P_LISTEN, "Sidechain Listen", OPAQUE_YELLOW, -0.177f,
-	                     -0.67f);
-	_q = add_value(new GLView_Slider(0.5f, 10, true), gui, P_FILTER_Q, "Sidechain Q", nullptr, SIDECHAIN_COLOUR,
-	               1.141f - 0.75f, 0.1f, (0.75f + 1.141f) / 2, -0.85f, 1);
-	_freq = add_value(new GLView_Slider(20, 2000, true), gui, P_FILTER_FREQ, "Sidechain Freq", nullptr,
-	                  SIDECHAIN_COLOUR, 0.623f + 0.324f, 0.1f, (0.623f - 0.324f) / 2, -0.85f, 200);
+	_filter = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_FILTER_ON, "Sidechain In",
+	                              OPAQUE_GREEN, -0.715f, -0.67f);
+	_external = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "Ext Sidechain",
+	                                OPAQUE_GREEN, 0.577f, -0.67f);
+	_listen = add_dynamics_toggle(this, new GLView_ListenToggle(), gui, P_LISTEN, "Sidechain Listen", OPAQUE_YELLOW,
+	                              -0.177f, -0.67f);
+	_q = add_dynamics_value(this, new GLView_Slider(0.5f, 10, true), gui, P_FILTER_Q, "Sidechain Q", nullptr,
+	                        SIDECHAIN_COLOUR, 1.141f - 0.75f, 0.1f, (0.75f + 1.141f) / 2, -0.85f, 1);
+	_freq = add_dynamics_value(this, new GLView_Slider(20, 2000, true), gui, P_FILTER_FREQ, "Sidechain Freq", nullptr,
+	                           SIDECHAIN_COLOUR, 0.623f + 0.324f, 0.1f, (0.623f - 0.324f) / 2, -0.85f, 200);
 	_freq->_percent_to_value = freq_p2v;
 	_freq->_value_to_percent = freq_v2p;
-}
-
-void GLView_ExpGateBaseView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_ExpGateBaseView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_ExpGateBaseView::DrawBase()

@@ -7,6 +7,7 @@
 #include "lunvask/lunvask_ports.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/LfoWidgets.h"
+#include "widgets/LineWidgets.h"
 
 #include <cmath>
 #include <cstring>
@@ -26,8 +27,6 @@ const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), HIGHLIG
 
 float mix_percent_to_val(float x) { return 100 * x * x; }
 float mix_val_to_percent(float v) { return std::sqrt(std::max(v, 0.0f) / 100); }
-float bias_percent_to_val(float x) { return std::sqrt(std::max(x, 0.0f)); }
-float bias_val_to_percent(float v) { return v * v; }
 
 bool is_step_shape(float s)
 {
@@ -94,18 +93,7 @@ GLView_zpTremoloView::GLView_zpTremoloView(Gui* gui) : GLView_BaseView(INFO.name
 	depth->_default_value = 25;
 	depth->SetTextScale(7);
 	depth->SetColor(KNOB);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_DEPTH, side ? 100.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		const GLPoint c = at_top(W - 69 + (side ? 30 : -30), 86 + 36);
-		b->SetLocation(c.x, c.y);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_DEPTH, 100, at_top(W - 69 - 30, 86 + 36), at_top(W - 69 + 30, 86 + 36));
 	if (_stereo) {
 		CGLView_OffsetKnob* off = add(new CGLView_OffsetKnob(colours, true), gui, P_STEREO_OFFSET, at(W - 44, 68), 40);
 		off->_default_value = 0;
@@ -136,22 +124,9 @@ GLView_zpTremoloView::GLView_zpTremoloView(Gui* gui) : GLView_BaseView(INFO.name
 	const GLPoint bc = at(142, 218);
 	_bias->SetLocation(bc.x, bc.y);
 	_bias->SetSize(14 * px, 76 * px);
-	_bias->SetDecorator("Bias");
-	_bias->SetTooltip("LFO Bias");
-	_bias->_percent_to_value = bias_percent_to_val;
-	_bias->_value_to_percent = bias_val_to_percent;
-	_bias->_percent_display = true;
-	_bias->_reset_on_double_click = true;
-	_bias->_default_value = 0.78f;
-	_bias->SetColor(KNOB);
-	GLView_Caption* steps = new GLView_Caption();
-	AddChild(steps);
-	steps->SetDecorator("Steps:");
-	steps->SetColor(TEXT);
-	steps->SetTextScale(7);
+	SetUpBiasSlider(_bias, KNOB);
 	// Above the chips: left of them it would run into the second shape column.
-	const GLPoint sc = at_top(284, 42);
-	steps->SetLocation(sc.x, sc.y);
+	GLView_Caption::Add(this, "Steps:", TEXT, 7, at_top(284, 42), ALIGN_START);
 	const int counts[8] = {6, 7, 8, 9, 10, 11, 12, 16};
 	for (int k = 0; k < 8; ++k) {
 		GLView_StepChooser* s = new GLView_StepChooser(HIGHLIGHT);
@@ -179,29 +154,11 @@ GLView_zpTremoloView::GLView_zpTremoloView(Gui* gui) : GLView_BaseView(INFO.name
 	const float first = W - (_stereo ? 80 : 50) - 24;
 	for (int k = 0; k < 11; ++k)
 		toggle(P_PERIOD, divisions[k], nullptr, at(first - 21 * k, 130), 13);
-	GLView_Caption* div = new GLView_Caption();
-	AddChild(div);
-	div->SetDecorator("Divisions:");
-	div->SetColor(TEXT);
-	div->SetTextScale(7);
-	div->SetAlignment(ALIGN_END);
-	const GLPoint dc = at(first - 21 * 10 - 14, 130);
-	div->SetLocation(dc.x, dc.y);
+	GLView_Caption::Add(this, "Divisions:", TEXT, 7, at(first - 21 * 10 - 14, 130), ALIGN_END);
 	_rate_from_right = _stereo ? 90 : 56;
 
 	const GLPoint d0 = at(150, 43), d1 = at(W - (_stereo ? 104 : 44), 93);
-	CGLView_Osc* osc = new CGLView_Osc(this, colours, _stereo ? P_STEREO_OFFSET : 0);
-	AddChild(osc);
-	osc->Bind(gui, P_OFFSET);
-	osc->SetTooltip("LFO Phase");
-	osc->SetLocation((d0.x + d1.x) / 2, (d0.y + d1.y) / 2);
-	osc->SetSize(d1.x - d0.x, d1.y - d0.y);
-	for (int k = 0; k < 16; ++k) {
-		GLView_Stepper* s = new GLView_Stepper(osc, k, P_OFFSET);
-		osc->AddChild(s);
-		s->Bind(gui, P_STEP + k);
-		s->SetSize(12 * px);
-	}
+	AddLfoDisplay(this, this, colours, _stereo ? P_STEREO_OFFSET : 0, gui, P_OFFSET, P_STEP, 16, d0, d1, 12 * px);
 	const struct {
 		float l, b, r, t;
 	} boxes[3] = {{12, 160, 232, 280}, {240, 150, 420, 280}, {12, 10, 130, 145}};
@@ -236,32 +193,19 @@ void GLView_zpTremoloView::DrawWidget()
 	glPushMatrix();
 	DrawChildren();
 	glPopMatrix();
-	GLColor dim = PANEL;
-	dim.ModAlpha(0.7f);
-	dim.Apply();
-	if (get_current_value(P_SYNC) == 1) {
-		glPushMatrix();
-		glTranslatef(_bpm->_location.x, _bpm->_location.y, 0);
-		du->DrawOval(_bpm->_half_width, _bpm->_half_height);
-		glPopMatrix();
-	}
+	if (get_current_value(P_SYNC) == 1)
+		CoverUnused(_bpm, PANEL, true);
 	if (!step_shape()) {
+		GLColor dim = PANEL;
+		dim.ModAlpha(0.7f);
+		dim.Apply();
 		glPushMatrix();
 		const GLPoint c = at_top(285, 97);
 		glTranslatef(c.x, c.y, 0);
 		du->DrawRightRoundRect(26 * px, 53 * px, 8 * px);
 		glPopMatrix();
 	}
-	const float v = get_current_value(P_PERIOD);
-	const char* text = "4";
-	const struct {
-		float at;
-		const char* text;
-	} rates[] = {{0.3f, "3"},  {0.5f, "2"}, {0.6f, "3/2"}, {1, "1"},   {1.5f, "2/3"}, {2, "1/2"},
-	             {4, "1/4"}, {8, "1/8"}, {12, "1/12"},  {16, "1/16"}};
-	for (const auto& r : rates)
-		if (r.at == 0.3f ? v > r.at : v >= r.at)
-			text = r.text;
+	const char* text = LfoDivisionText(get_current_value(P_PERIOD));
 	TEXT.ApplyWithAlphaMod(0.8f);
 	const GLPoint t = at(PLUGIN_GUI_WIDTH - _rate_from_right, 132);
 	draw_text_at(du, t.x, t.y, 8 * px, text, ALIGN_START);
@@ -269,14 +213,8 @@ void GLView_zpTremoloView::DrawWidget()
 
 void GLView_zpTremoloView::PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (format != 0 || size < sizeof(float))
+	if (!TakeLfoPortEvent(this, P_PHASE, port, size, format, buffer))
 		return;
-	const float v = *(const float*)buffer;
-	if (port == P_PHASE) {
-		set_value(port, v, false);
-		return;
-	}
-	set_value(port, v, true);
 	_lfo.shape = (int)get_current_value(P_SHAPE);
 	_lfo.bias = std::min(std::max(get_current_value(P_BIAS), 0.0f), 1.0f);
 	_lfo.offset = std::min(std::max(std::fmod(get_current_value(P_OFFSET), 1.0f), 0.0f), 1.0f);

@@ -68,19 +68,13 @@ inline constexpr PortDef COMMON[] = {
 	output("latency", "Latency", 0, 512, INTEGER | REPORTS_LATENCY),
 };
 
-inline constexpr PortDef MONO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
-                                   audio_in("sidechain", "Sidechain", SIDECHAIN)};
-inline constexpr PortDef STEREO[] = {audio_in("in", "Input"), audio_out("out", "Output"),
-                                     audio_in("in_r", "Input Right"), audio_out("out_r", "Output Right"),
-                                     audio_in("sidechain", "Sidechain", SIDECHAIN)};
-
 // Needs urid:map. While the GUI's enable message holds, each block of up to
 // 8192 frames sends the gain of every one of its samples (one message per
 // block, keys under MORVICK_KEYS) for the GUI's history; a longer block
 // sends nothing, so the notify buffer needs 33000 bytes at most. No state.
 inline constexpr PluginDef INFO = {
 	"morvick", MORVICK_PATH, "VA-ZE Zadodoz Ovizavozev", "lv2:CompressorPlugin",
-	ports_of(COMMON), ports_of(MONO), ports_of(STEREO), "/mono", "/stereo",
+	ports_of(COMMON), ports_of(MONO_SIDECHAIN_AUDIO), ports_of(STEREO_SIDECHAIN_AUDIO), "/mono", "/stereo",
 	true, true, 33000, false};
 
 static_assert(port_is(INFO, false, P_LATENCY, "latency") && port_is(INFO, false, P_OUT_L, "out"));

@@ -7,6 +7,7 @@
 #include "framework/gui.h"
 #include "morvick/morvick_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/DynamicsHistory.h"
 #include "widgets/DynamicsWidgets.h"
 #include "widgets/ParametricEQ.h"
@@ -327,16 +328,13 @@ const Preset PRESETS[4] = {
 	{"Mix Max (3dB)", 0.4f, 0.09f, 0.95f, {-16, 100, 3, 3, 1, 5, 3, 1, 1, 1, 0, 9, 0.019f, 2703.961f, 0.5f, 0, 0}},
 };
 
-class GLView_ConsoleCompBaseView : public GLView_BaseView {
+class GLView_ConsoleCompBaseView : public GLView_MessagingView {
 public:
 	explicit GLView_ConsoleCompBaseView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	GuiMessages _msg;
 	LV2_URID _key, _redux_key, _samplerate_key;
 	CGLView_MasterThreshSlider* _threshold;
 	CGLView_MasterThreshMeter* _level;
@@ -347,48 +345,10 @@ public:
 	GLView_Toggle* _listen;
 	GLView_Toggle* _external;
 	GLView_SidechainEQ* _eq;
-
-private:
-	template <class Knob>
-	Knob* add_value(Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco, GLColor colour,
-	                float w, float h, float x, float y, float def);
-	GLView_Toggle* add_toggle(GLView_Toggle* t, const Gui* gui, uint32_t port, const char* tip, GLColor colour,
-	                          float x, float y);
 };
 
-template <class Knob>
-Knob* GLView_ConsoleCompBaseView::add_value(Knob* k, const Gui* gui, uint32_t port, const char* tip,
-                                            const char* deco, GLColor colour, float w, float h, float x, float y,
-                                            float def)
-{
-	AddChild(k);
-	k->Bind(gui, port);
-	k->SetTooltip(tip);
-	if (deco)
-		k->SetDecorator(deco);
-	k->SetSize(w, h);
-	k->SetColor(colour);
-	k->SetLocation(x, y);
-	k->SetSensitivity(0.003f);
-	k->_reset_on_double_click = true;
-	k->_default_value = def;
-	return k;
-}
-
-GLView_Toggle* GLView_ConsoleCompBaseView::add_toggle(GLView_Toggle* t, const Gui* gui, uint32_t port,
-                                                      const char* tip, GLColor colour, float x, float y)
-{
-	AddChild(t);
-	t->Bind(gui, port);
-	t->SetTooltip(tip);
-	t->SetSize(0.07f, 0.07f);
-	t->SetColor(colour);
-	t->SetLocation(x, y);
-	return t;
-}
-
 GLView_ConsoleCompBaseView::GLView_ConsoleCompBaseView(Gui* gui)
-	: GLView_BaseView("VA-ZE Zadodoz Ovizavozev", 600, 475)
+	: GLView_MessagingView("VA-ZE Zadodoz Ovizavozev", 600, 475)
 {
 	BindHost(gui);
 	_msg.init(gui, KEYS);
@@ -426,36 +386,39 @@ GLView_ConsoleCompBaseView::GLView_ConsoleCompBaseView(Gui* gui)
 	_history->SetLocation(0.255f, (hist_top + hist_btm) / 2);
 	AddChild(_history);
 
-	add_value(new GLView_Xknob(0, 15), gui, P_DEPTH, "Depth", "Depth (dB)", GAIN_KNOB_COLOUR, 0.25f, 0.25f,
-	          GL_Left() + 109 * px + 0.125f, 0.15f, 7.5f);
-	add_value(new GLView_Xknob(0, 12), gui, P_MAKEUP, "Makeup Gain", "Makeup", GAIN_KNOB_COLOUR, 0.25f, 0.25f,
-	          GL_Right() - 24 * px - 0.125f, 0.15f, 0.0f);
-	GLView_Xknob* ratio = add_value(new GLView_Xknob(1, 100), gui, P_RATIO, "Ratio", "Ratio", KNOB_COLOUR, 0.25f,
-	                                0.25f, P1.x - 0.15f, P1.y + 0.035f, 3.0f);
+	add_dynamics_value(this, new GLView_Xknob(0, 15), gui, P_DEPTH, "Depth", "Depth (dB)", GAIN_KNOB_COLOUR, 0.25f,
+	                   0.25f, GL_Left() + 109 * px + 0.125f, 0.15f, 7.5f);
+	add_dynamics_value(this, new GLView_Xknob(0, 12), gui, P_MAKEUP, "Makeup Gain", "Makeup", GAIN_KNOB_COLOUR, 0.25f,
+	                   0.25f, GL_Right() - 24 * px - 0.125f, 0.15f, 0.0f);
+	GLView_Xknob* ratio = add_dynamics_value(this, new GLView_Xknob(1, 100), gui, P_RATIO, "Ratio", "Ratio",
+	                                         KNOB_COLOUR, 0.25f, 0.25f, P1.x - 0.15f, P1.y + 0.035f, 3.0f);
 	ratio->_percent_to_value = ratio_p2v;
 	ratio->_value_to_percent = ratio_v2p;
 	ratio->SetTextScale(8);
-	GLView_Xknob* knee = add_value(new GLView_Xknob(1, 30), gui, P_KNEE, "Knee", "Knee (dB)", KNOB_COLOUR, 0.25f,
-	                               0.25f, P1.x + 0.15f, P1.y + 0.035f, 5.0f);
+	GLView_Xknob* knee = add_dynamics_value(this, new GLView_Xknob(1, 30), gui, P_KNEE, "Knee", "Knee (dB)",
+	                                        KNOB_COLOUR, 0.25f, 0.25f, P1.x + 0.15f, P1.y + 0.035f, 5.0f);
 	knee->_percent_to_value = knee_p2v;
 	knee->_value_to_percent = knee_v2p;
 	knee->SetTextScale(8);
-	_program = add_toggle(new GLView_Toggle(), gui, P_PROGRAM, "Program Dependent", OPAQUE_GREEN, P2.x - 0.3f,
-	                      P2.y - 0.295f);
-	GLView_Slider* attack = add_value(new GLView_Slider(0.1f, 100, true), gui, P_ATTACK, "Attack Time (ms)",
-	                                  "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, P2.x, P2.y + 0.16f, 5.0f);
+	_program = add_dynamics_toggle(this, new GLView_Toggle(), gui, P_PROGRAM, "Program Dependent", OPAQUE_GREEN,
+	                               P2.x - 0.3f, P2.y - 0.295f);
+	GLView_Slider* attack = add_dynamics_value(this, new GLView_Slider(0.1f, 100, true), gui, P_ATTACK,
+	                                           "Attack Time (ms)", "Attack (ms)", KNOB_COLOUR, 0.52f, 0.1f, P2.x,
+	                                           P2.y + 0.16f, 5.0f);
 	attack->_percent_to_value = attack_p2v;
 	attack->_value_to_percent = attack_v2p;
 	attack->SetTextScale(8);
-	GLView_Slider* release = add_value(new GLView_Slider(5, 500, true), gui, P_RELEASE, "Release Time (ms)",
-	                                   "Release (ms)", KNOB_COLOUR, 0.52f, 0.1f, P2.x, P2.y - 0.09f, 100.0f);
+	GLView_Slider* release = add_dynamics_value(this, new GLView_Slider(5, 500, true), gui, P_RELEASE,
+	                                            "Release Time (ms)", "Release (ms)", KNOB_COLOUR, 0.52f, 0.1f, P2.x,
+	                                            P2.y - 0.09f, 100.0f);
 	release->_percent_to_value = release_p2v;
 	release->_value_to_percent = release_v2p;
-	_sc_eq = add_toggle(new GLView_SidechainToggle(P_LISTEN), gui, P_EQ_ON, "Sidechain EQ", OPAQUE_GREEN, 0.24f,
-	                    -0.292f);
-	_listen = add_toggle(new GLView_Toggle(), gui, P_LISTEN, "SC Listen", OPAQUE_YELLOW, 0.712f, -0.137f);
-	_external = add_toggle(new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "External SC", OPAQUE_RED,
-	                       0.24f, -0.137f);
+	_sc_eq = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_EQ_ON, "Sidechain EQ", OPAQUE_GREEN,
+	                             0.24f, -0.292f);
+	_listen = add_dynamics_toggle(this, new GLView_Toggle(), gui, P_LISTEN, "SC Listen", OPAQUE_YELLOW, 0.712f,
+	                              -0.137f);
+	_external = add_dynamics_toggle(this, new GLView_SidechainToggle(P_LISTEN), gui, P_EXTERNAL, "External SC",
+	                                OPAQUE_RED, 0.24f, -0.137f);
 
 	GLView_ParametricEQSelector* menu = new GLView_ParametricEQSelector(P_EQ_TYPE);
 	AddChild(menu);
@@ -494,17 +457,6 @@ GLView_ConsoleCompBaseView::GLView_ConsoleCompBaseView(Gui* gui)
 		for (int k = 0; k < 17; ++k)
 			b->add_value_pair(2 + k, pr.values[k]);
 	}
-}
-
-void GLView_ConsoleCompBaseView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_ConsoleCompBaseView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_ConsoleCompBaseView::DrawBase()

@@ -6,6 +6,7 @@
 #include "framework/gui.h"
 #include "nurvell/nurvell_ports.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/DynamicsWidgets.h"
 
 #include <algorithm>
@@ -147,23 +148,20 @@ public:
 	}
 };
 
-class GLView_TomGateView : public GLView_BaseView {
+class GLView_TomGateView : public GLView_MessagingView {
 public:
 	explicit GLView_TomGateView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void DrawTransient() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
-	GuiMessages _msg;
 	LV2_URID _samplerate, _spectrum, _spectrum_input, _spectrum_tom, _spectrum_spill;
 	float _input[BANDS] = {}, _tom[BANDS] = {}, _spill[BANDS] = {};
 	ScoreMeter* _score;
 	GateReduxMeter* _redux;
 };
 
-GLView_TomGateView::GLView_TomGateView(Gui* gui) : GLView_BaseView("VQ-TG Tom Gate", 400, 475)
+GLView_TomGateView::GLView_TomGateView(Gui* gui) : GLView_MessagingView("VQ-TG Tom Gate", 400, 475)
 {
 	BindHost(gui);
 	_msg.init(gui, KEYS);
@@ -231,17 +229,6 @@ GLView_TomGateView::GLView_TomGateView(Gui* gui) : GLView_BaseView("VQ-TG Tom Ga
 		t->SetDecorator(l.name);
 		t->SetColor(l.colour);
 	}
-}
-
-void GLView_TomGateView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_TomGateView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_TomGateView::DrawBase()

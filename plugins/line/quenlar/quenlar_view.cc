@@ -7,7 +7,8 @@
 #include "framework/gui.h"
 #include "quenlar/quenlar_ports.h"
 #include "widgets/DynamicsWidgets.h"
-#include "widgets/TapTempo.h"
+#include "widgets/LineWidgets.h"
+#include "widgets/TapButton.h"
 
 #include <cmath>
 #include <cstdio>
@@ -186,15 +187,6 @@ public:
 		const float px = OnePixel();
 		return std::fabs(p.x) < AREA_W + 8 * px && std::fabs(p.y) < AREA_H + 8 * px;
 	}
-	void MouseDown(GLPoint gl, GLPoint pixel) override
-	{
-		TranslatePointIn(gl);
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(gl)) {
-				v->MouseDown(gl, pixel);
-				return;
-			}
-	}
 	void DrawBase() override
 	{
 		GLDrawingUtils* du = DrawingUtils();
@@ -234,24 +226,17 @@ public:
 
 // Tap tempo: a least-squares fit of the tap times against the tap count;
 // a tap whose interval strays more than the tolerance starts a new run.
-class GLView_TapToggle : public GLView {
+class GLView_TapToggle : public GLView_TapButton {
 public:
 	GLView_TapToggle(const Gui* gui, unsigned port)
 		: _write_function(gui->write_function), _controller(gui->controller), _port(port)
 	{
 		SetTooltip("Tap to set BPM");
 	}
-	void MouseDown(GLPoint, GLPoint) override
+	void Tapped(float tempo) override
 	{
-		float tempo;
-		if (_taps.tap(EventTimestamp(), &tempo) && tempo > 30 && tempo < 240 && _write_function)
+		if (_write_function)
 			_write_function(_controller, _port, sizeof(float), 0, &tempo);
-		SetMouseFocus(true);
-	}
-	void MouseUp(GLPoint p) override
-	{
-		SetMouseFocus(false);
-		GLView::MouseUp(p);
 	}
 	void DrawWidget() override
 	{
@@ -284,7 +269,6 @@ public:
 	LV2UI_Write_Function _write_function;
 	LV2UI_Controller _controller;
 	unsigned _port;
-	TapTempo _taps;
 };
 
 const char* const PRESET_NAMES[9] = {"Flange", "Double", "Chorus", "Slapback", "Ping Pong",
@@ -352,22 +336,12 @@ GLView_DelayBaseView::GLView_DelayBaseView(Gui* gui) : GLView_BaseView(INFO.name
 {
 	BindHost(gui);
 	std::strcpy(_host_tempo, "120");
-	const float px = OnePixel();
 
 	GLView_Knob* mix = knob(new GLView_Knob(0, 100), gui, P_MIX, 0.709f, 0.695f, 0.24f, "Wet/Dry Mix", "%", GREEN);
 	mix->SetTextScale(8);
 	mix->SetDecoratorTextScale(7);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_MIX, side ? 100.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		b->SetLocation(0.709f + (side ? 0.12f : -0.12f), 0.695f - 0.12f);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_MIX, 100, GLPoint(0.709f - 0.12f, 0.695f - 0.12f),
+	               GLPoint(0.709f + 0.12f, 0.695f - 0.12f));
 
 	struct Slider {
 		unsigned port;

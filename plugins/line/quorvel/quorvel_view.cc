@@ -241,23 +241,8 @@ void GLView_GraphEqBaseView::DrawBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
-	glPushMatrix();
-	glTranslatef(-1.424f, 0.72f, 0);
-	PANEL_OLIVE.Apply();
-	du->DrawSuppository(0.695f, 0.09f);
-	glTranslatef(-0.55f, 0, 0);
-	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	glScalef(10 * px, 10 * px, 1);
-	du->DrawText("Trim:", ALIGN_CENTER);
-	glPopMatrix();
-	glPushMatrix();
-	glTranslatef(1.41f, -0.8f, 0);
-	OPAQUE_BLACK.ApplyWithAlphaMod(0.5f);
-	glScalef(9 * px, 9 * px, 1);
-	du->DrawText("Left-drag to draw,  Right-drag to clear.", ALIGN_CENTER);
-	glTranslatef(0, -2.0f, 0);
-	du->DrawText("Shift+drag to smooth.", ALIGN_CENTER);
-	glPopMatrix();
+	draw_trim_plate(GLPoint(-1.424f, 0.72f), 0.695f);
+	draw_paint_hint(GLPoint(1.41f, -0.8f), true);
 	PANEL_OLIVE.Apply();
 	for (const float* at : {(const float[2]){-0.7f, -0.84f}, (const float[2]){0.7f, 0.72f}}) {
 		glPushMatrix();

@@ -110,11 +110,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.1f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		OPAQUE_WHITE.ApplyWithAlphaMod(0.1f + 0.1f * GLDrawingUtils::TimeMultiplier(1000));
 		for (int k = 0; k < 3; ++k)
 			DrawingUtils()->DrawSuppository(_half_width - 2 * k * px, _half_height - 2 * k * px);
 	}
@@ -164,11 +162,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.1f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		OPAQUE_WHITE.ApplyWithAlphaMod(0.1f + 0.1f * GLDrawingUtils::TimeMultiplier(1000));
 		DrawingUtils()->DrawRoundRect(_half_width + 3 * px, _half_height + 3 * px, 6 * px);
 	}
 };
@@ -278,17 +274,8 @@ GLView_QuellornBaseView::GLView_QuellornBaseView(Gui* gui) : GLView_BaseView(INF
 	time->SetColor(GLColor(0, 0, 0, 0.8f));
 	time->SetTextScale(8);
 	time->SetLocation(1.65f, -0.86f);
-	for (int side = 0; side < 2; ++side) {
-		GLView_MomentaryButton* b = new GLView_MomentaryButton();
-		AddChild(b);
-		b->Bind(gui);
-		b->add_value_pair(P_MIX, side ? 1.0f : 0.0f);
-		b->SetLabel(side ? "Wet" : "Dry");
-		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-		b->SetDecoratorTextScale(8);
-		b->SetLocation(1.368f + (side ? 0.22f : -0.22f), 0.55f - 0.22f);
-		b->SetSize(36 * px, 22 * px);
-	}
+	AddSoloButtons(this, gui, P_MIX, 1, GLPoint(1.368f - 0.22f, 0.55f - 0.22f),
+	               GLPoint(1.368f + 0.22f, 0.55f - 0.22f));
 }
 
 void GLView_QuellornBaseView::DrawBase()

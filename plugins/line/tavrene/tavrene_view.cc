@@ -5,6 +5,7 @@
 #include "framework/gui.h"
 #include "widgets/LineWidgets.h"
 #include "widgets/DisplayMessage.h"
+#include "widgets/MessagingView.h"
 #include "widgets/ParametricEQ.h"
 
 #include <lv2/atom/atom.h>
@@ -111,17 +112,14 @@ public:
 	int32_t* _highlighted;
 };
 
-class GLView_zadEqView : public GLView_BaseView {
+class GLView_zadEqView : public GLView_MessagingView {
 public:
 	explicit GLView_zadEqView(Gui* gui);
-	void Show() override;
-	void Hide() override;
 	void DrawBase() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 	bool file_message(const void* atom, uint32_t size);
 
 	int32_t _highlighted_band;
-	GuiMessages _msg;
 	LV2_URID _key, _samplerate, _plot_id, _plot_array;
 	GLView_MomentaryButton* _bypass;
 	GLView_DB60Meter* _meter_in;
@@ -136,7 +134,7 @@ private:
 };
 
 GLView_zadEqView::GLView_zadEqView(Gui* gui)
-	: GLView_BaseView("VA-RI Rudovoz AD", 1000, 600), _highlighted_band(-1)
+	: GLView_MessagingView("VA-RI Rudovoz AD", 1000, 600), _highlighted_band(-1)
 {
 	BindHost(gui);
 	_msg.init(gui, ZAVU_URI);
@@ -316,17 +314,6 @@ void GLView_zadEqView::add_strip(Gui* gui, int index, float left, float width)
 				sel->AddItem(names[i], port, (float)(5 + i), 130 * px);
 		}
 	}
-}
-
-void GLView_zadEqView::Show()
-{
-	GLView_BaseView::Show();
-	_msg.enable();
-}
-
-void GLView_zadEqView::Hide()
-{
-	_msg.disable();
 }
 
 void GLView_zadEqView::DrawBase()

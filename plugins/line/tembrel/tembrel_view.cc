@@ -62,21 +62,8 @@ void GLView_GraphEqBaseView::DrawBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
-	glPushMatrix();
-	glTranslatef(-0.685f, -0.84f, 0);
-	PANEL_OLIVE.Apply();
-	du->DrawSuppository(0.675f + 5 * px, 0.09f);
-	glTranslatef(-0.55f, 0, 0);
-	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
-	glScalef(10 * px, 10 * px, 1);
-	du->DrawText("Trim:", ALIGN_CENTER);
-	glPopMatrix();
-	glPushMatrix();
-	glTranslatef(0.7f, -0.89f, 0);
-	OPAQUE_BLACK.ApplyWithAlphaMod(0.5f);
-	glScalef(9 * px, 9 * px, 1);
-	du->DrawText("Left-drag to draw,  Right-drag to clear.", ALIGN_CENTER);
-	glPopMatrix();
+	draw_trim_plate(GLPoint(-0.685f, -0.84f), 0.675f + 5 * px);
+	draw_paint_hint(GLPoint(0.7f, -0.89f), false);
 	glPushMatrix();
 	glTranslatef(0, 0.041f, 0);
 	OPAQUE_BLACK.Apply();

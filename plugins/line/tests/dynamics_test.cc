@@ -24,6 +24,24 @@ std::vector<float> constant(float v, size_t n)
 	return std::vector<float>(n, v);
 }
 
+// n samples of silence with a click of 0.5 in the middle, at n / 2.
+std::vector<float> click(size_t n)
+{
+	std::vector<float> x(n, 0.0f);
+	x[n / 2] = 0.5f;
+	return x;
+}
+
+// Index of the (first) sample of largest magnitude.
+size_t loudest(const std::vector<float>& v)
+{
+	size_t at = 0;
+	for (size_t i = 0; i < v.size(); ++i)
+		if (std::fabs(v[i]) > std::fabs(v[at]))
+			at = i;
+	return at;
+}
+
 // Level in dB of the output tone against the input tone over the last
 // quarter of the signal (the dynamics have settled there).
 [[maybe_unused]]
@@ -164,16 +182,12 @@ TEST(Compressor, LatencyIsTheMeasuredDelay)
 				p.set(C_EXTERNAL, 1);
 				p.activate();
 				const size_t n = (size_t)rate;
-				std::vector<float> x(n, 0.0f), side(n, 0.25f);
-				x[n / 2] = 0.5f;
+				const std::vector<float> x = click(n), side(n, 0.25f);
 				std::vector<std::vector<float>> out;
 				p.run({x, side}, out);
 				const float reported = p.get(C_LATENCY);
 				EXPECT_EQ(reported, lookahead ? (rate > 67000 ? 512.0f : 256.0f) : 0.0f);
-				size_t at = 0;
-				for (size_t i = 0; i < n; ++i)
-					if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
-						at = i;
+				const size_t at = loudest(out[0]);
 				EXPECT_EQ(at, n / 2 + (size_t)reported);
 				EXPECT_NEAR(out[0][at], 0.5f, 0.01f);   // the main input, not the sidechain
 			}
@@ -401,26 +415,17 @@ TEST(ExpanderGate, LookaheadLatencyIsTheMeasuredDelay)
 			p.set(G_LOOKAHEAD, ms);
 			p.activate();
 			const size_t n = (size_t)rate;
-			std::vector<float> x(n, 0.0f);
-			x[n / 2] = 0.5f;
+			const std::vector<float> x = click(n);
 			std::vector<std::vector<float>> out;
 			p.run({x, x}, out);
 			const size_t want = std::min<size_t>((size_t)(ms * 0.001 * rate), 2047);
 			EXPECT_EQ(p.get(G_LATENCY), (float)want);
-			size_t at = 0;
-			for (size_t i = 0; i < n; ++i)
-				if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
-					at = i;
-			EXPECT_EQ(at, n / 2 + want);
+			EXPECT_EQ(loudest(out[0]), n / 2 + want);
 			// Processing off keeps the same timing.
 			p.set(G_PROCESS, 0);
 			p.run({x, x}, out);
 			p.run({x, x}, out);
-			at = 0;
-			for (size_t i = 0; i < n; ++i)
-				if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
-					at = i;
-			EXPECT_EQ(at, n / 2 + want);
+			EXPECT_EQ(loudest(out[0]), n / 2 + want);
 		}
 }
 
@@ -797,17 +802,12 @@ TEST(SustainShaper, LookaheadLatencyAndNoStaleAudio)
 		p.set(S_LOOKAHEAD, 1);
 		p.activate();
 		const size_t n = (size_t)(rate * 0.5);
-		std::vector<float> x(n, 0.0f);
-		x[n / 2] = 0.5f;
+		const std::vector<float> x = click(n);
 		std::vector<std::vector<float>> out;
 		p.run({x}, out);
 		const size_t want = (size_t)rate / 200;
 		EXPECT_EQ(p.get(S_LATENCY), (float)want);
-		size_t at = 0;
-		for (size_t i = 0; i < n; ++i)
-			if (std::fabs(out[0][i]) > std::fabs(out[0][at]))
-				at = i;
-		EXPECT_EQ(at, n / 2 + want);
+		EXPECT_EQ(loudest(out[0]), n / 2 + want);
 		// Loud audio with the lookahead on, then off over silence, then on
 		// again: the line holds the silence, not the loud audio.
 		std::vector<float> loud = sine(440, rate, n, 0.5), quiet(want * 2, 0.0f);
@@ -1305,18 +1305,14 @@ TEST(DynamicsLatency, ReportedLatencyIsTheMeasuredDelay)
 				p.set(s.first, s.second);
 			p.activate();
 			const size_t n = (size_t)rate;
-			std::vector<float> x(n, 0.0f);
-			x[n / 2] = 0.5f;
+			const std::vector<float> x = click(n);
 			std::vector<std::vector<float>> out;
 			p.run({x, x}, out);
 			const size_t want = c.expected(rate);
 			EXPECT_EQ(p.get(c.latency_port), (float)want);
 			ASSERT_EQ(out.size(), 2u);
 			for (const auto& ch : out) {
-				size_t at = 0;
-				for (size_t i = 0; i < n; ++i)
-					if (std::fabs(ch[i]) > std::fabs(ch[at]))
-						at = i;
+				const size_t at = loudest(ch);
 				EXPECT_EQ(at, n / 2 + want);
 				EXPECT_NEAR(ch[at], 0.5f, 0.03f);
 			}

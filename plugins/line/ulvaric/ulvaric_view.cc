@@ -3,6 +3,7 @@
 #include "framework/GLView_AmpControls.h"
 #include "framework/gui.h"
 #include "ulvaric/ulvaric_ports.h"
+#include "widgets/LineWidgets.h"
 
 #include <cmath>
 
@@ -26,7 +27,6 @@ public:
 	explicit GLView_zpGlideView(Gui* gui) : GLView_BaseView(INFO.name, 360, 180)
 	{
 		BindHost(gui);
-		const float px = OnePixel();
 		const struct {
 			unsigned port;
 			float min, max, x, size, reset;
@@ -55,17 +55,8 @@ public:
 			knob->SetSize(k.size);
 			knob->SetColor(GLColor(0.8f, 0.8f, 0.7f, 1));
 		}
-		for (int side = 0; side < 2; ++side) {
-			GLView_MomentaryButton* b = new GLView_MomentaryButton();
-			AddChild(b);
-			b->Bind(gui);
-			b->add_value_pair(P_MIX, side ? 100.0f : 0.0f);
-			b->SetLabel(side ? "Wet" : "Dry");
-			b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
-			b->SetDecoratorTextScale(8);
-			b->SetLocation(1.26f + (side ? 0.43f : -0.43f), -0.3f - 0.43f);
-			b->SetSize(36 * px, 22 * px);
-		}
+		AddSoloButtons(this, gui, P_MIX, 100, GLPoint(1.26f - 0.43f, -0.3f - 0.43f),
+		               GLPoint(1.26f + 0.43f, -0.3f - 0.43f));
 	}
 	void DrawBase() override
 	{

@@ -293,3 +293,15 @@ bool children_contain(GLView* display, GLPoint p, float margin)
 			return true;
 	return false;
 }
+
+GLView_Toggle* add_dynamics_toggle(GLView* parent, GLView_Toggle* t, const Gui* gui, uint32_t port, const char* tip,
+                                   GLColor colour, float x, float y)
+{
+	parent->AddChild(t);
+	t->Bind(gui, port);
+	t->SetTooltip(tip);
+	t->SetSize(0.07f, 0.07f);
+	t->SetColor(colour);
+	t->SetLocation(x, y);
+	return t;
+}

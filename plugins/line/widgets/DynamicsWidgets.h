@@ -103,6 +103,41 @@ bool children_contain(GLView* display, GLPoint p, float margin);
 // its tooltip, size, colour and double-click reset to 0 dB.
 void setup_threshold_slider(CGLView_MasterThreshSlider* s, const Gui* gui, uint32_t port);
 
+// A knob or slider of the dynamics GUIs added to parent (which owns it)
+// and bound to port: tooltip, label where deco is given, size, colour and
+// place in GL units, and the fine drag of these GUIs (0.003 a pixel).
+template <class Knob>
+Knob* add_dynamics_control(GLView* parent, Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco,
+                           GLColor colour, float w, float h, float x, float y)
+{
+	parent->AddChild(k);
+	k->Bind(gui, port);
+	k->SetTooltip(tip);
+	if (deco)
+		k->SetDecorator(deco);
+	k->SetSize(w, h);
+	k->SetColor(colour);
+	k->SetLocation(x, y);
+	k->SetSensitivity(0.003f);
+	return k;
+}
+
+// The same with a double click resetting it to def (the compressor's and
+// the expander/gate's).
+template <class Knob>
+Knob* add_dynamics_value(GLView* parent, Knob* k, const Gui* gui, uint32_t port, const char* tip, const char* deco,
+                         GLColor colour, float w, float h, float x, float y, float def)
+{
+	add_dynamics_control(parent, k, gui, port, tip, deco, colour, w, h, x, y);
+	k->_reset_on_double_click = true;
+	k->_default_value = def;
+	return k;
+}
+
+// A toggle of the same GUIs (0.07 across), added to parent and bound to port.
+GLView_Toggle* add_dynamics_toggle(GLView* parent, GLView_Toggle* t, const Gui* gui, uint32_t port, const char* tip,
+                                   GLColor colour, float x, float y);
+
 // A round handle's face on the current origin, its rim in the colour
 // applied: the rim of half-size hw + px round a black face, the decorator
 // (may be null) in white at 8 pixels, the reflection over it; leaves white

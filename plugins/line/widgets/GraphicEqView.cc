@@ -106,6 +106,37 @@ void GLView_GraphEqView::add_band_response(float* curve)
 	}
 }
 
+void GLView_GraphEqView::draw_trim_plate(GLPoint at, float half_width)
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glPushMatrix();
+	glTranslatef(at.x, at.y, 0);
+	PANEL_OLIVE.Apply();
+	du->DrawSuppository(half_width, 0.09f);
+	glTranslatef(-0.55f, 0, 0);
+	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
+	glScalef(10 * px, 10 * px, 1);
+	du->DrawText("Trim:", ALIGN_CENTER);
+	glPopMatrix();
+}
+
+void GLView_GraphEqView::draw_paint_hint(GLPoint at, bool smoothing)
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glPushMatrix();
+	glTranslatef(at.x, at.y, 0);
+	OPAQUE_BLACK.ApplyWithAlphaMod(0.5f);
+	glScalef(9 * px, 9 * px, 1);
+	du->DrawText("Left-drag to draw,  Right-drag to clear.", ALIGN_CENTER);
+	if (smoothing) {
+		glTranslatef(0, -2.0f, 0);
+		du->DrawText("Shift+drag to smooth.", ALIGN_CENTER);
+	}
+	glPopMatrix();
+}
+
 void GLView_GraphEqView::draw_zero_labels(float x_end, float y)
 {
 	GLDrawingUtils* du = DrawingUtils();

@@ -48,6 +48,12 @@ protected:
 	void add_band_response(float* curve);
 	// The "0" at both ends of the display's zero line, at x = +-x_end.
 	void draw_zero_labels(float x_end, float y);
+	// The olive plate of the trim (half-size half_width by 0.09, centred on
+	// at) with its "Trim:" label to the left of the plate.
+	void draw_trim_plate(GLPoint at, float half_width);
+	// How to paint the bands, centred on at; the smoothing line below it
+	// where the view has the smoothing drag.
+	void draw_paint_hint(GLPoint at, bool smoothing);
 
 	Layout _layout;            // damping points at the view unit's constant table
 	std::vector<float> _borders;   // Hz, bands + 1

@@ -5,6 +5,13 @@
 
 #include <cmath>
 
+namespace {
+
+float bias_percent_to_val(float x) { return std::sqrt(std::max(x, 0.0f)); }
+float bias_val_to_percent(float v) { return v * v; }
+
+} // namespace
+
 float wrap_unit(float v)
 {
 	if (v < 0)
@@ -181,15 +188,8 @@ CGLView_OffsetKnob::CGLView_OffsetKnob(const LfoColours& colours, bool tremolo)
 
 void CGLView_OffsetKnob::AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at)
 {
-	for (int k = 0; k < 2; ++k) {
-		GLView_Caption* c = new GLView_Caption();
-		parent->AddChild(c);
-		c->SetDecorator(k ? "Width" : "Stereo");
-		c->SetColor(colour);
-		c->SetTextScale(7);
-		const GLPoint p = k ? width_at : stereo_at;
-		c->SetLocation(p.x, p.y);
-	}
+	GLView_Caption::Add(parent, "Stereo", colour, 7, stereo_at, ALIGN_START);
+	GLView_Caption::Add(parent, "Width", colour, 7, width_at, ALIGN_START);
 }
 
 void CGLView_OffsetKnob::DrawWidget()
@@ -236,4 +236,78 @@ void GLView_StepChooser::DrawWidget()
 	du->DrawOval(w, h);
 	glColor4f(0, 0, 0, 0.8f);
 	draw_text_at(du, 0, 0, 7 * px, _decorator ? _decorator : "", ALIGN_CENTER);
+}
+
+CGLView_Osc* AddLfoDisplay(GLView* parent, LfoSource* source, const LfoColours& colours, unsigned stereo_port,
+                           const Gui* gui, unsigned offset_port, unsigned first_step_port, int steps, GLPoint lo,
+                           GLPoint hi, float step_size)
+{
+	CGLView_Osc* osc = new CGLView_Osc(source, colours, stereo_port);
+	parent->AddChild(osc);
+	osc->Bind(gui, offset_port);
+	osc->SetTooltip("LFO Phase");
+	osc->SetLocation((lo.x + hi.x) / 2, (lo.y + hi.y) / 2);
+	osc->SetSize(hi.x - lo.x, hi.y - lo.y);
+	for (int k = 0; k < steps; ++k) {
+		GLView_Stepper* s = new GLView_Stepper(osc, k, offset_port);
+		osc->AddChild(s);
+		s->Bind(gui, first_step_port + k);
+		s->SetSize(step_size);
+	}
+	return osc;
+}
+
+void SetUpBiasSlider(GLView_Slider* bias, const GLColor& colour)
+{
+	bias->SetDecorator("Bias");
+	bias->SetTooltip("LFO Bias");
+	bias->_percent_to_value = bias_percent_to_val;
+	bias->_value_to_percent = bias_val_to_percent;
+	bias->_percent_display = true;
+	bias->_reset_on_double_click = true;
+	bias->_default_value = 0.78f;
+	bias->SetColor(colour);
+}
+
+const char* LfoDivisionText(float period)
+{
+	const char* text = "4";
+	const struct {
+		float at;
+		const char* text;
+	} rates[] = {{0.3f, "3"},  {0.5f, "2"}, {0.6f, "3/2"}, {1, "1"},   {1.5f, "2/3"}, {2, "1/2"},
+	             {4, "1/4"}, {8, "1/8"}, {12, "1/12"},  {16, "1/16"}};
+	for (const auto& r : rates)
+		if (r.at == 0.3f ? period > r.at : period >= r.at)
+			text = r.text;
+	return text;
+}
+
+bool TakeLfoPortEvent(GLView_BaseView* view, uint32_t phase_port, uint32_t port, uint32_t size, uint32_t format,
+                      const void* buffer)
+{
+	if (format != 0 || size < sizeof(float))
+		return false;
+	const float v = *(const float*)buffer;
+	if (port == phase_port) {
+		view->set_value(port, v, false);
+		return false;
+	}
+	view->set_value(port, v, true);
+	return true;
+}
+
+void CoverUnused(GLView* v, const GLColor& panel, bool round)
+{
+	GLDrawingUtils* du = v->DrawingUtils();
+	GLColor dim = panel;
+	dim.ModAlpha(0.7f);
+	glPushMatrix();
+	glTranslatef(v->_location.x, v->_location.y, 0);
+	dim.Apply();
+	if (round)
+		du->DrawOval(v->_half_width, v->_half_height);
+	else
+		du->DrawRoundRect(v->_half_width, v->_half_height, 12 * v->OnePixel());
+	glPopMatrix();
 }

@@ -121,3 +121,33 @@ public:
 
 // A value dragged past either end of 0..1 comes back in at the other.
 float wrap_unit(float v);
+
+// The parts both modulation GUIs build alike, each added as a child of
+// parent (the root view, which owns them) on the GUI thread while it is
+// built. Positions are in GL units.
+
+// The LFO display bound to offset_port, with `steps` handles on the step
+// ports from first_step_port on, filling the box from lo (bottom left) to
+// hi (top right); each handle step_size across.
+CGLView_Osc* AddLfoDisplay(GLView* parent, LfoSource* source, const LfoColours& colours, unsigned stereo_port,
+                           const Gui* gui, unsigned offset_port, unsigned first_step_port, int steps, GLPoint lo,
+                           GLPoint hi, float step_size);
+
+// Shows the LFO bias in percent, eased (the law the processors use), reset
+// to 0.78 on double click.
+void SetUpBiasSlider(GLView_Slider* bias, const GLColor& colour);
+
+// The text shown beside the division row for the LFO period in beats
+// ("1/4" for 4, "3" for a third of a beat, ...).
+const char* LfoDivisionText(float period);
+
+// A control value the host sent a modulation GUI, kept by view: the
+// reported LFO phase (phase_port) only moves the marker and asks for no new
+// controls' layer. True when it was another control, whose change the
+// view's copy of the LFO takes next.
+bool TakeLfoPortEvent(GLView_BaseView* view, uint32_t phase_port, uint32_t port, uint32_t size, uint32_t format,
+                      const void* buffer);
+
+// Greys out a control (or panel) that does nothing in the present mode: the
+// panel colour, faded, over its oval (round) or rounded box. Controls' layer.
+void CoverUnused(GLView* v, const GLColor& panel, bool round);

@@ -249,6 +249,23 @@ void place_px(GLView* v, float left, float top, float w, float h, float win_w, f
 	v->SetSize(w * px, h * px);
 }
 
+void AddSoloButtons(GLView* parent, const Gui* gui, unsigned port, float wet_value, GLPoint dry, GLPoint wet)
+{
+	const float px = parent->OnePixel();
+	for (int side = 0; side < 2; ++side) {
+		GLView_MomentaryButton* b = new GLView_MomentaryButton();
+		parent->AddChild(b);
+		b->Bind(gui);
+		b->add_value_pair(port, side ? wet_value : 0.0f);
+		b->SetLabel(side ? "Wet" : "Dry");
+		b->SetTooltip(side ? "Wet Solo" : "Dry Solo");
+		b->SetDecoratorTextScale(8);
+		const GLPoint c = side ? wet : dry;
+		b->SetLocation(c.x, c.y);
+		b->SetSize(36 * px, 22 * px);
+	}
+}
+
 void clip_to_half_height(float hh, float px)
 {
 	const double top[4] = {0.0, -1.0, 0.0, hh - px};

@@ -85,6 +85,10 @@ void unclip_half_height();
 // the design size (no blurred borders).
 void place_px(GLView* v, float left, float top, float w, float h, float win_w, float win_h);
 
+// The "Dry" and "Wet" solo buttons (36 by 22 pixels) of a GUI's mix, added
+// to parent, which owns them: held down they write 0 or wet_value to port.
+void AddSoloButtons(GLView* parent, const Gui* gui, unsigned port, float wet_value, GLPoint dry, GLPoint wet);
+
 // Draws an equaliser's drag handle of radius r centred on the current
 // origin: a ring in the given colour around a black disc with the label.
 void draw_eq_handle(GLDrawingUtils* du, float r, float px, const GLColor& ring, const char* label);

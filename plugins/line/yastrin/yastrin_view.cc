@@ -170,15 +170,6 @@ public:
 		entered_band = -1;
 		return false;
 	}
-	void MouseDown(GLPoint gl, GLPoint pixel) override
-	{
-		TranslatePointIn(gl);
-		for (GLView* v = _first_child; v; v = v->_next)
-			if (v->ContainsPoint(gl)) {
-				v->MouseDown(gl, pixel);
-				return;
-			}
-	}
 	void DrawBase() override
 	{
 		glTranslatef(_location.x, _location.y, 0);
@@ -523,17 +514,6 @@ public:
 		glPushMatrix();
 		DrawChildrenBase();
 		glPopMatrix();
-	}
-	void DrawWidget() override
-	{
-		glPushMatrix();
-		DrawChildren();
-		glPopMatrix();
-	}
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override
-	{
-		if (format == 0 && size >= sizeof(float))
-			set_value(port, *(const float*)buffer, true);
 	}
 
 	GLView_Curve* _curve;

@@ -176,17 +176,6 @@ class GLView_aView : public GLView_OrbelleBaseView {
 public:
 	explicit GLView_aView(Gui* gui);
 	void DrawBase() override;
-	void DrawWidget() override
-	{
-		glPushMatrix();
-		DrawChildren();
-		glPopMatrix();
-	}
-	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override
-	{
-		if (format == 0 && size >= sizeof(float))
-			set_value(port, *(const float*)buffer, true);
-	}
 	GLView_OrbelleMeter* _in_meter;
 	GLView_LED* _leds[10];
 };
@@ -212,17 +201,8 @@ GLView_aView::GLView_aView(Gui* gui) : GLView_OrbelleBaseView(GUI_NAME, PLUGIN_G
 		{"Gain", P_GAIN, 0, 30, "dB", 0, 320, 138, nullptr, nullptr},
 	};
 	for (const auto& k : knobs) {
-		GLView_OrbelleKnob* knob = new GLView_OrbelleKnob(k.min, k.max);
-		AddChild(knob);
-		knob->Bind(gui, k.port);
-		knob->SetDecorator(k.name);
-		knob->SetTooltip(k.name);
-		knob->SetUnitText(k.unit);
-		knob->SetColor(OPAQUE_WHITE);
-		knob->_percent_to_value = k.p2v;
-		knob->_value_to_percent = k.v2p;
-		knob->_reset_on_double_click = true;
-		knob->_default_value = k.reset;
+		GLView_OrbelleKnob* knob =
+			GLView_OrbelleKnob::Add(this, gui, k.port, k.name, k.min, k.max, k.unit, k.reset, k.p2v, k.v2p);
 		place(knob, k.left, k.top, 64, 64);
 	}
 	// The switch goes under the In/Out caption band rather than on it, where

@@ -82,27 +82,22 @@ private:
 
 	void read_messages()
 	{
-		for_each_object(port(0), _u, [this](const LV2_Atom_Object* obj) {
-			const LV2_URID t = obj->body.otype;
-			if (t == _u.meteron) {
-				_ui_on = true;
+		read_meter_messages(
+			port(0), _u, &_ui_on,
+			[this] {
 				_dump_pending = true;
 				_dump_index = 0;
-			} else if (t == _u.meteroff) {
-				_ui_on = false;
-			} else if (t == _u.metercfg) {
-				int32_t key;
-				float value;
-				if (meter_read_control(obj, _u, &key, &value))
-					configure(key, value);
-			} else if (t == _u.time_Position) {
+			},
+			[this](int32_t key, float value) { configure(key, value); },
+			[this](const LV2_Atom_Object* obj) {
+				if (obj->body.otype != _u.time_Position)
+					return;
 				const LV2_Atom* speed = nullptr;
 				lv2_atom_object_get(obj, _u.time_speed, &speed, 0);
 				float s;
 				if (meter_get_float(speed, _u.atom_Float, &s))
 					transport(s != 0);
-			}
-		});
+			});
 	}
 
 	void configure(int key, float value)

@@ -12,6 +12,24 @@ namespace meters {
 
 namespace {
 
+// Calls f(c, x) for each sample x of the connected inputs in[c], channel by
+// channel; a sample that is not finite comes as 0, so it never reaches a
+// meter's filters. Audio thread.
+template <class F>
+void for_each_sample(const float* const in[2], int channels, uint32_t n, F f)
+{
+	for (int c = 0; c < channels; ++c) {
+		if (!in[c])
+			continue;
+		for (uint32_t i = 0; i < n; ++i) {
+			float x = in[c][i];
+			if (!std::isfinite(x))
+				x = 0;
+			f(c, x);
+		}
+	}
+}
+
 // Peak follower with a log-linear fall: the level bars of the digital meters.
 struct PeakFall {
 	float y = 0, fall = 1;
@@ -73,18 +91,11 @@ public:
 			_last_ctl = ctl;
 		}
 		const float* in[2] = {audio(1), stereo ? audio(4) : nullptr};
-		for (int c = 0; c < _channels; ++c) {
-			if (!in[c])
-				continue;
-			for (uint32_t i = 0; i < n; ++i) {
-				float x = in[c][i];
-				if (!std::isfinite(x))
-					x = 0; // never kept in the filters
-				const float p = _tp[c].process(x);
-				_fall[c].process(p);
-				_max[c] = std::max(_max[c], p);
-			}
-		}
+		for_each_sample(in, _channels, n, [this](int c, float x) {
+			const float p = _tp[c].process(x);
+			_fall[c].process(p);
+			_max[c] = std::max(_max[c], p);
+		});
 		set_output(3, _fall[0].y);
 		if (stereo) {
 			set_output(6, _fall[1].y);
@@ -249,18 +260,11 @@ public:
 			_last_ctl = ctl;
 		}
 		const float* in[2] = {audio(1), stereo ? audio(4) : nullptr};
-		for (int c = 0; c < _channels; ++c) {
-			if (!in[c])
-				continue;
-			for (uint32_t i = 0; i < n; ++i) {
-				float x = in[c][i];
-				if (!std::isfinite(x))
-					x = 0;
-				_ms[c].process(x);
-				_peak[c].process(std::fabs(x));
-				_hold = std::max(_hold, std::fabs(x));
-			}
-		}
+		for_each_sample(in, _channels, n, [this](int c, float x) {
+			_ms[c].process(x);
+			_peak[c].process(std::fabs(x));
+			_hold = std::max(_hold, std::fabs(x));
+		});
 		if (stereo) {
 			set_output(3, _ms[0].rms());
 			set_output(6, _ms[1].rms());

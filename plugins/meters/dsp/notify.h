@@ -73,4 +73,36 @@ void for_each_object(const void* port, const MeterUrids& u, F f)
 	}
 }
 
+// The GUI's messages in a control input sequence: "meter on" sets *ui_on
+// and calls opened() (the DSP then sends what a new GUI needs), "meter off"
+// clears it, a config message whose key and value read calls
+// config(key, value); any other object goes to other(obj). Audio thread.
+template <typename Opened, typename Config, typename Other>
+void read_meter_messages(const void* port, const MeterUrids& u, bool* ui_on, Opened opened, Config config,
+                         Other other)
+{
+	for_each_object(port, u, [&](const LV2_Atom_Object* obj) {
+		const LV2_URID t = obj->body.otype;
+		if (t == u.meteron) {
+			*ui_on = true;
+			opened();
+		} else if (t == u.meteroff) {
+			*ui_on = false;
+		} else if (t == u.metercfg) {
+			int32_t key;
+			float value;
+			if (meter_read_control(obj, u, &key, &value))
+				config(key, value);
+		} else {
+			other(obj);
+		}
+	});
+}
+
+template <typename Opened, typename Config>
+void read_meter_messages(const void* port, const MeterUrids& u, bool* ui_on, Opened opened, Config config)
+{
+	read_meter_messages(port, u, ui_on, opened, config, [](const LV2_Atom_Object*) {});
+}
+
 } // namespace meters

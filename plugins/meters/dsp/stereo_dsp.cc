@@ -132,14 +132,27 @@ void gonio_cleanup(LV2_Handle h)
 
 const void* no_extension(const char*) { return nullptr; }
 
-/* ---- phase wheel and stereo scope: raw stereo blocks ---- */
-
-class RawStereo : public Instance {
-public:
-	RawStereo(const PluginInfo& info, double rate, const LV2_URID_Map* map) : Instance(info), _rate(rate)
+// A meter of this file that talks to its GUI: the URIDs and the notify
+// writer set up at instantiation, and the sample rate it sends the GUI.
+class MessagingInstance : public Instance {
+protected:
+	MessagingInstance(const PluginInfo& info, double rate, const LV2_URID_Map* map) : Instance(info), _rate(rate)
 	{
 		meter_map_urids(map, &_u);
 		_out.init(map);
+	}
+
+	double _rate;
+	MeterUrids _u;
+	Notifier _out;
+};
+
+/* ---- phase wheel and stereo scope: raw stereo blocks ---- */
+
+class RawStereo : public MessagingInstance {
+public:
+	RawStereo(const PluginInfo& info, double rate, const LV2_URID_Map* map) : MessagingInstance(info, rate, map)
+	{
 		_corr.setup(rate);
 		_phasewheel = info.variant == 1;
 	}
@@ -192,39 +205,27 @@ public:
 	}
 
 private:
-	double _rate;
-	MeterUrids _u;
-	Notifier _out;
 	Correlation _corr;
 	bool _phasewheel = false, _ui_on = false, _send_state = false;
 };
 
 /* ---- signal distribution histogram ---- */
 
-class SigDist : public Instance {
+class SigDist : public MessagingInstance {
 public:
 	static constexpr int kBins = 361; // -1.2 .. +1.2 in steps of 1/150
-	SigDist(const PluginInfo& info, double rate, const LV2_URID_Map* map) : Instance(info), _rate(rate)
+	SigDist(const PluginInfo& info, double rate, const LV2_URID_Map* map) : MessagingInstance(info, rate, map)
 	{
-		meter_map_urids(map, &_u);
-		_out.init(map);
 		_interval = (uint32_t)(rate / 10);
 		reset();
 	}
 	void run(uint32_t n) override
 	{
 		pass(2, 3, n);
-		for_each_object(port(0), _u, [this](const LV2_Atom_Object* obj) {
-			const LV2_URID t = obj->body.otype;
-			if (t == _u.meteron) {
-				_ui_on = true;
-				_send_config = true;
-			} else if (t == _u.meteroff) {
-				_ui_on = false;
-			} else if (t == _u.metercfg) {
-				int32_t key;
-				float v;
-				if (!meter_read_control(obj, _u, &key, &v) || !std::isfinite(v))
+		read_meter_messages(
+			port(0), _u, &_ui_on, [this] { _send_config = true; },
+			[this](int32_t key, float v) {
+				if (!std::isfinite(v))
 					return;
 				switch (key) {
 				case 1: _integrating = true; break;
@@ -235,8 +236,7 @@ public:
 				case 7: _display = (int)v; break;
 				default: break;
 				}
-			}
-		});
+			});
 		const float* in = audio(2);
 		if (_integrating && in)
 			for (uint32_t i = 0; i < n; ++i) {
@@ -319,9 +319,6 @@ private:
 		_count = 0;
 		_mean = _m2 = 0;
 	}
-	double _rate;
-	MeterUrids _u;
-	Notifier _out;
 	int32_t _bins[kBins];
 	uint64_t _count = 0;
 	double _mean = 0, _m2 = 0;
@@ -333,30 +330,19 @@ private:
 
 /* ---- bit meter ---- */
 
-class BitMeter : public Instance {
+class BitMeter : public MessagingInstance {
 public:
-	BitMeter(const PluginInfo& info, double rate, const LV2_URID_Map* map) : Instance(info), _rate(rate)
+	BitMeter(const PluginInfo& info, double rate, const LV2_URID_Map* map) : MessagingInstance(info, rate, map)
 	{
-		meter_map_urids(map, &_u);
-		_out.init(map);
 		_interval = (uint32_t)(rate / 10);
 		reset();
 	}
 	void run(uint32_t n) override
 	{
 		pass(2, 3, n);
-		for_each_object(port(0), _u, [this](const LV2_Atom_Object* obj) {
-			const LV2_URID t = obj->body.otype;
-			if (t == _u.meteron) {
-				_ui_on = true;
-				_send_info = true;
-			} else if (t == _u.meteroff) {
-				_ui_on = false;
-			} else if (t == _u.metercfg) {
-				int32_t key;
-				float v;
-				if (!meter_read_control(obj, _u, &key, &v))
-					return;
+		read_meter_messages(
+			port(0), _u, &_ui_on, [this] { _send_info = true; },
+			[this](int32_t key, float) {
 				if (key == 1 || key == 2) {
 					_frozen = key == 2;
 					_send_info = true;
@@ -366,8 +352,7 @@ public:
 				} else if (key == 3) {
 					reset();
 				}
-			}
-		});
+			});
 		const float* in = audio(2);
 		if (!_frozen && in)
 			for (uint32_t i = 0; i < n; ++i)
@@ -470,9 +455,6 @@ private:
 		_zero = _pos = _nan = _inf = _den = 0;
 		_min = _max = 0;
 	}
-	double _rate;
-	MeterUrids _u;
-	Notifier _out;
 	int32_t _data[584];
 	uint64_t _count = 0;
 	int32_t _zero = 0, _pos = 0, _nan = 0, _inf = 0, _den = 0;

@@ -275,18 +275,6 @@ void make_caches(EbuMeterGui* ui)
 	}
 }
 
-void box(cairo_t* cr, double x0, double x1, double y0, double y1, double grey)
-{
-	cairo_new_sub_path(cr);
-	cairo_arc(cr, x1, y0, 10, -M_PI / 2, 0);
-	cairo_arc(cr, x1, y1, 10, 0, M_PI / 2);
-	cairo_arc(cr, x0, y1, 10, M_PI / 2, M_PI);
-	cairo_arc(cr, x0, y0, 10, M_PI, 1.5 * M_PI);
-	cairo_close_path(cr);
-	cairo_set_source_rgb(cr, grey, grey, grey);
-	cairo_fill(cr);
-}
-
 void box_rgb(cairo_t* cr, double x0, double x1, double y0, double y1, double r, double g, double b)
 {
 	cairo_new_sub_path(cr);
@@ -297,6 +285,11 @@ void box_rgb(cairo_t* cr, double x0, double x1, double y0, double y1, double r, 
 	cairo_close_path(cr);
 	cairo_set_source_rgb(cr, r, g, b);
 	cairo_fill(cr);
+}
+
+void box(cairo_t* cr, double x0, double x1, double y0, double y1, double grey)
+{
+	box_rgb(cr, x0, x1, y0, y1, grey, grey, grey);
 }
 
 bool overlap(const nelkit_rect* a, double x0, double x1, double y0, double y1)

@@ -93,16 +93,25 @@ void tick(cairo_t* cr, float f, double r1, double r2, double u)
 	cairo_stroke(cr);
 }
 
+// A layout of text in font (a Pango description) for cr, and its size in
+// pixels; the caller unrefs it.
+PangoLayout* text_layout(cairo_t* cr, const char* text, const char* font, int* tw, int* th)
+{
+	PangoFontDescription* fd = pango_font_description_from_string(font);
+	PangoLayout* pl = pango_cairo_create_layout(cr);
+	pango_layout_set_font_description(pl, fd);
+	pango_font_description_free(fd);
+	pango_layout_set_text(pl, text, -1);
+	pango_layout_get_pixel_size(pl, tw, th);
+	return pl;
+}
+
 void label(cairo_t* cr, const char* text, const char* font, float f, double r, double u, bool rotate = true)
 {
 	double x, y;
 	dial_point(f, r, u, &x, &y);
-	PangoFontDescription* fd = pango_font_description_from_string(font);
-	PangoLayout* pl = pango_cairo_create_layout(cr);
-	pango_layout_set_font_description(pl, fd);
-	pango_layout_set_text(pl, text, -1);
 	int tw, th;
-	pango_layout_get_pixel_size(pl, &tw, &th);
+	PangoLayout* pl = text_layout(cr, text, font, &tw, &th);
 	cairo_save(cr);
 	cairo_translate(cr, x, y);
 	if (rotate)
@@ -112,24 +121,18 @@ void label(cairo_t* cr, const char* text, const char* font, float f, double r, d
 	cairo_restore(cr);
 	cairo_new_path(cr);
 	g_object_unref(pl);
-	pango_font_description_free(fd);
 }
 
 void title(cairo_t* cr, const char* text, double u)
 {
 	char font[64];
 	snprintf(font, sizeof font, "Sans Bold %dpx", (int)std::nearbyint(150 * u / 9));
-	PangoFontDescription* fd = pango_font_description_from_string(font);
-	PangoLayout* pl = pango_cairo_create_layout(cr);
-	pango_layout_set_font_description(pl, fd);
-	pango_layout_set_text(pl, text, -1);
 	int tw, th;
-	pango_layout_get_pixel_size(pl, &tw, &th);
+	PangoLayout* pl = text_layout(cr, text, font, &tw, &th);
 	cairo_move_to(cr, 149.5 * u + .5 - tw / 2.0, 95 * u - th / 2.0);
 	pango_cairo_show_layout(cr, pl);
 	cairo_new_path(cr);
 	g_object_unref(pl);
-	pango_font_description_free(fd);
 }
 
 float level_fraction(NeedleType t, float db) { return needle_law(t, std::pow(10.f, db / 20.f)); }

@@ -3,6 +3,7 @@
 #include "sdh/sdh.h"
 #include "toolkit/nelkit.h"
 #include "fake_map.h"
+#include "widget_pixel.h"
 #include "common/meter_uris.h"
 
 #include <lv2/atom/forge.h>
@@ -159,19 +160,7 @@ protected:
 		nelkit_widget* d = sdh_display(h.ui);
 		d->size_allocate(d, 429, 352);
 	}
-	uint32_t draw_and_read(int x, int y)
-	{
-		nelkit_widget* d = sdh_display(h.ui);
-		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 429, 352);
-		cairo_t* cr = cairo_create(s);
-		const nelkit_rect all{0, 0, 429, 352};
-		d->expose(d, cr, &all);
-		cairo_destroy(cr);
-		cairo_surface_flush(s);
-		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
-		cairo_surface_destroy(s);
-		return p & 0xffffff;
-	}
+	uint32_t draw_and_read(int x, int y) { return exposed_pixel(sdh_display(h.ui), 429, 352, x, y) & 0xffffff; }
 	void histogram(int32_t max, int32_t peak, double avg, double var, const std::vector<int32_t>& bins)
 	{
 		std::vector<uint8_t> buf(8192);
@@ -470,19 +459,7 @@ protected:
 		nelkit_widget* d = bitmeter_display(h.ui);
 		d->size_allocate(d, 480, 200);
 	}
-	uint32_t draw_and_read(int x, int y)
-	{
-		nelkit_widget* d = bitmeter_display(h.ui);
-		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 480, 200);
-		cairo_t* cr = cairo_create(s);
-		const nelkit_rect all{0, 0, 480, 200};
-		d->expose(d, cr, &all);
-		cairo_destroy(cr);
-		cairo_surface_flush(s);
-		const uint32_t p = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
-		cairo_surface_destroy(s);
-		return p & 0xffffff;
-	}
+	uint32_t draw_and_read(int x, int y) { return exposed_pixel(bitmeter_display(h.ui), 480, 200, x, y) & 0xffffff; }
 	static int column_x(int i) { return 432 - (int)std::rint((i + .5 * (i / 8)) * 16); }
 	UnitHarness h{bitmeter_unit, "BitMeter"};
 };

@@ -1,6 +1,7 @@
 // The toolkit's widgets as tables of values, steps and detents, and its
 // layout, without a window.
 #include "toolkit/nelkit.h"
+#include "widget_pixel.h"
 
 #include <gtest/gtest.h>
 
@@ -234,18 +235,7 @@ protected:
 		nelkit_xydraw_set_points(p, (uint32_t)xs.size(), xs.data(), ys.data());
 	}
 	// Red level of the pixel after one expose of the whole plot.
-	int red_at(int x, int y)
-	{
-		cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 400, 300);
-		cairo_t* cr = cairo_create(s);
-		const nelkit_rect all{0, 0, 400, 300};
-		p->widget->expose(p->widget, cr, &all);
-		cairo_destroy(cr);
-		cairo_surface_flush(s);
-		const uint32_t px = *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + 4 * x);
-		cairo_surface_destroy(s);
-		return (px >> 16) & 0xff;
-	}
+	int red_at(int x, int y) { return (exposed_pixel(p->widget, 400, 300, x, y) >> 16) & 0xff; }
 	nelkit_xydraw* p = nullptr;
 };
 

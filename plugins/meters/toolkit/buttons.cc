@@ -63,9 +63,12 @@ static void cbtn_size_request(nelkit_widget* w, int* width, int* height)
 	*height = (int)(s * b->natural_height);
 }
 
-static void cbtn_size_allocate(nelkit_widget* w, int width, int height)
+// A button of either kind given its allocation: its size in unscaled units,
+// its text rendered again at the next expose when the size changed, and its
+// gradients made again (remake) when the height did.
+template <class Button, class Remake>
+static void allocate_button(nelkit_widget* w, Button* b, int width, int height, Remake remake)
 {
-	nelkit_checkbutton* b = (nelkit_checkbutton*)w->self;
 	const float s = w->widget_scale;
 	const bool hchange = s * b->height != height;
 	if (s * b->width != width || hchange)
@@ -73,9 +76,23 @@ static void cbtn_size_allocate(nelkit_widget* w, int width, int height)
 	b->width = width / s;
 	b->height = height / s;
 	if (hchange)
-		nelkit_checkbutton_create_patterns(b);
+		remake();
 	w->area.width = width;
 	w->area.height = height;
+}
+
+// Strokes the current path as a button's thin black outline.
+static void stroke_outline(cairo_t* cr)
+{
+	cairo_set_line_width(cr, .75);
+	cairo_set_source_rgb(cr, 0, 0, 0);
+	cairo_stroke(cr);
+}
+
+static void cbtn_size_allocate(nelkit_widget* w, int width, int height)
+{
+	nelkit_checkbutton* b = (nelkit_checkbutton*)w->self;
+	allocate_button(w, b, width, height, [b] { nelkit_checkbutton_create_patterns(b); });
 }
 
 static void body_path(cairo_t* cr, const nelkit_checkbutton* b, bool flat)
@@ -120,9 +137,7 @@ static bool cbtn_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 			cairo_set_source_rgba(cr, .24, .24, .24, .6);
 			cairo_fill_preserve(cr);
 		}
-		cairo_set_line_width(cr, .75);
-		cairo_set_source_rgb(cr, 0, 0, 0);
-		cairo_stroke(cr);
+		stroke_outline(cr);
 	}
 	{
 		cairo_save(cr);
@@ -168,9 +183,7 @@ static bool cbtn_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 			cairo_fill(cr);
 		} else {
 			cairo_fill_preserve(cr);
-			cairo_set_line_width(cr, .75);
-			cairo_set_source_rgb(cr, 0, 0, 0);
-			cairo_stroke(cr);
+			stroke_outline(cr);
 		}
 	}
 	cairo_restore(cr);
@@ -408,18 +421,10 @@ static void pbtn_size_request(nelkit_widget* w, int* width, int* height)
 static void pbtn_size_allocate(nelkit_widget* w, int width, int height)
 {
 	nelkit_pushbutton* b = (nelkit_pushbutton*)w->self;
-	const float s = w->widget_scale;
-	const bool hchange = s * b->height != height;
-	if (s * b->width != width || hchange)
-		b->scale_at_render = 0;
-	b->width = width / s;
-	b->height = height / s;
-	if (hchange) {
+	allocate_button(w, b, width, height, [b] {
 		std::lock_guard<std::mutex> g(b->mutex);
 		nelkit_pushbutton_create_patterns(b);
-	}
-	w->area.width = width;
-	w->area.height = height;
+	});
 }
 
 static bool pbtn_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
@@ -452,9 +457,7 @@ static bool pbtn_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 	else
 		cairo_set_source_rgba(cr, b->c_bg[0], b->c_bg[1], b->c_bg[2], b->c_bg[3]);
 	cairo_fill_preserve(cr);
-	cairo_set_line_width(cr, .75);
-	cairo_set_source_rgb(cr, 0, 0, 0);
-	cairo_stroke(cr);
+	stroke_outline(cr);
 	{
 		cairo_save(cr);
 		const float sr = b->scale_at_render;
@@ -472,9 +475,7 @@ static bool pbtn_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 		path();
 		cairo_set_source_rgba(cr, 1, 1, 1, .1);
 		cairo_fill_preserve(cr);
-		cairo_set_line_width(cr, .75);
-		cairo_set_source_rgb(cr, 0, 0, 0);
-		cairo_stroke(cr);
+		stroke_outline(cr);
 	}
 	cairo_restore(cr);
 	b->mutex.unlock();

@@ -506,6 +506,21 @@ static nelkit_widget* dispatch(nelkit_widget* w, const nelkit_event* ev)
 	return nullptr;
 }
 
+nelkit_widget* nelkit_child_under(nelkit_widget* w, double* px, double* py)
+{
+	for (nelkit_widget* c : w->children) {
+		if (c->hidden || c->block_events)
+			continue;
+		if (c->area.x <= *px && *px <= c->area.x + c->area.width && c->area.y <= *py &&
+		    *py <= c->area.y + c->area.height) {
+			*px -= c->area.x;
+			*py -= c->area.y;
+			return c;
+		}
+	}
+	return nullptr;
+}
+
 nelkit_widget* nelkit_container_mousedown(nelkit_widget* w, const nelkit_event* ev)
 {
 	return dispatch<&nelkit_widget::mousedown>(w, ev);

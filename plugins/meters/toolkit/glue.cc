@@ -385,9 +385,11 @@ void process_show_requests(nelkit_gui* gui)
 	}
 }
 
-void extui_run(nelkit_gui::extui_widget_rec* w)
+// One turn of the GUI's idle work, from the host's idle call or the
+// external UI's run: show and hide requests, the window's events, a redraw
+// until GL is up, and a resize the host is still to be told of.
+void idle_turn(nelkit_gui* gui)
 {
-	nelkit_gui* gui = w->gui;
 	process_show_requests(gui);
 	plugin_view_process_events(gui->view);
 	if (!gui->gl_initialized)
@@ -396,6 +398,12 @@ void extui_run(nelkit_gui::extui_widget_rec* w)
 		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
 		gui->resize_pending = false;
 	}
+}
+
+void extui_run(nelkit_gui::extui_widget_rec* w)
+{
+	nelkit_gui* gui = w->gui;
+	idle_turn(gui);
 	if (gui->close_requested && gui->close_ui) {
 		gui->close_requested = false;
 		gui->show_request = -1;
@@ -589,20 +597,9 @@ void nelkit_gl_motion(PluginView* view, int x, int y)
 				target = w;
 				break;
 			}
-			nelkit_widget* next = nullptr;
-			for (nelkit_widget* c : w->children) {
-				if (c->hidden || c->block_events)
-					continue;
-				if (c->area.x <= px && px <= c->area.x + c->area.width && c->area.y <= py &&
-				    py <= c->area.y + c->area.height) {
-					next = c;
-					break;
-				}
-			}
+			nelkit_widget* next = nelkit_child_under(w, &px, &py);
 			if (!next)
 				break;
-			px -= next->area.x;
-			py -= next->area.y;
 			w = next;
 		}
 	}
@@ -789,14 +786,7 @@ int nelkit_gui_idle(LV2UI_Handle handle)
 	nelkit_gui* gui = (nelkit_gui*)handle;
 	if (gui->extui_host)
 		return 0; // the external UI's run entry does the work
-	process_show_requests(gui);
-	plugin_view_process_events(gui->view);
-	if (!gui->gl_initialized)
-		plugin_view_post_redisplay(gui->view);
-	if (gui->resize_pending && gui->resize) {
-		gui->resize->ui_resize(gui->resize->handle, gui->width, gui->height);
-		gui->resize_pending = false;
-	}
+	idle_turn(gui);
 	return 0;
 }
 

@@ -208,6 +208,10 @@ void nelkit_table_attach_full(nelkit_widget* table, nelkit_widget* child, unsign
                               unsigned top, unsigned bottom, int xpadding, int ypadding, int xopts, int yopts);
 bool nelkit_container_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area);
 nelkit_widget* nelkit_container_mousedown(nelkit_widget* w, const nelkit_event* ev);
+/* The first shown child of w that takes events and whose area holds the
+ * point (*px, *py) in w's coordinates, the point moved into the child's;
+ * null, the point left alone, where there is none. */
+nelkit_widget* nelkit_child_under(nelkit_widget* w, double* px, double* py);
 nelkit_widget* nelkit_container_mouseup(nelkit_widget* w, const nelkit_event* ev);
 nelkit_widget* nelkit_container_mousemove(nelkit_widget* w, const nelkit_event* ev);
 nelkit_widget* nelkit_container_scroll(nelkit_widget* w, const nelkit_event* ev);

@@ -70,20 +70,8 @@ nelkit_widget* nelkit_scaling_overlay_mousedown(nelkit_widget* root, const nelki
 	// Only where the innermost widget under the pointer takes no presses.
 	nelkit_widget* w = root;
 	double px = ev->x, py = ev->y;
-	for (;;) {
-		nelkit_widget* next = nullptr;
-		for (nelkit_widget* c : w->children)
-			if (!c->hidden && !c->block_events && c->area.x <= px && px <= c->area.x + c->area.width && c->area.y <= py &&
-			    py <= c->area.y + c->area.height) {
-				next = c;
-				break;
-			}
-		if (!next)
-			break;
-		px -= next->area.x;
-		py -= next->area.y;
+	while (nelkit_widget* next = nelkit_child_under(w, &px, &py))
 		w = next;
-	}
 	if (w != root && w->mousedown)
 		return nullptr;
 	root->block_events = true;

@@ -7,6 +7,34 @@
 
 using namespace VELMOR;
 
+namespace {
+
+/* the levels shown on a gain fader's law (with its own maximum) */
+bool
+on_gain_fader (AutomationType type)
+{
+	switch (type) {
+	case GainAutomation:
+	case BusSendLevel:
+	case EnvelopeAutomation:
+	case SurroundSendLevel:
+	case InsertReturnLevel:
+	case SendLevelAutomation:
+		return true;
+	default:
+		return false;
+	}
+}
+
+/* the trims and the main volume: linear in dB between lower and upper */
+bool
+on_db_span (AutomationType type)
+{
+	return type == TrimAutomation || type == MainOutVolume;
+}
+
+} // namespace
+
 double
 VELMOR::gain_to_slider_position (gain_t g)
 {
@@ -240,41 +268,20 @@ ParameterDescriptor::is_linear () const
 	if (logarithmic) {
 		return false;
 	}
-	switch (type) {
-	case GainAutomation:
-	case BusSendLevel:
-	case TrimAutomation:
-	case EnvelopeAutomation:
-	case MainOutVolume:
-	case SurroundSendLevel:
-	case InsertReturnLevel:
-	case SendLevelAutomation:
-		return false;
-	default:
-		return true;
-	}
+	return !on_gain_fader (type) && !on_db_span (type);
 }
 
 float
 ParameterDescriptor::to_interface (float val, bool) const
 {
 	val = (float) clamp (val);
-	switch (type) {
-	case GainAutomation:
-	case BusSendLevel:
-	case EnvelopeAutomation:
-	case SurroundSendLevel:
-	case InsertReturnLevel:
-	case SendLevelAutomation:
+	if (on_gain_fader (type)) {
 		return (float) gain_to_slider_position_with_max (val, upper);
-	case TrimAutomation:
-	case MainOutVolume: {
+	}
+	if (on_db_span (type)) {
 		const float lower_db = accurate_coefficient_to_dB (lower);
 		const float range_db = accurate_coefficient_to_dB (upper) - lower_db;
 		return (accurate_coefficient_to_dB (val) - lower_db) / range_db;
-	}
-	default:
-		break;
 	}
 	if (toggled) {
 		return val > (lower + upper) / 2 ? 1.f : 0.f;
@@ -292,22 +299,13 @@ float
 ParameterDescriptor::from_interface (float f, bool) const
 {
 	f = std::max (0.f, std::min (1.f, f));
-	switch (type) {
-	case GainAutomation:
-	case BusSendLevel:
-	case EnvelopeAutomation:
-	case SurroundSendLevel:
-	case InsertReturnLevel:
-	case SendLevelAutomation:
+	if (on_gain_fader (type)) {
 		return (float) slider_position_to_gain_with_max (f, upper);
-	case TrimAutomation:
-	case MainOutVolume: {
+	}
+	if (on_db_span (type)) {
 		const float lower_db = accurate_coefficient_to_dB (lower);
 		const float range_db = accurate_coefficient_to_dB (upper) - lower_db;
 		return dB_to_coefficient (lower_db + f * range_db);
-	}
-	default:
-		break;
 	}
 	if (toggled) {
 		return f > 0.5f ? upper : lower;

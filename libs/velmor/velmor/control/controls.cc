@@ -514,13 +514,7 @@ PhaseControl::set_phase_invert (uint32_t c, bool yn)
 		return;
 	}
 	const uint64_t old = _phase_invert;
-	const uint64_t nv = yn ? (old | (1ull << c)) : (old & ~(1ull << c));
-	if (nv != old) {
-		_phase_invert = nv;
-		_user_value = nv ? 1.0 : 0.0;
-		Changed (true, ZELT::Controllable::NoGroup);
-		_session.set_dirty ();
-	}
+	set_phase_invert (std::bitset<64> (yn ? (old | (1ull << c)) : (old & ~(1ull << c))));
 }
 
 void
@@ -530,12 +524,7 @@ PhaseControl::set_phase_invert (std::vector<bool> const& v)
 	for (size_t i = 0; i < v.size () && i < 64; ++i) {
 		if (v[i]) nv |= (1ull << i);
 	}
-	if (nv != _phase_invert) {
-		_phase_invert = nv;
-		_user_value = nv ? 1.0 : 0.0;
-		Changed (true, ZELT::Controllable::NoGroup);
-		_session.set_dirty ();
-	}
+	set_phase_invert (std::bitset<64> (nv));
 }
 
 void

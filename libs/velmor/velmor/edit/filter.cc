@@ -4,7 +4,9 @@
 #include "zelt/failed_constructor.h"
 #include "zelt/compose.h"
 
+#include "velmor/edit/timefx_request.h"
 #include "velmor/media/audiofilesource.h"
+#include "velmor/media/audioregion.h"
 #include "velmor/media/midi_source.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/session_media.h"
@@ -121,4 +123,20 @@ Filter::add_piece (std::shared_ptr<Region> region, Region::SourceList const& nsr
 		results.push_back (r);
 	}
 	return r;
+}
+
+std::shared_ptr<AudioRegion>
+Filter::region_for_timefx (std::shared_ptr<Region> const& r, TimeFXRequest const& request)
+{
+	std::shared_ptr<AudioRegion> region = std::dynamic_pointer_cast<AudioRegion> (r);
+	if (!region || region->n_channels () == 0) {
+		return std::shared_ptr<AudioRegion> ();
+	}
+	const double tfrac = request.time_fraction.to_double ();
+	const double pfrac = request.pitch_fraction;
+	if (!(tfrac > 0.0 && tfrac < 1000.0) || !(pfrac > 0.0 && pfrac < 1000.0)) {
+		ZELT::error << "a stretch or pitch shift was asked for with a ratio that is not usable" << ZELT::endmsg;
+		return std::shared_ptr<AudioRegion> ();
+	}
+	return region;
 }

@@ -10,7 +10,9 @@
 
 namespace VELMOR {
 
+class AudioRegion;
 class Session;
+class TimeFXRequest;
 
 /* An operation that computes new regions from a region: reversing, stripping
  * silence, stretching, shifting the pitch. `run` leaves what it made in
@@ -47,6 +49,10 @@ protected:
 	static void abandon (Region::SourceList& nsrcs);
 	/* what `run` does with everything it made when it gives up */
 	void discard_results ();
+	/* `r` as the audio region a stretch or pitch shift by `request` works on:
+	 * null when it is not audio, has no channels, or a ratio of the request
+	 * is not usable (outside 0 to 1000, told as an error) */
+	static std::shared_ptr<AudioRegion> region_for_timefx (std::shared_ptr<Region> const& r, TimeFXRequest const& request);
 
 	Session& _session;
 };

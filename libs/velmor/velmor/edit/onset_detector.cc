@@ -4,6 +4,7 @@
 
 #include "velmor/edit/onset_detector.h"
 #include "velmor/edit/fft.h"
+#include "velmor/edit/transient_detector.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/audiosource.h"
 
@@ -191,19 +192,7 @@ OnsetDetector::run (std::shared_ptr<AudioRegion> const& region, uint32_t channel
 void
 OnsetDetector::cleanup_onsets (std::vector<samplepos_t>& t, float sample_rate, float gap_msecs)
 {
-	std::sort (t.begin (), t.end ());
-	if (t.empty ()) {
-		return;
-	}
-	const samplecnt_t gap = (samplecnt_t) std::llrint (sample_rate * gap_msecs / 1000.0);
-	std::vector<samplepos_t> kept;
-	kept.push_back (t.front ());
-	for (size_t i = 1; i < t.size (); ++i) {
-		if (t[i] - kept.back () > gap) {
-			kept.push_back (t[i]);
-		}
-	}
-	t.swap (kept);
+	TransientDetector::thin_positions (t, (samplecnt_t) std::llrint (sample_rate * gap_msecs / 1000.0));
 }
 
 } /* namespace VELMOR */

@@ -103,16 +103,12 @@ int
 SPStretch::run (std::shared_ptr<Region> r, ZELT::Progress* progress)
 {
 	results.clear ();
-	std::shared_ptr<AudioRegion> region = std::dynamic_pointer_cast<AudioRegion> (r);
-	if (!region || region->n_channels () == 0) {
+	std::shared_ptr<AudioRegion> region = region_for_timefx (r, _request);
+	if (!region) {
 		return -1;
 	}
 	const double tfrac = _request.time_fraction.to_double ();
 	const double pfrac = _request.pitch_fraction;
-	if (!(tfrac > 0.0 && tfrac < 1000.0) || !(pfrac > 0.0 && pfrac < 1000.0)) {
-		ZELT::error << "a stretch or pitch shift was asked for with a ratio that is not usable" << ZELT::endmsg;
-		return -1;
-	}
 	const uint32_t nch = region->n_channels ();
 	const samplecnt_t len = region->length_samples ();
 	const samplecnt_t out_len = (samplecnt_t) std::llround ((double) len * tfrac);

@@ -22,11 +22,16 @@ TransientDetector::TransientDetector (float sample_rate)
 void
 TransientDetector::cleanup_transients (std::vector<samplepos_t>& t, float sample_rate, float gap_msecs)
 {
+	thin_positions (t, (samplecnt_t) std::llround (sample_rate * gap_msecs / 1000.0));
+}
+
+void
+TransientDetector::thin_positions (std::vector<samplepos_t>& t, samplecnt_t gap)
+{
 	std::sort (t.begin (), t.end ());
 	if (t.empty ()) {
 		return;
 	}
-	const samplecnt_t gap = (samplecnt_t) std::llround (sample_rate * gap_msecs / 1000.0);
 	std::vector<samplepos_t> kept;
 	kept.push_back (t.front ());
 	for (size_t i = 1; i < t.size (); ++i) {

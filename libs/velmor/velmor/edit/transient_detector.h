@@ -42,6 +42,9 @@ public:
 
 	/* Sorts the positions and drops each that lies within `gap_msecs` of the one before. */
 	static void cleanup_transients (std::vector<samplepos_t>&, float sample_rate, float gap_msecs);
+	/* The same with the gap given in samples (the onset detector rounds its
+	 * gap its own way). */
+	static void thin_positions (std::vector<samplepos_t>&, samplecnt_t gap);
 
 	/* The region's transients as timeline samples inside it, analysing its
 	 * material first when that was not done yet. */

@@ -75,13 +75,7 @@ Location::Location (Location const& o, bool)
 }
 
 Location::Location (Session& s, XMLNode const& node)
-	: SessionObject (s, "unnamed")
-	, _flags (Flags (0))
-	, _locked (false)
-	, _timestamp (time (0))
-	, _cue (0)
-	, _signals_suspended (0)
-	, _pending_signals (0)
+	: Location (s)
 {
 	if (set_state (node, ZELT::Stateful::loading_state_version)) {
 		throw std::runtime_error ("cannot read a location's state");
@@ -733,38 +727,21 @@ passes (Location const* l, bool include_special, Location::Flags white, Location
 	if (equal && l->flags () != equal) return false;
 	return true;
 }
-} // namespace
 
+/* the nearest start or end (a mark's start alone) of the locations that
+ * pass the flags, on the side of pos where beyond (p, pos) holds, with its
+ * location in *retval; max when there is none */
+template <typename Beyond>
 timepos_t
-Locations::first_mark_before_flagged (timepos_t const& pos, bool include_special, Location::Flags white, Location::Flags black, Location::Flags equal, Location** retval)
+nearest_flagged (Locations::LocationList const& locations, timepos_t const& pos, bool include_special, Location::Flags white,
+                 Location::Flags black, Location::Flags equal, Location** retval, Beyond beyond)
 {
 	timepos_t best = timepos_t::max (pos.time_domain ());
 	bool found = false;
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
+	for (auto l : locations) {
 		if (!passes (l, include_special, white, black, equal)) continue;
 		for (timepos_t p : { l->start (), l->end () }) {
-			if (p < pos && (!found || p > best)) {
-				best = p;
-				found = true;
-				if (retval) *retval = l;
-			}
-			if (l->is_mark ()) break;
-		}
-	}
-	return found ? best : timepos_t::max (pos.time_domain ());
-}
-
-timepos_t
-Locations::first_mark_after_flagged (timepos_t const& pos, bool include_special, Location::Flags white, Location::Flags black, Location::Flags equal, Location** retval)
-{
-	timepos_t best = timepos_t::max (pos.time_domain ());
-	bool found = false;
-	std::lock_guard<std::recursive_mutex> lm (_lock);
-	for (auto l : _locations) {
-		if (!passes (l, include_special, white, black, equal)) continue;
-		for (timepos_t p : { l->start (), l->end () }) {
-			if (p > pos && (!found || p < best)) {
+			if (beyond (p, pos) && (!found || beyond (best, p))) {
 				best = p;
 				found = true;
 				if (retval) *retval = l;
@@ -773,6 +750,23 @@ Locations::first_mark_after_flagged (timepos_t const& pos, bool include_special,
 		}
 	}
 	return best;
+}
+} // namespace
+
+timepos_t
+Locations::first_mark_before_flagged (timepos_t const& pos, bool include_special, Location::Flags white, Location::Flags black, Location::Flags equal, Location** retval)
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	return nearest_flagged (_locations, pos, include_special, white, black, equal, retval,
+	                        [] (timepos_t const& a, timepos_t const& b) { return a < b; });
+}
+
+timepos_t
+Locations::first_mark_after_flagged (timepos_t const& pos, bool include_special, Location::Flags white, Location::Flags black, Location::Flags equal, Location** retval)
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	return nearest_flagged (_locations, pos, include_special, white, black, equal, retval,
+	                        [] (timepos_t const& a, timepos_t const& b) { return a > b; });
 }
 
 void
