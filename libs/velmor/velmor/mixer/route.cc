@@ -221,6 +221,10 @@ Route::init ()
 		_strip->build ();
 	}
 	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
+	/* the route's own controls and its pan; and a solo anywhere, which mutes the others */
+	watch_controls (*this, _route_connections);
+	watch_controls (*_pannable, _route_connections);
+	_session.SoloChanged.connect_same_thread (_route_connections, [this] () { unsettle (); });
 	/* the next routes' objects go where the heap grew for this one */
 	back_heap_with_huge_pages ();
 	return 0;
@@ -528,6 +532,7 @@ Route::publish_process_list ()
 		}
 		_notice_lists = l;
 	}
+	watch_rest (_processors);
 	ProcessBlock* b = new ProcessBlock;
 	b->held.assign (_processors.begin (), _processors.end ());
 	b->nprocs = (uint32_t) b->held.size ();
@@ -1588,6 +1593,36 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 	});
 }
 
+void
+Route::watch_rest (ProcessorList const& procs)
+{
+	/* every processor of the chain, the route's own and the strip's too */
+	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> now;
+	for (auto const& p : procs) {
+		auto i = _rest_watches.find (p.get ());
+		if (i != _rest_watches.end ()) {
+			now.emplace (p.get (), std::move (i->second));
+			continue;
+		}
+		std::unique_ptr<ZELT::ScopedConnectionList> c (new ZELT::ScopedConnectionList);
+		p->ActiveChanged.connect_same_thread (*c, [this] () { unsettle (); });
+		watch_controls (*p, *c);
+		now.emplace (p.get (), std::move (c));
+	}
+	/* (those left behind are dropped with their connections) */
+	_rest_watches.swap (now);
+}
+
+void
+Route::watch_controls (Automatable& a, ZELT::ScopedConnectionList& c)
+{
+	/* a value changed while the chain rests is what it starts from when sound
+	 * comes: a fader's or plug-in's ramp towards it is run on the silence now */
+	for (auto const& i : a.controls ()) {
+		i.second->Changed.connect_same_thread (c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
+	}
+}
+
 /* ---- graph */
 
 bool
@@ -1839,18 +1874,26 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 		run_processors (b, bufs, start, end, nframes, from);
 		return;
 	}
-	if (_resting.load (std::memory_order_relaxed) && chain_settled (b, from)) {
+	if (_resting.load (std::memory_order_relaxed) && !_rest_unsettled.load (std::memory_order_relaxed)) {
 		/* what the chain would give: silence on the route's outputs (a
 		 * processor that rests has none of its own) */
 		_output->silence (nframes);
 		return;
 	}
-	/* silence, but not yet for long enough (or a meter asked for a reset) */
+	/* silence, but not yet for long enough (or something unsettled the chain) */
 	_silent_for += nframes;
 	run_processors (b, bufs, start, end, nframes, from);
 	const samplecnt_t hold = rest_hold (b, from);
-	_resting.store (hold != Processor::unknown_tail && _silent_for >= hold && quiet (bufs, nframes, output_floor) && chain_settled (b, from),
-	                std::memory_order_relaxed);
+	bool rest = hold != Processor::unknown_tail && _silent_for >= hold && quiet (bufs, nframes, output_floor);
+	if (rest) {
+		/* taken before the processors are asked: what unsettles the chain while
+		 * they are is looked at in the next cycle */
+		if (_rest_unsettled.load (std::memory_order_relaxed)) {
+			_rest_unsettled.exchange (false, std::memory_order_acquire);
+		}
+		rest = chain_settled (b, from);
+	}
+	_resting.store (rest, std::memory_order_relaxed);
 }
 
 uint32_t
