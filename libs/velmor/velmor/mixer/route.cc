@@ -1596,7 +1596,9 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 void
 Route::watch_rest (ProcessorList const& procs)
 {
-	/* every processor of the chain, the route's own and the strip's too */
+	/* The sends' levels and pans: a processor switched on or off tells its route
+	 * itself (Processor::activate), and so do a plug-in insert's controls; the
+	 * fader, trim, polarity and mute are the route's own controls. */
 	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> now;
 	for (auto const& p : procs) {
 		auto i = _rest_watches.find (p.get ());
@@ -1604,9 +1606,17 @@ Route::watch_rest (ProcessorList const& procs)
 			now.emplace (p.get (), std::move (i->second));
 			continue;
 		}
+		std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
+		if (!s) {
+			continue;
+		}
 		std::unique_ptr<ZELT::ScopedConnectionList> c (new ZELT::ScopedConnectionList);
-		p->ActiveChanged.connect_same_thread (*c, [this] () { unsettle (); });
-		watch_controls (*p, *c);
+		watch_controls (*s, *c);
+		if (std::shared_ptr<PannerShell> ps = s->panner_shell ()) {
+			if (ps->unlinked_pannable ()) {
+				watch_controls (*ps->unlinked_pannable (), *c);
+			}
+		}
 		now.emplace (p.get (), std::move (c));
 	}
 	/* (those left behind are dropped with their connections) */

@@ -475,7 +475,7 @@ public:
 	 * switched on or off, an insert's drawn pin map): both change the session */
 	void watch_processor (std::shared_ptr<Processor> const&);
 	/* (with the chain published, under _processor_lock) what unsettles a resting
-	 * chain: its processors switched on or off, and their controls' changes */
+	 * chain beside what tells it itself: its sends' controls */
 	void watch_rest (ProcessorList const&);
 	void watch_controls (Automatable&, ZELT::ScopedConnectionList&);
 	/* writes the route as a template file at `path`; 0 on success */

@@ -49,8 +49,18 @@ public:
 	 * sees the change at the start of its next cycle (an inactive processor's run
 	 * is not called, unless the route always runs it). An override calls the
 	 * base to keep ActiveChanged. */
-	virtual void activate () { _pending_active = true; ActiveChanged (); }
-	virtual void deactivate () { _pending_active = false; ActiveChanged (); }
+	virtual void activate ()
+	{
+		_pending_active = true;
+		ActiveChanged ();
+		unsettle_route ();
+	}
+	virtual void deactivate ()
+	{
+		_pending_active = false;
+		ActiveChanged ();
+		unsettle_route ();
+	}
 	/* Whether the user may deactivate it. Any thread. */
 	virtual bool bypassable () const { return true; }
 
