@@ -238,6 +238,10 @@ public:
 			memset (b, 0, n * sizeof (Sample));
 		}
 	}
+	/* Any thread: whether an output of ours keeps what was last written to it
+	 * from cycle to cycle (and its silence mark), so that an output silenced
+	 * and not handed out for writing since need not be silenced again. */
+	virtual bool keeps_port_buffers () const { return false; }
 
 	/* The backend's own transport, shared with other programs (JACK transport);
 	 * backends without one keep these. speed_and_position gives the shared

@@ -88,7 +88,7 @@ struct DummyBackend::DummyPort {
 	{
 		audio.assign (n, 0.f);
 		buf = audio.data ();
-		silent_for.store (0, std::memory_order_relaxed);
+		silent_for.store ((pframes_t) n, std::memory_order_relaxed);
 	}
 	/* after the connections, or a connected port's buffer, changed */
 	void update_sources ()

@@ -10,6 +10,7 @@
 #include "zelt/enumwriter.h"
 
 #include "velmor/mixer/route.h"
+#include "velmor/backend/audio_backend.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
@@ -1869,6 +1870,7 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	 * an internal return brings is the route's input too: it runs first. */
 	const bool may_rest = _session.transport_speed () == 0 && _export_tap_users.load (std::memory_order_relaxed) == 0;
 	if (!may_rest || b.serial != _rest_serial) {
+		_outputs_silent_on = nullptr;
 		_rest_serial = b.serial;
 		_silent_for = 0;
 		_resting.store (false, std::memory_order_relaxed);
@@ -1878,6 +1880,7 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	const uint32_t from = std::min (b.tap_at, b.nprocs);
 	run_processors (b, bufs, start, end, nframes, 0, from);
 	if (!quiet (bufs, nframes, input_floor)) {
+		_outputs_silent_on = nullptr;
 		/* sound: the chain runs at once, from this cycle's first sample */
 		_silent_for = 0;
 		_resting.store (false, std::memory_order_relaxed);
@@ -1886,10 +1889,17 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	}
 	if (_resting.load (std::memory_order_relaxed) && !_rest_unsettled.load (std::memory_order_relaxed)) {
 		/* what the chain would give: silence on the route's outputs (a
-		 * processor that rests has none of its own) */
-		_output->silence (nframes);
+		 * processor that rests has none of its own), where they do not hold
+		 * it still from the cycle before */
+		AudioBackend* be = _session.engine ().cycle_backend ();
+		if (!be || be != _outputs_silent_on || nframes > _outputs_silent_for) {
+			_output->silence (nframes);
+			_outputs_silent_on = be && be->keeps_port_buffers () ? be : nullptr;
+			_outputs_silent_for = nframes;
+		}
 		return;
 	}
+	_outputs_silent_on = nullptr;
 	/* silence, but not yet for long enough (or something unsettled the chain) */
 	_silent_for += nframes;
 	run_processors (b, bufs, start, end, nframes, from);

@@ -27,6 +27,7 @@
 namespace VELMOR {
 
 class Amp;
+class AudioBackend;
 class PeakMeter;
 class Delivery;
 class InternalSend;
@@ -640,6 +641,10 @@ protected:
 	/* set by unsettle, taken by the process thread as it looks whether the chain settled */
 	std::atomic<bool> _rest_unsettled { true };
 	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> _rest_watches;
+	/* process thread: the backend on which the resting route's outputs hold the
+	 * silence it gave them (null: they must be silenced), for how many samples */
+	AudioBackend* _outputs_silent_on = nullptr;
+	pframes_t _outputs_silent_for = 0;
 	/* process thread: the chain's inserts and sends ran (set after they did;
 	 * deliver_processor_notices takes it) */
 	std::atomic<bool> _ran_since_notices { true };
