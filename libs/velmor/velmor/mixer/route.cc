@@ -1628,7 +1628,7 @@ void
 Route::watch_controls (Automatable& a, ZELT::ScopedConnectionList& c)
 {
 	/* a value changed while the chain rests is what it starts from when sound
-	 * comes: a fader's or plug-in's ramp towards it is run on the silence now */
+	 * comes: a fader's, mute's or send's ramp towards it is run on the silence now */
 	for (auto const& i : a.controls ()) {
 		i.second->Changed.connect_same_thread (c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
 	}
