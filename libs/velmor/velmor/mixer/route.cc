@@ -1597,9 +1597,10 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 void
 Route::watch_rest (ProcessorList const& procs)
 {
-	/* The sends' levels and pans: a processor switched on or off tells its route
-	 * itself (Processor::activate), and so do a plug-in insert's controls; the
-	 * fader, trim, polarity and mute are the route's own controls. */
+	/* The sends' levels (what ramps as a send runs): a processor switched on or
+	 * off tells its route itself (Processor::activate), and so do a plug-in
+	 * insert's controls; the fader, trim, polarity and mute are the route's own
+	 * controls. (One connection a send: a session's sends are many.) */
 	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> now;
 	for (auto const& p : procs) {
 		auto i = _rest_watches.find (p.get ());
@@ -1608,16 +1609,11 @@ Route::watch_rest (ProcessorList const& procs)
 			continue;
 		}
 		std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
-		if (!s) {
+		if (!s || !s->gain_control ()) {
 			continue;
 		}
 		std::unique_ptr<ZELT::ScopedConnectionList> c (new ZELT::ScopedConnectionList);
-		watch_controls (*s, *c);
-		if (std::shared_ptr<PannerShell> ps = s->panner_shell ()) {
-			if (ps->unlinked_pannable ()) {
-				watch_controls (*ps->unlinked_pannable (), *c);
-			}
-		}
+		s->gain_control ()->Changed.connect_same_thread (*c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
 		now.emplace (p.get (), std::move (c));
 	}
 	/* (those left behind are dropped with their connections) */

@@ -476,7 +476,7 @@ public:
 	 * switched on or off, an insert's drawn pin map): both change the session */
 	void watch_processor (std::shared_ptr<Processor> const&);
 	/* (with the chain published, under _processor_lock) what unsettles a resting
-	 * chain beside what tells it itself: its sends' controls */
+	 * chain beside what tells it itself: its sends' levels */
 	void watch_rest (ProcessorList const&);
 	void watch_controls (Automatable&, ZELT::ScopedConnectionList&);
 	/* writes the route as a template file at `path`; 0 on success */
