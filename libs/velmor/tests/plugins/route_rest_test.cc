@@ -244,3 +244,113 @@ TEST_F (RouteRestTest, WhatTheChainToldBeforeItRestedIsToldAtRest)
 	EXPECT_TRUE (_track->resting ());
 	EXPECT_EQ (told.load (), 1);
 }
+
+/* A short burst of sound at the start or at the end of a cycle, the track's
+ * input silent before and after: the track that rests hears it whole, in
+ * that cycle, as a track kept awake (by an export's tap) hears it after the
+ * same silence. */
+TEST_F (RouteRestTest, AWakingTrackHearsTheFirstSampleOfItsInput)
+{
+	const pframes_t cycle = _engine->samples_per_cycle ();
+	const pframes_t burst = 16;
+	/* (outlives the feed: the fixture's last cycles run it too) */
+	static std::atomic<bool> armed { false };
+	for (pframes_t at : { (pframes_t) 0, cycle - burst }) {
+		SCOPED_TRACE (at);
+		_dummy->set_capture_feed (0, [at, burst] (Sample* d, pframes_t n, samplepos_t) {
+			const bool on = armed.exchange (false);
+			for (pframes_t i = 0; i < n; ++i) {
+				d[i] = on && i >= at && i < at + burst ? 0.5f * (float) sin (0.4 * i) : 0.f;
+			}
+		});
+		/* what the strip gives of it after 15 s of silence, awake throughout */
+		_track->add_export_tap ();
+		for (uint64_t i = cycles_for (15); i > 0; --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		ASSERT_FALSE (_track->resting ());
+		/* (the cycle it comes in and the next, which a latency may reach) */
+		armed = true;
+		const float awake[2] = { cycle_peak (2), cycle_peak (2) };
+		_track->remove_export_tap ();
+		ASSERT_GT (std::max (awake[0], awake[1]), 0.05f);
+
+		EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+		ASSERT_TRUE (_track->resting ());
+		armed = true;
+		const float woken = cycle_peak (2);
+		EXPECT_FALSE (_track->resting ());
+		EXPECT_NEAR (woken, awake[0], 0.02f * std::max (awake[0], awake[1]));
+		EXPECT_NEAR (cycle_peak (2), awake[1], 0.02f * std::max (awake[0], awake[1]));
+		_dummy->set_capture_feed (0, DummyBackend::CaptureFeed ());
+	}
+}
+
+/* The master summing the outputs of resting tracks and of one that wakes
+ * hears the live one at its full level, and silence again once it rests. */
+TEST_F (RouteRestTest, MasterHearsTheOneLiveTrackAmongRestingOnes)
+{
+	std::shared_ptr<Route> master = _session->master_out ();
+	_dummy->set_manual_cycles (false);
+	AudioTrackList others = _session->new_audio_track (1, 2, nullptr, 3, "Other", PresentationInfo::max_order);
+	ASSERT_EQ (others.size (), 3u);
+	run_cycles (16);
+	_dummy->set_manual_cycles (true);
+	for (auto const& t : others) {
+		ASSERT_TRUE (t->output ()->connected_to (master->input ()));
+		EXPECT_LT (run_until_resting (t, 15), cycles_for (15));
+	}
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (master, 15), cycles_for (15));
+	ASSERT_TRUE (master->resting ());
+	EXPECT_EQ (cycle_peak (0), 0.f);
+
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	ASSERT_TRUE (_dummy->run_cycle ());
+	for (auto const& t : others) {
+		EXPECT_TRUE (t->resting ());
+	}
+	EXPECT_FALSE (_track->resting ());
+	for (samplecnt_t held = master->signal_latency () / _engine->samples_per_cycle (); held > 0; --held) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	for (int i = 0; i < 4; ++i) {
+		EXPECT_NEAR (cycle_peak (0), _steady_master, 0.05f * _steady_master);
+	}
+
+	_dummy->set_generator (0, DummyBackend::Silence);
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (master, 15), cycles_for (15));
+	EXPECT_EQ (cycle_peak (0), 0.f);
+	EXPECT_EQ (cycle_peak (2), 0.f);
+}
+
+/* A change made to a resting chain is what it plays from when sound comes,
+ * in the first cycle of it (the fader's and the mute's ramps ran on the
+ * silence before); the chain rests again after it. */
+TEST_F (RouteRestTest, AChangeToARestingChainIsAppliedBeforeSoundComes)
+{
+	struct Case {
+		const char* what;
+		std::function<void ()> change, back;
+		float gain;
+	};
+	const Case cases[] = {
+		{ "fader at -20 dB", [this] () { set (_track->gain_control (), 0.1); }, [this] () { set (_track->gain_control (), 1.0); }, 0.1f },
+		{ "mute", [this] () { set (_track->mute_control (), 1.0); }, [this] () { set (_track->mute_control (), 0.0); }, 0.f },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+		ASSERT_TRUE (_track->resting ());
+		c.change ();
+		for (int i = 0; i < 4; ++i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		EXPECT_TRUE (_track->resting ()) << "rests again";
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+		EXPECT_NEAR (cycle_peak (2), c.gain * _steady, 0.05f * _steady);
+		_dummy->set_generator (0, DummyBackend::Silence);
+		c.back ();
+	}
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +228,20 @@ public:
 
 	/* Buffers of a port for the current cycle (process thread only). */
 	virtual void* get_buffer (PortHandle, pframes_t) = 0;
+	/* Process thread: silence on an audio output of ours for the current cycle. A
+	 * backend that keeps a silence mark on its ports writes it only when the port
+	 * was handed out for writing since, and lets an input that sums what is
+	 * connected to it pass over the port. */
+	virtual void silence_port (PortHandle h, pframes_t n)
+	{
+		if (void* b = get_buffer (h, n)) {
+			memset (b, 0, n * sizeof (Sample));
+		}
+	}
+	/* Any thread: whether an output of ours keeps what was last written to it
+	 * from cycle to cycle (and its silence mark), so that an output silenced
+	 * and not handed out for writing since need not be silenced again. */
+	virtual bool keeps_port_buffers () const { return false; }
 
 	/* The backend's own transport, shared with other programs (JACK transport);
 	 * backends without one keep these. speed_and_position gives the shared

@@ -59,12 +59,18 @@ struct MidiEvent {
 
 struct DummyBackend::DummyPort {
 	/* what a cycle reads first: the kind of port, its own audio buffer, and for an
-	 * input the buffers of what is connected to it (kept with the connections, under
-	 * the port lock, which every cycle holds) */
+	 * input the ports connected to it (kept with the connections, under the port
+	 * lock, which every cycle holds) */
 	DataType type;
 	PortFlags flags;
 	Sample* buf = nullptr;
-	std::vector<Sample const*> sources;
+	/* The silence mark: how many samples from the start of buf are known silent
+	 * (0: none). The engine's own outputs get it from silence_port and lose it
+	 * when get_buffer hands the buffer out for writing; a capture port from its
+	 * silent generator. An input summing its connections passes over the
+	 * sources marked silent for the whole cycle. */
+	std::atomic<pframes_t> silent_for { 0 };
+	std::vector<DummyPort const*> sources;
 
 	std::string name;
 	std::string pretty_name;
@@ -82,15 +88,14 @@ struct DummyBackend::DummyPort {
 	{
 		audio.assign (n, 0.f);
 		buf = audio.data ();
+		silent_for.store ((pframes_t) n, std::memory_order_relaxed);
 	}
 	/* after the connections, or a connected port's buffer, changed */
 	void update_sources ()
 	{
-		sources.clear ();
-		for (auto c : connections) {
-			sources.push_back (c->buf);
-		}
+		sources.assign (connections.begin (), connections.end ());
 	}
+	bool silent (pframes_t n) const { return silent_for.load (std::memory_order_relaxed) >= n; }
 };
 
 struct DummyBackend::Generator {
@@ -726,10 +731,14 @@ DummyBackend::prepare_capture (pframes_t n)
 			}
 			if (lm.owns_lock () && i < _feeds.size () && _feeds[i]) {
 				(*_feeds[i]) (p->audio.data (), n, now);
-			} else if (lm.owns_lock () && i < _generators.size ()) {
+				p->silent_for.store (0, std::memory_order_relaxed);
+			} else if (lm.owns_lock () && i < _generators.size () && _generators[i]->type != Silence) {
 				_generators[i]->run (p->audio.data (), n, _samplerate, now, delay);
-			} else {
+				p->silent_for.store (0, std::memory_order_relaxed);
+			} else if (!p->silent (n)) {
+				/* silence (or a generator being changed): written once, then kept */
 				memset (p->audio.data (), 0, n * sizeof (Sample));
+				p->silent_for.store (n, std::memory_order_relaxed);
 			}
 		}
 	}
@@ -1228,25 +1237,37 @@ DummyBackend::get_buffer (PortHandle h, pframes_t n)
 	}
 	if (p->type == DataType::AUDIO) {
 		if (p->is_output ()) {
+			if (!p->physical ()) {
+				/* handed out for writing: whatever was silent may not be now */
+				p->silent_for.store (0, std::memory_order_relaxed);
+			}
 			return p->buf;
 		}
-		/* an input reads the sum of what is connected to it */
-		Sample const* const* const src = p->sources.data ();
+		/* an input reads the sum of what is connected to it, less what is marked silent */
+		DummyPort const* const* const src = p->sources.data ();
 		const size_t nc = p->sources.size ();
-		if (nc == 0) {
-			memset (p->buf, 0, n * sizeof (Sample));
-			return p->buf;
-		}
 		if (nc == 1) {
-			return const_cast<Sample*> (src[0]);
+			return src[0]->buf;
 		}
 		Sample* __restrict d = p->buf;
-		memcpy (d, src[0], n * sizeof (Sample));
-		for (size_t k = 1; k < nc; ++k) {
-			if (k + 2 < nc) {
-				__builtin_prefetch (src[k + 2]);
+		bool first = true;
+		for (size_t k = 0; k < nc; ++k) {
+			if (k + 4 < nc) {
+				/* (the mark and the buffer's address of one a little ahead) */
+				__builtin_prefetch (src[k + 4]);
 			}
-			mix_buffers_no_gain (d, src[k], n);
+			if (src[k]->silent (n)) {
+				continue;
+			}
+			if (first) {
+				memcpy (d, src[k]->buf, n * sizeof (Sample));
+				first = false;
+			} else {
+				mix_buffers_no_gain (d, src[k]->buf, n);
+			}
+		}
+		if (first) {
+			memset (d, 0, n * sizeof (Sample));
 		}
 		return d;
 	}
@@ -1263,6 +1284,18 @@ DummyBackend::get_buffer (PortHandle h, pframes_t n)
 		std::stable_sort (p->midi_mix.begin (), p->midi_mix.end (), [] (MidiEvent const& a, MidiEvent const& b) { return a.time < b.time; });
 	}
 	return &p->midi_mix;
+}
+
+void
+DummyBackend::silence_port (PortHandle h, pframes_t n)
+{
+	DummyPort* p = (DummyPort*) h;
+	/* (only our own outputs: an input's buffer may be what is connected to it) */
+	if (!p || p->type != DataType::AUDIO || !p->is_output () || p->physical () || p->silent (n)) {
+		return;
+	}
+	memset (p->buf, 0, n * sizeof (Sample));
+	p->silent_for.store (n, std::memory_order_relaxed);
 }
 
 int

@@ -380,6 +380,19 @@ AudioPort::get_audio_buffer (pframes_t nframes)
 	return *_private;
 }
 
+void
+AudioPort::silence (pframes_t nframes)
+{
+	AudioBackend* be = _manager.cycle_backend ();
+	if ((_manager.cycle_serial () & 1) && be && _port_handle && sends_output () && nframes <= _manager.cycle_nframes ()) {
+		/* (no cycle's serial is even: what is written after this fetches the buffer anew) */
+		_cycle_serial = 0;
+		be->silence_port (_port_handle, nframes);
+		return;
+	}
+	get_audio_buffer (nframes).silence (nframes);
+}
+
 Sample*
 AudioPort::engine_get_whole_audio_buffer ()
 {

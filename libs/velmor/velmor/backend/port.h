@@ -140,6 +140,12 @@ public:
 	AudioBuffer& get_audio_buffer (pframes_t nframes);
 	/* the backend's buffer for the whole cycle; process thread */
 	Sample* engine_get_whole_audio_buffer ();
+	/* Process thread: an output silent for `nframes` of this cycle. The backend
+	 * may keep it marked silent (AudioBackend::silence_port): an output silenced
+	 * cycle after cycle is written once, and the inputs that sum it pass over it.
+	 * The next fetch of the buffer in the cycle asks the backend again, which
+	 * takes the mark away. */
+	void silence (pframes_t nframes);
 
 protected:
 	friend class PortManager;

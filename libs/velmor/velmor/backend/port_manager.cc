@@ -886,7 +886,7 @@ PortManager::silence_outputs (pframes_t nframes)
 	for (auto const& i : *ports) {
 		if (!i.second->sends_output ()) continue;
 		if (i.second->type () == DataType::AUDIO) {
-			static_cast<AudioPort*> (i.second.get ())->get_audio_buffer (nframes).silence (nframes);
+			static_cast<AudioPort*> (i.second.get ())->silence (nframes);
 		} else {
 			static_cast<MidiPort*> (i.second.get ())->get_midi_buffer (nframes).clear ();
 		}

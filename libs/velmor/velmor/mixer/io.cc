@@ -630,7 +630,7 @@ IO::silence (samplecnt_t nframes)
 	}
 	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
 		for (size_t i = 0; i < ports.num_ports (DataType::AUDIO); ++i) {
-			static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i))->get_audio_buffer (nframes).silence (nframes);
+			static_cast<AudioPort*> (ports.raw_port (DataType::AUDIO, i))->silence (nframes);
 		}
 		for (size_t i = 0; i < ports.num_ports (DataType::MIDI); ++i) {
 			static_cast<MidiPort*> (ports.raw_port (DataType::MIDI, i))->get_midi_buffer (nframes).clear ();

@@ -361,12 +361,14 @@ void
 PeakMeter::reset ()
 {
 	_reset_dpm = true;
+	unsettle_route ();
 }
 
 void
 PeakMeter::reset_max ()
 {
 	_reset_max = true;
+	unsettle_route ();
 }
 
 void
@@ -382,6 +384,7 @@ PeakMeter::set_meter_type (MeterType t)
 	}
 	_meter_type = t;
 	_reset_dpm = true;
+	unsettle_route ();
 	MeterTypeChanged (t);
 }
 

@@ -10,6 +10,7 @@
 #include "zelt/enumwriter.h"
 
 #include "velmor/mixer/route.h"
+#include "velmor/backend/audio_backend.h"
 #include "velmor/backend/monitor_port.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/mixer/meter.h"
@@ -221,6 +222,10 @@ Route::init ()
 		_strip->build ();
 	}
 	_solo_control->Changed.connect_same_thread (_route_connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { solo_changed_handler (); });
+	/* the route's own controls and its pan; and a solo anywhere, which mutes the others */
+	watch_controls (*this, _route_connections);
+	watch_controls (*_pannable, _route_connections);
+	_session.SoloChanged.connect_same_thread (_route_connections, [this] () { unsettle (); });
 	/* the next routes' objects go where the heap grew for this one */
 	back_heap_with_huge_pages ();
 	return 0;
@@ -528,6 +533,7 @@ Route::publish_process_list ()
 		}
 		_notice_lists = l;
 	}
+	watch_rest (_processors);
 	ProcessBlock* b = new ProcessBlock;
 	b->held.assign (_processors.begin (), _processors.end ());
 	b->nprocs = (uint32_t) b->held.size ();
@@ -1588,6 +1594,42 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 	});
 }
 
+void
+Route::watch_rest (ProcessorList const& procs)
+{
+	/* The sends' levels (what ramps as a send runs): a processor switched on or
+	 * off tells its route itself (Processor::activate), and so do a plug-in
+	 * insert's controls; the fader, trim, polarity and mute are the route's own
+	 * controls. (One connection a send: a session's sends are many.) */
+	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> now;
+	for (auto const& p : procs) {
+		auto i = _rest_watches.find (p.get ());
+		if (i != _rest_watches.end ()) {
+			now.emplace (p.get (), std::move (i->second));
+			continue;
+		}
+		std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (p);
+		if (!s || !s->gain_control ()) {
+			continue;
+		}
+		std::unique_ptr<ZELT::ScopedConnectionList> c (new ZELT::ScopedConnectionList);
+		s->gain_control ()->Changed.connect_same_thread (*c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
+		now.emplace (p.get (), std::move (c));
+	}
+	/* (those left behind are dropped with their connections) */
+	_rest_watches.swap (now);
+}
+
+void
+Route::watch_controls (Automatable& a, ZELT::ScopedConnectionList& c)
+{
+	/* a value changed while the chain rests is what it starts from when sound
+	 * comes: a fader's, mute's or send's ramp towards it is run on the silence now */
+	for (auto const& i : a.controls ()) {
+		i.second->Changed.connect_same_thread (c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
+	}
+}
+
 /* ---- graph */
 
 bool
@@ -1824,6 +1866,7 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	 * an internal return brings is the route's input too: it runs first. */
 	const bool may_rest = _session.transport_speed () == 0 && _export_tap_users.load (std::memory_order_relaxed) == 0;
 	if (!may_rest || b.serial != _rest_serial) {
+		_outputs_silent_on = nullptr;
 		_rest_serial = b.serial;
 		_silent_for = 0;
 		_resting.store (false, std::memory_order_relaxed);
@@ -1833,24 +1876,40 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	const uint32_t from = std::min (b.tap_at, b.nprocs);
 	run_processors (b, bufs, start, end, nframes, 0, from);
 	if (!quiet (bufs, nframes, input_floor)) {
+		_outputs_silent_on = nullptr;
 		/* sound: the chain runs at once, from this cycle's first sample */
 		_silent_for = 0;
 		_resting.store (false, std::memory_order_relaxed);
 		run_processors (b, bufs, start, end, nframes, from);
 		return;
 	}
-	if (_resting.load (std::memory_order_relaxed) && chain_settled (b, from)) {
+	if (_resting.load (std::memory_order_relaxed) && !_rest_unsettled.load (std::memory_order_relaxed)) {
 		/* what the chain would give: silence on the route's outputs (a
-		 * processor that rests has none of its own) */
-		_output->silence (nframes);
+		 * processor that rests has none of its own), where they do not hold
+		 * it still from the cycle before */
+		AudioBackend* be = _session.engine ().cycle_backend ();
+		if (!be || be != _outputs_silent_on || nframes > _outputs_silent_for) {
+			_output->silence (nframes);
+			_outputs_silent_on = be && be->keeps_port_buffers () ? be : nullptr;
+			_outputs_silent_for = nframes;
+		}
 		return;
 	}
-	/* silence, but not yet for long enough (or a meter asked for a reset) */
+	_outputs_silent_on = nullptr;
+	/* silence, but not yet for long enough (or something unsettled the chain) */
 	_silent_for += nframes;
 	run_processors (b, bufs, start, end, nframes, from);
 	const samplecnt_t hold = rest_hold (b, from);
-	_resting.store (hold != Processor::unknown_tail && _silent_for >= hold && quiet (bufs, nframes, output_floor) && chain_settled (b, from),
-	                std::memory_order_relaxed);
+	bool rest = hold != Processor::unknown_tail && _silent_for >= hold && quiet (bufs, nframes, output_floor);
+	if (rest) {
+		/* taken before the processors are asked: what unsettles the chain while
+		 * they are is looked at in the next cycle */
+		if (_rest_unsettled.load (std::memory_order_relaxed)) {
+			_rest_unsettled.exchange (false, std::memory_order_acquire);
+		}
+		rest = chain_settled (b, from);
+	}
+	_resting.store (rest, std::memory_order_relaxed);
 }
 
 uint32_t

@@ -27,6 +27,7 @@
 namespace VELMOR {
 
 class Amp;
+class AudioBackend;
 class PeakMeter;
 class Delivery;
 class InternalSend;
@@ -110,6 +111,12 @@ public:
 	 * and settling (Processor::rest_tail), its meters fallen. It runs its chain
 	 * again in the first cycle whose input has sound. */
 	bool resting () const { return _resting.load (std::memory_order_relaxed); }
+	/* Any thread, after a change that can make a resting chain give or show
+	 * something else (a parameter or automation value, a processor switched on
+	 * or off, a meter asked for a reset, a solo): the chain runs once more and
+	 * looks again whether it may rest. A chain at rest asks none of its
+	 * processors anything until then. */
+	void unsettle () { _rest_unsettled.store (true, std::memory_order_release); }
 	void set_active (bool yn, void* src);
 
 	/* a legal port name without trailing white space */
@@ -468,6 +475,10 @@ public:
 	/* follows what a processor of the chain tells about itself (a user's processor
 	 * switched on or off, an insert's drawn pin map): both change the session */
 	void watch_processor (std::shared_ptr<Processor> const&);
+	/* (with the chain published, under _processor_lock) what unsettles a resting
+	 * chain beside what tells it itself: its sends' levels */
+	void watch_rest (ProcessorList const&);
+	void watch_controls (Automatable&, ZELT::ScopedConnectionList&);
 	/* writes the route as a template file at `path`; 0 on success */
 	int save_as_template (std::string const& path, std::string const& name, std::string const& description);
 
@@ -627,6 +638,13 @@ protected:
 	uint64_t _rest_serial = 0;
 	samplecnt_t _silent_for = 0;
 	std::atomic<bool> _resting { false };
+	/* set by unsettle, taken by the process thread as it looks whether the chain settled */
+	std::atomic<bool> _rest_unsettled { true };
+	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> _rest_watches;
+	/* process thread: the backend on which the resting route's outputs hold the
+	 * silence it gave them (null: they must be silenced), for how many samples */
+	AudioBackend* _outputs_silent_on = nullptr;
+	pframes_t _outputs_silent_for = 0;
 	/* process thread: the chain's inserts and sends ran (set after they did;
 	 * deliver_processor_notices takes it) */
 	std::atomic<bool> _ran_since_notices { true };

@@ -78,6 +78,8 @@ Send::Send (Session& s, std::shared_ptr<Pannable> p, std::shared_ptr<MuteMaster>
 	add_control (polarity);
 	set_polarity_control (polarity);
 	_meter.reset (new PeakMeter (s, name ()));
+	/* (a reset asked of it reaches the route the send is on) */
+	_meter->set_owner (this);
 	if (_output) {
 		_output->set_pretty_name (name ());
 		/* more or fewer outputs: a panner that fits them (or none) */

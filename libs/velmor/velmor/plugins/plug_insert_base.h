@@ -112,12 +112,12 @@ protected:
 	/* waits until no cycle that began before the call still runs (none to wait
 	 * for by default) */
 	virtual void wait_for_process_cycle () {}
+	/* a control's value changed (not by automation playback); an override calls the base */
+	virtual void controls_changed () { _controls_serial.fetch_add (1, std::memory_order_release); }
 
 private:
 	std::atomic<uint32_t> _controls_serial { 1 };
 	std::atomic<bool> _controls_held { false };
-	void controls_changed () { _controls_serial.fetch_add (1, std::memory_order_release); }
-
 	/* written by the process thread only; read whole by get_stats: the
 	 * sequence is odd while the writer changes them */
 	std::atomic<uint64_t> _stat_seq { 0 };

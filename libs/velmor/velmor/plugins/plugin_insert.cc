@@ -1205,6 +1205,13 @@ PluginInsert::signal_tailtime () const
 	return _plugins.empty () ? 0 : _plugins.front ()->signal_tailtime ();
 }
 
+void
+PluginInsert::controls_changed ()
+{
+	PlugInsertBase::controls_changed ();
+	unsettle_route ();
+}
+
 samplecnt_t
 PluginInsert::rest_tail () const
 {

@@ -79,6 +79,8 @@ public:
 	/* not the process thread: returns once no cycle that began before the call
 	 * still runs the insert */
 	void wait_for_process_cycle () override;
+	/* and the route looks again whether its chain may rest */
+	void controls_changed () override;
 	/* A MIDI event from outside the route (a GUI's keyboard, a program
 	 * change): queued without a lock and heard by the plug-ins' first MIDI
 	 * input at the start of the next cycle, with whatever the route brings.

@@ -61,6 +61,19 @@ Processor::route () const
 	return dynamic_cast<Route*> (_owner);
 }
 
+void
+Processor::unsettle_route () const
+{
+	for (SessionObject* o = _owner; o;) {
+		if (Route* r = dynamic_cast<Route*> (o)) {
+			r->unsettle ();
+			return;
+		}
+		Processor const* p = dynamic_cast<Processor const*> (o);
+		o = p ? p->owner () : nullptr;
+	}
+}
+
 XMLNode&
 Processor::state () const
 {

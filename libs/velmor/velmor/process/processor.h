@@ -49,8 +49,18 @@ public:
 	 * sees the change at the start of its next cycle (an inactive processor's run
 	 * is not called, unless the route always runs it). An override calls the
 	 * base to keep ActiveChanged. */
-	virtual void activate () { _pending_active = true; ActiveChanged (); }
-	virtual void deactivate () { _pending_active = false; ActiveChanged (); }
+	virtual void activate ()
+	{
+		_pending_active = true;
+		ActiveChanged ();
+		unsettle_route ();
+	}
+	virtual void deactivate ()
+	{
+		_pending_active = false;
+		ActiveChanged ();
+		unsettle_route ();
+	}
 	/* Whether the user may deactivate it. Any thread. */
 	virtual bool bypassable () const { return true; }
 
@@ -104,6 +114,10 @@ public:
 	 * rest too (a meter's reading fallen to its floor), so that not running it
 	 * changes nothing anybody sees. Real-time safe. */
 	virtual bool settled () const { return true; }
+	/* Any thread: what settled would say may have changed without a run (a
+	 * meter asked for a reset): the route that runs it (through the processor
+	 * it is part of, if any) looks again (Route::unsettle). */
+	void unsettle_route () const;
 	/* Not the process thread (Route::flush_processors, with the route's processor
 	 * list read-locked): drop what earlier cycles left behind (pending output,
 	 * delayed samples), `nframes` being the block size. */
