@@ -254,7 +254,8 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 		ShellPage* page = theVelmorUI ? theVelmorUI->page_by_name (name, false) : nullptr;
 		return page ? page->get (false) : nullptr;
 	};
-	GUIShell::plugin_selector = [] () { return Mixer_UI::instance ()->plugin_selector (); };
+	/* the mixer's selector, not its strips: those wait until the mixer shows */
+	GUIShell::plugin_selector = [] () { return Mixer_UI::instance_without_strips ()->plugin_selector (); };
 	GUIShell::tearoff_settings = [] (char const* name) -> XMLNode* { return theVelmorUI ? theVelmorUI->tearoff_settings (name) : nullptr; };
 	GUIShell::video_timeline = [] () -> VideoTimeLine* { return theVelmorUI ? theVelmorUI->get_video_timeline () : nullptr; };
 	GUIShell::start_video_server = [] () {
