@@ -57,8 +57,7 @@ TEST (Journeys, AClipLaunchedWithTheTransportStoppedShowsItWaitsUntilPlayStartsI
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "cues"));
 		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
-		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
+		ASSERT_TRUE (show_the_cue_strip (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 
 		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
