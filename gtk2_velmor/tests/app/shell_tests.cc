@@ -33,6 +33,7 @@
 #include "../common/program_fixture.h"
 #include "config/velmor_message_dialog.h"
 #include "../common/test_support.h"
+#include "../common/message_answers.h"
 
 #include "zelt/file_utils.h"
 #include "zelt/pthread_utils.h"
@@ -902,6 +903,18 @@ stacked_above (Gtk::Window& a, Gtk::Window& b)
 	return at_a >= 0 && at_b >= 0 && at_a > at_b;
 }
 
+/* How many top-level windows of kind T there are, shown or not. */
+template <typename T>
+static size_t
+windows_of_kind ()
+{
+	size_t n = 0;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		n += dynamic_cast<T*> (w) != nullptr;
+	}
+	return n;
+}
+
 /* The scripting window and the library downloader open from their commands;
  * asked for again while up under another window, the same window comes
  * forward (none is made again), and once closed the command shows it again. */
@@ -916,19 +929,14 @@ TEST_F (Shell, ToolWindowsAlreadyShownComeForwardNotAgain)
 	};
 	Case const cases[] = {
 		{ "scripting", [] { app->show_lua_window (); }, [] () -> Gtk::Window* { return LuaWindow::instance (); },
-		  [] { size_t n = 0; for (Gtk::Window* w : Gtk::Window::list_toplevels ()) { n += dynamic_cast<LuaWindow*> (w) != nullptr; } return n; } },
+		  windows_of_kind<LuaWindow> },
 		{ "library downloader", [] { app->show_library_download_window (); },
 		  [] () -> Gtk::Window* { return test_support::find_toplevel<LibraryDownloadDialog> (); },
-		  [] { size_t n = 0; for (Gtk::Window* w : Gtk::Window::list_toplevels ()) { n += dynamic_cast<LibraryDownloadDialog*> (w) != nullptr; } return n; } },
+		  windows_of_kind<LibraryDownloadDialog> },
 	};
 	Gtk::Window& main = app->main_window_ref ();
 	/* the downloader, unable to fetch its list here, says so as it opens */
-	sigc::connection answers = Glib::signal_timeout ().connect ([] () {
-		if (VelmorMessageDialog* m = test_support::find_toplevel<VelmorMessageDialog> ([] (VelmorMessageDialog* d) { return d->get_visible (); })) {
-			m->response (Gtk::RESPONSE_OK);
-		}
-		return true;
-	}, 50);
+	test_support::MessageAnswers const answers;
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.name);
 		c.command ();
@@ -947,14 +955,13 @@ TEST_F (Shell, ToolWindowsAlreadyShownComeForwardNotAgain)
 
 		/* closed, then asked for: the same window shows again */
 		first->hide ();
-		iterate_for (50);
+		ASSERT_TRUE (wait_for ([&] { return !first->get_mapped (); }));
 		c.command ();
 		EXPECT_TRUE (wait_for ([&] { return shown (first); })) << "shown again after it was closed";
 		EXPECT_EQ (1u, c.count ());
 		first->hide ();
-		iterate_for (50);
+		ASSERT_TRUE (wait_for ([&] { return !first->get_mapped (); }));
 	}
-	answers.disconnect ();
 }
 
 /* A first run of a new major version where an older one's configuration

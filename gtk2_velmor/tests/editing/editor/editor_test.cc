@@ -1466,19 +1466,6 @@ labels_of (Gtk::Menu* menu)
 	return v;
 }
 
-Gtk::MenuItem*
-item_of (Gtk::Menu* menu, std::string const& label)
-{
-	for (Gtk::Widget* w : menu->get_children ()) {
-		Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w);
-		Gtk::Label* l = mi ? dynamic_cast<Gtk::Label*> (mi->get_child ()) : nullptr;
-		if (l && l->get_text () == label) {
-			return mi;
-		}
-	}
-	return nullptr;
-}
-
 } // namespace
 
 namespace {
@@ -1719,15 +1706,15 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		Gtk::Menu* m = ed->build_track_context_menu (l.row);
 		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
 		EXPECT_EQ (l.top, labels_of (m)) << l.row->name ();
-		Gtk::MenuItem* play = item_of (m, "Play");
+		Gtk::MenuItem* play = editor_test::menu_item_showing (m, "Play");
 		ASSERT_TRUE (play && play->get_submenu ());
-		EXPECT_EQ (l.play_region, item_of (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
+		EXPECT_EQ (l.play_region, editor_test::menu_item_showing (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
 	}
 
 	/* "Select All in Track" selects the lane's regions, and only those */
 	ed->get_selection ().clear_regions ();
 	Gtk::Menu* m = ed->build_track_context_menu (rtv);
-	Gtk::MenuItem* select_all = item_of (item_of (m, "Select")->get_submenu (), "Select All in Track");
+	Gtk::MenuItem* select_all = editor_test::menu_item_showing (editor_test::menu_item_showing (m, "Select")->get_submenu (), "Select All in Track");
 	ASSERT_TRUE (select_all);
 	select_all->activate ();
 	ASSERT_EQ (rtv->view ()->region_views ().size (), ed->get_selection ().regions.size ());
@@ -1750,7 +1737,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_EQ (fade_items, labels_of (fm));
 	/* each shape shows its curve */
 	for (size_t k = 2; k < fade_items.size (); ++k) {
-		Gtk::ImageMenuItem* im = dynamic_cast<Gtk::ImageMenuItem*> (item_of (fm, fade_items[k]));
+		Gtk::ImageMenuItem* im = dynamic_cast<Gtk::ImageMenuItem*> (editor_test::menu_item_showing (fm, fade_items[k]));
 		ASSERT_TRUE (im) << fade_items[k];
 		EXPECT_TRUE (im->get_image ()) << fade_items[k];
 	}
@@ -1765,12 +1752,12 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	EXPECT_LT (alpha_at (falling, iw - 2, 1), 20);
 	EXPECT_GT (alpha_at (rising, 1, ih - 2), 100);
 	const uint32_t depth = session->undo_depth ();
-	item_of (fm, "Deactivate")->activate ();
+	editor_test::menu_item_showing (fm, "Deactivate")->activate ();
 	EXPECT_FALSE (ar->fade_in_active ());
 	EXPECT_TRUE (ar->fade_out_active ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	EXPECT_EQ ("Activate", labels_of (ed->build_fade_context_menu (arv, true)).front ());
-	item_of (ed->build_fade_context_menu (arv, false), "Slow")->activate ();
+	editor_test::menu_item_showing (ed->build_fade_context_menu (arv, false), "Slow")->activate ();
 	EXPECT_EQ (VELMOR::FadeSlow, ar->fade_out_shape ());
 	EXPECT_EQ (depth + 2, session->undo_depth ());
 	session->undo (2);
@@ -1787,7 +1774,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ (ar->name (), top[0]);
 		EXPECT_EQ ("-", top[1]);
 		EXPECT_EQ ("Play", top[2]);
-		EXPECT_TRUE (item_of (rm, "Edit"));
+		EXPECT_TRUE (editor_test::menu_item_showing (rm, "Edit"));
 		ed->set_clicked_routeview (rtv);
 		ed->select_all_in_track (VELMOR::SelectionSet);
 		if (ed->get_selection ().regions.size () > 1) {
@@ -1799,7 +1786,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		Gtk::Menu* rm = ed->build_region_context_menu (arv);
 		std::vector<Gtk::Widget*> children = rm->get_children ();
 		Gtk::MenuItem* first = children.empty () ? nullptr : dynamic_cast<Gtk::MenuItem*> (children.front ());
-		return first && first->get_submenu () ? item_of (first->get_submenu (), label) : nullptr;
+		return first && first->get_submenu () ? editor_test::menu_item_showing (first->get_submenu (), label) : nullptr;
 	};
 
 	/* the audio commands, greyed out for MIDI regions, are there to choose
@@ -1833,8 +1820,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
 	const size_t before = session->locations ()->list ().size ();
-	ASSERT_TRUE (item_of (rm, "Add Range Markers"));
-	item_of (rm, "Add Range Markers")->activate ();
+	ASSERT_TRUE (editor_test::menu_item_showing (rm, "Add Range Markers"));
+	editor_test::menu_item_showing (rm, "Add Range Markers")->activate ();
 	ASSERT_EQ (before + 1, session->locations ()->list ().size ());
 	bool found = false;
 	for (VELMOR::Location* loc : session->locations ()->list ()) {
@@ -1843,7 +1830,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		}
 	}
 	EXPECT_TRUE (found);
-	item_of (rm, "Set Session Start/End from Selection")->activate ();
+	editor_test::menu_item_showing (rm, "Set Session Start/End from Selection")->activate ();
 	VELMOR::Location* range = session->locations ()->session_range_location ();
 	ASSERT_TRUE (range);
 	EXPECT_EQ (sr / 2, range->start ().samples ());
@@ -1852,7 +1839,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	/* "Select All in Range" takes the regions the range touches */
 	ed->get_selection ().clear_regions ();
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
-	item_of (ed->build_track_selection_context_menu (), "Select All in Range")->activate ();
+	editor_test::menu_item_showing (ed->build_track_selection_context_menu (), "Select All in Range")->activate ();
 	EXPECT_TRUE (ed->get_selection ().selected (arv));
 	ed->get_selection ().clear_time ();
 	ed->get_selection ().clear_regions ();

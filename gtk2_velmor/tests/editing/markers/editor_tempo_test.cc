@@ -127,12 +127,6 @@ meter_marker (size_t n)
 guint32 event_time = 1000;
 
 void
-send (GdkEvent& ev)
-{
-	editor ()->get_canvas ()->handle_event (&ev);
-}
-
-void
 press (Duple const& w, guint state = 0, GdkEventType type = GDK_BUTTON_PRESS)
 {
 	editor_test::canvas_pointer (type, w, state, event_time, 500);
@@ -950,15 +944,8 @@ TEST_F (EditorTempoTest, MarkerDragsAndEscape)
 	{
 		const size_t n = tempo_marks_size ();
 		const Duple d = on_marker (tempo_marker (n - 1));
-		GdkEvent ev = {};
-		ev.button.type = GDK_BUTTON_PRESS;
-		ev.button.time = (event_time += 500);
-		ev.button.x = d.x;
-		ev.button.y = d.y;
 		/* the default delete click */
-		ev.button.button = 3;
-		ev.button.state = GDK_SHIFT_MASK;
-		send (ev);
+		editor_test::canvas_button (GDK_BUTTON_PRESS, d, 3, GDK_SHIFT_MASK, event_time, 500);
 		ASSERT_TRUE (wait_for ([n] { return tempo_marks_size () == n - 1; }));
 		EXPECT_EQ ("remove tempo change", session->next_undo ());
 	}

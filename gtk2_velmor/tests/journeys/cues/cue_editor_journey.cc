@@ -52,10 +52,7 @@ tone_clip_in_the_editor (User& u)
 	ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
 
 	/* the Cues tab: the cue track's strip */
-	ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-	ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] {
-		return u.gui ([] { return slot_shown (first_strip_slot (0)); });
-	}));
+	ASSERT_TRUE (show_the_cue_strip (u));
 
 	/* the sidebar's "Regions" page, from its second selector */
 	Area const pager = u.gui ([] { return on_screen (GTK_WIDGET (cue_page ()->sidebar_pager (2).gobj ())); });

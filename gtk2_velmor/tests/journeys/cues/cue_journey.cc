@@ -79,10 +79,7 @@ TEST (Journeys, DragAClipOntoASlotLaunchItAndSave)
 		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
 
 		/* the Cues tab: a strip of sixteen slots, the picker listing the clip */
-		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] {
-			return u.gui ([] { return slot_shown (first_strip_slot (0)); });
-		}));
+		ASSERT_TRUE (show_the_cue_strip (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/cue-page.png"));
 

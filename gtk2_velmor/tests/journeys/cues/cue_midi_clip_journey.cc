@@ -90,10 +90,7 @@ midi_track_for_cues (User& u)
 void
 show_cues (User& u)
 {
-	ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-	ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] {
-		return u.gui ([] { return slot_shown (first_strip_slot (0)); });
-	}));
+	ASSERT_TRUE (show_the_cue_strip (u));
 }
 
 /* GUI thread: the middle of slot A's name, where a click selects it */

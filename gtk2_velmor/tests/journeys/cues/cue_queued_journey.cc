@@ -4,6 +4,7 @@
  * screen (the slot is about to play) before anything rolls; Play starts
  * the clip, and the outline goes out once it plays. */
 
+#include <cmath>
 #include <cstdlib>
 
 #include "journey.h"
@@ -21,13 +22,14 @@ namespace {
 
 /* The share of the launch button's outline (the top row of the slot,
  * across the square button at its left, the corners left out) drawn in
- * `colour` (0xRRGGBBAA), within a few levels. */
+ * `colour` (0xRRGGBBAA), within a few levels; NaN when the screen cannot
+ * be read there, so that no comparison of it holds. */
 double
 outline_share_in (User& u, Area const& slot, uint32_t colour)
 {
 	GdkPixbuf* pb = u.grab (Area { slot.x + 2, slot.y, slot.height - 4, 1 });
 	if (!pb) {
-		return 0;
+		return std::nan ("");
 	}
 	const int n = gdk_pixbuf_get_n_channels (pb);
 	const guchar* p = gdk_pixbuf_get_pixels (pb);
@@ -41,7 +43,7 @@ outline_share_in (User& u, Area const& slot, uint32_t colour)
 		}
 	}
 	g_object_unref (pb);
-	return w > 0 ? (double) hits / w : 0;
+	return w > 0 ? (double) hits / w : std::nan ("");
 }
 
 } // namespace
@@ -57,12 +59,12 @@ TEST (Journeys, AClipLaunchedWithTheTransportStoppedShowsItWaitsUntilPlayStartsI
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "cues"));
 		ASSERT_TRUE (add_cue_page_tracks (u, 1, true));
-		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the track's strip on the cue page", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
+		ASSERT_TRUE (show_the_cue_strip (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 
 		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		Area const slot = u.gui ([] { return slot_on_screen (first_strip_slot (0)); });
+		ASSERT_FALSE (slot.empty ());
 
 		const uint32_t lit = u.gui ([] { return UIConfiguration::instance ().color ("neutral:foreground"); });
 		Area const launch = u.gui ([] { return launch_button_on_screen (first_strip_slot (0)); });

@@ -254,8 +254,7 @@ TEST (Journeys, RecordAClipLaunchedOnTheCuePageOntoAnotherTrack)
 		ASSERT_TRUE (u.wait_until (rec + " armed", [&] { return u.gui ([&] { return track_named (rec)->rec_enable_control ()->get_value () > 0.5; }); }, 5000));
 
 		/* the Cues tab: the clip dragged from the picker onto slot A */
-		ASSERT_TRUE (u.menu ({ "Window", "Show Cues" }));
-		ASSERT_TRUE (u.wait_until ("the cue track's strip", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); }));
+		ASSERT_TRUE (show_the_cue_strip (u));
 		ASSERT_TRUE (picker_lists (u, { clip }));
 		ASSERT_TRUE (drag_the_first_picked_clip_onto_slot (u, 0));
 		auto slot_a = [&] { return track_named (cue)->triggerbox ()->trigger (0); };

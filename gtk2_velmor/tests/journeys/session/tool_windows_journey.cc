@@ -173,13 +173,8 @@ TEST (Journeys, ScriptManagersEditOpensTheScriptingWindowAndBringsItForward)
 				return LuaInstance::instance ()->lua_action_name (0, n) && n == "Journey Mark";
 			});
 		}));
-		Gtk::Window* const manager_window = u.gui ([] () -> Gtk::Window* {
-			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-				if (w->get_mapped () && w->get_title ().find ("Script Manager") != Glib::ustring::npos) {
-					return w;
-				}
-			}
-			return nullptr;
+		Gtk::Window* const manager_window = u.gui ([] {
+			return test_support::find_toplevel<Gtk::Window> ([] (Gtk::Window* w) { return w->get_mapped () && w->get_title ().find ("Script Manager") != Glib::ustring::npos; });
 		});
 		ASSERT_NE (manager_window, nullptr);
 

@@ -1104,6 +1104,16 @@ clip_in_the_library (JourneyHome const& home, std::string const& file, double se
 }
 
 ::testing::AssertionResult
+show_the_cue_strip (User& u)
+{
+	::testing::AssertionResult shown = u.menu ({ "Window", "Show Cues" });
+	if (!shown) {
+		return shown;
+	}
+	return u.wait_until ("the first cue strip on the cue page", [&] { return u.gui ([] { return slot_shown (first_strip_slot (0)); }); });
+}
+
+::testing::AssertionResult
 picker_lists (User& u, std::vector<std::string> const& files)
 {
 	return u.wait_until ("the clip in the picker", [&] {

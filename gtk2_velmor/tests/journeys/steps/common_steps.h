@@ -155,6 +155,10 @@ Area cue_region_row (std::string const& name, bool prefix = false);
  * looks first: its path ("" when it could not be written). */
 std::string clip_in_the_library (JourneyHome const&, std::string const& file, double seconds, double hz);
 
+/* Window > "Show Cues", then waits until slot A of the first cue strip
+ * shows on the screen. */
+::testing::AssertionResult show_the_cue_strip (User&);
+
 /* Waits until the cue page's clip picker lists just `files`. */
 ::testing::AssertionResult picker_lists (User&, std::vector<std::string> const& files);
 
