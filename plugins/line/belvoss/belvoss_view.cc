@@ -224,13 +224,7 @@ GLView_aView::GLView_aView(Gui* gui) : GLView_OrbelleBaseView(GUI_NAME, PLUGIN_G
 	BindHost(gui);
 	const float px = OnePixel(), right = GL_Right();
 	auto caption = [&](const char* text, float left, float below) {
-		GLView_Caption* c = new GLView_Caption();
-		AddChild(c);
-		c->SetDecorator(text);
-		c->SetAlignment(ALIGN_START);
-		c->SetTextScale(9);
-		c->SetColor(OPAQUE_WHITE);
-		c->SetLocation(-right + left * px, 1 - below * px);
+		GLView_Caption::Add(this, text, OPAQUE_WHITE, 9, GLPoint(-right + left * px, 1 - below * px), ALIGN_START);
 	};
 	caption("Divisions:", 15, 172);
 	static const float divisors[10] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48};
