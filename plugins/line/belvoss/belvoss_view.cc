@@ -76,10 +76,8 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.2f))
 			return;
-		glTranslatef(_location.x, _location.y, 0);
-		glColor4f(1, 1, 1, 0.1f + 0.2f * GLDrawingUtils::TimeMultiplier(1000));
 		DrawingUtils()->DrawRect(_half_width, _half_height);
 	}
 };
@@ -168,11 +166,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (!IsHighlighted())
+		if (!BeginHoverGlow(0.2f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		glColor4f(1, 1, 1, 0.1f + 0.2f * GLDrawingUtils::TimeMultiplier(1000));
 		DrawingUtils()->DrawRoundRect(_half_width + px, _half_height + px, 4 * px);
 	}
 };
@@ -205,11 +201,9 @@ public:
 	}
 	void DrawTransient() override
 	{
-		if (synced(this) || !IsHighlighted())
+		if (synced(this) || !BeginHoverGlow(0.1f))
 			return;
 		const float px = OnePixel();
-		glTranslatef(_location.x, _location.y, 0);
-		glColor4f(1, 1, 1, 0.1f + 0.1f * GLDrawingUtils::TimeMultiplier(1000));
 		for (int k = 0; k < 3; ++k)
 			DrawingUtils()->DrawRoundRect(_half_width - 2 * k * px, _half_height - 2 * k * px, 0.04f - 2 * px);
 	}
@@ -230,13 +224,7 @@ GLView_aView::GLView_aView(Gui* gui) : GLView_OrbelleBaseView(GUI_NAME, PLUGIN_G
 	BindHost(gui);
 	const float px = OnePixel(), right = GL_Right();
 	auto caption = [&](const char* text, float left, float below) {
-		GLView_Caption* c = new GLView_Caption();
-		AddChild(c);
-		c->SetDecorator(text);
-		c->SetAlignment(ALIGN_START);
-		c->SetTextScale(9);
-		c->SetColor(OPAQUE_WHITE);
-		c->SetLocation(-right + left * px, 1 - below * px);
+		GLView_Caption::Add(this, text, OPAQUE_WHITE, 9, GLPoint(-right + left * px, 1 - below * px), ALIGN_START);
 	};
 	caption("Divisions:", 15, 172);
 	static const float divisors[10] = {1, 2, 4, 6, 8, 12, 16, 24, 32, 48};

@@ -102,11 +102,9 @@ void GLView_OrbelleToggle::DrawWidget()
 
 void GLView_OrbelleToggle::DrawTransient()
 {
-	if (!IsHighlighted())
+	if (!BeginHoverGlow(0.2f))
 		return;
 	const float px = OnePixel();
-	glTranslatef(_location.x, _location.y, 0);
-	OPAQUE_WHITE.ApplyWithAlphaMod(0.1f + 0.2f * pulse());
 	DrawingUtils()->DrawOval(_half_width + 2 * px, _half_width + 2 * px);
 }
 

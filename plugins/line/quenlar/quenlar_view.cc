@@ -424,12 +424,7 @@ GLView_DelayBaseView::GLView_DelayBaseView(Gui* gui) : GLView_BaseView(INFO.name
 			k->_reset_on_double_click = true;
 			k->_default_value = 0;
 		}
-		GLView_Caption* c = new GLView_Caption();
-		AddChild(c);
-		c->SetDecorator(f.caption);
-		c->SetLocation(f.x, -0.912f);
-		c->SetTextScale(8);
-		c->SetColor(GLColor(0, 0, 0, 0.8f));
+		GLView_Caption::Add(this, f.caption, GLColor(0, 0, 0, 0.8f), 8, GLPoint(f.x, -0.912f), ALIGN_START);
 	}
 
 	GLView_Xknob* mod = knob(new GLView_Xknob(0, 1), gui, P_MOD, -0.77f, 0.092f, 0.2f, "Modulation", "", BLUE);
