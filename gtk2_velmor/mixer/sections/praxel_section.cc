@@ -397,15 +397,8 @@ PraxelSection::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Cont
 	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
 	cr->save ();
-	set_source (cr, ui.color ("praxel strip bg"), 1.0);
-	cr->rectangle (wr.x0, wr.y0, W, H);
-	cr->fill ();
 	cr->translate (wr.x0, wr.y0);
-	cr->save ();
-	set_source (cr, section_color ("fill"), 1.0);
-	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
-	cr->fill_preserve ();
-	cr->clip ();
+	begin_panel (cr, W, H);
 	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	cr->restore ();
 	cr->set_line_width (s);
