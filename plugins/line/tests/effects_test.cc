@@ -658,6 +658,117 @@ TEST(HostDynamics, ExternalSidechainDrivesTheDetector)
 	EXPECT_NEAR(db(tone_amplitude(out[0], 24000, 24000, 500, rate) / 0.01), 0, 0.2);
 }
 
+namespace {
+
+// A note as an instrument plays it, the same in both channels but for a
+// quarter period of its fundamental, so one of them is always well away
+// from a zero crossing: 220 Hz with five harmonics falling 1/k, peak 0.5.
+std::vector<std::vector<float>> held_note(double rate, size_t n)
+{
+	std::vector<std::vector<float>> x(2, std::vector<float>(n));
+	double peak = 0.0;
+	for (int c = 0; c < 2; ++c)
+		for (size_t i = 0; i < n; ++i) {
+			const double t = i / rate + (c ? 0.25 / 220 : 0.0);
+			double v = 0.0;
+			for (int k = 1; k <= 6; ++k)
+				v += std::sin(2 * M_PI * 220 * k * t) / k;
+			x[c][i] = (float)v;
+			peak = std::max(peak, std::fabs(v));
+		}
+	for (auto& ch : x)
+		for (float& v : ch)
+			v = (float)(0.5 * v / peak);
+	return x;
+}
+
+// The largest change in dB of the gain a processor applied (output over
+// input, the channel further from a zero crossing) between one sample and
+// the next from `from` on.
+double largest_gain_step(const std::vector<std::vector<float>>& in, const std::vector<std::vector<float>>& out,
+                         size_t from)
+{
+	double largest = 0.0, last = NAN;
+	for (size_t i = from; i < in[0].size(); ++i) {
+		const int c = std::fabs(in[0][i]) > std::fabs(in[1][i]) ? 0 : 1;
+		if (std::fabs(in[c][i]) < 0.1f)
+			continue;
+		const double g = db(std::fabs(out[c][i] / in[c][i]));
+		if (!std::isnan(last))
+			largest = std::max(largest, std::fabs(g - last));
+		last = g;
+	}
+	return largest;
+}
+
+} // namespace
+
+// A control moved while a note plays, between two of the host's blocks that
+// do not fall on the processor's update points, glides the gain to the new
+// law: no change of gain from one sample to the next larger than the note's
+// own ripple in the detector gives, with the fastest attack and release
+// (where the reduction would follow a step of its target at once), and the
+// new law in full once the glide is over.
+TEST(HostDynamics, MovedControlsGlideWithoutAStep)
+{
+	const double rate = 48000;
+	enum { KNEE = 2, RATIO = 3, THRESHOLD = 4, GAIN = 5 };
+	struct Case {
+		const char* path;
+		uint32_t port;
+		float from, to;
+		float knee, ratio, threshold, gain;   // before the move
+	} cases[] = {
+		{"/lv2/orbelle-comp/stereo", GAIN, 0, 12, 2, 4, -20, 0},
+		{"/lv2/orbelle-comp/stereo", THRESHOLD, -20, -40, 2, 4, -20, 0},
+		{"/lv2/orbelle-comp/stereo", RATIO, 2, 10, 2, 2, -30, 0},
+		{"/lv2/orbelle-comp/stereo", KNEE, 0, 8, 0, 4, -8, 0},
+		{"/lv2/orbelle-exp/stereo", THRESHOLD, -40, 0, 2, 2, -40, 0},
+	};
+	const uint32_t block = 100;
+	const size_t moved_at = 24100, n = moved_at + 24000;
+	const auto x = held_note(rate, n);
+	for (const Case& c : cases) {
+		SCOPED_TRACE(std::string(c.path) + " port " + std::to_string(c.port));
+		// the case's settings with the moved control at `value`
+		auto start = [&](Processor& q, float value) {
+			q.set(0, 0.1f);   // attack, ms
+			q.set(1, 1);      // release, ms
+			q.set(KNEE, c.knee);
+			q.set(RATIO, c.ratio);
+			q.set(THRESHOLD, c.threshold);
+			q.set(GAIN, c.gain);
+			q.set(c.port, value);
+			q.activate();
+		};
+		Processor p(uri(c.path), rate);
+		ASSERT_TRUE(p.ok());
+		start(p, c.from);
+		std::vector<std::vector<float>> before(2), after(2), y, z;
+		for (int ch = 0; ch < 2; ++ch) {
+			before[ch].assign(x[ch].begin(), x[ch].begin() + moved_at);
+			after[ch].assign(x[ch].begin() + moved_at, x[ch].end());
+		}
+		p.run(before, y, block);
+		p.set(c.port, c.to);
+		p.run(after, z, block);
+		for (int ch = 0; ch < 2; ++ch)
+			y[ch].insert(y[ch].end(), z[ch].begin(), z[ch].end());
+
+		const double ripple = largest_gain_step(x, y, moved_at - 4800);
+		EXPECT_LT(ripple, 0.1) << "largest step of the gain around the move, dB";
+		// Once the glide is over, the output of an instance set so from the start.
+		Processor q(uri(c.path), rate);
+		start(q, c.to);
+		std::vector<std::vector<float>> ref;
+		q.run(x, ref, block);
+		float off = 0.0f;
+		for (size_t i = n - 9600; i < n; ++i)
+			off = std::max(off, std::fabs(y[0][i] - ref[0][i]));
+		EXPECT_LT(off, 1e-6f);
+	}
+}
+
 // ---------------------------------------------------------------- phaser and transport
 
 namespace {

@@ -79,6 +79,24 @@ inline float pow10_of(float v)
 	return (float)(p * scale);
 }
 
+// The law's four settings as the processor uses them.
+struct Law {
+	float knee, ratio, threshold, gain;
+	bool operator==(const Law& o) const
+	{
+		return knee == o.knee && ratio == o.ratio && threshold == o.threshold && gain == o.gain;
+	}
+};
+
+// One glide step of a setting towards its port's value: 5 % of the way,
+// and there once within `close` of it, so a setting at rest is its port's
+// value exactly.
+inline float glide(float value, float target, float close)
+{
+	const float v = 0.95f * value + 0.05f * target;
+	return std::fabs(target - v) < close ? target : v;
+}
+
 struct Dynamics : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return DYN_INFO; }
 	// The mono variant's sidechain (its port 12) is kept where the stereo one has it.
@@ -86,73 +104,136 @@ struct Dynamics : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R>
 	bool init(double r, const char*, const LV2_Feature* const*)
 	{
 		rate = r;
+		update_mask = r <= 67000 ? 63 : (r <= 135000 ? 127 : 255);
 		return true;
 	}
-	void activate() { recover(); }
+	void activate()
+	{
+		recover();
+		counter = 0;
+		settled = false;
+	}
 	void recover()
 	{
 		env = 1e-12;
 		reduction = 0;
 	}
+	void update();
+	template <bool STEREO, bool GLIDING>
+	void stretch(const line_dsp::Audio& io, uint32_t from, uint32_t m, const float* sc);
 	template <bool STEREO>
 	void process(const line_dsp::Audio& io, uint32_t n);
 
 	double rate;
 	double env;         // mean square of the detector signal
 	double reduction;   // smoothed gain reduction, dB
+	// The law's settings glide to their ports' values one step every
+	// update_mask + 1 samples (whatever the host's blocks), from `was` at
+	// one update to `law` at the next, sample by sample in between.
+	Law was, law;
+	uint32_t update_mask, counter;
+	bool settled;   // the settings have been taken from the ports since activation
+	// per block: the detector's and the reduction's coefficients
+	double attack_k, release_k, avg;
+	float level, out_level;   // the last sample's, for the outputs
 };
+
+void Dynamics::update()
+{
+	const line_dsp::PluginDef& def = info();
+	auto rd = [&](unsigned p) { return def.read(p, ports); };
+	const Law target = {rd(P_KNEE), rd(P_RATIO), rd(P_THRESHOLD), rd(P_GAIN)};
+	if (!settled) {
+		// a fresh instance starts at its settings
+		law = target;
+		settled = true;
+	}
+	was = law;
+	law.knee = glide(law.knee, target.knee, 1e-3f);
+	law.ratio = glide(law.ratio, target.ratio, 1e-4f);
+	law.threshold = glide(law.threshold, target.threshold, 1e-3f);
+	law.gain = glide(law.gain, target.gain, 1e-3f);
+}
+
+// Samples from..from + m of one update's stretch, its first at the
+// stretch's position counter & update_mask. In passes, so the level's
+// logarithms and the gains' powers of one pass, independent of each other,
+// overlap: the detector, the levels, then the law and the smoothed
+// reduction, then the gain. GLIDING: the settings move from `was` to `law`
+// over the stretch.
+template <bool STEREO, bool GLIDING>
+void Dynamics::stretch(const line_dsp::Audio& io, uint32_t from, uint32_t m, const float* sc)
+{
+	constexpr uint32_t STRETCH = 256;   // the longest update stretch (above 135 kHz)
+	double power[STRETCH];
+	float levels[STRETCH], gains_db[STRETCH];
+	double env = this->env, reduction = this->reduction;
+	for (uint32_t j = 0; j < m; ++j) {
+		const uint32_t i = from + j;
+		double s;
+		if (sc)
+			s = (double)sc[i] * sc[i];
+		else if (STEREO)
+			s = std::max((double)io.in[0][i] * io.in[0][i], (double)io.in[1][i] * io.in[1][i]);
+		else
+			s = (double)io.in[0][i] * io.in[0][i];
+		env += avg * (s - env) + 1e-24;
+		// Twice the mean square: a sine reads at its peak.
+		power[j] = 2 * env + 1e-24;
+	}
+	for (uint32_t j = 0; j < m; ++j)
+		levels[j] = (float)std::max(10 * log10_of_positive(power[j]), -120.0);
+	Law w = law;
+	const float step = 1.0f / (float)(update_mask + 1);
+	const uint32_t at = counter & update_mask;
+	for (uint32_t j = 0; j < m; ++j) {
+		if (GLIDING) {
+			const float t = (float)(at + j + 1) * step;
+			w.knee = was.knee + t * (law.knee - was.knee);
+			w.ratio = was.ratio + t * (law.ratio - was.ratio);
+			w.threshold = was.threshold + t * (law.threshold - was.threshold);
+			w.gain = was.gain + t * (law.gain - was.gain);
+		}
+		const float y = static_law(EXPANDER, levels[j], w.knee, w.ratio, w.threshold, 0);
+		const double target = std::min(std::max(levels[j] - y, 0.0f), 120.0f);
+		reduction += (target > reduction ? attack_k : release_k) * (target - reduction);
+		gains_db[j] = (float)(w.gain - reduction);
+	}
+	for (uint32_t j = 0; j < m; ++j) {
+		const float g = pow10_of(gains_db[j] / 20);
+		for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
+			io.out[ch][from + j] = io.in[ch][from + j] * g;
+	}
+	if (m) {
+		level = levels[m - 1];
+		out_level = (float)(level - reduction + w.gain);
+	}
+	this->env = env;
+	this->reduction = reduction;
+}
 
 template <bool STEREO>
 void Dynamics::process(const line_dsp::Audio& io, uint32_t n)
 {
 	const line_dsp::PluginDef& def = info();
 	auto rd = [&](unsigned p) { return def.read(p, ports); };
-	const double attack = 1 - std::exp(-1.0 / (rd(P_ATTACK) * 0.001 * rate));
-	const double release = 1 - std::exp(-1.0 / (rd(P_RELEASE) * 0.001 * rate));
-	const float knee = rd(P_KNEE), ratio = rd(P_RATIO), threshold = rd(P_THRESHOLD), gain = rd(P_GAIN);
+	attack_k = 1 - std::exp(-1.0 / (rd(P_ATTACK) * 0.001 * rate));
+	release_k = 1 - std::exp(-1.0 / (rd(P_RELEASE) * 0.001 * rate));
+	avg = 1 - std::exp(-1.0 / (0.005 * rate));
 	const float* sc = rd(P_SIDECHAIN) != 0.0f ? ports[P_SC] : nullptr;
-	const double avg = 1 - std::exp(-1.0 / (0.005 * rate));
-	float level = -120, out_level = -120;
-	// In passes over each stretch, so the level's logarithms and the gains'
-	// powers of one pass, independent of each other, overlap: the detector,
-	// the levels, then the law and the smoothed reduction, then the gain.
-	constexpr uint32_t STRETCH = 256;
-	double power[STRETCH];
-	float levels[STRETCH], gains_db[STRETCH];
-	double env = this->env, reduction = this->reduction;
-	for (uint32_t from = 0; from < n; from += STRETCH) {
-		const uint32_t m = n - from < STRETCH ? n - from : STRETCH;
-		for (uint32_t j = 0; j < m; ++j) {
-			const uint32_t i = from + j;
-			double s;
-			if (sc)
-				s = (double)sc[i] * sc[i];
-			else if (STEREO)
-				s = std::max((double)io.in[0][i] * io.in[0][i], (double)io.in[1][i] * io.in[1][i]);
-			else
-				s = (double)io.in[0][i] * io.in[0][i];
-			env += avg * (s - env) + 1e-24;
-			// Twice the mean square: a sine reads at its peak.
-			power[j] = 2 * env + 1e-24;
-		}
-		for (uint32_t j = 0; j < m; ++j)
-			levels[j] = (float)std::max(10 * log10_of_positive(power[j]), -120.0);
-		for (uint32_t j = 0; j < m; ++j) {
-			level = levels[j];
-			const float y = static_law(EXPANDER, level, knee, ratio, threshold, 0);
-			const double target = std::min(std::max(level - y, 0.0f), 120.0f);
-			reduction += (target > reduction ? attack : release) * (target - reduction);
-			gains_db[j] = (float)(gain - reduction);
-			out_level = (float)(level - reduction + gain);
-		}
-		for (uint32_t j = 0; j < m; ++j) {
-			const float g = pow10_of(gains_db[j] / 20);
-			for (int ch = 0; ch < (STEREO ? 2 : 1); ++ch)
-				io.out[ch][from + j] = io.in[ch][from + j] * g;
-		}
+	level = out_level = -120;
+	for (uint32_t from = 0; from < n;) {
+		if ((counter & update_mask) == 0)
+			update();
+		const uint32_t left = update_mask + 1 - (counter & update_mask);
+		const uint32_t m = n - from < left ? n - from : left;
+		if (was == law)
+			stretch<STEREO, false>(io, from, m, sc);
+		else
+			stretch<STEREO, true>(io, from, m, sc);
+		from += m;
+		counter += m;
 	}
-	this->env = env;
-	this->reduction = reduction;
 	publish(P_REDUCTION, (float)reduction);
 	publish(P_IN_LEVEL, level);
 	publish(P_OUT_LEVEL, std::min(std::max(out_level, -120.0f), 40.0f));

@@ -19,10 +19,14 @@ enum Port {
 };
 
 // Both laws' ports; only the threshold's and the ratio's defaults differ.
-// Attack and release in ms, knee, threshold and makeup in dB. All are read
-// at the start of each block and hold for it; the reduction follows its
-// target with the attack and release, but the makeup gain steps at block
-// boundaries. The outputs, written at the end of every block: reduction
+// Attack and release in ms, knee, threshold and makeup in dB. Attack,
+// release and the sidechain switch are read at the start of each block and
+// hold for it; knee, ratio, threshold and makeup are taken every 64 samples
+// (128 above 67 kHz, 256 above 135 kHz), whatever the block size, glide 5 %
+// of the way per update and move sample by sample in between, so a control
+// moved while the audio plays never steps the gain (a fresh instance starts
+// at its settings). The reduction follows its target with the attack and
+// release. The outputs, written at the end of every block: reduction
 // (dB, 0 = none) and the last sample's input and output levels (dB, a
 // sine reads at its peak). External takes effect only while the sidechain
 // input is connected.
