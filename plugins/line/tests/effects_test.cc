@@ -994,6 +994,18 @@ TEST(Phaser, RegenerationLimiterAndBarberPole)
 			ASSERT_TRUE(std::isfinite(v));
 }
 
+// The wet/dry mix moved mid-stream, all the way, with the stages still
+// (no sweep) where they shift the notes' phases most: no click.
+TEST(Phaser, MovedMixGlidesWithoutClicks)
+{
+	const double rate = 48000;
+	const size_t move_at = (size_t)(0.5 * rate);
+	const auto x = two_notes(rate, move_at + (size_t)(0.7 * rate));
+	const std::vector<std::pair<uint32_t, float>> still = {{5, 110}, {6, 0}};
+	expect_glides("/lv2/zpPhaser/stereo", {"mix", 2, 0, 100, still}, x, move_at, rate);
+	expect_glides("/lv2/zpPhaser/stereo", {"mix", 2, 100, 0, still}, x, move_at, rate);
+}
+
 // ---------------------------------------------------------------- LFO evaluators and smoothed sections
 
 #include "dsp/lfo.h"
