@@ -27,12 +27,15 @@ struct ControlGlide {
 	void jump(float v) { value = target = v; }
 	bool moving() const { return value != target; }
 	// One step toward the target; true while it has still some way to go.
+	// A step too small to change the value (its last bits) ends the glide
+	// too, so a glide never stalls short of its target.
 	bool step(float share, float near)
 	{
 		if (value == target)
 			return false;
+		const float was = value;
 		value += share * (target - value);
-		if (std::fabs(target - value) <= near || !std::isfinite(value))
+		if (value == was || std::fabs(target - value) <= near || !std::isfinite(value))
 			value = target;
 		return value != target;
 	}
