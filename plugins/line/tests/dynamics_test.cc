@@ -1268,7 +1268,10 @@ TEST(TomGate, SavesWhileLearningHoldWholeProfiles)
 				continue;
 			const LV2_Atom* v = nullptr;
 			lv2_atom_object_get(obj, spectrum, &v, 0);
-			ASSERT_NE(v, nullptr);
+			if (!v) {
+				ADD_FAILURE() << "a profile message without its spectrum";
+				continue;
+			}
 			std::memcpy(now + (obj->body.otype == tom_msg ? 0 : 16), LV2_ATOM_CONTENTS(LV2_Atom_Vector, v), 64);
 			changed = true;
 		}
