@@ -159,13 +159,18 @@ PluginEqGui::run_impulse_analysis ()
 	if (!_analysis_plugin) {
 		return;
 	}
-	/* the analysis instance takes the insert's current values */
+	/* the analysis instance takes the insert's current values, from rest: no
+	 * tail of the last impulse, and a plug-in that glides to a new value
+	 * takes it at once after activation (its response is that of the
+	 * settings, not of a glide under way) */
 	std::shared_ptr<Plugin> live = _insert->plugin ();
 	for (uint32_t p = 0; live && p < live->parameter_count (); ++p) {
 		if (live->parameter_is_control (p) && live->parameter_is_input (p)) {
 			_analysis_plugin->set_parameter (p, live->get_parameter (p));
 		}
 	}
+	_analysis_plugin->deactivate ();
+	_analysis_plugin->activate ();
 	ChanCount const ins = _analysis_plugin->input_streams ();
 	ChanCount const outs = _analysis_plugin->output_streams ();
 	uint32_t const n_in = ins.n_audio ();

@@ -2,7 +2,7 @@
 // and the descriptor table with the library entry.
 #include "miltrave.h"
 
-#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -81,25 +81,21 @@ void connect_port (LADSPA_Handle h, unsigned long index, LADSPA_Data* data)
 		s->p[index] = data;
 }
 
-void* allocate_own_pages (size_t bytes)
+void make_resident (void* p, size_t bytes)
 {
-	void* p = mmap (nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (p == MAP_FAILED) return nullptr;
-#ifdef MADV_NOHUGEPAGE
-	// (a huge page would be resident whole at its first write)
-	madvise (p, bytes, MADV_NOHUGEPAGE);
-#endif
-	return p;
+	const uintptr_t page = uintptr_t (sysconf (_SC_PAGESIZE));
+	char* const from = static_cast<char*> (p);
+	char* const to = from + bytes;
+	// the first byte of each page the range touches, written with itself
+	for (char* at = reinterpret_cast<char*> (reinterpret_cast<uintptr_t> (from) & ~(page - 1)); at < to; at += page) {
+		volatile char* c = at < from ? from : at;
+		*c = *c;
+	}
 }
 
 void cleanup_free (LADSPA_Handle h)
 {
-	const size_t own = static_cast<PortSlots*> (h)->own_pages;
-	if (own) {
-		munmap (h, own);
-	} else {
-		std::free (h);
-	}
+	std::free (h);
 }
 
 float control (const PortSlots& s, const PortRecord* records, unsigned long index)

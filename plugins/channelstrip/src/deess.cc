@@ -151,6 +151,14 @@ void design (DSection& s, double fs)
 
 const double shelf_d[6] = {0.261052384, 0.765366865, 1.217522858, 1.586706681, 1.847759065, 1.982889723};
 
+// Samples the shelves may have pending (a longer block has them run every so
+// many), the most stretches between settings updates among them (a full
+// stretch is at least 64 samples; the first and the last of a block may be
+// shorter), and the input the shelves keep while they rest.
+constexpr unsigned long pending_max = 256;
+constexpr unsigned long pending_stretches = pending_max / 64 + 2;
+constexpr unsigned long ring_size = 4096;
+
 struct Deess {
 	PortSlots slots;
 	double fs;
@@ -169,20 +177,21 @@ struct Deess {
 	// of each stretch among them (which hold over the stretch).
 	struct Pending {
 		unsigned long count, first;
-		lanes X[1024], ess[1024], high[1024], Y[1024];
-		double sw[1024];
+		lanes X[pending_max], ess[pending_max], high[pending_max], Y[pending_max];
+		double sw[pending_max];
 		struct Mix {
 			unsigned long from;   // the stretch's first pending sample
 			double weights[5];    // wet, normal, ess solo, high solo, dry
-		} mix[1024];
+		} mix[pending_stretches];
 		unsigned long stretches;
 	} pending;
 	// The shelves at rest (see rest_or_run_shelves): since when, and the
-	// input they have not run on, the last of it in a ring.
+	// input they have not run on, the last of it in a ring (as the input
+	// came, in single precision, a channel a lane).
 	bool shelves_resting;
 	unsigned long rested; // samples since the shelves last ran
 	unsigned long ring_at; // where the next sample goes
-	lanes ring[4096];
+	float ring[ring_size][2];
 };
 
 void configure_sections (Deess* d)
@@ -238,6 +247,10 @@ void activate (LADSPA_Handle h)
 	Deess* d = static_cast<Deess*> (h);
 	for (DSection& s : d->sec) s.clear ();
 	d->shelves_resting = false;
+	// Every page of the instance is written by the blocks once the de-esser
+	// works (the pending samples in each block, the ring while the shelves
+	// rest): they are made here, not by the first blocks on the audio thread.
+	make_resident (d, sizeof (Deess));
 }
 
 void noop (LADSPA_Handle) {}
@@ -581,7 +594,6 @@ void run_shelves (DSection* q, const lanes* X, const double* sw, lanes* Y, unsig
 // at rest when it rested for fewer samples than that. Their coefficients
 // hold while they rest (a change makes them run first).
 constexpr double resting_weight = 1e-7;
-constexpr unsigned long ring_size = 4096;
 
 // The samples after which the memory of the twelve shelves has died away
 // (more than the ring holds: they do not rest).
@@ -614,7 +626,8 @@ void wake_shelves (Deess* d)
 	lanes v0[shelves], v1[shelves];
 	for (int k = 0; k < shelves; ++k) v0[k] = q[k].v0, v1[k] = q[k].v1;
 	for (unsigned long j = 0; j < n; ++j) {
-		const lanes x = d->ring[(d->ring_at + ring_size - n + j) % ring_size];
+		const float* r = d->ring[(d->ring_at + ring_size - n + j) % ring_size];
+		const lanes x = {r[0], r[1]};
 #pragma GCC unroll 12
 		for (int k = 0; k < shelves; ++k) {
 			// DSection::process2, every shelf on the input
@@ -637,7 +650,12 @@ const lanes* rest_or_run_shelves (Deess* d, const lanes* X, const double* sw, la
 			d->shelves_resting = true;
 			d->rested = 0;
 		}
-		for (unsigned long j = 0; j < n; ++j) d->ring[(d->ring_at + j) % ring_size] = X[j];
+		for (unsigned long j = 0; j < n; ++j) {
+			// (the input's values, exactly: single precision plus the noise)
+			float* r = d->ring[(d->ring_at + j) % ring_size];
+			r[0] = float (X[j][0]);
+			r[1] = float (X[j][1]);
+		}
 		d->ring_at = (d->ring_at + n) % ring_size;
 		d->rested = std::min (d->rested + n, ring_size + 1);
 		return X;
@@ -731,7 +749,7 @@ void run_chans (LADSPA_Handle h, unsigned long n)
 	for (unsigned long i0 = 0; i0 < n;) {
 		// up to the next settings update (which falls on every meter update too)
 		const unsigned long m = std::min<unsigned long> (n - i0, d->param_mask + 1 - (d->counter & d->param_mask));
-		if (P.count + m > 1024) run_pending ();
+		if (P.count + m > pending_max) run_pending ();
 		if ((d->counter & d->param_mask) == 0) {
 			// the time constants and the threshold change only with their controls
 			if (attack != d->ca_for) {

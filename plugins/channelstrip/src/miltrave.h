@@ -51,7 +51,6 @@ constexpr int max_ports = 24;
 struct PortSlots {
 	unsigned long count;
 	float* p[max_ports];
-	size_t own_pages; // the instance's bytes where it has pages of its own (allocate_instance), or 0
 };
 
 // The processors' connect_port and, for those whose instance is plain
@@ -305,13 +304,11 @@ extern const ProcessorDef def_modelled_gate;
 extern const ProcessorDef def_denoise;
 extern const ProcessorDef def_deess;
 
-// A large instance (the de-esser's block of pending samples and its shelves'
-// ring, sized for the longest block and the highest rate) has pages of its
-// own, which read as zeros and take memory only once written: an instance
-// holds what the blocks and the rate it runs at use, and a strip that rests
-// before it ran much costs little. Null where the memory cannot be had.
-constexpr size_t own_pages_from = 64 * 1024;
-void* allocate_own_pages (size_t bytes);
+// Writes every page of [p, p + bytes) as it stands, so none is first
+// written by a block on the audio thread (the kernel's fault on a page's
+// first write takes microseconds, more under memory pressure). For an
+// activate whose instance the blocks write whole; not for the audio thread.
+void make_resident (void* p, size_t bytes);
 
 // Allocates a zero-filled instance of T with its port count set; null when
 // memory runs out. Freed by cleanup_free (or the processor's own cleanup,
@@ -319,12 +316,9 @@ void* allocate_own_pages (size_t bytes);
 template <typename T>
 T* allocate_instance (unsigned long port_count)
 {
-	const bool own = sizeof (T) >= own_pages_from;
-	void* mem = own ? allocate_own_pages (sizeof (T)) : std::calloc (1, sizeof (T));
-	if (!mem) return nullptr;
-	T* t = static_cast<T*> (mem);
+	T* t = static_cast<T*> (std::calloc (1, sizeof (T)));
+	if (!t) return nullptr;
 	t->slots.count = port_count;
-	t->slots.own_pages = own ? sizeof (T) : 0;
 	return t;
 }
 

@@ -4,11 +4,12 @@
 
 #include <gtest/gtest.h>
 
-#include <malloc.h>
-#include <sys/mman.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <memory>
 
 using namespace testhost;
 
@@ -339,44 +340,80 @@ TEST (DeEsser, CutsSibilanceAndLeavesLowsAlone)
 	}
 }
 
-// pages of [p, p + bytes) that hold memory (the part of it that is mapped)
-static size_t resident_kb (const void* p, size_t bytes)
+// Minor page faults the calling thread has taken so far (a first write to a
+// page the process holds but has not yet written).
+static long thread_minor_faults ()
 {
-	const uintptr_t page = (uintptr_t) sysconf (_SC_PAGESIZE);
-	const uintptr_t first = (uintptr_t) p & ~(page - 1);
-	size_t n = 0;
-	for (uintptr_t a = first; a < (uintptr_t) p + bytes; a += page) {
-		unsigned char c = 0;
-		if (mincore ((void*) a, page, &c) != 0) break;
-		n += c & 1;
-	}
-	return n * page / 1024;
+	rusage u;
+	getrusage (RUSAGE_THREAD, &u);
+	return u.ru_minflt;
 }
 
-// A de-esser holds room for the longest block and the highest rate (some
-// 190 kB) but takes memory only for what its blocks use: a strip on every
-// track of a large session does not hold it all from the start.
-TEST (DeEsser, InstanceHoldsMemoryOnlyForWhatItsBlocksUse)
+// Resident memory of the process, in kB.
+static long resident_kb ()
 {
-	const size_t room = 180 * 1024;
-	// as the heap comes to be in a host that has run a while: blocks of this
-	// size served from it, and memory there that was used before
-	mallopt (M_MMAP_THRESHOLD, 32 << 20);
-	{
-		const size_t used = 4 << 20;
-		void* junk = std::malloc (used);
-		ASSERT_TRUE (junk);
-		std::memset (junk, 1, used);
-		std::free (junk);
+	long pages = 0, resident = 0;
+	FILE* f = std::fopen ("/proc/self/statm", "r");
+	if (!f) return -1;
+	if (std::fscanf (f, "%ld %ld", &pages, &resident) != 2) resident = -1;
+	std::fclose (f);
+	return resident * (sysconf (_SC_PAGESIZE) / 1024);
+}
+
+// A de-esser's blocks write its pending samples, and while its shelves rest
+// the ring of what they missed: none of that memory is first written by a
+// block on the audio thread, where the kernel's fault on a page's first
+// write costs microseconds. After activate, a second of a voice with
+// sibilance coming and going (the shelves resting and cutting in turn), in
+// a host's short and long blocks, takes not one page fault.
+TEST (DeEsser, FirstBlocksTakeNoPageFaults)
+{
+	const unsigned long rate = 48000;
+	const size_t n = rate;
+	auto x = sine (300.0, rate, n, 0.05);
+	const auto hiss = noise (n, 5, 0.3);
+	for (size_t i = 0; i < n; ++i)
+		if ((i / 4800) % 2) x[i] += hiss[i];
+	auto enable = [] (Plugin& p) {
+		p.set ("Deess Enable", 1.0f);
+		p.set ("Threshold", -40.0f);
+	};
+	const size_t blocks[] = {64, 256, 2048};
+	for (size_t block : blocks) {
+		// the library's code and tables mapped by an instance before
+		Plugin warm (9387, rate);
+		enable (warm);
+		warm.process ({x, x}, block);
 	}
-	Plugin p (9387, 48000);
-	p.set ("Deess Enable", 1.0f);
-	EXPECT_LE (resident_kb (p.handle (), room), 24u);
-	// (what it gives is what it gave before: the tests above)
-	const auto x = noise (4800, 3);
-	const auto y = p.process ({x, x}, 64);
-	for (float v : y[0]) ASSERT_TRUE (std::isfinite (v));
-	EXPECT_LE (resident_kb (p.handle (), room), 96u);
+	for (size_t block : blocks) {
+		Plugin p (9387, rate);
+		enable (p);
+		std::vector<float> y[2] = {std::vector<float> (n, 0.0f), std::vector<float> (n, 0.0f)};
+		const LADSPA_Descriptor* d = p.descriptor ();
+		const long before = thread_minor_faults ();
+		for (size_t s = 0; s < n; s += block) {
+			d->connect_port (p.handle (), p.port ("input", 0), x.data () + s);
+			d->connect_port (p.handle (), p.port ("input", 1), x.data () + s);
+			d->connect_port (p.handle (), p.port ("output", 0), y[0].data () + s);
+			d->connect_port (p.handle (), p.port ("output", 1), y[1].data () + s);
+			d->run (p.handle (), std::min (block, n - s));
+		}
+		EXPECT_EQ (thread_minor_faults () - before, 0) << "blocks of " << block;
+		EXPECT_LT (p.get ("esredux"), -1.0f); // (it did cut)
+	}
+}
+
+// Yet the instance holds only what its blocks write (some 60 kB): a strip
+// on every track of a large session, its de-esser switched off, costs
+// little.
+TEST (DeEsser, InstanceHoldsLittleMemory)
+{
+	const int count = 64;
+	std::vector<std::unique_ptr<Plugin>> strips;
+	strips.emplace_back (new Plugin (9387, 48000)); // (the library loaded)
+	const long before = resident_kb ();
+	for (int i = 0; i < count; ++i) strips.emplace_back (new Plugin (9387, 48000));
+	EXPECT_LE ((resident_kb () - before) / count, 64);
 }
 
 TEST (DeEsser, SoloPlaysTheEssBand)

@@ -57,6 +57,8 @@ struct Phaser : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	line_dsp::PhaserLfo stage_lfo[16], lfo;
 	float feedback[2];
 	float env_in, env_wet, c, one_minus_c;
+	float mix, mix_c;   // the wet share, gliding to its port sample by sample (10 ms)
+	bool mix_started;   // since activation: the first block takes the port as it stands
 	double accumulator;
 	int last_mode;
 	line_dsp::TimeInfo ti;
@@ -72,6 +74,7 @@ bool Phaser::init(double host_rate, const char*, const LV2_Feature* const* featu
 	seed = 1;
 	c = (float)std::exp(-1.0 / (rate * 0.12));
 	one_minus_c = 1 - c;
+	mix_c = (float)std::exp(-1.0 / (rate * 0.01));
 	activate();
 	return true;
 }
@@ -80,6 +83,7 @@ void Phaser::activate()
 {
 	accumulator = 0;
 	feedback[0] = feedback[1] = 0;
+	mix_started = false;
 	last_mode = -1;
 	env_in = 0.5f;
 	env_wet = 0.4f;
@@ -152,6 +156,11 @@ void Phaser::process(const line_dsp::Audio& io, uint32_t n)
 	const int channels = STEREO ? 2 : 1;
 	SmoothedBiquad(*bank)[16] = barber_pole ? barber : swept;
 	float b = 1;
+	const float mix_target = rd(P_MIX) / 100 + 1e-6f;
+	if (!mix_started) {
+		mix = mix_target;
+		mix_started = true;
+	}
 
 	for (uint32_t j = 0; j < n; ++j) {
 		if (j % block == 0) {
@@ -203,7 +212,7 @@ void Phaser::process(const line_dsp::Audio& io, uint32_t n)
 		env_in = c * env_in + one_minus_c * in_sum + 1e-24f;
 		env_wet = c * env_wet + one_minus_c * 0.25f * wet_sum + 1e-24f;
 		b = env_wet > env_in ? env_in / (env_wet + 1e-6f) : 1.0f;
-		const float X = rd(P_MIX) / 100 + 1e-6f;
+		const float X = mix = mix_c * mix + (1 - mix_c) * mix_target;
 		for (int ch = 0; ch < channels; ++ch) {
 			feedback[ch] = b * y[ch];
 			io.out[ch][j] = X * y[ch] + (1 - X) * io.in[ch][j];

@@ -29,10 +29,11 @@ inline constexpr ScalePoint SHAPES[] = {{0, "Sine"}, {1, "Tri-Saw"}, {2, "Triang
 inline constexpr ScalePoint SYNCS[] = {{0, "Free Run"}, {1, "Host Sync"}, {2, "Sync Play"}};
 
 // Every control is read at the start of each block (mix in %, frequencies
-// in Hz, range in octaves, period in beats); the LFO moves the stages every
-// 32 samples (64 above 60 kHz) and each stage glides toward where it is
-// sent. The control sequence brings the host's time:Position, which Host
-// Sync and Sync Play follow (see line_dsp::LfoClock).
+// in Hz, range in octaves, period in beats); the mix glides to its value in
+// some 10 ms, the LFO moves the stages every 32 samples (64 above 60 kHz)
+// and each stage glides toward where it is sent. The control sequence
+// brings the host's time:Position, which Host Sync and Sync Play follow
+// (see line_dsp::LfoClock).
 inline constexpr PortDef COMMON[] = {
 	atom_in("control", "Control", TIME_POSITION),
 	atom_out("notify", "Notify"),

@@ -13,6 +13,8 @@
 
 #include <lv2/state/state.h>
 
+#include <sched.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -28,6 +30,60 @@ struct ProfileBody {
 	float values[BANDS];
 };
 static_assert(sizeof(ProfileBody) == 72, "the stored profile is 72 bytes");
+
+// Both profiles and which of them are learned, as a block left them.
+struct Profiles {
+	float tom[BANDS], spill[BANDS];
+	uint32_t learned;   // 1 the toms, 2 the spill
+};
+
+// The profiles handed from the audio thread, which learns them, to a state
+// save on another thread, without a lock: the audio thread publishes a
+// finished copy at the end of a block that changed them, the sequence odd
+// while it writes; a save copies the words and takes the copy when the
+// sequence was even and the same before and after. Plain data (words
+// reached through the compiler's atomic built-ins), zero-filled at first.
+struct ProfileHandOver {
+	enum { WORDS = sizeof(Profiles) / sizeof(uint32_t) };
+	uint32_t sequence;
+	uint32_t words[WORDS];
+
+	// The one writer at a time: the audio thread, or restore (which the
+	// host never runs beside the audio).
+	void publish(const Profiles& p)
+	{
+		uint32_t w[WORDS];
+		std::memcpy(w, &p, sizeof w);
+		const uint32_t s = __atomic_load_n(&sequence, __ATOMIC_RELAXED);
+		__atomic_store_n(&sequence, s + 1, __ATOMIC_RELAXED);
+		__atomic_thread_fence(__ATOMIC_RELEASE);
+		for (int i = 0; i < WORDS; ++i)
+			__atomic_store_n(&words[i], w[i], __ATOMIC_RELAXED);
+		__atomic_store_n(&sequence, s + 2, __ATOMIC_RELEASE);
+	}
+	// Any thread: the last finished copy. Tries again while a publish is
+	// under way (it takes well under a microsecond), letting the writer run.
+	Profiles read() const
+	{
+		uint32_t w[WORDS];
+		for (unsigned tries = 0;; ++tries) {
+			const uint32_t before = __atomic_load_n(&sequence, __ATOMIC_ACQUIRE);
+			if (!(before & 1)) {
+				for (int i = 0; i < WORDS; ++i)
+					w[i] = __atomic_load_n(&words[i], __ATOMIC_RELAXED);
+				__atomic_thread_fence(__ATOMIC_ACQUIRE);
+				if (__atomic_load_n(&sequence, __ATOMIC_RELAXED) == before)
+					break;
+			}
+			if (tries % 64 == 63)
+				sched_yield();
+		}
+		Profiles p;
+		std::memcpy(&p, w, sizeof p);
+		return p;
+	}
+};
+static_assert(sizeof(Profiles) % sizeof(uint32_t) == 0, "the profiles are handed over in words");
 
 struct TomGate : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return INFO; }
@@ -47,10 +103,13 @@ struct TomGate : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> 
 		LV2_URID state_tom, state_spill, samplerate, spectrum, spectrum_input, spectrum_tom, spectrum_spill;
 	} uris;
 
+	void publish_profiles();
+
 	float rate;
 	uint32_t update_len, spectrum_len, delay_len;
-	float tom[BANDS], spill[BANDS];
+	float tom[BANDS], spill[BANDS];   // the audio thread's own, learned in place
 	bool tom_learned, spill_learned, was_learning_toms, was_learning_spill;
+	ProfileHandOver saved_profiles;   // what a state save stores
 	float factor;
 	bool normalise, send_profiles;
 	FilterStage bandpass[BANDS];
@@ -172,6 +231,7 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 	const float threshold = INFO.read(P_THRESHOLD, ports);
 	const int channels = STEREO ? 2 : 1;
 	bool spectrum_due = false;
+	const bool learning = learn_toms || learn_spill;
 	q = 0.0f;
 	for (uint32_t i = 0; i < n; ++i) {
 		if ((counter & (update_len - 1)) == 0)
@@ -256,6 +316,10 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 	}
 	if (spectrum_due && msg.ui_on)
 		send(uris.spectrum_input, level);
+	// (a block that learned changed the profiles; one that stopped learning
+	// changed nothing the block before did not publish)
+	if (learning)
+		publish_profiles();
 	publish(P_SCORE, score);
 	publish(P_GAIN, gain);
 	publish(P_LEARNED, (tom_learned ? 1.0f : 0.0f) + (spill_learned ? 2.0f : 0.0f));
@@ -263,18 +327,30 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 	msg.end();
 }
 
+void TomGate::publish_profiles()
+{
+	Profiles p;
+	std::memcpy(p.tom, tom, sizeof tom);
+	std::memcpy(p.spill, spill, sizeof spill);
+	p.learned = (tom_learned ? 1u : 0u) | (spill_learned ? 2u : 0u);
+	saved_profiles.publish(p);
+}
+
+// May run on any thread while the audio runs: stores the profiles as the
+// last block that learned left them, never a profile half updated.
 LV2_State_Status TomGate::save(LV2_State_Store_Function store, LV2_State_Handle handle)
 {
+	const Profiles p = saved_profiles.read();
 	ProfileBody body;
 	body.child_size = sizeof(float);
 	body.child_type = msg.uris.atom_Float;
 	const uint32_t flags = LV2_STATE_IS_POD | LV2_STATE_IS_PORTABLE;
-	if (tom_learned) {
-		std::memcpy(body.values, tom, sizeof tom);
+	if (p.learned & 1) {
+		std::memcpy(body.values, p.tom, sizeof p.tom);
 		store(handle, uris.state_tom, &body, sizeof body, msg.uris.atom_Vector, flags);
 	}
-	if (spill_learned) {
-		std::memcpy(body.values, spill, sizeof spill);
+	if (p.learned & 2) {
+		std::memcpy(body.values, p.spill, sizeof p.spill);
 		store(handle, uris.state_spill, &body, sizeof body, msg.uris.atom_Vector, flags);
 	}
 	return LV2_STATE_SUCCESS;
@@ -308,6 +384,7 @@ LV2_State_Status TomGate::restore(LV2_State_Retrieve_Function retrieve, LV2_Stat
 		normalise = true;
 	}
 	send_profiles = true;
+	publish_profiles();
 	return LV2_STATE_SUCCESS;
 }
 

@@ -49,9 +49,10 @@ inline constexpr PortDef COMMON[] = {
 // Needs urid:map. The two profiles are the plug-in's state (#state_tom,
 // #state_spill, a vector of 16 floats each, stored only once learned); a
 // restore takes a profile only when it has exactly that layout and every
-// value is finite. The host may call save while the audio runs, and save
-// copies the profiles as they stand, so a save during learning stores the
-// profile learned so far. While the GUI's enable message holds, the
+// value is finite. The host may call save while the audio runs: save
+// stores both profiles as the last block that learned left them (handed
+// over without a lock, never half updated), so a save during learning
+// stores the profiles learned so far. While the GUI's enable message holds, the
 // processor sends the input spectrum every 1024 samples (2048 above 60 kHz)
 // and both profiles after any change, a GUI that opens included.
 inline constexpr PluginDef INFO = {

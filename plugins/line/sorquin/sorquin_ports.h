@@ -22,8 +22,9 @@ enum Port {
 // base room, decay balance -1 (lows shorter) to 1 (lows longer), input
 // low-pass 0.01 (about 200 Hz) to 1 (open), crossovers and high-pass in
 // Hz, predelay in ms, trim in dB. Every control is read at the start of
-// each block and used as it is for the whole block, without smoothing, so
-// a change of size or predelay moves the read points at once.
+// each block and glides to its new value in some 25 ms; a change of size
+// or predelay fades from the old read points of the lines to the new ones
+// over 20 ms.
 inline constexpr PortDef COMMON[] = {
 	control("mix", "Dry/Wet Mix", 0.25f, 0, 1),
 	control("time", "Reverb Time", 2, 0.2f, 20, LOGARITHMIC),

@@ -8,10 +8,13 @@
 #include <lv2/atom/util.h>
 #include <lv2/state/state.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 
 using namespace line_test;
 
@@ -1056,7 +1059,10 @@ TEST(DrumCharacter, HitCaptureMessages)
 
 namespace {
 
-enum { T_LEARN_TOMS = 2, T_LEARN_SPILL, T_THRESHOLD = 6, T_HOLD, T_RELEASE, T_DEPTH, T_SCORE, T_GAIN, T_LEARNED, T_LATENCY };
+enum {
+	T_LEARN_TOMS = 2, T_LEARN_SPILL, T_THRESHOLD = 6, T_HOLD, T_RELEASE, T_DEPTH, T_SCORE, T_GAIN, T_LEARNED, T_LATENCY,
+	T_IN_L, T_OUT_L, T_IN_R, T_OUT_R
+};
 
 std::string tomgate(bool stereo)
 {
@@ -1184,6 +1190,102 @@ TEST(TomGate, LearnedSpectraSurviveStateSaveAndRestore)
 		run_tone(c, 200, 0.0, 0.05);
 		EXPECT_EQ(c.get(T_LEARNED), 0.0f);
 	}
+}
+
+// A host saving the session while the gate learns calls save on its own
+// thread beside the audio. Saves taken again and again while both profiles
+// are learned anew every few blocks: each saved pair of profiles is one the
+// gate had at the end of a block (as its messages to the GUI give them),
+// never one half updated, nor the toms of one block with the spill of
+// another.
+TEST(TomGate, SavesWhileLearningHoldWholeProfiles)
+{
+	UridMap& u = World::get().urids();
+	const LV2_URID tom_key = u.map(uri("/lv2/vq-tg#state_tom").c_str());
+	const LV2_URID spill_key = u.map(uri("/lv2/vq-tg#state_spill").c_str());
+	const LV2_URID tom_msg = u.map(uri("/lv2/vq-tg#spectrum_tom").c_str());
+	const LV2_URID spill_msg = u.map(uri("/lv2/vq-tg#spectrum_spill").c_str());
+	const LV2_URID spectrum = u.map(uri("/lv2/vq-tg#spectrum").c_str());
+	// A pair of profiles (the toms' 16 bands, then the spill's) by a hash of its bytes.
+	auto hash = [](const float* pair) {
+		uint64_t h = 1469598103934665603ull;
+		const uint8_t* b = (const uint8_t*)pair;
+		for (size_t i = 0; i < 32 * sizeof(float); ++i)
+			h = (h ^ b[i]) * 1099511628211ull;
+		return h;
+	};
+
+	Processor p(tomgate(true), 48000);
+	ASSERT_TRUE(p.ok());
+	p.activate();
+	const LV2_State_Interface* state = (const LV2_State_Interface*)p.extension(LV2_STATE__interface);
+	ASSERT_NE(state, nullptr);
+	// Blocks of 16 samples: the gate learns once in each, at its start.
+	const uint32_t B = 16;
+	std::vector<float> in[2] = {std::vector<float>(B), std::vector<float>(B)}, out[2] = {in[0], in[1]};
+	p.connect_audio(T_IN_L, in[0].data());
+	p.connect_audio(T_IN_R, in[1].data());
+	p.connect_audio(T_OUT_L, out[0].data());
+	p.connect_audio(T_OUT_R, out[1].data());
+	p.send_object(u.map(uri("/lv2/vq-tg#enableui").c_str()));
+	p.run_block(B);
+
+	std::atomic<bool> done(false);
+	std::atomic<size_t> saves(0);
+	std::vector<uint64_t> saved;
+	std::thread saver([&] {
+		while (!done.load()) {
+			StateMap m;
+			state->save(p.handle(), store_cb, &m, 0, nullptr);
+			if (m.count(tom_key) && m.count(spill_key)) {
+				float pair[32];
+				std::memcpy(pair, m[tom_key].data.data() + 8, 64);
+				std::memcpy(pair + 16, m[spill_key].data.data() + 8, 64);
+				saved.push_back(hash(pair));
+				saves.fetch_add(1);
+			}
+		}
+	});
+	std::vector<uint64_t> finished;
+	float now[32] = {};
+	uint32_t seed = 99;
+	for (size_t block = 0; block < 400000 && (block < 40000 || saves.load() < 5000); ++block) {
+		// noise at a level of its own each block, so every learning gives new levels
+		seed = seed * 1664525u + 1013904223u;
+		const float level = 0.01f + 0.5f * (seed >> 8) / 16777216.0f;
+		for (uint32_t i = 0; i < B; ++i)
+			for (auto& ch : in) {
+				seed = seed * 1664525u + 1013904223u;
+				ch[i] = level * ((int32_t)seed / 2147483648.0f);
+			}
+		p.set(T_LEARN_TOMS, block % 4 == 1 ? 1.0f : 0.0f);
+		p.set(T_LEARN_SPILL, block % 4 == 3 ? 1.0f : 0.0f);
+		p.run_block(B);
+		bool changed = false;
+		LV2_ATOM_SEQUENCE_FOREACH (p.notify(), ev) {
+			const LV2_Atom_Object* obj = (const LV2_Atom_Object*)&ev->body;
+			if (obj->body.otype != tom_msg && obj->body.otype != spill_msg)
+				continue;
+			const LV2_Atom* v = nullptr;
+			lv2_atom_object_get(obj, spectrum, &v, 0);
+			if (!v) {
+				ADD_FAILURE() << "a profile message without its spectrum";
+				continue;
+			}
+			std::memcpy(now + (obj->body.otype == tom_msg ? 0 : 16), LV2_ATOM_CONTENTS(LV2_Atom_Vector, v), 64);
+			changed = true;
+		}
+		if (changed && p.get(T_LEARNED) == 3.0f)
+			finished.push_back(hash(now));
+	}
+	done.store(true);
+	saver.join();
+	ASSERT_GT(saves.load(), 0u);
+	std::sort(finished.begin(), finished.end());
+	size_t torn = 0;
+	for (uint64_t s : saved)
+		torn += !std::binary_search(finished.begin(), finished.end(), s);
+	EXPECT_EQ(torn, 0u) << "of " << saved.size() << " saves";
 }
 
 // ------------------------------------------------------------ spectral compressor

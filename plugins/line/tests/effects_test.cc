@@ -72,6 +72,96 @@ void settle(Processor& p, double rate, double seconds, int channels)
 	p.run(in, out);
 }
 
+// A control moved while music plays, between two blocks, after the other
+// controls were set (`with`).
+struct MovedControl {
+	const char* what;
+	uint32_t port;
+	float from, to;
+	std::vector<std::pair<uint32_t, float>> with;
+};
+
+struct MoveSteps {
+	double during, settled;   // largest step after the move, and in the steady stretches
+	std::vector<std::vector<float>> settled_out;   // the output once settled (the last 0.3 s)
+};
+
+// Runs x through a new instance of the plug-in with the control moved at
+// move_at: the largest change between two output samples over the 0.4 s
+// after the move, the largest the output takes on its own in the 0.3 s
+// before and in 0.3 s once it has settled, and the output then.
+MoveSteps steps_around_move(const std::string& path, const MovedControl& c, float from, float to,
+                            const std::vector<std::vector<float>>& x, size_t move_at, double rate)
+{
+	Processor p(uri(path), rate);
+	EXPECT_TRUE(p.ok()) << path;
+	for (const auto& w : c.with)
+		p.set(w.first, w.second);
+	p.set(c.port, from);
+	p.activate();
+	const size_t before = (size_t)(0.3 * rate), during = (size_t)(0.4 * rate), after = (size_t)(0.3 * rate);
+	std::vector<std::vector<float>> first(x.size()), second(x.size()), y, z;
+	for (size_t ch = 0; ch < x.size(); ++ch) {
+		first[ch].assign(x[ch].begin(), x[ch].begin() + move_at);
+		second[ch].assign(x[ch].begin() + move_at, x[ch].begin() + move_at + during + after);
+	}
+	// in a host's short periods
+	p.run(first, y, 64);
+	p.set(c.port, to);
+	p.run(second, z, 64);
+	auto largest = [](const std::vector<float>& v, size_t from, size_t to) {
+		double m = 0;
+		for (size_t i = from + 1; i < to; ++i)
+			m = std::max(m, std::fabs((double)v[i] - v[i - 1]));
+		return m;
+	};
+	MoveSteps s = {0, 0, {}};
+	for (size_t ch = 0; ch < y.size(); ++ch) {
+		s.settled_out.emplace_back(z[ch].begin() + during, z[ch].end());
+		// the first sample after the move counts: it is where a step lands
+		std::vector<float> joined(y[ch].end() - before, y[ch].end());
+		joined.insert(joined.end(), z[ch].begin(), z[ch].end());
+		s.during = std::max(s.during, largest(joined, before - 1, before + during));
+		s.settled = std::max({s.settled, largest(joined, 0, before), largest(joined, before + during, joined.size())});
+	}
+	return s;
+}
+
+// The moved control glides: no change between two samples after the move
+// stands out from those the output takes on its own (a step would, far
+// above them), and it arrives: once settled, the output is much nearer what
+// it is with the new setting from the start than what it was with the old.
+void expect_glides(const std::string& path, const MovedControl& c, const std::vector<std::vector<float>>& x,
+                   size_t move_at, double rate)
+{
+	SCOPED_TRACE(c.what);
+	const MoveSteps s = steps_around_move(path, c, c.from, c.to, x, move_at, rate);
+	EXPECT_LT(s.during, 1.5 * s.settled + 1e-3) << "largest step " << s.during << ", on its own " << s.settled;
+	const auto to = steps_around_move(path, c, c.to, c.to, x, move_at, rate).settled_out;
+	const auto from = steps_around_move(path, c, c.from, c.from, x, move_at, rate).settled_out;
+	auto apart = [](const std::vector<std::vector<float>>& a, const std::vector<std::vector<float>>& b) {
+		double e = 0;
+		for (size_t ch = 0; ch < a.size(); ++ch)
+			for (size_t i = 0; i < a[ch].size(); ++i)
+				e += ((double)a[ch][i] - b[ch][i]) * ((double)a[ch][i] - b[ch][i]);
+		return e;
+	};
+	EXPECT_LT(apart(s.settled_out, to), 0.1 * apart(from, to));
+}
+
+// Two low notes, each channel its own: sample to sample they change little,
+// so a step in the output stands out.
+std::vector<std::vector<float>> two_notes(double rate, size_t n)
+{
+	std::vector<std::vector<float>> x(2, std::vector<float>(n));
+	for (size_t i = 0; i < n; ++i) {
+		const double t = i / rate;
+		x[0][i] = (float)(0.3 * std::sin(2 * M_PI * 110 * t) + 0.2 * std::sin(2 * M_PI * 330 * t));
+		x[1][i] = (float)(0.3 * std::sin(2 * M_PI * 147 * t + 1) + 0.2 * std::sin(2 * M_PI * 294 * t));
+	}
+	return x;
+}
+
 // ---------------------------------------------------------------- three-tap delay
 
 const std::string DELAY = "/lv2/osk_delay/stereo";
@@ -586,6 +676,31 @@ TEST(HostEq, MeasuredResponseMatchesTheGuiModel)
 		EXPECT_NEAR(db(tone_amplitude(out[ch], 12000, 12000, 1000, 48000) / 0.1), -6, 0.05);
 }
 
+// A band's gain, frequency, bandwidth and switch moved mid-stream, mono
+// and stereo: no zipper noise, no click. (Band 1 is a bell at 300 Hz,
+// among the notes.)
+TEST(HostEq, MovedControlsGlideWithoutClicks)
+{
+	const double rate = 48000;
+	const std::vector<std::pair<uint32_t, float>> bell_up = {{3, 12}};
+	const MovedControl MOVES[] = {
+		{"bell gain", 3, -18, 18, {}},
+		{"bell frequency", 2, 100, 3000, bell_up},
+		{"bell bandwidth", 4, 0.2f, 4, bell_up},
+		{"band switched off", 18, 1, 0, bell_up},
+		{"low shelf gain", 1, 18, -18, {}},
+	};
+	const size_t move_at = (size_t)(0.5 * rate);
+	for (const char* variant : {"/lv2/orbelle-eq/mono", "/lv2/orbelle-eq/stereo"}) {
+		SCOPED_TRACE(variant);
+		auto x = two_notes(rate, move_at + (size_t)(0.7 * rate));
+		if (std::string(variant).find("mono") != std::string::npos)
+			x.resize(1);
+		for (const MovedControl& c : MOVES)
+			expect_glides(variant, c, x, move_at, rate);
+	}
+}
+
 // ---------------------------------------------------------------- host compressor and expander
 
 #include "zindrel/dynamics_law.h"
@@ -990,6 +1105,18 @@ TEST(Phaser, RegenerationLimiterAndBarberPole)
 			ASSERT_TRUE(std::isfinite(v));
 }
 
+// The wet/dry mix moved mid-stream, all the way, with the stages still
+// (no sweep) where they shift the notes' phases most: no click.
+TEST(Phaser, MovedMixGlidesWithoutClicks)
+{
+	const double rate = 48000;
+	const size_t move_at = (size_t)(0.5 * rate);
+	const auto x = two_notes(rate, move_at + (size_t)(0.7 * rate));
+	const std::vector<std::pair<uint32_t, float>> still = {{5, 110}, {6, 0}};
+	expect_glides("/lv2/zpPhaser/stereo", {"mix", 2, 0, 100, still}, x, move_at, rate);
+	expect_glides("/lv2/zpPhaser/stereo", {"mix", 2, 100, 0, still}, x, move_at, rate);
+}
+
 // ---------------------------------------------------------------- LFO evaluators and smoothed sections
 
 #include "dsp/lfo.h"
@@ -1376,6 +1503,25 @@ TEST(Reverb, DecayTimePredelayAndMix)
 	p.run({x, x}, out);
 	for (size_t i = 0; i < x.size(); ++i)
 		ASSERT_FLOAT_EQ(out[0][i], x[i]);
+}
+
+// The reverb's gains and its read points moved mid-stream, over most of
+// their range.
+TEST(Reverb, MovedControlsGlideWithoutClicks)
+{
+	const double rate = 48000;
+	const std::vector<std::pair<uint32_t, float>> half_wet = {{0, 0.5f}};
+	const MovedControl MOVES[] = {
+		{"mix", 0, 0.1f, 1.0f, {}},
+		{"trim", 11, -30, 6, half_wet},
+		{"reflections", 5, 1, 0.05f, half_wet},
+		{"room size", 4, 40, 250, half_wet},
+		{"predelay", 10, 0, 150, half_wet},
+	};
+	const size_t move_at = (size_t)(1.5 * rate);
+	const auto x = two_notes(rate, move_at + (size_t)(0.7 * rate));
+	for (const MovedControl& c : MOVES)
+		expect_glides("/lv2/quellorn_plus/stereo", c, x, move_at, rate);
 }
 
 // ---------------------------------------------------------------- descriptions

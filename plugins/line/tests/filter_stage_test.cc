@@ -218,3 +218,42 @@ TEST(FilterStage, RepeatedDesignsGiveWhatAFreshDesignGives)
 				EXPECT_EQ(s.q, fresh.q) << at;
 			}
 }
+
+// ---------------------------------------------------------------- control glides
+
+#include "dsp/control_glide.h"
+
+// A glide reaches its target exactly, in about the steps its share gives,
+// wherever the target lies, the last bits of a large value included (where
+// a step of the share no longer changes the value), so the processor comes
+// to rest; a value that is not finite is left for the target.
+TEST(ControlGlide, ArrivesExactlyAndComesToRest)
+{
+	const struct {
+		float from, to, near;
+	} CASES[] = {
+		{4.3219281f, 14.287712f, 1e-5f},   // octaves, 20 Hz to 20 kHz
+		{14.287712f, 4.3219281f, 1e-5f},
+		{-20, 20, 1e-3f},                  // dB
+		{0.93f, 0.9981f, 1e-6f},           // a loop gain
+		{0, 1e-30f, 1e-6f},
+	};
+	const float share = glide_share(48000, 0.025, 32);
+	for (const auto& c : CASES) {
+		SCOPED_TRACE(c.to);
+		ControlGlide g;
+		g.jump(c.from);
+		g.target = c.to;
+		int steps = 0;
+		while (g.step(share, c.near) && steps < 100000)
+			++steps;
+		EXPECT_EQ(g.value, c.to);
+		EXPECT_FALSE(g.moving());
+		EXPECT_LT(steps, 1000);
+	}
+	ControlGlide bad;
+	bad.jump(std::numeric_limits<float>::infinity());
+	bad.target = 1;
+	bad.step(share, 1e-6f);
+	EXPECT_EQ(bad.value, 1.0f);
+}

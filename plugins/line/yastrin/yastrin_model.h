@@ -12,9 +12,8 @@
 namespace yastrin {
 
 // One band's settings for Svf::process and band_magnitude: plain values,
-// computed on the audio thread by the processor at the start of every
-// block (the controls are not smoothed: a change steps in at the block's
-// start) and on the GUI thread for the curve; no allocation either way.
+// computed on the audio thread by the processor (as its controls glide)
+// and on the GUI thread for the curve; no allocation either way.
 struct BandCoefficients {
 	double g, k, m0, m1, m2;
 };

@@ -24,12 +24,11 @@ constexpr unsigned freq_port(int b)
 	return b == 0 ? 0u : (b == 5 ? 14u : 3u * (b - 1) + 2u);
 }
 
-// Frequencies in Hz, gains in dB, bandwidths in octaves. The bands are
-// designed from the ports at the start of every block and are not
-// smoothed, so a host that moves a band steps it at block boundaries; a
-// band switched off, or at 0 dB, costs nothing and starts from silence
-// when it comes back. The master gain ramps across each block from its
-// last value to the new one.
+// Frequencies in Hz, gains in dB, bandwidths in octaves. The ports are
+// read at the start of every block; each band's frequency, gain and
+// bandwidth and the master gain glide to them in some 25 ms, and a band
+// switched off glides to 0 dB first. A band at 0 dB costs nothing and
+// starts from silence when it comes back.
 inline constexpr PortDef COMMON[] = {
 	control("ls_freq", "Low Shelf Frequency", 160, 20, 20000, LOGARITHMIC),
 	control("ls_gain", "Low Shelf Gain", 0, -20, 20),
