@@ -26,28 +26,19 @@ std::string const aborted = "Export has been aborted due to an error!";
 std::string
 message_texts (std::string const& text, std::string& parent, bool& over_it)
 {
-	for (GtkWidget* t : shown_toplevels ()) {
-		if (!GTK_IS_MESSAGE_DIALOG (t)) {
-			continue;
-		}
-		std::string all;
-		for (GtkWidget* l : Look::of_type (GTK_TYPE_LABEL).find_all ()) {
-			if (gtk_widget_get_toplevel (l) == t) {
-				all += widget_text (l) + "\n";
-			}
-		}
-		if (all.find (text) != std::string::npos) {
-			GtkWindow* p = gtk_window_get_transient_for (GTK_WINDOW (t));
-			char const* title = p ? gtk_window_get_title (p) : nullptr;
-			parent = title ? title : "";
-			Area const m = on_screen (t);
-			Area const d = p && gtk_widget_get_visible (GTK_WIDGET (p)) ? on_screen (GTK_WIDGET (p)) : Area ();
-			Point const c = m.centre ();
-			over_it = !d.empty () && c.x >= d.x && c.x < d.x + d.width && c.y >= d.y && c.y < d.y + d.height;
-			return all;
-		}
+	std::string all;
+	GtkWidget* t = message_showing (text, &all);
+	if (!t) {
+		return std::string ();
 	}
-	return std::string ();
+	GtkWindow* p = gtk_window_get_transient_for (GTK_WINDOW (t));
+	char const* title = p ? gtk_window_get_title (p) : nullptr;
+	parent = title ? title : "";
+	Area const m = on_screen (t);
+	Area const d = p && gtk_widget_get_visible (GTK_WIDGET (p)) ? on_screen (GTK_WIDGET (p)) : Area ();
+	Point const c = m.centre ();
+	over_it = !d.empty () && c.x >= d.x && c.x < d.x + d.width && c.y >= d.y && c.y < d.y + d.height;
+	return all;
 }
 
 } // namespace

@@ -42,20 +42,10 @@ Area
 first_row_cell (int column, std::string const& header)
 {
 	GtkWidget* w = Look::of<Gtk::TreeView> ().in (title).find ();
-	if (!w) {
-		return Area ();
-	}
-	Gtk::TreeView* v = Glib::wrap (GTK_TREE_VIEW (w));
-	Gtk::TreeViewColumn* c = v->get_column (column);
+	Gtk::TreeView* v = w ? Glib::wrap (GTK_TREE_VIEW (w)) : nullptr;
+	Gtk::TreeViewColumn* c = v ? v->get_column (column) : nullptr;
 	Gtk::Label* l = c ? dynamic_cast<Gtk::Label*> (c->get_widget ()) : nullptr;
-	if (!l || l->get_text () != header) {
-		return Area ();
-	}
-	Gdk::Rectangle cell;
-	v->get_cell_area (Gtk::TreePath ("0"), *c, cell);
-	int wx = 0, wy = 0;
-	v->convert_bin_window_to_widget_coords (cell.get_x (), cell.get_y (), wx, wy);
-	return on_screen (w, Area { wx, wy, std::max (1, cell.get_width ()), std::max (1, cell.get_height ()) });
+	return l && l->get_text () == header ? cell_on_screen (*v, Gtk::TreePath ("0"), column) : Area ();
 }
 
 /* the list narrowed by a search to the one row whose file or name is `what` */
