@@ -40,6 +40,32 @@ reason_ok ()
 	return ok ? on_screen (GTK_WIDGET (ok->gobj ())) : Area ();
 }
 
+/* a new audio track, and the plug-in `name` chosen for it in the plug-in
+ * selector (opened from its strip's processor list) and "Insert Plugin(s)"
+ * pressed; the selector may stay */
+::testing::AssertionResult
+insert_on_a_new_track (User& u, std::string& track, std::string const& name)
+{
+	std::string const selector = "Plugin Selector";
+	::testing::AssertionResult r = add_audio_track (u, track);
+	if (r) {
+		r = open_strip_menu (u, track);
+	}
+	if (r) {
+		r = u.popup_entry ({ "New Plugin", "Plugin Selector..." });
+	}
+	if (r) {
+		r = u.wait_for_window (selector);
+	}
+	if (r) {
+		r = u.fill (Look::of<Gtk::Entry> ().in (selector), name);
+	}
+	if (r) {
+		r = u.click_row (Look::of<Gtk::TreeView> ().in (selector), name, 2);
+	}
+	return r ? u.click (Look::text ("Insert Plugin(s)").in (selector)) : r;
+}
+
 } // namespace
 
 TEST (Journeys, APluginThatRefusesToStartSaysWhy)
@@ -53,13 +79,7 @@ TEST (Journeys, APluginThatRefusesToStartSaysWhy)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "failing"));
 		std::string track;
-		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (open_strip_menu (u, track));
-		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
-		ASSERT_TRUE (u.wait_for_window (selector));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "Failing"));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), "Failing", 2));
-		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+		ASSERT_TRUE (insert_on_a_new_track (u, track, "Failing"));
 
 		ASSERT_TRUE (u.wait_for_window ("Plugin Error"));
 		ASSERT_TRUE (u.wait_until ("the plug-in's reason", [&] { return u.gui ([] { return reason_shown () != nullptr; }); }));
@@ -109,13 +129,7 @@ TEST (Journeys, AnLv2PluginWhoseLibraryIsDamagedSaysWhyAndTheSelectorStays)
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "damaged"));
 		std::string track;
-		ASSERT_TRUE (add_audio_track (u, track));
-		ASSERT_TRUE (open_strip_menu (u, track));
-		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Plugin Selector..." }));
-		ASSERT_TRUE (u.wait_for_window (selector));
-		ASSERT_TRUE (u.fill (Look::of<Gtk::Entry> ().in (selector), "Ext Gain"));
-		ASSERT_TRUE (u.click_row (Look::of<Gtk::TreeView> ().in (selector), "Ext Gain", 2));
-		ASSERT_TRUE (u.click (Look::text ("Insert Plugin(s)").in (selector)));
+		ASSERT_TRUE (insert_on_a_new_track (u, track, "Ext Gain"));
 
 		ASSERT_TRUE (u.wait_for_window ("Plugin Error"));
 		std::vector<std::string> const said = shown_texts (u, "Plugin Error");
