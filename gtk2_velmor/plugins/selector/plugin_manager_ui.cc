@@ -340,9 +340,10 @@ PluginManagerUI::refill ()
 			has_faulty = true;
 		}
 		bool const ignored = e->result () & E::Ignored;
-		/* LADSPA and LV2 files are scanned apart from the program, so a faulty
-		 * one harms nobody: the list shows whether one is ignored but neither
-		 * puts one there nor takes one off ("Re-scan All" forgets them) */
+		/* a LADSPA library is scanned in a process of its own and an LV2
+		 * bundle's data only is read, so a faulty one cannot harm the scan:
+		 * the list shows whether one is ignored but neither puts one on the
+		 * ignore list nor takes one off ("Re-scan All" forgets it) */
 		bool const can_ignore = e->type () != LADSPA && e->type () != LV2 && is_clean (*e);
 		if (!e->nfo ().empty ()) {
 			for (PluginInfoPtr const& p : e->nfo ()) {
