@@ -74,3 +74,13 @@ MidiExportDialog::get_path () const
 {
 	return _file_chooser.get_filename ();
 }
+
+void
+MidiExportDialog::on_response (int r)
+{
+	if (r == Gtk::RESPONSE_ACCEPT) {
+		Gtk::Dialog::on_response (r);
+		return;
+	}
+	VelmorDialog::on_response (r);
+}

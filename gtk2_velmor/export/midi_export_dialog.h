@@ -35,6 +35,11 @@ public:
 	// (".mid", ".midi" and ".smf" are recognised in any case)
 	static std::string proposed_file_name (std::string const& region_name);
 
+protected:
+	/* Save keeps the dialog up: the overwrite question and a failed
+	 * export's message come over it, and it stays for another try */
+	void on_response (int) override;
+
 private:
 	Gtk::FileChooserWidget _file_chooser;
 };

@@ -1804,8 +1804,6 @@ public:
 	void clear_tempo_markers ();
 	void clear_tempo_markers_before (Temporal::timepos_t where, bool stop_at_music_times);
 	void clear_tempo_markers_after (Temporal::timepos_t where, bool stop_at_music_times);
-	// One undoable step named `name` where `clear` changed the map; nothing otherwise.
-	void clear_tempo_markers_with (std::string const& name, std::function<bool (Temporal::TempoMap&)> const& clear);
 	void tempo_map_marker_context_menu (GdkEventButton*, MetricMarker*);
 	Gtk::Menu* build_tempo_marker_menu (TempoMarker*, bool can_remove);
 	Gtk::Menu* build_meter_marker_menu (MeterMarker*, bool can_remove);

@@ -13,6 +13,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/messagedialog.h>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -370,7 +371,19 @@ Editor::process_midi_export_dialog (MidiExportDialog& d, std::shared_ptr<VELMOR:
 		}
 		/* (the file is replaced once the new one is whole: a failed export leaves it as it was) */
 	}
-	return region->do_export (path);
+	std::string why;
+	if (region->do_export (path, &why)) {
+		return true;
+	}
+	/* told as the audio exports tell theirs, over the dialog that stays for another try */
+	ZELT::error << string_compose (_("Could not export the MIDI region \"%1\": %2"), region->name (), why) << endmsg;
+	if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {
+		Gtk::MessageDialog m (d, _("Export has been aborted due to an error!\nSee the Log window for details."), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, true);
+		m.set_position (Gtk::WIN_POS_CENTER_ON_PARENT);
+		m.set_secondary_text (why);
+		m.run ();
+	}
+	return false;
 }
 
 void

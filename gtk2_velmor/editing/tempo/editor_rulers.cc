@@ -244,9 +244,11 @@ Editor::initialize_rulers ()
 	_meter_bar->set_name ("meter bar");
 	for (Rectangle* r : { _tempo_bar, _meter_bar }) {
 		r->set_outline_what (Rectangle::BOTTOM);
-		r->set_fill_color (ui.color_mod ("marker bar", "marker bar"));
 		r->set_outline_color (ui.color ("marker bar separator"));
 	}
+	/* the colour the tempo bar goes back to when the pointer leaves it */
+	_tempo_bar->set_fill_color (ui.color_mod ("tempo bar", "marker bar"));
+	_meter_bar->set_fill_color (ui.color_mod ("marker bar", "marker bar"));
 	_tempo_group = new Container (h_scroll_group, Duple (0, 0));
 	_tempo_group->set_name ("tempo group");
 	_meter_group = new Container (h_scroll_group, Duple (0, 2));

@@ -10,9 +10,6 @@
 #include <glibmm/main.h>
 #include <gtkmm/menu.h>
 
-#include "zelt/xml.h"
-
-#include "temporal/tempo_command.h"
 #include "temporal/tempo_map.h"
 
 #include "velmor/session/session.h"
@@ -58,6 +55,19 @@ change_tempo_at (Editor& editor, superclock_t at, std::string const& op, Change 
 {
 	TempoMapChange tmc (editor, op);
 	if (!change (tmc.map (), tmc.map ().tempo_at (at))) {
+		tmc.abort ();
+	}
+}
+
+/* One undo step `name` where `clear` took tempos out of a writable copy of
+ * the map (its false: none was there); the saved history gives the map's
+ * record the step's name. */
+template <typename Clear>
+void
+clear_tempos (Editor& editor, std::string const& name, Clear clear)
+{
+	TempoMapChange tmc (editor, name, true, name);
+	if (!clear (tmc.map ())) {
 		tmc.abort ();
 	}
 }
@@ -377,33 +387,16 @@ Editor::clear_tempo_markers ()
 void
 Editor::clear_tempo_markers_before (timepos_t where, bool stop_at_music_times)
 {
-	clear_tempo_markers_with (_("clear earlier tempos"),
-	                          [&] (TempoMap& map) { return map.clear_tempos_before (where, stop_at_music_times); });
+	if (_session) {
+		clear_tempos (*this, _("clear earlier tempos"), [&] (TempoMap& map) { return map.clear_tempos_before (where, stop_at_music_times); });
+	}
 }
 
 void
 Editor::clear_tempo_markers_after (timepos_t where, bool stop_at_music_times)
 {
-	clear_tempo_markers_with (_("clear later tempos"),
-	                          [&] (TempoMap& map) { return map.clear_tempos_after (where, stop_at_music_times); });
-}
-
-void
-Editor::clear_tempo_markers_with (std::string const& name, std::function<bool (TempoMap&)> const& clear)
-{
-	if (!_session) {
-		return;
-	}
-	TempoMap::WritableSharedPtr copy = begin_tempo_map_edit ();
-	std::unique_ptr<XMLNode> before (&copy->get_state ());
-	if (clear (*copy)) {
-		_session->begin_reversible_command (name);
-		_commit_tempo_map_edit (copy, true);
-		std::unique_ptr<XMLNode> after (&copy->get_state ());
-		_session->add_command (new TempoCommand (name, before.get (), after.get ()));
-		_session->commit_reversible_command ();
-	} else {
-		abort_tempo_map_edit ();
+	if (_session) {
+		clear_tempos (*this, _("clear later tempos"), [&] (TempoMap& map) { return map.clear_tempos_after (where, stop_at_music_times); });
 	}
 }
 

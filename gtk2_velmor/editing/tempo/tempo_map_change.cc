@@ -11,9 +11,10 @@
 
 using namespace Temporal;
 
-TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update)
+TempoMapChange::TempoMapChange (Editor& e, std::string const& name, bool with_update, std::string const& command_name)
 	: _editor (e)
 	, _name (name)
+	, _command_name (command_name.empty () ? _("tempo map change") : command_name)
 	, _with_update (with_update)
 	, _aborted (false)
 {
@@ -45,7 +46,7 @@ TempoMapChange::~TempoMapChange ()
 		abort ();
 		return;
 	}
-	s->add_command (new TempoCommand (_("tempo map change"), _before.get (), after.get ()));
+	s->add_command (new TempoCommand (_command_name, _before.get (), after.get ()));
 	_editor._commit_tempo_map_edit (_map, _with_update);
 	s->commit_reversible_command ();
 }

@@ -4,7 +4,8 @@
  * the map and opens the named undo step; closing it records the map before
  * and after, publishes the copy and commits the step. An edit that changed
  * nothing, or one that is aborted, leaves the map and the undo history as
- * they were. */
+ * they were. The record of the map is called "tempo map change" in the
+ * saved history unless the edit gives it a name of its own. */
 
 #include <memory>
 #include <string>
@@ -19,7 +20,7 @@ class XMLNode;
 class TempoMapChange
 {
 public:
-	TempoMapChange (Editor&, std::string const& name, bool with_update = true);
+	TempoMapChange (Editor&, std::string const& name, bool with_update = true, std::string const& command_name = std::string ());
 	~TempoMapChange ();
 
 	Temporal::TempoMap& map () const { return *_map; }
@@ -33,6 +34,7 @@ public:
 private:
 	Editor& _editor;
 	std::string _name;
+	std::string _command_name;
 	bool _with_update;
 	bool _aborted;
 	Temporal::TempoMap::WritableSharedPtr _map;

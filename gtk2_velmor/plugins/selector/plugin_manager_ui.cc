@@ -340,8 +340,11 @@ PluginManagerUI::refill ()
 			has_faulty = true;
 		}
 		bool const ignored = e->result () & E::Ignored;
-		/* LADSPA and LV2 libraries put on the list here stay on it until cleared by a scan */
-		bool const can_ignore = !ignored || (e->type () != LADSPA && e->type () != LV2);
+		/* a LADSPA library is scanned in a process of its own and an LV2
+		 * bundle's data only is read, so a faulty one cannot harm the scan:
+		 * the list shows whether one is ignored but neither puts one on the
+		 * ignore list nor takes one off ("Re-scan All" forgets it) */
+		bool const can_ignore = e->type () != LADSPA && e->type () != LV2 && is_clean (*e);
 		if (!e->nfo ().empty ()) {
 			for (PluginInfoPtr const& p : e->nfo ()) {
 				_counts[e->type ()].set (*e);
@@ -370,7 +373,7 @@ PluginManagerUI::refill ()
 				row[plugin_columns.scan_entry] = e;
 				row[plugin_columns.plugin_info] = p;
 				row[plugin_columns.can_ignore] = can_ignore;
-				row[plugin_columns.can_fav_hide] = !ignored && st != PluginManager::Concealed;
+				row[plugin_columns.can_fav_hide] = st != PluginManager::Concealed;
 			}
 		} else {
 			_counts[e->type ()].set (*e);
@@ -578,6 +581,7 @@ PluginManagerUI::blacklist_changed (std::string const& path)
 	}
 	if (ignored) {
 		/* off the list: scanned again (what is found is listed once more) */
+		PluginScanDialog psd (false, true, this);
 		PluginManager::instance ().rescan_plugin (e->type (), e->path ());
 	} else {
 		PluginManager::instance ().blacklist (e->type (), e->path ());

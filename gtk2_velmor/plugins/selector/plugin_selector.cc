@@ -17,6 +17,7 @@
 #include "zelt/transmitter.h"
 
 #include "velmor/plugins/plugin.h"
+#include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
@@ -766,10 +767,13 @@ PluginSelector::insert_chosen ()
 	SelectedPlugins plugins;
 	for (PluginInfoPtr const& i : _to_add) {
 		std::vector<std::string> f;
+		PluginLoadFailure::clear ();
 		SelectedPlugins const one = load_plugins (std::vector<PluginInfoPtr> (1, i), f);
+		/* what the loader said of the one that failed */
+		std::string const why = PluginLoadFailure::take ();
 		plugins.insert (plugins.end (), one.begin (), one.end ());
 		for (std::string const& n : f) {
-			PluginReport::report (_("Plugin Error"), load_failure_text (n));
+			PluginReport::report (_("Plugin Error"), load_failure_text (n, why));
 			failed.push_back (n);
 		}
 	}
@@ -784,9 +788,10 @@ PluginSelector::insert_chosen ()
 }
 
 std::string
-PluginSelector::load_failure_text (std::string const& name)
+PluginSelector::load_failure_text (std::string const& name, std::string const& why)
 {
-	return ZELT::string_compose (_("The plugin \"%1\" could not be loaded\n\nSee the Log window for more details (maybe)"), name);
+	std::string const text = ZELT::string_compose (_("The plugin \"%1\" could not be loaded\n\nSee the Log window for more details (maybe)"), name);
+	return why.empty () ? text : text + "\n\n(" + why + ")";
 }
 
 std::string

@@ -61,8 +61,9 @@ public:
 	/* the question whether to scan first: (title, question, detail), true
 	 * for yes (a modal question; tests may replace it) */
 	static std::function<bool (std::string const&, std::string const&, std::string const&)> ask_to_discover;
-	/* the message for a plug-in that could not be loaded */
-	static std::string load_failure_text (std::string const& name);
+	/* the message for a plug-in that could not be loaded, with its loader's
+	 * reason when it gave one */
+	static std::string load_failure_text (std::string const& name, std::string const& why = std::string ());
 	/* the one menu of plug-ins, detached from any item it hangs on */
 	Gtk::Menu* plugin_menu ();
 

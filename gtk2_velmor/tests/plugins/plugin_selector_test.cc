@@ -705,7 +705,10 @@ TEST_F (PluginSelectorTest, InsertHandsOverWhatLoadedAndTheDialogStaysUntilItIsT
 			ASSERT_EQ (client.calls.size (), 1u);
 			EXPECT_EQ (client.calls[0], loaded) << "what loaded, in list order";
 			ASSERT_EQ (_reports.size (), 1u);
-			EXPECT_EQ (_reports[0], "Plugin Error: " + PluginSelector::load_failure_text (failing));
+			/* with the loader's own reason */
+			std::string const told = "Plugin Error: " + PluginSelector::load_failure_text (failing);
+			EXPECT_EQ (_reports[0].compare (0, told.size (), told), 0) << _reports[0];
+			EXPECT_NE (_reports[0].find ("refused to make an instance"), std::string::npos) << _reports[0];
 			EXPECT_TRUE (_selector->get_mapped ()) << "refused: the dialog stays";
 			EXPECT_EQ (_selector->to_add ().size (), 3u) << "with its list";
 			EXPECT_EQ (_selector->interested_object (), &client);

@@ -222,6 +222,25 @@ public:
 		return TempoMap::use ()->bbt_at (region->position ());
 	}
 
+	/* the names the map's records of the last undo step carry in the saved
+	 * history */
+	static std::vector<std::string> saved_tempo_command_names ()
+	{
+		std::vector<std::string> names;
+		std::unique_ptr<XMLNode> h (&session->history ().get_state (1));
+		std::function<void (XMLNode const&)> walk = [&] (XMLNode const& n) {
+			std::string name;
+			if (n.name () == "TempoCommand" && n.get_property ("name", name)) {
+				names.push_back (name);
+			}
+			for (XMLNode const* c : n.children ()) {
+				walk (*c);
+			}
+		};
+		walk (*h);
+		return names;
+	}
+
 	/* the edit's single undo step and its name; undo gives back `before`,
 	 * redo `after` */
 	static void expect_one_step (std::string const& name, std::string const& before)
@@ -647,6 +666,7 @@ TEST_F (EditorTempoTest, TempoAndMeterEditsAreOneUndoStepEach)
 	EXPECT_DOUBLE_EQ (120.0, npm (tempo_marker (1)->tempo ()));
 	EXPECT_EQ (BBT_Time (5, 1, 0), region_bbt ());
 	expect_one_step ("add tempo mark", before);
+	EXPECT_EQ (std::vector<std::string> { "tempo map change" }, saved_tempo_command_names ());
 
 	/* a tempo at zero is refused */
 	ed->mouse_add_new_tempo_event (timepos_t (AudioTime));
@@ -786,6 +806,7 @@ TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
 	EXPECT_EQ (2u, TempoMap::use ()->n_tempos ());
 	EXPECT_EQ (2u, ed->tempo_marks ().size ());
 	expect_one_step ("clear earlier tempos", before);
+	EXPECT_EQ (std::vector<std::string> { "clear earlier tempos" }, saved_tempo_command_names ());
 	session->history ().clear ();
 	ed->clear_tempo_markers_before (timepos_t (3 * bar), true);
 	EXPECT_EQ (0u, session->undo_depth ());
@@ -803,6 +824,7 @@ TEST_F (EditorTempoTest, MenusAndClearingAndBBTPoints)
 	EXPECT_EQ (1u, TempoMap::use ()->n_tempos ());
 	EXPECT_EQ (1u, ed->tempo_marks ().size ());
 	expect_one_step ("clear later tempos", before);
+	EXPECT_EQ (std::vector<std::string> { "clear later tempos" }, saved_tempo_command_names ());
 	/* nothing left to clear: no step */
 	session->history ().clear ();
 	ed->clear_tempo_markers_after (timepos_t (bar), true);

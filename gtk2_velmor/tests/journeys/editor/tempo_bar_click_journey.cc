@@ -4,8 +4,13 @@
  * click on the tempo bar adds nothing, Ctrl+click adds a tempo there; Ctrl+
  * click on the time signature bar asks for the new time signature, which is
  * given as 3 beats per bar and applied. Ctrl+S: the saved session's tempo
- * map holds the second tempo and the 3/4 time signature. */
+ * map holds the second tempo and the 3/4 time signature. And the tempo bar
+ * keeps its colour when the pointer has passed over it, a tempo has been
+ * added there and undone. */
 
+#include <algorithm>
+#include <cstdlib>
+#include <ostream>
 #include <regex>
 
 #include "../../common/test_support.h"
@@ -36,6 +41,72 @@ meters ()
 	return Temporal::TempoMap::use ()->meters ().size ();
 }
 
+/* the rulers' window from a right click on the rulers' labels, with the
+ * given rulers ticked, closed */
+::testing::AssertionResult
+show_rulers (User& u, std::vector<std::pair<Editor::RulerRow, char const*>> const& rulers)
+{
+	::testing::AssertionResult r = u.click (Look::text ("Mins:Secs").in_main_window (), 3);
+	if (r) {
+		r = u.wait_for_window ("Rulers");
+	}
+	for (auto const& ruler : rulers) {
+		const Editor::RulerRow row = ruler.first;
+		if (r && !u.gui ([row] { return program_editor ()->ruler_visible (row); })) {
+			r = u.click (Look::text (ruler.second).in ("Rulers"));
+		}
+		if (r) {
+			r = u.wait_until (std::string ("the ") + ruler.second + " bar", [&u, row] { return !u.gui ([row] { return ruler_bar (row); }).empty (); });
+		}
+	}
+	return r ? u.click (Look::text ("OK").in ("Rulers")) : r;
+}
+
+struct Rgb {
+	int r, g, b;
+	bool near (Rgb const& o) const { return std::abs (r - o.r) <= 8 && std::abs (g - o.g) <= 8 && std::abs (b - o.b) <= 8; }
+	bool magenta () const { return r > 180 && b > 180 && g < 80; }
+};
+
+std::ostream&
+operator<< (std::ostream& o, Rgb const& c)
+{
+	return o << "(" << c.r << ", " << c.g << ", " << c.b << ")";
+}
+
+/* the colours on the screen along the top of the tempo bar, above its
+ * tempo curve, where only the bar itself shows (from two thirds to nine
+ * tenths of its width, right of the tempos the journey adds and the
+ * playhead its click leaves; one pixel below its top) */
+std::vector<Rgb>
+tempo_bar_top (User& u)
+{
+	std::vector<Rgb> out;
+	Area const bar = u.gui ([] { return ruler_bar (Editor::RulerTempo); });
+	if (bar.empty ()) {
+		return out;
+	}
+	Area const strip { bar.x + bar.width * 2 / 3, bar.y + 1, bar.width * 9 / 10 - bar.width * 2 / 3, 1 };
+	GdkPixbuf* p = u.grab (strip);
+	if (!p) {
+		return out;
+	}
+	guchar const* px = gdk_pixbuf_get_pixels (p);
+	int const n = gdk_pixbuf_get_n_channels (p);
+	for (int x = 0; x < gdk_pixbuf_get_width (p); x += 16) {
+		out.push_back (Rgb { px[x * n], px[x * n + 1], px[x * n + 2] });
+	}
+	g_object_unref (p);
+	return out;
+}
+
+/* all of the bar's top in the colour `c` */
+bool
+all_in (std::vector<Rgb> const& v, Rgb const& c)
+{
+	return !v.empty () && std::all_of (v.begin (), v.end (), [&c] (Rgb const& x) { return x.near (c); });
+}
+
 } // namespace
 
 TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
@@ -46,17 +117,7 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "tempo"));
-		/* the rulers' window from a right click on the rulers' labels */
-		ASSERT_TRUE (u.click (Look::text ("Mins:Secs").in_main_window (), 3));
-		ASSERT_TRUE (u.wait_for_window ("Rulers"));
-		for (auto const& r : { std::make_pair (Editor::RulerTempo, "Tempo"), std::make_pair (Editor::RulerMeter, "Time Signature") }) {
-			const Editor::RulerRow row = r.first;
-			if (!u.gui ([row] { return program_editor ()->ruler_visible (row); })) {
-				ASSERT_TRUE (u.click (Look::text (r.second).in ("Rulers")));
-			}
-			ASSERT_TRUE (u.wait_until (std::string ("the ") + r.second + " bar", [&u, row] { return !u.gui ([row] { return ruler_bar (row); }).empty (); }));
-		}
-		ASSERT_TRUE (u.click (Look::text ("OK").in ("Rulers")));
+		ASSERT_TRUE (show_rulers (u, { { Editor::RulerTempo, "Tempo" }, { Editor::RulerMeter, "Time Signature" } }));
 		ASSERT_EQ (1u, u.gui ([] { return tempos (); }));
 		ASSERT_EQ (1u, u.gui ([] { return meters (); }));
 
@@ -99,4 +160,51 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 	}
 	ASSERT_EQ (2u, bpb.size ()) << tm;
 	EXPECT_EQ (3, std::atoi (bpb[1].c_str ())) << "the new time signature is not 3 beats per bar";
+}
+
+TEST (Journeys, TheTempoBarKeepsItsColourAfterThePointerATempoAddedAndOneUndone)
+{
+	JourneyHome home ("tempo-colour");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "tempo"));
+		ASSERT_TRUE (show_rulers (u, { { Editor::RulerTempo, "Tempo" } }));
+		Area const bar = u.gui ([] { return ruler_bar (Editor::RulerTempo); });
+		Point const away { bar.x + bar.width / 2, bar.y + 300 };
+		u.move_pointer (away);
+		std::vector<Rgb> top;
+		ASSERT_TRUE (u.wait_until ("the tempo bar drawn in one colour", [&] {
+			top = tempo_bar_top (u);
+			return all_in (top, top.front ());
+		}));
+		Rgb const own = top.front ();
+		ASSERT_FALSE (own.magenta ()) << own;
+
+		/* the pointer over the bar lights it up, in a colour of its own */
+		u.move_pointer (bar.at (0.6, 0.5));
+		ASSERT_TRUE (u.wait_until ("the tempo bar lit", [&] {
+			top = tempo_bar_top (u);
+			return !top.empty () && !top.front ().near (own);
+		}));
+		EXPECT_FALSE (top.front ().magenta ()) << "the lit tempo bar is " << top.front ();
+		u.move_pointer (away);
+		EXPECT_TRUE (u.wait_until ("the tempo bar back in its colour", [&] { return all_in (tempo_bar_top (u), own); })) << tempo_bar_top (u).front ();
+
+		/* a second tempo, as the first (all tempos equal) */
+		u.click_point (bar.at (0.3, 0.5), 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("a second tempo", [&] { return u.gui ([] { return tempos (); }) == 2; }, 5000));
+		u.move_pointer (away);
+		EXPECT_TRUE (u.wait_until ("the tempo bar in its colour with two tempos", [&] { return all_in (tempo_bar_top (u), own); })) << tempo_bar_top (u).front ();
+
+		/* and undone */
+		ASSERT_TRUE (u.key ("<Control>z"));
+		ASSERT_TRUE (u.wait_until ("the tempo undone", [&] { return u.gui ([] { return tempos (); }) == 1; }, 5000));
+		EXPECT_TRUE (u.wait_until ("the tempo bar in its colour after the undo", [&] { return all_in (tempo_bar_top (u), own); })) << tempo_bar_top (u).front ();
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/tempo-bar-colour.png"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "tempo" }, steps));
 }

@@ -19,47 +19,23 @@ namespace {
 bool
 message_placed (std::string const& text, Area& message, Area& parent)
 {
-	for (GtkWidget* t : shown_toplevels ()) {
-		if (!GTK_IS_MESSAGE_DIALOG (t)) {
-			continue;
-		}
-		std::vector<std::string> labels;
-		for (GtkWidget* l : Look::of_type (GTK_TYPE_LABEL).find_all ()) {
-			if (gtk_widget_get_toplevel (l) == t) {
-				labels.push_back (widget_text (l));
-			}
-		}
-		for (std::string const& l : labels) {
-			if (l.find (text) != std::string::npos) {
-				message = on_screen (t);
-				GtkWindow* p = gtk_window_get_transient_for (GTK_WINDOW (t));
-				parent = p ? on_screen (GTK_WIDGET (p)) : Area ();
-				return true;
-			}
-		}
+	GtkWidget* t = message_showing (text);
+	if (!t) {
+		return false;
 	}
-	return false;
+	message = on_screen (t);
+	GtkWindow* p = gtk_window_get_transient_for (GTK_WINDOW (t));
+	parent = p ? on_screen (GTK_WIDGET (p)) : Area ();
+	return true;
 }
 
 /* GUI thread: the texts of the message window that shows `text` */
 std::string
 message_texts (std::string const& text)
 {
-	for (GtkWidget* t : shown_toplevels ()) {
-		if (!GTK_IS_MESSAGE_DIALOG (t)) {
-			continue;
-		}
-		std::string all;
-		for (GtkWidget* l : Look::of_type (GTK_TYPE_LABEL).find_all ()) {
-			if (gtk_widget_get_toplevel (l) == t) {
-				all += widget_text (l) + "\n";
-			}
-		}
-		if (all.find (text) != std::string::npos) {
-			return all;
-		}
-	}
-	return std::string ();
+	std::string all;
+	message_showing (text, &all);
+	return all;
 }
 
 bool

@@ -1000,6 +1000,29 @@ shown_texts (User& u, std::string const& window)
 	});
 }
 
+GtkWidget*
+message_showing (std::string const& text, std::string* texts)
+{
+	for (GtkWidget* t : shown_toplevels ()) {
+		if (!GTK_IS_MESSAGE_DIALOG (t)) {
+			continue;
+		}
+		std::vector<std::string> labels;
+		labels_under (t, labels);
+		std::string all;
+		for (std::string const& l : labels) {
+			all += l + "\n";
+		}
+		if (all.find (text) != std::string::npos) {
+			if (texts) {
+				*texts = all;
+			}
+			return t;
+		}
+	}
+	return nullptr;
+}
+
 bool
 has_text_starting (std::vector<std::string> const& texts, std::string const& prefix)
 {

@@ -360,6 +360,11 @@ std::string shown_tooltip (User&);
  * `window` (the main window's when empty). */
 std::vector<std::string> shown_texts (User&, std::string const& window = std::string ());
 
+/* GUI thread: the shown message window (a message dialog) one of whose
+ * texts holds `text` (null when none is up), and in `texts`, when given,
+ * all its texts, one a line. */
+GtkWidget* message_showing (std::string const& text, std::string* texts = nullptr);
+
 /* GUI thread: where on the screen the start marker of the location named
  * `name` is grabbed ({-1, -1} when it is not shown). */
 Point marker_grip (std::string const& name);

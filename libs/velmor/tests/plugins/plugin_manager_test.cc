@@ -350,7 +350,7 @@ TEST_F (PluginManagerTest, BrokenLibrariesAndBundlesAreLoggedAndNothingElseIsLos
 	pm.blacklist (LADSPA, crash->path ());
 	crash = entry_for ("crashing_ladspa");
 	ASSERT_TRUE (crash);
-	EXPECT_TRUE (crash->result () & PluginScanLogEntry::Blacklisted);
+	EXPECT_TRUE (crash->result () & PluginScanLogEntry::Ignored);
 	EXPECT_FALSE (crash->result () & PluginScanLogEntry::Crashed);
 	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 	setenv ("LV2_PATH", lv2_path.c_str (), 1);

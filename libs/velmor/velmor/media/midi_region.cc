@@ -100,19 +100,25 @@ file_ticks (Temporal::Beats const& b)
 } // namespace
 
 bool
-MidiRegion::do_export (std::string const& path) const
+MidiRegion::do_export (std::string const& path, std::string* why) const
 {
 	using Temporal::Beats;
+	auto fail = [why] (std::string const& reason) {
+		if (why) {
+			*why = reason;
+		}
+		return false;
+	};
 	std::shared_ptr<MidiSource> src = midi_source ();
 	if (!src) {
-		return false;
+		return fail ("the region has no MIDI source");
 	}
 	if (!src->model ()) {
 		src->load_model ();
 	}
 	std::shared_ptr<MidiModel> model = src->model ();
 	if (!model) {
-		return false;
+		return fail ("the MIDI data of \"" + src->name () + "\" could not be read");
 	}
 
 	/* the part of the source the region plays, in source beats */
@@ -195,7 +201,7 @@ MidiRegion::do_export (std::string const& path) const
 	Noktal::SMF smf;
 	/* (nothing is on the disk until the file is written whole) */
 	if (smf.create_unwritten (1, 1920) != 0) {
-		return false;
+		return fail (smf.last_error ());
 	}
 	smf.begin_write ();
 	smf.set_track_name (name ());
@@ -208,5 +214,8 @@ MidiRegion::do_export (std::string const& path) const
 			last = o.ticks;
 		}
 	}
-	return smf.end_write (path) == 0;
+	if (smf.end_write (path) != 0) {
+		return fail (smf.last_error ());
+	}
+	return true;
 }

@@ -31,8 +31,9 @@ public:
 	 * after the region, 1920 ticks per quarter note) at `path`: its events
 	 * from its start, the notes it cuts at its end ended there, and the
 	 * tempos and time signature of the session's map over it. The file is
-	 * written whole or not at all. */
-	bool do_export (std::string const& path) const;
+	 * written whole or not at all; when it is not, `why` (if given) is told
+	 * the reason in words a user reads. */
+	bool do_export (std::string const& path, std::string* why = nullptr) const;
 
 protected:
 	friend class RegionFactory;

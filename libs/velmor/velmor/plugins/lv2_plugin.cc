@@ -1,4 +1,5 @@
 #include <cmath>
+#include <dlfcn.h>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -115,6 +116,32 @@ confined (std::string const& rel)
 		start = end + 1;
 	}
 	return true;
+}
+
+/* Why a plug-in whose description was read made no instance, in words a
+ * user reads: its library does not load (the loader's own words: a damaged
+ * or foreign file, a library it needs missing), it holds no LV2 plug-in, or
+ * the plug-in itself refused. */
+std::string
+instantiate_failure (LilvPlugin const* p, std::string const& name, double rate)
+{
+	LilvNode const* lib = lilv_plugin_get_library_uri (p);
+	char* lpath = lib ? lilv_file_uri_parse (lilv_node_as_uri (lib), nullptr) : nullptr;
+	const std::string path = lpath ? lpath : std::string ();
+	lilv_free (lpath);
+	std::string why = "the LV2 plug-in \"" + name + "\" ";
+	void* h = path.empty () ? nullptr : dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
+	if (!h) {
+		const char* e = path.empty () ? nullptr : dlerror ();
+		return why + "could not be loaded" + (e ? std::string (": ") + e : std::string ());
+	}
+	if (!dlsym (h, "lv2_descriptor")) {
+		why += "could not be loaded: " + path + " holds no LV2 plug-in";
+	} else {
+		why += "refused to make an instance at " + std::to_string ((long) rate) + " Hz";
+	}
+	dlclose (h);
+	return why;
 }
 
 } /* namespace */
@@ -281,8 +308,9 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 
 	_instance = lilv_plugin_instantiate (_plugin, (double) rate, _features.data ());
 	if (!_instance) {
-		ZELT::error << "the LV2 plug-in \"" << _name << "\" could not be instantiated" << ZELT::endmsg;
-		PluginLoadFailure::note ("the LV2 plug-in \"" + _name + "\" could not be instantiated");
+		const std::string why = instantiate_failure (_plugin, _name, rate);
+		ZELT::error << why << ZELT::endmsg;
+		PluginLoadFailure::note (why);
 		for (auto b : _atom_bufs) free (b);
 		for (auto b : _cv_bufs) free (b);
 		sem_destroy (&_worker_sem);

@@ -675,7 +675,7 @@ PluginManager::scan_ladspa (bool cache_only, std::vector<std::shared_ptr<PluginS
 			}
 			if (blacklisted) {
 				e->reset ();
-				e->add (PluginScanLogEntry::Blacklisted);
+				e->add (PluginScanLogEntry::Ignored);
 				e->msg ("ignored (on the ignore list)");
 				log.push_back (e);
 				continue;
@@ -860,7 +860,7 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 		{
 			std::lock_guard<std::recursive_mutex> lm (_lock);
 			if (_blacklist.count (Key { LV2, bundle })) {
-				e->add (PluginScanLogEntry::Blacklisted);
+				e->add (PluginScanLogEntry::Ignored);
 				continue;
 			}
 		}

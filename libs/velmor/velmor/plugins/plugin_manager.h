@@ -35,7 +35,7 @@ public:
 		Blacklisted = 0x020,
 		Crashed = 0x040,
 		Skipped = 0x080,
-		Ignored = 0x100
+		Ignored = 0x100 /* on the ignore list: not scanned, nothing offered */
 	};
 
 	PluginScanLogEntry (PluginType t, std::string const& p) : _type (t), _path (p) {}
