@@ -117,9 +117,10 @@ public:
 	/* In a light cycle: wakes as many helpers as the cycle would have woken
 	 * (once a cycle). Any thread of the cycle; real-time safe. */
 	void ask_for_help ();
-	/* How many workers sleep until a cycle or a node wakes them (a worker
-	 * just made counts once it looked for work: a cycle run before finds it
-	 * awake, and it joins that cycle unwoken). Any thread. */
+	/* How many workers sleep until a cycle or a node wakes them. A worker
+	 * counts from its first look for work on; one just made that has not
+	 * looked yet takes a cycle run meanwhile for its wake-up, and joins it
+	 * unwoken. Any thread. */
 	uint32_t sleeping_workers () const { return _sleepers.load (std::memory_order_seq_cst); }
 
 private:
