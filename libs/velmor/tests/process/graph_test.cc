@@ -37,6 +37,18 @@ struct Shape {
 	std::vector<std::pair<uint32_t, uint32_t>> edges;
 };
 
+/* until `n` workers of `g` sleep (they start on their own time: on a loaded
+ * machine, some milliseconds after the graph has them) */
+void
+wait_until_workers_sleep (Graph& g, uint32_t n)
+{
+	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
+	while (g.sleeping_workers () < n && std::chrono::steady_clock::now () < until) {
+		std::this_thread::sleep_for (std::chrono::microseconds (200));
+	}
+	ASSERT_GE (g.sleeping_workers (), n) << "the workers did not start";
+}
+
 /* `tracks` nodes that all feed one more, the last (a master) */
 std::unique_ptr<Graph::Plan>
 tracks_into_master (uint32_t tracks)
@@ -449,6 +461,11 @@ TEST (Graph, ReleasedNodesRunOnTheThreadThatReleasedThemOrAreHandedOut)
 		};
 		Graph g;
 		g.set_threads (6);
+		/* every helper started and asleep: one that starts after the first
+		 * cycle began finds the cycle without being woken and joins it (it
+		 * may take the chain's root, and the chain's end, which feeds none,
+		 * goes to the process thread) */
+		wait_until_workers_sleep (g, 5);
 		const int cycles = 40;
 		int shared = 0;
 		for (int c = 0; c < cycles; ++c) {

@@ -117,6 +117,11 @@ public:
 	/* In a light cycle: wakes as many helpers as the cycle would have woken
 	 * (once a cycle). Any thread of the cycle; real-time safe. */
 	void ask_for_help ();
+	/* How many workers sleep until a cycle or a node wakes them. A worker
+	 * counts from its first look for work on; one just made that has not
+	 * looked yet takes a cycle run meanwhile for its wake-up, and joins it
+	 * unwoken. Any thread. */
+	uint32_t sleeping_workers () const { return _sleepers.load (std::memory_order_seq_cst); }
 
 private:
 	void worker_main (uint32_t index, uint32_t first_seq);
