@@ -1298,6 +1298,21 @@ DummyBackend::silence_port (PortHandle h, pframes_t n)
 	p->silent_for.store (n, std::memory_order_relaxed);
 }
 
+bool
+DummyBackend::input_silent (PortHandle h, pframes_t n) const
+{
+	DummyPort const* p = (DummyPort const*) h;
+	if (!p || p->type != DataType::AUDIO || !p->is_input () || p->physical ()) {
+		return false;
+	}
+	for (DummyPort const* src : p->sources) {
+		if (!src->silent (n)) {
+			return false;
+		}
+	}
+	return true;
+}
+
 int
 DummyBackend::midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index)
 {
