@@ -1877,9 +1877,18 @@ Route::stays_at_rest (ProcessBlock const& b, pframes_t nframes)
 	 * which no send gave anything) */
 	if (!_resting.load (std::memory_order_relaxed) || _rest_unsettled.load (std::memory_order_relaxed) || b.serial != _rest_serial
 	    || b.tap_at > 1 || _session.transport_speed () != 0 || _export_tap_users.load (std::memory_order_relaxed) != 0
-	    || _sends_fed_in.load (std::memory_order_relaxed) == _session.cycle_count () || (is_monitor () && _session.listening ())
-	    || !b.input->inputs_silent (nframes)) {
+	    || _sends_fed_in.load (std::memory_order_relaxed) == _session.cycle_count () || (is_monitor () && _session.listening ())) {
 		return false;
+	}
+	/* (asked again only once a mark anywhere went or a connection changed) */
+	AudioBackend* be = _session.engine ().cycle_backend ();
+	const uint64_t g = be ? be->silence_generation () : 0;
+	if (!g || g != _inputs_silent_at) {
+		_inputs_silent_at = 0;
+		if (!b.input->inputs_silent (nframes)) {
+			return false;
+		}
+		_inputs_silent_at = g;
 	}
 	keep_outputs_silent (nframes);
 	return true;

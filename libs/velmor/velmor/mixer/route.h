@@ -661,6 +661,9 @@ protected:
 	 * silence it gave them (null: they must be silenced), for how many samples */
 	AudioBackend* _outputs_silent_on = nullptr;
 	pframes_t _outputs_silent_for = 0;
+	/* process thread: the backend's silence generation under which the
+	 * resting route found its inputs silent (0: not known) */
+	uint64_t _inputs_silent_at = 0;
 	/* process thread: the chain's inserts and sends ran (set after they did;
 	 * deliver_processor_notices takes it) */
 	std::atomic<bool> _ran_since_notices { true };
