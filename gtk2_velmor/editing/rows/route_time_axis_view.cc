@@ -352,12 +352,16 @@ RouteTimeAxisView::first_idle ()
 void
 RouteTimeAxisView::update_meter ()
 {
-	if (!_route || !meter || !meter->is_mapped ()) {
+	if (!_route || !meter) {
 		return;
 	}
 	if (_route->resting () && meter->get_level () == 0.f && meter->get_peak () == 0.f) {
 		/* a route rests only once its meter has fallen: nothing moves on
-		 * this one until it wakes */
+		 * this one until it wakes (asked first: of a large session's rows
+		 * most rest, and this asks nothing of the toolkit) */
+		return;
+	}
+	if (!meter->is_mapped ()) {
 		return;
 	}
 	/* A header scrolled out of the editor's view stays mapped: its meter is

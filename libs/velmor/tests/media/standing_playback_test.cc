@@ -81,10 +81,17 @@ TEST_F (StandingPlaybackTest, PlaysWhatTheFileHoldsFromTheStartAndFromALocate)
 		const char* what;
 		samplepos_t from;
 		bool never_played;
+		bool located_at_rest; /* the track rested (silent input, stopped) before the locate */
 	};
-	const Case cases[] = { { "from the start", 0, true }, { "from a locate", 5 * rate + 77, false }, { "back to the start", 0, false } };
+	const Case cases[] = { { "from the start", 0, true, false },
+		               { "from a locate", 5 * rate + 77, false, false },
+		               { "back to the start", 0, false, false },
+		               { "from a locate made at rest", 2 * rate + 13, false, true } };
 	for (Case const& k : cases) {
 		SCOPED_TRACE (k.what);
+		if (k.located_at_rest) {
+			cycles_until ([&] { return t->resting (); }, (int) (20 * rate / n));
+		}
 		stand_at (k.from);
 		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (k.from); }, 10000));
 		if (k.never_played) {

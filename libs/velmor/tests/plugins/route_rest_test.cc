@@ -6,6 +6,7 @@
 #include "plugin_fixture.h"
 
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/send.h"
 
 using namespace VELMOR;
 
@@ -207,8 +208,81 @@ TEST_F (RouteRestTest, SendsRestWithTheirTrackAndTheMixBusHearsItAtOnce)
 	EXPECT_EQ (cycle_peak (3), 0.f);
 
 	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	const float woken = cycle_peak (3);
+	EXPECT_GT (woken, 0.02f);
+	EXPECT_FALSE (bus->resting ());
+
+	/* the send's level turned down while both rest: the bus hears the new
+	 * level from the first cycle of sound */
+	_dummy->set_generator (0, DummyBackend::Silence);
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	EXPECT_LT (run_until_resting (bus, 15), cycles_for (15));
+	set (_track->send_level_control (0), 0.1);
+	for (int i = 0; i < 4; ++i) {
+		ASSERT_TRUE (_dummy->run_cycle ());
+	}
+	EXPECT_TRUE (_track->resting ());
+	/* (the bus hears the strip's noise floor of the track's one run: it rests again after it) */
+	EXPECT_LT (run_until_resting (bus, 15), cycles_for (15));
+	EXPECT_TRUE (_track->resting ());
+	_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.25f);
+	EXPECT_NEAR (cycle_peak (3), 0.1f * woken, 0.02f * woken);
+}
+
+/* A resting bus whose input is connected, while the transport stands, to a
+ * capture channel that has had sound for a while hears it in the first
+ * cycle after; before, that channel's sound leaves it at rest. */
+TEST_F (RouteRestTest, ARestingBusConnectedToASoundingInputHearsItAtOnce)
+{
+	_dummy->set_manual_cycles (false);
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	bus->input ()->disconnect (nullptr);
+	bus->output ()->disconnect (nullptr);
+	bus->output ()->audio (0)->connect ("system:playback_4");
+	run_cycles (16);
+	_dummy->set_manual_cycles (true);
+	ASSERT_GE (_dummy->input_channels (), 2u);
+	EXPECT_LT (run_until_resting (bus, 15), cycles_for (15));
+	ASSERT_TRUE (bus->resting ());
+
+	_dummy->set_generator (1, DummyBackend::SineWave, 1000.f, 0.25f);
+	for (int i = 0; i < 8; ++i) {
+		EXPECT_EQ (cycle_peak (3), 0.f);
+	}
+	EXPECT_TRUE (bus->resting ());
+	bus->input ()->audio (0)->connect ("system:capture_2");
 	EXPECT_GT (cycle_peak (3), 0.02f);
 	EXPECT_FALSE (bus->resting ());
+}
+
+/* A send the route was told to watch, freed, and another made in its place
+ * (at its address, as the allocator hands it out again): a change of the
+ * new send's level unsettles the resting route as the first one's did. */
+TEST_F (RouteRestTest, ASendMadeWhereAFreedOneWasIsWatched)
+{
+	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
+	ASSERT_TRUE (_dummy->run_cycle ());
+	ASSERT_FALSE (_track->rest_unsettled ());
+	auto make_send = [this] () { return std::shared_ptr<Processor> (new Send (*_session, _track->pannable (), _track->mute_master ())); };
+	std::shared_ptr<Processor> again;
+	/* (other threads allocate meanwhile: tried afresh until the place comes back) */
+	for (int i = 0; i < 256 && !again; ++i) {
+		std::shared_ptr<Processor> first = make_send ();
+		void const* const at = first.get ();
+		_track->watch_rest ({ first });
+		first.reset ();
+		std::shared_ptr<Processor> s = make_send ();
+		if (s.get () == at) {
+			again = s;
+		}
+	}
+	if (!again) {
+		GTEST_SKIP () << "the allocator never gave the freed send's place again";
+	}
+	_track->watch_rest ({ again });
+	ASSERT_FALSE (_track->rest_unsettled ());
+	set (std::dynamic_pointer_cast<Send> (again)->gain_control (), 0.5);
+	EXPECT_TRUE (_track->rest_unsettled ());
 }
 
 /* What a chain's plug-in had to tell from its last runs before the route

@@ -242,6 +242,16 @@ public:
 	 * from cycle to cycle (and its silence mark), so that an output silenced
 	 * and not handed out for writing since need not be silenced again. */
 	virtual bool keeps_port_buffers () const { return false; }
+	/* Process thread: whether an audio input of ours is known to hear silence
+	 * for the first `n` samples of this cycle (whatever is connected to it
+	 * marked silent), without fetching its buffer. False when the backend
+	 * cannot tell. */
+	virtual bool input_silent (PortHandle, pframes_t) const { return false; }
+	/* Process thread: a number that moves on whenever a silence mark may have
+	 * been taken away or a port's connections or buffer changed (0: the
+	 * backend keeps no marks). An input found silent under one number is
+	 * silent as long as the number holds. */
+	virtual uint64_t silence_generation () const { return 0; }
 
 	/* The backend's own transport, shared with other programs (JACK transport);
 	 * backends without one keep these. speed_and_position gives the shared

@@ -71,6 +71,16 @@ struct DummyBackend::DummyPort {
 	 * sources marked silent for the whole cycle. */
 	std::atomic<pframes_t> silent_for { 0 };
 	std::vector<DummyPort const*> sources;
+	/* counts every mark taken away, every buffer resized and every change of
+	 * connections, of any port (DummyBackend::silence_generation) */
+	static std::atomic<uint64_t> changes;
+	void take_mark ()
+	{
+		if (silent_for.load (std::memory_order_relaxed) != 0) {
+			silent_for.store (0, std::memory_order_relaxed);
+			changes.fetch_add (1, std::memory_order_relaxed);
+		}
+	}
 
 	std::string name;
 	std::string pretty_name;
@@ -89,14 +99,18 @@ struct DummyBackend::DummyPort {
 		audio.assign (n, 0.f);
 		buf = audio.data ();
 		silent_for.store ((pframes_t) n, std::memory_order_relaxed);
+		changes.fetch_add (1, std::memory_order_relaxed);
 	}
 	/* after the connections, or a connected port's buffer, changed */
 	void update_sources ()
 	{
 		sources.assign (connections.begin (), connections.end ());
+		changes.fetch_add (1, std::memory_order_relaxed);
 	}
 	bool silent (pframes_t n) const { return silent_for.load (std::memory_order_relaxed) >= n; }
 };
+
+std::atomic<uint64_t> DummyBackend::DummyPort::changes { 1 };
 
 struct DummyBackend::Generator {
 	GeneratorType type;
@@ -731,10 +745,10 @@ DummyBackend::prepare_capture (pframes_t n)
 			}
 			if (lm.owns_lock () && i < _feeds.size () && _feeds[i]) {
 				(*_feeds[i]) (p->audio.data (), n, now);
-				p->silent_for.store (0, std::memory_order_relaxed);
+				p->take_mark ();
 			} else if (lm.owns_lock () && i < _generators.size () && _generators[i]->type != Silence) {
 				_generators[i]->run (p->audio.data (), n, _samplerate, now, delay);
-				p->silent_for.store (0, std::memory_order_relaxed);
+				p->take_mark ();
 			} else if (!p->silent (n)) {
 				/* silence (or a generator being changed): written once, then kept */
 				memset (p->audio.data (), 0, n * sizeof (Sample));
@@ -1239,7 +1253,7 @@ DummyBackend::get_buffer (PortHandle h, pframes_t n)
 		if (p->is_output ()) {
 			if (!p->physical ()) {
 				/* handed out for writing: whatever was silent may not be now */
-				p->silent_for.store (0, std::memory_order_relaxed);
+				p->take_mark ();
 			}
 			return p->buf;
 		}
@@ -1296,6 +1310,27 @@ DummyBackend::silence_port (PortHandle h, pframes_t n)
 	}
 	memset (p->buf, 0, n * sizeof (Sample));
 	p->silent_for.store (n, std::memory_order_relaxed);
+}
+
+uint64_t
+DummyBackend::silence_generation () const
+{
+	return DummyPort::changes.load (std::memory_order_relaxed);
+}
+
+bool
+DummyBackend::input_silent (PortHandle h, pframes_t n) const
+{
+	DummyPort const* p = (DummyPort const*) h;
+	if (!p || p->type != DataType::AUDIO || !p->is_input () || p->physical ()) {
+		return false;
+	}
+	for (DummyPort const* src : p->sources) {
+		if (!src->silent (n)) {
+			return false;
+		}
+	}
+	return true;
 }
 
 int

@@ -146,6 +146,9 @@ public:
 	/* marks the port silent; a port already marked for the cycle's length is not written */
 	void silence_port (PortHandle, pframes_t) override;
 	bool keeps_port_buffers () const override { return true; }
+	/* every port connected to the input marked silent (an unconnected input is) */
+	bool input_silent (PortHandle, pframes_t) const override;
+	uint64_t silence_generation () const override;
 
 	int midi_event_get (pframes_t& timestamp, size_t& size, uint8_t const** buf, void* port_buffer, uint32_t event_index) override;
 	int midi_event_put (void* port_buffer, pframes_t timestamp, uint8_t const* buffer, size_t size) override;

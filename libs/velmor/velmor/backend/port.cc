@@ -393,6 +393,14 @@ AudioPort::silence (pframes_t nframes)
 	get_audio_buffer (nframes).silence (nframes);
 }
 
+bool
+AudioPort::silent_input (pframes_t nframes) const
+{
+	AudioBackend* be = _manager.cycle_backend ();
+	return (_manager.cycle_serial () & 1) && be && _port_handle && receives_input () && nframes <= _manager.cycle_nframes ()
+	       && be->input_silent (_port_handle, nframes);
+}
+
 Sample*
 AudioPort::engine_get_whole_audio_buffer ()
 {

@@ -146,6 +146,9 @@ public:
 	 * The next fetch of the buffer in the cycle asks the backend again, which
 	 * takes the mark away. */
 	void silence (pframes_t nframes);
+	/* Process thread: an input the backend knows hears silence for `nframes`
+	 * of this cycle (AudioBackend::input_silent); asks nothing of its buffer */
+	bool silent_input (pframes_t nframes) const;
 
 protected:
 	friend class PortManager;

@@ -174,7 +174,7 @@ Automatable::automation_run (samplepos_t start, pframes_t nframes)
 void
 Automatable::deliver_automation_changes ()
 {
-	if (!_automation_changes_pending.exchange (false, std::memory_order_acq_rel)) {
+	if (!_automation_changes_pending.load (std::memory_order_relaxed) || !_automation_changes_pending.exchange (false, std::memory_order_acq_rel)) {
 		return;
 	}
 	/* the signals go out without the lock: listeners may ask for controls */

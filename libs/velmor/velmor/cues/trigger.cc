@@ -1475,6 +1475,12 @@ TriggerBox::release_cue_port (std::shared_ptr<MidiPort>& p)
 	p.reset ();
 }
 
+bool
+TriggerBox::at_rest (pframes_t nframes)
+{
+	return idle () && (!_cue_port || _cue_port->get_midi_buffer (nframes).empty ());
+}
+
 void
 TriggerBox::process_cue_input (pframes_t nframes)
 {

@@ -541,6 +541,9 @@ public:
 	void run (BufferSet& bufs, samplepos_t start_sample, samplepos_t end_sample, double speed, pframes_t nframes, bool result_required) override;
 	/* process thread: run () would return at once (nothing plays, waits or records, nothing asked) */
 	bool idle () const { return !_requests.load (std::memory_order_acquire) && _idle_rt; }
+	/* process thread: run () would do nothing this cycle (idle, and no cue
+	 * launched from the MIDI input) */
+	bool at_rest (pframes_t nframes);
 
 	XMLNode& state () const override;
 	int set_state (XMLNode const&, int version) override;

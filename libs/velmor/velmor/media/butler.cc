@@ -4,6 +4,7 @@
 #include "zelt/pthread_utils.h"
 
 #include "velmor/media/butler.h"
+#include "velmor/session/session.h"
 #include "velmor/session/rt_safe_delete.h"
 
 using namespace VELMOR;
@@ -94,10 +95,16 @@ void
 Butler::thread_main ()
 {
 	ZELT::pthread_set_name ("butler");
+	bool more = false;
 	while (!_quit) {
+		/* Moving, the readers drain and the writers fill from cycle to cycle:
+		 * a round every 20 ms. Standing with nothing left over, what gives
+		 * the clients work (a locate, a start, an edit, a capture's end) wakes
+		 * the butler itself: a round now and then is enough. */
+		const bool standing = !more && _session.transport_stopped ();
 		struct timespec ts;
 		clock_gettime (CLOCK_REALTIME, &ts);
-		ts.tv_nsec += 20 * 1000000;
+		ts.tv_nsec += (standing ? 250 : 20) * 1000000;
 		if (ts.tv_nsec >= 1000000000) {
 			ts.tv_sec += 1;
 			ts.tv_nsec -= 1000000000;
@@ -108,7 +115,7 @@ Butler::thread_main ()
 		}
 		/* what the process thread was done with */
 		run_deferred_deletes ();
-		bool more = true;
+		more = true;
 		int rounds = 0;
 		while (more && !_quit && rounds++ < 64) {
 			more = false;

@@ -1174,10 +1174,14 @@ DiskReader::butler_work ()
 		const size_t fill = (size_t) standing_fill ();
 		return held >= fill ? 0 : std::min (space, fill - held);
 	};
-	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
-	bool more = false;
 	const size_t space = room ();
 	const bool due = space >= (size_t) _chunk || (target >= 0 && space > 0);
+	if (!due && target < 0) {
+		/* (most rounds of a standing session: what a start needs is there) */
+		return false;
+	}
+	std::shared_ptr<AudioPlaylist> pl = std::dynamic_pointer_cast<AudioPlaylist> (std::atomic_load (&_playlist));
+	bool more = false;
 	if (_rings_reverse.load () && due) {
 		read_backwards (pl.get (), std::min<samplecnt_t> (_chunk, (samplecnt_t) space));
 		more = room () >= (size_t) _chunk;

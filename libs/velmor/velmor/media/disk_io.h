@@ -95,6 +95,10 @@ public:
 	 * the butler get the buffers ready to play from `start` (process thread;
 	 * asks even while another thread holds the buffers). */
 	void prepare_position (samplepos_t start);
+	/* process thread, the transport standing at `start`: a cycle of the
+	 * reader gives silence and has nothing to ask (ready or asked for from
+	 * there, no note left on) */
+	bool standing_silent (samplepos_t start) const { return _sounding.load (std::memory_order_relaxed) == 0 && ready_or_asked_at (start); }
 
 	/* the butler thread: reads ahead (or seeks) as the process thread asked */
 	bool butler_work () override;

@@ -578,6 +578,25 @@ IO::collect_input (BufferSet& bufs, pframes_t nframes, ChanCount offset)
 	});
 }
 
+bool
+IO::inputs_silent (pframes_t nframes) const
+{
+	bool silent = false;
+	with_ports (_ports, _process_ports, _io_lock, [&] (auto const& ports) {
+		const uint32_t na = ports.num_ports (DataType::AUDIO);
+		if (na == 0 || ports.num_ports (DataType::MIDI) != 0) {
+			return;
+		}
+		for (uint32_t i = 0; i < na; ++i) {
+			if (!static_cast<AudioPort const*> (ports.raw_port (DataType::AUDIO, i))->silent_input (nframes)) {
+				return;
+			}
+		}
+		silent = true;
+	});
+	return silent;
+}
+
 uint32_t
 IO::audio_port_buffers (BufferSet& view, pframes_t nframes)
 {

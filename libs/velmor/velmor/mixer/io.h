@@ -121,6 +121,9 @@ public:
 	 * cycle (as many as it has); returns the number of audio ports. */
 	uint32_t audio_port_buffers (BufferSet& view, pframes_t nframes);
 	void silence (samplecnt_t nframes);
+	/* Process thread: every port an audio input the backend knows to be silent
+	 * for `nframes` (AudioPort::silent_input); false with a MIDI port or none */
+	bool inputs_silent (pframes_t nframes) const;
 
 	/* the "IO" node: name, direction, default type and each port with its connections */
 	XMLNode& get_state () const override;

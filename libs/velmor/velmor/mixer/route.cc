@@ -1601,10 +1601,10 @@ Route::watch_rest (ProcessorList const& procs)
 	 * off tells its route itself (Processor::activate), and so do a plug-in
 	 * insert's controls; the fader, trim, polarity and mute are the route's own
 	 * controls. (One connection a send: a session's sends are many.) */
-	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> now;
+	std::map<Processor const*, RestWatch> now;
 	for (auto const& p : procs) {
 		auto i = _rest_watches.find (p.get ());
-		if (i != _rest_watches.end ()) {
+		if (i != _rest_watches.end () && !i->second.of.owner_before (p) && !p.owner_before (i->second.of)) {
 			now.emplace (p.get (), std::move (i->second));
 			continue;
 		}
@@ -1612,9 +1612,9 @@ Route::watch_rest (ProcessorList const& procs)
 		if (!s || !s->gain_control ()) {
 			continue;
 		}
-		std::unique_ptr<ZELT::ScopedConnectionList> c (new ZELT::ScopedConnectionList);
-		s->gain_control ()->Changed.connect_same_thread (*c, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
-		now.emplace (p.get (), std::move (c));
+		RestWatch w { p, std::unique_ptr<ZELT::ScopedConnectionList> (new ZELT::ScopedConnectionList) };
+		s->gain_control ()->Changed.connect_same_thread (*w.connections, [this] (bool, ZELT::Controllable::GroupControlDisposition) { unsettle (); });
+		now.emplace (p.get (), std::move (w));
 	}
 	/* (those left behind are dropped with their connections) */
 	_rest_watches.swap (now);
@@ -1858,6 +1858,43 @@ Route::chain_settled (ProcessBlock const& b, uint32_t from)
 }
 
 void
+Route::keep_outputs_silent (pframes_t nframes)
+{
+	AudioBackend* be = _session.engine ().cycle_backend ();
+	if (!be || be != _outputs_silent_on || nframes > _outputs_silent_for) {
+		_output->silence (nframes);
+		_outputs_silent_on = be && be->keeps_port_buffers () ? be : nullptr;
+		_outputs_silent_for = nframes;
+	}
+}
+
+bool
+Route::stays_at_rest (ProcessBlock const& b, pframes_t nframes)
+{
+	/* (what the chain's own look at its input would see, asked of the
+	 * backend's silence marks instead: the return of the sends to the route,
+	 * the one processor run before that look, adds nothing in a cycle in
+	 * which no send gave anything) */
+	if (!_resting.load (std::memory_order_relaxed) || _rest_unsettled.load (std::memory_order_relaxed) || b.serial != _rest_serial
+	    || b.tap_at > 1 || _session.transport_speed () != 0 || _export_tap_users.load (std::memory_order_relaxed) != 0
+	    || _sends_fed_in.load (std::memory_order_relaxed) == _session.cycle_count () || (is_monitor () && _session.listening ())) {
+		return false;
+	}
+	/* (asked again only once a mark anywhere went or a connection changed) */
+	AudioBackend* be = _session.engine ().cycle_backend ();
+	const uint64_t g = be ? be->silence_generation () : 0;
+	if (!g || g != _inputs_silent_at) {
+		_inputs_silent_at = 0;
+		if (!b.input->inputs_silent (nframes)) {
+			return false;
+		}
+		_inputs_silent_at = g;
+	}
+	keep_outputs_silent (nframes);
+	return true;
+}
+
+void
 Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t end, pframes_t nframes, bool, bool)
 {
 	ProcessBlock const& b = *_rt_block.load (std::memory_order_acquire);
@@ -1885,14 +1922,8 @@ Route::process_output_buffers (BufferSet& bufs, samplepos_t start, samplepos_t e
 	}
 	if (_resting.load (std::memory_order_relaxed) && !_rest_unsettled.load (std::memory_order_relaxed)) {
 		/* what the chain would give: silence on the route's outputs (a
-		 * processor that rests has none of its own), where they do not hold
-		 * it still from the cycle before */
-		AudioBackend* be = _session.engine ().cycle_backend ();
-		if (!be || be != _outputs_silent_on || nframes > _outputs_silent_for) {
-			_output->silence (nframes);
-			_outputs_silent_on = be && be->keeps_port_buffers () ? be : nullptr;
-			_outputs_silent_for = nframes;
-		}
+		 * processor that rests has none of its own) */
+		keep_outputs_silent (nframes);
 		return;
 	}
 	_outputs_silent_on = nullptr;
@@ -2015,6 +2046,11 @@ Route::no_roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool)
 	}
 	if (!inputs_fit (b)) {
 		silence (nframes);
+		return 0;
+	}
+	if (stays_at_rest (b, nframes)) {
+		Automatable::automation_run (start, nframes);
+		b.pannable->automation_run (start, nframes);
 		return 0;
 	}
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
@@ -2755,14 +2791,15 @@ Route::deliver_processor_notices ()
 	/* the lists of the chain as last published, held while their notices go out
 	 * (what they announce may change the chain; no cast or list is made here) */
 	std::shared_ptr<NoticeLists const> l;
-	{
+	/* what the inserts and sends announce comes only from their runs (the
+	 * process thread's automation, analysis, latency, an inline display's
+	 * redraw, a bank or patch change): none while the chain rests. (Looked
+	 * at before it is taken: a resting route's line is only read.) */
+	if (_ran_since_notices.load (std::memory_order_relaxed) && _ran_since_notices.exchange (false, std::memory_order_acquire)) {
 		std::shared_lock<std::shared_mutex> lm (_processor_lock);
 		l = _notice_lists;
 	}
-	/* what the inserts and sends announce comes only from their runs (the
-	 * process thread's automation, analysis, latency, an inline display's
-	 * redraw, a bank or patch change): none while the chain rests */
-	if (l && _ran_since_notices.exchange (false, std::memory_order_acquire)) {
+	if (l) {
 		for (auto const& pi : l->inserts) {
 			pi->deliver_automation_changes ();
 			pi->deliver_process_notices ();

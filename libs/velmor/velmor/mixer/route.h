@@ -117,6 +117,8 @@ public:
 	 * looks again whether it may rest. A chain at rest asks none of its
 	 * processors anything until then. */
 	void unsettle () { _rest_unsettled.store (true, std::memory_order_release); }
+	/* whether something unsettled the chain since it last looked */
+	bool rest_unsettled () const { return _rest_unsettled.load (std::memory_order_acquire); }
 	void set_active (bool yn, void* src);
 
 	/* a legal port name without trailing white space */
@@ -575,6 +577,14 @@ protected:
 	static samplecnt_t rest_hold (ProcessBlock const&, uint32_t from);
 	static bool chain_settled (ProcessBlock const&, uint32_t from);
 	static bool inputs_fit (ProcessBlock const&);
+	/* Process thread, stopped: the route rested in the last cycle, nothing
+	 * unsettled it, its inputs are all marked silent and no send brought it
+	 * anything: it stays at rest this cycle without its input being fetched
+	 * or looked at (its outputs hold the silence it gave them). */
+	bool stays_at_rest (ProcessBlock const&, pframes_t nframes);
+	/* process thread: silence on the outputs of a resting route, unless they
+	 * hold it still from the cycle before */
+	void keep_outputs_silent (pframes_t nframes);
 	void placement_range (Placement p, ProcessorList::iterator& start, ProcessorList::iterator& end);
 	bool is_internal_processor (std::shared_ptr<Processor>) const;
 	void set_processor_positions ();
@@ -640,11 +650,20 @@ protected:
 	std::atomic<bool> _resting { false };
 	/* set by unsettle, taken by the process thread as it looks whether the chain settled */
 	std::atomic<bool> _rest_unsettled { true };
-	std::map<Processor const*, std::unique_ptr<ZELT::ScopedConnectionList>> _rest_watches;
+	/* by address, each with the processor it was made for: a processor freed
+	 * and another made at its address is a new one to watch */
+	struct RestWatch {
+		std::weak_ptr<Processor> of;
+		std::unique_ptr<ZELT::ScopedConnectionList> connections;
+	};
+	std::map<Processor const*, RestWatch> _rest_watches;
 	/* process thread: the backend on which the resting route's outputs hold the
 	 * silence it gave them (null: they must be silenced), for how many samples */
 	AudioBackend* _outputs_silent_on = nullptr;
 	pframes_t _outputs_silent_for = 0;
+	/* process thread: the backend's silence generation under which the
+	 * resting route found its inputs silent (0: not known) */
+	uint64_t _inputs_silent_at = 0;
 	/* process thread: the chain's inserts and sends ran (set after they did;
 	 * deliver_processor_notices takes it) */
 	std::atomic<bool> _ran_since_notices { true };

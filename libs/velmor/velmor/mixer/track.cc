@@ -311,9 +311,17 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 		silence (nframes);
 		return 0;
 	}
+	DiskReader* const reader = b.disk_reader;
+	/* at rest, whatever the track monitors: the disk gives silence while the
+	 * transport stands, the input is silent, nothing records, no clip plays */
+	if (resting () && _default_type == DataType::AUDIO && (!reader || reader->standing_silent (start)) && (!b.disk_writer || !b.disk_writer->capturing ())
+	    && (!_triggerbox || _triggerbox->at_rest (nframes)) && stays_at_rest (b, nframes)) {
+		Automatable::automation_run (start, nframes);
+		b.pannable->automation_run (start, nframes);
+		return 0;
+	}
 	BufferSet& bufs = _session.get_route_buffers (b.max_streams, false);
 	const double speed = _session.transport_speed ();
-	DiskReader* const reader = b.disk_reader;
 	const MonitorState ms = monitoring_state ();
 	/* an audio track that plays from disk and records nothing (neither to the
 	 * timeline nor into a cue) hears none of its input: skip reading it */
