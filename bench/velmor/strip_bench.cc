@@ -542,9 +542,9 @@ BM_ConsoleStripCycle (benchmark::State& state)
 		loads.insert (loads.end (), l.begin (), l.end ());
 	}
 	state.counters["threads"] = m.session->process_threads ();
-	state.counters["mean"] = mean_of (loads);
-	state.counters["p95"] = percentile (loads, 0.95);
 	const double mean = mean_of (loads), p95 = percentile (loads, 0.95);
+	state.counters["mean"] = mean;
+	state.counters["p95"] = p95;
 	state.counters["mean_to_aim"] = mean / mean_aim;
 	state.counters["p95_to_aim"] = p95 / p95_aim;
 	state.counters["in_real_time"] = mean <= mean_aim && p95 <= p95_aim;
