@@ -5,7 +5,7 @@
  * time it took, all threads ("cpu_ms_per_audio_s"), beside that of `sox`
  * mixing the same 32 files into a stereo 24-bit file with dither
  * ("sox_cpu_ms_per_audio_s"): "cpu_ratio" is ours over sox's, the aim at most
- * 0.4 ("cpu_ratio_to_aim": at most 1 meets it). Without sox installed the
+ * 0.3 ("cpu_ratio_to_aim": at most 1 meets it). Without sox installed the
  * comparison is left out.
  *
  * The immersive export: the same 32 tracks sent to the surround master as 32
@@ -231,7 +231,7 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		const double theirs = 1000.0 * sox / (double) seconds;
 		state.counters["sox_cpu_ms_per_audio_s"] = theirs;
 		state.counters["cpu_ratio"] = ours / theirs;
-		state.counters["cpu_ratio_to_aim"] = ours / theirs / 0.4;
+		state.counters["cpu_ratio_to_aim"] = ours / theirs / 0.3;
 	}
 }
 

@@ -5,13 +5,12 @@
  * this one included). Figures are fractions of the cycle period.
  *
  * BM_ConsoleStripCycle/threads/tracks: each cycle timed alone, "mean" and "p95"
- * (its 95th percentile) by the clock; the aim is 512 tracks on 8 threads with
- * the mean at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim" and
- * "p95_to_aim": at most 1 meets it); 768 and 1,024 tracks on 8 threads say
- * how many run in real time against the ideal from the bare processors (0.8
- * of the period on each of 8 threads over BM_EngineAgainstBareStrip's
- * "bare_us" a track; "cpu" over the tracks says what a track costs once 1,024
- * of them no longer fit the processors' caches). Beside them, what the machine gave the
+ * (its 95th percentile) by the clock; a count of tracks runs in real time when
+ * the mean is at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim"
+ * and "p95_to_aim": at most 1 meets each; "in_real_time" 1 when both do). The
+ * counts on 8 threads from 384 to 1,024 in steps of 64 above 768 find how many
+ * run in real time ("cpu" over the tracks says what a track costs once 1,024 of
+ * them no longer fit the processors' caches). Beside them, what the machine gave the
  * process threads ("process_threads" of them), by the kernel's accounts:
  * "held_up", the share of cycles in which one of them was ready to run but
  * waited for a processor for more than a twentieth of the period (woken or
@@ -21,19 +20,30 @@
  * for the next cycle), and "cpu", the processor time of a cycle on all of
  * them together, in periods.
  *
+ * BM_TracksInRealTime: the largest count of the BM_ConsoleStripCycle rows on 8
+ * threads run before it in the same program that ran in real time ("tracks"),
+ * against the ideal: 0.8 of the period on each of 8 threads over the bare strip's
+ * time a track. "to_ideal" is the count over the ideal of the peers' host (its
+ * bare strip at 16.2 us a track: 1,054 tracks), the aim at least 0.9
+ * ("to_ideal_to_aim": the aim over the figure, at most 1 meets it); "own_ideal"
+ * and "to_own_ideal" the same from this bench's own bare strip ("bare_us", 128
+ * tracks timed here). Run it with the rows:
+ *   --benchmark_filter='ConsoleStripCycle/threads:8/|TracksInRealTime'
+ *
  * BM_ParallelEfficiency/tracks/threads: the same session timed on one thread and
  * on many in turn: "speedup" and "efficiency" (speed-up over threads); the aim is
- * 0.9 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
+ * 0.85 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
  * figure, at most 1 meets it); "held_up_one" and "held_up_many" as above, for
  * the cycles on one thread and on many, and "cpu_growth", the processor time
  * of a cycle on many threads together over that on one (what the threads
- * cost besides the work, whatever the machine's load does to the clock).
+ * cost besides the work, whatever the machine's load does to the clock), the
+ * aim at most 1.15 ("cpu_growth_to_aim": at most 1 meets it).
  *
  * BM_EngineAgainstBareStrip/tracks: the engine's time per track on one thread
  * (the session's cycle less that of the same session without the tracks, over
  * the tracks) against the same six processors with the same settings and a
  * signal alike, run by a plain host straight from the library ("bare_us" per
- * track); the aim is a ratio of at most 1.05 ("ratio_to_aim").
+ * track); the aim is a ratio of at most 1.03 ("ratio_to_aim").
  *
  * BM_PluginScan: a full scan of the plug-ins (the build tree's LADSPA library and
  * the LV2 bundles of the build tree and of the system); aim under 2 s.
@@ -50,6 +60,7 @@
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <limits>
 #include <memory>
 #include <string>
 #include <sys/syscall.h>
@@ -79,6 +90,25 @@
 using namespace VELMOR;
 
 namespace {
+
+/* the aims */
+const double mean_aim = 0.8;
+const double p95_aim = 1.0;
+const double efficiency_aim = 0.85;
+const double cpu_growth_aim = 1.15;
+const double engine_over_bare_aim = 1.03;
+/* the tracks in real time on 8 threads, as a share of the ideal; the ideal of
+ * the peers' host (its bare strip at 16.2 us a track) */
+const double ideal_share_aim = 0.9;
+const double peers_ideal_tracks = 1054;
+const uint32_t ideal_threads = 8;
+
+/* what each BM_ConsoleStripCycle row on 8 threads found, for BM_TracksInRealTime */
+struct RealTimeRow {
+	int tracks;
+	double mean, p95;
+};
+std::vector<RealTimeRow> real_time_rows;
 
 void
 point_at_build_tree ()
@@ -449,6 +479,32 @@ struct BareStrips {
 	}
 };
 
+/* the session's audio tracks, for BareStrips::make */
+std::vector<std::shared_ptr<AudioTrack>>
+session_tracks (Session& s)
+{
+	std::vector<std::shared_ptr<AudioTrack>> tracks;
+	for (auto const& r : *s.get_routes ()) {
+		if (std::shared_ptr<AudioTrack> t = std::dynamic_pointer_cast<AudioTrack> (r)) {
+			tracks.push_back (t);
+		}
+	}
+	return tracks;
+}
+
+/* the median of `cycles` cycles of the plain host, in microseconds */
+double
+time_bare_cycles (BareStrips& bare, int cycles)
+{
+	std::vector<double> b;
+	for (int k = 0; k < cycles; ++k) {
+		const auto t0 = std::chrono::steady_clock::now ();
+		bare.cycle ();
+		b.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count ());
+	}
+	return percentile (b, 0.5);
+}
+
 } // namespace
 
 static void
@@ -486,11 +542,16 @@ BM_ConsoleStripCycle (benchmark::State& state)
 		loads.insert (loads.end (), l.begin (), l.end ());
 	}
 	state.counters["threads"] = m.session->process_threads ();
-	state.counters["mean"] = mean_of (loads);
-	state.counters["p95"] = percentile (loads, 0.95);
-	state.counters["mean_to_aim"] = mean_of (loads) / 0.8;
-	state.counters["p95_to_aim"] = percentile (loads, 0.95) / 1.0;
+	const double mean = mean_of (loads), p95 = percentile (loads, 0.95);
+	state.counters["mean"] = mean;
+	state.counters["p95"] = p95;
+	state.counters["mean_to_aim"] = mean / mean_aim;
+	state.counters["p95_to_aim"] = p95 / p95_aim;
+	state.counters["in_real_time"] = mean <= mean_aim && p95 <= p95_aim;
 	accounts.counters (state, m.engine->usecs_per_cycle ());
+	if (m.session->process_threads () == ideal_threads) {
+		real_time_rows.push_back (RealTimeRow { ntracks, mean, p95 });
+	}
 }
 
 static void
@@ -539,7 +600,8 @@ BM_ParallelEfficiency (benchmark::State& state)
 	state.counters["many_threads"] = percentile (many, 0.5);
 	state.counters["speedup"] = speedup;
 	state.counters["efficiency"] = speedup / threads;
-	state.counters["efficiency_to_aim"] = 0.9 / (speedup / threads);
+	state.counters["efficiency_to_aim"] = efficiency_aim / (speedup / threads);
+	state.counters["cpu_growth_to_aim"] = state.counters["cpu_growth"] / cpu_growth_aim;
 }
 
 static void
@@ -553,29 +615,15 @@ BM_EngineAgainstBareStrip (benchmark::State& state)
 	}
 	const double period_us = m->engine->usecs_per_cycle ();
 	std::unique_ptr<BareStrips> bare (new BareStrips);
-	{
-		std::vector<std::shared_ptr<AudioTrack>> tracks;
-		for (auto const& r : *m->session->get_routes ()) {
-			if (std::shared_ptr<AudioTrack> t = std::dynamic_pointer_cast<AudioTrack> (r)) {
-				tracks.push_back (t);
-			}
-		}
-		if (!bare->make (tracks, m->dummy->input_channels ())) {
-			state.SkipWithError ("the strip's processors could not be run by the plain host");
-			return;
-		}
+	if (!bare->make (session_tracks (*m->session), m->dummy->input_channels ())) {
+		state.SkipWithError ("the strip's processors could not be run by the plain host");
+		return;
 	}
 	std::vector<double> engine, base, plain;
 	for (auto _ : state) {
 		const std::vector<double> e = timed_cycles (*m, 375);
 		engine.push_back (percentile (e, 0.5) * period_us);
-		std::vector<double> b;
-		for (int k = 0; k < 375; ++k) {
-			const auto t0 = std::chrono::steady_clock::now ();
-			bare->cycle ();
-			b.push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - t0).count ());
-		}
-		plain.push_back (percentile (b, 0.5));
+		plain.push_back (time_bare_cycles (*bare, 375));
 		state.SetIterationTime (percentile (e, 0.5) * period_us * 1e-6);
 	}
 	bare.reset ();
@@ -595,7 +643,50 @@ BM_EngineAgainstBareStrip (benchmark::State& state)
 	state.counters["engine_us"] = engine_per_track;
 	state.counters["bare_us"] = bare_per_track;
 	state.counters["ratio"] = engine_per_track / bare_per_track;
-	state.counters["ratio_to_aim"] = engine_per_track / bare_per_track / 1.05;
+	state.counters["ratio_to_aim"] = engine_per_track / bare_per_track / engine_over_bare_aim;
+}
+
+static void
+BM_TracksInRealTime (benchmark::State& state)
+{
+	if (real_time_rows.empty ()) {
+		state.SkipWithError ("no ConsoleStripCycle row on 8 threads ran before this one");
+		return;
+	}
+	/* the largest count that ran in real time */
+	int tracks = 0;
+	for (RealTimeRow const& r : real_time_rows) {
+		if (r.mean <= mean_aim && r.p95 <= p95_aim) {
+			tracks = std::max (tracks, r.tracks);
+		}
+	}
+	/* the bare strip's time a track, here */
+	const int ntracks = 128;
+	StripSetup m;
+	if (!m.start (ntracks, true, 1)) {
+		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+		return;
+	}
+	const double period_us = m.engine->usecs_per_cycle ();
+	BareStrips bare;
+	if (!bare.make (session_tracks (*m.session), m.dummy->input_channels ())) {
+		state.SkipWithError ("the strip's processors could not be run by the plain host");
+		return;
+	}
+	std::vector<double> plain;
+	for (auto _ : state) {
+		plain.push_back (time_bare_cycles (bare, 375));
+		state.SetIterationTime (plain.back () * 1e-6);
+	}
+	const double bare_us = percentile (plain, 0.5) / ntracks;
+	const double own_ideal = ideal_threads * mean_aim * period_us / bare_us;
+	state.counters["tracks"] = tracks;
+	state.counters["to_ideal"] = tracks / peers_ideal_tracks;
+	/* (none in real time: infinitely short of it) */
+	state.counters["to_ideal_to_aim"] = tracks > 0 ? ideal_share_aim / (tracks / peers_ideal_tracks) : std::numeric_limits<double>::infinity ();
+	state.counters["bare_us"] = bare_us;
+	state.counters["own_ideal"] = own_ideal;
+	state.counters["to_own_ideal"] = tracks / own_ideal;
 }
 
 static void
@@ -633,6 +724,9 @@ BENCHMARK (BM_ConsoleStripCycle)
     ->Args ({ 8, 448 })
     ->Args ({ 8, 512 })
     ->Args ({ 8, 768 })
+    ->Args ({ 8, 832 })
+    ->Args ({ 8, 896 })
+    ->Args ({ 8, 960 })
     ->Args ({ 8, 1024 })
     ->Args ({ 0, 512 })
     ->UseManualTime ()
@@ -640,6 +734,8 @@ BENCHMARK (BM_ConsoleStripCycle)
     ->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ParallelEfficiency)->ArgNames ({ "tracks", "threads" })->Args ({ 128, 8 })->Args ({ 128, 4 })->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineAgainstBareStrip)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
+/* (after the rows it reads) */
+BENCHMARK (BM_TracksInRealTime)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN ();

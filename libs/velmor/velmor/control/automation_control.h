@@ -111,6 +111,8 @@ public:
 
 	/* The value last set (also while masters change the effective value). */
 	double user_double () const { return _user_value; }
+	/* process thread: asks for the line get_value reads, ahead of reading it */
+	void prefetch_value () const { __builtin_prefetch (&_user_value); }
 
 	/* The text a user reads for the value (get_user_string), given by whoever
 	 * knows what the value stands for where the descriptor cannot say it (a
@@ -186,6 +188,12 @@ public:
 	double get_masters_value () const;
 	/* own value combined with the masters' */
 	double get_effective_value () const;
+	/* process thread: asks for what get_effective_value reads first, ahead of it */
+	void prefetch_effective_value () const
+	{
+		prefetch_value ();
+		__builtin_prefetch (&_n_masters);
+	}
 
 	ZELT::Signal<void ()> MasterStatusChange;
 

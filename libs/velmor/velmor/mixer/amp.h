@@ -24,6 +24,14 @@ public:
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool) override;
 	/* silence at any gain is silence */
 	samplecnt_t rest_tail () const override { return 0; }
+	/* the gain the run starts from and the control it reads; the control's value ahead */
+	void const* run_state () const override { return &_current_gain; }
+	void prefetch_run () const override
+	{
+		if (GainControl const* c = _gain_control.get ()) {
+			c->prefetch_effective_value ();
+		}
+	}
 
 	/* the buffer the gain automation of a cycle is written into (the session's, one
 	 * per process thread), and its filling for [start, end) */
@@ -46,6 +54,7 @@ public:
 
 private:
 	std::string _display_name;
+	/* what a run reads, together */
 	bool _midi_amp;
 	gain_t _current_gain;
 	std::shared_ptr<GainControl> _gain_control;

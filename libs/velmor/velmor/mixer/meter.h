@@ -34,6 +34,13 @@ public:
 	 * fallen below anything a meter shows, -120 dBFS (and no reset waits) */
 	samplecnt_t rest_tail () const override { return 0; }
 	bool settled () const override;
+	void const* run_state () const override { return &_meter_type; }
+	/* the held and the highest peaks, which live apart from the meter */
+	void prefetch_run () const override
+	{
+		__builtin_prefetch (_peak_buffer.data ());
+		__builtin_prefetch (_max_peak_signal.data ());
+	}
 	/* as many channels as `in`, and announces it */
 	void reflect_inputs (ChanCount const& in);
 	void emit_configuration_changed ();

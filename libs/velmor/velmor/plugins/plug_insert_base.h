@@ -104,6 +104,13 @@ protected:
 	 * (one in `stat_interval`: the clock is not read around every run) */
 	bool stat_due () { return (++_stat_phase & (stat_interval - 1)) == 1; }
 	static const uint32_t stat_interval = 16;
+	/* process thread: asks for the lines of the controls' count of changes and of
+	 * the statistics' phase, ahead of a run */
+	void prefetch_serial_and_stat () const
+	{
+		__builtin_prefetch (&_controls_serial);
+		__builtin_prefetch (&_stat_phase);
+	}
 
 	std::map<uint32_t, std::shared_ptr<PluginControl>> _plugin_controls;
 	std::map<uint32_t, std::shared_ptr<ReadOnlyControl>> _control_outputs;

@@ -1267,6 +1267,8 @@ PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
 void
 PluginInsert::prefetch_run () const
 {
+	/* the controls' count of changes and the statistics' phase, on lines of their own */
+	prefetch_serial_and_stat ();
 	for (uint32_t k = 0; k < n_run_memory; ++k) {
 		if (void const* a = _run_memory[k].load (std::memory_order_relaxed)) {
 			__builtin_prefetch (a);
