@@ -31,6 +31,19 @@
 
 #include "zelt/compose.h"
 
+namespace {
+
+/* a pane shown or hidden, where the box has it */
+void
+set_shown (Gtk::Widget* pane, bool yn)
+{
+	if (pane) {
+		pane->set_visible (yn);
+	}
+}
+
+} // namespace
+
 SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	: Gtk::HBox (false, 0)
 	, _time_info_box (nullptr)
@@ -179,9 +192,9 @@ SelectionPropertiesBox::selection_changed ()
 	PublicEditor* pe = PublicEditor::instance ();
 	if (!_session || (_session->state_of_the_state () & (VELMOR::Session::Deletion | VELMOR::Session::InitialConnecting)) || !get_mapped ()
 	    || !pe) {
-		show_time_info (false);
+		set_shown (_time_info_box, false);
 		_route_box->hide ();
-		show_slot (false);
+		set_shown (_slot_box, false);
 		delete_region_editor ();
 		return;
 	}
@@ -266,7 +279,7 @@ SelectionPropertiesBox::selection_changed ()
 	/* otherwise (nothing, or only a time range, lines or notes selected)
 	 * the region editor there is stays */
 
-	show_slot (slot_shown);
+	set_shown (_slot_box, slot_shown);
 	if (slot_shown) {
 		_route_box->hide ();
 		delete_region_editor ();
@@ -278,23 +291,7 @@ SelectionPropertiesBox::selection_changed ()
 		delete_region_editor ();
 	}
 
-	show_time_info (!selection.time.empty ());
-}
-
-void
-SelectionPropertiesBox::show_slot (bool yn)
-{
-	if (_slot_box) {
-		_slot_box->set_visible (yn);
-	}
-}
-
-void
-SelectionPropertiesBox::show_time_info (bool yn)
-{
-	if (_time_info_box) {
-		_time_info_box->set_visible (yn);
-	}
+	set_shown (_time_info_box, !selection.time.empty ());
 }
 
 void

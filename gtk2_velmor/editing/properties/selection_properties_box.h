@@ -70,9 +70,6 @@ protected:
 
 private:
 	void init ();
-	/* the slot pane and the time clocks shown or hidden, where the box has them */
-	void show_slot (bool);
-	void show_time_info (bool);
 
 	TimeInfoBox* _time_info_box;
 	RoutePropertiesBox* _route_box;
