@@ -250,6 +250,13 @@ new_home ()
 	if (f) {
 		fclose (f);
 	}
+	f = fopen ((dir + "/config/praxel0/ui_config").c_str (), "w");
+	if (f) {
+		fputs ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velmor>\n  <UI>\n"
+		       "    <Option name=\"praxel-screen-height-warning\" value=\"0\"/>\n  </UI>\n</Velmor>\n",
+		       f);
+		fclose (f);
+	}
 	return dir;
 }
 

@@ -59,7 +59,10 @@ std::vector<ThreadTime> thread_cpu_seconds (pid_t);
 double load_average ();
 
 /* A home for the program: a configuration folder (`<home>/config`, for
- * XDG_CONFIG_HOME) that is not a first run's, but has no plug-in cache. */
+ * XDG_CONFIG_HOME) that is not a first run's, but has no plug-in cache. Its
+ * user has answered the question a screen under some 1,010 pixels high
+ * brings at the end of every start until answered (a smaller mixer strip
+ * scale): "never ask", as a user who ran the program before has. */
 std::string new_home ();
 void remove_home (std::string const&);
 

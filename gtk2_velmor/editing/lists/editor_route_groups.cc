@@ -82,9 +82,23 @@ header (const char* label, const char* tooltip)
 
 } // namespace
 
+Gtk::ColorSelectionDialog&
+EditorRouteGroups::colour_dialog ()
+{
+	if (!_colour_dialog) {
+		_colour_dialog.reset (new Gtk::ColorSelectionDialog (_("Color Selection")));
+		Gtk::ColorSelectionDialog& d = *_colour_dialog;
+		d.get_colorsel ()->set_has_opacity_control (false);
+		d.get_colorsel ()->set_has_palette (true);
+		/* OK answers "accept" before the dialog's own answer */
+		d.get_ok_button ()->signal_clicked ().connect ([&d] () { d.response (Gtk::RESPONSE_ACCEPT); });
+		d.get_cancel_button ()->signal_clicked ().connect ([&d] () { d.response (Gtk::RESPONSE_CANCEL); });
+	}
+	return *_colour_dialog;
+}
+
 EditorRouteGroups::EditorRouteGroups (Editor& e)
 	: EditorComponent (e)
-	, _colour_dialog (_("Color Selection"))
 {
 	_model = Gtk::ListStore::create (_columns);
 	_display.set_model (_model);
@@ -136,12 +150,6 @@ EditorRouteGroups::EditorRouteGroups (Editor& e)
 
 	_scroller.add (_display);
 	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
-
-	_colour_dialog.get_colorsel ()->set_has_opacity_control (false);
-	_colour_dialog.get_colorsel ()->set_has_palette (true);
-	/* OK answers "accept" before the dialog's own answer */
-	_colour_dialog.get_ok_button ()->signal_clicked ().connect ([this] () { _colour_dialog.response (Gtk::RESPONSE_ACCEPT); });
-	_colour_dialog.get_cancel_button ()->signal_clicked ().connect ([this] () { _colour_dialog.response (Gtk::RESPONSE_CANCEL); });
 
 	_add_button.set_image (*Gtk::manage (new Gtk::Image (Gtk::Stock::ADD, Gtk::ICON_SIZE_BUTTON)));
 	_remove_button.set_image (*Gtk::manage (new Gtk::Image (Gtk::Stock::REMOVE, Gtk::ICON_SIZE_BUTTON)));
@@ -388,12 +396,13 @@ EditorRouteGroups::button_press_event (GdkEventButton* ev)
 			return true;
 		}
 		Gdk::Color const c = (*i)[_columns.colour];
-		_colour_dialog.get_colorsel ()->set_previous_color (c);
-		_colour_dialog.get_colorsel ()->set_current_color (c);
-		const int r = _colour_dialog.run ();
-		_colour_dialog.hide ();
+		Gtk::ColorSelectionDialog& d = colour_dialog ();
+		d.get_colorsel ()->set_previous_color (c);
+		d.get_colorsel ()->set_current_color (c);
+		const int r = d.run ();
+		d.hide ();
 		if (r == Gtk::RESPONSE_ACCEPT && group_of (*i) == g) {
-			RouteGroupColors::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (_colour_dialog.get_colorsel ()->get_current_color ()));
+			RouteGroupColors::set_group_color (g, Zedor2ezu::gdk_color_to_rgba (d.get_colorsel ()->get_current_color ()));
 		}
 		return true;
 	}

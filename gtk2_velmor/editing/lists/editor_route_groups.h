@@ -11,6 +11,7 @@
  * groups change in the engine directly, as they do from the group tabs.
  * GUI thread only. */
 
+#include <memory>
 #include <string>
 
 #include <gtkmm/box.h>
@@ -45,8 +46,9 @@ public:
 	Gtk::TreeView& view () { return _display; }
 	Gtk::Button& add_button () { return _add_button; }
 	Gtk::Button& remove_button () { return _remove_button; }
-	/* the colour chooser the colour column opens (kept for the page's life) */
-	Gtk::ColorSelectionDialog& colour_dialog () { return _colour_dialog; }
+	/* the colour chooser the colour column opens: made when first asked
+	 * for, then kept for the page's life */
+	Gtk::ColorSelectionDialog& colour_dialog ();
 
 	/* One row per group: its colour, name, the visible and shared-property boxes,
 	 * whether it is on, and the group itself. */
@@ -111,7 +113,7 @@ private:
 	Gtk::HBox _button_row;
 	Gtk::Button _add_button;
 	Gtk::Button _remove_button;
-	Gtk::ColorSelectionDialog _colour_dialog;
+	std::unique_ptr<Gtk::ColorSelectionDialog> _colour_dialog;
 	bool _row_change_guard = false;
 	bool _rebuild_guard = false;
 	ZELT::ScopedConnectionList _property_connections;

@@ -31,6 +31,19 @@
 
 #include "zelt/compose.h"
 
+namespace {
+
+/* a pane shown or hidden, where the box has it */
+void
+set_shown (Gtk::Widget* pane, bool yn)
+{
+	if (pane) {
+		pane->set_visible (yn);
+	}
+}
+
+} // namespace
+
 SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 	: Gtk::HBox (false, 0)
 	, _time_info_box (nullptr)
@@ -44,26 +57,31 @@ SelectionPropertiesBox::SelectionPropertiesBox (DispositionMask mask)
 {
 	init ();
 
-	_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
+	/* the time clocks and the slot pane only in a box that shows them (the
+	 * editor's and the mixer's have neither: not made at their start) */
+	if (mask & ShowTimeInfo) {
+		_time_info_box = new TimeInfoBox (X_("EditorTimeInfo"), true);
+		pack_start (*_time_info_box, false, false, 0);
+	}
 	/* the route as a console strip in the editor and below the mixer's
 	 * strips; beside the cue page's slots its plug-ins only */
 	_route_box = new RoutePropertiesBox ((mask & ShowSlot) == 0);
-	_slot_box = new SlotPropertiesBox ();
-
-	pack_start (*_time_info_box, false, false, 0);
 	pack_start (*_route_box, true, true, 0);
-	pack_start (*_slot_box, true, true, 0);
+	if (mask & ShowSlot) {
+		_slot_box = new SlotPropertiesBox ();
+		pack_start (*_slot_box, true, true, 0);
+	}
 	pack_start (_region_box, true, true, 0);
 
 	/* each pane is shown by the selection, never by a show-all */
-	_time_info_box->set_no_show_all ();
-	_route_box->set_no_show_all ();
-	_slot_box->set_no_show_all ();
+	for (Gtk::Widget* pane : { (Gtk::Widget*) _time_info_box, (Gtk::Widget*) _route_box, (Gtk::Widget*) _slot_box }) {
+		if (pane) {
+			pane->set_no_show_all ();
+			pane->hide ();
+		}
+	}
 	_region_box.set_no_show_all ();
 	_region_box.set_spacing (4);
-	_time_info_box->hide ();
-	_route_box->hide ();
-	_slot_box->hide ();
 }
 
 SelectionPropertiesBox::~SelectionPropertiesBox ()
@@ -100,9 +118,13 @@ SelectionPropertiesBox::set_session (VELMOR::Session* s)
 	if (!s) {
 		return;
 	}
-	_time_info_box->set_session (s);
+	if (_time_info_box) {
+		_time_info_box->set_session (s);
+	}
 	_route_box->set_session (s);
-	_slot_box->set_session (s);
+	if (_slot_box) {
+		_slot_box->set_session (s);
+	}
 	/* the master bus until a selection says otherwise; a box not shown yet
 	 * builds its strip when it first shows */
 	if (get_mapped ()) {
@@ -170,9 +192,9 @@ SelectionPropertiesBox::selection_changed ()
 	PublicEditor* pe = PublicEditor::instance ();
 	if (!_session || (_session->state_of_the_state () & (VELMOR::Session::Deletion | VELMOR::Session::InitialConnecting)) || !get_mapped ()
 	    || !pe) {
-		_time_info_box->hide ();
+		set_shown (_time_info_box, false);
 		_route_box->hide ();
-		_slot_box->hide ();
+		set_shown (_slot_box, false);
 		delete_region_editor ();
 		return;
 	}
@@ -257,25 +279,19 @@ SelectionPropertiesBox::selection_changed ()
 	/* otherwise (nothing, or only a time range, lines or notes selected)
 	 * the region editor there is stays */
 
+	set_shown (_slot_box, slot_shown);
 	if (slot_shown) {
-		_slot_box->show ();
 		_route_box->hide ();
 		delete_region_editor ();
 	} else if (_region_editor || _pianoroll) {
-		_slot_box->hide ();
 		_route_box->hide ();
 		_region_box.show ();
 	} else {
-		_slot_box->hide ();
 		_route_box->show ();
 		delete_region_editor ();
 	}
 
-	if (!selection.time.empty () && (_disposition & ShowTimeInfo)) {
-		_time_info_box->show ();
-	} else {
-		_time_info_box->hide ();
-	}
+	set_shown (_time_info_box, !selection.time.empty ());
 }
 
 void

@@ -54,7 +54,8 @@ public:
 	/* the route shown in the route pane (empty without one) */
 	std::shared_ptr<VELMOR::Route> route () const;
 
-	/* the panes (for the editor and for tests); null when there is none */
+	/* the panes (for the editor and for tests); null when there is none
+	 * (the slot pane and the time clocks in a box whose mask has them only) */
 	RegionEditor* region_editor () const { return _region_editor; }
 	RegionFxPropertiesBox* region_fx_box () const { return _region_fx_box; }
 	Pianoroll* pianoroll () const { return _pianoroll; }

@@ -152,7 +152,7 @@ public:
 	/* what the box shows: "route <name>", "region <name>", "slot <n>" or "" */
 	static std::string shown (SelectionPropertiesBox& box)
 	{
-		if (box.slot_box ()->get_visible ()) {
+		if (box.slot_box () && box.slot_box ()->get_visible ()) {
 			return (box.route_box ()->get_visible () ? "route+" : "") + std::string ("slot ") + std::to_string (box.slot_box ()->trigger_reference ().slot);
 		}
 		if (box.region_editor () && box.region_box ().get_visible ()) {
@@ -285,8 +285,9 @@ TEST_F (SelectionPropertiesBoxTest, EditorBoxFollowsTheSelection)
 			EXPECT_FALSE (box.region_fx_box ());
 			EXPECT_FALSE (box.region_box ().get_visible ());
 		}
-		/* the editor's mask has no time clocks */
-		EXPECT_FALSE (box.time_info_box ()->get_visible ()) << s.what;
+		/* the editor's mask has no time clocks and no slot pane: neither is made */
+		EXPECT_FALSE (box.time_info_box ()) << s.what;
+		EXPECT_FALSE (box.slot_box ()) << s.what;
 	}
 	session->locations ()->remove (mark);
 }
@@ -359,7 +360,10 @@ TEST_F (SelectionPropertiesBoxTest, MaskChoosesThePanes)
 		w.show_all ();
 		ASSERT_TRUE (program_fixture::wait_for ([box] { return box->get_mapped (); }, 5000));
 		EXPECT_EQ (c.shown, shown (*box)) << c.mask;
-		EXPECT_EQ (c.clocks, box->time_info_box ()->get_visible ()) << c.mask;
+		/* the clocks and the slot pane are made only where the mask shows them */
+		EXPECT_EQ ((c.mask & SelectionPropertiesBox::ShowTimeInfo) != 0, box->time_info_box () != nullptr) << c.mask;
+		EXPECT_EQ ((c.mask & SelectionPropertiesBox::ShowSlot) != 0, box->slot_box () != nullptr) << c.mask;
+		EXPECT_EQ (c.clocks, box->time_info_box () && box->time_info_box ()->get_visible ()) << c.mask;
 		w.remove ();
 		delete box;
 		sel.clear ();
