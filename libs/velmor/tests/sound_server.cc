@@ -151,9 +151,11 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 			return false;
 		}
 		set_env ("JACK_DEFAULT_SERVER", name.c_str ());
+		_name = name;
 		if (wait_until_joinable (60000)) {
 			return true;
 		}
+		_name.clear ();
 		const std::string said = read_file (log_of ("jackd"));
 		if (_server < 0 && said.find ("Too many servers already active") != std::string::npos && std::chrono::steady_clock::now () < end) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (500));
@@ -293,7 +295,9 @@ SoundServer::wait_until_joinable (int ms)
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
 	while (std::chrono::steady_clock::now () < end) {
 		jack_status_t status;
-		if (jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status)) {
+		jack_client_t* c = _name.empty () ? jack_client_open ("praxelprobe", JackNoStartServer, &status)
+		                                  : jack_client_open ("praxelprobe", (jack_options_t) (JackNoStartServer | JackServerName), &status, _name.c_str ());
+		if (c) {
 			jack_client_close (c);
 			return true;
 		}
