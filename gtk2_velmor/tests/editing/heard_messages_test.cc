@@ -1,47 +1,17 @@
 #include "heard_messages.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <new>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "counted_allocations.h"
+
 using midi_test::HeardMessages;
 using Messages = std::vector<std::vector<uint8_t>>;
 
-/* Allocations made while a thread counts them (the rest of the program allocates as
- * usual). The compiler takes the pairing of these with malloc and free for a mistake. */
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-thread_local int counting_allocations = 0;
-std::atomic<int> counted_allocations { 0 };
-} // namespace
-
-void*
-operator new (std::size_t n)
-{
-	if (counting_allocations) {
-		++counted_allocations;
-	}
-	if (void* p = std::malloc (n ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc ();
-}
-
-void*
-operator new (std::size_t n, std::nothrow_t const&) noexcept
-{
-	if (counting_allocations) {
-		++counted_allocations;
-	}
-	return std::malloc (n ? n : 1);
-}
-
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::nothrow_t const&) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+using counted_allocations::counted;
+using counted_allocations::counting;
 
 namespace {
 
@@ -72,15 +42,15 @@ TEST (HeardMessages, EachMessageComesOutWholeInOrderAndHearingAllocatesNothing)
 		for (size_t i = 0; i <= (size_t) round % kinds.size (); ++i) {
 			now.push_back (kinds[(round + i) % kinds.size ()]);
 		}
-		++counting_allocations;
+		++counting;
 		for (auto const& m : now) {
 			hear (h, m);
 		}
-		--counting_allocations;
+		--counting;
 		sent.insert (sent.end (), now.begin (), now.end ());
 		h.drain (got);
 	}
-	EXPECT_EQ (counted_allocations.load (), 0) << "hearing allocated on the process thread";
+	EXPECT_EQ (counted.load (), 0) << "hearing allocated on the process thread";
 	EXPECT_EQ (h.lost (), 0u);
 	EXPECT_EQ (got, sent);
 }
