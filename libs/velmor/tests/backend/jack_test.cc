@@ -81,6 +81,20 @@ jack_connect (jack_client_t* c, const char* src, const char* dst)
 	return library (c, src, dst);
 }
 
+/* how often the engine halted, and why it said it did last */
+struct Halts {
+	explicit Halts (AudioEngine& e)
+	{
+		e.Halted.connect_same_thread (connection, [this] (std::string r) {
+			why = r;
+			++count;
+		});
+	}
+	std::atomic<int> count { 0 };
+	std::string why;
+	ZELT::ScopedConnection connection;
+};
+
 /* A JACK server of our own, of the kind the JACK library of this program joins:
  * jackd2's ("jackd -d dummy"), or a PipeWire session of its own under PipeWire's
  * JACK library (the tests run through it too, named "<test>.PipeWire"). */
@@ -310,10 +324,9 @@ TEST_F (JackTest, TheEngineStopsAndStartsWhileOtherThreadsAskThePorts)
  * reason for the user. */
 TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 {
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 	stop_server ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
 	EXPECT_FALSE (_engine->running ());
@@ -333,10 +346,9 @@ TEST_F (JackTest, AServerGoneUnannouncedHaltsTheEngine)
 	setenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE", "1", 1);
 	ASSERT_EQ (_engine->stop (), 0);
 	ASSERT_EQ (_engine->start (), 0);
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 	/* it runs on, with cycles, for longer than the watchdog waits for one */
 	std::this_thread::sleep_for (std::chrono::seconds (3));
 	ASSERT_TRUE (_engine->running ());
@@ -367,9 +379,8 @@ TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
 	ASSERT_EQ (_engine->stop (), 0);
 	ASSERT_EQ (_engine->start (), 0);
 	ASSERT_GT ((double) _engine->samples_per_cycle () / _engine->sample_rate (), 2.0);
-	std::atomic<int> halted (0);
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
 	const samplecnt_t before = _engine->processed_samples ();
 	/* two cycles at least, so at least one wait of 4 s between them */
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () >= before + 2 * 8192; }, 30000));
@@ -432,10 +443,9 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
 	const std::string first = _engine->my_name ();
 	const size_t n_ports = ports_of (first).size ();
 	ASSERT_GT (n_ports, 0u);
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 
 	hold_next_connect ();
 	const PortHandle h = tl.front ()->output ()->ports ().port (0)->port_handle ();
@@ -481,10 +491,9 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
  * runs on it: the stop ends all the same and the user is told why. */
 TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
 {
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
 	/* long enough for the watchdog to be asking the server too */
 	std::this_thread::sleep_for (std::chrono::seconds (3));

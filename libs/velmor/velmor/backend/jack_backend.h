@@ -169,7 +169,10 @@ private:
 	class EngineUse;
 	/* the server is gone: the engine is told once, whoever noticed first */
 	void server_gone (Link&, const char* reason);
-	/* the watchdog of a link, from start until its close (it holds the link) */
+	/* The watchdog thread of a link, from start until its close (it holds the link):
+	 * while no cycle has run for a while, it asks the server something over its
+	 * socket, and only when that fails the server is gone (a freewheeling, slow or
+	 * long-buffered server answers) */
 	static void watch (std::shared_ptr<Link>);
 	/* a request only the server answers: false once it is gone */
 	static bool server_answers (Link&);
