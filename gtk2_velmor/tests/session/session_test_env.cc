@@ -1,4 +1,5 @@
 #include "session_test_env.h"
+#include "jackd_slot.h"
 
 #include <csignal>
 #include <cstdio>
@@ -423,6 +424,11 @@ JackServer::start (unsigned int rate, unsigned int period)
 	/* JACK keeps a few server slots for the whole machine: while other
 	 * programs' servers hold them all, ours is refused at once and tried
 	 * again when one is free */
+	_slot = jackd_slot::take (60000);
+	if (_slot < 0) {
+		fprintf (stderr, "no jackd slot came free in 60 s: other test programs' servers hold them all\n");
+		return false;
+	}
 	for (int attempt = 0; attempt < 120; ++attempt) {
 		_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
 		char log[] = "/tmp/praxel-jackd-XXXXXX";
@@ -483,6 +489,8 @@ void
 JackServer::stop ()
 {
 	end_child (_pid);
+	jackd_slot::give_back (_slot);
+	_slot = -1;
 	if (!_name.empty ()) {
 		if (_had_default) {
 			setenv ("JACK_DEFAULT_SERVER", _old_default.c_str (), 1);

@@ -1,4 +1,5 @@
 #include "sound_server.h"
+#include "jackd_slot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -143,6 +144,11 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 	 * programs' servers hold them all, ours is refused at once, and tried
 	 * again when one is free */
 	const auto end = std::chrono::steady_clock::now () + std::chrono::seconds (120);
+	_slot = jackd_slot::take (100000);
+	if (_slot < 0) {
+		why = "no jackd slot came free in 100 s: other test programs' servers hold them all";
+		return false;
+	}
 	while (true) {
 		const std::string name = "velmortest" + std::to_string (getpid ()) + "-" + std::to_string (++n);
 		_server = spawn ({ jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", r, "-p", p }, {});
@@ -327,6 +333,8 @@ SoundServer::stop ()
 		_server = -1;
 	}
 	if (getpid () == _owner) {
+		jackd_slot::give_back (_slot);
+		_slot = -1;
 		restore_env ();
 	}
 }

@@ -58,6 +58,7 @@ private:
 	pid_t _owner; /* the process that started it */
 	pid_t _server = -1;
 	std::string _name;
+	int _slot = -1; /* jackd's, while it runs (jackd_slot.h) */
 	/* the PipeWire session's bus and session manager */
 	pid_t _bus = -1;
 	pid_t _manager = -1;

@@ -1,0 +1,61 @@
+#include "jackd_slot.h"
+
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+/* of jackd2's 8, the rest left to programs of other makers */
+const int slots = 6;
+
+std::string
+folder ()
+{
+	const char* t = getenv ("TMPDIR");
+	return std::string (t && *t ? t : "/tmp") + "/praxel-jackd-slots";
+}
+
+} // namespace
+
+namespace jackd_slot {
+
+int
+take (int ms)
+{
+	const std::string dir = folder ();
+	mkdir (dir.c_str (), 0777);
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
+	while (true) {
+		for (int i = 0; i < slots; ++i) {
+			const std::string path = dir + "/" + std::to_string (i);
+			const int fd = open (path.c_str (), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+			if (fd < 0) {
+				continue;
+			}
+			if (flock (fd, LOCK_EX | LOCK_NB) == 0) {
+				return fd;
+			}
+			close (fd);
+		}
+		if (std::chrono::steady_clock::now () > end) {
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+}
+
+void
+give_back (int slot)
+{
+	if (slot >= 0) {
+		close (slot);
+	}
+}
+
+} // namespace jackd_slot
