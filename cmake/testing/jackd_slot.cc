@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <fcntl.h>
 #include <string>
 #include <sys/file.h>
@@ -48,6 +49,17 @@ take (int ms)
 		}
 		std::this_thread::sleep_for (std::chrono::milliseconds (100));
 	}
+}
+
+std::string
+server_name (int slot)
+{
+	/* which of the lock files the descriptor holds */
+	char link[64], path[4096];
+	snprintf (link, sizeof (link), "/proc/self/fd/%d", slot);
+	const ssize_t n = readlink (link, path, sizeof (path) - 1);
+	const std::string p = n > 0 ? std::string (path, n) : std::string ();
+	return "praxeltest" + p.substr (p.rfind ('/') + 1);
 }
 
 void

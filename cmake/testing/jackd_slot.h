@@ -3,14 +3,22 @@
  * the late ones are refused. A test program takes one of fewer slots of its
  * own (lock files under the system's temporary folder, held while its server
  * runs and given back when the program ends, however it ends) before it starts
- * jackd, so that they wait for one another instead and leave some to others. */
+ * jackd, so that they wait for one another instead and leave some to others.
+ * The slot names the server: no two servers of ours share a name, and a server
+ * that died without giving its slot on the machine back (killed) has it taken
+ * back by the next one of its name (jackd2 frees a dead server's slot only for
+ * a server of the same name: one of a new name each time kept it for ever). */
 
 #pragma once
+
+#include <string>
 
 namespace jackd_slot {
 
 /* a slot's lock (its descriptor), once one is free within `ms`; -1 after that */
 int take (int ms);
+/* the name of the server of the slot `take` gave */
+std::string server_name (int slot);
 /* gives the slot back (-1 is ignored) */
 void give_back (int slot);
 

@@ -415,7 +415,6 @@ JackServer::available ()
 bool
 JackServer::start (unsigned int rate, unsigned int period)
 {
-	static int n = 0;
 	std::string const r = std::to_string (rate);
 	std::string const p = std::to_string (period);
 	const char* old = getenv ("JACK_DEFAULT_SERVER");
@@ -430,7 +429,7 @@ JackServer::start (unsigned int rate, unsigned int period)
 		return false;
 	}
 	for (int attempt = 0; attempt < 120; ++attempt) {
-		_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+		_name = jackd_slot::server_name (_slot);
 		char log[] = "/tmp/praxel-jackd-XXXXXX";
 		int const log_fd = mkstemp (log);
 		if (log_fd < 0) {

@@ -137,7 +137,6 @@ SoundServer::start (unsigned rate, unsigned period, std::string& why)
 bool
 SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 {
-	static int n = 0;
 	const std::string r = std::to_string (rate);
 	const std::string p = std::to_string (period);
 	/* jackd2 keeps a few server slots for the whole machine: while other
@@ -150,7 +149,7 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 		return false;
 	}
 	while (true) {
-		const std::string name = "velmortest" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+		const std::string name = jackd_slot::server_name (_slot);
 		_server = spawn ({ jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", r, "-p", p }, {});
 		if (_server < 0) {
 			why = std::string ("cannot start jackd: ") + strerror (errno);
