@@ -475,7 +475,9 @@ JackServer::start (unsigned int rate, unsigned int period)
 			fprintf (stderr, "jackd did not answer:\n%s\n", said.c_str ());
 			return false;
 		}
-		if (said.find ("Too many servers already active") == std::string::npos) {
+		/* the server of the slot's last holder may still be on its way out (its
+		 * program was killed, and it follows) */
+		if (said.find ("Too many servers already active") == std::string::npos && said.find ("server already active") == std::string::npos) {
 			fprintf (stderr, "jackd ended at once:\n%s\n", said.c_str ());
 			return false;
 		}

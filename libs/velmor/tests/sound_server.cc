@@ -162,7 +162,10 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 		}
 		_name.clear ();
 		const std::string said = read_file (log_of ("jackd"));
-		if (_server < 0 && said.find ("Too many servers already active") != std::string::npos && std::chrono::steady_clock::now () < end) {
+		/* the server of the slot's last holder may still be on its way out (its
+		 * program was killed, and it follows) */
+		const bool wait = said.find ("Too many servers already active") != std::string::npos || said.find ("server already active") != std::string::npos;
+		if (_server < 0 && wait && std::chrono::steady_clock::now () < end) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (500));
 			continue;
 		}
