@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -60,6 +61,23 @@ server_name (int slot)
 	const ssize_t n = readlink (link, path, sizeof (path) - 1);
 	const std::string p = n > 0 ? std::string (path, n) : std::string ();
 	return "praxeltest" + p.substr (p.rfind ('/') + 1);
+}
+
+void
+clear_leftovers (std::string const& server)
+{
+	const std::string dir = "/dev/shm";
+	const std::string sems = "jack_sem.0_" + server + "_";
+	const std::string sockets = "jack_" + server + "_";
+	if (DIR* d = opendir (dir.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n.compare (0, sems.size (), sems) == 0 || n.compare (0, sockets.size (), sockets) == 0) {
+				unlink ((dir + "/" + n).c_str ());
+			}
+		}
+		closedir (d);
+	}
 }
 
 void

@@ -19,6 +19,11 @@ namespace jackd_slot {
 int take (int ms);
 /* the name of the server of the slot `take` gave */
 std::string server_name (int slot);
+/* Removes what a killed server of the slot left in the shared memory folder
+ * (its sockets, its clients' semaphores), which a new server and client of the
+ * same names would find; only the slot's holder, before it starts its server
+ * (nobody else uses these names meanwhile). */
+void clear_leftovers (std::string const& server);
 /* gives the slot back (-1 is ignored) */
 void give_back (int slot);
 

@@ -430,6 +430,7 @@ JackServer::start (unsigned int rate, unsigned int period)
 	}
 	for (int attempt = 0; attempt < 120; ++attempt) {
 		_name = jackd_slot::server_name (_slot);
+		jackd_slot::clear_leftovers (_name);
 		char log[] = "/tmp/praxel-jackd-XXXXXX";
 		int const log_fd = mkstemp (log);
 		if (log_fd < 0) {

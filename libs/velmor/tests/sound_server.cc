@@ -150,6 +150,7 @@ SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 	}
 	while (true) {
 		const std::string name = jackd_slot::server_name (_slot);
+		jackd_slot::clear_leftovers (name);
 		_server = spawn ({ jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", r, "-p", p }, {});
 		if (_server < 0) {
 			why = std::string ("cannot start jackd: ") + strerror (errno);
