@@ -143,10 +143,7 @@ OutputProbe::listen (VELMOR::MidiTrack& track, std::string const& name)
 	if (!_port) {
 		return ::testing::AssertionFailure () << "no port " << name;
 	}
-	std::static_pointer_cast<VELMOR::MidiPort> (_port)->set_trace ([this] (uint8_t const* b, size_t n, VELMOR::pframes_t) {
-		std::lock_guard<std::mutex> lm (_lock);
-		_heard.push_back (std::vector<uint8_t> (b, b + n));
-	});
+	std::static_pointer_cast<VELMOR::MidiPort> (_port)->set_trace ([this] (uint8_t const* b, size_t n, VELMOR::pframes_t) { _ring.hear (b, n); });
 	track.output ()->disconnect (this);
 	if (track.output ()->midi (0)->connect (_port->name ()) != 0) {
 		return ::testing::AssertionFailure () << "the track's output was not connected to " << name;
@@ -161,21 +158,34 @@ OutputProbe::stop ()
 		return;
 	}
 	std::static_pointer_cast<VELMOR::MidiPort> (_port)->set_trace (nullptr);
+	/* a cycle may still be hearing into the ring */
+	VELMOR::AudioEngine::instance ()->wait_for_running_cycle ();
 	VELMOR::AudioEngine::instance ()->unregister_port (_port);
 	_port.reset ();
+}
+
+void
+OutputProbe::take () const
+{
+	_ring.drain (_heard);
+	const size_t lost = _ring.lost ();
+	if (lost > _lost_told) {
+		ADD_FAILURE () << "the probe lost " << lost - _lost_told << " messages to a full ring: it heard more than it holds between two reads";
+		_lost_told = lost;
+	}
 }
 
 std::vector<std::vector<uint8_t>>
 OutputProbe::heard () const
 {
-	std::lock_guard<std::mutex> lm (_lock);
+	take ();
 	return _heard;
 }
 
 size_t
 OutputProbe::heard_count () const
 {
-	std::lock_guard<std::mutex> lm (_lock);
+	take ();
 	return _heard.size ();
 }
 

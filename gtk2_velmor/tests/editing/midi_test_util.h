@@ -6,7 +6,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -14,6 +13,8 @@
 
 #include "temporal/beats.h"
 #include "temporal/types.h"
+
+#include "heard_messages.h"
 
 class MidiRegionView;
 class NoteBase;
@@ -92,7 +93,9 @@ std::shared_ptr<VELMOR::MidiRegion> add_notes_region (VELMOR::Session& session, 
 
 /* What a track's MIDI output sends, heard on a MIDI input port of the
  * engine's own that `listen` connects the output to alone; the port hears
- * (on the process thread) until `stop` or the probe's end. */
+ * (on the process thread, into a ring it neither locks nor allocates in)
+ * until `stop` or the probe's end. What it heard is read on the test's
+ * thread; a message lost to a full ring fails the test. */
 class OutputProbe
 {
 public:
@@ -106,14 +109,18 @@ public:
 	/* the port no longer hears, and is gone */
 	void stop ();
 
-	/* the messages heard so far, in the order they came */
+	/* the messages heard so far, in the order they came (the test's thread) */
 	std::vector<std::vector<uint8_t>> heard () const;
 	size_t heard_count () const;
 
 private:
 	std::shared_ptr<VELMOR::Port> _port;
-	mutable std::mutex _lock;
-	std::vector<std::vector<uint8_t>> _heard;
+	mutable HeardMessages _ring;
+	/* what was taken from the ring so far, and how many lost messages failed the test */
+	mutable std::vector<std::vector<uint8_t>> _heard;
+	mutable size_t _lost_told = 0;
+
+	void take () const;
 };
 
 } // namespace midi_test

@@ -1,4 +1,5 @@
 #include "session_test_env.h"
+#include "jackd_slot.h"
 
 #include <csignal>
 #include <cstdio>
@@ -414,7 +415,6 @@ JackServer::available ()
 bool
 JackServer::start (unsigned int rate, unsigned int period)
 {
-	static int n = 0;
 	std::string const r = std::to_string (rate);
 	std::string const p = std::to_string (period);
 	const char* old = getenv ("JACK_DEFAULT_SERVER");
@@ -423,8 +423,14 @@ JackServer::start (unsigned int rate, unsigned int period)
 	/* JACK keeps a few server slots for the whole machine: while other
 	 * programs' servers hold them all, ours is refused at once and tried
 	 * again when one is free */
+	_slot = jackd_slot::take (60000);
+	if (_slot < 0) {
+		fprintf (stderr, "no jackd slot came free in 60 s: other test programs' servers hold them all\n");
+		return false;
+	}
 	for (int attempt = 0; attempt < 120; ++attempt) {
-		_name = "praxelsession" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+		_name = jackd_slot::server_name (_slot);
+		jackd_slot::clear_leftovers (_name);
 		char log[] = "/tmp/praxel-jackd-XXXXXX";
 		int const log_fd = mkstemp (log);
 		if (log_fd < 0) {
@@ -470,7 +476,9 @@ JackServer::start (unsigned int rate, unsigned int period)
 			fprintf (stderr, "jackd did not answer:\n%s\n", said.c_str ());
 			return false;
 		}
-		if (said.find ("Too many servers already active") == std::string::npos) {
+		/* the server of the slot's last holder may still be on its way out (its
+		 * program was killed, and it follows) */
+		if (said.find ("Too many servers already active") == std::string::npos && said.find ("server already active") == std::string::npos) {
 			fprintf (stderr, "jackd ended at once:\n%s\n", said.c_str ());
 			return false;
 		}
@@ -483,6 +491,8 @@ void
 JackServer::stop ()
 {
 	end_child (_pid);
+	jackd_slot::give_back (_slot);
+	_slot = -1;
 	if (!_name.empty ()) {
 		if (_had_default) {
 			setenv ("JACK_DEFAULT_SERVER", _old_default.c_str (), 1);

@@ -129,6 +129,7 @@ public:
 
 private:
 	int _pid = -1;
+	int _slot = -1; /* jackd's, while it runs (jackd_slot.h) */
 	std::string _name;
 	std::string _old_default;
 	bool _had_default = false;

@@ -1,4 +1,5 @@
 #include "sound_server.h"
+#include "jackd_slot.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -136,26 +137,36 @@ SoundServer::start (unsigned rate, unsigned period, std::string& why)
 bool
 SoundServer::start_jackd (unsigned rate, unsigned period, std::string& why)
 {
-	static int n = 0;
 	const std::string r = std::to_string (rate);
 	const std::string p = std::to_string (period);
 	/* jackd2 keeps a few server slots for the whole machine: while other
 	 * programs' servers hold them all, ours is refused at once, and tried
 	 * again when one is free */
 	const auto end = std::chrono::steady_clock::now () + std::chrono::seconds (120);
+	_slot = jackd_slot::take (100000);
+	if (_slot < 0) {
+		why = "no jackd slot came free in 100 s: other test programs' servers hold them all";
+		return false;
+	}
 	while (true) {
-		const std::string name = "velmortest" + std::to_string (getpid ()) + "-" + std::to_string (++n);
+		const std::string name = jackd_slot::server_name (_slot);
+		jackd_slot::clear_leftovers (name);
 		_server = spawn ({ jackd, "--no-realtime", "-n", name, "-d", "dummy", "-r", r, "-p", p }, {});
 		if (_server < 0) {
 			why = std::string ("cannot start jackd: ") + strerror (errno);
 			return false;
 		}
 		set_env ("JACK_DEFAULT_SERVER", name.c_str ());
+		_name = name;
 		if (wait_until_joinable (60000)) {
 			return true;
 		}
+		_name.clear ();
 		const std::string said = read_file (log_of ("jackd"));
-		if (_server < 0 && said.find ("Too many servers already active") != std::string::npos && std::chrono::steady_clock::now () < end) {
+		/* the server of the slot's last holder may still be on its way out (its
+		 * program was killed, and it follows) */
+		const bool wait = said.find ("Too many servers already active") != std::string::npos || said.find ("server already active") != std::string::npos;
+		if (_server < 0 && wait && std::chrono::steady_clock::now () < end) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (500));
 			continue;
 		}
@@ -293,7 +304,9 @@ SoundServer::wait_until_joinable (int ms)
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
 	while (std::chrono::steady_clock::now () < end) {
 		jack_status_t status;
-		if (jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status)) {
+		jack_client_t* c = _name.empty () ? jack_client_open ("praxelprobe", JackNoStartServer, &status)
+		                                  : jack_client_open ("praxelprobe", (jack_options_t) (JackNoStartServer | JackServerName), &status, _name.c_str ());
+		if (c) {
 			jack_client_close (c);
 			return true;
 		}
@@ -323,6 +336,8 @@ SoundServer::stop ()
 		_server = -1;
 	}
 	if (getpid () == _owner) {
+		jackd_slot::give_back (_slot);
+		_slot = -1;
 		restore_env ();
 	}
 }

@@ -48,12 +48,17 @@ public:
 	bool running ();
 	/* its process (-1 once stopped) */
 	pid_t pid () const { return _server; }
+	/* the name a JACK client opens it by (jackd2's: no other test program's), or
+	 * empty for PipeWire's, which is reached through the runtime folder alone */
+	std::string const& name () const { return _name; }
 
 private:
 	Kind _kind;
 	std::string _dir;
 	pid_t _owner; /* the process that started it */
 	pid_t _server = -1;
+	std::string _name;
+	int _slot = -1; /* jackd's, while it runs (jackd_slot.h) */
 	/* the PipeWire session's bus and session manager */
 	pid_t _bus = -1;
 	pid_t _manager = -1;

@@ -1,5 +1,8 @@
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <dlfcn.h>
+#include <mutex>
 #include <cstdlib>
 #include <future>
 #include <chrono>
@@ -24,6 +27,73 @@
 
 using namespace VELMOR;
 using VelmorTest::SoundServer;
+
+/* The program's jack_connect, in place of the library's for everything this
+ * test program links: the one call a test holds waits inside it, as a call
+ * waits inside libjack for a server that does not answer; the others pass. */
+namespace {
+std::mutex hold_lock;
+std::condition_variable hold_cond;
+bool hold_next = false; /* the next call is held */
+bool holding = false;   /* a call is held inside */
+
+void
+hold_next_connect ()
+{
+	std::lock_guard<std::mutex> lm (hold_lock);
+	hold_next = true;
+}
+
+void
+release_connect ()
+{
+	{
+		std::lock_guard<std::mutex> lm (hold_lock);
+		hold_next = false;
+		holding = false;
+	}
+	hold_cond.notify_all ();
+}
+
+/* whether a call is held inside, within `ms` */
+bool
+connect_is_held (int ms)
+{
+	std::unique_lock<std::mutex> lm (hold_lock);
+	return hold_cond.wait_for (lm, std::chrono::milliseconds (ms), [] { return holding; });
+}
+} // namespace
+
+extern "C" int
+jack_connect (jack_client_t* c, const char* src, const char* dst)
+{
+	typedef int (*Connect) (jack_client_t*, const char*, const char*);
+	static const Connect library = (Connect) dlsym (RTLD_NEXT, "jack_connect");
+	{
+		std::unique_lock<std::mutex> lm (hold_lock);
+		if (hold_next) {
+			hold_next = false;
+			holding = true;
+			hold_cond.notify_all ();
+			hold_cond.wait (lm, [] { return !holding; });
+		}
+	}
+	return library (c, src, dst);
+}
+
+/* how often the engine halted, and why it said it did last */
+struct Halts {
+	explicit Halts (AudioEngine& e)
+	{
+		e.Halted.connect_same_thread (connection, [this] (std::string r) {
+			why = r;
+			++count;
+		});
+	}
+	std::atomic<int> count { 0 };
+	std::string why;
+	ZELT::ScopedConnection connection;
+};
 
 /* A JACK server of our own, of the kind the JACK library of this program joins:
  * jackd2's ("jackd -d dummy"), or a PipeWire session of its own under PipeWire's
@@ -51,8 +121,10 @@ protected:
 		ASSERT_TRUE (VELMOR::init ());
 		_engine = AudioEngine::create ();
 		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
-		/* the server is this program's default one, as a user's is */
-		ASSERT_EQ (_engine->current_backend ()->set_device_name ("Default"), 0);
+		/* jackd2's by its name, which no other test program's server has (the
+		 * default server is someone else's once the test's is stopped);
+		 * PipeWire's is this program's default one */
+		ASSERT_EQ (_engine->current_backend ()->set_device_name (_server->name ().empty () ? "Default" : _server->name ()), 0);
 		/* jackd2 refuses a client now and then while it has only just come up:
 		 * tried again, while the server runs */
 		const bool started = VelmorTest::wait_for ([&] () { return _engine->start () == 0 || !_server->running (); }, 30000);
@@ -89,6 +161,45 @@ protected:
 		std::vector<std::string> ours;
 		_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
 		return ours;
+	}
+	/* stop, from another thread: its result, or -1 when it has not returned in
+	 * `s` seconds (then the program ends: nothing more can end it) */
+	int stop_within (int s)
+	{
+		std::promise<int> stopped;
+		std::future<int> done = stopped.get_future ();
+		std::thread stopper ([&] () { stopped.set_value (_engine->stop ()); });
+		if (done.wait_for (std::chrono::seconds (s)) != std::future_status::ready) {
+			std::fprintf (stderr, "stopping the engine did not end in %d s\n", s);
+			release_connect ();
+			if (_server->pid () > 0) {
+				kill (_server->pid (), SIGKILL);
+			}
+			_exit (1);
+		}
+		stopper.join ();
+		return done.get ();
+	}
+	/* the ports of the client `client` the server knows of, asked by a client of
+	 * the test's own */
+	std::vector<std::string> ports_of (std::string const& client) const
+	{
+		std::vector<std::string> r;
+		jack_status_t status;
+		jack_client_t* c = _server->name ().empty ()
+		                           ? jack_client_open ("observer", JackNoStartServer, &status)
+		                           : jack_client_open ("observer", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
+		if (!c) {
+			return r;
+		}
+		if (const char** p = jack_get_ports (c, ("^" + client + ":").c_str (), nullptr, 0)) {
+			for (const char** n = p; *n; ++n) {
+				r.push_back (*n);
+			}
+			jack_free (p);
+		}
+		jack_client_close (c);
+		return r;
 	}
 	/* whether all `n` of them are back on the server, after a start */
 	bool ports_come_back (size_t n, size_t& back) const
@@ -213,10 +324,9 @@ TEST_F (JackTest, TheEngineStopsAndStartsWhileOtherThreadsAskThePorts)
  * reason for the user. */
 TEST_F (JackTest, ServerGoingAwayHaltsTheEngine)
 {
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 	stop_server ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return halted.load () > 0; }, 20000));
 	EXPECT_FALSE (_engine->running ());
@@ -236,10 +346,9 @@ TEST_F (JackTest, AServerGoneUnannouncedHaltsTheEngine)
 	setenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE", "1", 1);
 	ASSERT_EQ (_engine->stop (), 0);
 	ASSERT_EQ (_engine->start (), 0);
-	std::atomic<int> halted (0);
-	std::string why;
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string r) { why = r; ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
 	/* it runs on, with cycles, for longer than the watchdog waits for one */
 	std::this_thread::sleep_for (std::chrono::seconds (3));
 	ASSERT_TRUE (_engine->running ());
@@ -270,9 +379,8 @@ TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
 	ASSERT_EQ (_engine->stop (), 0);
 	ASSERT_EQ (_engine->start (), 0);
 	ASSERT_GT ((double) _engine->samples_per_cycle () / _engine->sample_rate (), 2.0);
-	std::atomic<int> halted (0);
-	ZELT::ScopedConnection c;
-	_engine->Halted.connect_same_thread (c, [&] (std::string) { ++halted; });
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
 	const samplecnt_t before = _engine->processed_samples ();
 	/* two cycles at least, so at least one wait of 4 s between them */
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () >= before + 2 * 8192; }, 30000));
@@ -289,7 +397,7 @@ TEST_F (JackTest, TheSessionFollowsJackTransport)
 {
 	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
 	jack_status_t status;
-	jack_client_t* other = jack_client_open ("transport-driver", JackNoStartServer, &status);
+	jack_client_t* other = jack_client_open ("transport-driver", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
 	ASSERT_NE (other, nullptr) << "status " << (int) status;
 	ASSERT_EQ (jack_activate (other), 0);
 
@@ -319,4 +427,115 @@ TEST_F (JackTest, TheSessionFollowsJackTransport)
 	jack_deactivate (other);
 	jack_client_close (other);
 	_session->request_sync_source (std::shared_ptr<TransportMaster> ());
+}
+
+/* A call that stays inside libjack (a server that does not answer it) does not
+ * hold the stop, nor the quit after it: the stop ends, the user is told why, the
+ * client is not closed under the call (it stays on the server) and closes once
+ * the call has left; the engine starts again meanwhile, on a client of its own.
+ * The call's thread, back with a handle from before the stop, is refused. */
+TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
+{
+	_session.reset (new Session (*_engine, _dir + "/held", "held"));
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 1, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	const std::string first = _engine->my_name ();
+	const size_t n_ports = ports_of (first).size ();
+	ASSERT_GT (n_ports, 0u);
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
+
+	hold_next_connect ();
+	const PortHandle h = tl.front ()->output ()->ports ().port (0)->port_handle ();
+	ASSERT_TRUE (h);
+	int held_result = 0, stale_disconnect = 0;
+	std::string stale_name = "unasked";
+	std::thread caller ([&] () {
+		held_result = be->connect (h, "system:playback_2");
+		/* back from the library after the restart, with what it read before */
+		stale_disconnect = be->disconnect_all (h);
+		stale_name = be->get_port_name (h);
+	});
+	ASSERT_TRUE (connect_is_held (20000));
+
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (stop_within (60), 0);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_EQ (halted.load (), 1);
+	EXPECT_NE (why.find ("did not answer"), std::string::npos) << why;
+	/* not closed under the call */
+	EXPECT_EQ (ports_of (first).size (), n_ports);
+
+	ASSERT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+	const std::string second = _engine->my_name ();
+	EXPECT_NE (second, first) << "the new client took the name of the one still open";
+	size_t back = 0;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return (back = ports_of (second).size ()) == n_ports; }, 20000)) << back << " of " << n_ports;
+
+	release_connect ();
+	caller.join ();
+	EXPECT_EQ (stale_disconnect, -1);
+	EXPECT_EQ (stale_name, "");
+	/* the call has left: the old client closes, the new one runs on whole */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return ports_of (first).empty (); }, 20000)) << ports_of (first).size () << " ports left";
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (ports_of (second).size (), n_ports);
+	EXPECT_EQ (halted.load (), 1);
+	(void) held_result;
+}
+
+/* A server that stops answering altogether (frozen: SIGSTOP) while the engine
+ * runs on it: the stop ends all the same and the user is told why. */
+TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
+{
+	Halts halts (*_engine);
+	std::atomic<int>& halted = halts.count;
+	std::string& why = halts.why;
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	/* long enough for the watchdog to be asking the server too */
+	std::this_thread::sleep_for (std::chrono::seconds (3));
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (stop_within (60), 0);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_EQ (halted.load (), 1);
+	EXPECT_NE (why.find ("did not answer"), std::string::npos) << why;
+	kill (_server->pid (), SIGCONT);
+}
+
+/* A thread that read a port's handle before a stop and uses it after the next
+ * start (it was held up meanwhile) reaches nothing: neither the port that now
+ * has the handle's place on the server nor the port it meant, whose new handle
+ * works. */
+TEST_F (JackTest, AHandleFromBeforeARestartIsRefused)
+{
+	_session.reset (new Session (*_engine, _dir + "/stale", "stale"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 4u);
+	std::shared_ptr<Port> port = tl.front ()->output ()->ports ().port (0);
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	const PortHandle stale = port->port_handle ();
+	const std::string name = be->get_port_name (stale);
+	ASSERT_FALSE (name.empty ());
+	const std::vector<std::string> ours = our_ports ();
+
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_EQ (_engine->start (), 0);
+	size_t back = 0;
+	ASSERT_TRUE (ports_come_back (ours.size (), back)) << back << " of " << ours.size ();
+
+	EXPECT_EQ (be->get_port_name (stale), "");
+	EXPECT_FALSE (be->connected (stale));
+	EXPECT_EQ (be->set_port_name (stale, "taken"), -1);
+	be->unregister_port (stale);
+	/* every port is still there, under its own name */
+	std::this_thread::sleep_for (std::chrono::milliseconds (200));
+	std::vector<std::string> now = our_ports (), before = ours;
+	std::sort (now.begin (), now.end ());
+	std::sort (before.begin (), before.end ());
+	EXPECT_EQ (now, before);
+	EXPECT_EQ (be->get_port_name (port->port_handle ()), name);
 }

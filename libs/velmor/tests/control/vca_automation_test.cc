@@ -10,6 +10,8 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/control/automation_types.h"
 
+#include "counted_allocations.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <functional>
@@ -17,54 +19,8 @@
 
 using namespace VELMOR;
 
-/* Allocations made while a thread counts them (the rest of the program allocates as
- * usual). The compiler takes the pairing of these with malloc and free for a mistake. */
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-thread_local int counting_allocations = 0;
-std::atomic<int> counted_allocations { 0 };
-} // namespace
-
-void*
-operator new (std::size_t n)
-{
-	if (counting_allocations) {
-		++counted_allocations;
-	}
-	if (void* p = std::malloc (n ? n : 1)) {
-		return p;
-	}
-	throw std::bad_alloc ();
-}
-
-/* The nothrow forms come with it: the library's own would pair its allocator with
- * this free (address checkers report the mismatch). */
-void*
-operator new (std::size_t n, std::nothrow_t const&) noexcept
-{
-	if (counting_allocations) {
-		++counted_allocations;
-	}
-	return std::malloc (n ? n : 1);
-}
-
-void
-operator delete (void* p) noexcept
-{
-	std::free (p);
-}
-
-void
-operator delete (void* p, std::nothrow_t const&) noexcept
-{
-	std::free (p);
-}
-
-void
-operator delete (void* p, std::size_t) noexcept
-{
-	std::free (p);
-}
+using counted_allocations::counted;
+using counted_allocations::counting;
 
 namespace {
 
@@ -245,9 +201,9 @@ TEST_F (VcaAutomationTest, MastersAreReadWithoutTheLockOnTheProcessThread)
 	std::atomic<double> seen { -1 };
 	std::shared_ptr<CycleProbe> probe;
 	probe.reset (new CycleProbe (*_session, [&] (samplepos_t, pframes_t) {
-		++counting_allocations;
+		++counting;
 		seen = probe->get_masters_value ();
-		--counting_allocations;
+		--counting;
 		++runs;
 	}));
 	probe->add_master (_a->gain_control ());
@@ -294,5 +250,5 @@ TEST_F (VcaAutomationTest, MastersAreReadWithoutTheLockOnTheProcessThread)
 		EXPECT_NEAR (cycle_value (), s.expected, 1e-9);
 	}
 	_track->remove_control (probe);
-	EXPECT_EQ (counted_allocations, 0) << "the process thread allocated to read the masters";
+	EXPECT_EQ (counted, 0) << "the process thread allocated to read the masters";
 }

@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
+#include <unordered_map>
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -58,7 +62,234 @@ const int64_t quiet_us = 2000000;
 /* the port the watchdog asks for, under a library that answers look-ups itself */
 const char* const watchdog_port = "watchdog";
 
+/* how long stop waits for a server that does not answer (no call leaves libjack,
+ * no step of the close ends) before it leaves the client to close itself */
+const std::chrono::seconds answer_limit (5);
+
 } // namespace
+
+/* ---- one client on the server */
+
+struct JackBackend::Link {
+	Link (JackBackend& be, jack_client_t* j, uint32_t g) : backend (be), jack (j), generation (g) {}
+
+	JackBackend& backend; /* only under an EngineUse */
+	jack_client_t* const jack;
+	const uint32_t generation;
+	bool ignore_shutdown_notice = false;
+	bool library_answers_lookups = false; /* PipeWire's: client look-ups never reach the server */
+
+	std::atomic<bool> closing { false };   /* from stop's start (or the server's end) on */
+	std::atomic<int> users { 0 };          /* calls inside the client now */
+	std::atomic<int> in_engine { 0 };      /* callbacks inside the backend now */
+	std::atomic<bool> told { false };      /* the engine heard that this client ended */
+	std::atomic<bool> server_went { false };
+	std::atomic<int64_t> last_cycle_us { 0 }; /* steady clock, at each cycle's start */
+
+	std::thread watchdog;
+	std::mutex watch_lock;
+	std::condition_variable watch_cond;
+	bool watch_stop = false;
+
+	/* the close, on a thread of its own: each step ended counts, and done at the end */
+	std::atomic<unsigned> steps { 0 };
+	std::mutex done_lock;
+	std::condition_variable done_cond;
+	bool done = false;
+
+	/* Port handles: the generation in the high half, the slot (from 1) in the low.
+	 * The slots grow in chunks that never move, read without a lock (the process
+	 * thread's get_buffer); a slot is never used twice within a client. */
+	static const size_t chunk_size = 4096;
+	static const size_t n_chunks = 256;
+	std::atomic<std::atomic<jack_port_t*>*> chunks[n_chunks] = {};
+	std::atomic<size_t> n_slots { 0 };
+	std::mutex ports_lock; /* the handles given out: growth and look-up */
+	std::unordered_map<jack_port_t*, size_t> slot_of;
+
+	PortHandle handle_of (jack_port_t* p)
+	{
+		if (!p) {
+			return nullptr;
+		}
+		std::lock_guard<std::mutex> lm (ports_lock);
+		auto i = slot_of.find (p);
+		size_t slot;
+		if (i != slot_of.end ()) {
+			slot = i->second;
+		} else {
+			slot = n_slots.load ();
+			if (slot >= chunk_size * n_chunks) {
+				return nullptr;
+			}
+			std::atomic<jack_port_t*>* c = chunks[slot / chunk_size].load ();
+			if (!c) {
+				c = new std::atomic<jack_port_t*>[chunk_size] ();
+				chunks[slot / chunk_size].store (c);
+			}
+			c[slot % chunk_size].store (p);
+			slot_of[p] = slot;
+			n_slots.store (slot + 1);
+		}
+		return (PortHandle) (((uintptr_t) generation << 32) | (uintptr_t) (slot + 1));
+	}
+
+	jack_port_t* port_of (PortHandle h) const
+	{
+		const uintptr_t v = (uintptr_t) h;
+		if (!v || (uint32_t) (v >> 32) != generation) {
+			return nullptr;
+		}
+		const size_t slot = (size_t) (uint32_t) v - 1;
+		if (slot >= n_slots.load (std::memory_order_acquire)) {
+			return nullptr;
+		}
+		std::atomic<jack_port_t*>* c = chunks[slot / chunk_size].load (std::memory_order_acquire);
+		return c ? c[slot % chunk_size].load (std::memory_order_acquire) : nullptr;
+	}
+
+	void forget (PortHandle h)
+	{
+		std::lock_guard<std::mutex> lm (ports_lock);
+		jack_port_t* p = port_of (h);
+		if (p) {
+			const size_t slot = (size_t) (uint32_t) (uintptr_t) h - 1;
+			chunks[slot / chunk_size].load ()[slot % chunk_size].store (nullptr);
+			slot_of.erase (p);
+		}
+	}
+
+	void step ()
+	{
+		++steps;
+		done_cond.notify_all ();
+	}
+
+	/* what stop leaves to this thread: the client closed once nothing is inside */
+	void close ()
+	{
+		{
+			std::lock_guard<std::mutex> lm (watch_lock);
+			watch_stop = true;
+		}
+		watch_cond.notify_all ();
+		if (watchdog.joinable ()) {
+			watchdog.join ();
+		}
+		step ();
+		while (users.load () != 0 || in_engine.load () != 0) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+		step ();
+		if (!server_went) {
+			jack_deactivate (jack);
+			step ();
+			/* Our ports go before the client does, while it still answers the server. A
+			 * client closed with its ports makes the server remove their properties (the
+			 * pretty names) and tell every client of each, this one too, after it has
+			 * stopped listening: with a few dozen named ports the server waits on it for
+			 * ever, and so does the close. */
+			if (const char** names = jack_get_ports (jack, nullptr, nullptr, 0)) {
+				for (const char** n = names; *n; ++n) {
+					jack_port_t* p = jack_port_by_name (jack, *n);
+					if (p && jack_port_is_mine (jack, p)) {
+						jack_port_unregister (jack, p);
+						step ();
+					}
+				}
+				jack_free (names);
+			}
+		}
+		jack_client_close (jack);
+		/* nothing reads the slots once every call has left a closing client */
+		{
+			std::lock_guard<std::mutex> lm (ports_lock);
+			n_slots.store (0);
+			slot_of.clear ();
+			for (auto& c : chunks) {
+				delete[] c.exchange (nullptr);
+			}
+		}
+		{
+			std::lock_guard<std::mutex> lm (done_lock);
+			done = true;
+		}
+		done_cond.notify_all ();
+	}
+
+	/* true once closed; false when no step ended for answer_limit */
+	bool wait_closed ()
+	{
+		std::unique_lock<std::mutex> lm (done_lock);
+		unsigned seen = steps.load ();
+		while (!done) {
+			if (done_cond.wait_for (lm, answer_limit) == std::cv_status::timeout) {
+				const unsigned now = steps.load ();
+				if (now == seen) {
+					return done;
+				}
+				seen = now;
+			}
+		}
+		return true;
+	}
+
+	~Link ()
+	{
+		for (auto& c : chunks) {
+			delete[] c.load ();
+		}
+	}
+};
+
+class JackBackend::ClientUse
+{
+public:
+	ClientUse (JackBackend const& be)
+		: _link (be._link.load ())
+	{
+		if (!_link) {
+			_ok = false;
+			return;
+		}
+		/* entered first, then the check: stop sets the flag first, then waits for
+		 * the count, so one of the two always sees the other */
+		_link->users.fetch_add (1);
+		_ok = !_link->closing.load ();
+	}
+	~ClientUse ()
+	{
+		if (_link) {
+			_link->users.fetch_sub (1);
+		}
+	}
+	explicit operator bool () const { return _ok; }
+	jack_client_t* jack () const { return _link->jack; }
+	/* the port of a handle of this client, or null (another client's, or gone) */
+	jack_port_t* port (PortHandle h) const { return _link->port_of (h); }
+	Link& link () const { return *_link; }
+
+private:
+	Link* _link;
+	bool _ok;
+};
+
+class JackBackend::EngineUse
+{
+public:
+	EngineUse (Link& l)
+		: _link (l)
+	{
+		_link.in_engine.fetch_add (1);
+		_ok = !_link.closing.load ();
+	}
+	~EngineUse () { _link.in_engine.fetch_sub (1); }
+	explicit operator bool () const { return _ok; }
+
+private:
+	Link& _link;
+	bool _ok;
+};
 
 JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	: AudioBackend (c)
@@ -68,17 +299,10 @@ JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	, _target_bufsize (1024)
 	, _systemic_input_latency (0)
 	, _systemic_output_latency (0)
-	, _jack (nullptr)
-	, _zombie (nullptr)
 	, _running (false)
 	, _have_thread (false)
-	, _gone (false)
-	, _port_users (0)
-	, _ports_closing (true)
-	, _ignore_shutdown_notice (false)
-	, _library_answers_lookups (false)
-	, _last_cycle_us (0)
-	, _watch_stop (false)
+	, _link (nullptr)
+	, _generation (0)
 {
 }
 
@@ -97,7 +321,8 @@ JackBackend::library_available ()
 bool
 JackBackend::is_realtime () const
 {
-	return _jack && jack_is_realtime (_jack);
+	ClientUse u (*this);
+	return u && jack_is_realtime (u.jack ());
 }
 
 std::vector<AudioBackend::DeviceStatus>
@@ -114,8 +339,9 @@ JackBackend::enumerate_devices () const
 std::vector<float>
 JackBackend::available_sample_rates (std::string const&) const
 {
-	if (_jack) {
-		return { (float) jack_get_sample_rate (_jack) };
+	ClientUse u (*this);
+	if (u) {
+		return { (float) jack_get_sample_rate (u.jack ()) };
 	}
 	return { 44100.f, 48000.f, 88200.f, 96000.f, 192000.f };
 }
@@ -139,9 +365,10 @@ JackBackend::set_device_name (std::string const& d)
 int
 JackBackend::set_sample_rate (float r)
 {
-	if (_jack) {
+	ClientUse u (*this);
+	if (u) {
 		/* the server decides; only its own rate is accepted */
-		return (uint32_t) r == jack_get_sample_rate (_jack) ? 0 : -1;
+		return (uint32_t) r == jack_get_sample_rate (u.jack ()) ? 0 : -1;
 	}
 	_target_rate = r;
 	return 0;
@@ -150,11 +377,12 @@ JackBackend::set_sample_rate (float r)
 int
 JackBackend::set_buffer_size (uint32_t n)
 {
-	if (_jack) {
-		if (n == jack_get_buffer_size (_jack)) {
+	ClientUse u (*this);
+	if (u) {
+		if (n == jack_get_buffer_size (u.jack ())) {
 			return 0;
 		}
-		return jack_set_buffer_size (_jack, n) == 0 ? 0 : -1;
+		return jack_set_buffer_size (u.jack (), n) == 0 ? 0 : -1;
 	}
 	_target_bufsize = n;
 	return 0;
@@ -167,13 +395,15 @@ int JackBackend::set_systemic_output_latency (uint32_t l) { _systemic_output_lat
 float
 JackBackend::sample_rate () const
 {
-	return _jack ? (float) jack_get_sample_rate (_jack) : _target_rate;
+	ClientUse u (*this);
+	return u ? (float) jack_get_sample_rate (u.jack ()) : _target_rate;
 }
 
 uint32_t
 JackBackend::buffer_size () const
 {
-	return _jack ? jack_get_buffer_size (_jack) : _target_bufsize;
+	ClientUse u (*this);
+	return u ? jack_get_buffer_size (u.jack ()) : _target_bufsize;
 }
 
 int
@@ -182,137 +412,92 @@ JackBackend::start (bool)
 	if (_running) {
 		return 0;
 	}
+	/* what is left of a client whose server went away */
+	stop ();
 	jack_status_t status;
 	int options = JackNoStartServer;
+	jack_client_t* j;
 	if (_server != "Default") {
 		options |= JackServerName;
-		_jack = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status, _server.c_str ());
+		j = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status, _server.c_str ());
 	} else {
-		_jack = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status);
+		j = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status);
 	}
-	if (!_jack) {
+	if (!j) {
 		_last_error = "Cannot connect to the JACK server \"" + _server + "\"; is it running?";
 		return -1;
 	}
-	jack_set_process_callback (_jack, _process, this);
+	std::shared_ptr<Link> link (new Link (*this, j, ++_generation));
+	Link* l = link.get ();
+	jack_set_process_callback (j, _process, l);
 	/* jackd2's library tells through the first (and then not the second),
 	 * PipeWire's only through the second */
-	jack_on_info_shutdown (_jack, (JackInfoShutdownCallback) _shutdown, this);
-	jack_on_shutdown (_jack, _shutdown_unexplained, this);
-	jack_set_xrun_callback (_jack, _xrun, this);
-	jack_set_buffer_size_callback (_jack, _bufsize, this);
-	jack_set_sample_rate_callback (_jack, _srate, this);
-	jack_set_freewheel_callback (_jack, _freewheel, this);
-	jack_set_latency_callback (_jack, (JackLatencyCallback) _latency, this);
-	jack_set_port_connect_callback (_jack, _connect, this);
-	jack_set_port_registration_callback (_jack, _registration, this);
-	jack_set_thread_init_callback (_jack, _thread_init, this);
+	jack_on_info_shutdown (j, (JackInfoShutdownCallback) _shutdown, l);
+	jack_on_shutdown (j, _shutdown_unexplained, l);
+	jack_set_xrun_callback (j, _xrun, l);
+	jack_set_buffer_size_callback (j, _bufsize, l);
+	jack_set_sample_rate_callback (j, _srate, l);
+	jack_set_freewheel_callback (j, _freewheel, l);
+	jack_set_latency_callback (j, (JackLatencyCallback) _latency, l);
+	jack_set_port_connect_callback (j, _connect, l);
+	jack_set_port_registration_callback (j, _registration, l);
+	jack_set_thread_init_callback (j, _thread_init, l);
 
-	_ignore_shutdown_notice = getenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE") != nullptr;
+	l->ignore_shutdown_notice = getenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE") != nullptr;
 	/* PipeWire's JACK library (what `pw-jack` runs a program with) says so */
 	const char* version = jack_get_version_string ();
-	_library_answers_lookups = version && strstr (version, "PipeWire");
-	_gone = false;
-	_last_cycle_us = steady_us ();
-	_ports_closing = false;
+	l->library_answers_lookups = version && strstr (version, "PipeWire");
+	l->last_cycle_us = steady_us ();
+	_links.push_back (link);
+	_link = l;
 	_running = true;
-	if (jack_activate (_jack)) {
-		_running = false;
-		close_ports ();
-		jack_client_close (_jack);
-		_jack = nullptr;
+	if (jack_activate (j)) {
+		stop ();
 		_last_error = "Cannot activate the JACK client";
 		return -1;
 	}
-	start_watchdog ();
+	l->watchdog = std::thread ([link] () { watch (link); });
 	return 0;
 }
 
-JackBackend::PortUse::PortUse (JackBackend const& be)
-	: _be (be)
-{
-	/* entered first, then the check: stop sets the flag first, then waits for
-	 * the count, so one of the two always sees the other */
-	_be._port_users.fetch_add (1);
-	_ok = !_be._ports_closing.load ();
-}
-
-JackBackend::PortUse::~PortUse ()
-{
-	_be._port_users.fetch_sub (1);
-}
-
 void
-JackBackend::close_ports ()
+JackBackend::watch (std::shared_ptr<Link> link)
 {
-	_ports_closing = true;
-	/* what is inside is one short call into libjack */
-	while (_port_users.load () != 0) {
-		std::this_thread::yield ();
-	}
-}
-
-void
-JackBackend::start_watchdog ()
-{
-	stop_watchdog ();
-	_watch_stop = false;
-	_watchdog = std::thread ([this] () { watch (); });
-}
-
-void
-JackBackend::stop_watchdog ()
-{
-	if (!_watchdog.joinable ()) {
-		return;
-	}
-	{
-		std::lock_guard<std::mutex> lm (_watch_lock);
-		_watch_stop = true;
-	}
-	_watch_cond.notify_all ();
-	_watchdog.join ();
-}
-
-void
-JackBackend::watch ()
-{
-	std::unique_lock<std::mutex> lm (_watch_lock);
-	while (!_watch_stop) {
-		_watch_cond.wait_for (lm, std::chrono::milliseconds (500));
-		if (_watch_stop || !_running || _gone) {
+	Link& l = *link;
+	std::unique_lock<std::mutex> lm (l.watch_lock);
+	while (!l.watch_stop) {
+		l.watch_cond.wait_for (lm, std::chrono::milliseconds (500));
+		if (l.watch_stop || l.closing) {
 			continue;
 		}
-		if (steady_us () - _last_cycle_us.load () < quiet_us) {
-			continue;
-		}
-		/* the client is closed only by stop, after this thread has ended */
-		jack_client_t* j;
-		{
-			std::lock_guard<std::mutex> jl (_lock);
-			j = _jack;
-		}
-		if (!j) {
+		if (steady_us () - l.last_cycle_us.load () < quiet_us) {
 			continue;
 		}
 		lm.unlock ();
-		const bool answered = server_answers (j);
-		lm.lock ();
+		bool answered = true;
+		l.users.fetch_add (1);
+		if (!l.closing) {
+			answered = server_answers (l);
+		}
+		l.users.fetch_sub (1);
 		if (answered) {
 			/* only quiet: ask again after another while */
-			_last_cycle_us = steady_us ();
-			continue;
+			l.last_cycle_us = steady_us ();
+		} else {
+			EngineUse e (l);
+			if (e) {
+				l.backend.server_gone (l, "the JACK server stopped answering");
+			}
 		}
-		lm.unlock ();
-		server_gone ("the JACK server stopped answering");
 		lm.lock ();
 	}
 }
 
 bool
-JackBackend::server_answers (jack_client_t* j)
+JackBackend::server_answers (Link& l)
 {
-	if (_library_answers_lookups) {
+	jack_client_t* j = l.jack;
+	if (l.library_answers_lookups) {
 		/* PipeWire's library reads client names from its own copy of the graph,
 		 * which reads well with the server gone; a port it asks the server for
 		 * (and gives back at once), and it refuses one once the server is gone */
@@ -336,59 +521,72 @@ JackBackend::server_answers (jack_client_t* j)
 int
 JackBackend::stop ()
 {
-	/* before either client is closed: the watchdog may be asking through it, and
-	 * other threads (the butler's latency compensation) through our ports */
-	stop_watchdog ();
-	close_ports ();
-	if (_zombie) {
-		jack_client_close (_zombie);
-		_zombie = nullptr;
-	}
-	if (!_jack) {
+	Link* l = _link.load ();
+	if (!l) {
 		_running = false;
 		return 0;
 	}
-	jack_client_t* j = _jack;
-	jack_deactivate (j);
+	std::shared_ptr<Link> link;
+	for (auto const& k : _links) {
+		if (k.get () == l) {
+			link = k;
+		}
+	}
+	/* new calls and callbacks are refused from here; the watchdog, the calls
+	 * inside and the callbacks inside end first, then the client is closed */
+	l->closing = true;
 	_running = false;
 	_have_thread = false;
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		_jack = nullptr;
-	}
-	/* Our ports go before the client does, while it still answers the server. A
-	 * client closed with its ports makes the server remove their properties (the
-	 * pretty names) and tell every client of each, this one too, after it has
-	 * stopped listening: with a few dozen named ports the server waits on it for
-	 * ever, and so does the close. */
-	if (const char** names = jack_get_ports (j, nullptr, nullptr, 0)) {
-		for (const char** n = names; *n; ++n) {
-			jack_port_t* p = jack_port_by_name (j, *n);
-			if (p && jack_port_is_mine (j, p)) {
-				jack_port_unregister (j, p);
-			}
+	std::thread closer ([link] () { link->close (); });
+	const bool closed = link->wait_closed ();
+	_link = nullptr;
+	if (closed) {
+		closer.join ();
+	} else {
+		/* a call (or the server's end of the close) is held inside libjack: the
+		 * client cannot be closed under it, and is left to close once it has left */
+		closer.detach ();
+		if (!l->told.exchange (true)) {
+			_client.halted_callback ("the JACK server did not answer: the engine stopped without it");
 		}
-		jack_free (names);
 	}
-	jack_client_close (j);
 	return 0;
 }
 
 int
 JackBackend::freewheel (bool yn)
 {
-	return _jack ? jack_set_freewheel (_jack, yn) : -1;
+	ClientUse u (*this);
+	return u ? jack_set_freewheel (u.jack (), yn) : -1;
 }
 
 float
 JackBackend::dsp_load () const
 {
-	return _jack ? jack_cpu_load (_jack) : 0.f;
+	ClientUse u (*this);
+	return u ? jack_cpu_load (u.jack ()) : 0.f;
 }
 
-samplepos_t JackBackend::sample_time () { return _jack ? jack_frame_time (_jack) : 0; }
-samplepos_t JackBackend::sample_time_at_cycle_start () { return _jack ? jack_last_frame_time (_jack) : 0; }
-pframes_t JackBackend::samples_since_cycle_start () { return _jack ? jack_frames_since_cycle_start (_jack) : 0; }
+samplepos_t
+JackBackend::sample_time ()
+{
+	ClientUse u (*this);
+	return u ? jack_frame_time (u.jack ()) : 0;
+}
+
+samplepos_t
+JackBackend::sample_time_at_cycle_start ()
+{
+	ClientUse u (*this);
+	return u ? jack_last_frame_time (u.jack ()) : 0;
+}
+
+pframes_t
+JackBackend::samples_since_cycle_start ()
+{
+	ClientUse u (*this);
+	return u ? jack_frames_since_cycle_start (u.jack ()) : 0;
+}
 
 bool
 JackBackend::in_process_thread ()
@@ -399,16 +597,18 @@ JackBackend::in_process_thread ()
 void
 JackBackend::update_latencies ()
 {
-	if (_jack) {
-		jack_recompute_total_latencies (_jack);
+	ClientUse u (*this);
+	if (u) {
+		jack_recompute_total_latencies (u.jack ());
 	}
 }
 
 std::string
 JackBackend::my_name () const
 {
-	if (_jack) {
-		return jack_get_client_name (_jack);
+	ClientUse u (*this);
+	if (u) {
+		return jack_get_client_name (u.jack ());
 	}
 	return _client_name;
 }
@@ -416,52 +616,58 @@ JackBackend::my_name () const
 PortHandle
 JackBackend::register_port (std::string const& shortname, DataType t, PortFlags f)
 {
-	PortUse u (*this);
-	if (!u || !_jack) {
+	ClientUse u (*this);
+	if (!u) {
 		return nullptr;
 	}
-	return jack_port_register (_jack, shortname.c_str (), type_string (t), jack_flags (f), 0);
+	return u.link ().handle_of (jack_port_register (u.jack (), shortname.c_str (), type_string (t), jack_flags (f), 0));
 }
 
 void
 JackBackend::unregister_port (PortHandle h)
 {
-	PortUse u (*this);
-	if (u && _jack && h) {
-		jack_port_unregister (_jack, (jack_port_t*) h);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (p) {
+		u.link ().forget (h);
+		jack_port_unregister (u.jack (), p);
 	}
 }
 
 int
 JackBackend::set_port_name (PortHandle h, std::string const& n)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return -1;
-	return jack_port_rename (_jack, (jack_port_t*) h, n.c_str ());
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
+	return jack_port_rename (u.jack (), p, n.c_str ());
 }
 
 std::string
 JackBackend::get_port_name (PortHandle h) const
 {
-	PortUse u (*this);
-	return u && h ? jack_port_name ((jack_port_t*) h) : std::string ();
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	return p ? jack_port_name (p) : std::string ();
 }
 
 PortFlags
 JackBackend::get_port_flags (PortHandle h) const
 {
-	PortUse u (*this);
-	return u && h ? our_flags (jack_port_flags ((jack_port_t*) h)) : (PortFlags) 0;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	return p ? our_flags (jack_port_flags (p)) : (PortFlags) 0;
 }
 
 int
 JackBackend::get_port_property (PortHandle h, std::string const& key, std::string& value, std::string& type) const
 {
-	PortUse u (*this);
-	if (!u || !h) return -1;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
 	char* v = nullptr;
 	char* t = nullptr;
-	jack_uuid_t uuid = jack_port_uuid ((jack_port_t*) h);
+	jack_uuid_t uuid = jack_port_uuid (p);
 	if (jack_get_property (uuid, key.c_str (), &v, &t) != 0) {
 		return -1;
 	}
@@ -475,26 +681,27 @@ JackBackend::get_port_property (PortHandle h, std::string const& key, std::strin
 int
 JackBackend::set_port_property (PortHandle h, std::string const& key, std::string const& value, std::string const& type)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return -1;
-	jack_uuid_t uuid = jack_port_uuid ((jack_port_t*) h);
-	return jack_set_property (_jack, uuid, key.c_str (), value.c_str (), type.empty () ? nullptr : type.c_str ());
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
+	jack_uuid_t uuid = jack_port_uuid (p);
+	return jack_set_property (u.jack (), uuid, key.c_str (), value.c_str (), type.empty () ? nullptr : type.c_str ());
 }
 
 PortHandle
 JackBackend::get_port_by_name (std::string const& n) const
 {
-	PortUse u (*this);
-	if (!u || !_jack) return nullptr;
-	return jack_port_by_name (_jack, n.c_str ());
+	ClientUse u (*this);
+	if (!u) return nullptr;
+	return u.link ().handle_of (jack_port_by_name (u.jack (), n.c_str ()));
 }
 
 int
 JackBackend::get_ports (std::string const& regex, DataType t, PortFlags f, std::vector<std::string>& out) const
 {
-	PortUse u (*this);
-	if (!u || !_jack) return 0;
-	const char** p = jack_get_ports (_jack, regex.empty () ? nullptr : regex.c_str (), t == DataType::NIL ? nullptr : type_string (t), jack_flags (f));
+	ClientUse u (*this);
+	if (!u) return 0;
+	const char** p = jack_get_ports (u.jack (), regex.empty () ? nullptr : regex.c_str (), t == DataType::NIL ? nullptr : type_string (t), jack_flags (f));
 	if (!p) return 0;
 	int n = 0;
 	for (; p[n]; ++n) {
@@ -507,9 +714,10 @@ JackBackend::get_ports (std::string const& regex, DataType t, PortFlags f, std::
 DataType
 JackBackend::port_data_type (PortHandle h) const
 {
-	PortUse u (*this);
-	if (!u || !h) return DataType::NIL;
-	const char* t = jack_port_type ((jack_port_t*) h);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return DataType::NIL;
+	const char* t = jack_port_type (p);
 	if (!t) return DataType::NIL;
 	if (!strcmp (t, JACK_DEFAULT_AUDIO_TYPE)) return DataType::AUDIO;
 	if (!strcmp (t, JACK_DEFAULT_MIDI_TYPE)) return DataType::MIDI;
@@ -519,82 +727,87 @@ JackBackend::port_data_type (PortHandle h) const
 bool
 JackBackend::port_is_physical (PortHandle h) const
 {
-	PortUse u (*this);
-	return u && h && (jack_port_flags ((jack_port_t*) h) & JackPortIsPhysical);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	return p && (jack_port_flags (p) & JackPortIsPhysical);
 }
 
 int
 JackBackend::connect (std::string const& src, std::string const& dst)
 {
-	PortUse u (*this);
-	if (!u || !_jack) return -1;
-	const int r = jack_connect (_jack, src.c_str (), dst.c_str ());
+	ClientUse u (*this);
+	if (!u) return -1;
+	const int r = jack_connect (u.jack (), src.c_str (), dst.c_str ());
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
 int
 JackBackend::disconnect (std::string const& src, std::string const& dst)
 {
-	PortUse u (*this);
-	if (!u || !_jack) return -1;
-	return jack_disconnect (_jack, src.c_str (), dst.c_str ());
+	ClientUse u (*this);
+	if (!u) return -1;
+	return jack_disconnect (u.jack (), src.c_str (), dst.c_str ());
 }
 
 int
 JackBackend::connect (PortHandle h, std::string const& other)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return -1;
-	jack_port_t* p = (jack_port_t*) h;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
 	const char* me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
-	const int r = out ? jack_connect (_jack, me, other.c_str ()) : jack_connect (_jack, other.c_str (), me);
+	const int r = out ? jack_connect (u.jack (), me, other.c_str ()) : jack_connect (u.jack (), other.c_str (), me);
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
 int
 JackBackend::disconnect (PortHandle h, std::string const& other)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return -1;
-	jack_port_t* p = (jack_port_t*) h;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
 	const char* me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
-	return out ? jack_disconnect (_jack, me, other.c_str ()) : jack_disconnect (_jack, other.c_str (), me);
+	return out ? jack_disconnect (u.jack (), me, other.c_str ()) : jack_disconnect (u.jack (), other.c_str (), me);
 }
 
 int
 JackBackend::disconnect_all (PortHandle h)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return -1;
-	return jack_port_disconnect (_jack, (jack_port_t*) h);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return -1;
+	return jack_port_disconnect (u.jack (), p);
 }
 
 bool
 JackBackend::connected (PortHandle h, bool)
 {
-	PortUse u (*this);
-	return u && h && jack_port_connected ((jack_port_t*) h) > 0;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	return p && jack_port_connected (p) > 0;
 }
 
 bool
 JackBackend::connected_to (PortHandle h, std::string const& other, bool)
 {
-	PortUse u (*this);
-	return u && h && jack_port_connected_to ((jack_port_t*) h, other.c_str ());
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	return p && jack_port_connected_to (p, other.c_str ());
 }
 
 bool
 JackBackend::physically_connected (PortHandle h, bool)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return false;
-	const char** c = jack_port_get_all_connections (_jack, (jack_port_t*) h);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return false;
+	const char** c = jack_port_get_all_connections (u.jack (), p);
 	bool r = false;
 	if (c) {
 		for (int i = 0; c[i]; ++i) {
-			jack_port_t* o = jack_port_by_name (_jack, c[i]);
+			jack_port_t* o = jack_port_by_name (u.jack (), c[i]);
 			if (o && (jack_port_flags (o) & JackPortIsPhysical)) {
 				r = true;
 			}
@@ -607,9 +820,10 @@ JackBackend::physically_connected (PortHandle h, bool)
 int
 JackBackend::get_connections (PortHandle h, std::vector<std::string>& out, bool)
 {
-	PortUse u (*this);
-	if (!u || !_jack || !h) return 0;
-	const char** c = jack_port_get_all_connections (_jack, (jack_port_t*) h);
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return 0;
+	const char** c = jack_port_get_all_connections (u.jack (), p);
 	int n = 0;
 	if (c) {
 		for (; c[n]; ++n) out.push_back (c[n]);
@@ -621,9 +835,9 @@ JackBackend::get_connections (PortHandle h, std::vector<std::string>& out, bool)
 void
 JackBackend::get_physical (DataType t, unsigned long flags, std::vector<std::string>& out) const
 {
-	PortUse u (*this);
-	if (!u || !_jack) return;
-	const char** p = jack_get_ports (_jack, nullptr, t == DataType::NIL ? nullptr : type_string (t), JackPortIsPhysical | flags);
+	ClientUse u (*this);
+	if (!u) return;
+	const char** p = jack_get_ports (u.jack (), nullptr, t == DataType::NIL ? nullptr : type_string (t), JackPortIsPhysical | flags);
 	if (!p) return;
 	for (int i = 0; p[i]; ++i) out.push_back (p[i]);
 	jack_free (p);
@@ -659,25 +873,27 @@ JackBackend::n_physical_inputs () const
 void
 JackBackend::set_latency_range (PortHandle h, bool for_playback, LatencyRange r)
 {
-	PortUse u (*this);
-	if (!u || !h) return;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return;
 	jack_latency_range_t jr;
 	jr.min = r.min;
 	jr.max = r.max;
-	jack_port_set_latency_range ((jack_port_t*) h, for_playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
+	jack_port_set_latency_range (p, for_playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
 }
 
 LatencyRange
 JackBackend::get_latency_range (PortHandle h, bool for_playback)
 {
 	LatencyRange r;
-	PortUse u (*this);
-	if (!u || !h) return r;
+	ClientUse u (*this);
+	jack_port_t* p = u ? u.port (h) : nullptr;
+	if (!p) return r;
 	jack_latency_range_t jr;
-	jack_port_get_latency_range ((jack_port_t*) h, for_playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
+	jack_port_get_latency_range (p, for_playback ? JackPlaybackLatency : JackCaptureLatency, &jr);
 	r.min = jr.min;
 	r.max = jr.max;
-	if (jack_port_flags ((jack_port_t*) h) & JackPortIsPhysical) {
+	if (jack_port_flags (p) & JackPortIsPhysical) {
 		const uint32_t extra = for_playback ? _systemic_output_latency : _systemic_input_latency;
 		r.min += extra;
 		r.max += extra;
@@ -688,7 +904,10 @@ JackBackend::get_latency_range (PortHandle h, bool for_playback)
 void*
 JackBackend::get_buffer (PortHandle h, pframes_t n)
 {
-	return h ? jack_port_get_buffer ((jack_port_t*) h, n) : nullptr;
+	/* only inside a cycle, which the client's close waits for */
+	Link* l = _link.load (std::memory_order_acquire);
+	jack_port_t* p = l ? l->port_of (h) : nullptr;
+	return p ? jack_port_get_buffer (p, n) : nullptr;
 }
 
 int
@@ -723,7 +942,13 @@ thread_local int64_t last_cycle_end_us = 0;
 int
 JackBackend::_process (uint32_t n, void* arg)
 {
-	JackBackend* self = (JackBackend*) arg;
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (!e) {
+		silence_ours (l, n);
+		return 0;
+	}
+	JackBackend* self = &l.backend;
 	/* The server's library cancels this thread when a client is deactivated
 	 * while a cycle runs long (a loaded machine): a cancel that lands inside
 	 * the engine's cycle unwinds through code that may not be left that way
@@ -737,7 +962,7 @@ JackBackend::_process (uint32_t n, void* arg)
 	}
 	/* JACK wakes this thread for each cycle: the time since the last one ended is
 	 * the time the backend was idle */
-	self->_last_cycle_us.store (steady_us (), std::memory_order_relaxed);
+	l.last_cycle_us.store (steady_us (), std::memory_order_relaxed);
 	DspStatistics& stats = DspStatistics::instance ();
 	const int64_t t0 = (int64_t) jack_get_time ();
 	if (last_cycle_end_us) {
@@ -751,94 +976,141 @@ JackBackend::_process (uint32_t n, void* arg)
 }
 
 void
+JackBackend::silence_ours (Link& l, uint32_t n)
+{
+	/* the server may still run the cycles of a client stop could not close: what
+	 * our outputs held must not play on */
+	const size_t slots = l.n_slots.load (std::memory_order_acquire);
+	for (size_t i = 0; i < slots; ++i) {
+		std::atomic<jack_port_t*>* c = l.chunks[i / Link::chunk_size].load (std::memory_order_acquire);
+		jack_port_t* p = c ? c[i % Link::chunk_size].load (std::memory_order_acquire) : nullptr;
+		if (!p || !(jack_port_flags (p) & JackPortIsOutput) || !jack_port_is_mine (l.jack, p)) {
+			continue;
+		}
+		void* b = jack_port_get_buffer (p, n);
+		if (!b) {
+			continue;
+		}
+		const char* t = jack_port_type (p);
+		if (t && !strcmp (t, JACK_DEFAULT_MIDI_TYPE)) {
+			jack_midi_clear_buffer (b);
+		} else {
+			memset (b, 0, n * sizeof (float));
+		}
+	}
+}
+
+void
 JackBackend::_shutdown (int, const char* reason, void* arg)
 {
-	JackBackend* self = (JackBackend*) arg;
-	if (self->_ignore_shutdown_notice) {
-		return;
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e && !l.ignore_shutdown_notice) {
+		l.backend.server_gone (l, reason);
 	}
-	self->server_gone (reason);
 }
 
 void
 JackBackend::_shutdown_unexplained (void* arg)
 {
-	JackBackend* self = (JackBackend*) arg;
-	if (self->_ignore_shutdown_notice) {
-		return;
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e && !l.ignore_shutdown_notice) {
+		l.backend.server_gone (l, "the JACK server has gone away");
 	}
-	self->server_gone ("the JACK server has gone away");
 }
 
 void
-JackBackend::server_gone (const char* reason)
+JackBackend::server_gone (Link& l, const char* reason)
 {
 	/* libjack's notice and the watchdog may come at the same moment */
-	if (_gone.exchange (true)) {
+	if (l.told.exchange (true)) {
 		return;
 	}
+	/* the client is closed later, by stop, outside the callback */
+	l.server_went = true;
+	l.closing = true;
 	_running = false;
-	{
-		std::lock_guard<std::mutex> lm (_lock);
-		/* the client is closed later, by stop, outside the callback */
-		_zombie = _jack;
-		_jack = nullptr;
-	}
 	_client.halted_callback (reason);
 }
 
 int
 JackBackend::_xrun (void* arg)
 {
-	((JackBackend*) arg)->_client.xrun_callback ();
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e) {
+		l.backend._client.xrun_callback ();
+	}
 	return 0;
 }
 
 int
 JackBackend::_bufsize (uint32_t n, void* arg)
 {
-	return ((JackBackend*) arg)->_client.buffer_size_change (n);
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	return e ? l.backend._client.buffer_size_change (n) : 0;
 }
 
 int
 JackBackend::_srate (uint32_t n, void* arg)
 {
-	return ((JackBackend*) arg)->_client.sample_rate_change (n);
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	return e ? l.backend._client.sample_rate_change (n) : 0;
 }
 
 void
 JackBackend::_freewheel (int yn, void* arg)
 {
-	((JackBackend*) arg)->_client.freewheel_callback (yn != 0);
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e) {
+		l.backend._client.freewheel_callback (yn != 0);
+	}
 }
 
 void
 JackBackend::_latency (int mode, void* arg)
 {
-	((JackBackend*) arg)->_client.latency_callback (mode == JackPlaybackLatency);
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e) {
+		l.backend._client.latency_callback (mode == JackPlaybackLatency);
+	}
 }
 
 void
 JackBackend::_connect (uint32_t a, uint32_t b, int yn, void* arg)
 {
-	JackBackend* self = (JackBackend*) arg;
-	if (!self->_jack) return;
-	jack_port_t* pa = jack_port_by_id (self->_jack, a);
-	jack_port_t* pb = jack_port_by_id (self->_jack, b);
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (!e) return;
+	jack_port_t* pa = jack_port_by_id (l.jack, a);
+	jack_port_t* pb = jack_port_by_id (l.jack, b);
 	if (!pa || !pb) return;
-	self->_client.port_connect_callback (jack_port_name (pa), jack_port_name (pb), yn != 0);
+	l.backend._client.port_connect_callback (jack_port_name (pa), jack_port_name (pb), yn != 0);
 }
 
 void
 JackBackend::_registration (uint32_t, int, void* arg)
 {
-	((JackBackend*) arg)->_client.port_registration_callback ();
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e) {
+		l.backend._client.port_registration_callback ();
+	}
 }
 
 void
 JackBackend::_thread_init (void* arg)
 {
-	((JackBackend*) arg)->_client.thread_init_callback ();
+	Link& l = *(Link*) arg;
+	EngineUse e (l);
+	if (e) {
+		l.backend._client.thread_init_callback ();
+	}
 }
 
 /* ---- JACK transport */
@@ -846,12 +1118,12 @@ JackBackend::_thread_init (void* arg)
 bool
 JackBackend::speed_and_position (double& speed, samplepos_t& position)
 {
-	jack_client_t* c = _jack;
-	if (!c) {
+	ClientUse u (*this);
+	if (!u) {
 		return false;
 	}
 	jack_position_t pos;
-	const jack_transport_state_t state = jack_transport_query (c, &pos);
+	const jack_transport_state_t state = jack_transport_query (u.jack (), &pos);
 	switch (state) {
 	case JackTransportRolling:
 		speed = 1.0;
@@ -869,23 +1141,26 @@ JackBackend::speed_and_position (double& speed, samplepos_t& position)
 void
 JackBackend::transport_start ()
 {
-	if (_jack) {
-		jack_transport_start (_jack);
+	ClientUse u (*this);
+	if (u) {
+		jack_transport_start (u.jack ());
 	}
 }
 
 void
 JackBackend::transport_stop ()
 {
-	if (_jack) {
-		jack_transport_stop (_jack);
+	ClientUse u (*this);
+	if (u) {
+		jack_transport_stop (u.jack ());
 	}
 }
 
 void
 JackBackend::transport_locate (samplepos_t pos)
 {
-	if (_jack && pos >= 0) {
-		jack_transport_locate (_jack, (jack_nframes_t) pos);
+	ClientUse u (*this);
+	if (u && pos >= 0) {
+		jack_transport_locate (u.jack (), (jack_nframes_t) pos);
 	}
 }

@@ -1,11 +1,9 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <pthread.h>
-#include <thread>
+#include <vector>
 
 #include "velmor/backend/audio_backend.h"
 
@@ -79,7 +77,10 @@ public:
 	 * or through the watchdog when that notice never comes (no cycle for 2 s and the
 	 * server no longer answers a request). With VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE set
 	 * at start, libjack's notices are ignored (for tests of the watchdog). stop closes
-	 * the client */
+	 * the client once every call inside it has left; when the server does not answer
+	 * (a call stays inside libjack, the client cannot be closed) for 5 s, stop returns
+	 * all the same: the client is left to close itself once the calls have left, the
+	 * engine hears why through halted_callback, and start opens a new one */
 	int start (bool for_latency_measurement = false) override;
 	int stop () override;
 	bool running () const override { return _running; }
@@ -128,7 +129,7 @@ public:
 	void* get_buffer (PortHandle, pframes_t) override;
 
 	/* the server's transport, which the engine transport master follows */
-	bool has_transport () const override { return _jack != nullptr; }
+	bool has_transport () const override { return _running; }
 	bool speed_and_position (double& speed, samplepos_t& position) override;
 	void transport_start () override;
 	void transport_stop () override;
@@ -156,33 +157,27 @@ private:
 
 	void get_physical (DataType, unsigned long flags, std::vector<std::string>&) const;
 
+	/* One client opened on the server, from start until it is closed (after
+	 * stop, when the server answers late). Callbacks reach the backend through it,
+	 * and port handles carry its generation: a handle of another is refused. */
+	struct Link;
+	/* A call that reaches the client or its ports, from any thread (the process
+	 * thread too: it never waits). Refused once stop has begun to close the
+	 * client, which is closed only after every call already inside has left. */
+	class ClientUse;
+	/* a callback of libjack into the backend and the engine, refused once stop began */
+	class EngineUse;
 	/* the server is gone: the engine is told once, whoever noticed first */
-	void server_gone (const char* reason);
-	/* The watchdog thread, from start to stop: while running and no cycle has run for
-	 * a while, it asks the server something over its socket, and only when that
-	 * fails the server is gone (a freewheeling, slow or long-buffered server answers) */
-	void watch ();
+	void server_gone (Link&, const char* reason);
+	/* The watchdog thread of a link, from start until its close (it holds the link):
+	 * while no cycle has run for a while, it asks the server something over its
+	 * socket, and only when that fails the server is gone (a freewheeling, slow or
+	 * long-buffered server answers) */
+	static void watch (std::shared_ptr<Link>);
 	/* a request only the server answers: false once it is gone */
-	bool server_answers (jack_client_t*);
-	void start_watchdog ();
-	void stop_watchdog ();
-
-	/* A call that reaches the client's ports, from any thread (the process thread
-	 * too: it never waits). It is refused once stop has begun to close the client,
-	 * and stop closes it only after every call already inside has left. */
-	class PortUse
-	{
-	public:
-		PortUse (JackBackend const&);
-		~PortUse ();
-		explicit operator bool () const { return _ok; }
-
-	private:
-		JackBackend const& _be;
-		bool _ok;
-	};
-	/* refuses new port calls and waits for those inside to leave */
-	void close_ports ();
+	static bool server_answers (Link&);
+	/* in the process thread of a client stop let go of: its outputs silent */
+	static void silence_ours (Link&, uint32_t nframes);
 
 	std::string _client_name;
 	std::string _server;
@@ -190,22 +185,14 @@ private:
 	uint32_t _target_bufsize;
 	uint32_t _systemic_input_latency;
 	uint32_t _systemic_output_latency;
-	jack_client_t* _jack;
-	jack_client_t* _zombie; /* closed by the server's shutdown, closed here later */
 	std::atomic<bool> _running;
 	pthread_t _process_thread;
 	std::atomic<bool> _have_thread;
-	mutable std::mutex _lock;
-	std::atomic<bool> _gone;              /* the engine was told the server went */
-	mutable std::atomic<int> _port_users; /* port calls inside the client now */
-	std::atomic<bool> _ports_closing;     /* from stop's start to the next start */
-	bool _ignore_shutdown_notice;
-	bool _library_answers_lookups;        /* PipeWire's: client look-ups never reach the server */
-	std::atomic<int64_t> _last_cycle_us;  /* steady clock, at each cycle's start */
-	std::thread _watchdog;
-	std::mutex _watch_lock;
-	std::condition_variable _watch_cond;
-	bool _watch_stop;
+	/* the client joined now, or null; every client opened stays (its handle
+	 * table freed once closed) so that a thread that read it late finds it */
+	std::atomic<Link*> _link;
+	std::vector<std::shared_ptr<Link>> _links;
+	uint32_t _generation;
 };
 
 } /* namespace VELMOR */

@@ -1,0 +1,91 @@
+#include "jackd_slot.h"
+
+#include <cerrno>
+#include <chrono>
+#include <dirent.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <string>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+/* of jackd2's 8, the rest left to programs of other makers */
+const int slots = 6;
+
+std::string
+folder ()
+{
+	const char* t = getenv ("TMPDIR");
+	return std::string (t && *t ? t : "/tmp") + "/praxel-jackd-slots";
+}
+
+} // namespace
+
+namespace jackd_slot {
+
+int
+take (int ms)
+{
+	const std::string dir = folder ();
+	mkdir (dir.c_str (), 0777);
+	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
+	while (true) {
+		for (int i = 0; i < slots; ++i) {
+			const std::string path = dir + "/" + std::to_string (i);
+			const int fd = open (path.c_str (), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+			if (fd < 0) {
+				continue;
+			}
+			if (flock (fd, LOCK_EX | LOCK_NB) == 0) {
+				return fd;
+			}
+			close (fd);
+		}
+		if (std::chrono::steady_clock::now () > end) {
+			return -1;
+		}
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+}
+
+std::string
+server_name (int slot)
+{
+	/* which of the lock files the descriptor holds */
+	char link[64], path[4096];
+	snprintf (link, sizeof (link), "/proc/self/fd/%d", slot);
+	const ssize_t n = readlink (link, path, sizeof (path) - 1);
+	const std::string p = n > 0 ? std::string (path, n) : std::string ();
+	return "praxeltest" + p.substr (p.rfind ('/') + 1);
+}
+
+void
+clear_leftovers (std::string const& server)
+{
+	const std::string dir = "/dev/shm";
+	const std::string sems = "jack_sem.0_" + server + "_";
+	const std::string sockets = "jack_" + server + "_";
+	if (DIR* d = opendir (dir.c_str ())) {
+		while (struct dirent* e = readdir (d)) {
+			const std::string n = e->d_name;
+			if (n.compare (0, sems.size (), sems) == 0 || n.compare (0, sockets.size (), sockets) == 0) {
+				unlink ((dir + "/" + n).c_str ());
+			}
+		}
+		closedir (d);
+	}
+}
+
+void
+give_back (int slot)
+{
+	if (slot >= 0) {
+		close (slot);
+	}
+}
+
+} // namespace jackd_slot

@@ -1,0 +1,30 @@
+/* jackd2 keeps a few server slots for the whole machine (8): when the test
+ * programs of several build trees each start servers of their own at once,
+ * the late ones are refused. A test program takes one of fewer slots of its
+ * own (lock files under the system's temporary folder, held while its server
+ * runs and given back when the program ends, however it ends) before it starts
+ * jackd, so that they wait for one another instead and leave some to others.
+ * The slot names the server: no two servers of ours share a name, and a server
+ * that died without giving its slot on the machine back (killed) has it taken
+ * back by the next one of its name (jackd2 frees a dead server's slot only for
+ * a server of the same name: one of a new name each time kept it for ever). */
+
+#pragma once
+
+#include <string>
+
+namespace jackd_slot {
+
+/* a slot's lock (its descriptor), once one is free within `ms`; -1 after that */
+int take (int ms);
+/* the name of the server of the slot `take` gave */
+std::string server_name (int slot);
+/* Removes what a killed server of the slot left in the shared memory folder
+ * (its sockets, its clients' semaphores), which a new server and client of the
+ * same names would find; only the slot's holder, before it starts its server
+ * (nobody else uses these names meanwhile). */
+void clear_leftovers (std::string const& server);
+/* gives the slot back (-1 is ignored) */
+void give_back (int slot);
+
+} // namespace jackd_slot
