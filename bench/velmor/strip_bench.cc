@@ -21,7 +21,8 @@
  * them together, in periods.
  *
  * BM_TracksInRealTime: the largest count of the BM_ConsoleStripCycle rows on 8
- * threads run before it in the same program that ran in real time ("tracks"),
+ * threads run before it in the same program up to which every row ran in real
+ * time ("tracks"),
  * against the ideal: 0.8 of the period on each of 8 threads over the bare strip's
  * time a track. "to_ideal" is the count over the ideal of the peers' host (its
  * bare strip at 16.2 us a track: 1,054 tracks), the aim at least 0.9
@@ -653,12 +654,16 @@ BM_TracksInRealTime (benchmark::State& state)
 		state.SkipWithError ("no ConsoleStripCycle row on 8 threads ran before this one");
 		return;
 	}
-	/* the largest count that ran in real time */
+	/* the largest count up to which every row ran in real time (a lucky
+	 * row above one that missed does not count) */
+	std::vector<RealTimeRow> rows = real_time_rows;
+	std::sort (rows.begin (), rows.end (), [] (RealTimeRow const& a, RealTimeRow const& b) { return a.tracks < b.tracks; });
 	int tracks = 0;
-	for (RealTimeRow const& r : real_time_rows) {
-		if (r.mean <= mean_aim && r.p95 <= p95_aim) {
-			tracks = std::max (tracks, r.tracks);
+	for (RealTimeRow const& r : rows) {
+		if (r.mean > mean_aim || r.p95 > p95_aim) {
+			break;
 		}
+		tracks = r.tracks;
 	}
 	/* the bare strip's time a track, here */
 	const int ntracks = 128;
@@ -728,6 +733,10 @@ BENCHMARK (BM_ConsoleStripCycle)
     ->Args ({ 8, 896 })
     ->Args ({ 8, 960 })
     ->Args ({ 8, 1024 })
+    ->Args ({ 8, 1152 })
+    ->Args ({ 8, 1280 })
+    ->Args ({ 8, 1408 })
+    ->Args ({ 8, 1536 })
     ->Args ({ 0, 512 })
     ->UseManualTime ()
     ->Iterations (4)
