@@ -600,7 +600,9 @@ TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
 	ASSERT_NE (other, nullptr) << "status " << (int) status;
 	ASSERT_EQ (jack_activate (other), 0);
 	const std::string client = jack_get_client_name (other);
+	jack_port_t* in = jack_port_register (other, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
 	jack_port_t* a = jack_port_register (other, "a", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+	ASSERT_NE (in, nullptr);
 	ASSERT_NE (a, nullptr);
 	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
 	PortHandle h = nullptr;
@@ -618,9 +620,9 @@ TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
 	EXPECT_EQ (be->get_port_name (hb), client + ":b");
 	/* the old handle reaches neither the new port nor its connections */
 	EXPECT_EQ (be->get_port_name (h), "");
-	EXPECT_EQ (be->connect (h, "system:playback_1"), -1);
+	EXPECT_EQ (be->connect (h, client + ":in"), -1);
 	EXPECT_EQ (jack_port_connected (b), 0);
-	EXPECT_EQ (be->connect (hb, "system:playback_1"), 0);
+	EXPECT_EQ (be->connect (hb, client + ":in"), 0);
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return jack_port_connected (b) == 1; }, 20000));
 	jack_deactivate (other);
 	jack_client_close (other);
@@ -632,8 +634,9 @@ TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
 TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 {
 	std::shared_ptr<AudioBackend> first = _engine->current_backend ();
-	const PortHandle h = first->get_port_by_name ("system:playback_1");
+	const PortHandle h = first->register_port ("probe", DataType::AUDIO, IsOutput);
 	ASSERT_TRUE (h);
+	ASSERT_FALSE (first->get_port_name (h).empty ());
 	ASSERT_EQ (_engine->stop (), 0);
 	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "praxeltest"));
 	ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
@@ -643,12 +646,14 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 	for (int round = 0; round < 4; ++round) {
 		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0 || !_server->running (); }, 30000) && _engine->running ())
 		        << "round " << round << ": " << _engine->last_backend_error ();
-		/* the new client's slots taken, as many as the first had */
+		/* the new client's slots taken, more than the first had */
 		std::vector<std::string> all;
 		second->get_ports ("", DataType::NIL, PortFlags (0), all);
-		ASSERT_FALSE (all.empty ());
 		for (auto const& n : all) {
 			EXPECT_TRUE (second->get_port_by_name (n)) << n;
+		}
+		for (int i = 0; i < 4; ++i) {
+			EXPECT_TRUE (second->register_port ("probe" + std::to_string (i), DataType::AUDIO, IsOutput));
 		}
 		EXPECT_EQ (second->get_port_name (h), "") << "round " << round;
 		EXPECT_EQ (second->port_data_type (h), DataType::NIL) << "round " << round;

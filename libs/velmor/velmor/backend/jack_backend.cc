@@ -127,6 +127,8 @@ struct JackBackend::Link {
 		size_t slot;
 		std::string name; /* the port's when its handle was given */
 		bool mine;
+		/* given in the place of a port whose notice of going is still to come */
+		bool before_notice;
 	};
 	std::mutex ports_lock; /* the handles given out: growth and look-up */
 	std::unordered_map<jack_port_t*, Given> slot_of;
@@ -149,15 +151,22 @@ struct JackBackend::Link {
 		slot_of.erase (i);
 	}
 
-	/* a port registered or gone (`id`, or one not found any more): its slot goes
-	 * when the port it was given for is not the one there now */
-	void registration (uint32_t id)
+	/* a port registered or going (`id`, or one not found any more): its slot goes
+	 * when the port it was given for goes or is not the one there now */
+	void registration (uint32_t id, bool registered)
 	{
 		jack_port_t* p = jack_port_by_id (jack, id);
 		std::lock_guard<std::mutex> lm (ports_lock);
 		if (p) {
 			auto i = slot_of.find (p);
-			if (i != slot_of.end () && gone (p, i->second)) {
+			if (i == slot_of.end () || i->second.mine) {
+				return;
+			}
+			if (!registered && i->second.before_notice) {
+				/* the notice of the port that had the place before */
+				i->second.before_notice = false;
+			} else if (!registered || gone (p, i->second)) {
+				/* still found while its notice is given (PipeWire's library) */
 				drop (i);
 			}
 			return;
@@ -177,11 +186,13 @@ struct JackBackend::Link {
 		}
 		std::lock_guard<std::mutex> lm (ports_lock);
 		auto i = slot_of.find (p);
+		bool before_notice = false;
 		if (i != slot_of.end () && gone (p, i->second)) {
 			/* the server gave the place of a port that went to this one before
 			 * its notice reached us */
 			drop (i);
 			i = slot_of.end ();
+			before_notice = true;
 		}
 		size_t slot;
 		if (i != slot_of.end ()) {
@@ -198,7 +209,7 @@ struct JackBackend::Link {
 			}
 			c[slot % chunk_size].store (p);
 			const char* n = jack_port_name (p);
-			slot_of[p] = Given { slot, n ? n : "", jack_port_is_mine (jack, p) != 0 };
+			slot_of[p] = Given { slot, n ? n : "", jack_port_is_mine (jack, p) != 0, before_notice };
 			n_slots.store (slot + 1);
 		}
 		return (PortHandle) (((uintptr_t) generation << 32) | (uintptr_t) (slot + 1));
@@ -1178,10 +1189,10 @@ JackBackend::_connect (uint32_t a, uint32_t b, int yn, void* arg)
 }
 
 void
-JackBackend::_registration (uint32_t id, int, void* arg)
+JackBackend::_registration (uint32_t id, int yn, void* arg)
 {
 	Link& l = *(Link*) arg;
-	l.registration (id);
+	l.registration (id, yn != 0);
 	EngineUse e (l);
 	if (e) {
 		l.backend._client.port_registration_callback ();
