@@ -31,7 +31,13 @@ int
 take (int ms)
 {
 	const std::string dir = folder ();
-	mkdir (dir.c_str (), 0777);
+	/* the folder and its lock files are shared by every user of the machine
+	 * who runs the tests: their modes are set as they stand, not narrowed by the
+	 * umask (which other threads of the program use meanwhile); only their
+	 * owner can set them, so a failure leaves them as another user made them */
+	if (mkdir (dir.c_str (), 01777) == 0) {
+		chmod (dir.c_str (), 01777);
+	}
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
 	while (true) {
 		for (int i = 0; i < slots; ++i) {
@@ -40,6 +46,7 @@ take (int ms)
 			if (fd < 0) {
 				continue;
 			}
+			fchmod (fd, 0666);
 			if (flock (fd, LOCK_EX | LOCK_NB) == 0) {
 				return fd;
 			}
@@ -67,7 +74,8 @@ void
 clear_leftovers (std::string const& server)
 {
 	const std::string dir = "/dev/shm";
-	const std::string sems = "jack_sem.0_" + server + "_";
+	/* jackd2 names its semaphores for the user running it */
+	const std::string sems = "jack_sem." + std::to_string (getuid ()) + "_" + server + "_";
 	const std::string sockets = "jack_" + server + "_";
 	if (DIR* d = opendir (dir.c_str ())) {
 		while (struct dirent* e = readdir (d)) {

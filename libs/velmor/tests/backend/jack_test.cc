@@ -1,6 +1,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <cstring>
 #include <dlfcn.h>
 #include <mutex>
 #include <cstdlib>
@@ -79,6 +80,33 @@ jack_connect (jack_client_t* c, const char* src, const char* dst)
 		}
 	}
 	return library (c, src, dst);
+}
+
+/* The library's two requests the backend's watchdog asks a quiet server (the
+ * first under jackd2's library, the second under PipeWire's), passed on: a test
+ * sees that the watchdog has begun to ask. */
+namespace {
+std::atomic<bool> watchdog_asked (false);
+}
+
+extern "C" char*
+jack_get_uuid_for_client_name (jack_client_t* c, const char* name)
+{
+	typedef char* (*Ask) (jack_client_t*, const char*);
+	static const Ask library = (Ask) dlsym (RTLD_NEXT, "jack_get_uuid_for_client_name");
+	watchdog_asked = true;
+	return library (c, name);
+}
+
+extern "C" jack_port_t*
+jack_port_register (jack_client_t* c, const char* name, const char* type, unsigned long flags, unsigned long size)
+{
+	typedef jack_port_t* (*Register) (jack_client_t*, const char*, const char*, unsigned long, unsigned long);
+	static const Register library = (Register) dlsym (RTLD_NEXT, "jack_port_register");
+	if (name && !strcmp (name, "watchdog")) {
+		watchdog_asked = true;
+	}
+	return library (c, name, type, flags, size);
 }
 
 /* how often the engine halted, and why it said it did last */
@@ -446,6 +474,12 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
 	Halts halts (*_engine);
 	std::atomic<int>& halted = halts.count;
 	std::string& why = halts.why;
+	/* what the engine announced, in order */
+	std::mutex said_lock;
+	std::vector<std::string> said;
+	ZELT::ScopedConnection stopped_c, halted_c;
+	_engine->Stopped.connect_same_thread (stopped_c, [&] () { std::lock_guard<std::mutex> lm (said_lock); said.push_back ("Stopped"); });
+	_engine->Halted.connect_same_thread (halted_c, [&] (std::string) { std::lock_guard<std::mutex> lm (said_lock); said.push_back ("Halted"); });
 
 	hold_next_connect ();
 	const PortHandle h = tl.front ()->output ()->ports ().port (0)->port_handle ();
@@ -466,6 +500,12 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
 	EXPECT_FALSE (_engine->running ());
 	EXPECT_EQ (halted.load (), 1);
 	EXPECT_NE (why.find ("did not answer"), std::string::npos) << why;
+	{
+		/* told once, as a halt: no Stopped after it */
+		std::lock_guard<std::mutex> lm (said_lock);
+		EXPECT_EQ (said, std::vector<std::string> { "Halted" });
+	}
+	EXPECT_TRUE (_engine->has_died ());
 	/* not closed under the call */
 	EXPECT_EQ (ports_of (first).size (), n_ports);
 
@@ -477,6 +517,8 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
 
 	release_connect ();
 	caller.join ();
+	/* the call let in before the stop is done on the client still open */
+	EXPECT_EQ (held_result, 0);
 	EXPECT_EQ (stale_disconnect, -1);
 	EXPECT_EQ (stale_name, "");
 	/* the call has left: the old client closes, the new one runs on whole */
@@ -484,7 +526,6 @@ TEST_F (JackTest, ACallHeldInsideTheLibraryDoesNotHoldTheStop)
 	EXPECT_TRUE (_engine->running ());
 	EXPECT_EQ (ports_of (second).size (), n_ports);
 	EXPECT_EQ (halted.load (), 1);
-	(void) held_result;
 }
 
 /* A server that stops answering altogether (frozen: SIGSTOP) while the engine
@@ -494,9 +535,10 @@ TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
 	Halts halts (*_engine);
 	std::atomic<int>& halted = halts.count;
 	std::string& why = halts.why;
+	watchdog_asked = false;
 	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
-	/* long enough for the watchdog to be asking the server too */
-	std::this_thread::sleep_for (std::chrono::seconds (3));
+	/* the cycles stop: the watchdog asks the server, and waits for it too */
+	EXPECT_TRUE (VelmorTest::wait_for ([] () { return watchdog_asked.load (); }, 20000));
 	const auto t0 = std::chrono::steady_clock::now ();
 	EXPECT_EQ (stop_within (60), 0);
 	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
@@ -531,11 +573,90 @@ TEST_F (JackTest, AHandleFromBeforeARestartIsRefused)
 	EXPECT_FALSE (be->connected (stale));
 	EXPECT_EQ (be->set_port_name (stale, "taken"), -1);
 	be->unregister_port (stale);
-	/* every port is still there, under its own name */
-	std::this_thread::sleep_for (std::chrono::milliseconds (200));
+	/* the server does what it is asked in turn: once a port asked for after it
+	 * is there, a port the stale handle reached would be gone */
+	const PortHandle marker = be->register_port ("marker", DataType::AUDIO, IsOutput);
+	ASSERT_TRUE (marker);
+	const std::string marker_name = be->get_port_name (marker);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { auto p = our_ports (); return std::find (p.begin (), p.end (), marker_name) != p.end (); }, 20000));
 	std::vector<std::string> now = our_ports (), before = ours;
+	now.erase (std::remove (now.begin (), now.end (), marker_name), now.end ());
+	be->unregister_port (marker);
 	std::sort (now.begin (), now.end ());
 	std::sort (before.begin (), before.end ());
 	EXPECT_EQ (now, before);
 	EXPECT_EQ (be->get_port_name (port->port_handle ()), name);
+}
+
+/* Another program's port that goes away, whose place the server gives to the
+ * next port registered: a handle of the port that went reaches nothing, and
+ * the new port gets a handle of its own. */
+TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
+{
+	jack_status_t status;
+	jack_client_t* other = _server->name ().empty ()
+	                               ? jack_client_open ("other", JackNoStartServer, &status)
+	                               : jack_client_open ("other", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
+	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	ASSERT_EQ (jack_activate (other), 0);
+	const std::string client = jack_get_client_name (other);
+	jack_port_t* in = jack_port_register (other, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+	jack_port_t* a = jack_port_register (other, "a", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+	ASSERT_NE (in, nullptr);
+	ASSERT_NE (a, nullptr);
+	std::shared_ptr<AudioBackend> be = _engine->current_backend ();
+	PortHandle h = nullptr;
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return (h = be->get_port_by_name (client + ":a")) != nullptr; }, 20000));
+	EXPECT_EQ (be->get_port_name (h), client + ":a");
+
+	jack_port_unregister (other, a);
+	jack_port_t* b = jack_port_register (other, "b", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+	ASSERT_NE (b, nullptr);
+	/* once the server's notices have reached the engine's client */
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return be->get_port_name (h).empty (); }, 20000)) << be->get_port_name (h);
+	PortHandle hb = nullptr;
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return (hb = be->get_port_by_name (client + ":b")) != nullptr; }, 20000));
+	EXPECT_NE (hb, h);
+	EXPECT_EQ (be->get_port_name (hb), client + ":b");
+	/* the old handle reaches neither the new port nor its connections */
+	EXPECT_EQ (be->get_port_name (h), "");
+	EXPECT_EQ (be->connect (h, client + ":in"), -1);
+	EXPECT_EQ (jack_port_connected (b), 0);
+	EXPECT_EQ (be->connect (hb, client + ":in"), 0);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return jack_port_connected (b) == 1; }, 20000));
+	jack_deactivate (other);
+	jack_client_close (other);
+}
+
+/* A handle kept from the engine's earlier JACK backend (the user chose another
+ * backend and then JACK again) reaches nothing of the new one, through any of
+ * its restarts. */
+TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
+{
+	std::shared_ptr<AudioBackend> first = _engine->current_backend ();
+	const PortHandle h = first->register_port ("probe", DataType::AUDIO, IsOutput);
+	ASSERT_TRUE (h);
+	ASSERT_FALSE (first->get_port_name (h).empty ());
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "praxeltest"));
+	ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+	std::shared_ptr<AudioBackend> second = _engine->current_backend ();
+	ASSERT_NE (second, first);
+	ASSERT_EQ (second->set_device_name (_server->name ().empty () ? "Default" : _server->name ()), 0);
+	for (int round = 0; round < 4; ++round) {
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0 || !_server->running (); }, 30000) && _engine->running ())
+		        << "round " << round << ": " << _engine->last_backend_error ();
+		/* the new client's slots taken, more than the first had */
+		std::vector<std::string> all;
+		second->get_ports ("", DataType::NIL, PortFlags (0), all);
+		for (auto const& n : all) {
+			EXPECT_TRUE (second->get_port_by_name (n)) << n;
+		}
+		for (int i = 0; i < 4; ++i) {
+			EXPECT_TRUE (second->register_port ("probe" + std::to_string (i), DataType::AUDIO, IsOutput));
+		}
+		EXPECT_EQ (second->get_port_name (h), "") << "round " << round;
+		EXPECT_EQ (second->port_data_type (h), DataType::NIL) << "round " << round;
+		ASSERT_EQ (_engine->stop (), 0);
+	}
 }

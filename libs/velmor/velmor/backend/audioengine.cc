@@ -264,8 +264,17 @@ AudioEngine::stop (bool for_latency)
 			}
 		}
 	}
+	/* a backend that gives up on its device while stopping says so through
+	 * halted_callback: the user has been told, and the session too */
+	const bool died_before = _died;
 	if (_backend->stop ()) {
 		return -1;
+	}
+	if (_died && !died_before) {
+		if (!for_latency) {
+			_started_for_latency = false;
+		}
+		return 0;
 	}
 	_running = false;
 	if (!_backend->port_handles_survive_stop ()) {

@@ -48,7 +48,9 @@ public:
 	/* 0 on success. for_latency: keep the session out of the cycles.
 	 * start fails (-1, the reason in last_backend_error) without a backend or when the
 	 * backend will not start; once running, every port is registered and connected
-	 * again. stop first keeps every port's connections remembered. Both 0 when already so. */
+	 * again. stop first keeps every port's connections remembered, then announces
+	 * Stopped, or only Halted when the backend gave up on its device while stopping.
+	 * Both 0 when already so. */
 	int start (bool for_latency_measurement = false);
 	int stop (bool for_latency_measurement = false);
 	int freewheel (bool start_stop);

@@ -66,6 +66,20 @@ const char* const watchdog_port = "watchdog";
  * no step of the close ends) before it leaves the client to close itself */
 const std::chrono::seconds answer_limit (5);
 
+/* Each client opened, by any backend of the program, has a generation of its
+ * own: a handle kept from an earlier backend or client never passes another's */
+std::atomic<uint32_t> generations (0);
+
+uint32_t
+next_generation ()
+{
+	uint32_t g;
+	do {
+		g = ++generations;
+	} while (g == 0);
+	return g;
+}
+
 } // namespace
 
 /* ---- one client on the server */
@@ -99,13 +113,71 @@ struct JackBackend::Link {
 
 	/* Port handles: the generation in the high half, the slot (from 1) in the low.
 	 * The slots grow in chunks that never move, read without a lock (the process
-	 * thread's get_buffer); a slot is never used twice within a client. */
+	 * thread's get_buffer); a slot is never used twice within a client. The server
+	 * gives a port's place to the next port registered once it has gone, so a slot
+	 * of another client's port is let go of when that port goes (the registration
+	 * notices) or is found to be another (its name differs from the one it had):
+	 * its handle is refused from then on, and the new port gets a slot of its own.
+	 * Ours go only through unregister_port. */
 	static const size_t chunk_size = 4096;
 	static const size_t n_chunks = 256;
 	std::atomic<std::atomic<jack_port_t*>*> chunks[n_chunks] = {};
 	std::atomic<size_t> n_slots { 0 };
+	struct Given {
+		size_t slot;
+		std::string name; /* the port's when its handle was given */
+		bool mine;
+		/* given in the place of a port whose notice of going is still to come */
+		bool before_notice;
+	};
 	std::mutex ports_lock; /* the handles given out: growth and look-up */
-	std::unordered_map<jack_port_t*, size_t> slot_of;
+	std::unordered_map<jack_port_t*, Given> slot_of;
+
+	/* the slot's port (another client's) no longer has its name or is no longer
+	 * on the server */
+	bool gone (jack_port_t* p, Given const& g) const
+	{
+		if (g.mine) {
+			return false;
+		}
+		const char* n = jack_port_name (p);
+		return !n || g.name != n || jack_port_by_name (jack, n) != p;
+	}
+
+	/* under ports_lock */
+	void drop (std::unordered_map<jack_port_t*, Given>::iterator i)
+	{
+		chunks[i->second.slot / chunk_size].load ()[i->second.slot % chunk_size].store (nullptr);
+		slot_of.erase (i);
+	}
+
+	/* a port registered or going (`id`, or one not found any more): its slot goes
+	 * when the port it was given for goes or is not the one there now */
+	void registration (uint32_t id, bool registered)
+	{
+		jack_port_t* p = jack_port_by_id (jack, id);
+		std::lock_guard<std::mutex> lm (ports_lock);
+		if (p) {
+			auto i = slot_of.find (p);
+			if (i == slot_of.end () || i->second.mine) {
+				return;
+			}
+			if (!registered && i->second.before_notice) {
+				/* the notice of the port that had the place before */
+				i->second.before_notice = false;
+			} else if (!registered || gone (p, i->second)) {
+				/* still found while its notice is given (PipeWire's library) */
+				drop (i);
+			}
+			return;
+		}
+		for (auto i = slot_of.begin (); i != slot_of.end ();) {
+			auto k = i++;
+			if (gone (k->first, k->second)) {
+				drop (k);
+			}
+		}
+	}
 
 	PortHandle handle_of (jack_port_t* p)
 	{
@@ -114,9 +186,17 @@ struct JackBackend::Link {
 		}
 		std::lock_guard<std::mutex> lm (ports_lock);
 		auto i = slot_of.find (p);
+		bool before_notice = false;
+		if (i != slot_of.end () && gone (p, i->second)) {
+			/* the server gave the place of a port that went to this one before
+			 * its notice reached us */
+			drop (i);
+			i = slot_of.end ();
+			before_notice = true;
+		}
 		size_t slot;
 		if (i != slot_of.end ()) {
-			slot = i->second;
+			slot = i->second.slot;
 		} else {
 			slot = n_slots.load ();
 			if (slot >= chunk_size * n_chunks) {
@@ -128,7 +208,8 @@ struct JackBackend::Link {
 				chunks[slot / chunk_size].store (c);
 			}
 			c[slot % chunk_size].store (p);
-			slot_of[p] = slot;
+			const char* n = jack_port_name (p);
+			slot_of[p] = Given { slot, n ? n : "", jack_port_is_mine (jack, p) != 0, before_notice };
 			n_slots.store (slot + 1);
 		}
 		return (PortHandle) (((uintptr_t) generation << 32) | (uintptr_t) (slot + 1));
@@ -152,10 +233,9 @@ struct JackBackend::Link {
 	{
 		std::lock_guard<std::mutex> lm (ports_lock);
 		jack_port_t* p = port_of (h);
-		if (p) {
-			const size_t slot = (size_t) (uint32_t) (uintptr_t) h - 1;
-			chunks[slot / chunk_size].load ()[slot % chunk_size].store (nullptr);
-			slot_of.erase (p);
+		auto i = p ? slot_of.find (p) : slot_of.end ();
+		if (i != slot_of.end ()) {
+			drop (i);
 		}
 	}
 
@@ -302,13 +382,22 @@ JackBackend::JackBackend (BackendClient& c, std::string const& client_name)
 	, _running (false)
 	, _have_thread (false)
 	, _link (nullptr)
-	, _generation (0)
 {
 }
 
 JackBackend::~JackBackend ()
 {
 	stop ();
+	/* A client stop let go of (its server did not answer) may still have a
+	 * callback inside the backend, one that got in before the close began: the
+	 * backend goes once it has left. New ones are refused, and one inside
+	 * waits on nothing of the server's. */
+	for (auto const& l : _links) {
+		const auto end = std::chrono::steady_clock::now () + answer_limit;
+		while (l->in_engine.load () != 0 && std::chrono::steady_clock::now () < end) {
+			std::this_thread::sleep_for (std::chrono::milliseconds (1));
+		}
+	}
 }
 
 bool
@@ -427,7 +516,7 @@ JackBackend::start (bool)
 		_last_error = "Cannot connect to the JACK server \"" + _server + "\"; is it running?";
 		return -1;
 	}
-	std::shared_ptr<Link> link (new Link (*this, j, ++_generation));
+	std::shared_ptr<Link> link (new Link (*this, j, next_generation ()));
 	Link* l = link.get ();
 	jack_set_process_callback (j, _process, l);
 	/* jackd2's library tells through the first (and then not the second),
@@ -620,7 +709,13 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 	if (!u) {
 		return nullptr;
 	}
-	return u.link ().handle_of (jack_port_register (u.jack (), shortname.c_str (), type_string (t), jack_flags (f), 0));
+	jack_port_t* p = jack_port_register (u.jack (), shortname.c_str (), type_string (t), jack_flags (f), 0);
+	const PortHandle h = u.link ().handle_of (p);
+	if (p && !h) {
+		/* no slot left for it in this client: not left on the server unowned */
+		jack_port_unregister (u.jack (), p);
+	}
+	return h;
 }
 
 void
@@ -1094,9 +1189,10 @@ JackBackend::_connect (uint32_t a, uint32_t b, int yn, void* arg)
 }
 
 void
-JackBackend::_registration (uint32_t, int, void* arg)
+JackBackend::_registration (uint32_t id, int yn, void* arg)
 {
 	Link& l = *(Link*) arg;
+	l.registration (id, yn != 0);
 	EngineUse e (l);
 	if (e) {
 		l.backend._client.port_registration_callback ();

@@ -192,7 +192,6 @@ private:
 	 * table freed once closed) so that a thread that read it late finds it */
 	std::atomic<Link*> _link;
 	std::vector<std::shared_ptr<Link>> _links;
-	uint32_t _generation;
 };
 
 } /* namespace VELMOR */
