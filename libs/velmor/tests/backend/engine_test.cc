@@ -72,6 +72,39 @@ TEST_F (EngineBasics, PortsLeftToTheCycleAreFreedOffTheProcessThread)
 	EXPECT_EQ (c.freed_on_process.load (), 0);
 }
 
+/* A MIDI port's tracer replaced or taken away while the cycles read it: the
+ * cycle may still be in the one it read, so none is freed before the port
+ * goes, and then all are, none on the process thread. */
+TEST_F (EngineBasics, TracersReplacedWhileCyclesRunAreFreedWithThePortOffTheProcessThread)
+{
+	VelmorTest::FreeCounter c;
+	std::shared_ptr<Port> p = _engine->register_output_port (DataType::MIDI, "traced");
+	ASSERT_TRUE (p);
+	const int n = 64;
+	for (int i = 0; i < n; ++i) {
+		auto probe = std::make_shared<VelmorTest::FreeProbe> (c, [this] () { return _dummy->in_process_thread (); });
+		std::static_pointer_cast<MidiPort> (p)->set_trace ([probe] (uint8_t const*, size_t, pframes_t) {});
+		probe.reset ();
+		if (i % 2) {
+			std::static_pointer_cast<MidiPort> (p)->set_trace (nullptr);
+		}
+		if (i % 8 == 0) {
+			run_cycles (1);
+		}
+	}
+	run_cycles (2);
+	EXPECT_EQ (c.freed.load (), 0) << "a tracer a cycle may be in was freed";
+	ASSERT_EQ (_engine->unregister_port (p), 0);
+	p.reset ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () {
+		auto q = _engine->register_output_port (DataType::AUDIO, "probe-more");
+		_engine->unregister_port (q);
+		run_cycles (1);
+		return c.freed == n;
+	}));
+	EXPECT_EQ (c.freed_on_process.load (), 0);
+}
+
 TEST_F (EngineBasics, StopAndStartKeepPortsAndTheirConnections)
 {
 	std::atomic<int> running (0), stopped (0);

@@ -446,6 +446,41 @@ TEST_F (PluginManagerTest, StatusesTagsStatsAndOrderPersist)
 	}
 }
 
+/* A scan log written before the ignore list had a result bit of its own
+ * (0x020 for an ignored library) reads back as ignored, not as a fault: its
+ * other bits stay, and an entry without the old bit is left as it was. */
+TEST_F (PluginManagerTest, AnEarlierBuildsScanLogReadsItsIgnoredEntriesAsIgnored)
+{
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	PluginInfoPtr pre = pm.find_plugin (LADSPA, "9300");
+	ASSERT_TRUE (pre);
+	pm.reset ();
+	{
+		std::ofstream f (PluginManager::config_dir () + "/plugin_scan_log", std::ios::binary | std::ios::trunc);
+		f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PluginScanLog>\n"
+		  << "  <PluginScanLogEntry type=\"LADSPA\" path=\"/old/ignored.so\" result=\"32\"><Log/></PluginScanLogEntry>\n"
+		  << "  <PluginScanLogEntry type=\"LADSPA\" path=\"/old/ignored-broken.so\" result=\"36\"><Log/></PluginScanLogEntry>\n"
+		  << "  <PluginScanLogEntry type=\"LV2\" path=\"/old/broken.lv2\" result=\"4\"><Log/></PluginScanLogEntry>\n"
+		  << "</PluginScanLog>\n";
+	}
+	/* (any question to the manager reads its files) */
+	pm.get_status (pre);
+	const struct {
+		const char* path;
+		uint32_t result;
+	} cases[] = {
+		{ "/old/ignored.so", PluginScanLogEntry::Ignored },
+		{ "/old/ignored-broken.so", PluginScanLogEntry::Ignored | PluginScanLogEntry::Error },
+		{ "/old/broken.lv2", PluginScanLogEntry::Error },
+	};
+	for (auto const& c : cases) {
+		auto e = entry_for (c.path);
+		ASSERT_TRUE (e) << c.path;
+		EXPECT_EQ (e->result (), c.result) << c.path;
+	}
+}
+
 /* The program's end cuts a scan under way short and waits for it: the scan
  * tells nobody any more (its receivers are going) and writes no cache and no
  * log, so that the next start scans everything again, as it then does. */

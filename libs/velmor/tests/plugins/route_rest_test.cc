@@ -3,6 +3,8 @@
  * come to rest, and runs it again in the first cycle that brings sound.
  * Real signals through the engine on the dummy backend, one cycle at a time. */
 
+#include <new>
+
 #include "plugin_fixture.h"
 
 #include "velmor/mixer/meter.h"
@@ -256,29 +258,25 @@ TEST_F (RouteRestTest, ARestingBusConnectedToASoundingInputHearsItAtOnce)
 }
 
 /* A send the route was told to watch, freed, and another made in its place
- * (at its address, as the allocator hands it out again): a change of the
+ * (at its address, as an allocator may hand it out again): a change of the
  * new send's level unsettles the resting route as the first one's did. */
 TEST_F (RouteRestTest, ASendMadeWhereAFreedOneWasIsWatched)
 {
 	EXPECT_LT (run_until_resting (_track, 15), cycles_for (15));
 	ASSERT_TRUE (_dummy->run_cycle ());
 	ASSERT_FALSE (_track->rest_unsettled ());
-	auto make_send = [this] () { return std::shared_ptr<Processor> (new Send (*_session, _track->pannable (), _track->mute_master ())); };
-	std::shared_ptr<Processor> again;
-	/* (other threads allocate meanwhile: tried afresh until the place comes back) */
-	for (int i = 0; i < 256 && !again; ++i) {
-		std::shared_ptr<Processor> first = make_send ();
-		void const* const at = first.get ();
-		_track->watch_rest ({ first });
-		first.reset ();
-		std::shared_ptr<Processor> s = make_send ();
-		if (s.get () == at) {
-			again = s;
-		}
-	}
-	if (!again) {
-		GTEST_SKIP () << "the allocator never gave the freed send's place again";
-	}
+	/* (both sends in one place of the test's own, so that the second is where
+	 * the first was whatever the allocator would have done) */
+	const std::align_val_t al { alignof (Send) };
+	void* const place = ::operator new (sizeof (Send), al);
+	std::shared_ptr<Processor> first (new (place) Send (*_session, _track->pannable (), _track->mute_master ()), [] (Processor* p) { p->~Processor (); });
+	_track->watch_rest ({ first });
+	first.reset ();
+	std::shared_ptr<Processor> again (new (place) Send (*_session, _track->pannable (), _track->mute_master ()), [place, al] (Processor* p) {
+		p->~Processor ();
+		::operator delete (place, al);
+	});
+	ASSERT_EQ (dynamic_cast<void*> (again.get ()), place);
 	_track->watch_rest ({ again });
 	ASSERT_FALSE (_track->rest_unsettled ());
 	set (std::dynamic_pointer_cast<Send> (again)->gain_control (), 0.5);

@@ -37,16 +37,21 @@ struct Shape {
 	std::vector<std::pair<uint32_t, uint32_t>> edges;
 };
 
-/* until `n` workers of `g` sleep (they start on their own time: on a loaded
- * machine, some milliseconds after the graph has them) */
-void
-wait_until_workers_sleep (Graph& g, uint32_t n)
+/* whether `n` workers of `g` sleep within 20 s (they start on their own time:
+ * on a loaded machine, some milliseconds after the graph has them). The graph
+ * tells nobody when a worker goes to sleep (its workers are real-time threads,
+ * which take no lock to say so), so the count is looked at until then. */
+::testing::AssertionResult
+workers_sleep (Graph& g, uint32_t n)
 {
 	const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (20);
-	while (g.sleeping_workers () < n && std::chrono::steady_clock::now () < until) {
+	while (g.sleeping_workers () < n) {
+		if (std::chrono::steady_clock::now () >= until) {
+			return ::testing::AssertionFailure () << "the workers did not start: " << g.sleeping_workers () << " of " << n << " sleep";
+		}
 		std::this_thread::sleep_for (std::chrono::microseconds (200));
 	}
-	ASSERT_GE (g.sleeping_workers (), n) << "the workers did not start";
+	return ::testing::AssertionSuccess ();
 }
 
 /* `tracks` nodes that all feed one more, the last (a master) */
@@ -465,7 +470,7 @@ TEST (Graph, ReleasedNodesRunOnTheThreadThatReleasedThemOrAreHandedOut)
 		 * cycle began finds the cycle without being woken and joins it (it
 		 * may take the chain's root, and the chain's end, which feeds none,
 		 * goes to the process thread) */
-		wait_until_workers_sleep (g, 5);
+		ASSERT_TRUE (workers_sleep (g, 5));
 		const int cycles = 40;
 		int shared = 0;
 		for (int c = 0; c < cycles; ++c) {

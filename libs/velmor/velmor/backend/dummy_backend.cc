@@ -72,7 +72,11 @@ struct DummyBackend::DummyPort {
 	std::atomic<pframes_t> silent_for { 0 };
 	std::vector<DummyPort const*> sources;
 	/* counts every mark taken away, every buffer resized and every change of
-	 * connections, of any port (DummyBackend::silence_generation) */
+	 * connections, of any port (DummyBackend::silence_generation). Relaxed is
+	 * enough, as for sources: between cycles both change only under the port
+	 * lock, which the cycle holds from its start to its end; within a cycle a
+	 * mark goes on a route's output before the routes reading it run, which the
+	 * graph orders. */
 	static std::atomic<uint64_t> changes;
 	void take_mark ()
 	{

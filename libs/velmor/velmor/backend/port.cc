@@ -431,8 +431,13 @@ MidiPort::~MidiPort ()
 void
 MidiPort::set_trace (std::function<void (uint8_t const*, size_t, pframes_t)> const& f)
 {
-	auto t = f ? std::make_shared<std::function<void (uint8_t const*, size_t, pframes_t)>> (f) : nullptr;
-	std::atomic_store (&_trace, t);
+	std::lock_guard<std::mutex> lm (_traces_lock);
+	Trace const* t = nullptr;
+	if (f) {
+		_traces.emplace_back (new Trace (f));
+		t = _traces.back ().get ();
+	}
+	_trace.store (t, std::memory_order_release);
 }
 
 void
@@ -459,7 +464,7 @@ MidiPort::fetch_input (pframes_t nframes)
 	if (!pb) {
 		return;
 	}
-	auto trace = std::atomic_load (&_trace);
+	Trace const* const trace = _trace.load (std::memory_order_acquire);
 	const uint32_t n = be->get_midi_event_count (pb);
 	for (uint32_t i = 0; i < n; ++i) {
 		pframes_t t;
@@ -489,7 +494,7 @@ MidiPort::cycle_end (pframes_t nframes)
 			void* pb = be->get_buffer (_port_handle, nframes);
 			if (pb) {
 				be->midi_clear (pb);
-				auto trace = std::atomic_load (&_trace);
+				Trace const* const trace = _trace.load (std::memory_order_acquire);
 				for (auto ev : *_buffer) {
 					const pframes_t t = ev.time < nframes ? ev.time : nframes - 1;
 					if (trace) {
@@ -499,7 +504,7 @@ MidiPort::cycle_end (pframes_t nframes)
 				}
 			}
 		}
-	} else if (_fetch_pending && std::atomic_load (&_trace)) {
+	} else if (_fetch_pending && _trace.load (std::memory_order_relaxed)) {
 		/* nobody read the input this cycle; the tracer still sees what came in */
 		fetch_input (nframes);
 	}

@@ -194,7 +194,12 @@ protected:
 	bool _fetch_pending;
 	pframes_t _cycle_nframes;
 	bool _input_active;
-	std::shared_ptr<std::function<void (uint8_t const*, size_t, pframes_t)>> _trace;
+	typedef std::function<void (uint8_t const*, size_t, pframes_t)> Trace;
+	/* read by the cycle without a lock; every trace once set lives as long as the
+	 * port (a cycle may still be in one replaced), so none is freed under a cycle */
+	std::atomic<Trace const*> _trace { nullptr };
+	std::vector<std::unique_ptr<Trace>> _traces;
+	std::mutex _traces_lock;
 };
 
 /* A MIDI output that any thread may write to (the virtual keyboard, control surfaces):

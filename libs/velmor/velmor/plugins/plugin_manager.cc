@@ -181,6 +181,11 @@ PluginScanLogEntry::from_state (XMLNode const& n)
 	}
 	std::shared_ptr<PluginScanLogEntry> e (new PluginScanLogEntry (pt, path));
 	n.get_property ("result", e->_result);
+	/* logs written before the ignore list had its own bit marked its entries 0x020 */
+	const uint32_t ignored_before = 0x020;
+	if (e->_result & ignored_before) {
+		e->_result = (e->_result & ~ignored_before) | Ignored;
+	}
 	if (XMLNode const* l = n.child ("Log")) {
 		e->_log = l->content ();
 	}

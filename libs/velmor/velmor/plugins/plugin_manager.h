@@ -32,7 +32,6 @@ public:
 		Error = 0x004,
 		Incompatible = 0x008,
 		TimeOut = 0x010,
-		Blacklisted = 0x020,
 		Crashed = 0x040,
 		Skipped = 0x080,
 		Ignored = 0x100 /* on the ignore list: not scanned, nothing offered */
