@@ -1,9 +1,9 @@
 // ControlGlide: a control value that follows its port without steps. The
-// owner steps it at its own update points (every 32 samples, say); each
-// step moves it the same share of the way to its target, and a value that
-// comes within `near` of its target takes the target itself, so a control
-// at rest is exactly its port's value again and the owner can tell, and
-// skip the work, that nothing moves.
+// owner steps it at its own update points (every 32 samples, say, or
+// every sample); each step moves it the same share of the way to its
+// target, and a value that comes within `near` of its target takes the
+// target itself, so a control at rest is exactly its port's value again
+// and the owner can tell, and skip the work, that nothing moves.
 #pragma once
 
 #include <cmath>
@@ -38,6 +38,12 @@ struct ControlGlide {
 		if (value == was || std::fabs(target - value) <= near || !std::isfinite(value))
 			value = target;
 		return value != target;
+	}
+	// A step for a value taken at every sample: the value to use there.
+	float next(float share, float near)
+	{
+		step(share, near);
+		return value;
 	}
 };
 

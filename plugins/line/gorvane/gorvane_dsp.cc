@@ -4,6 +4,7 @@
 // wet/dry mix. Four swept chains ("Vintage", "Wide", "Tight", "Sprung")
 // and two barber-pole chains in which sixteen filters glide endlessly over
 // eight octaves, each fading in at the bottom and out at the top.
+#include "dsp/control_glide.h"
 #include "dsp/lfo.h"
 #include "dsp/lv2_plugin.h"
 #include "dsp/smoothed_biquad.h"
@@ -57,7 +58,8 @@ struct Phaser : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	line_dsp::PhaserLfo stage_lfo[16], lfo;
 	float feedback[2];
 	float env_in, env_wet, c, one_minus_c;
-	float mix, mix_c;   // the wet share, gliding to its port sample by sample (10 ms)
+	line_dsp::ControlGlide mix;   // the wet share, gliding to its port sample by sample (10 ms)
+	float mix_share;
 	bool mix_started;   // since activation: the first block takes the port as it stands
 	double accumulator;
 	int last_mode;
@@ -74,7 +76,7 @@ bool Phaser::init(double host_rate, const char*, const LV2_Feature* const* featu
 	seed = 1;
 	c = (float)std::exp(-1.0 / (rate * 0.12));
 	one_minus_c = 1 - c;
-	mix_c = (float)std::exp(-1.0 / (rate * 0.01));
+	mix_share = line_dsp::glide_share(rate, 0.01, 1);
 	activate();
 	return true;
 }
@@ -157,8 +159,9 @@ void Phaser::process(const line_dsp::Audio& io, uint32_t n)
 	SmoothedBiquad(*bank)[16] = barber_pole ? barber : swept;
 	float b = 1;
 	const float mix_target = rd(P_MIX) / 100 + 1e-6f;
+	mix.target = mix_target;
 	if (!mix_started) {
-		mix = mix_target;
+		mix.jump(mix_target);
 		mix_started = true;
 	}
 
@@ -212,7 +215,7 @@ void Phaser::process(const line_dsp::Audio& io, uint32_t n)
 		env_in = c * env_in + one_minus_c * in_sum + 1e-24f;
 		env_wet = c * env_wet + one_minus_c * 0.25f * wet_sum + 1e-24f;
 		b = env_wet > env_in ? env_in / (env_wet + 1e-6f) : 1.0f;
-		const float X = mix = mix_c * mix + (1 - mix_c) * mix_target;
+		const float X = mix.next(mix_share, 1e-6f);
 		for (int ch = 0; ch < channels; ++ch) {
 			feedback[ch] = b * y[ch];
 			io.out[ch][j] = X * y[ch] + (1 - X) * io.in[ch][j];

@@ -1117,6 +1117,45 @@ TEST(Phaser, MovedMixGlidesWithoutClicks)
 	expect_glides("/lv2/zpPhaser/stereo", {"mix", 2, 100, 0, still}, x, move_at, rate);
 }
 
+// A moved mix comes to rest on its new setting: some time after the move
+// the output is, to the bit, that of an instance set so from the start.
+TEST(Phaser, MovedMixComesToRestOnItsSetting)
+{
+	const double rate = 48000;
+	const size_t move_at = (size_t)(0.2 * rate), n = move_at + (size_t)(0.8 * rate), rest = (size_t)(0.6 * rate);
+	const auto x = two_notes(rate, n);
+	const struct {
+		float from, to;
+	} CASES[] = {{0, 100}, {100, 0}, {10, 33.3f}, {80, 0.7f}};
+	for (const auto& c : CASES) {
+		SCOPED_TRACE(c.to);
+		auto run = [&](float first) {
+			Processor p(uri("/lv2/zpPhaser/stereo"), rate);
+			EXPECT_TRUE(p.ok());
+			p.set(5, 110);
+			p.set(6, 0);
+			p.set(2, first);
+			p.activate();
+			std::vector<std::vector<float>> a(2), b(2), y, z;
+			for (size_t ch = 0; ch < 2; ++ch) {
+				a[ch].assign(x[ch].begin(), x[ch].begin() + move_at);
+				b[ch].assign(x[ch].begin() + move_at, x[ch].end());
+			}
+			p.run(a, y, 64);
+			p.set(2, c.to);
+			p.run(b, z, 64);
+			return z;
+		};
+		const auto moved = run(c.from), set = run(c.to);
+		ASSERT_EQ(moved[0].size(), set[0].size());
+		size_t apart = 0;
+		for (size_t ch = 0; ch < 2; ++ch)
+			for (size_t i = rest - move_at; i < moved[ch].size(); ++i)
+				apart += moved[ch][i] != set[ch][i];
+		EXPECT_EQ(apart, 0u);
+	}
+}
+
 // ---------------------------------------------------------------- LFO evaluators and smoothed sections
 
 #include "dsp/lfo.h"

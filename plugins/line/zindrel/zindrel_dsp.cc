@@ -4,6 +4,7 @@
 // over 5 ms, calibrated so a sine reads at its peak level; the reduction
 // the law asks for follows with the attack time while it grows and the
 // release time while it shrinks.
+#include "dsp/control_glide.h"
 #include "dsp/lv2_plugin.h"
 #include "zindrel/dynamics_law.h"
 #ifdef DYN_EXPANDER
@@ -88,15 +89,6 @@ struct Law {
 	}
 };
 
-// One glide step of a setting towards its port's value: 5 % of the way,
-// and there once within `close` of it, so a setting at rest is its port's
-// value exactly.
-inline float glide(float value, float target, float close)
-{
-	const float v = 0.95f * value + 0.05f * target;
-	return std::fabs(target - v) < close ? target : v;
-}
-
 struct Dynamics : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R> {
 	static const line_dsp::PluginDef& info() { return DYN_INFO; }
 	// The mono variant's sidechain (its port 12) is kept where the stereo one has it.
@@ -128,8 +120,10 @@ struct Dynamics : line_dsp::Processor<P_COUNT, P_IN_L, P_OUT_L, P_IN_R, P_OUT_R>
 	double env;         // mean square of the detector signal
 	double reduction;   // smoothed gain reduction, dB
 	// The law's settings glide to their ports' values one step every
-	// update_mask + 1 samples (whatever the host's blocks), from `was` at
-	// one update to `law` at the next, sample by sample in between.
+	// update_mask + 1 samples (whatever the host's blocks), 5 % of the way
+	// at each, from `was` at one update to `law` at the next, sample by
+	// sample in between.
+	line_dsp::ControlGlide knee, ratio, threshold, gain;
 	Law was, law;
 	uint32_t update_mask, counter;
 	bool settled;   // the settings have been taken from the ports since activation
@@ -142,17 +136,26 @@ void Dynamics::update()
 {
 	const line_dsp::PluginDef& def = info();
 	auto rd = [&](unsigned p) { return def.read(p, ports); };
-	const Law target = {rd(P_KNEE), rd(P_RATIO), rd(P_THRESHOLD), rd(P_GAIN)};
+	knee.target = rd(P_KNEE);
+	ratio.target = rd(P_RATIO);
+	threshold.target = rd(P_THRESHOLD);
+	gain.target = rd(P_GAIN);
 	if (!settled) {
 		// a fresh instance starts at its settings
-		law = target;
+		knee.jump(knee.target);
+		ratio.jump(ratio.target);
+		threshold.jump(threshold.target);
+		gain.jump(gain.target);
+		law = {knee.value, ratio.value, threshold.value, gain.value};
 		settled = true;
 	}
 	was = law;
-	law.knee = glide(law.knee, target.knee, 1e-3f);
-	law.ratio = glide(law.ratio, target.ratio, 1e-4f);
-	law.threshold = glide(law.threshold, target.threshold, 1e-3f);
-	law.gain = glide(law.gain, target.gain, 1e-3f);
+	const float share = 0.05f;
+	knee.step(share, 1e-3f);
+	ratio.step(share, 1e-4f);
+	threshold.step(share, 1e-3f);
+	gain.step(share, 1e-3f);
+	law = {knee.value, ratio.value, threshold.value, gain.value};
 }
 
 // Samples from..from + m of one update's stretch, its first at the
