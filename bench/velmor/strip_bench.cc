@@ -8,9 +8,9 @@
  * (its 95th percentile) by the clock; a count of tracks runs in real time when
  * the mean is at most 0.8 and the 95th percentile at most 1.0 ("mean_to_aim"
  * and "p95_to_aim": at most 1 meets each; "in_real_time" 1 when both do). The
- * counts on 8 threads from 384 to 1,024 in steps of 64 above 768 find how many
- * run in real time ("cpu" over the tracks says what a track costs once 1,024 of
- * them no longer fit the processors' caches). Beside them, what the machine gave the
+ * counts on 8 threads from 384 to 1,536 (steps of 64 from 768 to 1,024, of 128
+ * above) find how many run in real time ("cpu" over the tracks says what a track
+ * costs once 1,024 of them no longer fit the processors' caches). Beside them, what the machine gave the
  * process threads ("process_threads" of them), by the kernel's accounts:
  * "held_up", the share of cycles in which one of them was ready to run but
  * waited for a processor for more than a twentieth of the period (woken or
