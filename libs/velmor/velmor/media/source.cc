@@ -267,7 +267,10 @@ Source::set_state (XMLNode const& node, int)
 	set_id (node);
 	int f;
 	if (node.get_property ("flags", f)) {
-		_flags = Flag (f);
+		/* whether the file goes with the source is the engine's own business:
+		 * a saved state (perhaps made by someone else) never asks for it */
+		const int removal = Removable | RemovableIfEmpty | RemoveAtDestroy;
+		_flags = Flag ((f & ~removal) | (_flags & removal));
 	}
 	int64_t ts;
 	if (node.get_property ("timestamp", ts)) {
