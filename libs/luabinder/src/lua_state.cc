@@ -184,7 +184,8 @@ LuaState::over_bounds ()
 	if (_work_limit && _work > _work_limit) {
 		return true;
 	}
-	return _time_limit_ns && thread_time_ns () - _started_ns > _time_limit_ns;
+	/* the time counts only within a run this object started */
+	return _time_limit_ns && _started_ns && thread_time_ns () - _started_ns > _time_limit_ns;
 }
 
 void
@@ -247,7 +248,6 @@ void
 LuaState::set_time_limit (double seconds)
 {
 	_time_limit_ns = seconds > 0 ? (int64_t) (seconds * 1e9) : 0;
-	_started_ns = thread_time_ns ();
 	set_work_limit (_work_limit);
 }
 
@@ -292,7 +292,13 @@ void
 LuaState::call (int nargs, int nresults)
 {
 	arm ();
-	luabinder::call (_L, nargs, nresults);
+	try {
+		luabinder::call (_L, nargs, nresults);
+	} catch (...) {
+		_started_ns = 0;
+		throw;
+	}
+	_started_ns = 0;
 }
 
 void
@@ -305,5 +311,7 @@ int
 LuaState::pcall (int nargs, int nresults)
 {
 	arm ();
-	return lua_pcall (_L, nargs, nresults, 0);
+	const int r = lua_pcall (_L, nargs, nresults, 0);
+	_started_ns = 0;
+	return r;
 }

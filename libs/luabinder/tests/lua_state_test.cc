@@ -1,6 +1,11 @@
 /* The interpreter wrapper: print output, the sandbox and the work bound. */
 
+#include <ctime>
 #include <unistd.h>
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 #include <cstdio>
 #include <fstream>
@@ -151,9 +156,17 @@ TEST (LuaState, TimeBoundStopsScriptsThatTakeTooLong)
 	EXPECT_NE (0, l.do_command ("while true do end"));
 	EXPECT_NE (std::string::npos, p.lines.back ().find ("took too long"));
 	EXPECT_NE (0, l.do_command ("while true do pcall (function () while true do end end) end"));
-	/* each run has its own time */
+	/* each run has its own time; what the thread does between runs is not theirs */
 	for (int i = 0; i < 3; ++i) {
 		EXPECT_EQ (0, l.do_command ("local n = 0 for i = 1, 1000 do n = n + i end"));
+		struct timespec t0, t;
+		clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t0);
+		do {
+			clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+		} while ((t.tv_sec - t0.tv_sec) * 1000000000L + (t.tv_nsec - t0.tv_nsec) < 80000000L);
+		/* a protected call of the owner's own, outside the runs */
+		ASSERT_EQ (LUA_OK, luaL_loadstring (l.state (), "local n = 0 for i = 1, 5000 do n = n + i end"));
+		EXPECT_EQ (LUA_OK, lua_pcall (l.state (), 0, 0, 0));
 	}
 	/* the process thread's call */
 	ASSERT_EQ (0, l.do_command ("function spin () while true do end end"));
