@@ -137,6 +137,16 @@ HttpGet::get (const char* url, bool with_error_logging)
 	ZELT::Curl::easy_setopt (c, CURLOPT_HEADERDATA, &_headers);
 	ZELT::Curl::easy_setopt (c, CURLOPT_ERRORBUFFER, _error);
 	ZELT::Curl::easy_setopt (c, CURLOPT_MAXFILESIZE_LARGE, (curl_off_t) max_size ());
+	ZELT::Curl::easy_setopt (c, CURLOPT_MAXREDIRS, 5L);
+	if (!strncmp ("https://", url, 8)) {
+		/* what was asked for over https never comes over plain http, whatever a
+		 * caller lets redirects follow */
+#if LIBCURL_VERSION_NUM >= 0x075500
+		ZELT::Curl::easy_setopt (c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+		ZELT::Curl::easy_setopt (c, CURLOPT_REDIR_PROTOCOLS, (long) CURLPROTO_HTTPS);
+#endif
+	}
 	ZELT::Curl::easy_setopt (c, CURLOPT_URL, url);
 
 	CURLcode res = ZELT::Curl::easy_perform (c);

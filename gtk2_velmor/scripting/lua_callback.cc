@@ -39,6 +39,10 @@ namespace {
 
 /* a hook's function runs on every signal it chose: it must not hang the GUI */
 const uint64_t hook_work_limit = 50000000;
+/* a hook may come with a session: its calls neither take long in few
+ * instructions nor take all the memory */
+const double hook_time_limit = 5.0;
+const size_t hook_memory_limit = 512 << 20;
 
 void
 push_nil (lua_State* L)
@@ -145,6 +149,8 @@ LuaCallback::init ()
 	_lua.reset (new LuaState (true, sandbox));
 	_lua->set_print ([] (std::string const& s) { ZELT::info << "LuaInstance: " << s << ZELT::endmsg; });
 	_lua->set_work_limit (hook_work_limit);
+	_lua->set_time_limit (hook_time_limit);
+	_lua->set_memory_limit (hook_memory_limit);
 	lua_State* L = _lua->state ();
 	try {
 		LuaInstance::register_classes (L, sandbox);

@@ -22,6 +22,10 @@ namespace {
 /* VM instructions one drawing may take: the GUI thread is not held by a
  * script that never ends */
 const uint64_t render_work_limit = 10000000;
+/* nor by one that takes long in few instructions, or wants all the memory
+ * (the script may have come with a session) */
+const double render_time_limit = 0.25;
+const size_t render_memory_limit = 64 << 20;
 }
 
 ProcessorEntry::LuaPluginDisplay::LuaPluginDisplay (ProcessorEntry& e, std::shared_ptr<LuaProc> p, uint32_t max_height)
@@ -32,6 +36,8 @@ ProcessorEntry::LuaPluginDisplay::LuaPluginDisplay (ProcessorEntry& e, std::shar
 {
 	_lua_gui->set_print ([] (std::string const& s) { ZELT::info << "Lua: " << s << ZELT::endmsg; });
 	_lua_gui->set_work_limit (render_work_limit);
+	_lua_gui->set_time_limit (render_time_limit);
+	_lua_gui->set_memory_limit (render_memory_limit);
 	_luaproc->setup_lua_inline_gui (_lua_gui);
 	lua_State* L = _lua_gui->state ();
 	LuaCairo::bind (L);

@@ -520,16 +520,15 @@ TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 	auto load = [&] (XMLNode const& n, Gtk::ResponseType answer) {
 		unlink (made.c_str ());
 		ApprovalAnswer a (answer);
+		const uint64_t runs = session->lua_scripts ().runs ();
 		ScriptApproval::ask_for_session_scripts ("the session \"approvals\"");
 		session->lua_scripts ().set_state (n);
 		ScriptApproval::stop_asking ();
+		/* read, it is only compiled: the process thread runs its factory first,
+		 * and takes it out again when that fails */
+		EXPECT_TRUE (wait_for ([&] { return session->registered_lua_functions ().empty () || session->lua_scripts ().runs () > runs + 1; }, 5000));
 		const bool loaded = !session->registered_lua_functions ().empty ();
 		const bool full = loaded && session->lua_scripts ().has_files_and_programs ("writer");
-		if (loaded) {
-			/* the process thread has made its instance (running its factory once more) */
-			const uint64_t runs = session->lua_scripts ().runs ();
-			EXPECT_TRUE (wait_for ([&] { return session->lua_scripts ().runs () > runs + 1; }, 5000));
-		}
 		session->lua_scripts ().set_state (XMLNode ("Scripts"));
 		return std::make_tuple (a.asked, exists (made), loaded, full);
 	};
@@ -557,7 +556,7 @@ TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 	EXPECT_EQ (ScriptApproval::hash (text).size (), 64u);
 	EXPECT_EQ (kept.find (ScriptApproval::hash (scripts ("changed").child ("Script")->child ("Text")->content ())), std::string::npos);
 	session->lua_scripts ().set_state (first); /* no one asks: sandboxed, not loaded */
-	EXPECT_TRUE (session->registered_lua_functions ().empty ());
+	EXPECT_TRUE (wait_for ([&] { return session->registered_lua_functions ().empty (); }, 5000));
 	ASSERT_EQ (session->save_state (""), 0);
 	EXPECT_EQ (test_support::read_file (session->path () + "/" + session->snap_name () + statefile_suffix).find (ScriptApproval::hash (text)), std::string::npos);
 	/* scripts the user adds are the engine's usual: sandboxed */

@@ -1,4 +1,6 @@
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
 #include <sstream>
@@ -8,6 +10,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "luabinder/lua_patterns.h"
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
@@ -22,14 +25,40 @@ owner_of (lua_State* L)
 	return *static_cast<LuaState**> (lua_getextraspace (L));
 }
 
+/* the processor time this thread has used: what a script costs, whatever
+ * else the machine runs meanwhile */
+int64_t
+thread_time_ns ()
+{
+	struct timespec ts;
+	clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+	return (int64_t) ts.tv_sec * 1000000000 + ts.tv_nsec;
+}
+
+int
+panic (lua_State* L)
+{
+	char const* m = lua_tostring (L, -1);
+	fprintf (stderr, "unprotected error in a call to Lua: %s\n", m ? m : "(no message)");
+	return 0;
+}
+
 } // namespace
 
 LuaState::LuaState (bool std_libs, bool sandbox)
-	: _L (luaL_newstate ())
+	: _L (nullptr)
 	, _sandboxed (false)
 	, _work_limit (0)
 	, _work (0)
+	, _time_limit_ns (0)
+	, _started_ns (0)
+	, _memory (0)
+	, _memory_limit (0)
 {
+	_L = lua_newstate (&LuaState::limited_alloc, this);
+	if (_L) {
+		lua_atpanic (_L, panic);
+	}
 	setup (std_libs, sandbox);
 }
 
@@ -38,8 +67,39 @@ LuaState::LuaState (lua_Alloc alloc, void* alloc_data, bool std_libs, bool sandb
 	, _sandboxed (false)
 	, _work_limit (0)
 	, _work (0)
+	, _time_limit_ns (0)
+	, _started_ns (0)
+	, _memory (0)
+	, _memory_limit (0)
 {
 	setup (std_libs, sandbox);
+}
+
+void*
+LuaState::limited_alloc (void* ud, void* ptr, size_t osize, size_t nsize)
+{
+	LuaState* s = static_cast<LuaState*> (ud);
+	/* without a block, osize tells the kind of object, not a size */
+	const size_t old = ptr ? osize : 0;
+	if (nsize == 0) {
+		free (ptr);
+		s->_memory -= old;
+		return nullptr;
+	}
+	if (s->_memory_limit && nsize > old && s->_memory - old + nsize > s->_memory_limit) {
+		return nullptr;
+	}
+	void* n = realloc (ptr, nsize);
+	if (n) {
+		s->_memory = s->_memory - old + nsize;
+	}
+	return n;
+}
+
+void
+LuaState::set_memory_limit (size_t bytes)
+{
+	_memory_limit = bytes;
 }
 
 void
@@ -51,6 +111,8 @@ LuaState::setup (bool std_libs, bool sandbox)
 	*static_cast<LuaState**> (lua_getextraspace (_L)) = this;
 	if (std_libs) {
 		luaL_openlibs (_L);
+		/* pattern matching that the work bound reaches */
+		luabinder::bound_string_patterns (_L);
 	}
 	lua_pushcfunction (_L, &LuaState::lua_print);
 	lua_setglobal (_L, "print");
@@ -116,16 +178,58 @@ LuaState::lua_print (lua_State* L)
 	return 0;
 }
 
+bool
+LuaState::over_bounds ()
+{
+	if (_work_limit && _work > _work_limit) {
+		return true;
+	}
+	/* the time counts only within a run this object started */
+	return _time_limit_ns && _started_ns && thread_time_ns () - _started_ns > _time_limit_ns;
+}
+
+void
+LuaState::stop (lua_State* L)
+{
+	/* from now on every instruction fails, so that a script that catches
+	 * the error cannot go on either */
+	lua_sethook (L, &LuaState::work_hook, LUA_MASKCOUNT, 1);
+	luaL_error (L, "the script took too long and was stopped");
+	abort (); /* luaL_error does not return */
+}
+
 void
 LuaState::work_hook (lua_State* L, lua_Debug*)
 {
 	LuaState* s = owner_of (L);
 	s->_work += hook_interval;
-	if (s->_work_limit && s->_work > s->_work_limit) {
-		/* from now on every instruction fails, so that a script that catches
-		 * the error cannot go on either */
-		lua_sethook (L, &LuaState::work_hook, LUA_MASKCOUNT, 1);
-		luaL_error (L, "the script took too long and was stopped");
+	if (s->over_bounds ()) {
+		stop (L);
+	}
+}
+
+void
+LuaState::charge (lua_State* L, uint64_t steps)
+{
+	LuaState* s = owner_of (L);
+	if (!s || (!s->_work_limit && !s->_time_limit_ns)) {
+		return;
+	}
+	s->_work += steps;
+	if (s->over_bounds ()) {
+		stop (L);
+	}
+}
+
+void
+LuaState::arm ()
+{
+	_work = 0;
+	if (_time_limit_ns) {
+		_started_ns = thread_time_ns ();
+	}
+	if (_work_limit || _time_limit_ns) {
+		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
 	}
 }
 
@@ -133,11 +237,18 @@ void
 LuaState::set_work_limit (uint64_t instructions)
 {
 	_work_limit = instructions;
-	if (instructions) {
+	if (_work_limit || _time_limit_ns) {
 		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
 	} else {
 		lua_sethook (_L, nullptr, 0, 0);
 	}
+}
+
+void
+LuaState::set_time_limit (double seconds)
+{
+	_time_limit_ns = seconds > 0 ? (int64_t) (seconds * 1e9) : 0;
+	set_work_limit (_work_limit);
 }
 
 int
@@ -180,11 +291,14 @@ LuaState::do_file (std::string const& path)
 void
 LuaState::call (int nargs, int nresults)
 {
-	_work = 0;
-	if (_work_limit) {
-		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
+	arm ();
+	try {
+		luabinder::call (_L, nargs, nresults);
+	} catch (...) {
+		_started_ns = 0;
+		throw;
 	}
-	luabinder::call (_L, nargs, nresults);
+	_started_ns = 0;
 }
 
 void
@@ -196,9 +310,8 @@ LuaState::collect_garbage ()
 int
 LuaState::pcall (int nargs, int nresults)
 {
-	_work = 0;
-	if (_work_limit) {
-		lua_sethook (_L, &LuaState::work_hook, LUA_MASKCOUNT, hook_interval);
-	}
-	return lua_pcall (_L, nargs, nresults, 0);
+	arm ();
+	const int r = lua_pcall (_L, nargs, nresults, 0);
+	_started_ns = 0;
+	return r;
 }

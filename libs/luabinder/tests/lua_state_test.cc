@@ -1,6 +1,11 @@
 /* The interpreter wrapper: print output, the sandbox and the work bound. */
 
+#include <ctime>
 #include <unistd.h>
+
+extern "C" {
+#include <lauxlib.h>
+}
 
 #include <cstdio>
 #include <fstream>
@@ -119,5 +124,55 @@ TEST (LuaState, WorkBoundStopsRunawayScripts)
 	EXPECT_THROW (l.call (0, 0), luabinder::LuaException);
 	/* without a bound a long loop finishes */
 	l.set_work_limit (0);
+	EXPECT_EQ (0, l.do_command ("local n = 0 for i = 1, 3000000 do n = n + 1 end"));
+}
+
+TEST (LuaState, MemoryBoundRefusesWhatIsPastIt)
+{
+	LuaState l (true, true);
+	Printed p;
+	p.attach (l);
+	l.set_memory_limit (8 << 20);
+	/* one string far past the bound, and a table grown until it is reached */
+	EXPECT_NE (0, l.do_command ("local s = string.rep ('x', 1 << 30)"));
+	EXPECT_NE (std::string::npos, p.lines.back ().find ("not enough memory")) << p.lines.back ();
+	EXPECT_NE (0, l.do_command ("local t = {} for i = 1, 1e9 do t[i] = tostring (i) end"));
+	EXPECT_LE (l.memory_in_use (), size_t (8 << 20));
+	/* what the failed runs held goes back; real work fits */
+	l.collect_garbage ();
+	EXPECT_EQ (0, l.do_command ("local t = {} for i = 1, 10000 do t[i] = tostring (i) end assert (#t == 10000)"));
+	/* without a bound the same string is made */
+	LuaState free_state (true, true);
+	EXPECT_EQ (0, free_state.do_command ("local s = string.rep ('x', 64 << 20) assert (#s == 64 << 20)"));
+	EXPECT_GE (free_state.memory_in_use (), size_t (64 << 20));
+}
+
+TEST (LuaState, TimeBoundStopsScriptsThatTakeTooLong)
+{
+	LuaState l (true, true);
+	Printed p;
+	p.attach (l);
+	l.set_time_limit (0.05);
+	EXPECT_NE (0, l.do_command ("while true do end"));
+	EXPECT_NE (std::string::npos, p.lines.back ().find ("took too long"));
+	EXPECT_NE (0, l.do_command ("while true do pcall (function () while true do end end) end"));
+	/* each run has its own time; what the thread does between runs is not theirs */
+	for (int i = 0; i < 3; ++i) {
+		EXPECT_EQ (0, l.do_command ("local n = 0 for i = 1, 1000 do n = n + i end"));
+		struct timespec t0, t;
+		clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t0);
+		do {
+			clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t);
+		} while ((t.tv_sec - t0.tv_sec) * 1000000000L + (t.tv_nsec - t0.tv_nsec) < 80000000L);
+		/* a protected call of the owner's own, outside the runs */
+		ASSERT_EQ (LUA_OK, luaL_loadstring (l.state (), "local n = 0 for i = 1, 5000 do n = n + i end"));
+		EXPECT_EQ (LUA_OK, lua_pcall (l.state (), 0, 0, 0));
+	}
+	/* the process thread's call */
+	ASSERT_EQ (0, l.do_command ("function spin () while true do end end"));
+	lua_getglobal (l.state (), "spin");
+	EXPECT_NE (LUA_OK, l.pcall (0, 0));
+	lua_pop (l.state (), 1);
+	l.set_time_limit (0);
 	EXPECT_EQ (0, l.do_command ("local n = 0 for i = 1, 3000000 do n = n + 1 end"));
 }

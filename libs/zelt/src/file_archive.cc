@@ -87,8 +87,10 @@ FileArchive::inflate(const std::string& destdir)
 	}
 	struct archive* ext = archive_write_disk_new();
 	/* entry names are checked below and then put under destdir (so they become absolute);
-	 * links stored in archives are not made at all, so nothing is written through one */
-	archive_write_disk_set_options(ext, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_PERM | ARCHIVE_EXTRACT_SECURE_NODOTDOT);
+	 * links stored in archives are not made at all, so nothing is written through one,
+	 * nor through a link on the way. The archive's modes are not taken: what is
+	 * unpacked is a new file of the user's, made under the user's umask. */
+	archive_write_disk_set_options(ext, ARCHIVE_EXTRACT_TIME | ARCHIVE_EXTRACT_SECURE_NODOTDOT | ARCHIVE_EXTRACT_SECURE_SYMLINKS);
 	archive_write_disk_set_standard_lookup(ext);
 
 	int ret = 0;
@@ -124,6 +126,9 @@ FileArchive::inflate(const std::string& destdir)
 		if (type != AE_IFREG && type != AE_IFDIR) {
 			continue;
 		}
+		archive_entry_set_perm(entry, type == AE_IFDIR ? 0777 : 0666);
+		archive_entry_set_uid(entry, ::getuid());
+		archive_entry_set_gid(entry, ::getgid());
 		if (archive_write_header(ext, entry) < ARCHIVE_OK) {
 			ZELT::error << string_compose("archive %1: %2", _path, archive_error_string(ext)) << endmsg;
 			ret = -1;
@@ -327,6 +332,7 @@ Inflater::run()
 
 Downloader::Downloader(const std::string& url, const std::string& destdir)
     : _url(url), _destdir(destdir), _cancel(false), _download_size(0), _downloaded(0), _status(0), _file(nullptr)
+    , _max_bytes(uint64_t(16) << 30), _max_seconds(6 * 3600), _too_big(false)
 {
 	if (url.compare(0, 7, "http://") != 0 && url.compare(0, 8, "https://") != 0) {
 		throw std::invalid_argument("only http and https addresses can be downloaded");
@@ -346,6 +352,13 @@ Downloader::Downloader(const std::string& url, const std::string& destdir)
 		name = "download";
 	}
 	_file_path = build_path(destdir, name);
+}
+
+void
+Downloader::set_limits(uint64_t max_bytes, long max_seconds)
+{
+	_max_bytes = max_bytes;
+	_max_seconds = max_seconds;
 }
 
 Downloader::~Downloader()
@@ -403,6 +416,11 @@ Downloader::write_callback(void* data, size_t size, size_t nmemb, void* arg)
 	if (d->_cancel.load()) {
 		return 0;
 	}
+	/* a server that sends more than it announced, or than we take, is cut off */
+	if (d->_max_bytes && d->_downloaded.load() + size * nmemb > d->_max_bytes) {
+		d->_too_big = true;
+		return 0;
+	}
 	size_t n = fwrite(data, size, nmemb, static_cast<FILE*>(d->_file));
 	d->_downloaded += n * size;
 	return n * size;
@@ -433,8 +451,9 @@ Downloader::download()
 	}
 	_file = f;
 	CCurl c;
-	c.set_timeouts(10, 0); /* large archives: no overall limit; cancel stops it */
-	c.set_max_size(0);
+	/* large archives: long, but not without end; cancel stops it earlier */
+	c.set_timeouts(10, _max_seconds);
+	c.set_max_size(_max_bytes);
 	CURL* curl = c.curl();
 	if (!curl) {
 		fclose(f);
@@ -447,6 +466,18 @@ Downloader::download()
 	}
 	Curl::easy_setopt(curl, CURLOPT_URL, _url.c_str());
 	Curl::easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+	Curl::easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+	if (_url.compare(0, 8, "https://") == 0) {
+		/* what was asked for over https never comes over plain http */
+#if LIBCURL_VERSION_NUM >= 0x075500
+		Curl::easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+#else
+		Curl::easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS, (long) CURLPROTO_HTTPS);
+#endif
+	}
+	/* a server that stops sending ends the transfer */
+	Curl::easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+	Curl::easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, 60L);
 	Curl::easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_callback);
 	Curl::easy_setopt(curl, CURLOPT_WRITEDATA, this);
 	Curl::easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
@@ -458,7 +489,9 @@ Downloader::download()
 	_file = nullptr;
 	if (rc != CURLE_OK || !write_ok || _cancel.load()) {
 		::unlink(tmp.c_str());
-		if (!_cancel.load()) {
+		if (_too_big.load() || rc == CURLE_FILESIZE_EXCEEDED) {
+			ZELT::error << string_compose("download of %1 failed: it is larger than %2 bytes", _url, _max_bytes) << endmsg;
+		} else if (!_cancel.load()) {
 			ZELT::error << string_compose("download of %1 failed: %2", _url, Curl::easy_strerror(rc)) << endmsg;
 		}
 		_status = -1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -163,6 +164,27 @@ write_all(int fd, const char* data, size_t n)
 /* What is to take the place of `path` is written to a temporary file beside
  * it (the same file system, so that a rename puts it there whole), opened
  * here with `mode`: its descriptor, or -1 (errno says why). */
+/* the process's file-creation mask, read without changing it (umask () would,
+ * for a moment, for every thread) */
+mode_t
+current_umask()
+{
+	FILE* f = ::fopen("/proc/self/status", "re");
+	mode_t m = 022;
+	if (f) {
+		char line[256];
+		while (::fgets(line, sizeof(line), f)) {
+			unsigned int v;
+			if (::sscanf(line, "Umask: %o", &v) == 1) {
+				m = static_cast<mode_t>(v & 0777);
+				break;
+			}
+		}
+		::fclose(f);
+	}
+	return m;
+}
+
 int
 open_beside(const std::string& path, mode_t mode, std::string& tmp)
 {
@@ -309,7 +331,9 @@ copy_file(const std::string& from_path, const std::string& to_path, std::string*
 		return fail(string_compose("cannot copy %1: not a file", from_path));
 	}
 	std::string tmp;
-	int out = open_beside(to_path, st.st_mode & 07777, tmp);
+	/* a copy is a new file of ours: the user's umask applies, and no
+	 * set-user-id, set-group-id or sticky bit comes along */
+	int out = open_beside(to_path, st.st_mode & 0777 & ~current_umask(), tmp);
 	if (out < 0) {
 		const int saved_errno = errno;
 		::close(in);

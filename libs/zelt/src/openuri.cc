@@ -37,7 +37,13 @@ spawn_detached(const std::string& program, const std::string& arg)
 {
 	pid_t pid;
 	char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(arg.c_str()), nullptr};
-	if (posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv, environ) != 0) {
+	/* the viewer keeps nothing of ours open */
+	posix_spawn_file_actions_t fa;
+	posix_spawn_file_actions_init(&fa);
+	posix_spawn_file_actions_addclosefrom_np(&fa, 3);
+	const int r = posix_spawnp(&pid, program.c_str(), &fa, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&fa);
+	if (r != 0) {
 		return false;
 	}
 	std::thread([pid] {

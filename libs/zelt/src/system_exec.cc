@@ -268,6 +268,9 @@ SystemExec::start(StdErrMode stderr_mode, const char*)
 			posix_spawn_file_actions_adddup2(&fa, out_pipe[1], 2);
 			break;
 	}
+	/* the child gets its three pipes and nothing else we hold open (session
+	 * files, sockets, the sound server's descriptors) */
+	posix_spawn_file_actions_addclosefrom_np(&fa, 3);
 
 	posix_spawnattr_t attr;
 	posix_spawnattr_init(&attr);

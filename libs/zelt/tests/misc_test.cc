@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <cmath>
 #include <set>
@@ -221,6 +228,44 @@ TEST(Misc, ArchivesRoundTripAndRefuseEscapes)
 	EXPECT_TRUE(is_regular_file(d.file("threaded/session/session.xml")));
 }
 
+/* What an archive or a copy brings gets the user's umask, never the modes
+ * it carries (no set-user-id, set-group-id or sticky bit, no write for
+ * others), and no link in an archive is made. */
+TEST(Misc, UnpackedAndCopiedFilesTakeTheUmaskNotTheirModes)
+{
+	TempDir d;
+	const mode_t old_mask = ::umask(022);
+	ASSERT_TRUE(make_directories(d.file("set/templates/open")));
+	ASSERT_TRUE(write_file_atomically(d.file("set/templates/open/t.template"), "<Session/>"));
+	ASSERT_TRUE(write_file_atomically(d.file("set/templates/run.sh"), "#!/bin/sh\n"));
+	ASSERT_EQ(::chmod(d.file("set/templates/open").c_str(), 01777), 0);
+	ASSERT_EQ(::chmod(d.file("set/templates/open/t.template").c_str(), 0777), 0);
+	ASSERT_EQ(::chmod(d.file("set/templates/run.sh").c_str(), 06777), 0);
+	ASSERT_EQ(::symlink("/etc", d.file("set/templates/etc").c_str()), 0);
+	FileArchive out(d.file("set.tar.xz"));
+	ASSERT_EQ(out.create(d.file("set"), FileArchive::CompressGood), 0);
+	ASSERT_EQ(FileArchive(d.file("set.tar.xz")).inflate(d.file("in")), 0);
+	auto mode = [&](std::string const& p) {
+		struct stat st;
+		EXPECT_EQ(::lstat(d.file(p).c_str(), &st), 0) << p;
+		return st.st_mode & 07777;
+	};
+	EXPECT_EQ(mode("in/set/templates/open"), 0755u);
+	EXPECT_EQ(mode("in/set/templates/open/t.template"), 0644u);
+	EXPECT_EQ(mode("in/set/templates/run.sh"), 0644u);
+	struct stat st;
+	EXPECT_NE(::lstat(d.file("in/set/templates/etc").c_str(), &st), 0) << "a link of the archive was made";
+
+	/* a copy keeps what the file may do (run), less the umask, nothing more */
+	ASSERT_TRUE(copy_file(d.file("set/templates/run.sh"), d.file("run-copy.sh")));
+	EXPECT_EQ(mode("run-copy.sh"), 0755u);
+	ASSERT_TRUE(copy_file(d.file("set/templates/open/t.template"), d.file("t-copy")));
+	::umask(077);
+	ASSERT_TRUE(copy_file(d.file("set/templates/open/t.template"), d.file("t-copy")));
+	EXPECT_EQ(mode("t-copy"), 0700u);
+	::umask(old_mask);
+}
+
 TEST(Misc, DownloaderRefusesWhatItCannotFetchSafely)
 {
 	TempDir d;
@@ -234,6 +279,124 @@ TEST(Misc, DownloaderRefusesWhatItCannotFetchSafely)
 	ok.cleanup();
 	EXPECT_LT(ok.status(), 0);
 	EXPECT_FALSE(is_regular_file(ok.download_path()));
+}
+
+namespace {
+
+/* A web server on the loopback interface for the downloader: "/big" sends
+ * more than it says nothing about (no length, closed at its end), "/loop"
+ * redirects to itself, "/slow" sends a byte now and then, "/small" a
+ * little file. Each connection is served once; the server stops with the
+ * object. */
+class LoopbackServer
+{
+public:
+	LoopbackServer()
+	{
+		_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+		int one = 1;
+		::setsockopt(_fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof(one));
+		sockaddr_in a {};
+		a.sin_family = AF_INET;
+		a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+		::bind(_fd, (sockaddr*)&a, sizeof(a));
+		::listen(_fd, 16);
+		socklen_t len = sizeof(a);
+		::getsockname(_fd, (sockaddr*)&a, &len);
+		_port = ntohs(a.sin_port);
+		_thread = std::thread([this] { serve(); });
+	}
+	~LoopbackServer()
+	{
+		_stop = true;
+		_thread.join();
+		::close(_fd);
+	}
+	std::string url(std::string const& path) const { return "http://127.0.0.1:" + std::to_string(_port) + path; }
+
+private:
+	int _fd;
+	int _port;
+	std::atomic<bool> _stop {false};
+	std::thread _thread;
+
+	static void send_all(int c, std::string const& s) { (void)!::write(c, s.data(), s.size()); }
+
+	void serve()
+	{
+		/* bounded: a few hundred connections at most, and none after stop */
+		for (int n = 0; n < 200 && !_stop.load();) {
+			pollfd p {_fd, POLLIN, 0};
+			if (::poll(&p, 1, 50) <= 0) {
+				continue;
+			}
+			int c = ::accept(_fd, nullptr, nullptr);
+			if (c < 0) {
+				continue;
+			}
+			++n;
+			char buf[2048];
+			ssize_t got = ::read(c, buf, sizeof(buf) - 1);
+			std::string req(buf, got > 0 ? got : 0);
+			std::string path = req.substr(req.find(' ') + 1);
+			path = path.substr(0, path.find(' '));
+			if (path == "/loop") {
+				send_all(c, "HTTP/1.1 302 Found\r\nLocation: /loop\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+			} else if (path == "/big") {
+				send_all(c, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n");
+				const std::string chunk(65536, 'b');
+				for (int i = 0; i < 64 && !_stop.load(); ++i) {
+					if (::write(c, chunk.data(), chunk.size()) <= 0) {
+						break;
+					}
+				}
+			} else if (path == "/slow") {
+				send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n");
+				for (int i = 0; i < 100 && !_stop.load(); ++i) {
+					if (::write(c, "s", 1) <= 0) {
+						break;
+					}
+					std::this_thread::sleep_for(std::chrono::milliseconds(100));
+				}
+			} else {
+				send_all(c, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\nConnection: close\r\n\r\nsmall");
+			}
+			::close(c);
+		}
+	}
+};
+
+} // namespace
+
+/* A download ends at its bounds: more bytes than it takes, redirects without
+ * end, a transfer longer than its time; a file within them comes whole. */
+TEST(Misc, DownloadsEndAtTheirBounds)
+{
+	TempDir d;
+	LoopbackServer server;
+	struct Case {
+		std::string path;
+		uint64_t max_bytes;
+		long max_seconds;
+		bool ok;
+	};
+	const Case cases[] = {
+		{"/small", 1024, 30, true},
+		{"/big", 1 << 20, 30, false},
+		{"/loop", 1 << 20, 30, false},
+		{"/slow", 1 << 20, 1, false},
+	};
+	for (auto const& c : cases) {
+		ASSERT_TRUE(make_directories(d.file("dl" + c.path)));
+		Downloader dl(server.url(c.path), d.file("dl" + c.path));
+		dl.set_limits(c.max_bytes, c.max_seconds);
+		MessageCatcher mc;
+		ASSERT_EQ(dl.start(), 0) << c.path;
+		dl.cleanup();
+		EXPECT_EQ(dl.status() > 0, c.ok) << c.path;
+		EXPECT_EQ(is_regular_file(dl.download_path()), c.ok) << c.path;
+		EXPECT_LE(dl.downloaded(), c.max_bytes) << c.path;
+	}
 }
 
 TEST(Misc, OpenUriUsesAnArgumentListAndRefusesOptions)

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <fcntl.h>
+#include <unistd.h>
 #include <chrono>
 #include <mutex>
 #include <thread>
@@ -128,4 +130,33 @@ TEST(SystemExec, WritingToAChildThatLeftDoesNotKillUs)
 	std::string big(1 << 20, 'x');
 	se.write_to_stdin(big, 0); /* the pipe is broken: returns short, no SIGPIPE */
 	SUCCEED();
+}
+
+TEST(SystemExec, TheChildHoldsNoneOfOurDescriptors)
+{
+	TempDir d;
+	/* a file held open without close-on-exec, as a library might hold one, and a
+	 * plain descriptor far above the usual ones */
+	const std::string held = d.file("held.wav");
+	int fd = ::open(held.c_str(), O_CREAT | O_WRONLY, 0644);
+	ASSERT_GE(fd, 0);
+	int high = ::dup2(fd, 250);
+	ASSERT_EQ(high, 250);
+	const std::string probe = "for n in " + std::to_string(fd) + " 250; do if [ -e /proc/$$/fd/$n ]; then echo open $n; fi; done; "
+	                          "cat; echo to-stderr 1>&2";
+	SystemExec se("/bin/sh", std::vector<std::string>{"-c", probe});
+	Collector col;
+	col.attach(se);
+	ASSERT_EQ(se.start(SystemExec::MergeWithStdin), 0);
+	/* its own three still work: input, output and the merged error output */
+	se.write_to_stdin(std::string("from-stdin\n"));
+	se.close_stdin();
+	EXPECT_EQ(se.wait(), 0);
+	for (int i = 0; i < 1000 && col.terminated.load() == 0; ++i) {
+		std::this_thread::sleep_for(std::chrono::milliseconds(5));
+	}
+	::close(fd);
+	::close(high);
+	std::lock_guard<std::mutex> lm(col.m);
+	EXPECT_EQ(col.out, "from-stdin\nto-stderr\n");
 }

@@ -89,6 +89,12 @@ public:
 	Downloader(const Downloader&) = delete;
 	Downloader& operator=(const Downloader&) = delete;
 
+	/** Bounds of one transfer, set before start(): at most @p max_bytes (0: no bound) and
+	 *  @p max_seconds in all (0: no bound). Besides, a transfer that moves nothing for
+	 *  a minute ends, and at most a few redirects are followed; from an https address
+	 *  only to https ones. By default 16 GiB and 6 hours. */
+	void set_limits(uint64_t max_bytes, long max_seconds);
+
 	int start();
 	/** Stops the transfer (the partial file is removed). */
 	void cancel();
@@ -117,6 +123,9 @@ private:
 	std::atomic<int> _status;
 	std::thread _thread;
 	void* _file;
+	uint64_t _max_bytes;
+	long _max_seconds;
+	std::atomic<bool> _too_big;
 };
 
 } // namespace ZELT

@@ -4,7 +4,7 @@
  * and writes its file, and the answer is kept in the user's configuration
  * by the hash of the script's text (not in the session). Opened again, the
  * same script is not asked about; once its text changed it is asked about
- * again, and kept sandboxed it writes nothing. */
+ * again, and kept sandboxed it writes nothing and is taken out. */
 
 #include <glib.h>
 
@@ -118,7 +118,8 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 		ASSERT_TRUE (u.click (Look::text ("Keep Sandboxed").in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		EXPECT_TRUE (u.gui ([] { return program_session ()->registered_lua_functions ().empty (); }));
+		/* it starts in the engine's cycle, where, without files, it fails and goes */
+		EXPECT_TRUE (u.wait_until ("the sandboxed script gone", [&] { return u.gui ([] { return program_session ()->registered_lua_functions ().empty (); }); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { folder }, keeping));

@@ -127,6 +127,31 @@ TEST_F (ConfigTest, FileRoundTripsThroughATemporaryFile)
 	EXPECT_EQ (keys, (std::vector<std::string>{ "default-quantization", "default-session-parent-dir", "default-time-domain", "exclusive-solo", "max-recent-sessions", "meter-type-master", "plugin-scan-timeout" }));
 }
 
+/* The configuration holds the user's credentials with outside services
+ * (the upload's client secret, the sound search's key): it is the user's
+ * alone to read, also where an older file was readable by all. */
+TEST_F (ConfigTest, TheFileWithTheCredentialsIsTheUsersAlone)
+{
+	const std::string file = user_config_directory () + "/config";
+	ASSERT_TRUE (make_dirs (user_config_directory ()));
+	std::ofstream (file) << "<Config/>";
+	ASSERT_EQ (chmod (file.c_str (), 0644), 0);
+	/* and a temporary file a cut-short write left, readable by all */
+	std::ofstream (file + ".tmp") << "x";
+	ASSERT_EQ (chmod ((file + ".tmp").c_str (), 0644), 0);
+	RCConfiguration c;
+	XMLNode* upload = new XMLNode ("ExportUpload");
+	upload->set_property ("client-secret", std::string ("s3cr3t"));
+	c.add_extra_xml (*upload);
+	ASSERT_EQ (c.save_state (), 0);
+	struct stat st;
+	ASSERT_EQ (stat (file.c_str (), &st), 0);
+	EXPECT_EQ (st.st_mode & 0777, 0600u);
+	RCConfiguration d;
+	ASSERT_EQ (d.load_state (), 0);
+	ASSERT_TRUE (d.extra_xml ("ExportUpload"));
+}
+
 /* A save from the window and the pending state written by the butler can
  * replace one file at once: whoever reads it finds one writer's text whole. */
 TEST_F (ConfigTest, WritersOfOneFileFromTwoThreadsLeaveOneWholeText)

@@ -307,6 +307,60 @@ TEST_F (ExportProfileTest, AFormatNoFileKeepsComesBackWithTheProfile)
 	EXPECT_EQ (std::find (w->errors.begin (), w->errors.end (), "No format selected!"), w->errors.end ());
 }
 
+/* A format kept in the session's state (no file of the user's keeps it)
+ * comes back without a command to run after the export: a session may come
+ * from anyone. The user's own format keeps its command. */
+TEST_F (ExportProfileTest, AFormatKeptInTheSessionBringsNoCommandWithIt)
+{
+	session_with_track (4800);
+	const std::string pwned = _dir + "/PWNED";
+	const std::string command = "/bin/sh -c 'id > " + pwned + "'";
+	auto format_with_command = [&] (std::string const& name) {
+		ExportFormatSpecPtr f = _session->get_export_handler ().element_factory ().add_format ();
+		f->set_name (name);
+		f->set_format_id (ExportFormatBase::F_WAV);
+		f->set_sample_format (ExportFormatBase::SF_16);
+		f->set_sample_rate (ExportFormatBase::SR_Session);
+		f->set_command (command);
+		return f;
+	};
+	{
+		/* kept in the session's state only, as a sent session has it */
+		ExportProfileManager m (*_session, ExportProfileManager::StemExport);
+		m.load_profile ();
+		m.get_formats ().front ()->format = format_with_command ("kept in the session");
+		m.save_profile ();
+	}
+	{
+		ExportProfileManager sent (*_session, ExportProfileManager::StemExport);
+		sent.load_profile ();
+		ExportFormatSpecPtr back = sent.get_formats ().front ()->format;
+		ASSERT_TRUE (back) << "the format did not come back";
+		EXPECT_EQ (back->name (), "kept in the session");
+		EXPECT_EQ (back->format_id (), ExportFormatBase::F_WAV);
+		EXPECT_TRUE (back->command ().empty ()) << back->command ();
+		/* exported with it, nothing runs */
+		const std::string file = master_export_file (4800, back, "export", "sent");
+		EXPECT_FALSE (file.empty ());
+		EXPECT_FALSE (ZELT::is_regular_file (pwned));
+	}
+	{
+		/* one of the user's own formats */
+		ExportProfileManager m (*_session, ExportProfileManager::StemExport);
+		m.load_profile ();
+		ExportFormatSpecPtr own = format_with_command ("the user's own");
+		ASSERT_FALSE (m.save_format_to_disk (own).empty ());
+		m.get_formats ().front ()->format = own;
+		m.save_profile ();
+	}
+	ExportProfileManager again (*_session, ExportProfileManager::StemExport);
+	again.load_profile ();
+	ExportFormatSpecPtr own = again.get_formats ().front ()->format;
+	ASSERT_TRUE (own);
+	EXPECT_EQ (own->name (), "the user's own");
+	EXPECT_EQ (own->command (), command);
+}
+
 TEST_F (ExportProfileTest, PresetsAreSharedBetweenManagersAndBadNamesAreRefused)
 {
 	session_with_track (4800);

@@ -99,6 +99,9 @@ TEST_F (LuaProcTest, AScriptThatFailsIsTakenOutWithAMessageAndTheAudioFlowsOn)
 		{ "its memory used up", "if CtrlPorts:get (1) > 0.5 then local t = {} for i = 1, 1e9 do t[i] = { i } end end" },
 		{ "a sample out of range", "if CtrlPorts:get (1) > 0.5 then outs[1][n + 1] = 0 end" },
 		{ "a write to an input", "if CtrlPorts:get (1) > 0.5 then ins[1][1] = 0 end" },
+		/* one call that backtracks without end, and work of far more than a cycle */
+		{ "a pattern without end", "if CtrlPorts:get (1) > 0.5 then string.find (string.rep ('a', 40), string.rep ('a*', 20) .. 'b') end" },
+		{ "more work than its cycle", "if CtrlPorts:get (1) > 0.5 then for i = 1, 500000 do CtrlPorts:get (1) end end" },
 	};
 	int n = 0;
 	for (auto const& c : cases) {

@@ -2,6 +2,7 @@
 #include <memory>
 #include <fstream>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 
 extern "C" {
@@ -359,8 +360,14 @@ TEST_F (SessionScriptTest, AFailingOrRunawayScriptIsRemovedWhileAudioFlowsOn)
 	} const cases[] = {
 		{ "an error on its tenth cycle", "function factory () local n = 0 return function () n = n + 1 if n == 10 then error ('on purpose') end end end", "on purpose" },
 		{ "a loop that never ends", "function factory () return function () while true do end end end", "too long" },
-		{ "one that eats the pool", "function factory () local t = {} return function () for i = 1, 20000 do t[#t + 1] = { i } end end end", "memory" },
+		/* in big pieces: the pool is used up well within the cycle's time */
+		{ "one that eats the pool", "function factory () local t = {} local k = string.rep ('x', 1024) return function () for i = 1, 64 do t[#t + 1] = string.rep (k, 1024) end end end", "memory" },
 		{ "a call with a bad argument", "function factory () return function () Session:route_by_name (nil) end end", "" },
+		/* one call into the string library that backtracks without end */
+		{ "a pattern without end", "function factory () return function () string.find (string.rep ('a', 40), string.rep ('a*', 20) .. 'b') end end", "too long" },
+		/* calls into the engine: few instructions for the bound on them, but far
+		 * more than the cycle's time */
+		{ "more work than its cycle", "function factory () return function () for i = 1, 200000 do Session:nominal_sample_rate () end end end", "too long" },
 	};
 	for (auto const& c : cases) {
 		SCOPED_TRACE (c.what);
@@ -456,8 +463,13 @@ TEST_F (SessionScriptTest, OnlyTrustedScriptsOfAStateHaveFilesAndPrograms)
 	_session->lua_scripts ().set_state (node);
 	SessionScripts::TrustRequest = nullptr;
 	EXPECT_EQ (asked, (std::vector<std::string> { "trusted", "other", "plain" }));
-	EXPECT_TRUE (exists (made));
-	EXPECT_EQ (_session->registered_lua_functions (), (std::vector<std::string> { "trusted", "plain" }));
+	/* nothing of them ran in the reading: each starts in the process thread,
+	 * and the sandboxed one that wants a file fails there */
+	auto registered_are = [&] (std::vector<std::string> const& names) {
+		return VelmorTest::wait_for ([&] { return _session->registered_lua_functions () == names; }, 10000);
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] { return exists (made); }, 10000));
+	EXPECT_TRUE (registered_are ({ "trusted", "plain" })) << _session->registered_lua_functions ().size ();
 	EXPECT_TRUE (_session->lua_scripts ().has_files_and_programs ("trusted"));
 	EXPECT_FALSE (_session->lua_scripts ().has_files_and_programs ("plain"));
 	/* the process thread took it up with its libraries: it keeps running */
@@ -473,6 +485,48 @@ TEST_F (SessionScriptTest, OnlyTrustedScriptsOfAStateHaveFilesAndPrograms)
 	/* read again without anyone to ask: all sandboxed */
 	unlink (made.c_str ());
 	_session->lua_scripts ().set_state (*saved);
+	EXPECT_TRUE (registered_are ({ "plain" }));
 	EXPECT_FALSE (exists (made));
-	EXPECT_EQ (_session->registered_lua_functions (), std::vector<std::string> { "plain" });
+}
+
+/* What a session's scripts do at their top level is not done while the
+ * session is read: they are compiled only there, and run first in the
+ * process thread, within its memory and time. A script that wants a
+ * gigabyte there fails, and one that cannot compile is left out. */
+TEST_F (SessionScriptTest, AStatesScriptsAreOnlyCompiledWhileItIsRead)
+{
+	struct rusage before;
+	getrusage (RUSAGE_SELF, &before);
+	XMLNode node ("Scripts");
+	const std::pair<char const*, char const*> scripts[] = {
+		{ "hog", "local s = string.rep ('x', 1 << 30) function factory () return function () end end" },
+		{ "broken", "function factory ( return" },
+		{ "fine", "function factory () return function () end end" },
+	};
+	for (auto const& s : scripts) {
+		XMLNode* c = node.add_child ("Script");
+		c->set_property ("name", s.first);
+		c->add_child ("Text")->add_content (s.second);
+	}
+	std::mutex lock;
+	std::vector<std::pair<std::string, std::string>> failed;
+	ZELT::ScopedConnection con;
+	_session->lua_scripts ().Failed.connect_same_thread (con, [&] (std::string n, std::string why) {
+		std::lock_guard<std::mutex> lm (lock);
+		failed.push_back ({ n, why });
+	});
+	_session->lua_scripts ().set_state (node);
+	struct rusage after;
+	getrusage (RUSAGE_SELF, &after);
+	/* the gigabyte was never made (the peak is in KiB) */
+	EXPECT_LT (after.ru_maxrss - before.ru_maxrss, 512 * 1024);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] {
+		std::lock_guard<std::mutex> lm (lock);
+		return !failed.empty ();
+	}, 10000));
+	con.disconnect ();
+	EXPECT_EQ (failed[0].first, "hog");
+	EXPECT_NE (failed[0].second.find ("memory"), std::string::npos) << failed[0].second;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] { return _session->registered_lua_functions () == std::vector<std::string> { "fine" }; }, 10000));
+	EXPECT_NEAR (settled_peak (0), _dry, 0.02f);
 }

@@ -127,7 +127,9 @@ RCConfiguration::save_state ()
 	XMLTree tree;
 	tree.set_root (&get_state ());
 	std::string err;
-	if (!write_file_atomically (path, tree.write_buffer (), &err)) {
+	/* it holds the user's credentials with outside services (the upload's client
+	 * secret, the sound search's key): for the user's eyes only */
+	if (!write_file_atomically (path, tree.write_buffer (), &err, 0600)) {
 		return -1;
 	}
 	return 0;

@@ -640,6 +640,12 @@ ExportProfileManager::set_state (XMLNode const& node)
 				if (XMLNode const* kept = f->child ("ExportFormatSpecification")) {
 					/* a format that was never saved as a profile of its own */
 					fmt = _handler.element_factory ().add_format (*kept);
+					/* a command to run after the export comes only from the user's own
+					 * formats, never from a session, which anyone may have made */
+					if (fmt && !fmt->command ().empty ()) {
+						ZELT::warning << string_compose ("The export format \"%1\" kept in this session came with a command to run after the export (%2); it was not taken", fmt->name (), fmt->command ()) << ZELT::endmsg;
+						fmt->set_command (std::string ());
+					}
 					if (fmt && !format_by_id (fmt->id ().to_s ())) {
 						_format_list->push_back (fmt);
 					}

@@ -302,8 +302,8 @@ SndFileSource::~SndFileSource ()
 {
 	close ();
 	if ((_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && length_samples () == 0))) {
-		::unlink (_path.c_str ());
-		::unlink (peak_path ().c_str ());
+		_session.remove_own_file (_path);
+		_session.remove_own_file (peak_path ());
 	}
 }
 

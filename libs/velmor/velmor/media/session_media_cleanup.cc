@@ -11,6 +11,8 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include "zelt/compose.h"
+#include "zelt/file_utils.h"
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
@@ -107,6 +109,38 @@ move_into (std::string const& path, std::string const& dir)
 }
 
 } // namespace
+
+bool
+Session::holds_file (std::string const& path) const
+{
+	if (path.empty () || _path.empty ()) {
+		return false;
+	}
+	const std::string root = ZELT::canonical_path (_path);
+	const std::string p = ZELT::canonical_path (path);
+	/* a path that does not resolve is taken as it was given: only a resolved one counts */
+	if (root.empty () || root[0] != '/' || p.empty () || p[0] != '/' || p == root) {
+		return false;
+	}
+	return p.compare (0, root.size () + 1, root + "/") == 0;
+}
+
+bool
+Session::remove_own_file (std::string const& path) const
+{
+	if (path.empty ()) {
+		return false;
+	}
+	struct stat st;
+	if (::lstat (path.c_str (), &st) != 0) {
+		return errno == ENOENT;
+	}
+	if (!holds_file (path)) {
+		ZELT::warning << ZELT::string_compose ("\"%1\" is not inside the session's folder and was not removed", path) << ZELT::endmsg;
+		return false;
+	}
+	return ::unlink (path.c_str ()) == 0 || errno == ENOENT;
+}
 
 std::optional<samplecnt_t>
 Session::available_capture_duration () const
@@ -227,10 +261,19 @@ Session::cleanup_sources (CleanupReport& rep)
 		ZELT::error << "cannot make the dead-files folder " << dead << ZELT::endmsg;
 		return -1;
 	}
+	if (!holds_file (dead + "/.")) {
+		ZELT::error << "the dead-files folder " << dead << " is not inside the session's folder" << ZELT::endmsg;
+		return -1;
+	}
 	int ret = 0;
 	for (std::string const& dir : { session_directory ().sound_path (), session_directory ().midi_path () }) {
 		for (auto const& f : files_in (dir)) {
 			if (kept_files.count (f) || named_elsewhere.count (base_name (f))) {
+				continue;
+			}
+			/* a media folder linked elsewhere: what lies there is not ours to move */
+			if (!holds_file (f)) {
+				ZELT::warning << "\"" << f << "\" is not inside the session's folder and was left where it is" << ZELT::endmsg;
 				continue;
 			}
 			const uint64_t sz = file_size (f);
@@ -244,7 +287,7 @@ Session::cleanup_sources (CleanupReport& rep)
 			/* its peak file is of no use any more */
 			for (auto const& pf : files_in (session_directory ().peak_path ())) {
 				if (base_name (pf).rfind (base_name (f), 0) == 0) {
-					::unlink (pf.c_str ());
+					remove_own_file (pf);
 				}
 			}
 		}
@@ -265,7 +308,7 @@ Session::cleanup_trash_sources (CleanupReport& rep)
 	int ret = 0;
 	for (auto const& f : files_in (session_directory ().dead_path ())) {
 		const uint64_t sz = file_size (f);
-		if (::unlink (f.c_str ()) != 0) {
+		if (!remove_own_file (f)) {
 			ZELT::error << "cannot delete " << f << ": " << strerror (errno) << ZELT::endmsg;
 			ret = -1;
 			continue;
@@ -291,7 +334,7 @@ Session::cleanup_peakfiles ()
 	SourceFactory::cancel_peak_builds (*this);
 	int ret = 0;
 	for (auto const& f : files_in (session_directory ().peak_path ())) {
-		if (::unlink (f.c_str ()) != 0) {
+		if (!remove_own_file (f)) {
 			ret = -1;
 		}
 	}
@@ -418,11 +461,11 @@ Session::remove_last_capture ()
 			peaks = as->peak_path ();
 		}
 		remove_source (s, true);
-		if (!path.empty () && ::unlink (path.c_str ()) != 0 && errno != ENOENT) {
-			ZELT::error << "cannot delete " << path << ": " << strerror (errno) << ZELT::endmsg;
+		if (!path.empty () && !remove_own_file (path)) {
+			ZELT::error << "cannot delete " << path << ZELT::endmsg;
 		}
 		if (!peaks.empty ()) {
-			::unlink (peaks.c_str ());
+			remove_own_file (peaks);
 		}
 	}
 	/* the edits that made the takes cannot be undone into files that are gone */

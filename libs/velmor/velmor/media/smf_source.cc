@@ -178,7 +178,7 @@ SMFSource::~SMFSource ()
 {
 	if ((_flags & Removable) && ((_flags & RemoveAtDestroy) || ((_flags & RemovableIfEmpty) && (!_model || _model->empty ())))) {
 		if (!_path.empty ()) {
-			::unlink (_path.c_str ());
+			_session.remove_own_file (_path);
 		}
 	}
 }

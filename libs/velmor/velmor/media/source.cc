@@ -85,6 +85,9 @@ void
 Source::set_flag (Flag f, bool yn)
 {
 	_flags = yn ? Flag (_flags | f) : Flag (_flags & ~f);
+	if (!yn) {
+		_flags_of_state = Flag (_flags_of_state & ~f);
+	}
 }
 
 bool
@@ -225,7 +228,7 @@ Source::get_state () const
 	XMLNode* node = new XMLNode ("Source");
 	node->set_property ("name", name ());
 	node->set_property ("type", std::string (_type.to_string ()));
-	node->set_property ("flags", (int) _flags);
+	node->set_property ("flags", (int) (_flags | _flags_of_state));
 	node->set_property ("id", id ());
 	node->set_property ("timestamp", (int64_t) _timestamp);
 	node->set_property ("natural-position", _natural_position);
@@ -267,7 +270,11 @@ Source::set_state (XMLNode const& node, int)
 	set_id (node);
 	int f;
 	if (node.get_property ("flags", f)) {
-		_flags = Flag (f);
+		/* whether the file goes with the source is the engine's own business:
+		 * a saved state (perhaps made by someone else) never asks for it */
+		const int removal = Removable | RemovableIfEmpty | RemoveAtDestroy;
+		_flags = Flag ((f & ~removal) | (_flags & removal));
+		_flags_of_state = Flag (f & removal);
 	}
 	int64_t ts;
 	if (node.get_property ("timestamp", ts)) {

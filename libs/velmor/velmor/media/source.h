@@ -130,6 +130,8 @@ protected:
 
 	DataType _type;
 	Flag _flags;
+	/* the removal bits a saved state had: written back with it, never acted on */
+	Flag _flags_of_state = Flag (0);
 	time_t _timestamp;
 	Temporal::timepos_t _natural_position;
 	Temporal::timecnt_t _length;

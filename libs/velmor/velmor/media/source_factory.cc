@@ -1,6 +1,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sys/stat.h>
 #include <thread>
 
 #include "zelt/compose.h"
@@ -24,6 +25,14 @@ using ZELT::string_compose;
 ZELT::Signal<void (std::shared_ptr<Source>)> SourceFactory::SourceCreated;
 
 namespace {
+
+/* a regular file, links followed */
+bool
+plain_file (std::string const& path)
+{
+	struct stat st;
+	return ::stat (path.c_str (), &st) == 0 && S_ISREG (st.st_mode);
+}
 
 struct PeakQueue {
 	std::mutex lock;
@@ -234,7 +243,14 @@ SourceFactory::create (Session& s, XMLNode const& node, bool async)
 
 	for (int attempt = 0; attempt < 16 && !escapes; ++attempt) {
 		std::string path;
-		if (FileSource::find (s, type, name, true, path)) {
+		const bool found = FileSource::find (s, type, name, true, path);
+		if (found && !plain_file (path)) {
+			/* a device, a pipe or a folder: opening it could hang the load or read
+			 * without end, and it holds no media */
+			s.note_load_problem ("source \"" + name + "\": \"" + path + "\" is not a plain file; it was taken as a missing file");
+			break;
+		}
+		if (found) {
 			const bool within = ZELT::path_is_within (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path (), path);
 			try {
 				std::shared_ptr<Source> ret;

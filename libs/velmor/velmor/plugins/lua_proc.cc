@@ -36,6 +36,11 @@ const size_t dsp_pool_size = 2 << 20;
 const uint64_t run_work_limit = 4000000;
 /* what setting up may take (descriptor, pins, controls, dsp_init) */
 const uint64_t setup_work_limit = 20000000;
+/* the same in time, and the memory a look at a script (in the GUI thread) may take */
+const double setup_time_limit = 2.0;
+const size_t describe_memory_limit = 64 << 20;
+/* the share of a cycle's time one run may take */
+const double run_time_share = 0.5;
 const uint32_t max_pins = 64;
 const uint32_t max_params = 256;
 
@@ -206,6 +211,8 @@ LuaProc::describe (std::string const& script, Description& d, std::string& why)
 	LuaState lua (true, true);
 	lua.set_print ([] (std::string const&) {});
 	lua.set_work_limit (setup_work_limit);
+	lua.set_time_limit (setup_time_limit);
+	lua.set_memory_limit (describe_memory_limit);
 	lua_State* L = lua.state ();
 	bind_environment (L, nullptr, false);
 	lua.do_command ("function velmor () end");
@@ -374,6 +381,7 @@ LuaProc::setup_dsp ()
 	_lua.reset (new LuaState (&LuaMemoryPool::lalloc, _pool.get (), true, true));
 	_lua->set_print ([this] (std::string const& m) { ZELT::info << _name << ": " << m << ZELT::endmsg; });
 	_lua->set_work_limit (setup_work_limit);
+	_lua->set_time_limit (setup_time_limit);
 	lua_State* L = _lua->state ();
 	bind_environment (L, this, true);
 	_lua->do_command ("function velmor () end");
@@ -568,6 +576,12 @@ LuaProc::run_pins (PluginCycle const&, float* const* audio_in, float* const* aud
 	lua_rawgeti (L, LUA_REGISTRYINDEX, _ins_ref);
 	lua_rawgeti (L, LUA_REGISTRYINDEX, _outs_ref);
 	lua_pushinteger (L, nframes);
+	{
+		/* a run that takes more than its share of the cycle is stopped, and the
+		 * plug-in is taken out as one that fails */
+		const samplecnt_t rate = _session.sample_rate ();
+		_lua->set_time_limit (rate > 0 ? run_time_share * nframes / rate : 0.005);
+	}
 	const int r = _lua->pcall (3, 0);
 	bool ran = true;
 	if (r != LUA_OK) {

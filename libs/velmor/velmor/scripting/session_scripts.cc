@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -27,6 +28,11 @@ namespace {
 /* VM instructions one script may take in one cycle (calls into the engine
  * not counted): enough for real work, not for a loop that never ends */
 const uint64_t cycle_work_limit = 2000000;
+/* what the check of a script the user adds may take in the GUI thread */
+const size_t check_memory_limit = 64 << 20;
+const double check_time_limit = 1.0;
+/* the share of a cycle's time the scripts may take together */
+const double cycle_time_share = 0.5;
 
 } // namespace
 
@@ -106,11 +112,20 @@ SessionScripts::send (Command* c)
 }
 
 void
-SessionScripts::test_compile (std::string const& script, std::map<std::string, std::string> const& args, bool files_and_programs) const
+SessionScripts::test_compile (std::string const& script, std::map<std::string, std::string> const& args, bool files_and_programs, bool run_it) const
 {
 	/* the same as the process thread will do, first in an interpreter of its
 	 * own here, so that the caller hears of a script that cannot run */
 	LuaState lua (true, true);
+	lua.set_memory_limit (check_memory_limit);
+	if (!run_it) {
+		lua_State* L = lua.state ();
+		if (luaL_loadbufferx (L, script.data (), script.size (), "=session script", "t") != LUA_OK) {
+			const std::string e = lua_tostring (L, -1) ? lua_tostring (L, -1) : "cannot load the script";
+			throw luabinder::LuaException (e);
+		}
+		return;
+	}
 	if (files_and_programs) {
 		lua_State* S = lua.state ();
 		luaL_requiref (S, "io", luaopen_io, 1);
@@ -119,6 +134,7 @@ SessionScripts::test_compile (std::string const& script, std::map<std::string, s
 	}
 	lua.set_print ([] (std::string const&) {});
 	lua.set_work_limit (cycle_work_limit);
+	lua.set_time_limit (check_time_limit);
 	lua_State* L = lua.state ();
 	LuaBindings::stddef (L);
 	LuaBindings::common (L);
@@ -155,6 +171,13 @@ void
 SessionScripts::add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
                      bool files_and_programs)
 {
+	add_checked (name, script, args, files_and_programs, true);
+}
+
+void
+SessionScripts::add_checked (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+                             bool files_and_programs, bool run_it)
+{
 	if (name.empty ()) {
 		throw std::runtime_error ("a session script needs a name");
 	}
@@ -169,7 +192,7 @@ SessionScripts::add (std::string const& name, std::string const& script, std::ma
 			throw std::runtime_error ("too many session scripts");
 		}
 	}
-	test_compile (script, args, files_and_programs);
+	test_compile (script, args, files_and_programs, run_it);
 	Command* c = new Command;
 	c->op = Command::Add;
 	c->name = name;
@@ -295,7 +318,7 @@ SessionScripts::set_state (XMLNode const& node)
 			}
 		}
 		try {
-			add (name, script, args, trusted);
+			add_checked (name, script, args, trusted, false);
 		} catch (std::exception const& e) {
 			ZELT::warning << ZELT::string_compose ("Session script '%1' was not loaded: %2", name, e.what ()) << ZELT::endmsg;
 		}
@@ -448,6 +471,10 @@ SessionScripts::run (pframes_t nframes)
 {
 	Command* c;
 	bool changed = false;
+	const samplecnt_t rate = _session.sample_rate ();
+	const double cycle = rate > 0 ? (double) nframes / rate : 0.01;
+	/* a script being added runs its set-up in this cycle's share as well */
+	_lua->set_time_limit (cycle * cycle_time_share / (double) std::max<size_t> (1, _live.size () + 1));
 	while (_to_rt.read (&c, 1) == 1) {
 		if (c->op == Command::Add) {
 			rt_add (c);
@@ -472,6 +499,7 @@ SessionScripts::run (pframes_t nframes)
 		return changed;
 	}
 	lua_State* L = _lua->state ();
+	_lua->set_time_limit (cycle * cycle_time_share / (double) _live.size ());
 	for (size_t i = 0; i < _live.size ();) {
 		lua_rawgeti (L, LUA_REGISTRYINDEX, _live[i].fn);
 		lua_pushinteger (L, (lua_Integer) nframes);

@@ -69,8 +69,10 @@ public:
 	/* "Scripts" with one "Script" (name, the text, its "Arg"s) per instance */
 	XMLNode& get_state () const;
 	/* replaces every script by those of the node; a script that does not
-	 * compile is left out with a warning. Whether one has files and
-	 * programs is asked of TrustRequest; it is not part of the node. */
+	 * compile is left out with a warning. Nothing of them runs here: each is
+	 * compiled only, and runs first in the process thread, in its bounds.
+	 * Whether one has files and programs is asked of TrustRequest; it is not
+	 * part of the node. */
 	void set_state (XMLNode const&);
 
 	/* Takes the process thread's notices of scripts it removed (the butler
@@ -82,7 +84,9 @@ public:
 	/* a script was removed because it failed: name, reason */
 	ZELT::Signal<void (std::string, std::string)> Failed;
 
-	/* ---- process thread: true when there is something for butler_work */
+	/* ---- process thread: true when there is something for butler_work.
+	 * The scripts share half the cycle's time (processor time of the thread):
+	 * one that takes more of it is stopped and removed, as one that fails. */
 	bool run (pframes_t nframes);
 
 	/* for tests: cycles that ran scripts */
@@ -120,7 +124,11 @@ private:
 	std::atomic<bool> _notices { false };
 
 	void send (Command*);
-	void test_compile (std::string const&, std::map<std::string, std::string> const&, bool files_and_programs) const;
+	/* `run_it`: its chunk and factory run here first (bounded) to tell of a script that
+	 * cannot start; otherwise it is only compiled (a script a session brought) */
+	void test_compile (std::string const&, std::map<std::string, std::string> const&, bool files_and_programs, bool run_it) const;
+	void add_checked (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+	                  bool files_and_programs, bool run_it);
 	void rt_add (Command*);
 	void rt_remove (Command*);
 	void rt_fail (size_t i, char const* why);

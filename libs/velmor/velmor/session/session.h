@@ -989,6 +989,12 @@ public:
 	 * folder, deletes what lies there, rebuilds the peak files. 0 = done. */
 	int cleanup_sources (struct CleanupReport&);
 	int cleanup_trash_sources (struct CleanupReport&);
+	/* Whether `path`, every link in it followed, lies inside the session's
+	 * folder: the only files the engine ever removes or moves away. */
+	bool holds_file (std::string const& path) const;
+	/* Removes `path` when the session holds it (a file gone already counts
+	 * as removed); a file elsewhere is left where it is, with a warning. */
+	bool remove_own_file (std::string const& path) const;
 	bool can_cleanup_peakfiles () const;
 	int cleanup_peakfiles ();
 	/* Auditioning one region on its own (velmor/auditioner.h) */

@@ -340,7 +340,7 @@ VELMOR::remove_directory (std::string const& path)
 }
 
 bool
-VELMOR::write_file_atomically (std::string const& path, std::string const& text, std::string* error)
+VELMOR::write_file_atomically (std::string const& path, std::string const& text, std::string* error, unsigned int mode)
 {
 	/* Two threads may write one file at once (a save from the window while
 	 * the butler writes the running take's pending state): they share the
@@ -365,10 +365,14 @@ VELMOR::write_file_atomically (std::string const& path, std::string const& text,
 	std::lock_guard<std::mutex> one_writer (*mine);
 
 	const std::string tmp = path + temp_suffix;
-	int fd = open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+	int fd = open (tmp.c_str (), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, (mode_t) (mode & 0777));
 	if (fd < 0) {
 		if (error) *error = "cannot create " + tmp + ": " + strerror (errno);
 		return false;
+	}
+	/* one left by a write cut short keeps the mode it was made with: narrow it */
+	if (mode != 0644) {
+		fchmod (fd, (mode_t) (mode & 0777));
 	}
 	size_t off = 0;
 	while (off < text.size ()) {

@@ -52,8 +52,9 @@ std::string path_basename (std::string const& path);
 std::string expand_tilde (std::string const& path);
 
 /* Writes `text` to `path` through a temporary file in the same folder and a
- * rename, so that `path` is replaced whole or not at all. */
-bool write_file_atomically (std::string const& path, std::string const& text, std::string* error = 0);
+ * rename, so that `path` is replaced whole or not at all; the file gets `mode`
+ * (less the umask), 0600 for one that holds secrets. */
+bool write_file_atomically (std::string const& path, std::string const& text, std::string* error = 0, unsigned int mode = 0644);
 
 /* How a MIDI port name from PipeWire reads nicer. */
 std::string maybe_clean_pipewire_midi_port_name (std::string const&);
