@@ -86,6 +86,7 @@ TEST (HeardMessages, AReaderBesideTheWriterGetsEachMessageOnceWholeInOrder)
 	/* message i: its number in three bytes, then i % 4 bytes more */
 	auto size_of = [] (uint32_t i) { return (size_t) (5 + i % 4); };
 	std::atomic<bool> done (false);
+	std::atomic<size_t> read (0);
 	std::thread writer ([&] () {
 		uint8_t m[8] = { 0xf0 };
 		for (uint32_t i = 0; i < n; ++i) {
@@ -93,8 +94,18 @@ TEST (HeardMessages, AReaderBesideTheWriterGetsEachMessageOnceWholeInOrder)
 			m[2] = (uint8_t) (i >> 8);
 			m[3] = (uint8_t) i;
 			m[size_of (i) - 1] = 0xf7;
+			const size_t lost = h.lost ();
+			const size_t read_before = read.load ();
 			h.hear (m, size_of (i));
 			m[size_of (i) - 1] = 0;
+			/* after a loss the writer lets the reader take something before
+			 * it goes on, so that a machine that gives the reader no time
+			 * cannot turn the whole run into losses */
+			if (h.lost () != lost) {
+				while (read.load () == read_before && !done) {
+					std::this_thread::yield ();
+				}
+			}
 			if (i % 64 == 0) {
 				std::this_thread::yield ();
 			}
@@ -104,6 +115,7 @@ TEST (HeardMessages, AReaderBesideTheWriterGetsEachMessageOnceWholeInOrder)
 	Messages got;
 	while (!done) {
 		h.drain (got);
+		read = got.size ();
 	}
 	writer.join ();
 	h.drain (got);
