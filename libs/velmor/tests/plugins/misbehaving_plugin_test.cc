@@ -15,6 +15,7 @@
 #include "zelt/file_utils.h"
 #include "zelt/xml.h"
 
+#include "velmor/mixer/meter.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_start_mark.h"
@@ -323,4 +324,37 @@ TEST_F (MisbehavingPluginTest, ASaveGetsItsTurnWhileAPluginIsSlowerThanThePeriod
 	const uint32_t after = _dummy->xrun_count ();
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _dummy->xrun_count () > after; }, 10000)) << "the engine goes on, and counts the overruns";
 	set (run_time, 0);
+}
+
+/* A plug-in that puts out NaN or an infinity in every sample: nothing after it
+ * gets them (the outputs stay silent, the track's meter reads no level, not
+ * full scale), and the plug-in is named once, however many cycles it goes on. */
+TEST_F (MisbehavingPluginTest, OutputThatIsNotFiniteIsSilencedAndThePluginNamedOnce)
+{
+	std::vector<std::pair<std::string, std::string>> named;
+	std::mutex lock;
+	ZELT::ScopedConnection c;
+	PluginInsert::NonFiniteOutput.connect_same_thread (c, [&] (std::string plugin, std::string route) {
+		std::lock_guard<std::mutex> lm (lock);
+		named.emplace_back (plugin, route);
+	});
+	std::shared_ptr<PluginInsert> bad = add_insert (_track, LADSPA, "4352");
+	ASSERT_TRUE (bad);
+	for (int what : { 0, 1, 2 }) { /* NaN, +inf, -inf */
+		SCOPED_TRACE (what);
+		set (bad->plugin_control (port (bad, "what")), what);
+		run_cycles (16);
+		const float peak = settled_peak (0, 16, 16);
+		EXPECT_TRUE (std::isfinite (peak));
+		EXPECT_LT (peak, 1e-3f) << "the outputs carry nothing of it";
+		const float meter = _track->peak_meter ()->meter_level (0, MeterPeak);
+		EXPECT_FALSE (std::isnan (meter));
+		EXPECT_LT (meter, -60.f) << "the track's meter reads no level, not full scale";
+	}
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return bad->non_finite_output_told (); }, 5000));
+	run_cycles (64);
+	std::lock_guard<std::mutex> lm (lock);
+	ASSERT_EQ (named.size (), 1u) << "named once";
+	EXPECT_EQ (named.front ().first, "Bad Numbers");
+	EXPECT_EQ (named.front ().second, "Track");
 }
