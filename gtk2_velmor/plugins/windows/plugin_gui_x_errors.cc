@@ -1,9 +1,11 @@
 #include "plugins/windows/plugin_gui_x_errors.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -67,6 +69,44 @@ handler (Display* dpy, XErrorEvent* ev)
 	return 0;
 }
 
+XIOErrorHandler gtk_io_handler = nullptr;
+std::set<Display*> lost;
+
+/* The connection of a plug-in's GUI of its own (not GTK's) is broken: the X
+ * server closed it (another program killed the GUI's window's client, as
+ * xkill does) or it died. Xlib would end the program after this; the GUI's
+ * connection is the GUI's: said once, and the program goes on. */
+int
+io_handler (Display* dpy)
+{
+	GdkDisplay* gdk = gdk_display_get_default ();
+	if (gdk && dpy == GDK_DISPLAY_XDISPLAY (gdk)) {
+		/* the program's own connection: nothing can go on without it */
+		return gtk_io_handler ? gtk_io_handler (dpy) : 0;
+	}
+	bool first = false;
+	{
+		std::lock_guard<std::mutex> lm (lock);
+		first = lost.insert (dpy).second;
+	}
+	if (first) {
+		ZELT::warning << "a plug-in's GUI lost its own connection to the X server (its window was closed from outside, or it went down); "
+		                 "the program goes on, the GUI does not" << ZELT::endmsg;
+	}
+	return 0;
+}
+
+/* what Xlib does after the IO error handler returned: it ends the program,
+ * unless the connection is a plug-in GUI's */
+void
+io_exit_handler (Display* dpy, void*)
+{
+	GdkDisplay* gdk = gdk_display_get_default ();
+	if (!gdk || dpy == GDK_DISPLAY_XDISPLAY (gdk)) {
+		exit (1);
+	}
+}
+
 void
 add_gone (GdkWindow* w)
 {
@@ -85,7 +125,36 @@ PluginGuiXErrors::install ()
 	std::call_once (once, [] {
 		XErrorHandler const previous = XSetErrorHandler (handler);
 		gtk_handler = previous == handler ? nullptr : previous;
+		XIOErrorHandler const previous_io = XSetIOErrorHandler (io_handler);
+		gtk_io_handler = previous_io == io_handler ? nullptr : previous_io;
 	});
+}
+
+bool
+PluginGuiXErrors::connection_lost (Display* dpy)
+{
+	std::lock_guard<std::mutex> lm (lock);
+	return lost.count (dpy) > 0;
+}
+
+/* Every X connection the process opens (GTK's, and the ones plug-in GUIs open
+ * for themselves, most of those that draw with OpenGL) goes through here: it
+ * is given the exit handler above, so that a plug-in GUI's lost connection
+ * does not end the program (Xlib's own handler would). The program's own
+ * connection still ends it, as before. */
+extern "C" Display*
+XOpenDisplay (char const* name)
+{
+	typedef Display* (*OpenFn) (char const*);
+	static OpenFn const real = (OpenFn) dlsym (RTLD_NEXT, "XOpenDisplay");
+	if (!real) {
+		return nullptr;
+	}
+	Display* const d = real (name);
+	if (d) {
+		XSetIOErrorExitHandler (d, io_exit_handler, nullptr);
+	}
+	return d;
 }
 
 void

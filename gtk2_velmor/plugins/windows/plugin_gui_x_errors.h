@@ -1,5 +1,6 @@
 #pragma once
 
+#include <X11/Xlib.h>
 #include <gdk/gdk.h>
 
 /* X errors that a plug-in's GUI window brings, which must not end the
@@ -23,6 +24,13 @@ class PluginGuiXErrors
 {
 public:
 	static void install ();
+	/* the X connection of a plug-in's GUI of its own was closed under it (its
+	 * window's client killed from outside, as xkill does): Xlib's IO error. On
+	 * GTK's connection the program ends as before; on a GUI's own it is said
+	 * once and the program goes on (every connection the process opens is
+	 * given an IO exit handler that does not end it, XSetIOErrorExitHandler).
+	 * True for such a connection. */
+	static bool connection_lost (Display*);
 	/* a plug-in window's X window, and the ones in it, are gone from the
 	 * server (the toolkit heard of it and forgets them) */
 	static void window_gone (GdkWindow*);

@@ -111,7 +111,7 @@ TEST (Journeys, APluginThatCrashesAsItStartsIsNamedAndItsSessionOpensInSafeMode)
 		std::string track;
 		ASSERT_TRUE (insert_on_a_new_track (u, track, "Slow Run"));
 		ASSERT_TRUE (u.wait_until ("the plug-in on the track", [&] { return u.gui ([&] { return plugin_on (track, "Slow Run") != nullptr; }); }));
-		ASSERT_TRUE (u.click (Look::text ("Close").in ("Plugin Selector")));
+		ASSERT_TRUE (u.wait_for_window_gone ("Plugin Selector"));
 		ASSERT_TRUE (save_with_the_keys_by_title (u));
 		ASSERT_TRUE (u.quit ());
 	};
