@@ -154,8 +154,10 @@ TEST (Journeys, APluginThatCrashesAsItStartsIsNamedAndItsSessionOpensInSafeMode)
 		std::string track;
 		ASSERT_TRUE (insert_on_a_new_track (u, track, "Crash At Start"));
 		ASSERT_TRUE (u.wait_for_window ("Plugin Error"));
-		std::string texts;
-		EXPECT_TRUE (u.gui ([&] { return message_showing ("crashed the program", &texts) != nullptr; })) << texts;
+		std::vector<std::string> const error = shown_texts (u, "Plugin Error");
+		EXPECT_TRUE (std::any_of (error.begin (), error.end (), [] (std::string const& t) {
+			return t.find ("Crash At Start") != std::string::npos && t.find ("crashed the program") != std::string::npos;
+		})) << "the error names the plug-in and why it is not started";
 		ASSERT_TRUE (u.click (Look::text ("OK").in ("Plugin Error")));
 		ASSERT_TRUE (u.click (Look::text ("Close").in ("Plugin Selector")));
 		ASSERT_TRUE (save_with_the_keys_by_title (u));
