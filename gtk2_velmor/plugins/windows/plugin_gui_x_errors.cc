@@ -70,12 +70,19 @@ handler (Display* dpy, XErrorEvent* ev)
 }
 
 XIOErrorHandler gtk_io_handler = nullptr;
-std::set<Display*> lost;
+
+gboolean
+tell_connection_lost (gpointer)
+{
+	PluginGuiXErrors::ConnectionLost ();
+	return G_SOURCE_REMOVE;
+}
 
 /* The connection of a plug-in's GUI of its own (not GTK's) is broken: the X
  * server closed it (another program killed the GUI's window's client, as
- * xkill does) or it died. Xlib would end the program after this; the GUI's
- * connection is the GUI's: said once, and the program goes on. */
+ * xkill does) or it died. Xlib calls this once for the connection, and would
+ * end the program after it; the connection is the GUI's: the program goes on,
+ * and the GUIs look, in the GUI thread, whether it was theirs. */
 int
 io_handler (Display* dpy)
 {
@@ -84,15 +91,10 @@ io_handler (Display* dpy)
 		/* the program's own connection: nothing can go on without it */
 		return gtk_io_handler ? gtk_io_handler (dpy) : 0;
 	}
-	bool first = false;
-	{
-		std::lock_guard<std::mutex> lm (lock);
-		first = lost.insert (dpy).second;
-	}
-	if (first) {
-		ZELT::warning << "a plug-in's GUI lost its own connection to the X server (its window was closed from outside, or it went down); "
-		                 "the program goes on, the GUI does not" << ZELT::endmsg;
-	}
+	ZELT::warning << "a plug-in's GUI lost its own connection to the X server (its window was closed from outside, or it went down); "
+	                 "the program goes on, the GUI does not" << ZELT::endmsg;
+	/* (this runs in the thread whose request failed) */
+	g_idle_add (tell_connection_lost, nullptr);
 	return 0;
 }
 
@@ -118,6 +120,9 @@ add_gone (GdkWindow* w)
 
 } // namespace
 
+sigc::signal<void> PluginGuiXErrors::ConnectionLost;
+sigc::signal<void, std::string, std::string> PluginGuiXErrors::GuiLost;
+
 void
 PluginGuiXErrors::install ()
 {
@@ -130,18 +135,12 @@ PluginGuiXErrors::install ()
 	});
 }
 
-bool
-PluginGuiXErrors::connection_lost (Display* dpy)
-{
-	std::lock_guard<std::mutex> lm (lock);
-	return lost.count (dpy) > 0;
-}
-
-/* Every X connection the process opens (GTK's, and the ones plug-in GUIs open
- * for themselves, most of those that draw with OpenGL) goes through here: it
- * is given the exit handler above, so that a plug-in GUI's lost connection
- * does not end the program (Xlib's own handler would). The program's own
- * connection still ends it, as before. */
+/* Every X connection the process opens goes through here: GTK's, and those
+ * that plug-in GUIs of other makers open for themselves (most of those that
+ * draw with OpenGL; ours set their own exit handler). Each is given the exit
+ * handler above, so that a plug-in GUI's lost connection does not end the
+ * program (Xlib's own would); GTK's still ends it, as before. The program
+ * defines the symbol, so the loader binds the plug-ins' calls to it first. */
 extern "C" Display*
 XOpenDisplay (char const* name)
 {
