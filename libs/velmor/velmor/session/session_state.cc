@@ -945,10 +945,19 @@ Session::keep_damaged_state (std::string const& path)
 	}
 	_damaged_state_copy = copy;
 
+	/* the message lists the first repairs, and counts the others (all of them
+	 * are in the log): a file that lost much would need a message taller than
+	 * the screen, its OK out of reach */
+	const size_t listed = 8;
 	std::string list;
-	for (auto const& p : _load_problems) {
-		ZELT::warning << "loading \"" << path << "\": " << p << ZELT::endmsg;
-		list += "\n\xe2\x80\xa2 " + p;
+	for (size_t i = 0; i < _load_problems.size (); ++i) {
+		ZELT::warning << "loading \"" << path << "\": " << _load_problems[i] << ZELT::endmsg;
+		if (i < listed) {
+			list += "\n\xe2\x80\xa2 " + _load_problems[i];
+		}
+	}
+	if (_load_problems.size () > listed) {
+		list += "\n\xe2\x80\xa2 and " + std::to_string (_load_problems.size () - listed) + " more, listed in the log";
 	}
 	std::string text = "Praxel had to repair the session state \"" + path + "\" while loading it:" + list + "\n\n";
 	if (copy.empty ()) {
