@@ -23,6 +23,7 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/plugins/ladspa_plugin.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/process/process_thread.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_event.h"
@@ -55,6 +56,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/windows/plugin_dspload_window.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 #include "strips/meters/idleometer.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/io_plugin_window.h"
@@ -314,6 +316,21 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	/* a plug-in that could not be started says why, in a message of its own */
 	VELMOR::LadspaPlugin::RequestPopup.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                            [this] (std::string m) { request_popup (m); }, this);
+	/* a plug-in that puts out samples that are not numbers (silenced by the engine): named once */
+	VELMOR::PluginInsert::NonFiniteOutput.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] (std::string plugin, std::string route) {
+		popup_info (route.empty () ? ZELT::string_compose (_("The plugin \"%1\" puts out samples that are not numbers or are infinite (NaN, inf).\n\n"
+		                                                       "They are silenced: nothing after the plugin hears them."), plugin)
+		                           : ZELT::string_compose (_("The plugin \"%1\" on \"%2\" puts out samples that are not numbers or are infinite (NaN, inf).\n\n"
+		                                                       "They are silenced: nothing after the plugin hears them."), plugin, route));
+	}, this);
+	/* a plug-in's own GUI whose connection to the X server was closed from
+	 * outside (its window's client killed): its window closed, said once */
+	PluginGuiXErrors::GuiLost.connect ([this] (std::string plugin, std::string route) {
+		popup_info (route.empty () ? ZELT::string_compose (_("The window of the plugin \"%1\" was closed from outside: its connection to the X server is gone.\n\n"
+		                                                       "The plugin goes on working. Open its editor again to get its window back."), plugin)
+		                           : ZELT::string_compose (_("The window of the plugin \"%1\" on \"%2\" was closed from outside: its connection to the X server is gone.\n\n"
+		                                                       "The plugin goes on working. Open its editor again to get its window back."), plugin, route));
+	});
 
 	set_flat_buttons ();
 

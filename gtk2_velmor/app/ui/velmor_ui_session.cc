@@ -49,6 +49,7 @@
 #include "dialogs/session/load_questions.h"
 #include "dialogs/session/missing_file_source_dialog.h"
 #include "dialogs/session/missing_plugin_dialog.h"
+#include "dialogs/session/plugin_crash_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "app/support/nsmclient.h"
 #include "dialogs/session/session_archive_dialog.h"
@@ -175,6 +176,10 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 		sep = e.empty () ? string () : string ("\n\n---");
 		return e;
 	};
+
+	/* a plug-in that took the program down as it was started, the last time: it
+	 * is named, and the session offered in safe mode */
+	PluginCrashDialog::offer_safe_mode (&main_window_ref ());
 
 	/* the scripts of the session's state run sandboxed unless the user lets
 	 * them have files and programs (asked once per text of a script) */

@@ -1,5 +1,7 @@
 #include "dialogs/session/missing_plugin_dialog.h"
 
+#include <algorithm>
+
 #include "zelt/compose.h"
 #include "zedor2ezu/utils.h"
 
@@ -31,6 +33,10 @@ MissingPluginDialog::MissingPluginDialog (Gtk::Window& parent, VELMOR::Session* 
 	}
 
 	_text.set_markup (m);
+	/* a reason may be a long line (the plug-in's path, the loader's words): the
+	 * text wraps at a width that keeps the dialog and its buttons on the screen */
+	_text.set_line_wrap (true);
+	_text.set_size_request (std::min (900, std::max (320, get_screen ()->get_width () - 200)), -1);
 	get_vbox ()->pack_start (_text, false, false);
 	show_all ();
 }

@@ -1,6 +1,7 @@
 #include "plugins/windows/lv2_plugin_ui.h"
 
 #include <cstring>
+#include <vector>
 #include <mutex>
 
 #include <gtkmm/filechooserdialog.h>
@@ -16,6 +17,7 @@
 #include "velmor/control/automation_control.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/lv2_world.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/uri_map.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
@@ -23,6 +25,10 @@
 #include "config/gui_loop.h"
 #include "config/timers.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
+
+/* Xlib last: its macros (None, Status) clash with names above */
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 using namespace VELMOR;
 
@@ -251,6 +257,10 @@ LV2PluginUI::lv2ui_instantiate (std::string const& title)
 		}
 		_gui_widget_box->show_all ();
 		gtk_widget_set_can_focus (w, true);
+		_own_x_window = ui_type == LV2_UI__X11UI;
+		if (_own_x_window) {
+			_connection_lost = PluginGuiXErrors::ConnectionLost.connect (sigc::mem_fun (*this, &LV2PluginUI::gui_connection_lost));
+		}
 	}
 
 	/* from now on the plug-in's atom outputs are kept for this GUI */
@@ -319,6 +329,8 @@ LV2PluginUI::write_to_ui (void* controller, uint32_t port, uint32_t size, uint32
 void
 LV2PluginUI::lv2ui_free ()
 {
+	_connection_lost.disconnect ();
+	_own_x_window = false;
 	stop_updating (nullptr);
 	_control_connections.drop_connections ();
 	_message_update_connection.disconnect ();
@@ -344,6 +356,66 @@ LV2PluginUI::lv2ui_free ()
 	_controllables.clear ();
 	_output_ports.clear ();
 	_updates.clear ();
+}
+
+bool
+LV2PluginUI::own_x_window_left () const
+{
+	/* the windows under the GUI's widget that another client made: the GUI's
+	 * own (the server destroys them with their client) */
+	if (!_gui_widget || !_gui_widget->get_window ()) {
+		return false;
+	}
+	GdkWindow* const w = _gui_widget->get_window ()->gobj ();
+	Display* const dpy = GDK_WINDOW_XDISPLAY (w);
+	/* the toolkit's client's resource base and mask (Xlib's private3 and
+	 * private4: resource_base and resource_mask of its internal header) */
+	_XPrivDisplay const priv = (_XPrivDisplay) dpy;
+	XID const base = priv->private3;
+	XID const mask = priv->private4;
+	std::vector<Window> todo (1, GDK_WINDOW_XID (w));
+	bool found = false;
+	gdk_error_trap_push ();
+	while (!todo.empty () && !found) {
+		Window const at = todo.back ();
+		todo.pop_back ();
+		Window root, parent, *kids = nullptr;
+		unsigned n = 0;
+		if (!XQueryTree (dpy, at, &root, &parent, &kids, &n)) {
+			continue;
+		}
+		for (unsigned i = 0; i < n; ++i) {
+			if ((kids[i] & ~mask) != base) {
+				found = true;
+			}
+			todo.push_back (kids[i]);
+		}
+		if (kids) {
+			XFree (kids);
+		}
+	}
+	gdk_error_trap_pop ();
+	return found;
+}
+
+void
+LV2PluginUI::gui_connection_lost ()
+{
+	if (!_inst || !_own_x_window || own_x_window_left ()) {
+		return;
+	}
+	/* this GUI's connection: the GUI cannot come back over it. Its window is
+	 * closed (the GUI let go, as at any close); opened again, a new one comes */
+	std::string const name = _lv2->name ();
+	std::string const on = _plugin_insert && _plugin_insert->owner () ? _plugin_insert->owner ()->name () : std::string ();
+	ZELT::warning << "the own GUI of the plug-in \"" << name << "\" lost its connection to the X server; its window is closed" << ZELT::endmsg;
+	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (get_toplevel ());
+	if (top && top->get_visible ()) {
+		top->hide ();
+	} else {
+		lv2ui_free ();
+	}
+	PluginGuiXErrors::GuiLost (name, on);
 }
 
 void

@@ -106,7 +106,13 @@ private:
 	void lv2ui_free ();
 	/* the embedded GUI's container out of the box and gone */
 	void drop_gui_container ();
+	/* a plug-in GUI's own X connection was lost: whether it was this GUI's
+	 * (its X window under the container is gone), then the window closed
+	 * and the user told */
+	void gui_connection_lost ();
+	bool own_x_window_left () const;
 	void control_changed (uint32_t port);
+
 	void queue_port_update ();
 
 	std::shared_ptr<VELMOR::LV2Plugin> _lv2;
@@ -154,4 +160,7 @@ private:
 	ZELT::ScopedConnectionList _control_connections;
 	ZELT::ScopedConnection _preset_connection;
 	bool _found = false;
+	/* an embedded GUI that draws in an X window of its own */
+	bool _own_x_window = false;
+	sigc::connection _connection_lost;
 };

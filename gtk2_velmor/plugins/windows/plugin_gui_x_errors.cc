@@ -1,9 +1,11 @@
 #include "plugins/windows/plugin_gui_x_errors.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <set>
 
 #include <X11/Xlib.h>
+#include <dlfcn.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
@@ -67,6 +69,46 @@ handler (Display* dpy, XErrorEvent* ev)
 	return 0;
 }
 
+XIOErrorHandler gtk_io_handler = nullptr;
+
+gboolean
+tell_connection_lost (gpointer)
+{
+	PluginGuiXErrors::ConnectionLost ();
+	return G_SOURCE_REMOVE;
+}
+
+/* The connection of a plug-in's GUI of its own (not GTK's) is broken: the X
+ * server closed it (another program killed the GUI's window's client, as
+ * xkill does) or it died. Xlib calls this once for the connection, and would
+ * end the program after it; the connection is the GUI's: the program goes on,
+ * and the GUIs look, in the GUI thread, whether it was theirs. */
+int
+io_handler (Display* dpy)
+{
+	GdkDisplay* gdk = gdk_display_get_default ();
+	if (gdk && dpy == GDK_DISPLAY_XDISPLAY (gdk)) {
+		/* the program's own connection: nothing can go on without it */
+		return gtk_io_handler ? gtk_io_handler (dpy) : 0;
+	}
+	ZELT::warning << "a plug-in's GUI lost its own connection to the X server (its window was closed from outside, or it went down); "
+	                 "the program goes on, the GUI does not" << ZELT::endmsg;
+	/* (this runs in the thread whose request failed) */
+	g_idle_add (tell_connection_lost, nullptr);
+	return 0;
+}
+
+/* what Xlib does after the IO error handler returned: it ends the program,
+ * unless the connection is a plug-in GUI's */
+void
+io_exit_handler (Display* dpy, void*)
+{
+	GdkDisplay* gdk = gdk_display_get_default ();
+	if (!gdk || dpy == GDK_DISPLAY_XDISPLAY (gdk)) {
+		exit (1);
+	}
+}
+
 void
 add_gone (GdkWindow* w)
 {
@@ -78,6 +120,9 @@ add_gone (GdkWindow* w)
 
 } // namespace
 
+sigc::signal<void> PluginGuiXErrors::ConnectionLost;
+sigc::signal<void, std::string, std::string> PluginGuiXErrors::GuiLost;
+
 void
 PluginGuiXErrors::install ()
 {
@@ -85,7 +130,30 @@ PluginGuiXErrors::install ()
 	std::call_once (once, [] {
 		XErrorHandler const previous = XSetErrorHandler (handler);
 		gtk_handler = previous == handler ? nullptr : previous;
+		XIOErrorHandler const previous_io = XSetIOErrorHandler (io_handler);
+		gtk_io_handler = previous_io == io_handler ? nullptr : previous_io;
 	});
+}
+
+/* Every X connection the process opens goes through here: GTK's, and those
+ * that plug-in GUIs of other makers open for themselves (most of those that
+ * draw with OpenGL; ours set their own exit handler). Each is given the exit
+ * handler above, so that a plug-in GUI's lost connection does not end the
+ * program (Xlib's own would); GTK's still ends it, as before. The program
+ * defines the symbol, so the loader binds the plug-ins' calls to it first. */
+extern "C" Display*
+XOpenDisplay (char const* name)
+{
+	typedef Display* (*OpenFn) (char const*);
+	static OpenFn const real = (OpenFn) dlsym (RTLD_NEXT, "XOpenDisplay");
+	if (!real) {
+		return nullptr;
+	}
+	Display* const d = real (name);
+	if (d) {
+		XSetIOErrorExitHandler (d, io_exit_handler, nullptr);
+	}
+	return d;
 }
 
 void

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <string>
+
 #include <gdk/gdk.h>
+#include <sigc++/signal.h>
 
 /* X errors that a plug-in's GUI window brings, which must not end the
  * program: Xlib has one error handler for the whole process, and the one
@@ -23,6 +26,18 @@ class PluginGuiXErrors
 {
 public:
 	static void install ();
+	/* The X connection of a plug-in's GUI of its own closed under it (its
+	 * window's client killed from outside, as xkill does) is Xlib's IO error.
+	 * On GTK's connection the program ends as before; on a GUI's own it is
+	 * logged, and the program goes on: each connection the process opens is
+	 * given an IO exit handler that ends it only for GTK's. */
+	/* GUI thread: a plug-in GUI's own X connection was closed under it (once
+	 * for each such connection, after its IO error); each GUI with a window
+	 * of its own looks whether it is the one */
+	static sigc::signal<void> ConnectionLost;
+	/* GUI thread: the plug-in (its name, and the track's or bus's) whose own
+	 * GUI went with its connection; its window was closed */
+	static sigc::signal<void, std::string, std::string> GuiLost;
 	/* a plug-in window's X window, and the ones in it, are gone from the
 	 * server (the toolkit heard of it and forgets them) */
 	static void window_gone (GdkWindow*);

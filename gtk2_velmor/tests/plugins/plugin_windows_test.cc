@@ -33,6 +33,7 @@
 #include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
 #include "plugins/windows/lv2_plugin_ui.h"
+#include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "plugins/pins/plugin_pin_widget.h"
@@ -1551,42 +1552,74 @@ TEST_F (PluginWindowTest, AnalysisViewShowsTheLiveSpectrum)
 	EXPECT_LT (db, -70.f);
 }
 
-/* Our EQ's GUI draws over an X connection of its own: when its window is
- * destroyed from outside (another program, as when such a GUI is killed),
- * its errors at every frame are the GUI's, and the program goes on (the
- * toolkit's handler would end it at the first one). */
+/* Our EQ's GUI draws over an X connection of its own. When another program
+ * destroys its window, its errors at every frame are the GUI's, and the
+ * program goes on (the toolkit's handler would end it at the first one); the
+ * window stays up, empty. When another program kills the GUI's client (as
+ * xkill does), the server closes the GUI's connection: the program goes on
+ * (Xlib's IO error would end it), the plug-in window closes, and the user is
+ * told once, with the plug-in's name; opened again, it has a new GUI. */
 TEST_F (PluginWindowTest, AGuiWhoseOwnWindowIsDestroyedFromOutsideDoesNotEndTheProgram)
 {
-	/* the GUI hears that its window went and stops drawing: a frame drawn
-	 * into the destroyed window corrupted the heap inside the GL library's
-	 * software renderer about one run in three */
+	struct Case {
+		char const* what;
+		bool kill_its_client;
+	} const cases[] = {
+		{ "its window destroyed", false },
+		{ "its client killed", true },
+	};
 	std::shared_ptr<Route> bus = input_bus ("Bus");
 	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
-	PluginUIWindow& w = window_for (pi, true);
-	ASSERT_FALSE (w.is_generic ());
-	LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
-	ASSERT_TRUE (ui && ui->gui_widget ());
-	Display* d = GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ());
-	int width = 0, height = 0;
-	Window gw = 0;
-	ASSERT_TRUE (run_until ([&] () {
-		gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
-		return width >= 400 && height >= 200 && drawn_pixels (d, gw, width, height) > 0;
-	}, 10000)) << "the GUI never drew";
+	std::vector<std::string> told;
+	sigc::connection listening = PluginGuiXErrors::GuiLost.connect ([&] (std::string plugin, std::string route) { told.push_back (plugin + " on " + route); });
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		told.clear ();
+		PluginUIWindow& w = window_for (pi, true);
+		ASSERT_FALSE (w.is_generic ());
+		LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (w.pluginui ());
+		ASSERT_TRUE (ui && ui->gui_widget ());
+		Display* d = GDK_WINDOW_XDISPLAY (w.get_window ()->gobj ());
+		int width = 0, height = 0;
+		Window gw = 0;
+		ASSERT_TRUE (run_until ([&] () {
+			gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
+			return width >= 400 && height >= 200 && drawn_pixels (d, gw, width, height) > 0;
+		}, 10000)) << "the GUI never drew";
 
-	/* another program destroys the GUI's window */
-	Display* other = XOpenDisplay (nullptr);
-	ASSERT_TRUE (other);
-	XDestroyWindow (other, gw);
-	XSync (other, False);
-	XCloseDisplay (other);
+		Display* other = XOpenDisplay (nullptr);
+		ASSERT_TRUE (other);
+		if (c.kill_its_client) {
+			XKillClient (other, gw);
+		} else {
+			XDestroyWindow (other, gw);
+		}
+		XSync (other, False);
+		XCloseDisplay (other);
 
-	/* the GUI goes on asking for its window: a second of its frames */
-	run_until ([] () { return false; }, 1000);
-	EXPECT_TRUE (ui->updating ()) << "the window and its updates are still up";
-	w.hide ();
-	drain ();
-	EXPECT_FALSE (ui->has_instance ());
+		if (c.kill_its_client) {
+			EXPECT_TRUE (run_until ([&] () { return !w.get_visible (); }, 10000)) << "the window of a GUI that is gone stays up";
+			EXPECT_FALSE (ui->has_instance ()) << "the GUI is let go";
+			/* a second more: told once */
+			run_until ([] () { return false; }, 1000);
+			EXPECT_EQ (told, std::vector<std::string> (1, pi->name () + " on " + bus->name ()));
+			/* opened again: a new GUI, drawn */
+			w.show ();
+			ASSERT_TRUE (run_until ([&] () {
+				gw = gui_window (d, GDK_WINDOW_XID (w.get_window ()->gobj ()), width, height);
+				return width >= 400 && height >= 200 && drawn_pixels (d, gw, width, height) > 0;
+			}, 10000)) << "the GUI opened again never drew";
+		} else {
+			/* the GUI goes on asking for its window: a second of its frames */
+			run_until ([] () { return false; }, 1000);
+			EXPECT_TRUE (ui->updating ()) << "the window and its updates are still up";
+			EXPECT_TRUE (told.empty ()) << "its connection is whole";
+		}
+		w.hide ();
+		drain ();
+		EXPECT_FALSE (ui->has_instance ());
+	}
+	listening.disconnect ();
 }
 
 namespace {

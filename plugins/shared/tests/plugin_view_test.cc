@@ -328,4 +328,45 @@ TEST_F(PluginViewTest, AWindowDestroyedFromOutsideIsNeitherDrawnIntoNorAskedAgai
 	XSetErrorHandler(previous);
 }
 
+int io_errors = 0;
+int count_io_error(Display*)
+{
+	++io_errors;
+	return 0;
+}
+
+// Another program kills the view's client (xkill): the server closes the
+// view's own connection. The view stops as when its window is gone, and the
+// process lives on where its IO error handler returns (a host's does).
+TEST_F(PluginViewTest, AConnectionClosedFromOutsideStopsTheViewAndNotTheProcess)
+{
+	open(options(false, false));
+	ASSERT_TRUE(pump_until([&] { return seen.displays >= 1; }));
+	XIOErrorHandler const previous = XSetIOErrorHandler(count_io_error);
+	io_errors = 0;
+
+	XKillClient(sender, win);
+	XSync(sender, False);
+
+	const int before = seen.displays;
+	EXPECT_TRUE(pump_until([&] {
+		plugin_view_post_redisplay(view);
+		return io_errors > 0;
+	})) << "the view never heard that its connection is gone";
+	for (int i = 0; i < 3; ++i) {
+		plugin_view_post_redisplay(view);
+		EXPECT_FALSE(plugin_view_process_events(view)) << "a view whose connection is gone says so";
+	}
+	EXPECT_EQ(seen.displays, before) << "nothing is drawn over a connection that is gone";
+	plugin_view_show(view);
+	plugin_view_hide(view);
+	plugin_view_post_resize(view);
+	EXPECT_FALSE(plugin_view_enter_context(view));
+	plugin_view_leave_context(view);
+	plugin_view_destroy(view);
+	view = nullptr;
+	EXPECT_EQ(io_errors, 1) << "one IO error, and nothing asked of the connection after it";
+	XSetIOErrorHandler(previous);
+}
+
 } // namespace

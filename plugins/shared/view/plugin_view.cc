@@ -42,6 +42,9 @@ struct PluginView {
 	// The window was destroyed by someone else (another client, or its
 	// parent going first): nothing may be asked of it or drawn into it again.
 	bool gone = false;
+	// The view's X connection is broken (the server closed it: its client was
+	// killed, as xkill does): nothing more may be sent or read on it.
+	bool lost = false;
 	uint32_t event_time = 0;
 	int last_x = 0, last_y = 0;
 	bool left_held = false;
@@ -261,8 +264,26 @@ void handle_event(PluginView* v, XEvent* ev)
 	}
 }
 
+// Xlib ends the process after an IO error unless the connection has an exit
+// handler that returns: the view's connection is its own, and its host goes on.
+void connection_lost(Display*, void* data)
+{
+	PluginView* v = static_cast<PluginView*>(data);
+	v->lost = true;
+	v->gone = true;
+	v->mapped = false;
+	v->redisplay = false;
+}
+
 void free_view(PluginView* v)
 {
+	if (v->lost) {
+		// The GL library would wait for replies that never come; the context
+		// goes with the connection's own data when it is closed.
+		XCloseDisplay(v->display);
+		delete v;
+		return;
+	}
 	if (v->ctx)
 		glXDestroyContext(v->display, v->ctx);
 	if (v->win && !v->gone)
@@ -284,6 +305,7 @@ PluginView* plugin_view_create(uintptr_t parent, const PluginViewOptions* o)
 		return nullptr;
 	}
 	Display* d = v->display;
+	XSetIOErrorExitHandler(d, connection_lost, v);
 	const int screen = DefaultScreen(d);
 	GLXFBConfig config = choose_config(d, screen, o->multisample, &v->samples);
 	XVisualInfo* vi = config ? glXGetVisualFromFBConfig(d, config) : nullptr;
@@ -350,7 +372,8 @@ void plugin_view_destroy(PluginView* v)
 {
 	if (!v)
 		return;
-	glXMakeCurrent(v->display, None, nullptr);
+	if (!v->lost)
+		glXMakeCurrent(v->display, None, nullptr);
 	free_view(v);
 }
 
@@ -439,13 +462,15 @@ bool plugin_view_enter_context(PluginView* v) { return v && !v->gone && glXMakeC
 
 void plugin_view_leave_context(PluginView* v)
 {
-	if (v)
+	if (v && !v->lost)
 		glXMakeCurrent(v->display, None, nullptr);
 }
 
 bool plugin_view_process_events(PluginView* v)
 {
-	while (XPending(v->display) > 0) {
+	// Checked at each event: the connection may break in XPending itself, and
+	// a broken one has nothing to read (XNextEvent would not return).
+	while (!v->lost && XPending(v->display) > 0) {
 		XEvent ev;
 		XNextEvent(v->display, &ev);
 		handle_event(v, &ev);

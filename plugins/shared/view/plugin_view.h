@@ -15,7 +15,10 @@
 
   Threads: every call is made from the one thread that owns the view (the
   host's GUI thread). The view opens its own X display connection and never
-  touches the host's. Callbacks run inside plugin_view_process_events, the
+  touches the host's. When the server closes that connection (the view's
+  client killed from outside, as xkill does), the view stops as when its
+  window is destroyed, and does not end the process: Xlib's exit after the
+  IO error is the host's to take or not (its IO error handler). Callbacks run inside plugin_view_process_events, the
   display and reshape callbacks with the view's GL context current.
 
   Every symbol is hidden: each plug-in library carries its own copy.

@@ -5,6 +5,8 @@
  * from another session says so once and offers its backup, and the other
  * session stays open until the backup is taken. */
 
+#include <algorithm>
+
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/treeview.h>
 
@@ -13,6 +15,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 using namespace journey;
@@ -252,4 +255,89 @@ TEST (Journeys, ACutSessionFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKeptUn
 	EXPECT_EQ (test_support::read_file (state + ".damaged"), cut);
 	EXPECT_EQ (test_support::read_file (state), backup);
 	EXPECT_TRUE (test_support::exists (state + ".bak"));
+}
+
+/* A session whose file lost every <Port> of its routes (a damaged file, or
+ * one cut down by hand): it opens with the message of the repair, its ports
+ * made again and connected as a new session's are, and it plays: the sound
+ * card's outputs carry the track's tone. */
+TEST (Journeys, ASessionThatLostEveryPortOpensRepairedAndPlaysItsTrack)
+{
+	JourneyHome home ("portless");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const media = home.media ();
+	ASSERT_TRUE (write_stereo_tone (media + "/tone.wav", 8.0, 440, 0.5, 0.5));
+	std::string const folder = home.home () + "/song";
+	std::string const state = folder + "/song.praxel";
+
+	/* a session with a track holding a tone, saved */
+	Steps const making = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav" }));
+		ASSERT_TRUE (u.wait_until ("the tone on a track", [&] {
+			return u.gui ([] {
+				for (auto const& t : tracks_with_playlists ()) {
+					if (t->name ().find ("tone") != std::string::npos) {
+						return true;
+					}
+				}
+				return false;
+			});
+		}));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
+
+	/* every port of every route taken out of the file */
+	{
+		XMLTree tree;
+		ASSERT_TRUE (tree.read (state));
+		int taken = 0;
+		for (XMLNode* r : tree.root ()->child ("Routes")->children ("Route")) {
+			for (XMLNode* io : r->children ("IO")) {
+				taken += io->children ("Port").size ();
+				io->remove_nodes_and_delete ("Port");
+			}
+		}
+		ASSERT_GT (taken, 0);
+		ASSERT_TRUE (tree.write ());
+	}
+
+	Steps const opening = [&] (User& u) {
+		std::string told;
+		ASSERT_TRUE (u.wait_until ("the message of the repair", [&] {
+			for (std::string const& t : message_texts (u)) {
+				if (t.find ("had to repair the session state") != std::string::npos) {
+					told = t;
+					return true;
+				}
+			}
+			return false;
+		}, 30000));
+		EXPECT_NE (told.find ("they were made again as a new session's are"), std::string::npos) << told;
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of_type (GTK_TYPE_MESSAGE_DIALOG))));
+		ASSERT_TRUE (u.wait_until ("the message closed", [&] { return message_texts (u).empty (); }));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+
+		/* played: the tone comes out of the sound card */
+		u.playback_peak (0);
+		u.playback_peak (1);
+		ASSERT_TRUE (u.key ("space"));
+		ASSERT_TRUE (u.wait_until ("the transport rolling", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }, 5000));
+		float left = 0, right = 0;
+		long long const at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("two seconds of playback", [&] {
+			left = std::max (left, u.playback_peak (0));
+			right = std::max (right, u.playback_peak (1));
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > at + 96000;
+		}, 15000));
+		ASSERT_TRUE (u.key ("space"));
+		EXPECT_GT (left, 0.1f) << "the left output is silent";
+		EXPECT_GT (right, 0.1f) << "the right output is silent";
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { folder }, opening));
 }

@@ -303,6 +303,31 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  /* the master's side of the connections brings them back */
 			  EXPECT_TRUE (vox->output ()->connected_to (s.master_out ()->input ()));
 		  } },
+		/* every port of the session gone: the repair made them again and said so,
+		 * but connected nothing, and the session played silence */
+		{ "every port gone from the session",
+		  [] (XMLNode* root) {
+			  for (auto r : root->child ("Routes")->children ("Route")) {
+				  for (auto io : r->children ("IO")) {
+					  io->remove_nodes_and_delete ("Port");
+				  }
+			  }
+		  },
+		  "route \"Vox\": its outputs have no ports in the state, and no route of it has any; they were made again as a new session's are (2 audio ports)",
+		  [] (Session& s) {
+			  std::shared_ptr<Route> vox = s.route_by_name ("Vox");
+			  ASSERT_TRUE (vox && s.master_out ());
+			  ASSERT_EQ (vox->n_outputs ().n_audio (), 2u);
+			  ASSERT_EQ (s.master_out ()->n_outputs ().n_audio (), 2u);
+			  /* connected as a new session's are: the track to the master, the master to
+			   * the sound card, the track's inputs to the sound card's */
+			  for (uint32_t k = 0; k < 2; ++k) {
+				  SCOPED_TRACE (k);
+				  EXPECT_TRUE (vox->output ()->audio (k)->connected_to (s.master_out ()->input ()->audio (k)));
+				  EXPECT_TRUE (s.master_out ()->output ()->audio (k)->connected_to ("system:playback_" + std::to_string (k + 1)));
+			  }
+			  EXPECT_TRUE (vox->input ()->physically_connected ());
+		  } },
 		/* the one port left once took the first one's place: every connection to the
 		 * master landed on its first input, and the mix was mono */
 		{ "the master's first input port gone",

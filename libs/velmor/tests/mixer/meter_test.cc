@@ -90,9 +90,13 @@ TEST_F (MeterTest, SilenceReadsMinusInfinityAndMaxPeakHoldsUntilReset)
 	EXPECT_TRUE (std::isinf (m->meter_level (0, MeterMaxPeak)));
 }
 
-TEST_F (MeterTest, InputThatIsNotFiniteReadsOverThenFallsAsFromFullScale)
+TEST_F (MeterTest, InputThatIsNotFiniteIsNoLevelAndNeverReadsFullScale)
 {
-	/* once, a NaN was passed over and the meter read silence; an infinity stayed forever */
+	/* once, a NaN was passed over and the meter read silence; an infinity stayed
+	 * forever; then both read as a full-scale over, on a meter whose signal was
+	 * at -20 dB (a plug-in that put out NaN lit its meter to the top). A sample
+	 * that is not a number, or is infinite, is no level: the meter reads what
+	 * else there is */
 	PeakMeter::set_meter_falloff (20.f); /* dB per second */
 	struct Case {
 		const char* what;
@@ -111,15 +115,21 @@ TEST_F (MeterTest, InputThatIsNotFiniteReadsOverThenFallsAsFromFullScale)
 			d[i] = i == 100 ? c.value : 0.1f;
 		}
 		m->run (bufs, 0, 256, 1.0, 256, true);
-		EXPECT_GT (m->meter_level (0, MeterPeak), 0.f);
-		EXPECT_GT (m->meter_level (0, MeterMaxPeak), 0.f);
-		feed_silence (*m, 1.0);
-		/* the falling reading is a number again and falls from full scale */
-		const float after = m->meter_level (0, MeterPeak);
-		EXPECT_NEAR (after, -20.f, 0.5f);
+		EXPECT_NEAR (m->meter_level (0, MeterPeak), -20.f, 0.1f);
+		EXPECT_NEAR (m->meter_level (0, MeterMaxPeak), -20.f, 0.1f);
 		EXPECT_FALSE (std::isnan (m->meter_level (0, c.type)));
-		/* the maximum shows the over until it is reset */
-		EXPECT_GT (m->meter_level (0, MeterMaxPeak), 0.f);
+		EXPECT_LT (m->meter_level (0, c.type), -1.f) << "not full scale";
+		/* a whole cycle of them reads as silence, and the reading falls as before */
+		for (int i = 0; i < 256; ++i) {
+			d[i] = c.value;
+		}
+		m->run (bufs, 0, 256, 1.0, 256, true);
+		EXPECT_LT (m->meter_level (0, MeterPeak), -19.f);
+		EXPECT_NEAR (m->meter_level (0, MeterMaxPeak), -20.f, 0.1f);
+		EXPECT_FALSE (std::isnan (m->meter_level (0, c.type)));
+		feed_silence (*m, 1.0);
+		EXPECT_LT (m->meter_level (0, MeterPeak), -35.f);
+		EXPECT_FALSE (std::isnan (m->meter_level (0, c.type)));
 		m->reset_max ();
 		feed_silence (*m, 0.01);
 		EXPECT_TRUE (std::isinf (m->meter_level (0, MeterMaxPeak)) && m->meter_level (0, MeterMaxPeak) < 0);

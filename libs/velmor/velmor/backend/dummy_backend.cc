@@ -682,11 +682,14 @@ DummyBackend::main_process_thread ()
 
 		next += (int64_t) period_us;
 		if (t1 > next) {
-			/* the cycle overran its period: count an xrun and start over from now */
+			/* the cycle overran its period: count an xrun and, as a sound card
+			 * does, lose the period: the next cycle starts a whole period from
+			 * now. Starting it at once kept the port lock taken cycle after cycle
+			 * while a plug-in was slower than the period, and a save (which asks
+			 * the ports for their connections) waited for it without end */
 			++_xruns;
 			_client.xrun_callback ();
-			next = t1;
-			continue;
+			next = t1 + (int64_t) period_us;
 		}
 		sleep_until_us (next);
 	}

@@ -1080,6 +1080,9 @@ Region::state () const
 		for (auto const& fx : _plugins) {
 			node->add_child_nocopy (fx->get_state ());
 		}
+		for (auto const& kept : _fx_kept) {
+			node->add_child_copy (kept);
+		}
 	}
 	return *node;
 }
@@ -1162,7 +1165,15 @@ Region::_set_state (XMLNode const& node, int version, ZELT::PropertyChange& what
 	}
 	/* the region's effects, as saved (one whose plug-in is missing is left out, and said) */
 	XMLNodeList fx = node.children (RegionFxPlugin::state_node_name);
-	if (!fx.empty ()) {
+	if (!fx.empty () && Session::get_disable_all_loaded_plugins ()) {
+		/* safe mode: no plug-in is created; the effects are kept as they were saved */
+		std::unique_lock<std::shared_mutex> lm (_fx_lock);
+		_plugins.clear ();
+		_fx_kept.clear ();
+		for (auto const* c : fx) {
+			_fx_kept.push_back (*c);
+		}
+	} else if (!fx.empty ()) {
 		std::vector<std::shared_ptr<RegionFxPlugin>> plugins;
 		for (auto const* c : fx) {
 			std::shared_ptr<RegionFxPlugin> p (new RegionFxPlugin (_session, position ().time_domain ()));

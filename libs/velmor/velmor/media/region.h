@@ -469,6 +469,8 @@ protected:
 	ZELT::ScopedConnection _own_change_connection;
 	mutable std::shared_mutex _fx_lock;
 	std::vector<std::shared_ptr<RegionFxPlugin>> _plugins; /* under _fx_lock */
+	/* the effects as saved, of a session opened in safe mode (none is created): saved back so */
+	std::vector<XMLNode> _fx_kept; /* under _fx_lock */
 	void copy_plugins (Region const&);
 };
 

@@ -129,13 +129,13 @@ struct PeakMeter::Ballistics {
 		default:
 			break;
 		}
-		/* input that was not finite leaves none of it behind: the detector goes on from a
-		 * full-scale reading (the peak shows the over) and falls from there */
-		if (!std::isfinite (ms)) ms = 0.5f;
-		if (!std::isfinite (vu1)) vu1 = (float) (2.0 / M_PI);
-		if (!std::isfinite (vu2)) vu2 = (float) (2.0 / M_PI);
-		if (!std::isfinite (ppm1)) ppm1 = 1.f;
-		if (!std::isfinite (ppm2)) ppm2 = 1.f;
+		/* input that was not finite leaves none of it behind: it is no level, so the
+		 * detector goes on from silence, never from full scale */
+		if (!std::isfinite (ms)) ms = 0.f;
+		if (!std::isfinite (vu1)) vu1 = 0.f;
+		if (!std::isfinite (vu2)) vu2 = 0.f;
+		if (!std::isfinite (ppm1)) ppm1 = 0.f;
+		if (!std::isfinite (ppm2)) ppm2 = 0.f;
 	}
 
 	/* the reading in dBFS; a steady sine reads its peak level */
@@ -283,6 +283,16 @@ PeakMeter::run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nfr
 		if (i < n_audio) {
 			Sample const* d = bufs.get_audio (i).data ();
 			pk = compute_peak (d, nframes, 0.f);
+			if (!std::isfinite (pk)) {
+				/* a sample that is not a number, or an infinite one, is no level: the
+				 * meter shows what else there is, never full scale for it */
+				pk = 0.f;
+				for (pframes_t k = 0; k < nframes; ++k) {
+					if (std::isfinite (d[k])) {
+						pk = std::max (pk, fabsf (d[k]));
+					}
+				}
+			}
 			if (t != MeterPeak && t != MeterPeak0dB && t != MeterMaxPeak && t != MeterMaxSignal) {
 				_ballistics[i]->run (t, d, nframes);
 			}

@@ -2507,6 +2507,12 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	node.get_property ("name", pname);
 	PluginType pt;
 	std::string why;
+	if (Session::get_disable_all_loaded_plugins ()) {
+		/* safe mode, to open a session one of whose plug-ins fails: none is
+		 * created (one that crashes while it starts would take the session down
+		 * again); each stays as it was saved, inactive, and is saved back so */
+		return std::shared_ptr<UnknownProcessor> (new UnknownProcessor (_session, node));
+	}
 	if (!plugin_type_from_name (type, pt)) {
 		why = "its kind of plug-in (\"" + type + "\") is not one this program loads";
 	} else if (uid.empty ()) {
@@ -2551,8 +2557,8 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 		if (plugin) {
 			std::shared_ptr<PluginInsert> pi (new PluginInsert (_session, plugin));
 			pi->set_state (node, version);
-			/* a session opened with its plug-ins switched off (to find one that fails) */
-			if (Session::get_disable_all_loaded_plugins () || Session::get_bypass_all_loaded_plugins ()) {
+			/* a session opened with its plug-ins switched off (to find one that misbehaves) */
+			if (Session::get_bypass_all_loaded_plugins ()) {
 				pi->deactivate ();
 			}
 			return pi;

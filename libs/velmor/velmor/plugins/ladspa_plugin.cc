@@ -1,5 +1,6 @@
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include <dlfcn.h>
 
@@ -9,6 +10,7 @@
 #include "velmor/session/session.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/plugin_load_failure.h"
+#include "velmor/plugins/plugin_start_mark.h"
 
 using namespace VELMOR;
 
@@ -20,6 +22,23 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 	, _index (index)
 	, _rate (rate)
 {
+	const std::string uid = info ? info->unique_id : std::string ();
+	const std::string pname = info ? info->name : library;
+	{
+		/* one that took the program down while it was created is not created again */
+		std::string why;
+		if (!uid.empty () && PluginStartMark::crashed_before (LADSPA, uid, why)) {
+			ZELT::error << why << ZELT::endmsg;
+			PluginLoadFailure::note (why);
+			throw ZELT::failed_constructor ();
+		}
+	}
+	/* marked while its library is loaded and it is created and switched on: a
+	 * crash in there is known next time */
+	std::unique_ptr<PluginStartMark::Scope> starting;
+	if (!uid.empty ()) {
+		starting.reset (new PluginStartMark::Scope (LADSPA, uid, pname, library));
+	}
 	_module = dlopen (library.c_str (), RTLD_NOW | RTLD_LOCAL);
 	if (!_module) {
 		const char* e = dlerror ();
@@ -77,6 +96,7 @@ LadspaPlugin::LadspaPlugin (Session& s, std::shared_ptr<PluginInfo const> info, 
 		_audio_at = _audio_at_more.data ();
 	}
 	activate ();
+	starting.reset ();
 }
 
 LadspaPlugin::~LadspaPlugin ()

@@ -28,6 +28,7 @@
 #include "velmor/session/session.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/plugins/plugin_load_failure.h"
+#include "velmor/plugins/plugin_start_mark.h"
 #include "velmor/plugins/lv2_world.h"
 #include "velmor/plugins/uri_map.h"
 #include "velmor/util/velmor.h"
@@ -191,6 +192,23 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 		if (lilv_nodes_size (n)) _docs = lilv_node_as_string (lilv_nodes_get_first (n));
 		lilv_nodes_free (n);
 	}
+	/* one that took the program down while it was created is not created again */
+	std::string library;
+	if (LilvNode const* lib = lilv_plugin_get_library_uri (_plugin)) {
+		if (char* f = lilv_file_uri_parse (lilv_node_as_uri (lib), nullptr)) {
+			library = f;
+			lilv_free (f);
+		}
+	}
+	{
+		std::string why;
+		if (PluginStartMark::crashed_before (LV2, uri, why)) {
+			ZELT::error << why << ZELT::endmsg;
+			PluginLoadFailure::note (why);
+			sem_destroy (&_worker_sem);
+			throw ZELT::failed_constructor ();
+		}
+	}
 	_inplace_broken = lilv_plugin_has_feature (_plugin, _world->lv2_inPlaceBroken);
 	_fixed_block = lilv_plugin_has_feature (_plugin, _world->bufz_fixedBlockLength);
 
@@ -306,6 +324,8 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	_response_buf.resize (65536);
 	build_features ();
 
+	/* marked while it is created and switched on: a crash in there is known next time */
+	std::unique_ptr<PluginStartMark::Scope> starting (new PluginStartMark::Scope (LV2, uri, _name, library));
 	_instance = lilv_plugin_instantiate (_plugin, (double) rate, _features.data ());
 	if (!_instance) {
 		const std::string why = instantiate_failure (_plugin, _name, rate);
@@ -348,6 +368,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	_ui_features.push_back (nullptr);
 
 	activate ();
+	starting.reset ();
 }
 
 LV2Plugin::~LV2Plugin ()

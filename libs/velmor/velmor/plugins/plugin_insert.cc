@@ -1161,6 +1161,10 @@ PluginInsert::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double s
 	}
 	_wet = target;
 
+	if (silence_non_finite (c, bufs, nframes) && !_non_finite.load (std::memory_order_relaxed)) {
+		_non_finite.store (true, std::memory_order_release);
+	}
+
 	set_midi_outputs (c, bufs, false);
 	ChanCount cnt = bufs.count ();
 	cnt.set_audio (c.out_channels);
@@ -1276,9 +1280,40 @@ PluginInsert::prefetch_run () const
 	}
 }
 
+bool
+PluginInsert::silence_non_finite (RtConfig const& c, BufferSet& bufs, pframes_t nframes)
+{
+	bool found = false;
+	for (uint32_t ch = 0; ch < c.out_channels; ++ch) {
+		Sample* d = bufs.get_audio (ch).data ();
+		/* NaN and the infinities are the floats whose exponent bits are all set:
+		 * a test a sample without a branch, which the compiler vectorises */
+		uint32_t bad = 0;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			uint32_t b;
+			memcpy (&b, d + i, sizeof (b));
+			bad |= (uint32_t) ((b & 0x7f800000u) == 0x7f800000u);
+		}
+		if (bad) {
+			memset (d, 0, nframes * sizeof (Sample));
+			found = true;
+		}
+	}
+	return found;
+}
+
+ZELT::Signal<void (std::string, std::string)> PluginInsert::NonFiniteOutput;
+
 void
 PluginInsert::deliver_process_notices ()
 {
+	if (!_non_finite_told && _non_finite.load (std::memory_order_acquire)) {
+		_non_finite_told = true;
+		const std::string route = owner () ? owner ()->name () : std::string ();
+		ZELT::warning << "the plug-in \"" << name () << "\"" << (route.empty () ? std::string () : " on \"" + route + "\"")
+		              << " puts out samples that are not numbers or are infinite; they are silenced" << ZELT::endmsg;
+		NonFiniteOutput (name (), route);
+	}
 	/* (looked at before they are taken: a line the process thread writes is
 	 * written here only when it told something) */
 	if (_analysis_ready.load (std::memory_order_relaxed) && _analysis_ready.exchange (false, std::memory_order_acq_rel)) {

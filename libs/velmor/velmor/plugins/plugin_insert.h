@@ -171,6 +171,15 @@ public:
 	 * reports a latency that the plug-in changed by itself and its requests to be drawn. */
 	void deliver_process_notices ();
 
+	/* A plug-in that puts out samples that are not numbers (NaN) or are
+	 * infinite: the process thread silences each channel it finds them in, so
+	 * that nothing after it (a meter, the outputs, a file) ever gets them, and
+	 * notes it; deliver_process_notices names it once, in the log and through
+	 * this signal (the plug-in's name, its route's), for the user. */
+	static ZELT::Signal<void (std::string, std::string)> NonFiniteOutput;
+	/* it did, and was named */
+	bool non_finite_output_told () const { return _non_finite_told; }
+
 	ZELT::Signal<void ()> PluginIoReConfigure;
 	ZELT::Signal<void ()> PluginMapChanged;
 	ZELT::Signal<void ()> PluginConfigChanged;
@@ -309,6 +318,11 @@ private:
 	 * away from what every cycle reads */
 	alignas (64) std::atomic<bool> _latency_changed { false };
 	std::atomic<bool> _analysis_ready { false };
+	std::atomic<bool> _non_finite { false };
+	bool _non_finite_told = false;
+	/* the process thread: silences the output channels that hold a sample that
+	 * is not finite; true when it found one */
+	bool silence_non_finite (RtConfig const&, BufferSet&, pframes_t);
 };
 
 } /* namespace VELMOR */

@@ -1396,6 +1396,8 @@ private:
 
 	mutable std::mutex _io_plugs_lock;
 	std::shared_ptr<std::vector<std::shared_ptr<IOPlug>> const> _io_plugs; /* under _io_plugs_lock */
+	/* the I/O plug-ins as saved, of a session opened in safe mode (none is created): saved back so */
+	std::vector<XMLNode> _io_plugs_kept;
 	XMLNode& io_plugs_state () const;
 	void set_io_plugs_state (XMLNode const&, int version);
 	std::shared_ptr<Route> _surround_master;

@@ -408,13 +408,22 @@ Session::io_plugs_state () const
 	for (auto const& p : *plugs) {
 		node->add_child_nocopy (p->get_state ());
 	}
+	for (auto const& kept : _io_plugs_kept) {
+		node->add_child_copy (kept);
+	}
 	return *node;
 }
 
 void
 Session::set_io_plugs_state (XMLNode const& node, int version)
 {
+	_io_plugs_kept.clear ();
 	for (auto const* c : node.children ("IOPlug")) {
+		if (get_disable_all_loaded_plugins ()) {
+			/* safe mode: no plug-in is created; each is kept as it was saved */
+			_io_plugs_kept.push_back (*c);
+			continue;
+		}
 		std::shared_ptr<IOPlug> p (new IOPlug (*this));
 		if (p->set_state (*c, version) || !load_io_plugin (p)) {
 			std::string n;

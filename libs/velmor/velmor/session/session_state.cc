@@ -945,10 +945,19 @@ Session::keep_damaged_state (std::string const& path)
 	}
 	_damaged_state_copy = copy;
 
+	/* the message lists the first repairs, and counts the others (all of them
+	 * are in the log): a file that lost much would need a message taller than
+	 * the screen, its OK out of reach */
+	const size_t listed = 8;
 	std::string list;
-	for (auto const& p : _load_problems) {
-		ZELT::warning << "loading \"" << path << "\": " << p << ZELT::endmsg;
-		list += "\n\xe2\x80\xa2 " + p;
+	for (size_t i = 0; i < _load_problems.size (); ++i) {
+		ZELT::warning << "loading \"" << path << "\": " << _load_problems[i] << ZELT::endmsg;
+		if (i < listed) {
+			list += "\n\xe2\x80\xa2 " + _load_problems[i];
+		}
+	}
+	if (_load_problems.size () > listed) {
+		list += "\n\xe2\x80\xa2 and " + std::to_string (_load_problems.size () - listed) + " more, listed in the log";
 	}
 	std::string text = "Praxel had to repair the session state \"" + path + "\" while loading it:" + list + "\n\n";
 	if (copy.empty ()) {
@@ -1028,6 +1037,29 @@ Session::load_routes (XMLNode const& node, int version)
 	RouteList new_routes;
 	_routes_as_loaded.clear ();
 	std::map<std::string, std::string> names_by_id;
+	/* the routes whose inputs or outputs were made again with none of their ports in
+	 * the state: connected afterwards as a new session's would be */
+	struct Remade {
+		std::shared_ptr<Route> route;
+		bool inputs = false;
+		bool outputs = false;
+	};
+	std::vector<Remade> remade;
+	/* no route has a port in the state: every one went (a damaged file), and outputs
+	 * that nothing names are made as a new session's are, not left without ports as
+	 * a user may leave a route's */
+	bool no_port_at_all = true;
+	for (auto c : node.children ("Route")) {
+		for (auto io : c->children (IO::state_node_name)) {
+			no_port_at_all = no_port_at_all && io->children ("Port").empty ();
+		}
+	}
+	auto master_channels = [&] () -> uint32_t {
+		for (auto const& m : new_routes) {
+			if (m->is_master () && m->n_inputs ().n_audio () > 0) return m->n_inputs ().n_audio ();
+		}
+		return _master_out && _master_out->n_inputs ().n_audio () > 0 ? _master_out->n_inputs ().n_audio () : 2;
+	};
 	for (auto c : node.children ()) {
 		if (c->name () != "Route") continue;
 		std::shared_ptr<Route> r = XMLRouteFactory (*c, version);
@@ -1052,8 +1084,15 @@ Session::load_routes (XMLNode const& node, int version)
 			const bool input = io->attribute_value ("direction") == "Input";
 			std::shared_ptr<IO> mine = input ? r->input () : r->output ();
 			if (!mine) continue;
-			const ChanCount want = ports_named_elsewhere (node, *c, *io);
+			ChanCount want = ports_named_elsewhere (node, *c, *io);
 			const ChanCount have = mine->n_ports ();
+			bool as_new = false;
+			if (no_port_at_all && !input && want.n_total () == 0 && have.n_total () == 0 && io->attribute_value ("default-type") != "midi") {
+				/* a new route's outputs: as many as the master has inputs (the master's own,
+				 * as many as its inputs) */
+				want.set (DataType::AUDIO, r->is_master () ? std::max<uint32_t> (1, r->n_inputs ().n_audio ()) : master_channels ());
+				as_new = true;
+			}
 			if (want.n_audio () <= have.n_audio () && want.n_midi () <= have.n_midi ()) continue;
 			ChanCount made;
 			for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
@@ -1062,7 +1101,12 @@ Session::load_routes (XMLNode const& node, int version)
 			const std::string what = "route \"" + r->name () + "\": its " + (input ? "inputs" : "outputs");
 			if (io->children ("Port").empty ()) {
 				mine->ensure_io (made, true, this);
-				note_load_problem (what + " have no ports in the state, though the rest of the state names " + port_count_text (want) + "; they were made again");
+				note_load_problem (as_new ? what + " have no ports in the state, and no route of it has any; they were made again as a new session's are (" + port_count_text (want) + ")"
+				                          : what + " have no ports in the state, though the rest of the state names " + port_count_text (want) + "; they were made again");
+				if (remade.empty () || remade.back ().route != r) {
+					remade.push_back (Remade { r });
+				}
+				(input ? remade.back ().inputs : remade.back ().outputs) = true;
 				continue;
 			}
 			/* Some are left: made by count, they took the places of the ones before them
@@ -1099,6 +1143,16 @@ Session::load_routes (XMLNode const& node, int version)
 		if (pi) {
 			l.route->presentation_info ().set_state (*pi, version);
 		}
+	}
+	/* ports made again with nothing to say where they went: connected as a new
+	 * session's are (a track's inputs to the sound card's, outputs to the master,
+	 * as the auto-connect options say; the master's outputs to the sound card's),
+	 * or the repaired session played silence */
+	for (auto const& m : remade) {
+		if (m.route->is_master () || m.route->is_monitor ()) {
+			continue; /* (hookup_io connects the master's outputs that have nothing) */
+		}
+		auto_connect_route (m.route, m.inputs, m.outputs);
 	}
 	/* sends find their targets now that every route exists */
 	auto const held = get_routes ();
