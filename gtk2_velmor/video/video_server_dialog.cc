@@ -82,6 +82,9 @@ VideoServerDialog::VideoServerDialog (VELMOR::Session* s)
 	get_vbox ()->pack_start (*vbox, true, true);
 
 	/* why there is no server, where the user reads it before choosing */
+	/* wrapped at the width of the text below it (a wrapped label asks for
+	 * no width of its own) */
+	reason_label.set_width_chars (70);
 	reason_label.set_max_width_chars (80);
 	reason_label.set_line_wrap (true);
 	reason_label.set_alignment (0.0, 0.5);
