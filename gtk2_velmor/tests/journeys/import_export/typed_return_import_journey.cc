@@ -1,8 +1,10 @@
 /* A file's name typed into the import window's location and Return: the
- * file is imported as a track named after it ("keys" for keys.wav, with no
- * number where no track has the name), the window says so and the typed
+ * file is imported as a track named after it ("keys" for keys.wav, with a
+ * number only where a track has the name), the window says so and the typed
  * name leaves the entry (so that "Import" does not bring it in again), and
  * the file is then among the chooser's "Recently Used". */
+
+#include <algorithm>
 
 #include <glib/gstdio.h>
 #include <gtkmm/button.h>
@@ -43,6 +45,10 @@ TEST (Journeys, AFileTypedAndReturnImportsItVisiblyOnceAsATrackOfItsName)
 	ASSERT_EQ (0, g_mkdir_with_parents (takes.c_str (), 0755));
 	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
 	ASSERT_TRUE (write_stereo_tone (takes + "/keys.wav", 1.5, 440, 0.5, 0.5));
+	/* another take of that name, elsewhere */
+	std::string const alt = home.home () + "/alt";
+	ASSERT_EQ (0, g_mkdir_with_parents (alt.c_str (), 0755));
+	ASSERT_TRUE (write_stereo_tone (alt + "/keys.wav", 1.0, 330, 0.5, 0.5));
 	std::string const dialog = "Import Audio/MIDI files";
 
 	Steps const steps = [&] (User& u) {
@@ -99,12 +105,27 @@ TEST (Journeys, AFileTypedAndReturnImportsItVisiblyOnceAsATrackOfItsName)
 		u.save_screen (home.path ("recently-used.png"));
 		ASSERT_TRUE (u.key ("Escape", dialog));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+
+		/* the other keys.wav: its track is numbered as tracks are, the
+		 * name being taken */
+		ASSERT_TRUE (import_files (u, "alt", { "keys.wav" }));
+		ASSERT_TRUE (u.wait_until ("a track for the other file", [&] { return u.gui ([] { return tracks_with_playlists ().size () == 2u; }); }, 30000));
+		EXPECT_TRUE (u.gui ([] { return (bool) route_named ("keys 1"); })) << "the second track is not \"keys 1\"";
+		if (u.window_shown (dialog)) {
+			ASSERT_TRUE (u.key ("Escape", dialog));
+			ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		}
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "typed" }, steps));
 
-	/* imported once: one region, the file's 1.5 s */
+	/* the typed file imported once: its region, 1.5 s, and the other's */
 	std::string const state_file = home.home () + "/typed/typed.praxel";
-	EXPECT_TRUE (saved_only_regions_of (state_file, 72000, "keys", "a_room"));
+	std::vector<long long> lengths;
+	for (std::string const& l : saved_region_lengths (state_file)) {
+		lengths.push_back (samples_of (l));
+	}
+	std::sort (lengths.begin (), lengths.end ());
+	EXPECT_EQ ((std::vector<long long> { 48000, 72000 }), lengths);
 }
