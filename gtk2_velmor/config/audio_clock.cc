@@ -1759,6 +1759,12 @@ AudioClock::set_session (VELMOR::Session* s)
 void
 AudioClock::session_configuration_changed (std::string p)
 {
+	/* a timecode clock counts frames at the session's rate: a frame kept from
+	 * the old rate (29 of 30 after a change to 25 fps) would be no frame at all */
+	if (p == "timecode-format" && _mode == Timecode) {
+		redisplay_forced ();
+		return;
+	}
 	if (_negative_allowed) {
 		return;
 	}

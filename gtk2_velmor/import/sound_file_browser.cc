@@ -140,6 +140,7 @@ SoundFileBrowser::SoundFileBrowser (std::string title, VELMOR::Session* s, bool 
 			return;
 		}
 		entry->set_data ("typed-location", entry);
+		typed_location = entry;
 		/* what the typed name picks, the chooser's owner reads as any change of the selection */
 		entry->signal_changed ().connect ([this] () { g_signal_emit_by_name (chooser.gobj (), "selection-changed"); });
 		/* A folder typed with its closing "/" has the entry complete it

@@ -150,6 +150,9 @@ public:
 	void meter ();
 
 protected:
+	/* the chooser's location entry once a name was typed into it (null
+	 * before); the chooser keeps it */
+	Gtk::Entry* typed_location = nullptr;
 	void on_show () override;
 	bool on_key_press_event (GdkEventKey*) override;
 

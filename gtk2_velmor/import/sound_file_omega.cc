@@ -25,6 +25,7 @@
 #include "config/utils.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"
+#include "config/recent_files.h"
 
 using namespace VELMOR;
 using namespace Editing;
@@ -214,6 +215,11 @@ SoundFileOmega::SoundFileOmega (std::string title, Session* s, uint32_t selected
 
 	copy_files_btn.set_active (true);
 	vpacker.pack_start (options, false, true, 0);
+	/* an import, from the button or from Return in the chooser, is seen to happen */
+	_import_report.set_alignment (0.0, 0.5);
+	_import_report.set_name ("ImportReport");
+	vpacker.pack_end (_import_report, false, false, 2);
+	_import_report.show ();
 
 	for (Entry const& e : disposition_entries) {
 		disposition_map.insert (std::make_pair (std::string (_(e.text)), ImportDisposition (e.value)));
@@ -405,6 +411,7 @@ SoundFileOmega::file_selection_changed ()
 	if (_doing_it_myself || !get_visible ()) {
 		return;
 	}
+	_import_report.set_text ("");
 	if (!reset_options ()) {
 		set_action_sensitive (false);
 	} else {
@@ -684,12 +691,26 @@ SoundFileOmega::do_something (int action)
 	SrcQuality const quality = get_src_quality ();
 
 	_import_active = true;
+	_import_report.set_text ("");
 	if (copy_files_btn.get_active ()) {
 		editor->do_import (paths, chns, mode, quality, mts, mtd, where, instrument, std::shared_ptr<Track> (), with_markers);
 	} else {
 		editor->do_embed (paths, chns, mode, false, where, instrument, std::shared_ptr<Track> ());
 	}
 	_import_active = false;
+
+	if (!editor->import_status.cancel.load ()) {
+		/* a name typed and taken with Return goes from the entry: Import
+		 * after it would bring the same file in again */
+		if (typed_location && !typed_location->get_text ().empty ()) {
+			typed_location->set_text ("");
+		}
+		for (std::string const& p : paths) {
+			RecentFiles::note (p);
+		}
+		_import_report.set_text (paths.size () == 1 ? ZELT::string_compose (_("Imported %1"), Glib::path_get_basename (paths.front ()))
+		                                            : ZELT::string_compose (_("Imported %1 files"), paths.size ()));
+	}
 
 	if (_reset_post_import) {
 		_reset_post_import = false;

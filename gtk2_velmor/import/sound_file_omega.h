@@ -10,6 +10,8 @@
 
 #include <map>
 #include <string>
+
+#include <gtkmm/label.h>
 #include <vector>
 
 #include <gtkmm/checkbutton.h>
@@ -52,6 +54,9 @@ public:
 	void do_something (int response) override;
 	/* an import started here is running */
 	bool importing () const { return _import_active; }
+	/* what the last import brought in, shown under the options ("Imported
+	 * keys.wav"); empty once the selection changes */
+	std::string import_report () const { return _import_report.get_text (); }
 
 	/* the paths' facts (see reset_options); true when one cannot be used (each such
 	 * one is then named with why for the message that follows) */
@@ -120,6 +125,7 @@ private:
 	Gtk::Table options;
 
 	bool _import_active;
+	Gtk::Label _import_report;
 	// the options are redone once the running import returns
 	bool _reset_post_import;
 	/* a message about unusable files is waiting to be shown */

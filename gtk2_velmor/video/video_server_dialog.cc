@@ -4,6 +4,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
+#include <glibmm/markup.h>
 #include <glibmm/miscutils.h>
 
 #include "zelt/compose.h"
@@ -52,15 +53,17 @@ VideoServerDialog::VideoServerDialog (VELMOR::Session* s)
 	address_combo.set_active (0);
 
 	string telvaro_path;
+	string not_found;
 	if (VideoToolPaths::telvaro_exe (telvaro_path)) {
 		executable_entry.set_text (telvaro_path);
+		_found = true;
 	} else {
-		ZELT::warning << _("The external video server 'telvaro' can not be found.\n")
-		              << ZELT::string_compose (_("The tool is included with the %1 releases from the project's website. "
-		                                   "Alternatively you may download it from its own project site or obtain it from your distribution.\n"
-		                                   "see also the video timeline setup section of the manual."),
-		                                 PROGRAM_NAME)
-		              << ZELT::endmsg;
+		not_found = string (_("The external video server 'telvaro' can not be found.\n"))
+		            + ZELT::string_compose (_("The tool is included with the %1 releases from the project's website. "
+		                                      "Alternatively you may download it from its own project site or obtain it from your distribution.\n"
+		                                      "see also the video timeline setup section of the manual."),
+		                                    PROGRAM_NAME);
+		ZELT::warning << not_found << ZELT::endmsg;
 	}
 
 	/* Serving the whole file system is never offered: without a folder of its
@@ -77,6 +80,16 @@ VideoServerDialog::VideoServerDialog (VELMOR::Session* s)
 	Gtk::VBox* vbox = Gtk::manage (new Gtk::VBox);
 	get_vbox ()->set_spacing (4);
 	get_vbox ()->pack_start (*vbox, true, true);
+
+	/* why there is no server, where the user reads it before choosing */
+	/* wrapped at the width of the text below it (a wrapped label asks for
+	 * no width of its own) */
+	reason_label.set_width_chars (70);
+	reason_label.set_max_width_chars (80);
+	reason_label.set_line_wrap (true);
+	reason_label.set_alignment (0.0, 0.5);
+	reason_label.set_name ("VideoServerReason");
+	vbox->pack_start (reason_label, false, false, 4);
 
 	Gtk::Label* intro = Gtk::manage (new Gtk::Label);
 	intro->set_max_width_chars (80);
@@ -125,6 +138,7 @@ VideoServerDialog::VideoServerDialog (VELMOR::Session* s)
 	docroot_browse_button.signal_clicked ().connect (sigc::mem_fun (*this, &VideoServerDialog::open_docroot_chooser));
 
 	get_vbox ()->show_all ();
+	set_reason (not_found);
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	add_button (Gtk::Stock::EXECUTE, Gtk::RESPONSE_ACCEPT);
@@ -132,6 +146,13 @@ VideoServerDialog::VideoServerDialog (VELMOR::Session* s)
 
 VideoServerDialog::~VideoServerDialog ()
 {
+}
+
+void
+VideoServerDialog::set_reason (string const& why)
+{
+	reason_label.set_markup (why.empty () ? Glib::ustring () : "<b>" + Glib::Markup::escape_text (why) + "</b>");
+	reason_label.set_visible (!why.empty ());
 }
 
 void

@@ -34,6 +34,13 @@ public:
 	// the folder the server serves, ending in "/" once a chooser has set it
 	std::string get_docroot () { return docroot_entry.get_text (); }
 
+	/* Why the server is not running, shown above the form (the server
+	 * program not found, or why a start without the dialog failed); empty
+	 * hides it. */
+	void set_reason (std::string const&);
+	std::string reason () const { return reason_label.get_text (); }
+	bool server_program_found () const { return _found; }
+
 	/* read by the application object after the dialog was run */
 	Gtk::Label executable_label;
 	Gtk::Entry executable_entry;
@@ -69,5 +76,7 @@ protected:
 	void on_show ();
 
 private:
+	Gtk::Label reason_label;
 	bool _docroot_row;
+	bool _found = false;
 };

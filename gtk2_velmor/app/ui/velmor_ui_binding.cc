@@ -157,6 +157,10 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	s->TransportStateChange.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { map_transport_state (); }, this);
 	s->DirtyChanged.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_dirty_changed (); }, this);
 	s->LatencyUpdated.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] () { session_latency_updated (true); }, this);
+	/* read again now that changes are heard: a compensation the engine
+	 * measured since the first reading above (its first cycles, soon after
+	 * a recovery's longer load) was told to nobody */
+	session_latency_updated (true);
 	s->auto_punch_location_changed.connect (_session_connections, ZELT::MISSING_INVALIDATOR, [this] (VELMOR::Location*) { set_punch_sensitivity (); }, this);
 	/* a punch range made longer or shorter may start or stop being one to
 	 * record in (the location is not looked at: it may be gone by then) */

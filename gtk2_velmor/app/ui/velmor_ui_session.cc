@@ -58,6 +58,7 @@
 #include "app/startup/splash.h"
 #include "dialogs/session/template_dialog.h"
 #include "app/ui/velmor_ui.h"
+#include "config/recent_files.h"
 #include "scripting/script_approval.h"
 #include "scripting/template_script.h"
 #include "zelt/unwinder.h"
@@ -303,6 +304,7 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 
 	if (_session) {
 		_session->set_clean ();
+		RecentFiles::note (Glib::build_filename (path, snap_name + statefile_suffix));
 	}
 
 	{

@@ -22,6 +22,7 @@
 
 #include "temporal/timeline.h"
 
+#include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
 
 #include "config/program.h"
@@ -313,9 +314,13 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		return true;
 	}
 
-	int firsttime = 0;
-	while (true) {
-		if (firsttime++) {
+	/* A start without the dialog (the user asked not to see it) that fails
+	 * brings the dialog up, saying why; a start from the dialog that fails
+	 * says why and ends here: the same form offered again would fail the
+	 * same way. */
+	std::string why_not;
+	for (int attempt = 0;; ++attempt) {
+		if (attempt > 0) {
 			ZELT::warning << _("Could not connect to the Video Server. Start it or configure its access URL in Preferences.") << ZELT::endmsg;
 		}
 
@@ -323,10 +328,14 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		if (float_window) {
 			dialog->set_transient_for (*float_window);
 		}
+		if (!why_not.empty () && dialog->server_program_found ()) {
+			dialog->set_reason (why_not);
+		}
 
 		/* an address other than this computer's only when the user picked it */
 		bool user_chose = false;
-		if (firsttime == 1 && VELMOR::Config && !VELMOR::Config->get_show_video_server_dialog ()) {
+		const bool silent = attempt == 0 && VELMOR::Config && !VELMOR::Config->get_show_video_server_dialog ();
+		if (silent) {
 			dialog->hide ();
 		} else {
 			const int response = dialog->run ();
@@ -348,12 +357,17 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		const std::string address = dialog->address_combo.get_active_text ();
 		const int port = dialog->port_spinner.get_value_as_int ();
 		const int cache_size = dialog->cache_spinner.get_value_as_int ();
+		const std::string not_found = dialog->server_program_found () ? std::string () : dialog->reason ();
 		dialog.reset ();
 
 		std::vector<std::string> argv;
 		std::string why;
 		if (!video_server_command (executable, docroot, address, port, cache_size, user_chose, argv, why)) {
 			ZELT::warning << why << ZELT::endmsg;
+			if (!not_found.empty () && access (executable.c_str (), X_OK) != 0) {
+				/* the program is not there at all: that is the reason */
+				why = not_found;
+			}
 		} else {
 			delete video_server_process;
 			video_server_process = nullptr;
@@ -370,14 +384,17 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 
 			video_server_process = new HttpVideoServer (executable, std::vector<std::string> (argv.begin () + 1, argv.end ()));
 			if (video_server_process->start (ZELT::SystemExec::IgnoreAndClose)) {
-				ZELT::warning << _("Cannot launch the video-server") << ZELT::endmsg;
+				why = _("Cannot launch the video-server");
+				ZELT::warning << why << ZELT::endmsg;
 			} else {
 				/* six seconds to answer, by the clock: each status check may
 				 * itself take a while when the server does not answer */
 				const int64_t give_up_at = ZELT::get_microseconds () + 6000000;
 				bool timed_out = false;
+				bool ended = false;
 				while (!vtl->check_server ()) {
 					if (!video_server_process->is_running ()) {
+						ended = true;
 						break;
 					}
 					if (ZELT::get_microseconds () >= give_up_at) {
@@ -388,8 +405,13 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 					gui_idle_handler ();
 				}
 				if (timed_out) {
-					ZELT::warning << _("Video-server was started but does not respond to requests...") << ZELT::endmsg;
+					why = _("Video-server was started but does not respond to requests...");
+					ZELT::warning << why << ZELT::endmsg;
+				} else if (ended) {
+					why = _("The video server ended as soon as it was started.");
 				} else if (!vtl->check_server_docroot ()) {
+					/* (the check tells which folders differ) */
+					why = _("The video server serves another folder than the one set up for it.");
 					delete video_server_process;
 					video_server_process = nullptr;
 				}
@@ -399,6 +421,20 @@ VELMOR_UI::start_video_server (Gtk::Window* float_window, bool /*popup_msg*/)
 		if (vtl->check_server ()) {
 			return true;
 		}
+		if (why.empty ()) {
+			why = _("Could not connect to the Video Server. Start it or configure its access URL in Preferences.");
+		}
+		if (silent) {
+			/* the dialog comes up, with the reason */
+			why_not = why;
+			continue;
+		}
+		VelmorMessageDialog msg (float_window ? float_window : &main_window,
+		                         ZELT::string_compose (_("The video server could not be started:\n%1"), why), false, Gtk::MESSAGE_ERROR,
+		                         Gtk::BUTTONS_OK, true);
+		msg.set_title (_("Launch Video Server"));
+		msg.run ();
+		return false;
 	}
 }
 

@@ -86,6 +86,10 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 
 	if (target_regions == 1) {
 		std::string name = region_name_from_path (paths.front (), kept.size () > 1, false, 0, 0);
+		/* the track is named after the file; the session numbers it only
+		 * when a track has that name already (the file's own whole-file
+		 * region, made by the import, takes the plain name of the region) */
+		const std::string track_name = name;
 		while (RegionFactory::region_by_name (name)) {
 			name = bump_name_once (name, '.');
 		}
@@ -103,7 +107,7 @@ Editor::add_sources (std::vector<std::string> paths, SourceList& sources, timepo
 				r->special_set_position (kept.front ()->natural_position ());
 			}
 			regions.push_back (r);
-			track_names.push_back (name);
+			track_names.push_back (track_name);
 		}
 	} else if (target_regions == -1 || target_regions >= 2) {
 		const uint32_t n = (uint32_t) kept.size ();

@@ -424,6 +424,8 @@ AudioRegionView::create_one_wave (uint32_t which)
 	} else {
 		wave->hide ();
 	}
+	/* the cue markers stay over the waveforms */
+	maybe_raise_cue_markers ();
 }
 
 GhostRegion*

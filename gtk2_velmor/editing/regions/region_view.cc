@@ -27,6 +27,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "editing/rows/time_axis_view.h"
+#include "editing/markers/velmor_marker.h"
 
 using namespace Temporal;
 using namespace VelmorCanvas;
@@ -97,6 +98,7 @@ RegionView::init ()
 	build_xrun_markers ();
 	_xrun_markers_visible = false;
 	update_xrun_markers ();
+	_cue_markers_visible = false;
 	update_cue_markers ();
 
 	std::weak_ptr<int> alive (_alive);
@@ -107,6 +109,17 @@ RegionView::init ()
 		                                  }
 	                                  },
 	                                  ZELT::EventLoop::get_event_loop_for_thread ());
+}
+
+void
+RegionView::parameter_changed (std::string const& key)
+{
+	TimeAxisViewItem::parameter_changed (key);
+	if (key == "show-region-xrun-markers") {
+		update_xrun_markers ();
+	} else if (key == "show-region-cue-markers") {
+		update_cue_markers ();
+	}
 }
 
 void
@@ -334,6 +347,9 @@ RegionView::set_height (double h)
 	for (Rectangle* r : _silent_frames) {
 		r->set_y1 (h + 1);
 	}
+	for (auto& m : _cue_markers) {
+		m.first->set_line_height (cue_line_height ());
+	}
 }
 
 void
@@ -518,6 +534,7 @@ RegionView::set_samples_per_pixel (double spp)
 	if (_xrun_markers_visible) {
 		move_xrun_markers ();
 	}
+	reposition_cue_markers ();
 	region_sync_changed ();
 }
 

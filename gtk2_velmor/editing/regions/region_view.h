@@ -147,9 +147,12 @@ public:
 	static ZELT::Signal<void (RegionView*)> RegionViewGoingAway;
 
 	/* The cue markers of the region (kept by its source) drawn over it, each
-	 * at its distance from the region's start in the source
-	 * (region_view_cue_markers.cc). */
+	 * at its distance from the region's start in the source, while
+	 * "show-region-cue-markers" is on; a marker whose text and place are
+	 * unchanged is kept, only moved (region_view_cue_markers.cc). */
 	void update_cue_markers ();
+	/* the markers over whatever was drawn since (the waveforms) */
+	void maybe_raise_cue_markers ();
 	bool find_model_cue_marker (VelmorMarker*, VELMOR::CueMarker&) const;
 	/* takes the canvas marker away (the region's markers are drawn anew when they change) */
 	void drop_cue_marker (VelmorMarker*);
@@ -167,6 +170,8 @@ public:
 protected:
 	/* the name band, made again, finds its view */
 	void name_items_made () override;
+	/* the marks that follow an option: xrun arrows, cue markers */
+	void parameter_changed (std::string const&) override;
 	virtual void region_changed (ZELT::PropertyChange const&);
 	virtual void region_resized (ZELT::PropertyChange const&);
 	virtual void region_muted ();
@@ -193,8 +198,13 @@ protected:
 	/* the source whose cue markers this view follows (shared watch, see
 	 * region_view_cue_markers.cc); only a key, never followed */
 	VELMOR::Source const* _cue_source = nullptr;
+	bool _cue_markers_visible = false;
 	void clear_cue_markers ();
 	void stop_following_cue_markers ();
+	/* at the zoom shown now */
+	void reposition_cue_markers ();
+	/* a cue marker's line reaches down to the name bar */
+	double cue_line_height () const;
 	std::shared_ptr<int> _alive;
 	RegionEditorWindow* _editor_window;
 	std::list<VelmorCanvas::Rectangle*> _coverage_frame;

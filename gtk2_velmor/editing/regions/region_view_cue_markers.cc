@@ -1,6 +1,7 @@
 /* A region view's cue markers: the named places its source keeps, drawn
  * over the region where they fall inside it. */
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <set>
@@ -104,29 +105,107 @@ RegionView::clear_cue_markers ()
 	_cue_markers.clear ();
 }
 
+double
+RegionView::cue_line_height () const
+{
+	const double above_name = (has_name_highlight () && _height >= NAME_HIGHLIGHT_THRESH) ? _height - NAME_HIGHLIGHT_SIZE : _height;
+	return std::max (0.0, above_name - 1);
+}
+
 void
 RegionView::update_cue_markers ()
 {
-	clear_cue_markers ();
-	if (!_region || !_region->source (0)) {
-		stop_following_cue_markers ();
+	const bool show = UIConfiguration::instance ().get_show_region_cue_markers ();
+	if (!show && !_cue_markers_visible) {
+		/* never shown: nothing to hide, nothing to follow */
 		return;
 	}
-	std::shared_ptr<VELMOR::Source> src = _region->source (0);
+	std::shared_ptr<VELMOR::Source> src = _region ? _region->source (0) : std::shared_ptr<VELMOR::Source> ();
+	if (!src) {
+		clear_cue_markers ();
+		stop_following_cue_markers ();
+		_cue_markers_visible = show;
+		return;
+	}
 	if (_cue_source != src.get ()) {
 		stop_following_cue_markers ();
+		clear_cue_markers ();
 	}
 	CueWatch& w = cue_watch_for (src);
 	w.views.insert (this);
 	_cue_source = src.get ();
+
 	const timepos_t start = _region->start ();
+	const timepos_t end = start + _region->length ();
+	const VELMOR::CueMarkers model = src->cue_markers ();
+
+	/* markers the source no longer holds go (a renamed one too: it comes
+	 * back below under its new name) */
+	for (auto i = _cue_markers.begin (); i != _cue_markers.end ();) {
+		if (model.find (i->second) == model.end ()) {
+			delete i->first;
+			i = _cue_markers.erase (i);
+		} else {
+			++i;
+		}
+	}
+
 	const uint32_t color = UIConfiguration::instance ().color ("region mark");
-	for (VELMOR::CueMarker const& cm : _region->get_cue_markers ()) {
+	for (VELMOR::CueMarker const& c : model) {
+		const bool inside = !(c.position () < start) && c.position () < end;
+		auto e = std::find_if (_cue_markers.begin (), _cue_markers.end (), [&c] (std::pair<VelmorMarker*, VELMOR::CueMarker> const& p) { return p.second == c; });
+		if (e != _cue_markers.end ()) {
+			if (!inside) {
+				delete e->first;
+				_cue_markers.erase (e);
+				continue;
+			}
+			/* unchanged: the same marker, moved to where it falls now */
+			VelmorMarker* m = e->first;
+			m->set_position (timepos_t (start.distance (c.position ())));
+			if (show) {
+				m->show ();
+				m->set_show_line (true);
+			} else {
+				m->hide ();
+			}
+			m->the_item ().raise_to_top ();
+			continue;
+		}
+		if (!inside) {
+			continue;
+		}
 		/* drawn at its distance from the region's start in the source */
-		const timepos_t rel (start.distance (cm.position ()));
-		VelmorMarker* m = new VelmorMarker (get_time_axis_view ().editor (), *group, color, cm.text (), VelmorMarker::RegionCue, rel);
+		VelmorMarker* m = new VelmorMarker (get_time_axis_view ().editor (), *group, color, c.text (), VelmorMarker::RegionCue,
+		                                    timepos_t (start.distance (c.position ())));
+		m->set_color (color);
+		m->set_show_line (true);
+		m->set_line_height (cue_line_height ());
+		m->the_item ().raise_to_top ();
+		if (show) {
+			m->show ();
+		} else {
+			m->hide ();
+		}
 		m->the_item ().Event.connect ([this, m] (GdkEvent* ev) { return CueMarkerEvent (ev, m); });
-		_cue_markers.push_back (std::make_pair (m, cm));
+		_cue_markers.push_back (std::make_pair (m, c));
+	}
+	_cue_markers_visible = show;
+}
+
+void
+RegionView::maybe_raise_cue_markers ()
+{
+	for (auto& m : _cue_markers) {
+		m.first->the_item ().raise_to_top ();
+	}
+}
+
+void
+RegionView::reposition_cue_markers ()
+{
+	for (auto& m : _cue_markers) {
+		m.first->reposition ();
 	}
 }
 

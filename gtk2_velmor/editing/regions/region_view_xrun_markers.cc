@@ -4,7 +4,6 @@
  * the region. */
 
 #include <cmath>
-#include <set>
 
 #include "velmor/media/region.h"
 #include "velmor/media/source.h"
@@ -15,39 +14,6 @@
 #include "config/ui_config.h"
 
 #include "editing/regions/region_view.h"
-
-namespace {
-
-/* the views that carry arrows: they hear of the option through one
- * connection, not one each */
-std::set<RegionView*>&
-views_with_arrows ()
-{
-	static std::set<RegionView*> views;
-	return views;
-}
-
-void
-follow_option (RegionView* rv)
-{
-	static sigc::connection option;
-	if (!option.connected ()) {
-		option = UIConfiguration::instance ().ParameterChanged.connect ([] (std::string const& p) {
-			if (p != "show-region-xrun-markers") {
-				return;
-			}
-			const std::vector<RegionView*> views (views_with_arrows ().begin (), views_with_arrows ().end ());
-			for (RegionView* v : views) {
-				if (views_with_arrows ().count (v)) {
-					v->update_xrun_markers ();
-				}
-			}
-		});
-	}
-	views_with_arrows ().insert (rv);
-}
-
-} // namespace
 
 void
 RegionView::build_xrun_markers ()
@@ -73,7 +39,6 @@ RegionView::build_xrun_markers ()
 		a->hide ();
 		_xrun_markers.push_back (std::make_pair (x, a));
 	}
-	follow_option (this);
 }
 
 void
@@ -113,7 +78,6 @@ RegionView::update_xrun_markers ()
 void
 RegionView::clear_xrun_markers ()
 {
-	views_with_arrows ().erase (this);
 	for (auto& m : _xrun_markers) {
 		delete m.second;
 	}

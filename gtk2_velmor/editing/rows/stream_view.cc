@@ -336,6 +336,8 @@ StreamView::remove_region_view (std::weak_ptr<VELMOR::Region> weak_r)
 			break;
 		}
 	}
+	/* the names the region covered show whole again */
+	update_name_limits ();
 	RegionViewRemoved (); /* EMIT SIGNAL */
 }
 

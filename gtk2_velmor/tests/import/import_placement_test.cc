@@ -249,6 +249,39 @@ TEST_F (ImportPlacementTest, EachInsertPositionPlacesTheFile)
 	ASSERT_TRUE (locate (0));
 }
 
+/* An audio file becomes a track of the file's name, copied or used in
+ * place; a number is added only when a track has that name already. */
+TEST_F (ImportPlacementTest, AudioTrackIsNamedAfterTheFile)
+{
+	samplepos_t const rate = (samplepos_t) session ()->sample_rate ();
+	struct Case {
+		bool copy;
+		char const* sub;
+		char const* track; /* the name the new track gets */
+	} const cases[] = {
+		{ true, "first", "keys" },
+		{ true, "again", "keys 1" },
+		{ false, "in-place", "keys" },
+		{ false, "in-place-again", "keys 1" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.sub) + (c.copy ? ", copied" : ", in place"));
+		if (std::string (c.track) == "keys") {
+			remove_tracks ();
+		}
+		std::string const sub = subfolder (c.sub);
+		write_stamped_wav (Glib::build_filename (sub, "keys.wav"), (int) rate / 4, -1);
+		const size_t before = tracks ().size ();
+		import (sub, "keys.wav", [&] (SoundFileOmega& o) {
+			o.where_combo.set_active_text ("session start");
+			o.copy_files_btn.set_active (c.copy);
+		});
+		ASSERT_EQ (tracks ().size (), before + 1);
+		/* numbered as the tracks are, not as the regions */
+		EXPECT_EQ (tracks ().back ()->name (), c.track);
+	}
+}
+
 /* "MIDI Track Names:": the MIDI material is named after the file's track
  * number (the file's own name), its track name, both, or its instrument. */
 TEST_F (ImportPlacementTest, MidiTrackNamesFollowTheChoice)

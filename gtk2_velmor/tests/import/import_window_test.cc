@@ -12,7 +12,9 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 #include <glibmm/main.h>
+#include <glibmm/convert.h>
 #include <gtkmm/label.h>
+#include <gtkmm/recentmanager.h>
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gdk/gdkkeysyms.h>
@@ -394,6 +396,35 @@ TEST_F (ImportWindowTest, EscapeHidesAndImportsNothing)
 	EXPECT_FALSE (o.get_visible ());
 	EXPECT_EQ (o.status (), Gtk::RESPONSE_CLOSE);
 	EXPECT_TRUE (tracks ().empty ());
+}
+
+/* An import is seen: the window tells what it brought in, until the
+ * selection changes, and the files go into the desktop's recently used
+ * files, which the choosers show as "Recently Used". */
+TEST_F (ImportWindowTest, AnImportIsToldAndItsFilesAreRecentlyUsed)
+{
+	remove_tracks ();
+	SoundFileOmega& o = window ();
+	o.show ();
+	const std::string keys = file ("keys.wav", 1, 4800);
+	file ("bass.wav", 1, 4800);
+	Glib::RefPtr<Gtk::RecentManager> recent = Gtk::RecentManager::get_default ();
+	const std::string uri = Glib::filename_to_uri (keys);
+	if (recent->has_item (uri)) {
+		recent->remove_item (uri);
+	}
+	ASSERT_FALSE (recent->has_item (uri));
+	ASSERT_TRUE (pick (o, folder, { "keys.wav" }));
+	ASSERT_TRUE (o.reset_options ());
+	EXPECT_EQ ("", o.import_report ());
+	o.import_button.clicked ();
+	ASSERT_EQ (tracks ().size (), 1u);
+	EXPECT_EQ ("Imported keys.wav", o.import_report ());
+	EXPECT_TRUE (wait_for ([&] { return recent->has_item (uri); })) << "not among the recently used files";
+
+	ASSERT_TRUE (pick (o, folder, { "bass.wav" }));
+	EXPECT_TRUE (wait_for ([&] { return o.import_report ().empty (); })) << "the report stays past a new choice";
+	o.hide ();
 }
 
 /* counts the recomputations asked for while an import runs and after it */

@@ -35,6 +35,7 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
 
+#include "config/velmor_message_dialog.h"
 #include "video/add_video_dialog.h"
 #include "video/transcode_video_dialog.h"
 #include "video/http_video_server.h"
@@ -219,6 +220,40 @@ TEST_F (Video, ServerDialogOffersSafeDefaults)
 	}
 }
 
+/* Without the server program the dialog says so itself (not only the log),
+ * and Execute then ends with the reason, once; the tick box "Do not show this
+ * dialog again" starts as the option says: ticked only while the option to
+ * show the dialog is off. */
+TEST_F (Video, AMissingServerProgramIsSaidInTheDialog)
+{
+	const std::string path = Glib::getenv ("PATH");
+	Glib::setenv ("PATH", "/nonexistent-video-bin", true);
+	for (bool show : { true, false }) {
+		SCOPED_TRACE (show ? "dialog asked for" : "dialog not asked for");
+		VELMOR::Config->set_show_video_server_dialog (show);
+		VideoServerDialog d (session);
+		EXPECT_FALSE (d.server_program_found ());
+		EXPECT_EQ (0u, d.reason ().find ("The external video server 'telvaro' can not be found.")) << d.reason ();
+		EXPECT_EQ (!show, d.dont_show_check.get_active ());
+	}
+	VELMOR::Config->set_show_video_server_dialog (true);
+	std::string shown_reason, told;
+	auto a = answer<VideoServerDialog> ({ [&shown_reason] (VideoServerDialog& d) {
+		shown_reason = d.reason ();
+		return (int) Gtk::RESPONSE_ACCEPT;
+	} });
+	auto m = answer<VelmorMessageDialog> ({ [&told] (VelmorMessageDialog& d) {
+		told = d.property_text ().get_value ();
+		return (int) Gtk::RESPONSE_OK;
+	} });
+	EXPECT_FALSE (app->start_video_server (nullptr, false));
+	Glib::setenv ("PATH", path, true);
+	EXPECT_EQ (1u, a->answered);
+	EXPECT_EQ (1u, m->answered);
+	EXPECT_NE (std::string::npos, shown_reason.find ("can not be found"));
+	EXPECT_NE (std::string::npos, told.find ("can not be found")) << told;
+}
+
 TEST_F (Video, ARunningServerIsUsedAsItIs)
 {
 	FakeServer server (video_dir () + "/");
@@ -267,7 +302,9 @@ TEST_F (Video, TheProgramLaunchesChecksAndStopsItsServer)
 	EXPECT_TRUE (wait_for ([] { return !app->get_video_timeline ()->check_server (); }, 5000));
 }
 
-TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
+/* A start from the dialog that fails says why, in a message over the
+ * program, and ends: the same form does not come back to fail again. */
+TEST_F (Video, AFailedStartSaysWhyAndDoesNotAskAgain)
 {
 	const std::string docroot = tmpdir + "/media/";
 	g_mkdir_with_parents (docroot.c_str (), 0755);
@@ -285,15 +322,14 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 	const int port = reserved.port ();
 	const Case cases[] = {
 		{ "docroot mismatch",
-		  { [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); }, cancel_server_dialog () },
-		  "Video-server docroot mismatch. Praxel: '" },
-		{ "whole file system", { launch_on (port, "/"), cancel_server_dialog () },
+		  { [elsewhere, port, docroot] (VideoServerDialog& d) { d.executable_entry.set_text (elsewhere); return launch_on (port, docroot) (d); } },
+		  "serves another folder" },
+		{ "whole file system", { launch_on (port, "/") },
 		  "may not be the root of a file system" },
-		{ "missing docroot", { launch_on (port, tmpdir + "/nowhere/"), cancel_server_dialog () },
+		{ "missing docroot", { launch_on (port, tmpdir + "/nowhere/") },
 		  "Specified docroot is not an existing directory." },
 		{ "not executable",
-		  { [not_executable, port] (VideoServerDialog& d) { d.executable_entry.set_text (not_executable); d.port_spinner.set_value (port); return (int) Gtk::RESPONSE_ACCEPT; },
-		    cancel_server_dialog () },
+		  { [not_executable, port] (VideoServerDialog& d) { d.executable_entry.set_text (not_executable); d.port_spinner.set_value (port); return (int) Gtk::RESPONSE_ACCEPT; } },
 		  "Given Video Server is not an executable file." },
 	};
 	for (Case const& c : cases) {
@@ -302,12 +338,16 @@ TEST_F (Video, FailedStartsAreReportedAndTheDialogComesBack)
 		VELMOR::Config->set_video_server_url (configured.url ());
 		Messages messages;
 		auto a = answer<VideoServerDialog> (c.answers);
+		std::string told;
+		auto m = answer<VelmorMessageDialog> ({ [&told] (VelmorMessageDialog& d) {
+			told = d.property_text ().get_value ();
+			return (int) Gtk::RESPONSE_OK;
+		} });
 		EXPECT_FALSE (app->start_video_server (nullptr, false));
-		EXPECT_EQ (c.answers.size (), a->answered);
-		if (c.message) {
-			EXPECT_TRUE (messages.has (c.message));
-		}
-		EXPECT_TRUE (messages.has ("Could not connect to the Video Server.")) << "the second attempt says why";
+		EXPECT_EQ (c.answers.size (), a->answered) << "the dialog does not come back";
+		EXPECT_EQ (1u, m->answered);
+		EXPECT_NE (std::string::npos, told.find (c.message)) << told;
+		EXPECT_FALSE (messages.has ("Could not connect to the Video Server.")) << "no second attempt";
 		EXPECT_EQ (nullptr, app->launched_video_server ());
 		app->stop_video_server (false);
 	}
@@ -320,11 +360,16 @@ TEST_F (Video, WithoutTheDialogTheFirstAttemptUsesItsDefaults)
 	VELMOR::Config->set_show_video_server_dialog (false);
 	fake_server_launcher (tmpdir + "/bin", "telvaro", "FAKE_VIDEO_SERVER_SILENT=1");
 	Messages messages;
-	auto a = answer<VideoServerDialog> ({ cancel_server_dialog () });
+	std::string shown_reason;
+	auto a = answer<VideoServerDialog> ({ [&shown_reason] (VideoServerDialog& d) {
+		shown_reason = d.reason ();
+		return (int) Gtk::RESPONSE_CANCEL;
+	} });
 	EXPECT_FALSE (app->start_video_server (nullptr, false));
 	/* a server that never answers is given its time and then reported; it
 	 * was given up while it still ran (not because it went away) */
 	EXPECT_TRUE (messages.has ("Video-server was started but does not respond to requests..."));
+	EXPECT_EQ ("Video-server was started but does not respond to requests...", shown_reason) << "the dialog says why it comes up";
 	ASSERT_NE (nullptr, app->launched_video_server ());
 	EXPECT_TRUE (app->launched_video_server ()->is_running ());
 	EXPECT_EQ (1u, a->answered);
@@ -334,8 +379,8 @@ TEST_F (Video, WithoutTheDialogTheFirstAttemptUsesItsDefaults)
 
 /* A server that takes each connection and never answers: every status
  * check gives up in seconds, the wait for the server ends after its six
- * seconds, it is reported and the dialog comes back (not a program held
- * by requests that wait a minute each, 120 times over). */
+ * seconds and it is reported (not a program held by requests that wait
+ * a minute each, 120 times over). */
 TEST_F (Video, AServerThatNeverAnswersIsGivenUp)
 {
 	const std::string mute = fake_server_launcher (tmpdir, "telvaro-mute", "FAKE_VIDEO_SERVER_MUTE=1");
@@ -347,11 +392,12 @@ TEST_F (Video, AServerThatNeverAnswersIsGivenUp)
 			d.executable_entry.set_text (mute);
 			d.port_spinner.set_value (port);
 			return (int) Gtk::RESPONSE_ACCEPT;
-		},
-		cancel_server_dialog () });
+		} });
+	auto m = answer<VelmorMessageDialog> ({ [] (VelmorMessageDialog&) { return (int) Gtk::RESPONSE_OK; } });
 	EXPECT_FALSE (app->start_video_server (nullptr, false));
 	EXPECT_TRUE (messages.has ("Video-server was started but does not respond to requests..."));
-	EXPECT_EQ (2u, a->answered);
+	EXPECT_EQ (1u, a->answered);
+	EXPECT_EQ (1u, m->answered);
 	app->stop_video_server (false);
 }
 

@@ -539,3 +539,37 @@ TEST_F (EditorToolbarTest, MenusOfTheTrackCountZoomPresetsAndEditPoint)
 		EXPECT_NE (t.end (), std::find (t.begin (), t.end (), std::string (item))) << item;
 	}
 }
+
+/* The nudge clock counts frames at the session's timecode rate: a change of
+ * the rate shows the same distance in frames of the new one (4 s 29 frames
+ * at 30 fps is 4 s 24 frames at 25). */
+TEST_F (EditorToolbarTest, NudgeClockFollowsTheSessionsTimecodeRate)
+{
+	Editor& e = *editor ();
+	AudioClock& clock = e.nudge_clock ();
+	VELMOR::SessionConfiguration& cfg = session->config;
+	const Timecode::TimecodeFormat was = cfg.get_timecode_format ();
+	const AudioClock::Mode mode = clock.mode ();
+	const Temporal::timecnt_t distance = clock.current_duration ();
+	clock.set_mode (AudioClock::Timecode);
+	cfg.set_timecode_format (Timecode::timecode_30);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->timecode_frames_per_second () == 30; }, 3000));
+	/* four seconds and 29 and a half frames at 30 fps */
+	clock.set_duration (Temporal::timecnt_t ((samplepos_t) (4 * sr + 59 * sr / 60)), true);
+	ASSERT_NE (std::string::npos, clock.text ().find ("00:00:04:29")) << clock.text ();
+	struct Case {
+		Timecode::TimecodeFormat format;
+		const char* shown;
+	} const cases[] = {
+		{ Timecode::timecode_25, "00:00:04:24" },
+		{ Timecode::timecode_24, "00:00:04:23" },
+		{ Timecode::timecode_30, "00:00:04:29" },
+	};
+	for (Case const& c : cases) {
+		cfg.set_timecode_format (c.format);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return clock.text ().find (c.shown) != std::string::npos; }, 3000)) << c.shown << ": " << clock.text ();
+	}
+	cfg.set_timecode_format (was);
+	clock.set_mode (mode);
+	clock.set_duration (distance, true);
+}

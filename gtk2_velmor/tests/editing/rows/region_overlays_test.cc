@@ -4,9 +4,11 @@
  * with its text, the lock and its toggle, the duration bounds and position
  * lock of an item, the waveforms of an audio region's ghost on the gain
  * row (made once the row is first shown), the arrows at captured xruns,
- * and the layer a take gets while it records over a stacked lane. */
+ * the cue markers of the source, the name a removed region covered, and
+ * the layer a take gets while it records over a stacked lane. */
 
 #include <cmath>
+#include <tuple>
 
 #include <glibmm/main.h>
 
@@ -31,6 +33,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/audio_ghost_region.h"
+#include "editing/markers/velmor_marker.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -518,4 +521,112 @@ TEST_F (RegionOverlaysTest, AnItemRemovedAtIdleTellsItsNameFirst)
 	EXPECT_EQ ((void*) &source, src_told);
 	EXPECT_FALSE (gone_before_told);
 	EXPECT_EQ (1u, rtv->view ()->region_views ().size ()) << "the lane's own view stays";
+}
+
+/* A region that goes from over another (the last take removed) gives the
+ * name it covered back: the name below shows whole at once. */
+TEST_F (RegionOverlaysTest, NameCoveredByARemovedRegionShowsWholeAgain)
+{
+	a = piece (0, 2 * sr, sr);
+	b = piece (0, sr, sr); /* over a's start, and so over its name */
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_GT (b->layer (), a->layer ());
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av && av->get_name_text_item ());
+	ASSERT_TRUE (editor_test::wait_for ([&] { return av->name_limit () == b->position_sample (); }));
+	EXPECT_FALSE (av->get_name_text_item ()->visible ()) << "a name under a region over all of it shows nothing";
+
+	pl->remove_region (b);
+	ASSERT_TRUE (shows_views (1));
+	EXPECT_EQ (-1, av->name_limit ());
+	EXPECT_TRUE (av->get_name_text_item ()->visible ());
+	b.reset ();
+}
+
+/* The cue markers of a region's source inside the region, each drawn at
+ * its distance from the region's start at the zoom shown: one at the start
+ * is, one at the end is not; they follow a zoom and a trim, hide and show
+ * with "show-region-cue-markers", keep their canvas markers while their
+ * text and place stay, and a renamed one is drawn once, under its new name. */
+TEST_F (RegionOverlaysTest, CueMarkersFollowTheRegionTheZoomAndTheOption)
+{
+	std::shared_ptr<VELMOR::Source> src = material->source (0);
+	src->clear_cue_markers ();
+	const samplepos_t s0 = sr / 2;
+	struct Case {
+		const char* text;
+		samplepos_t at; /* in the source */
+	} const cases[] = {
+		{ "before", s0 - 10 },
+		{ "start", s0 },
+		{ "inside", s0 + sr / 4 },
+		{ "end", s0 + sr },
+	};
+	for (Case const& c : cases) {
+		ASSERT_TRUE (src->add_cue_marker (VELMOR::CueMarker (c.text, timepos_t (c.at))));
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	ui.set_show_region_cue_markers (true);
+	a = piece (s0, sr, sr);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+
+	/* what is drawn, in the source's order: text, x, shown */
+	typedef std::vector<std::tuple<std::string, double, bool>> Drawn;
+	auto drawn = [&] () {
+		Drawn v;
+		for (auto const& m : av->cue_markers ()) {
+			v.emplace_back (m.second.text (), m.first->the_item ().position ().x, m.first->the_item ().visible ());
+		}
+		return v;
+	};
+	auto expected = [&] (samplepos_t start, bool shown, std::vector<Case> const& which) {
+		Drawn v;
+		for (Case const& c : which) {
+			v.emplace_back (c.text, std::round ((c.at - start) / spp ()), shown);
+		}
+		return v;
+	};
+	const std::vector<Case> inside = { cases[1], cases[2] };
+	EXPECT_EQ (expected (s0, true, inside), drawn ());
+
+	std::vector<VelmorMarker*> first;
+	for (auto const& m : av->cue_markers ()) {
+		first.push_back (m.first);
+	}
+
+	editor ()->reset_zoom (spp () * 2);
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_EQ (expected (s0, true, inside), drawn ()) << "the markers follow the zoom";
+
+	ui.set_show_region_cue_markers (false);
+	EXPECT_EQ (expected (s0, false, inside), drawn ()) << "the option off hides them";
+	ui.set_show_region_cue_markers (true);
+	EXPECT_EQ (expected (s0, true, inside), drawn ());
+
+	/* a trim at the end keeps both: the same canvas markers */
+	a->trim_end (timepos_t (a->position_sample () + sr / 2));
+	ASSERT_TRUE (editor_test::wait_for ([&] { return a->length_samples () < sr; }));
+	ASSERT_TRUE (editor_test::settle ());
+	std::vector<VelmorMarker*> after;
+	for (auto const& m : av->cue_markers ()) {
+		after.push_back (m.first);
+	}
+	EXPECT_EQ (first, after) << "unchanged markers are kept, not made again";
+
+	/* renamed: once, by its new name */
+	VELMOR::CueMarker renamed ("inside", timepos_t (s0 + sr / 4));
+	ASSERT_TRUE (src->rename_cue_marker (renamed, "chorus"));
+	ASSERT_TRUE (editor_test::wait_for ([&] { return av->cue_markers ().size () == 2 && av->cue_markers ().back ().second.text () == "chorus"; }));
+	const Case chorus = { "chorus", s0 + sr / 4 };
+	EXPECT_EQ (expected (s0, true, { cases[1], chorus }), drawn ());
+
+	/* the start trimmed past the first marker: it goes */
+	a->trim_front (timepos_t (a->position_sample () + sr / 8));
+	ASSERT_TRUE (editor_test::wait_for ([&] { return a->start_sample () == s0 + sr / 8; }));
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_EQ (expected (s0 + sr / 8, true, { chorus }), drawn ());
+
+	src->clear_cue_markers ();
 }

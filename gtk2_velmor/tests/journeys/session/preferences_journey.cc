@@ -85,28 +85,6 @@ first_region_waves_drawn ()
 	return false;
 }
 
-/* GUI thread: where the timecode-format list of the Session Properties is
- * on the screen */
-Area
-timecode_format_combo ()
-{
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		SessionOptionEditor* e = dynamic_cast<SessionOptionEditor*> (w);
-		if (!e || !e->get_visible ()) {
-			continue;
-		}
-		for (auto const& p : e->pages ()) {
-			for (OptionEditorComponent* c : p.second->components) {
-				Option* o = dynamic_cast<Option*> (c);
-				if (o && o->id () == "timecode-format") {
-					return on_screen (GTK_WIDGET (o->tip_widget ().gobj ()));
-				}
-			}
-		}
-	}
-	return Area ();
-}
-
 /* the share of the pixels of two pictures of one size that differ */
 double
 share_changed (GdkPixbuf* a, GdkPixbuf* b)
@@ -228,7 +206,7 @@ TEST (Journeys, PreferencesSearchHidesWaveformsAndSessionTimecodeShows)
 		/* the frame-rate list, found by its row */
 		Area tc;
 		ASSERT_TRUE (u.wait_until ("the frame-rate list on the screen", [&] {
-			tc = u.gui ([] { return timecode_format_combo (); });
+			tc = u.gui ([] { return session_option_on_screen ("timecode-format"); });
 			return !tc.empty ();
 		}));
 		/* the wheel over the list steps through it: three up from "30" is "25" */

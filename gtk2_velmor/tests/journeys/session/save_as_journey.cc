@@ -4,7 +4,12 @@
  * on in it; and an empty one, the program staying where it is. Each opens
  * later without a question about missing files: the first with the tone on
  * its track, read from the first session's folder; the empty one with the
- * track and no region. */
+ * track and no region. A copy opens with the session's undo steps. */
+
+#include <gtkmm/label.h>
+#include <gtkmm/menuitem.h>
+
+#include "zedor2ezu/actions.h"
 
 #include "velmor/media/region.h"
 #include "velmor/media/playlist.h"
@@ -50,6 +55,15 @@ opened_without_missing_files (User& u, std::string const& name)
 		return ::testing::AssertionFailure () << "opening " << name << " asked about a missing file";
 	}
 	return r;
+}
+
+/* GUI thread: the Edit menu's "Undo" entry as it reads, "" when greyed */
+std::string
+undo_offered ()
+{
+	Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (ActionManager::get_widget ("/Main/Edit/undo"));
+	Gtk::Label* l = item ? dynamic_cast<Gtk::Label*> (item->get_child ()) : nullptr;
+	return l && item->is_sensitive () ? std::string (l->get_text ()) : std::string ();
 }
 
 } // namespace
@@ -143,4 +157,40 @@ TEST (Journeys, SessionCopiesWithoutMediaLeaveTheExportsBehindAndFitASmallDisk)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", song }, steps, options));
+}
+
+/* A copy opens with the undo steps of the session it was made from: Editor >
+ * Undo offers the last of them, and undoes it. Once the copy kept the steps
+ * under the old session's name and opened with nothing to undo. */
+TEST (Journeys, ASessionCopyOpensWithItsUndoSteps)
+{
+	JourneyHome home ("save-as-undo");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const copy = home.home () + "/copy";
+
+	Steps const making = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (u.click (Look::text ("Marker+").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the mark", [&] { return u.gui ([] { return marks (); }) == 1; }));
+		ASSERT_TRUE (u.wait_until ("the mark offered to undo", [&] { return u.gui ([] { return undo_offered (); }) == "Undo (add marker)"; }))
+		    << u.gui ([] { return undo_offered (); });
+		ASSERT_TRUE (save_with_the_keys (u));
+		/* a copy, the program staying in the session */
+		ASSERT_TRUE (save_a_copy_as (u, "copy", { "Switch to newly-saved version" }, "song"));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
+	EXPECT_TRUE (test_support::exists (copy + "/copy.history"));
+
+	Steps const undoing = [&] (User& u) {
+		ASSERT_TRUE (opened_without_missing_files (u, "copy"));
+		ASSERT_TRUE (u.wait_until ("the copy's step offered to undo", [&] { return u.gui ([] { return undo_offered (); }) == "Undo (add marker)"; }))
+		    << "Editor > Undo offers \"" << u.gui ([] { return undo_offered (); }) << "\"";
+		ASSERT_TRUE (u.menu ({ "Editor", "Undo (add marker)" }));
+		EXPECT_TRUE (u.wait_until ("the mark undone", [&] { return u.gui ([] { return marks (); }) == 0; }));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { copy }, undoing));
 }

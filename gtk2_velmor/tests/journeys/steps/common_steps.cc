@@ -42,6 +42,9 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
+#include "preferences/editor/option_editor_page.h"
+#include "preferences/options/option_editor_component.h"
+#include "preferences/session/session_option_editor.h"
 
 #include "../../common/test_support.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -1462,6 +1465,26 @@ on_editor_row (std::string const& name, long long sample)
 	VelmorCanvas::Duple const w = rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (x, rtv->current_height () / 2.0));
 	Area const c = on_screen (GTK_WIDGET (e->get_canvas ()->gobj ()));
 	return Point { c.x + (int) w.x, c.y + (int) w.y };
+}
+
+Area
+session_option_on_screen (std::string const& id)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		SessionOptionEditor* e = dynamic_cast<SessionOptionEditor*> (w);
+		if (!e || !e->get_visible ()) {
+			continue;
+		}
+		for (auto const& p : e->pages ()) {
+			for (OptionEditorComponent* c : p.second->components) {
+				Option* o = dynamic_cast<Option*> (c);
+				if (o && o->id () == id) {
+					return on_screen (GTK_WIDGET (o->tip_widget ().gobj ()));
+				}
+			}
+		}
+	}
+	return Area ();
 }
 
 } // namespace journey

@@ -352,6 +352,11 @@ std::string group_members (std::string const& name);
  * `io` to the port `port`. */
 bool input_connected (std::string const& state, std::string const& io, std::string const& port);
 
+/* GUI thread: where the control of the session option `id` (its key, as
+ * "timecode-format") is on the screen in the shown Session Properties
+ * window; empty while none shows it. */
+Area session_option_on_screen (std::string const& id);
+
 /* The text of the tooltip on the screen ("" when none is up): what its
  * label shows, mark-up taken as mark-up. */
 std::string shown_tooltip (User&);

@@ -1,7 +1,7 @@
 /* Session > Properties > Misc "Always count-in when recording": with it on,
  * Shift+R and the space bar on an armed track roll from a bar before the
- * playhead with the click, and the take begins at the playhead; when the
- * transport stops, the playhead is back where it was. */
+ * playhead with the click, and the take begins at the playhead, to the
+ * sample; when the transport stops, the playhead is back where it was. */
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/treeview.h>
@@ -87,11 +87,11 @@ TEST (Journeys, AlwaysCountInRecordsFromThePlayheadAfterABarOfClick)
 		}, 10000));
 		ASSERT_TRUE (u.key ("space"));
 		ASSERT_TRUE (u.wait_until ("the take on the track", [&] { return u.gui ([] { return take_starts ().size () == 1; }); }, 10000));
-		/* the take begins with the engine's cycle that holds the playhead
-		 * (1024 samples on the dummy backend), nothing of the count-in before */
+		/* the take begins at the playhead, to the sample, though the
+		 * engine's cycle that holds it (1024 samples on the dummy backend)
+		 * began before it: nothing of the count-in is taken */
 		long long const take_at = u.gui ([] { return take_starts (); }).front ();
-		EXPECT_LE (take_at, (long long) here);
-		EXPECT_GT (take_at, (long long) here - 1024);
+		EXPECT_EQ (take_at, (long long) here);
 		EXPECT_TRUE (u.wait_until ("the playhead back where it was", [&] {
 			return u.gui ([here] { return !program_session ()->transport_rolling () && program_session ()->transport_sample () == here; });
 		}));

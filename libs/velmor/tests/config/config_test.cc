@@ -3,6 +3,7 @@
 #include <thread>
 #include <sstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -342,6 +343,57 @@ TEST_F (ConfigTest, RecentSessionsNewestFirstWithoutDuplicates)
 	read_recent_sessions (rs);
 	ASSERT_EQ (rs.size (), 1u);
 	EXPECT_EQ (rs[0].first, "b");
+}
+
+/* A session folder written in other ways (as a recovered session's load may
+ * give it: a trailing "/", a doubled or a "." component, a link to it) is one
+ * entry, newest first; a list that already holds it several times reads as
+ * one entry too, and removing one way removes them all. */
+TEST_F (ConfigTest, RecentSessionsKeepOneEntryPerFolder)
+{
+	const std::string root = user_config_directory () + "/recent-test";
+	const std::string song = root + "/song";
+	ASSERT_TRUE (make_dirs (song));
+	const std::string link = root + "/link-to-song";
+	ASSERT_EQ (0, symlink (song.c_str (), link.c_str ()));
+	struct Case {
+		const char* what;
+		std::string path;
+	} const cases[] = {
+		{ "as it is", song },
+		{ "with a trailing slash", song + "/" },
+		{ "with a doubled slash", root + "//song" },
+		{ "with a dot", root + "/./song" },
+		{ "through a link", link },
+		{ "gone, with a trailing slash", root + "/gone/" },
+	};
+	store_recent_sessions ("other", "/s/other");
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		store_recent_sessions ("song", song);
+		store_recent_sessions ("song", c.path);
+		RecentSessions rs;
+		read_recent_sessions (rs);
+		const bool gone = c.path.find ("gone") != std::string::npos;
+		ASSERT_EQ (rs.size (), gone ? 3u : 2u);
+		EXPECT_EQ (rs[0].first, "song");
+		if (gone) {
+			EXPECT_EQ (rs[0].second, root + "/gone");
+			remove_recent_sessions (root + "/gone");
+		}
+	}
+	/* a list written with the same folder three times */
+	ASSERT_TRUE (write_file_atomically (user_config_directory () + "/recent", "song\n" + song + "\nsong\n" + song + "/\nsong\n" + root + "//song\nother\n/s/other\n"));
+	RecentSessions rs;
+	read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 2u);
+	EXPECT_EQ (rs[0].second, song);
+	EXPECT_EQ (rs[1].second, "/s/other");
+	EXPECT_EQ (remove_recent_sessions (link), 0);
+	rs.clear ();
+	read_recent_sessions (rs);
+	ASSERT_EQ (rs.size (), 1u);
+	EXPECT_EQ (rs[0].first, "other");
 }
 
 TEST (Names, LegalizingAndBumping)

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csignal>
 #include <mutex>
+#include <set>
 #include <pthread.h>
 #include <sys/resource.h>
 
@@ -44,9 +45,17 @@ protected:
 	{
 		_device = "Loopback";
 		MediaEngineTest::SetUp ();
-		new_session ("rec");
 		_sig = MediaTest::test_signal (48000 * 3, 48000, 91, 0.4f);
-		const std::string path = _dir + "/player.wav";
+		ASSERT_NO_FATAL_FAILURE (open_session ("rec"));
+	}
+
+	/* a new session with the player and the armed taker */
+	void open_session (std::string const& name)
+	{
+		_taker.reset ();
+		_session.reset ();
+		new_session (name);
+		const std::string path = _dir + "/player-" + name + ".wav";
 		ASSERT_TRUE (MediaTest::write_sound_file (path, { _sig }, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
 		ImportStatus st;
 		st.paths.push_back (path);
@@ -154,12 +163,27 @@ TEST_F (RecordingTest, PunchRangeRecordsOnlyTheRange)
 }
 
 /* A count-in rolls from a bar before the playhead (here from the start,
- * as the playhead is less than a bar in) and records from the playhead on
- * (nothing of the count-in is taken);
+ * as the playhead is less than a bar in) and records from the playhead on,
+ * sample for sample, at any buffer size (nothing of the count-in is taken,
+ * though the cycle that holds the playhead began before it);
  * the transport comes back to the playhead when stopped. */
-TEST_F (RecordingTest, CountInRecordsFromThePlayhead)
+class CountInRecordingTest : public RecordingTest, public ::testing::WithParamInterface<uint32_t>
 {
-	const samplepos_t here = 48000;
+protected:
+	void SetUp () override
+	{
+		_buffer_size = GetParam ();
+		RecordingTest::SetUp ();
+	}
+};
+
+TEST_P (CountInRecordingTest, RecordsFromThePlayheadExactly)
+{
+	/* on no cycle's boundary, and between beats: the count-in's last click
+	 * (at 48000) has died away when recording begins */
+	const samplepos_t here = 60000 + 3;
+	_session->config.set_punch_in (false);
+	_session->config.set_punch_out (false);
 	_session->request_locate (here, false, MustStop);
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == here; }, 5000));
 	_session->request_count_in_record ();
@@ -171,15 +195,49 @@ TEST_F (RecordingTest, CountInRecordsFromThePlayhead)
 	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == here; }, 5000));
 	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
 	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
-	/* the take begins with the cycle that holds the playhead, in its place */
-	EXPECT_LE (r->position_sample (), here);
-	EXPECT_GT (r->position_sample (), here - 256);
+	EXPECT_EQ (r->position_sample (), here) << "buffer of " << GetParam ();
 	std::vector<float> take = region_samples (r);
 	const long at = find_in_signal (take);
 	ASSERT_GE (at, 0);
+	/* the take holds what came in from the playhead on: the loop's delay
+	 * (a constant of the backend) and nothing of the cycle before */
 	const long delay = (r->position_sample () - played_at) - at;
 	EXPECT_GE (delay, 0);
-	EXPECT_LT (delay, 4096);
+	EXPECT_LT (delay, 4 * (long) GetParam () + 4096);
+	for (size_t i = 0; i < take.size () && at + i < _sig.size (); ++i) {
+		ASSERT_EQ (take[i], _sig[at + i]) << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P (BufferSizes, CountInRecordingTest, ::testing::Values (64u, 256u, 1000u, 1024u, 2048u));
+
+/* Take names are counted in their session: the first take of a session
+ * opened after another is ".1" again, whatever the other one counted to. */
+TEST_F (RecordingTest, TakeNamesCountFromOneInEverySession)
+{
+	for (int pass = 0; pass < 3; ++pass) {
+		_session->request_locate (0, false, MustStop);
+		roll_until (10000 + 5000 * pass);
+		stop ();
+	}
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 3u);
+	std::set<std::string> first_names;
+	for (auto const& r : _taker->playlist ()->region_list ()) {
+		first_names.insert (r->name ());
+	}
+	EXPECT_EQ (first_names, (std::set<std::string> { "taker-1.1", "taker-2.1", "taker-3.1" }));
+	/* splits count on from the takes */
+	std::shared_ptr<Region> one = RegionFactory::region_by_name ("taker-1.1");
+	ASSERT_TRUE (one);
+	EXPECT_EQ ("taker-1.2", RegionFactory::region_name (one->name ()));
+
+	ASSERT_NO_FATAL_FAILURE (open_session ("second"));
+	_session->request_locate (0, false, MustStop);
+	roll_until (10000);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	EXPECT_EQ ("taker-1.1", _taker->playlist ()->region_list ().front ()->name ());
+	EXPECT_EQ ("taker-1.2", RegionFactory::region_name ("taker-1.1"));
 }
 
 /* Recording over a loop makes one take per pass, all at the loop start,

@@ -126,6 +126,40 @@ TEST_F (UndoHistoryTest, MementoStepsOfRegisteredObjectsSurviveAReload)
 	EXPECT_EQ (again.value, 1000);
 }
 
+/* A copy saved under a new name (Save Session Copy As) opens with the undo steps
+ * of the session it was made from, the ones not saved yet too; its history file
+ * carries its own name, and the old name's file is not left in it. */
+TEST_F (UndoHistoryTest, ASessionCopyOpensWithItsUndoSteps)
+{
+	for (bool switch_to : { false, true }) {
+		SCOPED_TRACE (switch_to ? "going on with the copy" : "staying with the session");
+		const std::string orig = switch_to ? "orig-on" : "orig";
+		const std::string name = switch_to ? "copy-on" : "copy";
+		_session.reset ();
+		new_session (orig);
+		{
+			Offset video ("4343");
+			_session->register_with_memento_command_factory (video.id (), &video);
+			video.move (*_session, 1000);
+			ASSERT_EQ (_session->save_state (""), 0);
+			video.move (*_session, 2500); /* not saved in the session's own file */
+			Session::SaveAs sa;
+			sa.new_parent_folder = _dir;
+			sa.new_name = name;
+			sa.switch_to = switch_to;
+			ASSERT_EQ (_session->save_as (sa), 0) << sa.failure_message;
+			EXPECT_TRUE (VELMOR::file_exists (history_file (name)));
+			EXPECT_FALSE (VELMOR::file_exists (_dir + "/" + name + "/" + orig + history_suffix));
+		}
+		reopen (name);
+		Offset video ("4343");
+		ASSERT_EQ (restore_for (video, 2500), 0);
+		EXPECT_EQ (_session->undo_depth (), 2u);
+		_session->undo (1);
+		EXPECT_EQ (video.value, 1000);
+	}
+}
+
 /* What cannot be rebuilt is not undone: no step of an object that did not register,
  * nor anything older (undo would skip it), and nothing of an object that is gone. */
 TEST_F (UndoHistoryTest, StepsThatCannotBeRebuiltEndTheHistory)

@@ -1480,6 +1480,9 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 	 * enabled (the session leaves recording at the start of the cycle that
 	 * holds the punch-out point, and a later loop pass punches in again) */
 	const bool rec = punching ? (armed && rs != Session::Disabled) : (armed && rs == Session::Recording);
+	/* recording that began inside this cycle (a count-in's end) takes the
+	 * cycle from there on */
+	const samplepos_t rec_from = punching ? -1 : _session.record_start_in_cycle ();
 
 	/* what of this cycle is taken: up to a loop's end, then (the rest of the
 	 * cycle, at the loop start) the beginning of the next pass */
@@ -1498,6 +1501,9 @@ DiskWriter::run (BufferSet& bufs, samplepos_t start, samplepos_t, double speed, 
 		}
 		if (punching && punch_out && e > pout) {
 			e = pout;
+		}
+		if (rec_from >= 0 && s < rec_from && rec_from < e) {
+			s = rec_from;
 		}
 		if (e > s) {
 			parts[nparts++] = Part { s, skip + (s - from), e - s };

@@ -345,6 +345,9 @@ RegionFactory::remove_regions_of_session (Session const& s)
 				++i;
 			}
 		}
+		/* names are counted per session: the next one counts from 1 again
+		 * (a name still held by a region left open elsewhere is skipped) */
+		_region_name_numbers.clear ();
 	}
 	for (auto& r : gone) {
 		r->drop_references ();

@@ -1,6 +1,9 @@
 #include <algorithm>
 #include <fstream>
 #include <sstream>
+#include <cstdlib>
+#include <limits.h>
+#include <set>
 #include <dirent.h>
 
 #include "velmor/session/recent_sessions.h"
@@ -27,6 +30,33 @@ recent_templates_file ()
 	return path_join (user_config_directory (), "recent_templates");
 }
 
+/* One folder written in several ways (a trailing "/", "//", "/./", a
+ * link to it) is one session: its entries compare by the folder itself. */
+std::string
+folder_key (std::string const& path)
+{
+	if (char* real = realpath (path.c_str (), nullptr)) {
+		std::string r (real);
+		free (real);
+		return r;
+	}
+	std::string k;
+	for (size_t i = 0; i < path.size (); ++i) {
+		if (path[i] == '/' && !k.empty () && k.back () == '/') {
+			continue;
+		}
+		if (path[i] == '.' && !k.empty () && k.back () == '/' && (i + 1 == path.size () || path[i + 1] == '/')) {
+			++i;
+			continue;
+		}
+		k += path[i];
+	}
+	while (k.size () > 1 && k.back () == '/') {
+		k.pop_back ();
+	}
+	return k;
+}
+
 unsigned int
 max_recent ()
 {
@@ -44,8 +74,14 @@ VELMOR::read_recent_sessions (RecentSessions& rs)
 		return 0;
 	}
 	std::string name, path;
+	std::set<std::string> seen;
 	while (std::getline (in, name) && std::getline (in, path)) {
 		if (name.empty () || path.empty ()) {
+			continue;
+		}
+		/* a session listed twice (a list from before entries were kept
+		 * apart by their folders) counts once, where it came first */
+		if (!seen.insert (folder_key (path)).second) {
 			continue;
 		}
 		rs.push_back (std::make_pair (name, path));
@@ -72,8 +108,13 @@ VELMOR::store_recent_sessions (std::string const& name, std::string const& path)
 	if (read_recent_sessions (rs) < 0) {
 		return -1;
 	}
-	rs.erase (std::remove_if (rs.begin (), rs.end (), [&] (std::pair<std::string, std::string> const& e) { return e.second == path; }), rs.end ());
-	rs.push_front (std::make_pair (name, path));
+	const std::string key = folder_key (path);
+	rs.erase (std::remove_if (rs.begin (), rs.end (), [&] (std::pair<std::string, std::string> const& e) { return folder_key (e.second) == key; }), rs.end ());
+	std::string p = path;
+	while (p.size () > 1 && p.back () == '/') {
+		p.pop_back ();
+	}
+	rs.push_front (std::make_pair (name, p));
 	while (rs.size () > max_recent ()) {
 		rs.pop_back ();
 	}
@@ -88,7 +129,8 @@ VELMOR::remove_recent_sessions (std::string const& path)
 		return -1;
 	}
 	const size_t before = rs.size ();
-	rs.erase (std::remove_if (rs.begin (), rs.end (), [&] (std::pair<std::string, std::string> const& e) { return e.second == path; }), rs.end ());
+	const std::string key = folder_key (path);
+	rs.erase (std::remove_if (rs.begin (), rs.end (), [&] (std::pair<std::string, std::string> const& e) { return folder_key (e.second) == key; }), rs.end ());
 	if (rs.size () == before) {
 		return 1;
 	}

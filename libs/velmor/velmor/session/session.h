@@ -649,6 +649,10 @@ public:
 	/* the playhead, as the process thread moved it in its last cycle; any thread */
 	samplepos_t transport_sample () const { return _transport_sample; }
 	samplepos_t record_location () const { return _last_record_location; }
+	/* process thread: where recording began inside this cycle (a count-in
+	 * ends mid-cycle), -1 when it did not; what the writers take of the
+	 * cycle starts there */
+	samplepos_t record_start_in_cycle () const { return _record_start_in_cycle; }
 	/* What the listener hears now: the transport position less the output latency while rolling. */
 	samplepos_t audible_sample (bool* latent_locate = 0) const;
 	samplepos_t requested_return_sample () const { return _requested_return_sample; }
@@ -1276,6 +1280,7 @@ private:
 	std::atomic<samplepos_t> _return_after_roll;
 	std::atomic<samplepos_t> _last_roll_location;
 	std::atomic<samplepos_t> _last_record_location;
+	samplepos_t _record_start_in_cycle = -1;
 	std::atomic<samplecnt_t> _capture_length { 0 };
 	std::atomic<uint32_t> _capture_xruns { 0 };
 	/* set where a dropout stops the recording, taken by the GUI */

@@ -1213,6 +1213,7 @@ Session::process (pframes_t nframes)
 		}
 	}
 	/* a count-in: the click plays from a bar before, recording starts at the playhead */
+	_record_start_in_cycle = -1;
 	const bool count_in = counting_in.load (std::memory_order_acquire) == this;
 	if (count_in) {
 		const samplepos_t at = count_in_record_at.load ();
@@ -1221,6 +1222,8 @@ Session::process (pframes_t nframes)
 			if (_record_status == Enabled && start <= at && end > at) {
 				_record_status = Recording;
 				_last_record_location = at;
+				/* the cycle began before the playhead: the take begins at it */
+				_record_start_in_cycle = at;
 				capture_take_begins ();
 				_pending_state_signal = true;
 				counting_in.store (nullptr);

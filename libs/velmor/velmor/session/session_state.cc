@@ -2174,6 +2174,8 @@ Session::save_as (SaveAs& saveas)
 				const std::string suf = statefile_suffix;
 				/* the state is written fresh under the new name */
 				if (n.size () > suf.size () && n.compare (n.size () - suf.size (), suf.size (), suf) == 0) continue;
+				/* and so is the current snapshot's undo history */
+				if (rel.empty () && n == legalize_for_path (_current_snapshot_name) + history_suffix) continue;
 				if (n.find (backup_suffix) != std::string::npos || n.find (pending_suffix) != std::string::npos) continue;
 				files.push_back (std::make_pair (full, r));
 			}
@@ -2237,12 +2239,22 @@ Session::save_as (SaveAs& saveas)
 	tree.set_root (&root);
 	std::string err;
 	const bool written = write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + statefile_suffix), tree.write_buffer (), &err);
-	if (media_stay && (!written || !saveas.switch_to)) {
+	/* the copy opens with the undo steps made here, under its own name (an
+	 * empty copy has nothing they could act on) */
+	bool history_written = true;
+	if (written && saveas.include_media && Config && Config->get_save_history ()) {
+		XMLTree htree;
+		XMLNode& hroot = _history.get_state (Config->get_save_history_depth ());
+		htree.set_root (&hroot);
+		keep_history_regions (hroot);
+		history_written = write_file_atomically (path_join (to_dir, legalize_for_path (saveas.new_name) + history_suffix), htree.write_buffer (), &err);
+	}
+	if (media_stay && (!written || !history_written || !saveas.switch_to)) {
 		/* only the copy looks there, unless this session goes on as the copy */
 		config.set_audio_search_path (audio_paths);
 		config.set_midi_search_path (midi_paths);
 	}
-	if (!written) {
+	if (!written || !history_written) {
 		saveas.failure_message = err;
 		remove_directory (to_dir);
 		return -1;
