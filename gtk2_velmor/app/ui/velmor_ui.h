@@ -256,6 +256,9 @@ public:
 	 * an AAF file first); Cancel closes the dialog, which is deleted when idle */
 	void session_dialog_response_handler (int response, SessionDialog* dialog);
 	int new_session_from_aaf (std::string const& aaf, std::string const& target_dir, std::string& path, std::string& snapshot);
+	/* why the last AAF import failed (the reader's reason when the file could
+	 * not be read), for the message its caller shows; empty after a success */
+	std::string const& aaf_import_failure () const { return _aaf_failure; }
 	/* the AAF reader's messages into the error, warning and info channels
 	 * (joining their pending text; the next complete message takes them) */
 	static void aaf_import_log_callback (AAF::aafLog* log, void* ctxdata, int lib, int type, const char* srcfile, const char* srcfunc,
@@ -701,6 +704,9 @@ private:
 
 	Gtk::Tooltips tooltips;
 	bool nsm_last_dirty;
+	/* the last AAF import's failure, and the reader's last error during it */
+	std::string _aaf_failure;
+	std::string _aaf_reader_error;
 	Gtk::Menu* _shared_popup_menu;
 
 	Gtk::VBox top_packer;

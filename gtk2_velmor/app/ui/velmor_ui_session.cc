@@ -529,6 +529,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 			rv = new_session_from_aaf (session_name, default_dir, session_path, session_name);
 			if (rv < 0) {
 				VelmorMessageDialog msg (*session_dialog, _("Extracting AAF failed"));
+				msg.set_secondary_text (aaf_import_failure ());
 				msg.run ();
 				return;
 			} else if (rv == 0) {
