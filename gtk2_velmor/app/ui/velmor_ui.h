@@ -168,6 +168,9 @@ public:
 
 	/* ---- start-up (the event loop calls `starting` once) */
 	int starting () override;
+	/* start-up could not go on: the splash goes, an error message says why
+	 * (the latest errors), then the program ends */
+	void start_failed () override;
 	void startup_splash ();
 	void hide_splash ();
 	/* A first run of this version where an older one's configuration is:
@@ -271,6 +274,8 @@ public:
 	void meta_session_setup (std::string const& script_path);
 	StartupFSM* startup_machine () const { return startup_fsm; }
 	NSM_Client* nsm_client () const { return _nsm; }
+	/* why the session manager's last open request was not followed (empty when it was) */
+	std::string const& nsm_open_failure () const { return _nsm_open_failure; }
 
 	/* questions asked while a session loads */
 	void session_format_mismatch (std::string, std::string);
@@ -704,6 +709,7 @@ private:
 
 	Gtk::Tooltips tooltips;
 	bool nsm_last_dirty;
+	std::string _nsm_open_failure;
 	/* the last AAF import's failure, and the reader's last error during it */
 	std::string _aaf_failure;
 	std::string _aaf_reader_error;

@@ -477,7 +477,10 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 
 	set_session (new_session);
 
-	new_session->save_state (new_session->name (), false, false, false, false, false);
+	/* the snapshot it was made with: a folder named otherwise (a session
+	 * manager's "Name.nXXXX") would get a second state file, and the one
+	 * in use would stay unsaved */
+	new_session->save_state ("", false, false, false, false, false);
 
 	if (meta) {
 		meta_session_setup (session_template.substr (11));
