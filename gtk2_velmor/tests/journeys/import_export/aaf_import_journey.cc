@@ -139,10 +139,10 @@ TEST (Journeys, AAFFilesBecomeSessionsAtStartUpAndFromSessionOpen)
 	expect_session (home.home () + "/beta mix", "beta mix", second);
 }
 
-/* AAF files of other writers: one whose clips' fade types are stored in one
- * byte (as pyaaf2 writes the model's UInt8 enumerations) opens as any other;
- * one the reader refuses is answered with a message that says why, not only
- * that it failed. */
+/* AAF files of other writers: one the reader refuses, picked at start-up,
+ * is answered with a message that says why, not only that it failed; one
+ * whose clips' fade types are stored in one byte (as pyaaf2 writes the
+ * model's UInt8 enumerations) opens from Session > Open as any other. */
 TEST (Journeys, AAFFromAnotherWriterOpensAndARefusedOneSaysWhy)
 {
 	JourneyHome home ("aafother");
@@ -180,16 +180,17 @@ TEST (Journeys, AAFFromAnotherWriterOpensAndARefusedOneSaysWhy)
 	EXPECT_TRUE (run_program (home, {}, refused));
 	EXPECT_FALSE (g_file_test ((home.home () + "/delta mix").c_str (), G_FILE_TEST_EXISTS)) << "no half-made session is left";
 
-	/* the other writer's file opens */
+	/* the other writer's file opens, from Session > Open */
 	Steps const opened = [&] (User& u) {
-		ASSERT_TRUE (u.wait_until ("the session dialog", [&] { return u.window_shown ("Session Setup") || u.window_shown ("Recent Sessions"); }));
-		const std::string dialog = u.window_shown ("Session Setup") ? "Session Setup" : "Recent Sessions";
-		ASSERT_TRUE (open_in_session_dialog (u, dialog, other_file));
-		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (title_starts_with (u, "first"));
+		ASSERT_TRUE (u.menu ({ "Session", "Open..." }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions"));
+		ASSERT_TRUE (open_in_session_dialog (u, "Recent Sessions", other_file));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions"));
 		ASSERT_TRUE (shows_session (u, "gamma mix"));
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, {}, opened));
+	EXPECT_TRUE (run_program (home, { "-N", "first" }, opened));
 	expect_session (home.home () + "/gamma mix", "gamma mix", other);
 	/* the clip's own fade, its type stored in one byte, came in as the region's fade in */
 	const std::string state = test_support::read_file (home.home () + "/gamma mix/gamma mix.praxel");
