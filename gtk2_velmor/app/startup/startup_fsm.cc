@@ -454,6 +454,7 @@ StartupFSM::check_session_parameters (bool must_be_new)
 			rv = VELMOR_UI::theVelmorUI->new_session_from_aaf (aaf, default_dir, session_path, session_name);
 			if (rv < 0) {
 				VelmorMessageDialog msg (*session_dialog, _("Extracting aaf failed"));
+				msg.set_secondary_text (VELMOR_UI::theVelmorUI->aaf_import_failure ());
 				msg.run ();
 				return 1;
 			} else if (rv == 0) {

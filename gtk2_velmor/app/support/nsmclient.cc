@@ -1,9 +1,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <netdb.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -37,6 +41,71 @@ dup_or_null (const char* s)
 	return s ? strdup (s) : 0;
 }
 
+/* an address of this machine: the loopback network, or one of its interfaces' */
+bool
+is_this_machine (struct in_addr a)
+{
+	if ((ntohl (a.s_addr) >> 24) == 127) {
+		return true;
+	}
+	struct ifaddrs* all = 0;
+	if (getifaddrs (&all) != 0) {
+		return false;
+	}
+	bool found = false;
+	for (struct ifaddrs* i = all; i && !found; i = i->ifa_next) {
+		if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+			found = ((struct sockaddr_in*) i->ifa_addr)->sin_addr.s_addr == a.s_addr;
+		}
+	}
+	freeifaddrs (all);
+	return found;
+}
+
+/* The manager NSM_URL names, when it is on this machine: its host name (this
+ * machine's own, as nsmd gives it, or "localhost") or one of its addresses.
+ * Empty `why` on success. */
+bool
+manager_address (const char* host, const char* port, struct sockaddr_in& to, std::string& why)
+{
+	char* end = 0;
+	long const p = port ? strtol (port, &end, 10) : 0;
+	if (!host || !*host || !port || *end || p <= 0 || p > 65535) {
+		why = "it names no host and port";
+		return false;
+	}
+	struct addrinfo hints;
+	memset (&hints, 0, sizeof (hints));
+	hints.ai_family = AF_INET;
+	hints.ai_socktype = SOCK_DGRAM;
+	struct addrinfo* found = 0;
+	if (getaddrinfo (host, 0, &hints, &found) != 0 || !found) {
+		why = std::string ("the host \"") + host + "\" is not known";
+		return false;
+	}
+	bool local = false;
+	for (struct addrinfo* a = found; a && !local; a = a->ai_next) {
+		struct sockaddr_in const* in = (struct sockaddr_in const*) a->ai_addr;
+		if (is_this_machine (in->sin_addr)) {
+			memset (&to, 0, sizeof (to));
+			to.sin_family = AF_INET;
+			to.sin_addr = in->sin_addr;
+			to.sin_port = htons ((uint16_t) p);
+			local = true;
+		}
+	}
+	freeaddrinfo (found);
+	if (!local) {
+		/* a session manager elsewhere could open and overwrite sessions here */
+		why = std::string ("the host \"") + host + "\" is not this machine";
+		return false;
+	}
+	return true;
+}
+
+/* OSC over a stream: each message after its length, four bytes, big-endian */
+const size_t max_stream_message = 65536;
+
 /* A string argument of a message: its bytes start where the argument does, which liblo
  * aligns to four bytes only, so naming the union's member there is undefined. */
 const char*
@@ -50,6 +119,8 @@ osc_string (lo_arg* a)
 Client::Client ()
 	: nsm_url (0)
 	, _fd (-1)
+	, _tcp (false)
+	, _receiving (false)
 	, _active (false)
 	, _nsm_client_id (0)
 	, _session_manager_name (0)
@@ -74,40 +145,49 @@ int
 Client::init (const char* url)
 {
 	nsm_url = url;
+	_init_failure.clear ();
 	if (!url) {
+		_init_failure = "no address";
 		return -1;
 	}
-	/* UDP only, and only a manager on this machine */
-	if (lo_url_get_protocol_id (url) != LO_UDP) {
+	int const proto = lo_url_get_protocol_id (url);
+	if (proto != LO_UDP && proto != LO_TCP) {
+		_init_failure = std::string ("\"") + url + "\" is no OSC address over UDP or TCP";
 		return -1;
 	}
 	char* host = lo_url_get_hostname (url);
 	char* port = lo_url_get_port (url);
-	bool ok = host && port;
-	struct in_addr a;
-	if (ok) {
-		if (!strcmp (host, "localhost")) {
-			a.s_addr = htonl (INADDR_LOOPBACK);
-		} else if (inet_aton (host, &a) == 0) {
-			ok = false;
-		}
-	}
-	if (ok && (ntohl (a.s_addr) >> 24) != 127) {
-		ok = false;
-	}
-	if (ok) {
-		_nsm_url_addr.sin_family = AF_INET;
-		_nsm_url_addr.sin_addr = a;
-		_nsm_url_addr.sin_port = htons ((uint16_t) atoi (port));
-	}
+	std::string why;
+	bool const ok = manager_address (host, port, _nsm_url_addr, why);
 	free (host);
 	free (port);
 	if (!ok) {
+		_init_failure = std::string ("the session manager's address \"") + url + "\" cannot be used: " + why;
 		return -1;
+	}
+	_tcp = proto == LO_TCP;
+
+	if (_tcp) {
+		/* one connection to the manager, made here: everything that comes
+		 * over it is the manager's, and nothing else is listened to */
+		_fd = socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+		if (_fd < 0 || connect (_fd, (struct sockaddr*) &_nsm_url_addr, sizeof (_nsm_url_addr)) != 0) {
+			_init_failure = std::string ("no connection to the session manager at \"") + url + "\": " + strerror (errno);
+			if (_fd >= 0) {
+				close (_fd);
+				_fd = -1;
+			}
+			return -1;
+		}
+		int one = 1;
+		setsockopt (_fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof (one));
+		fcntl (_fd, F_SETFL, fcntl (_fd, F_GETFL) | O_NONBLOCK);
+		return 0;
 	}
 
 	_fd = socket (AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
 	if (_fd < 0) {
+		_init_failure = std::string ("no socket: ") + strerror (errno);
 		return -1;
 	}
 	struct sockaddr_in me;
@@ -116,12 +196,27 @@ Client::init (const char* url)
 	me.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
 	me.sin_port = 0;
 	if (bind (_fd, (struct sockaddr*) &me, sizeof (me)) != 0) {
+		_init_failure = std::string ("no socket: ") + strerror (errno);
 		close (_fd);
 		_fd = -1;
 		return -1;
 	}
 	fcntl (_fd, F_SETFL, fcntl (_fd, F_GETFL) | O_NONBLOCK);
 	return 0;
+}
+
+bool
+Client::from_manager_url (struct sockaddr_in const& from) const
+{
+	if (_tcp) {
+		/* the connection made to it */
+		return true;
+	}
+	/* A manager listening on every interface answers from the address the
+	 * system picks for the way back (the loopback one for a client bound
+	 * there), not always the one its URL names: its port and this machine
+	 * are what tell it. */
+	return from.sin_port == _nsm_url_addr.sin_port && is_this_machine (from.sin_addr);
 }
 
 std::string
@@ -132,7 +227,7 @@ Client::url () const
 	if (_fd < 0 || getsockname (_fd, (struct sockaddr*) &me, &len) != 0) {
 		return std::string ();
 	}
-	return std::string ("osc.udp://127.0.0.1:") + std::to_string (ntohs (me.sin_port)) + "/";
+	return std::string (_tcp ? "osc.tcp://" : "osc.udp://") + inet_ntoa (me.sin_addr) + ":" + std::to_string (ntohs (me.sin_port)) + "/";
 }
 
 void
@@ -143,10 +238,36 @@ Client::send (struct sockaddr_in const& to, const char* path, lo_message m)
 	}
 	size_t size = 0;
 	void* data = lo_message_serialise (m, path, 0, &size);
-	if (data) {
-		sendto (_fd, data, size, 0, (struct sockaddr const*) &to, sizeof (to));
-		free (data);
+	if (!data) {
+		return;
 	}
+	if (_tcp) {
+		/* the manager's connection, whoever `to` names */
+		std::string frame (4, '\0');
+		frame[0] = (char) ((size >> 24) & 0xff);
+		frame[1] = (char) ((size >> 16) & 0xff);
+		frame[2] = (char) ((size >> 8) & 0xff);
+		frame[3] = (char) (size & 0xff);
+		frame.append ((const char*) data, size);
+		size_t sent = 0;
+		while (sent < frame.size ()) {
+			ssize_t const n = ::send (_fd, frame.data () + sent, frame.size () - sent, MSG_NOSIGNAL);
+			if (n > 0) {
+				sent += (size_t) n;
+				continue;
+			}
+			if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
+				struct pollfd pfd = { _fd, POLLOUT, 0 };
+				if (poll (&pfd, 1, 1000) > 0) {
+					continue;
+				}
+			}
+			break;
+		}
+	} else {
+		sendto (_fd, data, size, 0, (struct sockaddr const*) &to, sizeof (to));
+	}
+	free (data);
 }
 
 void
@@ -217,6 +338,10 @@ Client::check (int timeout)
 	if (poll (&pfd, 1, timeout) <= 0) {
 		return;
 	}
+	if (_tcp) {
+		receive_stream ();
+		return;
+	}
 	char buf[65536];
 	for (;;) {
 		struct sockaddr_in from;
@@ -226,6 +351,62 @@ Client::check (int timeout)
 			break;
 		}
 		dispatch (buf, (size_t) n, from);
+	}
+}
+
+void
+Client::receive_stream ()
+{
+	/* a command that runs the GUI's loop may come back here: the messages
+	 * after it wait in the socket for the outer round */
+	if (_receiving) {
+		return;
+	}
+	_receiving = true;
+	struct Done {
+		bool& flag;
+		~Done () { flag = false; }
+	} done { _receiving };
+	char buf[16384];
+	bool closed = false;
+	for (;;) {
+		ssize_t const n = recv (_fd, buf, sizeof (buf), 0);
+		if (n > 0) {
+			_stream.append (buf, (size_t) n);
+			continue;
+		}
+		closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+		break;
+	}
+	size_t at = 0;
+	while (_stream.size () - at >= 4) {
+		uint8_t const* p = (uint8_t const*) _stream.data () + at;
+		size_t const len = ((size_t) p[0] << 24) | ((size_t) p[1] << 16) | ((size_t) p[2] << 8) | (size_t) p[3];
+		if (len == 0 || len > max_stream_message) {
+			/* not a stream of OSC messages this client reads */
+			closed = true;
+			break;
+		}
+		if (_stream.size () - at - 4 < len) {
+			break;
+		}
+		std::string message (_stream, at + 4, len);
+		at += 4 + len;
+		dispatch (&message[0], len, _nsm_url_addr);
+		if (_fd < 0) {
+			return;
+		}
+	}
+	_stream.erase (0, at);
+	if (closed) {
+		/* the manager went away: nothing more comes, nothing more is sent */
+		close (_fd);
+		_fd = -1;
+		_stream.clear ();
+		if (_active) {
+			_active = false;
+			command_active (false);
+		}
 	}
 }
 
@@ -279,7 +460,7 @@ Client::osc_error (lo_message m, struct sockaddr_in const& from)
 	if (strcmp (osc_string (argv[0]), "/nsm/server/announce")) {
 		return -1;
 	}
-	if (!same_peer (from, _nsm_url_addr) && !(_active && same_peer (from, _nsm_addr))) {
+	if (!from_manager_url (from) && !(_active && same_peer (from, _nsm_addr))) {
 		return -1;
 	}
 	_active = false;
@@ -295,7 +476,7 @@ Client::osc_announce_reply (lo_message m, struct sockaddr_in const& from)
 		return -1;
 	}
 	/* the manager is who NSM_URL names */
-	if (!same_peer (from, _nsm_url_addr)) {
+	if (!from_manager_url (from)) {
 		return -1;
 	}
 	_active = true;
@@ -361,7 +542,8 @@ NSM_Client::command_open (const char* name, const char* /*display_name*/, const 
 	VELMOR::Session* s = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->session () : 0;
 	std::string const want = Glib::file_test (name, Glib::FILE_TEST_IS_DIR) ? std::string (name) : Glib::path_get_dirname (name);
 	if (!s || ZELT::canonical_path (s->path ()) != ZELT::canonical_path (want)) {
-		*out_msg = strdup ("The session could not be opened");
+		std::string const why = VELMOR_UI::theVelmorUI ? VELMOR_UI::theVelmorUI->nsm_open_failure () : std::string ();
+		*out_msg = strdup (why.empty () ? "The session could not be opened" : why.c_str ());
 		return -1;
 	}
 	return 0;

@@ -3,11 +3,15 @@
 /* The session-manager client (the NSM protocol over OSC). It is polled on
  * the GUI thread; it starts no thread of its own.
  *
- * It listens on a UDP socket bound to the loopback interface, announces
- * itself to the manager named by NSM_URL, takes the manager's address only
- * from the reply to that announce (which must come from NSM_URL itself), and
- * from then on acts on "/nsm/client/..." commands only when they come from
- * that address. Everything else is ignored. */
+ * NSM_URL must name a manager on this machine: its host name (as nsmd gives
+ * it), "localhost", or one of its addresses. Over UDP the client listens on a
+ * socket bound to the loopback interface, announces itself to that manager,
+ * takes the manager's address only from the reply to that announce (which
+ * must come from NSM_URL's port on this machine), and from then on acts on
+ * "/nsm/client/..." commands only when they come from that address. Over TCP
+ * it connects to the manager and reads only that connection (each message
+ * after its length in four bytes, as liblo frames them). Everything else is
+ * ignored. */
 
 #include <netinet/in.h>
 
@@ -27,8 +31,9 @@ public:
 	Client ();
 	virtual ~Client ();
 
-	/* 0 on success, -1 when NSM_URL cannot be used or no socket could be made */
+	/* 0 on success, -1 when NSM_URL cannot be used (init_failure () says why) */
 	int init (const char* nsm_url);
+	std::string const& init_failure () const { return _init_failure; }
 	/* waits up to timeout ms for a message, then handles every pending one */
 	void check (int timeout = 0);
 
@@ -53,7 +58,8 @@ public:
 	const char* client_id () const { return _nsm_client_id; }
 	const char* client_path () const { return _nsm_client_path; }
 
-	/* the client's own OSC address (osc.udp://127.0.0.1:<port>/) */
+	/* the client's own OSC address (osc.udp://127.0.0.1:<port>/, or over TCP
+	 * its end of the connection) */
 	std::string url () const;
 	/* messages dropped: unreadable, unknown, or from anyone but the manager */
 	int ignored_messages () const { return _ignored; }
@@ -71,6 +77,10 @@ protected:
 private:
 	const char* nsm_url;
 	int _fd;
+	bool _tcp;
+	bool _receiving;         /* inside receive_stream () */
+	std::string _stream;     /* TCP: bytes of messages not yet whole */
+	std::string _init_failure;
 	struct sockaddr_in _nsm_url_addr; /* where announces go */
 	struct sockaddr_in _nsm_addr;     /* the manager, once it answered */
 	bool _active;
@@ -83,6 +93,9 @@ private:
 	/* a message to the manager, once it has answered the announce; nothing before */
 	void tell_manager (const char* path, std::function<void (lo_message)> const& add_arguments = nullptr);
 	void dispatch (void* data, size_t len, struct sockaddr_in const& from);
+	void receive_stream ();
+	/* a message from the manager NSM_URL names (before its announce reply) */
+	bool from_manager_url (struct sockaddr_in const& from) const;
 	void reply (const char* path, int result, char* out_msg);
 
 	int osc_error (lo_message m, struct sockaddr_in const& from);

@@ -168,6 +168,9 @@ public:
 
 	/* ---- start-up (the event loop calls `starting` once) */
 	int starting () override;
+	/* start-up could not go on: the splash goes, an error message says why
+	 * (the latest errors), then the program ends */
+	void start_failed () override;
 	void startup_splash ();
 	void hide_splash ();
 	/* A first run of this version where an older one's configuration is:
@@ -256,6 +259,9 @@ public:
 	 * an AAF file first); Cancel closes the dialog, which is deleted when idle */
 	void session_dialog_response_handler (int response, SessionDialog* dialog);
 	int new_session_from_aaf (std::string const& aaf, std::string const& target_dir, std::string& path, std::string& snapshot);
+	/* why the last AAF import failed (the reader's reason when the file could
+	 * not be read), for the message its caller shows; empty after a success */
+	std::string const& aaf_import_failure () const { return _aaf_failure; }
 	/* the AAF reader's messages into the error, warning and info channels
 	 * (joining their pending text; the next complete message takes them) */
 	static void aaf_import_log_callback (AAF::aafLog* log, void* ctxdata, int lib, int type, const char* srcfile, const char* srcfunc,
@@ -268,6 +274,8 @@ public:
 	void meta_session_setup (std::string const& script_path);
 	StartupFSM* startup_machine () const { return startup_fsm; }
 	NSM_Client* nsm_client () const { return _nsm; }
+	/* why the session manager's last open request was not followed (empty when it was) */
+	std::string const& nsm_open_failure () const { return _nsm_open_failure; }
 
 	/* questions asked while a session loads */
 	void session_format_mismatch (std::string, std::string);
@@ -701,6 +709,10 @@ private:
 
 	Gtk::Tooltips tooltips;
 	bool nsm_last_dirty;
+	std::string _nsm_open_failure;
+	/* the last AAF import's failure, and the reader's last error during it */
+	std::string _aaf_failure;
+	std::string _aaf_reader_error;
 	Gtk::Menu* _shared_popup_menu;
 
 	Gtk::VBox top_packer;

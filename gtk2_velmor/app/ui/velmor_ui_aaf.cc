@@ -186,7 +186,7 @@ on_timeline (samplepos_t v, samplecnt_t rate)
 } // namespace
 
 void
-VELMOR_UI::aaf_import_log_callback (aafLog* log, void*, int lib, int type, const char* srcfile, const char* srcfunc, int lineno, const char* msg, void*)
+VELMOR_UI::aaf_import_log_callback (aafLog* log, void*, int lib, int type, const char* srcfile, const char* srcfunc, int lineno, const char* msg, void* user)
 {
 	/* the text joins the channel's pending text: it goes out with the
 	 * channel's next complete message */
@@ -196,6 +196,10 @@ VELMOR_UI::aaf_import_log_callback (aafLog* log, void*, int lib, int type, const
 	case VERB_WARNING: channel = &ZELT::warning; break;
 	case VERB_SUCCESS: channel = &ZELT::info; break;
 	default: break;
+	}
+	if (type == VERB_ERROR && user && msg) {
+		/* the reader's reason, for the message the user is shown */
+		static_cast<VELMOR_UI*> (user)->_aaf_reader_error = msg;
 	}
 	if (channel) {
 		if (lib != DEBUG_SRC_ID_TRACE && lib != DEBUG_SRC_ID_DUMP) {
@@ -222,20 +226,31 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 
 	AAFImportGuard guard;
 	guard.ui = this;
+	_aaf_failure.clear ();
+	_aaf_reader_error.clear ();
+	/* every failure is logged, and kept for the message the caller shows */
+	auto failed = [this] (string const& why) {
+		ZELT::error << why << ZELT::endmsg;
+		_aaf_failure = why;
+		return -1;
+	};
 
 	/* the file is read before anything else happens: a damaged one leaves the
 	 * current session open */
 	guard.aafi = aafi_alloc (nullptr);
 	AAF_Iface* aafi = guard.aafi;
 	if (!aafi) {
-		ZELT::error << _("AAF: Could not init AAF library.") << ZELT::endmsg;
-		return -1;
+		return failed (_("AAF: Could not init AAF library."));
 	}
 	aafi_set_option_int (aafi, "trace", 1);
 	aafi_set_option_int (aafi, "protools", 3);
 	aafi_set_debug (aafi, VERB_DEBUG, 0, nullptr, &VELMOR_UI::aaf_import_log_callback, this);
 	if (aafi_load_file (aafi, aaf.c_str ())) {
-		ZELT::error << _("AAF: Could not load AAF file.") << ZELT::endmsg;
+		failed (_("AAF: Could not load AAF file."));
+		/* the reader says why: that is what the user needs to hear */
+		if (!_aaf_reader_error.empty ()) {
+			_aaf_failure = _aaf_reader_error;
+		}
 		return -1;
 	}
 
@@ -246,20 +261,20 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	snap_name = legalize_for_universal_path (ZELT::basename_nosuffix (aaf));
 	path = Glib::build_filename (target_dir, snap_name);
 	if (Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
-		ZELT::error << string_compose (_("AAF: Destination '%1' already exists."), path) << ZELT::endmsg;
+		string const why = string_compose (_("AAF: Destination '%1' already exists."), path);
 		snap_name.clear ();
 		path.clear ();
-		return -1;
+		return failed (why);
 	}
 
 	GError* err = nullptr;
 	gchar* cache = g_dir_make_tmp ("aaf-cache-XXXXXX", &err);
 	if (!cache) {
-		ZELT::error << string_compose (_("AAF: Could not prepare media cache: %1"), err ? err->message : strerror (errno)) << ZELT::endmsg;
+		string const why = string_compose (_("AAF: Could not prepare media cache: %1"), err ? err->message : strerror (errno));
 		if (err) {
 			g_error_free (err);
 		}
-		return -1;
+		return failed (why);
 	}
 	guard.cache = ZELT::canonical_path (cache);
 	g_free (cache);
@@ -280,8 +295,7 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 			attach_to_engine ();
 		}
 		if (!engine->running ()) {
-			ZELT::error << _("AAF: Could not start [dummy] engine for AAF import .") << ZELT::endmsg;
-			return -1;
+			return failed (_("AAF: Could not start [dummy] engine for AAF import ."));
 		}
 	}
 
@@ -290,10 +304,9 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	guard.half_built = path;
 	build_session_stage_two (path, snap_name, string (), bus_profile, false, Temporal::AudioTime, aafi->Audio->samplerate);
 	if (!_session) {
-		ZELT::error << _("AAF: Could not create new session for AAF import .") << ZELT::endmsg;
 		snap_name.clear ();
 		path.clear ();
-		return -1;
+		return failed (_("AAF: Could not create new session for AAF import ."));
 	}
 
 	/* nothing is saved while the tracks are made, and saved once at the end */
@@ -394,10 +407,9 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 			}
 			if (made.empty ()) {
 				/* the import cannot go on: the half-built session goes (the guard) */
-				ZELT::error << _("AAF: Could not create new audio track.") << ZELT::endmsg;
 				snap_name.clear ();
 				path.clear ();
-				return -1;
+				return failed (_("AAF: Could not create new audio track."));
 			}
 			track = made.front ();
 		}
@@ -603,10 +615,10 @@ VELMOR_UI::new_session_from_aaf (string const& aaf_file, string const& target_di
 	protect.reset ();
 	if (_session->save_state ("", false, false, false, false, false)) {
 		/* a session that is not saved is no session made */
-		ZELT::error << string_compose (_("AAF: Could not save the new session in '%1'."), path) << ZELT::endmsg;
+		string const why = string_compose (_("AAF: Could not save the new session in '%1'."), path);
 		snap_name.clear ();
 		path.clear ();
-		return -1;
+		return failed (why);
 	}
 	guard.half_built.clear ();
 	return 0;

@@ -484,7 +484,10 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 
 	set_session (new_session);
 
-	new_session->save_state (new_session->name (), false, false, false, false, false);
+	/* the snapshot it was made with: a folder named otherwise (a session
+	 * manager's "Name.nXXXX") would get a second state file, and the one
+	 * in use would stay unsaved */
+	new_session->save_state ("", false, false, false, false, false);
 
 	if (meta) {
 		meta_session_setup (session_template.substr (11));
@@ -536,6 +539,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 			rv = new_session_from_aaf (session_name, default_dir, session_path, session_name);
 			if (rv < 0) {
 				VelmorMessageDialog msg (*session_dialog, _("Extracting AAF failed"));
+				msg.set_secondary_text (aaf_import_failure ());
 				msg.run ();
 				return;
 			} else if (rv == 0) {

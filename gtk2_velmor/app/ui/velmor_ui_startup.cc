@@ -239,14 +239,20 @@ VELMOR_UI::load_from_application_api (string const& path)
 	}
 
 	if (_nsm) {
+		_nsm_open_failure.clear ();
+		/* what the manager is answered, and the log shows */
+		auto failed = [this] (string const& why) {
+			ZELT::error << why << ZELT::endmsg;
+			_nsm_open_failure = why;
+		};
 		/* the manager switches sessions: unsaved work is never thrown away without asking */
 		if (unload_session (false, false)) {
-			ZELT::error << _("NSM: the current session was kept; the session manager's open request was not followed.") << ZELT::endmsg;
+			failed (_("NSM: the current session was kept; the session manager's open request was not followed."));
 			return;
 		}
 		AudioEngine* engine = AudioEngine::instance ();
 		if (!engine->set_backend ("JACK", VELMOR_COMMAND_LINE::backend_client_name, "")) {
-			ZELT::error << _("NSM: The JACK backend is mandatory and can not be loaded.") << ZELT::endmsg;
+			failed (_("NSM: The JACK backend is mandatory and can not be loaded."));
 			return;
 		}
 		if (!engine->running ()) {
@@ -260,7 +266,7 @@ VELMOR_UI::load_from_application_api (string const& path)
 				}
 			}
 			if (engine->start ()) {
-				ZELT::error << string_compose (_("NSM: %1 cannot connect to the JACK server. Please start jackd first."), PROGRAM_NAME) << ZELT::endmsg;
+				failed (string_compose (_("NSM: %1 cannot connect to the JACK server. Please start jackd first."), PROGRAM_NAME));
 				return;
 			}
 		}
@@ -276,6 +282,9 @@ VELMOR_UI::load_from_application_api (string const& path)
 		VELMOR_COMMAND_LINE::session_name = path;
 		string const folder = Glib::file_test (path, Glib::FILE_TEST_IS_DIR) ? path : Glib::path_get_dirname (path);
 		if (load_session (folder, ZELT::basename_nosuffix (path), "") == 0 || _session) {
+			if (_nsm && _session) {
+				_session->set_session_manager (_nsm->is_active ());
+			}
 			return;
 		}
 		VELMOR_COMMAND_LINE::session_name.clear ();
@@ -300,6 +309,9 @@ VELMOR_UI::load_from_application_api (string const& path)
 		BusProfile bp;
 		bp.master_out_channels = 2;
 		build_session (path, ZELT::basename_nosuffix (path), "", bp, true, false, Temporal::AudioTime);
+		if (_session) {
+			_session->set_session_manager (_nsm->is_active ());
+		}
 	}
 }
 
@@ -424,6 +436,50 @@ XMLNode* VELMOR_UI::clock_mode_settings () const { return instant_node (_session
 
 /* ---- session manager */
 
+namespace {
+
+/* The name the session manager starts the program again by (it looks it up
+ * on PATH): this executable's own name when PATH finds this executable by
+ * it, else the name the program is installed under. */
+std::string
+nsm_process_name ()
+{
+	if (const char* self = getenv ("VELMOR_SELF")) {
+		return self;
+	}
+	std::string const exe = ZELT::canonical_path ("/proc/self/exe");
+	std::string const name = Glib::path_get_basename (exe);
+	std::string const path = getenv ("PATH") ? getenv ("PATH") : "";
+	std::string::size_type from = 0;
+	while (!name.empty () && from <= path.size ()) {
+		std::string::size_type const to = std::min (path.find (':', from), path.size ());
+		std::string const dir = path.substr (from, to - from);
+		if (!dir.empty () && ZELT::canonical_path (Glib::build_filename (dir, name)) == exe) {
+			return name;
+		}
+		from = to + 1;
+	}
+	return PACKAGE;
+}
+
+} // namespace
+
+void
+VELMOR_UI::start_failed ()
+{
+	/* nothing is left to wait for: the splash goes, the user hears why, and
+	 * the program ends */
+	Splash::drop ();
+	std::ostringstream errors;
+	dump_errors (errors, 10);
+	string const msg = string_compose (_("<span font_size=\"large\" font_weight=\"bold\">Something went seriously wrong. %1 cannot continue.</span>\n\nHere are a few hints at what might be wrong:\n\n%2"),
+	                                   PROGRAM_NAME, Zedor2ezu::markup_escape_text (errors.str ()));
+	VelmorMessageDialog dialog (msg, true, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
+	dialog.set_title (string_compose (_("%1: Unrecoverable Error"), PROGRAM_NAME));
+	dialog.run ();
+	queue_finish ();
+}
+
 int
 VELMOR_UI::nsm_init ()
 {
@@ -434,14 +490,15 @@ VELMOR_UI::nsm_init ()
 
 	_nsm = new NSM_Client;
 	if (_nsm->init (nsm_url)) {
+		string const why = _nsm->init_failure ();
 		delete _nsm;
 		_nsm = 0;
 		ZELT::error << _("NSM: initialization failed") << ZELT::endmsg;
+		ZELT::error << string_compose (_("NSM: %1"), why) << ZELT::endmsg;
 		return -1;
 	}
 
-	const char* process_name = getenv ("VELMOR_SELF");
-	_nsm->announce (PROGRAM_NAME, ":dirty:switch:", process_name ? process_name : "velmor7");
+	_nsm->announce (PROGRAM_NAME, ":dirty:switch:", nsm_process_name ().c_str ());
 
 	for (unsigned int i = 0; i < 5000; ++i) {
 		_nsm->check (0);
@@ -476,6 +533,10 @@ VELMOR_UI::nsm_init ()
 		_nsm = 0;
 		return -1;
 	}
+
+	/* the manager decides where the session's files live (copying on import
+	 * is compulsory, for one) */
+	_session->set_session_manager (_nsm->is_active ());
 
 	for (char const* a : { "SaveAs", "Rename", "New", "Open", "Recent", "Close" }) {
 		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action ("Main", a, false);

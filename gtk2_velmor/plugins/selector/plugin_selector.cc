@@ -1,5 +1,6 @@
 #include "plugins/selector/plugin_selector.h"
 
+#include <glibmm/main.h>
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -311,6 +312,8 @@ PluginSelector::shared (Session* s)
 
 PluginSelector::~PluginSelector ()
 {
+	_rebuild_on_hide.disconnect ();
+	_rebuild_when_idle.disconnect ();
 	delete _plugin_menu;
 }
 
@@ -997,6 +1000,31 @@ PluginSelector::build_plugin_menu ()
 		menu_rebuild_pending = true;
 		return;
 	}
+	/* nor under the pointer: a menu that shows it now (a strip's "New
+	 * Plugin" popped up when a scan ends) keeps it until it closes */
+	Gtk::Menu* shown = nullptr;
+	if (_plugin_menu) {
+		Gtk::MenuItem* item = dynamic_cast<Gtk::MenuItem*> (_plugin_menu->get_attach_widget ());
+		Gtk::Menu* holder = item ? dynamic_cast<Gtk::Menu*> (item->get_parent ()) : nullptr;
+		shown = holder && holder->get_mapped () ? holder : (_plugin_menu->get_mapped () ? _plugin_menu : nullptr);
+	}
+	if (shown) {
+		menu_rebuild_pending = true;
+		if (!_rebuild_on_hide.connected ()) {
+			_rebuild_on_hide = shown->signal_hide ().connect ([this] () {
+				_rebuild_on_hide.disconnect ();
+				_rebuild_when_idle.disconnect ();
+				_rebuild_when_idle = Glib::signal_idle ().connect ([this] () {
+					if (menu_rebuild_pending) {
+						build_plugin_menu ();
+					}
+					return false;
+				});
+			});
+		}
+		return;
+	}
+	_rebuild_on_hide.disconnect ();
 	menu_rebuild_pending = false;
 
 	PluginManager& pm = PluginManager::instance ();

@@ -204,6 +204,10 @@ private:
 	// set while the dropdowns' sensitivity changes, so that does not refill
 	bool refill_inhibited = false;
 	bool menu_rebuild_pending = false;
+	// a rebuild waiting for the menu that shows the plug-in menu to close, and
+	// then for the idle after it (the item chosen there is handled first)
+	sigc::connection _rebuild_on_hide;
+	sigc::connection _rebuild_when_idle;
 	// set while the list is refilled or a Fav click writes the status: the cell's
 	// toggle signal then changes nothing
 	bool row_change_guard = false;

@@ -2,6 +2,7 @@
  * kind, status and format filters, favourites and the plug-in menu. */
 
 #include "plugin_test_util.h"
+#include "../common/test_support.h"
 
 #include <map>
 #include <set>
@@ -354,6 +355,40 @@ TEST_F (PluginSelectorTest, MenuListsByCreatorTagsAndPopularity)
 	pm.set_status (LV2, peer_uri, PluginManager::Normal);
 	pm.reset_stats ();
 	UIConfiguration::instance ().set_max_plugin_chart (10);
+}
+
+/* The plug-in menu shown in a popped-up menu (a strip's "New Plugin") when
+ * the list changes (the end of a first start's scan, a favourite marked):
+ * the shown menu stays whole under the pointer, and the next one holds the
+ * change once it has closed. */
+TEST_F (PluginSelectorTest, AMenuShowingThePluginMenuKeepsItUntilItCloses)
+{
+	PluginInfoPtr eq = info (LV2, eq_uri);
+	ASSERT_TRUE (eq);
+	close ();
+	Gtk::Menu popup;
+	Gtk::MenuItem* new_plugin = Gtk::manage (new Gtk::MenuItem ("New Plugin"));
+	popup.append (*new_plugin);
+	Gtk::Menu* shown = _selector->plugin_menu ();
+	new_plugin->set_submenu (*shown);
+	popup.show_all ();
+	popup.popup (0, gtk_get_current_event_time ());
+	ASSERT_TRUE (test_support::run_main_loop_until ([&] { return popup.get_mapped (); }, 5000));
+	ASSERT_TRUE (labels (submenu (shown, "Favorites")).empty ());
+
+	_selector->set_favorite (eq, true);
+	PluginManager::instance ().PluginListChanged ();
+	drain ();
+	EXPECT_EQ (new_plugin->get_submenu (), shown) << "the shown menu was replaced under the pointer";
+	EXPECT_EQ (labels (shown), (std::vector<std::string> { "Favorites", "Plugin Selector...", "", "By Popularity", "By Creator", "By Tags" }));
+
+	popup.popdown ();
+	ASSERT_TRUE (test_support::run_main_loop_until ([&] { return !popup.get_mapped (); }, 5000));
+	drain ();
+	EXPECT_EQ (labels (submenu (_selector->plugin_menu (), "Favorites")), std::vector<std::string> { PluginSelector::menu_label (eq) })
+	    << "the change reaches the menu once it has closed";
+	new_plugin->unset_submenu ();
+	_selector->set_favorite (eq, false);
 }
 
 /* Each of the menu's ways to a plug-in hands that plug-in, loaded, to the

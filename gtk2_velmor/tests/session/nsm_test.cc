@@ -1,7 +1,13 @@
 /* The session-manager client against a small test manager speaking OSC
  * through liblo: announce, open and save with their replies, dirty reports,
- * and commands from any other sender ignored. */
+ * and commands from any other sender ignored; a manager named by this
+ * machine's host name, and one over TCP. */
 
+#include <arpa/inet.h>
+#include <ifaddrs.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -271,20 +277,167 @@ TEST (NsmClient, ReportsNothingBeforeTheManagerAnswered)
 	EXPECT_EQ (m.count ("/nsm/client/progress"), 0);
 }
 
-TEST (NsmClient, OnlyALocalUdpManagerIsAccepted)
+namespace {
+
+std::string
+host_name ()
 {
+	char h[256] = { 0 };
+	gethostname (h, sizeof (h) - 1);
+	return h;
+}
+
+/* an address of one of this machine's interfaces other than loopback ("" when it has none) */
+std::string
+interface_address ()
+{
+	struct ifaddrs* all = nullptr;
+	std::string found;
+	if (getifaddrs (&all) == 0) {
+		for (struct ifaddrs* i = all; i && found.empty (); i = i->ifa_next) {
+			if (i->ifa_addr && i->ifa_addr->sa_family == AF_INET) {
+				struct in_addr a = ((struct sockaddr_in*) i->ifa_addr)->sin_addr;
+				if ((ntohl (a.s_addr) >> 24) != 127) {
+					found = inet_ntoa (a);
+				}
+			}
+		}
+		freeifaddrs (all);
+	}
+	return found;
+}
+
+} // namespace
+
+/* A manager on this machine is accepted by any name of it (its host name, as
+ * nsmd hands it, "localhost", an address of it), over UDP or TCP; one
+ * elsewhere, or no address, is refused with the reason. */
+TEST (NsmClient, AManagerOnThisMachineIsAcceptedByAnyOfItsNames)
+{
+	TestManager udp;
+	lo_server tcp = lo_server_new_with_proto (0, LO_TCP, 0);
+	ASSERT_TRUE (tcp);
+	std::string const udp_port = std::to_string (lo_server_get_port (udp.server));
+	std::string const tcp_port = std::to_string (lo_server_get_port (tcp));
+	std::string const iface = interface_address ();
 	struct {
-		const char* url;
+		std::string url;
 		int expected;
+		std::string why;
 	} cases[] = {
-		{ "osc.udp://127.0.0.1:12345/", 0 },
-		{ "osc.udp://localhost:12345/", 0 },
-		{ "osc.udp://192.0.2.7:12345/", -1 },
-		{ "osc.tcp://127.0.0.1:12345/", -1 },
-		{ "not a url", -1 },
+		{ "osc.udp://127.0.0.1:" + udp_port + "/", 0, "" },
+		{ "osc.udp://localhost:" + udp_port + "/", 0, "" },
+		{ "osc.udp://" + host_name () + ":" + udp_port + "/", 0, "" },
+		{ iface.empty () ? "osc.udp://127.0.1.1:" + udp_port + "/" : "osc.udp://" + iface + ":" + udp_port + "/", 0, "" },
+		{ "osc.tcp://127.0.0.1:" + tcp_port + "/", 0, "" },
+		{ "osc.tcp://" + host_name () + ":" + tcp_port + "/", 0, "" },
+		{ "osc.udp://192.0.2.7:12345/", -1, "is not this machine" },
+		{ "osc.udp://no-such-host.invalid:12345/", -1, "is not known" },
+		{ "osc.udp://127.0.0.1:/", -1, "names no host and port" },
+		{ "not a url", -1, "no OSC address" },
 	};
 	for (auto const& c : cases) {
 		RecordingClient client;
-		EXPECT_EQ (client.init (c.url), c.expected) << c.url;
+		EXPECT_EQ (client.init (c.url.c_str ()), c.expected) << c.url << ": " << client.init_failure ();
+		if (c.expected) {
+			EXPECT_NE (client.init_failure ().find (c.why), std::string::npos) << c.url << ": " << client.init_failure ();
+		}
 	}
+	lo_server_free (tcp);
+}
+
+/* nsmd names its host: the reply comes from the loopback address the system
+ * picks for the way back, not from the address the host name resolves to,
+ * and the client takes it as the manager's */
+TEST (NsmClient, AnnouncesToTheManagerByItsHostName)
+{
+	TestManager m;
+	RecordingClient c;
+	std::string const url = "osc.udp://" + host_name () + ":" + std::to_string (lo_server_get_port (m.server)) + "/";
+	ASSERT_EQ (c.init (url.c_str ()), 0) << c.init_failure ();
+	c.announce ("Praxel", ":dirty:switch:", "praxel");
+	exchange (m, c);
+	ASSERT_TRUE (c.is_active ());
+	lo_message om = open_message ("/tmp/nsm-session/by-name");
+	m.send (c.url ().c_str (), "/nsm/client/open", om);
+	lo_message_free (om);
+	exchange (m, c);
+	ASSERT_EQ (c.opened.size (), 1u);
+	EXPECT_TRUE (m.got ("/reply", "/nsm/client/open"));
+}
+
+namespace {
+
+/* A manager over TCP, as liblo serves one: it answers on the connection the
+ * client made (the source of the client's message, which carries that
+ * connection), and sends its commands there: the open and a save right
+ * after its announce reply, two messages in one go. */
+class TcpManager
+{
+public:
+	TcpManager ()
+	{
+		server = lo_server_new_with_proto (0, LO_TCP, 0);
+		lo_server_add_method (server, 0, 0, &TcpManager::any, this);
+	}
+	~TcpManager () { lo_server_free (server); }
+	std::string url () const { return "osc.tcp://127.0.0.1:" + std::to_string (lo_server_get_port (server)) + "/"; }
+	void poll ()
+	{
+		while (lo_server_recv_noblock (server, 0) > 0) {
+		}
+	}
+	bool got (std::string const& r) const { return std::find (received.begin (), received.end (), r) != received.end (); }
+
+	std::vector<std::string> received;
+	lo_server server;
+
+private:
+	static int any (const char* path, const char* types, lo_arg** argv, int argc, lo_message msg, void* data)
+	{
+		TcpManager* self = static_cast<TcpManager*> (data);
+		std::string r = path;
+		if (argc > 0 && types[0] == 's') {
+			r += std::string (" ") + reinterpret_cast<const char*> (argv[0]);
+		}
+		self->received.push_back (r);
+		if (std::string (path) == "/nsm/server/announce") {
+			lo_address src = lo_message_get_source (msg);
+			lo_send_from (src, self->server, LO_TT_IMMEDIATE, "/reply", "ssss", "/nsm/server/announce", "hi", "TcpNSM", "");
+			lo_send_from (src, self->server, LO_TT_IMMEDIATE, "/nsm/client/open", "sss", "/tmp/nsm-session/tcp", "Display", "nTCP");
+			lo_send_from (src, self->server, LO_TT_IMMEDIATE, "/nsm/client/save", "");
+		}
+		return 0;
+	}
+};
+
+} // namespace
+
+TEST (NsmClient, SpeaksToAManagerOverTcp)
+{
+	TcpManager m;
+	RecordingClient c;
+	std::string const url = m.url ();
+	ASSERT_EQ (c.init (url.c_str ()), 0) << c.init_failure ();
+	EXPECT_EQ (c.url ().compare (0, 10, "osc.tcp://"), 0) << c.url ();
+	c.announce ("Praxel", ":dirty:switch:", "praxel");
+	for (int i = 0; i < 200 && !(m.got ("/reply /nsm/client/open") && m.got ("/reply /nsm/client/save")); ++i) {
+		m.poll ();
+		c.check (5);
+	}
+	ASSERT_TRUE (c.is_active ());
+	EXPECT_STREQ (c.session_manager_name (), "TcpNSM");
+	ASSERT_EQ (c.opened.size (), 1u);
+	EXPECT_EQ (c.opened[0], "/tmp/nsm-session/tcp");
+	EXPECT_STREQ (c.client_id (), "nTCP");
+	EXPECT_EQ (c.saves, 1);
+	EXPECT_TRUE (m.got ("/reply /nsm/client/open"));
+	EXPECT_TRUE (m.got ("/reply /nsm/client/save"));
+
+	c.is_dirty ();
+	for (int i = 0; i < 100 && !m.got ("/nsm/client/is_dirty"); ++i) {
+		m.poll ();
+		c.check (5);
+	}
+	EXPECT_TRUE (m.got ("/nsm/client/is_dirty"));
 }

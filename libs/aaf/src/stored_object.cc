@@ -1,3 +1,5 @@
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <unordered_map>
 
@@ -188,12 +190,63 @@ StoredObject::find_data (uint16_t pid, uint16_t length) const
 	return e;
 }
 
+/* Integers and enumerations are read at the size they are stored at: writers
+ * store an enumeration at its element type's size (one byte for the model's
+ * UInt8 enumerations, four where another writer chose Int32), and a value
+ * that fits the type asked for is that value whatever its stored size. */
+StoredObject::Entry const*
+StoredObject::find_integer (uint16_t pid) const
+{
+	Entry const* e = find (pid);
+	if (e && (e->form != SF::Data || (e->length != 1 && e->length != 2 && e->length != 4 && e->length != 8))) {
+		char buf[96];
+		snprintf (buf, sizeof (buf), "property %04x is stored as %04x with %u bytes", pid, e->form, e->length);
+		damaged (buf);
+	}
+	return e;
+}
+
+uint64_t
+StoredObject::unsigned_value (Entry const& e) const
+{
+	uint8_t const* p = value (e);
+	uint64_t v = 0;
+	for (unsigned i = 0; i < e.length; ++i) {
+		v |= (uint64_t) p[i] << (8 * i);
+	}
+	return v;
+}
+
+int64_t
+StoredObject::signed_value (Entry const& e) const
+{
+	uint64_t const u = unsigned_value (e);
+	if (e.length == 8) {
+		return (int64_t) u;
+	}
+	/* the stored size's sign bit carried up */
+	uint64_t const sign = (uint64_t) 1 << (8 * e.length - 1);
+	return (int64_t) ((u ^ sign) - sign);
+}
+
+uint64_t
+StoredObject::unsigned_at_most (uint16_t pid, Entry const& e, uint64_t max) const
+{
+	uint64_t const v = unsigned_value (e);
+	if (v > max) {
+		char buf[96];
+		snprintf (buf, sizeof (buf), "property %04x holds %llu, more than its type holds", pid, (unsigned long long) v);
+		damaged (buf);
+	}
+	return v;
+}
+
 bool
 StoredObject::read_u8 (uint16_t pid, uint8_t& v) const
 {
-	Entry const* e = find_data (pid, 1);
+	Entry const* e = find_integer (pid);
 	if (e) {
-		v = *value (*e);
+		v = (uint8_t) unsigned_at_most (pid, *e, UINT8_MAX);
 	}
 	return e;
 }
@@ -201,9 +254,9 @@ StoredObject::read_u8 (uint16_t pid, uint8_t& v) const
 bool
 StoredObject::read_u16 (uint16_t pid, uint16_t& v) const
 {
-	Entry const* e = find_data (pid, 2);
+	Entry const* e = find_integer (pid);
 	if (e) {
-		v = le16 (value (*e));
+		v = (uint16_t) unsigned_at_most (pid, *e, UINT16_MAX);
 	}
 	return e;
 }
@@ -211,9 +264,9 @@ StoredObject::read_u16 (uint16_t pid, uint16_t& v) const
 bool
 StoredObject::read_u32 (uint16_t pid, uint32_t& v) const
 {
-	Entry const* e = find_data (pid, 4);
+	Entry const* e = find_integer (pid);
 	if (e) {
-		v = le32 (value (*e));
+		v = (uint32_t) unsigned_at_most (pid, *e, UINT32_MAX);
 	}
 	return e;
 }
@@ -221,10 +274,9 @@ StoredObject::read_u32 (uint16_t pid, uint32_t& v) const
 bool
 StoredObject::read_i64 (uint16_t pid, int64_t& v) const
 {
-	Entry const* e = find_data (pid, 8);
+	Entry const* e = find_integer (pid);
 	if (e) {
-		uint8_t const* p = value (*e);
-		v = (int64_t) ((uint64_t) le32 (p) | ((uint64_t) le32 (p + 4) << 32));
+		v = signed_value (*e);
 	}
 	return e;
 }

@@ -44,6 +44,8 @@ public:
 
 	bool has (uint16_t pid) const { return find (pid) != nullptr; }
 
+	/* integers and enumerations stored in 1, 2, 4 or 8 bytes; an unsigned
+	 * value too large for the type asked for is damage */
 	bool read_u8 (uint16_t pid, uint8_t&) const;
 	bool read_u16 (uint16_t pid, uint16_t&) const;
 	bool read_u32 (uint16_t pid, uint32_t&) const;
@@ -82,6 +84,10 @@ private:
 	void load ();
 	Entry const* find (uint16_t pid) const;
 	Entry const* find_data (uint16_t pid, uint16_t length) const;
+	Entry const* find_integer (uint16_t pid) const;
+	uint64_t unsigned_value (Entry const& e) const;
+	int64_t signed_value (Entry const& e) const;
+	uint64_t unsigned_at_most (uint16_t pid, Entry const& e, uint64_t max) const;
 	uint8_t const* value (Entry const& e) const { return _values.data () + e.offset; }
 	std::string value_name (Entry const& e) const;
 	std::unique_ptr<StoredObject> open_child (std::string const& name, bool required) const;

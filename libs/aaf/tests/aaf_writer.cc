@@ -148,6 +148,15 @@ struct Obj {
 		put32 (b, v);
 		return data (pid, b);
 	}
+	/* an integer in `size` bytes, little-endian (how wide a writer stores an enumeration) */
+	Obj& sized (uint16_t pid, uint64_t v, unsigned size)
+	{
+		Bytes b;
+		for (unsigned k = 0; k < size; ++k) {
+			b.push_back ((uint8_t) (v >> (8 * k)));
+		}
+		return data (pid, b);
+	}
 	Obj& i64 (uint16_t pid, int64_t v)
 	{
 		Bytes b;
@@ -623,11 +632,11 @@ Builder::clip (Item const& i)
 		ObjPtr sc = source_clip (i.length, i.start, _masters[(size_t) e], slot_id, cls);
 		if (i.own_fade_in) {
 			sc->i64 (PID::SourceClip_FadeInLength, i.own_fade_in);
-			sc->u32 (PID::SourceClip_FadeInType, (uint32_t) i.own_fade_type);
+			sc->sized (PID::SourceClip_FadeInType, (uint64_t) i.own_fade_type, _c.enum_bytes);
 		}
 		if (i.own_fade_out) {
 			sc->i64 (PID::SourceClip_FadeOutLength, i.own_fade_out);
-			sc->u32 (PID::SourceClip_FadeOutType, (uint32_t) i.own_fade_type);
+			sc->sized (PID::SourceClip_FadeOutType, (uint64_t) i.own_fade_type, _c.enum_bytes);
 		}
 		return sc;
 	};

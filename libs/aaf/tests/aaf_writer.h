@@ -129,6 +129,9 @@ struct Composition {
 	std::vector<Marker> markers;
 	bool has_timecode = false;
 	Timecode timecode;
+	/* the bytes an enumeration (the clips' fade types) is stored in: 4 as
+	 * some writers do, 1 as others store the model's UInt8 enumerations */
+	unsigned enum_bytes = 4;
 	/* 512 (version 3) or 4096 (version 4) */
 	unsigned sector_size = 512;
 };

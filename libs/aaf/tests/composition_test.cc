@@ -605,3 +605,49 @@ TEST_F (CompositionTest, AFileIsLoadedOnceAndReleaseClearsTheHandle)
 	EXPECT_EQ (aafi, nullptr);
 	aafi_release (&aafi);
 }
+
+/* Writers store an enumeration at the size of its element type, which is not
+ * the same everywhere (pyaaf2 writes the clips' fade types as the model's
+ * UInt8, others as four bytes): each size the format allows reads alike, a
+ * size it does not allow is refused with the property named. */
+TEST_F (CompositionTest, EnumerationsReadAtTheSizeTheyAreStoredAt)
+{
+	struct {
+		unsigned bytes;
+		bool reads;
+	} const sizes[] = { { 1, true }, { 2, true }, { 4, true }, { 8, true }, { 3, false } };
+	int n = 0;
+	for (auto const& s : sizes) {
+		SCOPED_TRACE (std::to_string (s.bytes) + " bytes");
+		if (aafi) {
+			aafi_release (&aafi);
+		}
+		messages = Messages ();
+		Composition c;
+		c.enum_bytes = s.bytes;
+		c.essences.push_back (mono ("E", 30000, 21));
+		Item fin = Item::clip (0, 10000);
+		fin.own_fade_in = 600;
+		fin.own_fade_type = 2;
+		Item fout = Item::clip (0, 10000, 10000);
+		fout.own_fade_out = 900;
+		fout.own_fade_type = 1;
+		c.tracks.push_back (track ("E", 1, { fin, fout }));
+		bool const loaded = load (c, "enum" + std::to_string (++n) + ".aaf");
+		ASSERT_EQ (loaded, s.reads);
+		if (!s.reads) {
+			EXPECT_TRUE (messages.has (VERB_ERROR, "with 3 bytes")) << "the reason names the stored size";
+			continue;
+		}
+		auto clips = clips_of (tracks_of (aafi).at (0));
+		ASSERT_EQ (clips.size (), 2u);
+		aafiTransition* in = aafi_getFadeIn (clips[0]);
+		ASSERT_TRUE (in);
+		EXPECT_EQ (in->len, 600);
+		EXPECT_EQ (in->flags & AAFI_INTERPOL_MASK, AAFI_INTERPOL_POWER);
+		aafiTransition* out = aafi_getFadeOut (clips[1]);
+		ASSERT_TRUE (out);
+		EXPECT_EQ (out->len, 900);
+		EXPECT_EQ (out->flags & AAFI_INTERPOL_MASK, AAFI_INTERPOL_LINEAR);
+	}
+}

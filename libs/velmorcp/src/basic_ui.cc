@@ -147,7 +147,10 @@ BasicUI::strip_at (uint32_t n) const
 	}
 	std::vector<std::shared_ptr<VELMOR::Stripable>> strips;
 	for (auto const& r : *_session->get_routes ()) {
-		if (!r->is_singleton () && !r->is_auditioner ()) {
+		/* a surface's strip numbers count what the user has in front of him */
+		VELMOR::PresentationInfo const& pi = r->presentation_info ();
+		bool const apart = pi.flags () & (VELMOR::PresentationInfo::PraxelBus | VELMOR::PresentationInfo::FoldbackBus | VELMOR::PresentationInfo::SurroundMaster | VELMOR::PresentationInfo::MonitorOut);
+		if (!r->is_singleton () && !r->is_auditioner () && !apart && !pi.hidden ()) {
 			strips.push_back (r);
 		}
 	}

@@ -46,8 +46,10 @@ public:
 	void goto_start ();
 	void goto_end ();
 
-	/* ---- strips: strip n is the n-th track or bus in the mixer's order
-	 * (not the master or monitor bus); out of range does nothing */
+	/* ---- strips: strip n is the n-th track or bus the user sees in the
+	 * mixer's strip order (not the master, monitor, surround or foldback
+	 * busses, not the mix busses of their own pane, not the strips the user
+	 * hid); out of range does nothing */
 	std::shared_ptr<VELMOR::Stripable> strip_at (uint32_t n) const;
 	/* the strip's fader at a position from 0 (silence) to 1 (its top) */
 	void set_strip_fader (uint32_t n, double position);

@@ -244,7 +244,9 @@ UI::run(ZELT::Receiver& old_receiver)
 bool
 UI::idle_start()
 {
-	starting();
+	/* a start that cannot go on never leaves the program waiting for nothing */
+	if (starting() < 0)
+		start_failed();
 	return false;
 }
 

@@ -61,8 +61,11 @@ public:
 	void quit();
 	bool loop_running() const { return _loop_running; }
 
-	/** Called once the loop runs. */
+	/** Called once the loop runs: 0 when start-up goes on (or is done), -1
+	 *  when it cannot go on, after which start_failed() is called. */
 	virtual int starting() { return 0; }
+	/** Start-up could not go on: by default the loop ends. */
+	virtual void start_failed() { quit(); }
 
 	/** Runs waiting toolkit events and requests until none is left, or for at most
 	 *  `timeout` seconds when it is above 0. */

@@ -180,11 +180,11 @@ LV2UI_Handle instantiateGui(const LV2UI_Descriptor*, const char* plugin_uri, con
 	}
 	s_settings = {background, contrast, boxy, flat, rate, has_rate};
 
-	if (!g->touch) {
-		std::fprintf(stderr, "error: Required touch interface extension is not available.\n");
-		release(g);
-		return nullptr;
-	}
+	// Touch only tells the host's automation when a control is grabbed and let
+	// go: without it (or with a feature that carries no functions, as Carla's
+	// bridge offers it) the controls work as well and tell nobody.
+	if (g->touch && !g->touch->touch)
+		g->touch = nullptr;
 	PluginViewOptions view_options = {};
 	view_options.title = GUI_NAME;
 	view_options.width = PLUGIN_GUI_WIDTH;

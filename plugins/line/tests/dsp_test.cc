@@ -75,6 +75,7 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 	LilvNode* x11 = lilv_new_uri(w, LV2_UI__X11UI);
 	LilvNode* touch = lilv_new_uri(w, LV2_UI__touch);
 	LilvNode* required = lilv_new_uri(w, LV2_CORE__requiredFeature);
+	LilvNode* optional = lilv_new_uri(w, LV2_CORE__optionalFeature);
 	LilvNode* map = lilv_new_uri(w, LV2_URID__map);
 	LilvNode* control = lilv_new_uri(w, LV2_CORE__ControlPort);
 	LilvNode* idle = lilv_new_uri(w, LV2_UI__idleInterface);
@@ -115,9 +116,14 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 			EXPECT_EQ(std::string(lilv_node_as_uri(lilv_ui_get_uri(ui))), uri(std::string(b.path) + "/gui"));
 			EXPECT_TRUE(lilv_ui_is_a(ui, x11));
 			lilv_world_load_resource(w, lilv_ui_get_uri(ui));
+			// Touch is offered to, not asked of, the host: hosts without it
+			// (or with an empty one) still show the GUI.
 			LilvNodes* ui_req = lilv_world_find_nodes(w, lilv_ui_get_uri(ui), required, nullptr);
-			EXPECT_TRUE(lilv_nodes_contains(ui_req, touch));
+			EXPECT_FALSE(lilv_nodes_contains(ui_req, touch));
 			lilv_nodes_free(ui_req);
+			LilvNodes* ui_opt = lilv_world_find_nodes(w, lilv_ui_get_uri(ui), optional, nullptr);
+			EXPECT_TRUE(lilv_nodes_contains(ui_opt, touch));
+			lilv_nodes_free(ui_opt);
 			LilvNodes* ui_ext = lilv_world_find_nodes(w, lilv_ui_get_uri(ui), ext, nullptr);
 			EXPECT_TRUE(lilv_nodes_contains(ui_ext, idle));
 			lilv_nodes_free(ui_ext);
@@ -127,7 +133,7 @@ TEST(LineBundles, DescriptionsPortsRangesAndLatency)
 			lilv_uis_free(uis);
 		}
 	}
-	for (LilvNode* node : {x11, touch, required, map, control, idle, ext})
+	for (LilvNode* node : {x11, touch, required, optional, map, control, idle, ext})
 		lilv_node_free(node);
 }
 

@@ -18,7 +18,7 @@
 
 namespace line_test {
 
-GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, double rate)
+GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, double rate, TouchOffer touch)
 {
 	(void)bundle;
 	World& w = World::get();
@@ -55,12 +55,15 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	options[2] = {LV2_OPTIONS_INSTANCE, 0, u.map(LV2_PARAMETERS__sampleRate), sizeof(float), u.map(LV2_ATOM__Float),
 	              &sample_rate};
 	options[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-	static LV2_Feature map_f, opt_f;
+	static LV2_Feature map_f, opt_f, touch_f;
+	static LV2UI_Touch no_functions = {nullptr, nullptr};
 	map_f = {LV2_URID__map, u.map_data()};
 	opt_f = {LV2_OPTIONS__options, options};
-	const LV2_Feature* features[] = {&map_f, &opt_f, nullptr};
+	touch_f = {LV2_UI__touch, &no_functions};
+	const LV2_Feature* features[] = {&map_f, &opt_f, touch == TouchOffer::Empty ? &touch_f : nullptr, nullptr};
 
-	_gui.reset(new lv2_test::GuiWindow(w, uri(plugin_path), this, write_cb, touch_cb, features));
+	_gui.reset(new lv2_test::GuiWindow(w, uri(plugin_path), this, write_cb,
+	                                   touch == TouchOffer::Callback ? touch_cb : nullptr, features));
 	if (!_gui->ok())
 		return;
 	_gui->move_to_corner();

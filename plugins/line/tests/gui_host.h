@@ -26,8 +26,14 @@ struct Touch {
 
 class GuiHost {
 public:
+	// How the host offers ui:touch: through suil with the host's callback
+	// (recorded in touches), not at all, or as a feature without functions
+	// (what Carla's bridge hands every GUI).
+	enum class TouchOffer { Callback, Absent, Empty };
+
 	// Opens the GUI of the given bundle; ok() tells whether it opened.
-	GuiHost(const std::string& bundle, const std::string& plugin_path, double rate = 48000.0);
+	GuiHost(const std::string& bundle, const std::string& plugin_path, double rate = 48000.0,
+	        TouchOffer touch = TouchOffer::Callback);
 	~GuiHost();
 	bool ok() const;
 	// Runs the GTK main loop (and so the GUI's idle calls) for ms milliseconds.

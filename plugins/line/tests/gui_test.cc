@@ -1,6 +1,7 @@
 // The line's GUIs opened in a suil-based host under Xvfb: entry points,
-// refusal without ui:touch or a parent, a drawn frame and mouse drags that
-// write ports back to the host with touch notifications.
+// refusal without a parent, a drawn frame and mouse drags that write ports
+// back to the host with touch notifications, and the same GUIs in hosts that
+// offer no touch functions.
 #include "gui_host.h"
 #include "lv2_host.h"
 
@@ -123,7 +124,9 @@ TEST_P(LineGui, EntryPointsAndRefusals)
 		                                write_nothing, nullptr, &widget, features);
 		const std::string err = testing::internal::GetCapturedStderr();
 		EXPECT_EQ(h, nullptr);
-		EXPECT_NE(err.find("error: Required touch interface extension is not available.\n"), std::string::npos);
+		// Touch is not asked for: what is missing is the parent.
+		EXPECT_EQ(err.find("touch"), std::string::npos) << err;
+		EXPECT_NE(err.find("error: No parent window provided.\n"), std::string::npos);
 	}
 	{
 		const LV2_Feature* features[] = {&map_f, &touch_f, nullptr};
@@ -140,6 +143,10 @@ TEST_P(LineGui, EntryPointsAndRefusals)
 TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 {
 	const GuiCase& c = GetParam();
+	// Every picture the GUI draws is in its bundle (a missing one is named on
+	// standard output when it is first drawn).
+	std::fflush(stdout);
+	testing::internal::CaptureStdout();
 	GuiHost host(c.bundle, std::string(c.path) + c.stereo_suffix);
 	ASSERT_TRUE(host.ok());
 	host.pump(600);
@@ -151,6 +158,10 @@ TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 	for (int i = 0; i < 200 && (colours = host.distinct_colours()) <= 20; ++i)
 		host.pump(100);
 	EXPECT_GT(colours, 20u);
+	host.pump(200);
+	std::fflush(stdout);
+	const std::string printed = testing::internal::GetCapturedStdout();
+	EXPECT_EQ(printed.find("File not found"), std::string::npos) << printed;
 	if (const char* dir = std::getenv("LINE_GUI_SNAPSHOT_DIR"))
 		host.save_ppm(std::string(dir) + "/" + c.bundle + ".ppm");
 
@@ -173,6 +184,32 @@ TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 	EXPECT_TRUE(host.touches.front().grabbed);
 	EXPECT_EQ(host.touches.back().port, c.drag_port);
 	EXPECT_FALSE(host.touches.back().grabbed);
+}
+
+// Without touch functions (none offered, or a feature that carries none, as
+// Carla's bridge hands it): the GUI opens, draws and its drags write ports.
+TEST_P(LineGui, OpensAndDragsWithoutTouchFunctions)
+{
+	const GuiCase& c = GetParam();
+	for (GuiHost::TouchOffer offer : {GuiHost::TouchOffer::Absent, GuiHost::TouchOffer::Empty}) {
+		SCOPED_TRACE(offer == GuiHost::TouchOffer::Absent ? "no touch feature" : "a touch feature without functions");
+		GuiHost host(c.bundle, std::string(c.path) + c.stereo_suffix, 48000.0, offer);
+		ASSERT_TRUE(host.ok()) << "the GUI refused to open";
+		host.pump(300);
+		ASSERT_NE(host.gui_window(), 0u);
+		size_t colours = 0;
+		for (int i = 0; i < 200 && (colours = host.distinct_colours()) <= 20; ++i)
+			host.pump(100);
+		EXPECT_GT(colours, 20u);
+		int x, y;
+		pixel_of(c, c.drag_x, c.drag_y, &x, &y);
+		const float before = host.port(c.drag_port);
+		host.drag(1, x, y, c.horizontal ? x + 60 : x, c.horizontal ? y : y - 60, 12);
+		for (int i = 0; i < 50 && host.port(c.drag_port) <= before; ++i)
+			host.pump(100);
+		EXPECT_GT(host.port(c.drag_port), before);
+		EXPECT_TRUE(host.touches.empty());
+	}
 }
 
 INSTANTIATE_TEST_SUITE_P(Line, LineGui, testing::ValuesIn(GUIS),

@@ -250,6 +250,26 @@ bool pointer_image(const std::string& dir)
 	return save(image_path(dir, 202), s, cr);
 }
 
+// The ribbed wheel the reverb's tail knob shows through its slot (image 2):
+// grooves across a grey wheel, which the knob scrolls and shades itself.
+bool wheel_image(const std::string& dir)
+{
+	const int w = 64, h = 256;
+	cairo_t* cr;
+	cairo_surface_t* s = surface(w, h, &cr);
+	cairo_set_source_rgb(cr, 0.62, 0.62, 0.6);
+	cairo_paint(cr);
+	for (int y = 0; y < h; y += 8) {
+		cairo_set_source_rgb(cr, 0.22, 0.22, 0.21);
+		cairo_rectangle(cr, 0, y, w, 2);
+		cairo_fill(cr);
+		cairo_set_source_rgb(cr, 0.85, 0.85, 0.82);
+		cairo_rectangle(cr, 0, y + 2, w, 1);
+		cairo_fill(cr);
+	}
+	return save(image_path(dir, 2), s, cr);
+}
+
 // The lookahead compressor's panel (image 3) and the glow over its
 // threshold area (image 4), drawn over the whole 4:3 window: transparent
 // wherever the controls and LEDs show through.
@@ -322,6 +342,7 @@ int main(int argc, char** argv)
 	ok = frame_image(dir) && ok;
 	ok = grain_image(dir) && ok;
 	ok = pointer_image(dir) && ok;
+	ok = wheel_image(dir) && ok;
 	ok = panel_images(dir) && ok;
 	return ok ? 0 : 1;
 }

@@ -158,10 +158,10 @@ void write_gui(std::ostream& o, const std::vector<const PluginDef*>& defs, const
 	o << "<" << base << p.path << "/gui>\n";
 	o << "\ta ui:X11UI ;\n";
 	o << "\tui:binary <" << p.lib << ".so> ;\n";
-	o << "\tlv2:requiredFeature ui:touch, ui:parent";
+	o << "\tlv2:requiredFeature ui:parent";
 	if (p.gui_needs_map)
 		o << ", urid:map";
-	o << " ;\n\tlv2:optionalFeature ui:resize, opts:options, ui:idleInterface ;\n";
+	o << " ;\n\tlv2:optionalFeature ui:touch, ui:resize, opts:options, ui:idleInterface ;\n";
 	o << "\tlv2:extensionData ui:idleInterface";
 	for (const PluginDef* d : defs)
 	for (int stereo = 0; stereo < (d->has_stereo() ? 2 : 1); ++stereo) {

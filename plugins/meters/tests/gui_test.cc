@@ -723,3 +723,32 @@ INSTANTIATE_TEST_SUITE_P(Panels, ScalingOverlay,
                                            OverlayCase{"spectr30mono", "dpm_spectrum", 453, 200, 200, 200, false}));
 
 } // namespace
+
+namespace {
+
+// A host that embeds the X11 GUI the bundles declare but offers the
+// external-UI features beside the parent window, as Carla does: the GUI is
+// drawn inside the host's window, not in a hidden window of its own.
+class EmbeddedBesideExternalUi : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EmbeddedBesideExternalUi, TheGuiIsDrawnInTheHostsWindow)
+{
+	const std::string fragment = GetParam();
+	const std::string uri = fragment == "tuner" ? tuner_uri("one") : meter_uri(fragment);
+	Processor dsp(uri, kRate);
+	ASSERT_TRUE(dsp.ok());
+	GuiSession g(uri, &dsp, true, true, true);
+	ASSERT_TRUE(g.ok());
+	ASSERT_TRUE(g.step_until([&] { return g.gui_window() != 0; }, 300))
+	    << "no GUI window inside the host's window";
+	EXPECT_GT(g.width(), 50);
+	EXPECT_GT(g.height(), 50);
+	EXPECT_TRUE(g.step_until([&] { return g.distinct_colours() > 3; }, 300)) << "the embedded window stays blank";
+	shot(g, "embedded-beside-external-" + fragment);
+}
+
+INSTANTIATE_TEST_SUITE_P(Guis, EmbeddedBesideExternalUi,
+                         ::testing::Values("VUstereo", "EBUr128stereo", "dBTPstereo", "K20mono", "goniometer", "tuner"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
+
+} // namespace

@@ -80,7 +80,23 @@ void Processor::run_signal(const std::vector<std::vector<float>>& in, uint32_t b
 	}
 }
 
-GuiSession::GuiSession(const std::string& plugin_uri, Processor* dsp, bool offer_map, bool offer_instance_access)
+namespace {
+
+// The external-UI host record (kxstudio's external-ui#Host, and ui:external
+// given the same record): the closed callback, then the plug-in's name.
+struct ExternalHost {
+	void (*ui_closed)(LV2UI_Controller);
+	const char* plugin_human_id;
+};
+
+void external_closed(LV2UI_Controller) {}
+
+ExternalHost external_host = {external_closed, "Carla: a meter"};
+
+} // namespace
+
+GuiSession::GuiSession(const std::string& plugin_uri, Processor* dsp, bool offer_map, bool offer_instance_access,
+                       bool offer_external_ui)
     : _dsp(dsp)
 {
 	World& w = World::get();
@@ -97,6 +113,12 @@ GuiSession::GuiSession(const std::string& plugin_uri, Processor* dsp, bool offer
 	features.push_back(&opt_f);
 	if (dsp && offer_instance_access)
 		features.push_back(&ia_f);
+	LV2_Feature ext_host_f{"http://kxstudio.sf.net/ns/lv2ext/external-ui#Host", &external_host};
+	LV2_Feature ext_f{LV2_UI_PREFIX "external", &external_host};
+	if (offer_external_ui) {
+		features.push_back(&ext_host_f);
+		features.push_back(&ext_f);
+	}
 	features.push_back(nullptr);
 	_gui.reset(new lv2_test::GuiWindow(w, plugin_uri, this, write_cb, nullptr, features.data()));
 	if (!_gui->ok())

@@ -655,6 +655,12 @@ LV2UI_Handle nelkit_gui_instantiate(const nelkit_unit* unit, const char* plugin_
 		else if (!strcmp(u, NELKIT_UI_EXTERNAL) && !gui->extui_host)
 			gui->extui_host = features[i]->data;
 	}
+	// The bundle declares an X11 GUI: a host that gives a parent window loaded
+	// it as that and shows what is put in the parent, even when it offers the
+	// external-UI feature beside it (as Carla does). The external form is for
+	// a host that gives no parent.
+	if (gui->parent)
+		gui->extui_host = nullptr;
 	if (map && options) {
 		const LV2_URID atom_long = map->map(map->handle, LV2_ATOM__Long);
 		const LV2_URID wid = map->map(map->handle, NELKIT_TRANSIENT_WINDOW_ID);

@@ -44,7 +44,11 @@ TEST(Instantiation, RatesAndBlockSizes)
 			h.run(64);
 			EXPECT_EQ(h.latency(), c.latency);
 		} else {
-			EXPECT_TRUE(h.log().empty()) << "a refused rate is not logged";
+			// A refused rate says why, through the host's log, as an error.
+			ASSERT_EQ(h.log().size(), 1u) << c.rate;
+			EXPECT_EQ(h.log()[0].text, "zu-zephal.lv2 error: the renderer runs at 48000 or 96000 Hz, not at " +
+			                               std::to_string((int)c.rate) + " Hz\n");
+			EXPECT_EQ(h.log()[0].level, "Error");
 		}
 	}
 }

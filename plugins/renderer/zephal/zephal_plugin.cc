@@ -148,8 +148,6 @@ bool set_up_renderer(ZephalInstance* z, uint32_t threads)
 
 LV2_Handle zephal_instantiate(const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
-	if (rate != 48000.0 && rate != 96000.0)
-		return nullptr;
 	void* memory = std::calloc(1, sizeof(ZephalInstance));
 	if (!memory)
 		return nullptr;
@@ -172,6 +170,13 @@ LV2_Handle zephal_instantiate(const LV2_Descriptor*, double rate, const char*, c
 		return nullptr;
 	}
 	map_uris(z);
+	// The rendering kit runs at 48 and 96 kHz only; a host at another rate is
+	// told why there is no renderer rather than left to guess.
+	if (rate != 48000.0 && rate != 96000.0) {
+		zephal_log_error(z, "zu-zephal.lv2 error: the renderer runs at 48000 or 96000 Hz, not at %.0f Hz\n", rate);
+		free_instance(z);
+		return nullptr;
+	}
 	lv2_atom_forge_init(&z->forge, z->map);
 	const uint32_t threads = thread_option(z, options);
 

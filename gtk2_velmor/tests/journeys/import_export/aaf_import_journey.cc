@@ -138,3 +138,66 @@ TEST (Journeys, AAFFilesBecomeSessionsAtStartUpAndFromSessionOpen)
 	expect_session (home.home () + "/alpha mix", "alpha mix", first);
 	expect_session (home.home () + "/beta mix", "beta mix", second);
 }
+
+/* AAF files of other writers: one the reader refuses, picked at start-up,
+ * is answered with a message that says why, not only that it failed; one
+ * whose clips' fade types are stored in one byte (as pyaaf2 writes the
+ * model's UInt8 enumerations) opens from Session > Open as any other. */
+TEST (Journeys, AAFFromAnotherWriterOpensAndARefusedOneSaysWhy)
+{
+	JourneyHome home ("aafother");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	g_mkdir_with_parents (home.path ("media").c_str (), 0755);
+	Composition other = composition ("Gamma");
+	other.enum_bytes = 1;
+	other.tracks[0].items[1].own_fade_in = 3000;
+	other.tracks[0].items[1].own_fade_type = 1;
+	Composition broken = composition ("Delta");
+	broken.enum_bytes = 3;
+	broken.tracks[0].items[1].own_fade_in = 4800;
+	const std::string other_file = home.path ("media/gamma mix.aaf");
+	const std::string broken_file = home.path ("media/delta mix.aaf");
+	ASSERT_TRUE (write_aaf (other, other_file));
+	ASSERT_TRUE (write_aaf (broken, broken_file));
+
+	Steps const refused = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the session dialog", [&] { return u.window_shown ("Session Setup") || u.window_shown ("Recent Sessions"); }));
+		const std::string dialog = u.window_shown ("Session Setup") ? "Session Setup" : "Recent Sessions";
+		/* the message names the reader's reason */
+		ASSERT_TRUE (open_in_session_dialog (u, dialog, broken_file));
+		std::string texts;
+		ASSERT_TRUE (u.wait_until ("the failure message", [&] { return u.gui ([&] { return message_showing ("Extracting", &texts) != nullptr; }); }));
+		EXPECT_NE (texts.find ("with 3 bytes"), std::string::npos) << "the message says why:\n" << texts;
+		EXPECT_NE (texts.find ("delta mix.aaf"), std::string::npos) << "and of which file:\n" << texts;
+		ASSERT_TRUE (u.click (Look::text ("OK").kind (GTK_TYPE_BUTTON)));
+		ASSERT_TRUE (u.wait_until ("the message gone", [&] { return u.gui ([&] { return message_showing ("Extracting") == nullptr; }); }));
+		/* the session dialog is still up for another choice */
+		EXPECT_TRUE (u.window_shown (dialog));
+		ASSERT_TRUE (u.click (Look::text ("Quit").in (dialog)));
+		ASSERT_TRUE (u.wait_for_exit ());
+	};
+	EXPECT_TRUE (run_program (home, {}, refused));
+	EXPECT_FALSE (g_file_test ((home.home () + "/delta mix").c_str (), G_FILE_TEST_EXISTS)) << "no half-made session is left";
+
+	/* the other writer's file opens, from Session > Open */
+	Steps const opened = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "first"));
+		ASSERT_TRUE (u.menu ({ "Session", "Open..." }));
+		ASSERT_TRUE (u.wait_for_window ("Recent Sessions"));
+		ASSERT_TRUE (open_in_session_dialog (u, "Recent Sessions", other_file));
+		ASSERT_TRUE (u.wait_for_window_gone ("Recent Sessions"));
+		ASSERT_TRUE (shows_session (u, "gamma mix"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "first" }, opened));
+	expect_session (home.home () + "/gamma mix", "gamma mix", other);
+	/* the clip's own fade, its type stored in one byte, came in as the region's fade in */
+	const std::string state = test_support::read_file (home.home () + "/gamma mix/gamma mix.praxel");
+	bool fade = false;
+	for (size_t at = state.find ("fade-in=\""); at != std::string::npos; at = state.find ("fade-in=\"", at + 1)) {
+		size_t const end = state.find ('"', at + 9);
+		fade = fade || (end != std::string::npos && state.substr (at + 9, end - at - 9).find (" 3000") != std::string::npos);
+	}
+	EXPECT_TRUE (fade) << "no region with the clip's fade in of 3000 samples";
+}

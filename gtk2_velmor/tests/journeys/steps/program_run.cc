@@ -120,6 +120,9 @@ ProgramRun::child ()
 		}
 	}
 	_home.enter ();
+	for (auto const& v : _options.environment) {
+		setenv (v.first.c_str (), v.second.c_str (), 1);
+	}
 	/* the journey's thread has a connection of its own to the display */
 	XInitThreads ();
 

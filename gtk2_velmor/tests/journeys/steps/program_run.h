@@ -26,6 +26,7 @@
 
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,9 @@ struct RunOptions {
 	std::string* output = nullptr; /* receives what the program wrote on its standard output and error */
 	std::string small_disk;  /* a folder that is a small file system of its own for the run (small_disk.h) */
 	unsigned small_disk_kb = 16 * 1024;
+	/* variables set for the program after the home's own (NSM_URL, say, as a
+	 * session manager hands it over) */
+	std::vector<std::pair<std::string, std::string>> environment;
 };
 
 ::testing::AssertionResult run_program (JourneyHome const&, std::vector<std::string> const& args, Steps const& steps,
