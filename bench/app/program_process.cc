@@ -17,6 +17,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include "praxel_version.h"
+
 
 namespace program_process {
 
@@ -237,6 +239,12 @@ load_average ()
 }
 
 std::string
+program_config (std::string const& home)
+{
+	return home + "/config/praxel" + std::to_string (PRAXEL_MAJOR_VERSION);
+}
+
+std::string
 new_home ()
 {
 	char tmpl[] = "/tmp/praxel-bench-XXXXXX";
@@ -245,12 +253,12 @@ new_home ()
 	}
 	const std::string dir = tmpl;
 	mkdir ((dir + "/config").c_str (), 0755);
-	mkdir ((dir + "/config/praxel0").c_str (), 0755);
-	FILE* f = fopen ((dir + "/config/praxel0/.a0").c_str (), "w");
+	mkdir (program_config (dir).c_str (), 0755);
+	FILE* f = fopen ((program_config (dir) + "/.a" + std::to_string (PRAXEL_MAJOR_VERSION)).c_str (), "w");
 	if (f) {
 		fclose (f);
 	}
-	f = fopen ((dir + "/config/praxel0/ui_config").c_str (), "w");
+	f = fopen ((program_config (dir) + "/ui_config").c_str (), "w");
 	if (f) {
 		fputs ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velmor>\n  <UI>\n"
 		       "    <Option name=\"praxel-screen-height-warning\" value=\"0\"/>\n  </UI>\n</Velmor>\n",

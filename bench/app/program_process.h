@@ -64,6 +64,8 @@ double load_average ();
  * brings at the end of every start until answered (a smaller mixer strip
  * scale): "never ask", as a user who ran the program before has. */
 std::string new_home ();
+/* the running version's configuration folder in a home made by new_home */
+std::string program_config (std::string const& home);
 void remove_home (std::string const&);
 
 } // namespace program_process

@@ -182,7 +182,7 @@ BM_StartupAgainstJalv (benchmark::State& state)
 	int run = 0;
 	auto praxel = [&] (std::string const& prog, std::string const& h) {
 		const std::string name = "benchsession" + std::to_string (run++);
-		const std::string cache = h + "/config/praxel0/plugin_cache";
+		const std::string cache = program_config (h) + "/plugin_cache";
 		/* (a start leaves once its plug-in cache is written, so that the next finds it) */
 		return time_to_window (dpy, { prog, "-N", h + "/" + name },
 		                       { { "XDG_CONFIG_HOME", h + "/config" }, { "HOME", h },

@@ -182,7 +182,7 @@ BENCHMARK (BM_IdleWithLargeSession)->UseManualTime ()->Unit (benchmark::kMillise
 bool
 write_silent_engine_setup (std::string const& home)
 {
-	std::ofstream f (home + "/config/praxel0/config");
+	std::ofstream f (program_process::program_config (home) + "/config");
 	f << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Praxel>\n  <Extra>\n    <AudioMIDISetup>\n      <EngineStates>\n"
 	  << "        <State backend=\"None (Dummy)\" driver=\"\" device=\"Silence\" input-device=\"\" output-device=\"\" sample-rate=\"48000\""
 	  << " buffer-size=\"1024\" n-periods=\"2\" input-latency=\"0\" output-latency=\"0\" lm-input=\"\" lm-output=\"\" active=\"1\""
@@ -261,7 +261,7 @@ warm_home (ProgramRun& r, _XDisplay* dpy)
 		return false;
 	}
 	const pid_t pid = start_program (r, dpy);
-	const std::string cache = r.home + "/config/praxel0/plugin_cache";
+	const std::string cache = program_process::program_config (r.home) + "/plugin_cache";
 	for (int i = 0; pid && i < 6000 && access (cache.c_str (), F_OK) != 0; ++i) {
 		usleep (10000);
 	}

@@ -8,10 +8,13 @@
 
 #include "config/i18n.h"
 
+#include "praxel_version.h"
+
 using ZELT::string_compose;
 
-#define PROGRAM_VERSION "12.1.0"
-#define PROGRAM_MAJOR_VERSION 12
+/* the build's one version: the engine's revision and folders use it too */
+#define PROGRAM_VERSION PRAXEL_VERSION
+#define PROGRAM_MAJOR_VERSION PRAXEL_MAJOR_VERSION
 
 #define PROGRAM_WEBSITE_URL "https://praxel.example.org/"
 #define PROGRAM_BUGS_URL "https://praxel.example.org/bugs"

@@ -179,6 +179,14 @@ praxel_main (int argc, char* argv[])
 		exit (0);
 	}
 
+	/* a start without the splash screen (a terminal start) says who holds
+	 * the rights and that there is no warranty */
+	if (VELMOR_COMMAND_LINE::no_splash) {
+		cout << _("Copyright (C) the Praxel developers") << endl
+		     << _("Praxel comes with ABSOLUTELY NO WARRANTY. It is free software, and you may redistribute it under the terms of its licence.")
+		     << endl;
+	}
+
 	if (!VELMOR::init (VELMOR_COMMAND_LINE::try_hw_optimization, localedir.c_str ())) {
 		ZELT::error << string_compose (_("could not initialize %1."), PROGRAM_NAME) << endmsg;
 		if (!getenv ("PRAXEL_NO_FAILURE_DIALOGS")) {

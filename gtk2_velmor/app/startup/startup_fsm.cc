@@ -40,6 +40,7 @@
 #include "app/startup/startup_fsm.h"
 #include "config/utils.h"
 #include "app/ui/velmor_ui.h"
+#include "praxel_version.h"
 
 using namespace VELMOR;
 using VELMOR_UI_UTILS::delete_when_idle;

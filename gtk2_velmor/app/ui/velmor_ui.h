@@ -564,6 +564,8 @@ public:
 	/* 3 error, 2 warning, 1 information, 0 other, by a message's prefix */
 	static int message_level (std::string const& prefix);
 	void setup_transport ();
+	/* a time the user gave the big clock: the session goes there */
+	void big_clock_value_changed ();
 	void setup_tooltips ();
 	void reset_focus (Gtk::Widget*);
 	void update_title ();

@@ -21,6 +21,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/session/location.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/media/audiosource.h"
 #include "velmor/util/revision.h"
 #include "velmor/session/session.h"
 
@@ -35,6 +36,7 @@
 #include "config/actions.h"
 #include "config/command_line.h"
 #include "config/program.h"
+#include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;
@@ -258,12 +260,31 @@ VELMOR_UI::post_engine ()
 			_exit (0);
 		}
 	} else {
+		VELMOR::AudioSource::_build_peakfiles = true;
+		VELMOR::AudioSource::_build_missing_peakfiles = true;
 		if (primary_clock) {
 			primary_clock->set_mode (AudioClock::BBT);
 		}
 		if (secondary_clock) {
 			secondary_clock->set_mode (AudioClock::Timecode);
 		}
+		/* every option is applied once here, many of them touching the
+		 * editor's rows: the rows are redisplayed once, afterwards */
+		struct RowsHeld {
+			PublicEditor* const ed = PublicEditor::instance ();
+			RowsHeld ()
+			{
+				if (ed) {
+					ed->enter_track_list_suspension ();
+				}
+			}
+			~RowsHeld ()
+			{
+				if (ed) {
+					ed->leave_track_list_suspension ();
+				}
+			}
+		} rows_held;
 		if (VELMOR::Config) {
 			VELMOR::Config->ParameterChanged.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 			                                         [this] (std::string p) { parameter_changed (p); }, this);

@@ -26,6 +26,8 @@
 #include "pages/meterbridge.h"
 #include "video/video_timeline.h"
 #include "pages/midi_tracer.h"
+#include "pages/recorder_ui.h"
+#include "plugins/selector/instrument_selector.h"
 #include "config/velmor_message_dialog.h"
 
 #include "app/shell/key_editor.h"
@@ -256,6 +258,15 @@ VELMOR_UI::~VELMOR_UI ()
 	ShellSupport::inhibit_screensaver (false);
 
 	stop_video_server (false);
+
+	/* the recording page's rows listen to the engine's ports: they go first */
+	if (RecorderUI* r = dynamic_cast<RecorderUI*> (recorder_page)) {
+		r->cleanup ();
+	}
+
+	/* instrument choices still open let go of the plug-ins they list before
+	 * the plug-in manager and the engine go */
+	InstrumentSelector::DropPluginInfoPtr ();
 
 	if (getenv ("VELMOR_RUNNING_UNDER_VALGRIND")) {
 		delete big_clock;

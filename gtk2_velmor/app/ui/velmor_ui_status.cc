@@ -246,7 +246,14 @@ VELMOR_UI::session_latency_updated (bool for_playback)
 	}
 	const float rate = _session->nominal_sample_rate ();
 	pdc_info_label.set_text (string_compose (_("PDC: %1"), VELMOR_UI_UTILS::samples_as_time_string (_session->worst_route_latency (), rate)));
-	latency_info_label.set_text (string_compose (_("I/O Latency: %1"), VELMOR_UI_UTILS::samples_as_time_string (_session->io_latency (), rate)));
+	/* an input fed through paths of different latency has no one latency to
+	 * align a recording by: that is shown in place of a figure */
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	if (engine && engine->check_for_ambiguous_latency (true)) {
+		latency_info_label.set_markup (string_compose (_("I/O Latency: %1%2%3"), "<span background=\"red\" foreground=\"white\">", _("ambiguous"), "</span>"));
+	} else {
+		latency_info_label.set_text (string_compose (_("I/O Latency: %1"), VELMOR_UI_UTILS::samples_as_time_string (_session->io_latency (), rate)));
+	}
 }
 
 void

@@ -106,6 +106,20 @@ VELMOR_UI::setup_transport ()
 			Clock.connect (sigc::bind (sigc::mem_fun (*c, &AudioClock::set), false, false));
 		}
 	}
+
+	if (big_clock) {
+		big_clock->ValueChanged.connect (sigc::mem_fun (*this, &VELMOR_UI::big_clock_value_changed));
+	}
+}
+
+void
+VELMOR_UI::big_clock_value_changed ()
+{
+	if (!_session || !big_clock) {
+		return;
+	}
+	/* at the engine's latest rate, as the transport counts */
+	_session->request_locate (big_clock->last_when ().samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 }
 
 void

@@ -24,6 +24,7 @@
 #include "dialogs/session/demo_session_index.h"
 #include "config/http_get.h"
 #include "dialogs/session/oskerl_news.h"
+#include "praxel_version.h"
 
 using std::string;
 

@@ -10,6 +10,8 @@
 #include <glib.h>
 #include <glibmm/fileutils.h>
 
+#include "praxel_version.h"
+
 namespace program_test {
 
 std::string
@@ -19,11 +21,17 @@ binary ()
 	return b ? b : "praxel";
 }
 
+std::string
+program_config (std::string const& config)
+{
+	return config + "/praxel" + std::to_string (PRAXEL_MAJOR_VERSION);
+}
+
 void
 mark_not_first_run (std::string const& config)
 {
-	g_mkdir_with_parents ((config + "/praxel0").c_str (), 0755);
-	Glib::file_set_contents (config + "/praxel0/.a0", "");
+	g_mkdir_with_parents (program_config (config).c_str (), 0755);
+	Glib::file_set_contents (program_config (config) + "/.a" + std::to_string (PRAXEL_MAJOR_VERSION), "");
 }
 
 ProgramProcess::ProgramProcess (std::string const& home, std::string const& config, std::vector<std::string> const& args,

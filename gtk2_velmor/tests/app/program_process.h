@@ -18,6 +18,9 @@ namespace program_test {
 /* the program's binary: PRAXEL_BINARY, else "praxel" */
 std::string binary ();
 
+/* The running version's folder in a configuration folder: `config`/praxel<major>. */
+std::string program_config (std::string const& config);
+
 /* The configuration folder of a user who has run the program before: no
  * welcome questions. */
 void mark_not_first_run (std::string const& config);

@@ -19,6 +19,8 @@
 
 #include "program_process.h"
 
+#include "praxel_version.h"
+
 namespace {
 
 using namespace program_test;
@@ -57,11 +59,13 @@ run (std::string const& args, std::string& out, int timeout_seconds = 30, std::s
 
 } // namespace
 
+/* The banner names one version: the program's, which its engine goes by too. */
 TEST (Program, VersionPrintsTheBannerAndExitsZero)
 {
 	std::string out;
 	EXPECT_EQ (0, run ("--version", out));
-	EXPECT_EQ (0u, out.find ("Praxel12.1.0 (built using "));
+	EXPECT_EQ (0u, out.find ("Praxel12.1.0 (built using 12.1.0 and GCC version ")) << out;
+	EXPECT_EQ (std::string ("Praxel") + PRAXEL_VERSION + " (built using " + PRAXEL_VERSION, out.substr (0, out.find (" and GCC")));
 	out.clear ();
 	EXPECT_EQ (0, run ("-v", out));
 }
@@ -182,13 +186,13 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 	EXPECT_EQ (0, WEXITSTATUS (status));
 
 	/* the GUI state and the key bindings were saved */
-	const std::string cfg = config + "/praxel0/config";
+	const std::string cfg = program_config (config) + "/config";
 	ASSERT_TRUE (Glib::file_test (cfg, Glib::FILE_TEST_EXISTS));
 	const std::string text = Glib::file_get_contents (cfg);
 	EXPECT_NE (std::string::npos, text.find ("status-bar"));
 	EXPECT_NE (std::string::npos, text.find ("Keyboard"));
-	EXPECT_TRUE (Glib::file_test (config + "/praxel0/praxel.keys", Glib::FILE_TEST_EXISTS));
-	EXPECT_NE (std::string::npos, Glib::file_get_contents (config + "/praxel0/instant.xml").find ("Main"));
+	EXPECT_TRUE (Glib::file_test (program_config (config) + "/praxel.keys", Glib::FILE_TEST_EXISTS));
+	EXPECT_NE (std::string::npos, Glib::file_get_contents (program_config (config) + "/instant.xml").find ("Main"));
 }
 
 #endif

@@ -136,7 +136,7 @@ TEST (Program, QuittingAtAnyMomentOfTheFirstPluginScanEndsCleanly)
 	auto finish = [&] (QuitRun& r, std::string const& failure) {
 		r.ended = true;
 		r.failure = failure;
-		r.scan_cut = !test_support::exists (r.config () + "/praxel0/plugin_cache");
+		r.scan_cut = !test_support::exists (program_config (r.config ()) + "/plugin_cache");
 		r.program.reset ();
 		--running;
 	};

@@ -45,6 +45,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
+#include "config/program.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/location.h"
 #include "velmor/backend/port.h"
@@ -284,6 +285,49 @@ TEST_F (Shell, StatusRowShowsEngineFigures)
 	EXPECT_NE (std::string::npos, shown.find ("Audio"));
 	EXPECT_NE (std::string::npos, shown.find ("DSP"));
 	EXPECT_EQ (std::string::npos, shown.find ("Path"));
+}
+
+/* An input whose latency is a range (fed through paths of different
+ * latency) leaves a recording nothing to align by: the I/O latency reads
+ * "ambiguous" in white on red in place of a figure, and the figure comes
+ * back once the latency is one again. */
+TEST_F (Shell, IoLatencyIndicatorTellsOfAmbiguousLatency)
+{
+	VELMOR::AudioEngine* engine = VELMOR::AudioEngine::instance ();
+	std::shared_ptr<VELMOR::AudioBackend> be = engine->port_engine ();
+	ASSERT_TRUE (be);
+	VELMOR::PortHandle in = be->get_port_by_name ("system:capture_1");
+	ASSERT_TRUE (in);
+	const VELMOR::LatencyRange was = be->get_latency_range (in, false);
+	/* an input of ours that listens to it */
+	std::shared_ptr<VELMOR::Port> ours = engine->register_input_port (VELMOR::DataType::AUDIO, "latency-probe");
+	ASSERT_TRUE (ours);
+	ASSERT_EQ (0, ours->connect ("system:capture_1"));
+	Gtk::Label& io = app->status_label ("Latency");
+
+	app->session_latency_updated (true);
+	ASSERT_FALSE (engine->check_for_ambiguous_latency ());
+	EXPECT_EQ (std::string::npos, io.get_label ().find ("ambiguous")) << io.get_label ();
+	EXPECT_EQ (0u, io.get_text ().find ("I/O Latency: ")) << io.get_text ();
+
+	VELMOR::LatencyRange range;
+	range.min = 64;
+	range.max = 256;
+	be->set_latency_range (in, false, range);
+	app->session_latency_updated (true);
+	EXPECT_EQ ("I/O Latency: <span background=\"red\" foreground=\"white\">ambiguous</span>", io.get_label ());
+	EXPECT_EQ ("I/O Latency: ambiguous", io.get_text ());
+	/* the other direction's update leaves the indicator as it is */
+	be->set_latency_range (in, false, was);
+	app->session_latency_updated (false);
+	EXPECT_EQ ("I/O Latency: ambiguous", io.get_text ());
+
+	app->session_latency_updated (true);
+	EXPECT_EQ (std::string::npos, io.get_label ().find ("ambiguous")) << io.get_label ();
+	EXPECT_EQ (std::string::npos, io.get_label ().find ("red")) << io.get_label ();
+	EXPECT_EQ (0u, io.get_text ().find ("I/O Latency: ")) << io.get_text ();
+	ours->disconnect_all ();
+	engine->unregister_port (ours);
 }
 
 TEST_F (Shell, EveryActionTheMenusFileNamesExists)
@@ -966,17 +1010,32 @@ TEST_F (Shell, ToolWindowsAlreadyShownComeForwardNotAgain)
 
 /* A first run of a new major version where an older one's configuration
  * is: the question names both versions; "No" copies nothing, "Yes" copies
- * the files, marks this version as set up and says to restart. */
+ * the files into this version's folder, marks this version as set up there
+ * and says to restart. The versions are the program's own. */
 TEST_F (Shell, OlderConfigurationIsTakenOnlyWhenTheUserSaysYes)
 {
 	const std::string base = getenv ("XDG_CONFIG_HOME");
 	ASSERT_FALSE (base.empty ());
-	test_support::remove_tree (base + "/praxel6");
-	test_support::remove_tree (base + "/praxel7");
-	ASSERT_EQ (0, g_mkdir_with_parents ((base + "/praxel6").c_str (), 0755));
-	test_support::write_file (base + "/praxel6/ui_config", "<Praxel/>");
-	const std::string marker = VELMOR::been_here_before_path (-1);
-	::unlink (marker.c_str ());
+	const int running = PROGRAM_MAJOR_VERSION;
+	const std::string now = base + "/praxel" + std::to_string (running);
+	const std::string old = base + "/praxel" + std::to_string (running - 1);
+	const std::string kept = now + ".kept";
+	/* this run's own folder steps aside: the version is then run for the first time */
+	test_support::remove_tree (kept);
+	test_support::remove_tree (old);
+	ASSERT_EQ (0, ::rename (now.c_str (), kept.c_str ()));
+	struct PutBack {
+		std::string now, kept, old;
+		~PutBack ()
+		{
+			test_support::remove_tree (now);
+			test_support::remove_tree (old);
+			::rename (kept.c_str (), now.c_str ());
+		}
+	} put_back { now, kept, old };
+	ASSERT_EQ (0, g_mkdir_with_parents (old.c_str (), 0755));
+	test_support::write_file (old + "/ui_config", "<Praxel/>");
+	const std::string marker = now + "/.a" + std::to_string (running);
 
 	/* answers each message that comes up (modal or not) in turn, keeping its text */
 	struct Answers {
@@ -997,33 +1056,32 @@ TEST_F (Shell, OlderConfigurationIsTakenOnlyWhenTheUserSaysYes)
 		}, 50);
 	};
 
-	ASSERT_TRUE (VELMOR::check_for_old_configuration_files (7));
+	ASSERT_TRUE (VELMOR::check_for_old_configuration_files ());
 	auto no = std::make_shared<Answers> ();
 	no->responses = { Gtk::RESPONSE_NO };
 	answer (no);
 	EXPECT_FALSE (app->take_old_configuration ());
 	ASSERT_EQ (1u, no->texts.size ());
-	EXPECT_EQ ("Praxel 12.x has discovered configuration files from Praxel 6.x.\n\n"
-	           "Would you like these files to be copied and used for Praxel 12.x?\n\n"
-	           "(This will require you to restart Praxel.)",
+	EXPECT_EQ (ZELT::string_compose ("Praxel %1.x has discovered configuration files from Praxel %2.x.\n\n"
+	                                 "Would you like these files to be copied and used for Praxel %1.x?\n\n"
+	                                 "(This will require you to restart Praxel.)",
+	                                 running, running - 1),
 	           no->texts[0]);
-	EXPECT_FALSE (test_support::exists (base + "/praxel7"));
-	EXPECT_FALSE (test_support::exists (marker));
+	EXPECT_FALSE (test_support::exists (now));
 
-	ASSERT_TRUE (VELMOR::check_for_old_configuration_files (7));
+	ASSERT_TRUE (VELMOR::check_for_old_configuration_files ());
 	auto yes = std::make_shared<Answers> ();
 	yes->responses = { Gtk::RESPONSE_YES, Gtk::RESPONSE_OK };
 	answer (yes);
 	EXPECT_TRUE (app->take_old_configuration ());
 	ASSERT_EQ (2u, yes->texts.size ());
 	EXPECT_EQ ("Your configuration files were copied. You can now restart Praxel.", yes->texts[1]);
-	EXPECT_EQ ("<Praxel/>", test_support::read_file (base + "/praxel7/ui_config"));
+	EXPECT_EQ ("<Praxel/>", test_support::read_file (now + "/ui_config"));
 	EXPECT_TRUE (test_support::exists (marker)) << "no first-run wizard after the restart";
+	EXPECT_EQ (marker, VELMOR::been_here_before_path (-1));
 
 	/* asked once a run */
 	EXPECT_FALSE (app->take_old_configuration ());
-	test_support::remove_tree (base + "/praxel6");
-	test_support::remove_tree (base + "/praxel7");
 }
 
 /* The disk falling behind a recording or a playback (reported by the
@@ -2417,6 +2475,39 @@ TEST_F (Shell, ClocksFollowAControlSurfacesScroll)
 	/* the transport follows a moment later */
 	EXPECT_TRUE (wait_for ([&] { return session->transport_sample () == target; }, 5000));
 	app->start_clocking ();
+	act ("Window", "toggle-big-clock");
+	ASSERT_TRUE (locate_and_wait (0));
+}
+
+/* A time typed into the big clock moves the session there, as one typed
+ * into the main clock does. */
+TEST_F (Shell, TimeTypedIntoTheBigClockLocatesTheSession)
+{
+	ASSERT_TRUE (locate_and_wait (0));
+	act ("Window", "toggle-big-clock");
+	Gtk::Window* w = nullptr;
+	ASSERT_TRUE (wait_for ([&w] { return (w = app->window_proxy ("big-clock")->get (false)) && w->get_mapped (); }));
+	AudioClock* big = app->big ();
+	const AudioClock::Mode was = big->mode ();
+	big->set_mode (AudioClock::Samples);
+	app->stop_clocking ();
+
+	auto type = [w] (std::string const& keys) {
+		for (char c : keys) {
+			guint const k = c == '\n' ? GDK_KEY_Return : (guint) (GDK_KEY_0 + (c - '0'));
+			for (GdkEventType t : { GDK_KEY_PRESS, GDK_KEY_RELEASE }) {
+				GdkEventKey* ev = key_event (*w, k, 0, t);
+				gtk_main_do_event ((GdkEvent*) ev);
+				gdk_event_free ((GdkEvent*) ev);
+			}
+		}
+	};
+	big->focus ();
+	type ("96000\n");
+	EXPECT_TRUE (wait_for ([] { return session->transport_sample () == 96000; }, 5000)) << session->transport_sample ();
+
+	app->start_clocking ();
+	big->set_mode (was);
 	act ("Window", "toggle-big-clock");
 	ASSERT_TRUE (locate_and_wait (0));
 }

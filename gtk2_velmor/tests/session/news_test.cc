@@ -25,6 +25,7 @@
 #include "widgets/velmor_button.h"
 
 #include "session_test_env.h"
+#include "praxel_version.h"
 
 using namespace SessionTest;
 

@@ -47,8 +47,8 @@ TEST (Journeys, ASlotsFollowButtonOpensTheFollowActionsAndTheDeleteClickEmptiesI
 	JourneyHome home ("cuemenus");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	ASSERT_EQ (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755), 0);
-	const std::string clip = home.path ("data/praxel0/Clips/loop.wav");
+	ASSERT_EQ (g_mkdir_with_parents ((home.program_data () + "/Clips").c_str (), 0755), 0);
+	const std::string clip = (home.program_data () + "/Clips/loop.wav");
 	ASSERT_TRUE (write_stereo_tone (clip, 2.0, 440, 0.5, 0.5));
 
 	Steps const steps = [&] (User& u) {

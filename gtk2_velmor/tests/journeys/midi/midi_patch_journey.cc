@@ -84,7 +84,7 @@ TEST (Journeys, MidiPatchSelector)
 	home.mark_not_first_run ();
 	const std::string dialog = "Select Patch for \"Keys\"";
 	/* the user's own instrument description */
-	const std::string midnam_dir = home.path ("data/praxel0/midnam");
+	const std::string midnam_dir = home.program_data () + "/midnam";
 	ASSERT_EQ (0, g_mkdir_with_parents (midnam_dir.c_str (), 0755));
 	{
 		FILE* f = fopen ((midnam_dir + "/journey.midnam").c_str (), "w");

@@ -117,7 +117,7 @@ TEST (Journeys, TheFirstRunWindowsFoldersTakeTheNewSessionAndTheSampleLibraryAnd
 	std::string const config = test_support::read_file (home.program_config () + "/config");
 	EXPECT_EQ (saved_option (config, "default-session-parent-dir"), songs);
 	EXPECT_EQ (saved_option (config, "clip-library-dir"), samples);
-	EXPECT_TRUE (test_support::exists (home.program_config () + "/.a0")) << "the first run was not noted";
+	EXPECT_TRUE (test_support::exists (home.first_run_marker ())) << "the first run was not noted";
 	ASSERT_FALSE (::testing::Test::HasFailure ());
 
 	/* the next start asks nothing and reads both folders back */

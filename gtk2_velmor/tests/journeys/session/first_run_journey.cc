@@ -133,7 +133,7 @@ TEST (Journeys, FirstRun)
 	/* a clean start says nothing of the toolkit's misuse */
 	EXPECT_EQ (std::string::npos, output.find ("-CRITICAL **")) << "the start-up printed toolkit criticals";
 	EXPECT_TRUE (test_support::exists (home.home () + "/first/first.praxel")) << "the session was not made where the new user chose";
-	EXPECT_TRUE (test_support::exists (home.program_config () + "/.a0")) << "the first run was not noted";
+	EXPECT_TRUE (test_support::exists (home.first_run_marker ())) << "the first run was not noted";
 	ASSERT_FALSE (::testing::Test::HasFailure ());
 
 	/* the second start, without a session: the session dialog lists the

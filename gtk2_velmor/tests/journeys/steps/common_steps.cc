@@ -1122,10 +1122,10 @@ cue_page ()
 std::string
 clip_in_the_library (JourneyHome const& home, std::string const& file, double seconds, double hz)
 {
-	if (g_mkdir_with_parents (home.path ("data/praxel0/Clips").c_str (), 0755) != 0) {
+	if (g_mkdir_with_parents ((home.program_data () + "/Clips").c_str (), 0755) != 0) {
 		return std::string ();
 	}
-	const std::string clip = home.path ("data/praxel0/Clips/" + file);
+	const std::string clip = home.program_data () + "/Clips/" + file;
 	return write_stereo_tone (clip, seconds, hz, 0.5, 0.5) ? clip : std::string ();
 }
 

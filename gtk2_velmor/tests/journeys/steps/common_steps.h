@@ -151,7 +151,7 @@ Area launch_button_on_screen (TriggerEntry*);
 Area cue_region_row (std::string const& name, bool prefix = false);
 
 /* A stereo tone of `seconds` at `hz` (at half scale) in the home's clip
- * library, "data/praxel0/Clips/<file>", where the cue page's clip picker
+ * library, "data/praxel<major version>/Clips/<file>", where the cue page's clip picker
  * looks first: its path ("" when it could not be written). */
 std::string clip_in_the_library (JourneyHome const&, std::string const& file, double seconds, double hz);
 

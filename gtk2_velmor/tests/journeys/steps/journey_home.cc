@@ -9,6 +9,8 @@
 
 #include "app/startup/startup_env.h"
 
+#include "praxel_version.h"
+
 #include "../../common/test_support.h"
 
 namespace journey {
@@ -60,10 +62,22 @@ JourneyHome::media () const
 	return m;
 }
 
+std::string
+JourneyHome::program_folder ()
+{
+	return "praxel" + std::to_string (PRAXEL_MAJOR_VERSION);
+}
+
+std::string
+JourneyHome::first_run_marker () const
+{
+	return program_config () + "/.a" + std::to_string (PRAXEL_MAJOR_VERSION);
+}
+
 void
 JourneyHome::mark_not_first_run () const
 {
-	test_support::write_file (program_config () + "/.a0", "");
+	test_support::write_file (first_run_marker (), "");
 }
 
 void

@@ -23,8 +23,13 @@ public:
 	std::string const& root () const { return _root; }
 	std::string home () const { return _root + "/home"; }
 	std::string config () const { return _root + "/config"; }
-	/* the program's own configuration folder, "praxel0" */
-	std::string program_config () const { return _root + "/config/praxel0"; }
+	/* the running version's folder name, "praxel" and the major version */
+	static std::string program_folder ();
+	/* the program's own configuration and data folders */
+	std::string program_config () const { return _root + "/config/" + program_folder (); }
+	std::string program_data () const { return _root + "/data/" + program_folder (); }
+	/* the file that says the running version has been set up (no first-run wizard) */
+	std::string first_run_marker () const;
 	std::string sessions () const { return _root + "/sessions"; }
 	/* <root>/<relative> */
 	std::string path (std::string const& relative) const { return _root + "/" + relative; }

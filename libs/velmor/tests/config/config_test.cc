@@ -13,6 +13,9 @@
 #include "velmor/session/recent_sessions.h"
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
+#include "velmor/util/revision.h"
+
+#include "praxel_version.h"
 
 #include "test_util.h"
 
@@ -249,9 +252,12 @@ TEST_F (ConfigTest, SessionConfigurationStateRoundTrips)
 
 TEST_F (ConfigTest, PathsFollowXdgAndSearchPathsTheEnvironment)
 {
-	EXPECT_EQ (user_config_directory (), _dir + "/config/praxel0");
+	/* the folders carry the program's own major version, the one its version text begins with */
+	const std::string running = "praxel" + std::to_string (PRAXEL_MAJOR_VERSION);
+	EXPECT_EQ (std::to_string (PRAXEL_MAJOR_VERSION), std::string (VELMOR::revision).substr (0, std::string (VELMOR::revision).find ('.')));
+	EXPECT_EQ (user_config_directory (), _dir + "/config/" + running);
 	EXPECT_TRUE (dir_exists (user_config_directory ()));
-	EXPECT_EQ (user_cache_directory (), _dir + "/cache/praxel0");
+	EXPECT_EQ (user_cache_directory (), _dir + "/cache/" + running);
 	setenv ("VELMOR_DATA_PATH", "/a/b:/c/d", 1);
 	ZELT::Searchpath sp = velmor_data_search_path ();
 	ASSERT_GE (sp.size (), 3u);
@@ -265,13 +271,19 @@ TEST_F (ConfigTest, PathsFollowXdgAndSearchPathsTheEnvironment)
 
 /* A user who runs a new major version for the first time is offered the
  * files of the newest older version: asked once, copied only on yes (not
- * the old run's logs), never once the new version has a folder. */
+ * the old run's logs), never once the new version has a folder. The
+ * running version is the program's own, as at a real start. */
 TEST_F (ConfigTest, OlderConfigurationFilesAreOfferedAndCopiedOnYes)
 {
+	const int running = PRAXEL_MAJOR_VERSION;
+	ASSERT_GE (running, 3);
 	const std::string base = _dir + "/config";
-	const std::string old = base + "/praxel6";
+	const std::string now = base + "/praxel" + std::to_string (running);
+	const std::string old = base + "/praxel" + std::to_string (running - 1);
 	ASSERT_TRUE (make_dirs (old + "/templates/Band"));
-	ASSERT_TRUE (make_dirs (base + "/praxel4"));
+	ASSERT_TRUE (make_dirs (base + "/praxel0"));
+	/* a later version's folder is not an older one */
+	ASSERT_TRUE (make_dirs (base + "/praxel" + std::to_string (running + 1)));
 	auto put = [] (std::string const& path, std::string const& text) { std::ofstream (path) << text; };
 	put (old + "/config", "<Praxel/>");
 	put (old + "/templates/Band/Band.template", "band");
@@ -293,36 +305,56 @@ TEST_F (ConfigTest, OlderConfigurationFilesAreOfferedAndCopiedOnYes)
 	};
 
 	/* no: nothing copied, and not asked again in the same run */
-	ASSERT_TRUE (check_for_old_configuration_files (7));
+	ASSERT_TRUE (check_for_old_configuration_files ());
 	EXPECT_EQ (handle_old_configuration_files (answer (false)), 0);
 	EXPECT_EQ (asked.times, 1);
 	EXPECT_EQ (asked.from, old);
-	EXPECT_EQ (asked.to, base + "/praxel7");
-	EXPECT_EQ (asked.version, 6) << "the newest older version";
-	EXPECT_FALSE (dir_exists (base + "/praxel7"));
+	EXPECT_EQ (asked.to, now);
+	EXPECT_EQ (asked.version, running - 1) << "the newest older version";
+	EXPECT_FALSE (dir_exists (now));
 	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
 	EXPECT_EQ (asked.times, 1);
 
 	/* yes at the next start */
-	ASSERT_TRUE (check_for_old_configuration_files (7));
+	ASSERT_TRUE (check_for_old_configuration_files ());
 	EXPECT_EQ (handle_old_configuration_files (answer (true)), 1);
 	EXPECT_EQ (asked.times, 2);
-	EXPECT_TRUE (file_exists (base + "/praxel7/config"));
-	std::ifstream t (base + "/praxel7/templates/Band/Band.template");
+	EXPECT_TRUE (file_exists (now + "/config"));
+	std::ifstream t (now + "/templates/Band/Band.template");
 	std::string text;
 	t >> text;
 	EXPECT_EQ (text, "band");
-	EXPECT_FALSE (file_exists (base + "/praxel7/stderr.log"));
+	EXPECT_FALSE (file_exists (now + "/stderr.log"));
 	EXPECT_TRUE (file_exists (old + "/config")) << "the older version keeps its files";
+	EXPECT_EQ (user_config_directory (), now) << "the copy is the folder this version reads";
 
 	/* the running version has its folder now: nothing is offered */
-	EXPECT_FALSE (check_for_old_configuration_files (7));
+	EXPECT_FALSE (check_for_old_configuration_files ());
 	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
 	EXPECT_EQ (asked.times, 2);
 	/* nor to a version with no older one */
-	EXPECT_FALSE (check_for_old_configuration_files (3));
+	VelmorTest::remove_tree (base + "/praxel0");
+	EXPECT_FALSE (check_for_old_configuration_files (running - 2));
 	EXPECT_EQ (handle_old_configuration_files (answer (true)), 0);
 	EXPECT_EQ (asked.times, 2);
+}
+
+/* The folder of the builds that went by the project's first version number,
+ * "praxel0", is an older version's too: its files are offered to the first
+ * run of this one. */
+TEST_F (ConfigTest, FirstNumberedFolderIsOfferedToTheRunningVersion)
+{
+	const std::string base = _dir + "/config";
+	ASSERT_TRUE (make_dirs (base + "/praxel0"));
+	std::ofstream (base + "/praxel0/ui_config") << "<Praxel/>";
+	int offered = -1;
+	ASSERT_TRUE (check_for_old_configuration_files ());
+	EXPECT_EQ (handle_old_configuration_files ([&offered] (std::string const&, std::string const&, int v) {
+		offered = v;
+		return true;
+	}), 1);
+	EXPECT_EQ (offered, 0);
+	EXPECT_TRUE (file_exists (user_config_directory () + "/ui_config"));
 }
 
 TEST_F (ConfigTest, RecentSessionsNewestFirstWithoutDuplicates)

@@ -15,6 +15,8 @@
 #include "velmor/util/utils.h"
 #include "velmor/config/rc_configuration.h"
 
+#include "praxel_version.h"
+
 using namespace VELMOR;
 
 namespace {
@@ -40,7 +42,7 @@ xdg_dir (const char* var, const char* fallback)
 int
 major_version ()
 {
-	return atoi (VELMOR_VERSION_STRING);
+	return PRAXEL_MAJOR_VERSION;
 }
 
 std::string

@@ -1,4 +1,6 @@
 #include "velmor/util/revision.h"
 
-const char* VELMOR::revision = VELMOR_VERSION_STRING;
+#include "praxel_version.h"
+
+const char* VELMOR::revision = PRAXEL_VERSION;
 const char* VELMOR::date = __DATE__;

@@ -1,0 +1,35 @@
+/* The big clock as a user sets the playhead with it: a time typed into the
+ * big clock's window moves the session there, and the main clocks follow. */
+
+#include "journey.h"
+
+#include "velmor/session/session.h"
+
+using namespace journey;
+
+TEST (Journeys, ATimeTypedIntoTheBigClockMovesThePlayhead)
+{
+	JourneyHome home ("big-clock");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "clock"));
+		auto playhead = [&u] { return u.gui ([] { return program_session () ? program_session ()->transport_sample () : (VELMOR::samplepos_t) -1; }); };
+		ASSERT_EQ (0, playhead ());
+		VELMOR::samplecnt_t const rate = u.gui ([] { return program_session ()->nominal_sample_rate (); });
+
+		ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
+		ASSERT_TRUE (u.wait_for_window ("Big Clock"));
+		Look const clock = Look::named ("big clock").in ("Big Clock");
+		ASSERT_TRUE (u.wait_for (clock));
+		/* a click starts an edit; the digits fill the time from its right end
+		 * (timecode: 00:00:05:00 is five seconds) */
+		ASSERT_TRUE (u.click (clock));
+		ASSERT_TRUE (u.type ("500", "Big Clock"));
+		ASSERT_TRUE (u.key ("Return", "Big Clock"));
+		EXPECT_TRUE (u.wait_until ("the playhead at five seconds", [&] { return playhead () == 5 * rate; })) << playhead ();
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "clock" }, steps));
+}
