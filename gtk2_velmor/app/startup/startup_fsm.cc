@@ -437,7 +437,10 @@ StartupFSM::check_session_parameters (bool must_be_new)
 	session_domain = session_dialog->session_domain ();
 	session_name_edited = session_dialog->new_name_was_edited ();
 
-	if (!must_be_new) {
+	/* a file picked on the Open page (an archive, an AAF file) is imported
+	 * even where a new session is asked for, as on a first start: it is the
+	 * user's choice, and no session's name */
+	if (!must_be_new || !requested_new) {
 		string const default_dir = ZELT::poor_mans_glob (Config->get_default_session_parent_dir ());
 		int rv = inflate_session (session_name, default_dir, session_path, session_name);
 		if (rv < 0) {
