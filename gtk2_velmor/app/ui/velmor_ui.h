@@ -283,6 +283,9 @@ public:
 	/* lets go of the session (asking about unsaved changes unless forced): 0 when it
 	 * went, 1 when the user kept it */
 	int unload_session (bool hide_stuff = false, bool force_unload = false);
+	/* the windows built for one session (its properties, its bundles, its
+	 * speakers, adding its video) go with it, to be built for the next */
+	void drop_session_windows ();
 
 	/* ---- saving */
 	/* a save that fails says why (show_save_failure) and leaves the session modified */
