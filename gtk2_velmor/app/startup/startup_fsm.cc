@@ -279,6 +279,12 @@ StartupFSM::dialog_response_handler (int response, DialogID dialog_id)
 			_signal_response (ExitProgram);
 			return;
 		}
+		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->finishing ()) {
+			/* the user quit meanwhile (from a session the AAF import had
+			 * opened already, while the plug-ins were looked at): the engine
+			 * was stopped on the way out, and nothing is left to start */
+			return;
+		}
 		if (AudioEngine::instance ()->running ()) {
 			_signal_response (session_loaded ? SessionReady : LoadSession);
 		} else {

@@ -324,6 +324,8 @@ public:
 	 * idle call */
 	void finish ();
 	void queue_finish ();
+	/* finish has begun: the program is on its way out */
+	bool finishing () const { return _finishing; }
 	bool configure_handler (GdkEventConfigure*);
 	void gui_idle_handler ();
 	/* The exit status the process ends with after the main loop (non-zero
