@@ -60,5 +60,7 @@ TEST (Journeys, TheSessionDialogDismissedAnyWayLeavesTheSessionOpen)
 		}
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps, RunOptions { 120 }));
+	RunOptions o;
+	o.limit_s = 90;
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps, o));
 }
