@@ -280,6 +280,12 @@ StartupFSM::dialog_response_handler (int response, DialogID dialog_id)
 			_signal_response (ExitProgram);
 			return;
 		}
+		if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->finishing ()) {
+			/* the user quit meanwhile (from a session the AAF import had
+			 * opened already, while the plug-ins were looked at): the engine
+			 * was stopped on the way out, and nothing is left to start */
+			return;
+		}
 		if (AudioEngine::instance ()->running ()) {
 			_signal_response (session_loaded ? SessionReady : LoadSession);
 		} else {
@@ -438,7 +444,10 @@ StartupFSM::check_session_parameters (bool must_be_new)
 	session_domain = session_dialog->session_domain ();
 	session_name_edited = session_dialog->new_name_was_edited ();
 
-	if (!must_be_new) {
+	/* a file picked on the Open page (an archive, an AAF file) is imported
+	 * even where a new session is asked for, as on a first start: it is the
+	 * user's choice, and no session's name */
+	if (!must_be_new || !requested_new) {
 		string const default_dir = ZELT::poor_mans_glob (Config->get_default_session_parent_dir ());
 		int rv = inflate_session (session_name, default_dir, session_path, session_name);
 		if (rv < 0) {

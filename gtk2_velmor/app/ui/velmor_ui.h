@@ -291,6 +291,9 @@ public:
 	/* lets go of the session (asking about unsaved changes unless forced): 0 when it
 	 * went, 1 when the user kept it */
 	int unload_session (bool hide_stuff = false, bool force_unload = false);
+	/* the windows built for one session (its properties, its bundles, its
+	 * speakers, adding its video) go with it, to be built for the next */
+	void drop_session_windows ();
 
 	/* ---- saving */
 	/* a save that fails says why (show_save_failure) and leaves the session modified */
@@ -329,6 +332,8 @@ public:
 	 * idle call */
 	void finish ();
 	void queue_finish ();
+	/* finish has begun: the program is on its way out */
+	bool finishing () const { return _finishing; }
 	bool configure_handler (GdkEventConfigure*);
 	void gui_idle_handler ();
 	/* The exit status the process ends with after the main loop (non-zero

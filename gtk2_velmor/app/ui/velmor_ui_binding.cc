@@ -85,11 +85,7 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 	}
 
 	if (!s) {
-		for (auto n : { "session-options-editor", "speaker-config", "add-video" }) {
-			if (WM::ProxyBase* p = proxy (n)) {
-				p->drop_window ();
-			}
-		}
+		drop_session_windows ();
 		map_transport_state ();
 		/* the script host ends its session itself (a null session is
 		 * nothing to it) */
@@ -194,6 +190,16 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 }
 
 void
+VELMOR_UI::drop_session_windows ()
+{
+	for (auto n : { "session-options-editor", "speaker-config", "add-video", "bundle-manager" }) {
+		if (WM::ProxyBase* p = proxy (n)) {
+			p->drop_window ();
+		}
+	}
+}
+
+void
 VELMOR_UI::handle_locations_change (VELMOR::Location*)
 {
 	if (_session && _session->locations ()) {
@@ -284,6 +290,10 @@ VELMOR_UI::unload_session (bool hide_stuff, bool force_unload)
 		video_timeline->sync_session_state ();
 		video_timeline->close_session ();
 	}
+
+	/* a session opened next never passes through none: the windows made
+	 * for this one go before it does */
+	drop_session_windows ();
 
 	VELMOR::Session* s = _session;
 	_session = nullptr;

@@ -510,8 +510,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 	if (response != Gtk::RESPONSE_ACCEPT) {
 		if (response == Gtk::RESPONSE_CANCEL || response == Gtk::RESPONSE_DELETE_EVENT) {
 			/* the dialog after start-up: cancel only closes it */
-			session_dialog->hide ();
-			delete_when_idle (session_dialog);
+			session_dialog->close_and_delete ();
 		}
 		return;
 	}
@@ -543,8 +542,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 				msg.run ();
 				return;
 			} else if (rv == 0) {
-				session_dialog->hide ();
-				delete_when_idle (session_dialog);
+				session_dialog->close_and_delete ();
 				return;
 			} else if (path_is_aaf_file (chosen) && Glib::file_test (chosen, Glib::FILE_TEST_IS_REGULAR)) {
 				/* an AAF file, not imported because the open session stays:
@@ -605,8 +603,7 @@ VELMOR_UI::session_dialog_response_handler (int response, SessionDialog* session
 		}
 	}
 
-	session_dialog->hide ();
-	delete_when_idle (session_dialog);
+	session_dialog->close_and_delete ();
 
 	if (!template_name.empty () || should_be_new) {
 		BusProfile bp;

@@ -296,6 +296,17 @@ SessionDialog::on_delete_event (GdkEventAny* ev)
 	return VelmorDialog::on_delete_event (ev);
 }
 
+void
+SessionDialog::close_and_delete ()
+{
+	hide ();
+	if (deletion_queued) {
+		return;
+	}
+	deletion_queued = true;
+	VELMOR_UI_UTILS::delete_when_idle (this);
+}
+
 bool
 SessionDialog::open_sensitive () const
 {

@@ -84,6 +84,11 @@ public:
 	Gtk::CheckButton& safe_mode () { return safe_mode_check; }
 	Gtk::Widget* open_widget () { return open_button; }
 	bool open_sensitive () const;
+	/* Hides the dialog and deletes it at the next high-idle moment, for an
+	 * owner done with it. Only the first call counts: closing the window
+	 * answers twice (the toolkit's delete response, then cancel), and the
+	 * dialog must be deleted once. */
+	void close_and_delete ();
 	// the recent list read again (sorted by name); gives the number of sessions listed
 	int redisplay_recent_sessions ();
 	// a chosen file on the Open page: Open is sensitive only for session files
@@ -292,6 +297,8 @@ private:
 	bool downloading;
 	bool cancel_download;
 	bool close_after_download;
+	// close_and_delete has queued the dialog's deletion
+	bool deletion_queued = false;
 
 	/* news page */
 	struct NewsItem {

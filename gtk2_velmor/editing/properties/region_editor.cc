@@ -541,10 +541,9 @@ RegionEditor::on_delete_event (GdkEventAny*)
 /* ---------------------------------------------------------------------- */
 
 RegionEditorWindow::RegionEditorWindow (VELMOR::Session* s, RegionView& rv)
-	: Gtk::Window (Gtk::WINDOW_TOPLEVEL)
+	: VelmorWindow (_("Region Properties"))
 {
-	set_title (_("Region Properties"));
-	set_type_hint (Gdk::WINDOW_TYPE_HINT_UTILITY);
+	SessionHandlePtr::set_session (s);
 	if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (&rv)) {
 		_editor.reset (new AudioRegionEditor (s, arv));
 	} else {
@@ -568,7 +567,23 @@ RegionEditorWindow::on_unmap ()
 	if (_editor) {
 		_editor->unmap ();
 	}
-	Gtk::Window::on_unmap ();
+	VelmorWindow::on_unmap ();
+}
+
+bool
+RegionEditorWindow::on_delete_event (GdkEventAny*)
+{
+	hide ();
+	return true;
+}
+
+void
+RegionEditorWindow::set_session (VELMOR::Session* s)
+{
+	VelmorWindow::set_session (s);
+	if (s && _editor) {
+		_editor->set_session (s);
+	}
 }
 
 void

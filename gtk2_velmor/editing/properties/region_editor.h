@@ -22,6 +22,7 @@
 #include "velmor/session/session_handle.h"
 
 #include "config/audio_clock.h"
+#include "config/velmor_window.h"
 
 namespace VELMOR {
 class Region;
@@ -177,8 +178,9 @@ private:
 
 /* "Region Properties": a tool window holding the properties pane of a
  * region view's region: the audio pane for audio regions, the general one
- * otherwise. The region view owns it and deletes it when it goes. */
-class RegionEditorWindow : public Gtk::Window
+ * otherwise. The region view owns it and deletes it when it goes; closed,
+ * it only hides, to be shown again. */
+class RegionEditorWindow : public VelmorWindow
 {
 public:
 	// Holds the audio pane for an audio region, else the general one.
@@ -190,9 +192,14 @@ public:
 	// shows every widget and raises the window
 	void present_all ();
 
+	/* the session kept here, and handed to the pane (a null one is not) */
+	void set_session (VELMOR::Session*) override;
+
 protected:
 	// hides the pane as well
 	void on_unmap () override;
+	// the window closed by its frame hides, and stays for the next showing
+	bool on_delete_event (GdkEventAny*) override;
 
 private:
 	std::unique_ptr<RegionEditor> _editor;

@@ -201,3 +201,49 @@ TEST (Journeys, AAFFromAnotherWriterOpensAndARefusedOneSaysWhy)
 	}
 	EXPECT_TRUE (fade) << "no region with the clip's fade in of 3000 samples";
 }
+
+/* An AAF file's path typed (a key at a time) into the start-up session
+ * dialog's Open page and opened at once imports as one opened after a wait
+ * does: on a new user's first start too, whose dialog comes up on its New
+ * page (a new session is what a first start asks for, but a file chosen on
+ * the Open page is the user's choice). */
+TEST (Journeys, AnAAFPathTypedAndOpenedAtOnceImports)
+{
+	struct Start {
+		char const* what;
+		bool first_run;
+	} const starts[] = { { "a first start", true }, { "a later start", false } };
+	for (Start const& start : starts) {
+		SCOPED_TRACE (start.what);
+		JourneyHome home ("aaf-typed");
+		ASSERT_TRUE (home.ok ());
+		if (!start.first_run) {
+			home.mark_not_first_run ();
+		}
+		g_mkdir_with_parents (home.path ("media").c_str (), 0755);
+		const Composition c = composition ("Gamma");
+		const std::string file = home.path ("media/gamma mix.aaf");
+		ASSERT_TRUE (write_aaf (c, file));
+
+		Steps const steps = [&] (User& u) {
+			if (start.first_run) {
+				ASSERT_TRUE (u.wait_for_window ("Praxel", 30000));
+				ASSERT_TRUE (u.click (Look::text ("Apply").kind (GTK_TYPE_BUTTON)));
+			}
+			ASSERT_TRUE (u.wait_until ("the session dialog", [&] { return u.window_shown ("Session Setup") || u.window_shown ("Recent Sessions"); }, 30000));
+			const std::string dialog = u.window_shown ("Session Setup") ? "Session Setup" : "Recent Sessions";
+			ASSERT_TRUE (u.click (Look::text ("OPEN").in (dialog)));
+			ASSERT_TRUE (u.wait_for (Look::of<Gtk::FileChooserWidget> ().in (dialog)));
+			ASSERT_TRUE (u.type (file, dialog));
+			ASSERT_TRUE (u.click (Look::text ("Open").in (dialog).kind (GTK_TYPE_BUTTON)));
+			ASSERT_TRUE (u.wait_for_window_gone (dialog, 30000));
+			ASSERT_TRUE (shows_session (u, "gamma mix"));
+			for (Track const& t : c.tracks) {
+				EXPECT_TRUE (u.wait_for (Look::text (t.name).in_main_window ())) << "the editor does not show " << t.name;
+			}
+			ASSERT_TRUE (u.quit ());
+		};
+		EXPECT_TRUE (run_program (home, {}, steps));
+		expect_session (home.home () + "/gamma mix", "gamma mix", c);
+	}
+}

@@ -657,6 +657,32 @@ save_with_the_keys_by_title (User& u)
 }
 
 ::testing::AssertionResult
+switch_to_a_new_session (User& u, std::string const& name)
+{
+	std::string const dialog = "Session Setup";
+	::testing::AssertionResult r = u.key ("<Control>n");
+	if (r) {
+		r = u.wait_for_window (dialog);
+	}
+	if (r) {
+		r = u.wait_for (Look::text ("Session name:").in (dialog));
+	}
+	if (r) {
+		r = u.type (name + "\n", dialog);
+	}
+	if (r) {
+		r = u.wait_for_window_gone (dialog);
+	}
+	if (r) {
+		r = u.wait_until ("the main window in the session \"" + name + "\"", [&] {
+			return u.main_window_title ().compare (0, name.size (), name) == 0 &&
+			       u.gui ([&] { return program_session () && program_session ()->name () == name; });
+		});
+	}
+	return r;
+}
+
+::testing::AssertionResult
 save_a_copy_as (User& u, std::string const& name, std::vector<std::string> const& ticks, std::string const& in_then)
 {
 	std::string const dialog = "Save As";

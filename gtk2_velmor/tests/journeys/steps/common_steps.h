@@ -301,6 +301,11 @@ SoundFileOmega* import_window ();
  * unsaved changes */
 ::testing::AssertionResult save_with_the_keys_by_title (User&);
 
+/* From a saved session to a new one named `name`, as a user makes it: Ctrl+N,
+ * the name typed into the "Session Setup" dialog, Return; waits until the
+ * main window is in the new session. */
+::testing::AssertionResult switch_to_a_new_session (User&, std::string const& name);
+
 /* Session > "Save Session Copy As..." of a saved session: in the "Save As"
  * window the name `name` filled in, the check boxes labelled `ticks` clicked
  * (the window keeps its boxes as they were left in the run), OK; waits

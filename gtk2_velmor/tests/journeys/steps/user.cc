@@ -737,11 +737,38 @@ User::send_key (unsigned keyval, unsigned modifiers)
 
 namespace {
 
+/* The journey's own connection looks at windows that may go while it looks
+ * (a dialog closing): the X error that follows is the journey's, not the
+ * program's, and must not end the program through the toolkit's handler,
+ * which every other error still reaches. */
+Display* looking_display = nullptr;
+XErrorHandler program_handler = nullptr;
+
+int
+pass_over_looking_errors (Display* dpy, XErrorEvent* ev)
+{
+	if (dpy == looking_display) {
+		return 0;
+	}
+	return program_handler ? program_handler (dpy, ev) : 0;
+}
+
+/* (once the program's toolkit has put its handler in place) */
+void
+pass_over_errors_of (Display* dpy)
+{
+	if (!looking_display) {
+		looking_display = dpy;
+		program_handler = XSetErrorHandler (pass_over_looking_errors);
+	}
+}
+
 /* The first shown top-level window of the screen (of any program, a
  * plug-in's own among them) whose title holds `title`; 0 when none is. */
 Window
 shown_x_window (Display* dpy, std::string const& title)
 {
+	pass_over_errors_of (dpy);
 	Window root_return, parent;
 	Window* children = nullptr;
 	unsigned int n = 0;
