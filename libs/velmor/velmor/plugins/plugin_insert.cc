@@ -1265,6 +1265,14 @@ PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
 }
 
 void
+PluginInsert::flush_buffers (samplecnt_t)
+{
+	for (auto const& p : _plugins) {
+		p->flush_state ();
+	}
+}
+
+void
 PluginInsert::prefetch_run () const
 {
 	/* the controls' count of changes and the statistics' phase, on lines of their own */
