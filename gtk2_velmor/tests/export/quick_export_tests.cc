@@ -1016,10 +1016,14 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		d.post_export_combo ().set_active (1);
 		const std::string path = d.folder () + "/" + session ()->name () + " - late-adm.wav";
 		g_unlink (path.c_str ());
-		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		/* (the export dialog itself, up while the file is written, is no answer) */
+		DialogAnswers answers ([&d] (Gtk::Dialog& shown, std::string const&) { return &shown == &d ? (int) Gtk::RESPONSE_NONE : (int) Gtk::RESPONSE_OK; });
 		d.show ();
 		d.export_button ()->clicked ();
 		EXPECT_FALSE (d.get_visible ());
+		answers.seen.erase (std::remove_if (answers.seen.begin (), answers.seen.end (),
+		                                    [&d] (std::string const& t) { return t.compare (0, d.get_title ().size () + 1, d.get_title () + "\n") == 0; }),
+		                    answers.seen.end ());
 		if (c.refusal) {
 			ASSERT_EQ (answers.seen.size (), 1u);
 			EXPECT_NE (answers.seen[0].find (c.refusal), std::string::npos) << answers.seen[0];
