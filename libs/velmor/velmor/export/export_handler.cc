@@ -1139,6 +1139,24 @@ ExportHandler::flush_plugins ()
 	}
 }
 
+void
+ExportHandler::settle_plugins ()
+{
+	/* a plug-in that glides its settings back from a reset does so on the
+	 * silence of the stopped transport, not over the first samples exported */
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e || !e->running ()) {
+		return;
+	}
+	const double cycle = std::max (1.0, e->usecs_per_cycle ());
+	const uint64_t cycles = (uint64_t) std::ceil (120000.0 / cycle);
+	const uint64_t from = e->cycle_serial ();
+	const auto by = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+	while (e->running () && e->cycle_serial () < from + 2 * cycles && std::chrono::steady_clock::now () < by) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+}
+
 bool
 ExportHandler::wait_for_readers (samplepos_t pos, int timeout_ms)
 {
@@ -1254,6 +1272,7 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 	/* the plug-ins start from silence: what they still hold of what played
 	 * before (a filter's memory, an echo) is no part of this span */
 	flush_plugins ();
+	settle_plugins ();
 
 	/* the surround master's immersive file */
 	_surround.reset ();

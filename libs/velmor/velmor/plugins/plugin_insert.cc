@@ -1270,6 +1270,8 @@ PluginInsert::flush_buffers (samplecnt_t)
 	for (auto const& p : _plugins) {
 		p->flush_state ();
 	}
+	/* a plug-in that glides its settings from a reset settles on what comes next */
+	unsettle_route ();
 }
 
 void
