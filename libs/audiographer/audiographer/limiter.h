@@ -42,7 +42,7 @@ private:
 	void push_frame (float const* frame);
 	/* the largest magnitude between frame t and t + 1 that can pass the ceiling
 	 * (0 when none can) */
-	float interval_peak (size_t t) const;
+	float interval_peak (size_t t);
 	float const* frame (size_t t) const { return &_x[(t + half_taps - _x0) * _nch]; }
 
 	unsigned int _nch;
@@ -67,6 +67,8 @@ private:
 	float _min_gain;
 
 	TruePeakInterpolator _interp;
+	/* (frame, its loudest channel) with falling levels: the loudest in front */
+	std::deque<std::pair<size_t, float>> _loudest;
 	/* the peak of the interval before the frame measured next */
 	float _last_interval;
 };

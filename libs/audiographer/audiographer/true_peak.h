@@ -13,7 +13,7 @@ namespace AudioGrapher {
 class TruePeakInterpolator
 {
 public:
-	/* factor: points per sample period (2 or more) */
+	/* factor: points per sample period (2 to 16) */
 	explicit TruePeakInterpolator (unsigned int factor);
 
 	/* The oversampling BS.1770-4 asks for at this rate: four times below
@@ -39,7 +39,8 @@ public:
 
 private:
 	unsigned int _factor;
-	/* [tap][phase - 1] */
+	unsigned int _width;
+	/* [tap][phase - 1], each tap's row `_width` long */
 	std::vector<float> _coef;
 	float _bound;
 };

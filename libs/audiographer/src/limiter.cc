@@ -28,15 +28,16 @@ TruePeakLimiter::TruePeakLimiter (unsigned int channels, float sample_rate, floa
 }
 
 float
-TruePeakLimiter::interval_peak (size_t t) const
+TruePeakLimiter::interval_peak (size_t t)
 {
-	/* t - half_taps + 1 .. t + half_taps: where even the interpolator's bound on
-	 * them stays under the ceiling, nothing between t and t + 1 passes it */
-	float m = 0.f;
-	float const* f = frame (t) - (size_t) (half_taps - 1) * _nch;
-	for (size_t i = 0; i < (size_t) (2 * half_taps) * _nch; ++i) {
-		m = std::max (m, fabsf (f[i]));
+	/* t - half_taps + 1 .. t + half_taps (the newest frame): where even the
+	 * interpolator's bound on them stays under the ceiling, nothing between t
+	 * and t + 1 passes it */
+	const long first = (long) t - (half_taps - 1);
+	while (!_loudest.empty () && (long) _loudest.front ().first < first) {
+		_loudest.pop_front ();
 	}
+	const float m = _loudest.empty () ? 0.f : _loudest.front ().second;
 	if (m * _interp.bound () <= _ceiling) {
 		return 0.f;
 	}
@@ -51,6 +52,16 @@ void
 TruePeakLimiter::push_frame (float const* frame)
 {
 	_x.insert (_x.end (), frame, frame + _nch);
+	float m = 0.f;
+	for (unsigned int c = 0; c < _nch; ++c) {
+		m = std::max (m, fabsf (frame[c]));
+	}
+	/* the loudest frame of the interpolator's reach in front, each later one
+	 * louder than those after it (a sliding maximum) */
+	while (!_loudest.empty () && _loudest.back ().second <= m) {
+		_loudest.pop_back ();
+	}
+	_loudest.emplace_back (_in, m);
 	++_in;
 }
 

@@ -28,11 +28,13 @@ const size_t bound_stride = 16;
 } // namespace
 
 TruePeakInterpolator::TruePeakInterpolator (unsigned int factor)
-	: _factor (std::max (2u, factor))
+	: _factor (std::min (16u, std::max (2u, factor)))
 	, _bound (1.f)
 {
 	const unsigned int phases = _factor - 1;
-	_coef.assign ((size_t) taps * phases, 0.f);
+	/* each tap's phases side by side, padded to a vector's width (the padding zero) */
+	_width = phases <= 4 ? 4 : phases <= 8 ? 8 : 16;
+	_coef.assign ((size_t) taps * _width, 0.f);
 	/* beta 8: side lobes near -80 dB; with 64 taps the pass band is flat to
 	 * past 21 kHz at 48 kHz (a short filter reads a bright master's top octave low) */
 	const double beta = 8.0;
@@ -55,7 +57,7 @@ TruePeakInterpolator::TruePeakInterpolator (unsigned int factor)
 		for (int k = 0; k < taps; ++k) {
 			c[k] /= sum;
 			abs_sum += fabs (c[k]);
-			_coef[(size_t) k * phases + p] = (float) c[k];
+			_coef[(size_t) k * _width + p] = (float) c[k];
 		}
 		worst = std::max (worst, abs_sum);
 	}
@@ -63,51 +65,57 @@ TruePeakInterpolator::TruePeakInterpolator (unsigned int factor)
 	_bound = (float) (worst * 1.0001);
 }
 
+namespace {
+
+/* every phase at once: W multiply-adds side by side per tap */
+template <unsigned int W>
+inline void
+run_phases (float const* c, float const* s, size_t stride, int taps, float* out)
+{
+	float acc[W] = { 0.f };
+	for (int k = 0; k < taps; ++k, s += stride, c += W) {
+		const float v = *s;
+		for (unsigned int p = 0; p < W; ++p) {
+			acc[p] += c[p] * v;
+		}
+	}
+	for (unsigned int p = 0; p < W; ++p) {
+		out[p] = acc[p];
+	}
+}
+
+} // namespace
+
 float
 TruePeakInterpolator::between (float const* x, size_t stride, bool refine) const
 {
 	const unsigned int phases = _factor - 1;
-	float acc[16] = { 0.f };
+	float acc[16];
 	float const* s = x - (ptrdiff_t) ((half_taps - 1) * stride);
-	float const* c = _coef.data ();
-	if (phases <= 16) {
-		for (int k = 0; k < taps; ++k, s += stride, c += phases) {
-			const float v = *s;
-			for (unsigned int p = 0; p < phases; ++p) {
-				acc[p] += c[p] * v;
-			}
-		}
-		float m = 0.f;
-		unsigned int top = 0;
-		for (unsigned int p = 0; p < phases; ++p) {
-			if (fabsf (acc[p]) > m) {
-				m = fabsf (acc[p]);
-				top = p;
-			}
-		}
-		if (refine && m > 0.f) {
-			/* the grid around the largest point, the samples at its ends, turned so
-			 * that the point is positive */
-			const float sign = acc[top] < 0.f ? -1.f : 1.f;
-			const float a = sign * (top == 0 ? x[0] : acc[top - 1]);
-			const float b = sign * acc[top];
-			const float c = sign * (top + 1 == phases ? x[stride] : acc[top + 1]);
-			const float curve = a - 2.f * b + c;
-			if (b >= a && b >= c && curve < 0.f) {
-				m = std::max (m, b - (a - c) * (a - c) / (8.f * curve));
-			}
-		}
-		return m;
+	switch (_width) {
+	case 4: run_phases<4> (_coef.data (), s, stride, taps, acc); break;
+	case 8: run_phases<8> (_coef.data (), s, stride, taps, acc); break;
+	default: run_phases<16> (_coef.data (), s, stride, taps, acc); break;
 	}
-	/* (more phases than the accumulators: one at a time) */
 	float m = 0.f;
+	unsigned int top = 0;
 	for (unsigned int p = 0; p < phases; ++p) {
-		float y = 0.f;
-		float const* sp = s;
-		for (int k = 0; k < taps; ++k, sp += stride) {
-			y += _coef[(size_t) k * phases + p] * *sp;
+		if (fabsf (acc[p]) > m) {
+			m = fabsf (acc[p]);
+			top = p;
 		}
-		m = std::max (m, fabsf (y));
+	}
+	if (refine && m > 0.f) {
+		/* the grid around the largest point, the samples at its ends, turned so
+		 * that the point is positive */
+		const float sign = acc[top] < 0.f ? -1.f : 1.f;
+		const float a = sign * (top == 0 ? x[0] : acc[top - 1]);
+		const float b = sign * acc[top];
+		const float c = sign * (top + 1 == phases ? x[stride] : acc[top + 1]);
+		const float curve = a - 2.f * b + c;
+		if (b >= a && b >= c && curve < 0.f) {
+			m = std::max (m, b - (a - c) * (a - c) / (8.f * curve));
+		}
 	}
 	return m;
 }
