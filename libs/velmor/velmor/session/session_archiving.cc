@@ -380,16 +380,15 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 		}
 		return -5;
 	}
-	if (compression_level >= 0) {
+	{
+		/* the file is what its name says, an xz stream, whatever the level:
+		 * "none" is the lightest xz has */
 		char opt[32];
-		snprintf (opt, sizeof (opt), "xz:compression-level=%d", std::min (9, compression_level));
+		snprintf (opt, sizeof (opt), "xz:compression-level=%d", std::max (0, std::min (9, compression_level)));
 		if (archive_write_add_filter_xz (a) != ARCHIVE_OK || archive_write_set_options (a, opt) != ARCHIVE_OK) {
 			archive_write_free (a);
 			return -4;
 		}
-	} else if (archive_write_add_filter_none (a) != ARCHIVE_OK) {
-		archive_write_free (a);
-		return -4;
 	}
 	const std::string part = archive_path + temp_suffix;
 	if (archive_write_open_filename (a, part.c_str ()) != ARCHIVE_OK) {
