@@ -1573,7 +1573,8 @@ public:
 	void reset_controls_layout_height (int h);
 	/* the section commands, and the time selection's after them */
 	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
-	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	/* in_section: the short list of an arrangement section's menu */
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&, bool in_section);
 	/* the section as the editor's time selection, as picking it in the
 	 * arrangement list does */
 	void select_arrangement_section (VELMOR::Location*);
@@ -1591,6 +1592,7 @@ public:
 	static std::vector<std::string> menu_labels (Gtk::Menu*);
 	/* the marker the commands below act on */
 	void set_marker_menu_marker (VelmorMarker* m) { _marker_menu_marker = m; }
+	void forget_marker_menu_marker () { _marker_menu_marker = 0; }
 	void marker_menu_set_playhead ();
 	void marker_menu_play_from ();
 	void marker_menu_set_from_playhead ();

@@ -1391,6 +1391,12 @@ Editor::track_canvas_event (GdkEvent* ev)
 				popup_control_point_context_menu (cp->item (), ev);
 				return true;
 			}
+			/* inside a row's time selection: the range's menu */
+			for (Item* i = _track_canvas->current_item (); i; i = i->parent ()) {
+				if (i->get_data ("timeselection")) {
+					return selection_item_press (i, ev);
+				}
+			}
 		}
 		if (ev->button.button == 1 || ev->button.button == 2) {
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {

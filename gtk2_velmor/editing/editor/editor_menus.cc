@@ -21,6 +21,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
@@ -28,6 +29,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
+#include "video/video_timeline.h"
 
 using namespace Temporal;
 using namespace Gtk::Menu_Helpers;
@@ -157,12 +159,12 @@ Editor::build_track_selection_context_menu ()
 	static Gtk::Menu* menu = 0;
 	delete menu;
 	menu = context_menu ();
-	add_selection_context_items (menu->items ());
+	add_selection_context_items (menu->items (), false);
 	return menu;
 }
 
 void
-Editor::add_selection_context_items (MenuList& items)
+Editor::add_selection_context_items (MenuList& items, bool in_section)
 {
 	items.push_back (MenuElem (_("Play Range"), sigc::mem_fun (*this, &Editor::play_selection)));
 	items.push_back (MenuElem (_("Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), true)));
@@ -173,25 +175,53 @@ Editor::add_selection_context_items (MenuList& items)
 		calc_extra_zoom_edges (s, e);
 		temporal_zoom_by_sample (s, e);
 	}));
+	if (!in_section) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
+		items.push_back (MenuElem (_("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)));
+		items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Move Range Start to Previous Region Boundary"),
+		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), false, false)));
+		items.push_back (MenuElem (_("Move Range Start to Next Region Boundary"),
+		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), false, true)));
+		items.push_back (MenuElem (_("Move Range End to Previous Region Boundary"),
+		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), true, false)));
+		items.push_back (MenuElem (_("Move Range End to Next Region Boundary"),
+		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), true, true)));
+	}
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
-	items.push_back (MenuElem (_("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)));
-	items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::select_all_selectables_using_time_selection)));
+	items.push_back (MenuElem (_("Separate"), [this] () { separate_region_from_selection (); }));
+	if (!in_section) {
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::select_all_selectables_using_time_selection)));
+	}
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Set Loop from Selection"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), false)));
 	items.push_back (MenuElem (_("Set Punch from Selection"), sigc::mem_fun (*this, &Editor::set_punch_from_selection)));
 	items.push_back (MenuElem (_("Set Session Start/End from Selection"), sigc::mem_fun (*this, &Editor::set_session_extents_from_selection)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Add Range Markers"), sigc::mem_fun (*this, &Editor::add_location_from_selection)));
-	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Consolidate"), [this] () { bounce_range_selection (ReplaceRange, false); }));
-	items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
-	items.push_back (MenuElem (_("Bounce"), [this] () { bounce_range_selection (NewSource, false); }));
-	items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
+	if (!in_section) {
+		items.push_back (MenuElem (_("Add Range Markers"), sigc::mem_fun (*this, &Editor::add_location_from_selection)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Crop Region to Range"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
+		items.push_back (MenuElem (_("Duplicate Range"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false)));
+		items.push_back (SeparatorElem ());
+		items.push_back (MenuElem (_("Consolidate"), [this] () { bounce_range_selection (ReplaceRange, false); }));
+		items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
+		items.push_back (MenuElem (_("Bounce"), [this] () { bounce_range_selection (NewSource, false); }));
+		items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
+	}
+	items.push_back (MenuElem (_("Export Range..."), sigc::mem_fun (*this, &Editor::export_selection)));
+	if (_video_timeline && _video_timeline->video_duration () >= 1) {
+		items.push_back (MenuElem (_("Export Video Range..."), [] () {
+			if (VELMOR_UI::theVelmorUI) {
+				VELMOR_UI::theVelmorUI->export_video (true);
+			}
+		}));
+	}
 }
 
 Gtk::Menu*

@@ -1819,6 +1819,36 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	 * selection */
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
+	{
+		const std::vector<std::string> want = { "Play Range", "Loop Range", "-", "Zoom to Range", "-",
+			                                    "Loudness Analysis", "Spectral Analysis", "Optimize Polarity", "-", "Loudness Assistant...", "-",
+			                                    "Move Range Start to Previous Region Boundary", "Move Range Start to Next Region Boundary",
+			                                    "Move Range End to Previous Region Boundary", "Move Range End to Next Region Boundary", "-",
+			                                    "Separate", "-", "Select All in Range", "-",
+			                                    "Set Loop from Selection", "Set Punch from Selection", "Set Session Start/End from Selection", "-",
+			                                    "Add Range Markers", "-", "Crop Region to Range", "Duplicate Range", "-",
+			                                    "Consolidate", "Consolidate (with processing)", "Bounce", "Bounce (with processing)", "Export Range..." };
+		EXPECT_EQ (want, labels_of (rm));
+	}
+	/* its "Export Range..." exports the selection, and so does the Session menu's
+	 * "Export Range" without a range marker; with no range at all it says so */
+	{
+		std::vector<std::string> titles;
+		ed->dialog_answer = [&titles] (Gtk::Dialog& d) {
+			titles.push_back (d.get_title ());
+			return (int) Gtk::RESPONSE_CANCEL;
+		};
+		Glib::RefPtr<Gtk::Action> action = ActionManager::get_action ("Editor", "export-range");
+		ASSERT_TRUE (action);
+		action->activate ();
+		ed->get_selection ().clear_time ();
+		action->activate ();
+		ed->dialog_answer = nullptr;
+		ASSERT_EQ (2u, titles.size ());
+		EXPECT_EQ ("Export Selection", titles[0]);
+		EXPECT_EQ ("Export Range", titles[1]);
+		ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
+	}
 	const size_t before = session->locations ()->list ().size ();
 	ASSERT_TRUE (editor_test::menu_item_showing (rm, "Add Range Markers"));
 	editor_test::menu_item_showing (rm, "Add Range Markers")->activate ();
