@@ -96,4 +96,10 @@ give_back (int slot)
 	}
 }
 
+std::string
+client_name (std::string const& base)
+{
+	return base + "-" + std::to_string (getpid ());
+}
+
 } // namespace jackd_slot

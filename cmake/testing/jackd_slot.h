@@ -26,5 +26,13 @@ std::string server_name (int slot);
 void clear_leftovers (std::string const& server);
 /* gives the slot back (-1 is ignored) */
 void give_back (int slot);
+/* A JACK client name of this program's own, from `base`. jackd2's library
+ * listens for its server's notices on a socket in the shared memory folder
+ * named for the client (and the user), not for the server, and removes
+ * whatever is there before it makes its own: clients of one name on two
+ * servers at once (two test programs) take each other's socket while they
+ * open or close, and the server then refuses the client or talks to the
+ * other one. The process's id keeps the name to this program. */
+std::string client_name (std::string const& base);
 
 } // namespace jackd_slot

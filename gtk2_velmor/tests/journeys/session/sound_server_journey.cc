@@ -17,6 +17,7 @@
 #include "app/ui/velmor_ui.h"
 #include "dialogs/engine/engine_dialog.h"
 
+#include "jackd_slot.h"
 #include "sound_server.h"
 
 using namespace journey;
@@ -123,5 +124,6 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
 		EXPECT_FALSE (u.shows (Look::text ("Running").in ("Audio/MIDI Setup")));
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+	/* a client name no other test program's client has (jackd_slot.h), as "-c" gives it */
+	EXPECT_TRUE (run_program (home, { "-N", "song", "-c", jackd_slot::client_name ("praxel") }, steps));
 }

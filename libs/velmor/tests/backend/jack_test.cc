@@ -23,6 +23,7 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
+#include "jackd_slot.h"
 #include "sound_server.h"
 #include "test_util.h"
 
@@ -148,7 +149,7 @@ protected:
 		ASSERT_TRUE (_server->start (rate (), period (), why)) << why;
 		ASSERT_TRUE (VELMOR::init ());
 		_engine = AudioEngine::create ();
-		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+		ASSERT_TRUE (_engine->set_backend ("JACK", _client));
 		/* jackd2's by its name, which no other test program's server has (the
 		 * default server is someone else's once the test's is stopped);
 		 * PipeWire's is this program's default one */
@@ -162,6 +163,10 @@ protected:
 	void TearDown () override
 	{
 		unsetenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE");
+		if (HasFailure () && _server) {
+			/* what the server said, before its folder goes */
+			std::fprintf (stderr, "--- the server's log:\n%s--- end of the server's log\n", _server->log ().c_str ());
+		}
 		_session.reset ();
 		if (_engine) {
 			_engine->stop ();
@@ -176,6 +181,8 @@ protected:
 	}
 
 	std::string _dir;
+	/* the engine's client: no other test program's has its name */
+	const std::string _client = jackd_slot::client_name ("praxeltest");
 	std::unique_ptr<SoundServer> _server;
 	AudioEngine* _engine = nullptr;
 	std::unique_ptr<Session> _session;
@@ -187,7 +194,7 @@ protected:
 	std::vector<std::string> our_ports () const
 	{
 		std::vector<std::string> ours;
-		_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+		_engine->get_ports (_client + ":", DataType::AUDIO, PortFlags (0), ours);
 		return ours;
 	}
 	/* stop, from another thread: its result, or -1 when it has not returned in
@@ -213,10 +220,7 @@ protected:
 	std::vector<std::string> ports_of (std::string const& client) const
 	{
 		std::vector<std::string> r;
-		jack_status_t status;
-		jack_client_t* c = _server->name ().empty ()
-		                           ? jack_client_open ("observer", JackNoStartServer, &status)
-		                           : jack_client_open ("observer", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
+		jack_client_t* c = _server->open_client ("observer");
 		if (!c) {
 			return r;
 		}
@@ -259,7 +263,7 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 	EXPECT_TRUE (VelmorTest::wait_for (master_connected, 20000));
 	std::vector<std::string> c;
 	_engine->get_connections ("system:playback_1", c);
-	EXPECT_NE (std::find (c.begin (), c.end (), "praxeltest:Master/audio_out 1"), c.end ());
+	EXPECT_NE (std::find (c.begin (), c.end (), _client + ":Master/audio_out 1"), c.end ());
 
 	/* the server runs our cycles: the transport moves */
 	_session->request_roll ();
@@ -424,9 +428,8 @@ TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
 TEST_F (JackTest, TheSessionFollowsJackTransport)
 {
 	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
-	jack_status_t status;
-	jack_client_t* other = jack_client_open ("transport-driver", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
-	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	jack_client_t* other = _server->open_client ("transport-driver");
+	ASSERT_NE (other, nullptr);
 	ASSERT_EQ (jack_activate (other), 0);
 
 	_session->request_sync_source (Engine);
@@ -593,11 +596,8 @@ TEST_F (JackTest, AHandleFromBeforeARestartIsRefused)
  * the new port gets a handle of its own. */
 TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
 {
-	jack_status_t status;
-	jack_client_t* other = _server->name ().empty ()
-	                               ? jack_client_open ("other", JackNoStartServer, &status)
-	                               : jack_client_open ("other", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
-	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	jack_client_t* other = _server->open_client ("other");
+	ASSERT_NE (other, nullptr);
 	ASSERT_EQ (jack_activate (other), 0);
 	const std::string client = jack_get_client_name (other);
 	jack_port_t* in = jack_port_register (other, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -638,8 +638,8 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 	ASSERT_TRUE (h);
 	ASSERT_FALSE (first->get_port_name (h).empty ());
 	ASSERT_EQ (_engine->stop (), 0);
-	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "praxeltest"));
-	ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", _client));
+	ASSERT_TRUE (_engine->set_backend ("JACK", _client));
 	std::shared_ptr<AudioBackend> second = _engine->current_backend ();
 	ASSERT_NE (second, first);
 	ASSERT_EQ (second->set_device_name (_server->name ().empty () ? "Default" : _server->name ()), 0);
