@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <chrono>
 #include <csignal>
@@ -163,6 +164,10 @@ protected:
 	void TearDown () override
 	{
 		unsetenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE");
+		if (_server && _server->pid () > 0) {
+			/* a test that froze it and failed before it let it go on */
+			kill (_server->pid (), SIGCONT);
+		}
 		if (HasFailure () && _server) {
 			/* what the server said, before its folder goes */
 			std::fprintf (stderr, "--- the server's log:\n%s--- end of the server's log\n", _server->log ().c_str ());
@@ -197,23 +202,28 @@ protected:
 		_engine->get_ports (_client + ":", DataType::AUDIO, PortFlags (0), ours);
 		return ours;
 	}
-	/* stop, from another thread: its result, or -1 when it has not returned in
-	 * `s` seconds (then the program ends: nothing more can end it) */
-	int stop_within (int s)
+	/* `what` done by `f` on another thread: its result, once it has returned
+	 * within `s` seconds; else the program ends (nothing more can end it) */
+	int within (int s, const char* what, std::function<int ()> f)
 	{
-		std::promise<int> stopped;
-		std::future<int> done = stopped.get_future ();
-		std::thread stopper ([&] () { stopped.set_value (_engine->stop ()); });
+		std::promise<int> returned;
+		std::future<int> done = returned.get_future ();
+		std::thread doer ([&] () { returned.set_value (f ()); });
 		if (done.wait_for (std::chrono::seconds (s)) != std::future_status::ready) {
-			std::fprintf (stderr, "stopping the engine did not end in %d s\n", s);
+			std::fprintf (stderr, "%s did not end in %d s\n", what, s);
 			release_connect ();
 			if (_server->pid () > 0) {
 				kill (_server->pid (), SIGKILL);
 			}
 			_exit (1);
 		}
-		stopper.join ();
+		doer.join ();
 		return done.get ();
+	}
+	/* stop, from another thread (within) */
+	int stop_within (int s)
+	{
+		return within (s, "stopping the engine", [this] () { return _engine->stop (); });
 	}
 	/* the ports of the client `client` the server knows of, asked by a client of
 	 * the test's own */
@@ -549,6 +559,56 @@ TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
 	EXPECT_EQ (halted.load (), 1);
 	EXPECT_NE (why.find ("did not answer"), std::string::npos) << why;
 	kill (_server->pid (), SIGCONT);
+}
+
+/* A server that freezes under a running session (SIGSTOP): closing the
+ * session, as quitting the program does before it stops the engine, asks the
+ * server to disconnect and drop each port. The first request it does not
+ * answer (nor runs a cycle) for a few seconds gives it up: the rest are only
+ * our own, the stop after them does not wait for it again, and the user is
+ * told why once. */
+TEST_F (JackTest, AFrozenServerDoesNotHoldTheSessionsClose)
+{
+	_session.reset (new Session (*_engine, _dir + "/frozen", "frozen"));
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 4u);
+	/* the tracks' outputs feed the master's inputs on the server */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tl.back ()->output ()->connected (); }, 20000));
+	Halts halts (*_engine);
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+
+	const auto t0 = std::chrono::steady_clock::now ();
+	within (120, "closing the session", [this] () {
+		_session.reset ();
+		return 0;
+	});
+	EXPECT_EQ (stop_within (120), 0);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_EQ (halts.count.load (), 1);
+	EXPECT_NE (halts.why.find ("did not answer"), std::string::npos) << halts.why;
+
+	/* it goes on: the engine starts on it again */
+	kill (_server->pid (), SIGCONT);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 30000)) << _engine->last_backend_error ();
+	EXPECT_EQ (halts.count.load (), 1);
+}
+
+/* A start on a server that is frozen gives up after a while, says why and
+ * leaves the engine stopped; once the server goes on, a start joins it. */
+TEST_F (JackTest, AStartOnAFrozenServerGivesUpAndSaysWhy)
+{
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (within (120, "starting the engine", [this] () { return _engine->start (); }), -1);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_NE (_engine->last_backend_error ().find ("did not answer"), std::string::npos) << _engine->last_backend_error ();
+
+	kill (_server->pid (), SIGCONT);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 30000)) << _engine->last_backend_error ();
+	EXPECT_TRUE (_engine->running ());
 }
 
 /* A thread that read a port's handle before a stop and uses it after the next
