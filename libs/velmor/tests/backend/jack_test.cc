@@ -21,6 +21,13 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/util/velmor.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/region.h"
+#include "velmor/media/source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/session/location.h"
+#include "zelt/transmitter.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
@@ -559,6 +566,93 @@ TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
 	EXPECT_EQ (halted.load (), 1);
 	EXPECT_NE (why.find ("did not answer"), std::string::npos) << why;
 	kill (_server->pid (), SIGCONT);
+}
+
+/* The warnings the program gives while it is kept */
+class Warnings : public ZELT::Receiver
+{
+public:
+	Warnings () { listen_to (ZELT::warning); }
+	~Warnings () { hangup (); }
+	std::vector<std::string> said ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _said;
+	}
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* m) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_said.push_back (m);
+	}
+
+private:
+	std::mutex _lock;
+	std::vector<std::string> _said;
+};
+
+/* The server freezes for a few seconds during a take and goes on, telling
+ * nobody: the take lacks that stretch, so the session marks the dropout where
+ * it happened, the take keeps it, and the user is told how long it lasted. */
+TEST_F (JackTest, AServerFrozenDuringATakeLeavesADropoutMarkAndAWarning)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	_session.reset (new Session (*_engine, _dir + "/take", "take"));
+	std::shared_ptr<AudioTrack> taker = _session->new_audio_track (1, 2, nullptr, 1, "taker", PresentationInfo::max_order).front ();
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	Warnings warnings;
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording () && _session->transport_sample () > 48000; }, 20000));
+
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const samplepos_t frozen_at = _session->transport_sample ();
+	const auto t0 = std::chrono::steady_clock::now ();
+	/* frozen while the cycles are stopped */
+	while (std::chrono::steady_clock::now () - t0 < std::chrono::seconds (3)) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+	kill (_server->pid (), SIGCONT);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > frozen_at + 48000; }, 20000));
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 20000));
+	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (20000));
+	EXPECT_TRUE (_engine->running ());
+
+	/* a mark at the place of the freeze */
+	auto marks_at_freeze = [&] () {
+		int n = 0;
+		for (auto l : _session->locations ()->list ()) {
+			if (l->is_xrun () && l->start_sample () >= frozen_at - 48000 && l->start_sample () <= frozen_at + 48000) {
+				++n;
+			}
+		}
+		return n;
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return marks_at_freeze () == 1; }, 20000)) << marks_at_freeze ();
+	/* the take knows where it lacks the stretch */
+	ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> take = taker->playlist ()->region_list ().front ();
+	XrunPositions xruns;
+	take->captured_xruns (xruns, true);
+	EXPECT_EQ (std::count_if (xruns.begin (), xruns.end (), [&] (samplepos_t x) { return x >= frozen_at - 48000 && x <= frozen_at + 48000; }), 1);
+	/* and the user how long it lasted */
+	auto told = [&] () {
+		for (auto const& w : warnings.said ()) {
+			if (w.find ("ran no cycle for") != std::string::npos) {
+				return w;
+			}
+		}
+		return std::string ();
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !told ().empty (); }, 20000));
+	const std::string w = told ();
+	const double secs = w.empty () ? 0 : std::atof (w.c_str () + w.find ("ran no cycle for") + strlen ("ran no cycle for"));
+	EXPECT_GE (secs, 2.5) << w;
+	EXPECT_LE (secs, 20.0) << w;
 }
 
 /* A server that freezes under a running session (SIGSTOP): closing the

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +20,8 @@
 
 #include "velmor/backend/jack_backend.h"
 #include "velmor/backend/dsp_statistics.h"
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 
 using namespace VELMOR;
 
@@ -69,6 +72,15 @@ const char* const watchdog_port = "watchdog";
  * no step of the close ends) before it leaves the client to close itself; and
  * how long a request waits for an answer while the server runs no cycle either */
 const std::chrono::seconds answer_limit (5);
+
+/* A stretch between two cycles longer than this many periods, and than
+ * gap_min_us, is a dropout of the server's (frozen, stalled) that it may not
+ * tell of itself: no audio went in or out meanwhile */
+const int64_t gap_periods = 4;
+const int64_t gap_min_us = 500000;
+/* the server's own notice of an xrun, this close to a dropout found here, is
+ * of the same one */
+const int64_t same_dropout_us = 1000000;
 
 /* how long opening a client (and activating it) may wait for the server */
 const std::chrono::seconds open_limit (10);
@@ -153,6 +165,16 @@ struct JackBackend::Link {
 	std::atomic<bool> server_went { false };
 	std::atomic<int64_t> last_cycle_us { 0 }; /* steady clock, at each cycle's start */
 	std::atomic<int64_t> last_answer_us { 0 }; /* steady clock, when the watchdog's question was last answered */
+	/* dropouts: when the engine's last cycle began (process thread only), when
+	 * one was found here, and how long the last one found lasted, for the
+	 * watchdog to tell (0 once told) */
+	int64_t engine_cycle_us = 0;
+	/* the engine's cycles so far, and how many had run when the engine last
+	 * heard of an xrun: notices with no cycle between them are of one dropout */
+	std::atomic<uint64_t> engine_cycles { 0 };
+	std::atomic<uint64_t> xrun_told_at { ~(uint64_t) 0 };
+	std::atomic<int64_t> dropout_found_us { 0 };
+	std::atomic<int64_t> dropout_us { 0 };
 	/* the server answered no request for answer_limit and ran no cycle
 	 * meanwhile: nothing is asked of it any more (a frozen server holds a
 	 * request inside libjack for as long as it is frozen) */
@@ -732,6 +754,12 @@ JackBackend::watch (std::shared_ptr<Link> link)
 			}
 			continue;
 		}
+		if (const int64_t gap = l.dropout_us.exchange (0)) {
+			ZELT::warning << ZELT::string_compose ("The JACK server ran no cycle for %1 seconds: no audio was played or recorded meanwhile, "
+			                                       "and a recording lacks that stretch (it is marked as an xrun)",
+			                                       std::round (gap / 1e5) / 10.0)
+			              << ZELT::endmsg;
+		}
 		const int64_t now = steady_us ();
 		if (now - std::max (l.last_cycle_us.load (), l.last_answer_us.load ()) < quiet_us) {
 			continue;
@@ -1245,6 +1273,7 @@ JackBackend::_process (uint32_t n, void* arg)
 		self->_process_thread = pthread_self ();
 		self->_have_thread = true;
 	}
+	find_dropout (l, n);
 	/* JACK wakes this thread for each cycle: the time since the last one ended is
 	 * the time the backend was idle */
 	DspStatistics& stats = DspStatistics::instance ();
@@ -1257,6 +1286,32 @@ JackBackend::_process (uint32_t n, void* arg)
 	stats.statistic (DspStatistics::BackendDSP).add (last_cycle_end_us - t0);
 	pthread_setcancelstate (cancel_state, nullptr);
 	return rv;
+}
+
+void
+JackBackend::find_dropout (Link& l, uint32_t n)
+{
+	const int64_t now = steady_us ();
+	const int64_t before = l.engine_cycle_us;
+	l.engine_cycle_us = now;
+	const uint64_t cycle = l.engine_cycles.fetch_add (1, std::memory_order_relaxed);
+	if (!before) {
+		return;
+	}
+	const jack_nframes_t rate = jack_get_sample_rate (l.jack);
+	const int64_t period_us = rate ? (int64_t) n * 1000000 / rate : 0;
+	const int64_t gap = now - before;
+	if (gap <= std::max (gap_periods * period_us, gap_min_us)) {
+		return;
+	}
+	/* how long it lasted, which the server never says */
+	l.dropout_found_us.store (now, std::memory_order_relaxed);
+	l.dropout_us.store (gap, std::memory_order_relaxed);
+	/* before this cycle runs, where the transport stood; unless the server
+	 * told of it meanwhile */
+	if (l.xrun_told_at.exchange (cycle) != cycle) {
+		l.backend._client.xrun_callback ();
+	}
 }
 
 void
@@ -1323,9 +1378,20 @@ JackBackend::_xrun (void* arg)
 {
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
-	if (e) {
-		l.backend._client.xrun_callback ();
+	if (!e) {
+		return 0;
 	}
+	if (steady_us () - l.dropout_found_us.load () < same_dropout_us) {
+		/* told already, with its length */
+		return 0;
+	}
+	/* the server tells of one dropout more than once (its driver, each late
+	 * client): the engine hears of it once, until a cycle has run */
+	const uint64_t cycles = l.engine_cycles.load ();
+	if (l.xrun_told_at.exchange (cycles) == cycles) {
+		return 0;
+	}
+	l.backend._client.xrun_callback ();
 	return 0;
 }
 

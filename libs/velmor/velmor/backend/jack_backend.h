@@ -176,6 +176,10 @@ private:
 	static void watch (std::shared_ptr<Link>);
 	/* a request only the server answers: false once it is gone */
 	static bool server_answers (Link&);
+	/* in the process thread, before the engine's cycle: a stretch without
+	 * cycles much longer than a period is a dropout the engine hears of as an
+	 * xrun (unless the server told of it), and the user through a warning */
+	static void find_dropout (Link&, uint32_t nframes);
 	/* in the process thread of a client stop let go of: its outputs silent */
 	static void silence_ours (Link&, uint32_t nframes);
 
