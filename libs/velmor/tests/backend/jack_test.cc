@@ -11,6 +11,8 @@
 #include <csignal>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,8 @@ jack_connect (jack_client_t* c, const char* src, const char* dst)
  * sees that the watchdog has begun to ask. */
 namespace {
 std::atomic<bool> watchdog_asked (false);
+/* the library refuses them, as it refuses every request of a client it gave up */
+std::atomic<bool> refuse_watchdog (false);
 }
 
 extern "C" char*
@@ -104,7 +108,7 @@ jack_get_uuid_for_client_name (jack_client_t* c, const char* name)
 	typedef char* (*Ask) (jack_client_t*, const char*);
 	static const Ask library = (Ask) dlsym (RTLD_NEXT, "jack_get_uuid_for_client_name");
 	watchdog_asked = true;
-	return library (c, name);
+	return refuse_watchdog ? nullptr : library (c, name);
 }
 
 extern "C" jack_port_t*
@@ -114,8 +118,43 @@ jack_port_register (jack_client_t* c, const char* name, const char* type, unsign
 	static const Register library = (Register) dlsym (RTLD_NEXT, "jack_port_register");
 	if (name && !strcmp (name, "watchdog")) {
 		watchdog_asked = true;
+		if (refuse_watchdog) {
+			return nullptr;
+		}
 	}
 	return library (c, name, type, flags, size);
+}
+
+/* The backend's shutdown notice (the one PipeWire's library gives), kept as
+ * the library is given it (and passed on): a test gives it as the library
+ * does, from a thread of its own, as it does on an error of its own while the
+ * server runs on. */
+namespace {
+std::mutex notice_lock;
+JackShutdownCallback plain_notice = nullptr;
+void* plain_arg = nullptr;
+
+void
+give_shutdown_notice ()
+{
+	std::lock_guard<std::mutex> lm (notice_lock);
+	std::thread ([] () {
+		plain_notice (plain_arg);
+	}).join ();
+}
+} // namespace
+
+extern "C" void
+jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
+{
+	typedef void (*On) (jack_client_t*, JackShutdownCallback, void*);
+	static const On library = (On) dlsym (RTLD_NEXT, "jack_on_shutdown");
+	{
+		std::lock_guard<std::mutex> lm (notice_lock);
+		plain_notice = cb;
+		plain_arg = arg;
+	}
+	library (c, cb, arg);
 }
 
 /* how often the engine halted, and why it said it did last */
@@ -592,6 +631,58 @@ private:
 	std::vector<std::string> _said;
 };
 
+/* Libjack says the server has gone while it runs on (PipeWire's library does
+ * on errors of its own, with many other clients starting): the engine halts
+ * only once the server is found gone. Its client still answers: the engine
+ * runs on as it was. The library has given the client up (it refuses what it
+ * is asked): the engine joins the server again, its ports and connections as
+ * they were. Either way the user is told, and the cycles run. */
+TEST_F (JackTest, AShutdownNoticeWhileTheServerRunsOnDoesNotHaltTheEngine)
+{
+	if (SoundServer::library_kind () != SoundServer::PipeWire) {
+		GTEST_SKIP () << "jackd2's library tells only once the server has closed the client's connection";
+	}
+	_session.reset (new Session (*_engine, _dir + "/notice", "notice"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 4u);
+	/* the tracks' outputs feed the master's inputs on the server */
+	auto fed = [&] () { return tl.back ()->output ()->ports ().port (0)->connected_to (_session->master_out ()->input ()->ports ().port (0)->name ()); };
+	ASSERT_TRUE (VelmorTest::wait_for (fed, 20000));
+	const size_t n_ports = our_ports ().size ();
+	Halts halts (*_engine);
+	Warnings warnings;
+	struct {
+		bool given_up; /* the library refuses the client's requests */
+		const char* told;
+	} const cases[] = {
+		{ false, "run on" },
+		{ true, "joined it again" },
+	};
+	for (auto const& c : cases) {
+		const std::string before = _engine->my_name ();
+		const size_t warned = warnings.said ().size ();
+		refuse_watchdog = c.given_up;
+		give_shutdown_notice ();
+		auto told = [&] () {
+			auto said = warnings.said ();
+			return std::any_of (said.begin () + warned, said.end (), [&] (std::string const& w) { return w.find (c.told) != std::string::npos; });
+		};
+		EXPECT_TRUE (VelmorTest::wait_for (told, 30000)) << c.told;
+		refuse_watchdog = false;
+		EXPECT_EQ (halts.count.load (), 0) << halts.why;
+		EXPECT_TRUE (_engine->running ()) << c.told;
+		/* the same client, or a new one with the same ports, fed as before */
+		size_t back = 0;
+		EXPECT_TRUE (ports_come_back (n_ports, back)) << back << " of " << n_ports << " ports: " << c.told;
+		EXPECT_TRUE (VelmorTest::wait_for (fed, 20000)) << c.told;
+		if (!c.given_up) {
+			EXPECT_EQ (_engine->my_name (), before);
+		}
+		const samplecnt_t done = _engine->processed_samples ();
+		EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000)) << c.told;
+	}
+}
+
 /* The server freezes for a few seconds during a take and goes on, telling
  * nobody: the take lacks that stretch, so the session marks the dropout where
  * it happened, the take keeps it, and the user is told how long it lasted. */
@@ -814,3 +905,4 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 		ASSERT_EQ (_engine->stop (), 0);
 	}
 }
+

@@ -86,6 +86,11 @@ const int64_t same_dropout_us = 1000000;
 const std::chrono::seconds open_limit (10);
 
 const char* const not_answering = "the JACK server did not answer: the engine stopped without it";
+const char* const gone_away = "the JACK server has gone away";
+
+/* a client dropped by a server that runs on is joined again, but not when the
+ * last such join was this recent (one dropped over and over is given up) */
+const int64_t rejoin_again_us = 30000000;
 
 /* A client of `name` on the server (never starting one), opened on a thread
  * of its own: null when the server refuses, or when it has not answered
@@ -175,6 +180,11 @@ struct JackBackend::Link {
 	std::atomic<uint64_t> xrun_told_at { ~(uint64_t) 0 };
 	std::atomic<int64_t> dropout_found_us { 0 };
 	std::atomic<int64_t> dropout_us { 0 };
+	/* libjack's notice that the server has gone, for the watchdog to look
+	 * into: PipeWire's library gives it on errors of its own while the server
+	 * runs on (under watch_lock) */
+	bool notice = false;
+	std::string notice_reason;
 	/* the server answered no request for answer_limit and ran no cycle
 	 * meanwhile: nothing is asked of it any more (a frozen server holds a
 	 * request inside libjack for as long as it is frozen) */
@@ -420,6 +430,19 @@ struct JackBackend::Link {
 	{
 		++steps;
 		done_cond.notify_all ();
+	}
+
+	/* libjack says the server has gone: the watchdog looks whether it has */
+	void noticed (const char* reason)
+	{
+		{
+			std::lock_guard<std::mutex> lm (watch_lock);
+			if (!notice) {
+				notice = true;
+				notice_reason = reason;
+			}
+		}
+		watch_cond.notify_all ();
 	}
 
 	/* what stop leaves to this thread: the client closed once nothing is inside */
@@ -752,6 +775,13 @@ JackBackend::watch (std::shared_ptr<Link> link)
 			if (e) {
 				l.backend.server_gone (l, not_answering);
 			}
+			continue;
+		}
+		if (l.notice) {
+			const std::string reason = l.notice_reason;
+			lm.unlock ();
+			l.backend.look_into_notice (l, reason);
+			lm.lock ();
 			continue;
 		}
 		if (const int64_t gap = l.dropout_us.exchange (0)) {
@@ -1345,7 +1375,14 @@ JackBackend::_shutdown (int, const char* reason, void* arg)
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
 	if (e && !l.ignore_shutdown_notice) {
-		l.backend.server_gone (l, reason);
+		if (l.library_answers_lookups) {
+			l.noticed (reason && *reason ? reason : gone_away);
+		} else {
+			/* jackd2's library tells only once the server has closed the
+			 * client's connection (it has gone, or dropped us), and a client
+			 * opened after that makes it clean up this one */
+			l.backend.server_gone (l, reason && *reason ? reason : gone_away);
+		}
 	}
 }
 
@@ -1355,7 +1392,60 @@ JackBackend::_shutdown_unexplained (void* arg)
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
 	if (e && !l.ignore_shutdown_notice) {
-		l.backend.server_gone (l, "the JACK server has gone away");
+		if (l.library_answers_lookups) {
+			l.noticed (gone_away);
+		} else {
+			l.backend.server_gone (l, gone_away);
+		}
+	}
+}
+
+void
+JackBackend::look_into_notice (Link& l, std::string const& reason)
+{
+	/* a client of our own opens on the server only while it runs */
+	bool timed_out = false;
+	jack_client_t* probe = open_client (_client_name + "-probe", _server, timed_out);
+	if (probe) {
+		jack_client_close (probe);
+	}
+	/* the server is there: our client may still be whole (it answers, the
+	 * cycles run), or the library has given it up */
+	bool whole = false;
+	if (probe) {
+		l.users.fetch_add (1);
+		if (!l.closing) {
+			whole = server_answers (l) && steady_us () - l.last_cycle_us.load () < quiet_us;
+		}
+		l.users.fetch_sub (1);
+	}
+	{
+		std::lock_guard<std::mutex> lm (l.watch_lock);
+		l.notice = false;
+	}
+	EngineUse e (l);
+	if (!e) {
+		return;
+	}
+	if (!probe) {
+		server_gone (l, timed_out ? not_answering : reason.c_str ());
+		return;
+	}
+	if (whole) {
+		ZELT::warning << ZELT::string_compose ("The JACK library said \"%1\", but the server and the engine's client on it run on", reason)
+		              << ZELT::endmsg;
+		return;
+	}
+	const int64_t now = steady_us ();
+	if (_last_rejoin_us && now - _last_rejoin_us < rejoin_again_us) {
+		server_gone (l, reason.c_str ());
+		return;
+	}
+	_last_rejoin_us = now;
+	/* the engine stops the client (keeping what its ports were connected to)
+	 * and joins the server again, on a thread of its own */
+	if (!l.told.exchange (true)) {
+		_client.rejoin_callback (reason.c_str ());
 	}
 }
 
