@@ -631,6 +631,61 @@ private:
 	std::vector<std::string> _said;
 };
 
+/* Other programs join the server in numbers while a session runs on it, six
+ * at a time, each registering ports and connecting to one of ours, and go
+ * again (a user starting dozens of plug-in hosts): the engine runs on, on its
+ * client, with its ports, and is never told the server has gone. */
+TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
+{
+	_session.reset (new Session (*_engine, _dir + "/crowd", "crowd"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 18, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 18u);
+	const size_t n_ports = our_ports ().size ();
+	ASSERT_GE (n_ports, 72u);
+	std::vector<std::string> inputs;
+	for (auto const& t : tl) {
+		inputs.push_back (t->input ()->ports ().port (0)->full_name ());
+	}
+	const std::string client = _engine->my_name ();
+	Halts halts (*_engine);
+	const int n = 36, at_once = 6;
+	int started = 0, failed = 0;
+	std::vector<pid_t> live;
+	while (started < n || !live.empty ()) {
+		while (started < n && (int) live.size () < at_once) {
+			const std::string name = jackd_slot::client_name ("other" + std::to_string (started));
+			const std::string ms = std::to_string (300 + 100 * (started % at_once));
+			const std::string to = inputs[started % inputs.size ()];
+			const pid_t p = fork ();
+			if (p == 0) {
+				execl (PRAXEL_TEST_OTHER_JACK_CLIENT, "other_jack_client", name.c_str (), ms.c_str (), to.c_str (), (char*) 0);
+				_exit (127);
+			}
+			ASSERT_GT (p, 0);
+			live.push_back (p);
+			++started;
+		}
+		/* the first to go makes room for the next */
+		int st = 0;
+		const pid_t gone = waitpid (-1, &st, 0);
+		auto i = std::find (live.begin (), live.end (), gone);
+		if (i == live.end ()) {
+			continue;
+		}
+		live.erase (i);
+		if (!WIFEXITED (st) || WEXITSTATUS (st) != 0) {
+			++failed;
+		}
+	}
+	EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
+	EXPECT_EQ (halts.count.load (), 0) << halts.why;
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (_engine->my_name (), client);
+	EXPECT_EQ (our_ports ().size (), n_ports);
+	const samplecnt_t done = _engine->processed_samples ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));
+}
+
 /* Libjack says the server has gone while it runs on (PipeWire's library does
  * on errors of its own, with many other clients starting): the engine halts
  * only once the server is found gone. Its client still answers: the engine
