@@ -1,10 +1,12 @@
-/* The user's sound server stopped under the program: the program joins the
+/* The user's sound server stopped or frozen under the program: the program joins the
  * user's JACK server from the Audio/MIDI Setup ("JACK", its default server,
  * Start: "Running"); the server is stopped as the system stops it; the
  * program says "The audio backend was shutdown because: ..." and the window
  * no longer says "Running". The server is jackd2's, and PipeWire's under
  * PipeWire's JACK library (as `pw-jack` starts the program: the journey runs
  * again there as "<journey>.PipeWire"). */
+
+#include <csignal>
 
 #include <gtk/gtk.h>
 #include <gtkmm/messagedialog.h>
@@ -67,7 +69,119 @@ messages_shown ()
 	return out;
 }
 
+/* the Audio/MIDI Setup open, with "JACK" chosen on its default server */
+void
+choose_jack (User& u)
+{
+	ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
+	ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
+	Area list;
+	int row = -1;
+	ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
+		list = u.gui ([&] { return audio_system_list ("JACK", row); });
+		return !list.empty () && row >= 0;
+	}));
+	ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
+	ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
+}
+
+/* the engine started on the server from the Audio/MIDI Setup */
+void
+start_on_jack (User& u)
+{
+	ASSERT_NO_FATAL_FAILURE (choose_jack (u));
+	ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+	ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
+	ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+}
+
+/* the program's arguments: a client name no other test program's client has
+ * (jackd_slot.h), as "-c" gives it */
+std::vector<std::string>
+arguments ()
+{
+	return { "-N", "song", "-c", jackd_slot::client_name ("praxel") };
+}
+
 } // namespace
+
+/* The user's sound server freezes (stopped, SIGSTOP) under the running
+ * program, and the user quits: the program ends within the quit's wait all
+ * the same, without a word from the server. */
+TEST (Journeys, QuittingWhileTheSoundServerIsFrozenEnds)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("frozen-server-quit");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	struct GoOn {
+		pid_t pid;
+		~GoOn () { kill (pid, SIGCONT); }
+	} go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		/* Ctrl+Q, and the program is gone within the quit's wait */
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, arguments (), steps));
+}
+
+/* The engine started on a frozen server: after a while the program says the
+ * server did not answer, the Audio/MIDI Setup still offers Start, and once
+ * the server goes on a Start joins it. */
+TEST (Journeys, StartingOnAFrozenSoundServerSaysItDidNotAnswer)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("frozen-server-start");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	struct GoOn {
+		pid_t pid;
+		~GoOn () { kill (pid, SIGCONT); }
+	} go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (choose_jack (u));
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		std::string told;
+		ASSERT_TRUE (u.wait_until ("the program saying the server did not answer", [&] {
+			for (std::string const& m : u.gui ([] { return messages_shown (); })) {
+				if (m.find ("did not answer") != std::string::npos) {
+					told = m;
+				}
+			}
+			return !told.empty ();
+		}, 40000));
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
+		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
+		EXPECT_FALSE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+		EXPECT_TRUE (u.shows (Look::text ("Start").in ("Audio/MIDI Setup")));
+
+		/* the server goes on: Start joins it */
+		kill (server.pid (), SIGCONT);
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		EXPECT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 30000));
+		EXPECT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+	};
+	EXPECT_TRUE (run_program (home, arguments (), steps));
+}
 
 TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 {
@@ -85,22 +199,8 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
-		ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
-
-		/* "JACK" from the list of audio systems, on its default server */
-		Area list;
-		int row = -1;
-		ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
-			list = u.gui ([&] { return audio_system_list ("JACK", row); });
-			return !list.empty () && row >= 0;
-		}));
-		ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
-		ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
-		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
-		ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
 		ASSERT_TRUE (u.wait_for (Look::text ("Stop").in ("Audio/MIDI Setup")));
-		ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
 
 		/* the system stops the server under the running program */
 		server.stop ();
@@ -124,6 +224,5 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
 		EXPECT_FALSE (u.shows (Look::text ("Running").in ("Audio/MIDI Setup")));
 	};
-	/* a client name no other test program's client has (jackd_slot.h), as "-c" gives it */
-	EXPECT_TRUE (run_program (home, { "-N", "song", "-c", jackd_slot::client_name ("praxel") }, steps));
+	EXPECT_TRUE (run_program (home, arguments (), steps));
 }

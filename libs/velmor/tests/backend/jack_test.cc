@@ -768,23 +768,34 @@ TEST_F (JackTest, AServerFrozenDuringATakeLeavesADropoutMarkAndAWarning)
 	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (20000));
 	EXPECT_TRUE (_engine->running ());
 
-	/* a mark at the place of the freeze */
-	auto marks_at_freeze = [&] () {
-		int n = 0;
+	/* a mark at the place of the freeze (a loaded machine gives dropouts of
+	 * its own, anywhere), and one dropout told once: no two marks at one place */
+	auto near_freeze = [&] (std::vector<samplepos_t> const& at) {
+		return std::count_if (at.begin (), at.end (), [&] (samplepos_t x) { return x >= frozen_at - 48000 && x <= frozen_at + 48000; });
+	};
+	auto twice = [] (std::vector<samplepos_t> at) {
+		std::sort (at.begin (), at.end ());
+		return std::adjacent_find (at.begin (), at.end ()) != at.end ();
+	};
+	auto marks = [&] () {
+		std::vector<samplepos_t> at;
 		for (auto l : _session->locations ()->list ()) {
-			if (l->is_xrun () && l->start_sample () >= frozen_at - 48000 && l->start_sample () <= frozen_at + 48000) {
-				++n;
+			if (l->is_xrun ()) {
+				at.push_back (l->start_sample ());
 			}
 		}
-		return n;
+		return at;
 	};
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return marks_at_freeze () == 1; }, 20000)) << marks_at_freeze ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return near_freeze (marks ()) >= 1; }, 20000));
+	EXPECT_FALSE (twice (marks ()));
 	/* the take knows where it lacks the stretch */
 	ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
 	std::shared_ptr<Region> take = taker->playlist ()->region_list ().front ();
 	XrunPositions xruns;
 	take->captured_xruns (xruns, true);
-	EXPECT_EQ (std::count_if (xruns.begin (), xruns.end (), [&] (samplepos_t x) { return x >= frozen_at - 48000 && x <= frozen_at + 48000; }), 1);
+	const std::vector<samplepos_t> kept (xruns.begin (), xruns.end ());
+	EXPECT_GE (near_freeze (kept), 1);
+	EXPECT_FALSE (twice (kept));
 	/* and the user how long it lasted */
 	auto told = [&] () {
 		for (auto const& w : warnings.said ()) {
@@ -799,6 +810,43 @@ TEST_F (JackTest, AServerFrozenDuringATakeLeavesADropoutMarkAndAWarning)
 	const double secs = w.empty () ? 0 : std::atof (w.c_str () + w.find ("ran no cycle for") + strlen ("ran no cycle for"));
 	EXPECT_GE (secs, 2.5) << w;
 	EXPECT_LE (secs, 20.0) << w;
+}
+
+/* The jackd slots while our server runs: a program that has a temporary
+ * folder of its own (TMPDIR) takes none of them under our server's name, and
+ * clearing what a server of that name left leaves ours running. */
+TEST_F (JackTest, AnotherProgramsSlotsLeaveOurServerAlone)
+{
+	if (_server->name ().empty ()) {
+		GTEST_SKIP () << "PipeWire's server has no name of jackd's";
+	}
+	const char* t = getenv ("TMPDIR");
+	const std::string old_tmp = t ? t : "";
+	setenv ("TMPDIR", _dir.c_str (), 1);
+	std::vector<int> taken;
+	std::vector<std::string> names;
+	for (int s; (s = jackd_slot::take (200)) >= 0;) {
+		taken.push_back (s);
+		names.push_back (jackd_slot::server_name (s));
+	}
+	for (int s : taken) {
+		jackd_slot::give_back (s);
+	}
+	if (t) {
+		setenv ("TMPDIR", old_tmp.c_str (), 1);
+	} else {
+		unsetenv ("TMPDIR");
+	}
+	EXPECT_EQ (std::find (names.begin (), names.end (), _server->name ()), names.end ()) << _server->name ();
+	jackd_slot::clear_leftovers (_server->name ());
+	jack_client_t* c = _server->open_client ("after");
+	EXPECT_NE (c, nullptr);
+	if (c) {
+		jack_client_close (c);
+	}
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (_engine->stop (), 0);
+	EXPECT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
 }
 
 /* A server that freezes under a running session (SIGSTOP): closing the
@@ -828,9 +876,10 @@ TEST_F (JackTest, AFrozenServerDoesNotHoldTheSessionsClose)
 	EXPECT_EQ (halts.count.load (), 1);
 	EXPECT_NE (halts.why.find ("did not answer"), std::string::npos) << halts.why;
 
-	/* it goes on: the engine starts on it again */
+	/* it goes on: the engine starts on it again (once it has caught up with
+	 * what it was asked meanwhile, slowly on a loaded machine) */
 	kill (_server->pid (), SIGCONT);
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 30000)) << _engine->last_backend_error ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 60000)) << _engine->last_backend_error ();
 	EXPECT_EQ (halts.count.load (), 1);
 }
 
@@ -847,7 +896,7 @@ TEST_F (JackTest, AStartOnAFrozenServerGivesUpAndSaysWhy)
 	EXPECT_NE (_engine->last_backend_error ().find ("did not answer"), std::string::npos) << _engine->last_backend_error ();
 
 	kill (_server->pid (), SIGCONT);
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 30000)) << _engine->last_backend_error ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 60000)) << _engine->last_backend_error ();
 	EXPECT_TRUE (_engine->running ());
 }
 

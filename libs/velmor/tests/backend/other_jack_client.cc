@@ -45,7 +45,12 @@ main (int argc, char** argv)
 		return 2;
 	}
 	jack_status_t status;
-	jack_client_t* c = jack_client_open (argv[1], JackNoStartServer, &status);
+	/* a loaded server takes its time: tried again for a while */
+	jack_client_t* c = nullptr;
+	const auto end = std::chrono::steady_clock::now () + std::chrono::seconds (30);
+	while (!(c = jack_client_open (argv[1], JackNoStartServer, &status)) && std::chrono::steady_clock::now () < end) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (200));
+	}
 	if (!c) {
 		fprintf (stderr, "%s: cannot join the server (status %d)\n", argv[1], (int) status);
 		return 1;

@@ -123,11 +123,17 @@ open_client (std::string const& name, std::string const& server, bool& timed_out
 			jack_client_close (j);
 		}
 	}).detach ();
+	const auto t0 = std::chrono::steady_clock::now ();
 	std::unique_lock<std::mutex> lm (o->lock);
 	if (!o->cond.wait_for (lm, open_limit, [&] { return o->done; })) {
 		o->given_up = true;
 		timed_out = true;
 		return nullptr;
+	}
+	/* a server that is not there refuses at once; a library that gave up
+	 * waiting for one (PipeWire's does) was not answered */
+	if (!o->client && std::chrono::steady_clock::now () - t0 >= answer_limit) {
+		timed_out = true;
 	}
 	return o->client;
 }
@@ -714,8 +720,7 @@ JackBackend::start (bool)
 	jack_client_t* j = open_client (_client_name, _server, timed_out);
 	if (!j) {
 		if (timed_out) {
-			_last_error = "The JACK server \"" + _server + "\" did not answer within " + std::to_string (open_limit.count ())
-			              + " seconds (it may be stopped or stuck): the engine was not started";
+			_last_error = "The JACK server \"" + _server + "\" did not answer (it may be stopped or stuck): the engine was not started";
 		} else {
 			_last_error = "Cannot connect to the JACK server \"" + _server + "\"; is it running?";
 		}
@@ -751,8 +756,7 @@ JackBackend::start (bool)
 		const bool answered = !l->lost;
 		stop ();
 		_last_error = answered ? std::string ("Cannot activate the JACK client")
-		                       : "The JACK server \"" + _server + "\" did not answer within " + std::to_string (open_limit.count ())
-		                                 + " seconds (it may be stopped or stuck): the engine was not started";
+		                       : "The JACK server \"" + _server + "\" did not answer (it may be stopped or stuck): the engine was not started";
 		return -1;
 	}
 	l->watchdog = std::thread ([link] () { watch (link); });
