@@ -92,6 +92,8 @@
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/locations/location_ui.h"
+#include "editing/locations/location_ui_window.h"
 #include "editing/properties/route_properties_box.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/meters/velmor_meter.h"
@@ -2188,6 +2190,35 @@ TEST_F (Shell, SaveStateWritesTheSessionWithItsGuiState)
 	std::string text = Glib::file_get_contents (state);
 	EXPECT_NE (std::string::npos, text.find ("GUIObjectState"));
 	EXPECT_NE (std::string::npos, text.find ("key-editor"));
+}
+
+/* The locations window's clock mode is kept, once the window exists, in
+ * the session's and the user's instant state, where the list looks for
+ * it when it gets the session. */
+TEST_F (Shell, TheLocationsWindowsClockModeIsSavedOnceTheWindowExists)
+{
+	WM::ProxyBase* p = app->window_proxy ("locations");
+	ASSERT_TRUE (p);
+	if (!p->get (false)) {
+		app->save_state ("", false);
+		EXPECT_FALSE (session->instant_xml ("LocationUI")) << "saved for a window never made";
+	}
+	LocationUIWindow* w = dynamic_cast<LocationUIWindow*> (p->get (true));
+	ASSERT_TRUE (w);
+	XMLNode mode ("LocationUI");
+	mode.set_property ("clock-mode", std::string ("MinSec"));
+	ASSERT_EQ (0, w->location_list ().set_state (mode));
+
+	app->save_state ("", false);
+	for (XMLNode* n : { session->instant_xml ("LocationUI"), VELMOR::Config->instant_xml ("LocationUI") }) {
+		ASSERT_TRUE (n);
+		std::string m;
+		EXPECT_TRUE (n->get_property ("clock-mode", m));
+		EXPECT_EQ ("MinSec", m);
+	}
+	LocationUI again ("LocationUI");
+	again.set_session (session);
+	EXPECT_EQ (AudioClock::MinSec, again.clock_mode ());
 }
 
 TEST_F (Shell, SaveAndCloseKeepsTheSessionWhenSavingFails)
