@@ -63,6 +63,7 @@
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/transport/ltc_encoder.h"
 #include "velmor/transport/timecode_transport_master.h"
+#include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmorcp/control_protocol.h"
 #include "velmor/process/process_thread.h"
@@ -549,6 +550,50 @@ TEST_F (Shell, OptionTogglesFollowTheOptions)
 	EXPECT_TRUE (session->config.get_punch_out ());
 
 	click->set_active (was);
+}
+
+/* Following the engine's own transport is refused, with a message that
+ * says why, while a vari-speed is set (the switch goes back off), and
+ * offered only while no pull-up is set, whichever window changes it. With
+ * neither, the switch sets the session's option. */
+TEST_F (Shell, ExternalSyncIsRefusedWhileAVariSpeedOrAPullUpIsSet)
+{
+	std::shared_ptr<VELMOR::TransportMaster> tm = VELMOR::TransportMasterManager::instance ().current ();
+	ASSERT_TRUE (tm && tm->type () == VELMOR::Engine) << "the session follows another master";
+	Glib::RefPtr<Gtk::ToggleAction> ext = ActionManager::get_toggle_action ("Transport", "ToggleExternalSync");
+	ASSERT_FALSE (session->config.get_external_sync ());
+	auto said = [] (std::vector<std::string> const& texts, std::string const& text) {
+		return texts.size () == 1 && texts.front ().find (text) != std::string::npos;
+	};
+
+	session->request_default_play_speed (1.5);
+	ASSERT_TRUE (wait_for ([] { return session->default_play_speed () == 1.5; }));
+	{
+		test_support::MessageAnswers answers;
+		ext->set_active (true);
+		EXPECT_TRUE (wait_for ([&] { return !ext->get_active (); })) << "the switch shows a sync the session does not follow";
+		EXPECT_TRUE (said (answers.texts, "when the vari-speed is enabled.")) << answers.texts.size () << " messages";
+	}
+	EXPECT_FALSE (session->config.get_external_sync ());
+	session->request_default_play_speed (1.0);
+	ASSERT_TRUE (wait_for ([] { return session->default_play_speed () == 1.0; }));
+
+	/* a pull-up set in the session's properties takes the switch away */
+	session->config.set_video_pullup (0.5f);
+	EXPECT_TRUE (wait_for ([&] { return !ext->get_sensitive (); })) << "offered with a pull-up";
+	{
+		test_support::MessageAnswers answers;
+		app->toggle_external_sync ();
+		EXPECT_TRUE (said (answers.texts, "when the pull up/down setting is non-zero."));
+	}
+	EXPECT_FALSE (session->config.get_external_sync ());
+	session->config.set_video_pullup (0.0f);
+	EXPECT_TRUE (wait_for ([&] { return ext->get_sensitive (); }));
+
+	ext->set_active (true);
+	EXPECT_TRUE (session->config.get_external_sync ());
+	ext->set_active (false);
+	EXPECT_FALSE (session->config.get_external_sync ());
 }
 
 /* The waveform options reach the waveform views' settings, at start-up and
