@@ -24,6 +24,8 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/treesortable.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
@@ -1898,6 +1900,77 @@ TEST_F (Shell, KeyEditorListsBindsAndSearches)
 
 	/* the printed page escapes what it writes */
 	EXPECT_EQ (std::string::npos, KeyEditor::bindings_html ().find ("<Actions>"));
+	ke->hide ();
+}
+
+/* A header click in one tab of the key editor sorts every tab that way
+ * once it is shown; the search field's icon empties the search. */
+TEST_F (Shell, KeyEditorTabsShareTheirSortAndTheSearchIconResets)
+{
+	KeyEditor* ke = dynamic_cast<KeyEditor*> (app->window_proxy ("key-editor")->get (true));
+	ASSERT_NE (nullptr, ke);
+	ke->show_all ();
+	iterate_for (100);
+	ASSERT_GE (ke->tab_list ().size (), 2u);
+	KeyEditor::Tab* first = ke->tab_list ()[0];
+	KeyEditor::Tab* second = ke->tab_list ()[1];
+	Gtk::Notebook* nb = dynamic_cast<Gtk::Notebook*> (first->get_parent ());
+	ASSERT_NE (nullptr, nb);
+	auto show = [&] (KeyEditor::Tab* t) {
+		nb->set_current_page (nb->page_num (*t));
+		iterate_for (50);
+	};
+	auto sort_of = [] (KeyEditor::Tab* t) {
+		Glib::RefPtr<Gtk::TreeSortable> m = Glib::RefPtr<Gtk::TreeSortable>::cast_dynamic (t->view_widget ().get_model ());
+		int col = -1;
+		Gtk::SortType order = Gtk::SORT_ASCENDING;
+		if (m) {
+			m->get_sort_column_id (col, order);
+		}
+		return std::make_pair (col, order);
+	};
+	show (first);
+	EXPECT_EQ (std::make_pair (0, Gtk::SORT_ASCENDING), sort_of (first));
+
+	/* the "Shortcut" header: by key, then by key downwards */
+	first->view_widget ().get_column (1)->clicked ();
+	EXPECT_EQ (1, ke->sort_column ());
+	show (second);
+	EXPECT_EQ (std::make_pair (1, ke->sort_type ()), sort_of (second)) << "the other tab kept its own order";
+	second->view_widget ().get_column (1)->clicked ();
+	const Gtk::SortType down = ke->sort_type ();
+	EXPECT_EQ (std::make_pair (1, down), sort_of (second));
+	show (first);
+	EXPECT_EQ (std::make_pair (1, down), sort_of (first));
+	first->view_widget ().get_column (0)->clicked ();
+	EXPECT_EQ (0, ke->sort_column ());
+
+	/* the magnifier starts the field and resets the search */
+	VelmorWidgets::SearchBar& bar = ke->search_bar ();
+	EXPECT_TRUE (bar.get_icon_pixbuf (Gtk::ENTRY_ICON_PRIMARY));
+	EXPECT_EQ ("Click to reset search string", bar.get_icon_tooltip_text (Gtk::ENTRY_ICON_PRIMARY));
+	const int all = first->visible_action_rows ();
+	ke->set_search_text ("p:common/quit");
+	EXPECT_EQ (1, first->visible_action_rows ());
+	GdkEvent* release = gdk_event_new (GDK_BUTTON_RELEASE);
+	release->button.button = 1;
+	g_signal_emit_by_name (bar.gobj (), "icon-release", GTK_ENTRY_ICON_PRIMARY, release);
+	gdk_event_free (release);
+	EXPECT_TRUE (ke->filter_string ().empty ());
+	EXPECT_EQ (all, first->visible_action_rows ());
+
+	/* a tab of one group keeps it open, after a search too */
+	for (KeyEditor::Tab* t : ke->tab_list ()) {
+		if (t->view_widget ().get_model ()->children ().size () != 1) {
+			continue;
+		}
+		show (t);
+		EXPECT_TRUE (t->view_widget ().row_expanded (Gtk::TreePath ("0"))) << t->tab_name ();
+		ke->set_search_text ("zzzz-no-such-action");
+		ke->set_search_text ("");
+		EXPECT_TRUE (t->view_widget ().row_expanded (Gtk::TreePath ("0"))) << t->tab_name () << " closed by a search";
+		break;
+	}
 	ke->hide ();
 }
 
