@@ -107,8 +107,9 @@ TEST (Journeys, TheLocationsWindowOpensWholeOnTheScreen)
 }
 
 /* Minutes and seconds picked from a clock's menu in the Locations window
- * put all its clocks into minutes and seconds; saved and opened again, the
- * session brings the window up in that mode, whatever the main clock shows. */
+ * put all its clocks into minutes and seconds; the window closed, saved
+ * and opened again, the session brings the window up in that mode,
+ * whatever the main clock shows. */
 TEST (Journeys, TheLocationsWindowKeepsItsClockModeWithTheSession)
 {
 	JourneyHome home ("locations-mode");
@@ -127,6 +128,9 @@ TEST (Journeys, TheLocationsWindowKeepsItsClockModeWithTheSession)
 		ASSERT_TRUE (u.click (Look::named ("locationstart clock").in ("Locations"), 3));
 		ASSERT_TRUE (u.popup_entry ({ "Minutes:Seconds" }));
 		EXPECT_TRUE (u.wait_until ("every clock of the window in minutes and seconds", [&] { return u.gui ([&] { return locations_clock_mode (alike); }) == minsec && alike; }, 5000));
+		/* closed again: the next start does not bring it up by itself */
+		ASSERT_TRUE (u.key ("<Alt>l", "Locations"));
+		ASSERT_TRUE (u.wait_for_window_gone ("Locations"));
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
