@@ -157,7 +157,7 @@ AudioRegionView::init ()
 	}
 
 	if (_realised) {
-		create_waves ();
+		make_waves ();
 	}
 	set_height (trackview.current_height ());
 	reset_width_dependent_items (_pixel_width);
@@ -257,7 +257,24 @@ AudioRegionView::make_fade_items ()
 }
 
 void
+AudioRegionView::delete_waves ()
+{
+	drop_waves ();
+}
+
+void
 AudioRegionView::create_waves ()
+{
+	/* a view far from the screen makes its waves when it comes near it;
+	 * one that has them keeps them */
+	if (!_initialised || !_realised || !tmp_waves.empty ()) {
+		return;
+	}
+	make_waves ();
+}
+
+void
+AudioRegionView::make_waves ()
 {
 	const uint32_t nchans = track_channels ();
 	tmp_waves.assign (nchans, nullptr);
@@ -331,7 +348,7 @@ AudioRegionView::set_realised (bool yn)
 		return;
 	}
 	if (yn) {
-		create_waves ();
+		make_waves ();
 		if (!fx_line) {
 			set_region_gain_line ();
 		}

@@ -70,6 +70,12 @@ public:
 	void set_waveform_colors ();
 	void update_envelope_visibility ();
 
+	/* The waves taken down before the peak files are rebuilt, and made
+	 * again after it (they wait for the new peaks). Both leave a view that
+	 * is not realised without waves. */
+	void delete_waves ();
+	void create_waves ();
+
 	/* the waves are made while realised and let go while not */
 	void set_realised (bool) override;
 
@@ -185,7 +191,7 @@ private:
 	/* the ghost's own wave views, once every channel's peaks are ready */
 	void add_ghost_waves (class AudioGhostRegion&);
 	void place_transient_lines ();
-	void create_waves ();
+	void make_waves ();
 	void drop_waves ();
 	void create_one_wave (uint32_t which);
 	void peaks_ready_handler (uint32_t which);
