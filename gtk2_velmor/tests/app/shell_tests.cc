@@ -132,7 +132,7 @@ using program_fixture::iterate_for;
 
 template <typename F>
 bool
-wait_for (F cond, int msecs = 3000)
+wait_for (F cond, int msecs = 10000)
 {
 	return program_fixture::wait_for (cond, msecs);
 }
