@@ -193,7 +193,8 @@ MixerStrip::sync_rui_visibility ()
 		_k_meter->hide ();
 		_switcher->hide ();
 		_output_button->set_visible (master);
-		_gain_peak_table.hide ();
+		/* but a shown send's level, read in its gain entry */
+		_gain_peak_table.set_visible (showing_send ());
 		_slate->show ();
 		set_slate_height (1.25f * s);
 		sync_send_sections ();
@@ -201,7 +202,8 @@ MixerStrip::sync_rui_visibility ()
 	}
 	set_slate_height (s);
 	_bottom.show ();
-	_gain_peak_table.set_visible (!_gain_peak_spared);
+	/* a shown send's level is read in its gain entry: that row stays */
+	_gain_peak_table.set_visible (!_gain_peak_spared || showing_send ());
 	_processor_place.show ();
 	_eq_box.hide ();
 	_gate_box.hide ();
@@ -333,7 +335,5 @@ MixerStrip::spare_gain_peak_row (bool yn)
 		return;
 	}
 	_gain_peak_spared = yn;
-	if (!compact ()) {
-		_gain_peak_table.set_visible (!yn);
-	}
+	_gain_peak_table.set_visible (showing_send () || (!compact () && !yn));
 }
