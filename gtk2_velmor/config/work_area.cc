@@ -1,5 +1,7 @@
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <gdk/gdkx.h>
@@ -91,17 +93,45 @@ WorkArea::keep_whole_on_screen (Gtk::Window& window)
 	}, true);
 }
 
+namespace {
+
+/* where the last window of each title was left in this run: a dialog made
+ * anew at each opening (the export dialog, say) opens where the one before
+ * it was */
+std::map<std::string, std::pair<int, int>>&
+places_left ()
+{
+	static std::map<std::string, std::pair<int, int>> places;
+	return places;
+}
+
+} // namespace
+
 void
 WorkArea::reopen_where_left (Gtk::Window& window)
 {
 	Gtk::Window* w = &window;
 	auto left = std::make_shared<std::pair<bool, std::pair<int, int>>> (false, std::make_pair (0, 0));
+	/* the first showing of a window whose title one was left with before:
+	 * once realized, before the toolkit asks for its place */
+	window.signal_realize ().connect ([w, left] () {
+		if (left->first) {
+			return;
+		}
+		auto const p = places_left ().find (w->get_title ());
+		if (p != places_left ().end ()) {
+			w->move (p->second.first, p->second.second);
+		}
+	});
 	/* where its frame is while it is on the screen (by the time the
 	 * toolkit tells of its unmapping, it is off the screen) */
 	window.signal_configure_event ().connect ([w, left] (GdkEventConfigure*) {
 		if (w->get_mapped ()) {
 			w->get_position (left->second.first, left->second.second);
 			left->first = true;
+			if (!w->get_title ().empty ()) {
+				places_left ()[w->get_title ()] = left->second;
+			}
 		}
 		return false;
 	}, false);

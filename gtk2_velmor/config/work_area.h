@@ -35,7 +35,8 @@ void keep_whole_on_screen (Gtk::Window&);
 
 /* shows the window, each time it is shown again, where it was when it was
  * hidden: the toolkit would place it anew by its position policy (at the
- * pointer, say), somewhere else at each opening */
+ * pointer, say), somewhere else at each opening. A new window of the title
+ * of one left before in this run opens where that one was left. */
 void reopen_where_left (Gtk::Window&);
 
 } // namespace WorkArea

@@ -88,7 +88,12 @@ TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
 	EXPECT_EQ (area.get_x (), r.get_x ()) << frame_of (big);
 	EXPECT_EQ (300, r.get_y ()) << frame_of (big);
 
-	/* a window not kept so is left where it is put */
+	/* a window not kept so is left where it is put (where no window manager
+	 * places windows itself) */
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	if (XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None) {
+		return;
+	}
 	Gtk::Window free_window;
 	free_window.set_size_request (300, 300);
 	free_window.move (200, -150);
@@ -135,6 +140,56 @@ TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
 	w.get_position (x, y);
 	EXPECT_EQ (120, x) << "shown again at the pointer";
 	EXPECT_EQ (140, y) << "shown again at the pointer";
+}
+
+/* A dialog made anew at each opening (as the export dialog is) opens where
+ * the one of its title was left, not at the pointer again; a dialog of
+ * another title is placed as before. Also under a window manager, which
+ * frames and places them. */
+TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	int const left_x = area.get_x () + 120, left_y = area.get_y () + 140;
+	{
+		VelmorDialog first ("a dialog made anew");
+		first.set_size_request (300, 200);
+		pointer_to (area.get_x () + 800, area.get_y () + 500);
+		first.show ();
+		ASSERT_TRUE (run_main_loop_until ([&] { return first.get_window () && first.get_window ()->is_viewable (); }, 2000));
+		/* moved there by its user; the program hears of it */
+		bool heard = false;
+		first.signal_configure_event ().connect ([&] (GdkEventConfigure*) {
+			int x, y;
+			first.get_position (x, y);
+			heard = heard || (x == left_x && y == left_y);
+			return false;
+		}, false);
+		first.move (left_x, left_y);
+		ASSERT_TRUE (run_main_loop_until ([&] { return heard; }, 2000)) << frame_of (first);
+		first.hide ();
+		run_main_loop (50);
+	}
+	pointer_to (area.get_x () + 1000, area.get_y () + 600);
+	VelmorDialog again ("a dialog made anew");
+	again.set_size_request (300, 200);
+	again.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return again.get_window () && again.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	int x, y;
+	again.get_position (x, y);
+	EXPECT_EQ (left_x, x) << "opened at " << frame_of (again);
+	EXPECT_EQ (left_y, y) << "opened at " << frame_of (again);
+
+	VelmorDialog other ("another dialog");
+	other.set_size_request (300, 200);
+	other.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return other.get_window () && other.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	other.get_position (x, y);
+	EXPECT_FALSE (x == left_x && y == left_y) << "another title is placed by its own policy";
+	again.hide ();
+	other.hide ();
 }
 
 /* Every dialog and tool window of the program, and every message box, is

@@ -1,0 +1,159 @@
+/* Windows as a user on a desktop meets them (these journeys run under a
+ * window manager too, as "<journey>.Openbox"): the export dialog, made anew
+ * at each opening, opens where it was left the time before, wherever the
+ * pointer is; the Locations window opens wide enough for a range's row,
+ * clocks and all; Window > Big Clock opens a big clock, its digits whole, on
+ * the screen. */
+
+#include <vector>
+
+#include <gtkmm/scrolledwindow.h>
+
+#include "common_steps.h"
+#include "journey.h"
+
+#include "config/audio_clock.h"
+#include "editing/locations/location_ui_window.h"
+#include "transport/big_clock_window.h"
+
+#include "../../common/test_support.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: where the frame of the shown window of that title is */
+Area
+frame_of (std::string const& title)
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_mapped () && w->get_title () == title && w->get_window ()) {
+			Gdk::Rectangle r;
+			w->get_window ()->get_frame_extents (r);
+			return Area { r.get_x (), r.get_y (), r.get_width (), r.get_height () };
+		}
+	}
+	return Area ();
+}
+
+std::string
+text (Area const& a)
+{
+	return std::to_string (a.x) + "," + std::to_string (a.y) + " " + std::to_string (a.width) + "x" + std::to_string (a.height);
+}
+
+/* GUI thread: the shown Locations window */
+LocationUIWindow*
+locations_window ()
+{
+	return test_support::find_toplevel<LocationUIWindow> ([] (LocationUIWindow* w) { return w->get_mapped (); });
+}
+
+} // namespace
+
+TEST (Journeys, DesktopTheExportDialogOpensWhereItWasLeft)
+{
+	JourneyHome home ("desktop-export");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		std::string const dialog = "Export";
+		Point const pointers[] = { { 400, 300 }, { 1400, 850 }, { 1200, 200 } };
+		Area first;
+		for (int time = 0; time < 3; ++time) {
+			SCOPED_TRACE ("opened " + std::to_string (time + 1) + " times");
+			u.move_pointer (pointers[time]);
+			ASSERT_TRUE (u.key ("<Control><Shift>e"));
+			ASSERT_TRUE (u.wait_for (Look::text ("Analyze Exported Audio")));
+			ASSERT_TRUE (u.wait_for_window (dialog));
+			Area const at = u.gui ([&] { return frame_of (dialog); });
+			ASSERT_FALSE (at.empty ());
+			if (time == 0) {
+				first = at;
+			} else {
+				EXPECT_EQ (first.x, at.x) << "first at " << text (first) << ", now at " << text (at);
+				EXPECT_EQ (first.y, at.y) << "first at " << text (first) << ", now at " << text (at);
+			}
+			std::string frame;
+			EXPECT_TRUE (u.gui ([&] { return wholly_on_screen (dialog, frame); })) << frame;
+			ASSERT_TRUE (u.click (Look::text ("Cancel").in (dialog)));
+			ASSERT_TRUE (u.wait_for_gone (Look::text ("Analyze Exported Audio")));
+		}
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+TEST (Journeys, DesktopTheLocationsWindowOpensWideEnoughForItsClocks)
+{
+	JourneyHome home ("desktop-locations");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (u.menu ({ "Window", "Locations" }));
+		ASSERT_TRUE (u.wait_for_window ("Locations"));
+		/* a range: its row has the start, end and length clocks */
+		ASSERT_TRUE (u.click (Look::text ("New Range").in ("Locations")));
+		ASSERT_TRUE (u.wait_until ("the range's row", [&] {
+			return u.gui ([] { LocationUIWindow* w = locations_window (); return w && !w->location_list ().range_rows ().get_children ().empty (); });
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-locations.png");
+		/* the row whole in its list: nothing of it scrolled out of sight */
+		std::string why;
+		bool const whole = u.gui ([&] {
+			LocationUIWindow* w = locations_window ();
+			std::vector<Gtk::Widget*> const rows = w->location_list ().range_rows ().get_children ();
+			Gtk::Widget* row = rows.front ();
+			Gtk::Adjustment* across = w->location_list ().range_scroller ().get_hadjustment ();
+			why = "the row asks for " + std::to_string (row->size_request ().width) + " pixels and has " + std::to_string (row->get_allocation ().get_width ()) +
+			      "; the list shows " + std::to_string ((int) across->get_page_size ()) + " of " + std::to_string ((int) across->get_upper ()) + "; the window is " +
+			      text (frame_of ("Locations"));
+			return row->get_allocation ().get_width () >= row->size_request ().width && across->get_page_size () >= across->get_upper ();
+		});
+		EXPECT_TRUE (whole) << why;
+		std::string frame;
+		EXPECT_TRUE (u.gui ([&] { return wholly_on_screen ("Locations", frame); })) << frame;
+		ASSERT_TRUE (u.close_window ("Locations"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+TEST (Journeys, DesktopTheBigClockOpensBigAndWhole)
+{
+	JourneyHome home ("desktop-big-clock");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (u.menu ({ "Window", "Big Clock" }));
+		ASSERT_TRUE (u.wait_for_window ("Big Clock"));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-big-clock.png");
+		Area const at = u.gui ([] { return frame_of ("Big Clock"); });
+		std::string frame;
+		EXPECT_TRUE (u.gui ([&] { return wholly_on_screen ("Big Clock", frame); })) << frame;
+		/* several times the transport bar's clock, its digits drawn over most of it */
+		std::pair<int, int> const natural = u.gui ([] {
+			BigClockWindow* w = test_support::find_toplevel<BigClockWindow> ([] (BigClockWindow* b) { return b->get_mapped (); });
+			AudioClock* c = w ? dynamic_cast<AudioClock*> (w->get_child ()) : nullptr;
+			return c ? std::make_pair (c->size_request ().width, c->size_request ().height) : std::make_pair (0, 0);
+		});
+		ASSERT_GT (natural.first, 0);
+		EXPECT_GE (at.width, 3 * natural.first) << "the window is " << text (at);
+		EXPECT_GE (at.height, 3 * natural.second) << "the window is " << text (at);
+		Area const clock = u.gui ([] {
+			BigClockWindow* w = test_support::find_toplevel<BigClockWindow> ([] (BigClockWindow* b) { return b->get_mapped (); });
+			return w && w->get_child () ? on_screen (GTK_WIDGET (w->get_child ()->gobj ())) : Area ();
+		});
+		EXPECT_GT (u.drawn_fraction (clock), 0.05) << "no digits drawn in " << text (clock);
+		ASSERT_TRUE (u.close_window ("Big Clock"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
