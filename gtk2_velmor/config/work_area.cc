@@ -5,6 +5,7 @@
 #include <utility>
 
 #include <gdk/gdkx.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "config/work_area.h"
@@ -68,6 +69,73 @@ WorkArea::keep_inside (Gtk::Window& window, int width, int height)
 	if (x != frame.get_x () || y != frame.get_y ()) {
 		window.move (x, y);
 	}
+}
+
+namespace {
+
+/* the window's largest size: the work area less the frame a window manager
+ * put around it; its least, what its contents ask for, up to that (the
+ * toolkit would not let it be smaller than they ask) */
+void
+limit_size (Gtk::Window& w, std::shared_ptr<std::pair<Gdk::Geometry, bool>> const& last)
+{
+	Gdk::Rectangle const area = WorkArea::of (w);
+	int frame_w = 0, frame_h = 0;
+	if (Glib::RefPtr<Gdk::Window> win = w.get_window ()) {
+		Gdk::Rectangle frame;
+		win->get_frame_extents (frame);
+		frame_w = std::max (0, frame.get_width () - win->get_width ());
+		frame_h = std::max (0, frame.get_height () - win->get_height ());
+	}
+	Gtk::Requisition const req = w.get_child () ? w.get_child ()->size_request () : Gtk::Requisition ();
+	Gdk::Geometry g;
+	g.max_width = std::max (1, area.get_width () - frame_w);
+	g.max_height = std::max (1, area.get_height () - frame_h);
+	int const border = 2 * (int) w.get_border_width ();
+	g.min_width = std::max (1, std::min (req.width + border, g.max_width));
+	g.min_height = std::max (1, std::min (req.height + border, g.max_height));
+	/* the same hints again would ask for a new layout, and so on */
+	if (last->second && last->first.max_width == g.max_width && last->first.max_height == g.max_height && last->first.min_width == g.min_width &&
+	    last->first.min_height == g.min_height) {
+		return;
+	}
+	last->first = g;
+	last->second = true;
+	w.set_geometry_hints (w, g, Gdk::HINT_MIN_SIZE | Gdk::HINT_MAX_SIZE);
+}
+
+} // namespace
+
+void
+WorkArea::keep_within (Gtk::Window& window)
+{
+	Gtk::Window* w = &window;
+	auto last = std::make_shared<std::pair<Gdk::Geometry, bool>> (Gdk::Geometry (), false);
+	/* smaller than its contents ask for where the screen is smaller: they
+	 * get the room there is */
+	window.property_allow_shrink () = true;
+	limit_size (window, last);
+	/* the contents ask for more or less; once framed the frame's size is
+	 * known; on another monitor, another area: after the layout that found
+	 * it, not within */
+	auto pending = std::make_shared<sigc::connection> ();
+	auto again = [w, last, pending] () {
+		if (!pending->connected ()) {
+			*pending = Glib::signal_idle ().connect ([w, last] () {
+				limit_size (*w, last);
+				return false;
+			});
+		}
+	};
+	window.signal_size_request ().connect ([again] (Gtk::Requisition*) { again (); });
+	window.signal_map_event ().connect ([again] (GdkEventAny*) {
+		again ();
+		return false;
+	}, false);
+	window.signal_configure_event ().connect ([again] (GdkEventConfigure*) {
+		again ();
+		return false;
+	}, false);
 }
 
 void

@@ -33,6 +33,11 @@ void keep_inside (Gtk::Window&, int width, int height);
  * each new size */
 void keep_whole_on_screen (Gtk::Window&);
 
+/* keeps the window, frame and all, no larger than its monitor's work area,
+ * whatever its contents ask for (they get the room there is): the main
+ * window, whose pages grow with their strips and rows */
+void keep_within (Gtk::Window&);
+
 /* shows the window, each time it is shown again, where it was when it was
  * hidden: the toolkit would place it anew by its position policy (at the
  * pointer, say), somewhere else at each opening. A new window of the title

@@ -1,5 +1,6 @@
 #include <string>
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
 #include "config/velmor_dialog.h"
@@ -114,6 +115,28 @@ pointer_to (int x, int y)
 }
 
 } // namespace
+
+/* A window kept within the work area stays no larger than it, frame and
+ * all, whatever its contents ask for, as they grow after it is shown too. */
+TEST (WorkAreaTest, AWindowKeptWithinTheWorkAreaNeverOutgrowsIt)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	Gtk::Window w;
+	Gtk::EventBox contents;
+	w.add (contents);
+	WorkArea::keep_within (w);
+	WorkArea::keep_whole_on_screen (w);
+	contents.set_size_request (area.get_width () / 2, area.get_height () / 2);
+	w.show_all ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	/* the contents grow past the screen */
+	contents.set_size_request (area.get_width () + 300, area.get_height () + 200);
+	/* it grows with them, up to the area */
+	EXPECT_TRUE (run_main_loop_until ([&] { return w.get_allocation ().get_width () > area.get_width () / 2 && whole_in (w, area); }, 3000))
+	        << frame_of (w) << " in " << area.get_width () << "x" << area.get_height ();
+}
 
 /* A window placed at the pointer and shown again opens where it was when it
  * was hidden, not at the pointer again: a dialog kept between openings does

@@ -3,7 +3,8 @@
  * at each opening, opens where it was left the time before, wherever the
  * pointer is; the Locations window opens wide enough for a range's row,
  * clocks and all; Window > Big Clock opens a big clock, its digits whole, on
- * the screen. */
+ * the screen; the main window stays within the screen however tall the
+ * mixer's strips ask to be. */
 
 #include <vector>
 
@@ -12,7 +13,11 @@
 #include "common_steps.h"
 #include "journey.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/audio_clock.h"
+#include "config/ui_config.h"
+#include "config/work_area.h"
+#include "mixer/window/mixer_strip.h"
 #include "editing/locations/location_ui_window.h"
 #include "transport/big_clock_window.h"
 
@@ -153,6 +158,48 @@ TEST (Journeys, DesktopTheBigClockOpensBigAndWhole)
 		});
 		EXPECT_GT (u.drawn_fraction (clock), 0.05) << "no digits drawn in " << text (clock);
 		ASSERT_TRUE (u.close_window ("Big Clock"));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+TEST (Journeys, DesktopTheMainWindowStaysWithinTheScreen)
+{
+	JourneyHome home ("desktop-main-window");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		ASSERT_TRUE (add_audio_tracks (u, 4));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the tracks' strips", [&] { return u.gui ([] { MixerStrip* s = mixer_strip_of ("Audio 4"); return s && s->get_mapped (); }); }));
+		/* the mixer's bottom pane hidden, and strips larger than these fit
+		 * (the user's strip scale, as the preferences set it) */
+		ASSERT_TRUE (u.click (Look::text ("Btm").in_main_window ()));
+		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.4); });
+		auto within = [&] (std::string& frame) {
+			return u.gui ([&] {
+				Gtk::Window& w = VELMOR_UI::theVelmorUI->main_window_ref ();
+				Gdk::Rectangle r;
+				w.get_window ()->get_frame_extents (r);
+				Gdk::Rectangle const a = WorkArea::of (w);
+				frame = std::to_string (r.get_x ()) + "," + std::to_string (r.get_y ()) + " " + std::to_string (r.get_width ()) + "x" + std::to_string (r.get_height ()) +
+				        " in a work area of " + std::to_string (a.get_width ()) + "x" + std::to_string (a.get_height ()) + "; its contents ask for " +
+				        std::to_string (w.size_request ().height) + " pixels";
+				return r.get_x () >= a.get_x () && r.get_y () >= a.get_y () && r.get_x () + r.get_width () <= a.get_x () + a.get_width () &&
+				       r.get_y () + r.get_height () <= a.get_y () + a.get_height ();
+			});
+		};
+		/* once the strips have grown */
+		ASSERT_TRUE (u.wait_until ("the strips at their new scale", [&] {
+			return u.gui ([] { MixerStrip* s = mixer_strip_of ("Audio 1"); return s && s->size_request ().width >= (int) (104 * 1.4) - 1; });
+		}));
+		std::string frame;
+		EXPECT_TRUE (u.wait_until ("the main window within the screen", [&] { return within (frame); }, 5000)) << frame;
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-main-window.png");
+		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.0); });
+		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
