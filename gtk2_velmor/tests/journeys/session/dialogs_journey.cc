@@ -107,8 +107,10 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 		/* the track's colour dialog, from its name in the mixer */
 		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		Area slate;
+		/* where the mixer, laid out, leaves it (two looks agree) */
+		Area slate, before;
 		ASSERT_TRUE (u.wait_until ("the track's name in the mixer", [&] {
+			before = slate;
 			slate = u.gui ([] {
 				for (MixerStrip* s : shown_mixer_strips ()) {
 					if (s && s->route () && s->route ()->name () == "Audio 1" && s->slate_canvas ()) {
@@ -117,7 +119,7 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 				}
 				return Area ();
 			});
-			return !slate.empty ();
+			return !slate.empty () && slate.x == before.x && slate.y == before.y && slate.width == before.width && slate.height == before.height;
 		}));
 		u.click_point (slate.centre (), 3);
 		ASSERT_TRUE (u.popup_entry ({ "Color..." }));
