@@ -21,7 +21,8 @@ announced_work_area (Glib::RefPtr<Gdk::Screen> const& screen)
 	GdkAtom type = 0;
 	gint format = 0, length = 0;
 	guchar* data = 0;
-	if (gdk_property_get (gdk_screen_get_root_window (screen->gobj ()), gdk_atom_intern_static_string ("_NET_WORKAREA"), gdk_atom_intern_static_string ("CARDINAL"), 0, 4, FALSE,
+	/* the length asked for is in bytes of the server's 32-bit items: four of them */
+	if (gdk_property_get (gdk_screen_get_root_window (screen->gobj ()), gdk_atom_intern_static_string ("_NET_WORKAREA"), gdk_atom_intern_static_string ("CARDINAL"), 0, 4 * 4, FALSE,
 	                      &type, &format, &length, &data)) {
 		/* 32-bit items come as longs */
 		if (format == 32 && length >= (gint) (4 * sizeof (long))) {

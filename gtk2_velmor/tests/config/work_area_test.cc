@@ -1,4 +1,5 @@
 #include <string>
+#include <vector>
 
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
@@ -12,6 +13,7 @@
 
 /* last: the X headers define names the others use */
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 
 using namespace ConfigTest;
 
@@ -115,6 +117,64 @@ pointer_to (int x, int y)
 }
 
 } // namespace
+
+namespace {
+
+/* the first desktop's work area as the root window holds it, read with
+ * Xlib: x, y, width, height; empty where nothing announces one */
+std::vector<long>
+announced_area ()
+{
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	Atom type = None;
+	int format = 0;
+	unsigned long items = 0, after = 0;
+	unsigned char* data = nullptr;
+	std::vector<long> v;
+	if (XGetWindowProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+	    data) {
+		if (format == 32 && items >= 4) {
+			long const* l = reinterpret_cast<long const*> (data);
+			v.assign (l, l + 4);
+		}
+		XFree (data);
+	}
+	return v;
+}
+
+} // namespace
+
+/* The work area is what the window manager announces, panels left out:
+ * where none runs a panel's area is announced here (a window manager keeps
+ * its own, which is read as it stands). */
+TEST (WorkAreaTest, IsTheAreaTheWindowManagerAnnounces)
+{
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+	Gtk::Window probe;
+	Glib::RefPtr<Gdk::Screen> screen = probe.get_screen ();
+	int const sw = screen->get_width (), sh = screen->get_height ();
+	if (!manager) {
+		/* a panel of 30 pixels at the top and one of 40 at the bottom */
+		long const area[4] = { 0, 30, sw, sh - 70 };
+		XChangeProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+		                 reinterpret_cast<unsigned char const*> (area), 4);
+		XSync (dpy, False);
+	}
+	std::vector<long> const a = announced_area ();
+	ASSERT_EQ (4u, a.size ()) << "no work area announced";
+	Gdk::Rectangle const r = WorkArea::of (probe);
+	EXPECT_EQ (a[0], r.get_x ());
+	EXPECT_EQ (a[1], r.get_y ());
+	EXPECT_EQ (a[2], r.get_width ());
+	EXPECT_EQ (a[3], r.get_height ());
+	if (!manager) {
+		EXPECT_EQ (sh - 70, r.get_height ()) << "the panels are not left out";
+		XDeleteProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False));
+		XSync (dpy, False);
+		EXPECT_EQ (sh, WorkArea::of (probe).get_height ()) << "without an announcement, the screen";
+	}
+}
 
 /* A window kept within the work area stays no larger than it, frame and
  * all, whatever its contents ask for, as they grow after it is shown too. */
