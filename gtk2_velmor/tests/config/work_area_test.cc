@@ -234,12 +234,22 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	Gtk::Window probe;
 	Gdk::Rectangle const area = WorkArea::of (probe);
 	int const left_x = area.get_x () + 120, left_y = area.get_y () + 140;
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
 	{
 		VelmorDialog first ("a dialog made anew");
 		first.set_size_request (300, 200);
 		pointer_to (area.get_x () + 800, area.get_y () + 500);
+		/* a window manager tells where it placed the window with a
+		 * configure event of its own; moved before that, the window may
+		 * be heard of at its placement after it was moved */
+		bool placed = !manager;
+		first.signal_configure_event ().connect ([&] (GdkEventConfigure* ev) {
+			placed = placed || ev->send_event;
+			return false;
+		}, false);
 		first.show ();
-		ASSERT_TRUE (run_main_loop_until ([&] { return first.get_window () && first.get_window ()->is_viewable (); }, 2000));
+		ASSERT_TRUE (run_main_loop_until ([&] { return placed && first.get_window () && first.get_window ()->is_viewable (); }, 2000));
 		/* moved there by its user; the program hears of it */
 		bool heard = false;
 		first.signal_configure_event ().connect ([&] (GdkEventConfigure*) {
