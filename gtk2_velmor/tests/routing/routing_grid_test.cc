@@ -531,50 +531,77 @@ TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
 }
 
 /* A track's output in its window, grown port by port to six (as its menu's
- * "Add audio port" does) and opened anew with six: the grid shows every
- * channel whole, or scrolls to each of them. */
+ * "Add audio port" does), opened anew with six, then grown past what the
+ * grid's body asks the toolkit for: where the screen has the room, the
+ * window grows to show every channel whole, the scrollbar not needed;
+ * where it has not, the scrollbar reaches each of them. Against the
+ * hardware and against the busses (whose names make the row labels wider). */
 TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 {
 	AudioTrackList tl = session->new_audio_track (2, 2, nullptr, 1, "six", PresentationInfo::max_order, Normal, false);
 	ASSERT_EQ (tl.size (), 1u);
 	std::shared_ptr<AudioTrack> t = tl.front ();
 	_tracks.push_back (t);
+	std::string group = "Hardware";
 	auto open = [&] {
 		_window.reset (new IOSelectorWindow (session, t->output ()));
 		_window->present ();
 		IOSelector& s = _window->selector ();
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return s.body ()->get_mapped (); }, 5000));
-		EXPECT_TRUE (show_group (s, s.other_list (), "Hardware"));
+		EXPECT_TRUE (show_group (s, s.other_list (), group));
 		program_fixture::iterate_for (200);
 	};
 	auto every_port_in_view = [&] (std::string const& when) {
-		SCOPED_TRACE (when);
+		SCOPED_TRACE (when + " against " + group);
 		IOSelector& s = _window->selector ();
 		PortMatrixBody& body = *s.body ();
 		uint32_t const n = t->output ()->n_ports ().n_audio ();
 		bool const ours_across = s.column_index () != s.other_list ();
 		uint32_t const full = ours_across ? body.full_scroll_width () : body.full_scroll_height ();
-		uint32_t const shown = ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ();
 		Gtk::Scrollbar& bar = ours_across ? s.horizontal_scrollbar () : s.vertical_scrollbar ();
 		EXPECT_EQ (full, n * PortMatrixComponent::grid_spacing ()) << "a line of cells a channel";
+		/* the window as large as the grid needs, within the screen's limit for it */
+		Gdk::Rectangle monitor;
+		_window->get_screen ()->get_monitor_geometry (0, monitor);
+		std::pair<uint32_t, uint32_t> const need = s.max_size_in (*_window);
+		bool const room = ours_across ? need.first <= monitor.get_width () * 0.8 : need.second <= monitor.get_height () * 0.8;
+		auto whole = [&] { return (ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ()) >= full; };
 		int w = 0, h = 0;
 		_window->get_size (w, h);
-		EXPECT_TRUE (shown >= full || (bar.get_mapped () && bar.get_adjustment ()->get_upper () >= full))
-		        << shown << " of " << full << " pixels shown, the scrollbar reaching " << bar.get_adjustment ()->get_upper () << "; the window " << w << "x" << h;
+		if (room) {
+			EXPECT_TRUE (program_fixture::wait_for (whole, 2000))
+			        << (ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ()) << " of " << full << " pixels shown in a window of " << w << "x" << h
+			        << " where it needs " << need.first << "x" << need.second;
+		} else {
+			EXPECT_TRUE (whole () || (bar.get_mapped () && bar.get_adjustment ()->get_upper () >= full))
+			        << "the scrollbar reaching " << bar.get_adjustment ()->get_upper () << " of " << full << "; the window " << w << "x" << h;
+		}
+	};
+	auto grow_to = [&] (int ports, bool look_at_each) {
+		for (int n = (int) t->output ()->n_ports ().n_audio () + 1; n <= ports; ++n) {
+			ASSERT_EQ (0, t->output ()->add_port ("", this, DataType::AUDIO));
+			ASSERT_TRUE (program_fixture::wait_for ([&] {
+				IOSelector& s = _window->selector ();
+				return s.body ()->grid ()->group_size (s.visible_ports (s.other_list () == 0 ? 1 : 0)) == n;
+			}, 3000)) << "the grid follows the new port";
+			if (look_at_each || n == ports) {
+				program_fixture::iterate_for (200);
+				every_port_in_view (std::to_string (n) + " ports");
+			}
+		}
 	};
 	open ();
 	every_port_in_view ("two ports");
-	for (int n = 3; n <= 6; ++n) {
-		ASSERT_EQ (0, t->output ()->add_port ("", this, DataType::AUDIO));
-		ASSERT_TRUE (program_fixture::wait_for ([&] {
-			IOSelector& s = _window->selector ();
-			return s.body ()->grid ()->group_size (s.visible_ports (s.other_list () == 0 ? 1 : 0)) == n;
-		}, 3000)) << "the grid follows the new port";
-		program_fixture::iterate_for (200);
-		every_port_in_view (std::to_string (n) + " ports");
-	}
+	grow_to (6, true);
 	open ();
 	every_port_in_view ("six ports, the window opened again");
+	group = "Busses";
+	open ();
+	every_port_in_view ("six ports");
+	/* wider than the 512 pixels the body asks for at most */
+	grow_to (24, false);
+	open ();
+	every_port_in_view ("24 ports, the window opened again");
 }
 
 /* Window > Audio Connections: the manager of every audio port, its title;
