@@ -176,6 +176,24 @@ places_left ()
 
 } // namespace
 
+namespace {
+
+char const placed_by_policy[] = "praxel-placed-by-policy";
+
+bool
+by_policy (Gtk::Window* w)
+{
+	return g_object_get_data (G_OBJECT (w->gobj ()), placed_by_policy) != nullptr;
+}
+
+} // namespace
+
+void
+WorkArea::place_by_policy (Gtk::Window& window)
+{
+	g_object_set_data (G_OBJECT (window.gobj ()), placed_by_policy, GINT_TO_POINTER (1));
+}
+
 void
 WorkArea::reopen_where_left (Gtk::Window& window)
 {
@@ -184,7 +202,7 @@ WorkArea::reopen_where_left (Gtk::Window& window)
 	/* the first showing of a window whose title one was left with before:
 	 * once realized, before the toolkit asks for its place */
 	window.signal_realize ().connect ([w, left] () {
-		if (left->first) {
+		if (left->first || by_policy (w)) {
 			return;
 		}
 		auto const p = places_left ().find (w->get_title ());
@@ -195,7 +213,7 @@ WorkArea::reopen_where_left (Gtk::Window& window)
 	/* where its frame is while it is on the screen (by the time the
 	 * toolkit tells of its unmapping, it is off the screen) */
 	window.signal_configure_event ().connect ([w, left] (GdkEventConfigure*) {
-		if (w->get_mapped ()) {
+		if (w->get_mapped () && !by_policy (w)) {
 			w->get_position (left->second.first, left->second.second);
 			left->first = true;
 			if (!w->get_title ().empty ()) {
@@ -207,7 +225,7 @@ WorkArea::reopen_where_left (Gtk::Window& window)
 	/* once unmapped (the toolkit has just forgotten where it was), the
 	 * position it asks for when it is shown again */
 	window.signal_unmap ().connect ([w, left] () {
-		if (left->first) {
+		if (left->first && !by_policy (w)) {
 			w->move (left->second.first, left->second.second);
 		}
 	});

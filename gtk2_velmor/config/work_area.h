@@ -44,4 +44,9 @@ void keep_within (Gtk::Window&);
  * of one left before in this run opens where that one was left. */
 void reopen_where_left (Gtk::Window&);
 
+/* undoes reopen_where_left for a window that comes up by its position
+ * policy at each showing: a progress window, which comes up where the user
+ * is working (at the pointer) and is not a place one works in */
+void place_by_policy (Gtk::Window&);
+
 } // namespace WorkArea

@@ -283,6 +283,18 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	EXPECT_FALSE (x == left_x && y == left_y) << "another title is placed by its own policy";
 	again.hide ();
 	other.hide ();
+
+	/* one of the title that is to come up by its policy (a progress window,
+	 * at the pointer) is not taken to where the others were left */
+	VelmorDialog progress ("a dialog made anew");
+	WorkArea::place_by_policy (progress);
+	progress.set_size_request (300, 200);
+	progress.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return progress.get_window () && progress.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	progress.get_position (x, y);
+	EXPECT_FALSE (x == left_x && y == left_y) << "placed where the others were left";
+	progress.hide ();
 }
 
 /* Every dialog and tool window of the program, and every message box, is
