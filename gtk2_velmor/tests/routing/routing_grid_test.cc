@@ -534,8 +534,9 @@ TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
  * "Add audio port" does), opened anew with six, then grown past what the
  * grid's body asks the toolkit for: where the screen has the room, the
  * window grows to show every channel whole, the scrollbar not needed;
- * where it has not, the scrollbar reaches each of them. Against the
- * hardware and against the busses (whose names make the row labels wider). */
+ * where it has not, the scrollbar reaches each of them, also in the window
+ * made as small as it goes. Against the hardware and against the busses
+ * (whose names make the row labels wider). */
 TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 {
 	AudioTrackList tl = session->new_audio_track (2, 2, nullptr, 1, "six", PresentationInfo::max_order, Normal, false);
@@ -577,6 +578,38 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 			        << "the scrollbar reaching " << bar.get_adjustment ()->get_upper () << " of " << full << "; the window " << w << "x" << h;
 		}
 	};
+	/* made as small as a window manager lets a user make it (no smaller
+	 * than it asks for) along our channels: each still whole, or the
+	 * scrollbar taking the grid to the last one, nothing past the window's
+	 * edge */
+	auto smallest = [&] (std::string const& when) {
+		SCOPED_TRACE (when + " against " + group + ", the window made as small as it goes");
+		IOSelector& s = _window->selector ();
+		PortMatrixBody& body = *s.body ();
+		bool const ours_across = s.column_index () != s.other_list ();
+		int w = 0, h = 0;
+		_window->get_size (w, h);
+		Gtk::Requisition const least = _window->size_request ();
+		int const lw = ours_across ? least.width : w, lh = ours_across ? h : least.height;
+		gdk_window_resize (_window->get_window ()->gobj (), lw, lh);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; }, 3000));
+		program_fixture::iterate_for (100);
+		int bx = 0, by = 0;
+		ASSERT_TRUE (body.translate_coordinates (*_window, 0, 0, bx, by));
+		EXPECT_LE (bx + body.get_allocation ().get_width (), lw) << "the body runs past the window's right edge";
+		EXPECT_LE (by + body.get_allocation ().get_height (), lh) << "the body runs past the window's bottom";
+		uint32_t const full = ours_across ? body.full_scroll_width () : body.full_scroll_height ();
+		Gtk::Scrollbar& bar = ours_across ? s.horizontal_scrollbar () : s.vertical_scrollbar ();
+		Gtk::Adjustment* a = bar.get_adjustment ();
+		a->set_value (a->get_upper () - a->get_page_size ());
+		program_fixture::iterate_for (100);
+		uint32_t const from = ours_across ? body.xoffset () : body.yoffset ();
+		uint32_t const shown = ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ();
+		EXPECT_GE (from + shown, full) << "scrolled to its end, " << from << " + " << shown << " of " << full << " in a window of " << lw << "x" << lh;
+		a->set_value (0);
+		gdk_window_resize (_window->get_window ()->gobj (), w, h);
+		program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == w; }, 3000);
+	};
 	auto grow_to = [&] (int ports, bool look_at_each) {
 		for (int n = (int) t->output ()->n_ports ().n_audio () + 1; n <= ports; ++n) {
 			ASSERT_EQ (0, t->output ()->add_port ("", this, DataType::AUDIO));
@@ -593,6 +626,7 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 	open ();
 	every_port_in_view ("two ports");
 	grow_to (6, true);
+	smallest ("six ports");
 	open ();
 	every_port_in_view ("six ports, the window opened again");
 	group = "Busses";
@@ -600,8 +634,10 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 	every_port_in_view ("six ports");
 	/* wider than the 512 pixels the body asks for at most */
 	grow_to (24, false);
+	smallest ("24 ports");
 	open ();
 	every_port_in_view ("24 ports, the window opened again");
+	smallest ("24 ports, the window opened again");
 }
 
 /* Window > Audio Connections: the manager of every audio port, its title;
