@@ -4,10 +4,13 @@
  * pointer is; the Locations window opens wide enough for a range's row,
  * clocks and all; Window > Big Clock opens a big clock, its digits whole, on
  * the screen; the main window stays within the screen however tall the
- * mixer's strips ask to be. */
+ * mixer's strips ask to be; dialogs opened at the pointer in the screen's
+ * corner, and Save As's folder chooser, lie whole on the screen. */
 
 #include <vector>
 
+#include <gtkmm/filechooserbutton.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "common_steps.h"
@@ -45,6 +48,23 @@ std::string
 text (Area const& a)
 {
 	return std::to_string (a.x) + "," + std::to_string (a.y) + " " + std::to_string (a.width) + "x" + std::to_string (a.height);
+}
+
+/* GUI thread: where the last row of a shown drop-down list is */
+Area
+last_popup_row ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		Gtk::Menu* m = w->get_visible () ? dynamic_cast<Gtk::Menu*> (w->get_child ()) : nullptr;
+		std::vector<Gtk::Widget*> rows;
+		if (m) {
+			rows = m->get_children ();
+		}
+		if (!rows.empty () && rows.back ()->get_mapped ()) {
+			return on_screen (GTK_WIDGET (rows.back ()->gobj ()));
+		}
+	}
+	return Area ();
 }
 
 /* GUI thread: the shown Locations window */
@@ -200,6 +220,71 @@ TEST (Journeys, DesktopTheMainWindowStaysWithinTheScreen)
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-main-window.png");
 		u.gui ([] { UIConfiguration::instance ().set_praxel_strip_scale (1.0); });
 		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+}
+
+/* Dialogs opened with the pointer at the screen's bottom right corner, where
+ * they open at the pointer the first time: Add Track/Bus/VCA from its keys,
+ * Session Properties and Save As from the Session menu with the keyboard;
+ * each lies whole on the screen, and so does the folder chooser ("Other...")
+ * of Save As's parent folder. */
+TEST (Journeys, DesktopDialogsOpenedAtTheScreensCornerOpenWhole)
+{
+	JourneyHome home ("desktop-corner");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (the_splash_gone (u));
+		Point const corner { 1595, 995 };
+		auto whole = [&] (std::string const& title) {
+			std::string frame;
+			::testing::AssertionResult r = u.wait_until ("\"" + title + "\" whole on the screen", [&] { return u.gui ([&] { return wholly_on_screen (title, frame); }); }, 5000);
+			if (!r) {
+				r << " (" << frame << ")";
+			}
+			return r;
+		};
+		struct Opening {
+			char const* title;
+			std::vector<std::string> keys;
+		} const openings[] = {
+			{ "Add Track/Bus/VCA", { "<Control><Shift>n" } },
+			/* the Session menu from the keyboard: its last entries are
+			 * "Properties", "About" and "Quit", its sixth "Save Session Copy As..." */
+			{ "Session Properties", { "F10", "Up", "Up", "Up", "Return" } },
+			{ "Save As", { "F10", "Down", "Down", "Down", "Down", "Down", "Down", "Return" } },
+		};
+		for (Opening const& o : openings) {
+			SCOPED_TRACE (o.title);
+			u.move_pointer (corner);
+			for (std::string const& k : o.keys) {
+				ASSERT_TRUE (u.key (k));
+			}
+			ASSERT_TRUE (u.wait_for_window (o.title));
+			EXPECT_TRUE (whole (o.title));
+			if (std::string (o.title) != "Save As") {
+				ASSERT_TRUE (u.close_window (o.title));
+			}
+		}
+		/* Save As's folder chooser, from "Other..." of its parent folder,
+		 * the last row of the list the folder button drops down */
+		Area const folder = u.area_of (Look::of<Gtk::FileChooserButton> ().in ("Save As"));
+		ASSERT_FALSE (folder.empty ());
+		u.click_point (folder.centre ());
+		Area other;
+		ASSERT_TRUE (u.wait_until ("\"Other...\" in the list dropped down", [&] {
+			other = u.gui ([] { return last_popup_row (); });
+			return !other.empty ();
+		}));
+		u.click_point (other.centre ());
+		ASSERT_TRUE (u.wait_for_window ("Select a File"));
+		EXPECT_TRUE (whole ("Select a File"));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/desktop-corner-folder-chooser.png");
+		ASSERT_TRUE (u.close_window ("Select a File"));
+		ASSERT_TRUE (u.close_window ("Save As"));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
