@@ -1075,6 +1075,11 @@ EditingContext::snap_mode_chosen (SnapMode mode)
 bool
 EditingContext::snap_mode_button_clicked (GdkEventButton* ev)
 {
+	/* two quick clicks come as two presses and a double press: only the
+	 * presses are clicks, or the second one turned snapping back on */
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return true;
+	}
 	if (ev->button == 3) {
 		/* the snap preferences live in the preferences window */
 		ActionManager::do_action ("Common", "menu-show-preferences");

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/window.h>
+
 #include "temporal/tempo_map.h"
 
 #include "velmor/session/session.h"
@@ -261,6 +263,40 @@ TEST_F (EditingContextTest, SnapModeAndModifier)
 	std::string s;
 	ASSERT_TRUE (n.get_property ("pre-internal-snap-mode", s));
 	EXPECT_EQ ("SnapMagnetic", s);
+}
+
+/* Two quick clicks on "Snap" are a double click to the toolkit (press,
+ * release, press, double press, release): they turn snapping on and off
+ * again, and the button is dark after them, as after any click that turned
+ * it off. */
+TEST_F (EditingContextTest, TwoQuickClicksOnSnapTurnItOnAndOffAgain)
+{
+	/* the button in a window of its own (this context has no toolbar) */
+	Gtk::Window w;
+	ASSERT_FALSE (ctx->snap_mode_button.get_parent ());
+	w.add (ctx->snap_mode_button);
+	w.show_all ();
+	ctx->run_idle ();
+	ctx->set_snap_mode (SnapOff);
+	ASSERT_FALSE (ctx->snap_mode_button.get_active ());
+	auto button = [&] (GdkEventType t) {
+		GdkEvent* ev = gdk_event_new (t);
+		ev->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+		ev->button.button = 1;
+		ev->button.send_event = TRUE;
+		ctx->snap_mode_button.event (ev);
+		gdk_event_free (ev);
+	};
+	button (GDK_BUTTON_PRESS);
+	button (GDK_BUTTON_RELEASE);
+	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
+	EXPECT_TRUE (ctx->snap_mode_button.get_active ()) << "lit after the first click";
+	button (GDK_BUTTON_PRESS);
+	button (GDK_2BUTTON_PRESS);
+	button (GDK_BUTTON_RELEASE);
+	EXPECT_EQ (SnapOff, ctx->snap_mode ());
+	EXPECT_FALSE (ctx->snap_mode_button.get_active ()) << "dark after the click that turned it off";
+	w.remove ();
 }
 
 TEST_F (EditingContextTest, BestSnapKeepsTheFirstOfEqualCandidates)

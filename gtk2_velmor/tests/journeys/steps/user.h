@@ -63,6 +63,13 @@ struct Area {
 Area on_screen (GtkWidget*);
 Area on_screen (GtkWidget*, Area within_widget);
 
+/* Whether a window manager runs on the display (it owns the screen's WM_S0),
+ * and the top-level windows of the screen, bottom first: the clients a
+ * window manager manages (not its frames), else the root window's children.
+ * Any thread with a display connection of its own. */
+bool window_manager_runs (Display*);
+std::vector<unsigned long> top_level_windows (Display*);
+
 class User
 {
 public:
