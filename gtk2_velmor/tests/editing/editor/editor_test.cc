@@ -550,6 +550,72 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	ed->get_selection ().clear ();
 }
 
+/* A selected automation lane is saved with the selection by its track,
+ * parameter and control, and selected again from there: from the saved
+ * selection, by its parameter where the control is not named, and by a
+ * redo of the selection history; a track that is not there selects
+ * nothing. */
+TEST_F (EditorTest, SelectedAutomationLanesComeBackWithTheSelection)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	Editor* ed = editor ();
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (sel.selected (atv.get ()));
+
+	std::unique_ptr<XMLNode> state (&sel.get_state ());
+	XMLNode const* av = state->child ("AutomationView");
+	ASSERT_TRUE (av);
+	std::string id, ctrl;
+	EXPECT_TRUE (av->get_property ("id", id));
+	EXPECT_EQ (rtv->route ()->id ().to_s (), id);
+	EXPECT_TRUE (av->get_property ("ctrl_id", ctrl));
+	EXPECT_EQ (rtv->route ()->gain_control ()->id ().to_s (), ctrl);
+
+	struct Case {
+		char const* what;
+		std::function<void (XMLNode&)> change;
+		bool selected;
+	};
+	const Case cases[] = {
+		{ "as saved", [] (XMLNode&) {}, true },
+		{ "by its parameter", [] (XMLNode& n) { n.remove_property ("ctrl_id"); }, true },
+		{ "of a track not there", [] (XMLNode& n) { n.set_property ("id", ZELT::ID ().to_s ()); }, false },
+		{ "without a track", [] (XMLNode& n) { n.remove_property ("id"); }, false },
+	};
+	for (Case const& c : cases) {
+		XMLNode copy (*state);
+		c.change (*copy.child ("AutomationView"));
+		sel.clear ();
+		ASSERT_FALSE (sel.selected (atv.get ()));
+		EXPECT_EQ (0, sel.set_state (copy, 0)) << c.what;
+		EXPECT_EQ (c.selected, sel.selected (atv.get ())) << c.what;
+		EXPECT_EQ (c.selected ? 1u : 0u, sel.tracks.size ()) << c.what;
+	}
+
+	/* the selection history: selected, cleared by hand, redone */
+	sel.clear ();
+	ed->begin_selection_op_history ();
+	ed->begin_reversible_selection_op ("lane");
+	sel.set (atv.get ());
+	ed->commit_reversible_selection_op ();
+	ed->undo_selection_op ();
+	sel.clear ();
+	ed->redo_selection_op ();
+	EXPECT_TRUE (sel.selected (atv.get ())) << "a redo of the selection";
+	sel.clear ();
+	rtv->show_gain_automation (false);
+}
+
 TEST_F (EditorTest, DamagedStateGivesDefaults)
 {
 	Editor* ed = editor ();
