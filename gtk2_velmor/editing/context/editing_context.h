@@ -474,6 +474,8 @@ public:
 	 * typed in a dialog, for it alone or for the selected points of its line */
 	void edit_control_point (VelmorCanvas::Item*);
 	void remove_control_point (VelmorCanvas::Item*);
+	/* the selected points back at their parameters' defaults, as one step */
+	void reset_point_selection ();
 	virtual bool can_remove_control_point (VelmorCanvas::Item*) { return true; }
 	/* the note tools: "sound-midi-notes" switched, the note mode
 	 * switched, the visible MIDI channel chosen (0 to 15) */

@@ -1745,7 +1745,7 @@ public:
 	void reassociate_tempo_marker (Temporal::TempoMap::SharedPtr const&, TempoMarker&);
 	void reassociate_meter_marker (Temporal::TempoMap::SharedPtr const&, MeterMarker&);
 	void reassociate_bartime_marker (Temporal::TempoMap::SharedPtr const&, BBTMarker&);
-	void set_tempo_curve_range (double& max, double& min) const;
+	void set_tempo_curve_range (double& max, double& min) const override;
 	void update_tempo_curves (double min, double max, samplecnt_t sr);
 	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
 	TempoMarker* find_marker_for_tempo (Temporal::TempoPoint const&) const;

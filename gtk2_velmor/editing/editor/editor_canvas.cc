@@ -64,6 +64,7 @@
 #include "editing/midi/midi_region_view.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/overviews/editor_summary.h"
+#include "editing/tempo/tempo_curve.h"
 #include "editing/overviews/editor_vsummary.h"
 #include "editing/regions/region_peak_cursor.h"
 #include "editing/regions/region_fx_line.h"
@@ -114,6 +115,7 @@ void
 Editor::build_canvas ()
 {
 	timebar_height = std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0);
+	TempoCurve::setup_sizes (timebar_height);
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
 	/* room for the rulers and a few rows at least */
 	_track_canvas_viewport->set_size_request (400, 300);

@@ -143,7 +143,18 @@ TimeAxisView::TimeAxisView (VELMOR::Session* sess, PublicEditor& ed, TimeAxisVie
 	controls_ebox.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &TimeAxisView::controls_ebox_leave), true);
 	controls_ebox.show ();
 
+	set_name_ellipsize_mode ();
+
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &TimeAxisView::color_handler));
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TimeAxisView::parameter_changed));
+}
+
+void
+TimeAxisView::parameter_changed (std::string const& key)
+{
+	if (key == "time-axis-name-ellipsize-mode") {
+		set_name_ellipsize_mode ();
+	}
 }
 
 TimeAxisView::~TimeAxisView ()

@@ -227,6 +227,8 @@ protected:
 	// selects the row as the modifiers say (set, toggle or extend)
 	virtual void selection_click (GdkEventButton*);
 	void color_handler ();
+	/* a GUI option changed: the name labels follow their ellipsizing */
+	void parameter_changed (std::string const&);
 
 	Gtk::Table controls_table;
 	Gtk::EventBox controls_ebox;

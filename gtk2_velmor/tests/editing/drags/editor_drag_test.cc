@@ -1569,6 +1569,75 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	a->show_gain_automation (false);
 }
 
+/* A click on a point with the tertiary modifier alone puts the selected
+ * points back at their parameter's default (unity gain), redrawn, as one
+ * step that undo takes back; the other points and a plain click change no
+ * value. */
+TEST_F (EditorDragTest, ATertiaryClickResetsTheSelectedPoints)
+{
+	RouteTimeAxisView* a = import_stereo ("Reset", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	list->clear ();
+	for (int n = 1; n <= 3; ++n) {
+		list->add (timepos_t (n * sr), 0.5, false, false);
+	}
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	auto values = [&] () {
+		std::vector<double> v;
+		for (auto const* e : *list) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	auto point_at = [&] (uint32_t n) {
+		ControlPoint* p = line->nth (n);
+		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	ASSERT_DOUBLE_EQ (1.0, list->descriptor ().normal);
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	const uint32_t depth = session->undo_depth ();
+
+	/* a plain click keeps the values */
+	press (point_at (1));
+	release (point_at (1));
+	EXPECT_EQ ((std::vector<double> { 0.5, 0.5, 0.5 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	const guint tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	press (point_at (1), 1, tertiary);
+	release (point_at (1), 1, tertiary);
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0, 0.5 }), values ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("reset control points", session->next_undo ());
+	/* the line shows it */
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double unity_y = line->y_of_fraction (line->model_to_view_fraction (1.0));
+	EXPECT_NEAR (unity_y, line->nth (0)->get_y (), 1.0);
+	EXPECT_NEAR (unity_y, line->nth (1)->get_y (), 1.0);
+	EXPECT_GT (std::fabs (line->nth (2)->get_y () - unity_y), 5.0);
+
+	/* at the default already: nothing more to undo */
+	editor ()->get_selection ().set (line->nth (0));
+	press (point_at (0), 1, tertiary);
+	release (point_at (0), 1, tertiary);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<double> { 0.5, 0.5, 0.5 }), values ());
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
 /* The segment of a lane's line between two points, dragged up or down: the
  * two points change by the same amount (their times stay, the others stay),
  * finely at a tenth of the pointer's speed, as one undo step; Escape puts

@@ -22,6 +22,10 @@
 
 #include <gtest/gtest.h>
 
+#include "velmor/mixer/io.h"
+
+#include "editing/rows/audio_stream_view.h"
+
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/disk_io.h"
@@ -548,6 +552,72 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_TRUE (ed->get_selection ().points.empty ());
 	rtv->show_gain_automation (false);
 	ed->get_selection ().clear ();
+}
+
+/* A selected automation lane is saved with the selection by its track,
+ * parameter and control, and selected again from there: from the saved
+ * selection, by its parameter where the control is not named, and by a
+ * redo of the selection history; a track that is not there selects
+ * nothing. */
+TEST_F (EditorTest, SelectedAutomationLanesComeBackWithTheSelection)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	Editor* ed = editor ();
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (sel.selected (atv.get ()));
+
+	std::unique_ptr<XMLNode> state (&sel.get_state ());
+	XMLNode const* av = state->child ("AutomationView");
+	ASSERT_TRUE (av);
+	std::string id, ctrl;
+	EXPECT_TRUE (av->get_property ("id", id));
+	EXPECT_EQ (rtv->route ()->id ().to_s (), id);
+	EXPECT_TRUE (av->get_property ("ctrl_id", ctrl));
+	EXPECT_EQ (rtv->route ()->gain_control ()->id ().to_s (), ctrl);
+
+	struct Case {
+		char const* what;
+		std::function<void (XMLNode&)> change;
+		bool selected;
+	};
+	const Case cases[] = {
+		{ "as saved", [] (XMLNode&) {}, true },
+		{ "by its parameter", [] (XMLNode& n) { n.remove_property ("ctrl_id"); }, true },
+		{ "of a track not there", [] (XMLNode& n) { n.set_property ("id", ZELT::ID ().to_s ()); }, false },
+		{ "without a track", [] (XMLNode& n) { n.remove_property ("id"); }, false },
+	};
+	for (Case const& c : cases) {
+		XMLNode copy (*state);
+		c.change (*copy.child ("AutomationView"));
+		sel.clear ();
+		ASSERT_FALSE (sel.selected (atv.get ()));
+		EXPECT_EQ (0, sel.set_state (copy, 0)) << c.what;
+		EXPECT_EQ (c.selected, sel.selected (atv.get ())) << c.what;
+		EXPECT_EQ (c.selected ? 1u : 0u, sel.tracks.size ()) << c.what;
+	}
+
+	/* the selection history: selected, cleared by hand, redone */
+	sel.clear ();
+	ed->begin_selection_op_history ();
+	ed->begin_reversible_selection_op ("lane");
+	sel.set (atv.get ());
+	ed->commit_reversible_selection_op ();
+	ed->undo_selection_op ();
+	sel.clear ();
+	ed->redo_selection_op ();
+	EXPECT_TRUE (sel.selected (atv.get ())) << "a redo of the selection";
+	sel.clear ();
+	rtv->show_gain_automation (false);
 }
 
 TEST_F (EditorTest, DamagedStateGivesDefaults)
@@ -1192,6 +1262,112 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	EXPECT_TRUE (Glib::file_test (fs->path (), Glib::FILE_TEST_IS_REGULAR)) << fs->path ();
 	/* the boxes go once the transport has stopped */
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
+}
+
+/* With "show-waveforms-while-recording" off a take shows its growing box
+ * alone: no region is made for it while it records. */
+TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_show_waveforms_while_recording ();
+	ui.set_show_waveforms_while_recording (false);
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Boxed")));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, 5, "Boxed") == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->track ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	const size_t regions_before = sv->region_views ().size ();
+	const samplepos_t sr = session->sample_rate ();
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([sv, sr] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > sr; }, 10000));
+	program_fixture::iterate_for (250);
+	EXPECT_EQ (regions_before, sv->region_views ().size ()) << "a region view for the take";
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+	/* the take itself comes as ever */
+	EXPECT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
+	ui.set_show_waveforms_while_recording (was);
+}
+
+/* The audio lane's waves: a vertical zoom below 1 refused, another given
+ * to every view and its waves; a new input channel shares the height out
+ * again; the crossfades of the views overlapping a region hidden, and
+ * those of a region elsewhere left alone. */
+TEST_F (EditorTest, TheAudioLaneScalesAndReloadsItsWavesAndHidesTouchingCrossfades)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioStreamView* sv = dynamic_cast<AudioStreamView*> (rtv->view ());
+	ASSERT_TRUE (sv);
+	ASSERT_EQ (2u, arv->wave_views ().size ());
+
+	EXPECT_EQ (-1, sv->set_amplitude_above_axis (0.5));
+	EXPECT_EQ (1.0, arv->amplitude_above_axis ());
+	EXPECT_EQ (0, sv->set_amplitude_above_axis (2.0));
+	EXPECT_EQ (2.0, arv->amplitude_above_axis ());
+	for (VelmorWaveView::WaveView* w : arv->wave_views ()) {
+		EXPECT_EQ (2.0, w->amplitude_above_axis ());
+	}
+
+	/* a third input: the two waves take a third of the height each */
+	const double h = arv->wave_views ().front ()->height ();
+	std::shared_ptr<VELMOR::IO> in = rtv->route ()->input ();
+	ASSERT_EQ (0, in->add_port ("", this, VELMOR::DataType::AUDIO));
+	EXPECT_TRUE (wait_for ([&arv, h] {
+		return arv->wave_views ().size () == 2 && std::fabs (arv->wave_views ().front ()->height () - h * 2 / 3) < 1.0;
+	}, 10000)) << arv->wave_views ().size () << " waves";
+	for (VelmorWaveView::WaveView* w : arv->wave_views ()) {
+		EXPECT_EQ (2.0, w->amplitude_above_axis ()) << "the zoom kept for the waves made again";
+	}
+	ASSERT_EQ (0, in->remove_port (in->audio (2), this));
+	EXPECT_TRUE (wait_for ([&arv, h] { return arv->wave_views ().size () == 2 && std::fabs (arv->wave_views ().front ()->height () - h) < 1.0; }, 10000));
+	EXPECT_EQ (0, sv->set_amplitude_above_axis (1.0));
+
+	/* long fades: both crossfades drawn */
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	const samplecnt_t fade = ar->length_samples () / 4;
+	ar->set_fade_in_length (fade);
+	ar->set_fade_out_length (fade);
+	arv->reset_fade_shapes ();
+	ASSERT_TRUE (arv->start_xfade_shown () && arv->end_xfade_shown ());
+	std::shared_ptr<VELMOR::AudioRegion> far = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (ar, false));
+	ASSERT_TRUE (far);
+	far->set_position (ar->end_position () + timecnt_t ((samplepos_t) 10 * session->sample_rate ()));
+	auto none = sv->hide_xfades_with (far);
+	EXPECT_TRUE (none.first.empty () && none.second.empty ());
+	EXPECT_TRUE (arv->start_xfade_shown () && arv->end_xfade_shown ());
+	EXPECT_TRUE (arv->start_xfade_curve_item ()->visible ());
+	auto hidden = sv->hide_xfades_with (ar);
+	EXPECT_EQ ((std::list<AudioRegionView*> { arv }), hidden.first);
+	EXPECT_EQ ((std::list<AudioRegionView*> { arv }), hidden.second);
+	EXPECT_FALSE (arv->start_xfade_shown () || arv->end_xfade_shown ());
+	EXPECT_FALSE (arv->start_xfade_curve_item ()->visible ());
+	EXPECT_FALSE (arv->end_xfade_curve_item ()->visible ());
+	arv->show_xfades ();
+	EXPECT_TRUE (arv->start_xfade_curve_item ()->visible ());
+	ar->set_fade_in_length (64);
+	ar->set_fade_out_length (64);
+	arv->reset_fade_shapes ();
 }
 
 namespace {
