@@ -356,6 +356,8 @@ public:
 	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	VelmorWidgets::VelmorButton& expand_tracks_button () { return tav_expand_button; }
+	VelmorWidgets::VelmorButton& shrink_tracks_button () { return tav_shrink_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
 	/* the toolbar row; the editor page moves it into its header, above
 	 * the sides, so that the mixer strip and the side pane never take
@@ -2235,6 +2237,9 @@ private:
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
+	Gtk::HBox track_height_box;
+	VelmorWidgets::VelmorButton tav_expand_button;
+	VelmorWidgets::VelmorButton tav_shrink_button;
 	VelmorWidgets::VelmorDropdown edit_point_selector;
 	VelmorWidgets::VelmorDropdown edit_mode_selector;
 	VelmorWidgets::VelmorDropdown ripple_mode_selector;

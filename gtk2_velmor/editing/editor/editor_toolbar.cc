@@ -270,7 +270,22 @@ Editor::build_toolbar ()
 	zoom_box.pack_start (full_zoom_button, false, false);
 	zoom_box.pack_start (zoom_focus_selector, false, false);
 	zoom_box.pack_start (zoom_preset_selector, false, false);
-	zoom_box.pack_start (visible_tracks_selector, false, false);
+	/* the row count and the two steps of every selected row's height */
+	tav_expand_button.set_name ("zoom button");
+	tav_expand_button.set_icon (VelmorIcon::TimeAxisExpand);
+	tav_shrink_button.set_name ("zoom button");
+	tav_shrink_button.set_icon (VelmorIcon::TimeAxisShrink);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("expand-tracks"), false)) {
+		tav_expand_button.set_related_action (a);
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("shrink-tracks"), false)) {
+		tav_shrink_button.set_related_action (a);
+	}
+	track_height_box.set_spacing (2);
+	track_height_box.pack_start (visible_tracks_selector, false, false);
+	track_height_box.pack_start (tav_shrink_button, false, false);
+	track_height_box.pack_start (tav_expand_button, false, false);
+	zoom_box.pack_start (track_height_box, false, false);
 
 	/* the follow buttons look like one control */
 	if (Glib::RefPtr<Gtk::Action> fe = ActionManager::get_action (X_("Transport"), X_("ToggleFollowEdits"), false)) {
@@ -361,6 +376,8 @@ Editor::build_toolbar ()
 	VelmorWidgets::set_tooltip (_nudge_backward_button, _("Nudge Region/Selection Earlier"));
 	VelmorWidgets::set_tooltip (zoom_preset_selector, _("Zoom to Time Scale"));
 	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to Session"));
+	VelmorWidgets::set_tooltip (tav_expand_button, _("Expand Tracks"));
+	VelmorWidgets::set_tooltip (tav_shrink_button, _("Shrink Tracks"));
 	VelmorWidgets::set_tooltip (visible_tracks_selector, _("Number of visible tracks"));
 	VelmorWidgets::set_tooltip (_marker_adjust_button, _("Move markers and ranges when stretching the Grid\n(this option is only available when session Time Domain is Beat Time)"));
 	VelmorWidgets::set_tooltip (edit_point_selector, _("Edit Point"));
