@@ -91,6 +91,7 @@ namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
 class Item;
+class Line;
 class GtkCanvasViewport;
 class Rectangle;
 class Ruler;
@@ -1537,6 +1538,7 @@ public:
 	void update_section_rects ();
 	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
+	VelmorCanvas::Line* ruler_separator () const { return _ruler_separator; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
@@ -1565,6 +1567,10 @@ public:
 	/* the location markers' bar (lighter while the pointer is over it, as
 	 * the other marker and tempo bars are) */
 	VelmorCanvas::Rectangle* marker_bar_item () const { return _marker_bar; }
+	VelmorCanvas::Rectangle* tempo_bar_item () const { return _tempo_bar; }
+	VelmorCanvas::Rectangle* meter_bar_item () const { return _meter_bar; }
+	VelmorCanvas::Rectangle* range_marker_bar_item () const { return _range_marker_bar; }
+	VelmorCanvas::Rectangle* arranger_marker_bar_item () const { return _arranger_marker_bar; }
 	/* a vertical-zoom wheel at a y of the canvas window: true when a row took the step */
 	bool step_row_height_at (double y, bool smaller);
 	/* the playhead's own events, while it takes them: a press grabs it */
@@ -2397,6 +2403,8 @@ private:
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;
+	VelmorCanvas::Container* _global_rect_group = 0;
+	VelmorCanvas::Line* _ruler_separator = 0;
 	VelmorCanvas::Rectangle* _loop_rect = 0;
 	VelmorCanvas::Rectangle* _punch_rect = 0;
 	VelmorCanvas::Container* _range_marker_group = 0;

@@ -32,6 +32,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 #include "canvas/ruler.h"
 #include "canvas/scroll_group.h"
@@ -248,7 +249,7 @@ Editor::initialize_rulers ()
 	}
 	/* the colour the tempo bar goes back to when the pointer leaves it */
 	_tempo_bar->set_fill_color (ui.color_mod ("tempo bar", "marker bar"));
-	_meter_bar->set_fill_color (ui.color_mod ("marker bar", "marker bar"));
+	_meter_bar->set_fill_color (ui.color_mod ("meter bar", "marker bar"));
 	_tempo_group = new Container (h_scroll_group, Duple (0, 0));
 	_tempo_group->set_name ("tempo group");
 	_meter_group = new Container (h_scroll_group, Duple (0, 2));
@@ -272,8 +273,6 @@ Editor::initialize_rulers ()
 	place_in_ruler_row (RulerMarker, _marker_bar, 2 * h);
 	place_in_ruler_row (RulerMarker, _marker_group, 2 * h);
 	place_in_ruler_row (RulerRange, _range_marker_bar, 3 * h);
-	place_in_ruler_row (RulerRange, _loop_rect, 3 * h);
-	place_in_ruler_row (RulerRange, _punch_rect, 3 * h);
 	place_in_ruler_row (RulerRange, _range_marker_group, 3 * h);
 	place_in_ruler_row (RulerArrangement, _arranger_marker_bar, 4 * h);
 	place_in_ruler_row (RulerArrangement, _section_group, 4 * h);
@@ -508,12 +507,7 @@ Editor::dpi_reset ()
 			if (!r) {
 				continue;
 			}
-			if (r == _loop_rect || r == _punch_rect) {
-				r->set_y0 (top + 1);
-				r->set_y1 (top + h - 1);
-			} else {
-				r->set (Rect (0, top, COORD_MAX, top + h));
-			}
+			r->set (Rect (0, top, COORD_MAX, top + h));
 			p.y_in_row = -top;
 		}
 	}
@@ -558,10 +552,7 @@ Editor::update_ruler_visibility ()
 				if (p.item->position ().y != y + p.y_in_row) {
 					p.item->set_position (Duple (p.item->position ().x, y + p.y_in_row));
 				}
-				/* the loop and punch bands show only when there is a range */
-				if (p.item != _loop_rect && p.item != _punch_rect) {
-					p.item->show ();
-				}
+				p.item->show ();
 			}
 			row.label_box->show ();
 			row.y = y;
@@ -616,6 +607,9 @@ Editor::update_ruler_visibility ()
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));
+	}
+	if (_ruler_separator) {
+		_ruler_separator->set_position (Duple (0, Hp));
 	}
 	ruler_label_vbox.set_size_request (-1, (int) Hp);
 	if (hv_scroll_group) {
