@@ -31,6 +31,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/line.h"
+#include "canvas/note.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
 #include "editing/context/mouse_cursors.h"
@@ -330,6 +331,23 @@ TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
 			EXPECT_EQ (on, row->level_meter ()->get_visible ());
 		}
 	}
+}
+
+/* "use-note-bars-for-velocity" decides whether notes draw their velocity
+ * as a bar inside them. */
+TEST_F (EditorInterfaceTest, NotesShowVelocityBarsAsTheOptionSays)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_note_bars_for_velocity ();
+	VelmorCanvas::Note note (editor ()->get_canvas ());
+	note.set_velocity (0.5);
+	for (bool on : { false, true, false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_use_note_bars_for_velocity (on);
+		EXPECT_EQ (on, VelmorCanvas::Note::show_velocity_bars ());
+		EXPECT_EQ (on ? 0.5 : 0.0, note.visual_velocity ());
+	}
+	ui.set_use_note_bars_for_velocity (was);
 }
 
 TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges)
