@@ -364,7 +364,8 @@ Editor::canvas_ruler_event (GdkEvent* ev, Item*, ItemType)
 			} else {
 				scroll_left_step ();
 			}
-		} else if (zoom_focus () == ZoomFocusMouse || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		} else if (UIConfiguration::instance ().get_use_mouse_position_as_zoom_focus_on_scroll ()
+		           || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 			temporal_zoom_step_mouse_focus (down);
 		} else {
 			temporal_zoom_step (down);
