@@ -157,16 +157,16 @@ Editor::register_ruler_actions ()
 		};
 		const Filter marks[] = {
 			{ "show-all-markers", N_("All Markers"), CueMarks | SceneMarks | CDMarks | LocationMarks },
-			{ "show-cue-markers", N_("Only Cue Markers"), CueMarks },
 			{ "show-cd-markers", N_("Only CD Markers"), CDMarks },
+			{ "show-cue-markers", N_("Only Cue Markers"), CueMarks },
 			{ "show-scene-markers", N_("Only Scene Markers"), SceneMarks },
 			{ "show-location-markers", N_("Only Location Markers"), LocationMarks },
 		};
 		const Filter ranges[] = {
 			{ "show-all-ranges", N_("All Ranges"), PunchRange | LoopRange | SessionRange | OtherRange },
+			{ "show-session-range", N_("Only Session Range"), SessionRange },
 			{ "show-punch-range", N_("Only Punch Range"), PunchRange },
 			{ "show-loop-range", N_("Only Loop Range"), LoopRange },
-			{ "show-session-range", N_("Only Session Range"), SessionRange },
 			{ "show-other-ranges", N_("Only Named Ranges"), OtherRange },
 		};
 		Gtk::RadioAction::Group mark_group;
@@ -336,11 +336,19 @@ Editor::initialize_rulers ()
 	/* presses on the rulers reach the editor through the canvas root
 	 * (ruler_press); the wheel through canvas_scroll_event */
 
-	/* a session-less editor still shows the audio-time defaults */
-	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
+	/* until a session says otherwise: timecode, the musical rows and the
+	 * marker bars; the arrangement row stays as its toggle was made */
+	struct Default {
+		RulerRow row;
+		bool on;
+	};
+	const Default defaults[] = {
+		{ RulerMinsec, false }, { RulerTimecode, true }, { RulerSamples, false }, { RulerBBT, true },   { RulerMeter, true },
+		{ RulerTempo, true },   { RulerRange, true },    { RulerMarker, true },   { RulerVideo, false },
+	};
 	_restoring_rulers = true;
-	for (int r = 0; r < RulerCount; ++r) {
-		_ruler_actions[r]->set_active (defaults[r]);
+	for (Default const& d : defaults) {
+		_ruler_actions[d.row]->set_active (d.on);
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
