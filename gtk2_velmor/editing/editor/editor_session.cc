@@ -890,6 +890,15 @@ Editor::set_visible_track_count (int n)
 void
 Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 {
+	/* the rows' places as a redisplay still to come leaves them (a row
+	 * just shown again takes its place there) */
+	if (_redisplay_idle.connected ()) {
+		redisplay_track_views ();
+	}
+	/* a hidden row has no place to scroll to */
+	if (tav.hidden ()) {
+		return;
+	}
 	const double top = tav.y_position ();
 	const double bottom = top + tav.current_height ();
 	const double current = vertical_adjustment.get_value ();

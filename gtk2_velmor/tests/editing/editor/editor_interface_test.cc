@@ -187,6 +187,41 @@ TEST_F (EditorInterfaceTest, AHiddenTrackIsShownAgainAndBroughtIntoView)
 	editor ()->show_track_in_display (nullptr, true);
 }
 
+/* Bringing a row into view: a row shown again is scrolled to where it now
+ * is, below the view; a hidden row is never scrolled to. */
+TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
+{
+	Editor& e = *editor ();
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (400);
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_LT (e.vertical_adjustment.get_page_size (), 3 * 400) << "the rows must not all fit";
+
+	e.hide_track_in_display (r[2], false);
+	ASSERT_TRUE (editor_test::wait_for ([this] { return r[2]->hidden (); }));
+	ASSERT_TRUE (editor_test::settle ());
+	e.ensure_time_axis_view_is_visible (*r[2], true);
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_EQ (0, e.vertical_adjustment.get_value ()) << "scrolled to a hidden row";
+
+	e.show_track_in_display (r[2], true);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (r[2]->hidden ());
+	const double top = e.vertical_adjustment.get_value ();
+	const double bottom = top + e.vertical_adjustment.get_page_size ();
+	EXPECT_GT (top, 0);
+	EXPECT_LE (r[2]->y_position () + r[2]->current_height (), bottom + 1);
+	EXPECT_GE (r[2]->y_position (), top - 1);
+
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+}
+
 TEST_F (EditorInterfaceTest, GroupPlaylistsAreClearedTogetherAsOneUndoStep)
 {
 	const uint32_t depth = session->undo_depth ();
