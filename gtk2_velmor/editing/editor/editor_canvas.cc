@@ -1096,20 +1096,23 @@ bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-	if (from_canvas && ev->y < _timebars_height) {
-		/* the wheel reaches the canvas's items only through this */
-		VelmorCanvas::Ruler* ruler = 0;
-		const ItemType t = ruler_item_at (ev->y);
-		switch (t) {
-		case TimecodeRulerItem: ruler = _timecode_ruler; break;
-		case MinsecRulerItem: ruler = _minsec_ruler; break;
-		case BBTRulerItem: ruler = _bbt_ruler; break;
-		case SamplesRulerItem: ruler = _samples_ruler; break;
+	if (from_canvas && ev->y >= 0 && ev->y < _timebars_height) {
+		/* anywhere over the rulers and bars the wheel zooms (or steps
+		 * across) as over a time ruler; it reaches the canvas's items
+		 * only through this */
+		VelmorCanvas::Ruler* ruler = _timecode_ruler;
+		ItemType t = TimecodeRulerItem;
+		switch (ruler_item_at (ev->y)) {
+		case MinsecRulerItem: ruler = _minsec_ruler; t = MinsecRulerItem; break;
+		case BBTRulerItem: ruler = _bbt_ruler; t = BBTRulerItem; break;
+		case SamplesRulerItem: ruler = _samples_ruler; t = SamplesRulerItem; break;
 		default: break;
 		}
-		if (ruler) {
-			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
-		}
+		return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+	}
+	if (from_canvas && _track_canvas) {
+		/* the keys go where the wheel turned */
+		_track_canvas->grab_focus ();
 	}
 	if (from_canvas && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)
 	    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)

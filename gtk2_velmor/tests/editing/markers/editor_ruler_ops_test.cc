@@ -425,10 +425,10 @@ TEST_F (EditorRulerOpsTest, VideoRulerHeightLockAndMenu)
 	}
 }
 
-/* The wheel over a time ruler zooms the view (out when turned down), or
- * with the horizontal-scroll modifier steps it sideways; sideways wheels
- * move half a page; the same wheel over the rows scrolls them and leaves
- * the zoom alone. */
+/* The wheel over a time ruler (or a marker bar) zooms the view (out when
+ * turned down), or with the horizontal-scroll modifier steps it sideways;
+ * sideways wheels move half a page; the same wheel over the rows scrolls
+ * them and leaves the zoom alone. */
 TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 {
 	Editor* ed = editor ();
@@ -442,6 +442,7 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 
 	const double ruler_y = ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height / 2;
 	const double rows_y = ed->ruler_height () + 40;
+	const double marker_y = ed->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height / 2;
 	const guint hmod = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
 	struct Case {
 		const char* what;
@@ -459,6 +460,9 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 		{ "left moves half a page", GDK_SCROLL_LEFT, 0, ruler_y, 1.0, -0.5 },
 		{ "right moves half a page", GDK_SCROLL_RIGHT, 0, ruler_y, 1.0, 0.5 },
 		{ "over the rows no zoom", GDK_SCROLL_UP, 0, rows_y, 1.0, 0 },
+		/* the marker bars are rulers to the wheel too */
+		{ "up over the marker bar zooms in", GDK_SCROLL_UP, 0, marker_y, 0.5, -1 },
+		{ "right over the marker bar moves half a page", GDK_SCROLL_RIGHT, 0, marker_y, 1.0, 0.5 },
 	};
 	const samplepos_t start = 20 * sr ();
 	for (Case const& c : cases) {
