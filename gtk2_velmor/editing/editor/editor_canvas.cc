@@ -221,10 +221,15 @@ Editor::build_canvas ()
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			const bool was_inside = within_track_canvas;
 			within_track_canvas = true;
 			set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 			reset_canvas_action_sensitivity (true);
-			sensitize_the_right_region_actions (true);
+			if (!was_inside) {
+				/* the keys work on what the pointer came to, once per visit */
+				_track_canvas->grab_focus ();
+				sensitize_the_right_region_actions (true);
+			}
 		}
 		return false;
 	}, false);

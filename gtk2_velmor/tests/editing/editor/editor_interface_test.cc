@@ -14,6 +14,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/treeview.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -220,6 +221,62 @@ TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
 	}
 	e.vertical_adjustment.set_value (0);
 	ASSERT_TRUE (editor_test::settle ());
+}
+
+namespace {
+
+/* a widget of the editor's window, other than the canvas, that takes the keys */
+Gtk::Widget*
+other_focusable (Gtk::Widget& w, Gtk::Widget const* not_this)
+{
+	if (&w != not_this && w.get_can_focus () && w.get_mapped ()) {
+		return &w;
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			if (Gtk::Widget* f = other_focusable (*child, not_this)) {
+				return f;
+			}
+		}
+	}
+	return nullptr;
+}
+
+void
+crossing (Gtk::Widget& canvas, GdkEventType type)
+{
+	GdkEvent ev = {};
+	ev.crossing.type = type;
+	ev.crossing.window = canvas.get_window ()->gobj ();
+	ev.crossing.detail = GDK_NOTIFY_NONLINEAR;
+	ev.crossing.x = 100;
+	ev.crossing.y = 100;
+	gtk_widget_event (canvas.gobj (), &ev);
+}
+
+} // namespace
+
+/* The pointer coming onto the canvas gives it the keys, once per visit: a
+ * second enter without a leave leaves the keys where they went. */
+TEST_F (EditorInterfaceTest, EnteringTheCanvasGivesItTheKeysOncePerVisit)
+{
+	Gtk::Widget& canvas = *editor ()->get_canvas ();
+	Gtk::Widget* top = canvas.get_toplevel ();
+	ASSERT_TRUE (top);
+	Gtk::Widget* other = other_focusable (*top, &canvas);
+	ASSERT_TRUE (other) << "no other widget that takes the keys";
+	crossing (canvas, GDK_LEAVE_NOTIFY);
+	other->grab_focus ();
+	ASSERT_TRUE (other->is_focus ());
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (canvas.is_focus ());
+	other->grab_focus ();
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (other->is_focus ()) << "taken again without a leave";
+	crossing (canvas, GDK_LEAVE_NOTIFY);
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (canvas.is_focus ());
+	crossing (canvas, GDK_LEAVE_NOTIFY);
 }
 
 TEST_F (EditorInterfaceTest, GroupPlaylistsAreClearedTogetherAsOneUndoStep)
