@@ -1440,11 +1440,9 @@ EditingContext::mouse_sample (samplepos_t& where, bool& in_track_canvas) const
 		return false;
 	}
 	in_track_canvas = true;
-	GdkEvent event;
-	event.type = GDK_BUTTON_RELEASE;
-	event.button.x = x;
-	event.button.y = y;
-	where = window_event_sample (&event, 0, 0);
+	/* the time under the pointer is where the timeline is scrolled to,
+	 * over the rulers as over the rows */
+	where = (samplepos_t) ((x + drag_scroll_offset ().x - _timeline_origin) * _samples_per_pixel);
 	return true;
 }
 

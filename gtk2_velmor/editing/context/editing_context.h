@@ -670,6 +670,16 @@ public:
 	/* while set, the playhead follows the drag, not the transport */
 	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
 
+	/* An editing context that scrolls by itself while something is dragged
+	 * to or past its canvas's edges (the editor) says so here; the others
+	 * leave it to their drag manager. The drags report where the pointer
+	 * is (in the coordinates of `w`) before each request. */
+	virtual bool has_own_autoscroll () const { return false; }
+	virtual void note_autoscroll_pointer (Gtk::Widget& w, double x, double y, guint state) { (void) w, (void) x, (void) y, (void) state; }
+	virtual void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) { (void) allow_horiz, (void) allow_vert, (void) from_headers; }
+	virtual void stop_canvas_autoscroll () {}
+	virtual bool autoscroll_active () const { return false; }
+
 	/* the rows that an editor shows (none in the clip editors) */
 	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }
 	virtual StripableTimeAxisView* get_stripable_time_axis_by_id (ZELT::ID const&) const { return 0; }

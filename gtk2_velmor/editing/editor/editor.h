@@ -91,6 +91,7 @@ namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
 class Item;
+class Line;
 class GtkCanvasViewport;
 class Rectangle;
 class Ruler;
@@ -356,6 +357,8 @@ public:
 	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	VelmorWidgets::VelmorButton& expand_tracks_button () { return tav_expand_button; }
+	VelmorWidgets::VelmorButton& shrink_tracks_button () { return tav_shrink_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
 	/* the toolbar row; the editor page moves it into its header, above
 	 * the sides, so that the mixer strip and the side pane never take
@@ -474,6 +477,22 @@ public:
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> session_gui_extents (bool with_slack = true) const;
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
+
+	/* ---- autoscroll: while a drag (or a header's lower edge) is held
+	 * beyond the canvas's edge (the headers' edge), the view moves every
+	 * 30 ms, faster the further out the pointer is and the longer it
+	 * stays, and the drag is fed motion as it goes */
+	bool has_own_autoscroll () const override { return true; }
+	void note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state) override;
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
+	bool autoscroll_canvas ();
+	void stop_canvas_autoscroll () override;
+	bool autoscroll_active () const override { return _autoscroll_timer.connected (); }
+	int32_t autoscroll_ticks () const { return _autoscroll_ticks; }
+	/* whether the editor ever scrolls by itself across and down */
+	bool autoscroll_h_allowed = true;
+	bool autoscroll_v_allowed = true;
 	bool canvas_renders () const override;
 	/* Whether the row shows on the screen, or within `margin` screen heights
 	 * above or below it. */
@@ -1535,6 +1554,7 @@ public:
 	void update_section_rects ();
 	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
+	VelmorCanvas::Line* ruler_separator () const { return _ruler_separator; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
@@ -1563,6 +1583,10 @@ public:
 	/* the location markers' bar (lighter while the pointer is over it, as
 	 * the other marker and tempo bars are) */
 	VelmorCanvas::Rectangle* marker_bar_item () const { return _marker_bar; }
+	VelmorCanvas::Rectangle* tempo_bar_item () const { return _tempo_bar; }
+	VelmorCanvas::Rectangle* meter_bar_item () const { return _meter_bar; }
+	VelmorCanvas::Rectangle* range_marker_bar_item () const { return _range_marker_bar; }
+	VelmorCanvas::Rectangle* arranger_marker_bar_item () const { return _arranger_marker_bar; }
 	/* a vertical-zoom wheel at a y of the canvas window: true when a row took the step */
 	bool step_row_height_at (double y, bool smaller);
 	/* the playhead's own events, while it takes them: a press grabs it */
@@ -2237,6 +2261,9 @@ private:
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
+	Gtk::HBox track_height_box;
+	VelmorWidgets::VelmorButton tav_expand_button;
+	VelmorWidgets::VelmorButton tav_shrink_button;
 	VelmorWidgets::VelmorDropdown edit_point_selector;
 	VelmorWidgets::VelmorDropdown edit_mode_selector;
 	VelmorWidgets::VelmorDropdown ripple_mode_selector;
@@ -2394,6 +2421,22 @@ private:
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;
+	/* the running autoscroll: its directions, the area the pointer moves
+	 * freely in and the pointer's last place (both in the top-level
+	 * window's coordinates), its ticks and timer */
+	bool _autoscroll_h_active = false;
+	bool _autoscroll_v_active = false;
+	VelmorCanvas::Rect _autoscroll_bounds;
+	double _autoscroll_px = 0;
+	double _autoscroll_py = 0;
+	guint _autoscroll_state = 0;
+	int32_t _autoscroll_ticks = 0;
+	sigc::connection _autoscroll_timer;
+	Gtk::Window* autoscroll_toplevel () const;
+	void autoscroll_motion (double x, double y);
+
+	VelmorCanvas::Container* _global_rect_group = 0;
+	VelmorCanvas::Line* _ruler_separator = 0;
 	VelmorCanvas::Rectangle* _loop_rect = 0;
 	VelmorCanvas::Rectangle* _punch_rect = 0;
 	VelmorCanvas::Container* _range_marker_group = 0;

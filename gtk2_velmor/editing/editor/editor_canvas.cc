@@ -35,6 +35,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 #include "canvas/ruler.h"
 #include "canvas/scroll_group.h"
@@ -60,6 +61,7 @@
 #include "editing/context/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/editor/editor.h"
+#include "editing/notes/note_base.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/editor/editor_cursor.h"
@@ -134,6 +136,18 @@ Editor::build_canvas ()
 	hv_scroll_group->set_name ("canvas hv scroll");
 	hv_scroll_group->set_position (Duple (0, _timebars_height));
 	_track_canvas->add_scroller (*hv_scroll_group);
+	/* the loop and punch ranges, the whole height of the rows, under them */
+	_global_rect_group = new Container (hv_scroll_group);
+	_global_rect_group->set_name ("global rect group");
+	_loop_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_loop_rect->set_name ("loop rect");
+	_punch_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_punch_rect->set_name ("punch rect");
+	for (Rectangle* r : { _loop_rect, _punch_rect }) {
+		/* a click beyond the last row is the canvas's, not the band's */
+		r->set_ignore_events (true);
+		r->hide ();
+	}
 	_grid_group = new Container (hv_scroll_group);
 	_grid_group->set_name ("grid lines");
 	grid_container = _grid_group;
@@ -156,6 +170,13 @@ Editor::build_canvas ()
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
 	_marker_group->set_name ("marker group");
 	build_marker_bars (timebar_height);
+	/* the line under the last ruler, over the bars' own edges (the ruler
+	 * layout moves it) */
+	_ruler_separator = new VelmorCanvas::Line (h_scroll_group);
+	_ruler_separator->set_name ("separator between ruler and main canvas");
+	_ruler_separator->set (Duple (0, 0), Duple (COORD_MAX, 0));
+	_ruler_separator->set_outline_width (1);
+	_ruler_separator->set_ignore_events (true);
 	initialize_rulers ();
 	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Editor::dpi_reset));
 	light_up_on_hover (_tempo_bar, "tempo bar");
@@ -194,16 +215,23 @@ Editor::build_canvas ()
 	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
 	_cross_cursor->hide ();
 
+	color_handler ();
+
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
 	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			const bool was_inside = within_track_canvas;
 			within_track_canvas = true;
 			set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 			reset_canvas_action_sensitivity (true);
-			sensitize_the_right_region_actions (true);
+			if (!was_inside) {
+				/* the keys work on what the pointer came to, once per visit */
+				_track_canvas->grab_focus ();
+				sensitize_the_right_region_actions (true);
+			}
 		}
 		return false;
 	}, false);
@@ -772,11 +800,60 @@ Editor::color_handler ()
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_track_canvas->set_background_color (ui.color ("arrange base"));
 	_ruler_background->set_fill_color (ui.color ("ruler base"));
-	_playhead_cursor->set_color (ui.color ("play head"));
+	for (VelmorCanvas::Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
+		if (r) {
+			r->set_fill_color (ui.color ("ruler base"));
+			r->set_outline_color (ui.color ("ruler text"));
+		}
+	}
 	if (_section_box) {
 		_section_box->set_fill_color (ui.color_mod ("selection", "selection rect"));
 		_section_box->set_outline_color (ui.color ("selection"));
 	}
+	_playhead_cursor->set_color (ui.color ("play head"));
+
+	/* the bars with their separating edge; the tempo bar keeps its edge */
+	struct Bar {
+		Rectangle* bar;
+		char const* colour;
+		bool edge;
+	};
+	const Bar bars[] = {
+		{ _meter_bar, "meter bar", true },
+		{ _tempo_bar, "tempo bar", false },
+		{ _marker_bar, "marker bar", true },
+		{ _arranger_marker_bar, "arrangement marker bar", true },
+		{ _range_marker_bar, "range marker bar", true },
+	};
+	for (Bar const& b : bars) {
+		if (!b.bar) {
+			continue;
+		}
+		b.bar->set_fill_color (ui.color_mod (b.colour, "marker bar"));
+		if (b.edge) {
+			b.bar->set_outline_color (ui.color ("marker bar separator"));
+		}
+	}
+	if (_ruler_separator) {
+		_ruler_separator->set_outline_color (ui.color ("track separator"));
+	}
+	if (_loop_rect) {
+		_loop_rect->set_fill_color (ui.color_mod ("transport loop rect", "loop rectangle"));
+		_loop_rect->set_outline_color (ui.color ("transport loop rect"));
+	}
+	if (_punch_rect) {
+		_punch_rect->set_fill_color (ui.color ("transport punch rect"));
+		_punch_rect->set_outline_color (ui.color ("transport punch rect"));
+	}
+
+	/* the markers, the arrangement sections and the notes take theirs anew */
+	if (_session) {
+		clear_location_markers ();
+		update_marker_display ();
+		update_section_rects ();
+	}
+	NoteBase::set_colors ();
+	_track_canvas->queue_draw ();
 }
 
 double
@@ -1026,20 +1103,23 @@ bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-	if (from_canvas && ev->y < _timebars_height) {
-		/* the wheel reaches the canvas's items only through this */
-		VelmorCanvas::Ruler* ruler = 0;
-		const ItemType t = ruler_item_at (ev->y);
-		switch (t) {
-		case TimecodeRulerItem: ruler = _timecode_ruler; break;
-		case MinsecRulerItem: ruler = _minsec_ruler; break;
-		case BBTRulerItem: ruler = _bbt_ruler; break;
-		case SamplesRulerItem: ruler = _samples_ruler; break;
+	if (from_canvas && ev->y >= 0 && ev->y < _timebars_height) {
+		/* anywhere over the rulers and bars the wheel zooms (or steps
+		 * across) as over a time ruler; it reaches the canvas's items
+		 * only through this */
+		VelmorCanvas::Ruler* ruler = _timecode_ruler;
+		ItemType t = TimecodeRulerItem;
+		switch (ruler_item_at (ev->y)) {
+		case MinsecRulerItem: ruler = _minsec_ruler; t = MinsecRulerItem; break;
+		case BBTRulerItem: ruler = _bbt_ruler; t = BBTRulerItem; break;
+		case SamplesRulerItem: ruler = _samples_ruler; t = SamplesRulerItem; break;
 		default: break;
 		}
-		if (ruler) {
-			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
-		}
+		return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+	}
+	if (from_canvas && _track_canvas) {
+		/* the keys go where the wheel turned */
+		_track_canvas->grab_focus ();
 	}
 	if (from_canvas && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)
 	    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)

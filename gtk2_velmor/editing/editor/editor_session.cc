@@ -29,6 +29,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/note.h"
 
 #include "widgets/containers.h"
 
@@ -165,6 +166,8 @@ Editor::Editor ()
 			_entered_control_point = 0;
 		}
 	});
+	/* the notes draw their velocity as the option says from the start */
+	VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
 	        [this] (std::string const& p) {
@@ -173,6 +176,12 @@ Editor::Editor ()
 		        }
 		        if (p == "sensitize-playhead" && _playhead_cursor && !dragging_playhead ()) {
 			        _playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
+		        }
+		        if (p == "use-note-bars-for-velocity") {
+			        VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
+			        if (_track_canvas) {
+				        _track_canvas->queue_draw ();
+			        }
 		        }
 		        follow_mode_setting (p);
 	        },
@@ -881,6 +890,15 @@ Editor::set_visible_track_count (int n)
 void
 Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 {
+	/* the rows' places as a redisplay still to come leaves them (a row
+	 * just shown again takes its place there) */
+	if (_redisplay_idle.connected ()) {
+		redisplay_track_views ();
+	}
+	/* a hidden row has no place to scroll to */
+	if (tav.hidden ()) {
+		return;
+	}
 	const double top = tav.y_position ();
 	const double bottom = top + tav.current_height ();
 	const double current = vertical_adjustment.get_value ();

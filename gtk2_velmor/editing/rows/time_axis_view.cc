@@ -642,6 +642,9 @@ TimeAxisView::controls_ebox_motion (GdkEventMotion* ev)
 		return true;
 	}
 	if (resize_drag_start >= 0) {
+		/* held beyond the headers' top or bottom, the rows scroll */
+		_editor.note_autoscroll_pointer (controls_ebox, ev->x, ev->y, ev->state);
+		_editor.maybe_autoscroll (false, true, true);
 		const int32_t delta = (int32_t) std::floor (ev->y_root - resize_drag_start);
 		if (delta != 0) {
 			_editor.add_to_idle_resize (this, delta);
@@ -670,6 +673,7 @@ bool
 TimeAxisView::controls_ebox_button_release (GdkEventButton* ev)
 {
 	if (resize_drag_start >= 0) {
+		_editor.stop_canvas_autoscroll ();
 		if (have_saved_cursor) {
 			if (Glib::RefPtr<Gdk::Window> win = controls_ebox.get_window ()) {
 				win->set_cursor ();
