@@ -72,7 +72,6 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, V
 	, _view (0)
 	, gain_slider (0)
 	, meter (0)
-	, playlist_action_menu (0)
 	, automation_action_menu (0)
 {
 	controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
@@ -91,7 +90,6 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 	_view = 0;
 	delete gain_slider;
 	delete meter;
-	delete playlist_action_menu;
 	delete automation_action_menu;
 }
 
@@ -464,17 +462,13 @@ RouteTimeAxisView::update_meter ()
 void
 RouteTimeAxisView::playlist_click ()
 {
+	/* the track's playlist commands, as the header's menu offers them */
+	build_playlist_menu ();
 	conditionally_add_to_selection ();
-	delete playlist_action_menu;
-	playlist_action_menu = new Gtk::Menu;
-	playlist_action_menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = playlist_action_menu->items ();
-	if (std::shared_ptr<VELMOR::Playlist> pl = playlist ()) {
-		items.push_back (MenuElem (ZELT::string_compose (_("Playlist: %1"), pl->name ())));
-		items.back ().set_sensitive (false);
+	if (Gtk::Menu* pm = RouteUI::playlist_action_menu ()) {
+		Zedor2ezu::detach_menu (*pm);
+		Zedor2ezu::anchored_menu_popup (pm, &playlist_button, "", 1, gtk_get_current_event_time ());
 	}
-	playlist_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
 namespace {
@@ -609,6 +603,23 @@ RouteTimeAxisView::route_property_changed (ZELT::PropertyChange const& what)
 	if (what.contains (VELMOR::Properties::name)) {
 		label_view ();
 	}
+}
+
+bool
+RouteTimeAxisView::can_edit_name () const
+{
+	/* an inactive route is renamed once it is active again, an armed
+	 * track once it has stopped recording into its files */
+	if (!_route) {
+		return true;
+	}
+	if (!_route->active ()) {
+		return false;
+	}
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		return !t->rec_enable_control () || t->rec_enable_control ()->get_value () == 0;
+	}
+	return true;
 }
 
 void
@@ -789,6 +800,13 @@ RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
 	str = b == std::string::npos ? std::string () : str.substr (b, e - b + 1);
 	if (str.empty () || !_route || str == _route->name ()) {
 		return !str.empty ();
+	}
+	/* the names of the session's own busses stay theirs */
+	if (_session && _session->route_name_internal (str)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->popup_error (ZELT::string_compose (_("The name \"%1\" is reserved for %2"), str, PROGRAM_NAME));
+		}
+		return false;
 	}
 	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (controls_table.get_toplevel ());
 	if (!accept_io_name (str, is_track () ? _("track") : _("bus"), _route->name (), top)) {

@@ -67,6 +67,8 @@ public:
 	void route_color_changed () override;
 	/* the track number moves to the inactive panel and back */
 	void route_active_changed () override;
+	/* not while the route is inactive or the track record-armed */
+	bool can_edit_name () const override;
 	void set_selected (bool) override;
 
 	using RouteUI::route;
@@ -217,7 +219,6 @@ protected:
 	VelmorWidgets::FastMeter* meter;
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
-	Gtk::Menu* playlist_action_menu;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
 	sigc::connection show_meters_connection;

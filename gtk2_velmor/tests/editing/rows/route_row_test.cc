@@ -9,6 +9,7 @@
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
+#include <gtkmm/messagedialog.h>
 
 #include <gtest/gtest.h>
 
@@ -484,4 +485,65 @@ TEST_F (RouteRowTest, VerticalRegionGapReshapesTheRegions)
 	const float scale = ui.get_ui_scale () > 0 ? ui.get_ui_scale () : 1.f;
 	EXPECT_DOUBLE_EQ (full - std::ceil (8 * scale), rv->height ());
 	ui.set_vertical_region_gap (was);
+}
+
+/* Renaming in place: not while inactive or armed; the edges trimmed, an
+ * empty name refused, and a name of the session's own busses refused with
+ * a message. */
+TEST_F (RouteRowTest, NamesAreEditedOnlyWhenTheRouteCanTakeThem)
+{
+	RouteTimeAxisView* row = monos[0];
+	std::shared_ptr<VELMOR::Track> t = row->track ();
+	ASSERT_TRUE (t);
+	EXPECT_TRUE (row->can_edit_name ());
+	EXPECT_TRUE (bus->can_edit_name ());
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([t] { return t->rec_enable_control ()->get_value () != 0; }));
+	EXPECT_FALSE (row->can_edit_name ()) << "an armed track";
+	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([row] { return row->can_edit_name (); }));
+	t->set_active (false, this);
+	ASSERT_TRUE (wait_for ([t] { return !t->active (); }));
+	EXPECT_FALSE (row->can_edit_name ()) << "an inactive route";
+	t->set_active (true, this);
+	ASSERT_TRUE (wait_for ([t] { return t->active (); }));
+
+	const std::string old_name = t->name ();
+	EXPECT_TRUE (row->name_entry_changed (old_name)) << "the same name";
+	EXPECT_FALSE (row->name_entry_changed ("   "));
+	EXPECT_EQ (old_name, t->name ());
+	EXPECT_TRUE (row->name_entry_changed ("  Bass  "));
+	EXPECT_EQ ("Bass", t->name ());
+
+	EXPECT_FALSE (row->name_entry_changed ("Master"));
+	EXPECT_EQ ("Bass", t->name ());
+	Gtk::Window* said = nullptr;
+	ASSERT_TRUE (wait_for ([&said] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+			if (d && d->get_visible () && d->property_text ().get_value () == "The name \"Master\" is reserved for Praxel") {
+				said = d;
+				return true;
+			}
+		}
+		return false;
+	}));
+	said->hide ();
+	EXPECT_TRUE (row->name_entry_changed (old_name));
+}
+
+/* The playlist button pops the track's playlist commands up beside it. */
+TEST_F (RouteRowTest, PlaylistButtonOffersThePlaylistCommands)
+{
+	RouteTimeAxisView* row = monos[0];
+	row->playlist_button.signal_clicked ();
+	Gtk::Menu* m = row->playlist_action_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_TRUE (wait_for ([m] { return m->get_visible (); }));
+	const std::vector<std::string> labels = editor_test::menu_labels (*m);
+	for (const char* l : { "Select ...", "Rename...", "New Playlist...", "Copy Playlist...", "Clear Current" }) {
+		EXPECT_NE (labels.end (), std::find (labels.begin (), labels.end (), l)) << l;
+	}
+	EXPECT_TRUE (editor ()->get_selection ().selected (row)) << "the row is the one selected";
+	m->popdown ();
 }
