@@ -9,6 +9,7 @@
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
@@ -27,6 +28,7 @@
 
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
+#include "zedor2ezu/widget_state.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -379,6 +381,9 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		ps->Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { processors_changed (); }, gui_loop ());
 	}
 	watch_touched_controls ();
+	rt->solo_safe_control ()->Changed.connect (row_connections, ZELT::invalidator (*this),
+	                                           [this] (bool, ZELT::Controllable::GroupControlDisposition) { set_button_names (); }, gui_loop ());
+	map_frozen ();
 
 	/* the row's own saved state */
 	reset_visual_state ();
@@ -396,9 +401,36 @@ RouteTimeAxisView::set_button_names ()
 	if (mute_button) {
 		mute_button->set_text (S_("Mute|M"));
 	}
-	if (solo_button) {
-		solo_button->set_text (S_("Solo|S"));
+	if (!solo_button) {
+		return;
 	}
+	/* a solo-safe route's solo button looks insensitive (it still takes clicks) */
+	std::shared_ptr<VELMOR::SoloSafeControl> safe = _route ? _route->solo_safe_control () : std::shared_ptr<VELMOR::SoloSafeControl> ();
+	int vs = solo_button->visual_state ();
+	if (safe && safe->solo_safe ()) {
+		vs |= Zedor2ezu::Insensitive;
+	} else {
+		vs &= ~Zedor2ezu::Insensitive;
+	}
+	solo_button->set_visual_state (Zedor2ezu::VisualState (vs));
+	/* solo as listening: where the route is heard from */
+	if (!VELMOR::Config || !VELMOR::Config->get_solo_control_is_listen_control ()) {
+		solo_button->set_text (S_("Solo|S"));
+	} else if (VELMOR::Config->get_listen_position () == VELMOR::PreFaderListen) {
+		solo_button->set_text (S_("PreFader|P"));
+	} else if (VELMOR::Config->get_listen_position () == VELMOR::AfterFaderListen) {
+		solo_button->set_text (S_("AfterFader|A"));
+	}
+}
+
+void
+RouteTimeAxisView::map_frozen ()
+{
+	/* a frozen track plays its frozen file: its playlists are not to be changed */
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		playlist_button.set_sensitive (t->freeze_state () != VELMOR::Track::Frozen);
+	}
+	RouteUI::map_frozen ();
 }
 
 void

@@ -62,7 +62,11 @@ public:
 	/* once, after construction: the header's buttons, the lane of a
 	 * track and the route's automation rows */
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	/* M and S, or P or A while solo listens before or after the fader; a
+	 * solo-safe route's solo button looks insensitive */
 	void set_button_names () override;
+	/* a frozen track's playlist button does nothing */
+	void map_frozen () override;
 	void route_property_changed (ZELT::PropertyChange const&) override;
 	void route_color_changed () override;
 	/* the track number moves to the inactive panel and back */

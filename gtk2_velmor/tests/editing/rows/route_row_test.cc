@@ -15,10 +15,13 @@
 
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
+#include "zedor2ezu/widget_state.h"
 
 #include "zelt/transmitter.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/route.h"
@@ -546,4 +549,43 @@ TEST_F (RouteRowTest, PlaylistButtonOffersThePlaylistCommands)
 	}
 	EXPECT_TRUE (editor ()->get_selection ().selected (row)) << "the row is the one selected";
 	m->popdown ();
+}
+
+/* The solo button tells listening before or after the fader, and looks
+ * insensitive while the route is solo safe; a frozen track's playlist button
+ * takes no clicks until the track thaws. */
+TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
+{
+	RouteTimeAxisView* row = monos[0];
+	VelmorWidgets::VelmorButton* solo = row->solo_button;
+	ASSERT_TRUE (solo);
+	const bool listen = VELMOR::Config->get_solo_control_is_listen_control ();
+	const VELMOR::ListenPosition where = VELMOR::Config->get_listen_position ();
+	struct Case {
+		bool listen;
+		VELMOR::ListenPosition where;
+		const char* text;
+	};
+	const Case cases[] = { { true, VELMOR::PreFaderListen, "P" }, { true, VELMOR::AfterFaderListen, "A" }, { false, VELMOR::AfterFaderListen, "S" } };
+	for (Case const& c : cases) {
+		VELMOR::Config->set_listen_position (c.where);
+		VELMOR::Config->set_solo_control_is_listen_control (c.listen);
+		EXPECT_TRUE (wait_for ([&] { return solo->get_text () == c.text; })) << c.text << ": reads " << solo->get_text ();
+	}
+	VELMOR::Config->set_listen_position (where);
+	VELMOR::Config->set_solo_control_is_listen_control (listen);
+
+	row->route ()->solo_safe_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) != 0; }));
+	row->route ()->solo_safe_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) == 0; }));
+
+	std::shared_ptr<VELMOR::Track> t = rtv->track ();
+	std::shared_ptr<VELMOR::Region> r = piece (0, sr, 0);
+	ASSERT_TRUE (rtv->playlist_button.get_sensitive ());
+	ASSERT_EQ (0, t->apply_freeze (r));
+	ASSERT_EQ (VELMOR::Track::Frozen, t->freeze_state ());
+	EXPECT_TRUE (wait_for ([this] { return !rtv->playlist_button.get_sensitive (); })) << "frozen";
+	t->unfreeze ();
+	EXPECT_TRUE (wait_for ([this] { return rtv->playlist_button.get_sensitive (); })) << "thawed";
 }
