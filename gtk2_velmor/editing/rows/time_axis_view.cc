@@ -410,6 +410,22 @@ TimeAxisView::set_samples_per_pixel (double fpp)
 }
 
 void
+TimeAxisView::show_timestretch (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int layers, int layer)
+{
+	for (auto& c : children) {
+		c->show_timestretch (start, end, layers, layer);
+	}
+}
+
+void
+TimeAxisView::hide_timestretch ()
+{
+	for (auto& c : children) {
+		c->hide_timestretch ();
+	}
+}
+
+void
 TimeAxisView::show_selection (TimeSelection& ts)
 {
 	for (auto& c : children) {

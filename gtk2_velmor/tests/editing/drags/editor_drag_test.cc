@@ -75,6 +75,7 @@
 
 #include "../../common/program_fixture.h"
 #include "../editor_suite.h"
+#include "transport/main_clock.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -235,7 +236,9 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const uint32_t depth = session->undo_depth ();
 
-	/* 50 pixels later and down onto B */
+	/* 50 pixels later and down onto B, with the clock in minutes and seconds */
+	const AudioClock::Mode mode = app->primary ()->mode ();
+	app->primary ()->set_mode (AudioClock::MinSec);
 	const Duple from = on_view (rv, 0.5, 0.4);
 	const Duple to (from.x + 50, on_row (b, 0).y);
 	press (from);
@@ -246,8 +249,9 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	/* the pointer's text shows where the region would go */
 	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
 	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
-	EXPECT_EQ ("00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
+	EXPECT_EQ (" 00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
 	release (to);
+	app->primary ()->set_mode (mode);
 	EXPECT_FALSE (editor ()->drags ()->verbose_cursor ()->visible ());
 	ASSERT_TRUE (settle ());
 	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
