@@ -1380,6 +1380,11 @@ public:
 	 * the rows each gets a new track. One undo step. */
 	void drop_region (ZELT::ID const& id, double x, double y);
 	void drop_regions (std::vector<ZELT::ID> const& ids, double x, double y);
+	/* The canvas's answer while something is dragged over it at (x, y):
+	 * regions only onto track rows of their own kind (or below the rows),
+	 * files as a copy, or as a link when imports may use files in place.
+	 * True when the motion was answered with an action. */
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time);
 	/* starts and ends at once the insert drag of a region on a row */
 	void insert_by_drag (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, samplepos_t where, Temporal::TimeDomain, GdkEventButton& press);
 	void insert_regions_on (RouteTimeAxisView*, std::vector<ZELT::ID> const& ids, samplepos_t where, GdkEventButton& press);

@@ -280,7 +280,10 @@ Editor::build_canvas ()
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
-	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	/* the motion is answered by the editor (what goes where, copy or link),
+	 * not by the toolkit's default, which accepts anything anywhere */
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
+	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), false);
 	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
 		const std::string target = data.get_target ();
 		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
