@@ -1231,6 +1231,8 @@ public:
 	bool scroll_release (GdkEventButton*);
 	/* the wheel over the headers' side of the rows scrolls them */
 	bool control_layout_scroll (GdkEventScroll*);
+	/* presses and releases on the empty area of the row headers */
+	bool edit_controls_button_event (GdkEventButton*);
 	EditorSummary* summary () const { return _summary; }
 	EditorVSummary* vsummary () const { return _vsummary; }
 	/* the route-group tabs left of the row headers */
@@ -1933,6 +1935,8 @@ public:
 	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
 	/* the rows' header box */
 	Gtk::VBox& controls_vbox () { return edit_controls_vbox; }
+	/* the scrolled area that holds it, empty below the last row */
+	Gtk::Layout& controls_base () { return controls_layout; }
 	double ruler_height () const { return _timebars_height; }
 	bool pending_idle_work () const;
 

@@ -48,9 +48,11 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "widgets/misc_widgets.h"
+#include "widgets/velmor_icon.h"
 
 #include "config/actions.h"
 #include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
@@ -348,11 +350,28 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
+	/* the empty area under the row headers: a click clears the track
+	 * selection, a double or context click asks for new tracks, and the
+	 * wheel scrolls the rows as over the canvas */
+	controls_layout.set_name ("EditControlsBase");
+	controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+	controls_layout.signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		controls_layout.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			VelmorWidgets::VelmorIcon::expose_with_text (ev, &controls_layout, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                             _("Right-click\nor Double-click here\nto add Track, Bus,\n or VCA."));
+			return false;
+		}, true);
+	}
 	ruler_label_event_box.add (ruler_label_vbox);
 	header_column.pack_start (ruler_label_event_box, false, false);
 	/* the route-group tabs, left of the row headers and scrolled with them */
 	_group_tabs = Gtk::manage (new EditorGroupTabs (*this));
 	_group_tabs->set_tooltip_text (_("Groups: click to (de)activate\nContext-click for other operations"));
+	_group_tabs->add_events (Gdk::SCROLL_MASK);
+	_group_tabs->signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
 	Gtk::HBox* rows_box = Gtk::manage (new Gtk::HBox);
 	rows_box->pack_start (*_group_tabs, false, false);
 	rows_box->pack_start (controls_layout, true, true);
@@ -1711,6 +1730,24 @@ void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
 	build_track_selection_context_menu ()->popup (button, time);
+}
+
+/* ---- the empty header area */
+
+bool
+Editor::edit_controls_button_event (GdkEventButton* ev)
+{
+	if (ev->type == GDK_BUTTON_RELEASE && track_dragging ()) {
+		/* a header let go of over the empty area below the rows */
+		end_track_drag ();
+	} else if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->add_route ();
+		}
+	} else if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+		selection->clear_tracks (true);
+	}
+	return true;
 }
 
 /* ---- drops */

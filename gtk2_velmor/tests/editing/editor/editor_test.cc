@@ -550,6 +550,120 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	ed->get_selection ().clear ();
 }
 
+namespace {
+
+/* the add-track dialog, when it is up */
+AddRouteDialog*
+shown_add_route_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (w);
+		if (d && d->get_visible ()) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* The empty area under the row headers: a click clears the track
+ * selection, a double click or a context click asks for new tracks (and
+ * clears nothing), letting go of a dragged header there ends the drag
+ * without asking, and the wheel there scrolls the rows. */
+TEST_F (EditorTest, TheEmptyHeaderAreaClearsTheSelectionOrAddsTracks)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	ed->vertical_adjustment.set_value (0);
+	ASSERT_TRUE (settle ());
+	Gtk::Layout& base = ed->controls_base ();
+	ASSERT_TRUE (base.get_bin_window ());
+	EXPECT_EQ ("EditControlsBase", base.get_name ());
+	double bottom = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->effective_height ());
+		}
+	}
+	const double y = bottom + 10;
+	ASSERT_LT (y, base.get_allocation ().get_height ()) << "room below the rows";
+	auto send = [&base, y] (GdkEventType type, guint button) {
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.window = base.get_bin_window ()->gobj ();
+		ev.button.send_event = TRUE;
+		ev.button.time = GDK_CURRENT_TIME;
+		ev.button.x = 20;
+		ev.button.y = y;
+		ev.button.button = button;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK) : 0;
+		gtk_main_do_event (&ev);
+	};
+
+	struct Case {
+		const char* what;
+		std::vector<std::pair<GdkEventType, guint>> events;
+		bool cleared;
+		bool asks;
+	};
+	const Case cases[] = {
+		{ "a click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, true, false },
+		{ "a double click", { { GDK_2BUTTON_PRESS, 1 } }, false, true },
+		{ "a context click", { { GDK_BUTTON_RELEASE, 3 } }, false, true },
+		{ "a middle click", { { GDK_BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ed->get_selection ().set (rtv);
+		for (auto const& e : k.events) {
+			send (e.first, e.second);
+		}
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (k.cleared, ed->get_selection ().tracks.empty ());
+		if (k.asks) {
+			EXPECT_TRUE (wait_for ([] { return shown_add_route_dialog () != nullptr; }));
+		} else {
+			EXPECT_FALSE (shown_add_route_dialog ());
+		}
+		if (AddRouteDialog* d = shown_add_route_dialog ()) {
+			d->hide ();
+		}
+	}
+
+	/* a header dragged and let go of below the rows */
+	ed->get_selection ().set (rtv);
+	ed->start_track_drag (*rtv, 5, rtv->controls_event_box (), false);
+	ASSERT_TRUE (ed->track_dragging ());
+	send (GDK_BUTTON_RELEASE, 3);
+	EXPECT_FALSE (ed->track_dragging ());
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (shown_add_route_dialog ()) << "the drag's end asks nothing";
+	EXPECT_FALSE (ed->get_selection ().tracks.empty ());
+
+	/* the wheel over the headers scrolls as over the canvas: a sideways
+	 * wheel moves the timeline */
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (wait_for ([ed] { return ed->leftmost_sample () == 0; }));
+	GdkEvent wheel = {};
+	wheel.scroll.type = GDK_SCROLL;
+	wheel.scroll.window = base.get_bin_window ()->gobj ();
+	wheel.scroll.send_event = TRUE;
+	wheel.scroll.time = GDK_CURRENT_TIME;
+	wheel.scroll.x = 20;
+	wheel.scroll.y = y;
+	wheel.scroll.direction = GDK_SCROLL_RIGHT;
+	gtk_main_do_event (&wheel);
+	EXPECT_TRUE (wait_for ([ed] { return ed->leftmost_sample () > 0; }));
+	ed->reset_x_origin (0);
+	ed->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+}
+
 TEST_F (EditorTest, DamagedStateGivesDefaults)
 {
 	Editor* ed = editor ();
