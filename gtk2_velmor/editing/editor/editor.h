@@ -2467,7 +2467,14 @@ private:
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);
 
-	std::map<TimeAxisView*, int32_t> _pending_resizes;
+	/* a header's edge dragged: the height change still to be applied in
+	 * the next idle, to the dragged row and, when it is selected, to every
+	 * other selected row */
+	TimeAxisView* _pending_resize_view = nullptr;
+	int32_t _pending_resize_amount = 0;
+	/* the rows' layout asked for while it is held, done when released */
+	bool _route_redisplay_suspended = false;
+	bool _redisplay_pending = false;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;

@@ -532,7 +532,8 @@ Editor::drop_session_views ()
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_last_cut_copy_source_track = 0;
-	_pending_resizes.clear ();
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
 	for (TimeAxisView* tv : rows) {
@@ -704,7 +705,10 @@ Editor::remove_row (TimeAxisView* tv)
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
 	}
-	_pending_resizes.erase (tv);
+	if (_pending_resize_view == tv) {
+		_pending_resize_view = nullptr;
+		_pending_resize_amount = 0;
+	}
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
 	/* a selected clip slot of the removed track goes with it */
@@ -717,6 +721,11 @@ Editor::remove_row (TimeAxisView* tv)
 void
 Editor::queue_redisplay_track_views ()
 {
+	if (_route_redisplay_suspended) {
+		/* held until the suspension ends */
+		_redisplay_pending = true;
+		return;
+	}
 	if (_redisplay_idle.connected ()) {
 		return;
 	}
@@ -734,13 +743,21 @@ Editor::idle_redisplay ()
 void
 Editor::suspend_route_redisplay ()
 {
-	_redisplay_idle.disconnect ();
+	_route_redisplay_suspended = true;
+	if (_redisplay_idle.connected ()) {
+		/* one already queued waits for the end of the suspension too */
+		_redisplay_idle.disconnect ();
+		_redisplay_pending = true;
+	}
 }
 
 void
 Editor::resume_route_redisplay ()
 {
-	queue_redisplay_track_views ();
+	_route_redisplay_suspended = false;
+	if (_redisplay_pending) {
+		queue_redisplay_track_views ();
+	}
 }
 
 void
@@ -750,6 +767,12 @@ Editor::redisplay_track_views ()
 	if (!_track_canvas) {
 		return;
 	}
+	if (_route_redisplay_suspended) {
+		/* many rows are being changed: laid out once, afterwards */
+		_redisplay_pending = true;
+		return;
+	}
+	_redisplay_pending = false;
 	double y = 0;
 	int n = 0;
 	for (TimeAxisView* tv : track_views) {
@@ -786,19 +809,43 @@ Editor::redisplay_track_views ()
 void
 Editor::add_to_idle_resize (TimeAxisView* tv, int32_t delta)
 {
-	_pending_resizes[tv] += delta;
 	if (!_resize_idle.connected ()) {
 		_resize_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_resize), 110);
+		_pending_resize_amount = 0;
+	}
+	_pending_resize_amount += delta;
+	_pending_resize_view = tv;
+	/* the selected rows follow a selected row: none of them may go below
+	 * the smallest height, so the change stops where the first would */
+	int32_t smallest = (int32_t) tv->current_height () + _pending_resize_amount;
+	if (selection->tracks.contains (tv)) {
+		for (TimeAxisView* t : selection->tracks) {
+			smallest = std::min (smallest, (int32_t) t->current_height () + _pending_resize_amount);
+		}
+	}
+	const int32_t floor = (int32_t) TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	smallest = std::max (0, smallest);
+	if (smallest < floor) {
+		_pending_resize_amount += floor - smallest;
 	}
 }
 
 bool
 Editor::idle_resize ()
 {
-	std::map<TimeAxisView*, int32_t> resizes;
-	resizes.swap (_pending_resizes);
-	for (auto const& r : resizes) {
-		r.first->idle_resize ((int32_t) r.first->current_height () + r.second);
+	TimeAxisView* tv = _pending_resize_view;
+	const int32_t amount = _pending_resize_amount;
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
+	if (tv) {
+		tv->idle_resize ((int32_t) tv->current_height () + amount);
+		if (!dynamic_cast<AutomationTimeAxisView*> (tv) && selection->tracks.contains (tv)) {
+			for (TimeAxisView* t : selection->tracks) {
+				if (t != tv) {
+					t->idle_resize ((int32_t) t->current_height () + amount);
+				}
+			}
+		}
 	}
 	redisplay_track_views ();
 	return false;

@@ -437,6 +437,111 @@ TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
 	EXPECT_DOUBLE_EQ (sv->height (), sv->child_height ());
 }
 
+/* A header's edge dragged on a selected row changes every selected row
+ * by the same amount, in one idle step for a burst of motions, and stops
+ * where the first of them reaches the smallest height; an unselected row
+ * changes alone. */
+TEST_F (EditorTest, DraggedHeightsTakeTheSelectedRowsAlong)
+{
+	Editor* ed = editor ();
+	VELMOR::AudioTrackList made = session->new_audio_track (1, 2, nullptr, 3, "Tall", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (3u, made.size ());
+	std::vector<RouteTimeAxisView*> rows;
+	ASSERT_TRUE (wait_for ([&rows, &made] {
+		rows.clear ();
+		for (auto const& t : made) {
+			if (RouteTimeAxisView* r = row_of (t->name ())) {
+				rows.push_back (r);
+			}
+		}
+		return rows.size () == 3;
+	}));
+	ASSERT_TRUE (settle ());
+	const int32_t small = (int32_t) TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	auto heights = [&rows] () {
+		std::vector<int32_t> h;
+		for (RouteTimeAxisView* r : rows) {
+			h.push_back ((int32_t) r->current_height ());
+		}
+		return h;
+	};
+	struct Case {
+		const char* what;
+		bool selected; /* the first two rows selected */
+		std::vector<int32_t> steps;
+		std::vector<int32_t> before;
+		std::vector<int32_t> after;
+	};
+	const Case cases[] = {
+		{ "taller, selected", true, { 7, 8, 5 }, { 100, 60, 80 }, { 120, 80, 80 } },
+		{ "shorter, selected", true, { -10, -15 }, { 100, 60, 80 }, { 75, 35, 80 } },
+		{ "shorter, selected: both stop where the lower reaches the least height", true, { -20, -10 }, { 100, small + 20, 80 }, { 80, small, 80 } },
+		{ "far shorter than the rows are, selected: both at the least height", true, { -1000 }, { 100, small + 20, 80 }, { small, small, 80 } },
+		{ "unselected: alone", false, { 15, 15 }, { 100, 60, 80 }, { 130, 60, 80 } },
+		{ "unselected, far shorter", false, { -1000 }, { 100, 60, 80 }, { small, 60, 80 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ed->get_selection ().clear_tracks ();
+		for (size_t i = 0; i < rows.size (); ++i) {
+			rows[i]->set_height ((uint32_t) k.before[i]);
+		}
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (k.before, heights ());
+		TrackViewList sel;
+		sel.push_back (rows[0]);
+		sel.push_back (rows[1]);
+		ed->get_selection ().set (k.selected ? sel : TrackViewList ());
+		/* the motions of one drag arrive before the editor idles */
+		for (int32_t d : k.steps) {
+			ed->add_to_idle_resize (rows[0], d);
+		}
+		EXPECT_EQ (k.before, heights ()) << "nothing before the idle step";
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (k.after, heights ());
+		EXPECT_DOUBLE_EQ (rows[0]->y_position () + rows[0]->effective_height (), rows[1]->y_position ()) << "laid out again";
+	}
+	ed->get_selection ().clear_tracks ();
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList (made.begin (), made.end ()));
+	session->remove_routes (gone);
+	ASSERT_TRUE (settle ());
+}
+
+/* While the rows' layout is held, asking for it (queued or at once) lays
+ * nothing out; the end of the hold lays the rows out once, and a hold in
+ * which nobody asked leaves them as they are. */
+TEST_F (EditorTest, ALayoutAskedForWhileHeldWaitsForTheRelease)
+{
+	Editor* ed = editor ();
+	VELMOR::AudioTrackList made = session->new_audio_track (1, 2, nullptr, 2, "Held", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (2u, made.size ());
+	RouteTimeAxisView* first = nullptr;
+	RouteTimeAxisView* second = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (first = row_of (made.front ()->name ())) && (second = row_of (made.back ()->name ())); }));
+	ASSERT_TRUE (settle ());
+	const double below = second->y_position ();
+	ASSERT_DOUBLE_EQ (first->y_position () + first->effective_height (), below);
+
+	ed->enter_track_list_suspension ();
+	ed->enter_track_list_suspension ();
+	first->set_height (first->current_height () + 40);
+	ed->queue_redisplay_track_views ();
+	ed->redisplay_tracks_now ();
+	program_fixture::iterate_for (100);
+	EXPECT_DOUBLE_EQ (below, second->y_position ()) << "held";
+	ed->leave_track_list_suspension ();
+	program_fixture::iterate_for (100);
+	EXPECT_DOUBLE_EQ (below, second->y_position ()) << "still held by the outer suspension";
+	ed->leave_track_list_suspension ();
+	EXPECT_TRUE (ed->pending_idle_work ()) << "one layout queued";
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (below + 40, second->y_position ());
+
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList (made.begin (), made.end ()));
+	session->remove_routes (gone);
+	ASSERT_TRUE (settle ());
+}
+
 TEST_F (EditorTest, SavedStateRoundTrips)
 {
 	RouteTimeAxisView* rtv = row_of ("Stereo");
