@@ -14,6 +14,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "zelt/string_convert.h"
 #include "zelt/undo.h"
 
 #include <glibmm/fileutils.h>
@@ -42,6 +43,7 @@
 #include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
 #include "widgets/containers.h"
+#include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
@@ -766,6 +768,73 @@ TEST_F (EditorTest, TheEmptyHeaderAreaClearsTheSelectionOrAddsTracks)
 	EXPECT_TRUE (wait_for ([ed] { return ed->leftmost_sample () > 0; }));
 	ed->reset_x_origin (0);
 	ed->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+}
+
+/* Smart mode, the editor's mixer strip and the full-screen editor are
+ * kept with the state and come back from it; a state written before the
+ * strip was kept leaves the strip as it is, and one without smart mode
+ * turns it off. */
+TEST_F (EditorTest, SmartModeMixerStripAndFullScreenComeBackWithTheState)
+{
+	Editor* ed = editor ();
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action ("Common", "ToggleMaximalEditor");
+	ASSERT_TRUE (smart && mixer && maximal);
+	ed->set_mouse_mode (MouseObject, true);
+	auto property = [] (XMLNode const& n, char const* name) {
+		std::string v;
+		return n.get_property (name, v) ? v : std::string ("(none)");
+	};
+
+	struct Case {
+		bool smart, mixer;
+	};
+	for (Case const k : { Case { true, true }, Case { false, false }, Case { true, false }, Case { false, true } }) {
+		SCOPED_TRACE (std::string ("smart ") + (k.smart ? "on" : "off") + ", strip " + (k.mixer ? "shown" : "hidden"));
+		smart->set_active (k.smart);
+		mixer->set_active (k.mixer);
+		XMLNode& saved = ed->get_state ();
+		EXPECT_EQ (k.smart ? "1" : "0", property (saved, "join-object-range"));
+		EXPECT_EQ (k.mixer ? "1" : "0", property (saved, "show-editor-mixer"));
+		EXPECT_EQ ("0", property (saved, "maximised"));
+		smart->set_active (!k.smart);
+		mixer->set_active (!k.mixer);
+		ed->set_state (saved, 0);
+		delete &saved;
+		EXPECT_EQ (k.smart, smart->get_active ());
+		EXPECT_EQ (k.smart, ed->get_smart_mode ());
+		EXPECT_EQ (k.mixer, mixer->get_active ());
+		EXPECT_EQ (k.mixer, app->tabbable_by_name ("editor")->att_left_visible ());
+	}
+
+	/* a state from before these were kept */
+	smart->set_active (true);
+	mixer->set_active (true);
+	{
+		XMLNode& saved = ed->get_state ();
+		saved.remove_property ("join-object-range");
+		saved.remove_property ("show-editor-mixer");
+		ed->set_state (saved, 0);
+		delete &saved;
+	}
+	EXPECT_FALSE (smart->get_active ());
+	EXPECT_TRUE (mixer->get_active ());
+	mixer->set_active (false);
+
+	/* the full-screen editor: put back as saved, only when it differs */
+	for (bool yn : { true, true, false }) {
+		SCOPED_TRACE (yn ? "full screen" : "not");
+		XMLNode& saved = ed->get_state ();
+		saved.set_property ("maximised", ZELT::bool_to_string (yn));
+		ed->set_state (saved, 0);
+		delete &saved;
+		EXPECT_EQ (yn, maximal->get_active ());
+		XMLNode& again = ed->get_state ();
+		EXPECT_EQ (yn ? "1" : "0", property (again, "maximised"));
+		delete &again;
+	}
 	ASSERT_TRUE (settle ());
 }
 
