@@ -488,6 +488,14 @@ public:
 	                       SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const override;
 	Temporal::timepos_t snap_to_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	Temporal::timepos_t snap_to_marker (Temporal::timepos_t const& start, Temporal::RoundMode direction) const;
+	/* the non-musical grids: steps of the timecode ruler's scale (frames,
+	 * seconds or minutes of timecode, shifted by the timecode offset), of
+	 * the minutes:seconds ruler's scale, or CD frames (seconds once the
+	 * ruler shows whole seconds); the unscaled preference takes the grid's
+	 * own unit */
+	Temporal::timepos_t snap_to_timecode (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_minsec (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_cd_frames (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void redisplay_grid (bool immediate_redraw) override;

@@ -838,6 +838,142 @@ TEST_F (EditorTest, SmartModeMixerStripAndFullScreenComeBackWithTheState)
 	ASSERT_TRUE (settle ());
 }
 
+/* Snapping to the timecode, minutes:seconds and CD-frame grids: the
+ * step by the ruler's scale (or the grid's own unit when asked for),
+ * timecode seconds and minutes counted from the timecode offset, and each
+ * rounding mode: on a step the "maybe" modes stay, the "always" modes move
+ * a whole step, the nearest step takes a remainder of half a step down. */
+TEST_F (EditorTest, TheTimeGridsSnapByTheRulersScale)
+{
+	Editor* ed = editor ();
+	ASSERT_EQ (48000, session->nominal_sample_rate ());
+	ASSERT_EQ (48000, session->sample_rate ());
+	VELMOR::SessionConfiguration& cfg = session->config;
+	const Timecode::TimecodeFormat format = cfg.get_timecode_format ();
+	const samplecnt_t offset = cfg.get_timecode_offset ();
+	const bool negative = cfg.get_timecode_offset_negative ();
+	cfg.set_timecode_format (Timecode::timecode_25);
+	cfg.set_timecode_offset (1000);
+	cfg.set_timecode_offset_negative (false);
+	/* zoomed in to a sample a pixel, so that the rulers' margins leave the
+	 * finest scales in reach */
+	const samplecnt_t zoom = ed->samples_per_pixel ();
+	ed->set_samples_per_pixel (1);
+	const samplecnt_t margin = 128 * ed->samples_per_pixel ();
+
+	enum Grid { Tc, MinSec, Cd };
+	struct Case {
+		Grid grid;
+		int scale; /* of the grid's ruler */
+		SnapPref pref;
+		samplepos_t pos;
+		RoundMode mode;
+		samplepos_t snapped;
+	};
+	const SnapPref unscaled = SnapToGrid_Unscaled, scaled = SnapToGrid_Scaled;
+	const Case cases[] = {
+		/* whole seconds, the grid's own unit */
+		{ MinSec, 0, unscaled, 72000, RoundNearest, 48000 },
+		{ MinSec, 0, unscaled, 72001, RoundNearest, 96000 },
+		{ MinSec, 0, unscaled, 48000, RoundNearest, 48000 },
+		{ MinSec, 0, unscaled, 48000, RoundUpAlways, 96000 },
+		{ MinSec, 0, unscaled, 48000, RoundUpMaybe, 48000 },
+		{ MinSec, 0, unscaled, 48000, RoundDownAlways, 0 },
+		{ MinSec, 0, unscaled, 48000, RoundDownMaybe, 48000 },
+		{ MinSec, 0, unscaled, 50000, RoundDownMaybe, 48000 },
+		{ MinSec, 0, unscaled, 50000, RoundUpMaybe, 96000 },
+		/* the ruler's scale: milliseconds, tenths, minutes, hours */
+		{ MinSec, 0, scaled, 100, RoundNearest, 96 },
+		{ MinSec, 2, scaled, 7300, RoundNearest, 9600 },
+		{ MinSec, 4, scaled, 1500000, RoundNearest, 2880000 },
+		{ MinSec, 5, scaled, 1500000, RoundUpMaybe, 172800000 },
+		/* CD frames of 640 samples, or seconds once the ruler shows them */
+		{ Cd, 0, scaled, 960, RoundNearest, 640 },
+		{ Cd, 0, scaled, 961, RoundNearest, 1280 },
+		{ Cd, 0, scaled, 640, RoundUpAlways, 1280 },
+		{ Cd, 3, scaled, 30000, RoundNearest, 48000 },
+		{ Cd, 3, unscaled, 30000, RoundNearest, 30080 },
+		/* timecode frames of 1920 samples: no offset */
+		{ Tc, 0, unscaled, 3000, RoundNearest, 3840 },
+		{ Tc, 1, scaled, 2880, RoundNearest, 1920 },
+		{ Tc, 2, unscaled, 2881, RoundNearest, 3840 },
+		/* seconds and minutes of timecode: from the offset */
+		{ Tc, 2, scaled, 50000, RoundNearest, 49000 },
+		{ Tc, 2, scaled, 49000, RoundUpAlways, 97000 },
+		{ Tc, 2, scaled, 73000, RoundNearest, 49000 },
+		{ Tc, 2, scaled, 73001, RoundNearest, 97000 },
+		{ Tc, 3, scaled, 1500000, RoundNearest, 2881000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::string (k.grid == Tc ? "timecode" : k.grid == MinSec ? "minutes:seconds" : "CD frames") + " scale " + std::to_string (k.scale)
+		              + (k.pref == unscaled ? " unscaled" : "") + " at " + std::to_string (k.pos) + " mode " + std::to_string ((int) k.mode));
+		/* the ruler's scale as a view of that width gives it */
+		if (k.grid == Tc) {
+			const samplecnt_t width[] = { 100, 48000, 48000 * 60, 48000 * 500 };
+			ed->set_timecode_ruler_scale (0, std::max<samplecnt_t> (1, width[k.scale] - margin));
+			ASSERT_EQ (k.scale, ed->timecode_ruler_scale ());
+		} else {
+			const samplecnt_t width[] = { 48 * 50, 48 * 400, 48 * 1500, 48000 * 20, 48000 * 1000, 48000LL * 40000 };
+			ed->set_minsec_ruler_scale (0, width[k.scale]);
+			ASSERT_EQ (k.scale, ed->minsec_ruler_scale_value ());
+		}
+		const timepos_t pos ((samplepos_t) k.pos);
+		const timepos_t got = k.grid == Tc ? ed->snap_to_timecode (pos, k.mode, k.pref)
+		                      : k.grid == MinSec ? ed->snap_to_minsec (pos, k.mode, k.pref) : ed->snap_to_cd_frames (pos, k.mode, k.pref);
+		EXPECT_EQ (k.snapped, got.samples ());
+		/* and through the grid of that kind (its redisplay sets the scale
+		 * of the view: set again) */
+		ed->set_grid_type (k.grid == Tc ? GridTypeTimecode : k.grid == MinSec ? GridTypeMinSec : GridTypeCDFrame);
+		if (k.grid == Tc) {
+			const samplecnt_t width[] = { 100, 48000, 48000 * 60, 48000 * 500 };
+			ed->set_timecode_ruler_scale (0, std::max<samplecnt_t> (1, width[k.scale] - margin));
+		} else {
+			const samplecnt_t width[] = { 48 * 50, 48 * 400, 48 * 1500, 48000 * 20, 48000 * 1000, 48000LL * 40000 };
+			ed->set_minsec_ruler_scale (0, width[k.scale]);
+		}
+		EXPECT_EQ (k.snapped, ed->snap_to_grid (pos, k.mode, k.pref).samples ());
+	}
+	ed->set_grid_type (GridTypeNone);
+	EXPECT_EQ (12345, ed->snap_to_grid (timepos_t ((samplepos_t) 12345), RoundNearest, SnapToGrid_Unscaled).samples ()) << "no grid";
+	cfg.set_timecode_format (format);
+	cfg.set_timecode_offset (offset);
+	cfg.set_timecode_offset_negative (negative);
+	ed->set_samples_per_pixel (zoom);
+	ASSERT_TRUE (settle ());
+}
+
+/* Snapping to marks: the nearer of the marks either side (a tie goes to
+ * the later one), the later or the earlier by the rounding mode, and a
+ * position on a mark stays on it unless the mode must move. */
+TEST_F (EditorTest, PositionsSnapToTheMarksEitherSide)
+{
+	Editor* ed = editor ();
+	VELMOR::Locations* locs = session->locations ();
+	/* far after everything else the session has */
+	const samplepos_t base = 48000 * 3600;
+	VELMOR::Location* a = new VELMOR::Location (*session, timepos_t (base + 10000), timepos_t (base + 10000), "snap-a", VELMOR::Location::IsMark);
+	VELMOR::Location* b = new VELMOR::Location (*session, timepos_t (base + 20000), timepos_t (base + 20000), "snap-b", VELMOR::Location::IsMark);
+	locs->add (a, false);
+	locs->add (b, false);
+	struct Case {
+		samplepos_t pos;
+		RoundMode mode;
+		samplepos_t snapped;
+	};
+	const Case cases[] = {
+		{ 15000, RoundNearest, 20000 }, { 14999, RoundNearest, 10000 }, { 15001, RoundNearest, 20000 },
+		{ 12000, RoundUpMaybe, 20000 }, { 12000, RoundUpAlways, 20000 }, { 18000, RoundDownMaybe, 10000 }, { 18000, RoundDownAlways, 10000 },
+		{ 10000, RoundNearest, 10000 }, { 10000, RoundUpMaybe, 10000 }, { 10000, RoundUpAlways, 20000 }, { 20000, RoundDownAlways, 10000 },
+		{ 25000, RoundNearest, 20000 }, { 25000, RoundUpAlways, 20000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.pos) + " mode " + std::to_string ((int) k.mode));
+		EXPECT_EQ (base + k.snapped, ed->snap_to_marker (timepos_t (base + k.pos), k.mode).samples ());
+	}
+	locs->remove (a);
+	locs->remove (b);
+}
+
 TEST_F (EditorTest, DamagedStateGivesDefaults)
 {
 	Editor* ed = editor ();
