@@ -1588,7 +1588,8 @@ public:
 	void reset_controls_layout_height (int h);
 	/* the section commands, and the time selection's after them */
 	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
-	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&);
+	/* the range's commands; inside a section's menu only the short list */
+	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&, bool in_section);
 	/* the section as the editor's time selection, as picking it in the
 	 * arrangement list does */
 	void select_arrangement_section (VELMOR::Location*);
@@ -2478,6 +2479,8 @@ private:
 	/* a header's edge dragged: the height change still to be applied in
 	 * the next idle, to the dragged row and, when it is selected, to every
 	 * other selected row */
+	/* whether this system can run the polarity optimiser (probed once) */
+	bool _polarity_optimization_available = false;
 	TimeAxisView* _pending_resize_view = nullptr;
 	int32_t _pending_resize_amount = 0;
 	/* the rows' layout asked for while it is held, done when released */

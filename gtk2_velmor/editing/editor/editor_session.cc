@@ -14,6 +14,7 @@
 #include "zelt/undo.h"
 #include "zelt/unwinder.h"
 
+#include "velmor/media/polarity_maximizer.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
@@ -182,6 +183,13 @@ Editor::Editor ()
 		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
 	}
 	setup_idle_lock ();
+	/* without a polarity optimiser on this system its command is not offered */
+	try {
+		VELMOR::PolarityMaximizer probe (48000.0);
+		_polarity_optimization_available = true;
+	} catch (...) {
+		_polarity_optimization_available = false;
+	}
 	_contents.show_all ();
 }
 

@@ -2116,24 +2116,94 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	}
 	ASSERT_TRUE (bus);
 
-	/* the lanes: a bus has no region, edit or import commands */
+	/* the lanes: a bus has no region, range, edit or import commands */
 	struct Lane {
 		RouteTimeAxisView* row;
 		std::vector<std::string> top;
-		bool play_region;
+		std::map<std::string, std::vector<std::string>> submenus;
 	};
+	const std::vector<std::string> nudges = { "Nudge Entire Track Later", "Nudge Track After Edit Point Later", "Nudge Entire Track Earlier",
+		                                  "Nudge Track After Edit Point Earlier" };
 	const Lane lanes[] = {
-		{ rtv, { "Play", "Select", "Edit", "Nudge", "-", "Insert Selected Region", "Insert Existing Media", "-", "Freeze" }, true },
-		{ bus, { "Play", "Select" }, false },
+		{ rtv,
+		  { "Play", "Select", "Edit", "-", "Insert Selected Region", "Insert Existing Media", "-", "Nudge", "-", "Freeze" },
+		  { { "Play", { "Play from Edit Point", "Play from Start", "Play Region", "-", "Loop Region" } },
+		    { "Select",
+		      { "Select All in Track", "Select All Objects", "Invert Selection in Track", "Invert Selection", "-", "Set Range to Loop Range",
+		        "Set Range to Punch Range", "Set Range to Selected Regions", "-", "Select All After Edit Point", "Select All Before Edit Point",
+		        "Select All After Playhead", "Select All Before Playhead", "Select All Between Playhead and Edit Point",
+		        "Select All Within Playhead and Edit Point", "Select Range Between Playhead and Edit Point" } },
+		    { "Edit", { "Cut", "Copy", "Paste", "-", "Align", "Align Relative" } },
+		    { "Nudge", nudges } } },
+		{ bus,
+		  { "Play", "Select", "-", "Nudge" },
+		  { { "Play", { "Play from Edit Point", "Play from Start" } },
+		    { "Select",
+		      { "Select All in Track", "Select All Objects", "Invert Selection in Track", "Invert Selection", "-", "Select All After Edit Point",
+		        "Select All Before Edit Point", "Select All After Playhead", "Select All Before Playhead" } },
+		    { "Nudge", nudges } } },
 	};
 	for (Lane const& l : lanes) {
+		SCOPED_TRACE (l.row->name ());
 		Gtk::Menu* m = ed->build_track_context_menu (l.row);
 		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
-		EXPECT_EQ (l.top, labels_of (m)) << l.row->name ();
-		Gtk::MenuItem* play = editor_test::menu_item_showing (m, "Play");
-		ASSERT_TRUE (play && play->get_submenu ());
-		EXPECT_EQ (l.play_region, editor_test::menu_item_showing (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
+		EXPECT_EQ (l.top, labels_of (m));
+		for (auto const& sub : l.submenus) {
+			Gtk::MenuItem* it = editor_test::menu_item_showing (m, sub.first);
+			ASSERT_TRUE (it && it->get_submenu ()) << sub.first;
+			EXPECT_EQ ("VelmorContextMenu", it->get_submenu ()->get_name ()) << sub.first;
+			EXPECT_EQ (sub.second, labels_of (it->get_submenu ())) << sub.first;
+		}
 	}
+	/* "Insert Selected Region" waits for one source picked in the list */
+	EXPECT_FALSE (editor_test::menu_item_showing (ed->build_track_context_menu (rtv), "Insert Selected Region")->is_sensitive ());
+	auto lane_item = [ed, rtv] (std::string const& sub, std::string const& label) {
+		Gtk::MenuItem* it = editor_test::menu_item_showing (ed->build_track_context_menu (rtv), sub);
+		return it && it->get_submenu () ? editor_test::menu_item_showing (it->get_submenu (), label) : nullptr;
+	};
+
+	/* the Edit submenu: a copy pasted at the playhead (the edit point), the
+	 * region aligned to it; each one undo step */
+	const EditPoint ep = ed->edit_point ();
+	ed->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (3 * sr, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([ed, sr] { return ed->playhead_cursor ()->current_sample () == 3 * sr; }));
+	{
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+		const uint32_t regions = pl->n_regions ();
+		const samplepos_t at = arv->region ()->position_sample ();
+		ed->get_selection ().set (arv);
+		lane_item ("Edit", "Copy")->activate ();
+		uint32_t d = session->undo_depth ();
+		lane_item ("Edit", "Paste")->activate ();
+		EXPECT_EQ (regions + 1, pl->n_regions ());
+		EXPECT_EQ (d + 1, session->undo_depth ());
+		EXPECT_TRUE (pl->top_region_at (timepos_t (3 * sr + 10))) << "pasted at the playhead";
+		session->undo (1);
+		EXPECT_EQ (regions, pl->n_regions ());
+		ed->get_selection ().set (arv);
+		d = session->undo_depth ();
+		lane_item ("Edit", "Align")->activate ();
+		EXPECT_EQ (3 * sr, arv->region ()->position_sample ()) << "its sync point (its start) at the playhead";
+		EXPECT_EQ (d + 1, session->undo_depth ());
+		session->undo (1);
+		EXPECT_EQ (at, arv->region ()->position_sample ());
+	}
+
+	/* the Select submenu: the regions between the playhead and the edit
+	 * point, by the time selection the range tool gives them */
+	{
+		const MouseMode mm = ed->current_mouse_mode ();
+		ed->set_mouse_mode (MouseRange, true);
+		ed->get_selection ().clear_regions ();
+		ed->get_selection ().set (timepos_t ((samplepos_t) 0), timepos_t (4 * sr));
+		ed->get_selection ().set (rtv);
+		lane_item ("Select", "Select All Between Playhead and Edit Point")->activate ();
+		EXPECT_TRUE (ed->get_selection ().selected (arv));
+		ed->get_selection ().clear ();
+		ed->set_mouse_mode (mm, true);
+	}
+	ed->set_edit_point_preference (ep);
 
 	/* "Select All in Track" selects the lane's regions, and only those */
 	ed->get_selection ().clear_regions ();
@@ -2239,10 +2309,20 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
 	}
 
-	/* the range menu: range markers and the session's extents from the
-	 * selection */
+	/* the range menu: what acts on the range, in this order ("Export Video
+	 * Range..." only with a video) */
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
+	const std::vector<std::string> range_items = {
+		"Play Range", "Loop Range", "-", "Zoom to Range", "-", "Loudness Analysis", "Spectral Analysis", "Optimize Polarity", "-",
+		"Loudness Assistant...", "-", "Move Range Start to Previous Region Boundary", "Move Range Start to Next Region Boundary",
+		"Move Range End to Previous Region Boundary", "Move Range End to Next Region Boundary", "-", "Separate", "-", "Select All in Range", "-",
+		"Set Loop from Selection", "Set Punch from Selection", "Set Session Start/End from Selection", "-", "Add Range Markers", "-",
+		"Crop Region to Range", "Duplicate Range", "-", "Consolidate", "Consolidate (with processing)", "Bounce", "Bounce (with processing)",
+		"Export Range..."
+	};
+	EXPECT_EQ (range_items, labels_of (rm));
+	EXPECT_EQ ("VelmorContextMenu", rm->get_name ());
 	const size_t before = session->locations ()->list ().size ();
 	ASSERT_TRUE (editor_test::menu_item_showing (rm, "Add Range Markers"));
 	editor_test::menu_item_showing (rm, "Add Range Markers")->activate ();
