@@ -507,6 +507,14 @@ public:
 	                       SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const override;
 	Temporal::timepos_t snap_to_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	Temporal::timepos_t snap_to_marker (Temporal::timepos_t const& start, Temporal::RoundMode direction) const;
+	/* the non-musical grids: steps of the timecode ruler's scale (frames,
+	 * seconds or minutes of timecode, shifted by the timecode offset), of
+	 * the minutes:seconds ruler's scale, or CD frames (seconds once the
+	 * ruler shows whole seconds); the unscaled preference takes the grid's
+	 * own unit */
+	Temporal::timepos_t snap_to_timecode (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_minsec (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_cd_frames (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void redisplay_grid (bool immediate_redraw) override;
@@ -1250,6 +1258,8 @@ public:
 	bool scroll_release (GdkEventButton*);
 	/* the wheel over the headers' side of the rows scrolls them */
 	bool control_layout_scroll (GdkEventScroll*);
+	/* presses and releases on the empty area of the row headers */
+	bool edit_controls_button_event (GdkEventButton*);
 	EditorSummary* summary () const { return _summary; }
 	EditorVSummary* vsummary () const { return _vsummary; }
 	/* the route-group tabs left of the row headers */
@@ -1399,6 +1409,11 @@ public:
 	 * the rows each gets a new track. One undo step. */
 	void drop_region (ZELT::ID const& id, double x, double y);
 	void drop_regions (std::vector<ZELT::ID> const& ids, double x, double y);
+	/* The canvas's answer while something is dragged over it at (x, y):
+	 * regions only onto track rows of their own kind (or below the rows),
+	 * files as a copy, or as a link when imports may use files in place.
+	 * True when the motion was answered with an action. */
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time);
 	/* starts and ends at once the insert drag of a region on a row */
 	void insert_by_drag (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, samplepos_t where, Temporal::TimeDomain, GdkEventButton& press);
 	void insert_regions_on (RouteTimeAxisView*, std::vector<ZELT::ID> const& ids, samplepos_t where, GdkEventButton& press);
@@ -1597,7 +1612,7 @@ public:
 	void reset_controls_layout_height (int h);
 	/* the section commands, and the time selection's after them */
 	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
-	/* in_section: the short list of an arrangement section's menu */
+	/* the range's commands; inside a section's menu only the short list */
 	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&, bool in_section);
 	/* the section as the editor's time selection, as picking it in the
 	 * arrangement list does */
@@ -1954,6 +1969,8 @@ public:
 	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
 	/* the rows' header box */
 	Gtk::VBox& controls_vbox () { return edit_controls_vbox; }
+	/* the scrolled area that holds it, empty below the last row */
+	Gtk::Layout& controls_base () { return controls_layout; }
 	double ruler_height () const { return _timebars_height; }
 	bool pending_idle_work () const;
 
@@ -2503,7 +2520,16 @@ private:
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);
 
-	std::map<TimeAxisView*, int32_t> _pending_resizes;
+	/* a header's edge dragged: the height change still to be applied in
+	 * the next idle, to the dragged row and, when it is selected, to every
+	 * other selected row */
+	/* whether this system can run the polarity optimiser (probed once) */
+	bool _polarity_optimization_available = false;
+	TimeAxisView* _pending_resize_view = nullptr;
+	int32_t _pending_resize_amount = 0;
+	/* the rows' layout asked for while it is held, done when released */
+	bool _route_redisplay_suspended = false;
+	bool _redisplay_pending = false;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;

@@ -49,9 +49,11 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "widgets/misc_widgets.h"
+#include "widgets/velmor_icon.h"
 
 #include "config/actions.h"
 #include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
@@ -310,7 +312,10 @@ Editor::build_canvas ()
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
-	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	/* the motion is answered by the editor (what goes where, copy or link),
+	 * not by the toolkit's default, which accepts anything anywhere */
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
+	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), false);
 	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
 		const std::string target = data.get_target ();
 		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
@@ -375,11 +380,28 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
+	/* the empty area under the row headers: a click clears the track
+	 * selection, a double or context click asks for new tracks, and the
+	 * wheel scrolls the rows as over the canvas */
+	controls_layout.set_name ("EditControlsBase");
+	controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+	controls_layout.signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		controls_layout.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			VelmorWidgets::VelmorIcon::expose_with_text (ev, &controls_layout, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                             _("Right-click\nor Double-click here\nto add Track, Bus,\n or VCA."));
+			return false;
+		}, true);
+	}
 	ruler_label_event_box.add (ruler_label_vbox);
 	header_column.pack_start (ruler_label_event_box, false, false);
 	/* the route-group tabs, left of the row headers and scrolled with them */
 	_group_tabs = Gtk::manage (new EditorGroupTabs (*this));
 	_group_tabs->set_tooltip_text (_("Groups: click to (de)activate\nContext-click for other operations"));
+	_group_tabs->add_events (Gdk::SCROLL_MASK);
+	_group_tabs->signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
 	Gtk::HBox* rows_box = Gtk::manage (new Gtk::HBox);
 	rows_box->pack_start (*_group_tabs, false, false);
 	rows_box->pack_start (controls_layout, true, true);
@@ -790,6 +812,10 @@ Editor::redisplay_grid (bool)
 	}
 	if (grid_musical ()) {
 		compute_bbt_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+	} else if (grid_type () == GridTypeTimecode) {
+		/* its lines and its snapping step follow the timecode ruler's
+		 * scale, shown or not */
+		set_timecode_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
 	}
 	update_grid ();
 }
@@ -920,97 +946,188 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 
 /* ---- snapping */
 
+namespace {
+
+/* `p` rounded to a multiple of `step` by the rounding mode; `half` is the
+ * remainder above which the nearest step is the next one */
+samplepos_t
+round_to_step (samplepos_t p, samplepos_t step, RoundMode mode, samplepos_t half)
+{
+	if (step <= 0) {
+		return p;
+	}
+	const samplepos_t r = p % step;
+	const samplepos_t up = (samplepos_t) (step * std::ceil ((double) p / step));
+	const samplepos_t down = (samplepos_t) (step * std::floor ((double) p / step));
+	switch (mode) {
+	case RoundDownMaybe:
+		return r == 0 ? p : down;
+	case RoundDownAlways:
+		return r == 0 ? p - step : down;
+	case RoundNearest:
+		return r == 0 ? p : (r > half ? up : down);
+	case RoundUpAlways:
+		return r == 0 ? p + step : up;
+	case RoundUpMaybe:
+		return r == 0 ? p : up;
+	}
+	return (int) mode > 0 ? up : down;
+}
+
+samplepos_t
+round_to_step (samplepos_t p, samplepos_t step, RoundMode mode)
+{
+	return round_to_step (p, step, mode, step / 2);
+}
+
+/* (a grid step before the timeline's start is its start) */
+timepos_t
+at_sample (samplepos_t s)
+{
+	return timepos_t (std::max<samplepos_t> (0, s));
+}
+
+} // namespace
+
 timepos_t
 Editor::snap_to_grid (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
 {
-	const GridType g = grid_type ();
+	timepos_t ret (presnap);
 	if (grid_musical ()) {
-		return snap_to_bbt (presnap, direction, gpref);
+		ret = snap_to_bbt (presnap, direction, gpref);
 	}
 	if (!_session) {
-		return presnap;
+		return ret;
 	}
-	const samplepos_t s = presnap.samples ();
-	double step;
-	switch (g) {
-	case GridTypeTimecode:
-		step = _session->sample_rate () / _session->timecode_frames_per_second ();
-		break;
+	switch (grid_type ()) {
 	case GridTypeCDFrame:
-		step = _session->sample_rate () / 75.0;
-		break;
+		return snap_to_cd_frames (presnap, direction, gpref);
 	case GridTypeMinSec:
-		if (gpref == SnapToGrid_Unscaled) {
-			step = _session->sample_rate ();
-		} else {
-			const_cast<Editor*> (this)->set_minsec_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
-			step = minsec_mark_interval / 1000.0;
+		return snap_to_minsec (presnap, direction, gpref);
+	case GridTypeTimecode:
+		return snap_to_timecode (presnap, direction, gpref);
+	default:
+		return ret;
+	}
+}
+
+timepos_t
+Editor::snap_to_timecode (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	samplepos_t p = presnap.samples ();
+	const double fps = _session->timecode_frames_per_second ();
+	const double frame = fps > 0 ? (double) _session->sample_rate () / fps : 0;
+	const samplepos_t one_frame = (samplepos_t) frame;
+	samplepos_t step = one_frame;
+	if (gpref != SnapToGrid_Unscaled) {
+		switch (timecode_scale) {
+		case 0:
+		case 1:
+			break;
+		case 2:
+			step = (samplepos_t) (std::llround (fps) * frame);
+			break;
+		default:
+			step = (samplepos_t) (std::llround (fps) * 60 * frame);
+			break;
 		}
-		break;
-	default:
-		return presnap;
 	}
-	if (step <= 0) {
-		return presnap;
+	/* seconds and minutes of timecode start where its zero is */
+	const bool shifted = step != one_frame;
+	const samplepos_t offset = _session->config.get_timecode_offset ();
+	const bool negative = _session->config.get_timecode_offset_negative ();
+	if (shifted) {
+		p = negative ? p + offset : p - offset;
 	}
-	const double q = s / step;
-	double r;
-	switch (direction) {
-	case RoundDownMaybe:
-		r = std::floor (q);
-		break;
-	case RoundDownAlways:
-		r = std::ceil (q) - 1;
-		break;
-	case RoundUpMaybe:
-		r = std::ceil (q);
-		break;
-	case RoundUpAlways:
-		r = std::floor (q) + 1;
-		break;
-	default:
-		r = std::floor (q + 0.5);
-		break;
+	p = round_to_step (p, step, direction);
+	if (shifted) {
+		p = negative ? p - offset : p + offset;
 	}
-	return timepos_t ((samplepos_t) std::llround (std::max (0.0, r) * step));
+	return at_sample (p);
+}
+
+timepos_t
+Editor::snap_to_minsec (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	samplepos_t step = rate;
+	if (gpref != SnapToGrid_Unscaled) {
+		switch (minsec_ruler_scale) {
+		case 0:
+			step = rate / 1000;
+			break;
+		case 1:
+			step = rate / 100;
+			break;
+		case 2:
+			step = rate / 10;
+			break;
+		case 3:
+			step = rate;
+			break;
+		case 4:
+			step = rate * 60;
+			break;
+		default:
+			step = rate * 3600;
+			break;
+		}
+	}
+	return at_sample (round_to_step (presnap.samples (), step, direction));
+}
+
+timepos_t
+Editor::snap_to_cd_frames (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	if (gpref != SnapToGrid_Unscaled && minsec_ruler_scale >= 3) {
+		/* the ruler shows whole seconds or coarser */
+		return snap_to_minsec (presnap, direction, gpref);
+	}
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	return at_sample (round_to_step (presnap.samples (), rate / 75, direction, rate / 150));
 }
 
 timepos_t
 Editor::snap_to_marker (timepos_t const& presnap, RoundMode direction) const
 {
-	if (!_session || !_session->locations ()) {
-		return timepos_t::max (presnap.time_domain ());
+	VELMOR::Locations* locs = _session ? _session->locations () : 0;
+	if (!locs || locs->list ().empty ()) {
+		return timepos_t (presnap.time_domain ());
 	}
-	timepos_t before = timepos_t::max (presnap.time_domain ());
-	timepos_t after = timepos_t::max (presnap.time_domain ());
-	bool have_before = false, have_after = false;
-	for (Location* l : _session->locations ()->list_copy ()) {
-		if (!l->is_mark () || l->is_hidden ()) {
-			continue;
-		}
-		const timepos_t p = l->start ();
-		if (p <= presnap && (!have_before || p > before)) {
-			before = p;
-			have_before = true;
-		}
-		if (p >= presnap && (!have_after || p < after)) {
-			after = p;
-			have_after = true;
+	if (direction == RoundNearest || direction == RoundUpMaybe || direction == RoundDownMaybe) {
+		/* a position on a mark stays there */
+		for (Location* l : locs->list_copy ()) {
+			if (l->is_hidden () || l->is_auto_loop () || l->is_auto_punch ()) {
+				continue;
+			}
+			if (l->start () == presnap) {
+				return l->start ();
+			}
+			if (!l->is_mark () && l->end () == presnap) {
+				return l->end ();
+			}
 		}
 	}
-	if (direction < 0) {
-		return have_before ? before : timepos_t::max (presnap.time_domain ());
-	}
-	if (direction > 0) {
-		return have_after ? after : timepos_t::max (presnap.time_domain ());
-	}
-	if (!have_before) {
+	timepos_t before, after;
+	locs->marks_either_side (presnap, before, after);
+	const timepos_t none = timepos_t::max (presnap.time_domain ());
+	if (before == none) {
 		return after;
 	}
-	if (!have_after) {
+	if (after == none) {
 		return before;
 	}
-	return (presnap.distance (before).abs () < presnap.distance (after).abs ()) ? before : after;
+	switch (direction) {
+	case RoundUpAlways:
+	case RoundUpMaybe:
+		return after;
+	case RoundDownAlways:
+	case RoundDownMaybe:
+		return before;
+	case RoundNearest:
+		return before.distance (presnap).abs () < presnap.distance (after).abs () ? before : after;
+	}
+	return timepos_t (presnap.time_domain ());
 }
 
 void
@@ -1796,6 +1913,24 @@ void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
 	build_track_selection_context_menu ()->popup (button, time);
+}
+
+/* ---- the empty header area */
+
+bool
+Editor::edit_controls_button_event (GdkEventButton* ev)
+{
+	if (ev->type == GDK_BUTTON_RELEASE && track_dragging ()) {
+		/* a header let go of over the empty area below the rows */
+		end_track_drag ();
+	} else if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->add_route ();
+		}
+	} else if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+		selection->clear_tracks (true);
+	}
+	return true;
 }
 
 /* ---- drops */

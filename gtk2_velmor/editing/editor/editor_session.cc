@@ -14,6 +14,7 @@
 #include "zelt/undo.h"
 #include "zelt/unwinder.h"
 
+#include "velmor/media/polarity_maximizer.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
@@ -191,6 +192,13 @@ Editor::Editor ()
 		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
 	}
 	setup_idle_lock ();
+	/* without a polarity optimiser on this system its command is not offered */
+	try {
+		VELMOR::PolarityMaximizer probe (48000.0);
+		_polarity_optimization_available = true;
+	} catch (...) {
+		_polarity_optimization_available = false;
+	}
 	_contents.show_all ();
 }
 
@@ -541,7 +549,8 @@ Editor::drop_session_views ()
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_last_cut_copy_source_track = 0;
-	_pending_resizes.clear ();
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
 	for (TimeAxisView* tv : rows) {
@@ -713,7 +722,10 @@ Editor::remove_row (TimeAxisView* tv)
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
 	}
-	_pending_resizes.erase (tv);
+	if (_pending_resize_view == tv) {
+		_pending_resize_view = nullptr;
+		_pending_resize_amount = 0;
+	}
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
 	/* a selected clip slot of the removed track goes with it */
@@ -726,6 +738,11 @@ Editor::remove_row (TimeAxisView* tv)
 void
 Editor::queue_redisplay_track_views ()
 {
+	if (_route_redisplay_suspended) {
+		/* held until the suspension ends */
+		_redisplay_pending = true;
+		return;
+	}
 	if (_redisplay_idle.connected ()) {
 		return;
 	}
@@ -743,13 +760,21 @@ Editor::idle_redisplay ()
 void
 Editor::suspend_route_redisplay ()
 {
-	_redisplay_idle.disconnect ();
+	_route_redisplay_suspended = true;
+	if (_redisplay_idle.connected ()) {
+		/* one already queued waits for the end of the suspension too */
+		_redisplay_idle.disconnect ();
+		_redisplay_pending = true;
+	}
 }
 
 void
 Editor::resume_route_redisplay ()
 {
-	queue_redisplay_track_views ();
+	_route_redisplay_suspended = false;
+	if (_redisplay_pending) {
+		queue_redisplay_track_views ();
+	}
 }
 
 void
@@ -759,6 +784,12 @@ Editor::redisplay_track_views ()
 	if (!_track_canvas) {
 		return;
 	}
+	if (_route_redisplay_suspended) {
+		/* many rows are being changed: laid out once, afterwards */
+		_redisplay_pending = true;
+		return;
+	}
+	_redisplay_pending = false;
 	double y = 0;
 	int n = 0;
 	for (TimeAxisView* tv : track_views) {
@@ -795,19 +826,43 @@ Editor::redisplay_track_views ()
 void
 Editor::add_to_idle_resize (TimeAxisView* tv, int32_t delta)
 {
-	_pending_resizes[tv] += delta;
 	if (!_resize_idle.connected ()) {
 		_resize_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_resize), 110);
+		_pending_resize_amount = 0;
+	}
+	_pending_resize_amount += delta;
+	_pending_resize_view = tv;
+	/* the selected rows follow a selected row: none of them may go below
+	 * the smallest height, so the change stops where the first would */
+	int32_t smallest = (int32_t) tv->current_height () + _pending_resize_amount;
+	if (selection->tracks.contains (tv)) {
+		for (TimeAxisView* t : selection->tracks) {
+			smallest = std::min (smallest, (int32_t) t->current_height () + _pending_resize_amount);
+		}
+	}
+	const int32_t floor = (int32_t) TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	smallest = std::max (0, smallest);
+	if (smallest < floor) {
+		_pending_resize_amount += floor - smallest;
 	}
 }
 
 bool
 Editor::idle_resize ()
 {
-	std::map<TimeAxisView*, int32_t> resizes;
-	resizes.swap (_pending_resizes);
-	for (auto const& r : resizes) {
-		r.first->idle_resize ((int32_t) r.first->current_height () + r.second);
+	TimeAxisView* tv = _pending_resize_view;
+	const int32_t amount = _pending_resize_amount;
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
+	if (tv) {
+		tv->idle_resize ((int32_t) tv->current_height () + amount);
+		if (!dynamic_cast<AutomationTimeAxisView*> (tv) && selection->tracks.contains (tv)) {
+			for (TimeAxisView* t : selection->tracks) {
+				if (t != tv) {
+					t->idle_resize ((int32_t) t->current_height () + amount);
+				}
+			}
+		}
 	}
 	redisplay_track_views ();
 	return false;
