@@ -748,7 +748,10 @@ TEST_P(EmbeddedBesideExternalUi, TheGuiIsDrawnInTheHostsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Guis, EmbeddedBesideExternalUi,
-                         ::testing::Values("VUstereo", "EBUr128stereo", "dBTPstereo", "K20mono", "goniometer", "tuner"),
+                         // one plug-in of each of the library's eleven GUIs, and the tuner
+                         ::testing::Values("VUstereo", "EBUr128stereo", "dBTPstereo", "K20mono", "goniometer",
+                                           "phasewheel", "stereoscope", "dr14stereo", "SigDistHist", "BitMeter",
+                                           "surround5", "tuner"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 } // namespace
