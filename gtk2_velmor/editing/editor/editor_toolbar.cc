@@ -238,8 +238,8 @@ Editor::build_toolbar ()
 		mouse_mode_hbox.pack_start (mouse_mode_buttons[m], false, false, 1);
 	}
 
-	/* the edit and edit-point choices, which can give way while notes are
-	 * drawn, then the mouse modes, which never do */
+	/* the edit and edit-point choices, which can give way in a narrow
+	 * window, then the mouse modes, which never do */
 	Gtk::HBox* edit_box = Gtk::manage (new Gtk::HBox (false, 2));
 	edit_choice_box.set_spacing (2);
 	edit_choice_box.pack_start (edit_mode_selector, false, false);
@@ -372,15 +372,17 @@ Editor::build_toolbar ()
 	column->pack_start (*rule, false, false);
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
-	/* in a narrow window the edit choices are kept longest, then the zoom
-	 * buttons, the zoom choices, "Adjust Markers" and the note-drawing
-	 * choices; while notes are drawn or edited those come first, and the
-	 * edit choices, which do not touch notes, come last */
-	clip->add_optional (edit_choice_box, 2, [this] () { return internal_editing () ? 5 : 0; });
-	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 1; });
-	clip->add_optional (zoom_choice_box, 2, [] () { return 2; });
-	clip->add_optional (*marker_box, 2, [] () { return 3; });
-	clip->add_optional (draw_box, 2, [this] () { return internal_editing () ? 0 : 4; });
+	/* in a narrow window the edit choices are kept longest (the mouse modes
+	 * right of them would slide under the pointer), then the snap controls,
+	 * the zoom buttons, the zoom choices, "Adjust Markers" and the
+	 * note-drawing choices; while notes are drawn or edited those come
+	 * straight after the edit choices */
+	clip->add_optional (edit_choice_box, 2, [] () { return 0; });
+	clip->add_optional (draw_box, 2, [this] () { return internal_editing () ? 1 : 6; });
+	clip->add_optional (snap_box, 2, [] () { return 2; });
+	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 3; });
+	clip->add_optional (zoom_choice_box, 2, [] () { return 4; });
+	clip->add_optional (*marker_box, 2, [] () { return 5; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
