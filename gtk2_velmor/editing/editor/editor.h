@@ -2278,6 +2278,8 @@ private:
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
+	Gtk::HBox zoom_choice_box;
+	Gtk::HBox edit_choice_box;
 	Gtk::HBox track_height_box;
 	VelmorWidgets::VelmorButton tav_expand_button;
 	VelmorWidgets::VelmorButton tav_shrink_button;

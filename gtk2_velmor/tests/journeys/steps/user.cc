@@ -610,9 +610,10 @@ AssertionResult
 User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 {
 	bool found = false, sensitive = false;
-	/* under a window manager a window may still be placed (moved) after it
-	 * shows: the widget is where it stays once two looks agree */
-	bool const settle = window_manager_runs (_dpy);
+	/* a window may still move after it shows or grows: a window manager
+	 * places it, and the program itself moves its main window back onto
+	 * the screen when it grows past an edge (with or without a window
+	 * manager): the widget is where it stays once two looks agree */
 	Area last;
 	AssertionResult r = wait_until (
 	    l.describe (),
@@ -625,7 +626,7 @@ User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 			    area = visible_area (w);
 		    });
 		    last = area;
-		    bool const still = !settle || (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
+		    bool const still = (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
 		    return found && !area.empty () && (sensitive || !need_sensitive) && still;
 	    },
 	    wait_ms);
