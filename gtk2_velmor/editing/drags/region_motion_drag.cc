@@ -44,6 +44,8 @@ RegionMotionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Drag::start_grab (e, c);
 	setup_snap_delta (_current_position);
 	show_verbose_cursor_time (_current_position);
+	/* the video where the earliest dragged sync point is */
+	show_view_preview (_current_position + _video_offset);
 
 	if (_editor.should_ripple () && _primary) {
 		if (std::shared_ptr<VELMOR::Playlist> pl = _primary->region ()->playlist ()) {
@@ -342,6 +344,9 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	_total_dx += dx;
 	if (dx != 0 || first_move) {
 		show_verbose_cursor_time (_current_position);
+	}
+	if (dx != 0) {
+		show_view_preview (_current_position + _video_offset);
 	}
 	if (_pointer_row >= 0 && !_in_drop_zone) {
 		_pointer_row += d;

@@ -1715,6 +1715,7 @@ public:
 	void toggle_quivara_viewoption (int what, int state) override;
 	void set_quivara_sensitive (bool) override;
 	bool dragging_playhead () const override { return EditingContext::dragging_playhead (); }
+	bool preview_video_drag_active () const override { return EditingContext::preview_video_drag_active (); }
 	/* the monitor's actions: 0 the monitor itself, 1 to 6 the options,
 	 * 7 "Original Size" */
 	enum { VideoMonitorActions = 8 };
