@@ -51,6 +51,7 @@
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"
+#include "editing/drags/automation_range_drag.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/regions/region_fx_line.h"
@@ -1701,6 +1702,151 @@ TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
 	}
 	list->clear ();
 	a->show_gain_automation (false);
+}
+
+/* A drag of the automation inside the time selection, started as a press
+ * hands it to the drag manager: the lane's line, and a region's gain line
+ * (whose times count from the region's start). The shape outside the
+ * ranges keeps with guard points at both ends of the range and 64 samples
+ * inside; the points inside follow the pointer up; one undo step. A range
+ * that misses a region's line leaves the line out. */
+TEST_F (EditorDragTest, AutomationRangeDragKeepsTheShapeOutsideTheRange)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeLevels", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	const samplepos_t sr = session->sample_rate ();
+	r->set_position (timepos_t (sr));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+
+	/* a press at a window point handed to the drag manager, as the press handlers do */
+	auto start = [] (Drag* d, Duple const& w) {
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		editor ()->drags ()->set (d, &ev, nullptr);
+	};
+	auto times_of = [] (std::shared_ptr<VELMOR::AutomationList> const& l) {
+		std::vector<samplepos_t> t;
+		for (auto const& e : l->events ()) {
+			t.push_back (e->when.samples ());
+		}
+		return t;
+	};
+	auto value_at = [] (std::shared_ptr<VELMOR::AutomationList> const& l, samplepos_t t) {
+		for (auto const& e : l->events ()) {
+			if (e->when.samples () == t) {
+				return e->value;
+			}
+		}
+		return -1.0;
+	};
+	std::list<VELMOR::TimelineRange> const range { VELMOR::TimelineRange (timepos_t (sr), timepos_t (2 * sr), 0) };
+
+	/* the lane: its band is the lane, top 1, bottom 0 */
+	{
+		SCOPED_TRACE ("lane");
+		AutomationRangeDrag probe (*editor (), atv.get (), 1.f, range);
+		EXPECT_EQ (1.0, probe.y_fraction (atv->y_position ()));
+		EXPECT_EQ (0.0, probe.y_fraction (atv->y_position () + atv->effective_height ()));
+		EXPECT_EQ (0.5, probe.y_fraction (atv->y_position () + atv->effective_height () / 2.0));
+
+		std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+		list->clear ();
+		list->add (timepos_t (sr / 2), 0.5, false, false);
+		list->add (timepos_t (3 * sr / 2), 0.25, false, false);
+		list->add (timepos_t (5 * sr / 2), 0.5, false, false);
+		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 3; }));
+		const double at_start = list->eval (timepos_t (sr));
+		const double at_end = list->eval (timepos_t (2 * sr));
+		const double inside = list->eval (timepos_t (sr + 64));
+		const uint32_t depth = session->undo_depth ();
+		const Duple lane_at = atv->base_item ()->item_to_window (Duple (3 * sr / 2 / (double) spp, atv->current_height () / 2.0));
+		start (new AutomationRangeDrag (*editor (), atv.get (), 1.f, range), lane_at);
+		move_to (lane_at, Duple (lane_at.x, lane_at.y - 20));
+		release (Duple (lane_at.x, lane_at.y - 20));
+		EXPECT_EQ ((std::vector<samplepos_t> { sr / 2, sr, sr + 64, 3 * sr / 2, 2 * sr - 64, 2 * sr, 5 * sr / 2 }), times_of (list));
+		EXPECT_NEAR (at_start, value_at (list, sr), 1e-6) << "the outer guards keep the line's values";
+		EXPECT_NEAR (at_end, value_at (list, 2 * sr), 1e-6);
+		EXPECT_GT (value_at (list, sr + 64), inside) << "the inner guards move with the points inside";
+		EXPECT_GT (value_at (list, 3 * sr / 2), 0.25);
+		EXPECT_EQ (0.5, value_at (list, sr / 2));
+		EXPECT_EQ (0.5, value_at (list, 5 * sr / 2));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { sr / 2, 3 * sr / 2, 5 * sr / 2 }), times_of (list));
+		list->clear ();
+	}
+	a->show_gain_automation (false);
+	ASSERT_TRUE (settle ());
+
+	/* the region's gain line: the region from 1 s to 3 s, a dip at 1.75 s */
+	{
+		SCOPED_TRACE ("region gain line");
+		RegionView* rv = view_of (a, r);
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		ASSERT_TRUE (arv && arv->get_fx_line ());
+		std::shared_ptr<AutomationLine> line = arv->get_fx_line ();
+		std::shared_ptr<VELMOR::AutomationList> env = line->the_list ();
+		const samplepos_t len = r->length_samples ();
+		/* a line without points covers its region all the same */
+		env->clear ();
+		EXPECT_EQ (1u, AutomationRangeDrag (*editor (), { rv }, { VELMOR::TimelineRange (timepos_t (3 * sr / 2), timepos_t (2 * sr), 0) }, 0, 10).lines ());
+		env->add (timepos_t (0), 1.0, false, false);
+		env->add (timepos_t (3 * sr / 4), 0.5, false, false);
+		env->add (timepos_t (len), 1.0, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		const double band_top = a->y_position ();
+		const double band_height = a->current_height ();
+		std::list<RegionView*> const views { rv };
+
+		/* ranges beside the region, or starting at its end, touch no line */
+		for (auto const& miss : { std::make_pair (4 * sr, 5 * sr), std::make_pair (3 * sr, 4 * sr), std::make_pair (0 * sr, sr) }) {
+			AutomationRangeDrag probe (*editor (), views, { VELMOR::TimelineRange (timepos_t (miss.first), timepos_t (miss.second), 0) }, band_top, band_height);
+			EXPECT_EQ (0u, probe.lines ()) << miss.first << " to " << miss.second;
+		}
+		std::list<VELMOR::TimelineRange> const inside { VELMOR::TimelineRange (timepos_t (3 * sr / 2), timepos_t (2 * sr), 0) };
+		EXPECT_EQ (1u, AutomationRangeDrag (*editor (), views, inside, band_top, band_height).lines ());
+
+		const double at_start = env->eval (timepos_t (sr / 2));
+		const uint32_t depth = session->undo_depth ();
+		const Duple at = on_row (a, 7 * sr / 4);
+		start (new AutomationRangeDrag (*editor (), views, inside, band_top, band_height), at);
+		move_to (at, Duple (at.x, at.y - 20));
+		release (Duple (at.x, at.y - 20));
+		/* the guards where the range lies in the region: 0.5 s and 1 s in */
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr / 2 + 64, 3 * sr / 4, sr - 64, sr, len }), times_of (env));
+		EXPECT_NEAR (at_start, value_at (env, sr / 2), 1e-6);
+		EXPECT_GT (value_at (env, 3 * sr / 4), 0.5);
+		EXPECT_EQ (1.0, value_at (env, 0));
+		EXPECT_EQ (1.0, value_at (env, len));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+		editor ()->redo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr / 2 + 64, 3 * sr / 4, sr - 64, sr, len }), times_of (env));
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+
+		/* Escape mid-drag: the envelope as it was, no step */
+		start (new AutomationRangeDrag (*editor (), views, inside, band_top, band_height), at);
+		move_to (at, Duple (at.x, at.y - 20));
+		escape ();
+		release (Duple (at.x, at.y - 20));
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+		EXPECT_EQ (depth, session->undo_depth ());
+		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_default_envelope ();
+	}
 }
 
 TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
