@@ -1486,6 +1486,11 @@ public:
 		OtherRange = 0x8
 	};
 	LocationMarkers* find_location_markers (VELMOR::Location*) const;
+	/* the markers a drag that ripples every track takes along from
+	 * `pos` on (not the loop, punch and session ranges', which stay) */
+	void get_markers_to_ripple (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t const& pos, std::vector<VelmorMarker*>& markers) const;
+	/* the region views of every row at or after `pos` */
+	void get_regionviews_at_or_after (Temporal::timepos_t const& pos, RegionSelection&);
 	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
 	/* the filters of the marker and range bars: each change shows and
 	 * hides the markers and is announced */
@@ -2443,6 +2448,16 @@ private:
 	bool location_kind_visible (VELMOR::Location const*) const;
 	LocationMarkers* add_new_location_internal (VELMOR::Location*);
 	void forget_location_markers (LocationMarkers*);
+	/* what the session's locations announce, one location at a time: a new
+	 * one shown, one changed (name, cue, times) followed, one whose kind
+	 * changed made anew, one gone taken away */
+	void add_new_location (VELMOR::Location*);
+	void location_changed (VELMOR::Location*);
+	void location_flags_changed (VELMOR::Location*);
+	void location_gone (VELMOR::Location*);
+	/* the location is still in the session's list (an announcement can
+	 * come after an undo took it away and deleted it) */
+	bool location_in_session (VELMOR::Location const*) const;
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
 	/* every location marker pair moved to its location's start and end */

@@ -2096,6 +2096,172 @@ TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
+/* Rippling every track: a region moved later takes along the regions of
+ * every row from where it started, and the markers from there on, which
+ * the canvas shows moving during the drag; the release moves the
+ * locations too, in the drag's one undo step; Escape puts the markers
+ * back. A copy moves the material and markers after the place it goes by
+ * its length. */
+TEST_F (EditorDragTest, RippleAllTakesTheMarkersAlong)
+{
+	RouteTimeAxisView* a = import_stereo ("RippleAllA", 48000);
+	RouteTimeAxisView* b = import_stereo ("RippleAllB", 96000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> ra = only_region (a);
+	std::shared_ptr<VELMOR::Region> rb = only_region (b);
+	ASSERT_TRUE (ra && rb);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	VELMOR::Locations* locs = session->locations ();
+	VELMOR::Location* before = new VELMOR::Location (*session, timepos_t (24000), timepos_t (24000), "ripple before", VELMOR::Location::IsMark);
+	VELMOR::Location* after = new VELMOR::Location (*session, timepos_t (144000), timepos_t (144000), "ripple after", VELMOR::Location::IsMark);
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (120000), timepos_t (192000), "ripple range", VELMOR::Location::IsRangeMarker);
+	locs->add (before);
+	locs->add (after);
+	locs->add (range);
+	ASSERT_TRUE (wait_for ([&] { return editor ()->find_location_markers (before) && editor ()->find_location_markers (after) && editor ()->find_location_markers (range); }));
+	LocationMarkers* mb = editor ()->find_location_markers (before);
+	LocationMarkers* ma = editor ()->find_location_markers (after);
+	LocationMarkers* mr = editor ()->find_location_markers (range);
+	ASSERT_TRUE (mr->end);
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	editor ()->get_selection ().clear ();
+	RegionView* rv = view_of (a, ra);
+	ASSERT_TRUE (rv && view_of (b, rb));
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t d = 30 * spp;
+
+	/* Escape mid-drag: the markers moved on the canvas, then back */
+	{
+		const Duple from = on_view (rv, 0.5, 0.4);
+		press (from);
+		move_to (from, Duple (from.x + 30, from.y));
+		EXPECT_EQ (144000 + d, ma->start->position ().samples ()) << "shown where it goes";
+		EXPECT_EQ (120000 + d, mr->start->position ().samples ());
+		EXPECT_EQ (192000 + d, mr->end->position ().samples ());
+		EXPECT_EQ (24000, mb->start->position ().samples ()) << "a marker before the region stays";
+		EXPECT_EQ (144000, after->start ().samples ()) << "the location waits for the release";
+		escape ();
+		release (Duple (from.x + 30, from.y));
+		EXPECT_EQ (144000, ma->start->position ().samples ());
+		EXPECT_EQ (120000, mr->start->position ().samples ());
+		EXPECT_EQ (48000, ra->position_sample ());
+		EXPECT_EQ (depth, session->undo_depth ());
+	}
+
+	/* the drag: the other row's region and the markers after the start go along */
+	{
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + 30, from.y));
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000 + d, ra->position_sample ());
+		EXPECT_EQ (96000 + d, rb->position_sample ());
+		EXPECT_EQ (144000 + d, after->start ().samples ());
+		EXPECT_EQ (120000 + d, range->start ().samples ());
+		EXPECT_EQ (192000 + d, range->end ().samples ());
+		EXPECT_EQ (24000, before->start ().samples ());
+		EXPECT_EQ (144000 + d, ma->start->position ().samples ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000, ra->position_sample ());
+		EXPECT_EQ (96000, rb->position_sample ());
+		/* undo brings the location list back as new objects */
+		VELMOR::Location* back = locs->find_first ([] (VELMOR::Location const* l) { return l->name () == "ripple after"; });
+		ASSERT_TRUE (back);
+		EXPECT_EQ (144000, back->start ().samples ());
+	}
+
+	/* a copy to 5 s: what lies after 5 s makes room for the copy's 2 s */
+	{
+		after = locs->find_first ([] (VELMOR::Location const* l) { return l->name () == "ripple after"; });
+		ASSERT_TRUE (after);
+		VELMOR::Location* far = new VELMOR::Location (*session, timepos_t (288000), timepos_t (288000), "ripple far", VELMOR::Location::IsMark);
+		locs->add (far);
+		ASSERT_TRUE (wait_for ([&] { return editor ()->find_location_markers (far) != nullptr; }));
+		rv = view_of (a, ra);
+		ASSERT_TRUE (rv);
+		const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+		const Duple from = on_view (rv, 0.5, 0.4);
+		const double to_x = from.x + (240000 - 48000) / (double) spp;
+		press (from, 1, copy);
+		move_to (from, Duple (to_x, from.y), 1, copy);
+		release (Duple (to_x, from.y), 1, copy);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, a->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> c = a->playlist ()->top_region_at (timepos_t ((samplepos_t) 250000));
+		ASSERT_TRUE (c && c != ra);
+		const samplepos_t at = c->position_sample ();
+		const samplecnt_t len = c->length_samples ();
+		EXPECT_EQ (288000 + len, far->start ().samples ()) << "after the copy's place: moved by its length";
+		EXPECT_EQ (144000, after->start ().samples ()) << "before it: stays";
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("region copy", session->next_undo ());
+		(void) at;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.name ().compare (0, 7, "ripple ") == 0; });
+	ASSERT_TRUE (settle ());
+}
+
+/* A region dropped below the rows makes a track with an input per channel
+ * of the region; its outputs are the master's inputs when outputs connect
+ * to the master by themselves, else one per channel too. */
+TEST_F (EditorDragTest, DropZoneTrackOutputsFollowTheAutoConnection)
+{
+	const VELMOR::AutoConnectOption was = VELMOR::Config->get_output_auto_connect ();
+	struct Case {
+		VELMOR::AutoConnectOption option;
+		const char* name;
+		uint32_t outputs;
+	} const cases[] = {
+		{ VELMOR::AutoConnectMaster, "MonoToMaster", 2 },
+		{ VELMOR::ManualConnect, "MonoByHand", 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		VELMOR::Config->set_output_auto_connect (c.option);
+		const std::string path = Glib::build_filename (tmpdir, std::string (c.name) + ".wav");
+		ASSERT_TRUE (editor_test::write_float_wav (path, editor_test::sine (440, session->sample_rate (), session->sample_rate ()), session->sample_rate ()));
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ((samplepos_t) 48000));
+		RouteTimeAxisView* a = nullptr;
+		ASSERT_TRUE (wait_for ([&] { return (a = row_of (c.name)) != nullptr && !a->playlist ()->region_list ().empty (); }));
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<VELMOR::Region> r = only_region (a);
+		ASSERT_TRUE (r);
+		ASSERT_EQ (1u, r->n_channels ());
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const size_t rows = editor ()->get_track_views ().size ();
+		double bottom = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+		}
+		const Duple from = on_view (rv, 0.5, 0.4);
+		const Duple below (from.x, editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y);
+		drag (from, below);
+		ASSERT_TRUE (wait_for ([rows] { return editor ()->get_track_views ().size () == rows + 1; }));
+		std::shared_ptr<VELMOR::Route> made;
+		ASSERT_TRUE (wait_for ([&] {
+			for (TimeAxisView* tv : editor ()->get_track_views ()) {
+				RouteTimeAxisView* x = dynamic_cast<RouteTimeAxisView*> (tv);
+				if (x && x->route ()->name ().find (c.name) == 0 && x != a) {
+					made = x->route ();
+				}
+			}
+			return made != nullptr;
+		}));
+		EXPECT_EQ (1u, made->n_inputs ().n_audio ());
+		EXPECT_EQ (c.outputs, made->n_outputs ().n_audio ());
+	}
+	VELMOR::Config->set_output_auto_connect (was);
+}
+
 TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 {
 	RouteTimeAxisView* a = import_stereo ("Anchor", 48000);
