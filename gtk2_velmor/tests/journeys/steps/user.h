@@ -146,6 +146,11 @@ public:
 	::testing::AssertionResult drag (Look const&, double fx0, double fy0, double fx1, double fy1, int button = 1);
 	/* Press at one point of the screen, move in steps to another, release. */
 	void drag_points (Point from, Point to, int button = 1, std::string const& modifiers = std::string ());
+	/* A drag held on the way, to look at it: the button pressed at one
+	 * point and kept down while the pointer moves in steps to another;
+	 * release_button then lets it go where the pointer is. */
+	void press_and_move (Point from, Point to, int button = 1);
+	void release_button (int button = 1);
 	/* A click on a point of the screen. */
 	void click_point (Point, int button = 1, int clicks = 1, std::string const& modifiers = std::string ());
 	void move_pointer (Point);
