@@ -48,6 +48,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"
@@ -491,6 +492,161 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	editor ()->set_mouse_mode (MouseObject, true);
 	/* selections are not session edits */
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* The range tool's release: with "follow-edits" on, a range swept while
+ * stopped puts the playhead at its start, and one swept while a range
+ * plays is played instead; a click while a range plays stops it; a double
+ * click zooms to the selection when "use-double-click-to-zoom-to-selection"
+ * is on, not otherwise; rippling every track, a range is every row's. */
+TEST_F (EditorDragTest, RangeToolReleaseFollowsEditsAndZooms)
+{
+	RouteTimeAxisView* a = import_stereo ("FollowA", 48000);
+	RouteTimeAxisView* b = import_stereo ("FollowB", 48000);
+	ASSERT_TRUE (a && b);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->transport_rolling (); }));
+
+	/* stopped: the playhead goes to the new range with the option, stays without */
+	for (bool follow : { false, true }) {
+		SCOPED_TRACE (follow);
+		ui.set_follow_edits (follow);
+		sel.clear_time ();
+		drag (on_row (a, sr), on_row (a, 2 * sr));
+		ASSERT_EQ (1u, sel.time.size ());
+		const samplepos_t start = sel.time.start_sample ();
+		EXPECT_NEAR (sr, start, editor ()->samples_per_pixel ());
+		EXPECT_EQ (start, session->range_selection ().first.samples ()) << "the session's range follows at the release";
+		if (follow) {
+			EXPECT_TRUE (wait_for ([start] { return session->transport_sample () == start; }));
+		} else {
+			program_fixture::iterate_for (100);
+			EXPECT_EQ (0, session->transport_sample ());
+		}
+	}
+
+	/* a range playing: the new one plays instead; a click stops it */
+	{
+		std::list<std::pair<samplepos_t, samplepos_t>> r { std::make_pair ((samplepos_t) 0, 20 * sr) };
+		session->request_play_range (&r, true);
+		ASSERT_TRUE (wait_for ([] { return session->transport_rolling () && session->get_play_range (); }, 10000));
+		drag (on_row (a, 6 * sr), on_row (a, 7 * sr));
+		const samplepos_t start = sel.time.start_sample ();
+		EXPECT_TRUE (wait_for ([start] { return session->transport_sample () >= start && session->transport_sample () < start + 2 * 48000; }, 10000))
+		        << "at " << session->transport_sample ();
+		EXPECT_TRUE (session->get_play_range ());
+		press (on_row (b, 9 * sr));
+		release (on_row (b, 9 * sr));
+		EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 10000)) << "a click stops the range";
+	}
+	ui.set_follow_edits (false);
+
+	/* a double click on the range: a zoom to it with the option only */
+	for (bool zoom : { false, true }) {
+		SCOPED_TRACE (zoom);
+		ui.set_use_double_click_to_zoom_to_selection (zoom);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		sel.clear_time ();
+		drag (on_row (a, sr), on_row (a, 2 * sr));
+		const samplepos_t start = sel.time.start_sample ();
+		const Duple in = on_row (a, (start + sel.time.end_sample ()) / 2);
+		/* as the X server sends a double click */
+		press (in);
+		release (in);
+		press (in);
+		press (in, 1, 0, GDK_2BUTTON_PRESS);
+		release (in);
+		ASSERT_TRUE (settle ());
+		if (zoom) {
+			EXPECT_LT (editor ()->samples_per_pixel (), 480) << "zoomed in to the range";
+			EXPECT_LE (editor ()->leftmost_sample (), start);
+			EXPECT_GT (editor ()->leftmost_sample () + editor ()->current_page_samples (), sel.time.end_sample ());
+		} else {
+			EXPECT_EQ (480, editor ()->samples_per_pixel ());
+		}
+	}
+	ui.set_use_double_click_to_zoom_to_selection (false);
+	editor ()->reset_zoom (480);
+	editor ()->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+
+	/* rippling every track: every row is the range's */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	sel.clear ();
+	sel.clear_time ();
+	drag (on_row (a, sr), on_row (a, 2 * sr));
+	EXPECT_EQ (editor ()->get_track_views ().size (), sel.tracks.size ());
+	EXPECT_TRUE (sel.selected (b));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* The range tool's sweep over rows: a row the band leaves again is let go,
+ * unless it was selected before or shares an active, selection-sharing
+ * group with a row still under the band; with the group-override modifier
+ * and nothing selected before, the groups count for nothing. */
+TEST_F (EditorDragTest, RangeSweepKeepsTheRowsOfAGroupUnderTheBand)
+{
+	RouteTimeAxisView* p = import_stereo ("SweepP", 48000);
+	RouteTimeAxisView* q = import_stereo ("SweepQ", 48000);
+	ASSERT_TRUE (p && q);
+	ASSERT_TRUE (settle ());
+	ASSERT_LT (p->y_position (), q->y_position ());
+	const samplepos_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*session, "Sweep");
+	session->add_route_group (g);
+	g->set_active (true, nullptr);
+	g->set_select (true);
+
+	struct Case {
+		bool grouped;
+		guint state;
+		bool q_kept;
+		const char* what;
+	} const cases[] = {
+		{ false, 0, false, "no group: the row left is let go" },
+		{ true, 0, true, "a group under the band keeps its rows" },
+		{ true, Zedor2ezu::Keyboard::group_override_modifiers, false, "the override leaves the group out" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.grouped) {
+			g->add (p->route ());
+			g->add (q->route ());
+		}
+		sel.clear ();
+		ASSERT_TRUE (settle ());
+		const Duple from = on_row (p, sr);
+		const Duple down = on_row (q, 2 * sr);
+		const Duple back = on_row (p, 2 * sr);
+		press (from, 1, c.state);
+		move_to (from, down, 1, c.state);
+		EXPECT_TRUE (sel.selected (p));
+		EXPECT_TRUE (sel.selected (q));
+		move_to (down, back, 1, c.state);
+		release (back, 1, c.state);
+		EXPECT_TRUE (sel.selected (p));
+		EXPECT_EQ (c.q_kept, sel.selected (q));
+		if (c.grouped) {
+			g->remove (p->route ());
+			g->remove (q->route ());
+		}
+	}
+	session->remove_route_group (*g);
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
 }
 
 /* With the range tool, the copy modifier at the press adds the new range to
