@@ -1541,6 +1541,12 @@ public:
 	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
+	/* the group of the grid lines over the rows */
+	VelmorCanvas::Container* time_line_group () const { return grid_container; }
+	/* the span last swept on the range bar (made on the first sweep, kept
+	 * with the session) */
+	VELMOR::Location* temp_location () const { return _temp_location.get (); }
+	void set_temp_location (VELMOR::Location*);
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
 	VelmorCanvas::Container* section_group () const { return _section_group; }
@@ -2395,6 +2401,7 @@ private:
 	TrackViewList track_views;
 	std::vector<VelmorMarker*> _location_marker_list;
 	std::map<VELMOR::Location*, LocationMarkers*> _location_markers;
+	std::unique_ptr<VELMOR::Location> _temp_location;
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;

@@ -523,6 +523,8 @@ Editor::drop_session_views ()
 	}
 	cut_buffer->clear ();
 	clear_location_markers ();
+	/* it belongs to the session that goes */
+	_temp_location.reset ();
 	remove_metric_marks ();
 	if (_routes) {
 		_routes->clear ();

@@ -301,6 +301,12 @@ Editor::update_marker_display ()
 	marker_selection_changed ();
 }
 
+void
+Editor::set_temp_location (Location* l)
+{
+	_temp_location.reset (l);
+}
+
 bool
 Editor::location_in_session (Location const* l) const
 {

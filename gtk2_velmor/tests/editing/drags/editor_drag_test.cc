@@ -57,6 +57,7 @@
 #include "editing/automation/control_point.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/range_marker_bar_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/fade_in_drag.h"
@@ -2566,6 +2567,7 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const uint32_t depth = session->undo_depth ();
 	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
 	auto ranges = [] () {
 		std::vector<VELMOR::Location*> r;
 		for (VELMOR::Location* l : session->locations ()->list ()) {
@@ -2575,22 +2577,58 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 		}
 		return r;
 	};
-	/* Escape: nothing */
-	press (Duple (300, y));
-	move_to (Duple (300, y), Duple (360, y));
+	auto range_drag = [] () -> RangeMarkerBarDrag* {
+		std::list<Drag*> const& d = editor ()->drags ()->drags ();
+		return d.empty () ? nullptr : dynamic_cast<RangeMarkerBarDrag*> (d.front ());
+	};
+	/* Escape: nothing, and both spans go */
+	press (Duple (300, y), 1, primary);
+	move_to (Duple (300, y), Duple (360, y), 1, primary);
+	RangeMarkerBarDrag* rd = range_drag ();
+	ASSERT_TRUE (rd);
+	ASSERT_TRUE (rd->drag_band () && rd->range_rect ());
+	EXPECT_TRUE (rd->drag_band ()->visible ()) << "the band over the rows shows while sweeping";
+	EXPECT_TRUE (rd->range_rect ()->visible ());
+	EXPECT_NEAR (300, rd->drag_band ()->x0 (), 1);
+	EXPECT_NEAR (360, rd->drag_band ()->x1 (), 1);
+	EXPECT_GT (rd->drag_band ()->y1 (), editor ()->get_canvas ()->get_allocation ().get_height ()) << "down over every row";
+	EXPECT_EQ (rd->drag_band ()->parent (), editor ()->time_line_group ());
+	ASSERT_TRUE (editor ()->temp_location ());
+	EXPECT_EQ (300 * spp, editor ()->temp_location ()->start ().samples ());
+	EXPECT_EQ (360 * spp, editor ()->temp_location ()->end ().samples ());
 	escape ();
-	release (Duple (360, y));
+	EXPECT_FALSE (range_drag ());
+	release (Duple (360, y), 1, primary);
 	EXPECT_TRUE (ranges ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
 
+	/* a plain press on the bar moves the playhead and adds nothing */
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
 	drag (Duple (100, y), Duple (200, y));
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_TRUE (wait_for ([spp] { return std::abs (session->transport_sample () - 200 * spp) <= spp; })) << session->transport_sample ();
+
+	/* swept backwards with primary: from the pointer to the grab, named from "unnamed" */
+	drag (Duple (200, y), Duple (100, y), 1, primary);
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
 	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ ("unnamed1", ranges ().front ()->name ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_FALSE (range_drag ());
+	/* the editor keeps the last span swept */
+	ASSERT_TRUE (editor ()->temp_location ());
+	EXPECT_EQ (100 * spp, editor ()->temp_location ()->start ().samples ());
+	EXPECT_EQ (200 * spp, editor ()->temp_location ()->end ().samples ());
 	/* it shows on the range bar */
 	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
 	EXPECT_FALSE (ranges ().front ()->is_skip ());
+	/* the next one takes the following name */
+	drag (Duple (600, y), Duple (700, y), 1, primary);
+	ASSERT_EQ (2u, ranges ().size ());
+	EXPECT_EQ ("unnamed2", ranges ().back ()->name ());
+	editor ()->undo ();
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
 
@@ -2599,12 +2637,90 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	drag (Duple (400, y), Duple (500, y), 1, Zedor2ezu::Keyboard::TertiaryModifier);
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_TRUE (ranges ().front ()->is_skip ());
-	EXPECT_EQ (0u, ranges ().front ()->name ().find ("skip")) << ranges ().front ()->name ();
+	EXPECT_EQ ("skip1", ranges ().front ()->name ());
 	EXPECT_EQ (400 * spp, ranges ().front ()->start ().samples ());
 	EXPECT_EQ (500 * spp, ranges ().front ()->end ().samples ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
+
+	/* 3 pixels do not start it; with the copy modifier 11 do not either */
+	for (guint extra : { 0u, (guint) Zedor2ezu::Keyboard::CopyModifier }) {
+		SCOPED_TRACE (extra);
+		const double dx = extra ? 11 : 3;
+		drag (Duple (800, y), Duple (800 + dx, y), 1, primary | extra);
+		EXPECT_TRUE (ranges ().empty ());
+	}
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, RangeBarClickSelectsBetweenTheNeighbouringMarks)
+{
+	RouteTimeAxisView* a = import_stereo ("BetweenMarks", 5 * 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	/* a mark before the region and the end of a range after it */
+	const samplepos_t m0 = r->position ().samples () - 10 * spp;
+	const samplepos_t m1 = r->end ().samples () + 10 * spp;
+	VELMOR::Locations* locs = session->locations ();
+	/* the session's own start and end are marks too: out of the way */
+	ASSERT_TRUE (locs->session_range_location ());
+	locs->session_range_location ()->set (timepos_t (0), timepos_t (30 * 48000));
+	VELMOR::Location* mark = new VELMOR::Location (*session, timepos_t (m0), timepos_t (m0), "between before", VELMOR::Location::IsMark);
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (m0 - 40 * spp), timepos_t (m1), "between after", VELMOR::Location::IsRangeMarker);
+	locs->add (mark);
+	locs->add (range);
+	for (VELMOR::Location* l : locs->list ()) {
+		if (l != mark && l != range && !l->is_auto_loop () && !l->is_auto_punch () && !l->is_hidden ()) {
+			ASSERT_FALSE (l->start ().samples () > m0 && l->start ().samples () < m1) << l->name ();
+			ASSERT_FALSE (l->end ().samples () > m0 && l->end ().samples () < m1) << l->name ();
+		}
+	}
+	const Duple at (on_row (a, (m0 + m1) / 2).x, y);
+	const size_t nlocs = locs->list ().size ();
+	Selection& sel = editor ()->get_selection ();
+
+	/* the range tool: the time between the marks */
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	ASSERT_EQ (1u, sel.time.size ());
+	EXPECT_EQ (m0, sel.time.start_sample ());
+	EXPECT_EQ (m1, sel.time.end_sample ());
+	EXPECT_EQ (nlocs, locs->list ().size ()) << "a click adds no range";
+
+	/* the grab tool: everything between them on every row */
+	editor ()->set_mouse_mode (MouseObject, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	EXPECT_TRUE (sel.time.empty ());
+	ASSERT_FALSE (sel.regions.empty ());
+	bool ours = false;
+	for (RegionView* v : sel.regions) {
+		ours = ours || v->region () == r;
+		EXPECT_TRUE (v->region ()->position ().samples () >= m0 && v->region ()->end ().samples () <= m1) << v->region ()->name ();
+	}
+	EXPECT_TRUE (ours);
+
+	/* other tools select nothing */
+	editor ()->set_mouse_mode (MouseDraw, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	EXPECT_TRUE (sel.time.empty ());
+	EXPECT_TRUE (sel.regions.empty ());
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	sel.clear ();
+	locs->remove (mark);
+	locs->remove (range);
 }
 
 TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)
