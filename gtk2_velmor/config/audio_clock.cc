@@ -662,7 +662,14 @@ AudioClock::set_colors ()
 	const std::string n = get_name ();
 	const bool active = active_state () != Zedor2ezu::Off;
 	auto col = [&] (char const* role) {
-		return uic.color (string_compose (active ? "%1 active: %2" : "%1: %2", n, role));
+		/* a clock whose name the theme does not know (a user's theme from before
+		 * it was named, say) takes the plain clock's colours, not the missing one */
+		bool failed = false;
+		const UIConfiguration::Color c = uic.color (string_compose (active ? "%1 active: %2" : "%1: %2", n, role), &failed);
+		if (!failed) {
+			return c;
+		}
+		return uic.color (string_compose ("clock: %1", role));
 	};
 	to_rgba (col ("background"), _bg_rgba);
 	to_rgba (col ("cursor"), _cursor_rgba);

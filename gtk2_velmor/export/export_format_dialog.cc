@@ -108,6 +108,12 @@ ExportFormatDialog::ExportFormatDialog (ExportFormatSpecPtr format, bool is_new)
 	_name_hbox.pack_start (_name_description_label, true, true, 0);
 	_name_description_label.set_alignment (0.0, 0.5);
 	connect_here (_manager.DescriptionChanged, *this, [this] () { update_description (); });
+	/* a format named after its settings takes the name of the new ones */
+	connect_here (_manager.NameChanged, *this, [this] () {
+		if (_name_entry.get_text () != _format->name ()) {
+			_name_entry.set_text (_format->name ());
+		}
+	});
 	update_description ();
 
 	/* "Pre Process" */

@@ -312,7 +312,10 @@ VELMOR_UI::VELMOR_UI (int* argcp, char** argvp[], const char* localedir)
 	VELMOR::Session::Quit.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { finish (); }, this);
 	VELMOR::Session::MissingFile.connect_same_thread (lifetime_connections,
 	                                                 [this] (VELMOR::Session* s, std::string p, VELMOR::DataType t) { return missing_file (s, p, t); });
-	VELMOR::GUIIdle.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
+	/* a long task of the GUI thread that reports its progress (ProgressReporter) has
+	 * the window drawn and answering from inside the task: at once in this thread,
+	 * posted from any other */
+	VELMOR::GUIIdle.connect_direct_in_loop_thread (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { gui_idle_handler (); }, this);
 	/* a plug-in that could not be started says why, in a message of its own */
 	VELMOR::LadspaPlugin::RequestPopup.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR,
 	                                            [this] (std::string m) { request_popup (m); }, this);

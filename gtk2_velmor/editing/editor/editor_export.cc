@@ -300,7 +300,7 @@ Editor::export_selection ()
 	if (_session && !selection->time.empty ()) {
 		ExportSelectionDialog d (*this);
 		d.set_session (_session);
-		d.run ();
+		run_dialog (d);
 	}
 }
 
@@ -318,11 +318,18 @@ Editor::export_range ()
 		l = first_selected_marker_location ();
 	}
 	if (!l || !(l->end () > l->start ())) {
+		/* the range selected on the timeline is a range to export too */
+		if (!selection->time.empty ()) {
+			export_selection ();
+			return;
+		}
+		show_render_message (_("Export Range"), _("There is no range to export.\n"
+		                                          "Select a range marker, or a range on the timeline, first."));
 		return;
 	}
 	ExportRangeDialog d (*this, l->id ().to_s ());
 	d.set_session (_session);
-	d.run ();
+	run_dialog (d);
 }
 
 void

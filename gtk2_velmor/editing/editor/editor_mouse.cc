@@ -1163,6 +1163,11 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	if (!rtv) {
 		return false;
 	}
+	if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_context_menu_event (&ev->button) && !_drags->active ()) {
+		/* a right click inside the range: what to do with it */
+		popup_range_context_menu (ev->button.button, ev->button.time);
+		return true;
+	}
 	if (effective_mouse_mode () == MouseRange) {
 		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);
 	}

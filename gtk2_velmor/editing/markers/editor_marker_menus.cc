@@ -94,6 +94,9 @@ Editor::marker_context_menu (GdkEventButton* ev, VelmorMarker* m)
 		return;
 	}
 	_marker_menu_marker = m;
+	/* the marker is that of the open menu only: its entries run as it closes,
+	 * the menu bar's commands later find none */
+	menu->signal_hide ().connect ([this] () { Glib::signal_idle ().connect_once (sigc::mem_fun (*this, &Editor::forget_marker_menu_marker)); });
 	menu->popup (ev->button, ev->time);
 }
 

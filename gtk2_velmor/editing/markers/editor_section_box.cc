@@ -141,7 +141,7 @@ Editor::add_section_context_items (MenuList& items)
 		}
 	}
 	items.push_back (SeparatorElem ());
-	add_selection_context_items (items);
+	add_selection_context_items (items, true);
 }
 
 bool

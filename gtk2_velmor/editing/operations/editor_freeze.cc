@@ -173,7 +173,7 @@ Editor::freeze_route ()
 	if (!at || at->freeze_state () == VELMOR::Track::Frozen) {
 		return;
 	}
-	if (!at->bounceable (at->main_outs (), true)) {
+	if (!at->freezable ()) {
 		show_render_message (_("Cannot freeze"), _("This track/bus cannot be frozen because the signal adds or loses channels before reaching the outputs.\n"
 		                                           "This is typically caused by plugins that generate stereo output from mono input or vice versa."));
 		return;
@@ -181,6 +181,20 @@ Editor::freeze_route ()
 	if (at->has_external_redirects ()) {
 		const std::string msg = string_compose (_("<b>%1</b>\n\nThis track has at least one send/insert/return/sidechain as part of its signal flow.\n\n"
 		                                          "Freezing will only process the signal as far as the first send/insert/return/sidechain."),
+		                                        Glib::Markup::escape_text (at->name ()));
+		VelmorMessageDialog d (msg, true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_NONE, true);
+		d.set_title (_("Freeze Limits"));
+		d.add_button (_("Freeze anyway"), Gtk::RESPONSE_OK);
+		d.add_button (_("Don't freeze"), Gtk::RESPONSE_CANCEL);
+		if (run_dialog (d) != Gtk::RESPONSE_OK) {
+			return;
+		}
+	}
+	if (at->freeze_renders_fader ()) {
+		/* processing after the fader hears the fader's level: the render takes both */
+		const std::string msg = string_compose (_("<b>%1</b>\n\nThis track has processing after its fader.\n\n"
+		                                          "Freezing will render that processing at the fader's present level: "
+		                                          "while the track is frozen, its fader does not change what it plays."),
 		                                        Glib::Markup::escape_text (at->name ()));
 		VelmorMessageDialog d (msg, true, Gtk::MESSAGE_INFO, Gtk::BUTTONS_NONE, true);
 		d.set_title (_("Freeze Limits"));

@@ -125,14 +125,19 @@ Editor::apply_filter (VELMOR::Filter& filter, std::string const& command, Progre
 		if (!pl) {
 			continue;
 		}
+		/* the filter's run, then placing what it made (many regions, at times) */
 		if (progress) {
-			progress->descend (share);
+			progress->descend (share / 2);
 		}
 		const int res = r->apply (filter, progress);
 		if (progress) {
 			progress->ascend ();
 		}
 		if (res != 0 || filter.results.empty ()) {
+			if (progress) {
+				progress->descend (share / 2);
+				progress->ascend ();
+			}
 			continue;
 		}
 		pl->clear_changes ();
@@ -141,12 +146,21 @@ Editor::apply_filter (VELMOR::Filter& filter, std::string const& command, Progre
 			_session->begin_reversible_command (command);
 			opened = true;
 		}
+		if (progress) {
+			progress->descend (share / 2);
+		}
 		pl->freeze ();
 		pl->replace_region (r, filter.results.front (), filter.results.front ()->position ());
 		for (size_t i = 1; i < filter.results.size (); ++i) {
 			pl->add_region (filter.results[i], filter.results[i]->position (), 1, false);
+			if (progress && (i % 64) == 0) {
+				progress->set_progress ((float) i / (float) filter.results.size ());
+			}
 		}
 		pl->thaw ();
+		if (progress) {
+			progress->ascend ();
+		}
 		pl->rdiff_and_add_command (_session);
 		++changed;
 	}
@@ -180,8 +194,11 @@ Editor::strip_region_silence ()
 	_strip_silence_dialog->drop_rects ();
 	if (answer == Gtk::RESPONSE_OK) {
 		VELMOR::StripSilence ss (*_session, _strip_silence_dialog->silences (), _strip_silence_dialog->fade_length ());
-		/* the dialog stays up as the cutting's progress */
+		/* the dialog stays up as the cutting's progress; the windows go on
+		 * drawing while it runs, but take no other command until it is done */
+		_strip_silence_dialog->set_modal (true);
 		apply_filter (ss, _("strip silence"), _strip_silence_dialog);
+		_strip_silence_dialog->set_modal (false);
 	}
 	_strip_silence_dialog->hide ();
 }

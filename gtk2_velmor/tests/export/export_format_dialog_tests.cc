@@ -180,6 +180,27 @@ TEST (ExportFormatDialogTest, EncodingPaneFollowsTheFileFormat)
 	EXPECT_EQ (colour_of (d.dither_view (), "Triangular"), "white");
 }
 
+/* A copy of "WAV 24 bit" made FLAC at 16 bit is called "FLAC 16 bit" in the
+ * dialog and in the profile, not a WAV copy; the name typed in stays. */
+TEST (ExportFormatDialogTest, ACopiedFormatTakesTheNameOfItsNewSettings)
+{
+	ExportFormatSpecPtr orig = wav24 ();
+	orig->set_name ("WAV 24 bit");
+	ExportFormatSpecPtr f (new VELMOR::ExportFormatSpecification (*orig, true));
+	ExportFormatDialog d (f, true);
+	d.set_session (session ());
+	EXPECT_EQ (d.name_entry ().get_text (), "WAV 24 bit (copy)");
+	ASSERT_TRUE (d.select_format ("FLAC"));
+	ASSERT_TRUE (click_row (d.sample_format_view (), "16 bit"));
+	EXPECT_EQ (d.name_entry ().get_text (), "FLAC 16 bit");
+	EXPECT_EQ (f->name (), "FLAC 16 bit");
+	d.name_entry ().set_text ("for the label");
+	ASSERT_TRUE (d.select_format ("WAV"));
+	EXPECT_EQ (d.name_entry ().get_text (), "for the label");
+	EXPECT_EQ (f->name (), "for the label");
+	EXPECT_EQ (orig->name (), "WAV 24 bit");
+}
+
 TEST (ExportFormatDialogTest, CompatibilitiesColourTheRatesAndResamplingIsOfferedOnlyWhenNeeded)
 {
 	ExportFormatSpecPtr f = wav24 ();

@@ -950,6 +950,28 @@ TEST_F (ImmersiveExport, TheDialogWritesTheSurroundMastersFile)
 	t->surround_send ()->deactivate ();
 }
 
+/* A session whose tracks reach only the master gives the surround master
+ * nothing: the dialog says so and exports nothing, until a send is on. */
+TEST_F (ImmersiveExport, ASessionThatSendsNothingToTheSurroundMasterIsRefused)
+{
+	std::shared_ptr<AudioTrack> t = sine_track ("master only", quick_at, 48000, 0.5f);
+	ASSERT_TRUE (t->surround_send ());
+	t->surround_send ()->deactivate ();
+	{
+		SimpleExportDialog d (*editor (), true);
+		d.set_session (session ());
+		EXPECT_TRUE (d.error_label ().get_visible ());
+		EXPECT_EQ (d.error_label ().get_text (), "Error: No track or bus is sent to the surround master (their surround sends are off): the immersive file would be silent.");
+		EXPECT_FALSE (d.export_button ()->get_sensitive ());
+	}
+	t->surround_send ()->activate ();
+	SimpleExportDialog d (*editor (), true);
+	d.set_session (session ());
+	EXPECT_FALSE (d.error_label ().get_visible ()) << d.error_label ().get_text ();
+	EXPECT_TRUE (d.export_button ()->get_sensitive ());
+	t->surround_send ()->deactivate ();
+}
+
 /* The file's timecode must stay before midnight: a range ending at 24:00:00:00
  * is refused, one sample earlier is written; at the 23.976 and 29.97 rates a
  * range must also end before 23:58:35:00. A refusal writes nothing. */
@@ -979,6 +1001,10 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		{ "23:58:35;00 at 29.97 drop", Timecode::timecode_2997drop, late_2997drop, midnight },
 		{ "a sample before it", Timecode::timecode_2997drop, late_2997drop - 1, nullptr },
 	};
+	/* something to export: a track sent to the surround master */
+	std::shared_ptr<AudioTrack> t = sine_track ("late", quick_at, 48000, 0.5f);
+	ASSERT_TRUE (t->surround_send ());
+	t->surround_send ()->activate ();
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.what);
 		session ()->config.set_timecode_format (c.format);
@@ -990,10 +1016,14 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		d.post_export_combo ().set_active (1);
 		const std::string path = d.folder () + "/" + session ()->name () + " - late-adm.wav";
 		g_unlink (path.c_str ());
-		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		/* (the export dialog itself, up while the file is written, is no answer) */
+		DialogAnswers answers ([&d] (Gtk::Dialog& shown, std::string const&) { return &shown == &d ? (int) Gtk::RESPONSE_NONE : (int) Gtk::RESPONSE_OK; });
 		d.show ();
 		d.export_button ()->clicked ();
 		EXPECT_FALSE (d.get_visible ());
+		answers.seen.erase (std::remove_if (answers.seen.begin (), answers.seen.end (),
+		                                    [&d] (std::string const& t) { return t.compare (0, d.get_title ().size () + 1, d.get_title () + "\n") == 0; }),
+		                    answers.seen.end ());
 		if (c.refusal) {
 			ASSERT_EQ (answers.seen.size (), 1u);
 			EXPECT_NE (answers.seen[0].find (c.refusal), std::string::npos) << answers.seen[0];
@@ -1001,11 +1031,13 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		} else {
 			EXPECT_TRUE (answers.seen.empty ()) << answers.seen.front ();
 			int rate = 0;
-			EXPECT_EQ (read_channels (path, rate).size (), 12u);
+			/* the bed and the track's two channels as objects */
+			EXPECT_EQ (read_channels (path, rate).size (), 14u);
 		}
 		g_unlink (path.c_str ());
 		session ()->locations ()->remove (range);
 	}
+	t->surround_send ()->deactivate ();
 }
 
 /* The file holds at most 128 channels: the bed and one per channel of every

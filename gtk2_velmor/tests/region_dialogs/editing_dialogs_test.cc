@@ -763,6 +763,31 @@ TEST_F (EditingDialogsTest, TimeStretchDurationAndPercentFollowEachOther)
 		EXPECT_EQ (d.get_time_fraction (), ratio_t (3, 2));
 	}
 	{
+		/* with the percentage locked the clock is where the new length shows: drawn
+		 * in a clock's colours (not the theme's colour of a name it lacks) with the
+		 * length in it */
+		TimeFXDialog d (*editor (), false, len, timecnt_t (n * 3 / 2), ratio_t (3, 2), v->region ()->position (), false);
+		d.duration_clock ()->set_mode (AudioClock::Samples);
+		d.show ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return d.duration_clock ()->get_mapped () && d.duration_clock ()->get_allocation ().get_width () > 20; }, 5000));
+		EXPECT_NE (d.duration_clock ()->text ().find (std::to_string (n * 3 / 2)), std::string::npos) << d.duration_clock ()->text ();
+		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::on_screen (*d.duration_clock ());
+		const uint32_t missing = UIConfiguration::missing_color >> 8;
+		int magenta = 0, shown = 0;
+		for (int y = 0; y < img->get_height (); ++y) {
+			for (int x = 0; x < img->get_width (); ++x) {
+				magenta += editor_test::rgb_at (img, x, y) == missing;
+				++shown;
+			}
+		}
+		EXPECT_GT (shown, 0);
+		EXPECT_EQ (magenta, 0) << "of " << shown << " pixels of the duration clock, in the colour of a missing theme colour";
+		bool failed = false;
+		UIConfiguration::instance ().color ("stretch clock: background", &failed);
+		EXPECT_FALSE (failed) << "the theme has no colours for the stretch clock";
+		d.hide ();
+	}
+	{
 		/* pitch: octaves, semitones and cents to a frequency ratio */
 		TimeFXDialog d (*editor (), true, len, len, ratio_t (1, 1), v->region ()->position (), false);
 		EXPECT_FALSE (d.duration_clock ());

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "audiographer/export_analysis.h"
+#include "audiographer/true_peak.h"
 
 
 
@@ -48,6 +49,8 @@ private:
 	uint64_t _column;
 	float _peak;
 	void* _ebu_state;
+	/* (the loudness library's own true peak reads low: ours, to BS.1770-4) */
+	TruePeakMeter _tp;
 	VELMOR::ExportAnalysisPtr _result;
 	/* the latest `_fft_size` mono samples, the oldest at `_hist_pos` */
 	std::vector<float> _hist;

@@ -5,11 +5,15 @@
 #include <utility>
 #include <vector>
 
+#include "audiographer/true_peak.h"
+
 namespace AudioGrapher {
 
 /* A look-ahead limiter that keeps the true peak (the level between the
- * samples, estimated by 4x oversampling) of interleaved float audio under a
- * ceiling. The gain falls before a peak over the look-ahead and recovers
+ * samples, measured by 8x oversampling and the top of a parabola through the
+ * largest points: finer than the 4x of a BS.1770 meter, so that what it lets
+ * through meets the ceiling on any meter) of interleaved
+ * float audio under a ceiling. The gain falls before a peak over the look-ahead and recovers
  * with the release time; it is never above 1 and never above what the peak
  * it covers allows, so the samples and the points between them stay under
  * the ceiling.
@@ -31,20 +35,23 @@ public:
 	/* the lowest gain applied so far (1: the limiter never acted) */
 	float min_gain () const { return _min_gain; }
 
-	/* taps of each oversampling phase, and the samples each side it needs */
-	static const int taps = 12;
-	static const int half_taps = 6;
+	/* the samples each side of an interval its true peak needs */
+	static const int half_taps = TruePeakInterpolator::half_taps;
 
 private:
 	void push_frame (float const* frame);
-	float frame_peak (size_t t) const;
+	/* the largest magnitude between frame t and t + 1 that can pass the ceiling
+	 * (0 when none can) */
+	float interval_peak (size_t t);
+	float const* frame (size_t t) const { return &_x[(t + half_taps - _x0) * _nch]; }
 
 	unsigned int _nch;
 	float _ceiling;
 	size_t _lookahead;
 	float _release;
 
-	/* interleaved input frames from absolute frame `_x0` on */
+	/* interleaved input frames from frame `_x0` - half_taps on (before the
+	 * first frame: silence) */
 	std::vector<float> _x;
 	size_t _x0;
 	/* frames taken in, frames given out */
@@ -59,7 +66,11 @@ private:
 	double _sum;
 	float _min_gain;
 
-	float _coef[3][taps];
+	TruePeakInterpolator _interp;
+	/* (frame, its loudest channel) with falling levels: the loudest in front */
+	std::deque<std::pair<size_t, float>> _loudest;
+	/* the peak of the interval before the frame measured next */
+	float _last_interval;
 };
 
 } /* namespace AudioGrapher */

@@ -20,6 +20,7 @@ Analyser::Analyser (float sample_rate, unsigned int channels, int64_t n_samples,
 	, _column (0)
 	, _peak (0)
 	, _ebu_state (0)
+	, _tp (_channels, sample_rate)
 	, _result (new VELMOR::ExportAnalysis)
 	, _fft_size (2048)
 	, _hist_pos (0)
@@ -30,7 +31,7 @@ Analyser::Analyser (float sample_rate, unsigned int channels, int64_t n_samples,
 	, _next_st (0)
 	, _done (false)
 {
-	EBU = ebur128_init (_channels, (unsigned long) std::max (1.f, _rate), EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_TRUE_PEAK);
+	EBU = ebur128_init (_channels, (unsigned long) std::max (1.f, _rate), EBUR128_MODE_M | EBUR128_MODE_S | EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_SAMPLE_PEAK);
 	/* one transform size whatever the length: the columns of a short file
 	 * take overlapping windows of the latest samples, a long file's columns
 	 * the loudest of the windows that end in them */
@@ -211,6 +212,7 @@ Analyser::process (float const* data, int64_t frames)
 		if (EBU) {
 			ebur128_add_frames_float (EBU, d, (size_t) chunk);
 		}
+		_tp.process (d, (size_t) chunk);
 		_pos += chunk;
 		i += chunk;
 		if (_pos >= _next_st && EBU) {
@@ -248,13 +250,10 @@ Analyser::integrated_loudness () const
 float
 Analyser::true_peak () const
 {
-	double tp = 0, m = 0;
-	for (unsigned c = 0; EBU && c < _channels; ++c) {
-		if (ebur128_true_peak (EBU, c, &tp) == EBUR128_SUCCESS) {
-			m = std::max (m, tp);
-		}
-	}
-	return (float) m;
+	/* (what finish measures, after the last sample, a later look takes again) */
+	TruePeakMeter tail = _tp;
+	tail.finish ();
+	return tail.peak ();
 }
 
 VELMOR::ExportAnalysisPtr

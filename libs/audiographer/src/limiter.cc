@@ -14,6 +14,7 @@ TruePeakLimiter::TruePeakLimiter (unsigned int channels, float sample_rate, floa
 	, _h (1.f)
 	, _sum (0)
 	, _min_gain (1.f)
+	, _interp (8)
 {
 	/* a hair under the ceiling: the gain changes between samples too, and the
 	 * file's quantisation adds its own half step */
@@ -21,43 +22,28 @@ TruePeakLimiter::TruePeakLimiter (unsigned int channels, float sample_rate, floa
 	_release = expf (-1.f / (std::max (1.f, release_ms) * 1e-3f * sample_rate));
 	_minima.assign (_lookahead, 1.f);
 	_sum = (double) _lookahead;
-	/* windowed sinc at a quarter, a half and three quarters of the way from
-	 * sample t to t+1, over samples t-5 .. t+6 */
-	const double pi = 3.14159265358979323846;
-	for (int p = 0; p < 3; ++p) {
-		const double f = (p + 1) / 4.0;
-		for (int k = 0; k < taps; ++k) {
-			const double d = (k - (half_taps - 1)) - f;
-			const double sinc = d == 0 ? 1.0 : sin (pi * d) / (pi * d);
-			const double w = 0.5 + 0.5 * cos (pi * d / half_taps);
-			_coef[p][k] = (float) (sinc * w);
-		}
-	}
+	_x.assign ((size_t) half_taps * _nch, 0.f);
+	/* the point between the silence before and the first frame */
+	_last_interval = 0.f;
 }
 
 float
-TruePeakLimiter::frame_peak (size_t t) const
+TruePeakLimiter::interval_peak (size_t t)
 {
-	/* samples outside what was given are silence */
-	auto at = [this] (long f, unsigned int c) -> float {
-		if (f < (long) _x0 || f >= (long) _in) {
-			return 0.f;
-		}
-		return _x[(size_t) (f - (long) _x0) * _nch + c];
-	};
+	/* t - half_taps + 1 .. t + half_taps (the newest frame): where even the
+	 * interpolator's bound on them stays under the ceiling, nothing between t
+	 * and t + 1 passes it */
+	const long first = (long) t - (half_taps - 1);
+	while (!_loudest.empty () && (long) _loudest.front ().first < first) {
+		_loudest.pop_front ();
+	}
+	const float m = _loudest.empty () ? 0.f : _loudest.front ().second;
+	if (m * _interp.bound () <= _ceiling) {
+		return 0.f;
+	}
 	float peak = 0.f;
 	for (unsigned int c = 0; c < _nch; ++c) {
-		peak = std::max (peak, fabsf (at ((long) t, c)));
-		/* the points between t-1 and t, and between t and t+1 */
-		for (long from : { (long) t - 1, (long) t }) {
-			for (int p = 0; p < 3; ++p) {
-				float y = 0.f;
-				for (int k = 0; k < taps; ++k) {
-					y += _coef[p][k] * at (from + k - (half_taps - 1), c);
-				}
-				peak = std::max (peak, fabsf (y));
-			}
-		}
+		peak = std::max (peak, _interp.between (frame (t) + c, _nch, true));
 	}
 	return peak;
 }
@@ -66,6 +52,16 @@ void
 TruePeakLimiter::push_frame (float const* frame)
 {
 	_x.insert (_x.end (), frame, frame + _nch);
+	float m = 0.f;
+	for (unsigned int c = 0; c < _nch; ++c) {
+		m = std::max (m, fabsf (frame[c]));
+	}
+	/* the loudest frame of the interpolator's reach in front, each later one
+	 * louder than those after it (a sliding maximum) */
+	while (!_loudest.empty () && _loudest.back ().second <= m) {
+		_loudest.pop_back ();
+	}
+	_loudest.emplace_back (_in, m);
 	++_in;
 }
 
@@ -77,9 +73,18 @@ TruePeakLimiter::process (float const* in, size_t frames, std::vector<float>& ou
 		if (_in <= (size_t) half_taps) {
 			continue;
 		}
-		/* frame t has all its neighbours now */
+		/* frame t has all its neighbours now: its own level and that of the
+		 * points each side of it */
 		const size_t t = _in - 1 - half_taps;
-		const float peak = frame_peak (t);
+		if (t == 0) {
+			_last_interval = interval_peak ((size_t) -1);
+		}
+		const float after = interval_peak (t);
+		float peak = std::max (_last_interval, after);
+		_last_interval = after;
+		for (unsigned int c = 0; c < _nch; ++c) {
+			peak = std::max (peak, fabsf (frame (t)[c]));
+		}
 		const float need = peak > _ceiling ? _ceiling / peak : 1.f;
 		/* recovery at the release rate, never above what this frame allows */
 		_h = std::min (need, 1.f - (1.f - _h) * _release);
@@ -104,7 +109,7 @@ TruePeakLimiter::process (float const* in, size_t frames, std::vector<float>& ou
 		 * above the gain frame j allows */
 		const float g = std::min (1.f, (float) (_sum / (double) _lookahead));
 		_min_gain = std::min (_min_gain, g);
-		float const* x = &_x[((size_t) j - _x0) * _nch];
+		float const* x = frame ((size_t) j);
 		for (unsigned int c = 0; c < _nch; ++c) {
 			out.push_back (x[c] * g);
 		}

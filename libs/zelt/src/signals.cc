@@ -60,8 +60,10 @@ ScopedConnectionList::add_connection(const UnscopedConnection& c)
 	std::lock_guard<std::mutex> lm(_mutex);
 	/* forget connections that ended on their own, so that lists that live long and
 	 * connect often do not grow; one a posted call still holds stays, so that dropping
-	 * the list still stops that call */
-	for (auto i = _list.begin(); i != _list.end();) {
+	 * the list still stops that call. Looked for each time the list has doubled: a
+	 * list that takes thousands (a playlist's regions) is not walked at every add */
+	const size_t n = _list.size();
+	for (auto i = (n & (n - 1)) == 0 ? _list.begin() : _list.end(); i != _list.end();) {
 		if (!(*i)->connected() && i->use_count() == 1) {
 			i = _list.erase(i);
 		} else {

@@ -275,11 +275,11 @@ TEST_F (EditorSectionsTest, SectionBoxPressMovesThePlayheadAndItsMenuRunsTheSect
 	const samplepos_t at = (samplepos_t) (bx * e.samples_per_pixel ());
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return std::abs (e.playhead_cursor ()->current_sample () - at) <= e.samples_per_pixel (); }, 5000));
 
-	/* the context menu: the section commands, then the range's */
-	std::vector<std::string> want = { "Copy/Paste Range Section to Playhead", "Cut/Paste Range Section to Playhead", "Delete Range Section", "" };
-	for (std::string const& l : labels_of (e.build_track_selection_context_menu ())) {
-		want.push_back (l);
-	}
+	/* the context menu: the section commands, then the short list of the range's */
+	const std::vector<std::string> want = { "Copy/Paste Range Section to Playhead", "Cut/Paste Range Section to Playhead", "Delete Range Section", "",
+		                                    "Play Range", "Loop Range", "", "Zoom to Range", "", "Separate", "",
+		                                    "Set Loop from Selection", "Set Punch from Selection", "Set Session Start/End from Selection", "",
+		                                    "Export Range..." };
 	EXPECT_EQ (want, labels_of (context_menu_at (inside)));
 	EXPECT_EQ ("VelmorContextMenu", e.section_context_menu ()->get_name ());
 	e.section_context_menu ()->popdown ();

@@ -4,6 +4,7 @@
  * transients. Each leaves one undo step under its name; undo and redo bring
  * back exactly the playlist before and after; what is made is measured. */
 
+#include <set>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -1061,4 +1062,50 @@ TEST_F (EditorProcessingTest, MoveToNextAndPreviousTransient)
 	editor ()->tab_to_transient (false);
 	ASSERT_TRUE (settle_at ([before] (samplepos_t s) { return s != before; }));
 	EXPECT_NEAR (at (), (double) (rate + click_positions[1]), tol);
+}
+
+/* Cutting a long take into many pieces (here 600) takes a while: the dialog
+ * shows how far it is, and the program goes on drawing, while it runs. */
+TEST_F (EditorProcessingTest, StripSilenceShowsItsProgressWhileItCuts)
+{
+	std::vector<float> v;
+	const int half = rate / 20;
+	const std::vector<float> tone = editor_test::sine (440, half, rate);
+	for (int k = 0; k < 600; ++k) {
+		v.insert (v.end (), tone.begin (), tone.end ());
+		v.resize (v.size () + half, 0.f);
+	}
+	const std::string path = Glib::build_filename (tmpdir, "Takes.wav");
+	ASSERT_TRUE (editor_test::write_float_wav (path, v, rate));
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ());
+	ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Takes") != nullptr; }, 10000));
+	use ("Takes");
+	bool applied = false;
+	std::set<double> shown; /* the fractions the bar showed while the cutting ran */
+	sigc::connection watch;
+	when_shown ([] () { return (Gtk::Dialog*) editor ()->strip_silence_dialog (); },
+	            [&] (Gtk::Dialog& dlg) {
+		            StripSilenceDialog& d = static_cast<StripSilenceDialog&> (dlg);
+		            Glib::signal_timeout ().connect ([&d, &applied, &shown, &watch] () {
+			            if (!d.ready ()) {
+				            return true;
+			            }
+			            /* from here on every look comes while the cutting runs */
+			            watch = Glib::signal_timeout ().connect ([&d, &shown] () {
+				            const double f = d.progress_fraction ();
+				            if (f > 0 && f < 1) {
+					            shown.insert (f);
+				            }
+				            return true;
+			            }, 1);
+			            applied = true;
+			            d.response (Gtk::RESPONSE_OK);
+			            return false;
+		            }, 20);
+	            });
+	editor ()->strip_region_silence ();
+	watch.disconnect ();
+	ASSERT_TRUE (applied);
+	EXPECT_EQ (pl->region_list ().size (), 600u);
+	EXPECT_GE (shown.size (), 2u) << "the bar did not move while the regions were cut";
 }

@@ -440,6 +440,54 @@ TEST_F (ExportFormatTest, OptionsReachTheProfileAndItsState)
 	EXPECT_EQ (copy.command (), "notify-send \"%n\" %f");
 }
 
+/* A format that goes by the name of its settings (the copy of "WAV 24 bit"
+ * too) takes the name of the new ones when its file or sample format is
+ * changed; a name the user gave it stays whatever is chosen. */
+TEST_F (ExportFormatTest, AFormatNamedAfterItsSettingsFollowsThem)
+{
+	ExportFormatSpecPtr wav = new_profile ();
+	{
+		ExportFormatManager m (wav);
+		by_name (m.get_formats (), "WAV")->set_selected (true);
+		sample_format_state (by_name (m.get_formats (), "WAV"), EFB::SF_24)->set_selected (true);
+	}
+	wav->set_name ("WAV 24 bit");
+	ExportFormatSpecPtr copy (new ExportFormatSpecification (*wav, true));
+	EXPECT_EQ (copy->name (), "WAV 24 bit (copy)");
+	ExportFormatSpecPtr own (new ExportFormatSpecification (*wav, false));
+	own->set_name ("Web preview");
+
+	struct Step {
+		const char* format;
+		EFB::SampleFormat sample_format;
+		const char* copy_name;
+	};
+	const Step steps[] = {
+		{ "FLAC", EFB::SF_None, "FLAC 24 bit" },
+		{ "FLAC", EFB::SF_16, "FLAC 16 bit" },
+		{ "AIFF", EFB::SF_Float, "AIFF float" },
+		{ "Ogg Vorbis", EFB::SF_None, "Ogg Vorbis" },
+	};
+	for (ExportFormatSpecPtr spec : { copy, own }) {
+		ExportFormatManager m (spec);
+		int renamed = 0;
+		ZELT::ScopedConnection c;
+		m.NameChanged.connect_same_thread (c, [&renamed] () { ++renamed; });
+		for (Step const& st : steps) {
+			SCOPED_TRACE (st.copy_name);
+			ExportFormatPtr f = by_name (m.get_formats (), st.format);
+			ASSERT_TRUE (f);
+			f->set_selected (true);
+			if (st.sample_format != EFB::SF_None) {
+				sample_format_state (f, st.sample_format)->set_selected (true);
+			}
+			EXPECT_EQ (spec->name (), spec == copy ? std::string (st.copy_name) : std::string ("Web preview"));
+		}
+		/* the dialog hears of each renaming, and of none for the user's name */
+		EXPECT_EQ (renamed > 0, spec == copy);
+	}
+}
+
 /* The preview watermark: bursts of noise at the chosen level, the first a
  * third of the interval in. */
 TEST_F (ExportFormatTest, WatermarkAddsNoiseBursts)

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <sys/stat.h>
 
+#include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
 #include "velmor/export/export_side_files.h"
 #include "velmor/session/session_metadata.h"
@@ -391,4 +392,65 @@ TEST_F (ExportReadbackTest, BroadcastWaveHoldsTheWholeOriginationDateAndTime)
 		const std::string info = tool_output ("mediainfo --Inform='General;%Encoded_Date%'", path);
 		EXPECT_EQ (info, date + " " + clock + "\n");
 	}
+}
+
+namespace {
+
+/* ffmpeg's integrated loudness of a file (NAN when it gave none) */
+double
+ffmpeg_loudness (std::string const& path)
+{
+	std::string out;
+	if (FILE* p = popen (("ffmpeg -hide_banner -nostats -nostdin -i '" + path + "' -af ebur128 -f null - 2>&1").c_str (), "r")) {
+		char buf[4096];
+		size_t n;
+		while ((n = fread (buf, 1, sizeof (buf), p)) > 0) {
+			out.append (buf, n);
+		}
+		pclose (p);
+	}
+	const size_t s = out.rfind ("Summary:");
+	const size_t i = s == std::string::npos ? s : out.find ("I:", s);
+	return i == std::string::npos ? NAN : atof (out.c_str () + i + 2);
+}
+
+} // namespace
+
+/* "MP3 (ffmpeg)" is normalised, analysed and tagged as the other formats
+ * are: the file measures the loudness asked for, the report has its analysis,
+ * and its ID3 tag holds the session's metadata (a value with a quote and a
+ * semicolon reaches the tag as it is: no shell reads the command). */
+TEST_F (ExportReadbackTest, FfmpegMp3IsNormalisedAnalysedAndTagged)
+{
+	if (ExportFormatFFMPEG::ffmpeg_path ().empty ()) {
+		GTEST_SKIP () << "ffmpeg is not on the PATH";
+	}
+	SessionMetadata* md = SessionMetadata::Metadata ();
+	md->set_value ("artist", "Mp3 Artist");
+	md->set_value ("title", "It's; a \"title\" $(true)");
+	track_playing ({ _signal, _signal }, "tone");
+	ExportFormatSpecPtr fmt = new_format ();
+	fmt->set_format (ExportFormatPtr (new ExportFormatFFMPEG ()));
+	fmt->set_sample_rate (EFB::SR_Session);
+	fmt->set_normalize (true);
+	fmt->set_normalize_loudness (true);
+	fmt->set_normalize_lufs (-16);
+	fmt->set_normalize_dbtp (-1);
+	fmt->set_use_tp_limiter (true);
+	fmt->set_analyse (true);
+	fmt->set_tag (true);
+	fmt->set_supports_tagging (true);
+	ASSERT_TRUE (fmt->is_complete ());
+	const std::string path = export_one (fmt, "mp3", "normalised mp3");
+	md->set_value ("artist", "");
+	md->set_value ("title", "");
+	ASSERT_FALSE (path.empty ());
+	EXPECT_NEAR (ffmpeg_loudness (path), -16.0, 0.5);
+	std::shared_ptr<ExportStatus> st = _session->get_export_status ();
+	ASSERT_EQ (st->result_map.count (path), 1u);
+	EXPECT_TRUE (st->result_map[path]->normalised);
+	EXPECT_NEAR (st->result_map[path]->integrated_loudness, -16.0, 0.2);
+	const std::string tags = tool_output ("ffprobe -v error -show_entries format_tags=artist,title -of default=nw=1", path);
+	EXPECT_NE (tags.find ("TAG:artist=Mp3 Artist"), std::string::npos) << tags;
+	EXPECT_NE (tags.find ("TAG:title=It's; a \"title\" $(true)"), std::string::npos) << tags;
 }

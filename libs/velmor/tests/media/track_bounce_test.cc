@@ -13,6 +13,8 @@
 #include "velmor/mixer/delivery.h"
 #include "velmor/mixer/polarity_processor.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
@@ -292,4 +294,128 @@ TEST_F (TrackBounceTest, FreezeBypassesTheProcessingAndSurvivesAReload)
 			EXPECT_NEAR (thawed[c][2000 + i], _data[c][i] * 2.f, 1e-6f) << c << " " << i;
 		}
 	}
+}
+
+/* The freeze renders the whole chain up to the main outputs: processing after
+ * the fader hears the fader's level, so the fader goes into the render with it
+ * and both stop running; with nothing active after the fader, the fader stays
+ * out of the render and live. Either way the frozen track plays what it played. */
+TEST_F (TrackBounceTest, FreezeTakesWhatFollowsTheFaderAndTheFaderOnlyWithIt)
+{
+	struct Case {
+		const char* what;
+		bool post_active;
+		float want; /* the render over the source */
+		bool fader_rendered;
+	};
+	const Case cases[] = {
+		{ "processing after the fader", true, 0.5f * 0.25f * 3.f, true },
+		{ "a bypassed step after the fader", false, 0.5f, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		std::shared_ptr<AudioTrack> t = track_playing (_data, std::string ("post-") + (k.post_active ? "on" : "off"), 1000);
+		std::shared_ptr<ScaleProcessor> pre (new ScaleProcessor (*_session, 0.5f));
+		std::shared_ptr<ScaleProcessor> post (new ScaleProcessor (*_session, 3.f));
+		ASSERT_EQ (t->add_processor (pre, PreFader), 0);
+		ASSERT_EQ (t->add_processor (post, PostFader), 0);
+		if (!k.post_active) {
+			post->deactivate ();
+		}
+		t->gain_control ()->set_value (0.25, ZELT::Controllable::NoGroup);
+		run_cycles (8);
+		EXPECT_TRUE (t->freezable ());
+		EXPECT_EQ (t->freeze_renders_fader (), k.fader_rendered);
+		const samplepos_t end = 1000 + _n;
+		const std::vector<std::vector<float>> live = export_master (0, end, std::string ("live ") + k.what);
+		ASSERT_EQ (live.size (), 2u);
+
+		InterThreadInfo itt;
+		ASSERT_EQ (t->freeze_me (itt), 0);
+		EXPECT_FALSE (pre->active ());
+		EXPECT_FALSE (post->active ());
+		EXPECT_EQ (t->amp ()->active (), !k.fader_rendered);
+		std::shared_ptr<Region> fr = t->playlist ()->region_list ().front ();
+		std::vector<std::vector<float>> want (2);
+		for (int c = 0; c < 2; ++c) {
+			for (samplecnt_t i = 0; i < _n; ++i) {
+				want[c].push_back (_data[c][i] * k.want);
+			}
+		}
+		EXPECT_TRUE (close (region_samples (fr), want, 2e-6f));
+		const int pre_runs = pre->runs.load (), post_runs = post->runs.load ();
+		const std::vector<std::vector<float>> frozen = export_master (0, end, std::string ("frozen ") + k.what);
+		EXPECT_TRUE (close (frozen, live, 2e-6f));
+		EXPECT_EQ (pre->runs.load (), pre_runs) << "a frozen step ran";
+		EXPECT_EQ (post->runs.load (), post_runs) << "a frozen step after the fader ran";
+
+		t->unfreeze ();
+		EXPECT_TRUE (pre->active ());
+		EXPECT_EQ (post->active (), k.post_active);
+		EXPECT_TRUE (t->amp ()->active ());
+		ASSERT_EQ (t->remove_processor (pre), 0);
+		ASSERT_EQ (t->remove_processor (post), 0);
+		t->set_active (false, nullptr);
+	}
+}
+
+/* A plug-in keeps what it heard (here a bell filter's memory, ringing for a
+ * good part of a second): a freeze and an export each start the plug-ins from
+ * silence, so silence in the source stays silence from the first sample, and
+ * the export of the frozen track nulls against the export of the live one,
+ * whatever played just before either. */
+TEST_F (TrackBounceTest, FreezeAndExportStartThePlugInsFromSilence)
+{
+	PluginManager::instance ().reset ();
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, "urn:peer-audio:lv2:bell");
+	ASSERT_TRUE (info) << "the test's bell filter is not on LV2_PATH";
+	const samplecnt_t quiet = 2400;
+	std::vector<std::vector<float>> data (2, std::vector<float> (quiet, 0.f));
+	for (int c = 0; c < 2; ++c) {
+		data[c].insert (data[c].end (), _data[c].begin (), _data[c].end ());
+	}
+	std::shared_ptr<AudioTrack> t = track_playing (data, "ringing");
+	std::shared_ptr<PluginInsert> bell (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (t->add_processor (bell, PreFader), 0);
+	std::shared_ptr<Plugin> p = bell->plugin ();
+	for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+		const std::string sym = p->parameter_symbol (i);
+		const double v = sym == "gain" ? 24.0 : sym == "freq" ? 20.0 : sym == "q" ? 10.0 : NAN;
+		if (!std::isnan (v)) {
+			bell->plugin_control (i)->set_value (v, ZELT::Controllable::NoGroup);
+		}
+	}
+	const samplepos_t end = quiet + _n;
+	/* the loud middle heard just before: the filter rings with it */
+	auto play_loud = [&] () {
+		_session->request_locate (quiet + _n / 2, false, MustStop);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == quiet + _n / 2; }));
+		_session->request_roll ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > quiet + _n / 2 + 4800; }));
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_stopped (); }));
+	};
+	ASSERT_NO_FATAL_FAILURE (play_loud ());
+	const std::vector<std::vector<float>> live = export_master (0, end, "live");
+	ASSERT_EQ (live.size (), 2u);
+	ASSERT_EQ (live[0].size (), (size_t) end);
+	for (samplecnt_t i = 0; i < quiet; ++i) {
+		ASSERT_EQ (live[0][i], 0.f) << "the export opens with what the filter heard before, at sample " << i;
+	}
+
+	ASSERT_NO_FATAL_FAILURE (play_loud ());
+	InterThreadInfo itt;
+	ASSERT_EQ (t->freeze_me (itt), 0);
+	std::shared_ptr<Region> fr = t->playlist ()->region_list ().front ();
+	const std::vector<std::vector<float>> file = region_samples (fr);
+	ASSERT_EQ (file.size (), 2u);
+	ASSERT_EQ (file[0].size (), (size_t) end);
+	for (samplecnt_t i = 0; i < quiet; ++i) {
+		ASSERT_EQ (file[0][i], 0.f) << "the frozen file opens with what the filter heard before, at sample " << i;
+	}
+	ASSERT_NO_FATAL_FAILURE (play_loud ());
+	EXPECT_TRUE (close (export_master (0, end, "frozen"), live, 1e-6f));
+	bell.reset ();
+	t.reset ();
+	PluginManager::instance ().reset ();
 }

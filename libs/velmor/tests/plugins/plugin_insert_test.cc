@@ -8,6 +8,11 @@
 #include "zelt/xml.h"
 
 #include "velmor/control/automation_list.h"
+#include "velmor/export/export_channel_configuration.h"
+#include "velmor/export/export_filename.h"
+#include "velmor/export/export_handler.h"
+#include "velmor/export/export_status.h"
+#include "velmor/export/export_timespan.h"
 #include "velmor/plugins/ladspa_plugin.h"
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/unknown_processor.h"
@@ -773,4 +778,52 @@ TEST_F (PluginEngineTest, ALadspaPluginOfSixPortsRunsInTheBuffersOfEachRun)
 		}
 		++k;
 	}
+}
+
+/* A plug-in that glides its settings back from a reset (the console's pan
+ * stage, whose gains start from nothing when it is activated): an export, which
+ * resets every plug-in so that nothing of what played before sounds in it,
+ * lets that glide happen on the stopped transport, not over its first
+ * samples. */
+TEST_F (PluginEngineTest, AnExportStartsWithThePluginsSettledAfterTheirReset)
+{
+	std::shared_ptr<Route> bus = input_bus ("Panned");
+	std::shared_ptr<PluginInsert> pan = add_insert (bus, LADSPA, "9396");
+	ASSERT_TRUE (pan);
+	run_cycles (64);
+	ExportHandler& h = _session->get_export_handler ();
+	h.reset ();
+	ExportTimespanPtr ts = h.element_factory ().add_timespan ();
+	ts->set_range (0, 24000);
+	ts->set_name ("span");
+	ExportChannelConfigPtr cc = h.element_factory ().add_channel_config ();
+	std::list<ExportChannelPtr> chans;
+	PortExportChannel::create_from_outputs (chans, _session->master_out ());
+	for (auto const& c : chans) {
+		cc->register_channel (c);
+	}
+	ExportFormatSpecPtr f = h.element_factory ().add_format ();
+	f->set_format_id (ExportFormatBase::F_None);
+	f->set_analyse (true);
+	ExportFilenamePtr fn = h.element_factory ().add_filename ();
+	fn->set_folder (_dir + "/export");
+	fn->set_label ("settled");
+	ASSERT_TRUE (h.add_export_config (ts, cc, f, fn));
+	ASSERT_EQ (h.do_export (), 0);
+	ASSERT_TRUE (h.wait_until_finished (60000));
+	std::shared_ptr<ExportStatus> st = _session->get_export_status ();
+	ASSERT_EQ (st->result_map.size (), 1u);
+	ExportAnalysisPtr a = st->result_map.begin ()->second;
+	ASSERT_FALSE (a->channel_peaks.empty ());
+	/* 30 samples a column: the first few columns against the middle ones */
+	auto peak = [&a] (size_t from, size_t to) {
+		float p = 0;
+		for (size_t c = from; c < to && c < a->channel_peaks[0].size (); ++c) {
+			p = std::max (p, std::max (a->channel_peaks[0][c].second, -a->channel_peaks[0][c].first));
+		}
+		return p;
+	};
+	const float late = peak (400, 420);
+	ASSERT_GT (late, 0.05f);
+	EXPECT_GT (peak (1, 4) / late, 0.95f) << "the export faded in as the pan stage glided up from its reset";
 }

@@ -36,7 +36,7 @@ StripSilence::audible_pieces (samplepos_t pos, samplecnt_t len, Silences const& 
 }
 
 int
-StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress*)
+StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress* progress)
 {
 	results.clear ();
 	std::shared_ptr<AudioRegion> region = std::dynamic_pointer_cast<AudioRegion> (r);
@@ -53,7 +53,13 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress*)
 		/* all silent, or no silence inside the region after all */
 		return 0;
 	}
+	/* thousands of pieces (speech, a long take) are made one by one: said
+	 * as it goes, so that the window showing it goes on answering */
+	size_t made = 0;
 	for (auto const& p : pieces) {
+		if (progress && (made++ % 64) == 0) {
+			progress->set_progress ((float) made / (float) pieces.size ());
+		}
 		ZELT::PropertyList plist = region->derive_properties (false, true);
 		plist.add (Properties::start, timepos_t (region->start_sample () + (p.first - pos)));
 		plist.add (Properties::length, timecnt_t (p.second - p.first, timepos_t (p.first)));
@@ -70,6 +76,9 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress*)
 		piece->set_fade_in_length (std::max<samplecnt_t> (fade, 1));
 		piece->set_fade_out_length (std::max<samplecnt_t> (fade, 1));
 		results.push_back (piece);
+	}
+	if (progress) {
+		progress->set_progress (1.f);
 	}
 	return 0;
 }

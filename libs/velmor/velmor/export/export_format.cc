@@ -138,6 +138,32 @@ ExportFormatSpecification::set_silence_end_time (AnyTime const& t)
 }
 
 std::string
+ExportFormatSpecification::standard_name () const
+{
+	switch (_format_id) {
+	case F_None: return std::string ();
+	case F_FFMPEG: return "MP3 (ffmpeg)";
+	case F_MPEG: return "MP3";
+	case F_Ogg: return _sample_format == SF_Opus ? "Ogg Opus" : "Ogg Vorbis";
+	default: break;
+	}
+	const std::string f = format_name (_format_id);
+	switch (_sample_format) {
+	case SF_Float: return f + " float";
+	case SF_Double: return f + " double";
+	default: break;
+	}
+	return bits (_sample_format) ? string_compose ("%1 %2 bit", f, bits (_sample_format)) : f;
+}
+
+bool
+ExportFormatSpecification::has_standard_name () const
+{
+	const std::string n = standard_name ();
+	return _name.empty () || (!n.empty () && (_name == n || _name == n + " (copy)"));
+}
+
+std::string
 ExportFormatSpecification::description (bool include_name) const
 {
 	std::string d;

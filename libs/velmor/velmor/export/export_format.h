@@ -30,6 +30,12 @@ public:
 	ZELT::ID const& id () const { return _id; }
 	std::string name () const { return _name; }
 	void set_name (std::string const& n) { _name = n; }
+	/* The name a format of these settings goes by ("WAV 24 bit", "FLAC 16 bit",
+	 * "Ogg Vorbis"). A format whose name is that (or a copy's, that with " (copy)")
+	 * is renamed by the format dialog as its file or sample format changes; a
+	 * name the user gave it stays. */
+	std::string standard_name () const;
+	bool has_standard_name () const;
 	/* e.g. "WAV, 24 bit, 48 kHz, normalised to -23 LUFS" */
 	std::string description (bool include_name = true) const;
 

@@ -273,8 +273,10 @@ ExportFormatManager::change_format_selection (bool yn, WeakExportFormatPtr w)
 	if (!f || _updating) {
 		return;
 	}
+	const std::string standard = _profile->has_standard_name () ? _profile->standard_name () : std::string ();
 	if (yn) {
 		select_format (f);
+		follow_name (standard);
 	} else if (_profile->is_format (f) && !get_selected_format ()) {
 		_profile->set_format (ExportFormatPtr ());
 	}
@@ -350,8 +352,10 @@ ExportFormatManager::change_sample_format_selection (bool yn, HasSampleFormat::W
 		return;
 	}
 	if (yn) {
+		const std::string standard = _profile->has_standard_name () ? _profile->standard_name () : std::string ();
 		select_only (hsf->get_sample_formats (), s, _updating);
 		_profile->set_sample_format (s->format);
+		follow_name (standard);
 		if (EFB::bits (s->format) == 0) {
 			/* nothing to dither to */
 			++_updating;
@@ -460,6 +464,18 @@ ExportFormatManager::update_compatibilities ()
 			ok = format->supports_rate (r->rate, session_rate);
 		}
 		r->set_compatible (ok);
+	}
+}
+
+void
+ExportFormatManager::follow_name (std::string const& was)
+{
+	/* "WAV 24 bit (copy)" made FLAC is "FLAC 24 bit", not a WAV copy by name;
+	 * settings that keep their name (the same format chosen again) rename nothing */
+	const std::string n = _profile->standard_name ();
+	if (!was.empty () && !n.empty () && n != was) {
+		_profile->set_name (n);
+		NameChanged (); /* EMIT SIGNAL */
 	}
 }
 

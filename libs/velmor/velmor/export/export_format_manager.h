@@ -73,6 +73,8 @@ public:
 	bool is_complete () const;
 	/* the description of the profile changed */
 	ZELT::Signal<void ()> DescriptionChanged;
+	/* the format took the name of its new settings (see has_standard_name) */
+	ZELT::Signal<void ()> NameChanged;
 	/* after every change: is_complete () */
 	ZELT::Signal<void (bool)> CompleteChanged;
 
@@ -118,6 +120,9 @@ private:
 	void update_compatibilities ();
 	/* after a change: compatibilities, description and completeness */
 	void changed ();
+	/* the name of the new settings, for a format that went by the name `was` of the
+	 * old (empty: a name of the user's) */
+	void follow_name (std::string const& was);
 
 	ExportFormatSpecPtr _profile;
 	std::string _last_description;

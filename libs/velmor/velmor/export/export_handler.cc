@@ -37,6 +37,7 @@
 #include "velmor/session/session.h"
 #include "velmor/media/session_media.h"
 #include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
 #include "velmor/util/utils.h"
 
 using namespace VELMOR;
@@ -144,7 +145,11 @@ public:
 			return 0;
 		}
 		if (_fmt->type () == ExportFormatBase::T_FFMPEG) {
-			return open_ffmpeg ();
+			/* the encoder takes the samples; normalising and analysis are as for any file */
+			if (open_ffmpeg ()) {
+				return -1;
+			}
+			return open_measures ();
 		}
 		const int bits = ExportFormatBase::bits (_fmt->sample_format ());
 		int major;
@@ -240,6 +245,12 @@ public:
 			}
 			_files.push_back (sf);
 		}
+		return open_measures ();
+	}
+
+	/* the normalising pass, the analysis and the leading silence */
+	int open_measures ()
+	{
 		if (_fmt->normalize ()) {
 			_tmp_path = _paths[0] + ".part";
 			SF_INFO info;
@@ -819,9 +830,17 @@ private:
 				"-hide_banner", "-loglevel", "error", "-nostdin", "-y",
 				"-f", "f32le", "-ar", string_compose ("%1", _out_rate), "-ac", string_compose ("%1", per_file), "-i", "pipe:0",
 				"-c:a", "libmp3lame", "-q:a", string_compose ("%1", q),
-				/* (the file's name while it is written says nothing of its kind) */
-				"-f", "mp3", part_path (_paths[f])
 			};
+			if (_fmt->tag () && _fmt->supports_tagging ()) {
+				/* the session's metadata as ID3 tags: each a word of the command of its
+				 * own (no shell reads it) */
+				for (auto const& m : ffmpeg_metadata ()) {
+					args.push_back ("-metadata");
+					args.push_back (m.first + "=" + m.second);
+				}
+			}
+			/* (the file's name while it is written says nothing of its kind) */
+			args.insert (args.end (), { "-f", "mp3", part_path (_paths[f]) });
 			std::unique_ptr<ZELT::SystemExec> p (new ZELT::SystemExec (ffmpeg, args));
 			if (p->start (ZELT::SystemExec::IgnoreAndClose)) {
 				_error = string_compose ("cannot run %1", ffmpeg);
@@ -831,6 +850,28 @@ private:
 			_pipes.push_back (std::move (p));
 		}
 		return 0;
+	}
+
+	/* ffmpeg's names of the session's metadata fields, with their values */
+	static std::vector<std::pair<std::string, std::string>> ffmpeg_metadata ()
+	{
+		const std::pair<const char*, const char*> fields[] = {
+			{ "title", "title" }, { "artist", "artist" }, { "album", "album" }, { "album_artist", "album_artist" },
+			{ "composer", "composer" }, { "copyright", "copyright" }, { "comment", "comment" }, { "genre", "genre" },
+			{ "date", "year" }, { "track", "track_number" }, { "disc", "disc_number" },
+		};
+		std::vector<std::pair<std::string, std::string>> out;
+		for (auto const& f : fields) {
+			std::string v = ExportHandler::metadata_value (f.second);
+			/* one line per field: a line break would end ffmpeg's own metadata text */
+			std::replace (v.begin (), v.end (), '\n', ' ');
+			std::replace (v.begin (), v.end (), '\r', ' ');
+			if (!v.empty () && v != "0") {
+				out.push_back (std::make_pair (std::string (f.first), v));
+			}
+		}
+		out.push_back (std::make_pair (std::string ("encoded_by"), std::string ("Praxel")));
+		return out;
 	}
 
 	int write_pipes (float const* src, samplecnt_t frames)
@@ -1085,6 +1126,37 @@ ExportHandler::run ()
 	_status->finish (TRS_Engine);
 }
 
+void
+ExportHandler::flush_plugins ()
+{
+	std::shared_ptr<RouteList const> routes = _session.get_routes ();
+	for (auto const& r : *routes) {
+		r->foreach_processor ([] (std::weak_ptr<Processor> w) {
+			if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (w.lock ())) {
+				pi->flush_buffers (0);
+			}
+		});
+	}
+}
+
+void
+ExportHandler::settle_plugins ()
+{
+	/* a plug-in that glides its settings back from a reset does so on the
+	 * silence of the stopped transport, not over the first samples exported */
+	AudioEngine* e = AudioEngine::instance ();
+	if (!e || !e->running ()) {
+		return;
+	}
+	const double cycle = std::max (1.0, e->usecs_per_cycle ());
+	const uint64_t cycles = (uint64_t) std::ceil (120000.0 / cycle);
+	const uint64_t from = e->cycle_serial ();
+	const auto by = std::chrono::steady_clock::now () + std::chrono::seconds (2);
+	while (e->running () && e->cycle_serial () < from + 2 * cycles && std::chrono::steady_clock::now () < by) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (1));
+	}
+}
+
 bool
 ExportHandler::wait_for_readers (samplepos_t pos, int timeout_ms)
 {
@@ -1197,6 +1269,10 @@ ExportHandler::export_timespan (ExportTimespanPtr ts, std::vector<Config> const&
 		std::this_thread::sleep_for (std::chrono::milliseconds (1));
 	}
 	wait_for_readers (start, 10000);
+	/* the plug-ins start from silence: what they still hold of what played
+	 * before (a filter's memory, an echo) is no part of this span */
+	flush_plugins ();
+	settle_plugins ();
 
 	/* the surround master's immersive file */
 	_surround.reset ();

@@ -122,6 +122,10 @@ private:
 	/* the CUE, TOC and chapter files the file's format asks for; false on failure */
 	bool write_side_files (ExportGraph const&, std::string const& path, ExportTimespanPtr);
 	bool wait_for_readers (samplepos_t pos, int timeout_ms);
+	/* every plug-in of the session back to silence (Plugin::flush_state) */
+	void flush_plugins ();
+	/* some 120 ms of cycles on the stopped transport, for what the flush reset to glide back */
+	void settle_plugins ();
 	/* how late a channel carries the timeline (see Route::output_alignment) */
 	samplecnt_t channel_alignment (ExportChannelPtr const&) const;
 

@@ -5,6 +5,8 @@
 
 #include <ebur128.h>
 
+#include "audiographer/true_peak.h"
+
 #include "noktal/curve.h"
 
 #include "zelt/xml.h"
@@ -772,7 +774,8 @@ AudioRegion::loudness (double& true_peak, float lufs[3], ZELT::Progress* p) cons
 		return false;
 	}
 	const unsigned long rate = (unsigned long) s0->sample_rate ();
-	ebur128_state* st = ebur128_init (n, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M | EBUR128_MODE_TRUE_PEAK);
+	ebur128_state* st = ebur128_init (n, rate, EBUR128_MODE_I | EBUR128_MODE_S | EBUR128_MODE_M);
+	AudioGrapher::TruePeakMeter tpm (n, (float) rate);
 	if (!st) {
 		return false;
 	}
@@ -796,6 +799,7 @@ AudioRegion::loudness (double& true_peak, float lufs[3], ZELT::Progress* p) cons
 			}
 		}
 		ebur128_add_frames_float (st, inter.data (), (size_t) k);
+		tpm.process (inter.data (), (size_t) k);
 		double v;
 		if (o + k >= (samplecnt_t) (rate * 4 / 10) && ebur128_loudness_momentary (st, &v) == EBUR128_SUCCESS && std::isfinite (v)) {
 			mom = std::max (mom, v);
@@ -817,12 +821,8 @@ AudioRegion::loudness (double& true_peak, float lufs[3], ZELT::Progress* p) cons
 	if (std::isfinite (mom) && mom > -200) {
 		lufs[2] = (float) mom;
 	}
-	for (uint32_t c = 0; c < n; ++c) {
-		double tp = 0;
-		if (ebur128_true_peak (st, c, &tp) == EBUR128_SUCCESS) {
-			true_peak = std::max (true_peak, tp);
-		}
-	}
+	tpm.finish ();
+	true_peak = tpm.peak ();
 	ebur128_destroy (&st);
 	return true;
 }

@@ -1,3 +1,4 @@
+#include <unordered_set>
 #include <algorithm>
 #include <cmath>
 #include <random>
@@ -503,9 +504,18 @@ Playlist::thaw (bool)
 	for (auto const& w : removes) {
 		RegionRemoved (w);
 	}
+	/* what the playlist holds, looked up once: thousands of regions added in one
+	 * freeze are not each searched for in the whole list */
+	std::unordered_set<Region const*> held;
+	if (!adds.empty ()) {
+		std::lock_guard<std::recursive_mutex> lm (_region_lock);
+		for (auto const& r : _regions.val ()) {
+			held.insert (r.get ());
+		}
+	}
 	for (auto const& w : adds) {
 		std::shared_ptr<Region> r = w.lock ();
-		if (r && region_is_in (r)) {
+		if (r && held.count (r.get ())) {
 			RegionAdded (w);
 		}
 	}
@@ -700,7 +710,12 @@ Playlist::add_region_internal (std::shared_ptr<Region> region, timepos_t const& 
 		}
 	}
 	RegionList& l = _regions.write ();
-	l.insert (std::upper_bound (l.begin (), l.end (), region, region_position_less), region);
+	if (l.empty () || !region_position_less (region, l.back ())) {
+		/* regions given in their order (the pieces of a cut) go on at the end at once */
+		l.push_back (region);
+	} else {
+		l.insert (std::upper_bound (l.begin (), l.end (), region, region_position_less), region);
+	}
 	connect_region (region);
 	notify_region_added (region);
 }

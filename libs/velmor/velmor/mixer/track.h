@@ -95,7 +95,7 @@ public:
 		Frozen,
 		UnFrozen
 	};
-	/* frozen: the track plays its rendered playlist, its processors before the fader bypassed */
+	/* frozen: the track plays its rendered playlist, the processors the render holds bypassed */
 	FreezeState freeze_state () const { return _freeze_state; }
 
 	/* ---- rendering (track_bounce.cc). GUI thread or a worker of its own; while a
@@ -107,6 +107,13 @@ public:
 	 * up to the endpoint (included or not) and at most to the first external send,
 	 * insert or return. */
 	bool bounceable (std::shared_ptr<Processor> endpoint, bool include_endpoint) const;
+	/* The same for a freeze, whose render runs through the whole chain up to the main
+	 * outputs (stopping at the first external send, insert or return): the processors
+	 * before the fader and after it, and the fader itself when active processing
+	 * follows it (that processing hears the fader's level). */
+	bool freezable () const;
+	/* a freeze would render the fader's level: while frozen, the fader changes nothing */
+	bool freeze_renders_fader () const;
 	/* Renders [start, end) of the playlist through the processing up to `endpoint`
 	 * into new files in the session's audio folder (named after `name`, or the track),
 	 * reporting progress and polling cancel through `itt`. The region covers the new
@@ -114,8 +121,8 @@ public:
 	 * cancelled, when there is nothing to render or it cannot be rendered. */
 	std::shared_ptr<Region> bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, std::shared_ptr<Processor> endpoint,
 	                                      bool include_endpoint, std::string const& name = std::string (), bool announce = true);
-	/* Renders the whole playlist through the processing before the fader onto a new
-	 * playlist that the track then plays, with those processors bypassed. Returns 0,
+	/* Renders the whole playlist through the freeze's processing (see freezable) onto
+	 * a new playlist that the track then plays, with those processors bypassed. Returns 0,
 	 * or -1 when nothing changed (cancelled, not an audio track, nothing to render). */
 	int freeze_me (InterThreadInfo& itt);
 	/* The two halves of freeze_me: the render (which a worker thread may run; it
@@ -175,7 +182,11 @@ protected:
 	/* non-zero while a render runs the track's processors outside the process thread */
 	std::atomic<int> _rendering { 0 };
 	/* the processors a render runs, in order, and their latency */
-	ProcessorList render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint) const;
+	ProcessorList render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint, bool past_fader = false) const;
+	ProcessorList freeze_chain () const;
+	bool chain_keeps_channels (ProcessorList const&) const;
+	std::shared_ptr<Region> render_range (samplepos_t start, samplepos_t end, InterThreadInfo&, ProcessorList const& chain, std::string const& name,
+	                                      bool announce);
 	XMLNode& freeze_state_node () const;
 	void set_freeze_state_node (XMLNode const&);
 	bool _saved_meter_point_set;

@@ -78,7 +78,7 @@ private:
 } // namespace
 
 ProcessorList
-Track::render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint) const
+Track::render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint, bool past_fader) const
 {
 	ProcessorList out;
 	if (!endpoint) {
@@ -89,8 +89,9 @@ Track::render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint)
 		if (p == endpoint && !include_endpoint) {
 			break;
 		}
-		/* what comes after the fader, and what leaves the session, is not rendered */
-		if (p == _amp || external_redirect (p)) {
+		/* what leaves the session is not rendered, nor (unless asked) the fader and
+		 * what follows it */
+		if ((p == _amp && !past_fader) || external_redirect (p)) {
 			break;
 		}
 		const bool tap = std::dynamic_pointer_cast<IOProcessor> (p) || std::dynamic_pointer_cast<PeakMeter> (p) ||
@@ -104,11 +105,44 @@ Track::render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint)
 			break;
 		}
 	}
+	if (past_fader) {
+		/* the fader goes into the render only ahead of processing that hears its
+		 * level; otherwise it stays the track's own, live */
+		auto fader = std::find (out.begin (), out.end (), std::static_pointer_cast<Processor> (_amp));
+		if (fader != out.end () && std::none_of (std::next (fader), out.end (), [] (std::shared_ptr<Processor> const& p) { return p->active (); })) {
+			out.erase (fader, out.end ());
+		}
+	}
 	return out;
+}
+
+ProcessorList
+Track::freeze_chain () const
+{
+	return render_chain (_main_outs, true, true);
+}
+
+bool
+Track::freeze_renders_fader () const
+{
+	const ProcessorList chain = freeze_chain ();
+	return std::find (chain.begin (), chain.end (), std::static_pointer_cast<Processor> (_amp)) != chain.end ();
 }
 
 bool
 Track::bounceable (std::shared_ptr<Processor> endpoint, bool include_endpoint) const
+{
+	return chain_keeps_channels (render_chain (endpoint, include_endpoint));
+}
+
+bool
+Track::freezable () const
+{
+	return chain_keeps_channels (freeze_chain ());
+}
+
+bool
+Track::chain_keeps_channels (ProcessorList const& chain) const
 {
 	if (_default_type != DataType::AUDIO) {
 		return false;
@@ -118,7 +152,7 @@ Track::bounceable (std::shared_ptr<Processor> endpoint, bool include_endpoint) c
 		return false;
 	}
 	uint32_t have = want;
-	for (auto const& p : render_chain (endpoint, include_endpoint)) {
+	for (auto const& p : chain) {
 		if (!p->active ()) {
 			continue;
 		}
@@ -134,12 +168,17 @@ std::shared_ptr<Region>
 Track::bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, std::shared_ptr<Processor> endpoint, bool include_endpoint,
                      std::string const& name, bool announce)
 {
+	return render_range (start, end, itt, render_chain (endpoint, include_endpoint), name, announce);
+}
+
+std::shared_ptr<Region>
+Track::render_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, ProcessorList const& chain, std::string const& name, bool announce)
+{
 	std::shared_ptr<AudioPlaylist> apl = std::dynamic_pointer_cast<AudioPlaylist> (_playlist);
-	if (!apl || end <= start || !bounceable (endpoint, include_endpoint)) {
+	if (!apl || end <= start || !chain_keeps_channels (chain)) {
 		return std::shared_ptr<Region> ();
 	}
 	const uint32_t nchans = n_inputs ().n_audio ();
-	const ProcessorList chain = render_chain (endpoint, include_endpoint);
 	/* what the processing delays is read beyond the end and dropped at the start */
 	samplecnt_t latency = 0;
 	for (auto const& p : chain) {
@@ -189,6 +228,8 @@ Track::bounce_range (samplepos_t start, samplepos_t end, InterThreadInfo& itt, s
 	bool ok = true;
 	{
 		RenderGuard guard (_rendering);
+		/* from silence: what the processors hold of earlier cycles (a filter's
+		 * memory, a delay line) must not sound at the start of the render */
 		for (auto const& p : chain) {
 			p->flush_buffers (block);
 		}
@@ -262,7 +303,7 @@ Track::render_for_freeze (InterThreadInfo& itt)
 		return std::shared_ptr<Region> ();
 	}
 	const std::pair<timepos_t, timepos_t> ext = pl->get_extent ();
-	return bounce_range (ext.first.samples (), ext.second.samples (), itt, _main_outs, true, name () + " (frozen)", false);
+	return render_range (ext.first.samples (), ext.second.samples (), itt, freeze_chain (), name () + " (frozen)", false);
 }
 
 int
@@ -277,7 +318,6 @@ Track::apply_freeze (std::shared_ptr<Region> r)
 	if (!r || _freeze_state == Frozen || !_playlist) {
 		return -1;
 	}
-	std::shared_ptr<Processor> endpoint = _main_outs;
 	const samplepos_t start = r->position ().samples ();
 	const std::string pname = Playlist::bump_name (_playlist->name () + ".freeze", _session);
 	std::shared_ptr<Playlist> frozen = PlaylistFactory::create (DataType::AUDIO, _session, pname, false);
@@ -299,7 +339,9 @@ Track::apply_freeze (std::shared_ptr<Region> r)
 
 	_freeze_record.playlist = _playlist;
 	_freeze_record.processors.clear ();
-	for (auto const& p : render_chain (endpoint, true)) {
+	/* what the render holds stops running; the rest (what follows a send, and
+	 * the fader unless the render took it) stays live */
+	for (auto const& p : freeze_chain ()) {
 		_freeze_record.processors.push_back (std::make_pair (p->id (), p->active ()));
 		if (p->active ()) {
 			p->deactivate ();

@@ -248,6 +248,22 @@ LadspaPlugin::deactivate ()
 	_active = false;
 }
 
+void
+LadspaPlugin::flush_state ()
+{
+	if (!_active) {
+		return;
+	}
+	/* a LADSPA plug-in clears its memories in activate */
+	Exclusive x (*this);
+	if (_descriptor->deactivate) {
+		_descriptor->deactivate (_handle);
+	}
+	if (_descriptor->activate) {
+		_descriptor->activate (_handle);
+	}
+}
+
 bool
 LadspaPlugin::run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
                         MidiBuffer* const*, MidiBuffer* const*, pframes_t nframes)

@@ -48,6 +48,7 @@ public:
 	 * pins and runs the instance (process thread) */
 	void activate () override;
 	void deactivate () override;
+	void flush_state () override;
 	bool run_pins (PluginCycle const&, float* const* audio_in, float* const* audio_out,
 	               MidiBuffer* const* midi_in, MidiBuffer* const* midi_out, pframes_t nframes) override;
 	bool inplace_broken () const override { return LADSPA_IS_INPLACE_BROKEN (_descriptor->Properties); }

@@ -620,6 +620,18 @@ LV2Plugin::deactivate ()
 }
 
 void
+LV2Plugin::flush_state ()
+{
+	if (!_active) {
+		return;
+	}
+	/* an LV2 plug-in resets its internal state in activate */
+	Exclusive x (*this);
+	lilv_instance_deactivate (_instance);
+	lilv_instance_activate (_instance);
+}
+
+void
 LV2Plugin::set_block_size (pframes_t n)
 {
 	/* the options the plug-in was made with point here; they hold at its next

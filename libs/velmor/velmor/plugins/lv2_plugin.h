@@ -78,6 +78,7 @@ public:
 	 * options it was given */
 	void activate () override;
 	void deactivate () override;
+	void flush_state () override;
 	void set_block_size (pframes_t) override;
 	/* process thread: one run over the pins, with the transport's position written to
 	 * atom inputs that take it and the GUI's messages handed over; false when the

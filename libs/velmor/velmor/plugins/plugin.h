@@ -133,6 +133,11 @@ public:
 	/* ---- processing */
 	virtual void activate () = 0;
 	virtual void deactivate () = 0;
+	/* Not the process thread: forget what earlier runs left in the instance
+	 * (filter memories, delay lines, envelopes), as a fresh activation does, so
+	 * that a render or an export starts from silence. The process thread passes
+	 * the input through while this runs. */
+	virtual void flush_state () {}
 	/* non-real-time: the engine's largest block from now on */
 	virtual void set_block_size (pframes_t) {}
 	/* The plug-in's own latency and tail, in samples (any thread). */

@@ -1269,6 +1269,16 @@ PluginInsert::collect_signal_for_analysis (samplecnt_t nframes)
 }
 
 void
+PluginInsert::flush_buffers (samplecnt_t)
+{
+	for (auto const& p : _plugins) {
+		p->flush_state ();
+	}
+	/* a plug-in that glides its settings from a reset settles on what comes next */
+	unsettle_route ();
+}
+
+void
 PluginInsert::prefetch_run () const
 {
 	/* the controls' count of changes and the statistics' phase, on lines of their own */

@@ -56,7 +56,8 @@ public:
 	void run (BufferSet& bufs, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool result_required) override;
 	void prefetch_run () const override;
 	void const* run_state () const override { return &_rt; }
-	void flush_buffers (samplecnt_t) override {}
+	/* the plug-ins forget what earlier cycles left in them (Plugin::flush_state) */
+	void flush_buffers (samplecnt_t) override;
 	/* non-real-time: the engine's largest block from now on */
 	void set_block_size (pframes_t);
 	/* how many instances and which outputs `in` needs, as the strict I/O, custom and

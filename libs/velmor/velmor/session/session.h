@@ -329,6 +329,14 @@ public:
 	 * but at least 10 s (a zero must not make every caller write without
 	 * pause). Everyone who schedules them asks here. */
 	static uint32_t safety_backup_interval ();
+	/* The current state and the files it plays in "<dest>/<name>.tar.xz", which
+	 * unpacks into a session called `name` (session_archiving.cc): the audio as
+	 * it is or as FLAC, without the sources no region plays when asked, without
+	 * exports, other snapshots, backups and peaks; compression the xz level (-1,
+	 * none: the lightest). GUI thread; progress by the bytes read, cancelled through `p`.
+	 * 0, or -1 (see the log), -2 the archive cannot be made there (or is there
+	 * already), -3 a write failed, -4 the compression cannot be set up, -5 the
+	 * archive cannot be started. */
 	int archive_session (std::string const& dest, std::string const& name, ArchiveEncode compress_audio = FLAC_16BIT, int compression_level = -1, bool only_used_sources = false, ZELT::Progress* p = 0);
 	void save_default_options ();
 

@@ -1,6 +1,4 @@
 #include <algorithm>
-#include <archive.h>
-#include <archive_entry.h>
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
@@ -2267,110 +2265,6 @@ Session::save_as (SaveAs& saveas)
 		_unnamed = false;
 		store_recent_sessions (_name, _path);
 		set_clean ();
-	}
-	return 0;
-}
-
-int
-Session::archive_session (std::string const& dest, std::string const& name, ArchiveEncode, int compression_level, bool, ZELT::Progress* progress)
-{
-	if (dest.empty () || name.empty () || session_name_is_legal (name)) {
-		return -1;
-	}
-	if (!dir_exists (dest) && !make_dirs (dest)) {
-		return -1;
-	}
-	/* the current state goes into the archive under the archive's name */
-	if (save_state ("", false, false)) {
-		return -2;
-	}
-	const std::string archive_path = path_join (dest, legalize_for_path (name) + session_archive_suffix);
-	struct archive* a = archive_write_new ();
-	archive_write_add_filter_xz (a);
-	archive_write_set_format_pax_restricted (a);
-	if (compression_level >= 0) {
-		char opt[32];
-		snprintf (opt, sizeof (opt), "xz:compression-level=%d", std::min (9, compression_level));
-		archive_write_set_options (a, opt);
-	}
-	if (archive_write_open_filename (a, (archive_path + temp_suffix).c_str ()) != ARCHIVE_OK) {
-		archive_write_free (a);
-		return -3;
-	}
-	const std::string top = legalize_for_path (name);
-	std::vector<std::pair<std::string, std::string>> files;
-	std::function<void (std::string const&, std::string const&)> walk = [&] (std::string const& from, std::string const& rel) {
-		DIR* d = opendir (from.c_str ());
-		if (!d) return;
-		while (struct dirent* e = readdir (d)) {
-			const std::string n = e->d_name;
-			if (n == "." || n == "..") continue;
-			const std::string full = path_join (from, n);
-			std::string r = rel.empty () ? n : rel + "/" + n;
-			struct stat st;
-			if (lstat (full.c_str (), &st)) continue;
-			if (S_ISDIR (st.st_mode)) {
-				if (rel.empty () && (n == peak_dir_name || n == dead_dir_name || n == "backup")) continue;
-				walk (full, r);
-			} else if (S_ISREG (st.st_mode)) {
-				if (n.find (backup_suffix) != std::string::npos || n.find (temp_suffix) != std::string::npos) continue;
-				/* the current state file is named after the archive */
-				if (rel.empty () && n == legalize_for_path (_current_snapshot_name) + statefile_suffix) {
-					r = top + statefile_suffix;
-				}
-				files.push_back (std::make_pair (full, r));
-			}
-		}
-		closedir (d);
-	};
-	walk (_path, "");
-	int ret = 0;
-	size_t done = 0;
-	for (auto const& f : files) {
-		struct stat st;
-		stat (f.first.c_str (), &st);
-		struct archive_entry* e = archive_entry_new ();
-		archive_entry_set_pathname (e, (top + "/" + f.second).c_str ());
-		archive_entry_set_size (e, st.st_size);
-		archive_entry_set_filetype (e, AE_IFREG);
-		archive_entry_set_perm (e, 0644);
-		archive_entry_set_mtime (e, st.st_mtime, 0);
-		if (archive_write_header (a, e) != ARCHIVE_OK) {
-			archive_entry_free (e);
-			ret = -4;
-			break;
-		}
-		std::ifstream in (f.first, std::ios::binary);
-		char buf[65536];
-		while (in) {
-			in.read (buf, sizeof (buf));
-			const std::streamsize n = in.gcount ();
-			if (n > 0 && archive_write_data (a, buf, n) < 0) {
-				ret = -4;
-				break;
-			}
-		}
-		archive_entry_free (e);
-		if (ret) break;
-		++done;
-		if (progress) {
-			progress->set_progress ((float) done / files.size ());
-			if (progress->cancelled ()) {
-				ret = -5;
-				break;
-			}
-		}
-	}
-	if (archive_write_close (a) != ARCHIVE_OK && ret == 0) {
-		ret = -4;
-	}
-	archive_write_free (a);
-	if (ret) {
-		unlink ((archive_path + temp_suffix).c_str ());
-		return ret;
-	}
-	if (::rename ((archive_path + temp_suffix).c_str (), archive_path.c_str ())) {
-		return -4;
 	}
 	return 0;
 }

@@ -1,0 +1,160 @@
+/* Session > "Archive...", as an engineer packs a session to send: two files
+ * imported, the region of one deleted (its source now unused), the archive
+ * asked for as "FLAC 24bit" without the unused sources. The archive holds the
+ * played audio as FLAC and not the unused file; unpacked into a fresh folder
+ * (the original moved away) it opens, and its region plays its own FLAC file.
+ * The archive renamed the state file but kept the old source folder, so an
+ * opened archive found none of its audio, and the choices were ignored. */
+
+#include <archive.h>
+#include <archive_entry.h>
+#include <cstdio>
+#include <set>
+
+#include <gtkmm/comboboxtext.h>
+
+#include "velmor/media/audiofilesource.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/track.h"
+#include "velmor/session/filename_extensions.h"
+#include "velmor/session/session.h"
+#include "velmor/session/session_archive.h"
+
+#include "dialogs/session/session_archive_dialog.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "common_steps.h"
+#include "editor_steps.h"
+#include "journey.h"
+#include "../../common/test_support.h"
+
+using namespace journey;
+
+namespace {
+
+/* GUI thread: the archive dialog when it is up */
+SessionArchiveDialog*
+archive_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (SessionArchiveDialog* d = dynamic_cast<SessionArchiveDialog*> (w)) {
+			if (d->get_visible ()) {
+				return d;
+			}
+		}
+	}
+	return nullptr;
+}
+
+std::set<std::string>
+entries_of (std::string const& path)
+{
+	std::set<std::string> out;
+	struct archive* a = archive_read_new ();
+	archive_read_support_filter_all (a);
+	archive_read_support_format_all (a);
+	if (archive_read_open_filename (a, path.c_str (), 65536) == ARCHIVE_OK) {
+		struct archive_entry* e;
+		while (archive_read_next_header (a, &e) == ARCHIVE_OK) {
+			out.insert (archive_entry_pathname (e));
+			archive_read_data_skip (a);
+		}
+	}
+	archive_read_free (a);
+	return out;
+}
+
+/* GUI thread: where the tone's region reads its audio from ("" while none) */
+std::string
+tone_file ()
+{
+	RouteTimeAxisView* row = editor_row ("tone");
+	std::shared_ptr<VELMOR::Track> t = row ? row->track () : std::shared_ptr<VELMOR::Track> ();
+	if (!t || !t->playlist () || t->playlist ()->region_list ().empty ()) {
+		return std::string ();
+	}
+	std::shared_ptr<VELMOR::AudioFileSource> f = std::dynamic_pointer_cast<VELMOR::AudioFileSource> (t->playlist ()->region_list ().front ()->source (0));
+	return f && !f->missing () ? f->path () : std::string ();
+}
+
+} // namespace
+
+TEST (Journeys, AnArchiveOfFlacWithoutTheUnusedSourcesOpensAndPlaysItsAudio)
+{
+	JourneyHome home ("archive");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (tone_in_media (home));
+	ASSERT_TRUE (write_stereo_tone (home.media () + "/spare.wav", 1.0, 220, 0.25, 0.25));
+	/* (the steps run in the program's process: what they find comes back in files) */
+	std::string const told_archive = home.path ("archive made");
+	std::string const told_played = home.path ("played");
+
+	Steps const packing = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_TRUE (import_files (u, "media", { "tone.wav", "spare.wav" }));
+		ASSERT_TRUE (u.wait_until ("the two rows", [&] { return u.gui ([] { return editor_row ("tone") && editor_row ("spare"); }); }));
+		ASSERT_TRUE (u.wait_until ("the spare region", [&] {
+			return u.gui ([] { return editor_row ("spare")->playlist () && !editor_row ("spare")->playlist ()->region_list ().empty (); });
+		}));
+		/* the spare region deleted: its file is a source no region plays */
+		u.click_point (u.gui ([] { return on_editor_row ("spare", 24000); }));
+		ASSERT_TRUE (u.key ("Delete"));
+		ASSERT_TRUE (u.wait_until ("the spare region gone", [&] { return u.gui ([] { return editor_row ("spare")->playlist ()->region_list ().empty (); }); }));
+		ASSERT_TRUE (save_with_the_keys (u));
+
+		ASSERT_TRUE (u.menu ({ "Session", "Archive..." }));
+		ASSERT_TRUE (u.wait_until ("the archive dialog", [&] { return u.gui ([] { return archive_dialog () != nullptr; }); }, 10000));
+		Area const audio = u.gui ([] {
+			/* the audio's choice: the one that offers FLAC */
+			for (Gtk::ComboBoxText* c : test_support::find_descendants<Gtk::ComboBoxText> (*archive_dialog ())) {
+				if (c->get_active_text ().find ("FLAC") != Glib::ustring::npos) {
+					return on_screen (GTK_WIDGET (c->gobj ()));
+				}
+			}
+			return Area ();
+		});
+		ASSERT_FALSE (audio.empty ());
+		ASSERT_TRUE (pick_in_choice (u, audio, 2, "FLAC 24bit"));
+		ASSERT_TRUE (u.wait_until ("FLAC 24bit chosen", [&] { return u.gui ([] { return archive_dialog ()->encode_option () == VELMOR::Session::FLAC_24BIT; }); }));
+		ASSERT_TRUE (u.click (Look::text ("Exclude unused audio sources")));
+		ASSERT_TRUE (u.wait_until ("the unused sources left out", [&] { return u.gui ([] { return archive_dialog ()->only_used_sources (); }); }));
+		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
+		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
+		ASSERT_TRUE (u.wait_until ("the archive written", [&] { return test_support::exists (archive) && !u.gui ([] { return archive_dialog () != nullptr; }); }, 60000));
+		test_support::write_file (told_archive, archive);
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "song" }, packing));
+	std::string const archive = test_support::read_file (told_archive);
+	ASSERT_FALSE (archive.empty ());
+
+	/* FLAC of the played files only */
+	std::vector<std::string> audio;
+	for (std::string const& e : entries_of (archive)) {
+		EXPECT_EQ (e.find ("/export/"), std::string::npos) << e;
+		if (e.find ("/audiofiles/") != std::string::npos) {
+			audio.push_back (e);
+			EXPECT_EQ (e.compare (e.size () - 5, 5, ".flac"), 0) << e << " is not FLAC";
+			EXPECT_EQ (e.find ("spare"), std::string::npos) << "the unused source went into the archive";
+		}
+	}
+	EXPECT_EQ (2u, audio.size ()) << "the tone's two channels";
+
+	/* unpacked into a folder of its own, the original out of reach */
+	std::string const unpacked = home.path ("unpacked");
+	g_mkdir_with_parents (unpacked.c_str (), 0755);
+	std::string path, snapshot;
+	ASSERT_EQ (VELMOR::inflate_session (archive, unpacked, path, snapshot), 0);
+	ASSERT_EQ (::rename ((home.home () + "/song").c_str (), (home.home () + "/song away").c_str ()), 0);
+	Steps const opening = [&] (User& u) {
+		ASSERT_TRUE (u.wait_until ("the tone's row", [&] { return u.gui ([] { return editor_row ("tone") != nullptr; }); }, 20000));
+		u.wait_until ("the tone's audio found", [&] { return !u.gui ([] { return tone_file (); }).empty (); }, 10000);
+		test_support::write_file (told_played, u.gui ([] { return tone_file (); }));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { path }, opening));
+	std::string const played = test_support::read_file (told_played);
+	ASSERT_GT (played.size (), 5u) << "the region found no audio";
+	EXPECT_EQ (played.compare (0, path.size (), path), 0) << "the region plays \"" << played << "\", not a file of the unpacked session " << path;
+	EXPECT_EQ (played.compare (played.size () - 5, 5, ".flac"), 0) << played;
+}
