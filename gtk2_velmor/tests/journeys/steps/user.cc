@@ -746,6 +746,25 @@ User::drag_points (Point p0, Point p1, int b, std::string const& modifiers)
 }
 
 void
+User::press_and_move (Point p0, Point p1, int b)
+{
+	move_pointer (p0);
+	button (b, true);
+	int const steps = 12;
+	for (int i = 1; i <= steps; ++i) {
+		move_pointer (Point { p0.x + (p1.x - p0.x) * i / steps, p0.y + (p1.y - p0.y) * i / steps });
+	}
+	sync ();
+}
+
+void
+User::release_button (int b)
+{
+	button (b, false);
+	sync ();
+}
+
+void
 User::drag_points_holding (Point p0, Point p1, std::function<void ()> const& held, int b)
 {
 	move_pointer (p0);
