@@ -305,6 +305,7 @@ VELMOR_UI::create_pages ()
 				/* the mixer tab: console strips of the session */
 				Mixer_UI* m = Mixer_UI::instance ();
 				mixer = m;
+				Escape.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [m] () { m->escape (); }, this);
 				(*p.page)->set_page_contents (m->contents (), [m] (XMLNode& n) { m->add_state (n); });
 				ShellPage* page = *p.page;
 				/* a window of its own shows the session's name */

@@ -27,6 +27,7 @@
 #include "config/gui_shell.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_strip.h"
 
 using namespace VELMOR;
@@ -477,20 +478,24 @@ MixerPluginList::button_press (GdkEventButton* ev)
 		{ _("Add Post-Fader"), Mixer_UI::InsertPostFader },
 		{ _("Add at the end"), Mixer_UI::InsertEnd },
 	};
-	for (P const& p : positions) {
-		Mixer_UI::ProcessorPosition const w = p.where;
-		items.push_back (MenuElem (p.label, [this, pi, w, preset] () { add_processor (pi, w, preset); }));
+	if (!_mixer.strip_selection ().empty ()) {
+		for (P const& p : positions) {
+			Mixer_UI::ProcessorPosition const w = p.where;
+			items.push_back (MenuElem (p.label, [this, pi, w, preset] () { add_processor (pi, w, preset); }));
+		}
+	} else {
+		/* nothing to add to: said so in place of the four places */
+		items.push_back (MenuElem (_("No Track/Bus is selected.")));
 	}
-	if (preset.valid && preset.user) {
-		items.push_back (SeparatorElem ());
+	items.push_back (SeparatorElem ());
+	/* on a preset's row too: its plug-in stops being a favourite */
+	items.push_back (MenuElem (_("Remove from favorites"), [pi] () {
+		PluginManager::instance ().set_status (pi->type, pi->unique_id, PluginManager::Normal);
+		PluginManager::instance ().save_statuses ();
+	}));
+	/* (an AudioUnit's presets are not ours to delete) */
+	if (preset.valid && preset.user && pi->type != AudioUnit) {
 		items.push_back (MenuElem (_("Delete Preset"), [this, pi, preset] () { delete_preset (pi, preset); }));
-	}
-	if (_mode == Mixer_UI::FavoritePlugins) {
-		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Remove from favorites"), [pi] () {
-			PluginManager::instance ().set_status (pi->type, pi->unique_id, PluginManager::Normal);
-			PluginManager::instance ().save_statuses ();
-		}));
 	}
 	_menu->popup (ev->button, ev->time);
 	return false;

@@ -42,6 +42,8 @@ public:
 	Gtk::Widget& page () { return _page; }
 	Gtk::TreeView& view () { return _list; }
 	Gtk::Entry& search_entry () { return _search_entry; }
+	// the context menu last popped up (null before the first)
+	Gtk::Menu* menu () const { return _menu.get (); }
 
 	Mixer_UI::PluginListMode mode () const { return _mode; }
 	// the search row shows for favourites and the search of all; the rows follow
@@ -104,7 +106,8 @@ private:
 	ZELT::ScopedConnectionList _connections;
 
 	// button 3 on a row: its menu (add at the top, pre- or post-fader or at the
-	// end; delete a user preset; remove from the favourites while they show)
+	// end, or that no strip is selected; remove from the favourites; delete a
+	// user preset)
 	bool button_press (GdkEventButton*);
 	// the plug-in of the selected row, or nullptr
 	std::shared_ptr<VELMOR::PluginInfo> selected_plugin ();

@@ -42,10 +42,16 @@ MixerScenes::MixerScenes (Mixer_UI& m)
 		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) { return button_release (ev, i); }, false);
 		Gtk::Label* l = Gtk::manage (new Gtk::Label);
 		l->set_alignment (0.0, 0.5);
+		/* a double click (or the edit click) on a scene's name renames it */
+		Gtk::EventBox* eb = Gtk::manage (new Gtk::EventBox);
+		eb->add_events (Gdk::BUTTON_PRESS_MASK);
+		eb->add (*l);
+		eb->signal_button_press_event ().connect ([this, i] (GdkEventButton* ev) { return label_press (ev, i); }, false);
 		_table.attach (*b, 0, 1, i, i + 1, Gtk::FILL, Gtk::FILL);
-		_table.attach (*l, 1, 2, i, i + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
+		_table.attach (*eb, 1, 2, i, i + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
 		_buttons.push_back (b);
 		_labels.push_back (l);
+		_label_boxes.push_back (eb);
 	}
 	_frame.set_label (_("Mixer Scenes (F1..F12 to recall)"));
 	_frame.add (_table);
@@ -172,6 +178,19 @@ MixerScenes::button_press (GdkEventButton* ev, int i)
 }
 
 bool
+MixerScenes::label_press (GdkEventButton* ev, int i)
+{
+	if (!is_set (i)) {
+		return false;
+	}
+	if ((ev->type == GDK_2BUTTON_PRESS && ev->button == 1) || Zedor2ezu::Keyboard::is_edit_event (ev)) {
+		rename (i);
+		return true;
+	}
+	return false;
+}
+
+bool
 MixerScenes::button_release (GdkEventButton* ev, int i)
 {
 	if (!_mixer.session ()) {
@@ -258,7 +277,7 @@ MixerScenes::rename (int i)
 	}
 	std::shared_ptr<MixerScene> sc = _mixer.session ()->nth_mixer_scene (i, false);
 	VelmorWidgets::Prompter p (true, true);
-	p.set_title (_("Rename Mixer Scene"));
+	p.set_title (_("Rename Scene"));
 	p.set_prompt (_("Scene name:"));
 	p.set_initial_text (sc->name (), true);
 	p.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);

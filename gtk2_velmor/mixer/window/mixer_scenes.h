@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <gtkmm/frame.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/label.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/table.h>
@@ -56,6 +57,8 @@ public:
 	// the slot's label, "" for a slot out of range
 	std::string label_text (int) const;
 	VelmorWidgets::VelmorButton* button (int i) const { return i >= 0 && i < (int) _buttons.size () ? _buttons[i] : 0; }
+	// the box around the slot's label, which takes its clicks
+	Gtk::EventBox* label_box (int i) const { return i >= 0 && i < (int) _label_boxes.size () ? _label_boxes[i] : 0; }
 
 	/* asks a question unless the user switched it off for good under
 	 * `dont_ask_node` (an instant-XML node of the configuration); modal */
@@ -67,12 +70,15 @@ private:
 	Gtk::Table _table;
 	std::vector<VelmorWidgets::VelmorButton*> _buttons;
 	std::vector<Gtk::Label*> _labels;
+	std::vector<Gtk::EventBox*> _label_boxes;
 	/* the settings from before a momentary recall */
 	std::unique_ptr<VELMOR::MixerScene> _pending_scene;
 	std::unique_ptr<Gtk::Menu> _menu;
 
 	bool button_press (GdkEventButton*, int);
 	bool button_release (GdkEventButton*, int);
+	// a set scene's label: double click or edit click renames
+	bool label_press (GdkEventButton*, int);
 	void popup_menu (GdkEventButton*, int);
 	bool is_set (int) const;
 };

@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrollbar.h>
 #include <gtkmm/viewport.h>
@@ -66,6 +68,9 @@ MixerStripPanes::build ()
 	}
 	_mixer._strip_row.pack_end (_mixer._strip_pane_filler, true, true);
 	_mixer._group_tabs.reset (new MixerGroupTabs (_mixer));
+	/* shown or hidden by the session's "show-group-tabs" alone */
+	_mixer._group_tabs->set_no_show_all (true);
+	_mixer._group_tabs->show ();
 	_mixer._strip_stack.pack_start (*_mixer._group_tabs, false, false);
 	_mixer._strip_stack.pack_start (_mixer._strip_row, true, true);
 	_mixer._strip_row.signal_size_allocate ().connect ([this] (Gtk::Allocation&) { _mixer._group_tabs->set_dirty (); });
@@ -138,8 +143,25 @@ MixerStripPanes::build ()
 }
 
 void
+MixerStripPanes::restore_strip_scroll (double v)
+{
+	Gtk::Adjustment* a = _mixer._strip_scroller.get_hadjustment ();
+	if (!a) {
+		return;
+	}
+	a->set_value (std::max (std::min (v, a->get_upper () - a->get_page_size ()), a->get_lower ()));
+}
+
+void
 MixerStripPanes::redisplay_track_list ()
 {
+	std::shared_ptr<Stripable> const spilled = _mixer._spilled.lock ();
+	Gtk::Adjustment* hadj = _mixer._strip_scroller.get_hadjustment ();
+	if (spilled && _saved_strip_scroll <= 0 && hadj) {
+		/* before the spill's few strips take the pane's width */
+		_saved_strip_scroll = hadj->get_value ();
+		_scroll_restore.disconnect ();
+	}
 	/* every shown ordinary strip in row order, the filler last */
 	std::vector<Gtk::Widget*> children = _mixer._strip_row.get_children ();
 	for (Gtk::Widget* w : children) {
@@ -193,6 +215,18 @@ MixerStripPanes::redisplay_track_list ()
 	/* no group tabs over a spill */
 	_mixer._group_tabs->set_sensitive (!spill);
 	_mixer._group_tabs->set_dirty ();
+	if (!spill && _saved_strip_scroll > 0 && hadj) {
+		/* the pane grows back to all its strips only when it is laid out
+		 * again: the position once that is done, as far as the pane goes */
+		double const v = _saved_strip_scroll;
+		_saved_strip_scroll = 0;
+		restore_strip_scroll (v);
+		_scroll_restore.disconnect ();
+		_scroll_restore = Glib::signal_idle ().connect ([this, v] () {
+			restore_strip_scroll (v);
+			return false;
+		}, Glib::PRIORITY_DEFAULT_IDLE);
+	}
 }
 
 bool

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <gdk/gdk.h>
+#include <sigc++/connection.h>
 #include <sigc++/trackable.h>
 
 namespace VELMOR {
@@ -38,6 +39,7 @@ class MixerStripPanes : public sigc::trackable
 {
 public:
 	explicit MixerStripPanes (Mixer_UI& m) : _mixer (m) {}
+	~MixerStripPanes () { _scroll_restore.disconnect (); }
 
 	/* the panes' widgets put together and wired */
 	void build ();
@@ -65,8 +67,16 @@ public:
 	/* presses and releases on the empty areas of the panes */
 	bool strip_scroller_button_event (GdkEventButton*);
 
+	/* the strips pane's scroll position kept while a spill shows (0: none) */
+	double saved_strip_scroll () const { return _saved_strip_scroll; }
+
 private:
 	Mixer_UI& _mixer;
+	/* where the strips pane was scrolled to when the spill began: back
+	 * there once the spill ends and the strips are laid out again */
+	double _saved_strip_scroll = 0;
+	sigc::connection _scroll_restore;
+	void restore_strip_scroll (double);
 
 	/* the gain and peak rows of a pane's strips give way while the pane
 	 * is too short for them (once the input controls have given `controls_give`) */

@@ -12,6 +12,7 @@
 #include "velmor/session/template_utils.h"
 
 #include "config/i18n.h"
+#include "dialogs/session/template_dialog.h"
 #include "mixer/window/mixer_scenes.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
@@ -44,6 +45,21 @@ MixerTemplateList::MixerTemplateList (Mixer_UI& m)
 	std::vector<Gtk::TargetEntry> targets;
 	targets.push_back (Gtk::TargetEntry ("x-velmor/route.template", Gtk::TARGET_SAME_APP));
 	_list.drag_source_set (targets, Gdk::BUTTON1_MASK, Gdk::ACTION_COPY);
+	/* the dragged row's picture, held at its left end */
+	_list.signal_drag_begin ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx) {
+		Gtk::TreeModel::iterator i = _list.get_selection ()->get_selected ();
+		if (!i) {
+			return;
+		}
+		Glib::RefPtr<Gdk::Pixmap> icon = _list.create_row_drag_icon (_model->get_path (i));
+		if (!icon) {
+			return;
+		}
+		int w = 0, h = 0;
+		icon->get_size (w, h);
+		_drag_hot_spot_y = h / 2;
+		ctx->set_icon (icon->get_colormap (), icon, Glib::RefPtr<Gdk::Bitmap> (), 4, h / 2);
+	});
 	_list.signal_drag_data_get ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data, guint, guint) {
 		Gtk::TreeModel::iterator i = _list.get_selection ()->get_selected ();
 		if (i && data.get_target () == "x-velmor/route.template") {
@@ -103,6 +119,13 @@ MixerTemplateList::button_press (GdkEventButton* ev)
 	} else {
 		items.push_back (MenuElem (_("No Track/Bus is selected.")));
 	}
+	items.push_back (SeparatorElem ());
+	items.push_back (MenuElem (_("Manage Templates"), [] () {
+		/* on its page of track and bus templates */
+		TemplateDialog td (1);
+		td.set_modal (true);
+		td.run ();
+	}));
 	_menu->popup (ev->button, ev->time);
 	return true;
 }

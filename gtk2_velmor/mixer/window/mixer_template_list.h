@@ -25,6 +25,10 @@ public:
 
 	Gtk::Widget& page () { return _scroller; }
 	Gtk::TreeView& view () { return _list; }
+	// the context menu last popped up (null before the first)
+	Gtk::Menu* menu () const { return _menu.get (); }
+	/* the height at which the last drag's row picture was held (-1: none) */
+	int drag_hot_spot_y () const { return _drag_hot_spot_y; }
 
 	/* the rows again from the templates the engine finds */
 	void refill ();
@@ -54,7 +58,9 @@ private:
 	Gtk::TreeView _list;
 	Gtk::ScrolledWindow _scroller;
 	std::unique_ptr<Gtk::Menu> _menu;
+	int _drag_hot_spot_y = -1;
 
-	// button 3: the context menu (apply to the selected strips)
+	// button 3: the context menu (apply to the selected strips, or that none
+	// is selected; the template manager)
 	bool button_press (GdkEventButton*);
 };

@@ -411,6 +411,7 @@ Mixer_UI::set_session (Session* s)
 	}
 	if (!s) {
 		_selection->clear ();
+		parameter_changed ("show-group-tabs");
 		return;
 	}
 	if (XMLNode* n = s->instant_xml ("Mixer")) {
@@ -486,6 +487,8 @@ Mixer_UI::set_session (Session* s)
 	}, gui_loop ());
 	s->DirtyChanged.connect (_session_connections, invalidator (*this), [this] () { update_title (); }, gui_loop ());
 	s->StateSaved.connect (_session_connections, invalidator (*this), [this] (std::string) { update_title (); }, gui_loop ());
+	s->config.ParameterChanged.connect (_session_connections, invalidator (*this), [this] (std::string const& p) { parameter_changed (p); }, gui_loop ());
+	parameter_changed ("show-group-tabs");
 	update_title ();
 	_fast_update = Timers::super_rapid_connect (sigc::mem_fun (*this, &Mixer_UI::fast_update_strips));
 	update_scene_buttons ();
@@ -494,10 +497,20 @@ Mixer_UI::set_session (Session* s)
 }
 
 void
+Mixer_UI::parameter_changed (std::string const& p)
+{
+	if (p == "show-group-tabs") {
+		/* the session's choice; without a session they show */
+		_group_tabs->set_visible (!_session || _session->config.get_show_group_tabs ());
+	}
+}
+
+void
 Mixer_UI::session_going_away ()
 {
 	unbind_session ();
 	SessionHandlePtr::session_going_away ();
+	parameter_changed ("show-group-tabs");
 	update_scene_buttons ();
 	update_title ();
 }
@@ -688,6 +701,8 @@ void
 Mixer_UI::refill_favorite_plugins () { _plugins->refill (); }
 Gtk::TreeView&
 Mixer_UI::plugin_list () { return _plugins->view (); }
+Gtk::Menu*
+Mixer_UI::plugin_list_menu () const { return _plugins->menu (); }
 Gtk::Entry&
 Mixer_UI::plugin_search_entry () { return _plugins->search_entry (); }
 bool
@@ -1004,6 +1019,15 @@ Mixer_UI::select_none ()
 			b->deselect_all_processors ();
 		}
 	}
+	if (_foldback_strip) {
+		_foldback_strip->deselect_all_processors ();
+	}
+}
+
+void
+Mixer_UI::escape ()
+{
+	select_none ();
 }
 
 /* ---------------------------------------------------------------- scenes */
@@ -1032,6 +1056,12 @@ VelmorButton*
 Mixer_UI::scene_button (int i) const
 {
 	return _scenes->button (i);
+}
+
+Gtk::EventBox*
+Mixer_UI::scene_label_box (int i) const
+{
+	return _scenes->label_box (i);
 }
 
 /* ---------------------------------------------------------------- screenshot */
@@ -1168,7 +1198,8 @@ Mixer_UI::get_state () const
 void
 Mixer_UI::fast_update_strips ()
 {
-	if (!_contents.get_mapped ()) {
+	/* "no-strobe": nothing on the screen flickers, the meters included */
+	if (!_contents.get_mapped () || !_session || UIConfiguration::instance ().get_no_strobe ()) {
 		return;
 	}
 	for (MixerStrip* ms : _strips) {
@@ -1176,6 +1207,9 @@ Mixer_UI::fast_update_strips ()
 	}
 	if (_foldback_strip) {
 		_foldback_strip->fast_update ();
+	}
+	if (_surround_strip) {
+		_surround_strip->fast_update ();
 	}
 }
 

@@ -139,6 +139,8 @@ public:
 
 	void set_session (VELMOR::Session*) override;
 	void session_going_away () override;
+	/* a session option changed: the group tabs follow "show-group-tabs" */
+	void parameter_changed (std::string const&);
 
 	/* the "Mixer" node's properties, and reading them back */
 	void add_state (XMLNode&) const;
@@ -287,6 +289,8 @@ public:
 	PluginListMode plugin_list_mode () const;
 	void refill_favorite_plugins ();
 	Gtk::TreeView& plugin_list ();
+	// the plug-in list's context menu last popped up (null before the first)
+	Gtk::Menu* plugin_list_menu () const;
 	/* the empty area after the strips: a favourite instrument dropped there
 	 * gets a new MIDI track */
 	Gtk::EventBox& strip_pane_filler () { return _strip_pane_filler; }
@@ -307,6 +311,7 @@ public:
 
 	/* the sidebar's strip templates: applied to the selected strips */
 	Gtk::TreeView& template_list ();
+	MixerTemplateList& template_page () { return *_templates; }
 	void strip_templates_changed ();
 	/* only a template of the list is applied; false when nothing was */
 	bool apply_strip_template (std::string const& path);
@@ -314,6 +319,9 @@ public:
 	/* clears the mixer's strip selection (the session's selection of
 	 * tracks and busses) */
 	void select_none ();
+	/* the program's Escape, wherever it was pressed: no strip and no
+	 * processor stays selected */
+	void escape ();
 
 	/* the "Mixer" actions */
 	void solo_action ();
@@ -369,6 +377,8 @@ public:
 	void update_scene_buttons ();
 	std::string scene_label_text (int) const;
 	VelmorWidgets::VelmorButton* scene_button (int i) const;
+	// the box around slot i's name label, which takes its clicks
+	Gtk::EventBox* scene_label_box (int i) const;
 
 	/* writes all strips side by side to a PNG file; false without a
 	 * session or when the file could not be written */

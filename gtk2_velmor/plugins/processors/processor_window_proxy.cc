@@ -62,10 +62,16 @@ ProcessorWindowProxy::ProcessorWindowProxy (std::string const& name, ProcessorBo
 	if (sp) {
 		sp->DropReferences.connect (_connections, ZELT::invalidator (*this), std::bind (&ProcessorWindowProxy::processor_going_away, this), gui_loop ());
 	}
+	if (std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (sp)) {
+		_plugin_type = (int) pi->type ();
+		_hidden_connection = signal_unmap.connect (sigc::mem_fun (*this, &ProcessorWindowProxy::window_hidden));
+	}
 }
 
 ProcessorWindowProxy::~ProcessorWindowProxy ()
 {
+	_hidden_connection.disconnect ();
+	_idle_drop_connection.disconnect ();
 	for (auto i = editor_proxies ().begin (); i != editor_proxies ().end (); ++i) {
 		if (i->second == this) {
 			editor_proxies ().erase (i);
@@ -105,7 +111,85 @@ ProcessorWindowProxy::processor_going_away ()
 {
 	/* not from inside the handler that is running: once the GUI idles */
 	_connections.drop_connections ();
+	_hidden_connection.disconnect ();
+	_idle_drop_connection.disconnect ();
 	Glib::signal_idle ().connect_once ([this] () { delete this; });
+}
+
+void
+ProcessorWindowProxy::window_hidden ()
+{
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (_window);
+	if (_plugin_type == (int) Lua || !_is_custom || !w || w->is_generic ()) {
+		/* the generic controls cost nothing worth letting go */
+		return;
+	}
+	switch (UIConfiguration::instance ().get_plugin_gui_behavior ()) {
+	case PluginGUIHide:
+		return;
+	case PluginGUIDestroyAny:
+		break;
+	case PluginGUIDestroyVST:
+		if (_plugin_type != Windows_VST && _plugin_type != LXVST && _plugin_type != MacVST && _plugin_type != VST3) {
+			return;
+		}
+		break;
+	}
+	/* not inside the unmap that is running: once the GUI idles */
+	_idle_drop_connection.disconnect ();
+	_idle_drop_connection = Glib::signal_idle ().connect ([this] () {
+		drop_window ();
+		return false;
+	});
+}
+
+void
+ProcessorWindowProxy::drop_for_kind_change ()
+{
+	if (!_window || _is_custom == _want_custom) {
+		return;
+	}
+	set_state_mask (state_mask () & ~Size);
+	_hidden_connection.block ();
+	_idle_drop_connection.disconnect ();
+	drop_window ();
+	_hidden_connection.unblock ();
+}
+
+PluginUIWindow*
+ProcessorWindowProxy::external_window () const
+{
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (_window);
+	return w && w->pluginui () && w->pluginui ()->is_external () ? w : nullptr;
+}
+
+bool
+ProcessorWindowProxy::visible () const
+{
+	if (PluginUIWindow* w = external_window ()) {
+		return w->pluginui ()->is_external_visible ();
+	}
+	return WM::ProxyBase::visible ();
+}
+
+bool
+ProcessorWindowProxy::fully_visible () const
+{
+	if (PluginUIWindow* w = external_window ()) {
+		return w->pluginui ()->is_external_visible ();
+	}
+	return WM::ProxyBase::fully_visible ();
+}
+
+void
+ProcessorWindowProxy::toggle ()
+{
+	PluginUIWindow* w = external_window ();
+	if (w && w->pluginui ()->is_external_visible ()) {
+		w->hide_external_gui ();
+		return;
+	}
+	WM::ProxyBase::toggle ();
 }
 
 VELMOR::SessionHandlePtr*
@@ -118,6 +202,9 @@ XMLNode&
 ProcessorWindowProxy::get_state () const
 {
 	XMLNode& node = WM::ProxyBase::get_state ();
+	if (PluginUIWindow* w = external_window ()) {
+		node.set_property ("visible", w->pluginui ()->is_external_visible ());
+	}
 	node.set_property ("custom-ui", _is_custom);
 	return node;
 }
@@ -143,11 +230,8 @@ ProcessorWindowProxy::get (bool create)
 	if (!p) {
 		return nullptr;
 	}
-	if (_window && _is_custom != _want_custom) {
-		/* the other kind of editor: the old window goes */
-		delete _window;
-		_window = nullptr;
-	}
+	/* the other kind of editor: the old window goes */
+	drop_for_kind_change ();
 	if (!_window && create) {
 		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 		if (!pi) {
@@ -196,9 +280,7 @@ ProcessorWindowProxy::window_gone ()
 void
 ProcessorWindowProxy::show_the_right_window (bool show_not_toggle)
 {
-	if (_window && _is_custom != _want_custom) {
-		drop_window ();
-	}
+	drop_for_kind_change ();
 	if (_window && !show_not_toggle) {
 		toggle ();
 		return;

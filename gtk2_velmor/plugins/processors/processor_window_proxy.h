@@ -14,6 +14,7 @@
 #include "config/window_manager.h"
 
 class ProcessorBox;
+class PluginUIWindow;
 
 namespace VELMOR {
 class Processor;
@@ -47,6 +48,12 @@ public:
 	VELMOR::SessionHandlePtr* session_handle () override;
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
+	/* A plug-in GUI of its own window (external) leaves the plug-in window
+	 * hidden: whether it shows is the GUI's own visibility then, also in
+	 * the saved state and for toggling. */
+	bool visible () const override;
+	bool fully_visible () const override;
+	void toggle () override;
 
 	/* the plug-in's own editor (true) or the generic controls */
 	// takes effect at the next get or show
@@ -65,11 +72,22 @@ private:
 	void processor_going_away ();
 	/* the plug-in window's X window was destroyed from outside */
 	void window_gone ();
+	/* the window was hidden: by "plugin-gui-behavior", the plug-in's own
+	 * GUI may be let go once the GUI idles */
+	void window_hidden ();
+	/* the window held is of the other kind than wanted: it goes, and the
+	 * next one is not given its size */
+	void drop_for_kind_change ();
+	// the plug-in window held, when its GUI is an external one
+	PluginUIWindow* external_window () const;
 
 	ProcessorBox* _processor_box;
 	std::weak_ptr<VELMOR::Processor> _processor;
 	bool _is_custom = true;
 	bool _want_custom = true;
+	int _plugin_type = -1; // the plug-in's type, for a plug-in insert
+	sigc::connection _hidden_connection;
+	sigc::connection _idle_drop_connection;
 	ZELT::ScopedConnectionList _connections;
 };
 

@@ -16,8 +16,10 @@ sigc::signal<void> InstrumentSelector::DropPluginInfoPtr;
 
 namespace {
 
-/* the preferred synthesizers, by unique id: a General MIDI synthesizer many systems have */
+/* the preferred synthesizers, by unique id: a General MIDI synthesizer many
+ * systems have, and else the synthesizer of our own plug-in line */
 char const gm_synth_uri[] = "http://gareus.org/oss/lv2/gmsynth";
+char const engine_synth_uri[] = "urn:praxel:lv2/lv2/synth";
 
 std::string
 down (std::string s)
@@ -32,6 +34,12 @@ char const*
 InstrumentSelector::general_midi_synth_uri ()
 {
 	return gm_synth_uri;
+}
+
+char const*
+InstrumentSelector::engine_synth_uri ()
+{
+	return ::engine_synth_uri;
 }
 
 InstrumentSelector::InstrumentSelector (InstrumentListDisposition d)
@@ -75,6 +83,8 @@ InstrumentSelector::refill ()
 	build_instrument_list ();
 	set_model (_instrument_list);
 	pack_start (_instrument_list_columns.name);
+	/* the drop-down opens only with something to choose */
+	set_button_sensitivity (Gtk::SENSITIVITY_AUTO);
 	bool kept = false;
 	if (!remembered.empty ()) {
 		int n = 0;
@@ -106,7 +116,7 @@ InstrumentSelector::build_instrument_list ()
 {
 	PluginManager& pm = PluginManager::instance ();
 	PluginInfoList all;
-	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lv2_plugin_info () }) {
+	for (PluginInfoList const& l : { pm.ladspa_plugin_info (), pm.lua_plugin_info (), pm.lv2_plugin_info (), pm.mac_vst_plugin_info (), pm.au_plugin_info (), pm.vst3_plugin_info () }) {
 		for (PluginInfoPtr const& p : l) {
 			PluginManager::PluginStatusType const s = pm.get_status (p);
 			if (s == PluginManager::Hidden || s == PluginManager::Concealed || PluginSelector::excluded (p) || !p->is_instrument ()) {
@@ -135,6 +145,9 @@ InstrumentSelector::build_instrument_list ()
 		Gtk::TreeModel::Row row = *_instrument_list->append ();
 		row[_instrument_list_columns.name] = suffix.empty () ? p->name : p->name + " (" + suffix + ")";
 		row[_instrument_list_columns.info_ptr] = p;
+		if (p->unique_id == ::engine_synth_uri) {
+			_reasonable_synth_id = n;
+		}
 		if (p->unique_id == gm_synth_uri) {
 			_gmsynth_id = n;
 		}

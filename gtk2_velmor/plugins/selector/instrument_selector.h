@@ -32,8 +32,12 @@ public:
 	/* the unique id of the General MIDI synthesizer that is preferred and
 	 * whose drum kits the program lists put first */
 	static char const* general_midi_synth_uri ();
+	/* the synthesizer of our own plug-in line, chosen at the start when
+	 * there is no General MIDI synthesizer */
+	static char const* engine_synth_uri ();
 
-	// the list anew from the visible instrument plug-ins, by name; the choice
+	// the list anew from the visible instrument plug-ins (LADSPA, Lua DSP
+	// scripts, LV2), by name; the choice
 	// stays when its name is still there, and only a choice that is another
 	// one afterwards emits the combo's changed signal
 	void refill ();

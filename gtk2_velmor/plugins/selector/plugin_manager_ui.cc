@@ -8,7 +8,10 @@
 
 #include "zelt/compose.h"
 
+#include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
+
+#include "velmor/config/rc_configuration.h"
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
@@ -245,6 +248,10 @@ PluginManagerUI::PluginManagerUI ()
 	}
 	Gtk::VBox* prefs = Gtk::manage (new Gtk::VBox (false, 4));
 	prefs->set_border_width (4);
+	VelmorWidgets::VelmorButton* vst3 = Gtk::manage (new VelmorWidgets::VelmorButton (_("VST3 Path")));
+	VelmorWidgets::set_tooltip (*vst3, _("Configure where to look for VST3 plugins in addition to the default VST3 locations."));
+	vst3->signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &PluginManagerUI::vst_path_cb), VELMOR::VST3));
+	prefs->pack_start (*vst3, true, true);
 	VelmorWidgets::set_tooltip (_btn_prefs, _("Open preference window"));
 	_btn_prefs.signal_clicked.connect (sigc::mem_fun (*this, &PluginManagerUI::show_plugin_prefs));
 	prefs->pack_start (_btn_prefs, true, true);
@@ -420,24 +427,34 @@ PluginManagerUI::rebuild_counts (bool has_stale, bool has_faulty)
 		_tbl_nfo.remove (*w);
 		delete w;
 	}
+	/* the error, stale and new columns only when some type has such
+	 * entries; the others keep their places when one is left out */
+	bool any[3] = { false, false, false };
+	for (auto const& c : _counts) {
+		any[0] |= c.second.n_error > 0;
+		any[1] |= c.second.n_stale > 0;
+		any[2] |= c.second.n_new > 0;
+	}
 	_tbl_nfo.resize (_counts.size () + 1, 5);
+	auto put = [this] (std::string const& text, int col, int row, bool left, Gtk::AttachOptions xopt) {
+		Gtk::Label* l = new Gtk::Label (text);
+		l->set_alignment (left ? 0.0 : 1.0, 0.5);
+		_tbl_nfo.attach (*l, col, col + 1, row, row + 1, xopt, Gtk::SHRINK, 2, 2);
+	};
 	char const* heads[] = { N_("Type"), N_("Total"), N_("Err"), N_("Mis"), N_("New") };
 	for (int c = 0; c < 5; ++c) {
-		Gtk::Label* l = new Gtk::Label (_(heads[c]));
-		l->set_alignment (c ? 1.0 : 0.0, 0.5);
-		_tbl_nfo.attach (*l, c, c + 1, 0, 1);
+		if (c < 2 || any[c - 2]) {
+			put (_(heads[c]), c, 0, c == 0, Gtk::SHRINK | Gtk::FILL);
+		}
 	}
-	_tbl_nfo.set_row_spacing (0, 3);
 	int r = 1;
 	for (auto const& c : _counts) {
 		int32_t const v[] = { c.second.n_total, c.second.n_error, c.second.n_stale, c.second.n_new };
-		Gtk::Label* l = new Gtk::Label (type_text (c.first));
-		l->set_alignment (0.0, 0.5);
-		_tbl_nfo.attach (*l, 0, 1, r, r + 1);
+		put (type_text (c.first), 0, r, true, Gtk::EXPAND | Gtk::FILL);
 		for (int i = 0; i < 4; ++i) {
-			Gtk::Label* n = new Gtk::Label (ZELT::string_compose ("%1", v[i]));
-			n->set_alignment (1.0, 0.5);
-			_tbl_nfo.attach (*n, i + 1, i + 2, r, r + 1);
+			if (i == 0 || any[i - 1]) {
+				put (ZELT::string_compose ("%1", v[i]), i + 1, r, false, Gtk::SHRINK | Gtk::FILL);
+			}
 		}
 		++r;
 	}
@@ -644,9 +661,17 @@ PluginManagerUI::rescan_all ()
 void
 PluginManagerUI::rescan_faulty ()
 {
-	PluginScanDialog psd (false, true, this);
-	PluginManager::instance ().rescan_faulty ();
-	refill ();
+	{
+		PluginScanDialog psd (false, true, this);
+		PluginManager::instance ().rescan_faulty ();
+	}
+	/* every entry again, to show what the rescan made of the faulty ones
+	 * (a changed search refills by itself) */
+	if (_search_entry.get_text ().empty ()) {
+		refill ();
+	} else {
+		_search_entry.set_text ("");
+	}
 }
 
 void
@@ -668,6 +693,39 @@ void
 PluginManagerUI::clear_log ()
 {
 	PluginManager::instance ().clear_stale_log ();
+	refill ();
+}
+
+void
+PluginManagerUI::vst_path_cb (VELMOR::PluginType t)
+{
+	if (t != VELMOR::VST3) {
+		return;
+	}
+	edit_vst_path (_("Set Additional VST3 Search Path"), "",
+	               [] () { return VELMOR::Config->get_plugin_path_vst3 (); },
+	               [] (std::string p) { return VELMOR::Config->set_plugin_path_vst3 (p); });
+}
+
+void
+PluginManagerUI::edit_vst_path (std::string const& title, std::string const& dflt, std::function<std::string ()> get, std::function<bool (std::string)> set)
+{
+	VelmorWidgets::PathsDialog pd (*this, title, get ? get () : std::string (), dflt);
+	if (pd.run () != Gtk::RESPONSE_ACCEPT) {
+		return;
+	}
+	pd.hide ();
+	if (set) {
+		set (pd.get_serialized_paths ());
+	}
+	VelmorMessageDialog q (_("Re-scan Plugins now?"), false, Gtk::MESSAGE_QUESTION, Gtk::BUTTONS_YES_NO, true);
+	q.set_default_response (Gtk::RESPONSE_YES);
+	if (q.run () != Gtk::RESPONSE_YES) {
+		return;
+	}
+	q.hide ();
+	PluginScanDialog psd (false, true, this);
+	psd.start ();
 	refill ();
 }
 

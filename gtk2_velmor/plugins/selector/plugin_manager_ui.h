@@ -7,6 +7,7 @@
  * actions. It keeps nothing of its own: statuses, tags, the ignore list and
  * the log are the engine's, and the list is rebuilt from them. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -85,6 +86,12 @@ public:
 	// drops the log entries of plug-ins no longer found
 	void clear_log ();
 	void show_plugin_prefs ();
+	/* "VST3 Path": the additional VST3 folders of the engine configuration,
+	 * edited with edit_vst_path (a list of folders, then a rescan offered) */
+	void vst_path_cb (VELMOR::PluginType);
+	void edit_vst_path (std::string const& title, std::string const& dflt, std::function<std::string ()> get, std::function<bool (std::string)> set);
+	// the "Plugin Count" table (rebuilt at each refill)
+	Gtk::Table& count_table () { return _tbl_nfo; }
 
 private:
 	// whether a row passes the search (upper-cased, in the fields switched on);

@@ -666,6 +666,19 @@ PluginUIWindow::on_hide ()
 	}
 }
 
+void
+PluginUIWindow::hide_external_gui ()
+{
+	if (!_pluginui || !_pluginui->is_external ()) {
+		return;
+	}
+	_pluginui->stop_updating (nullptr);
+	_pluginui->on_window_hide ();
+	if (_keyboard_focused) {
+		_pluginui->focus_toggled (nullptr);
+	}
+}
+
 bool
 PluginUIWindow::on_key_press_event (GdkEventKey* ev)
 {

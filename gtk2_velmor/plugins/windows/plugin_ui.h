@@ -209,6 +209,9 @@ public:
 	PlugUIBase* pluginui () const { return _pluginui; }
 	// the generic controls are shown (no editor, or it was not asked for)
 	bool is_generic () const { return _is_generic; }
+	/* closes an external GUI (this window, never shown with one, has no
+	 * hide of its own to do it) */
+	void hide_external_gui ();
 
 	/* The window's X window was destroyed from outside (another program
 	 * destroyed it, or a GUI that dies takes it along): what is left of the

@@ -343,6 +343,8 @@ RouteUI::save_as_template_dialog_response (int response, SaveTemplateDialog* d)
 			d->show ();
 			return;
 		}
+		/* the lists of templates (the mixer's among them) take the new one */
+		VELMOR::Session::RouteTemplatesChanged ();
 	}
 	delete_when_idle (d);
 }

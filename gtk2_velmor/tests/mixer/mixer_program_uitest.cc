@@ -20,6 +20,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/mixer/core_selection.h"
 
 #include "zelt/xml.h"
 
@@ -39,6 +40,9 @@
 #include "mixer/sections/praxel_strip_fader.h"
 #include "routing/io_button.h"
 #include "mixer/window/mixer_ui.h"
+#include "editing/context/route_processor_selection.h"
+#include "plugins/processors/processor_box.h"
+#include "config/i18n.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 
@@ -497,5 +501,45 @@ TEST_F (MixerProgram, AContextClickOnTheEmptyStripAreaAsksForNewChannels)
 			EXPECT_EQ (add_route_dialog_shown (), nullptr);
 		}
 	}
+	app->unload_session (false, true);
+}
+
+/* The program's Escape (pressed wherever: the editor's Escape too) leaves
+ * no mixer strip and no processor of a mixer strip selected. */
+TEST_F (MixerProgram, EscapeClearsTheMixersStripAndProcessorSelections)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "escape");
+	ASSERT_EQ (app->build_session (folder, "escape", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	std::list<std::shared_ptr<VELMOR::AudioTrack>> tracks = s->new_audio_track (1, 2, nullptr, 1, "Vox", VELMOR::PresentationInfo::max_order, VELMOR::Normal, true);
+	ASSERT_EQ (tracks.size (), 1u);
+	VELMOR::PluginInfoPtr eq = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:praxel:lv2/lv2/vq-eq/mono");
+	ASSERT_TRUE (eq);
+	std::shared_ptr<VELMOR::PluginInsert> pi (new VELMOR::PluginInsert (*s, eq->load (*s)));
+	ASSERT_EQ (tracks.front ()->add_processor (pi, VELMOR::PreFader), 0);
+	Mixer_UI* m = Mixer_UI::instance ();
+	MixerStrip* strip = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (strip = m->strip_by_route (tracks.front ())) != nullptr; }, 5000));
+	ProcessorBox* box = strip->processor_box ();
+	ASSERT_TRUE (box);
+	std::vector<std::shared_ptr<VELMOR::Processor>> selected;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		box->select_all_processors ();
+		selected.clear ();
+		box->get_selected_processors (selected);
+		return !selected.empty ();
+	}, 5000));
+	s->selection ().select_stripable_and_maybe_group (tracks.front (), VELMOR::SelectionSet);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !m->strip_selection ().empty (); }, 5000));
+
+	ActionManager::get_action (X_("Main"), X_("Escape"))->activate ();
+	program_fixture::iterate_for (50);
+	selected.clear ();
+	box->get_selected_processors (selected);
+	EXPECT_TRUE (selected.empty ()) << "a processor stays selected";
+	EXPECT_TRUE (m->strip_selection ().empty ()) << "a strip stays selected";
 	app->unload_session (false, true);
 }

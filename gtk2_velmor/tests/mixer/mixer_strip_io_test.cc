@@ -39,6 +39,8 @@
 #include "velmor/backend/port.h"
 #include "velmor/session/session.h"
 
+#include "config/ui_config.h"
+
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
@@ -562,6 +564,38 @@ TEST_F (MixerStripIOTest, AShownSendsFaderBlockMetersTheSend)
 	_mixer->fast_update_strips ();
 	EXPECT_GT (level (), -20.f) << "the track's level after the reset";
 	EXPECT_LT (level (), 3.f);
+}
+
+/* With "no-strobe" on the mixer's meter update leaves every meter as it
+ * is; turned off again, the next update shows the level. */
+TEST_F (MixerStripIOTest, NoStrobeHoldsTheStripsMeters)
+{
+	std::shared_ptr<AudioTrack> t;
+	std::shared_ptr<Route> bus;
+	std::shared_ptr<Send> send;
+	ASSERT_NO_FATAL_FAILURE (track_sending_to_a_bus (t, bus, send));
+	MixerStrip& ms = strip (t);
+	send->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	ms.show_send (send);
+	drain ();
+	auto level = [&ms] () {
+		std::string const t = ms.send_gain_meter ().peak_entry ().get_text ();
+		return t == "-inf" ? -200.f : std::stof (t);
+	};
+	_mixer->fast_update_strips ();
+	ASSERT_LT (level (), -60.f) << "silence before the tone";
+	bool const was = UIConfiguration::instance ().get_no_strobe ();
+	UIConfiguration::instance ().set_no_strobe (true);
+	feed_sine (t, 1000.f, -6.f);
+	run_cycles (64);
+	_mixer->fast_update_strips ();
+	EXPECT_LT (level (), -60.f) << "a meter moved with \"no-strobe\" on";
+	UIConfiguration::instance ().set_no_strobe (false);
+	_mixer->fast_update_strips ();
+	EXPECT_GT (level (), -20.f) << "the level once the option is off";
+	UIConfiguration::instance ().set_no_strobe (was);
+	ms.revert_to_default_display ();
+	drain ();
 }
 
 /* Editing an aux send (the custom and the generic command alike) shows its

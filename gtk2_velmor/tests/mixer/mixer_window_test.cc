@@ -68,6 +68,9 @@
 #include "strips/console/praxel_toggles.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
+#include "mixer/window/mixer_template_list.h"
+#include "dialogs/session/template_dialog.h"
+#include "../common/test_support.h"
 #include "widgets/velmor_dropdown.h"
 #include "mixer/window/surround_strip.h"
 #include "mixer/window/vca_master_strip.h"
@@ -768,6 +771,43 @@ TEST_F (MixerWindowTest, SceneButtonsStoreByNameRecallAfterAskingAndMomentarily)
 	}
 }
 
+/* A double click on a stored scene's name asks for a new name; on a slot
+ * without a scene, and a single click, it does nothing. */
+TEST_F (MixerWindowTest, DoubleClickOnASceneNameRenamesIt)
+{
+	add_tracks (1);
+	bind_mixer ();
+	_mixer->store_mixer_scene (4, "verse");
+	ASSERT_EQ (_mixer->scene_label_text (4), "verse");
+	struct Case {
+		char const* what;
+		int slot;
+		GdkEventType type;
+		bool asks;
+		char const* name;
+	} const cases[] = {
+		{ "a single click", 4, GDK_BUTTON_PRESS, false, "verse" },
+		{ "a slot without a scene", 5, GDK_2BUTTON_PRESS, false, "" },
+		{ "a double click", 4, GDK_2BUTTON_PRESS, true, "bridge" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Gtk::EventBox* box = _mixer->scene_label_box (c.slot);
+		ASSERT_TRUE (box);
+		StripsTest::DialogScript script ({
+		        { "Scene name", [] (Gtk::Dialog& d) {
+			         EXPECT_EQ (d.get_title (), "Rename Scene");
+			         static_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("bridge");
+			         d.response (Gtk::RESPONSE_ACCEPT);
+		         } },
+		});
+		EXPECT_EQ (StripsTest::press (*box, 1, 0, -1, -1, c.type), c.asks);
+		drain ();
+		EXPECT_EQ (script.done (), c.asks ? 1u : 0u);
+		EXPECT_EQ (_mixer->scene_label_text (c.slot), c.name);
+	}
+}
+
 TEST_F (MixerWindowTest, HiddenStripsOrderAndWidthSurviveSaveAndReload)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
@@ -1070,6 +1110,30 @@ TEST_F (MixerWindowTest, GroupTabsSpanTheGroupsStripsAndSwitchTheGroup)
 	tabs.menu ()->popdown ();
 }
 
+/* The group tabs over the strips follow the session's "show-group-tabs",
+ * as it is when the session comes and as it changes; without a session
+ * they show. */
+TEST_F (MixerWindowTest, GroupTabsFollowTheSessionsShowGroupTabs)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	_session->new_route_group ("Drums")->add (t[0]);
+	_session->config.set_show_group_tabs (false);
+	bind_mixer ();
+	MixerGroupTabs& tabs = *_mixer->group_tabs ();
+	EXPECT_FALSE (tabs.get_visible ()) << "the session's choice when it comes";
+	_session->config.set_show_group_tabs (true);
+	drain ();
+	EXPECT_TRUE (tabs.get_mapped ());
+	_session->config.set_show_group_tabs (false);
+	drain ();
+	EXPECT_FALSE (tabs.get_visible ());
+	_mixer->contents ().show_all ();
+	EXPECT_FALSE (tabs.get_visible ()) << "showing the whole mixer keeps them hidden";
+	_mixer->set_session (nullptr);
+	EXPECT_TRUE (tabs.get_visible ()) << "without a session they show";
+	_session->config.set_show_group_tabs (true);
+}
+
 TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (3);
@@ -1105,6 +1169,35 @@ TEST_F (MixerWindowTest, SpillShowsOnlyTheStripsOfAVcaOrAMixBus)
 	_session->vca_manager ().remove_vca (vca);
 	vca.reset ();
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 3; })) << shown_names ().size () << " spill " << (bool) _mixer->spilled ();
+}
+
+/* A spill shows a few strips from the start of the pane; when it ends the
+ * strips pane is back where it was scrolled to before. */
+TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (12);
+	std::shared_ptr<VCA> vca = _session->vca_manager ().create_vca (1).front ();
+	t[10]->assign (vca);
+	bind_mixer ();
+	Gtk::Adjustment& h = *_mixer->strip_scroller ().get_hadjustment ();
+	ASSERT_TRUE (run_until ([&] { return h.get_upper () - h.get_page_size () > 200; })) << "the strips do not overflow the pane";
+	double const where = std::floor ((h.get_upper () - h.get_page_size ()) / 2);
+	h.set_value (where);
+	drain ();
+
+	_mixer->show_spill (vca);
+	EXPECT_TRUE (run_until ([&] { return h.get_value () < where; })) << "the spill's strip shows from the start";
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return h.get_value () == where; })) << h.get_value () << " in place of " << where;
+
+	/* a second spill keeps the position from before it, not one of the first's */
+	double const half = std::floor (where / 2);
+	h.set_value (half);
+	drain ();
+	_mixer->show_spill (vca);
+	drain ();
+	_mixer->show_spill (std::shared_ptr<Stripable> ());
+	EXPECT_TRUE (run_until ([&] { return h.get_value () == half; })) << h.get_value ();
 }
 
 /* The sidebar's pages are chosen by two choosers above them (no tabs), each
@@ -1474,6 +1567,71 @@ TEST_F (MixerWindowTest, StripTemplatesApplyToTheSelectedStripsOnly)
 	EXPECT_EQ (user_plugins (t[1]), 1);
 }
 
+/* A context click on a strip template: apply it (or that no strip is
+ * selected), then "Manage Templates", which opens the template manager on
+ * its track and bus templates; a drag of the row holds its picture. */
+TEST_F (MixerWindowTest, StripTemplateMenuOffersTheTemplateManager)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	std::string const dir = user_route_template_directory ();
+	ASSERT_TRUE (make_dirs (dir));
+	ASSERT_EQ (t[0]->save_as_template (Glib::build_filename (dir, "Keys.template"), "Keys", ""), 0);
+	bind_mixer ();
+	_mixer->strip_templates_changed ();
+	_mixer->set_sidebar_page (3);
+	Gtk::TreeView& view = _mixer->template_list ();
+	ASSERT_EQ (view.get_model ()->children ().size (), 1u);
+	ASSERT_TRUE (run_until ([&] { return view.get_mapped (); }));
+	auto menu = [&] () {
+		std::vector<std::string> v;
+		Gdk::Rectangle r;
+		drain ();
+		view.get_cell_area (Gtk::TreePath ("0"), *view.get_column (0), r);
+		test_support::send_pointer (view, GDK_BUTTON_PRESS, r.get_x () + 4, r.get_y () + r.get_height () / 2, 3);
+		Gtk::Menu* m = _mixer->template_page ().menu ();
+		if (m) {
+			for (Gtk::MenuItem& i : m->items ()) {
+				Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+				v.push_back (l ? std::string (l->get_text ()) : std::string ("-"));
+			}
+		}
+		return v;
+	};
+	EXPECT_EQ (menu (), (std::vector<std::string> { "No Track/Bus is selected.", "-", "Manage Templates" }));
+	_mixer->template_page ().menu ()->popdown ();
+	_session->selection ().select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	EXPECT_EQ (menu (), (std::vector<std::string> { "Apply to Selected Strips", "-", "Manage Templates" }));
+
+	int page = -1;
+	StripsTest::DialogScript script ({ { "Manage Templates", [&page] (Gtk::Dialog& d) {
+		if (TemplateDialog* td = dynamic_cast<TemplateDialog*> (&d)) {
+			page = td->notebook ().get_current_page ();
+			EXPECT_TRUE (td->get_modal ());
+		}
+		d.response (Gtk::RESPONSE_OK);
+	} } });
+	Gtk::Menu* m = _mixer->template_page ().menu ();
+	ASSERT_TRUE (m);
+	m->items ().back ().activate ();
+	drain ();
+	EXPECT_EQ (script.done (), 1u);
+	EXPECT_EQ (page, 1) << "the track and bus templates";
+
+	/* a drag of the selected row: its picture, held at mid height */
+	view.get_selection ()->select (Gtk::TreePath ("0"));
+	GList* targets = g_list_append (nullptr, GUINT_TO_POINTER (gdk_atom_intern ("x-velmor/route.template", FALSE)));
+	GdkDragContext* ctx = gdk_drag_begin (view.get_window ()->gobj (), targets);
+	g_signal_emit_by_name (view.gobj (), "drag-begin", ctx);
+	Gdk::Rectangle r;
+	view.get_cell_area (Gtk::TreePath ("0"), *view.get_column (0), r);
+	EXPECT_GT (_mixer->template_page ().drag_hot_spot_y (), 0);
+	EXPECT_LE (_mixer->template_page ().drag_hot_spot_y (), r.get_height ());
+	gdk_drag_abort (ctx, GDK_CURRENT_TIME);
+	g_object_unref (ctx);
+	g_list_free (targets);
+}
+
 TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 {
 	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
@@ -1583,6 +1741,82 @@ TEST_F (MixerWindowTest, FavouritePresetsAddThePluginWithThePreset)
 	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
 	EXPECT_TRUE (run_until ([&] { return children_of_first ().empty (); }));
 	EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).empty ());
+	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
+}
+
+/* A context click on a row of the plug-in list: the four places to add at
+ * only with a strip selected (else that none is), "Remove from favorites"
+ * in every list, and "Delete Preset" on a user preset's row. */
+TEST_F (MixerWindowTest, PluginListMenuOffersWhatTheSelectionAndTheRowAllow)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr info = pm.find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	PluginPtr maker = info->load (*_session);
+	ASSERT_TRUE (maker && maker->save_preset ("Menu").valid);
+	pm.set_status (info->type, info->unique_id, PluginManager::Favorite);
+	bind_mixer ();
+	_mixer->set_sidebar_page (0);
+	Gtk::TreeView& view = _mixer->plugin_list ();
+	ASSERT_TRUE (run_until ([&] { return view.get_mapped (); }));
+	auto menu_at = [&] (std::string const& path) {
+		std::vector<std::string> v;
+		Gdk::Rectangle r;
+		view.expand_all ();
+		drain ();
+		view.get_cell_area (Gtk::TreePath (path), *view.get_column (0), r);
+		if (r.get_height () <= 0) {
+			ADD_FAILURE () << "no row " << path;
+			return v;
+		}
+		test_support::send_pointer (view, GDK_BUTTON_PRESS, r.get_x () + 4, r.get_y () + r.get_height () / 2, 3);
+		Gtk::Menu* m = _mixer->plugin_list_menu ();
+		if (!m) {
+			return v;
+		}
+		for (Gtk::MenuItem& i : m->items ()) {
+			Gtk::Label* l = dynamic_cast<Gtk::Label*> (i.get_child ());
+			v.push_back (l ? std::string (l->get_text ()) : std::string ("-"));
+		}
+		m->popdown ();
+		return v;
+	};
+	typedef std::vector<std::string> V;
+	V const adds = { "Add at the top", "Add Pre-Fader", "Add Post-Fader", "Add at the end" };
+	auto with = [] (V a, V const& b) {
+		a.insert (a.end (), b.begin (), b.end ());
+		return a;
+	};
+	struct Case {
+		char const* what;
+		Mixer_UI::PluginListMode mode;
+		char const* search;
+		bool select;
+		char const* path;
+		V items;
+	} const cases[] = {
+		{ "no strip selected", Mixer_UI::FavoritePlugins, "", false, "0", { "No Track/Bus is selected.", "-", "Remove from favorites" } },
+		{ "a strip selected", Mixer_UI::FavoritePlugins, "", true, "0", with (adds, { "-", "Remove from favorites" }) },
+		{ "a user preset's row", Mixer_UI::FavoritePlugins, "", true, "0:0", with (adds, { "-", "Remove from favorites", "Delete Preset" }) },
+		{ "the search of all", Mixer_UI::SearchAllPlugins, info->name.c_str (), true, "0", with (adds, { "-", "Remove from favorites" }) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_mixer->set_plugin_list_mode (c.mode);
+		_mixer->plugin_search_entry ().set_text (c.search);
+		if (c.select) {
+			_session->selection ().select_stripable_and_maybe_group (t[0], SelectionSet);
+		} else {
+			_session->selection ().clear_stripables ();
+		}
+		ASSERT_TRUE (run_until ([&] { return view.get_model ()->children ().size () > 0 && _mixer->strip_selection ().empty () != c.select; }));
+		EXPECT_EQ (menu_at (c.path), c.items);
+	}
+	_mixer->plugin_search_entry ().set_text ("");
+	for (Plugin::PresetRecord const& r : Plugin::user_presets (info->type, info->unique_id)) {
+		_mixer->delete_preset (info, r);
+	}
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 

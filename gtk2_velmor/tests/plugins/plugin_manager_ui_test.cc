@@ -4,6 +4,12 @@
 
 #include "plugin_test_util.h"
 
+#include <unistd.h>
+
+#include <glib/gstdio.h>
+#include <glibmm/fileutils.h>
+#include <glibmm/miscutils.h>
+
 #include "config/gui_loop.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
@@ -349,4 +355,106 @@ TEST_F (PluginManagerUITest, ScanDialogFollowsTheScan)
 	EXPECT_EQ (psd.progress ().get_text (), "");
 	EXPECT_FALSE (psd.long_scan_note ().get_visible ());
 	psd.hide ();
+}
+
+namespace {
+
+/* the text of the count table's label at column `col` of row `row` ("" for none) */
+std::string
+count_cell (Gtk::Table& t, int col, int row)
+{
+	for (Gtk::Widget* w : t.get_children ()) {
+		guint l = 0, top = 0;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), w->gobj (), "left-attach", &l, "top-attach", &top, NULL);
+		Gtk::Label* label = dynamic_cast<Gtk::Label*> (w);
+		if (label && (int) l == col && (int) top == row) {
+			return label->get_text ();
+		}
+	}
+	return "";
+}
+
+/* the row of the count table that starts with `type` (-1 for none) */
+int
+count_row (Gtk::Table& t, std::string const& type)
+{
+	for (int r = 1; r < 10; ++r) {
+		if (count_cell (t, 0, r) == type) {
+			return r;
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
+/* The count table shows its "Err", "Mis" and "New" columns only while some
+ * type has such entries, and each keeps its column when another is left
+ * out: a first scan with a library that does not load, then the same
+ * folder once that library is gone. "Re-scan Faulty" empties the search. */
+TEST_F (PluginManagerUITest, CountTableShowsOnlyTheColumnsSomeTypeNeeds)
+{
+	std::string const ladspa_path = getenv ("LADSPA_PATH");
+	std::string const lv2_path = getenv ("LV2_PATH") ? getenv ("LV2_PATH") : "";
+	test_support::TempDir const tmp ("praxel-counts");
+	std::string const lib = tmp.path + "/ladspa";
+	std::string const lv2 = tmp.path + "/lv2";
+	ASSERT_EQ (g_mkdir_with_parents (lib.c_str (), 0755), 0);
+	ASSERT_EQ (g_mkdir_with_parents (lv2.c_str (), 0755), 0);
+	/* one good library, and a file that is no library at all */
+	ASSERT_EQ (symlink ((std::string (PRAXEL_BUILD_DIR) + "/gtk2_velmor/tests/plugins/test-ladspa/failing_ladspa.so").c_str (), (lib + "/good.so").c_str ()), 0);
+	ASSERT_TRUE (Glib::file_test (lib + "/good.so", Glib::FILE_TEST_EXISTS));
+	Glib::file_set_contents (lib + "/broken.so", "not a library");
+	setenv ("LADSPA_PATH", lib.c_str (), 1);
+	setenv ("LV2_PATH", lv2.c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	/* only this folder's entries: the scan log and cache of this test's
+	 * own configuration start over */
+	for (char const* f : { "plugin_scan_log", "plugin_cache" }) {
+		g_unlink (Glib::build_filename (PluginManager::config_dir (), f).c_str ());
+	}
+	pm.reset ();
+	pm.refresh (false);
+	drain ();
+	_ui->refill ();
+
+	Gtk::Table& t = _ui->count_table ();
+	struct Step {
+		char const* what;
+		char const* heads[5];
+		char const* ladspa[5];
+	} const steps[] = {
+		{ "first scan: both files new", { "Type", "Total", "", "", "New" }, { "LADSPA", "2", "", "", "2" } },
+		{ "scanned again: one error, nothing new", { "Type", "Total", "Err", "", "" }, { "LADSPA", "2", "1", "", "" } },
+		{ "the broken file gone: only stale, in its column", { "Type", "Total", "", "Mis", "" }, { "LADSPA", "2", "", "1", "" } },
+	};
+	for (size_t n = 0; n < sizeof (steps) / sizeof (steps[0]); ++n) {
+		Step const& s = steps[n];
+		SCOPED_TRACE (s.what);
+		for (int c = 0; c < 5; ++c) {
+			EXPECT_EQ (count_cell (t, c, 0), s.heads[c]) << "header column " << c;
+		}
+		int const r = count_row (t, "LADSPA");
+		ASSERT_GT (r, 0);
+		for (int c = 0; c < 5; ++c) {
+			EXPECT_EQ (count_cell (t, c, r), s.ladspa[c]) << "LADSPA column " << c;
+		}
+		EXPECT_EQ (_ui->clear_log_button ().get_sensitive (), s.heads[3][0] != '\0');
+		if (n == 1) {
+			g_unlink ((lib + "/broken.so").c_str ());
+		}
+		pm.refresh (false);
+		drain ();
+		_ui->refill ();
+	}
+
+	_ui->search_entry ().set_text ("good");
+	_ui->rescan_faulty ();
+	EXPECT_EQ (_ui->search_entry ().get_text (), "");
+	EXPECT_EQ (_ui->rows ().size (), 2u) << "every entry listed again";
+
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	pm.reset ();
+	pm.refresh (true);
 }

@@ -4,6 +4,7 @@
 #include "plugin_test_util.h"
 #include "../common/test_support.h"
 
+#include <fstream>
 #include <map>
 #include <set>
 
@@ -17,6 +18,7 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/util/utils.h"
 #include "velmor/util/filesystem_paths.h"
 
@@ -867,6 +869,94 @@ TEST_F (PluginSelectorTest, InstrumentSelectorListsInstrumentsOnly)
 	InstrumentSelector new_track (InstrumentSelector::ListForNewTrack);
 	EXPECT_EQ (new_track.texts ().size (), instruments.size ());
 	EXPECT_FALSE (listed (new_track.texts (), "-none-"));
+}
+
+namespace {
+
+/* a data-only LV2 instrument bundle (its binary, an empty file, is never
+ * loaded: listing reads the description only) */
+void
+write_instrument_bundle (std::string const& dir, std::string const& uri, std::string const& name)
+{
+	std::string const b = dir + "/" + Glib::path_get_basename (name) + std::to_string (std::hash<std::string> () (uri)) + ".lv2";
+	g_mkdir_with_parents (b.c_str (), 0755);
+	Glib::file_set_contents (b + "/manifest.ttl", "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+	                                              "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+	                                              "<" + uri + "> a lv2:Plugin ; lv2:binary <synth.so> ; rdfs:seeAlso <synth.ttl> .\n");
+	Glib::file_set_contents (b + "/synth.so", "");
+	Glib::file_set_contents (b + "/synth.ttl", "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\n"
+	                                           "@prefix doap: <http://usefulinc.com/ns/doap#> .\n"
+	                                           "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+	                                           "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
+	                                           "<" + uri + "> a lv2:Plugin , lv2:InstrumentPlugin ; doap:name \"" + name + "\" ;\n"
+	                                           "  lv2:port [ a lv2:InputPort , atom:AtomPort ; lv2:index 0 ; lv2:symbol \"midi_in\" ; lv2:name \"MIDI In\" ;\n"
+	                                           "    atom:bufferType atom:Sequence ; atom:supports midi:MidiEvent ] ,\n"
+	                                           "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out_l\" ; lv2:name \"Out L\" ] ,\n"
+	                                           "  [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 2 ; lv2:symbol \"out_r\" ; lv2:name \"Out R\" ] .\n");
+}
+
+} // namespace
+
+/* Which instrument a fresh selector chooses: the General MIDI synthesizer
+ * when there is one, else our own synthesizer, else the first row; Lua
+ * DSP instruments are listed with the others, by name whatever the case. */
+TEST_F (PluginSelectorTest, InstrumentSelectorChoosesThePreferredSynthAndListsLuaInstruments)
+{
+	PluginManager& pm = PluginManager::instance ();
+	test_support::TempDir const tmp ("praxel-synths");
+	std::string const lv2_path = getenv ("LV2_PATH") ? getenv ("LV2_PATH") : "";
+	setenv ("LV2_PATH", (lv2_path + ":" + tmp.path).c_str (), 1);
+	std::ofstream (LuaScripting::user_script_dir () + "/b_organ.lua")
+	    << "velmor { [\"type\"] = \"DSP\", name = \"0 Lua Organ\" }\n"
+	       "function dsp_ioconfig () return { { audio_in = 0, audio_out = 2, midi_in = 1 } } end\n"
+	       "function dsp_run (ins, outs, n) end\n";
+	std::ofstream (LuaScripting::user_script_dir () + "/lua_gain.lua")
+	    << "velmor { [\"type\"] = \"DSP\", name = \"Lua Gain\" }\n"
+	       "function dsp_ioconfig () return { { audio_in = 1, audio_out = 1 } } end\n"
+	       "function dsp_run (ins, outs, n) end\n";
+	LuaScripting::instance ().refresh ();
+	write_instrument_bundle (tmp.path, "urn:praxel:test:c-synth", "C-Synth");
+	write_instrument_bundle (tmp.path, "urn:praxel:test:b-synth", "b-synth");
+
+	struct Step {
+		char const* what;
+		char const* add_uri;
+		char const* add_name;
+		InstrumentSelector::InstrumentListDisposition d;
+		char const* chosen;
+	} const steps[] = {
+		{ "no preferred synth: the first row", nullptr, nullptr, InstrumentSelector::ListWithNone, "-none-" },
+		{ "no preferred synth, no \"-none-\": the first instrument", nullptr, nullptr, InstrumentSelector::ListForNewTrack, "0 Lua Organ" },
+		{ "our own synth", InstrumentSelector::engine_synth_uri (), "Praxel Synth", InstrumentSelector::ListWithNone, "Praxel Synth" },
+		{ "and the General MIDI synth, preferred", InstrumentSelector::general_midi_synth_uri (), "General MIDI Synth", InstrumentSelector::ListWithNone, "General MIDI Synth" },
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		if (s.add_uri) {
+			write_instrument_bundle (tmp.path, s.add_uri, s.add_name);
+		}
+		pm.refresh (false);
+		InstrumentSelector sel (s.d);
+		std::vector<std::string> const texts = sel.texts ();
+		EXPECT_TRUE (listed (texts, "0 Lua Organ")) << "the Lua DSP instrument";
+		EXPECT_FALSE (listed (texts, "Lua Gain")) << "a Lua effect";
+		auto at = [&] (std::string const& n) { return std::find (texts.begin (), texts.end (), n) - texts.begin (); };
+		EXPECT_LT (at ("b-synth"), at ("C-Synth")) << "case is ignored";
+		EXPECT_LT (at ("C-Synth"), (long) texts.size ());
+		ASSERT_GE (sel.get_active_row_number (), 0);
+		EXPECT_EQ (texts[sel.get_active_row_number ()], s.chosen) << ::testing::PrintToString (texts);
+		if (std::string (s.chosen) == "0 Lua Organ") {
+			/* (no instrument of the test set sorts before it) */
+			ASSERT_TRUE (sel.selected_instrument ());
+			EXPECT_EQ (sel.selected_instrument ()->type, Lua);
+		}
+	}
+
+	g_unlink ((LuaScripting::user_script_dir () + "/b_organ.lua").c_str ());
+	g_unlink ((LuaScripting::user_script_dir () + "/lua_gain.lua").c_str ());
+	LuaScripting::instance ().refresh ();
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	pm.refresh (false);
 }
 
 /* A new plug-in list (the end of a scan) that keeps the selector's choice is

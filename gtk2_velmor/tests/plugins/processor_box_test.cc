@@ -1349,3 +1349,131 @@ TEST_F (ProcessorBoxTest, DiskIOPositionsAreOneChoice)
 		EXPECT_EQ (track->disk_io_point (), points[i]) << "opening the menu moves nothing";
 	}
 }
+
+/* Closing a plug-in's own GUI follows "Closing a Plugin GUI Window": kept,
+ * let go at the next idle, or let go for VST GUIs only; the generic
+ * controls are never let go by it. */
+TEST_F (ProcessorBoxTest, ClosingAPluginsOwnGuiFollowsThePluginGuiBehaviour)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	PluginGUIBehavior const was = UIConfiguration::instance ().get_plugin_gui_behavior ();
+	struct Case {
+		char const* what;
+		PluginGUIBehavior behaviour;
+		bool own_gui;
+		bool kept;
+	} const cases[] = {
+		{ "only hides", PluginGUIHide, true, true },
+		{ "destroys any", PluginGUIDestroyAny, true, false },
+		{ "destroys VST GUIs only: an LV2 GUI stays", PluginGUIDestroyVST, true, true },
+		{ "the generic controls stay", PluginGUIDestroyAny, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		UIConfiguration::instance ().set_plugin_gui_behavior (c.behaviour);
+		if (c.own_gui) {
+			box.edit_processor (pi);
+		} else {
+			box.generic_edit_processor (pi);
+		}
+		ASSERT_TRUE (wp->get (false));
+		ASSERT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+		PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
+		ASSERT_TRUE (w);
+		EXPECT_EQ (w->is_generic (), !c.own_gui);
+		/* closed as the window manager's close button closes it */
+		GdkEvent* ev = gdk_event_new (GDK_DELETE);
+		ev->any.window = GDK_WINDOW (g_object_ref (w->get_window ()->gobj ()));
+		gtk_main_do_event (ev);
+		gdk_event_free (ev);
+		if (c.kept) {
+			drain ();
+			EXPECT_EQ (wp->get (false), w) << "kept, hidden";
+			EXPECT_FALSE (w->get_visible ());
+		} else {
+			EXPECT_TRUE (run_until ([&] () { return !wp->get (false); })) << "let go";
+		}
+		EXPECT_FALSE (wp->visible ());
+	}
+	UIConfiguration::instance ().set_plugin_gui_behavior (was);
+}
+
+/* Asking for the other kind of editor replaces the window: the new one
+ * opens where the old one was, but not at its size. */
+TEST_F (ProcessorBoxTest, AnotherKindOfEditorReplacesTheWindowWithoutItsSize)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	box.edit_processor (pi);
+	ASSERT_TRUE (wp->get (false));
+	ASSERT_TRUE (run_until ([&] () { return wp->get (false)->get_mapped (); }));
+	Gtk::Window* own = wp->get (false);
+	ASSERT_FALSE (dynamic_cast<PluginUIWindow*> (own)->is_generic ());
+	own->resize (777, 555);
+	ASSERT_TRUE (run_until ([&] () { return own->get_width () == 777 && own->get_height () == 555; }));
+	XMLNode& before = wp->get_state ();
+	int size = 0;
+	EXPECT_TRUE (before.get_property ("x-size", size) && size == 777);
+	delete &before;
+
+	box.generic_edit_processor (pi);
+	Gtk::Window* generic = wp->get (false);
+	ASSERT_TRUE (generic);
+	ASSERT_TRUE (run_until ([&] () { return generic->get_mapped (); }));
+	ASSERT_TRUE (dynamic_cast<PluginUIWindow*> (generic)->is_generic ());
+	EXPECT_FALSE (wp->state_mask () & Zedor2ezu::WindowProxy::Size) << "the old size is not put on the new kind";
+	drain ();
+	EXPECT_NE (generic->get_width (), 777);
+	XMLNode& after = wp->get_state ();
+	bool custom = true;
+	EXPECT_TRUE (after.get_property ("custom-ui", custom));
+	EXPECT_FALSE (custom);
+	delete &after;
+	generic->hide ();
+	drain ();
+}
+
+/* A GUI of its own window (external) leaves the plug-in window hidden: the
+ * proxy answers with the GUI's own visibility, saves it as "visible", and a
+ * second double click closes the GUI. */
+TEST_F (ProcessorBoxTest, AnExternalGuisVisibilityIsTheProxysVisibility)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:ext-gain") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorEntry* e = row (box, pi);
+	ASSERT_TRUE (e);
+	ProcessorWindowProxy* wp = ProcessorWindowProxy::find (pi);
+	ASSERT_TRUE (wp);
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->get (false));
+	ASSERT_TRUE (w && w->pluginui ());
+	ASSERT_TRUE (w->pluginui ()->is_external ());
+	ASSERT_TRUE (run_until ([&] () { return w->pluginui ()->is_external_visible (); }, 5000));
+	EXPECT_FALSE (w->get_mapped ()) << "the plug-in window itself stays hidden";
+	EXPECT_TRUE (wp->visible ());
+	EXPECT_TRUE (wp->fully_visible ());
+	auto saved_visible = [&] () {
+		XMLNode& n = wp->get_state ();
+		bool v = false;
+		EXPECT_TRUE (n.get_property ("visible", v));
+		delete &n;
+		return v;
+	};
+	EXPECT_TRUE (saved_visible ()) << "opened again with the session";
+
+	press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
+	EXPECT_TRUE (run_until ([&] () { return !w->pluginui ()->is_external_visible (); }, 5000)) << "the toggle closes the GUI";
+	EXPECT_FALSE (wp->visible ());
+	EXPECT_FALSE (saved_visible ());
+}

@@ -2,9 +2,13 @@
  * the mixer's favourite plug-ins list shows the instrument with its preset
  * below it; the preset's row dragged onto the empty area after the strips
  * makes a new MIDI track whose instrument starts with the preset's values,
- * and the saved session holds them. */
+ * and the saved session holds them. With no strip selected, the context
+ * menu of the preset's row says so in place of the places to add it, and
+ * its "Remove from favorites" takes the instrument off the favourites. */
 
 #include <glib/gstdio.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menu.h>
 #include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
@@ -126,6 +130,24 @@ prepare_favourite (JourneyHome const& home)
 	return true;
 }
 
+/* GUI thread: the texts of the shown context menu of the plug-in list, one
+ * per item ("" for a separator); empty while it is not shown */
+std::vector<std::string>
+plugin_menu_texts ()
+{
+	std::vector<std::string> v;
+	Gtk::Menu* m = Mixer_UI::instance ()->plugin_list_menu ();
+	if (!m || !m->get_mapped ()) {
+		return v;
+	}
+	for (Gtk::Widget* w : m->get_children ()) {
+		Gtk::Bin* item = dynamic_cast<Gtk::Bin*> (w);
+		Gtk::Label* l = item ? dynamic_cast<Gtk::Label*> (item->get_child ()) : nullptr;
+		v.push_back (l ? std::string (l->get_text ()) : std::string ());
+	}
+	return v;
+}
+
 } // namespace
 
 TEST (Journeys, AFavouriteInstrumentsPresetDroppedOnTheStripsMakesATrackThatKeepsIt)
@@ -181,4 +203,53 @@ TEST (Journeys, AFavouriteInstrumentsPresetDroppedOnTheStripsMakesATrackThatKeep
 	std::string const insert = saved.substr (at, end == std::string::npos ? std::string::npos : end - at);
 	EXPECT_NE (insert.find ("symbol=\"level\" value=\"0.125\""), std::string::npos) << "the saved instrument does not hold the preset's level";
 	EXPECT_NE (insert.find ("last-preset-label=\"Soft\""), std::string::npos) << "nor the preset it came with";
+}
+
+TEST (Journeys, AFavouritesMenuWithNoStripSelectedSaysSoAndRemovesTheFavouriteFromAPresetsRow)
+{
+	LV2PathAs lv2 (PRAXEL_TEST_LV2_DIR);
+	JourneyHome home ("favmenu");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	ASSERT_TRUE (prepare_favourite (home));
+	std::string const statuses = home.program_config () + "/plugin_statuses";
+
+	Steps const steps = [&] (User& u) {
+		/* a session without tracks: no strip to select */
+		ASSERT_TRUE (title_starts_with (u, "empty"));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the mixer shown", [&] { return u.gui ([] { return Mixer_UI::instance ()->contents ().get_mapped (); }); }));
+		if (!u.gui ([] { return Mixer_UI::instance ()->sidebar ().get_mapped (); })) {
+			ASSERT_TRUE (u.click (Look::action ("Mixer/ToggleMixerList").in_main_window ()));
+		}
+		Area pager;
+		ASSERT_TRUE (u.wait_until ("the sidebar's chooser", [&] {
+			pager = u.gui ([] { return on_screen (GTK_WIDGET (Mixer_UI::instance ()->sidebar_pager (1).gobj ())); });
+			return !pager.empty ();
+		}));
+		u.click_point (pager.centre ());
+		ASSERT_TRUE (u.popup_entry ({ "Favorite Plugins" }));
+		ASSERT_TRUE (u.wait_until ("the favourite and its preset in the list", [&] {
+			return u.gui ([] { return row_text ("0") == "Tone Synth" && row_text ("0:0") == "Soft" && !favourite_row ("0").empty (); });
+		}));
+		u.click_point (u.gui ([] { return favourite_expander ("0"); }).centre ());
+		ASSERT_TRUE (u.wait_until ("the preset's row shown", [&] { return !u.gui ([] { return favourite_row ("0:0"); }).empty (); }));
+
+		u.click_point (u.gui ([] { return favourite_row ("0:0"); }).centre (), 3);
+		std::vector<std::string> texts;
+		EXPECT_TRUE (u.wait_until ("the row's menu", [&] {
+			texts = u.gui ([] { return plugin_menu_texts (); });
+			return !texts.empty ();
+		}));
+		/* (a user preset, so it may be deleted too) */
+		std::vector<std::string> const want = { "No Track/Bus is selected.", "", "Remove from favorites", "Delete Preset" };
+		EXPECT_EQ (texts, want);
+		ASSERT_TRUE (u.popup_entry ({ "Remove from favorites" }));
+		EXPECT_TRUE (u.wait_until ("the favourite gone from the list", [&] { return u.gui ([] { return row_text ("0"); }) != "Tone Synth"; }));
+		EXPECT_TRUE (u.wait_until ("the status stored", [&] {
+			return test_support::read_file (statuses).find ("id=\"" + synth + "\" status=\"1\"") == std::string::npos;
+		})) << test_support::read_file (statuses);
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "empty" }, steps));
 }

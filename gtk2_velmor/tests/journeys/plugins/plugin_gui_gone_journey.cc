@@ -3,7 +3,8 @@
  * with its client killed (xkill on its window); a Calf GUI's window
  * destroyed (xdotool windowclose). The program goes on, the window is gone,
  * a GUI that went with its connection is named once; opened again, the GUI
- * is back, and the session saves. */
+ * is back, and the session saves. Also our EQ's GUI closed by the user
+ * while closing is set to destroy the GUI instance: it is let go. */
 
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
@@ -18,6 +19,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
+#include "plugins/processors/processor_window_proxy.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 
 /* Xlib last: its macros clash with the names above */
@@ -278,4 +280,44 @@ TEST (Journeys, ACalfGuiWhoseWindowAnotherProgramDestroysLeavesTheProgramRunning
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "calfgone" }, steps));
 	EXPECT_NE (test_support::read_file (home.home () + "/calfgone/calfgone.praxel").find ("Equalizer5Band"), std::string::npos) << "the plug-in was not saved";
+}
+
+/* With "Closing a Plugin GUI Window" set to destroy the GUI instance, our
+ * EQ's own GUI closed by the user is let go (its editor window no longer
+ * held), and opened again it is a new GUI that draws. */
+TEST (Journeys, OurEqsGuiClosedIsLetGoWhenClosingDestroysTheGuiInstance)
+{
+	JourneyHome home ("gui-release");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	test_support::write_file (home.strip_scale_answer (),
+	                          "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Velmor>\n  <UI>\n"
+	                          "    <Option name=\"praxel-screen-height-warning\" value=\"0\"/>\n"
+	                          "    <Option name=\"plugin-gui-behavior\" value=\"PluginGUIDestroyAny\"/>\n  </UI>\n</Velmor>\n");
+	std::string const name = "QAV EQ (Mono)";
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "release"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on (track, "urn:praxel:lv2/lv2/orbelle-eq/mono"); }));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (open_its_own_gui (u, track, name));
+		std::string const window = track + ": " + name;
+		auto held = [&] {
+			return u.gui ([&] {
+				ProcessorWindowProxy* p = ProcessorWindowProxy::find (plugin_on (track, name));
+				return p && p->get (false) != nullptr;
+			});
+		};
+		ASSERT_TRUE (held ());
+
+		ASSERT_TRUE (u.close_window (window));
+		ASSERT_TRUE (u.wait_until ("the closed GUI let go", [&] { return !held (); }));
+
+		ASSERT_TRUE (open_its_own_gui (u, track, name));
+		ASSERT_TRUE (u.close_window (window));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "release" }, steps));
 }

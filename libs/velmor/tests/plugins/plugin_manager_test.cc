@@ -216,6 +216,40 @@ TEST_F (PluginManagerTest, ARefreshFromTheCacheSeesWhatIsStillThereAndOnlyWhatCa
 	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
 }
 
+/* A library that goes while the program runs is stale after the next scan
+ * of that run, from the cache or not; it is not left as last seen. */
+TEST_F (PluginManagerTest, ALibraryGoneSinceTheLastScanOfThisRunIsStale)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string more = _dir + "/going-ladspa";
+	ASSERT_TRUE (ZELT::make_directories (more));
+	const std::string going = more + "/failing_ladspa.so";
+	setenv ("LADSPA_PATH", (more + ":" + ladspa_path).c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	for (bool cache_only : { false, true }) {
+		SCOPED_TRACE (cache_only ? "from the cache" : "a full scan");
+		{
+			std::ifstream in (std::string (fixtures) + "/failing_ladspa.so", std::ios::binary);
+			std::ofstream out (going, std::ios::binary);
+			out << in.rdbuf ();
+		}
+		pm.refresh (false);
+		std::shared_ptr<PluginScanLogEntry> e = entry_for ("going-ladspa/failing_ladspa.so");
+		ASSERT_TRUE (e);
+		EXPECT_TRUE (e->recent ());
+		ASSERT_EQ (unlink (going.c_str ()), 0);
+		pm.refresh (cache_only);
+		e = entry_for ("going-ladspa/failing_ladspa.so");
+		ASSERT_TRUE (e);
+		EXPECT_FALSE (e->recent ()) << "a file gone is stale";
+		EXPECT_TRUE (entry_for ("miltrave") && entry_for ("miltrave")->recent ()) << "what is still there is seen";
+		EXPECT_FALSE (has (pm.ladspa_plugin_info (), "4242"));
+	}
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+}
+
 /* A bundle that holds no plug-in is plain data (a vocabulary, presets) and
  * scans clean; one whose data cannot be read is an error that says where. */
 TEST_F (PluginManagerTest, BundlesWithoutPluginsAreDataUnlessTheirDataIsBroken)

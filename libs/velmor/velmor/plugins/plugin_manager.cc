@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <set>
 #include <sstream>
 
 #include <dirent.h>
@@ -1018,6 +1019,17 @@ PluginManager::scan (bool cache_only)
 	} else {
 		_ladspa = ladspa;
 		_lv2 = lv2;
+		/* what this scan did not come across is stale: its file went, or
+		 * is off the search path now */
+		std::set<PluginScanLogEntry const*> seen;
+		for (auto const& e : log) {
+			seen.insert (e.get ());
+		}
+		for (auto const& e : _log) {
+			if (!seen.count (e.get ())) {
+				e->set_recent (false);
+			}
+		}
 	}
 	_scanned = true;
 	if (!_ending) {
