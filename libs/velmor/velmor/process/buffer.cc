@@ -101,18 +101,32 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 	 * instead of passing it over */
 	const float inf = __builtin_inff ();
 	const v8sf over = { inf, inf, inf, inf, inf, inf, inf, inf };
-	v8sf pk = { current, current, current, current, current, current, current, current };
+	/* four peaks side by side, each over every fourth group: each group's
+	 * step waits on its own peak only, not on the group before */
+	const v8sf start = { current, current, current, current, current, current, current, current };
+	v8sf pk[4] = { start, start, start, start };
 	samplecnt_t i = 0;
+	for (; i + 32 <= n; i += 32) {
+		for (int g = 0; g < 4; ++g) {
+			v8sf a;
+			load8 (a, buf + i + 8 * g);
+			const v8sf m = a > -a ? a : -a;
+			pk[g] = m > pk[g] ? m : pk[g];
+			pk[g] = a != a ? over : pk[g];
+		}
+	}
 	for (; i + 8 <= n; i += 8) {
 		v8sf a;
 		load8 (a, buf + i);
 		const v8sf m = a > -a ? a : -a;
-		pk = m > pk ? m : pk;
-		pk = a != a ? over : pk;
+		pk[0] = m > pk[0] ? m : pk[0];
+		pk[0] = a != a ? over : pk[0];
 	}
 	float r = current;
-	for (int k = 0; k < 8; ++k) {
-		if (pk[k] > r) r = pk[k];
+	for (int g = 0; g < 4; ++g) {
+		for (int k = 0; k < 8; ++k) {
+			if (pk[g][k] > r) r = pk[g][k];
+		}
 	}
 	for (; i < n; ++i) {
 		const float a = fabsf (buf[i]);
