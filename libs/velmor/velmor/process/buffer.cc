@@ -33,6 +33,17 @@ store8 (Sample* p, v8sf const& v)
 {
 	memcpy (p, &v, sizeof (v));
 }
+/* a group's magnitudes into a peak; a sample that is not a number makes it
+ * `over` */
+__attribute__ ((always_inline)) inline void
+peak_step (v8sf& pk, Sample const* p, v8sf const& over)
+{
+	v8sf a;
+	load8 (a, p);
+	const v8sf m = a > -a ? a : -a;
+	pk = m > pk ? m : pk;
+	pk = a != a ? over : pk;
+}
 } // namespace
 
 #if defined(__x86_64__) && defined(__linux__)
@@ -104,29 +115,23 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 	/* four peaks side by side, each over every fourth group: each group's
 	 * step waits on its own peak only, not on the group before */
 	const v8sf start = { current, current, current, current, current, current, current, current };
-	v8sf pk[4] = { start, start, start, start };
+	v8sf p0 = start, p1 = start, p2 = start, p3 = start;
 	samplecnt_t i = 0;
 	for (; i + 32 <= n; i += 32) {
-		for (int g = 0; g < 4; ++g) {
-			v8sf a;
-			load8 (a, buf + i + 8 * g);
-			const v8sf m = a > -a ? a : -a;
-			pk[g] = m > pk[g] ? m : pk[g];
-			pk[g] = a != a ? over : pk[g];
-		}
+		peak_step (p0, buf + i, over);
+		peak_step (p1, buf + i + 8, over);
+		peak_step (p2, buf + i + 16, over);
+		peak_step (p3, buf + i + 24, over);
 	}
 	for (; i + 8 <= n; i += 8) {
-		v8sf a;
-		load8 (a, buf + i);
-		const v8sf m = a > -a ? a : -a;
-		pk[0] = m > pk[0] ? m : pk[0];
-		pk[0] = a != a ? over : pk[0];
+		peak_step (p0, buf + i, over);
 	}
 	float r = current;
-	for (int g = 0; g < 4; ++g) {
-		for (int k = 0; k < 8; ++k) {
-			if (pk[g][k] > r) r = pk[g][k];
-		}
+	for (int k = 0; k < 8; ++k) {
+		if (p0[k] > r) r = p0[k];
+		if (p1[k] > r) r = p1[k];
+		if (p2[k] > r) r = p2[k];
+		if (p3[k] > r) r = p3[k];
 	}
 	for (; i < n; ++i) {
 		const float a = fabsf (buf[i]);
