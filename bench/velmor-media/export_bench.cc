@@ -3,15 +3,25 @@
  * 24-bit WAV file with dither. Reports how many times faster than real time
  * the export runs ("realtime_ratio"; the aim is above 200) and the processor
  * time it took, all threads ("cpu_ms_per_audio_s"), beside that of `sox`
- * mixing the same 32 files into a stereo 24-bit file with dither
- * ("sox_cpu_ms_per_audio_s"): "cpu_ratio" is ours over sox's, the aim at most
- * 0.3 ("cpu_ratio_to_aim": at most 1 meets it). Without sox installed the
- * comparison is left out.
+ * mixing the same 32 files into a stereo 24-bit file with dither, each input
+ * a channel of its own, all of them remixed to both sides:
+ *
+ *   sox -M take0.wav ... (32 inputs) -b 24 out.wav remix 1-32 1-32 dither
+ *
+ * ("sox_cpu_ms_per_audio_s"). Ours and sox's run in turn, three rounds:
+ * "cpu_ratio" is the median of the rounds' ours over sox's, the aim at most
+ * 0.3 ("cpu_ratio_to_aim": at most 1 meets it). sox's other way to the same
+ * mix, `sox -m <inputs> -b 24 -c 2 out.wav dither`, costs it more (its
+ * mono sum is widened to two channels by a second effect chain); it runs
+ * once after the rounds, for the figures of older runs that compared against
+ * it ("sox_m_cpu_ms_per_audio_s", "cpu_ratio_sox_m"). Without sox installed
+ * the comparison is left out.
  *
  * The immersive export: the same 32 tracks sent to the surround master as 32
  * moving objects, one minute written as the master's ADM broadcast-wave file
  * through the surround renderer. */
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -137,24 +147,18 @@ timed_export (Session& session, benchmark::State& state, int64_t seconds)
 	return true;
 }
 
-/* The processor time (user and system, seconds) of `sox` mixing `inputs`
- * into a stereo 24-bit WAV file with dither; negative when sox is not there
- * or failed. */
+/* The processor time (user and system, seconds) of `sox` run with `args`
+ * (after the program's name); negative when sox is not there or failed. */
 double
-sox_mixdown_cpu (std::vector<std::string> const& inputs, std::string const& out)
+sox_cpu (std::vector<std::string> const& sox_args)
 {
 	const char* sox = "/usr/bin/sox";
 	struct stat st;
 	if (stat (sox, &st) != 0) {
 		return -1;
 	}
-	std::vector<std::string> args = { sox, "-m" };
-	args.insert (args.end (), inputs.begin (), inputs.end ());
-	for (char const* a : { "-b", "24", "-c", "2" }) {
-		args.push_back (a);
-	}
-	args.push_back (out);
-	args.push_back ("dither");
+	std::vector<std::string> args = { sox };
+	args.insert (args.end (), sox_args.begin (), sox_args.end ());
 	const pid_t pid = fork ();
 	if (pid == 0) {
 		int devnull = open ("/dev/null", O_WRONLY);
@@ -174,6 +178,46 @@ sox_mixdown_cpu (std::vector<std::string> const& inputs, std::string const& out)
 		return -1;
 	}
 	return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+/* sox's cheaper way to the stereo mixdown: each input a channel of its own
+ * (-M), every channel remixed into the left and into the right, 24 bits with
+ * dither */
+double
+sox_merge_remix_cpu (std::vector<std::string> const& inputs, std::string const& out)
+{
+	std::vector<std::string> args = { "-M" };
+	args.insert (args.end (), inputs.begin (), inputs.end ());
+	const std::string all = "1-" + std::to_string (inputs.size ());
+	for (std::string const& a : { std::string ("-b"), std::string ("24"), out, std::string ("remix"), all, all, std::string ("dither") }) {
+		args.push_back (a);
+	}
+	return sox_cpu (args);
+}
+
+/* the dearer way: the inputs summed to one channel (-m), widened to two */
+double
+sox_mix_channels_cpu (std::vector<std::string> const& inputs, std::string const& out)
+{
+	std::vector<std::string> args = { "-m" };
+	args.insert (args.end (), inputs.begin (), inputs.end ());
+	for (char const* a : { "-b", "24", "-c", "2" }) {
+		args.push_back (a);
+	}
+	args.push_back (out);
+	args.push_back ("dither");
+	return sox_cpu (args);
+}
+
+double
+median (std::vector<double> v)
+{
+	if (v.empty ()) {
+		return 0;
+	}
+	std::sort (v.begin (), v.end ());
+	const size_t n = v.size ();
+	return n % 2 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
 }
 
 } // namespace
@@ -196,6 +240,12 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		state.SkipWithError ("import failed");
 		return;
 	}
+	/* the same 32 inputs (the tracks share the takes as above), for sox */
+	std::vector<std::string> inputs;
+	for (int i = 0; i < ntracks; ++i) {
+		inputs.push_back (home.dir + "/take" + std::to_string (i % nfiles) + ".wav");
+	}
+	std::vector<double> ours, theirs, ratios, speeds;
 	ExportHandler& h = session->get_export_handler ();
 	for (auto _ : state) {
 		h.reset ();
@@ -217,25 +267,32 @@ BM_FreewheelExport32Tracks (benchmark::State& state)
 		fn->set_label ("bench");
 		h.add_export_config (ts, cc, fmt, fn);
 		if (!timed_export (*session, state, seconds)) {
-			break;
+			return;
+		}
+		ours.push_back (state.counters["cpu_ms_per_audio_s"]);
+		speeds.push_back (state.counters["realtime_ratio"]);
+		/* sox in turn with ours, the same mix */
+		const double sox = sox_merge_remix_cpu (inputs, home.dir + "/sox-mix.wav");
+		if (sox > 0) {
+			theirs.push_back (1000.0 * sox / (double) seconds);
+			ratios.push_back (ours.back () / theirs.back ());
 		}
 	}
-	/* the same 32 inputs (the tracks share the takes as above) mixed by sox */
-	std::vector<std::string> inputs;
-	for (int i = 0; i < ntracks; ++i) {
-		inputs.push_back (home.dir + "/take" + std::to_string (i % nfiles) + ".wav");
-	}
-	const double sox = sox_mixdown_cpu (inputs, home.dir + "/sox-mix.wav");
-	if (sox > 0 && state.counters.count ("cpu_ms_per_audio_s")) {
-		const double ours = state.counters["cpu_ms_per_audio_s"];
-		const double theirs = 1000.0 * sox / (double) seconds;
-		state.counters["sox_cpu_ms_per_audio_s"] = theirs;
-		state.counters["cpu_ratio"] = ours / theirs;
-		state.counters["cpu_ratio_to_aim"] = ours / theirs / 0.3;
+	state.counters["cpu_ms_per_audio_s"] = median (ours);
+	state.counters["realtime_ratio"] = median (speeds);
+	if (!ratios.empty () && ratios.size () == ours.size ()) {
+		state.counters["sox_cpu_ms_per_audio_s"] = median (theirs);
+		state.counters["cpu_ratio"] = median (ratios);
+		state.counters["cpu_ratio_to_aim"] = median (ratios) / 0.3;
+		const double dearer = sox_mix_channels_cpu (inputs, home.dir + "/sox-mix-c2.wav");
+		if (dearer > 0) {
+			state.counters["sox_m_cpu_ms_per_audio_s"] = 1000.0 * dearer / (double) seconds;
+			state.counters["cpu_ratio_sox_m"] = median (ours) / (1000.0 * dearer / (double) seconds);
+		}
 	}
 }
 
-BENCHMARK (BM_FreewheelExport32Tracks)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (1);
+BENCHMARK (BM_FreewheelExport32Tracks)->Unit (benchmark::kSecond)->UseManualTime ()->Iterations (3);
 
 static void
 BM_FreewheelImmersiveExport32Objects (benchmark::State& state)

@@ -28,11 +28,16 @@
  * bare strip at 16.2 us a track: 1,054 tracks), the aim at least 0.9
  * ("to_ideal_to_aim": the aim over the figure, at most 1 meets it); "own_ideal"
  * and "to_own_ideal" the same from this bench's own bare strip ("bare_us", 128
- * tracks timed here). Run it with the rows:
+ * tracks of the plain host below), timed in each 8-thread row in turn with its
+ * cycles (ten stretches of each an iteration; the row prints its own
+ * "bare_us", "own_ideal" and "to_own_ideal"), the median of those stretches
+ * over the rows that set the count. Run it with the rows:
  *   --benchmark_filter='ConsoleStripCycle/threads:8/|TracksInRealTime'
  *
  * BM_ParallelEfficiency/tracks/threads: the same session timed on one thread and
- * on many in turn: "speedup" and "efficiency" (speed-up over threads); the aim is
+ * on many in turn, short stretches of each (75 cycles, which goes first
+ * alternating): "speedup" is the median of the pairs' speed-ups, each from the
+ * median cycles of its pair, and "efficiency" the speed-up over threads; the aim is
  * 0.85 at 8 threads with 128 tracks ("efficiency_to_aim": the aim over the
  * figure, at most 1 meets it); "held_up_one" and "held_up_many" as above, for
  * the cycles on one thread and on many, and "cpu_growth", the processor time
@@ -104,11 +109,17 @@ const double ideal_share_aim = 0.9;
 const double peers_ideal_tracks = 1054;
 const uint32_t ideal_threads = 8;
 
-/* what each BM_ConsoleStripCycle row on 8 threads found, for BM_TracksInRealTime */
+/* what each BM_ConsoleStripCycle row on 8 threads found, for BM_TracksInRealTime:
+ * its cycles' figures and the bare strip's time a track, measured in turn with
+ * its cycles (one figure a stretch) */
 struct RealTimeRow {
 	int tracks;
 	double mean, p95;
+	double period_us;
+	std::vector<double> bare_us;
 };
+/* the tracks the bare strip is timed with for the ideal */
+const int ideal_bare_tracks = 128;
 std::vector<RealTimeRow> real_time_rows;
 
 void
@@ -288,6 +299,15 @@ struct ThreadAccounts {
 		held = cycles = 0;
 		on_cpu = runq = asleep = 0;
 		cpu_us = 0;
+	}
+
+	/* on again after a pause (what the threads did meanwhile not counted) */
+	void resume ()
+	{
+		for (Task& t : tasks) {
+			read (t.fd, t.run, t.wait);
+		}
+		last = std::chrono::steady_clock::now ();
 	}
 
 	/* after each cycle */
@@ -532,15 +552,42 @@ BM_ConsoleStripCycle (benchmark::State& state)
 		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
 		return;
 	}
+	/* on the threads the ideal is set for, the bare strip's time a track (the
+	 * ideal's ground) is measured in turn with the row's cycles, a stretch of
+	 * each: a machine whose load moves then moves both alike */
+	const bool judged = m.session->process_threads () == ideal_threads;
+	std::unique_ptr<BareStrips> bare;
+	if (judged) {
+		std::vector<std::shared_ptr<AudioTrack>> some = session_tracks (*m.session);
+		some.resize (std::min<size_t> (some.size (), ideal_bare_tracks));
+		bare.reset (new BareStrips);
+		if ((int) some.size () < ideal_bare_tracks || !bare->make (some, m.dummy->input_channels ())) {
+			state.SkipWithError ("the strip's processors could not be run by the plain host");
+			return;
+		}
+	}
+	const int stretches = judged ? 10 : 1;
 	ThreadAccounts accounts;
 	accounts.find (m, 50, m.session->process_threads ());
-	std::vector<double> loads;
+	std::vector<double> loads, bare_us;
 	for (auto _ : state) {
-		const std::vector<double> l = timed_cycles (m, 750, &accounts);
 		double w = 0;
-		for (double x : l) w += x;
-		state.SetIterationTime (w * m.engine->usecs_per_cycle () * 1e-6 / l.size ());
-		loads.insert (loads.end (), l.begin (), l.end ());
+		size_t n = 0;
+		for (int k = 0; k < stretches; ++k) {
+			if (bare) {
+				bare_us.push_back (time_bare_cycles (*bare, 25) / ideal_bare_tracks);
+				/* (the engine's state back in the caches the bare strip took, untimed) */
+				for (int c = 0; c < 5; ++c) {
+					m.dummy->run_cycle ();
+				}
+				accounts.resume ();
+			}
+			const std::vector<double> l = timed_cycles (m, 750 / stretches, &accounts);
+			for (double x : l) w += x;
+			n += l.size ();
+			loads.insert (loads.end (), l.begin (), l.end ());
+		}
+		state.SetIterationTime (w * m.engine->usecs_per_cycle () * 1e-6 / n);
 	}
 	state.counters["threads"] = m.session->process_threads ();
 	const double mean = mean_of (loads), p95 = percentile (loads, 0.95);
@@ -550,8 +597,13 @@ BM_ConsoleStripCycle (benchmark::State& state)
 	state.counters["p95_to_aim"] = p95 / p95_aim;
 	state.counters["in_real_time"] = mean <= mean_aim && p95 <= p95_aim;
 	accounts.counters (state, m.engine->usecs_per_cycle ());
-	if (m.session->process_threads () == ideal_threads) {
-		real_time_rows.push_back (RealTimeRow { ntracks, mean, p95 });
+	if (judged) {
+		const double b = percentile (bare_us, 0.5);
+		const double ideal = ideal_threads * mean_aim * m.engine->usecs_per_cycle () / b;
+		state.counters["bare_us"] = b;
+		state.counters["own_ideal"] = ideal;
+		state.counters["to_own_ideal"] = ntracks / ideal;
+		real_time_rows.push_back (RealTimeRow { ntracks, mean, p95, m.engine->usecs_per_cycle (), bare_us });
 	}
 }
 
@@ -565,28 +617,39 @@ BM_ParallelEfficiency (benchmark::State& state)
 		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
 		return;
 	}
-	std::vector<double> one, many;
+	std::vector<double> one, many, speedups;
 	uint64_t held_one = 0, held_many = 0, counted_one = 0, counted_many = 0;
 	double cpu_one = 0, cpu_many = 0;
 	ThreadAccounts accounts;
+	/* the one-thread reference and the many threads in short turns (which goes
+	 * first alternating), a speed-up from each pair: a machine whose load moves
+	 * during the row moves both of a pair alike, where a reference from a
+	 * stretch of its own could be slowed (or sped) alone */
+	const int pairs = 4, cycles = 75;
+	bool one_first = true;
 	for (auto _ : state) {
-		/* in turn, each after a few cycles to settle on its threads (in which
-		 * the threads that run them are found) */
-		m.session->set_process_threads (1);
-		accounts.find (m, 50, 1);
-		const std::vector<double> a = timed_cycles (m, 300, &accounts);
-		held_one += accounts.held;
-		counted_one += accounts.cycles;
-		cpu_one += accounts.cpu_us;
-		m.session->set_process_threads (threads);
-		accounts.find (m, 50, threads);
-		const std::vector<double> b = timed_cycles (m, 300, &accounts);
-		held_many += accounts.held;
-		counted_many += accounts.cycles;
-		cpu_many += accounts.cpu_us;
-		one.insert (one.end (), a.begin (), a.end ());
-		many.insert (many.end (), b.begin (), b.end ());
-		state.SetIterationTime (mean_of (b) * m.engine->usecs_per_cycle () * 1e-6);
+		double w = 0;
+		for (int k = 0; k < pairs; ++k) {
+			std::vector<double> a, b;
+			for (int side = 0; side < 2; ++side) {
+				const bool on_one = (side == 0) == one_first;
+				/* each after a few cycles to settle on its threads (in which the
+				 * threads that run them are found) */
+				m.session->set_process_threads (on_one ? 1 : threads);
+				accounts.find (m, 50, on_one ? 1 : threads);
+				const std::vector<double> l = timed_cycles (m, cycles, &accounts);
+				(on_one ? held_one : held_many) += accounts.held;
+				(on_one ? counted_one : counted_many) += accounts.cycles;
+				(on_one ? cpu_one : cpu_many) += accounts.cpu_us;
+				(on_one ? a : b) = l;
+			}
+			one_first = !one_first;
+			speedups.push_back (percentile (a, 0.5) / percentile (b, 0.5));
+			one.insert (one.end (), a.begin (), a.end ());
+			many.insert (many.end (), b.begin (), b.end ());
+			w += mean_of (b);
+		}
+		state.SetIterationTime (w / pairs * m.engine->usecs_per_cycle () * 1e-6);
 	}
 	state.counters["held_up_one"] = counted_one ? (double) held_one / counted_one : 0;
 	state.counters["held_up_many"] = counted_many ? (double) held_many / counted_many : 0;
@@ -594,8 +657,9 @@ BM_ParallelEfficiency (benchmark::State& state)
 	 * it takes on one: the graph's own cost (waking, waiting, spinning) and the
 	 * tracks' state fetched anew on another processor */
 	state.counters["cpu_growth"] = counted_one && counted_many && cpu_one > 0 ? (cpu_many / counted_many) / (cpu_one / counted_one) : 0;
-	/* the medians: a cycle that the machine's other work held up moves them least */
-	const double speedup = percentile (one, 0.5) / percentile (many, 0.5);
+	/* the median of the pairs' speed-ups (each from its pair's median cycles: a
+	 * cycle that the machine's other work held up moves them least) */
+	const double speedup = percentile (speedups, 0.5);
 	state.counters["one_thread"] = percentile (one, 0.5);
 	state.counters["threads"] = threads;
 	state.counters["many_threads"] = percentile (many, 0.5);
@@ -665,25 +729,25 @@ BM_TracksInRealTime (benchmark::State& state)
 		}
 		tracks = r.tracks;
 	}
-	/* the bare strip's time a track, here */
-	const int ntracks = 128;
-	StripSetup m;
-	if (!m.start (ntracks, true, 1)) {
-		state.SkipWithError ("the engine did not start or the console strips are missing (LADSPA_PATH)");
+	/* the ideal from the bare strip's time a track as measured in turn with the
+	 * rows that set the count (those up to the first that missed, that one
+	 * included), not from a run of its own at another time */
+	std::vector<double> bare_rounds;
+	for (RealTimeRow const& r : rows) {
+		bare_rounds.insert (bare_rounds.end (), r.bare_us.begin (), r.bare_us.end ());
+		if (r.mean > mean_aim || r.p95 > p95_aim) {
+			break;
+		}
+	}
+	if (bare_rounds.empty ()) {
+		state.SkipWithError ("the rows on 8 threads timed no bare strip");
 		return;
 	}
-	const double period_us = m.engine->usecs_per_cycle ();
-	BareStrips bare;
-	if (!bare.make (session_tracks (*m.session), m.dummy->input_channels ())) {
-		state.SkipWithError ("the strip's processors could not be run by the plain host");
-		return;
-	}
-	std::vector<double> plain;
+	const double period_us = rows.front ().period_us;
+	const double bare_us = percentile (bare_rounds, 0.5);
 	for (auto _ : state) {
-		plain.push_back (time_bare_cycles (bare, 375));
-		state.SetIterationTime (plain.back () * 1e-6);
+		state.SetIterationTime (bare_us * ideal_bare_tracks * 1e-6);
 	}
-	const double bare_us = percentile (plain, 0.5) / ntracks;
 	const double own_ideal = ideal_threads * mean_aim * period_us / bare_us;
 	state.counters["tracks"] = tracks;
 	state.counters["to_ideal"] = tracks / peers_ideal_tracks;
@@ -744,7 +808,7 @@ BENCHMARK (BM_ConsoleStripCycle)
 BENCHMARK (BM_ParallelEfficiency)->ArgNames ({ "tracks", "threads" })->Args ({ 128, 8 })->Args ({ 128, 4 })->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_EngineAgainstBareStrip)->Arg (128)->UseManualTime ()->Iterations (5)->Unit (benchmark::kMicrosecond);
 /* (after the rows it reads) */
-BENCHMARK (BM_TracksInRealTime)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_TracksInRealTime)->UseManualTime ()->Iterations (1)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_PluginScan)->UseManualTime ()->Iterations (3)->Unit (benchmark::kMillisecond);
 
 BENCHMARK_MAIN ();

@@ -120,11 +120,16 @@ TEST (MixLoops, MatchSampleBySampleForEveryLength)
 		const char* what;
 		size_t at;
 		Sample value;
+		size_t size;
 	};
-	for (Case c : { Case { "NaN in the body", 3, NAN }, Case { "NaN in the tail", 17, NAN }, Case { "NaN first", 0, NAN },
-	                Case { "+inf", 9, INFINITY }, Case { "-inf in the tail", 18, -INFINITY } }) {
+	/* (75 samples: two rounds of four groups side by side, a group alone, a tail) */
+	for (Case c : { Case { "NaN in the body", 3, NAN, 19 }, Case { "NaN in the tail", 17, NAN, 19 }, Case { "NaN first", 0, NAN, 19 },
+	                Case { "+inf", 9, INFINITY, 19 }, Case { "-inf in the tail", 18, -INFINITY, 19 },
+	                Case { "NaN in the second of four groups", 41, NAN, 75 }, Case { "NaN in the last of four groups", 61, NAN, 75 },
+	                Case { "-inf in the third of four groups", 20, -INFINITY, 75 }, Case { "NaN in the group after the rounds", 66, NAN, 75 },
+	                Case { "NaN in the tail after the rounds", 74, NAN, 75 } }) {
 		SCOPED_TRACE (c.what);
-		std::vector<Sample> buf (19, 0.25f);
+		std::vector<Sample> buf (c.size, 0.25f);
 		buf[c.at] = c.value;
 		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.f), INFINITY);
 		EXPECT_EQ (compute_peak (buf.data (), buf.size (), 0.5f), INFINITY);

@@ -256,6 +256,38 @@ TEST_F (TransportMasterTest, LostLTCKeepsRollingWhenAsked)
 	Config->set_transport_masters_just_roll_when_sync_lost (false);
 }
 
+/* A freewheeling export's cycles keep no clock's pace: a followed master
+ * neither hears its input nor moves the transport during them (the timecode
+ * going silent then stops nothing), and follows again afresh afterwards. */
+TEST_F (TransportMasterTest, FreewheelingCyclesAreNeitherHeardNorLedByTheMaster)
+{
+	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
+	ASSERT_EQ (ltc->port ()->connect ("system:capture_1"), 0);
+	follow (ltc);
+	LTCSource src (Timecode::timecode_25, make_tc (0, 10, 0, 0, 25, false), 1.0);
+	_dummy->set_capture_feed (0, [&src] (Sample* b, pframes_t n, samplepos_t w) { src.feed (b, n, w); });
+	run_for (1.5);
+	ASSERT_TRUE (_session->transport_rolling ());
+	ASSERT_TRUE (ltc->locked ());
+
+	ASSERT_EQ (_engine->freewheel (true), 0);
+	src.on = false;
+	const samplepos_t from = _session->transport_sample ();
+	run_for (0.5);
+	EXPECT_TRUE (_session->transport_rolling ());
+	/* the transport ran on by the cycles, not by the silent timecode */
+	EXPECT_GE (_session->transport_sample () - from, (samplepos_t) (0.45 * rate));
+	ASSERT_EQ (_engine->freewheel (false), 0);
+
+	/* in time again: the timecode where it is now, followed within a frame */
+	LTCSource again (Timecode::timecode_25, make_tc (0, 20, 0, 0, 25, false), 1.0);
+	_dummy->set_capture_feed (0, [&again] (Sample* b, pframes_t n, samplepos_t w) { again.feed (b, n, w); });
+	run_for (1.5);
+	ASSERT_TRUE (_session->transport_rolling ());
+	EXPECT_TRUE (ltc->locked ());
+	EXPECT_LT (std::fabs ((double) _session->transport_sample () - again.position_at (now ())), rate / 25.0);
+}
+
 TEST_F (TransportMasterTest, UnconnectedOrUnchosenMasterLeavesTheTransportAlone)
 {
 	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);

@@ -26,6 +26,7 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/export/export_formats.h"
 #include "velmor/export/export_handler.h"
+#include "velmor/export/export_dither.h"
 #include "velmor/export/export_midi_capture.h"
 #include "velmor/export/export_side_files.h"
 #include "velmor/export/surround_master_export.h"
@@ -631,8 +632,9 @@ private:
 	}
 
 	/* Integer files: dither, round to whole steps of the file's resolution
-	 * and keep them left-aligned in 32 bits (as libsndfile takes integers),
-	 * one tight loop per kind of dither. */
+	 * and keep them left-aligned in 32 bits (as libsndfile takes integers).
+	 * Rectangular and triangular dither are made ahead a block at a time;
+	 * the shaped one follows each channel's error, a sample at a time. */
 	void quantise (float const* src, size_t n)
 	{
 		if (_pcm.size () < n) {
@@ -640,44 +642,38 @@ private:
 		}
 		int32_t* out = _pcm.data ();
 		const float scale = _scale;
-		const float lo = -scale;
-		const float hi = scale - 1.f;
-		const float align = (float) (1u << (32 - _bits));
-		auto put = [&] (size_t i, float x) {
-			x = std::max (lo, std::min (hi, rintf (x)));
-			out[i] = (int32_t) (x * align);
-		};
 		switch (_fmt->dither_type ()) {
 		case ExportFormatBase::D_Rect:
-			for (size_t i = 0; i < n; ++i) {
-				put (i, src[i] * scale + dither_noise ());
+		case ExportFormatBase::D_Tri: {
+			const bool tri = _fmt->dither_type () == ExportFormatBase::D_Tri;
+			float noise[4096];
+			for (size_t i = 0; i < n; i += sizeof (noise) / sizeof (noise[0])) {
+				const size_t k = std::min (n - i, sizeof (noise) / sizeof (noise[0]));
+				_dither.fill (noise, k, tri);
+				quantise_samples (src + i, noise, k, scale, _bits, out + i);
 			}
 			break;
-		case ExportFormatBase::D_Tri:
-			for (size_t i = 0; i < n; ++i) {
-				const float a = dither_noise ();
-				const float b = dither_noise ();
-				put (i, src[i] * scale + (a + b));
-			}
-			break;
-		case ExportFormatBase::D_Shaped:
+		}
+		case ExportFormatBase::D_Shaped: {
 			/* second-order error feedback with triangular dither */
+			const float lo = -scale;
+			const float hi = scale - 1.f;
+			const float align = (float) (1u << (32 - _bits));
 			for (size_t i = 0; i < n;) {
 				for (int c = 0; c < _nch; ++c, ++i) {
 					const float want = src[i] * scale - 1.5f * _err[c] + 0.5f * _err2[c];
-					const float a = dither_noise ();
-					const float b = dither_noise ();
+					const float a = _dither.next ();
+					const float b = _dither.next ();
 					const float q = rintf (want + a + b);
 					_err2[c] = _err[c];
 					_err[c] = q - want;
-					put (i, q);
+					out[i] = (int32_t) (std::max (lo, std::min (hi, q)) * align);
 				}
 			}
 			break;
+		}
 		default:
-			for (size_t i = 0; i < n; ++i) {
-				put (i, src[i] * scale);
-			}
+			quantise_samples (src, nullptr, n, scale, _bits, out);
 			break;
 		}
 	}
@@ -736,14 +732,6 @@ private:
 
 	/* uniform in [-0.5, 0.5): a xorshift generator, cheap enough for two
 	 * draws per sample and channel */
-	float dither_noise ()
-	{
-		_xs ^= _xs << 13;
-		_xs ^= _xs >> 17;
-		_xs ^= _xs << 5;
-		return (float) (_xs >> 8) * (1.f / 16777216.f) - 0.5f;
-	}
-
 	/* bursts of white noise of the chosen length and level, the first a
 	 * third of the interval in, then one per interval */
 	void add_demo_noise (samplecnt_t frames)
@@ -942,7 +930,7 @@ private:
 	std::string _bwf_description;
 	samplepos_t _time_reference = 0;
 	samplecnt_t _noise_pos = 0;
-	uint32_t _xs = 0x5eed1234u;
+	ExportDither _dither { 0x5eed1234u };
 	bool _tag_after_audio = false;
 	samplecnt_t _frames_written = 0;
 	/* trimming: sound was met; silent frames held back */

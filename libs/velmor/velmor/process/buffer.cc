@@ -33,6 +33,17 @@ store8 (Sample* p, v8sf const& v)
 {
 	memcpy (p, &v, sizeof (v));
 }
+/* a group's magnitudes into a peak; a sample that is not a number makes it
+ * `over` */
+__attribute__ ((always_inline)) inline void
+peak_step (v8sf& pk, Sample const* p, v8sf const& over)
+{
+	v8sf a;
+	load8 (a, p);
+	const v8sf m = a > -a ? a : -a;
+	pk = m > pk ? m : pk;
+	pk = a != a ? over : pk;
+}
 } // namespace
 
 #if defined(__x86_64__) && defined(__linux__)
@@ -101,18 +112,26 @@ VELMOR::compute_peak (Sample const* buf, samplecnt_t n, float current)
 	 * instead of passing it over */
 	const float inf = __builtin_inff ();
 	const v8sf over = { inf, inf, inf, inf, inf, inf, inf, inf };
-	v8sf pk = { current, current, current, current, current, current, current, current };
+	/* four peaks side by side, each over every fourth group: each group's
+	 * step waits on its own peak only, not on the group before */
+	const v8sf start = { current, current, current, current, current, current, current, current };
+	v8sf p0 = start, p1 = start, p2 = start, p3 = start;
 	samplecnt_t i = 0;
+	for (; i + 32 <= n; i += 32) {
+		peak_step (p0, buf + i, over);
+		peak_step (p1, buf + i + 8, over);
+		peak_step (p2, buf + i + 16, over);
+		peak_step (p3, buf + i + 24, over);
+	}
 	for (; i + 8 <= n; i += 8) {
-		v8sf a;
-		load8 (a, buf + i);
-		const v8sf m = a > -a ? a : -a;
-		pk = m > pk ? m : pk;
-		pk = a != a ? over : pk;
+		peak_step (p0, buf + i, over);
 	}
 	float r = current;
 	for (int k = 0; k < 8; ++k) {
-		if (pk[k] > r) r = pk[k];
+		if (p0[k] > r) r = p0[k];
+		if (p1[k] > r) r = p1[k];
+		if (p2[k] > r) r = p2[k];
+		if (p3[k] > r) r = p3[k];
 	}
 	for (; i < n; ++i) {
 		const float a = fabsf (buf[i]);

@@ -1441,6 +1441,8 @@ private:
 	void keep_history_regions (XMLNode& history) const;
 	class UndoStepObserver* _undo_step_observer = nullptr;
 	std::atomic<uint64_t> _cycle_count;
+	/* the last cycle freewheeled: the transport masters sat it out */
+	bool _masters_sat_out = false;
 	/* the transport's state as the last cycle's routes saw it (process thread) */
 	mutable std::mutex _graph_lock;
 	std::map<Route const*, std::set<Route const*>> _direct_graph;

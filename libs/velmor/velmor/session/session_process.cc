@@ -1179,12 +1179,23 @@ Session::process (pframes_t nframes)
 	}
 
 	/* the transport masters hear their inputs every cycle (their status shows
-	 * also while none is followed); the current one moves the transport */
+	 * also while none is followed); the current one moves the transport. A
+	 * freewheeling export's cycles keep no clock's pace, so no outside
+	 * timecode can be in step with them: the masters neither hear nor lead
+	 * then, and start afresh once the engine runs in time again. */
 	if (TransportMasterManager* tmm = TransportMasterManager::exists () ? &TransportMasterManager::instance () : nullptr) {
-		const samplepos_t now = _engine.sample_time_at_cycle_start ();
-		tmm->pre_process_transport_masters (nframes, now);
-		if (config.get_external_sync ()) {
-			follow_transport_master (nframes, now);
+		if (_engine.freewheeling ()) {
+			_masters_sat_out = true;
+		} else {
+			if (_masters_sat_out) {
+				_masters_sat_out = false;
+				tmm->reset_transport_masters ();
+			}
+			const samplepos_t now = _engine.sample_time_at_cycle_start ();
+			tmm->pre_process_transport_masters (nframes, now);
+			if (config.get_external_sync ()) {
+				follow_transport_master (nframes, now);
+			}
 		}
 	}
 

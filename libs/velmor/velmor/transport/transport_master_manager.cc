@@ -319,6 +319,18 @@ TransportMasterManager::pre_process_transport_masters (pframes_t nframes, sample
 	}
 }
 
+void
+TransportMasterManager::reset_transport_masters ()
+{
+	std::shared_lock<std::shared_mutex> lm (_lock, std::try_to_lock);
+	if (!lm.owns_lock ()) {
+		return;
+	}
+	for (auto const& m : _masters) {
+		m->reset (false);
+	}
+}
+
 XMLNode&
 TransportMasterManager::get_state () const
 {

@@ -69,6 +69,9 @@ public:
 	/* Process thread, each cycle: feeds every master its input. Real-time safe (it
 	 * skips the cycle when the list is being changed). */
 	void pre_process_transport_masters (pframes_t nframes, samplepos_t now);
+	/* (process thread) every master starts listening afresh, its position
+	 * kept: after cycles that no outside timecode could follow */
+	void reset_transport_masters ();
 	/* Process thread: the current master, valid until the manager ends. */
 	TransportMaster* current_in_process_context () const { return _current_raw.load (std::memory_order_acquire); }
 
