@@ -2462,6 +2462,8 @@ private:
 
 	std::map<TimeAxisView*, int32_t> _pending_resizes;
 	sigc::connection _redisplay_idle;
+	/* between suspend_route_redisplay and resume_route_redisplay */
+	bool _route_redisplay_suspended = false;
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;
 	bool _pending_first_idle;

@@ -717,7 +717,8 @@ Editor::remove_row (TimeAxisView* tv)
 void
 Editor::queue_redisplay_track_views ()
 {
-	if (_redisplay_idle.connected ()) {
+	/* a batch of row changes under way: laid out once, when it ends */
+	if (_route_redisplay_suspended || _redisplay_idle.connected ()) {
 		return;
 	}
 	/* after the toolkit's own work, before it redraws */
@@ -734,12 +735,14 @@ Editor::idle_redisplay ()
 void
 Editor::suspend_route_redisplay ()
 {
+	_route_redisplay_suspended = true;
 	_redisplay_idle.disconnect ();
 }
 
 void
 Editor::resume_route_redisplay ()
 {
+	_route_redisplay_suspended = false;
 	queue_redisplay_track_views ();
 }
 
