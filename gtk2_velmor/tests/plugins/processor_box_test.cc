@@ -5,6 +5,8 @@
 
 #include "plugin_test_util.h"
 
+#include "zelt/compose.h"
+#include "zelt/strutils.h"
 #include "zelt/xml.h"
 
 #include "velmor/media/audioregion.h"
@@ -12,6 +14,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/plugins/unknown_processor.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/config/rc_configuration.h"
@@ -23,6 +26,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include <gdk/gdkkeysyms.h>
+
+#include <map>
 
 #include "../common/test_support.h"
 #include "../common/x_outside.h"
@@ -601,7 +606,8 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 		if (Gtk::Menu* m = box.processor_menu ()) {
 			m->popdown ();
 		}
-		return ProcessorBox::edit_action->get_sensitive ();
+		/* (the stand-in EQ has no editor of its own: its generic one) */
+		return ProcessorBox::edit_generic_action->get_sensitive ();
 	};
 
 	struct Case {
@@ -619,7 +625,7 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 		}
 		EXPECT_EQ (box.processor_can_be_edited (pi), c.editable) << "the plug-in";
 		EXPECT_EQ (box.processor_can_be_edited (send), c.editable) << "the send";
-		EXPECT_EQ (menu_edit (), c.editable) << "\"Edit...\" in the menu";
+		EXPECT_EQ (menu_edit (), c.editable) << "\"Edit with generic controls...\" in the menu";
 		ProcessorEntry* e = row (box, pi);
 		ASSERT_TRUE (e);
 		press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
@@ -1347,5 +1353,121 @@ TEST_F (ProcessorBoxTest, DiskIOPositionsAreOneChoice)
 		}
 		box.processor_menu ()->popdown ();
 		EXPECT_EQ (track->disk_io_point (), points[i]) << "opening the menu moves nothing";
+	}
+}
+
+/* The context menu's actions follow what is selected: a stand-in for a
+ * missing plug-in can only be deleted, aux sends and stand-ins keep their
+ * names, "Edit..." is for a plug-in with an editor of its own. And they follow the
+ * route: the monitor section and foldback busses take no inserts or
+ * external sends, the surround master not even plug-ins. */
+TEST_F (ProcessorBoxTest, ContextMenuActionsFollowTheSelectionAndTheRoute)
+{
+	std::shared_ptr<AudioTrack> track = add_tracks (1).front ();
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (track);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, peer_uri) }));
+	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (track);
+	ASSERT_EQ (pis.size (), 2u);
+	ASSERT_TRUE (ProcessorBox::plugin_has_own_editor (pis[0]) && !ProcessorBox::plugin_has_own_editor (pis[1]));
+	std::shared_ptr<Send> send (new Send (*_session, track->pannable (), track->mute_master ()));
+	ASSERT_EQ (track->add_processor (send, PostFader), 0);
+	box.choose_aux (fx);
+	std::shared_ptr<InternalSend> aux = track->internal_send_for (fx);
+	ASSERT_TRUE (aux);
+	XMLNode& saved = pis[0]->get_state ();
+	std::shared_ptr<Processor> stub (new UnknownProcessor (*_session, saved));
+	delete &saved;
+	ASSERT_EQ (track->add_processor (stub, PostFader), 0);
+	box.redisplay_processors ();
+	laid_out (box);
+
+	auto sensitive = [] (char const* action) { return ProcessorBox::processor_box_actions->get_action (action)->get_sensitive (); };
+	auto open_menu = [&] (ProcessorBox& b, std::vector<std::shared_ptr<Processor>> const& selected) {
+		b.display ().deselect_all ();
+		for (auto const& p : selected) {
+			ProcessorEntry* e = row (b, p);
+			press_row (b, e, 1, selected.size () > 1 ? Zedor2ezu::Keyboard::PrimaryModifier : 0);
+			release_row (b, e, 1, selected.size () > 1 ? Zedor2ezu::Keyboard::PrimaryModifier : 0);
+		}
+		b.show_processor_menu (GDK_CURRENT_TIME);
+		std::map<std::string, bool> items;
+		for (Gtk::Widget* w : b.processor_menu ()->get_children ()) {
+			if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+				items[mi->get_name ()] = mi->get_sensitive ();
+			}
+		}
+		std::map<std::string, bool> state;
+		for (char const* a : { "cut", "copy", "delete", "backspace", "rename", "manage-pins", "edit", "edit-generic" }) {
+			state[a] = sensitive (a);
+		}
+		state["controls"] = items["controls"];
+		state["presets"] = items["presets"];
+		b.processor_menu ()->popdown ();
+		drain ();
+		return state;
+	};
+
+	struct Case {
+		char const* what;
+		std::vector<std::shared_ptr<Processor>> selected;
+		bool cut, copy, del, rename, pins, edit, edit_generic, controls;
+	} const cases[] = {
+		{ "nothing", {}, false, false, false, false, false, false, false, false },
+		{ "a plug-in with its own editor", { pis[0] }, true, true, true, true, true, true, true, true },
+		{ "a plug-in without", { pis[1] }, true, true, true, true, true, false, true, true },
+		{ "two plug-ins", { pis[0], pis[1] }, true, true, true, false, false, false, true, false },
+		{ "a stand-in", { stub }, false, false, true, false, false, false, false, false },
+		{ "a stand-in and a plug-in", { stub, pis[0] }, false, false, true, false, false, false, true, false },
+		{ "an aux send", { aux }, true, true, true, false, false, false, true, true },
+		{ "an external send", { send }, true, true, true, true, false, false, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::map<std::string, bool> st = open_menu (box, c.selected);
+		EXPECT_EQ (st["cut"], c.cut) << "cut";
+		EXPECT_EQ (st["copy"], c.copy) << "copy";
+		EXPECT_EQ (st["delete"], c.del) << "delete";
+		EXPECT_EQ (st["backspace"], c.del) << "backspace";
+		EXPECT_EQ (st["rename"], c.rename) << "rename";
+		EXPECT_EQ (st["manage-pins"], c.pins) << "manage-pins";
+		EXPECT_EQ (st["edit"], c.edit) << "edit";
+		EXPECT_EQ (st["edit-generic"], c.edit_generic) << "edit-generic";
+		EXPECT_EQ (st["controls"], c.controls) << "the controls item";
+	}
+	/* the menu gone, the keys work again */
+	EXPECT_TRUE (sensitive ("cut") && sensitive ("copy") && sensitive ("delete"));
+
+	_session->add_monitor_section ();
+	_session->add_surround_master ();
+	RouteList fb = _session->new_audio_route (1, 2, nullptr, 1, "Foldback", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_TRUE (_session->monitor_out () && _session->surround_master () && fb.size () == 1);
+	struct Kind {
+		char const* what;
+		std::shared_ptr<Route> route;
+		bool plugins, inserts;
+	} const kinds[] = {
+		{ "a track", track, true, true },
+		{ "the master bus", _session->master_out (), true, true },
+		{ "the monitor section", _session->monitor_out (), true, false },
+		{ "a foldback bus", fb.front (), true, false },
+		{ "the surround master", _session->surround_master (), false, false },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.what);
+		ProcessorBox& b = k.route == track ? box : box_for (k.route);
+		open_menu (b, {});
+		EXPECT_EQ (sensitive ("newplugin"), k.plugins);
+		EXPECT_EQ (sensitive ("newinsert"), k.inserts);
+		EXPECT_EQ (sensitive ("newsend"), k.inserts);
+		bool item = false;
+		b.show_processor_menu (GDK_CURRENT_TIME);
+		for (Gtk::Widget* w : b.processor_menu ()->get_children ()) {
+			if (w->get_name () == "newplugin") {
+				item = w->get_sensitive ();
+			}
+		}
+		b.processor_menu ()->popdown ();
+		EXPECT_EQ (item, k.plugins) << "the \"New Plugin\" item";
 	}
 }
