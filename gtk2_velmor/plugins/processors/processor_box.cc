@@ -1628,7 +1628,10 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	}
 	ProcessorList pl;
 	for (auto const& p : plugins) {
-		pl.push_back (std::shared_ptr<Processor> (new PluginInsert (*_session, p)));
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, p));
+		/* "Make new plugins active" off: a dropped plug-in comes in bypassed */
+		pi->enable (Config->get_new_plugins_active ());
+		pl.push_back (pi);
 	}
 	Route::ProcessorStreams err;
 	if (_route->add_processors (pl, processor_for_drop (position), &err)) {

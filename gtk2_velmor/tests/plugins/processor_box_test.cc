@@ -1087,6 +1087,53 @@ TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
 }
 
+/* "Make new plugins active": off, a plug-in or favourite dropped on the box
+ * or chosen in the selector comes in switched off; on, it runs. */
+TEST_F (ProcessorBoxTest, NewPluginsStartAsTheOptionSays)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr const info = pm.find_plugin (LV2, geq_uri);
+	ASSERT_TRUE (info);
+	bool const was = Config->get_new_plugins_active ();
+	auto drop = [&] (char const* target, std::string const& text) {
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern (target, FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set (target, 8, (guint8 const*) text.c_str (), (int) text.size ());
+		box.display ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, 1000, data, 0, 0);
+	};
+	struct Case {
+		char const* how;
+		bool option;
+	} const cases[] = {
+		{ "dropped", false }, { "dropped", true }, { "a dropped favourite", false }, { "a dropped favourite", true },
+		{ "chosen in the selector", false }, { "chosen in the selector", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.how) + (c.option ? ", option on" : ", option off"));
+		Config->set_new_plugins_active (c.option);
+		std::string const how = c.how;
+		if (how == "dropped") {
+			drop ("x-velmor/plugin.info", PluginSelector::drag_text ({ info }));
+		} else if (how == "a dropped favourite") {
+			drop ("x-velmor/plugin.favorite", ZELT::string_compose ("%1\n%2\n\n", (int) info->type, info->unique_id));
+		} else {
+			ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, geq_uri) }));
+		}
+		std::vector<std::shared_ptr<PluginInsert>> const v = inserts (bus);
+		ASSERT_EQ (v.size (), 1u);
+		EXPECT_EQ (v.front ()->active (), c.option);
+		drain ();
+		ProcessorEntry* e = row (box, v.front ());
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->button ().get_active (), c.option) << "the row's LED";
+		ASSERT_EQ (bus->remove_processor (v.front ()), 0);
+	}
+	Config->set_new_plugins_active (was);
+}
+
 /* What the box must never do: remove the strip's fader (by the delete gesture or
  * an operation), or apply a template file from outside the template folders. */
 TEST_F (ProcessorBoxTest, FaderAndForeignTemplatesAreLeftAlone)

@@ -854,9 +854,20 @@ Route::add_processor (std::shared_ptr<Processor> proc, std::shared_ptr<Processor
 			fan_out = (a & 4) != 0;
 		}
 	}
+	/* a new processor may not start: it comes in inactive (one that another
+	 * route or a saved state made keeps its state) */
+	bool const fresh = !proc->owner ();
+	bool const was_active = proc->active ();
+	if (fresh && !activation_allowed && was_active) {
+		proc->deactivate ();
+	}
 	ProcessorList pl;
 	pl.push_back (proc);
 	const int r = add_processors (pl, before, err);
+	if (r != 0 && fresh && !activation_allowed && was_active) {
+		/* refused: handed back as it came */
+		proc->activate ();
+	}
 	if (r == 0 && activation_allowed && !proc->active ()) {
 		proc->activate ();
 	}
