@@ -811,6 +811,59 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
 }
 
+/* A row's label and tooltip say what it is: an aux send panning on its own
+ * is marked "^" and every panning send's tooltip says whether its panner is
+ * the route's; a replicated plug-in is marked "*" and says how often; a
+ * plug-in with an inline display says how to toggle it. */
+TEST_F (ProcessorBoxTest, RowLabelsAndTooltipsSayWhatTheRowIs)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, "urn:praxel:test:level-display") }));
+	box.choose_aux (fx);
+	std::shared_ptr<InternalSend> aux = bus->internal_send_for (fx);
+	ASSERT_TRUE (aux && aux->has_panner ()) << "a stereo bus's aux send pans";
+	std::shared_ptr<PluginInsert> eq = inserts (bus).at (0);
+	std::shared_ptr<PluginInsert> display = inserts (bus).at (1);
+	ASSERT_EQ (eq->get_count (), 2u) << "a mono EQ on a stereo bus runs twice";
+	laid_out (box);
+	auto tip = [&] (std::shared_ptr<Processor> const& p) {
+		ProcessorEntry* e = row (box, p);
+		return e ? std::string (e->button ().get_tooltip_markup ()) : std::string ();
+	};
+	auto has = [] (std::string const& text, std::string const& part) { return text.find (part) != std::string::npos; };
+
+	std::string const dn = aux->display_name ();
+	struct Case {
+		bool linked;
+		std::string wide, narrow, pan;
+	} const cases[] = {
+		{ false, "^ " + dn, "^" + ZELT::short_version (dn, 5), "\n(Send has independent panner)" },
+		{ true, dn, ZELT::short_version (dn, 5), "\n(Send panner is linked)" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.linked ? "linked" : "independent");
+		aux->set_panner_linked_to_route (c.linked);
+		box.redisplay_processors ();
+		ProcessorEntry* e = row (box, aux);
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->name (Wide), c.wide);
+		EXPECT_EQ (e->name (Narrow), c.narrow);
+		std::string const t = tip (aux);
+		EXPECT_TRUE (t.size () >= c.pan.size () && t.compare (t.size () - c.pan.size (), std::string::npos, c.pan) == 0) << t;
+		EXPECT_EQ (e->button ().get_text (), c.wide) << "the button shows it";
+	}
+
+	ProcessorEntry* e = row (box, eq);
+	ASSERT_TRUE (e);
+	EXPECT_EQ (e->name (Wide), "* " + eq->display_name ());
+	EXPECT_TRUE (has (tip (eq), "\nThis plugin has been replicated 2 times.")) << tip (eq);
+	EXPECT_FALSE (has (tip (eq), "inline-display"));
+	std::string const toggle = "\n" + Zedor2ezu::Keyboard::tertiary_modifier_name () + "+double-click to toggle inline-display";
+	EXPECT_TRUE (has (tip (display), toggle)) << tip (display);
+}
+
 /* A row's inline controls are made only when first shown: a slider over
  * the parameter's interface range for a continuous parameter, a switch
  * with an LED for an on/off one. The slider and the parameter follow each
