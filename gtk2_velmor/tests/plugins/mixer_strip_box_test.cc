@@ -165,4 +165,3 @@ TEST_F (MixerStripBoxTest, FanOutWithTheEngineStoppedWarnsAndChangesNothing)
 	drums->output ()->audio (0)->get_connections (after);
 	EXPECT_EQ (after, connected) << "the instrument's outputs are left as they were";
 }
-

@@ -6,6 +6,9 @@
 
 #include "plugin_test_util.h"
 
+/* (before the X headers, whose macros clash with its signal names) */
+#include "strips/meters/level_meter.h"
+
 #include <functional>
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
@@ -32,6 +35,7 @@
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
+#include "routing/io_selector.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
@@ -44,6 +48,7 @@
 #include "plugins/windows/time_ctl_gui.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/selector/plugin_setup_dialog.h"
+#include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
 #include "config/piano_keyboard.h"
@@ -1190,6 +1195,10 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && w.ui ().invert_button ().get_mapped (); }));
 	VelmorWidgets::VelmorButton& b = w.ui ().invert_button ();
 	EXPECT_FALSE (b.get_active ());
+	/* the routing grid of the send's outputs is beside its fader */
+	EXPECT_EQ (w.ui ().io_selector ().io (), sends[1]->output ());
+	EXPECT_EQ (w.ui ().io_selector ().get_parent (), &w.ui ());
+	EXPECT_TRUE (run_until ([&] () { return w.ui ().io_selector ().get_mapped (); }));
 
 	struct Case {
 		bool inverted;
@@ -1213,6 +1222,49 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 	ASSERT_EQ (sends[1]->set_state (state, 0), 0);
 	delete &state;
 	EXPECT_EQ (sends[1]->polarity_control ()->get_value (), 1.0);
+}
+
+/* A return's window holds its fader and meter with the routing grid of the
+ * ports it brings in beside them; the meter follows a change of the
+ * return's inputs, not a mere connection. */
+TEST_F (PluginWindowTest, ReturnWindowShowsItsGridAndFollowsItsInputs)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<Return> ret (new Return (*_session, false));
+	ASSERT_TRUE (ret->input ());
+	ASSERT_EQ (ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this), 0);
+	ASSERT_EQ (bus->add_processor (ret, PreFader), 0);
+
+	ReturnUIWindow w (ret, _session.get ());
+	w.show ();
+	ReturnUI& ui = w.ui ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && ui.io_selector ().get_mapped (); })) << "the grid is in the window";
+	EXPECT_EQ (w.get_title (), "Return " + ret->name ());
+	EXPECT_EQ (w.get_name (), "ReturnUIWindow");
+	EXPECT_EQ (ui.get_name (), "ReturnUIFrame");
+	EXPECT_EQ (ui.gain_meter ().get_gain_slider ().get_name (), "ReturnUIFader");
+	EXPECT_EQ (ui.io_selector ().io (), ret->input ()) << "the ports the return brings in";
+	EXPECT_EQ (ui.io_selector ().get_parent (), &ui) << "beside the meter, not in a window of its own";
+	Gtk::Allocation const grid = ui.io_selector ().get_allocation ();
+	Gtk::Allocation const meter = ui.gain_meter ().get_allocation ();
+	EXPECT_GE (grid.get_x (), meter.get_x () + meter.get_width ()) << "right of the meter";
+	LevelMeterHBox& bars = ui.gain_meter ().level_meter_widget ();
+	EXPECT_EQ (bars.n_bars_packed (), 1u);
+
+	struct Step {
+		char const* what;
+		std::function<void ()> change;
+		size_t bars;
+	} const steps[] = {
+		{ "a second input", [&] () { ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this); }, 2 },
+		{ "a connection", [&] () { ret->input ()->audio (0)->connect ("system:capture_1"); }, 2 },
+		{ "back to one", [&] () { ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this); }, 1 },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.change ();
+		EXPECT_TRUE (run_until ([&] () { return bars.n_bars_packed () == st.bars; })) << bars.n_bars_packed ();
+	}
 }
 
 /* The output choices of "Plugin Setup": the usual counts for a plug-in that

@@ -1593,6 +1593,23 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 		 * onto the route (added now or loaded with the session) */
 		p->ActiveChanged.connect_same_thread (c, [this] () { _session.set_dirty (); });
 	}
+	/* a return given more or fewer inputs: its fader and meter are sized for
+	 * its ports when the route configures, so the route configures again */
+	std::shared_ptr<Return> ret = std::dynamic_pointer_cast<Return> (p);
+	if (ret && ret->input ()) {
+		ret->input ()->changed.connect_same_thread (c, [this] (IOChange change, void*) {
+			if (!(change.type & IOChange::ConfigurationChanged)) {
+				return;
+			}
+			{
+				std::unique_lock<std::shared_mutex> lm (_processor_lock);
+				suspend_process_list ();
+				configure_processors_unlocked (nullptr);
+				publish_process_list ();
+			}
+			processors_changed (RouteProcessorChange ());
+		});
+	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 	if (!pi) {
 		return;
