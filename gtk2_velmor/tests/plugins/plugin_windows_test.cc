@@ -9,6 +9,7 @@
 /* (before the X headers, whose macros clash with its signal names) */
 #include "strips/meters/level_meter.h"
 
+#include <array>
 #include <functional>
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
@@ -865,6 +866,128 @@ TEST_F (PluginWindowTest, AnalysisViewMeasuresTheResponse)
 	EXPECT_NEAR (view->freq_at (view->x_at (1000, 400), 400), 1000, 1e-6);
 	view->set_range (5);
 	EXPECT_FLOAT_EQ (view->db_max (), 64.f);
+}
+
+/* The analysis graph: its grids and labels drawn once and kept until the
+ * range or the phase option changes, the flat response of an EQ at rest as a
+ * white line at 0 dB, a dotted line at the bin under the pointer and the
+ * read-out of its frequency, level and phase. */
+TEST_F (PluginWindowTest, AnalysisGraphDrawsItsGridsCurvesAndPointer)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ui->analysis_expander ().set_expanded (true);
+	PluginEqGui* view = ui->analysis_view ();
+	ASSERT_TRUE (view);
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped () && view->scales_cached (); })) << "drawn once shown";
+	view->run_impulse_analysis ();
+	float db = 1, phase = 1;
+	ASSERT_TRUE (view->response_at (1000, db, phase));
+	ASSERT_NEAR (db, 0.f, 0.1f) << "an EQ at rest passes everything";
+
+	/* the controls beside the graph */
+	bool range_label = false;
+	for (Gtk::Widget* c : view->get_children ()) {
+		if (Gtk::HBox* b = dynamic_cast<Gtk::HBox*> (c)) {
+			for (Gtk::Widget* l : b->get_children ()) {
+				if (Gtk::Label* t = dynamic_cast<Gtk::Label*> (l)) {
+					range_label |= t->get_text () == "Range:";
+				}
+			}
+		}
+	}
+	EXPECT_TRUE (range_label);
+	EXPECT_EQ (view->info_label ().get_name (), "PluginAnalysisInfoLabel");
+	EXPECT_TRUE (view->show_phase_button ().get_active ()) << "phase shown from the start";
+
+	int const W = (int) view->area_width (), H = (int) view->area_height ();
+	ASSERT_GE (W, 200);
+	ASSERT_GE (H, 200);
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_RGB24, W, H);
+	auto paint = [&] () {
+		cairo_t* cr = cairo_create (img);
+		view->paint_graph (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (img);
+	};
+	auto rgb = [&] (int x, int y) {
+		unsigned char const* d = cairo_image_surface_get_data (img) + y * cairo_image_surface_get_stride (img) + x * 4;
+		return std::array<int, 3> { d[2], d[1], d[0] };
+	};
+	auto x_of = [&] (double hz) { return (int) std::lround (view->x_at (hz, W)); };
+	/* a colour, give or take the rounding of its alpha */
+	auto near = [] (std::array<int, 3> const& a, std::array<int, 3> const& b) {
+		return std::abs (a[0] - b[0]) <= 2 && std::abs (a[1] - b[1]) <= 2 && std::abs (a[2] - b[2]) <= 2;
+	};
+	paint ();
+
+	/* below the lowest level line and the phase grid: the frequency lines alone */
+	int const low = (int) (H * 22.5 / 24);
+	EXPECT_TRUE (near (rgb (x_of (1000), low), { 77, 77, 77 })) << "the 1k line";
+	EXPECT_EQ (rgb (x_of (1000) + 4, low), (std::array<int, 3> { 0, 0, 0 })) << "the black background";
+	/* the 1k label runs down from the top, left of its line */
+	int label = 0;
+	for (int x = x_of (1000) - 14; x < x_of (1000) - 1; ++x) {
+		for (int y = 3; y < 30; ++y) {
+			label = std::max (label, rgb (x, y)[0]);
+		}
+	}
+	EXPECT_GT (label, 60) << "the 1k label";
+	EXPECT_LE (label, 102);
+
+	/* the level grid of 3 dB steps: +9 dB dashed (clear of the phase grid) */
+	int const x_mid = (x_of (2000) + x_of (5000)) / 2;
+	int const y3 = (int) std::lround (view->level_y (9));
+	int lit = 0, dark = 0;
+	for (int x = x_mid - 8; x < x_mid + 8; ++x) {
+		(near (rgb (x, y3), { 51, 51, 51 }) ? lit : dark) += 1;
+	}
+	EXPECT_GT (lit, 3) << "the +9 dB line";
+	EXPECT_GT (dark, 3) << "dashed";
+	/* the phase grid: 45 degrees up */
+	int const y45 = (int) std::lround ((H - H / 8.0) / 2.0);
+	EXPECT_TRUE (near (rgb (x_mid, y45), { 82, 92, 20 }));
+	/* the flat response: white at 0 dB */
+	std::array<int, 3> const flat = rgb (x_mid, (int) std::lround (view->level_y (0)));
+	EXPECT_GE (flat[0], 240);
+	EXPECT_GE (flat[2], 240);
+
+	/* the phase option off: no phase grid at once */
+	view->show_phase_button ().set_active (false);
+	EXPECT_FALSE (view->scales_cached ());
+	paint ();
+	EXPECT_EQ (rgb (x_mid, y45), (std::array<int, 3> { 0, 0, 0 }));
+
+	/* the pointer at 3 kHz: a dotted line there and the read-out */
+	GdkEventMotion ev = GdkEventMotion ();
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = view->graph_area ().get_window ()->gobj ();
+	ev.x = x_of (3000);
+	ev.y = H / 2;
+	gtk_widget_event (GTK_WIDGET (view->graph_area ().gobj ()), (GdkEvent*) &ev);
+	int const px = view->pointer_bin_x ();
+	EXPECT_NEAR (px, x_of (3000), 1);
+	std::string const text = view->info_label ().get_text ();
+	EXPECT_EQ (text.find ("3."), 0u) << text;
+	EXPECT_NE (text.find ("kHz   +0.0dB"), std::string::npos) << text;
+	EXPECT_EQ (text.find ("\u00b0"), std::string::npos) << "no phase while it is not shown: " << text;
+	paint ();
+	int white = 0, black = 0;
+	for (int y = low - 6; y < low + 6; ++y) {
+		int const v = rgb (px, y)[0];
+		white += v > 120;
+		black += v < 20;
+	}
+	EXPECT_GT (white, 2) << "the pointer's line";
+	EXPECT_GT (black, 2) << "dotted";
+
+	/* at the left edge: 1 Hz and no line */
+	view->update_pointer_info (0);
+	EXPECT_EQ (view->info_label ().get_text ().find ("1Hz"), 0u) << view->info_label ().get_text ();
+	EXPECT_EQ (view->pointer_bin_x (), 0);
+	cairo_surface_destroy (img);
 }
 
 /* "Manual Config" keeps the insert's present shape as a manual configuration, in
