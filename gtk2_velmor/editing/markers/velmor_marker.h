@@ -57,6 +57,12 @@ public:
 	Temporal::timepos_t position () const { return _position; }
 	// the label text
 	void set_name (std::string const&);
+	/* the cue a Cue marker stands for: its label shows that cue's name, or
+	 * nothing for the cue that stops all cues (INT32_MAX); -1 until set */
+	void set_cue_index (int32_t);
+	int32_t cue_index () const { return _cue_index; }
+	/* what the label reads */
+	std::string label_text () const;
 	/* a range's end draws its label on the left of its mark */
 	bool label_on_left () const;
 	/* the room (pixels) on that side of the mark, less the mark's own
@@ -79,6 +85,7 @@ public:
 	Type type () const { return _type; }
 	// the flag's own colour (RGBA), shown when neither selected nor entered
 	void set_color (uint32_t);
+	uint32_t color () const { return _color; }
 	void set_selected (bool);
 	bool selected () const { return _selected; }
 	// how far down the line reaches, in pixels
@@ -103,6 +110,7 @@ private:
 	VelmorCanvas::Line* line;
 	std::string _name;
 	Type _type;
+	int32_t _cue_index;
 	Temporal::timepos_t _position;
 	uint32_t _color;
 	bool _selected;

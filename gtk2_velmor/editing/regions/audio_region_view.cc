@@ -280,12 +280,12 @@ AudioRegionView::make_waves ()
 	tmp_waves.assign (nchans, nullptr);
 	wave_ready.assign (nchans, false);
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	for (uint32_t n = 0; n < nchans; ++n) {
-		if (n >= ar->n_channels ()) {
-			/* a channel the region does not have gets no wave */
-			wave_ready[n] = true;
-			continue;
-		}
+	/* a channel the region does not have gets no wave: counted as ready
+	 * before any wave comes, or the last wave would find it missing */
+	for (uint32_t n = ar->n_channels (); n < nchans; ++n) {
+		wave_ready[n] = true;
+	}
+	for (uint32_t n = 0; n < std::min (nchans, ar->n_channels ()); ++n) {
 		std::shared_ptr<VELMOR::AudioSource> src = ar->audio_source (n);
 		ZELT::ScopedConnection* conn = 0;
 		std::weak_ptr<int> alive (_alive);
@@ -357,6 +357,47 @@ AudioRegionView::set_realised (bool yn)
 	}
 }
 
+void
+AudioRegionView::set_amplitude_above_axis (double a)
+{
+	_amplitude_above_axis = a;
+	for (WaveView* w : waves) {
+		w->set_amplitude_above_axis (a);
+	}
+}
+
+void
+AudioRegionView::reload_waves ()
+{
+	if (!_initialised || !_realised) {
+		return;
+	}
+	drop_waves ();
+	create_waves ();
+}
+
+void
+AudioRegionView::hide_xfades ()
+{
+	for (bool start : { true, false }) {
+		if (XFadeCurve* c = start ? start_xfade_curve : end_xfade_curve) {
+			c->hide ();
+		}
+		(start ? start_xfade_visible : end_xfade_visible) = false;
+	}
+}
+
+void
+AudioRegionView::show_xfades ()
+{
+	for (bool start : { true, false }) {
+		if (XFadeCurve* c = start ? start_xfade_curve : end_xfade_curve) {
+			c->show ();
+			(start ? start_xfade_visible : end_xfade_visible) = true;
+		}
+	}
+}
+
 std::shared_ptr<RegionFxLine>
 AudioRegionView::get_fx_line ()
 {
@@ -394,6 +435,7 @@ AudioRegionView::create_one_wave (uint32_t which)
 	wave->set_start_shift (1.0);
 	wave->set_shape ((int) ui.get_waveform_shape () == 1 ? WaveView::Rectified : WaveView::Normal);
 	wave->set_logscaled ((int) ui.get_waveform_scale () == 1);
+	wave->set_amplitude_above_axis (_amplitude_above_axis);
 	wave->set_data ("regionview", this);
 	if (!ui.get_show_waveforms ()) {
 		wave->hide ();

@@ -178,6 +178,20 @@ public:
 	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
 	/* the fades drawn again: shown or hidden by the session's option */
 	void reset_fade_shapes ();
+	/* the waveforms' vertical zoom (1.0: full scale fills the height),
+	 * for the waves shown and those still to come */
+	void set_amplitude_above_axis (double);
+	double amplitude_above_axis () const { return _amplitude_above_axis; }
+	std::vector<VelmorWaveView::WaveView*> const& wave_views () const { return waves; }
+	/* the waveforms made again (the track's channel count changed); a view
+	 * off the screen makes them when it comes near it */
+	void reload_waves ();
+	/* the crossfade curves of both ends hidden or shown again; whether
+	 * each end's was last shown */
+	void hide_xfades ();
+	void show_xfades ();
+	bool start_xfade_shown () const { return start_xfade_visible; }
+	bool end_xfade_shown () const { return end_xfade_visible; }
 
 protected:
 	void region_changed (ZELT::PropertyChange const&) override;
@@ -227,6 +241,7 @@ private:
 	/* the line just installed shows `param` of the effect `plugin_id`
 	 * (none and UINT32_MAX: the envelope) */
 	void shown_line_changed (ZELT::ID const& plugin_id, uint32_t param);
+	double _amplitude_above_axis = 1.0;
 	VelmorCanvas::XFadeCurve* start_xfade_curve;
 	VelmorCanvas::XFadeCurve* end_xfade_curve;
 	bool start_xfade_visible;

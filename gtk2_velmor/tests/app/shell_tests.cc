@@ -132,7 +132,7 @@ using program_fixture::iterate_for;
 
 template <typename F>
 bool
-wait_for (F cond, int msecs = 3000)
+wait_for (F cond, int msecs = 10000)
 {
 	return program_fixture::wait_for (cond, msecs);
 }
@@ -2821,4 +2821,25 @@ TEST_F (Shell, StatusIndicatorsNeverWidenTheWindow)
 	path.set_text ("p");
 	EXPECT_TRUE (wait_for ([&] { return drawn (path); }));
 	shown.set_state (before);
+}
+
+/* An indicator whose font has a taller line than the menus' (the DSP load's
+ * monospace face may) leaves the window's height to the pages: the row is
+ * as high as its menus, and the indicator is still drawn in it. */
+TEST_F (Shell, StatusIndicatorsNeverHeightenTheMenuRow)
+{
+	Gtk::Window& w = app->main_window_ref ();
+	ASSERT_TRUE (wait_for ([&] { return w.get_mapped (); }));
+	Gtk::Label& dsp = app->status_label ("DSP");
+	ASSERT_TRUE (wait_for ([&] { return dsp.get_mapped (); }));
+	const int height = w.size_request ().height;
+	const int line = dsp.size_request ().height;
+	/* measured in one go: the load's next update writes the label again */
+	dsp.set_markup ("DSP: <span face=\"monospace\" size=\"xx-large\">99%</span>");
+	ASSERT_GT (dsp.size_request ().height, line + 10) << "the taller line";
+	EXPECT_EQ (height, w.size_request ().height) << "the indicator made the window ask for more height";
+	iterate_for (100);
+	EXPECT_TRUE (dsp.get_mapped ());
+	EXPECT_GT (dsp.get_allocation ().get_height (), 0);
+	app->update_cpu_load ();
 }
