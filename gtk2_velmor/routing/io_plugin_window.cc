@@ -39,6 +39,7 @@
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_ui.h"
+#include "plugins/windows/plugin_window_proxy.h"
 #include "routing/io_name_rules.h"
 #include "routing/io_selector_window.h"
 
@@ -55,53 +56,23 @@ scaled (int px)
 
 /* The window of an I/O plug-in's own or generic controls, kept by the
  * window manager as "IOP-<id>" so that it keeps its place and state while
- * the strips are made again. */
-class IOPlugWindowProxy : public WM::TypedProxy<PluginUIWindow>
+ * the strips are made again; it goes with its plug-in. */
+std::string
+iop_proxy_name (std::shared_ptr<IOPlug> const& p)
 {
-public:
-	IOPlugWindowProxy (std::shared_ptr<IOPlug> p)
-		: WM::TypedProxy<PluginUIWindow> (ZELT::string_compose ("IOP-%1", p->id ().to_s ()), "I/O")
-		, _plug (p)
-		, _want_custom (true)
-		, _is_custom (true)
-	{
-	}
+	return ZELT::string_compose ("IOP-%1", p->id ().to_s ());
+}
 
-	void set_custom_ui_mode (bool c) { _want_custom = c; }
-
-	void show_the_right_window ()
-	{
-		if (_window && _is_custom != _want_custom) {
-			drop_window ();
-		}
-		toggle ();
-	}
-
-protected:
-	PluginUIWindow* make_window () override
-	{
-		std::shared_ptr<IOPlug> p = _plug.lock ();
-		if (!p) {
-			return nullptr;
-		}
-		_is_custom = _want_custom && PluginUIWindow::has_editor (p->plugin ());
-		PluginUIWindow* w = new PluginUIWindow (p, false, _is_custom);
-		w->set_title (p->name ());
-		return w;
-	}
-
-private:
-	std::weak_ptr<IOPlug> _plug;
-	bool _want_custom;
-	bool _is_custom;
-};
-
-/* the proxies by plug-in, as long as the program runs */
-std::map<ZELT::ID, IOPlugWindowProxy*>&
-proxies ()
+PluginWindowProxy*
+iop_proxy (std::shared_ptr<IOPlug> const& p)
 {
-	static std::map<ZELT::ID, IOPlugWindowProxy*> m;
-	return m;
+	std::string const name = iop_proxy_name (p);
+	for (WM::ProxyBase* wp : WM::Manager::instance ().proxies ()) {
+		if (wp->name () == name) {
+			return dynamic_cast<PluginWindowProxy*> (wp);
+		}
+	}
+	return nullptr;
 }
 
 } // namespace
@@ -357,12 +328,11 @@ IOPluginWindow::IOPlugUI::IOPlugUI (std::shared_ptr<IOPlug> iop)
 	add (_frame);
 
 	/* the plug-in's window keeps its proxy while the strip is made again */
-	if (proxies ().find (iop->id ()) == proxies ().end ()) {
-		IOPlugWindowProxy* wp = new IOPlugWindowProxy (iop);
+	if (!iop_proxy (iop)) {
+		PluginWindowProxy* wp = new PluginWindowProxy (iop_proxy_name (iop), _("I/O"), iop);
 		if (XMLNode* ui = iop->session ().extra_xml ("UI")) {
 			wp->set_state (*ui, 0);
 		}
-		proxies ()[iop->id ()] = wp;
 		WM::Manager::instance ().register_window (wp);
 	}
 
@@ -430,14 +400,15 @@ IOPluginWindow::IOPlugUI::rename ()
 void
 IOPluginWindow::IOPlugUI::edit_plugin (bool own)
 {
-	auto i = proxies ().find (_iop->id ());
-	if (i == proxies ().end ()) {
+	PluginWindowProxy* wp = iop_proxy (_iop);
+	if (!wp) {
 		return;
 	}
-	i->second->set_custom_ui_mode (own);
-	i->second->show_the_right_window ();
+	/* a plug-in without an editor of its own shows its generic controls */
+	wp->set_custom_ui_wanted (own && _iop->plugin () && PluginUIWindow::has_editor (_iop->plugin ()));
+	wp->show_the_right_window ();
 	if (Gtk::Window* tlw = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
-		i->second->set_transient_for (*tlw);
+		wp->set_transient_for (*tlw);
 	}
 }
 

@@ -315,6 +315,33 @@ public:
 	/* Track-list redisplay: suspended while any caller holds a suspension. */
 	void enter_track_list_suspension ();
 	void leave_track_list_suspension ();
+	bool track_list_suspended () const { return _suspend_route_redisplay_counter.load () > 0; }
+
+	/* holds the editor's track-list redisplay suspended while it lives (no
+	 * editor: nothing to hold), so that a batch of route changes is laid out
+	 * once, on every way out of the scope */
+	class TrackListSuspension
+	{
+	public:
+		TrackListSuspension ()
+			: _editor (PublicEditor::instance ())
+		{
+			if (_editor) {
+				_editor->enter_track_list_suspension ();
+			}
+		}
+		~TrackListSuspension ()
+		{
+			if (_editor) {
+				_editor->leave_track_list_suspension ();
+			}
+		}
+		TrackListSuspension (TrackListSuspension const&) = delete;
+		TrackListSuspension& operator= (TrackListSuspension const&) = delete;
+
+	private:
+		PublicEditor* _editor;
+	};
 
 protected:
 	virtual void suspend_route_redisplay () {}

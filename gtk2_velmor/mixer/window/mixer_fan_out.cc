@@ -116,6 +116,8 @@ MixerFanOut::run (std::shared_ptr<Route> r, bool to_busses, bool group)
 		ps->set_bypassed (true);
 	}
 	if (std::shared_ptr<AutomationControl> ma = r->master_send_enable_control ()) {
+		/* a touch, so that automation being written records the change */
+		ma->start_touch (Temporal::timepos_t (_session.transport_sample ()));
 		ma->set_value (0.0, ZELT::Controllable::NoGroup);
 	}
 	for (uint32_t p = 0; p < n; ++p) {

@@ -58,6 +58,7 @@
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
+#include "editing/editor/public_editor.h"
 #include "export/export_dialog.h"
 #include "mixer/window/mixer_group_list.h"
 #include "mixer/window/mixer_actions.h"
@@ -1216,9 +1217,15 @@ Mixer_UI::fast_update_strips ()
 void
 Mixer_UI::fan_out (std::weak_ptr<Route> wr, bool to_busses, bool group)
 {
+	/* asking queues the engine's own warning when it is stopped */
+	if (!VELMOR_UI_UTILS::engine_is_running ()) {
+		return;
+	}
 	std::shared_ptr<Route> r = wr.lock ();
 	if (!r || !_session) {
 		return;
 	}
+	/* the editor lays out its rows once, after the last new route */
+	PublicEditor::TrackListSuspension held;
 	MixerFanOut (*_session, this).run (r, to_busses, group);
 }

@@ -19,6 +19,7 @@
 #include "velmor/mixer/port_insert.h"
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
+#include "velmor/mixer/surround_send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -1627,7 +1628,10 @@ ProcessorBox::plugin_drop (Gtk::SelectionData const& data, ProcessorEntry* posit
 	}
 	ProcessorList pl;
 	for (auto const& p : plugins) {
-		pl.push_back (std::shared_ptr<Processor> (new PluginInsert (*_session, p)));
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, p));
+		/* "Make new plugins active" off: a dropped plug-in comes in bypassed */
+		pi->enable (Config->get_new_plugins_active ());
+		pl.push_back (pi);
 	}
 	Route::ProcessorStreams err;
 	if (_route->add_processors (pl, processor_for_drop (position), &err)) {
@@ -1683,26 +1687,76 @@ ProcessorBox::build_menu ()
 	_processor_menu->signal_unmap ().connect (sigc::mem_fun (*this, &ProcessorBox::processor_menu_unmapped));
 }
 
+bool
+ProcessorBox::stub_processor_selected () const
+{
+	std::vector<std::shared_ptr<Processor>> sel;
+	get_selected_processors (sel);
+	return std::any_of (sel.begin (), sel.end (), [] (std::shared_ptr<Processor> const& p) { return (bool) std::dynamic_pointer_cast<UnknownProcessor> (p); });
+}
+
+bool
+ProcessorBox::channelstrip_selected () const
+{
+	std::vector<std::shared_ptr<Processor>> sel;
+	get_selected_processors (sel);
+	return std::any_of (sel.begin (), sel.end (), [] (std::shared_ptr<Processor> const& p) {
+		std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+		return pi && pi->channel_strip_type () != Processor::NotChannelStrip;
+	});
+}
+
+bool
+ProcessorBox::surrsend_selected () const
+{
+	std::vector<std::shared_ptr<Processor>> sel;
+	get_selected_processors (sel);
+	return std::any_of (sel.begin (), sel.end (), [] (std::shared_ptr<Processor> const& p) { return (bool) std::dynamic_pointer_cast<SurroundSend> (p); });
+}
+
+bool
+ProcessorBox::can_cut () const
+{
+	std::vector<std::shared_ptr<Processor>> sel;
+	get_selected_processors (sel);
+	return std::any_of (sel.begin (), sel.end (), [] (std::shared_ptr<Processor> const& p) {
+		return std::dynamic_pointer_cast<PluginInsert> (p) || std::dynamic_pointer_cast<Send> (p) || std::dynamic_pointer_cast<Return> (p);
+	});
+}
+
 void
 ProcessorBox::set_menu_sensitivity ()
 {
 	std::vector<std::shared_ptr<Processor>> sel;
 	get_selected_processors (sel);
-	bool any_copyable = false;
-	bool any_plugin = false;
-	for (auto const& p : sel) {
-		any_copyable |= clipboard_accepts (p);
-		any_plugin |= (bool) std::dynamic_pointer_cast<PluginInsert> (p);
-	}
-	cut_action->set_sensitive (any_copyable);
-	copy_action->set_sensitive (any_copyable);
-	delete_action->set_sensitive (!sel.empty ());
-	backspace_action->set_sensitive (!sel.empty ());
+	std::shared_ptr<Processor> const single = sel.size () == 1 ? sel.front () : std::shared_ptr<Processor> ();
+	std::shared_ptr<PluginInsert> const single_pi = std::dynamic_pointer_cast<PluginInsert> (single);
+	uint32_t const flags = _route ? (uint32_t) _route->presentation_info ().flags () : 0;
+
+	/* the surround master takes no plug-ins; it, the monitor section and
+	 * foldback busses take no inserts or external sends */
+	processor_box_actions->get_action ("newplugin")->set_sensitive (!(flags & 0x8000));
+	processor_box_actions->get_action ("newinsert")->set_sensitive (!(flags & 0xA040));
+	processor_box_actions->get_action ("newsend")->set_sensitive (!(flags & 0xA040));
+
+	/* the console's own sections and surround sends stay where they are;
+	 * a stand-in can only go */
+	bool const stub = stub_processor_selected ();
+	bool const movable = !sel.empty () && !stub && !channelstrip_selected () && !surrsend_selected ();
 	paste_action->set_sensitive (_p_selection.clipboard && !_p_selection.clipboard->children ().empty ());
-	manage_pins_action->set_sensitive (sel.size () == 1 && any_plugin);
-	rename_action->set_sensitive (sel.size () == 1);
-	edit_action->set_sensitive (sel.size () == 1 && processor_can_be_edited (sel.front ()));
-	edit_generic_action->set_sensitive (sel.size () == 1 && any_plugin && processor_can_be_edited (sel.front ()));
+	cut_action->set_sensitive (movable && can_cut ());
+	copy_action->set_sensitive (movable);
+	delete_action->set_sensitive (movable || stub);
+	backspace_action->set_sensitive (movable || stub);
+	manage_pins_action->set_sensitive (single_pi && single_pi->channel_strip_type () == Processor::NotChannelStrip);
+
+	edit_generic_action->set_sensitive (one_processor_can_be_edited ());
+	edit_action->set_sensitive (single_pi && processor_can_be_edited (single_pi) && plugin_has_own_editor (single_pi));
+
+	/* aux sends are named after their bus, the fader after its strip */
+	bool const renamable = single && !(single_pi && single_pi->channel_strip_type () != Processor::NotChannelStrip) && !std::dynamic_pointer_cast<InternalSend> (single)
+	                       && !std::dynamic_pointer_cast<Amp> (single) && !std::dynamic_pointer_cast<UnknownProcessor> (single);
+	rename_action->set_sensitive (renamable);
 
 	/* the toggles show the route's state; setting them here runs nothing */
 	bool const was = _ignore_rb_change;
@@ -1745,7 +1799,8 @@ ProcessorBox::show_processor_menu (int32_t time)
 			if (ps) {
 				Gtk::Menu* m = ps->plugin_menu ();
 				mi->set_submenu (*m);
-				mi->set_sensitive (true);
+				/* the surround master takes no plug-ins */
+				mi->set_sensitive (!(_route && (_route->presentation_info ().flags () & 0x8000)));
 				ps->set_interested_object (*this);
 			} else {
 				mi->set_sensitive (false);
@@ -1773,8 +1828,18 @@ ProcessorBox::show_processor_menu (int32_t time)
 		} else if (n == "presets") {
 			sub = single ? single->build_presets_menu () : nullptr;
 		} else if (n == "send_options") {
-			sub = single ? single->build_send_options_menu () : nullptr;
+			/* (the monitor section's sends are its own) */
+			if (!single || (_route && _route->is_monitor ())) {
+				mi->set_sensitive (false);
+				continue;
+			}
+			sub = single->build_send_options_menu ();
 		} else {
+			continue;
+		}
+		if ((n == "controls" || n == "presets") && !single) {
+			/* nothing to build for: the item only goes grey */
+			mi->set_sensitive (false);
 			continue;
 		}
 		if (sub && !sub->get_children ().empty ()) {

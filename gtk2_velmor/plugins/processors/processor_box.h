@@ -173,6 +173,13 @@ public:
 	// sections), sends, returns and inserts; nothing on a frozen track
 	bool one_processor_can_be_edited ();
 	bool processor_can_be_edited (std::shared_ptr<VELMOR::Processor>);
+	/* what the selected rows hold: a stand-in for a plug-in that could not
+	 * be loaded, a section of the console strip, a surround send; and
+	 * whether some of it can be cut (plug-ins, sends, returns) */
+	bool stub_processor_selected () const;
+	bool channelstrip_selected () const;
+	bool surrsend_selected () const;
+	bool can_cut () const;
 	/* the processor's window (the plug-in's own editor, or the generic
 	 * one), made by its window proxy on first use and kept by it */
 	void edit_processor (std::shared_ptr<VELMOR::Processor>);

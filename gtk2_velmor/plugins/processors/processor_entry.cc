@@ -198,6 +198,20 @@ sidechain_target_name (std::shared_ptr<Send> const& s)
 	return found;
 }
 
+namespace {
+
+/* how a send pans, for its tooltip: nothing when it does not pan */
+std::string
+pan_suffix (std::shared_ptr<Send> const& s)
+{
+	if (!s->has_panner ()) {
+		return std::string ();
+	}
+	return s->panner_linked_to_route () ? "\n(Send panner is linked)" : "\n(Send has independent panner)";
+}
+
+} // namespace
+
 std::string
 ProcessorEntry::name (Width w) const
 {
@@ -205,7 +219,11 @@ ProcessorEntry::name (Width w) const
 		return std::string ();
 	}
 	std::string const dn = _processor->display_name ();
-	if (std::dynamic_pointer_cast<InternalSend> (_processor)) {
+	if (std::shared_ptr<InternalSend> aux = std::dynamic_pointer_cast<InternalSend> (_processor)) {
+		/* "^": the send pans on its own, not as its route does */
+		if (aux->has_panner () && !aux->panner_linked_to_route ()) {
+			return w == Wide ? "^ " + dn : "^" + ZELT::short_version (dn, 5);
+		}
 		return w == Wide ? dn : ZELT::short_version (dn, 5);
 	}
 	if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
@@ -313,8 +331,11 @@ ProcessorEntry::setup_tooltip ()
 	std::string tip;
 	if (pi) {
 		std::string suffix;
+		if (pi->plugin () && pi->plugin ()->has_inline_display ()) {
+			suffix += ZELT::string_compose (_("\n%1+double-click to toggle inline-display"), Zedor2ezu::Keyboard::tertiary_modifier_name ());
+		}
 		if (pi->get_count () > 1) {
-			suffix = ZELT::string_compose (_("\nThis plugin has been replicated %1 times."), pi->get_count ());
+			suffix += ZELT::string_compose (_("\nThis plugin has been replicated %1 times."), pi->get_count ());
 		}
 		if (pi->is_channelstrip ()) {
 			tip = ZELT::string_compose (_("<b>Channelstrip %1</b>%2"), n, suffix);
@@ -328,16 +349,17 @@ ProcessorEntry::setup_tooltip ()
 		tip = ZELT::string_compose (_("<b>%1</b>\nThe Plugin is not available on this system\nand has been replaced by a stub."), n);
 	} else if (std::shared_ptr<InternalSend> is = std::dynamic_pointer_cast<InternalSend> (_processor)) {
 		std::shared_ptr<Route> target = is->target_route ();
+		std::string const dn = Glib::Markup::escape_text (is->display_name ());
 		if (target && target->name () != is->display_name ()) {
-			tip = ZELT::string_compose ("<b>Aux: %1</b>\nsend to '%2'", n, Glib::Markup::escape_text (target->name ()));
+			tip = ZELT::string_compose ("<b>Aux: %1</b>\nsend to '%2'%3", dn, Glib::Markup::escape_text (target->name ()), pan_suffix (is));
 		} else {
-			tip = ZELT::string_compose ("<b>Aux: %1</b>", n);
+			tip = ZELT::string_compose ("<b>Aux: %1</b>%2", dn, pan_suffix (is));
 		}
 	} else if (std::shared_ptr<Send> s = std::dynamic_pointer_cast<Send> (_processor)) {
 		if (s->remove_on_disconnect ()) {
-			tip = ZELT::string_compose (_("<b>&gt; %1</b>\nThis (sidechain) send will be removed when disconnected."), Glib::Markup::escape_text (_processor->name ()));
+			tip = ZELT::string_compose (_("<b>&gt; %1</b>\nThis (sidechain) send will be removed when disconnected.%2"), Glib::Markup::escape_text (_processor->name ()), pan_suffix (s));
 		} else {
-			tip = ZELT::string_compose ("<b>&gt; %1</b>", Glib::Markup::escape_text (_processor->name ()));
+			tip = ZELT::string_compose ("<b>&gt; %1</b>%2", Glib::Markup::escape_text (_processor->name ()), pan_suffix (s));
 		}
 	} else {
 		tip = ZELT::string_compose ("<b>%1</b>", n);

@@ -17,12 +17,12 @@
 #include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/timers.h"
-#include "routing/io_selector_window.h"
+#include "routing/io_selector.h"
 #include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;
 
-SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
+SendUI::SendUI (Gtk::Window* parent, Session* s, std::shared_ptr<Send> send)
 	: Gtk::HBox (false, 0)
 	, _send (send)
 	, _session (s)
@@ -30,7 +30,7 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	, _panner (s)
 	, _column (false, 4)
 	, _invert_button (VelmorWidgets::VelmorButton::default_elements, true)
-	, _routing_button (_("Outputs..."))
+	, _io_selector (Gtk::manage (new IOSelector (parent, s, send->output ())))
 {
 	/* the send's own panner, drawn as a send's (with its link to the route's panner) */
 	_panner.set_width (Wide);
@@ -43,7 +43,6 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	_gain_meter->setup_meters ();
 	_gain_meter->set_fader_name ("SendUIFader");
 	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _send->meter (), _send->amp (), _send->gain_control ());
-	_routing_button.signal_clicked ().connect (sigc::mem_fun (*this, &SendUI::show_routing));
 
 	/* the polarity of everything the send delivers */
 	_invert_button.set_text ("Ø");
@@ -60,8 +59,9 @@ SendUI::SendUI (Gtk::Window*, Session* s, std::shared_ptr<Send> send)
 	_column.pack_start (*_gain_meter, false, false);
 	_column.pack_start (_invert_button, false, false);
 	_column.pack_start (_panner, false, false);
-	_column.pack_start (_routing_button, false, false);
 	pack_start (_column, false, false);
+	pack_start (*_io_selector, true, true);
+	_io_selector->show ();
 	_column.show_all ();
 	_meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &SendUI::fast_update));
 }
@@ -71,7 +71,6 @@ SendUI::~SendUI ()
 	_meter_timer_connection.disconnect ();
 	_io_change_connection.disconnect ();
 	_send->set_metering (false);
-	delete _routing;
 }
 
 void
@@ -116,15 +115,6 @@ SendUI::invert_release (GdkEventButton* ev)
 }
 
 void
-SendUI::show_routing ()
-{
-	if (!_routing) {
-		_routing = new IOSelectorWindow (_session, _send->output ());
-	}
-	_routing->present ();
-}
-
-void
 SendUI::fast_update ()
 {
 	if (get_mapped () && Config->get_meter_falloff () > 0.f) {
@@ -150,56 +140,62 @@ SendUIWindow::SendUIWindow (Session* s, std::shared_ptr<Send> send)
 	_ui.show ();
 }
 
-ReturnUI::ReturnUI (Gtk::Window*, std::shared_ptr<Return> r, Session* s)
+ReturnUI::ReturnUI (Gtk::Window* parent, std::shared_ptr<Return> r, Session* s)
 	: Gtk::HBox (false, 0)
+	/* the ports a return brings in are its input's: it has no output of its own */
+	, _io_selector (Gtk::manage (new IOSelector (parent, s, r->input ())))
 	, _return (r)
 	, _session (s)
 	, _gain_meter (Gtk::manage (new GainMeter (s, 250)))
-	, _column (false, 4)
-	, _routing_button (_("Inputs..."))
+	, _column (false, 5)
 {
-	_return->set_metering (true);
-	_gain_meter->setup_meters ();
 	_gain_meter->set_controls (std::shared_ptr<Stripable> (), _return->meter (), _return->amp (), _return->gain_control ());
-	_routing_button.signal_clicked ().connect (sigc::mem_fun (*this, &ReturnUI::show_routing));
-	_column.set_border_width (4);
-	_column.pack_start (*_gain_meter, false, false);
-	_column.pack_start (_routing_button, false, false);
+	_inner.pack_start (*_gain_meter, true, true);
+	set_name ("ReturnUIFrame");
+	_column.set_border_width (5);
+	_column.pack_start (_inner, false, false);
 	pack_start (_column, false, false);
-	_column.show_all ();
+	pack_start (*_io_selector, true, true);
+	show_all ();
+
+	_return->set_metering (true);
+	_return->input ()->changed.connect (_io_change_connection, ZELT::invalidator (*this), [this] (IOChange c, void*) { ins_changed (c); }, gui_loop ());
+	_gain_meter->setup_meters ();
+	_gain_meter->set_fader_name ("ReturnUIFader");
 	_meter_timer_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &ReturnUI::fast_update));
 }
 
 ReturnUI::~ReturnUI ()
 {
 	_meter_timer_connection.disconnect ();
+	_io_change_connection.disconnect ();
 	_return->set_metering (false);
-	delete _routing;
 }
 
 void
-ReturnUI::show_routing ()
+ReturnUI::ins_changed (IOChange c)
 {
-	if (!_routing) {
-		_routing = new IOSelectorWindow (_session, _return->input (), true);
+	if (c.type & IOChange::ConfigurationChanged) {
+		_gain_meter->setup_meters ();
 	}
-	_routing->present ();
 }
 
 void
 ReturnUI::fast_update ()
 {
-	if (get_mapped () && Config->get_meter_falloff () > 0.f) {
+	/* (also while the panel is not on the screen) */
+	if (Config->get_meter_falloff () > 0.f) {
 		_gain_meter->update_meters ();
 	}
 }
 
 ReturnUIWindow::ReturnUIWindow (std::shared_ptr<Return> r, Session* s)
-	: VelmorWindow (ZELT::string_compose (_("Return: %1"), r->name ()))
+	: VelmorWindow (_("Return ") + r->name ())
 	, _ui (new ReturnUI (this, r, s))
 {
 	_hpacker.pack_start (*_ui, true, true);
 	add (_hpacker);
+	set_name ("ReturnUIWindow");
 	_hpacker.show_all ();
 }
 

@@ -1,13 +1,12 @@
 #pragma once
 
 /* The panels of an external send and of a return: the level fader and meter,
- * the send's polarity button, and the way to their ports' routing; and the
- * windows that hold them. */
+ * the send's polarity button and panner, and beside them the routing grid of
+ * their ports; and the windows that hold them. */
 
 #include <memory>
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 
 #include "zelt/signals.h"
 
@@ -17,7 +16,7 @@
 #include "panners/panner_ui.h"
 
 class GainMeter;
-class IOSelectorWindow;
+class IOSelector;
 
 namespace VELMOR {
 struct IOChange;
@@ -28,8 +27,8 @@ class Session;
 }
 
 // The panel of one external send: its fader and meter (the meter polled on the
-// super-rapid timer while mapped), polarity button, panner and routing button.
-// Owned by its window; GUI thread only. The routing window is the panel's.
+// super-rapid timer while mapped), polarity button and panner, and the routing
+// grid of its outputs. Owned by its window; GUI thread only.
 class SendUI : public Gtk::HBox
 {
 public:
@@ -38,9 +37,8 @@ public:
 
 	std::shared_ptr<VELMOR::Send> send () const { return _send; }
 	GainMeter& gain_meter () { return *_gain_meter; }
-	/* opens (or raises) the routing window of the send's outputs */
-	void show_routing ();
-	IOSelectorWindow* routing_window () const { return _routing; }
+	/* the routing grid of the send's outputs, beside the fader */
+	IOSelector& io_selector () { return *_io_selector; }
 	// one meter step (only while shown and with meter falloff on)
 	void fast_update ();
 	VelmorWidgets::VelmorButton& invert_button () { return _invert_button; }
@@ -58,8 +56,7 @@ private:
 	PannerUI _panner;
 	Gtk::VBox _column;
 	VelmorWidgets::VelmorButton _invert_button;
-	Gtk::Button _routing_button;
-	IOSelectorWindow* _routing = nullptr;
+	IOSelector* _io_selector;
 	sigc::connection _meter_timer_connection;
 	ZELT::ScopedConnection _io_change_connection;
 };
@@ -78,7 +75,9 @@ private:
 	SendUI _ui;
 };
 
-// The panel of a return: its fader and meter and the routing of its inputs.
+// The panel of a return: its fader and meter, and beside them the routing grid
+// of the ports it brings in. Owned by its window (or the route parameters
+// window); GUI thread only.
 class ReturnUI : public Gtk::HBox
 {
 public:
@@ -86,17 +85,21 @@ public:
 	~ReturnUI () override;
 
 	GainMeter& gain_meter () { return *_gain_meter; }
-	void show_routing ();
+	IOSelector& io_selector () { return *_io_selector; }
+	// one meter step (with meter falloff on)
 	void fast_update ();
+	// the return's inputs were reconfigured: the meters follow
+	void ins_changed (VELMOR::IOChange);
 
 private:
+	IOSelector* _io_selector;
 	std::shared_ptr<VELMOR::Return> _return;
 	VELMOR::Session* _session;
 	GainMeter* _gain_meter;
 	Gtk::VBox _column;
-	Gtk::Button _routing_button;
-	IOSelectorWindow* _routing = nullptr;
+	Gtk::VBox _inner;
 	sigc::connection _meter_timer_connection;
+	ZELT::ScopedConnection _io_change_connection;
 };
 
 // The return's editor window (made by its processor window proxy); owns its panel.
@@ -105,6 +108,8 @@ class ReturnUIWindow : public VelmorWindow
 public:
 	ReturnUIWindow (std::shared_ptr<VELMOR::Return>, VELMOR::Session*);
 	~ReturnUIWindow () override;
+
+	ReturnUI& ui () { return *_ui; }
 
 private:
 	ReturnUI* _ui;

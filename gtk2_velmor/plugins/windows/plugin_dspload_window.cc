@@ -45,9 +45,10 @@ PluginDSPLoadWindow::PluginDSPLoadWindow ()
 		v->set_shadow_type (Gtk::SHADOW_NONE);
 		v->set_border_width (0);
 	}
+	/* flush right, reading "worst", "average", "reset" */
 	for (VelmorWidgets::VelmorButton* b : { &_reset_all_button, &_sort_average_button, &_sort_worst_button }) {
 		b->set_name ("generic button");
-		_button_row.pack_start (*b, true, true, 2);
+		_button_row.pack_end (*b, false, false, 2);
 	}
 	_reset_all_button.signal_clicked.connect (sigc::mem_fun (*this, &PluginDSPLoadWindow::clear_all_stats));
 	_sort_average_button.signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &PluginDSPLoadWindow::sort_by_stats), true));
@@ -177,10 +178,25 @@ PluginDSPLoadWindow::add_pluginsert_to_display (std::shared_ptr<PlugInsertBase> 
 void
 PluginDSPLoadWindow::clear_all_stats ()
 {
-	for (Gtk::Widget* w : _entry_box.get_children ()) {
-		if (PluginLoadStatsGui* g = graph_of (w)) {
-			g->clear_stats ();
+	if (!_session) {
+		return;
+	}
+	/* every insert of the session, listed or not: the figures start afresh together */
+	for (std::shared_ptr<Route> const& r : _session->get_routelist (false, PresentationInfo::MixerRoutes)) {
+		r->foreach_processor ([this] (std::weak_ptr<Processor> p) { clear_processor_stats (p); });
+	}
+	if (auto io = _session->io_plugs ()) {
+		for (std::shared_ptr<IOPlug> const& p : *io) {
+			p->clear_stats ();
 		}
+	}
+}
+
+void
+PluginDSPLoadWindow::clear_processor_stats (std::weak_ptr<Processor> w)
+{
+	if (std::shared_ptr<PlugInsertBase> pib = std::dynamic_pointer_cast<PlugInsertBase> (w.lock ())) {
+		pib->clear_stats ();
 	}
 }
 
@@ -196,7 +212,8 @@ PluginDSPLoadWindow::sort_by_stats (bool average)
 	std::stable_sort (frames.begin (), frames.end (), [average] (Gtk::Widget* a, Gtk::Widget* b) {
 		PluginLoadStatsGui* ga = graph_of (a);
 		PluginLoadStatsGui* gb = graph_of (b);
-		return average ? ga->load_average () > gb->load_average () : ga->load_worst () > gb->load_worst ();
+		/* lowest first; without figures an entry counts as none */
+		return average ? ga->load_average () < gb->load_average () : ga->load_worst () < gb->load_worst ();
 	});
 	for (size_t i = 0; i < frames.size (); ++i) {
 		_entry_box.reorder_child (*frames[i], (int) i);

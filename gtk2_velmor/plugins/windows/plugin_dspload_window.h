@@ -37,9 +37,11 @@ public:
 	// buttons with two or more); any route, processor or I/O plug-in change
 	// rebuilds it again
 	void refill_processors ();
-	// heaviest first, by average or by worst-case load
+	// lightest first, by average or by worst-case load (an entry without
+	// figures before all); equal ones keep their order
 	void sort_by_stats (bool average);
-	// every insert's statistics started afresh
+	// every insert's statistics started afresh: all the mixer routes' and
+	// I/O plug-ins', listed or not
 	void clear_all_stats ();
 
 	/* the entries' titles, top to bottom */
@@ -59,6 +61,8 @@ private:
 	// one entry per plug-in insert (others are skipped), titled "route - plug-in"
 	void add_processor_to_display (std::weak_ptr<VELMOR::Processor>, std::string const& name);
 	void add_pluginsert_to_display (std::shared_ptr<VELMOR::PlugInsertBase>, std::string const& name);
+	// one insert's figures begin again (nothing for other processors)
+	void clear_processor_stats (std::weak_ptr<VELMOR::Processor>);
 
 	Gtk::ScrolledWindow _scroller;
 	Gtk::VBox _entry_box;

@@ -1,11 +1,13 @@
 #include "plugins/windows/plugin_eq_gui.h"
 
 #include <cmath>
+#include <functional>
 
 #include <glibmm/main.h>
 #include <gtkmm/box.h>
 
 #include "zelt/compose.h"
+#include "zedor2ezu/utils.h"
 
 #include "velmor/plugins/chan_mapping.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -30,9 +32,12 @@ PluginEqGui::PluginEqGui (std::shared_ptr<PluginInsert> pi)
 	_log_axis_max = log10f (_log_axis_coeff + 1);
 
 	float const s = UIConfiguration::instance ().get_ui_scale ();
-	_graph_area.set_size_request (256, std::max (256, (int) (256 * s)));
+	_area_width = 256;
+	_area_height = std::max (256, (int) (256 * s));
+	_graph_area.set_size_request ((int) _area_width, (int) _area_height);
 	_graph_area.add_events (Gdk::POINTER_MOTION_MASK | Gdk::BUTTON_PRESS_MASK | Gdk::LEAVE_NOTIFY_MASK);
 	_graph_area.signal_expose_event ().connect (sigc::mem_fun (*this, &PluginEqGui::expose_analysis_area));
+	_graph_area.signal_size_allocate ().connect (sigc::mem_fun (*this, &PluginEqGui::resize_analysis_area));
 	_graph_area.signal_motion_notify_event ().connect (sigc::mem_fun (*this, &PluginEqGui::analysis_area_mouseover));
 	_graph_area.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &PluginEqGui::analysis_area_mouseexit));
 
@@ -52,27 +57,38 @@ PluginEqGui::PluginEqGui (std::shared_ptr<PluginInsert> pi)
 	_range_combo.pack_start (_range_columns.name);
 	_range_combo.set_active (1);
 	_range_combo.signal_changed ().connect (sigc::mem_fun (*this, &PluginEqGui::change_db_scale));
-	_show_phase_button.signal_toggled ().connect ([this] () { _graph_area.queue_draw (); });
+	Gtk::HBox* range_box = Gtk::manage (new Gtk::HBox (false, 4));
+	range_box->add (*Gtk::manage (new Gtk::Label (_("Range:"))));
+	range_box->add (_range_combo);
 
 	for (char const* row : { _("Off"), _("Output / Input"), _("Input"), _("Output"), _("Input +40dB"), _("Output +40dB") }) {
 		_live_combo.append_text (row);
 	}
+	/* (the graph reads the row at every redraw) */
 	_live_combo.set_active (0);
-	_live_combo.signal_changed ().connect ([this] () { _graph_area.queue_draw (); });
 	Gtk::HBox* live_box = Gtk::manage (new Gtk::HBox (false, 4));
-	live_box->pack_start (*Gtk::manage (new Gtk::Label (_("Live signal:"))), false, false);
-	live_box->pack_start (_live_combo, false, false);
-	attach (_graph_area, 0, 3, 0, 1);
-	attach (*live_box, 0, 2, 2, 3, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
-	attach (_range_combo, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
-	attach (_show_phase_button, 1, 2, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
-	attach (_info_label, 2, 3, 1, 2, Gtk::EXPAND | Gtk::FILL, Gtk::SHRINK);
+	live_box->add (*Gtk::manage (new Gtk::Label (_("Live signal:"))));
+	live_box->add (_live_combo);
+
+	_show_phase_button.set_active (true);
+	_show_phase_button.signal_toggled ().connect (sigc::mem_fun (*this, &PluginEqGui::redraw_scales));
+
+	_info_label.set_alignment (1.0, 0.5);
+	_info_label.set_name ("PluginAnalysisInfoLabel");
+	Zedor2ezu::set_size_request_to_display_given_text (_info_label, "10.0kHz_000.0dB_180.0\u00b0", 0, 0);
+
+	attach (_graph_area, 0, 4, 0, 1);
+	attach (*range_box, 0, 1, 1, 2, Gtk::SHRINK, Gtk::SHRINK);
+	attach (*live_box, 1, 2, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
+	attach (_show_phase_button, 2, 3, 1, 2, Gtk::SHRINK, Gtk::SHRINK, 4, 0);
+	attach (_info_label, 3, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
 }
 
 PluginEqGui::~PluginEqGui ()
 {
 	stop_updating ();
 	stop_listening ();
+	drop_scales ();
 }
 
 void
@@ -321,7 +337,7 @@ PluginEqGui::change_db_scale ()
 	_db_min = (*i)[_range_columns.dbMin];
 	_db_max = (*i)[_range_columns.dbMax];
 	_db_step = (*i)[_range_columns.dbStep];
-	_graph_area.queue_draw ();
+	redraw_scales ();
 }
 
 double
@@ -339,105 +355,348 @@ PluginEqGui::x_at (double freq, double w) const
 	return w * log10 (1.0 + _log_axis_coeff * freq / nyquist) / _log_axis_max;
 }
 
+void
+PluginEqGui::drop_scales ()
+{
+	if (_scale_surface) {
+		cairo_surface_destroy (_scale_surface);
+		_scale_surface = nullptr;
+	}
+}
+
+void
+PluginEqGui::redraw_scales ()
+{
+	drop_scales ();
+	_graph_area.queue_draw ();
+}
+
+void
+PluginEqGui::resize_analysis_area (Gtk::Allocation& a)
+{
+	_area_width = (float) a.get_width ();
+	_area_height = (float) a.get_height ();
+	/* built again, at the new size, by the expose that follows */
+	drop_scales ();
+}
+
 bool
 PluginEqGui::analysis_area_mouseover (GdkEventMotion* ev)
 {
+	update_pointer_info ((float) ev->x);
 	_pointer_x = (int) ev->x;
-	update_pointer_info (ev->x);
+	_graph_area.queue_draw ();
 	return true;
 }
 
 bool
 PluginEqGui::analysis_area_mouseexit (GdkEventCrossing*)
 {
-	_pointer_x = -1;
 	_info_label.set_text ("");
-	return false;
+	_pointer_x = -1;
+	_graph_area.queue_draw ();
+	return true;
+}
+
+namespace {
+
+/* rounded to the nearest pixel, halves away from zero */
+inline double
+px (double v)
+{
+	return std::round (v);
+}
+
+} // namespace
+
+double
+PluginEqGui::bin_x (uint32_t bin, uint32_t bins) const
+{
+	return px (_area_width * log10 (1.0 + _log_axis_coeff * (double) bin / bins) / _log_axis_max);
+}
+
+double
+PluginEqGui::level_y (double db) const
+{
+	return _area_height * (_db_max - db) / (_db_max - _db_min);
+}
+
+double
+PluginEqGui::phase_y (double phase) const
+{
+	return _area_height / 2.0 * (1.0 - phase / (2.0 * M_PI));
 }
 
 void
-PluginEqGui::update_pointer_info (double x)
+PluginEqGui::update_pointer_info (float x)
 {
-	float db, ph;
-	double const f = freq_at (x, _graph_area.get_allocation ().get_width ());
-	if (!response_at (f, db, ph)) {
+	if (!_response_fft || _area_width <= 0) {
 		return;
 	}
+	uint32_t const n = _response_fft->bin_count ();
+	double const p = pow (10.0, _log_axis_max * x / _area_width);
+	/* (a pointer held outside the area while a button is down) */
+	long const b = std::max (0L, std::min ((long) n - 1, std::lround ((p - 1.0) * n / _log_axis_coeff)));
+	float const db = 10.f * log10f (_response_fft->power_at (b));
+	double const freq = std::max (1.0, std::round (b * (_sample_rate / 2.0) / n));
+	_pointer_bin_x = (int) px (_area_width * log10 (_log_axis_coeff * (double) b / n + 1.0) / _log_axis_max);
+
 	char buf[64];
-	if (f >= 1000) {
-		snprintf (buf, sizeof (buf), "%.1f kHz: %+.1f dB", f / 1000, db);
+	if (freq >= 10000) {
+		snprintf (buf, sizeof (buf), "%.1fkHz", freq / 1000.0);
+	} else if (freq >= 1000) {
+		snprintf (buf, sizeof (buf), "%.2fkHz", freq / 1000.0);
 	} else {
-		snprintf (buf, sizeof (buf), "%.0f Hz: %+.1f dB", f, db);
+		snprintf (buf, sizeof (buf), "%.0fHz", freq);
 	}
 	std::string text = buf;
+	snprintf (buf, sizeof (buf), " %+6.1fdB", db);
+	text += buf;
 	if (_show_phase_button.get_active ()) {
-		snprintf (buf, sizeof (buf), ", %.0f\u00b0", ph * 180 / M_PI);
+		snprintf (buf, sizeof (buf), " %+6.1f\u00b0", _response_fft->phase_at (b) * 57.29577951308232);
 		text += buf;
 	}
 	_info_label.set_text (text);
 }
 
 bool
-PluginEqGui::expose_analysis_area (GdkEventExpose* ev)
+PluginEqGui::expose_analysis_area (GdkEventExpose*)
 {
-	Gtk::Allocation const a = _graph_area.get_allocation ();
-	double const w = a.get_width (), h = a.get_height ();
-	cairo_t* cr = gdk_cairo_create (_graph_area.get_window ()->gobj ());
-	cairo_rectangle (cr, ev->area.x, ev->area.y, ev->area.width, ev->area.height);
-	cairo_clip (cr);
+	redraw_analysis_area ();
+	return true;
+}
+
+void
+PluginEqGui::redraw_analysis_area ()
+{
+	Glib::RefPtr<Gdk::Window> win = _graph_area.get_window ();
+	if (!win) {
+		return;
+	}
+	cairo_t* cr = gdk_cairo_create (win->gobj ());
+	paint_graph (cr);
+	cairo_destroy (cr);
+}
+
+void
+PluginEqGui::paint_graph (cairo_t* cr)
+{
+	if (!_scale_surface) {
+		draw_analysis_scales (cr);
+	}
+	cairo_set_source_surface (cr, _scale_surface, 0, 0);
+	cairo_paint (cr);
+	cairo_set_line_join (cr, CAIRO_LINE_JOIN_ROUND);
+
+	if (_show_phase_button.get_active ()) {
+		plot_impulse_phase (cr);
+	}
+	plot_impulse_amplitude (cr);
+	if (_pointer_x >= 0) {
+		/* follows the newest measurement */
+		update_pointer_info ((float) _pointer_x);
+	}
+	if (_live_combo.get_active_row_number () > 0) {
+		plot_signal_amplitude_difference (cr);
+	}
+	if (_pointer_x >= 0 && _pointer_bin_x > 0) {
+		static double const dots[] = { 0, 2 };
+		cairo_save (cr);
+		cairo_set_dash (cr, dots, 2, 0);
+		cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+		cairo_set_line_width (cr, 1.0);
+		cairo_set_source_rgb (cr, 1, 1, 1);
+		cairo_move_to (cr, _pointer_bin_x + .5, .5);
+		cairo_line_to (cr, _pointer_bin_x + .5, _area_height + .5);
+		cairo_stroke (cr);
+		cairo_restore (cr);
+	}
+}
+
+void
+PluginEqGui::draw_analysis_scales (cairo_t* ref)
+{
+	drop_scales ();
+	_scale_surface = cairo_surface_create_similar (cairo_get_target (ref), CAIRO_CONTENT_COLOR, (int) _area_width, (int) _area_height);
+	cairo_t* cr = cairo_create (_scale_surface);
 	cairo_set_source_rgb (cr, 0, 0, 0);
 	cairo_paint (cr);
-
-	auto y_of = [&] (double db) { return h - (db - _db_min) / (_db_max - _db_min) * h; };
-	/* grids: dB steps, and the decades of the frequency axis */
-	cairo_set_line_width (cr, 1);
-	for (float db = _db_min; db <= _db_max + 1e-3; db += _db_step) {
-		double const y = floor (y_of (db)) + .5;
-		cairo_set_source_rgba (cr, .4, .4, .4, db == 0 ? 1.0 : .5);
-		cairo_move_to (cr, 0, y);
-		cairo_line_to (cr, w, y);
-		cairo_stroke (cr);
-	}
-	for (double f : { 100.0, 1000.0, 10000.0 }) {
-		double const x = floor (x_at (f, w)) + .5;
-		cairo_set_source_rgba (cr, .4, .4, .4, .7);
-		cairo_move_to (cr, x, 0);
-		cairo_line_to (cr, x, h);
-		cairo_stroke (cr);
-	}
-	if (!_amplitude_db.empty ()) {
-		cairo_set_source_rgb (cr, .3, .9, .3);
-		cairo_set_line_width (cr, 1.5);
-		for (int x = 0; x < (int) w; ++x) {
-			float db, ph;
-			response_at (freq_at (x, w), db, ph);
-			double const y = std::max (0.0, std::min (h, y_of (db)));
-			x == 0 ? cairo_move_to (cr, x, y) : cairo_line_to (cr, x, y);
-		}
-		cairo_stroke (cr);
-		if (_show_phase_button.get_active ()) {
-			cairo_set_source_rgb (cr, .9, .6, .2);
-			cairo_set_line_width (cr, 1);
-			for (int x = 0; x < (int) w; ++x) {
-				float db, ph;
-				response_at (freq_at (x, w), db, ph);
-				double const y = h * .5 - ph / M_PI * h * .5;
-				x == 0 ? cairo_move_to (cr, x, y) : cairo_line_to (cr, x, y);
-			}
-			cairo_stroke (cr);
-		}
-	}
-	float live;
-	if (live_level_at (1000, live)) {
-		cairo_set_source_rgb (cr, 0, 1, 0);
-		cairo_set_line_width (cr, 1.5);
-		for (int x = 0; x < (int) w; ++x) {
-			live_level_at (freq_at (x, w), live);
-			double const y = std::max (0.0, std::min (h, y_of (live)));
-			x == 0 ? cairo_move_to (cr, x, y) : cairo_line_to (cr, x, y);
-		}
-		cairo_stroke (cr);
+	draw_scales_power (cr);
+	if (_show_phase_button.get_active ()) {
+		draw_scales_phase (cr);
 	}
 	cairo_destroy (cr);
-	return true;
+}
+
+void
+PluginEqGui::draw_scales_power (cairo_t* cr)
+{
+	if (!_response_fft) {
+		return;
+	}
+	double const W = _area_width, H = _area_height;
+	cairo_set_line_width (cr, 1.5);
+	cairo_set_font_size (cr, ceil (10.0 * UIConfiguration::instance ().get_ui_scale ()));
+	cairo_font_extents_t ext;
+	cairo_font_extents (cr, &ext);
+
+	static float const freqs[] = { 30, 70, 125, 250, 500, 1000, 2000, 5000, 10000, 15000, 20000 };
+	char buf[32];
+	for (size_t i = 0; i < sizeof (freqs) / sizeof (freqs[0]); ++i) {
+		double const x = px (W * log10 (1.0 + _log_axis_coeff * freqs[i] / (_sample_rate / 2.0)) / _log_axis_max);
+		if (i < 5) {
+			snprintf (buf, sizeof (buf), "%0.0f", freqs[i]);
+		} else {
+			snprintf (buf, sizeof (buf), "%0.0fk", freqs[i] / 1000.f);
+		}
+		cairo_set_source_rgb (cr, .4, .4, .4);
+		cairo_move_to (cr, x - ext.height, 3);
+		cairo_rotate (cr, M_PI / 2);
+		cairo_show_text (cr, buf);
+		cairo_rotate (cr, -M_PI / 2);
+		cairo_stroke (cr);
+		cairo_set_source_rgb (cr, .3, .3, .3);
+		cairo_move_to (cr, x + .5, H);
+		cairo_line_to (cr, x + .5, 0);
+		cairo_stroke (cr);
+	}
+
+	/* the 0 dB line solid, the others dashed; the range's ends get none */
+	static double const dashes[] = { 3, 5 };
+	auto level_line = [&] (float v, char const* fmt, bool below) {
+		double const y = px (level_y (v));
+		if (v != 0) {
+			snprintf (buf, sizeof (buf), fmt, v);
+			cairo_set_source_rgb (cr, .4, .4, .4);
+			cairo_move_to (cr, 1, below ? y + ext.height + 1 : y - ext.descent - 1);
+			cairo_show_text (cr, buf);
+			cairo_stroke (cr);
+		}
+		cairo_set_source_rgb (cr, .2, .2, .2);
+		cairo_move_to (cr, 0, y + .5);
+		cairo_line_to (cr, W, y + .5);
+		cairo_stroke (cr);
+	};
+	if (_db_max > 0) {
+		for (float v = 0; v < _db_max; v += _db_step) {
+			level_line (v, "+%0.0f", true);
+			if (v == 0) {
+				cairo_set_dash (cr, dashes, 2, 0);
+			}
+		}
+	}
+	cairo_set_dash (cr, dashes, 2, 0);
+	for (float v = -_db_step; v > _db_min; v -= _db_step) {
+		level_line (v, "%0.0f", false);
+	}
+	cairo_set_dash (cr, nullptr, 0, 0);
+}
+
+void
+PluginEqGui::draw_scales_phase (cairo_t* cr)
+{
+	double const W = _area_width, H = _area_height;
+	cairo_set_font_size (cr, ceil (10.0 * UIConfiguration::instance ().get_ui_scale ()));
+	cairo_font_extents_t ext;
+	cairo_font_extents (cr, &ext);
+	auto label = [&] (char const* text, double baseline) {
+		cairo_text_extents_t t;
+		cairo_text_extents (cr, text, &t);
+		cairo_set_source_rgb (cr, .8, .9, .2);
+		cairo_move_to (cr, W - (t.width + t.x_bearing) - 2, baseline);
+		cairo_show_text (cr, text);
+		cairo_stroke (cr);
+	};
+	auto line = [&] (double y) {
+		cairo_set_source_rgba (cr, .8, .9, .2, .4);
+		cairo_set_line_width (cr, 1.0);
+		cairo_move_to (cr, 0, y + .5);
+		cairo_line_to (cr, W, y + .5);
+		cairo_stroke (cr);
+	};
+	label ("0\u00b0", H / 2 - ext.descent);
+	char buf[32];
+	for (int k = 1; k <= 4; ++k) {
+		int const a = 45 * k;
+		double const yu = (H - H * k / 8.0) / 2.0;
+		snprintf (buf, sizeof (buf), "%d\u00b0", a);
+		label (buf, yu - ext.descent);
+		line (px (yu));
+		double const yd = px ((H + H * k / 8.0) / 2.0);
+		snprintf (buf, sizeof (buf), "-%d\u00b0", a);
+		label (buf, yd - ext.descent);
+		line (yd);
+	}
+}
+
+void
+PluginEqGui::plot_curve (cairo_t* cr, uint32_t bins, std::function<double (uint32_t)> const& y_of)
+{
+	if (bins <= 1) {
+		return;
+	}
+	double const limit = 10.0 * _graph_area.get_allocation ().get_height ();
+	auto clamp = [limit] (double v) { return std::max (-limit, std::min (limit, v)); };
+	double prev_x = bin_x (0, bins);
+	double acc = y_of (0);
+	int count = 1;
+	cairo_move_to (cr, prev_x + .5, clamp (acc));
+	/* the bins of one pixel column make one point */
+	for (uint32_t i = 1; i + 1 < bins; ++i) {
+		double const x = bin_x (i, bins);
+		if (x > prev_x) {
+			cairo_line_to (cr, prev_x + .5, clamp (acc / count));
+			acc = 0;
+			count = 0;
+		}
+		acc += y_of (i);
+		++count;
+		prev_x = x;
+	}
+	cairo_stroke (cr);
+}
+
+void
+PluginEqGui::plot_impulse_amplitude (cairo_t* cr)
+{
+	if (!_response_fft) {
+		return;
+	}
+	cairo_set_source_rgb (cr, 1, 1, 1);
+	cairo_set_line_width (cr, 2.5);
+	GTKVelmor::FFT& f = *_response_fft;
+	plot_curve (cr, f.bin_count (), [this, &f] (uint32_t i) { return level_y (10.0 * log10 (f.power_at (i))); });
+}
+
+void
+PluginEqGui::plot_impulse_phase (cairo_t* cr)
+{
+	if (!_response_fft) {
+		return;
+	}
+	cairo_set_source_rgb (cr, .95, .3, .2);
+	cairo_set_line_width (cr, 2.0);
+	GTKVelmor::FFT& f = *_response_fft;
+	plot_curve (cr, f.bin_count (), [this, &f] (uint32_t i) { return phase_y (f.phase_at (i)); });
+}
+
+void
+PluginEqGui::plot_signal_amplitude_difference (cairo_t* cr)
+{
+	if (!_input_fft || !_output_fft || _input_power.empty () || _output_power.size () != _input_power.size ()) {
+		return;
+	}
+	int const row = _live_combo.get_active_row_number ();
+	cairo_set_source_rgb (cr, 0, 1, 0);
+	cairo_set_line_width (cr, 1.5);
+	plot_curve (cr, (uint32_t) _input_power.size (), [this, row] (uint32_t i) {
+		double const pin = _input_power[i] + 1e-30, pout = _output_power[i] + 1e-30;
+		switch (row) {
+		case 1: return level_y (10 * log10 (pout / pin));
+		case 2: return level_y (10 * log10 (pin));
+		case 3: return level_y (10 * log10 (pout));
+		case 4: return level_y (10 * log10 (pin) + 40);
+		default: return level_y (10 * log10 (pout) + 40);
+		}
+	});
 }

@@ -6,8 +6,11 @@
  * over a chosen dB range, with the value under the pointer. It measures only
  * while shown, again at every update so that it follows the parameters. */
 
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include <cairo.h>
 
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/combobox.h>
@@ -68,9 +71,25 @@ public:
 	void signal_collect_callback (VELMOR::BufferSet* in, VELMOR::BufferSet* out);
 	bool collect_pending () const { return _collect_pending; }
 	Gtk::Label& info_label () { return _info_label; }
+	Gtk::DrawingArea& graph_area () { return _graph_area; }
 	/* the frequency at x pixels of a graph w pixels wide, and back */
 	double freq_at (double x, double w) const;
 	double x_at (double freq, double w) const;
+	/* the whole graph onto a context: the cached grids and labels (made
+	 * for the context's target when missing), then the curves and the
+	 * pointer's line */
+	void paint_graph (cairo_t*);
+	bool scales_cached () const { return _scale_surface != nullptr; }
+	/* the read-out for a pointer at x, and the x of the bin it names */
+	void update_pointer_info (float x);
+	int pointer_bin_x () const { return _pointer_bin_x; }
+	/* the graph's size in pixels, as last allocated */
+	float area_width () const { return _area_width; }
+	float area_height () const { return _area_height; }
+	/* where a level (dB) and a phase (radians) are drawn, and bin i of n */
+	double level_y (double db) const;
+	double phase_y (double phase) const;
+	double bin_x (uint32_t bin, uint32_t bins) const;
 
 protected:
 	void on_show () override;
@@ -82,7 +101,19 @@ private:
 	bool expose_analysis_area (GdkEventExpose*);
 	bool analysis_area_mouseover (GdkEventMotion*);
 	bool analysis_area_mouseexit (GdkEventCrossing*);
-	void update_pointer_info (double x);
+	void resize_analysis_area (Gtk::Allocation&);
+	// the grids go, to be drawn again at the next expose
+	void redraw_scales ();
+	void drop_scales ();
+	void redraw_analysis_area ();
+	void draw_analysis_scales (cairo_t*);
+	void draw_scales_power (cairo_t*);
+	void draw_scales_phase (cairo_t*);
+	// one curve over the bins; the bins of a pixel column averaged into one point
+	void plot_curve (cairo_t*, uint32_t bins, std::function<double (uint32_t)> const& y_of);
+	void plot_impulse_amplitude (cairo_t*);
+	void plot_impulse_phase (cairo_t*);
+	void plot_signal_amplitude_difference (cairo_t*);
 
 	std::shared_ptr<VELMOR::PluginInsert> _insert;
 	std::shared_ptr<VELMOR::Plugin> _analysis_plugin;
@@ -121,4 +152,7 @@ private:
 	ZELT::ScopedConnection _collect_connection;
 	// pixels; -1 while the pointer is outside the graph
 	int _pointer_x = -1;
+	int _pointer_bin_x = 0;
+	float _area_width = 256, _area_height = 256;
+	cairo_surface_t* _scale_surface = nullptr; /* background, grids and labels */
 };

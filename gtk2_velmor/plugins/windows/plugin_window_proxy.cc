@@ -6,6 +6,7 @@
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 
+#include "velmor/plugins/io_plug.h"
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_manager.h"
@@ -32,7 +33,7 @@ PluginWindowProxy::PluginWindowProxy (std::string const& name, std::string const
 	if (ZELT::Destructible* d = dynamic_cast<ZELT::Destructible*> (pi.get ())) {
 		d->DropReferences.connect (*this, ZELT::invalidator (*this), std::bind (&PluginWindowProxy::plugin_going_away, this), gui_loop ());
 	}
-	if (std::dynamic_pointer_cast<RegionFxPlugin> (pi)) {
+	if (std::dynamic_pointer_cast<RegionFxPlugin> (pi) || std::dynamic_pointer_cast<IOPlug> (pi)) {
 		int const t = (int) pi->type ();
 		_unmap_connection = signal_unmap.connect (sigc::bind (sigc::mem_fun (*this, &PluginWindowProxy::window_closed), t));
 	}
@@ -49,22 +50,28 @@ PluginWindowProxy::~PluginWindowProxy ()
 	_window = nullptr;
 }
 
-void
-PluginWindowProxy::window_closed (int plugin_type)
+bool
+PluginWindowProxy::closing_destroys_gui (int plugin_type)
 {
-	if (plugin_type == (int) Lua || !_custom_ui_shown) {
-		return;
+	if (plugin_type == (int) Lua) {
+		return false;
 	}
 	switch (UIConfiguration::instance ().get_plugin_gui_behavior ()) {
 	case PluginGUIHide:
-		return;
+		return false;
 	case PluginGUIDestroyAny:
-		break;
+		return true;
 	case PluginGUIDestroyVST:
-		if (plugin_type != Windows_VST && plugin_type != LXVST && plugin_type != MacVST && plugin_type != VST3) {
-			return;
-		}
-		break;
+		return plugin_type == Windows_VST || plugin_type == LXVST || plugin_type == MacVST || plugin_type == VST3;
+	}
+	return false;
+}
+
+void
+PluginWindowProxy::window_closed (int plugin_type)
+{
+	if (!_custom_ui_shown || !closing_destroys_gui (plugin_type)) {
+		return;
 	}
 	/* not inside the unmap that is running: once the GUI idles */
 	_deferred_drop_connection.disconnect ();

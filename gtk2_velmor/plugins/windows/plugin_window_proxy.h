@@ -1,7 +1,7 @@
 #pragma once
 
 /* The window of one plug-in insert that is not a track's processor (a
- * region's effect): made when first shown, with the plug-in's own editor or
+ * region's effect, an I/O plug-in): made when first shown, with the plug-in's own editor or
  * the generic controls as last asked for, that choice kept as "custom-ui"
  * beside the window's geometry. Its owner registers it with the window
  * manager; the proxy deletes itself and its window when the insert goes
@@ -20,9 +20,9 @@ namespace VELMOR {
 class PlugInsertBase;
 }
 
-/* Made by the region effects box when a region effect's window is first asked
- * for, given the state saved with the effect (or with the session's windows)
- * and registered with the window manager there. */
+/* Made by the region effects box and the I/O plug-in strips when a plug-in's
+ * window is first asked for, given the state saved with the plug-in (or with
+ * the session's windows) and registered with the window manager there. */
 class PluginWindowProxy : public WM::ProxyBase, public ZELT::ScopedConnectionList
 {
 public:
@@ -51,10 +51,17 @@ public:
 	/* "<title>: <name> (by <maker>) [<type>]" */
 	std::string generate_processor_title (std::shared_ptr<VELMOR::PlugInsertBase>) const;
 
+	/* Whether closing the plug-in's own editor of a plug-in of that type
+	 * destroys it (at the next idle) rather than hiding it, as the option
+	 * "plugin-gui-behavior" says; never for a Lua plug-in. Every plug-in
+	 * window's proxy asks this. */
+	static bool closing_destroys_gui (int plugin_type);
+
 private:
 	void plugin_going_away ();
-	// a region effect's editor closed: its window is dropped (at idle) when the
-	// plug-in GUI option says so for that plug-in type; Lua and generic ones stay
+	// a region effect's or I/O plug-in's editor closed: its window is dropped (at
+	// idle) when the plug-in GUI option says so for that plug-in type; Lua and
+	// generic ones stay
 	void window_closed (int plugin_type);
 
 	std::weak_ptr<VELMOR::PlugInsertBase> _insert;

@@ -60,9 +60,10 @@ public:
 	static void SetUpTestSuite ()
 	{
 		ASSERT_TRUE (program_fixture::make_home ("praxel-mixer-program", home));
-		/* the console processors of the build tree, and no other plug-ins */
+		/* the console processors of the build tree and the engine's test
+		 * instruments, and no other plug-ins */
 		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
-		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2:" PRAXEL_BUILD_DIR "/libs/velmor/test-lv2", 1);
 		ASSERT_TRUE (program_fixture::start_program ("praxel-mixer-program-test", app));
 	}
 	static void TearDownTestSuite () { program_fixture::stop_and_remove_home (home); }
@@ -393,6 +394,49 @@ TEST_F (MixerProgram, TheRightSwitchShowsAndHidesTheSidebar)
 	EXPECT_FALSE (list->get_active ());
 	EXPECT_FALSE (page->att_right_visible ());
 	list->set_active (true);
+	app->unload_session (false, true);
+}
+
+/* Fanning an instrument out adds its busses with the editor's row layout
+ * held off until the last of them is made; then the editor shows a row for
+ * each. */
+TEST_F (MixerProgram, FanOutHoldsTheEditorsRowLayoutUntilItsRoutesAreMade)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "fanout");
+	ASSERT_EQ (app->build_session (folder, "fanout", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_TRUE (s);
+	VELMOR::PluginManager::instance ().refresh (true);
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (info) << "the test drum box";
+	VELMOR::RouteList rl = s->new_audio_route (1, 2, nullptr, 1, "Drums", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (rl.size (), 1u);
+	std::shared_ptr<VELMOR::Route> drums = rl.front ();
+	drums->set_strict_io (false);
+	ASSERT_EQ (drums->add_processor (std::make_shared<VELMOR::PluginInsert> (*s, info->load (*s)), VELMOR::PreFader), 0);
+	drums->output ()->ensure_io (VELMOR::ChanCount (VELMOR::DataType::AUDIO, 4), false, this);
+	program_fixture::iterate_for (100);
+	PublicEditor* e = PublicEditor::instance ();
+	ASSERT_TRUE (e);
+
+	std::vector<bool> held;
+	ZELT::ScopedConnection added;
+	s->RouteAdded.connect_same_thread (added, [&held, e] (VELMOR::RouteList&) { held.push_back (e->track_list_suspended ()); });
+	Mixer_UI::instance ()->fan_out (drums, true, false);
+	added.disconnect ();
+	EXPECT_EQ (held, std::vector<bool> (2, true)) << "one new bus per port group, each made while the rows wait";
+	EXPECT_FALSE (e->track_list_suspended ());
+	for (char const* name : { "Kick (Drums)", "Snare (Drums)" }) {
+		SCOPED_TRACE (name);
+		std::shared_ptr<VELMOR::Route> bus = s->route_by_name (name);
+		ASSERT_TRUE (bus);
+		EXPECT_TRUE (program_fixture::wait_for ([&] {
+			StripableTimeAxisView* row = e->get_stripable_time_axis_by_id (bus->id ());
+			return row && !row->hidden ();
+		}, 5000)) << "the editor shows its row";
+	}
 	app->unload_session (false, true);
 }
 

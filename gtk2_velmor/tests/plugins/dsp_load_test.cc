@@ -7,6 +7,8 @@
 
 #include <gtkmm/expander.h>
 
+#include "velmor/backend/audioengine.h"
+
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/plugin_dspload_window.h"
 #include "plugins/windows/plugin_load_stats_gui.h"
@@ -26,6 +28,15 @@ protected:
 		EXPECT_EQ (r->add_processor (pi, PreFader), 0);
 		return pi;
 	}
+};
+
+/* an insert whose processing-time figures the test writes itself (with the
+ * engine stopped, it adds none of its own) */
+class StatsProbe : public PluginInsert
+{
+public:
+	using PluginInsert::PluginInsert;
+	void feed (int64_t usec) { add_stat (usec); }
 };
 
 } // namespace
@@ -80,7 +91,7 @@ TEST_F (DspLoadTest, WindowListsTheRoutesPluginsWithTheEnginesFigures)
 	}
 	w.sort_by_stats (false);
 	std::vector<PluginLoadStatsGui*> const sorted = w.graphs ();
-	EXPECT_GE (sorted[0]->load_worst (), sorted[1]->load_worst ());
+	EXPECT_LE (sorted[0]->load_worst (), sorted[1]->load_worst ()) << "the lightest first";
 
 	/* hidden: nothing listed, nothing polled */
 	w.hide ();
@@ -89,6 +100,72 @@ TEST_F (DspLoadTest, WindowListsTheRoutesPluginsWithTheEnginesFigures)
 	w.show ();
 	drain ();
 	EXPECT_EQ (w.titles ().size (), 2u);
+}
+
+/* Sorting puts the lightest entry first (one without figures before all);
+ * "Reset All Stats" starts every insert of the session afresh, also one the
+ * window does not list. */
+TEST_F (DspLoadTest, SortingPutsTheLightestFirstAndResetReachesEveryInsert)
+{
+	PluginDSPLoadWindow w;
+	w.set_session (_session.get ());
+	w.show ();
+	struct Probe {
+		char const* route;
+		std::vector<int64_t> times;
+		std::shared_ptr<StatsProbe> probe;
+	} probes[] = {
+		{ "A", { 300, 300 }, nullptr },
+		{ "B", {}, nullptr },
+		{ "C", { 20, 580, 100 }, nullptr },
+		{ "D", { 5000 }, nullptr },
+	};
+	std::vector<std::shared_ptr<Route>> routes;
+	for (Probe& p : probes) {
+		routes.push_back (input_bus (p.route));
+	}
+	drain ();
+	_engine->stop ();
+	ASSERT_FALSE (_engine->running ());
+	for (size_t i = 0; i < routes.size (); ++i) {
+		Probe& p = probes[i];
+		p.probe.reset (new StatsProbe (*_session, load (LV2, eq_uri)));
+		ASSERT_EQ (routes[i]->add_processor (p.probe, PreFader), 0);
+		for (int64_t t : p.times) {
+			p.probe->feed (t);
+		}
+	}
+	/* D is one the window leaves out */
+	probes[3].probe->set_display_to_user (false);
+	w.refill_processors ();
+	drain ();
+	ASSERT_EQ (w.titles ().size (), 3u);
+	std::vector<PluginLoadStatsGui*> const g = w.graphs ();
+	ASSERT_TRUE (run_until ([&] () { return g[0]->stats_valid () && g[2]->stats_valid (); }, 5000)) << "A and C measured";
+	ASSERT_FALSE (g[1]->stats_valid ()) << "B has no figures";
+
+	auto first_letters = [&] () {
+		std::string s;
+		for (std::string const& t : w.titles ()) {
+			s += t.substr (0, 1);
+		}
+		return s;
+	};
+	w.sort_by_stats (true);
+	EXPECT_EQ (first_letters (), "BCA") << "by average: none, 233, 300";
+	w.sort_by_stats (false);
+	EXPECT_EQ (first_letters (), "BAC") << "by worst: none, 300, 580";
+	ASSERT_TRUE (w.has_button_row ());
+
+	w.clear_all_stats ();
+	for (Probe& p : probes) {
+		SCOPED_TRACE (p.route);
+		p.probe->feed (7);
+		int64_t mn, mx;
+		double avg, dev;
+		ASSERT_TRUE (p.probe->get_stats (mn, mx, avg, dev));
+		EXPECT_EQ (mx, 7) << "begun afresh";
+	}
 }
 
 /* The plug-in window's "CPU Profile" section makes its graph on first opening and

@@ -4,6 +4,7 @@
 
 #include "plugin_test_util.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
 
@@ -135,4 +136,32 @@ TEST_F (MixerStripBoxTest, FanOutMakesOneRoutePerPortGroup)
 	mixer->fan_out (drums, true, true);
 	drain ();
 	EXPECT_EQ (_session->get_routes ()->size (), before + 2) << "the busses are found by name";
+}
+
+/* Fanning out needs the engine: with it stopped the user is told so and
+ * nothing is made or cut off. */
+TEST_F (MixerStripBoxTest, FanOutWithTheEngineStoppedWarnsAndChangesNothing)
+{
+	std::shared_ptr<Route> drums = add_bus ("Drums", 1);
+	drums->set_strict_io (false);
+	std::shared_ptr<Plugin> box = load (LV2, "urn:peer-audio:lv2:drums");
+	ASSERT_TRUE (box);
+	ASSERT_EQ (drums->add_processor (std::make_shared<PluginInsert> (*_session, box), PreFader), 0);
+	drums->output ()->ensure_io (ChanCount (DataType::AUDIO, 4), false, this);
+	Mixer_UI* mixer = Mixer_UI::instance ();
+	mixer->set_session (_session.get ());
+	drain ();
+	std::vector<std::string> connected;
+	drums->output ()->audio (0)->get_connections (connected);
+	size_t const before = _session->get_routes ()->size ();
+
+	_engine->stop ();
+	DialogScript script ({ { "audio engine needs to be running", [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_CANCEL); } } });
+	mixer->fan_out (drums, true, true);
+	EXPECT_TRUE (run_until ([&] () { return script.done () == 1; })) << "no warning";
+	EXPECT_EQ (_session->get_routes ()->size (), before);
+	EXPECT_FALSE (_session->route_by_name ("Kick (Drums)"));
+	std::vector<std::string> after;
+	drums->output ()->audio (0)->get_connections (after);
+	EXPECT_EQ (after, connected) << "the instrument's outputs are left as they were";
 }

@@ -6,6 +6,10 @@
 
 #include "plugin_test_util.h"
 
+/* (before the X headers, whose macros clash with its signal names) */
+#include "strips/meters/level_meter.h"
+
+#include <array>
 #include <functional>
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
@@ -32,6 +36,7 @@
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
+#include "routing/io_selector.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
@@ -44,6 +49,7 @@
 #include "plugins/windows/time_ctl_gui.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/selector/plugin_setup_dialog.h"
+#include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
 #include "config/piano_keyboard.h"
@@ -862,6 +868,128 @@ TEST_F (PluginWindowTest, AnalysisViewMeasuresTheResponse)
 	EXPECT_FLOAT_EQ (view->db_max (), 64.f);
 }
 
+/* The analysis graph: its grids and labels drawn once and kept until the
+ * range or the phase option changes, the flat response of an EQ at rest as a
+ * white line at 0 dB, a dotted line at the bin under the pointer and the
+ * read-out of its frequency, level and phase. */
+TEST_F (PluginWindowTest, AnalysisGraphDrawsItsGridsCurvesAndPointer)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ui->analysis_expander ().set_expanded (true);
+	PluginEqGui* view = ui->analysis_view ();
+	ASSERT_TRUE (view);
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped () && view->scales_cached (); })) << "drawn once shown";
+	view->run_impulse_analysis ();
+	float db = 1, phase = 1;
+	ASSERT_TRUE (view->response_at (1000, db, phase));
+	ASSERT_NEAR (db, 0.f, 0.1f) << "an EQ at rest passes everything";
+
+	/* the controls beside the graph */
+	bool range_label = false;
+	for (Gtk::Widget* c : view->get_children ()) {
+		if (Gtk::HBox* b = dynamic_cast<Gtk::HBox*> (c)) {
+			for (Gtk::Widget* l : b->get_children ()) {
+				if (Gtk::Label* t = dynamic_cast<Gtk::Label*> (l)) {
+					range_label |= t->get_text () == "Range:";
+				}
+			}
+		}
+	}
+	EXPECT_TRUE (range_label);
+	EXPECT_EQ (view->info_label ().get_name (), "PluginAnalysisInfoLabel");
+	EXPECT_TRUE (view->show_phase_button ().get_active ()) << "phase shown from the start";
+
+	int const W = (int) view->area_width (), H = (int) view->area_height ();
+	ASSERT_GE (W, 200);
+	ASSERT_GE (H, 200);
+	cairo_surface_t* img = cairo_image_surface_create (CAIRO_FORMAT_RGB24, W, H);
+	auto paint = [&] () {
+		cairo_t* cr = cairo_create (img);
+		view->paint_graph (cr);
+		cairo_destroy (cr);
+		cairo_surface_flush (img);
+	};
+	auto rgb = [&] (int x, int y) {
+		unsigned char const* d = cairo_image_surface_get_data (img) + y * cairo_image_surface_get_stride (img) + x * 4;
+		return std::array<int, 3> { d[2], d[1], d[0] };
+	};
+	auto x_of = [&] (double hz) { return (int) std::lround (view->x_at (hz, W)); };
+	/* a colour, give or take the rounding of its alpha */
+	auto near = [] (std::array<int, 3> const& a, std::array<int, 3> const& b) {
+		return std::abs (a[0] - b[0]) <= 2 && std::abs (a[1] - b[1]) <= 2 && std::abs (a[2] - b[2]) <= 2;
+	};
+	paint ();
+
+	/* below the lowest level line and the phase grid: the frequency lines alone */
+	int const low = (int) (H * 22.5 / 24);
+	EXPECT_TRUE (near (rgb (x_of (1000), low), { 77, 77, 77 })) << "the 1k line";
+	EXPECT_EQ (rgb (x_of (1000) + 4, low), (std::array<int, 3> { 0, 0, 0 })) << "the black background";
+	/* the 1k label runs down from the top, left of its line */
+	int label = 0;
+	for (int x = x_of (1000) - 14; x < x_of (1000) - 1; ++x) {
+		for (int y = 3; y < 30; ++y) {
+			label = std::max (label, rgb (x, y)[0]);
+		}
+	}
+	EXPECT_GT (label, 60) << "the 1k label";
+	EXPECT_LE (label, 102);
+
+	/* the level grid of 3 dB steps: +9 dB dashed (clear of the phase grid) */
+	int const x_mid = (x_of (2000) + x_of (5000)) / 2;
+	int const y3 = (int) std::lround (view->level_y (9));
+	int lit = 0, dark = 0;
+	for (int x = x_mid - 8; x < x_mid + 8; ++x) {
+		(near (rgb (x, y3), { 51, 51, 51 }) ? lit : dark) += 1;
+	}
+	EXPECT_GT (lit, 3) << "the +9 dB line";
+	EXPECT_GT (dark, 3) << "dashed";
+	/* the phase grid: 45 degrees up */
+	int const y45 = (int) std::lround ((H - H / 8.0) / 2.0);
+	EXPECT_TRUE (near (rgb (x_mid, y45), { 82, 92, 20 }));
+	/* the flat response: white at 0 dB */
+	std::array<int, 3> const flat = rgb (x_mid, (int) std::lround (view->level_y (0)));
+	EXPECT_GE (flat[0], 240);
+	EXPECT_GE (flat[2], 240);
+
+	/* the phase option off: no phase grid at once */
+	view->show_phase_button ().set_active (false);
+	EXPECT_FALSE (view->scales_cached ());
+	paint ();
+	EXPECT_EQ (rgb (x_mid, y45), (std::array<int, 3> { 0, 0, 0 }));
+
+	/* the pointer at 3 kHz: a dotted line there and the read-out */
+	GdkEventMotion ev = GdkEventMotion ();
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.window = view->graph_area ().get_window ()->gobj ();
+	ev.x = x_of (3000);
+	ev.y = H / 2;
+	gtk_widget_event (GTK_WIDGET (view->graph_area ().gobj ()), (GdkEvent*) &ev);
+	int const px = view->pointer_bin_x ();
+	EXPECT_NEAR (px, x_of (3000), 1);
+	std::string const text = view->info_label ().get_text ();
+	EXPECT_EQ (text.find ("3."), 0u) << text;
+	EXPECT_NE (text.find ("kHz   +0.0dB"), std::string::npos) << text;
+	EXPECT_EQ (text.find ("\u00b0"), std::string::npos) << "no phase while it is not shown: " << text;
+	paint ();
+	int white = 0, black = 0;
+	for (int y = low - 6; y < low + 6; ++y) {
+		int const v = rgb (px, y)[0];
+		white += v > 120;
+		black += v < 20;
+	}
+	EXPECT_GT (white, 2) << "the pointer's line";
+	EXPECT_GT (black, 2) << "dotted";
+
+	/* at the left edge: 1 Hz and no line */
+	view->update_pointer_info (0);
+	EXPECT_EQ (view->info_label ().get_text ().find ("1Hz"), 0u) << view->info_label ().get_text ();
+	EXPECT_EQ (view->pointer_bin_x (), 0);
+	cairo_surface_destroy (img);
+}
+
 /* "Manual Config" keeps the insert's present shape as a manual configuration, in
  * which outputs can be added; switched off, the engine configures it again. */
 TEST_F (PluginWindowTest, ManualPinConfigurationAndItsReset)
@@ -1190,6 +1318,10 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && w.ui ().invert_button ().get_mapped (); }));
 	VelmorWidgets::VelmorButton& b = w.ui ().invert_button ();
 	EXPECT_FALSE (b.get_active ());
+	/* the routing grid of the send's outputs is beside its fader */
+	EXPECT_EQ (w.ui ().io_selector ().io (), sends[1]->output ());
+	EXPECT_EQ (w.ui ().io_selector ().get_parent (), &w.ui ());
+	EXPECT_TRUE (run_until ([&] () { return w.ui ().io_selector ().get_mapped (); }));
 
 	struct Case {
 		bool inverted;
@@ -1213,6 +1345,49 @@ TEST_F (PluginWindowTest, SendPolarityButtonInvertsTheSend)
 	ASSERT_EQ (sends[1]->set_state (state, 0), 0);
 	delete &state;
 	EXPECT_EQ (sends[1]->polarity_control ()->get_value (), 1.0);
+}
+
+/* A return's window holds its fader and meter with the routing grid of the
+ * ports it brings in beside them; the meter follows a change of the
+ * return's inputs, not a mere connection. */
+TEST_F (PluginWindowTest, ReturnWindowShowsItsGridAndFollowsItsInputs)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<Return> ret (new Return (*_session, false));
+	ASSERT_TRUE (ret->input ());
+	ASSERT_EQ (ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this), 0);
+	ASSERT_EQ (bus->add_processor (ret, PreFader), 0);
+
+	ReturnUIWindow w (ret, _session.get ());
+	w.show ();
+	ReturnUI& ui = w.ui ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped () && ui.io_selector ().get_mapped (); })) << "the grid is in the window";
+	EXPECT_EQ (w.get_title (), "Return " + ret->name ());
+	EXPECT_EQ (w.get_name (), "ReturnUIWindow");
+	EXPECT_EQ (ui.get_name (), "ReturnUIFrame");
+	EXPECT_EQ (ui.gain_meter ().get_gain_slider ().get_name (), "ReturnUIFader");
+	EXPECT_EQ (ui.io_selector ().io (), ret->input ()) << "the ports the return brings in";
+	EXPECT_EQ (ui.io_selector ().get_parent (), &ui) << "beside the meter, not in a window of its own";
+	Gtk::Allocation const grid = ui.io_selector ().get_allocation ();
+	Gtk::Allocation const meter = ui.gain_meter ().get_allocation ();
+	EXPECT_GE (grid.get_x (), meter.get_x () + meter.get_width ()) << "right of the meter";
+	LevelMeterHBox& bars = ui.gain_meter ().level_meter_widget ();
+	EXPECT_EQ (bars.n_bars_packed (), 1u);
+
+	struct Step {
+		char const* what;
+		std::function<void ()> change;
+		size_t bars;
+	} const steps[] = {
+		{ "a second input", [&] () { ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 2), false, this); }, 2 },
+		{ "a connection", [&] () { ret->input ()->audio (0)->connect ("system:capture_1"); }, 2 },
+		{ "back to one", [&] () { ret->input ()->ensure_io (ChanCount (DataType::AUDIO, 1), false, this); }, 1 },
+	};
+	for (Step const& st : steps) {
+		SCOPED_TRACE (st.what);
+		st.change ();
+		EXPECT_TRUE (run_until ([&] () { return bars.n_bars_packed () == st.bars; })) << bars.n_bars_packed ();
+	}
 }
 
 /* The output choices of "Plugin Setup": the usual counts for a plug-in that

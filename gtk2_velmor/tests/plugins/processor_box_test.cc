@@ -5,6 +5,8 @@
 
 #include "plugin_test_util.h"
 
+#include "zelt/compose.h"
+#include "zelt/strutils.h"
 #include "zelt/xml.h"
 
 #include "velmor/media/audioregion.h"
@@ -12,6 +14,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/amp.h"
+#include "velmor/plugins/unknown_processor.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/config/rc_configuration.h"
@@ -23,6 +26,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include <gdk/gdkkeysyms.h>
+
+#include <map>
 
 #include "../common/test_support.h"
 #include "../common/x_outside.h"
@@ -601,7 +606,8 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 		if (Gtk::Menu* m = box.processor_menu ()) {
 			m->popdown ();
 		}
-		return ProcessorBox::edit_action->get_sensitive ();
+		/* (the stand-in EQ has no editor of its own: its generic one) */
+		return ProcessorBox::edit_generic_action->get_sensitive ();
 	};
 
 	struct Case {
@@ -619,7 +625,7 @@ TEST_F (ProcessorBoxTest, AFrozenTracksProcessorsCannotBeEdited)
 		}
 		EXPECT_EQ (box.processor_can_be_edited (pi), c.editable) << "the plug-in";
 		EXPECT_EQ (box.processor_can_be_edited (send), c.editable) << "the send";
-		EXPECT_EQ (menu_edit (), c.editable) << "\"Edit...\" in the menu";
+		EXPECT_EQ (menu_edit (), c.editable) << "\"Edit with generic controls...\" in the menu";
 		ProcessorEntry* e = row (box, pi);
 		ASSERT_TRUE (e);
 		press_row (box, e, 1, 0, GDK_2BUTTON_PRESS);
@@ -803,6 +809,59 @@ TEST_F (ProcessorBoxTest, RoutingIconsShowWhatIsNotStraightThrough)
 	e = box.entry_of (pi);
 	EXPECT_FALSE (e->input_routing_icon ().in_identity ());
 	EXPECT_TRUE (e->input_icon ().get_visible ()) << "the pins under the wiring";
+}
+
+/* A row's label and tooltip say what it is: an aux send panning on its own
+ * is marked "^" and every panning send's tooltip says whether its panner is
+ * the route's; a replicated plug-in is marked "*" and says how often; a
+ * plug-in with an inline display says how to toggle it. */
+TEST_F (ProcessorBoxTest, RowLabelsAndTooltipsSayWhatTheRowIs)
+{
+	std::shared_ptr<Route> bus = add_bus ("Stereo", 2);
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, "urn:praxel:test:level-display") }));
+	box.choose_aux (fx);
+	std::shared_ptr<InternalSend> aux = bus->internal_send_for (fx);
+	ASSERT_TRUE (aux && aux->has_panner ()) << "a stereo bus's aux send pans";
+	std::shared_ptr<PluginInsert> eq = inserts (bus).at (0);
+	std::shared_ptr<PluginInsert> display = inserts (bus).at (1);
+	ASSERT_EQ (eq->get_count (), 2u) << "a mono EQ on a stereo bus runs twice";
+	laid_out (box);
+	auto tip = [&] (std::shared_ptr<Processor> const& p) {
+		ProcessorEntry* e = row (box, p);
+		return e ? std::string (e->button ().get_tooltip_markup ()) : std::string ();
+	};
+	auto has = [] (std::string const& text, std::string const& part) { return text.find (part) != std::string::npos; };
+
+	std::string const dn = aux->display_name ();
+	struct Case {
+		bool linked;
+		std::string wide, narrow, pan;
+	} const cases[] = {
+		{ false, "^ " + dn, "^" + ZELT::short_version (dn, 5), "\n(Send has independent panner)" },
+		{ true, dn, ZELT::short_version (dn, 5), "\n(Send panner is linked)" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.linked ? "linked" : "independent");
+		aux->set_panner_linked_to_route (c.linked);
+		box.redisplay_processors ();
+		ProcessorEntry* e = row (box, aux);
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->name (Wide), c.wide);
+		EXPECT_EQ (e->name (Narrow), c.narrow);
+		std::string const t = tip (aux);
+		EXPECT_TRUE (t.size () >= c.pan.size () && t.compare (t.size () - c.pan.size (), std::string::npos, c.pan) == 0) << t;
+		EXPECT_EQ (e->button ().get_text (), c.wide) << "the button shows it";
+	}
+
+	ProcessorEntry* e = row (box, eq);
+	ASSERT_TRUE (e);
+	EXPECT_EQ (e->name (Wide), "* " + eq->display_name ());
+	EXPECT_TRUE (has (tip (eq), "\nThis plugin has been replicated 2 times.")) << tip (eq);
+	EXPECT_FALSE (has (tip (eq), "inline-display"));
+	std::string const toggle = "\n" + Zedor2ezu::Keyboard::tertiary_modifier_name () + "+double-click to toggle inline-display";
+	EXPECT_TRUE (has (tip (display), toggle)) << tip (display);
 }
 
 /* A row's inline controls are made only when first shown: a slider over
@@ -1079,6 +1138,53 @@ TEST_F (ProcessorBoxTest, PluginsDraggedFromTheSelectorGoInWhereDropped)
 	Glib::RefPtr<Gdk::DragContext> none;
 	box.display ().drag_data_received (none, 0, (int) y_in (row (box, first), 0.1), data, 0, 0);
 	EXPECT_EQ (uris (inserts (bus)), geq_uri + " " + peer_uri + " " + eq_uri + " ");
+}
+
+/* "Make new plugins active": off, a plug-in or favourite dropped on the box
+ * or chosen in the selector comes in switched off; on, it runs. */
+TEST_F (ProcessorBoxTest, NewPluginsStartAsTheOptionSays)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	PluginManager& pm = PluginManager::instance ();
+	PluginInfoPtr const info = pm.find_plugin (LV2, geq_uri);
+	ASSERT_TRUE (info);
+	bool const was = Config->get_new_plugins_active ();
+	auto drop = [&] (char const* target, std::string const& text) {
+		GtkSelectionData storage = GtkSelectionData ();
+		storage.target = gdk_atom_intern (target, FALSE);
+		Gtk::SelectionData data (&storage, true);
+		data.set (target, 8, (guint8 const*) text.c_str (), (int) text.size ());
+		box.display ().drag_data_received (Glib::RefPtr<Gdk::DragContext> (), 0, 1000, data, 0, 0);
+	};
+	struct Case {
+		char const* how;
+		bool option;
+	} const cases[] = {
+		{ "dropped", false }, { "dropped", true }, { "a dropped favourite", false }, { "a dropped favourite", true },
+		{ "chosen in the selector", false }, { "chosen in the selector", true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.how) + (c.option ? ", option on" : ", option off"));
+		Config->set_new_plugins_active (c.option);
+		std::string const how = c.how;
+		if (how == "dropped") {
+			drop ("x-velmor/plugin.info", PluginSelector::drag_text ({ info }));
+		} else if (how == "a dropped favourite") {
+			drop ("x-velmor/plugin.favorite", ZELT::string_compose ("%1\n%2\n\n", (int) info->type, info->unique_id));
+		} else {
+			ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, geq_uri) }));
+		}
+		std::vector<std::shared_ptr<PluginInsert>> const v = inserts (bus);
+		ASSERT_EQ (v.size (), 1u);
+		EXPECT_EQ (v.front ()->active (), c.option);
+		drain ();
+		ProcessorEntry* e = row (box, v.front ());
+		ASSERT_TRUE (e);
+		EXPECT_EQ (e->button ().get_active (), c.option) << "the row's LED";
+		ASSERT_EQ (bus->remove_processor (v.front ()), 0);
+	}
+	Config->set_new_plugins_active (was);
 }
 
 /* What the box must never do: remove the strip's fader (by the delete gesture or
@@ -1476,4 +1582,120 @@ TEST_F (ProcessorBoxTest, AnExternalGuisVisibilityIsTheProxysVisibility)
 	EXPECT_TRUE (run_until ([&] () { return !w->pluginui ()->is_external_visible (); }, 5000)) << "the toggle closes the GUI";
 	EXPECT_FALSE (wp->visible ());
 	EXPECT_FALSE (saved_visible ());
+}
+
+/* The context menu's actions follow what is selected: a stand-in for a
+ * missing plug-in can only be deleted, aux sends and stand-ins keep their
+ * names, "Edit..." is for a plug-in with an editor of its own. And they follow the
+ * route: the monitor section and foldback busses take no inserts or
+ * external sends, the surround master not even plug-ins. */
+TEST_F (ProcessorBoxTest, ContextMenuActionsFollowTheSelectionAndTheRoute)
+{
+	std::shared_ptr<AudioTrack> track = add_tracks (1).front ();
+	std::shared_ptr<Route> fx = add_bus ("FX", 2);
+	ProcessorBox& box = box_for (track);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, eq_uri), load (LV2, peer_uri) }));
+	std::vector<std::shared_ptr<PluginInsert>> const pis = inserts (track);
+	ASSERT_EQ (pis.size (), 2u);
+	ASSERT_TRUE (ProcessorBox::plugin_has_own_editor (pis[0]) && !ProcessorBox::plugin_has_own_editor (pis[1]));
+	std::shared_ptr<Send> send (new Send (*_session, track->pannable (), track->mute_master ()));
+	ASSERT_EQ (track->add_processor (send, PostFader), 0);
+	box.choose_aux (fx);
+	std::shared_ptr<InternalSend> aux = track->internal_send_for (fx);
+	ASSERT_TRUE (aux);
+	XMLNode& saved = pis[0]->get_state ();
+	std::shared_ptr<Processor> stub (new UnknownProcessor (*_session, saved));
+	delete &saved;
+	ASSERT_EQ (track->add_processor (stub, PostFader), 0);
+	box.redisplay_processors ();
+	laid_out (box);
+
+	auto sensitive = [] (char const* action) { return ProcessorBox::processor_box_actions->get_action (action)->get_sensitive (); };
+	auto open_menu = [&] (ProcessorBox& b, std::vector<std::shared_ptr<Processor>> const& selected) {
+		b.display ().deselect_all ();
+		for (auto const& p : selected) {
+			ProcessorEntry* e = row (b, p);
+			press_row (b, e, 1, selected.size () > 1 ? Zedor2ezu::Keyboard::PrimaryModifier : 0);
+			release_row (b, e, 1, selected.size () > 1 ? Zedor2ezu::Keyboard::PrimaryModifier : 0);
+		}
+		b.show_processor_menu (GDK_CURRENT_TIME);
+		std::map<std::string, bool> items;
+		for (Gtk::Widget* w : b.processor_menu ()->get_children ()) {
+			if (Gtk::MenuItem* mi = dynamic_cast<Gtk::MenuItem*> (w)) {
+				items[mi->get_name ()] = mi->get_sensitive ();
+			}
+		}
+		std::map<std::string, bool> state;
+		for (char const* a : { "cut", "copy", "delete", "backspace", "rename", "manage-pins", "edit", "edit-generic" }) {
+			state[a] = sensitive (a);
+		}
+		state["controls"] = items["controls"];
+		state["presets"] = items["presets"];
+		b.processor_menu ()->popdown ();
+		drain ();
+		return state;
+	};
+
+	struct Case {
+		char const* what;
+		std::vector<std::shared_ptr<Processor>> selected;
+		bool cut, copy, del, rename, pins, edit, edit_generic, controls;
+	} const cases[] = {
+		{ "nothing", {}, false, false, false, false, false, false, false, false },
+		{ "a plug-in with its own editor", { pis[0] }, true, true, true, true, true, true, true, true },
+		{ "a plug-in without", { pis[1] }, true, true, true, true, true, false, true, true },
+		{ "two plug-ins", { pis[0], pis[1] }, true, true, true, false, false, false, true, false },
+		{ "a stand-in", { stub }, false, false, true, false, false, false, false, false },
+		{ "a stand-in and a plug-in", { stub, pis[0] }, false, false, true, false, false, false, true, false },
+		{ "an aux send", { aux }, true, true, true, false, false, false, true, true },
+		{ "an external send", { send }, true, true, true, true, false, false, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::map<std::string, bool> st = open_menu (box, c.selected);
+		EXPECT_EQ (st["cut"], c.cut) << "cut";
+		EXPECT_EQ (st["copy"], c.copy) << "copy";
+		EXPECT_EQ (st["delete"], c.del) << "delete";
+		EXPECT_EQ (st["backspace"], c.del) << "backspace";
+		EXPECT_EQ (st["rename"], c.rename) << "rename";
+		EXPECT_EQ (st["manage-pins"], c.pins) << "manage-pins";
+		EXPECT_EQ (st["edit"], c.edit) << "edit";
+		EXPECT_EQ (st["edit-generic"], c.edit_generic) << "edit-generic";
+		EXPECT_EQ (st["controls"], c.controls) << "the controls item";
+	}
+	/* the menu gone, the keys work again */
+	EXPECT_TRUE (sensitive ("cut") && sensitive ("copy") && sensitive ("delete"));
+
+	_session->add_monitor_section ();
+	_session->add_surround_master ();
+	RouteList fb = _session->new_audio_route (1, 2, nullptr, 1, "Foldback", PresentationInfo::FoldbackBus, PresentationInfo::max_order);
+	ASSERT_TRUE (_session->monitor_out () && _session->surround_master () && fb.size () == 1);
+	struct Kind {
+		char const* what;
+		std::shared_ptr<Route> route;
+		bool plugins, inserts;
+	} const kinds[] = {
+		{ "a track", track, true, true },
+		{ "the master bus", _session->master_out (), true, true },
+		{ "the monitor section", _session->monitor_out (), true, false },
+		{ "a foldback bus", fb.front (), true, false },
+		{ "the surround master", _session->surround_master (), false, false },
+	};
+	for (Kind const& k : kinds) {
+		SCOPED_TRACE (k.what);
+		ProcessorBox& b = k.route == track ? box : box_for (k.route);
+		open_menu (b, {});
+		EXPECT_EQ (sensitive ("newplugin"), k.plugins);
+		EXPECT_EQ (sensitive ("newinsert"), k.inserts);
+		EXPECT_EQ (sensitive ("newsend"), k.inserts);
+		bool item = false;
+		b.show_processor_menu (GDK_CURRENT_TIME);
+		for (Gtk::Widget* w : b.processor_menu ()->get_children ()) {
+			if (w->get_name () == "newplugin") {
+				item = w->get_sensitive ();
+			}
+		}
+		b.processor_menu ()->popdown ();
+		EXPECT_EQ (item, k.plugins) << "the \"New Plugin\" item";
+	}
 }

@@ -42,6 +42,11 @@
 #include "app/ui/velmor_ui.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/windows/plugin_ui.h"
+#include "plugins/windows/plugin_window_proxy.h"
+#include "config/ui_config.h"
+#include "config/window_manager.h"
+#include "zelt/string_convert.h"
+#include "zelt/xml.h"
 #include "routing/io_button.h"
 #include "routing/io_plugin_window.h"
 #include "routing/io_selector_window.h"
@@ -300,10 +305,9 @@ protected:
 		return b;
 	}
 	/* the build tree's mono EQ, loaded as an I/O plug-in */
-	std::shared_ptr<IOPlug> io_plug (bool pre)
+	std::shared_ptr<IOPlug> io_plug (bool pre, std::string const& uri = "urn:praxel:lv2/lv2/vq-eq/mono")
 	{
 		PluginManager& pm (PluginManager::instance ());
-		std::string const uri = "urn:praxel:lv2/lv2/vq-eq/mono";
 		PluginInfoPtr info = pm.find_plugin (LV2, uri);
 		if (!info) {
 			pm.refresh ();
@@ -952,6 +956,109 @@ TEST_F (IOButtons, ThePluginStripsNameButton)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return !session->io_plugs () || session->io_plugs ()->empty (); }, 3000));
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return holder->get_children ().empty (); }, 3000)) << "the strip is gone";
 	_plugs.clear ();
+}
+
+/* An I/O plug-in's window is kept as every plug-in window outside a track
+ * is: titled with the "I/O" first, its kind of editor saved, a change of kind
+ * dropping the old window's size, its own editor destroyed on closing when
+ * "plugin-gui-behavior" says so; the window and its proxy go with the
+ * plug-in. */
+TEST_F (IOButtons, ThePluginsWindowKeepsThePluginWindowRules)
+{
+	std::shared_ptr<IOPlug> plug = io_plug (false, "urn:praxel:lv2/lv2/orbelle-eq/mono");
+	ASSERT_TRUE (plug);
+	ASSERT_TRUE (PluginUIWindow::has_editor (plug->plugin ())) << "an EQ with its own GUI";
+	IOPluginWindow::IOPlugUI& strip = shown (new IOPluginWindow::IOPlugUI (plug));
+	std::string const proxy_name = "IOP-" + plug->id ().to_s ();
+	auto proxy = [&] () -> PluginWindowProxy* {
+		for (WM::ProxyBase* p : WM::Manager::instance ().proxies ()) {
+			if (p->name () == proxy_name) {
+				return dynamic_cast<PluginWindowProxy*> (p);
+			}
+		}
+		return nullptr;
+	};
+	PluginWindowProxy* wp = proxy ();
+	ASSERT_TRUE (wp) << "registered with the window manager";
+	auto choose = [&] (char const* item) {
+		click (strip.name_button (), 3);
+		Gtk::Menu* m = nullptr;
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return (m = popped_menu ()) != nullptr; }, 3000));
+		Gtk::MenuItem* e = entry (*m, item);
+		ASSERT_TRUE (e);
+		e->activate ();
+		m->popdown ();
+	};
+	VELMOR::PluginGUIBehavior const was = UIConfiguration::instance ().get_plugin_gui_behavior ();
+
+	ASSERT_NO_FATAL_FAILURE (choose ("Edit..."));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return wp->window () && wp->window ()->get_visible (); }, 5000));
+	std::string const title = wp->window ()->get_title ();
+	EXPECT_EQ (title.find ("I/O: " + plug->name () + " (by "), 0u) << title;
+	EXPECT_EQ (title.substr (title.size () - 5), "[LV2]") << title;
+	EXPECT_FALSE (dynamic_cast<PluginUIWindow*> (wp->window ())->is_generic ());
+	{
+		XMLNode& st = wp->get_state ();
+		std::string v;
+		EXPECT_TRUE (st.get_property ("custom-ui", v) && v == ZELT::bool_to_string (true)) << "its own editor, saved as such";
+		delete &st;
+	}
+
+	/* closing it: hidden, or destroyed once the GUI idles, as the option says */
+	struct Close {
+		char const* what;
+		VELMOR::PluginGUIBehavior behaviour;
+		bool destroyed;
+	} const closes[] = {
+		{ "only hides", VELMOR::PluginGUIHide, false },
+		{ "destroys VST GUIs only", VELMOR::PluginGUIDestroyVST, false },
+		{ "destroys any GUI", VELMOR::PluginGUIDestroyAny, true },
+	};
+	for (Close const& c : closes) {
+		SCOPED_TRACE (c.what);
+		UIConfiguration::instance ().set_plugin_gui_behavior (c.behaviour);
+		if (!wp->window () || !wp->window ()->get_visible ()) {
+			ASSERT_NO_FATAL_FAILURE (choose ("Edit..."));
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return wp->window () && wp->window ()->get_mapped (); }, 5000));
+		wp->hide ();
+		if (c.destroyed) {
+			EXPECT_TRUE (program_fixture::wait_for ([&] { return wp->window () == nullptr; }, 3000));
+		} else {
+			/* the drop would come at the next idle: none comes */
+			program_fixture::iterate_for (100);
+			EXPECT_TRUE (wp->window ());
+		}
+	}
+
+	/* the generic controls: the own editor goes, and its size is not given to them */
+	UIConfiguration::instance ().set_plugin_gui_behavior (VELMOR::PluginGUIHide);
+	ASSERT_NO_FATAL_FAILURE (choose ("Edit..."));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return wp->window () && wp->window ()->get_mapped (); }, 5000));
+	ASSERT_NO_FATAL_FAILURE (choose ("Edit with generic controls..."));
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		PluginUIWindow* w = dynamic_cast<PluginUIWindow*> (wp->window ());
+		return w && w->is_generic () && w->get_visible ();
+	}, 5000));
+	EXPECT_FALSE (wp->state_mask () & Zedor2ezu::WindowProxy::Size);
+	{
+		XMLNode& st = wp->get_state ();
+		std::string v;
+		EXPECT_TRUE (st.get_property ("custom-ui", v) && v == ZELT::bool_to_string (false));
+		delete &st;
+	}
+	/* a generic window is never destroyed by the option */
+	UIConfiguration::instance ().set_plugin_gui_behavior (VELMOR::PluginGUIDestroyAny);
+	wp->hide ();
+	program_fixture::iterate_for (100);
+	EXPECT_TRUE (wp->window ());
+	UIConfiguration::instance ().set_plugin_gui_behavior (was);
+
+	/* the plug-in unloaded: its window and proxy go */
+	session->unload_io_plugin (plug);
+	_plugs.clear ();
+	plug.reset ();
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return proxy () == nullptr; }, 3000));
 }
 
 /* An I/O plug-in's input and output buttons: what each side offers by the

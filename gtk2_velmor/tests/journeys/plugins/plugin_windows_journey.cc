@@ -14,6 +14,7 @@
 #include "../../common/test_support.h"
 #include "journey.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -203,6 +204,36 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 			});
 		}));
 		ASSERT_TRUE (u.wait_for_gone (Look::text ("No Plugins").in (load)));
+
+		/* "Make new plugins active" off: the favourite added again comes in
+		 * switched off, the first keeps running; the window lists both and
+		 * offers its sort buttons */
+		auto eq_states = [&] {
+			return u.gui ([&] {
+				std::vector<bool> v;
+				std::shared_ptr<VELMOR::Route> r = program_session ()->route_by_name (track);
+				for (uint32_t n = 0; r && r->nth_plugin (n); ++n) {
+					if (r->nth_plugin (n)->name ().find ("QAV EQ") == 0) {
+						v.push_back (r->nth_plugin (n)->active ());
+					}
+				}
+				return v;
+			});
+		};
+		EXPECT_EQ (eq_states (), std::vector<bool> { true }) << "the option is on by default";
+		u.gui ([] { VELMOR::Config->set_new_plugins_active (false); return true; });
+		ASSERT_TRUE (open_strip_menu (u, track));
+		ASSERT_TRUE (u.popup_entry ({ "New Plugin", "Favorites", entry }));
+		ASSERT_TRUE (u.wait_until ("the second EQ on the track", [&] { return eq_states ().size () == 2; }));
+		EXPECT_EQ (eq_states (), (std::vector<bool> { true, false }));
+		u.gui ([] { VELMOR::Config->set_new_plugins_active (true); return true; });
+		ASSERT_TRUE (u.wait_until ("both entries listed", [&] {
+			return u.gui ([&] {
+				PluginDSPLoadWindow* w = dsp_load_window ();
+				return w && w->titles ().size () == 2;
+			});
+		}));
+		ASSERT_TRUE (u.wait_for (Look::text ("Sort by Worst-Case Load").in (load)));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-dsp-load.png"));
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());

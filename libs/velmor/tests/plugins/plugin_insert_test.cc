@@ -596,6 +596,40 @@ TEST_F (PluginEngineTest, SwitchingAPluginOnOrOffDirtiesTheSessionAddedOrLoaded)
 	switches_dirty (loaded, "loaded");
 }
 
+/* A new plug-in added where activation is not allowed (the option that new
+ * plug-ins start bypassed) comes in inactive and passes the signal by; with
+ * activation allowed it runs, even one that had been switched off. */
+TEST_F (PluginEngineTest, ANewPluginAddedWithoutActivationStaysInactive)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (LV2, line_eq_uri (false));
+	ASSERT_TRUE (info);
+	struct Case {
+		char const* what;
+		bool allowed;
+		bool switched_off_before;
+		bool active;
+	} const cases[] = {
+		{ "activation allowed", true, false, true },
+		{ "activation not allowed", false, false, false },
+		{ "switched off, activation allowed", true, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+		if (c.switched_off_before) {
+			pi->deactivate ();
+		}
+		ASSERT_EQ (_track->add_processor (pi, PreFader, nullptr, c.allowed), 0);
+		EXPECT_EQ (pi->active (), c.active);
+		/* a band all the way up: heard only from a running EQ */
+		const float flat = level (0);
+		set (pi->plugin_control (port (pi, "band5")), 12.0);
+		EXPECT_EQ (db (level (0)) - db (flat) > 6.f, c.active) << "the EQ " << (c.active ? "runs" : "is passed by");
+		ASSERT_EQ (_track->remove_processor (pi), 0);
+		run_cycles (16);
+	}
+}
+
 namespace {
 /* an insert whose processing-time figures the test writes itself */
 class StatsProbe : public PluginInsert

@@ -855,9 +855,20 @@ Route::add_processor (std::shared_ptr<Processor> proc, std::shared_ptr<Processor
 			fan_out = (a & 4) != 0;
 		}
 	}
+	/* a new processor may not start: it comes in inactive (one that another
+	 * route or a saved state made keeps its state) */
+	bool const fresh = !proc->owner ();
+	bool const was_active = proc->active ();
+	if (fresh && !activation_allowed && was_active) {
+		proc->deactivate ();
+	}
 	ProcessorList pl;
 	pl.push_back (proc);
 	const int r = add_processors (pl, before, err);
+	if (r != 0 && fresh && !activation_allowed && was_active) {
+		/* refused: handed back as it came */
+		proc->activate ();
+	}
 	if (r == 0 && activation_allowed && !proc->active ()) {
 		proc->activate ();
 	}
@@ -1582,6 +1593,23 @@ Route::watch_processor (std::shared_ptr<Processor> const& p)
 		/* a plug-in, send or insert of the user's switched on or off, however it came
 		 * onto the route (added now or loaded with the session) */
 		p->ActiveChanged.connect_same_thread (c, [this] () { _session.set_dirty (); });
+	}
+	/* a return given more or fewer inputs: its fader and meter are sized for
+	 * its ports when the route configures, so the route configures again */
+	std::shared_ptr<Return> ret = std::dynamic_pointer_cast<Return> (p);
+	if (ret && ret->input ()) {
+		ret->input ()->changed.connect_same_thread (c, [this] (IOChange change, void*) {
+			if (!(change.type & IOChange::ConfigurationChanged)) {
+				return;
+			}
+			{
+				std::unique_lock<std::shared_mutex> lm (_processor_lock);
+				suspend_process_list ();
+				configure_processors_unlocked (nullptr);
+				publish_process_list ();
+			}
+			processors_changed (RouteProcessorChange ());
+		});
 	}
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
 	if (!pi) {
