@@ -2,11 +2,18 @@
  * finished undo step: a split at the playhead across 200 selected tracks
  * (one region under the playhead on each), and a paste of 1,000 regions
  * from the cut buffer. Every operation is undone between iterations,
- * outside the timing. Aim: under 100 ms each. */
+ * outside the timing. Aim: under 100 ms each.
+ * And Strip Silence placing its pieces: a two-hour region cut, by silences
+ * already found, into 14,400 pieces of half a second, each with its view
+ * in the editor (aim: under 1 s). */
 
 #include <benchmark/benchmark.h>
 
+#include "zelt/xml.h"
+
+#include "velmor/edit/strip_silence.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/source_factory.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
@@ -14,6 +21,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 #include "editing/context/selection.h"
 
 #include "common/program_fixture.h"
@@ -141,5 +149,67 @@ BM_PasteOf1000Regions (benchmark::State& state)
 	state.counters["regions"] = n_pasted;
 }
 BENCHMARK (BM_PasteOf1000Regions)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (20);
+
+/* the silences of two hours cut into half-second pieces: a quarter second
+ * of silence after each */
+static void
+BM_StripSilencePlaces14400PiecesOfTwoHours (benchmark::State& state)
+{
+	if (!editor_bench::started (state, setup ())) {
+		return;
+	}
+	const samplecnt_t sr = session->sample_rate ();
+	const samplecnt_t len = 2 * 3600 * sr;
+	const int pieces = 14400;
+	const samplepos_t at = 100 * sr;
+	/* a silent source as long as two hours, on the middle track */
+	XMLNode node ("Source");
+	node.set_property ("name", std::string ("two-hours"));
+	std::shared_ptr<VELMOR::Source> src = VELMOR::SourceFactory::createSilent (*session, node, len, (float) sr);
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t ());
+	plist.add (VELMOR::Properties::length, timecnt_t (len));
+	plist.add (VELMOR::Properties::name, std::string ("two-hours"));
+	std::shared_ptr<VELMOR::Region> whole = VELMOR::RegionFactory::create (src, plist, false);
+	const TrackViewList all = rows ();
+	RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (*std::next (all.begin (), n_tracks / 2));
+	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
+	pl->add_region (whole, timepos_t (at));
+	program_fixture::wait_for ([row, whole] { return row->view ()->find_view (whole) != nullptr; }, 10000);
+	const samplecnt_t step = len / pieces;
+	VELMOR::StripSilence::Silences silences;
+	for (int i = 0; i < pieces; ++i) {
+		silences.push_back ({ at + i * step + step * 2 / 3, at + (i + 1) * step - (i + 1 == pieces ? 0 : 1) });
+	}
+	for (auto _ : state) {
+		RegionView* rv = row->view ()->find_view (whole);
+		if (!rv) {
+			state.SkipWithError ("the region has no view");
+			break;
+		}
+		editor ()->get_selection ().set (rv);
+		VELMOR::StripSilence::SilenceMap map;
+		map[whole] = silences;
+		VELMOR::StripSilence ss (*session, map, 64);
+		const uint32_t depth = session->undo_depth ();
+		const size_t before = pl->n_regions ();
+		const gint64 t0 = g_get_monotonic_time ();
+		editor ()->apply_filter (ss, "strip silence");
+		/* until every piece has its view */
+		program_fixture::wait_for ([row, pl] { return row->view ()->region_views ().size () == pl->n_regions (); }, 600000);
+		state.SetIterationTime ((g_get_monotonic_time () - t0) * 1e-6);
+		if (session->undo_depth () != depth + 1 || pl->n_regions () != before - 1 + pieces) {
+			state.SkipWithError ("the pieces were not placed");
+			break;
+		}
+		if (row->view ()->region_views ().size () != pl->n_regions ()) {
+			state.SkipWithError ("not every piece has its view");
+			break;
+		}
+	}
+	state.counters["pieces"] = pieces;
+}
+/* (once: the cut is not undone, the pieces of the first stay) */
+BENCHMARK (BM_StripSilencePlaces14400PiecesOfTwoHours)->UseManualTime ()->Unit (benchmark::kMillisecond)->Iterations (1);
 
 BENCHMARK_MAIN ();

@@ -139,6 +139,17 @@ VELMOR_UI_UTILS::setup_dialog_window (Gtk::Window& w)
 	WorkArea::reopen_where_left (w);
 }
 
+void
+VELMOR_UI_UTILS::place_like_dialogs (Gtk::Window& w)
+{
+	w.set_position (UIConfiguration::instance ().get_default_window_position ());
+	if (Gtk::Window* parent = WM::Manager::instance ().transient_parent ()) {
+		w.set_transient_for (*parent);
+	}
+	WorkArea::keep_whole_on_screen (w);
+	WorkArea::reopen_where_left (w);
+}
+
 /* ---- keys */
 
 bool

@@ -64,6 +64,11 @@ bool overwrite_file_dialog (Gtk::Window& parent, std::string const& title, std::
  *  the placement (whole on the screen; shown again where it was left), as every
  *  VelmorDialog and VelmorWindow is set up. */
 void setup_dialog_window (Gtk::Window&);
+/** The placement of setup_dialog_window alone, for the toolkit's own dialogs
+ *  (a file chooser, the About box): opened where the program's dialogs open
+ *  (the default window position), over the window manager's transient
+ *  parent, whole on the screen, shown again where it was left. */
+void place_like_dialogs (Gtk::Window&);
 
 /* Keys */
 // hands a key to the application's key dispatcher (false when there is none

@@ -233,6 +233,60 @@ by_policy (Gtk::Window* w)
 
 } // namespace
 
+namespace {
+
+/* The first place of a window that opens at the pointer: there, centred on
+ * it, where the whole of it fits in the work area. A window opened from the
+ * menu bar (at the screen's top left corner) would be pushed into the
+ * corner instead, most of it away from the pointer: it opens centred on the
+ * window it belongs to (the main window), kept within the work area. */
+void
+first_place (Gtk::Window& w)
+{
+	if (w.property_window_position ().get_value () != Gtk::WIN_POS_MOUSE) {
+		return;
+	}
+	GdkScreen* at = nullptr;
+	int px = 0, py = 0;
+	gdk_display_get_pointer (gtk_widget_get_display (GTK_WIDGET (w.gobj ())), &at, &px, &py, nullptr);
+	Glib::RefPtr<Gdk::Screen> const screen = w.get_screen ();
+	if (!at || at != screen->gobj ()) {
+		return;
+	}
+	Gtk::Requisition const req = w.size_request ();
+	Gdk::Rectangle monitor;
+	screen->get_monitor_geometry (screen->get_monitor_at_point (px, py), monitor);
+	bool overlap = false;
+	Gdk::Rectangle area = announced_work_area (screen).intersect (monitor, overlap);
+	if (!overlap) {
+		area = monitor;
+	}
+	int x = px - req.width / 2;
+	int y = py - req.height / 2;
+	auto fits = [&area, &req] (int x, int y) {
+		return x >= area.get_x () && y >= area.get_y () && x + req.width <= area.get_x () + area.get_width () && y + req.height <= area.get_y () + area.get_height ();
+	};
+	if (fits (x, y)) {
+		return; /* the toolkit places it there */
+	}
+	Gtk::Window* parent = w.get_transient_for ();
+	Glib::RefPtr<Gdk::Window> pw = parent ? parent->get_window () : Glib::RefPtr<Gdk::Window> ();
+	if (parent && pw && parent->get_mapped ()) {
+		Gdk::Rectangle frame;
+		pw->get_frame_extents (frame);
+		x = frame.get_x () + (frame.get_width () - req.width) / 2;
+		y = frame.get_y () + (frame.get_height () - req.height) / 2;
+	} else {
+		x = area.get_x () + (area.get_width () - req.width) / 2;
+		y = area.get_y () + (area.get_height () - req.height) / 2;
+	}
+	x = std::max (area.get_x (), std::min (x, area.get_x () + area.get_width () - req.width));
+	y = std::max (area.get_y (), std::min (y, area.get_y () + area.get_height () - req.height));
+	w.move (x, y);
+}
+
+} // namespace
+
 void
 WorkArea::place_by_policy (Gtk::Window& window)
 {
@@ -253,6 +307,8 @@ WorkArea::reopen_where_left (Gtk::Window& window)
 		auto const p = places_left ().find (w->get_title ());
 		if (p != places_left ().end ()) {
 			w->move (p->second.first, p->second.second);
+		} else {
+			first_place (*w);
 		}
 	});
 	/* where its frame is while it is on the screen (by the time the

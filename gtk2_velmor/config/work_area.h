@@ -42,7 +42,10 @@ void keep_within (Gtk::Window&);
 /* shows the window, each time it is shown again, where it was when it was
  * hidden: the toolkit would place it anew by its position policy (at the
  * pointer, say), somewhere else at each opening. A new window of the title
- * of one left before in this run opens where that one was left. */
+ * of one left before in this run opens where that one was left. The first
+ * opening of one placed at the pointer is there where it fits whole in the
+ * work area, else (the pointer at the menu bar in the screen's corner)
+ * centred on the window it belongs to. */
 void reopen_where_left (Gtk::Window&);
 
 /* undoes reopen_where_left for a window that comes up by its position

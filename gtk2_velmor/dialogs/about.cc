@@ -133,6 +133,9 @@ About::About ()
 	signal_response ().connect ([this] (int) { hide (); });
 
 	set_url_hook (sigc::ptr_fun (&About::launch_homepage));
+	/* (the toolkit's dialog would open wherever the window manager puts it,
+	 * or at the screen's corner without one) */
+	VELMOR_UI_UTILS::place_like_dialogs (*this);
 }
 
 About::~About ()

@@ -2,6 +2,8 @@
 #include <cassert>
 #include <cmath>
 #include <limits>
+#include <map>
+#include <vector>
 
 #include "zelt/event_loop.h"
 
@@ -299,9 +301,25 @@ StreamView::add_region_view (std::weak_ptr<VELMOR::Region> wr)
 	if (!r) {
 		return;
 	}
-	add_region_view_internal (r, true, false);
+	RegionView* rv = add_region_view_internal (r, true, false);
+	/* Thousands come one after another when a region is cut into pieces:
+	 * where the new view changes nothing for the others (its layer within
+	 * the bands there are; overlaid, every view on the one layer), it alone
+	 * is placed, else the whole lane is laid out again. */
+	const VELMOR::layer_t l = r->layer ();
 	if (_layer_display == Stacked || _layer_display == Expanded) {
-		StreamView::update_contents_height ();
+		if (rv && l < _layers) {
+			const double h = child_height ();
+			rv->set_y (height () - h * (_layer_display == Stacked ? l + 1 : 2 * l + 2));
+			rv->set_height (h);
+		} else {
+			StreamView::update_contents_height ();
+		}
+	} else if (rv && _one_layer && l == _the_layer && _region_views.front () == rv) {
+		/* on top of the views of its layer; nothing lies above it, and it
+		 * covers nothing of a layer below */
+		rv->get_canvas_group ()->raise_to_top ();
+		rv->set_name_limit (-1);
 	} else {
 		layer_regions ();
 	}
@@ -336,8 +354,11 @@ StreamView::remove_region_view (std::weak_ptr<VELMOR::Region> weak_r)
 			break;
 		}
 	}
-	/* the names the region covered show whole again */
-	update_name_limits ();
+	/* the names the region covered show whole again (on a lane of one
+	 * layer it covered none) */
+	if (_layer_display == Overlaid && !_one_layer) {
+		update_name_limits ();
+	}
 	RegionViewRemoved (); /* EMIT SIGNAL */
 }
 
@@ -553,33 +574,83 @@ StreamView::layer_regions ()
 	for (RegionView* rv : copy) {
 		rv->get_canvas_group ()->raise_to_top ();
 	}
+	_one_layer = !copy.empty () && copy.front ()->region ()->layer () == copy.back ()->region ()->layer ();
+	_the_layer = _one_layer ? copy.front ()->region ()->layer () : 0;
 	update_name_limits ();
 }
 
 void
 StreamView::update_name_limits ()
 {
+	struct Span {
+		samplepos_t start;
+		samplepos_t end;
+	};
+	std::vector<std::pair<RegionView*, Span>> views;
+	views.reserve (_region_views.size ());
+	bool one_layer = true;
 	for (RegionView* rv : _region_views) {
+		VELMOR::Region const& r = *rv->region ();
+		const samplepos_t s0 = r.position_sample ();
+		views.push_back ({ rv, Span { s0, s0 + r.length_samples () } });
+		one_layer = one_layer && r.layer () == _region_views.front ()->region ()->layer ();
+	}
+	if (_layer_display != Overlaid || one_layer) {
+		/* nothing lies above another */
+		for (auto const& v : views) {
+			v.first->set_name_limit (-1);
+		}
+		return;
+	}
+	/* each layer's regions by where they start: within a layer regions do
+	 * not overlap, so of those above a region only the one starting last at
+	 * or before it and the one starting first after it can begin to cover
+	 * it first */
+	std::map<VELMOR::layer_t, std::vector<Span>> by_layer;
+	for (auto const& v : views) {
+		by_layer[v.first->region ()->layer ()].push_back (v.second);
+	}
+	auto before = [] (Span const& a, Span const& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; };
+	bool apart = true;
+	for (auto& l : by_layer) {
+		std::sort (l.second.begin (), l.second.end (), before);
+		for (size_t i = 1; i < l.second.size (); ++i) {
+			apart = apart && l.second[i - 1].end <= l.second[i].start;
+		}
+	}
+	for (auto const& v : views) {
+		const VELMOR::layer_t layer = v.first->region ()->layer ();
+		const samplepos_t s0 = v.second.start;
+		const samplepos_t e0 = v.second.end;
 		samplepos_t limit = -1;
-		if (_layer_display == Overlaid) {
-			std::shared_ptr<VELMOR::Region> const r = rv->region ();
-			const samplepos_t s0 = r->position_sample ();
-			const samplepos_t e0 = s0 + r->length_samples ();
-			for (RegionView* above : _region_views) {
-				std::shared_ptr<VELMOR::Region> const o = above->region ();
-				if (above == rv || o->layer () <= r->layer ()) {
+		auto take = [&limit] (samplepos_t from) { limit = limit < 0 ? from : std::min (limit, from); };
+		if (apart) {
+			for (auto l = by_layer.upper_bound (layer); l != by_layer.end () && limit != s0; ++l) {
+				std::vector<Span> const& spans = l->second;
+				auto next = std::upper_bound (spans.begin (), spans.end (), s0, [] (samplepos_t t, Span const& o) { return t < o.start; });
+				if (next != spans.begin ()) {
+					Span const& o = *(next - 1);
+					if (o.end > s0 && o.start < e0) {
+						take (std::max (o.start, s0));
+					}
+				}
+				if (next != spans.end () && next->start < e0) {
+					take (next->start);
+				}
+			}
+		} else {
+			/* (layers not yet settled: every pair) */
+			for (auto const& o : views) {
+				if (o.first == v.first || o.first->region ()->layer () <= layer) {
 					continue;
 				}
-				const samplepos_t os = o->position_sample ();
-				const samplepos_t oe = os + o->length_samples ();
-				if (oe <= s0 || os >= e0) {
+				if (o.second.end <= s0 || o.second.start >= e0) {
 					continue;
 				}
-				const samplepos_t from = std::max (os, s0);
-				limit = limit < 0 ? from : std::min (limit, from);
+				take (std::max (o.second.start, s0));
 			}
 		}
-		rv->set_name_limit (limit);
+		v.first->set_name_limit (limit);
 	}
 }
 

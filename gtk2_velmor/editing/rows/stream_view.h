@@ -208,6 +208,9 @@ protected:
 	VelmorCanvas::Container* _canvas_group;
 	VelmorCanvas::Rectangle* canvas_rect;
 	std::list<RegionView*> _region_views;
+	/* as the views were last laid out: all of them on the one layer, which */
+	bool _one_layer = false;
+	VELMOR::layer_t _the_layer = 0;
 	// the zoom, in samples per pixel
 	double _samples_per_pixel;
 	sigc::connection screen_update_connection;

@@ -19,6 +19,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 
 #include "velmor/session/find_session.h"
 
@@ -770,6 +771,7 @@ SessionMetadataImporter::run ()
 	string path;
 	{
 		Gtk::FileChooserDialog chooser (_("Choose session to import metadata from"), Gtk::FILE_CHOOSER_ACTION_OPEN);
+		VELMOR_UI_UTILS::place_like_dialogs (chooser);
 		Zedor2ezu::add_volume_shortcuts (chooser);
 		chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 		chooser.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_ACCEPT);

@@ -29,6 +29,8 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/session/location.h"
+#include "velmor/cues/trigger.h"
+#include "noktal/smf.h"
 #include "zelt/transmitter.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
@@ -1010,3 +1012,57 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 	}
 }
 
+
+/* A MIDI clip queued on a cue track's slot while the transport is stopped,
+ * cue recording on, and the transport started, again and again, on the
+ * server's own process thread (jackd2's is far smaller than a program's
+ * main thread): the clip plays each time, and the engine runs on. */
+TEST_F (JackTest, AQueuedMidiClipWithCueRecordingOnStartsAgainAndAgain)
+{
+	const std::string path = _dir + "/riff.mid";
+	{
+		Noktal::SMF smf;
+		ASSERT_EQ (smf.create (path, 1, 1920), 0);
+		smf.begin_write ();
+		for (int i = 0; i < 8; ++i) {
+			const uint8_t on[3] = { 0x90, (uint8_t) (60 + i), 100 }, off[3] = { 0x80, (uint8_t) (60 + i), 0 };
+			ASSERT_TRUE (smf.append_event_delta (0, 3, on));
+			ASSERT_TRUE (smf.append_event_delta (240, 3, off));
+		}
+		ASSERT_EQ (smf.end_write (path), 0);
+	}
+	_session.reset (new Session (*_engine, _dir + "/cues", "cues"));
+	MidiTrackList mt = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, std::shared_ptr<PluginInfo> (), nullptr, nullptr, 1, "Keys",
+	                                             PresentationInfo::max_order, Normal, false, true);
+	ASSERT_EQ (mt.size (), 1u);
+	std::shared_ptr<TriggerBox> box = mt.front ()->triggerbox ();
+	ASSERT_TRUE (box);
+	ASSERT_EQ (box->set_from_path (0, path), 0);
+	TriggerPtr tr = box->trigger (0);
+	ASSERT_TRUE (tr && tr->has_data ());
+	TriggerBox::set_cue_recording (true);
+	for (int start = 0; start < 21; ++start) {
+		SCOPED_TRACE ("start " + std::to_string (start + 1));
+		/* queued while stopped, from its cue */
+		_session->trigger_cue_row (0);
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tr->state () == Trigger::Running; }, 20000)) << "state " << (int) tr->state ();
+		const samplepos_t at = _session->transport_sample ();
+		/* a cue launched while rolling too, as cue recording marks it */
+		_session->trigger_cue_row (0);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > at + 24000; }, 20000));
+		_session->request_stop ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped (); }, 20000));
+		box->stop_all (true);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tr->state () == Trigger::Stopped; }, 20000));
+		ASSERT_TRUE (_engine->running ());
+	}
+	TriggerBox::set_cue_recording (false);
+	/* the launches while rolling were recorded as cue markers */
+	size_t cues = 0;
+	for (Location* l : _session->locations ()->list ()) {
+		cues += l->is_cue_marker () ? 1 : 0;
+	}
+	EXPECT_GE (cues, 1u);
+	EXPECT_TRUE (_server->running ());
+}

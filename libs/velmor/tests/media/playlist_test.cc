@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
+#include <random>
 #include <optional>
 
 #include "zelt/xml.h"
@@ -739,4 +741,99 @@ TEST_F (PlaylistTest, AutoPartitionCutsExactlyUnderTheNewRegion)
 			ASSERT_EQ (out[20 + i], _signal[k.after + i]) << i;
 		}
 	}
+}
+
+/* Layering by its rule: each region one above the highest of the regions
+ * under it in the stacking order (added earlier, or raised less) that it
+ * overlaps, 0 over nothing. Heaps of regions, many overlapping, some meeting
+ * end to start (which is no overlap), raised and lowered, a region of no
+ * length among them; and thousands of pieces side by side all on layer 0. */
+TEST_F (PlaylistTest, LayersFollowTheStackingRuleOverHeapsOfRegions)
+{
+	auto expected = [this] () {
+		std::vector<std::shared_ptr<Region>> order;
+		for (auto const& r : _pl->region_list ()) {
+			order.push_back (r);
+		}
+		std::stable_sort (order.begin (), order.end (), [] (std::shared_ptr<Region> const& a, std::shared_ptr<Region> const& b) {
+			if (a->layering_index () != b->layering_index ()) {
+				return a->layering_index () < b->layering_index ();
+			}
+			return a->position () < b->position ();
+		});
+		std::map<Region const*, layer_t> layers;
+		for (size_t i = 0; i < order.size (); ++i) {
+			layer_t l = 0;
+			const samplepos_t si = order[i]->position ().superclocks (), ei = order[i]->end_position ().superclocks ();
+			for (size_t j = 0; j < i; ++j) {
+				const samplepos_t sj = order[j]->position ().superclocks (), ej = order[j]->end_position ().superclocks ();
+				if (sj < ei && si < ej) {
+					l = std::max<layer_t> (l, layers[order[j].get ()] + 1);
+				}
+			}
+			layers[order[i].get ()] = l;
+		}
+		return layers;
+	};
+	auto check = [&] (char const* what) {
+		SCOPED_TRACE (what);
+		const std::map<Region const*, layer_t> want = expected ();
+		size_t wrong = 0;
+		for (auto const& r : _pl->region_list ()) {
+			if (r->layer () != want.at (r.get ())) {
+				++wrong;
+			}
+		}
+		EXPECT_EQ (wrong, 0u) << "of " << want.size () << " regions";
+	};
+
+	std::mt19937 rng (83);
+	std::vector<std::shared_ptr<Region>> added;
+	_pl->freeze ();
+	for (int i = 0; i < 400; ++i) {
+		const samplepos_t len = 100 + (samplepos_t) (rng () % 9000);
+		/* starts on a coarse grid, so that many meet end to start */
+		const samplepos_t at = (samplepos_t) (rng () % 400) * 100;
+		std::shared_ptr<Region> r = region ((samplepos_t) (rng () % 20000), len, "r");
+		_pl->add_region (r, timepos_t (at));
+		added.push_back (r);
+	}
+	_pl->thaw ();
+	check ("added in one freeze");
+	uint32_t top = 0;
+	for (auto const& r : _pl->region_list ()) {
+		top = std::max (top, r->layer ());
+	}
+	EXPECT_GT (top, 10u) << "the regions were meant to pile up";
+
+	for (int i = 0; i < 40; ++i) {
+		std::shared_ptr<Region> r = added[rng () % added.size ()];
+		switch (i % 4) {
+		case 0: _pl->raise_region_to_top (r); break;
+		case 1: _pl->lower_region_to_bottom (r); break;
+		case 2: _pl->raise_region (r); break;
+		default: _pl->lower_region (r); break;
+		}
+	}
+	check ("raised and lowered");
+
+	/* one of no length, inside others */
+	std::shared_ptr<Region> point = region (0, 1000, "point");
+	_pl->add_region (point, timepos_t (15050));
+	point->set_length (timecnt_t (0, timepos_t (15050)));
+	check ("with a region of no length");
+
+	/* a long take cut into thousands of pieces, laid end to end */
+	_pl->clear ();
+	_pl->freeze ();
+	for (int i = 0; i < 5000; ++i) {
+		_pl->add_region (region (0, 10, "piece"), timepos_t ((samplepos_t) i * 10));
+	}
+	_pl->thaw ();
+	size_t above = 0;
+	for (auto const& r : _pl->region_list ()) {
+		above += r->layer () != 0;
+	}
+	EXPECT_EQ (above, 0u);
+	EXPECT_EQ (_pl->n_regions (), 5000u);
 }

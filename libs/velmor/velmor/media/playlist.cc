@@ -546,25 +546,124 @@ Playlist::sort_regions ()
 	l.sort (region_position_less);
 }
 
+namespace {
+
+/* Region i's layer: one above the highest of the regions before it in the
+ * order that overlap it (starts[j] < ends[i] && starts[i] < ends[j]), 0 where
+ * none does. The span of each region placed so far raises a floor over the
+ * stretches of the timeline it covers; the next region's layer is the highest
+ * floor within its span: a playlist cut into thousands of pieces is layered
+ * in n log n, not n squared. */
+std::vector<layer_t>
+stacked_layers (std::vector<samplepos_t> const& starts, std::vector<samplepos_t> const& ends)
+{
+	const size_t n = starts.size ();
+	std::vector<layer_t> layers (n, 0);
+	bool empty_span = false;
+	for (size_t i = 0; i < n; ++i) {
+		empty_span = empty_span || ends[i] <= starts[i];
+	}
+	if (empty_span) {
+		/* a region of no length overlaps one whose inside holds its position:
+		 * no stretch of the timeline stands for that, so each pair is looked at */
+		for (size_t i = 0; i < n; ++i) {
+			layer_t l = 0;
+			for (size_t j = 0; j < i; ++j) {
+				if (starts[j] < ends[i] && starts[i] < ends[j]) {
+					l = std::max<layer_t> (l, layers[j] + 1);
+				}
+			}
+			layers[i] = l;
+		}
+		return layers;
+	}
+	/* the stretches between the region boundaries, in time order */
+	std::vector<samplepos_t> edges (starts);
+	edges.insert (edges.end (), ends.begin (), ends.end ());
+	std::sort (edges.begin (), edges.end ());
+	edges.erase (std::unique (edges.begin (), edges.end ()), edges.end ());
+	const size_t stretches = edges.size () > 1 ? edges.size () - 1 : 1;
+	/* a tree over the stretches: `whole` is the floor raised over all of a
+	 * node's stretches at once, `top` the highest floor anywhere below it
+	 * (its own `whole` included); floors are layer + 1, 0 where nothing lies */
+	size_t size = 1;
+	while (size < stretches) {
+		size <<= 1;
+	}
+	std::vector<layer_t> whole (2 * size, 0), top (2 * size, 0);
+	auto raise = [&] (size_t lo, size_t hi, layer_t v) {
+		/* iterative, bottom up: [lo, hi) of the leaves */
+		size_t l = lo + size, r = hi + size;
+		const size_t l0 = l, r0 = r - 1;
+		while (l < r) {
+			if (l & 1) {
+				whole[l] = std::max (whole[l], v);
+				top[l] = std::max (top[l], v);
+				++l;
+			}
+			if (r & 1) {
+				--r;
+				whole[r] = std::max (whole[r], v);
+				top[r] = std::max (top[r], v);
+			}
+			l >>= 1;
+			r >>= 1;
+		}
+		for (size_t k = l0 >> 1; k; k >>= 1) {
+			top[k] = std::max ({ top[k], whole[k], top[2 * k], top[2 * k + 1] });
+		}
+		for (size_t k = r0 >> 1; k; k >>= 1) {
+			top[k] = std::max ({ top[k], whole[k], top[2 * k], top[2 * k + 1] });
+		}
+	};
+	auto highest = [&] (size_t lo, size_t hi) {
+		layer_t m = 0;
+		size_t l = lo + size, r = hi + size;
+		const size_t l0 = l, r0 = r - 1;
+		while (l < r) {
+			if (l & 1) {
+				m = std::max (m, top[l++]);
+			}
+			if (r & 1) {
+				m = std::max (m, top[--r]);
+			}
+			l >>= 1;
+			r >>= 1;
+		}
+		/* a floor raised over a node above the span covers it too */
+		for (size_t k = l0 >> 1; k; k >>= 1) {
+			m = std::max (m, whole[k]);
+		}
+		for (size_t k = r0 >> 1; k; k >>= 1) {
+			m = std::max (m, whole[k]);
+		}
+		return m;
+	};
+	auto stretch_of = [&] (samplepos_t t) { return (size_t) (std::lower_bound (edges.begin (), edges.end (), t) - edges.begin ()); };
+	for (size_t i = 0; i < n; ++i) {
+		const size_t lo = stretch_of (starts[i]);
+		const size_t hi = stretch_of (ends[i]);
+		const layer_t l = highest (lo, hi);
+		layers[i] = l;
+		raise (lo, hi, l + 1);
+	}
+	return layers;
+}
+
+} // namespace
+
 void
 Playlist::relayer ()
 {
 	sort_regions ();
 	std::vector<std::shared_ptr<Region>> order = layering_order ();
 	/* each region goes just above the highest earlier region it overlaps */
-	std::vector<layer_t> layers (order.size (), 0);
 	std::vector<samplepos_t> starts (order.size ()), ends (order.size ());
 	for (size_t i = 0; i < order.size (); ++i) {
 		starts[i] = order[i]->position ().superclocks ();
 		ends[i] = order[i]->end_position ().superclocks ();
-		layer_t l = 0;
-		for (size_t j = 0; j < i; ++j) {
-			if (starts[j] < ends[i] && starts[i] < ends[j]) {
-				l = std::max<layer_t> (l, layers[j] + 1);
-			}
-		}
-		layers[i] = l;
 	}
+	const std::vector<layer_t> layers = stacked_layers (starts, ends);
 	bool changed = false;
 	for (size_t i = 0; i < order.size (); ++i) {
 		if (order[i]->layer () != layers[i]) {
