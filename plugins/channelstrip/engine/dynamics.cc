@@ -1,5 +1,7 @@
 #include "dynamics.h"
 
+#include "level_log.h"
+
 #include "qurn_processor.h"
 #include "upgrader.h"
 
@@ -277,8 +279,7 @@ void DynamicsProcessor::Process (const float* const* in, float* const* out, int 
 		for (int i = 0; i < n; ++i) e = detect (e, key[0][i], level[0][i]);
 		meanSquare[0] = e;
 	}
-	for (int c = 0; c < numKey; ++c)
-		for (int i = 0; i < n; ++i) level[c][i] = 0.5f * std::log (level[c][i]);
+	for (int c = 0; c < numKey; ++c) HalfLogLevels (level[c], n);
 	const Law law {threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain, hold};
 	if (numKey == 2)
 		RunLaw<2> (law, n, minComp, minGate);
