@@ -1,6 +1,6 @@
 #include "dynamics.h"
 
-#include "level_log.h"
+#include "block_math.h"
 
 #include "qurn_processor.h"
 #include "upgrader.h"
@@ -165,9 +165,16 @@ void DynamicsProcessor::Reset ()
 // into locals for the block: the outputs written through pointers and
 // references could otherwise be this instance's own, so every state would be
 // kept in memory and reloaded each sample.
-template <int NK>
-void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minGate)
+template <int NK, bool Fma>
+inline void DynamicsProcessor::RunLawWith (const Law& g, int n, float& minComp,
+                                                                          float& minGate)
 {
+	auto exp_of = [] (float x) {
+		if constexpr (Fma)
+			return ExpFma (x);
+		else
+			return std::exp (x);
+	};
 	const float ln10 = 2.302585093f;
 	const float threshold = g.threshold, slope = g.slope, makeUp = g.makeUp, mix = g.mix;
 	const float aC = g.aC, rC = g.rC, pm = g.pm, gT = g.gT, gS = g.gS, gF = g.gF, hy = g.hy, gA = g.gA, gR = g.gR;
@@ -186,7 +193,7 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 		}
 		const float candidate = K < s.gl ? K : s.gl + rC * ln10;
 		s.gl = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
-		const float k = s.gl == 0.0f ? 1.0f : std::exp (s.gl);
+		const float k = s.gl == 0.0f ? 1.0f : exp_of (s.gl);
 		if (lambda < s.lv - hy)
 			s.lv = flush (lambda + hy);
 		else if (lambda > s.lv + hy)
@@ -200,7 +207,7 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 			if (h >= 2) M = 0.0f;
 			s.hc = float (h > 0 ? h - 1 : 0);
 		}
-		const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : std::exp (M));
+		const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : exp_of (M));
 		s.cg = flush (s.cg + (k - s.cg) * (k < s.cg ? aC : compRelease));
 		s.gg = flush (s.gg + (o - s.gg) * (o > s.gg ? gA : gR));
 	};
@@ -231,6 +238,21 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 	}
 	minComp = lowComp;
 	minGate = lowGate;
+}
+
+template <int NK>
+void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minGate)
+{
+	RunLawWith<NK, false> (g, n, minComp, minGate);
+}
+
+// (flattened: every call inlined, so the exponentials too, built for the
+// CPU this build runs on)
+template <int NK>
+__attribute__ ((target ("avx2,fma"), flatten)) void DynamicsProcessor::RunLawFma (const Law& g, int n, float& minComp,
+                                                                        float& minGate)
+{
+	RunLawWith<NK, true> (g, n, minComp, minGate);
 }
 
 void DynamicsProcessor::Process (const float* const* in, float* const* out, int numMain, const float* const* key,
@@ -281,8 +303,13 @@ void DynamicsProcessor::Process (const float* const* in, float* const* out, int 
 	}
 	for (int c = 0; c < numKey; ++c) HalfLogLevels (level[c], n);
 	const Law law {threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain, hold};
-	if (numKey == 2)
+	const bool fma = LibraryFmaBuilds ();
+	if (numKey == 2 && fma)
+		RunLawFma<2> (law, n, minComp, minGate);
+	else if (numKey == 2)
 		RunLaw<2> (law, n, minComp, minGate);
+	else if (numKey == 1 && fma)
+		RunLawFma<1> (law, n, minComp, minGate);
 	else if (numKey == 1)
 		RunLaw<1> (law, n, minComp, minGate);
 	else

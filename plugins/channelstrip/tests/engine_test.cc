@@ -6,7 +6,7 @@
 #include "qurn_dsp_lib.h"
 #include "upgrader.h"
 #include "console_laws.h"
-#include "level_log.h"
+#include "block_math.h"
 
 #include <gtest/gtest.h>
 
@@ -1301,4 +1301,36 @@ TEST (StripDynamics, LevelLogarithmsAreTheLibrarysToTheLastBit)
 	}
 	EXPECT_EQ (wrong, 0u) << "first at " << v[first] << ": " << got[first] << " against " << 0.5f * std::log (v[first]);
 	EXPECT_GT (v.size (), 1000000u);
+}
+
+// The laws' exponentials taken inline are the C library's expf to the last
+// bit wherever the laws run them (a CPU with AVX2 and FMA), over the floats
+// of either sign up to the library's own limits and past them (where it
+// takes over itself).
+TEST (StripDynamics, InlineExponentialsAreTheLibrarysToTheLastBit)
+{
+	if (!ChanStripsCommonDsp::LibraryFmaBuilds ())
+		GTEST_SKIP () << "this CPU runs the laws' exponentials through std::exp";
+	auto bits = [] (float f) {
+		uint32_t u;
+		std::memcpy (&u, &f, sizeof u);
+		return u;
+	};
+	size_t wrong = 0, tried = 0;
+	float first = 0.0f;
+	for (uint32_t u = 0; u <= bits (120.0f); u += 61)
+		for (uint32_t sign : {0u, 0x80000000u}) {
+			float x;
+			const uint32_t v = u | sign;
+			std::memcpy (&x, &v, sizeof x);
+			const float want = std::exp (x), got = ChanStripsCommonDsp::ExpFma (x);
+			++tried;
+			if (bits (want) != bits (got) && wrong++ == 0) first = x;
+		}
+	for (float x : {0.0f, -0.0f, std::numeric_limits<float>::infinity (), -std::numeric_limits<float>::infinity ()}) {
+		++tried;
+		if (bits (std::exp (x)) != bits (ChanStripsCommonDsp::ExpFma (x)) && wrong++ == 0) first = x;
+	}
+	EXPECT_EQ (wrong, 0u) << "of " << tried << ", first at " << first;
+	EXPECT_TRUE (std::isnan (ChanStripsCommonDsp::ExpFma (std::numeric_limits<float>::quiet_NaN ())));
 }
