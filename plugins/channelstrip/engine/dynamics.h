@@ -74,8 +74,10 @@ private:
 	// the laws over the block for NK key channels, in two builds: one taking
 	// its exponentials inline as the C library's FMA build computes them
 	// (for a CPU where the library runs that build), one through std::exp
-	template <int NK, bool Fma>
+	template <int NK, bool Fma, bool CompRests>
 	void RunLawWith (const Law& law, int n, float& minComp, float& minGate);
+	template <int NK>
+	bool CompressorRests (const Law& law, int n) const;
 	template <int NK>
 	void RunLaw (const Law& law, int n, float& minComp, float& minGate);
 	template <int NK>
