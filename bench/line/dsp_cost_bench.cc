@@ -139,6 +139,9 @@ std::vector<Case> cases()
 	     false},
 	    {"kembrol gate", {kembrol(0)}, true, "LSP Gate stereo", {lsp_gate()}, 22.3},
 	    {"kembrol expander", {kembrol(1)}, true, "LSP Gate stereo", {lsp_gate()}, 22.3},
+	    // a gate on sixteen bands' levels against learned profiles (at its
+	    // defaults, nothing learned): LSP's gate does the broadband part of its job
+	    {"nurvell tom gate (defaults)", {line("/lv2/vq-tg#stereo", {})}, true, "LSP Gate stereo", {lsp_gate()}, 22.3},
 	    {"zindrel host compressor", {line("/lv2/orbelle-comp/stereo", {{3, 4}, {4, -20}})}, true, "Calf Compressor",
 	     {calf_comp()}, 18.7},
 	    {"cavrolt host expander", {line("/lv2/orbelle-exp/stereo", {{3, 2}, {4, -20}})}, true, "LSP Gate stereo",

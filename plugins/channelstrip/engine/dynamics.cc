@@ -1,5 +1,7 @@
 #include "dynamics.h"
 
+#include "block_math.h"
+
 #include "qurn_processor.h"
 #include "upgrader.h"
 
@@ -162,10 +164,18 @@ void DynamicsProcessor::Reset ()
 // for NK key channels, into the block's gain. The channels' states are taken
 // into locals for the block: the outputs written through pointers and
 // references could otherwise be this instance's own, so every state would be
-// kept in memory and reloaded each sample.
-template <int NK>
-void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minGate)
+// kept in memory and reloaded each sample. With CompRests the compressor is
+// at rest and stays so through the block (see RunLaw) and its law is not
+// run: its gain stays 1.
+template <int NK, bool Fma, bool CompRests>
+inline void DynamicsProcessor::RunLawWith (const Law& g, int n, float& minComp, float& minGate)
 {
+	auto exp_of = [] (float x) {
+		if constexpr (Fma)
+			return ExpFma (x);
+		else
+			return std::exp (x);
+	};
 	const float ln10 = 2.302585093f;
 	const float threshold = g.threshold, slope = g.slope, makeUp = g.makeUp, mix = g.mix;
 	const float aC = g.aC, rC = g.rC, pm = g.pm, gT = g.gT, gS = g.gS, gF = g.gF, hy = g.hy, gA = g.gA, gR = g.gR;
@@ -176,15 +186,18 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 		float gl, lv, hc, cg, gg;
 	};
 	auto step = [&] (Channel& s, float kn, float lambda) __attribute__ ((always_inline)) {
-		const float over = std::max (lambda - threshold, 0.0f);
-		float K = 0.0f;
-		if (over > 0.0f) {
-			const float w = pm >= 1.0f ? 1.0f : 1.2f * (1.0f - kn / (kn + over));
-			K = (slope - 1.0f) * over * w;
+		float k = 1.0f;
+		if constexpr (!CompRests) {
+			const float over = std::max (lambda - threshold, 0.0f);
+			float K = 0.0f;
+			if (over > 0.0f) {
+				const float w = pm >= 1.0f ? 1.0f : 1.2f * (1.0f - kn / (kn + over));
+				K = (slope - 1.0f) * over * w;
+			}
+			const float candidate = K < s.gl ? K : s.gl + rC * ln10;
+			s.gl = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
+			k = s.gl == 0.0f ? 1.0f : exp_of (s.gl);
 		}
-		const float candidate = K < s.gl ? K : s.gl + rC * ln10;
-		s.gl = std::min ((1.0f - pm) * K + pm * std::min (candidate, 0.0f), 0.0f);
-		const float k = s.gl == 0.0f ? 1.0f : std::exp (s.gl);
 		if (lambda < s.lv - hy)
 			s.lv = flush (lambda + hy);
 		else if (lambda > s.lv + hy)
@@ -198,8 +211,9 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 			if (h >= 2) M = 0.0f;
 			s.hc = float (h > 0 ? h - 1 : 0);
 		}
-		const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : std::exp (M));
-		s.cg = flush (s.cg + (k - s.cg) * (k < s.cg ? aC : compRelease));
+		const float o = M == 0.0f ? 1.0f : (M == gF ? floorGain : exp_of (M));
+		if constexpr (!CompRests)
+			s.cg = flush (s.cg + (k - s.cg) * (k < s.cg ? aC : compRelease));
 		s.gg = flush (s.gg + (o - s.gg) * (o > s.gg ? gA : gR));
 	};
 	Channel a {gainLog[0], gateLevel[0], holdCount[0], compGain[0], gateGain[0]};
@@ -229,6 +243,44 @@ void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minG
 	}
 	minComp = lowComp;
 	minGate = lowGate;
+}
+
+// A compressor whose ratio is 1:1 (the gate's instance holds it there) adds
+// nothing to the log gain: once that gain is 0 and the smoothed gain 1, each
+// sample's law gives them again exactly, for any finite level.
+template <int NK>
+bool DynamicsProcessor::CompressorRests (const Law& g, int n) const
+{
+	if (g.slope != 1.0f) return false;
+	bool rests = true;
+	for (int c = 0; c < NK; ++c) {
+		rests = rests && gainLog[c] == 0.0f && compGain[c] == 1.0f;
+		float top = 0.0f;
+		for (int i = 0; i < n; ++i) top = std::max (top, level[c][i]);
+		rests = rests && top < HUGE_VALF;
+	}
+	return rests;
+}
+
+template <int NK>
+void DynamicsProcessor::RunLaw (const Law& g, int n, float& minComp, float& minGate)
+{
+	if (CompressorRests<NK> (g, n))
+		RunLawWith<NK, false, true> (g, n, minComp, minGate);
+	else
+		RunLawWith<NK, false, false> (g, n, minComp, minGate);
+}
+
+// (flattened: every call inlined, so the exponentials too, built for the
+// CPU this build runs on)
+template <int NK>
+__attribute__ ((target ("avx2,fma"), flatten)) void DynamicsProcessor::RunLawFma (const Law& g, int n, float& minComp,
+                                                                                 float& minGate)
+{
+	if (CompressorRests<NK> (g, n))
+		RunLawWith<NK, true, true> (g, n, minComp, minGate);
+	else
+		RunLawWith<NK, true, false> (g, n, minComp, minGate);
 }
 
 void DynamicsProcessor::Process (const float* const* in, float* const* out, int numMain, const float* const* key,
@@ -277,11 +329,15 @@ void DynamicsProcessor::Process (const float* const* in, float* const* out, int 
 		for (int i = 0; i < n; ++i) e = detect (e, key[0][i], level[0][i]);
 		meanSquare[0] = e;
 	}
-	for (int c = 0; c < numKey; ++c)
-		for (int i = 0; i < n; ++i) level[c][i] = 0.5f * std::log (level[c][i]);
+	for (int c = 0; c < numKey; ++c) HalfLogLevels (level[c], n);
 	const Law law {threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain, hold};
-	if (numKey == 2)
+	const bool fma = LibraryFmaBuilds ();
+	if (numKey == 2 && fma)
+		RunLawFma<2> (law, n, minComp, minGate);
+	else if (numKey == 2)
 		RunLaw<2> (law, n, minComp, minGate);
+	else if (numKey == 1 && fma)
+		RunLawFma<1> (law, n, minComp, minGate);
 	else if (numKey == 1)
 		RunLaw<1> (law, n, minComp, minGate);
 	else

@@ -71,8 +71,17 @@ private:
 		float threshold, slope, makeUp, mix, aC, rC, pm, gT, gS, gF, hy, gA, gR, floorGain;
 		int hold;
 	};
+	// the laws over the block for NK key channels, in two builds: one taking
+	// its exponentials inline as the C library's FMA build computes them
+	// (for a CPU where the library runs that build), one through std::exp
+	template <int NK, bool Fma, bool CompRests>
+	void RunLawWith (const Law& law, int n, float& minComp, float& minGate);
+	template <int NK>
+	bool CompressorRests (const Law& law, int n) const;
 	template <int NK>
 	void RunLaw (const Law& law, int n, float& minComp, float& minGate);
+	template <int NK>
+	void RunLawFma (const Law& law, int n, float& minComp, float& minGate);
 	void UpdateMakeUp ();
 	float detectorCoef[2] = {0.5f, 0.05f};
 	std::atomic<float> attackCoef {0.05f}, releaseCoef {0.05f};

@@ -63,31 +63,53 @@ void run_block (LADSPA_Handle h, unsigned long n)
 	p->wet_target = (m > 0 || p->bias > 0.0f) ? 1.0 : 0.0;
 	p->dry_target = 1.0 - p->wet_target;
 
+	// The state lives in locals for the block: a store to the output may alias
+	// any float of the instance, which would make the compiler reload the bias
+	// and the smoothed weights after each sample.
+	const uint32_t mask = p->mask;
+	const float bias_step = p->bias_step;
+	const float t = m > 0 ? 0.25f : 0.0f;
+	const double wet_target = p->wet_target, dry_target = p->dry_target;
+	uint32_t counter = p->counter;
+	double wet = p->wet, dry = p->dry;
+	float bias = p->bias;
+	Section& hp = p->hp;
+	const double b0 = hp.b0, b1 = hp.b1, b2 = hp.b2, A1 = hp.A1, A2 = hp.A2;
+	double s0 = hp.s[0][0], s1 = hp.s[0][1];
 	for (unsigned long i = 0; i < n; ++i) {
-		const uint32_t c = p->counter;
-		if ((c & p->mask) == 0) {
-			smooth (p->wet, p->wet_target);
-			smooth (p->dry, p->dry_target);
-			if (p->dry_target == 0.0 && p->wet < 1e-8) p->hp.clear_state ();
+		const uint32_t c = counter;
+		if ((c & mask) == 0) {
+			smooth (wet, wet_target);
+			smooth (dry, dry_target);
+			if (dry_target == 0.0 && wet < 1e-8) s0 = s1 = 0.0;
 		}
 		if ((c & 3) == 0) {
-			const float t = m > 0 ? 0.25f : 0.0f;
-			if (t > p->bias && p->wet > 0.95)
-				p->bias += p->bias_step;
-			else if (t == 0.0f && p->bias > p->bias_step)
-				p->bias -= p->bias_step;
+			if (t > bias && wet > 0.95)
+				bias += bias_step;
+			else if (t == 0.0f && bias > bias_step)
+				bias -= bias_step;
 			else if (t == 0.0f)
-				p->bias = 0.0f;
+				bias = 0.0f;
 		}
 		const float d = out[i];
-		const float r = p->bias + d * 3.16227766f;
+		const float r = bias + d * 3.16227766f;
 		const float y = std::min (1.5f, std::max (-1.5f, r));
-		const float s = y - 4.0f * p->bias * 0.148148148f * y * y * y;
-		const double hpv = p->hp.process (0, s);
+		const float sc = y - 4.0f * bias * 0.148148148f * y * y * y;
+		// Section::process on the high-pass's first state pair
+		const double x = sc;
+		const double hpv = b0 * x + s0;
+		s0 = s1 + b1 * x + A1 * hpv;
+		s1 = b2 * x + A2 * hpv;
 		const double v = hpv * 0.316227766;
-		out[i] = float (p->dry * d + p->wet * v);
-		p->counter = c + 1;
+		out[i] = float (dry * d + wet * v);
+		counter = c + 1;
 	}
+	hp.s[0][0] = s0;
+	hp.s[0][1] = s1;
+	p->counter = counter;
+	p->wet = wet;
+	p->dry = dry;
+	p->bias = bias;
 }
 
 // Nothing that is not finite stays in a filter, a detector, a smoothed setting or a

@@ -280,8 +280,9 @@ __attribute__ ((always_inline)) inline void stretch (Gate* g, float* const ins[2
 			P = std::max (sq[j], Cd * P + 1e-12f);
 			below[j] = T - 0.5f * bits_log2 (P);
 		}
-		// then the gain: one sample's step of the detector
-		auto step = [&] (float b) {
+		// then the gain: one sample's step of the detector (inlined: a call a
+		// sample would spill the detector's state around it)
+		auto step = [&] (float b) __attribute__ ((always_inline)) {
 			Sg = b < 0.0f ? Dp : (b > Hy ? 0.0f : Sg);
 			Hd = std::max (Hf * Sg, Cr * Hd + 1e-12f);
 			O = std::min (std::min (Dp, Hd), std::max (Sg, O));

@@ -6,8 +6,15 @@
 #include "qurn_dsp_lib.h"
 #include "upgrader.h"
 #include "console_laws.h"
+#include "block_math.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace QurnDspLib::Qurn;
 namespace QD = QurnDspLib::QurnDsp;
@@ -1257,4 +1264,73 @@ TEST (StripEngine, OversampledRateReachesTheFiltersThroughItsValue)
 	const double oversampled = cut (true);
 	EXPECT_LT (plain, -20.0);
 	EXPECT_NEAR (oversampled, plain, 1.0);
+}
+
+// The detector's levels in logarithms, many at a time, are what the C
+// library's logf gives each one to the last bit (or the levels' gains would
+// move), over every float from the detector's floor up past full scale and
+// the values it never gives (zero, subnormal, negative, infinite, NaN)
+// mixed in among them; in blocks of every length, at every offset.
+TEST (StripDynamics, LevelLogarithmsAreTheLibrarysToTheLastBit)
+{
+	auto bits = [] (float f) {
+		uint32_t u;
+		std::memcpy (&u, &f, sizeof u);
+		return u;
+	};
+	std::vector<float> v;
+	for (uint32_t u = bits (std::ldexp (1.0f, -24)); u <= bits (64.0f); u += 7) {
+		float f;
+		std::memcpy (&f, &u, sizeof f);
+		v.push_back (f);
+	}
+	const float odd[] = {1.0f, 0.0f, -0.0f, 1e-40f, -1.0f, std::numeric_limits<float>::infinity (),
+	                     std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::min (), 1e30f};
+	for (size_t k = 0; k < std::size (odd); ++k) v.insert (v.begin () + 1000 * k + 3, odd[k]);
+	std::vector<float> got = v;
+	for (size_t i = 0; i < got.size ();) {
+		const int n = int (std::min<size_t> (got.size () - i, 1 + (i / 13) % 256));
+		ChanStripsCommonDsp::HalfLogLevels (got.data () + i, n);
+		i += size_t (n);
+	}
+	size_t wrong = 0, first = 0;
+	for (size_t i = 0; i < v.size (); ++i) {
+		const float want = 0.5f * std::log (v[i]);
+		const bool same = std::isnan (want) ? std::isnan (got[i]) : bits (want) == bits (got[i]);
+		if (!same && wrong++ == 0) first = i;
+	}
+	EXPECT_EQ (wrong, 0u) << "first at " << v[first] << ": " << got[first] << " against " << 0.5f * std::log (v[first]);
+	EXPECT_GT (v.size (), 1000000u);
+}
+
+// The laws' exponentials taken inline are the C library's expf to the last
+// bit wherever the laws run them (a CPU with AVX2 and FMA), over the floats
+// of either sign up to the library's own limits and past them (where it
+// takes over itself).
+TEST (StripDynamics, InlineExponentialsAreTheLibrarysToTheLastBit)
+{
+	if (!ChanStripsCommonDsp::LibraryFmaBuilds ())
+		GTEST_SKIP () << "this CPU runs the laws' exponentials through std::exp";
+	auto bits = [] (float f) {
+		uint32_t u;
+		std::memcpy (&u, &f, sizeof u);
+		return u;
+	};
+	size_t wrong = 0, tried = 0;
+	float first = 0.0f;
+	for (uint32_t u = 0; u <= bits (120.0f); u += 61)
+		for (uint32_t sign : {0u, 0x80000000u}) {
+			float x;
+			const uint32_t v = u | sign;
+			std::memcpy (&x, &v, sizeof x);
+			const float want = std::exp (x), got = ChanStripsCommonDsp::ExpFma (x);
+			++tried;
+			if (bits (want) != bits (got) && wrong++ == 0) first = x;
+		}
+	for (float x : {0.0f, -0.0f, std::numeric_limits<float>::infinity (), -std::numeric_limits<float>::infinity ()}) {
+		++tried;
+		if (bits (std::exp (x)) != bits (ChanStripsCommonDsp::ExpFma (x)) && wrong++ == 0) first = x;
+	}
+	EXPECT_EQ (wrong, 0u) << "of " << tried << ", first at " << first;
+	EXPECT_TRUE (std::isnan (ChanStripsCommonDsp::ExpFma (std::numeric_limits<float>::quiet_NaN ())));
 }

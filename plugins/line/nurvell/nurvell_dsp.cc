@@ -233,6 +233,22 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 	bool spectrum_due = false;
 	const bool learning = learn_toms || learn_spill;
 	q = 0.0f;
+	// The sixteen band-passes side by side for the block, a lane each (the
+	// arithmetic of FilterStage::filter on each band's state), their
+	// coefficients, states and energies in locals: the bands are independent,
+	// so each step is one vector loop across them rather than sixteen serial
+	// filters, and no store to an output can make them reload.
+	alignas(32) double B0[BANDS], B1[BANDS], B2[BANDS], A1[BANDS], A2[BANDS], S0[2][BANDS], S1[2][BANDS];
+	alignas(32) float E[2][BANDS];
+	for (int k = 0; k < BANDS; ++k) {
+		const FilterStage& b = bandpass[k];
+		B0[k] = b.b0, B1[k] = b.b1, B2[k] = b.b2, A1[k] = b.a1, A2[k] = b.a2;
+		for (int ch = 0; ch < 2; ++ch) {
+			S0[ch][k] = b.s[ch][0];
+			S1[ch][k] = b.s[ch][1];
+			E[ch][k] = energy[k][ch];
+		}
+	}
 	for (uint32_t i = 0; i < n; ++i) {
 		if ((counter & (update_len - 1)) == 0)
 			update();
@@ -254,15 +270,23 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 			A = a > 0.0f ? a : 0.0f;
 			q = 1e-12f;
 		}
-		for (int k = 0; k < BANDS; ++k)
-			for (int ch = 0; ch < channels; ++ch) {
-				const float y = bandpass[k].filter(x[ch] * A, ch);
-				energy[k][ch] = (1 - f) * y * y + f * energy[k][ch];
+		const float fe = f, fy = 1 - f;
+		for (int ch = 0; ch < channels; ++ch) {
+			const double xa = x[ch] * A;
+			double* s0 = S0[ch];
+			double* s1 = S1[ch];
+			float* e = E[ch];
+			for (int k = 0; k < BANDS; ++k) {
+				const float y = (float)(B0[k] * xa + s0[k]);
+				s0[k] = s1[k] + B1[k] * xa + A1[k] * y;
+				s1[k] = B2[k] * xa + A2[k] * y;
+				e[k] = fy * y * y + fe * e[k];
 			}
+		}
 		if ((counter & 15) == 0) {
 			float S = 0.0f;
 			for (int k = 0; k < BANDS; ++k) {
-				float e = STEREO ? (energy[k][0] + energy[k][1]) * 0.5f : energy[k][0];
+				float e = STEREO ? (E[0][k] + E[1][k]) * 0.5f : E[0][k];
 				e = e > 0.0f ? e : 0.0f;
 				hold_k[k] = 2.718f * e > d * hold_k[k] ? 2.718f * e : d * hold_k[k];
 				const float pk = peak[k] > e ? peak[k] : e;
@@ -309,6 +333,12 @@ void TomGate::process(const line_dsp::Audio& io, uint32_t n)
 		noise = (float)noise_state * 4.6566e-16f;
 		counter = (counter + 1) & (delay_len - 1);
 	}
+	for (int k = 0; k < BANDS; ++k)
+		for (int ch = 0; ch < channels; ++ch) {
+			bandpass[k].s[ch][0] = S0[ch][k];
+			bandpass[k].s[ch][1] = S1[ch][k];
+			energy[k][ch] = E[ch][k];
+		}
 	if (send_profiles && msg.ui_on && msg.open) {
 		send_profiles = false;
 		send(uris.spectrum_tom, tom);
