@@ -825,6 +825,9 @@ plugin_setup_options (Route const& route, std::shared_ptr<PluginInsert> const& p
 int
 Route::add_processor (std::shared_ptr<Processor> proc, std::shared_ptr<Processor> before, ProcessorStreams* err, bool activation_allowed)
 {
+	if (!proc) {
+		return 1;
+	}
 	bool fan_out = false;
 	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (proc);
 	if (pi && !pi->owner ()) {
