@@ -4,6 +4,8 @@
  * at the next start; "Never ask" keeps the scale and switches the question
  * off. The answers are in the option file after quitting. */
 
+#include <cmath>
+
 #include "../../common/test_support.h"
 #include "journey.h"
 
@@ -56,7 +58,11 @@ TEST (Journeys, AShortScreenIsOfferedASmallerMixerStripScale)
 			ASSERT_TRUE (u.click (Look::text (c.button).in (question)));
 			ASSERT_TRUE (u.wait_for_window_gone (question));
 			ASSERT_TRUE (title_starts_with (u, "scaled"));
-			EXPECT_NEAR (c.scale, u.gui ([] { return UIConfiguration::instance ().get_praxel_strip_scale (); }), 1e-6);
+			/* the answer is taken once the dialog's own loop has returned,
+			 * which can be just after its window went */
+			auto scale = [&u] { return u.gui ([] { return UIConfiguration::instance ().get_praxel_strip_scale (); }); };
+			EXPECT_TRUE (u.wait_until ("the scale taken", [&] { return std::abs (scale () - c.scale) < 1e-6; }));
+			EXPECT_NEAR (c.scale, scale (), 1e-6);
 			ASSERT_TRUE (u.quit ());
 		};
 		EXPECT_TRUE (run_program (home, { "-N", "scaled" }, steps));
