@@ -29,7 +29,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/audio_clock.h"

@@ -15,7 +15,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/automation_controller.h"
 #include "config/note_select_dialog.h"

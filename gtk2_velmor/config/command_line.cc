@@ -10,7 +10,7 @@
 
 #include "config/command_line.h"
 #include "config/program.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace std;
 

@@ -15,7 +15,7 @@
 
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace ZELT;

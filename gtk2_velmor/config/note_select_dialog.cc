@@ -1,6 +1,6 @@
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/note_select_dialog.h"
 
 NoteSelectDialog::NoteSelectDialog ()

@@ -6,7 +6,7 @@
 
 #include "zelt/compose.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "praxel_version.h"
 

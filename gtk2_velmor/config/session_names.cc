@@ -12,7 +12,7 @@
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "config/session_names.h"

@@ -14,7 +14,7 @@
 
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 

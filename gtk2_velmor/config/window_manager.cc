@@ -6,7 +6,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_window.h"
 #include "config/window_manager.h"

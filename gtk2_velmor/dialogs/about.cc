@@ -17,7 +17,7 @@
 #include "velmor/util/revision.h"
 
 #include "config/program.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "dialogs/config_info_dialog.h"
 

@@ -10,7 +10,7 @@
 #include "velmor/export/export_filename.h"
 #include "velmor/export/export_format.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"

@@ -11,7 +11,7 @@
 #include "velmor/export/export_formats.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_format_dialog.h"
 #include "config/audio_clock.h"
 

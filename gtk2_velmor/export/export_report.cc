@@ -39,7 +39,7 @@
 #include "temporal/timecode.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/cimg_area.h"

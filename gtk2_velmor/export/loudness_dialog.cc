@@ -25,7 +25,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "zedor2ezu/colors.h"

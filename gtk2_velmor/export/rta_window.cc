@@ -7,7 +7,7 @@
 #include <glibmm/miscutils.h>
 #include <pangomm/layout.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "zelt/compose.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"

@@ -24,7 +24,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 #include "editing/editor/public_editor.h"
 

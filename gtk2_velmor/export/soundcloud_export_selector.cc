@@ -10,7 +10,7 @@
 
 #include "velmor/session/session_metadata.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "export/soundcloud_export_selector.h"
 

@@ -28,7 +28,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"

@@ -31,8 +31,8 @@
 #include "zelt/xml.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "import/razarore.h"

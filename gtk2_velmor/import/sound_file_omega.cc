@@ -21,7 +21,7 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"

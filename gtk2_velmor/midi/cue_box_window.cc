@@ -1,5 +1,5 @@
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "midi/cue_box_widget.h"
 #include "midi/cue_box_window.h"

@@ -29,7 +29,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/keyboard.h"

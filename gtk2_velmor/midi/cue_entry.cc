@@ -8,7 +8,7 @@
 #include "canvas/text.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "midi/cue_entry.h"

@@ -14,7 +14,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "app/ui/velmor_ui.h"

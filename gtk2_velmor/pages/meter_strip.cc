@@ -23,9 +23,9 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/control_names.h"
+#include "text/control_names.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "strips/meters/level_meter.h"

@@ -14,7 +14,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 
 #include "pages/midi_tracer.h"

@@ -29,7 +29,7 @@
 #include "zedor2ezu/utils.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/context/selection.h"
 #include "editing/context/track_view_list.h"

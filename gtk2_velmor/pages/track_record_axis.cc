@@ -22,7 +22,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "pages/track_summary.h"
 #include "strips/meters/level_meter.h"

@@ -19,7 +19,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -7,7 +7,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "panners/mono_panner.h"
 
 using namespace VELMOR;

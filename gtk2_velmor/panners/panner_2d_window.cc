@@ -11,7 +11,7 @@
 #include "velmor/mixer/panner_shell.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -16,7 +16,7 @@
 #include "velmor/mixer/panner_shell.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "panners/panner_editor.h"

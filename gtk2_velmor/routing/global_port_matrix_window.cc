@@ -1,6 +1,6 @@
 #include "routing/global_port_matrix_window.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

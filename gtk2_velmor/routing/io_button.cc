@@ -20,7 +20,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "strips/route/route_ui.h"

@@ -20,7 +20,7 @@
 #include "zelt/compose.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

@@ -2,7 +2,7 @@
 
 #include "zelt/compose.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 std::string

@@ -8,7 +8,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "routing/port_group.h"
 

@@ -4,7 +4,7 @@
 
 #include "velmor/mixer/io.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -20,8 +20,8 @@
 #include "velmorcp/control_protocol_manager.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 
 using namespace VELMOR;
 

@@ -21,7 +21,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/utils.h"
 #include "config/velmor_window.h"

@@ -19,7 +19,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

@@ -5,7 +5,7 @@
 #include "zelt/compose.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "routing/port_group.h"
 #include "routing/port_matrix.h"

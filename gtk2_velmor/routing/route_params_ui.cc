@@ -18,7 +18,7 @@
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/windows/generic_pluginui.h"

@@ -10,7 +10,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "scripting/lua_script_manager.h"
 #include "scripting/lua_window.h"

@@ -27,7 +27,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 

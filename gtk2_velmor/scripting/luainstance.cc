@@ -30,7 +30,7 @@
 #include "luabinder/luabinder.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/lua_cairo.h"
 #include "config/lua_os.h"
 #include "config/timers.h"

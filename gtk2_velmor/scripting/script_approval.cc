@@ -12,7 +12,7 @@
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

@@ -21,7 +21,7 @@
 
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

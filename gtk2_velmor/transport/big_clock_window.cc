@@ -3,7 +3,7 @@
 #include <gtkmm/box.h>
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/audio_clock.h"
 #include "config/work_area.h"

@@ -11,7 +11,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"

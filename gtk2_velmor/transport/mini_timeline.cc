@@ -24,7 +24,7 @@
 #include "zedor2ezu/utils.h"
 #include "config/utils.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/audio_clock.h"

@@ -12,7 +12,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/editing_enums.h"
 #include "config/ui_config.h"

@@ -30,7 +30,7 @@
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
 #include "config/floating_text_entry.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "transport/transport_masters_dialog.h"

@@ -10,7 +10,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "transport/varispeed_dialog.h"
 #include "zelt/unwinder.h"

@@ -26,7 +26,7 @@
 
 #include "config/gui_shell.h"
 #include "config/http_get.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "video/add_video_dialog.h"
 #include "video/video_timeline.h"

@@ -38,7 +38,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "video/export_video_dialog.h"

@@ -17,7 +17,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "video/transcode_ffmpeg.h"

@@ -16,7 +16,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/utils.h"
 

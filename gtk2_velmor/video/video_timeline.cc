@@ -29,7 +29,7 @@
 
 #include "config/gui_shell.h"
 #include "config/http_get.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_monitor.h"

@@ -17,7 +17,7 @@
 #include "velmor/config/rc_configuration.h"
 
 #include "config/http_get.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 

@@ -4,7 +4,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "transport/application_bar.h"
 
 using namespace VelmorWidgets;

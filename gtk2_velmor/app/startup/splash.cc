@@ -13,7 +13,7 @@
 #include "velmor/util/velmor.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "config/command_line.h"
 #include "app/startup/splash.h"

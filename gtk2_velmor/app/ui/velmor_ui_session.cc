@@ -36,7 +36,7 @@
 #include "velmor/config/session_configuration.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/timers.h"
 #include "config/utils.h"

@@ -39,7 +39,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/program.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"

@@ -6,7 +6,7 @@
 
 #include "velmor/backend/bundle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 BundleEditor::BundleEditor (VELMOR::Session* session, std::shared_ptr<VELMOR::UserBundle> bundle)

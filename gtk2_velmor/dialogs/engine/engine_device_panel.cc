@@ -12,7 +12,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -17,7 +17,7 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

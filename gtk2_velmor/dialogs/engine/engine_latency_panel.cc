@@ -12,7 +12,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/mtdm.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "dialogs/engine/engine_dialog.h"

@@ -17,7 +17,7 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 

@@ -12,7 +12,7 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

@@ -11,7 +11,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

@@ -19,7 +19,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/demo_session_index.h"
 #include "config/http_get.h"

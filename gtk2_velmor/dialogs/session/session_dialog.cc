@@ -41,7 +41,7 @@ extern "C" {
 #include "velmor/util/utils.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

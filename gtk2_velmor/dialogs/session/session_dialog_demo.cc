@@ -30,7 +30,7 @@
 #include "velmor/util/utils.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

@@ -13,7 +13,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "dialogs/session/demo_session_index.h"

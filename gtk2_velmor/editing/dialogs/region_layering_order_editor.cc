@@ -13,7 +13,7 @@
 #include "velmor/session/session.h"
 #include "zelt/event_loop.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"

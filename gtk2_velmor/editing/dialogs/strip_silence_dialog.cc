@@ -22,7 +22,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/time_axis_view_item.h"

@@ -10,7 +10,7 @@
 
 #include <gtkmm/alignment.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/audio_clock.h"
 
 #include "editing/editor/editor.h"

@@ -6,7 +6,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/range_marker_bar_drag.h"

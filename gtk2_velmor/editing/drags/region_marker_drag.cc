@@ -3,7 +3,7 @@
 
 #include "velmor/media/region.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_dialog.h"
 #include "config/ui_config.h"
 

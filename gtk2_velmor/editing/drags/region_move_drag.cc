@@ -17,7 +17,7 @@
 
 #include "canvas/container.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

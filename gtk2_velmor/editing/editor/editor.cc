@@ -19,7 +19,7 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

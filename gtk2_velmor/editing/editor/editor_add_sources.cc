@@ -34,7 +34,7 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 #include "editing/editor/editor.h"

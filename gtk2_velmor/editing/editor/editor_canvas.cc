@@ -54,7 +54,7 @@
 #include "config/actions.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/regions/audio_region_view.h"

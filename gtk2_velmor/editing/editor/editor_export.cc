@@ -30,7 +30,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"

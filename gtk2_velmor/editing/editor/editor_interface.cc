@@ -27,7 +27,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "app/shell/shell_pages.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"

@@ -14,7 +14,7 @@
 #include "zedor2ezu/actions.h"
 #include "widgets/velmor_button.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 

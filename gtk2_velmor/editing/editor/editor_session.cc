@@ -39,7 +39,7 @@
 
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/input_deferral.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

@@ -12,7 +12,7 @@
 #include "config/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "mixer/window/mixer_strip.h"

@@ -29,7 +29,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

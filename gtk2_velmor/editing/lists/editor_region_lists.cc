@@ -9,7 +9,7 @@
 #include "zedor2ezu/bindings.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_sources.h"

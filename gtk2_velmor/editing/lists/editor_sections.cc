@@ -20,7 +20,7 @@
 #include "zelt/unwinder.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/context/editing_context.h"

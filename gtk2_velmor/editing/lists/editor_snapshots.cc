@@ -12,7 +12,7 @@
 #include "widgets/dialogs.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"

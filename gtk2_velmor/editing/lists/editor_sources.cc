@@ -13,7 +13,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/drags/drag_manager.h"

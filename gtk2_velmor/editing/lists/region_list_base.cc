@@ -31,8 +31,8 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/work_area.h"
 
 #include "editing/locations/location_ui_window.h"

@@ -17,7 +17,7 @@
 #include "velmor/session/session.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

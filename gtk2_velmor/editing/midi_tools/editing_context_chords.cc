@@ -6,7 +6,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 
 /* the repeated names are entries of their own: each has its own action */

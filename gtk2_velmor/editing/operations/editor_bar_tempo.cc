@@ -15,7 +15,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"

@@ -17,7 +17,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/velmor_dialog.h"
 

@@ -22,7 +22,7 @@
 #include "velmor/session/session.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_dialog.h"
 
 #include "editing/context/lazy_command.h"

@@ -19,7 +19,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 
 #include "editing/context/lazy_command.h"

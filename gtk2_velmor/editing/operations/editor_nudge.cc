@@ -16,7 +16,7 @@
 #include "velmor/session/session.h"
 
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

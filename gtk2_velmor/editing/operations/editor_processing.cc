@@ -39,7 +39,7 @@
 
 #include "config/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"

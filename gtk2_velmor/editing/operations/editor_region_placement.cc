@@ -37,7 +37,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"

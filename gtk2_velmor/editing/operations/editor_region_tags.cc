@@ -13,7 +13,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_dialog.h"
 
 #include "editing/editor/editor.h"

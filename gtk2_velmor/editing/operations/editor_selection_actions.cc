@@ -12,7 +12,7 @@
 #include "velmor/session/session.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"
 #include "editing/regions/region_view.h"

@@ -23,7 +23,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/context/region_selection.h"

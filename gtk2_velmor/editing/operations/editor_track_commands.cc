@@ -18,7 +18,7 @@
 #include "widgets/dialogs.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

@@ -13,7 +13,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 

@@ -24,7 +24,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/context/mouse_cursors.h"

@@ -18,7 +18,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/properties/region_editor.h"

@@ -28,7 +28,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/actions.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"

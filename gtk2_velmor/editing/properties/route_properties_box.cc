@@ -18,7 +18,7 @@
 #include "widgets/dialogs.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "editing/properties/processor_ui_frame.h"

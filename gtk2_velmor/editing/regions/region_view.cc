@@ -16,7 +16,7 @@
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 

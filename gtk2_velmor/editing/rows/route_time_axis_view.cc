@@ -34,7 +34,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 

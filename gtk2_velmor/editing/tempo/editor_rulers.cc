@@ -43,7 +43,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 

@@ -7,7 +7,7 @@
 #include "velmor/mixer/route.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_toggles.h"

@@ -20,7 +20,7 @@
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "export/rta_manager.h"
 #include "strips/console/praxel_fader.h"

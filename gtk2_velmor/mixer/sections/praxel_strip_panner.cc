@@ -9,7 +9,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

@@ -12,7 +12,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"

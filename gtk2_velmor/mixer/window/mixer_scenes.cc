@@ -19,7 +19,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

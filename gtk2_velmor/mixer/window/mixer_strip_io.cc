@@ -26,7 +26,7 @@
 #include "widgets/velmor_button.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 #include "export/loudness_dialog.h"

@@ -8,8 +8,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 
-#include "config/control_names.h"
-#include "config/i18n.h"
+#include "text/control_names.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"
 #include "strips/meters/gain_meter.h"

@@ -18,7 +18,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"

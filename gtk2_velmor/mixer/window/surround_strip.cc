@@ -8,7 +8,7 @@
 #include "velmor/mixer/route.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

@@ -15,7 +15,7 @@
 
 #include "config/floating_text_entry.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

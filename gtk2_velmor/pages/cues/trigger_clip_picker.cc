@@ -49,12 +49,12 @@
 #include "config/gui_loop.h"
 #include "config/timers.h"
 #include "config/audition_region.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 
 using ZELT::string_compose;
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "pages/cues/trigger_clip_picker.h"
 
 using namespace VELMOR;

@@ -29,9 +29,9 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/cue_slot_names.h"
+#include "text/cue_slot_names.h"
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 

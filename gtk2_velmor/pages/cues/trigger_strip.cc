@@ -15,7 +15,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/fitted_canvas_widget.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"

@@ -13,7 +13,7 @@
 #include "velmor/session/session_object.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/pins/plugin_pin_widget.h"
 
 using namespace VELMOR;

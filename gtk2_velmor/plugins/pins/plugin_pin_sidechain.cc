@@ -27,7 +27,7 @@
 #include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

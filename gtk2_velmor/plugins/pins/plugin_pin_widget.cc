@@ -27,7 +27,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -14,7 +14,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "plugins/windows/plugin_ui.h"

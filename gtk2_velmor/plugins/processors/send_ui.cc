@@ -15,7 +15,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "routing/io_selector_window.h"
 #include "strips/meters/gain_meter.h"

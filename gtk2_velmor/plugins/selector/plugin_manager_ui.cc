@@ -12,7 +12,7 @@
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 

@@ -28,9 +28,9 @@
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"

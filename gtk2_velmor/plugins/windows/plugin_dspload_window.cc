@@ -12,7 +12,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/windows/plugin_load_stats_gui.h"
 
 using namespace VELMOR;

@@ -11,7 +11,7 @@
 #include "velmor/plugins/plug_insert_base.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

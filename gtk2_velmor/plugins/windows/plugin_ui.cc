@@ -18,7 +18,7 @@
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "plugins/windows/generic_pluginui.h"

@@ -9,7 +9,7 @@
 #include "velmor/process/latent.h"
 #include "velmor/process/tailtime.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -12,7 +12,7 @@
 #include "velmorcp/control_protocol_manager.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_window.h"
 

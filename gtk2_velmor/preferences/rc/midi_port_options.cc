@@ -10,7 +10,7 @@
 #include "velmor/backend/audioengine.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/options/option_editor_heading.h"
 #include "preferences/rc/midi_port_options.h"

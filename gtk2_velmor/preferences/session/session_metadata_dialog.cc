@@ -18,7 +18,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "velmor/session/find_session.h"
 

@@ -8,7 +8,7 @@
 #include "velmor/mixer/speakers.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/motion_position.h"
 
 #include "preferences/session/speaker_dialog.h"

@@ -35,7 +35,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 

@@ -15,7 +15,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

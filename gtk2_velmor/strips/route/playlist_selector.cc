@@ -22,7 +22,7 @@
 
 #include "config/gui_loop.h"
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/editor/editor.h"
 #include "strips/route/route_ui.h"

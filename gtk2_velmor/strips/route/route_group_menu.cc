@@ -9,7 +9,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "dialogs/routes/route_group_dialog.h"
 

@@ -26,7 +26,7 @@
 #include "widgets/dialogs.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"

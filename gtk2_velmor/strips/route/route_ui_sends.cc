@@ -16,7 +16,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/timers.h"
 #include "editing/editor/public_editor.h"
 #include "export/rta_manager.h"

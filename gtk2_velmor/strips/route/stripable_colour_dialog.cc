@@ -11,7 +11,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/selection.h"
 #include "editing/context/track_view_list.h"
 #include "editing/editor/public_editor.h"

@@ -49,7 +49,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/polygon.h"
-#include "config/cue_slot_names.h"
+#include "text/cue_slot_names.h"
 #include "config/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"

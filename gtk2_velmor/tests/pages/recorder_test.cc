@@ -55,7 +55,7 @@
 #include "zedor2ezu/window_title.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "config/ui_config.h"
 #include "config/velmor_dialog.h"
 #include "config/window_manager.h"

@@ -27,7 +27,7 @@
 #include "zelt/xml.h"
 
 #include "config/automation_controller.h"
-#include "config/control_names.h"
+#include "text/control_names.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"

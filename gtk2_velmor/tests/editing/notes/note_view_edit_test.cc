@@ -38,7 +38,7 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
 #include "editing/drags/drag_manager.h"

@@ -1,6 +1,6 @@
-#include "config/control_names.h"
+#include "text/control_names.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

@@ -1,6 +1,6 @@
 #include <cstddef>
 
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 
 namespace {
 

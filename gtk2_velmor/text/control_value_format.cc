@@ -6,8 +6,8 @@
 
 #include "velmor/control/automation_types.h"
 
-#include "config/i18n.h"
-#include "config/control_value_format.h"
+#include "text/i18n.h"
+#include "text/control_value_format.h"
 
 using VELMOR::ParameterDescriptor;
 

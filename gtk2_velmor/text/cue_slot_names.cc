@@ -2,8 +2,8 @@
 
 #include "velmor/cues/trigger.h"
 
-#include "config/cue_slot_names.h"
-#include "config/i18n.h"
+#include "text/cue_slot_names.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;
