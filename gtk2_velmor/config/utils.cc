@@ -27,7 +27,7 @@
 #include "velmor/media/auditioner.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -1,4 +1,4 @@
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 #include "config/work_area.h"

@@ -1,6 +1,6 @@
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/keyboard_focus.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

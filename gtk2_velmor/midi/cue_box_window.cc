@@ -1,4 +1,4 @@
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 #include "midi/cue_box_widget.h"

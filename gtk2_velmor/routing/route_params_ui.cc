@@ -17,7 +17,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/send_ui.h"

@@ -24,7 +24,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/http_get.h"
 #include "text/i18n.h"
 

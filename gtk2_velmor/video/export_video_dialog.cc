@@ -37,7 +37,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/velmor_message_dialog.h"
 

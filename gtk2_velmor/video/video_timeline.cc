@@ -27,7 +27,7 @@
 
 #include "canvas/container.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/http_get.h"
 #include "text/i18n.h"
 

@@ -12,7 +12,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 
 #include "config/command_line.h"

@@ -34,7 +34,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "config/gui_object_state.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/velmor_window.h"
 #include "config/window_manager.h"

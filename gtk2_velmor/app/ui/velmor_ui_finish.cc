@@ -20,7 +20,7 @@
 
 #include "config/gui_object_state.h"
 #include "editing/regions/region_ui_settings.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/support/screensaver.h"
 #include "pages/meterbridge.h"

@@ -8,7 +8,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/gui_object_state.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -40,7 +40,7 @@ extern "C" {
 #include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -29,7 +29,7 @@
 #include "velmor/session/session_archive.h"
 #include "velmor/util/utils.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"

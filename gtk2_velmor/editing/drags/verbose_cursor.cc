@@ -14,7 +14,7 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/audio_clock.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "editing/context/editing_context.h"

@@ -30,7 +30,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "text/natural_compare.h"
 #include "config/ui_config.h"

@@ -18,7 +18,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

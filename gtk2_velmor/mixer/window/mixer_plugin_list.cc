@@ -24,7 +24,7 @@
 #include "widgets/velmor_button.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_strip.h"

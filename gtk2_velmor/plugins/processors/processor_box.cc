@@ -40,7 +40,7 @@
 #include "config/actions.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -27,7 +27,7 @@
 #include "zedor2ezu/cell_renderers.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "text/natural_compare.h"

@@ -17,7 +17,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -21,7 +21,7 @@
 #include "velmor/session/session.h"
 
 #include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 #include "editing/editor/editor.h"

@@ -26,7 +26,7 @@
 #include "config/program.h"
 #include "config/gui_loop.h"
 #include "config/gui_object_state.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/timers.h"
 #include "config/ui_config.h"

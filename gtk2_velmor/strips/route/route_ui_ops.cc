@@ -25,7 +25,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

@@ -10,7 +10,7 @@
 
 #include "velmor/util/velmor.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 #include "config/velmor_window.h"

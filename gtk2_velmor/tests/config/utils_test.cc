@@ -12,7 +12,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/add_channels_click.h"
 #include "config/utils.h"

@@ -26,7 +26,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "pages/meter_strip.h"

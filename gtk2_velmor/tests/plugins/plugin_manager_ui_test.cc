@@ -13,7 +13,7 @@
 
 #include "../common/slow_plugin_set.h"
 #include "../common/test_support.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

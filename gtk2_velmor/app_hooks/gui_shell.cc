@@ -1,4 +1,4 @@
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 
 namespace GUIShell {
 
