@@ -13,7 +13,7 @@
 
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/utils.h"
 
 using namespace VELMOR;

@@ -38,7 +38,7 @@
 #include "velmor/util/utils.h"
 #include "temporal/timecode.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

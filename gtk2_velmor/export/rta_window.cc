@@ -24,7 +24,7 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/rta_manager.h"

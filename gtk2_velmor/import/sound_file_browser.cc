@@ -33,7 +33,7 @@
 
 #include "text/i18n.h"
 #include "text/natural_compare.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"

@@ -30,7 +30,7 @@
 
 #include "config/actions.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/keyboard.h"
 

@@ -7,7 +7,7 @@
 #include "canvas/circle.h"
 #include "canvas/text.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 

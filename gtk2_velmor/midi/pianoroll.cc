@@ -37,7 +37,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

@@ -15,7 +15,7 @@
 #include "velmor/backend/port.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 #include "pages/midi_tracer.h"
 

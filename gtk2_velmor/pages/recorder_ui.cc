@@ -33,7 +33,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/utils.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "text/natural_compare.h"
 #include "config/ui_config.h"

@@ -21,7 +21,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "pages/track_summary.h"

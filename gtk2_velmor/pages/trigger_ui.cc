@@ -6,7 +6,7 @@
 
 #include "velmor/cues/midi_trigger.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "pages/trigger_ui.h"
 

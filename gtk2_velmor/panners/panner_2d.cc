@@ -15,7 +15,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/motion_position.h"
 #include "config/ui_config.h"

@@ -10,7 +10,7 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 

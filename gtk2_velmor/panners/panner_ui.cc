@@ -18,7 +18,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "text/control_names.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "panners/mono_panner.h"

@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "panners/stereo_panner.h"
 

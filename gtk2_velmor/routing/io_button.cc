@@ -19,7 +19,7 @@
 #include "zedor2ezu/utils.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

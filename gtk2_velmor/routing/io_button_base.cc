@@ -19,7 +19,7 @@
 
 #include "zelt/compose.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 using namespace VELMOR;

@@ -30,7 +30,7 @@
 #include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

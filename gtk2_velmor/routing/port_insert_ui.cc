@@ -20,9 +20,9 @@
 #include "widgets/velmor_icon.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/utils.h"
 #include "config/velmor_window.h"
 #include "plugins/windows/time_ctl_gui.h"

@@ -4,7 +4,7 @@
 
 #include "zelt/compose.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 #include "routing/port_group.h"

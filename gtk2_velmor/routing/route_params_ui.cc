@@ -16,7 +16,7 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "plugins/processors/processor_box.h"

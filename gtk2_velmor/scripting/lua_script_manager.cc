@@ -9,7 +9,7 @@
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 #include "scripting/lua_script_manager.h"

@@ -26,7 +26,7 @@
 #include "luabinder/luabinder.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"

@@ -29,11 +29,11 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/lua_cairo.h"
 #include "config/lua_os.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"

@@ -22,7 +22,7 @@
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "scripting/luainstance.h"

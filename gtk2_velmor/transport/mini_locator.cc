@@ -9,7 +9,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "transport/mini_locator.h"
 #include "editing/markers/marker_labels.h"

@@ -25,7 +25,7 @@
 #include "config/utils.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/audio_clock.h"
 #include "transport/main_clock.h"

@@ -23,7 +23,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "transport/shuttle_control.h"

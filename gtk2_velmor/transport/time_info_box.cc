@@ -13,7 +13,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/editing_enums.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"

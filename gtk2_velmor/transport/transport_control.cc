@@ -16,7 +16,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "transport/transport_control.h"
 

@@ -17,7 +17,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/utils.h"
 
 #include "video/video_monitor.h"

@@ -11,7 +11,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/gui_object_state.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"
 

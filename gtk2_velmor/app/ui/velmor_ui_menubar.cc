@@ -16,7 +16,7 @@
 #include "zedor2ezu/application.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 #include "config/program.h"

@@ -38,7 +38,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"

@@ -21,7 +21,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/utils.h"
 
 #include "app/support/nsmclient.h"

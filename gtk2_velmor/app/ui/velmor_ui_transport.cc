@@ -15,7 +15,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/utils.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

@@ -6,7 +6,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "dialogs/bundles/bundle_editor.h"
 

@@ -41,7 +41,7 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "config/input_deferral.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 

@@ -26,7 +26,7 @@
 
 #include "zelt/unwinder.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "editing/editor/editor.h"

@@ -19,7 +19,7 @@
 #include "app/ui/velmor_ui.h"
 #include "zelt/unwinder.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

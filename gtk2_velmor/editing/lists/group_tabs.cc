@@ -20,7 +20,7 @@
 #include "zedor2ezu/emscale.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

@@ -18,7 +18,7 @@
 
 #include "config/actions.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/velmor_dialog.h"
 
 #include "editing/editor/editor.h"

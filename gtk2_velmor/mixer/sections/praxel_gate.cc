@@ -7,7 +7,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"

@@ -6,7 +6,7 @@
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_knob.h"

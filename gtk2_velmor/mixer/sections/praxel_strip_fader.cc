@@ -17,7 +17,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
 #include "text/i18n.h"

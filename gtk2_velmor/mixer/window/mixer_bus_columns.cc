@@ -11,7 +11,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_message_dialog.h"

@@ -23,7 +23,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

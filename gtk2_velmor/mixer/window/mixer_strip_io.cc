@@ -25,7 +25,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"

@@ -16,7 +16,7 @@
 #include "widgets/velmor_button.h"
 
 #include "text/control_names.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"

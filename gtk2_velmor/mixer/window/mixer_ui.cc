@@ -52,10 +52,10 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "export/export_dialog.h"

@@ -7,7 +7,7 @@
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 

@@ -14,7 +14,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/floating_text_entry.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -46,8 +46,8 @@
 
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/timers.h"
 #include "config/audition_region.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

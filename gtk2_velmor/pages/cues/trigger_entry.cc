@@ -30,9 +30,9 @@
 #include "widgets/misc_widgets.h"
 
 #include "text/cue_slot_names.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 using ZELT::string_compose;

@@ -28,7 +28,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "routing/io_selector_window.h"

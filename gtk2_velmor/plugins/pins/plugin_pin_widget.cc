@@ -26,9 +26,9 @@
 #include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "plugins/selector/plugin_report.h"

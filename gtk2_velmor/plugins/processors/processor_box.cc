@@ -38,7 +38,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/actions.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"

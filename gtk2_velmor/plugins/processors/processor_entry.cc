@@ -28,7 +28,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

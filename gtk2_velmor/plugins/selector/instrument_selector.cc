@@ -6,7 +6,7 @@
 
 #include "velmor/plugins/plugin_manager.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "plugins/selector/plugin_selector.h"
 

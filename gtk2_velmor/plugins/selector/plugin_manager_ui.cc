@@ -10,7 +10,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/velmor_message_dialog.h"

@@ -26,7 +26,7 @@
 #include "widgets/misc_widgets.h"
 #include "zedor2ezu/cell_renderers.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

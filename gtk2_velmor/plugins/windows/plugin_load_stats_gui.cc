@@ -12,7 +12,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 using namespace VELMOR;
 

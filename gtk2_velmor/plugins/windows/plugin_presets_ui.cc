@@ -10,7 +10,7 @@
 
 #include "velmor/plugins/plug_insert_base.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 using namespace VELMOR;

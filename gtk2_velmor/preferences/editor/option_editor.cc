@@ -7,7 +7,7 @@
 #include "zelt/strutils.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 #include "preferences/editor/option_editor.h"

@@ -11,7 +11,7 @@
 #include "velmorcp/control_protocol.h"
 #include "velmorcp/control_protocol_manager.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/velmor_window.h"

@@ -9,7 +9,7 @@
 
 #include "velmor/backend/audioengine.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 #include "preferences/options/option_editor_heading.h"

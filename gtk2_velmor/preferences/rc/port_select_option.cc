@@ -3,7 +3,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 #include "preferences/editor/option_editor_page.h"

@@ -7,7 +7,7 @@
 
 #include "velmor/mixer/speakers.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/motion_position.h"
 

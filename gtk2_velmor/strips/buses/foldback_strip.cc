@@ -34,7 +34,7 @@
 #include "widgets/fastmeter.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"

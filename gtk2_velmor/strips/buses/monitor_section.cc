@@ -29,9 +29,9 @@
 #include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_display.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "mixer/window/mixer_ui.h"

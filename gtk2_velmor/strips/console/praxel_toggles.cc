@@ -16,7 +16,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"

@@ -20,7 +20,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/utils.h"

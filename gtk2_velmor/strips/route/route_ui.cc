@@ -24,11 +24,11 @@
 
 #include "text/control_names.h"
 #include "config/program.h"
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/utils.h"
 #include "config/window_manager.h"

@@ -8,7 +8,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 
 using namespace VELMOR;

@@ -13,7 +13,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

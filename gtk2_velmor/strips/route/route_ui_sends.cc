@@ -17,7 +17,7 @@
 
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "editing/editor/public_editor.h"
 #include "export/rta_manager.h"
 #include "mixer/window/mixer_ui.h"

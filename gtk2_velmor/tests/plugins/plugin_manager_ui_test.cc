@@ -4,7 +4,7 @@
 
 #include "plugin_test_util.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "config/velmor_message_dialog.h"

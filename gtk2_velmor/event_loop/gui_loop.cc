@@ -1,4 +1,4 @@
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 
 #include "zedor2ezu/gtk_ui.h"
 

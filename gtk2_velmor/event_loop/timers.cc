@@ -4,7 +4,7 @@
 
 #include "zelt/timer.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 namespace {
 
