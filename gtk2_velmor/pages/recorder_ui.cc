@@ -45,7 +45,7 @@
 #include "pages/recorder_ruler.h"
 #include "pages/track_record_axis.h"
 #include "plugins/selector/instrument_selector.h"
-#include "config/add_channels_click.h"
+#include "input/add_channels_click.h"
 #include "config/session_names.h"
 
 using namespace VELMOR;

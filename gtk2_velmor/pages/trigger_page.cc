@@ -40,7 +40,7 @@
 #include "pages/cues/trigger_entry.h"
 #include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
-#include "config/add_channels_click.h"
+#include "input/add_channels_click.h"
 #include "config/session_names.h"
 
 TriggerPage::TriggerPage ()

@@ -40,7 +40,7 @@
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/input_deferral.h"
+#include "input/input_deferral.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"

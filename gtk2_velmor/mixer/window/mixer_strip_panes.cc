@@ -28,7 +28,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/vca_master_strip.h"
 #include "strips/route/control_slave_ui.h"
-#include "config/add_channels_click.h"
+#include "input/add_channels_click.h"
 
 using namespace VELMOR;
 

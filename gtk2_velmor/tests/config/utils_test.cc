@@ -14,7 +14,7 @@
 
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/add_channels_click.h"
+#include "input/add_channels_click.h"
 #include "config/utils.h"
 
 #include "test_env.h"

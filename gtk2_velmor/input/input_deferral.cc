@@ -1,4 +1,4 @@
-#include "config/input_deferral.h"
+#include "input/input_deferral.h"
 
 #include <gtk/gtk.h>
 
