@@ -31,7 +31,7 @@
 
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/lua_cairo.h"
+#include "lua_drawing/lua_cairo.h"
 #include "config/lua_os.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"

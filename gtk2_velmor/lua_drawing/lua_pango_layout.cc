@@ -4,7 +4,7 @@
 
 #include <pango/pangocairo.h>
 
-#include "config/lua_pango_layout.h"
+#include "lua_drawing/lua_pango_layout.h"
 
 namespace LuaCairo {
 

@@ -1,6 +1,6 @@
 #include <stdexcept>
 
-#include "config/lua_cairo_image_surface.h"
+#include "lua_drawing/lua_cairo_image_surface.h"
 
 using namespace LuaCairo;
 

@@ -1,4 +1,4 @@
-#include "config/lua_double_array.h"
+#include "lua_drawing/lua_double_array.h"
 
 using namespace LuaCairo;
 

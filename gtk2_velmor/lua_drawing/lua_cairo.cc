@@ -9,10 +9,10 @@
 
 #include "luabinder/luabinder.h"
 
-#include "config/lua_cairo_image_surface.h"
-#include "config/lua_double_array.h"
-#include "config/lua_cairo.h"
-#include "config/lua_pango_layout.h"
+#include "lua_drawing/lua_cairo_image_surface.h"
+#include "lua_drawing/lua_double_array.h"
+#include "lua_drawing/lua_cairo.h"
+#include "lua_drawing/lua_pango_layout.h"
 
 using luabinder::LuaException;
 using LuaCairo::DoubleArray;
