@@ -32,7 +32,7 @@
 
 #include "config/velmor_dialog.h"
 
-#include "config/time_selection.h"
+#include "selection/time_selection.h"
 
 class XMLNode;
 class TranscodeFfmpeg;

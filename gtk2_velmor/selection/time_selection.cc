@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "config/time_selection.h"
+#include "selection/time_selection.h"
 
 using namespace Temporal;
 using VELMOR::samplecnt_t;
