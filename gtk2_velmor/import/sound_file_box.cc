@@ -33,7 +33,7 @@
 #include "config/utils.h"
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
-#include "config/audition_region.h"
+#include "audition/audition_region.h"
 #include "config/audio_clock.h"
 
 using namespace VELMOR;

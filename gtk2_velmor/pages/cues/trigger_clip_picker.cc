@@ -48,7 +48,7 @@
 #include "app/ui/velmor_ui.h"
 #include "event_loop/gui_loop.h"
 #include "event_loop/timers.h"
-#include "config/audition_region.h"
+#include "audition/audition_region.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/utils.h"

@@ -20,7 +20,7 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
 
-#include "config/audition_region.h"
+#include "audition/audition_region.h"
 #include "import/sound_file_browser.h"
 #include "import/sound_file_chooser.h"
 #include "import/sound_file_omega.h"

@@ -1,4 +1,4 @@
-#include "config/audition_region.h"
+#include "audition/audition_region.h"
 
 #include <cerrno>
 #include <cstring>
