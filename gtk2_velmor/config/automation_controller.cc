@@ -16,7 +16,7 @@
 #include "widgets/velmor_ctrl_base.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/automation_controller.h"
 #include "config/note_select_dialog.h"
 

@@ -8,7 +8,7 @@
 #include "zelt/pthread_utils.h"
 #include "zelt/transmitter.h"
 
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "config/http_get.h"
 #include "config/program.h"

@@ -16,7 +16,7 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace ZELT;
 using std::string;

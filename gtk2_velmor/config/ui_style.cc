@@ -16,7 +16,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace ZELT;
 using std::string;

@@ -5,7 +5,7 @@
 #include "app_hooks/gui_shell.h"
 #include "config/keyboard_focus.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/window_manager.h"
 

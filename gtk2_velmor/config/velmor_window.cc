@@ -3,7 +3,7 @@
 #include "app_hooks/gui_shell.h"
 #include "config/keyboard_focus.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_window.h"
 #include "config/window_manager.h"
 

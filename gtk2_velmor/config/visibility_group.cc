@@ -4,7 +4,7 @@
 #include "zelt/strutils.h"
 #include "zelt/xml.h"
 
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/visibility_group.h"
 
 using std::string;

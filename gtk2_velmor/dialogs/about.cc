@@ -18,7 +18,7 @@
 
 #include "config/program.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "dialogs/config_info_dialog.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

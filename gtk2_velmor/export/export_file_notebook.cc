@@ -11,7 +11,7 @@
 #include "velmor/export/export_format.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"

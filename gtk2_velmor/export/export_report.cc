@@ -41,7 +41,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/cimg_area.h"
 #include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"

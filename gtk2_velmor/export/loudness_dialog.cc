@@ -27,7 +27,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "zedor2ezu/colors.h"
 #include "config/velmor_message_dialog.h"
 #include "export/export_report.h"

@@ -26,7 +26,7 @@
 
 #include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
 #include "config/session_names.h"
 

@@ -11,7 +11,7 @@
 #include "velmor/session/session_metadata.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/soundcloud_export_selector.h"
 
 SoundcloudExportSelector::SoundcloudExportSelector ()

@@ -16,7 +16,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/audio_clock.h"
 
 namespace {

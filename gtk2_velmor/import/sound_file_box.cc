@@ -30,7 +30,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
 #include "audition/audition_region.h"

@@ -22,7 +22,7 @@
 #include "velmor/session/session_directory.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"
 #include "config/recent_files.h"

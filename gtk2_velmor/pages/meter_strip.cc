@@ -27,7 +27,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "strips/meters/level_meter.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/route/route_ui_support.h"

@@ -32,7 +32,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "text/natural_compare.h"

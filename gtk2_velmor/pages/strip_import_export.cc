@@ -30,7 +30,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/context/track_view_list.h"
 #include "editing/editor/public_editor.h"

@@ -20,7 +20,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "panners/mono_panner_editor.h"
 
 using namespace VELMOR;

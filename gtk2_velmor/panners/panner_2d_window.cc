@@ -12,7 +12,7 @@
 
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

@@ -18,7 +18,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "panners/panner_editor.h"
 
 using Zedor2ezu::Keyboard;

@@ -21,7 +21,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "panners/stereo_panner_editor.h"
 
 using namespace VELMOR;

@@ -34,7 +34,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/window_manager.h"
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"

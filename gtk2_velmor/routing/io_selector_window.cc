@@ -5,7 +5,7 @@
 #include "velmor/mixer/io.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using namespace VELMOR_UI_UTILS;

@@ -23,7 +23,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_window.h"
 #include "plugins/windows/time_ctl_gui.h"
 

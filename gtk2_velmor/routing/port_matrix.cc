@@ -21,7 +21,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 
 #include "routing/port_group.h"

@@ -24,7 +24,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "scripting/luainstance.h"
 #include "transport/application_bar.h"
 #include "transport/time_info_box.h"

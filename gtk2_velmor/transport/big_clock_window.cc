@@ -4,7 +4,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/audio_clock.h"
 #include "config/work_area.h"
 #include "transport/big_clock_window.h"

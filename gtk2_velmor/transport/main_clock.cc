@@ -13,7 +13,7 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 

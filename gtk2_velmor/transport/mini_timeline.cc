@@ -22,7 +22,7 @@
 #include "zedor2ezu/cairo_theme.h"
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"

@@ -25,7 +25,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "transport/shuttle_control.h"
 
 using namespace VelmorWidgets;

@@ -32,7 +32,7 @@
 #include "config/floating_text_entry.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "transport/transport_masters_dialog.h"
 
 using namespace VELMOR;

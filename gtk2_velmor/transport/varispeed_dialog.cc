@@ -11,7 +11,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "transport/varispeed_dialog.h"
 #include "zelt/unwinder.h"
 

@@ -18,7 +18,7 @@
 
 #include "text/i18n.h"
 #include "event_loop/timers.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"

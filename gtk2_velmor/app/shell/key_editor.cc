@@ -19,7 +19,7 @@
 
 #include "app/shell/key_editor.h"
 #include "text/natural_compare.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
 

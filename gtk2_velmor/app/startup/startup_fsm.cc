@@ -38,7 +38,7 @@
 #include "plugins/selector/plugin_scan_dialog.h"
 #include "config/session_names.h"
 #include "app/startup/startup_fsm.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "app/ui/velmor_ui.h"
 #include "praxel_version.h"
 

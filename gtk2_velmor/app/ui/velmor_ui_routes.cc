@@ -37,7 +37,7 @@
 #include "editing/regions/audio_region_view.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 #include "config/window_manager.h"

@@ -16,7 +16,7 @@
 #include "velmor/util/utils.h"
 
 #include "config/gui_object_state.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/regions/region_ui_settings.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"

@@ -39,7 +39,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "event_loop/timers.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 

@@ -22,7 +22,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "event_loop/timers.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "app/support/nsmclient.h"
 #include "config/program.h"

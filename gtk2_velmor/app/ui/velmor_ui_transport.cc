@@ -14,7 +14,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"

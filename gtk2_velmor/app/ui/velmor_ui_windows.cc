@@ -30,7 +30,7 @@
 
 #include "config/ui_config.h"
 #include "config/work_area.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 

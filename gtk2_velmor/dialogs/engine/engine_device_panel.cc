@@ -13,7 +13,7 @@
 #include "velmor/session/session.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -19,7 +19,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "dialogs/routes/add_route_dialog.h"
 #include "dialogs/routes/route_group_dialog.h"

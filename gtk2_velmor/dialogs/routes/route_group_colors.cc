@@ -9,7 +9,7 @@
 
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

@@ -13,7 +13,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "dialogs/routes/route_group_colors.h"
 

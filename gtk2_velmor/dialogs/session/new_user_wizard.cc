@@ -24,7 +24,7 @@
 #include "config/program.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "dialogs/session/new_user_wizard.h"
 

@@ -43,7 +43,7 @@ extern "C" {
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 
 #include "dialogs/session/session_dialog.h"

@@ -13,7 +13,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 Gdk::Cursor* MouseCursors::_invalid = nullptr;
 

@@ -14,7 +14,7 @@
 #include "zelt/event_loop.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"

@@ -35,7 +35,7 @@
 #include "velmor/util/velmor.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -31,7 +31,7 @@
 #include "velmor/util/utils.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"

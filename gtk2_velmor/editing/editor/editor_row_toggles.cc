@@ -16,7 +16,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/rows/stream_view.h"

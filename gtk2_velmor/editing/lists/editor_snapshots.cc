@@ -13,7 +13,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
 

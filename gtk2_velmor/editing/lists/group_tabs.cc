@@ -24,7 +24,7 @@
 #include "config/gui_object_state.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "dialogs/routes/route_group_dialog.h"
 

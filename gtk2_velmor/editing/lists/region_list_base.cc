@@ -34,7 +34,7 @@
 #include "text/i18n.h"
 #include "text/natural_compare.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 

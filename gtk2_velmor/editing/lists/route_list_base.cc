@@ -26,7 +26,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
 #include "routing/io_name_rules.h"
 #include "strips/route/route_ui.h"

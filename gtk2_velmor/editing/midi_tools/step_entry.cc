@@ -11,7 +11,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/midi_tools/step_editor.h"
 #include "editing/midi_tools/step_entry.h"
 

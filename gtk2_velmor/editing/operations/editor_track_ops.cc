@@ -14,7 +14,7 @@
 #include "widgets/dialogs.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"

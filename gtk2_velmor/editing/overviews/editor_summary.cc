@@ -26,7 +26,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"

@@ -29,7 +29,7 @@
 
 #include "config/actions.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/dropped_plugins.h"

@@ -18,7 +18,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/regions/ghost_region.h"
 #include "editing/properties/region_editor.h"

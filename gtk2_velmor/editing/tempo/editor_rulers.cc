@@ -45,7 +45,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/editor/editor.h"
 #include "editing/tempo/ruler_dialog.h"

@@ -13,7 +13,7 @@
 
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

@@ -10,7 +10,7 @@
 
 #include "text/control_names.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/velmor_meter.h"

@@ -57,7 +57,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/export_dialog.h"
 #include "mixer/window/mixer_group_list.h"
 #include "mixer/window/mixer_actions.h"

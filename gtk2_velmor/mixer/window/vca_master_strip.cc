@@ -17,7 +17,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"
 #include "strips/route/route_ui_support.h"

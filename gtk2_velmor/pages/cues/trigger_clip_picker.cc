@@ -51,7 +51,7 @@
 #include "audition/audition_region.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using ZELT::string_compose;
 #include "text/natural_compare.h"

@@ -36,7 +36,7 @@
 #include "config/ui_config.h"
 
 using ZELT::string_compose;
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "pages/cues/trigger_entry.h"

@@ -43,7 +43,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/dropped_plugins.h"

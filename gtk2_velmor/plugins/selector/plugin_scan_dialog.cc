@@ -19,7 +19,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

@@ -31,7 +31,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "text/natural_compare.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_scan_dialog.h"

@@ -20,7 +20,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
 #include "plugins/windows/lv2_plugin_ui.h"

@@ -10,7 +10,7 @@
 #include "velmor/process/tailtime.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

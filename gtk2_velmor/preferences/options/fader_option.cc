@@ -11,7 +11,7 @@
 #include "velmor/util/utils.h"
 
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "preferences/options/fader_option.h"
 

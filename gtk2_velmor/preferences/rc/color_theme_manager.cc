@@ -30,7 +30,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 
 using namespace VelmorCanvas;

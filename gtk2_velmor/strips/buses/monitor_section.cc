@@ -33,7 +33,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/sections/praxel_monitor_strip.h"
 #include "plugins/processors/processor_box.h"

@@ -23,7 +23,7 @@
 #include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "strips/route/route_ui.h"
 

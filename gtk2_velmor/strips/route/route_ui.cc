@@ -30,7 +30,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "routing/io_selector_window.h"

@@ -27,7 +27,7 @@
 
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"

@@ -16,7 +16,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

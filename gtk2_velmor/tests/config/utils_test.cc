@@ -15,7 +15,7 @@
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "input/add_channels_click.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

@@ -15,7 +15,7 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/velmor_dialog.h"
 #include "preferences/rc/color_theme_manager.h"
 

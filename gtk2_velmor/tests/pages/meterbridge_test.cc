@@ -28,7 +28,7 @@
 #include "app/ui/velmor_ui.h"
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "pages/meter_strip.h"
 #include "pages/meterbridge.h"
 #include "strips/meters/level_meter.h"

@@ -41,7 +41,7 @@
 
 #include "config/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"

@@ -35,7 +35,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"

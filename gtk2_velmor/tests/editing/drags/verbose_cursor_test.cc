@@ -12,7 +12,7 @@
 
 #include "config/audio_clock.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/drags/drag_manager.h"

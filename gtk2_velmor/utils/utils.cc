@@ -30,7 +30,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "config/work_area.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
