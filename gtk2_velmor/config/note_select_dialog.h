@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "config/piano_keyboard.h"
 
 /* Run modally by a control's "pick a note" (a frequency control takes the

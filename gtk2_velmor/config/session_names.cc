@@ -13,7 +13,7 @@
 #include "velmor/config/session_configuration.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/session_names.h"
 

@@ -4,7 +4,7 @@
 #include "velmor/export/export_preset.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "export/export_preset_selector.h"
 
 using namespace VELMOR;

@@ -29,7 +29,7 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "zedor2ezu/colors.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "export/export_report.h"
 #include "export/velmor_graphs.h"
 #include "widgets/dialogs.h"

@@ -25,7 +25,7 @@
 #include "velmor/util/utils.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/editor/public_editor.h"
 
 using namespace VELMOR;

@@ -38,7 +38,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "editing/notes/note_diff.h"
 #include "editing/regions/region_ui_settings.h"
 #include "midi/clip_end_drag.h"

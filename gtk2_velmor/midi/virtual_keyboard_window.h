@@ -25,7 +25,7 @@
 #include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "config/piano_keyboard.h"
 #include "midi/vkbd_control.h"
 

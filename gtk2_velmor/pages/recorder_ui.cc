@@ -37,7 +37,7 @@
 #include "text/i18n.h"
 #include "text/natural_compare.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "pages/recorder_group_tabs.h"

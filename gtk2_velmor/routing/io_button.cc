@@ -22,7 +22,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "strips/route/route_ui.h"
 
 using namespace VELMOR;

@@ -24,7 +24,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "utils/utils.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "plugins/windows/time_ctl_gui.h"
 
 using namespace VELMOR;

@@ -22,7 +22,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "routing/port_group.h"
 #include "routing/port_matrix_body.h"

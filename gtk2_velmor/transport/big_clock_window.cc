@@ -6,7 +6,7 @@
 #include "text/i18n.h"
 #include "utils/utils.h"
 #include "config/audio_clock.h"
-#include "config/work_area.h"
+#include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 
 BigClockWindow::BigClockWindow (AudioClock& c)

@@ -31,10 +31,10 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/work_area.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/work_area.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 using namespace ZELT;
 using std::string;

@@ -39,7 +39,7 @@
 
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/export_video_dialog.h"
 #include "video/transcode_ffmpeg.h"

@@ -30,7 +30,7 @@
 #include "velmor/export/export_format.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "selection/time_selection.h"
 

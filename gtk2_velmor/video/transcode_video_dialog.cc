@@ -18,7 +18,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/transcode_ffmpeg.h"
 #include "video/transcode_video_dialog.h"

@@ -19,7 +19,7 @@
 #include "config/http_get.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/video_utils.h"
 

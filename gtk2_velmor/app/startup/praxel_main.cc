@@ -32,7 +32,7 @@
 #include "zedor2ezu/application.h"
 
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"

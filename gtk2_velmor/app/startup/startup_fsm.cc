@@ -27,8 +27,8 @@
 #include "velmor/util/velmor.h"
 
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/command_line.h"
 #include "dialogs/engine/engine_dialog.h"

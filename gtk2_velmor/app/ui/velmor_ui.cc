@@ -36,8 +36,8 @@
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 #include "dialogs/library_download_dialog.h"
 #include "config/actions.h"

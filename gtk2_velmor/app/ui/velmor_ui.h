@@ -62,7 +62,7 @@
 #include "widgets/velmor_button.h"
 
 #include "config/visibility_group.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "config/audio_clock.h"
 #include "transport/main_clock.h"

@@ -12,8 +12,8 @@
 
 #include "config/gui_object_state.h"
 #include "event_loop/timers.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "config/actions.h"
 #include "config/program.h"

@@ -30,8 +30,8 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/actions.h"
 #include "config/command_line.h"

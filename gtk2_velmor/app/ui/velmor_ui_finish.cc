@@ -28,7 +28,7 @@
 #include "pages/midi_tracer.h"
 #include "pages/recorder_ui.h"
 #include "plugins/selector/instrument_selector.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"

@@ -7,7 +7,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "dialogs/engine/engine_dialog.h"
 #include "editing/locations/location_ui_window.h"

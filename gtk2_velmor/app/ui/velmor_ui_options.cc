@@ -20,7 +20,7 @@
 #include "waveview/wave_view.h"
 
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/actions.h"
 #include "config/program.h"

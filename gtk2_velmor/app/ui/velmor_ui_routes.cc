@@ -38,9 +38,9 @@
 
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"

@@ -19,8 +19,8 @@
 #include "utils/utils.h"
 #include "editing/regions/region_ui_settings.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "preferences/session/session_metadata_dialog.h"
 

@@ -40,8 +40,8 @@
 #include "config/ui_config.h"
 #include "event_loop/timers.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/command_line.h"
 #include "dialogs/engine/engine_dialog.h"

@@ -41,9 +41,9 @@
 
 #include "text/i18n.h"
 #include "config/program.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "config/command_line.h"
 #include "dialogs/engine/engine_dialog.h"

@@ -17,7 +17,7 @@
 #include "utils/utils.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/program.h"
 #include "app/support/screensaver.h"

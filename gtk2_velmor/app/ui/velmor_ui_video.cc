@@ -22,8 +22,8 @@
 
 #include "temporal/timeline.h"
 
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"

@@ -29,10 +29,10 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/ui_config.h"
-#include "config/work_area.h"
+#include "windows/work_area.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/actions.h"
 #include "config/command_line.h"

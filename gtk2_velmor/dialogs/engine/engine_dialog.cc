@@ -20,7 +20,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/command_line.h"
 #include "config/program.h"

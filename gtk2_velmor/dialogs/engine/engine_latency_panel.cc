@@ -13,7 +13,7 @@
 #include "velmor/backend/mtdm.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/engine/engine_latency_panel.h"

@@ -14,7 +14,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/routes/duplicate_route_dialog.h"
 

@@ -14,7 +14,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "dialogs/routes/route_group_colors.h"
 
 using namespace VELMOR;

@@ -44,7 +44,7 @@ extern "C" {
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/session/session_dialog.h"
 #include "config/session_names.h"

@@ -14,7 +14,7 @@
 #include "velmor/config/rc_configuration.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/session/demo_session_index.h"
 #include "dialogs/session/oskerl_news.h"

@@ -35,8 +35,8 @@
 #include "velmor/util/velmor.h"
 
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/session_names.h"
 #include "dialogs/session/template_dialog.h"

@@ -16,7 +16,7 @@
 
 #include "noktal/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "config/audio_clock.h"
 
 class MidiView;

@@ -10,7 +10,7 @@
 
 #include "temporal/timeline.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "editing/context/editing.h"
 #include "config/audio_clock.h"
 

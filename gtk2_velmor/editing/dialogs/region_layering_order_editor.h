@@ -21,7 +21,7 @@
 #include "temporal/timeline.h"
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "config/audio_clock.h"
 
 namespace VELMOR {

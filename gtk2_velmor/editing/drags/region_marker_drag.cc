@@ -4,7 +4,7 @@
 #include "velmor/media/region.h"
 
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "config/ui_config.h"
 
 #include "canvas/container.h"

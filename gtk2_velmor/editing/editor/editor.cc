@@ -21,7 +21,7 @@
 
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "config/actions.h"
 #include "editing/drags/drag_manager.h"

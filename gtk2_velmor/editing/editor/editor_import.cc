@@ -40,7 +40,7 @@
 #include "velmor/util/utils.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 #include "widgets/dialogs.h"
 

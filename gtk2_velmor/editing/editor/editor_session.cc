@@ -43,7 +43,7 @@
 #include "input/input_deferral.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/rows/audio_stream_view.h"

@@ -28,8 +28,8 @@
 #include "config/gui_object_state.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/lazy_command.h"
 
 #include "editing/regions/audio_region_view.h"

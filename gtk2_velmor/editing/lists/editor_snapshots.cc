@@ -14,8 +14,8 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/lists/editor_snapshots.h"
 

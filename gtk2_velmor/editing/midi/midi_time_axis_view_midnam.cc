@@ -19,7 +19,7 @@
 
 #include "text/i18n.h"
 #include "config/gui_object_state.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_time_axis_view.h"

@@ -17,7 +17,7 @@
 #include "noktal/patch_change.h"
 #include "temporal/beats.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "config/audio_clock.h"
 
 namespace MIDI {

@@ -18,7 +18,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "config/piano_keyboard.h"
 
 namespace Zedor2ezu {

@@ -16,7 +16,7 @@
 #include "widgets/dialogs.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

@@ -19,7 +19,7 @@
 #include "config/actions.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"

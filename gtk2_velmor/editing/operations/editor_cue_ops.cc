@@ -23,7 +23,7 @@
 
 #include "config/actions.h"
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/editor/editor.h"

@@ -40,7 +40,7 @@
 #include "canvas/canvas.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"

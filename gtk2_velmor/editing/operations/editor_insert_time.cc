@@ -20,7 +20,7 @@
 #include "velmor/session/session.h"
 
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/editor/editor.h"

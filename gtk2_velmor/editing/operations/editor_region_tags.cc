@@ -14,7 +14,7 @@
 #include "velmor/session/session.h"
 
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

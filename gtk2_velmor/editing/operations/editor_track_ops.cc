@@ -15,7 +15,7 @@
 
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -22,7 +22,7 @@
 #include "velmor/session/session_handle.h"
 
 #include "config/audio_clock.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class Region;

@@ -14,7 +14,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/surround_strip.h"

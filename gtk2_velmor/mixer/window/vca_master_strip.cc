@@ -18,7 +18,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"
 #include "strips/route/route_ui_support.h"
 #include "strips/route/stripable_colour_dialog.h"

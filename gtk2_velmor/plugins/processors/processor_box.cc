@@ -44,7 +44,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"

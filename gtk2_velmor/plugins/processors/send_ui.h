@@ -13,7 +13,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "panners/panner_ui.h"
 
 class GainMeter;

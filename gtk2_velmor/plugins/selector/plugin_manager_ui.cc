@@ -13,7 +13,7 @@
 #include "event_loop/gui_loop.h"
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 
 using namespace VELMOR;

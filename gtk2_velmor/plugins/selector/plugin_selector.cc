@@ -32,7 +32,7 @@
 #include "config/ui_config.h"
 #include "text/natural_compare.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 

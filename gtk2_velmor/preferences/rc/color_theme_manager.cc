@@ -31,7 +31,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 using namespace VelmorCanvas;
 

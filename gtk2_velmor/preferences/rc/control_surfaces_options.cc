@@ -14,7 +14,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "preferences/rc/control_surfaces_options.h"
 

@@ -25,7 +25,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;

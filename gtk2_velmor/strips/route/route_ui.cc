@@ -31,7 +31,7 @@
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "routing/io_selector_window.h"
 #include "strips/route/route_gui_slots.h"

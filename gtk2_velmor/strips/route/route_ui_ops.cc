@@ -28,7 +28,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
 #include "strips/route/patch_change_grid_dialog.h"

@@ -33,7 +33,7 @@
 
 
 #include "../common/program_fixture.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "../common/test_support.h"
 #include "../common/message_answers.h"
 
@@ -81,7 +81,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "config/actions.h"
 #include "config/command_line.h"

@@ -16,7 +16,7 @@
 
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "preferences/rc/color_theme_manager.h"
 
 #include "../common/test_support.h"

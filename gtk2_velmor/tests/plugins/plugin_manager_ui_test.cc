@@ -7,7 +7,7 @@
 #include "event_loop/gui_loop.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "velmor/config/rc_configuration.h"
 

@@ -45,7 +45,7 @@
 #include "editing/editor/editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_window_proxy.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -36,7 +36,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "utils/utils.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/time_ctl_gui.h"

@@ -9,7 +9,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "config/command_line.h"
 #include "app/startup/splash.h"

@@ -9,7 +9,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/audio_clock.h"
-#include "config/work_area.h"
+#include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 
 #include "../common/program_fixture.h"

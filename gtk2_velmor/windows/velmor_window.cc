@@ -1,11 +1,11 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app_hooks/gui_shell.h"
-#include "config/keyboard_focus.h"
+#include "windows/keyboard_focus.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 VelmorWindow::VelmorWindow (std::string title)
 	: KeyboardTracked<Gtk::Window> (Gtk::WINDOW_TOPLEVEL)

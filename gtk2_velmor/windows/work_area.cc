@@ -8,7 +8,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
 
-#include "config/work_area.h"
+#include "windows/work_area.h"
 
 namespace {
 

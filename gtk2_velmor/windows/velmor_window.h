@@ -10,7 +10,7 @@
 
 #include <gtkmm/window.h>
 
-#include "config/keyboard_focus.h"
+#include "windows/keyboard_focus.h"
 
 #include "zedor2ezu/visibility_tracker.h"
 

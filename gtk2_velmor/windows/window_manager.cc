@@ -7,9 +7,9 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "text/i18n.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 using namespace WM;
 

@@ -3,11 +3,11 @@
 #include "velmor/util/velmor.h"
 
 #include "app_hooks/gui_shell.h"
-#include "config/keyboard_focus.h"
+#include "windows/keyboard_focus.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/window_manager.h"
 
 VelmorDialog::VelmorDialog (std::string const& title, bool modal, bool use_separator)
 	: KeyboardTracked<Gtk::Dialog> (title, modal, use_separator)

@@ -10,7 +10,7 @@
 
 #include <gtkmm/dialog.h>
 
-#include "config/keyboard_focus.h"
+#include "windows/keyboard_focus.h"
 
 #include "velmor/session/session_handle.h"
 

@@ -1,6 +1,6 @@
 #include "velmor/util/velmor.h"
 
-#include "config/progress_reporter.h"
+#include "windows/progress_reporter.h"
 
 void
 ProgressReporter::set_overall_progress (float p)

@@ -1,7 +1,7 @@
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
-#include "config/work_area.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/work_area.h"
 
 VelmorMessageDialog::VelmorMessageDialog (Glib::ustring const& msg, bool markup, Gtk::MessageType type, Gtk::ButtonsType buttons, bool modal)
 	: Gtk::MessageDialog (msg, markup, type, buttons, modal)
