@@ -11,7 +11,7 @@
 #include "utils/utils.h"
 
 #include "config/http_get.h"
-#include "config/program.h"
+#include "program/program.h"
 
 using namespace std;
 

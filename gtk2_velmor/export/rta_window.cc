@@ -28,7 +28,7 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "export/rta_manager.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using VELMOR::DSP::PerceptualAnalyzer;

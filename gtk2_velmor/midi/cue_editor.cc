@@ -28,7 +28,7 @@
 
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"

@@ -46,7 +46,7 @@
 #include "pages/track_record_axis.h"
 #include "plugins/selector/instrument_selector.h"
 #include "input/add_channels_click.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

@@ -24,8 +24,8 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/properties/route_properties_box.h"
@@ -41,7 +41,7 @@
 #include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
 #include "input/add_channels_click.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",

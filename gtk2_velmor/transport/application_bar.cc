@@ -19,7 +19,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"

@@ -27,7 +27,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "config/floating_text_entry.h"
 #include "text/i18n.h"

@@ -20,7 +20,7 @@
 #include "app/shell/key_editor.h"
 #include "text/natural_compare.h"
 #include "utils/utils.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;

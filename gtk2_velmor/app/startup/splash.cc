@@ -15,7 +15,7 @@
 #include "app_hooks/gui_shell.h"
 #include "text/i18n.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/splash.h"
 
 using ZELT::string_compose;

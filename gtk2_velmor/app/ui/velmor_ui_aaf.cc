@@ -49,7 +49,7 @@
 
 #include "text/i18n.h"
 
-#include "config/session_names.h"
+#include "program/session_names.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace AAF;

@@ -15,8 +15,8 @@
 #include "windows/velmor_message_dialog.h"
 #include "windows/window_manager.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "export/rta_manager.h"

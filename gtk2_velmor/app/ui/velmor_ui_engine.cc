@@ -33,9 +33,9 @@
 #include "windows/velmor_dialog.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
-#include "config/command_line.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
 

@@ -32,7 +32,7 @@
 
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 

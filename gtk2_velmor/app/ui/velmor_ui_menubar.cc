@@ -19,7 +19,7 @@
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/session/session_option_editor.h"
 

@@ -22,8 +22,8 @@
 #include "config/ui_config.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/support/screensaver.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"

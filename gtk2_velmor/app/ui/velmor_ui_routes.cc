@@ -42,7 +42,7 @@
 #include "windows/velmor_message_dialog.h"
 #include "windows/window_manager.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "luabinder/lua_state.h"

@@ -24,7 +24,7 @@
 
 #include "preferences/session/session_metadata_dialog.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "scripting/luainstance.h"
 #include "dialogs/session/save_template_dialog.h"

@@ -40,12 +40,12 @@
 #include "velmor/util/velmor.h"
 
 #include "text/i18n.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "windows/velmor_dialog.h"
 #include "windows/velmor_message_dialog.h"
 #include "windows/window_manager.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/session/load_questions.h"
 #include "config/http_get.h"

@@ -25,7 +25,7 @@
 #include "utils/utils.h"
 
 #include "app/support/nsmclient.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 

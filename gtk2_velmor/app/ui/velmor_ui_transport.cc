@@ -19,7 +19,7 @@
 #include "config/ui_config.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/support/screensaver.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"

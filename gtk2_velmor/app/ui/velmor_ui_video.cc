@@ -25,7 +25,7 @@
 #include "windows/velmor_message_dialog.h"
 #include "windows/window_manager.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "editing/editor/public_editor.h"

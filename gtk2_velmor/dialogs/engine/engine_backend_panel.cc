@@ -12,7 +12,7 @@
 
 #include "text/i18n.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

@@ -22,8 +22,8 @@
 #include "utils/utils.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/command_line.h"
-#include "config/program.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

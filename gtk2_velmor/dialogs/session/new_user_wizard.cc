@@ -21,7 +21,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"

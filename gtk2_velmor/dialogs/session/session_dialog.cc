@@ -47,7 +47,7 @@ extern "C" {
 #include "windows/velmor_message_dialog.h"
 
 #include "dialogs/session/session_dialog.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -36,7 +36,7 @@
 
 #include "dialogs/session/demo_session_index.h"
 #include "dialogs/session/session_dialog.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

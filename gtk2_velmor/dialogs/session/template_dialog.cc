@@ -38,7 +38,7 @@
 #include "windows/velmor_dialog.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/session_names.h"
+#include "program/session_names.h"
 #include "dialogs/session/template_dialog.h"
 
 using namespace VELMOR;

@@ -25,7 +25,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/shell/keyboard.h"
 #include "text/i18n.h"
 #include "app/ui/velmor_ui.h"

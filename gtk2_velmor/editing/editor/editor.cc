@@ -23,7 +23,7 @@
 #include "config/ui_config.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

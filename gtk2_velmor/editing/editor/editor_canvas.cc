@@ -51,7 +51,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"

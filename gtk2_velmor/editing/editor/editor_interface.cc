@@ -40,7 +40,7 @@
 #include "editing/rows/stream_view.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "scripting/luainstance.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using Temporal::timepos_t;

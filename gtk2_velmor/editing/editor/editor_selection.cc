@@ -25,7 +25,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/bindings.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_regions.h"

@@ -16,7 +16,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"

@@ -5,7 +5,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "editing/context/editing_context.h"
 

@@ -13,7 +13,7 @@
 
 #include "widgets/tabbable.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "editing/midi_tools/chord_box.h"

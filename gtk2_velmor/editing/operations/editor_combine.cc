@@ -16,7 +16,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "windows/velmor_dialog.h"

@@ -21,7 +21,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "windows/velmor_dialog.h"
 

@@ -37,7 +37,7 @@
 
 #include "canvas/canvas.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 
 #include "text/i18n.h"
 #include "config/ui_config.h"

@@ -26,7 +26,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "zedor2ezu/bindings.h"
 
 #include "text/i18n.h"

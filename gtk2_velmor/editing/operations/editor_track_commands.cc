@@ -17,7 +17,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 
 #include "editing/editor/editor.h"

@@ -27,7 +27,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
 #include "windows/velmor_message_dialog.h"

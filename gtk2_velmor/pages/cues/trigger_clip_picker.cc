@@ -44,7 +44,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "event_loop/gui_loop.h"
 #include "event_loop/timers.h"

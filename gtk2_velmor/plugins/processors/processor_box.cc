@@ -37,7 +37,7 @@
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"

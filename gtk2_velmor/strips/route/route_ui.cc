@@ -23,7 +23,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "text/control_names.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 #include "app_hooks/gui_shell.h"

@@ -21,7 +21,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "windows/progress_reporter.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/keyboard.h"

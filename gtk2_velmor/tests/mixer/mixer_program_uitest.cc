@@ -27,7 +27,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 
 #include "app/ui/velmor_ui.h"
 #include "dialogs/routes/add_route_dialog.h"

@@ -39,7 +39,7 @@
 #include "velmor/session/session.h"
 #include "temporal/tempo.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "utils/utils.h"
 #include "editing/editor/editor.h"

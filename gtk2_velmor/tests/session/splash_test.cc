@@ -11,7 +11,7 @@
 
 #include "windows/velmor_dialog.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/splash.h"
 
 #include "session_test_env.h"

@@ -8,8 +8,8 @@
 
 #include "velmor/session/session.h"
 
-#include "config/command_line.h"
-#include "config/program.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "text/i18n.h"
 
 using namespace std;

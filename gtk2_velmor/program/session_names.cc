@@ -15,7 +15,7 @@
 #include "text/i18n.h"
 #include "windows/velmor_message_dialog.h"
 
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 std::string
 illegal_name_characters (std::string const& name)

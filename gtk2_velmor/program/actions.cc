@@ -13,8 +13,8 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "config/ui_config.h"
 
 using namespace std;

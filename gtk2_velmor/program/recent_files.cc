@@ -2,7 +2,7 @@
 #include <glibmm/fileutils.h>
 #include <gtkmm/recentmanager.h>
 
-#include "config/recent_files.h"
+#include "program/recent_files.h"
 
 void
 RecentFiles::note (std::string const& path)
