@@ -13,7 +13,7 @@
 
 #include "text/i18n.h"
 #include "export/export_format_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 typedef ExportFormatBase EFB;

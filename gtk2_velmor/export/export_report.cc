@@ -47,7 +47,7 @@
 #include "export/cimg_wave_area.h"
 #include "export/loudness_presets.h"
 #include "export/velmor_graphs.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

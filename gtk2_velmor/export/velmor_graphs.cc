@@ -17,7 +17,7 @@
 
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace {
 

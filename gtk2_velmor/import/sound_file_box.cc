@@ -34,7 +34,7 @@
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
 #include "audition/audition_region.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -18,7 +18,7 @@
 #include "config/ui_config.h"
 #include "utils/utils.h"
 #include "app/ui/velmor_ui.h"
-#include "config/piano_key_bindings.h"
+#include "shared_widgets/piano_key_bindings.h"
 #include "midi/virtual_keyboard_window.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "windows/velmor_window.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 #include "midi/vkbd_control.h"
 
 // The "Virtual Keyboard" window, made on first show by VELMOR_UI's window

@@ -8,7 +8,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

@@ -5,7 +5,7 @@
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 

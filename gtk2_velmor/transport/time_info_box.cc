@@ -21,7 +21,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/regions/region_view.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/time_info_box.h"
 
 using namespace Temporal;

@@ -29,7 +29,7 @@
 
 #include "program/program.h"
 #include "app/ui/velmor_ui.h"
-#include "config/floating_text_entry.h"
+#include "shared_widgets/floating_text_entry.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"

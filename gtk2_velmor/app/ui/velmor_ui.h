@@ -64,7 +64,7 @@
 #include "config/visibility_group.h"
 #include "windows/window_manager.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/transport_control.h"
 

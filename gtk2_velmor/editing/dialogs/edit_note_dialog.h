@@ -17,7 +17,7 @@
 #include "noktal/types.h"
 
 #include "windows/velmor_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 class MidiView;
 class NoteBase;

@@ -12,7 +12,7 @@
 
 #include "windows/velmor_dialog.h"
 #include "editing/context/editing.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 class PublicEditor;
 

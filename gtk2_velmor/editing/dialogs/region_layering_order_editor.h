@@ -22,7 +22,7 @@
 #include "zelt/signals.h"
 
 #include "windows/velmor_window.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace VELMOR {
 class Playlist;

@@ -26,7 +26,7 @@
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/time_axis_view_item.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

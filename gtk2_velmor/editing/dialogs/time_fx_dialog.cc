@@ -11,7 +11,7 @@
 #include <gtkmm/alignment.h>
 
 #include "text/i18n.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "editing/editor/editor.h"
 

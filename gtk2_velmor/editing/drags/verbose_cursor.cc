@@ -13,7 +13,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"

@@ -65,7 +65,7 @@
 #include "editing/overviews/editor_summary.h"
 #include "editing/overviews/editor_vsummary.h"
 #include "editing/lists/editor_sources.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "editing/dialogs/rhythm_ferret.h"
 #include "export/analysis_window.h"
 #include "editing/editor/editor_cursor.h"

@@ -24,7 +24,7 @@
 #include "editing/locations/editor_locations.h"
 #include "editing/context/selection.h"
 #include "editing/context/selection_memento.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

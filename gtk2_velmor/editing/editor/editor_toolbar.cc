@@ -33,7 +33,7 @@
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

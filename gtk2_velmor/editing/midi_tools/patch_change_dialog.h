@@ -18,7 +18,7 @@
 #include "temporal/beats.h"
 
 #include "windows/velmor_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace MIDI {
 namespace Name {

@@ -19,7 +19,7 @@
 #include "widgets/velmor_button.h"
 
 #include "windows/velmor_window.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 namespace Zedor2ezu {
 class Bindings;

@@ -23,7 +23,7 @@
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"
 #include "editing/context/selection.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using Temporal::timecnt_t;
 using Temporal::timepos_t;

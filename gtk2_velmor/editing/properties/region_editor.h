@@ -21,7 +21,7 @@
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "windows/velmor_window.h"
 
 namespace VELMOR {

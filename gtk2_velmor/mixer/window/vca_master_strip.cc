@@ -13,7 +13,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/floating_text_entry.h"
+#include "shared_widgets/floating_text_entry.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"

@@ -36,7 +36,7 @@
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
 #include "config/port_matrix_result.h"
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 class SendDisplayHost;
 class IOSelectorWindow;

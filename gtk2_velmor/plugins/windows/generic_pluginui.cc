@@ -30,10 +30,10 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 
 using namespace VELMOR;
 

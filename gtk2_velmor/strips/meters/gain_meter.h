@@ -32,7 +32,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 namespace VELMOR {
 class Amp;

@@ -26,7 +26,7 @@
 #include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 #include "text/control_names.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
@@ -46,7 +46,7 @@
 #include "plugins/selector/plugin_setup_dialog.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

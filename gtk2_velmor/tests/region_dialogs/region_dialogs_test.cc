@@ -39,7 +39,7 @@
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/notes/note_base.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "editing/context/selection.h"
 #include "editing/dialogs/edit_note_dialog.h"
 #include "editing/dialogs/region_layering_order_editor.h"

@@ -49,7 +49,7 @@
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_window_proxy.h"
 #include "editing/rows/route_time_axis_view.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "../common/program_fixture.h"
 #include "../common/widget_events.h"

@@ -8,7 +8,7 @@
 #include <gtkmm/window.h>
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 

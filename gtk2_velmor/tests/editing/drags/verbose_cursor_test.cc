@@ -10,7 +10,7 @@
 
 #include "canvas/text.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
 

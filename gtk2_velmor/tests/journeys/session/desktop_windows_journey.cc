@@ -17,7 +17,7 @@
 #include "journey.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "config/ui_config.h"
 #include "windows/work_area.h"
 #include "mixer/window/mixer_strip.h"

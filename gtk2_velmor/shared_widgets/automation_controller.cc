@@ -17,8 +17,8 @@
 
 #include "text/i18n.h"
 #include "utils/utils.h"
-#include "config/automation_controller.h"
-#include "config/note_select_dialog.h"
+#include "shared_widgets/automation_controller.h"
+#include "shared_widgets/note_select_dialog.h"
 
 using namespace VelmorWidgets;
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "windows/velmor_dialog.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 /* Run modally by a control's "pick a note" (a frequency control takes the
  * note's pitch); it lives on the caller's stack. */

@@ -4,7 +4,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/floating_text_entry.h"
+#include "shared_widgets/floating_text_entry.h"
 
 FloatingTextEntry::FloatingTextEntry (Gtk::Window* parent, std::string const& initial_contents)
 	: Gtk::Window (Gtk::WINDOW_TOPLEVEL)

@@ -1,4 +1,4 @@
-#include "config/piano_key_bindings.h"
+#include "shared_widgets/piano_key_bindings.h"
 
 #include <initializer_list>
 

@@ -23,7 +23,7 @@
 #include <pango/pango-font.h>
 #include <sigc++/signal.h>
 
-#include "config/piano_key_bindings.h"
+#include "shared_widgets/piano_key_bindings.h"
 
 // A widget held by the virtual keyboard window, the step entry, the
 // note-select dialog, the patch selector and generic plug-in editors of

@@ -32,7 +32,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "utils/utils.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace Temporal;
 using VELMOR::samplepos_t;

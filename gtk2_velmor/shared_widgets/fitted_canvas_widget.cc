@@ -1,6 +1,6 @@
 #include "canvas/item.h"
 
-#include "config/fitted_canvas_widget.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 
 FittedCanvasWidget::FittedCanvasWidget (float w, float h, bool follow_scaling)

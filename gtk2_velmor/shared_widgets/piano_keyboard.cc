@@ -1,4 +1,4 @@
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 #include <algorithm>
 #include <cmath>

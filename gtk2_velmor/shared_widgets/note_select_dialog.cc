@@ -1,7 +1,7 @@
 #include <gtkmm/stock.h>
 
 #include "text/i18n.h"
-#include "config/note_select_dialog.h"
+#include "shared_widgets/note_select_dialog.h"
 
 NoteSelectDialog::NoteSelectDialog ()
 	: VelmorDialog (_("Select Note"), false, false)
