@@ -25,7 +25,7 @@
 #include "zedor2ezu/utils.h"
 
 #include "app_hooks/gui_shell.h"
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "text/i18n.h"
 
 #include "video/add_video_dialog.h"

@@ -28,7 +28,7 @@
 #include "canvas/container.h"
 
 #include "app_hooks/gui_shell.h"
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "text/i18n.h"
 
 #include "video/video_image_frame.h"

@@ -16,7 +16,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
 #include "windows/velmor_message_dialog.h"

@@ -48,7 +48,7 @@
 #include "program/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/session/load_questions.h"
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "app/support/nsmclient.h"
 #include "dialogs/session/oskerl_news.h"
 #include "dialogs/session/session_dialog.h"

@@ -22,7 +22,7 @@
 #include "text/i18n.h"
 
 #include "dialogs/session/demo_session_index.h"
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "dialogs/session/oskerl_news.h"
 #include "praxel_version.h"
 

@@ -10,7 +10,7 @@
 
 #include "utils/utils.h"
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "program/program.h"
 
 using namespace std;
