@@ -32,7 +32,7 @@
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "lua_drawing/lua_cairo.h"
-#include "config/lua_os.h"
+#include "scripting/lua_os.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"

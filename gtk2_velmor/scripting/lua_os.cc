@@ -12,7 +12,7 @@ extern "C" {
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/lua_os.h"
+#include "scripting/lua_os.h"
 
 namespace {
 
