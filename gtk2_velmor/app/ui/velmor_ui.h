@@ -61,7 +61,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/visibility_group.h"
+#include "app/support/visibility_group.h"
 #include "windows/window_manager.h"
 
 #include "shared_widgets/audio_clock.h"

@@ -7,7 +7,7 @@
 #include "zelt/xml.h"
 
 #include "app_hooks/gui_shell.h"
-#include "config/visibility_group.h"
+#include "app/support/visibility_group.h"
 
 #include "test_env.h"
 

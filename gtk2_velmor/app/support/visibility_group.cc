@@ -5,7 +5,7 @@
 #include "zelt/xml.h"
 
 #include "utils/utils.h"
-#include "config/visibility_group.h"
+#include "app/support/visibility_group.h"
 
 using std::string;
 
