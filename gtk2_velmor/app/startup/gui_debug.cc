@@ -9,7 +9,7 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/control/automation_types.h"
 
-#include "config/gui_debug.h"
+#include "app/startup/gui_debug.h"
 
 namespace ZELT {
 namespace DEBUG {
