@@ -17,7 +17,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "dialogs/routes/add_route_dialog.h"
 
 #include "bench_program.h"

@@ -19,7 +19,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "transport/application_bar.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/big_clock_window.h"
 
 #include "bench_program.h"

@@ -29,7 +29,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 

@@ -17,9 +17,9 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace ZELT;
 using std::string;

@@ -1,4 +1,4 @@
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "config/editing_enums.h"
 

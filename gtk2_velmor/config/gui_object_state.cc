@@ -1,5 +1,5 @@
 #include "config/gui_object_state.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using std::string;
 

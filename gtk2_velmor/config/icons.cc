@@ -15,8 +15,8 @@
 
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace ZELT;
 using std::string;

@@ -17,7 +17,7 @@
 
 #include "canvas/text.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using namespace ZELT;

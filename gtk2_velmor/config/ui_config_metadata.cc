@@ -3,7 +3,7 @@
 #include "zelt/configuration.h"
 #include "zelt/strutils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
-#include "config/program.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "program/program.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "dialogs/config_info_dialog.h"
 
 namespace {

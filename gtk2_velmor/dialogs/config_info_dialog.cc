@@ -4,7 +4,7 @@
 
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 ConfigInfoDialog::ConfigInfoDialog ()
 	: VelmorDialog (_("Build Configuration"), false, false)

@@ -6,7 +6,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made by the about box on first use and owned by it.
 class ConfigInfoDialog : public VelmorDialog

@@ -11,10 +11,10 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/timers.h"
-#include "config/utils.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

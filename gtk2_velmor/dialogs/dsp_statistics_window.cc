@@ -2,7 +2,7 @@
 
 #include "dialogs/dsp_statistics_gui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 DspStatisticsWindow::DspStatisticsWindow ()
 	: VelmorWindow (_("Performance Meters"))

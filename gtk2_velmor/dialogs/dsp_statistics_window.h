@@ -3,7 +3,7 @@
 /* The "Performance Meters" tool window: one performance meters panel, which
  * updates while the window is shown. */
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 class DspStatisticsGUI;
 

@@ -15,9 +15,9 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "dialogs/library_download_dialog.h"
 
 using namespace VELMOR;

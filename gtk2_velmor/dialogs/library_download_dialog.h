@@ -26,7 +26,7 @@
 
 #include "velmor/util/library_fetcher.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made on first use by the main window's window list; GUI thread, but for the
 // downloads, checksums and unpacking, which run in workers of their own that

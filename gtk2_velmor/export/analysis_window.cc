@@ -8,7 +8,7 @@
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/public_editor.h"

@@ -18,7 +18,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_channel_selector.h"
 
 using namespace VELMOR;

@@ -20,7 +20,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"

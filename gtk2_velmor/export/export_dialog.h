@@ -22,7 +22,7 @@
 #include "velmor/export/export_profile_manager.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class PublicEditor;
 class ExportPresetSelector;

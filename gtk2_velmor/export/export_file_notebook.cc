@@ -10,8 +10,8 @@
 #include "velmor/export/export_filename.h"
 #include "velmor/export/export_format.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "export/export_file_notebook.h"
 #include "export/export_filename_selector.h"
 #include "export/export_format_selector.h"

@@ -9,7 +9,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_filename_selector.h"
 
 using namespace VELMOR;

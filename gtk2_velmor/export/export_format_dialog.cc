@@ -11,9 +11,9 @@
 #include "velmor/export/export_formats.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_format_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 typedef ExportFormatBase EFB;

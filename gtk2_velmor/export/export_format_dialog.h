@@ -34,7 +34,7 @@
 #include "velmor/export/export_format_manager.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class AudioClock;
 class XMLNode;

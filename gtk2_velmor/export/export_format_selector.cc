@@ -4,7 +4,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/export/export_format.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_format_dialog.h"
 #include "export/export_format_selector.h"
 

@@ -3,8 +3,8 @@
 
 #include "velmor/export/export_preset.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "export/export_preset_selector.h"
 
 using namespace VELMOR;

@@ -38,16 +38,16 @@
 #include "velmor/util/utils.h"
 #include "temporal/timecode.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/cimg_area.h"
 #include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"
 #include "export/loudness_presets.h"
 #include "export/velmor_graphs.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

@@ -29,7 +29,7 @@
 
 #include "audiographer/export_analysis.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Session;

@@ -15,7 +15,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/export_timespan_selector.h"
 
 using namespace VELMOR;

@@ -7,7 +7,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/public_editor.h"
 #include "export/analysis_window.h"

@@ -27,7 +27,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "export/loudness_presets.h"
 
 namespace VELMOR {

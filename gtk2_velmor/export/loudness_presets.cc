@@ -9,7 +9,7 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 #include "zelt/failed_constructor.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 

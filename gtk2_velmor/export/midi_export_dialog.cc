@@ -12,7 +12,7 @@
 #include "velmor/session/directory_names.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "export/midi_export_dialog.h"
 
 MidiExportDialog::MidiExportDialog (PublicEditor&, std::shared_ptr<VELMOR::MidiRegion> region)

@@ -10,7 +10,7 @@
 
 #include <gtkmm/filechooserwidget.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class MidiRegion;

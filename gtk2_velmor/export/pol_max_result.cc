@@ -15,7 +15,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

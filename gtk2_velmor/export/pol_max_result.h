@@ -20,7 +20,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 // Made with new by the editor's polarity optimisation and left to delete
 // itself (at idle); GUI thread only.

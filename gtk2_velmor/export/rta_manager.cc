@@ -13,8 +13,8 @@
 #include "velmor/session/rt_safe_delete.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

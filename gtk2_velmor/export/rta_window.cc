@@ -7,7 +7,7 @@
 #include <glibmm/miscutils.h>
 #include <pangomm/layout.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "zelt/compose.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
@@ -24,11 +24,11 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using VELMOR::DSP::PerceptualAnalyzer;

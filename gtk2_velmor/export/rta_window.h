@@ -23,7 +23,7 @@
 
 #include "velmor/dsp/perceptual_analyzer.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 class XMLNode;
 

@@ -24,8 +24,8 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/editor/public_editor.h"
 
 using namespace VELMOR;

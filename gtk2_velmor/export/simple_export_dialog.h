@@ -19,7 +19,7 @@
 
 #include "velmor/export/simple_export.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "export/export_preset_selector.h"
 
 class PublicEditor;

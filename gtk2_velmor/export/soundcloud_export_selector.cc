@@ -10,8 +10,8 @@
 
 #include "velmor/session/session_metadata.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "export/soundcloud_export_selector.h"
 
 SoundcloudExportSelector::SoundcloudExportSelector ()

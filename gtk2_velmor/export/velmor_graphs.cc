@@ -16,8 +16,8 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/audio_clock.h"
+#include "utils/utils.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace {
 

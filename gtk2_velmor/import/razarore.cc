@@ -27,7 +27,7 @@
 #include "widgets/dialogs.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "import/razarore.h"
 

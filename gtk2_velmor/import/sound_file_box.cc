@@ -27,14 +27,14 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "import/sound_file_box.h"
-#include "config/audition_region.h"
-#include "config/audio_clock.h"
+#include "audition/audition_region.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

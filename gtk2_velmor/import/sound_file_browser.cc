@@ -31,9 +31,9 @@
 #include "zelt/xml.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/natural_compare.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "import/razarore.h"
 #include "import/sound_file_browser.h"

@@ -21,7 +21,7 @@
 #include <gtkmm/notebook.h>
 #include <gtkmm/treeview.h>
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "import/sound_file_box.h"
 
 class GainMeter;

@@ -21,11 +21,11 @@
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"
-#include "config/recent_files.h"
+#include "program/recent_files.h"
 
 using namespace VELMOR;
 using namespace Editing;

@@ -18,7 +18,7 @@
 
 #include "waveview/wave_view.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "app/shell/keyboard.h"

@@ -10,8 +10,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/cue_slot_names.h"
-#include "config/i18n.h"
+#include "text/cue_slot_names.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "midi/cue_box_ui.h"

@@ -5,7 +5,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "config/fitted_canvas_widget.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 
 class CueBoxUI;
 

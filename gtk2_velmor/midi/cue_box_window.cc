@@ -1,6 +1,6 @@
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "midi/cue_box_widget.h"
 #include "midi/cue_box_window.h"
 

@@ -28,9 +28,9 @@
 
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "program/actions.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/keyboard.h"
 
@@ -38,7 +38,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "editing/notes/note_diff.h"
 #include "editing/regions/region_ui_settings.h"
 #include "midi/clip_end_drag.h"

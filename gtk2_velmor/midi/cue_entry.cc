@@ -7,8 +7,8 @@
 #include "canvas/circle.h"
 #include "canvas/text.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "midi/cue_entry.h"

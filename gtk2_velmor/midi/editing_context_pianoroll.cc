@@ -9,7 +9,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/mixer/track.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/context/selection.h"

@@ -4,7 +4,7 @@
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/route.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "midi/patch_change_tab.h"
 
 PatchChangeTab::PatchChangeTab (int channel)

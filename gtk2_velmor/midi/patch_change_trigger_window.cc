@@ -4,7 +4,7 @@
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/mixer/route.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "midi/patch_change_tab.h"
 #include "midi/patch_change_trigger_window.h"
 

@@ -12,7 +12,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class MIDITrigger;

@@ -37,7 +37,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
@@ -46,7 +46,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/velocity_drags.h"
 #include "editing/midi/piano_roll_header.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/properties/region_editor.h"

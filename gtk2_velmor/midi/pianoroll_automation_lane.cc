@@ -16,7 +16,7 @@
 #include "midi/canvas_icon.h"
 #include "midi/pianoroll_automation_lane.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using VelmorCanvas::Duple;
 using VelmorCanvas::Rect;

@@ -16,9 +16,9 @@
 
 #include "config/ui_config.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/automation/automation_line.h"
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 #include "editing/context/editing_context.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"

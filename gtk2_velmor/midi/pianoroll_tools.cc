@@ -17,7 +17,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"

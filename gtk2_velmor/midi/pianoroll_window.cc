@@ -3,7 +3,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/mixer/track.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_window.h"

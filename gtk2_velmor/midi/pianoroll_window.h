@@ -11,7 +11,7 @@
 
 #include <gtkmm/box.h>
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class MidiRegion;

@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/notes/note_base.h"
 #include "midi/pitch_color_dialog.h"
 

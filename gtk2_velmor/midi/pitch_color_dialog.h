@@ -14,7 +14,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Run modally on the stack by the piano roll's colour menu.
 class PitchColorDialog : public VelmorDialog

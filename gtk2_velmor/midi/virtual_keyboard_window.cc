@@ -14,11 +14,11 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "app/ui/velmor_ui.h"
-#include "config/piano_key_bindings.h"
+#include "shared_widgets/piano_key_bindings.h"
 #include "midi/virtual_keyboard_window.h"
 
 namespace {

@@ -25,8 +25,8 @@
 #include "widgets/velmor_ctrl_base.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_window.h"
-#include "config/piano_keyboard.h"
+#include "windows/velmor_window.h"
+#include "shared_widgets/piano_keyboard.h"
 #include "midi/vkbd_control.h"
 
 // The "Virtual Keyboard" window, made on first show by VELMOR_UI's window

@@ -8,7 +8,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "pages/audio_trigger_properties_box.h"
 
 using namespace VelmorWidgets;

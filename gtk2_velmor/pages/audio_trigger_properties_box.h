@@ -17,7 +17,7 @@
 #include "velmor/cues/trigger.h"
 
 #include "pages/trigger_properties_box.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 // Held by the cue page and shown for the selected slot when its clip is
 // audio; every change reaches the clip at once.

@@ -23,11 +23,11 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/control_names.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/control_names.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "strips/meters/level_meter.h"
 #include "strips/meters/velmor_meter.h"
 #include "strips/route/route_ui_support.h"

@@ -17,9 +17,9 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/window_title.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 #include "pages/meter_strip.h"

@@ -24,7 +24,7 @@
 
 #include "velmor/util/types.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class Route;

@@ -14,8 +14,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 
 #include "pages/midi_tracer.h"
 

@@ -33,7 +33,7 @@
 #include "zelt/ringbuffer.h"
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "pages/midi_trace_formatter.h"
 
 namespace VELMOR {

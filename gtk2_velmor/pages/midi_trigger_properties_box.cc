@@ -2,7 +2,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "pages/midi_trigger_properties_box.h"
 
 MidiTriggerPropertiesBox::MidiTriggerPropertiesBox ()

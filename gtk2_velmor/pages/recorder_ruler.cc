@@ -7,7 +7,7 @@
 #include "velmor/session/session.h"
 
 #include "config/ui_config.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

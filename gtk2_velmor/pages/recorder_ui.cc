@@ -32,12 +32,12 @@
 #include "widgets/velmor_icon.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/utils.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "utils/utils.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/public_editor.h"
 #include "pages/recorder_group_tabs.h"
@@ -45,8 +45,8 @@
 #include "pages/recorder_ruler.h"
 #include "pages/track_record_axis.h"
 #include "plugins/selector/instrument_selector.h"
-#include "config/add_channels_click.h"
-#include "config/session_names.h"
+#include "input/add_channels_click.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

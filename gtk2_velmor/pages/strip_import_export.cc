@@ -29,8 +29,8 @@
 #include "zedor2ezu/utils.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/context/track_view_list.h"
 #include "editing/editor/public_editor.h"

@@ -33,8 +33,8 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/progress_reporter.h"
-#include "config/velmor_dialog.h"
+#include "windows/progress_reporter.h"
+#include "windows/velmor_dialog.h"
 
 class PublicEditor;
 

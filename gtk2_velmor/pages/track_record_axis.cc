@@ -21,8 +21,8 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "pages/track_summary.h"
 #include "strips/meters/level_meter.h"

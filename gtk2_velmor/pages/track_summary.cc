@@ -11,8 +11,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

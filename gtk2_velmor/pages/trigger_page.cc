@@ -18,14 +18,14 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 #include "editing/properties/route_properties_box.h"
@@ -40,8 +40,8 @@
 #include "pages/cues/trigger_entry.h"
 #include "midi/trigger_slots_command.h"
 #include "pages/cues/trigger_strip.h"
-#include "config/add_channels_click.h"
-#include "config/session_names.h"
+#include "input/add_channels_click.h"
+#include "program/session_names.h"
 
 TriggerPage::TriggerPage ()
 	: ShellPage (_("Cues"), "trigger", "Cues", "TriggerPage",

@@ -30,7 +30,7 @@
 #include "editing/context/route_processor_selection.h"
 #include "editing/properties/selection_properties_box.h"
 #include "midi/cue_box_widget.h"
-#include "config/fitted_canvas_widget.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_clip_picker.h"

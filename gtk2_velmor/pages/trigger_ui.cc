@@ -6,8 +6,8 @@
 
 #include "velmor/cues/midi_trigger.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "pages/trigger_ui.h"
 
 TriggerUI::TriggerUI ()

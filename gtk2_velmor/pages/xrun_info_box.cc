@@ -4,7 +4,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

@@ -6,8 +6,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "panners/mono_panner.h"
 
 using namespace VELMOR;

@@ -15,9 +15,9 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/motion_position.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "input/motion_position.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

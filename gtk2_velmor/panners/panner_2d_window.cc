@@ -10,9 +10,9 @@
 #include "velmor/mixer/panner.h"
 #include "velmor/mixer/panner_shell.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

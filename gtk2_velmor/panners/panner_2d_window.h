@@ -12,7 +12,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "panners/panner_2d.h"
 
 // Made on first use by its PannerUI (a double click on the small circle, or

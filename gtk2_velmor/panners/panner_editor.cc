@@ -2,7 +2,7 @@
 
 #include <gtkmm/button.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 PannerEditor::PannerEditor (std::string title)
 	: VelmorDialog (title, false, false)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // GUI thread only; a change in a derived editor reaches the panner at once,
 // so Close only hides.

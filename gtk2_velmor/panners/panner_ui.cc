@@ -17,9 +17,9 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/control_names.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/control_names.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "panners/mono_panner.h"
 #include "panners/panner_2d.h"

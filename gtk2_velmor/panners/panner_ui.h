@@ -20,7 +20,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 namespace Gtk {
 class CheckMenuItem;

@@ -5,7 +5,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

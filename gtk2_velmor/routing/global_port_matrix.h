@@ -3,7 +3,7 @@
 /* The connection managers: every source of one data type against every
  * destination of it, each cell connecting engine ports directly. */
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "routing/port_matrix.h"
 

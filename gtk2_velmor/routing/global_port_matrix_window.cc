@@ -1,7 +1,7 @@
 #include "routing/global_port_matrix_window.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using namespace VELMOR_UI_UTILS;

@@ -2,7 +2,7 @@
 
 /* The "Audio Connection Manager" and "MIDI Connection Manager" windows. */
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "routing/global_port_matrix.h"
 

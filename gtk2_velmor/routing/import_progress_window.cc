@@ -8,7 +8,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 ImportProgressWindow::ImportProgressWindow (VELMOR::ImportStatus* s, std::string const& title, std::string const& cancel_caption)
 	: InterthreadProgressWindow (s, title, cancel_caption)

@@ -5,7 +5,7 @@
 
 #include "velmor/media/import_status.h"
 
-#include "config/work_area.h"
+#include "windows/work_area.h"
 
 InterthreadProgressWindow::InterthreadProgressWindow (VELMOR::InterThreadInfo* i, std::string const& title, std::string const& cancel_caption)
 	: VelmorDialog (title, true)

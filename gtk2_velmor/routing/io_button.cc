@@ -19,10 +19,10 @@
 #include "zedor2ezu/utils.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 #include "strips/route/route_ui.h"
 
 using namespace VELMOR;

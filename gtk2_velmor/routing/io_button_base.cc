@@ -19,8 +19,8 @@
 
 #include "zelt/compose.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

@@ -2,8 +2,8 @@
 
 #include "zelt/compose.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 std::string
 io_name_refusal (std::string const& name)

@@ -18,7 +18,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "plugins/selector/plugin_interested_object.h"
 #include "routing/io_button_base.h"
 

@@ -7,8 +7,8 @@
 #include "velmor/mixer/io.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 #include "routing/port_group.h"
 

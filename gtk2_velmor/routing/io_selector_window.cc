@@ -4,8 +4,8 @@
 
 #include "velmor/mixer/io.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using namespace VELMOR_UI_UTILS;

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "routing/io_selector.h"
 

@@ -2,7 +2,7 @@
 
 #include "velmor/mixer/io.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 
 using namespace VELMOR;
 

@@ -19,9 +19,9 @@
 #include "velmor/transport/transport_master_manager.h"
 #include "velmorcp/control_protocol_manager.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 
 using namespace VELMOR;
 

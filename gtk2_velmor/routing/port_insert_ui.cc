@@ -20,11 +20,11 @@
 #include "widgets/velmor_icon.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
-#include "config/utils.h"
-#include "config/velmor_window.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
+#include "utils/utils.h"
+#include "windows/velmor_window.h"
 #include "plugins/windows/time_ctl_gui.h"
 
 using namespace VELMOR;

@@ -4,7 +4,7 @@
 
 #include "velmor/mixer/port_insert.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 PortInsertWindow::PortInsertWindow (Gtk::Window& parent, VELMOR::Session* s, std::shared_ptr<VELMOR::PortInsert> pi)
 	: VelmorWindow (parent, ZELT::string_compose (_("Port Insert: %1"), pi->name ()))

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "routing/port_insert_ui.h"
 
 // Made by the insert's processor window proxy on first use and kept by it;

@@ -18,11 +18,11 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "routing/port_group.h"
 #include "routing/port_matrix_body.h"

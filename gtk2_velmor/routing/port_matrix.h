@@ -28,7 +28,7 @@
 #include "velmor/process/data_type.h"
 #include "velmor/session/session_handle.h"
 
-#include "config/port_matrix_result.h"
+#include "routing/port_matrix_result.h"
 #include "routing/port_group_list.h"
 #include "routing/port_matrix_node.h"
 
@@ -53,7 +53,7 @@ public:
 	PortMatrix (Gtk::Window*, VELMOR::Session*, VELMOR::DataType);
 	~PortMatrix ();
 
-	/* how the window holding the grid was left (config/port_matrix_result.h) */
+	/* how the window holding the grid was left (routing/port_matrix_result.h) */
 	typedef PortMatrixResult::Value Result;
 	static constexpr Result Cancelled = PortMatrixResult::Cancelled;
 	static constexpr Result Accepted = PortMatrixResult::Accepted;

@@ -16,9 +16,9 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/windows/generic_pluginui.h"

@@ -28,7 +28,7 @@
 
 #include "widgets/containers.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "plugins/processors/processor_selection.h"
 
 namespace VELMOR {

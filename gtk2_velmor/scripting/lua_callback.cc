@@ -25,7 +25,7 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 

@@ -34,7 +34,7 @@ extern "C" {
 #include "widgets/velmor_dropdown.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 
 #include "scripting/lua_dialog.h"

@@ -16,7 +16,7 @@ extern "C" {
 #include <lua.h>
 }
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace LuaDialog {
 

@@ -1,4 +1,4 @@
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "scripting/lua_message.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtkmm/progressbar.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace LuaDialog {
 

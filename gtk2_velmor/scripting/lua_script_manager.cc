@@ -9,8 +9,8 @@
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 #include "scripting/lua_script_manager.h"
 #include "scripting/lua_window.h"

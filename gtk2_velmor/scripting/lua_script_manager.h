@@ -14,7 +14,7 @@
 #include "zelt/id.h"
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "scripting/lua_signal.h"
 
 /* The window that lists the scripts in use: action scripts by slot, the callback

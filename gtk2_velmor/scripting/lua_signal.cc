@@ -5,7 +5,7 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 char const* const LuaSignal::luasignalstr[LuaSignal::LAST_SIGNAL + 1] = {
 	"ConfigChanged", "EngineRunning", "EngineStopped", "EngineHalted", "EngineDeviceListChanged", "BufferSizeChanged",

@@ -26,8 +26,8 @@
 #include "luabinder/luabinder.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 

@@ -22,7 +22,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 class LuaState;
 

@@ -70,7 +70,7 @@ public:
 	/* the global "Editor" of an interpreter: `editor`, or nil for none */
 	static void set_editor_global (lua_State*, PublicEditor* editor);
 	/* "C" and "Cairo": number arrays, the drawing context, off-screen
-	 * images and text layouts (LuaCairo::bind, config/lua_cairo.h) */
+	 * images and text layouts (LuaCairo::bind, lua_drawing/lua_cairo.h) */
 	static void bind_cairo (lua_State*);
 	/* "LuaDialog": message boxes and progress windows */
 	static void bind_dialog (lua_State*);

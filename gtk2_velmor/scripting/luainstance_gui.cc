@@ -27,7 +27,7 @@
 
 #include "luabinder/luabinder.h"
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/control_point.h"
 #include "editing/context/editing_context.h"

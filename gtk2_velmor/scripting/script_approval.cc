@@ -15,9 +15,9 @@
 #include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "scripting/script_approval.h"
 

@@ -3,7 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "scripting/script_parameter_dialog.h"
 

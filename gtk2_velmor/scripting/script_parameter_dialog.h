@@ -15,7 +15,7 @@
 
 #include "velmor/scripting/lua_script_info.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Run modally on the stack by the script host when a script is added or its
 // parameters are changed.

@@ -6,7 +6,7 @@
 
 #include "velmor/scripting/lua_scripting.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "scripting/script_selector.h"
 

@@ -12,7 +12,7 @@
 
 #include "velmor/scripting/lua_script_info.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // A modal dialog its caller makes on the stack and runs (LuaInstance's
 // interactive adding); GUI thread only.

@@ -3,10 +3,10 @@
 #include <gtkmm/box.h>
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/audio_clock.h"
-#include "config/work_area.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "shared_widgets/audio_clock.h"
+#include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 
 BigClockWindow::BigClockWindow (AudioClock& c)

@@ -3,7 +3,7 @@
 /* Two floating windows above the others: the big clock (the program's big
  * clock, its text scaled with the window) and the transport button row. */
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "transport/transport_control.h"
 
 class AudioClock;

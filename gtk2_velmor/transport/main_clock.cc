@@ -11,9 +11,9 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 

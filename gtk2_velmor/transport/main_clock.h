@@ -9,7 +9,7 @@
 
 #include "velmor/util/types.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 // The program's primary and secondary clocks, made and owned by the main
 // window for the life of the program; GUI thread only.

@@ -8,8 +8,8 @@
 #include "zedor2ezu/gtk_ui.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "transport/mini_locator.h"
 #include "editing/markers/marker_labels.h"

@@ -12,8 +12,8 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/editing_enums.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
@@ -21,7 +21,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "editing/regions/region_view.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/time_info_box.h"
 
 using namespace Temporal;

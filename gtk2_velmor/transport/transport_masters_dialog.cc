@@ -27,12 +27,12 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
-#include "config/floating_text_entry.h"
-#include "config/i18n.h"
+#include "shared_widgets/floating_text_entry.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "transport/transport_masters_dialog.h"
 
 using namespace VELMOR;

@@ -30,8 +30,8 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_dialog.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class TransportMaster;

@@ -10,8 +10,8 @@
 #include "widgets/velmor_icon.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "transport/varispeed_dialog.h"
 #include "zelt/unwinder.h"
 

@@ -7,7 +7,7 @@
 #include <gtkmm/adjustment.h>
 #include <gtkmm/spinbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Held by the shuttle control and shown by its varispeed button; GUI thread
 // only.

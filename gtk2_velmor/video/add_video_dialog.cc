@@ -24,9 +24,9 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_shell.h"
-#include "config/http_get.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "network/http_get.h"
+#include "text/i18n.h"
 
 #include "video/add_video_dialog.h"
 #include "video/video_timeline.h"

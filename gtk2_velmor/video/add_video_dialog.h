@@ -19,7 +19,7 @@
 #include <gtkmm/scale.h>
 #include <gtkmm/treeview.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Kept by VELMOR_UI's window proxy "add-video" and run for "Open Video...". GUI
 // thread; the server's index and the preview are fetched over HTTP there, the

@@ -37,9 +37,9 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/export_video_dialog.h"
 #include "video/transcode_ffmpeg.h"

@@ -30,9 +30,9 @@
 #include "velmor/export/export_format.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
-#include "config/time_selection.h"
+#include "selection/time_selection.h"
 
 class XMLNode;
 class TranscodeFfmpeg;

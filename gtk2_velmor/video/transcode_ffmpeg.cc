@@ -12,7 +12,7 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "video/transcode_ffmpeg.h"
 #include "video/video_tool_paths.h"

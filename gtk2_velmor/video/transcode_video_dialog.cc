@@ -17,8 +17,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/transcode_ffmpeg.h"
 #include "video/transcode_video_dialog.h"

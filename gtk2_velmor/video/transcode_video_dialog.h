@@ -17,7 +17,7 @@
 #include <gtkmm/progressbar.h>
 #include <gtkmm/spinbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class TranscodeFfmpeg;
 

@@ -9,7 +9,7 @@
 
 #include "canvas/container.h"
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_timeline.h"

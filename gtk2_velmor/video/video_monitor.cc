@@ -16,9 +16,9 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
+#include "utils/utils.h"
 
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"

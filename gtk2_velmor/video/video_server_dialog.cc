@@ -13,7 +13,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "video/video_server_dialog.h"
 #include "video/video_tool_paths.h"

@@ -14,7 +14,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Session;

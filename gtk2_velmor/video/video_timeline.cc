@@ -27,9 +27,9 @@
 
 #include "canvas/container.h"
 
-#include "config/gui_shell.h"
-#include "config/http_get.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "network/http_get.h"
+#include "text/i18n.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_monitor.h"

@@ -16,10 +16,10 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/http_get.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "network/http_get.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "video/video_utils.h"
 

@@ -18,9 +18,9 @@
 #include "zedor2ezu/utils.h"
 
 #include "app/shell/key_editor.h"
-#include "config/natural_compare.h"
-#include "config/utils.h"
-#include "config/program.h"
+#include "text/natural_compare.h"
+#include "utils/utils.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace std;

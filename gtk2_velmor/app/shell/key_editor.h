@@ -22,7 +22,7 @@
 
 #include "widgets/containers.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace Zedor2ezu {
 class Bindings;

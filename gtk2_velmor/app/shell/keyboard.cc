@@ -12,9 +12,9 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/shell/keyboard.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "config/ui_config.h"
 
 using namespace std;

@@ -3,8 +3,8 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "transport/application_bar.h"
 
 using namespace VelmorWidgets;

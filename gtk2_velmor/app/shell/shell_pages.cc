@@ -2,7 +2,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "transport/application_bar.h"
 

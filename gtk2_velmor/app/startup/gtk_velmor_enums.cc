@@ -7,7 +7,7 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "config/editing_enums.h"
-#include "config/program.h"
+#include "program/program.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include "zedor2ezu/application.h"
 
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/startup/startup_env.h"
 #include "app/startup/praxel_main.h"
 #include "app/ui/velmor_ui.h"

@@ -12,10 +12,10 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/splash.h"
 
 using ZELT::string_compose;

@@ -17,7 +17,7 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/startup/startup_env.h"
 
 using namespace std;

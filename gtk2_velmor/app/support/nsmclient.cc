@@ -21,7 +21,7 @@
 
 #include "zedor2ezu/application.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/support/nsmclient.h"
 #include "app/ui/velmor_ui.h"
 

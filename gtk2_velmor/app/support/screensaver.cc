@@ -1,6 +1,6 @@
 #include <gio/gio.h>
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/support/screensaver.h"
 
 /* The screen-saver service is asked over the session bus without waiting:

@@ -61,10 +61,10 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/visibility_group.h"
-#include "config/window_manager.h"
+#include "app/support/visibility_group.h"
+#include "windows/window_manager.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "transport/transport_control.h"
 

@@ -47,9 +47,9 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
-#include "config/session_names.h"
+#include "program/session_names.h"
 #include "app/ui/velmor_ui.h"
 
 using namespace AAF;

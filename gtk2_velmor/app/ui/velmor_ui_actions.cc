@@ -12,9 +12,9 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/shell/key_editor.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "scripting/luainstance.h"

@@ -11,12 +11,12 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/gui_object_state.h"
-#include "config/timers.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "event_loop/timers.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "export/rta_manager.h"

@@ -30,12 +30,12 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
-#include "config/command_line.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
 

@@ -20,7 +20,7 @@
 
 #include "config/gui_object_state.h"
 #include "editing/regions/region_ui_settings.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "app/support/screensaver.h"
 #include "pages/meterbridge.h"
@@ -28,11 +28,11 @@
 #include "pages/midi_tracer.h"
 #include "pages/recorder_ui.h"
 #include "plugins/selector/instrument_selector.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 

@@ -7,12 +7,12 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "dialogs/engine/engine_dialog.h"
 #include "editing/locations/location_ui_window.h"
 #include "app/shell/keyboard.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "export/rta_manager.h"

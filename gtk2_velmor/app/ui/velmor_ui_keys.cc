@@ -9,7 +9,7 @@
 #include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 

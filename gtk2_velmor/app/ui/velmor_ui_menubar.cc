@@ -16,10 +16,10 @@
 #include "zedor2ezu/application.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/session/session_option_editor.h"
 

@@ -37,12 +37,12 @@
 #include "editing/regions/audio_region_view.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "luabinder/lua_state.h"

@@ -16,15 +16,15 @@
 #include "velmor/util/utils.h"
 
 #include "config/gui_object_state.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/regions/region_ui_settings.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
 #include "preferences/session/session_metadata_dialog.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "scripting/luainstance.h"
 #include "dialogs/session/save_template_dialog.h"

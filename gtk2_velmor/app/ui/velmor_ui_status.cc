@@ -21,11 +21,11 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/timers.h"
-#include "config/utils.h"
+#include "event_loop/timers.h"
+#include "utils/utils.h"
 
 #include "app/support/nsmclient.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"
 

@@ -14,12 +14,12 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/utils.h"
-#include "config/timers.h"
+#include "utils/utils.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/support/screensaver.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"

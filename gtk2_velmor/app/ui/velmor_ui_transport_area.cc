@@ -16,8 +16,8 @@
 
 #include "canvas/canvas.h"
 
-#include "config/actions.h"
-#include "config/program.h"
+#include "program/actions.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/public_editor.h"

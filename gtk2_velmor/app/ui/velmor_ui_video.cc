@@ -22,10 +22,10 @@
 
 #include "temporal/timeline.h"
 
-#include "config/velmor_message_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/window_manager.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/ui/velmor_ui.h"
 
 #include "editing/editor/public_editor.h"

@@ -29,16 +29,16 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/ui_config.h"
-#include "config/work_area.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/work_area.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
-#include "config/command_line.h"
+#include "program/actions.h"
+#include "program/command_line.h"
 #include "velmor/mixer/presentation_info.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "app/shell/shell_pages.h"
 #include "app/ui/velmor_ui.h"
 #include "preferences/rc/rc_option_editor.h"

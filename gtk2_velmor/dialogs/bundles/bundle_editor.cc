@@ -6,8 +6,8 @@
 
 #include "velmor/backend/bundle.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 BundleEditor::BundleEditor (VELMOR::Session* session, std::shared_ptr<VELMOR::UserBundle> bundle)
 	: VelmorDialog (_("Edit Bundle"), false, false)

@@ -10,7 +10,7 @@
 #include <gtkmm/comboboxtext.h>
 #include <gtkmm/entry.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "dialogs/bundles/bundle_editor_matrix.h"
 
 namespace VELMOR {

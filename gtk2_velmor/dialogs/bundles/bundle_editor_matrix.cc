@@ -2,7 +2,7 @@
 
 #include "velmor/backend/bundle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "dialogs/bundles/name_channel_dialog.h"
 #include "routing/port_group.h"
 

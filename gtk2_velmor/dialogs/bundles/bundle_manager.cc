@@ -6,8 +6,8 @@
 
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "dialogs/bundles/bundle_editor.h"
 
 BundleManager::BundleManager (VELMOR::Session* session)

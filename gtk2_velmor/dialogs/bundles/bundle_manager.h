@@ -15,7 +15,7 @@
 
 #include "velmor/backend/bundle.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made by the main window's window manager (only while a session is loaded);
 // GUI thread only. Bundle changes reach it through the GUI loop.

@@ -6,7 +6,7 @@
 
 #include "velmor/backend/bundle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 NameChannelDialog::NameChannelDialog ()
 	: VelmorDialog (_("Add Channel"), false, false)

@@ -3,7 +3,7 @@
 #include "zelt/compose.h"
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 bool VelmorColorDialog::_palette_initialized = false;

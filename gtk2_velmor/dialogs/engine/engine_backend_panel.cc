@@ -10,9 +10,9 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

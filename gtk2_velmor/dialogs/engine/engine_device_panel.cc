@@ -12,8 +12,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -17,13 +17,13 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/command_line.h"
-#include "config/program.h"
+#include "program/command_line.h"
+#include "program/program.h"
 #include "dialogs/engine/engine_dialog.h"
 
 using namespace VELMOR;

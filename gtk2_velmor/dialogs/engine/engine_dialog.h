@@ -28,7 +28,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "dialogs/engine/engine_advanced_panel.h"
 #include "dialogs/engine/engine_backend_panel.h"

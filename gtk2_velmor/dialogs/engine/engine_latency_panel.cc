@@ -12,8 +12,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/mtdm.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/engine/engine_latency_panel.h"

@@ -8,7 +8,7 @@
 #include "velmor/backend/audio_backend.h"
 #include "velmor/backend/audioengine.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/engine/engine_dialog.h"
 #include "dialogs/engine/engine_midi_panel.h"

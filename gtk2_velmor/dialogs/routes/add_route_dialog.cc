@@ -17,9 +17,9 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "dialogs/routes/add_route_dialog.h"
 #include "dialogs/routes/route_group_dialog.h"

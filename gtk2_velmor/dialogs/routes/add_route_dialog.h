@@ -24,7 +24,7 @@
 #include "velmor/session/template_utils.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "dialogs/routes/route_kind_list.h"
 #include "plugins/selector/instrument_selector.h"
 #include "velmor/scripting/lua_script_info.h"

@@ -12,9 +12,9 @@
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/routes/duplicate_route_dialog.h"
 

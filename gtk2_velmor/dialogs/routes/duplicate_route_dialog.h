@@ -17,7 +17,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made by the main window's duplicate command and kept for reuse; GUI thread only.
 class DuplicateRouteDialog : public VelmorDialog

@@ -8,8 +8,8 @@
 #include "zedor2ezu/colors.h"
 
 #include "config/gui_object_state.h"
-#include "config/gui_shell.h"
-#include "config/utils.h"
+#include "app_hooks/gui_shell.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

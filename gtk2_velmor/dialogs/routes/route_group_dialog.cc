@@ -11,10 +11,10 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 #include "dialogs/routes/route_group_colors.h"
 
 using namespace VELMOR;

@@ -10,7 +10,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "dialogs/colors/velmor_color_button.h"
 
 namespace VELMOR {

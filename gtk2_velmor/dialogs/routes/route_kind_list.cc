@@ -1,6 +1,6 @@
 #include "dialogs/routes/route_kind_list.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 RouteKindList::RouteKindList ()
 	: _last (-1)

@@ -7,7 +7,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/damaged_state_dialog.h"
 

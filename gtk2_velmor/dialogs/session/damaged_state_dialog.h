@@ -9,7 +9,7 @@
 
 #include <string>
 
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 // Made only through offer_backup, on its stack; GUI thread only.
 class DamagedStateDialog : public VelmorMessageDialog

@@ -14,7 +14,7 @@
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/load_questions.h"
 

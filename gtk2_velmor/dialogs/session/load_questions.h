@@ -12,7 +12,7 @@
 #include <gtkmm/filechooserbutton.h>
 #include <gtkmm/radiobutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 #include "dialogs/session/missing_file_dialog.h"
 

@@ -10,7 +10,7 @@
 #include "velmor/session/search_path_list.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/missing_file_dialog.h"
 

@@ -12,7 +12,7 @@
 
 #include "velmor/process/data_type.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Session;

@@ -3,7 +3,7 @@
 #include "zelt/compose.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 MissingFileSourceDialog::MissingFileSourceDialog (Gtk::Window& parent, VELMOR::Session* s, std::list<std::string> const& files, VELMOR::DataType type)
 	: VelmorDialog (parent, _("Missing Source Files"), true, false)

@@ -11,7 +11,7 @@
 
 #include "velmor/process/data_type.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made on the stack by the main window after a load that replaced MIDI
 // sources with silence; the full list goes to the log.

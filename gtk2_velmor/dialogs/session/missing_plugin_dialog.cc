@@ -5,7 +5,7 @@
 #include "zelt/compose.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 MissingPluginDialog::MissingPluginDialog (Gtk::Window& parent, VELMOR::Session* s, std::list<std::string> const& plugins, bool cache_valid)
 	: VelmorDialog (parent, _("Missing Plugins"), true, false)

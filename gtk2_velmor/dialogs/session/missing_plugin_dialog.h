@@ -10,7 +10,7 @@
 
 #include <gtkmm/label.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made on the stack by the main window after a load; the answer is the
 // dialog's response.

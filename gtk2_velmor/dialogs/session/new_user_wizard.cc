@@ -21,10 +21,10 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/program.h"
-#include "config/i18n.h"
+#include "program/program.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "dialogs/session/new_user_wizard.h"
 

@@ -9,7 +9,7 @@
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/filechooserbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made with new by the start-up sequence on a first run, which listens to its
 // response signal and deletes it; GUI thread only.

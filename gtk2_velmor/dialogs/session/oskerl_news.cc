@@ -19,10 +19,10 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/demo_session_index.h"
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "dialogs/session/oskerl_news.h"
 #include "praxel_version.h"
 

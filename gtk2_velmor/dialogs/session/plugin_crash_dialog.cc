@@ -3,7 +3,7 @@
 #include "velmor/plugins/plugin_types.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/plugin_crash_dialog.h"
 

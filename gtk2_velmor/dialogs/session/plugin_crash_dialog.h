@@ -11,7 +11,7 @@
 
 #include "velmor/plugins/plugin_start_mark.h"
 
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 // Made only through offer_safe_mode, on its stack; GUI thread only.
 class PluginCrashDialog : public VelmorMessageDialog

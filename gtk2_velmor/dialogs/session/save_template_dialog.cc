@@ -5,7 +5,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 SaveTemplateDialog::SaveTemplateDialog (std::string const& name, std::string const& desc)
 	: VelmorDialog (_("Save as template"), false, false)

@@ -10,7 +10,7 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/textview.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made with new by the session and route "save as template" commands; the
 // response handler deletes it (at idle).

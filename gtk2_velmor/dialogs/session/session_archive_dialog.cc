@@ -11,7 +11,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "dialogs/session/session_archive_dialog.h"
 

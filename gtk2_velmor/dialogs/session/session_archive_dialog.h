@@ -10,11 +10,11 @@
 #include <gtkmm/label.h>
 #include <gtkmm/progressbar.h>
 
-#include "config/progress_reporter.h"
+#include "windows/progress_reporter.h"
 
 #include "velmor/session/session.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Run modally by the main window's archive command; the engine writes the
 // archive while the dialog shows its progress.

@@ -40,14 +40,14 @@ extern "C" {
 #include "velmor/session/template_utils.h"
 #include "velmor/util/utils.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/session/session_dialog.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

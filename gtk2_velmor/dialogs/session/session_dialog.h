@@ -31,7 +31,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Made with new by the start-up sequence and the main window's New, Open and
 // Recent commands, which read the answer and delete it; GUI thread only. The

@@ -13,8 +13,8 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "dialogs/session/demo_session_index.h"
 #include "dialogs/session/oskerl_news.h"

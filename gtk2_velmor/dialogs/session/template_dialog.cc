@@ -34,11 +34,11 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/session_names.h"
+#include "program/session_names.h"
 #include "dialogs/session/template_dialog.h"
 
 using namespace VELMOR;

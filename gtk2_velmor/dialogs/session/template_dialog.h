@@ -16,12 +16,12 @@
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
-#include "config/progress_reporter.h"
+#include "windows/progress_reporter.h"
 #include "zelt/signals.h"
 
 #include "velmor/session/template_utils.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class XMLNode;
 class XMLTree;

@@ -16,9 +16,9 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"

@@ -13,7 +13,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_region_view.h"

@@ -6,7 +6,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/main.h>
 
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/automation/automation_text_entry.h"
 
 AutomationTextEntry::AutomationTextEntry (Gtk::Window* parent, std::string const& initial_text)

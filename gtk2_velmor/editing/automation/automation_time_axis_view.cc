@@ -21,12 +21,12 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "canvas/poly_line.h"
 
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/line_drag.h"
 #include "editing/drags/automation_draw_drag.h"

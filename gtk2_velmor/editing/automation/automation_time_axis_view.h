@@ -19,7 +19,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 #include "editing/automation/automation_line.h"
 #include "editing/drags/line_merger.h"
 #include "editing/context/paste_context.h"

@@ -11,7 +11,7 @@
 #include "zelt/signals.h"
 #include "temporal/timeline.h"
 
-#include "config/selectable.h"
+#include "selection/selectable.h"
 
 namespace Noktal {
 struct ControlEvent;

@@ -4,7 +4,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/automation/control_point_dialog.h"

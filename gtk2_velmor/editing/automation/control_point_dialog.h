@@ -8,7 +8,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class ControlPoint;
 

@@ -25,9 +25,9 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"

@@ -16,7 +16,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/context/editing_context.h"
 

@@ -21,7 +21,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

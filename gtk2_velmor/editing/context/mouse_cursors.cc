@@ -11,9 +11,9 @@
 #include "zelt/transmitter.h"
 #include "zedor2ezu/cursor_info.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 Gdk::Cursor* MouseCursors::_invalid = nullptr;
 

@@ -18,7 +18,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"

@@ -2,7 +2,7 @@
 
 #include "zelt/string_convert.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"

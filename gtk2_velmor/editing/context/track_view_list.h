@@ -1,14 +1,14 @@
 #pragma once
 
 /* Ordered lists of rows (not owned); the selected time ranges are
- * TimeSelection (config/time_selection.h). */
+ * TimeSelection (selection/time_selection.h). */
 
 #include <list>
 #include <memory>
 
 #include "velmor/util/types.h"
 
-#include "config/time_selection.h"
+#include "selection/time_selection.h"
 
 using VELMOR::samplecnt_t;
 using VELMOR::samplepos_t;

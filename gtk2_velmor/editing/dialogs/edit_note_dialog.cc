@@ -12,7 +12,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/notes/midi_view.h"
 #include "editing/notes/note_base.h"

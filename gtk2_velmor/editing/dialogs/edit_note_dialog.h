@@ -16,8 +16,8 @@
 
 #include "noktal/types.h"
 
-#include "config/velmor_dialog.h"
-#include "config/audio_clock.h"
+#include "windows/velmor_dialog.h"
+#include "shared_widgets/audio_clock.h"
 
 class MidiView;
 class NoteBase;

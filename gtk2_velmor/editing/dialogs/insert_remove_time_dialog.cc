@@ -7,8 +7,8 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/dialogs/insert_remove_time_dialog.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/selection.h"

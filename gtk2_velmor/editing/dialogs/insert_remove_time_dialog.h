@@ -10,9 +10,9 @@
 
 #include "temporal/timeline.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "editing/context/editing.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 class PublicEditor;
 

@@ -3,7 +3,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/dialogs/normalize_dialog.h"
 

@@ -5,7 +5,7 @@
 
 #include "velmor/media/playlist.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/dialogs/playlist_deletion_dialog.h"
 

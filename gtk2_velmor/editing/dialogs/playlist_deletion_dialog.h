@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Playlist;

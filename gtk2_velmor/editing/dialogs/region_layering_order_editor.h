@@ -21,8 +21,8 @@
 #include "temporal/timeline.h"
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
-#include "config/audio_clock.h"
+#include "windows/velmor_window.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace VELMOR {
 class Playlist;

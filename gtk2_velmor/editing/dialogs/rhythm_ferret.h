@@ -17,7 +17,7 @@
 
 #include "velmor/util/types.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class Editor;
 

@@ -2,7 +2,7 @@
 
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/dialogs/scale_box.h"
 
 ScaleDialog::ScaleDialog (std::string const& name)

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class ScaleBox;
 

@@ -22,11 +22,11 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/time_axis_view_item.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace VELMOR;
 

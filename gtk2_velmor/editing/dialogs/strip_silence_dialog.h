@@ -25,8 +25,8 @@
 
 #include "velmor/edit/strip_silence.h"
 
-#include "config/progress_reporter.h"
-#include "config/velmor_dialog.h"
+#include "windows/progress_reporter.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class AudioRegion;

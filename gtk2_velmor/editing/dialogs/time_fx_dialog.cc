@@ -10,8 +10,8 @@
 
 #include <gtkmm/alignment.h>
 
-#include "config/i18n.h"
-#include "config/audio_clock.h"
+#include "text/i18n.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "editing/editor/editor.h"
 

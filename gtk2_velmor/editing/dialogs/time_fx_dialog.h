@@ -23,8 +23,8 @@
 
 #include "velmor/edit/timefx_request.h"
 
-#include "config/progress_reporter.h"
-#include "config/velmor_dialog.h"
+#include "windows/progress_reporter.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Region;

@@ -9,7 +9,7 @@
 
 #include "temporal/beats.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using VELMOR::Transform;
 typedef VELMOR::MidiModel::NoteDiffCommand NDC;

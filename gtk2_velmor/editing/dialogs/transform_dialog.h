@@ -21,7 +21,7 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_operator.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 // Run modally on the stack by the editing context's "Transform..." command;
 // GUI thread only.

@@ -4,7 +4,7 @@
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 TransposeDialog::TransposeDialog (Gtk::Window& parent)
 	: VelmorDialog (parent, _("Transpose MIDI"), false, false)

@@ -14,7 +14,7 @@
 #include "canvas/rectangle.h"
 
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/control_point_drag.h"

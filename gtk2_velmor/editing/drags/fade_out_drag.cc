@@ -1,6 +1,6 @@
 #include "velmor/media/audioregion.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/drags/fade_out_drag.h"
 
 using namespace Temporal;

@@ -16,7 +16,7 @@
 #include "app/shell/keyboard.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

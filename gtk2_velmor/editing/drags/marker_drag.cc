@@ -7,7 +7,7 @@
 #include "velmor/session/session.h"
 
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/marker_drag.h"

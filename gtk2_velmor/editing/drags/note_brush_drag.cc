@@ -5,7 +5,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/notes/midi_view.h"

@@ -3,7 +3,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/midi_view.h"

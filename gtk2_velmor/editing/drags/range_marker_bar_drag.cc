@@ -13,7 +13,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/context/selection.h"

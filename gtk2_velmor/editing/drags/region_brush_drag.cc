@@ -3,7 +3,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

@@ -4,7 +4,7 @@
 
 #include "canvas/container.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/drags/region_create_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_time_axis_view.h"

@@ -3,8 +3,8 @@
 
 #include "velmor/media/region.h"
 
-#include "config/i18n.h"
-#include "config/velmor_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_dialog.h"
 #include "config/ui_config.h"
 
 #include "canvas/container.h"

@@ -18,8 +18,9 @@
 
 #include "canvas/container.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

@@ -3,7 +3,7 @@
 
 #include "velmor/media/region.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"

@@ -9,7 +9,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

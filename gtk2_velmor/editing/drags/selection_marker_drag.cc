@@ -2,7 +2,7 @@
 
 #include "canvas/container.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
 #include "editing/drags/selection_marker_drag.h"

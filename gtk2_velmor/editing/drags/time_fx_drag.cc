@@ -4,7 +4,7 @@
 
 #include "velmor/media/region.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

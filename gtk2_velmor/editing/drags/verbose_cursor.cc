@@ -13,10 +13,10 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/audio_clock.h"
-#include "config/gui_shell.h"
+#include "shared_widgets/audio_clock.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/editing_context.h"
 #include "editing/drags/verbose_cursor.h"
 

@@ -13,7 +13,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/region_selection.h"
 #include "editing/context/track_view_list.h"
 #include "editing/drags/drag_manager.h"

@@ -19,11 +19,11 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

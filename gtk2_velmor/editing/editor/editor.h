@@ -36,7 +36,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "editing/editor/editor_items.h"
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/context/track_view_list.h"

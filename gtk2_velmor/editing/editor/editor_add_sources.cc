@@ -34,8 +34,8 @@
 #include "velmor/util/utils.h"
 #include "velmor/util/velmor.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -17,7 +17,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "export/analysis_window.h"
 #include "export/export_report.h"

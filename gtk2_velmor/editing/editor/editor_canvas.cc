@@ -51,10 +51,10 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/regions/audio_region_view.h"

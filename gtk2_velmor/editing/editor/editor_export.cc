@@ -30,8 +30,8 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"

@@ -27,7 +27,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "app/shell/shell_pages.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
@@ -40,7 +40,7 @@
 #include "editing/rows/stream_view.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "scripting/luainstance.h"
-#include "config/session_names.h"
+#include "program/session_names.h"
 
 using namespace VELMOR;
 using Temporal::timepos_t;

@@ -22,7 +22,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

@@ -15,7 +15,7 @@
 #include "widgets/tabbable.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -17,9 +17,9 @@
 #include "zedor2ezu/bindings.h"
 #include "zelt/transmitter.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "scripting/luainstance.h"
 #include "transport/main_clock.h"

@@ -31,7 +31,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/shell/keyboard.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/automation_draw_drag.h"

@@ -18,7 +18,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

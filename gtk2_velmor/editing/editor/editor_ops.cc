@@ -20,7 +20,7 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

@@ -14,9 +14,9 @@
 #include "zedor2ezu/actions.h"
 #include "widgets/velmor_button.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/rows/stream_view.h"

@@ -25,9 +25,9 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/automation/control_point.h"

@@ -9,10 +9,10 @@
 
 #include "widgets/tabbable.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "mixer/window/mixer_strip.h"
@@ -24,7 +24,7 @@
 #include "editing/locations/editor_locations.h"
 #include "editing/context/selection.h"
 #include "editing/context/selection_memento.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using namespace Editing;
 using Temporal::timecnt_t;

@@ -9,7 +9,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 

@@ -26,10 +26,10 @@
 #include "zedor2ezu/utils.h"
 
 #include "config/gui_object_state.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/lazy_command.h"
 
 #include "editing/regions/audio_region_view.h"

@@ -1,4 +1,4 @@
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/public_editor.h"
 #include "strips/route/route_ui.h"

@@ -16,7 +16,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

@@ -8,8 +8,8 @@
 
 #include "zedor2ezu/bindings.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_regions.h"
 #include "editing/lists/editor_sources.h"

@@ -9,7 +9,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/context/region_selection.h"
 #include "editing/regions/region_view.h"

@@ -26,8 +26,8 @@
 
 #include "zelt/unwinder.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_group_tabs.h"

@@ -1,4 +1,4 @@
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/lists/editor_routes.h"
 

@@ -19,10 +19,10 @@
 #include "app/ui/velmor_ui.h"
 #include "zelt/unwinder.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/editing_context.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"

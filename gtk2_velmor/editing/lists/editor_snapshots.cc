@@ -12,10 +12,10 @@
 #include "widgets/dialogs.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/lists/editor_snapshots.h"
 

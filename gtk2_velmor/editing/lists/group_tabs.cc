@@ -20,11 +20,11 @@
 #include "zedor2ezu/emscale.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "dialogs/routes/route_group_colors.h"
 #include "dialogs/routes/route_group_dialog.h"
 

@@ -30,11 +30,11 @@
 #include "widgets/misc_widgets.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 #include "transport/main_clock.h"
 

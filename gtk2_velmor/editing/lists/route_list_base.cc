@@ -25,8 +25,8 @@
 #include "widgets/misc_widgets.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
 #include "routing/io_name_rules.h"
 #include "strips/route/route_ui.h"

@@ -9,7 +9,7 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "transport/main_clock.h"
 
 #include "editing/locations/location_edit_row.h"

@@ -22,7 +22,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace VELMOR {
 class Location;

@@ -23,7 +23,7 @@
 #include "widgets/containers.h"
 
 #include "editing/locations/location_edit_row.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 class ClockGroup;
 class XMLNode;

@@ -1,7 +1,7 @@
 #include <algorithm>
 
-#include "config/i18n.h"
-#include "config/work_area.h"
+#include "text/i18n.h"
+#include "windows/work_area.h"
 
 #include "editing/locations/location_ui_window.h"
 

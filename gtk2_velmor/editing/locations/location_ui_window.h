@@ -4,12 +4,12 @@
  * a window of its own, redisplayed whenever it is shown and hidden when the
  * session goes. It is placed while its rows are still empty and grows as
  * they fill in (the loop and punch rows to some 970 pixels): it is kept
- * whole on the screen (config/work_area.h). It opens wide enough for a
+ * whole on the screen (windows/work_area.h). It opens wide enough for a
  * range's row, clocks and all, where the screen has the room: a session
  * without loop or punch range would have it open some 310 pixels wide,
  * cutting the rows of its lists. */
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "editing/locations/location_ui.h"
 

@@ -17,8 +17,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/region_selection.h"
 #include "editing/drags/drag_manager.h"

@@ -13,7 +13,7 @@
 
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/cursor_drag.h"
 #include "editing/drags/drag_manager.h"

@@ -7,7 +7,7 @@
 #include "velmor/session/scene_change.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/markers/location_edit_dialog.h"
 

@@ -7,7 +7,7 @@
 
 #include "velmor/mixer/instrument_info.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi/controller_menu.h"
 
 namespace {

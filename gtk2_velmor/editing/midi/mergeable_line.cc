@@ -7,7 +7,7 @@
 #include "velmor/session/session.h"
 #include "zelt/memento_command.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"

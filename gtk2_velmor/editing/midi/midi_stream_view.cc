@@ -17,7 +17,7 @@
 #include "canvas/rect_set.h"
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/midi/midi_region_view.h"

@@ -10,10 +10,10 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "config/gui_object_state.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "zelt/compose.h"
 
@@ -43,7 +43,7 @@
 #include "editing/editor/public_editor.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_channel_selector_window.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "editing/midi_tools/step_editor.h"
 #include "editing/context/selection.h"
 

@@ -17,9 +17,9 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/gui_object_state.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"
 #include "editing/midi/midi_time_axis_view.h"

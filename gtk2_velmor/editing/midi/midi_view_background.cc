@@ -14,7 +14,7 @@
 
 #include "canvas/rect_set.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/context/editing_context.h"

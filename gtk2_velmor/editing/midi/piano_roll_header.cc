@@ -16,7 +16,7 @@
 
 #include "canvas/canvas.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
 

@@ -9,7 +9,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "widgets/misc_widgets.h"
 #include "editing/midi_tools/chord_box.h"

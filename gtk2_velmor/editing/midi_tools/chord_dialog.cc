@@ -7,8 +7,8 @@
 
 #include "zelt/strutils.h"
 
-#include "config/i18n.h"
-#include "config/natural_compare.h"
+#include "text/i18n.h"
+#include "text/natural_compare.h"
 #include "editing/midi_tools/chord_dialog.h"
 #include "widgets/misc_widgets.h"
 

@@ -17,7 +17,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 class EditingContext;
 

@@ -5,8 +5,8 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 
 /* the repeated names are entries of their own: each has its own action */

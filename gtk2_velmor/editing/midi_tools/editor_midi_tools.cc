@@ -13,9 +13,9 @@
 
 #include "widgets/tabbable.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_route_groups.h"

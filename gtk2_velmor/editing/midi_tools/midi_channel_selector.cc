@@ -4,7 +4,7 @@
 
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/midi_channel_selector.h"
 
 MidiChannelSelector::MidiChannelSelector (int n_rows, int n_columns, int start_row, int start_column)

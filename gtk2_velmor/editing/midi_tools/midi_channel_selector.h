@@ -11,7 +11,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* The grid the other two build on; a subclass says what a toggle does. */
 class MidiChannelSelector : public Gtk::Table

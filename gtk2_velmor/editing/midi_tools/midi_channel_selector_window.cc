@@ -13,7 +13,7 @@
 
 #include "velmor/mixer/track.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/midi_channel_selector_window.h"
 
 namespace {

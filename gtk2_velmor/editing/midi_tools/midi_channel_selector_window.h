@@ -19,7 +19,7 @@
 
 #include "velmor/util/types.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class MidiTrack;

@@ -23,7 +23,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/midi_tools/midi_list_editor.h"
 #include "editing/notes/note_player.h"

@@ -25,7 +25,7 @@
 #include "noktal/note.h"
 #include "temporal/beats.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class MidiModel;

@@ -1,7 +1,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/midi_multiple_channel_selector.h"
 
 MidiMultipleChannelSelector::MidiMultipleChannelSelector (VELMOR::ChannelMode mode, uint16_t mask)

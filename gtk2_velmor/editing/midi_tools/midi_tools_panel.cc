@@ -4,7 +4,7 @@
 
 #include "velmor/media/midi_region.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/midi_tools_panel.h"

@@ -1,6 +1,6 @@
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/midi_velocity_dialog.h"
 
 MidiVelocityDialog::MidiVelocityDialog (uint8_t velocity)

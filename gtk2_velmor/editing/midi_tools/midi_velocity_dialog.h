@@ -9,7 +9,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/spinbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Run modally by a note view's velocity edit of the selected notes; it lives
  * on the caller's stack. */

@@ -12,7 +12,7 @@
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/midi_tools/patch_change_dialog.h"
 
 using namespace Temporal;

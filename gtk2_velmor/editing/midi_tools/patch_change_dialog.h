@@ -17,8 +17,8 @@
 #include "noktal/patch_change.h"
 #include "temporal/beats.h"
 
-#include "config/velmor_dialog.h"
-#include "config/audio_clock.h"
+#include "windows/velmor_dialog.h"
+#include "shared_widgets/audio_clock.h"
 
 namespace MIDI {
 namespace Name {

@@ -8,7 +8,7 @@
 
 #include "velmor/media/midi_operator.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/midi_tools/quantize_widget.h"
 

@@ -17,7 +17,7 @@
 
 #include "temporal/beats.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Quantize;

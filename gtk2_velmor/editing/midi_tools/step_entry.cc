@@ -10,8 +10,8 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/midi_tools/step_editor.h"
 #include "editing/midi_tools/step_entry.h"
 

@@ -18,8 +18,8 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
-#include "config/piano_keyboard.h"
+#include "windows/velmor_window.h"
+#include "shared_widgets/piano_keyboard.h"
 
 namespace Zedor2ezu {
 class Bindings;

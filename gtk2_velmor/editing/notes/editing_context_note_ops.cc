@@ -26,7 +26,7 @@
 #include "canvas/item.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/drags/drag_manager.h"

@@ -9,7 +9,7 @@
 #include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"

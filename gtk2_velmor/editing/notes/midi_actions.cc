@@ -8,8 +8,8 @@
 
 #include "zedor2ezu/menu_groups.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 #include "editing/context/editing_context.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/notes/note_diff.h"

@@ -8,7 +8,7 @@
 #include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/track.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "zelt/failed_constructor.h"
 
 #include "editing/midi_tools/midi_channel_selector.h"

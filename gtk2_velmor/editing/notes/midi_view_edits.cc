@@ -25,7 +25,7 @@
 #include "zedor2ezu/keyboard.h"
 #include "canvas/rectangle.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <limits>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/notes/note_edit_ops.h"
 

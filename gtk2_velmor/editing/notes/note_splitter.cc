@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/notes/note_splitter.h"
 #include "zelt/unwinder.h"

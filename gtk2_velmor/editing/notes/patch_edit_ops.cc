@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/notes/patch_edit_ops.h"
 

@@ -5,7 +5,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/notes/midi_view.h"
 #include "editing/notes/sys_ex.h"

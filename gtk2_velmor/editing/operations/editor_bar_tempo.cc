@@ -15,8 +15,8 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

@@ -16,10 +16,10 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
-#include "config/timers.h"
-#include "config/velmor_dialog.h"
+#include "program/actions.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"

@@ -21,9 +21,9 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
-#include "config/velmor_dialog.h"
+#include "program/actions.h"
+#include "text/i18n.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/editor/editor.h"

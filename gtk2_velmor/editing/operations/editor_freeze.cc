@@ -39,8 +39,8 @@
 
 #include "canvas/canvas.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"

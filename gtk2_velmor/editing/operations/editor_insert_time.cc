@@ -19,8 +19,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/context/lazy_command.h"
 #include "editing/editor/editor.h"

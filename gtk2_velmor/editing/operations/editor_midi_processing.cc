@@ -18,7 +18,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_region_view.h"

@@ -16,14 +16,14 @@
 #include "velmor/session/session.h"
 
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"
 #include "editing/context/selection.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 using Temporal::timecnt_t;
 using Temporal::timepos_t;

@@ -37,11 +37,11 @@
 
 #include "canvas/canvas.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/regions/audio_region_view.h"

@@ -14,7 +14,7 @@
 #include "canvas/canvas.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor.h"

@@ -14,7 +14,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -8,7 +8,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/rows/audio_stream_view.h"

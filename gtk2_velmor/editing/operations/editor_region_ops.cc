@@ -26,10 +26,10 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "zedor2ezu/bindings.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"

@@ -37,10 +37,10 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/editor.h"

@@ -13,8 +13,8 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
-#include "config/velmor_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

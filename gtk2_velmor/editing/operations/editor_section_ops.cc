@@ -10,9 +10,9 @@
 
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"

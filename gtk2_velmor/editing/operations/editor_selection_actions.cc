@@ -11,8 +11,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/context/lazy_command.h"
 #include "editing/regions/region_view.h"

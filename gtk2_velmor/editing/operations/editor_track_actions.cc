@@ -22,8 +22,8 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/context/region_selection.h"

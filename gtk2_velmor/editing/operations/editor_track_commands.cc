@@ -17,8 +17,8 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
+#include "program/actions.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

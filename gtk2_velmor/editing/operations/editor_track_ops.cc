@@ -13,9 +13,9 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -24,9 +24,9 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"

@@ -20,7 +20,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/editor/public_editor.h"

@@ -7,7 +7,7 @@
 #include "widgets/tabbable.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/selection_properties_box.h"
 

@@ -17,7 +17,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/gui_object_state.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/windows/generic_pluginui.h"
 
 using namespace VelmorWidgets;

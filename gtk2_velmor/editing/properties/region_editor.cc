@@ -18,8 +18,8 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"

@@ -21,8 +21,8 @@
 #include "zelt/signals.h"
 #include "velmor/session/session_handle.h"
 
-#include "config/audio_clock.h"
-#include "config/velmor_window.h"
+#include "shared_widgets/audio_clock.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class Region;

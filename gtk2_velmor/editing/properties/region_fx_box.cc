@@ -27,10 +27,10 @@
 #include "zedor2ezu/keyboard.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/actions.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "program/actions.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/dropped_plugins.h"
 #include "plugins/selector/plugin_selector.h"
@@ -39,7 +39,7 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/windows/plugin_window_proxy.h"
 #include "editing/editor/public_editor.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 RegionEditor::RegionFxEntry::RegionFxEntry (std::shared_ptr<VELMOR::RegionFxPlugin> rfx, bool pre)
 	: _button (VelmorWidgets::VelmorButton::default_elements)

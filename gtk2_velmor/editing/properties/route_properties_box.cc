@@ -18,8 +18,8 @@
 #include "widgets/dialogs.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "editing/properties/processor_ui_frame.h"
 #include "mixer/window/mixer_ui.h"

@@ -12,7 +12,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/properties/audio_region_editor.h"
 #include "editing/regions/audio_region_view.h"

@@ -5,7 +5,7 @@
 #include "velmor/media/audioregion.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/regions/audio_region_gain_line.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"

@@ -14,7 +14,7 @@
 #include "canvas/container.h"
 #include "canvas/line.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/regions/audio_region_view.h"

@@ -9,7 +9,7 @@
 #include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/regions/region_ui_settings.h"
 

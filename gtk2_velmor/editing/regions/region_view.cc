@@ -16,9 +16,9 @@
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/regions/ghost_region.h"
 #include "editing/properties/region_editor.h"

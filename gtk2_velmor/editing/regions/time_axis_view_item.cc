@@ -10,7 +10,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/editor/public_editor.h"

@@ -16,7 +16,7 @@
 
 #include "canvas/types.h"
 
-#include "config/selectable.h"
+#include "selection/selectable.h"
 #include "editing/drags/slip_draggable.h"
 
 namespace VelmorCanvas {

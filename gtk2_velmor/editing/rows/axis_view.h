@@ -17,7 +17,7 @@
 
 #include "velmor/session/session_handle.h"
 
-#include "config/selectable.h"
+#include "selection/selectable.h"
 
 namespace VELMOR {
 class AutomationControl;

@@ -7,7 +7,7 @@
 
 #include "velmor/control/automation_control.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/public_editor.h"
 #include "editing/rows/route_time_axis_view.h"

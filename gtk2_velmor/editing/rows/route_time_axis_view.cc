@@ -34,11 +34,11 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
 
 #include "app/ui/velmor_ui.h"

@@ -16,7 +16,7 @@
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 #include "editing/editor/public_editor.h"

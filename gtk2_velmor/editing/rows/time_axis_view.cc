@@ -15,8 +15,8 @@
 
 #include "velmor/mixer/track.h"
 
-#include "config/floating_text_entry.h"
-#include "config/i18n.h"
+#include "shared_widgets/floating_text_entry.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "app/shell/keyboard.h"
 

@@ -16,7 +16,7 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/automation/automation_time_axis_view.h"

@@ -1,6 +1,6 @@
 #include <gtkmm/stock.h>
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/tempo/bbt_marker_dialog.h"
 

@@ -13,7 +13,7 @@
 
 #include "temporal/tempo_map.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Run modally by the editor's "add BBT marker" and a BBT marker's edit; it
  * lives on the caller's stack. */

@@ -6,7 +6,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/tempo/bbt_marker_drag.h"
 #include "editing/editor/editor.h"

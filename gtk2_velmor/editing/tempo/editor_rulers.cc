@@ -43,9 +43,9 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/editor/editor.h"
 #include "editing/tempo/ruler_dialog.h"

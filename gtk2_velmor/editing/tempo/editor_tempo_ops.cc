@@ -16,7 +16,7 @@
 
 #include "canvas/container.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/editor/editor.h"

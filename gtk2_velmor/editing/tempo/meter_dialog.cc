@@ -11,7 +11,7 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_choices.h"

@@ -13,7 +13,7 @@
 
 #include "temporal/tempo_map.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Run modally by the editor's "add time signature" and a time-signature
  * marker's edit; it reads the map it is given and changes nothing in it. */

@@ -3,7 +3,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/tempo/ruler_dialog.h"
 

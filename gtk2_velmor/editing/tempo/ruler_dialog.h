@@ -8,7 +8,7 @@
 
 #include <gtkmm/checkbutton.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Made at the first context click on the ruler labels and kept by the
  * editor; closing it only hides it. */

@@ -11,7 +11,7 @@
 #include "zelt/compose.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/editor/public_editor.h"
 #include "editing/tempo/tempo_curve.h"

@@ -22,7 +22,7 @@
 #include "zelt/signals.h"
 #include "temporal/tempo_map.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace MIDI {
 class Parser;

@@ -4,7 +4,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/editor/editor.h"
 #include "editing/tempo/tempo_map_change.h"

@@ -12,7 +12,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"

@@ -11,7 +11,7 @@
 
 #include "velmor/mixer/track.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "editing/drags/drag_manager.h"

@@ -7,8 +7,8 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_mode_selector.h"

@@ -6,7 +6,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"
 #include "strips/console/praxel_toggles.h"

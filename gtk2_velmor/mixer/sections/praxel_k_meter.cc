@@ -2,7 +2,7 @@
 
 #include "velmor/mixer/route.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/console/praxel_meters.h"
 
 using namespace VELMOR;

@@ -6,8 +6,8 @@
 #include "velmor/mixer/monitor_processor.h"
 #include "velmor/mixer/route.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_toggles.h"

@@ -13,9 +13,9 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_meters.h"

@@ -17,10 +17,10 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
 #include "mixer/window/mixer_ui.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "export/rta_manager.h"
 #include "strips/console/praxel_fader.h"

@@ -11,9 +11,9 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "strips/console/praxel_atmos_meter.h"
 #include "strips/console/praxel_fader.h"

@@ -11,7 +11,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"

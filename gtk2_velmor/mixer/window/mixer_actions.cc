@@ -19,8 +19,8 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"

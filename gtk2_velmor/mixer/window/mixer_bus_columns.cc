@@ -11,10 +11,10 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/surround_strip.h"

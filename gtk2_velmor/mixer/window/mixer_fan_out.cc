@@ -21,7 +21,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 using ZELT::string_compose;

@@ -11,7 +11,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "mixer/window/mixer_ui.h"
 

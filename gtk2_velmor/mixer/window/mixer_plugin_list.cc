@@ -23,9 +23,9 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_strip.h"

@@ -12,7 +12,7 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"

@@ -19,8 +19,8 @@
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 

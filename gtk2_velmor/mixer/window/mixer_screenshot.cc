@@ -10,7 +10,7 @@
 
 #include "velmor/mixer/route.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

@@ -33,9 +33,9 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"

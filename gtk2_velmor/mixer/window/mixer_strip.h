@@ -28,7 +28,7 @@
 
 #include "velmor/util/types.h"
 
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 #include "mixer/sections/route_strip.h"
 #include "plugins/processors/send_display_host.h"
 

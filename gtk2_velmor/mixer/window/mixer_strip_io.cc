@@ -25,8 +25,8 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/editor/public_editor.h"
 #include "export/loudness_dialog.h"

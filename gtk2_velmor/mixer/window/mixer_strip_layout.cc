@@ -15,9 +15,9 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/control_names.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "text/control_names.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 #include "panners/panner_ui.h"

@@ -13,7 +13,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_ui.h"
 
 using namespace VELMOR;

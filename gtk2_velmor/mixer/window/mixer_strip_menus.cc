@@ -8,9 +8,9 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/send.h"
 
-#include "config/control_names.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/control_names.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "export/rta_manager.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/velmor_meter.h"

@@ -20,7 +20,7 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
@@ -30,7 +30,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/vca_master_strip.h"
 #include "strips/route/control_slave_ui.h"
-#include "config/add_channels_click.h"
+#include "input/add_channels_click.h"
 
 using namespace VELMOR;
 

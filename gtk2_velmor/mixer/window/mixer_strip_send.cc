@@ -11,7 +11,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "panners/panner_ui.h"
 #include "mixer/sections/praxel_strip_fader.h"
 #include "mixer/sections/praxel_strip_panner.h"

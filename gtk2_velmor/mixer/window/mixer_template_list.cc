@@ -11,8 +11,9 @@
 #include "velmor/session/session.h"
 #include "velmor/session/template_utils.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "dialogs/session/template_dialog.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_scenes.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

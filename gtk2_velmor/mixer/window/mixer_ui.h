@@ -44,7 +44,7 @@
 #include "widgets/containers.h"
 
 #include "strips/console/praxel_strip.h"
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 class XMLNode;
 class FoldbackStrip;

@@ -11,8 +11,8 @@
 
 #include "zedor2ezu/window_title.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "mixer/window/mixer_ui.h"
 
 void

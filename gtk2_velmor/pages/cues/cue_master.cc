@@ -12,7 +12,7 @@
 
 #include "canvas/polygon.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "pages/cues/cue_master.h"
 #include "pages/cues/trigger_master.h"

@@ -9,8 +9,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "config/cue_slot_names.h"
-#include "config/i18n.h"
+#include "text/cue_slot_names.h"
+#include "text/i18n.h"
 #include "midi/patch_change_trigger_window.h"
 #include "pages/cues/slot_properties_box.h"
 #include "pages/cues/trigger_entry.h"

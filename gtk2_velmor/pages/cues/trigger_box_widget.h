@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "config/fitted_canvas_widget.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 
 namespace VELMOR {
 class Session;

@@ -44,17 +44,17 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/gui_loop.h"
-#include "config/timers.h"
-#include "config/audition_region.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/timers.h"
+#include "audition/audition_region.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using ZELT::string_compose;
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "pages/cues/trigger_clip_picker.h"
 
 using namespace VELMOR;

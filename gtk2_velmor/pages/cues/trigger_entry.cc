@@ -29,14 +29,14 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/cue_slot_names.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/cue_slot_names.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 
 using ZELT::string_compose;
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "pages/cues/trigger_entry.h"

@@ -4,7 +4,7 @@
 
 #include "velmor/cues/trigger.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "pages/cues/trigger_jump_dialog.h"
 
 using namespace VELMOR;

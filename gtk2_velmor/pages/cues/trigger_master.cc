@@ -11,8 +11,8 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/cue_slot_names.h"
-#include "config/i18n.h"
+#include "text/cue_slot_names.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using ZELT::string_compose;

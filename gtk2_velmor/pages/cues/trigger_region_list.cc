@@ -1,4 +1,4 @@
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "pages/cues/trigger_region_list.h"
 

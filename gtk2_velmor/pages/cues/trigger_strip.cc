@@ -14,9 +14,9 @@
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/fitted_canvas_widget.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "shared_widgets/fitted_canvas_widget.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"

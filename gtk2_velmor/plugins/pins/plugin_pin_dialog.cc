@@ -12,8 +12,8 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session_object.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "plugins/pins/plugin_pin_widget.h"
 
 using namespace VELMOR;

@@ -18,7 +18,7 @@
 #include "zelt/properties.h"
 #include "zelt/signals.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class PluginInsert;

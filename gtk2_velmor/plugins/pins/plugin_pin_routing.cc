@@ -15,7 +15,7 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/pins/plugin_pin_widget.h"
 
 using namespace VELMOR;

@@ -27,10 +27,10 @@
 #include "zedor2ezu/menu_elems.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "routing/io_selector_window.h"
 
 using namespace VELMOR;

@@ -14,7 +14,7 @@ extern "C" {
 
 #include "velmor/plugins/lua_proc.h"
 
-#include "config/lua_cairo.h"
+#include "lua_drawing/lua_cairo.h"
 
 using namespace VELMOR;
 

@@ -12,7 +12,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;

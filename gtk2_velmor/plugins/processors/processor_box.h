@@ -35,8 +35,8 @@
 #include "plugins/selector/plugin_interested_object.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/processors/processor_selection.h"
-#include "config/port_matrix_result.h"
-#include "config/strip_width.h"
+#include "routing/port_matrix_result.h"
+#include "shared_widgets/strip_width.h"
 
 class SendDisplayHost;
 class IOSelectorWindow;

@@ -28,11 +28,11 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/gui_object_state.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/lua_plugin_display.h"

@@ -25,7 +25,7 @@
 #include "widgets/velmor_button.h"
 
 #include "plugins/processors/routing_icon.h"
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 class XMLNode;
 class PluginDisplay;

@@ -13,8 +13,8 @@
 #include "velmor/process/processor.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "plugins/windows/plugin_ui.h"

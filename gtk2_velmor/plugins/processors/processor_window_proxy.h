@@ -11,7 +11,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 class ProcessorBox;
 class PluginUIWindow;

@@ -14,10 +14,14 @@
 #include "widgets/binding_proxy.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "routing/io_selector.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
+#include "routing/io_selector_window.h"
 #include "strips/meters/gain_meter.h"
 
 using namespace VELMOR;

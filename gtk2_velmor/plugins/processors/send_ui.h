@@ -12,7 +12,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "panners/panner_ui.h"
 
 class GainMeter;

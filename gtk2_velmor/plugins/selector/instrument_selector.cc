@@ -6,8 +6,8 @@
 
 #include "velmor/plugins/plugin_manager.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "plugins/selector/plugin_selector.h"
 
 using namespace VELMOR;

@@ -13,10 +13,14 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/velmor_message_dialog.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
 
 using namespace VELMOR;

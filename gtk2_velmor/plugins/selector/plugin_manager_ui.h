@@ -27,7 +27,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 // Made by the main window on first use of its "Plugin Manager" window; GUI
 // thread only. The engine's status, favourite and ignore changes refill it.

@@ -15,11 +15,11 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

@@ -19,7 +19,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Made on the stack around one scan by the plug-in manager window's scan
  * buttons, the preferences, the missing plug-ins question when a session

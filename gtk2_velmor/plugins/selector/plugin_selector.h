@@ -29,7 +29,7 @@
 
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "plugins/selector/plugin_interested_object.h"
 
 // One per program in practice (shared); GUI thread only. It follows the

@@ -13,7 +13,7 @@
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

@@ -25,15 +25,15 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
-#include "config/control_names.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/control_names.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
 #include "plugins/windows/plugin_presets_ui.h"
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 
 using namespace VELMOR;
 

@@ -22,8 +22,8 @@
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/timers.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/timers.h"
 #include "plugins/windows/plugin_gui_x_errors.h"
 
 /* Xlib last: its macros (None, Status) clash with names above */

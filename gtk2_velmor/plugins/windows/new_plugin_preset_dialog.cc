@@ -6,7 +6,7 @@
 
 #include "velmor/plugins/plugin.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 NewPluginPresetDialog::NewPluginPresetDialog (std::shared_ptr<VELMOR::Plugin> p, std::string const& title, bool favorite_btn)
 	: VelmorDialog (title)

@@ -11,7 +11,7 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/entry.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Plugin;

@@ -4,7 +4,7 @@
 
 #include "velmor/plugins/plugin.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 
 #include "zedor2ezu/colors.h"

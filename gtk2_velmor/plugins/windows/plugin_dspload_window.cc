@@ -11,8 +11,8 @@
 #include "velmor/plugins/plug_insert_base.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "plugins/windows/plugin_load_stats_gui.h"
 
 using namespace VELMOR;

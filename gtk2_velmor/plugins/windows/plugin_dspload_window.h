@@ -15,7 +15,7 @@
 
 #include "widgets/velmor_button.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class PlugInsertBase;

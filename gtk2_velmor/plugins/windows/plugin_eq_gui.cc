@@ -14,8 +14,8 @@
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "export/fft.h"
 

@@ -11,8 +11,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 
 using namespace VELMOR;
 

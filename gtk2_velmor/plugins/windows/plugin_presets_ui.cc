@@ -10,8 +10,8 @@
 
 #include "velmor/plugins/plug_insert_base.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 using namespace VELMOR;
 

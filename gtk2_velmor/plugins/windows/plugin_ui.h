@@ -25,7 +25,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class PlugInsertBase;

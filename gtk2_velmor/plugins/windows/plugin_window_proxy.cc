@@ -13,7 +13,7 @@
 #include "velmor/plugins/region_fx_plugin.h"
 #include "velmor/session/session_object.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 #include "plugins/windows/plugin_ui.h"
 

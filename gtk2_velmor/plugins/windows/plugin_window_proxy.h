@@ -14,7 +14,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 namespace VELMOR {
 class PlugInsertBase;

@@ -9,8 +9,8 @@
 #include "velmor/process/latent.h"
 #include "velmor/process/tailtime.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

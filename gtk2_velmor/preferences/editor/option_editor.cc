@@ -7,8 +7,8 @@
 #include "zelt/strutils.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 #include "preferences/editor/option_editor.h"
 #include "preferences/editor/option_editor_page.h"

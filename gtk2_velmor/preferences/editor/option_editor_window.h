@@ -6,7 +6,7 @@
 
 #include <gtkmm/box.h>
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "preferences/editor/option_editor.h"
 

@@ -6,7 +6,7 @@
 
 #include <gtkmm/label.h>
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "preferences/options/option_editor_component.h"
 

@@ -10,8 +10,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/utils.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 
 #include "preferences/options/fader_option.h"
 

@@ -2,7 +2,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "import/sound_file_chooser.h"
 #include "preferences/options/fader_option.h"

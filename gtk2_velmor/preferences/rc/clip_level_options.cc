@@ -1,6 +1,6 @@
 #include "waveview/wave_view.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "preferences/rc/clip_level_options.h"

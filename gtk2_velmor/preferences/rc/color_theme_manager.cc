@@ -28,10 +28,10 @@
 #include "canvas/rectangle.h"
 #include "canvas/scroll_group.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
 
 using namespace VelmorCanvas;
 

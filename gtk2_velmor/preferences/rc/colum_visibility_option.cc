@@ -2,7 +2,7 @@
 
 #include "zelt/compose.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/rc/colum_visibility_option.h"

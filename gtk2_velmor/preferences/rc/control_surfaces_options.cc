@@ -11,10 +11,10 @@
 #include "velmorcp/control_protocol.h"
 #include "velmorcp/control_protocol_manager.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "preferences/rc/control_surfaces_options.h"
 

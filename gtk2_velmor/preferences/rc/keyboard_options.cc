@@ -7,7 +7,7 @@
 
 #include "app/shell/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/options/option_editor_heading.h"
 #include "preferences/options/rc_action_button.h"

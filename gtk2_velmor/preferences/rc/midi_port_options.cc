@@ -9,8 +9,8 @@
 
 #include "velmor/backend/audioengine.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 #include "preferences/options/option_editor_heading.h"
 #include "preferences/rc/midi_port_options.h"

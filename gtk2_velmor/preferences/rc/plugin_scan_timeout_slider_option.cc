@@ -2,7 +2,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/rc/plugin_scan_timeout_slider_option.h"
 

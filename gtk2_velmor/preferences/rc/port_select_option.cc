@@ -3,8 +3,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/rc/port_select_option.h"

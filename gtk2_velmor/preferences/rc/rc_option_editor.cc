@@ -25,8 +25,8 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/control_names.h"
-#include "config/i18n.h"
+#include "text/control_names.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"

@@ -2,7 +2,7 @@
 
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/rc/trigger_port_select_option.h"
 

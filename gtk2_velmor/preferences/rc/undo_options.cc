@@ -4,7 +4,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/rc/undo_options.h"

@@ -8,7 +8,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/rc/video_timeline_options.h"
 

@@ -7,7 +7,7 @@
 
 #include "velmor/session/search_path_list.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/session/search_path_option.h"

@@ -18,8 +18,9 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "text/i18n.h"
 
 #include "velmor/session/find_session.h"
 

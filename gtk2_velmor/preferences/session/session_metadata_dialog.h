@@ -23,7 +23,7 @@
 #include "velmor/session/session_handle.h"
 #include "velmor/session/session_metadata.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* -- fields -- */
 

@@ -13,7 +13,7 @@
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 #include "preferences/options/bool_option.h"
 #include "preferences/options/check_option.h"

@@ -7,9 +7,9 @@
 
 #include "velmor/mixer/speakers.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/motion_position.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "input/motion_position.h"
 
 #include "preferences/session/speaker_dialog.h"
 

@@ -16,7 +16,7 @@
 #include "zelt/signals.h"
 #include "zelt/spherical.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 namespace VELMOR {
 class Speakers;

@@ -34,8 +34,8 @@
 #include "widgets/fastmeter.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 

@@ -14,7 +14,7 @@
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

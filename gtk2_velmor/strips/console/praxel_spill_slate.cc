@@ -7,7 +7,7 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "strips/console/praxel_slate.h"
 #include "strips/console/praxel_toggles.h"

@@ -16,7 +16,7 @@
 #include "velmor/mixer/route.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 

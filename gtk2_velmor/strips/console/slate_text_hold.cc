@@ -6,7 +6,7 @@
 
 #include "velmor/mixer/route.h"
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "strips/console/praxel_spill_slate.h"
 
 using namespace VELMOR;

@@ -32,7 +32,7 @@
 #include "widgets/slider_controller.h"
 #include "widgets/velmor_button.h"
 
-#include "config/strip_width.h"
+#include "shared_widgets/strip_width.h"
 
 namespace VELMOR {
 class Amp;
@@ -96,7 +96,7 @@ public:
 	VELMOR::ChanCount meter_channels () const;
 
 	// translated meter-point names for the buttons ("Pre Fader"); the
-	// automation states' names are in config/control_names.h
+	// automation states' names are in text/control_names.h
 	static std::string meterpt_string (VELMOR::MeterPoint);
 
 	/* the route's held peak forgotten (shown again from the next update) */

@@ -13,7 +13,7 @@
 
 #include "temporal/timecode.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 
 IdleOMeter::IdleOMeter ()
 	: VelmorDialog (_("Idle O Meter"), false, false)

@@ -9,7 +9,7 @@
 
 #include <gtkmm/label.h>
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 /* Made by the window manager's "idle-o-meter" proxy the first time the window
  * is asked for, and kept by it. It runs its idle callback only while shown,

@@ -13,7 +13,7 @@
 #include "widgets/fastmeter.h"
 #include "widgets/misc_widgets.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

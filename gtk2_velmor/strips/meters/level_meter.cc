@@ -6,7 +6,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/meter.h"
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

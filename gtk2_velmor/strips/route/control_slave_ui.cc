@@ -11,7 +11,7 @@
 #include "velmor/mixer/vca.h"
 #include "velmor/mixer/vca_manager.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "strips/route/control_slave_ui.h"
 

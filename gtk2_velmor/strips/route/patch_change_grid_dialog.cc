@@ -4,7 +4,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session_object.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/route/patch_change_grid_dialog.h"
 
 PatchChangeGridDialog::PatchChangeGridDialog (std::shared_ptr<VELMOR::Route> r)

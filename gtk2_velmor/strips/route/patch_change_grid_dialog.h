@@ -8,7 +8,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 #include "strips/route/patch_change_widget.h"
 
 namespace VELMOR {

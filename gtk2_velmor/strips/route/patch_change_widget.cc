@@ -18,7 +18,7 @@
 #include "velmor/plugins/plugin_insert.h"
 #include "velmor/session/session_object.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/route/patch_change_widget.h"
 
 using namespace VELMOR;

@@ -20,7 +20,7 @@
 #include "widgets/velmor_dropdown.h"
 
 #include "strips/route/patch_bank_list.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 namespace VELMOR {
 class AutomationControl;

@@ -20,10 +20,10 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "event_loop/gui_loop.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "strips/route/route_ui.h"
 

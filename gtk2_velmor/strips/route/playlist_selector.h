@@ -17,7 +17,7 @@
 
 #include "zelt/signals.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
 namespace VELMOR {
 class Playlist;

@@ -7,8 +7,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "strips/route/route_gui_slots.h"
 

@@ -9,8 +9,8 @@
 
 #include "zedor2ezu/utils.h"
 
-#include "config/i18n.h"
-#include "config/utils.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
 #include "dialogs/routes/route_group_dialog.h"
 
 using namespace VELMOR;

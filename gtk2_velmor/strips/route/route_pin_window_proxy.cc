@@ -4,7 +4,7 @@
 
 #include "zedor2ezu/gtk_ui.h"
 
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "strips/route/route_gui_slots.h"
 

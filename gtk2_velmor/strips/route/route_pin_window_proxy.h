@@ -9,7 +9,7 @@
 #include "zelt/id.h"
 #include "zelt/signals.h"
 
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 namespace VELMOR {
 class Route;

@@ -39,7 +39,7 @@
 
 #include "zedor2ezu/widget_state.h"
 
-#include "config/selectable.h"
+#include "selection/selectable.h"
 
 namespace VELMOR {
 class AudioTrack;

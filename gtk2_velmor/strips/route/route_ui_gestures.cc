@@ -20,7 +20,7 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/editor/public_editor.h"
 
 using namespace VELMOR;

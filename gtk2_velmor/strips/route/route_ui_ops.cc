@@ -25,10 +25,10 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_message_dialog.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_message_dialog.h"
 #include "dialogs/session/save_template_dialog.h"
 #include "editing/editor/public_editor.h"
 #include "strips/route/patch_change_grid_dialog.h"

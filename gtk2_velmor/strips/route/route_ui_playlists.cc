@@ -24,7 +24,7 @@
 
 #include "widgets/dialogs.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "strips/route/playlist_selector.h"
 #include "editing/editor/public_editor.h"
 

@@ -13,10 +13,10 @@
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_button.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 using namespace VELMOR;
 using VelmorWidgets::VelmorButton;

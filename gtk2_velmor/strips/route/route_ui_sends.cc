@@ -15,9 +15,9 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/gui_shell.h"
-#include "config/i18n.h"
-#include "config/timers.h"
+#include "app_hooks/gui_shell.h"
+#include "text/i18n.h"
+#include "event_loop/timers.h"
 #include "editing/editor/public_editor.h"
 #include "export/rta_manager.h"
 #include "mixer/window/mixer_ui.h"

@@ -16,7 +16,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 
 using namespace VELMOR;

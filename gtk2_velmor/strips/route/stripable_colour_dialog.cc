@@ -10,8 +10,8 @@
 #include "velmor/mixer/stripable.h"
 #include "zedor2ezu/colors.h"
 
-#include "config/gui_loop.h"
-#include "config/i18n.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
 #include "editing/context/selection.h"
 #include "editing/context/track_view_list.h"
 #include "editing/editor/public_editor.h"

@@ -28,7 +28,7 @@
 #include "velmor/cues/midi_trigger.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/media/auditioner.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "velmorcp/basic_ui.h"
 #include "velmorcp/control_protocol.h"

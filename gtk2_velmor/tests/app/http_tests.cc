@@ -17,7 +17,7 @@
 #include <curl/curl.h>
 #include <gtest/gtest.h>
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 
 #include "../common/test_support.h"
 

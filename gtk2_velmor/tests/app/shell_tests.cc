@@ -33,7 +33,7 @@
 
 
 #include "../common/program_fixture.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "../common/test_support.h"
 #include "../common/message_answers.h"
 
@@ -47,7 +47,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/revision.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/location.h"
 #include "velmor/backend/port.h"
@@ -81,10 +81,10 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
-#include "config/actions.h"
-#include "config/command_line.h"
+#include "program/actions.h"
+#include "program/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/key_editor.h"
 #include "app/shell/keyboard.h"

@@ -21,8 +21,8 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/command_line.h"
-#include "config/progress_reporter.h"
+#include "program/command_line.h"
+#include "windows/progress_reporter.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/shell/keyboard.h"
 #include "app/ui/velmor_ui.h"

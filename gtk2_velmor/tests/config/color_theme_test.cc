@@ -12,7 +12,7 @@
 #include "velmor/util/revision.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

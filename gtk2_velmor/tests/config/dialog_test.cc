@@ -10,11 +10,11 @@
 
 #include "velmor/util/velmor.h"
 
-#include "config/gui_shell.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "app_hooks/gui_shell.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 #include "test_env.h"
 

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/gui_debug.h"
+#include "app/startup/gui_debug.h"
 
 TEST (GuiDebug, CategoriesAreRegisteredByName)
 {

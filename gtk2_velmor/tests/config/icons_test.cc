@@ -4,7 +4,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/miscutils.h>
 
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

@@ -5,7 +5,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
-#include "config/input_deferral.h"
+#include "input/input_deferral.h"
 
 #include "test_env.h"
 

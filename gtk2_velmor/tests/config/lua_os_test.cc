@@ -10,7 +10,7 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "config/lua_os.h"
+#include "scripting/lua_os.h"
 
 #include "test_env.h"
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 
 TEST (NaturalCompare, DigitRunsByValueUnderscoresAsSpaces)
 {

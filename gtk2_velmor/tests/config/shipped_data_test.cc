@@ -13,7 +13,7 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

@@ -1,6 +1,6 @@
 #include <glib.h>
 
-#include "config/timers.h"
+#include "event_loop/timers.h"
 
 #include "test_env.h"
 

@@ -5,7 +5,7 @@
 #include <pango/pangocairo.h>
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

@@ -12,10 +12,10 @@
 
 #include "zedor2ezu/colors.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/add_channels_click.h"
-#include "config/utils.h"
+#include "input/add_channels_click.h"
+#include "utils/utils.h"
 
 #include "test_env.h"
 

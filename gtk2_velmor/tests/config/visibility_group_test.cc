@@ -6,8 +6,8 @@
 
 #include "zelt/xml.h"
 
-#include "config/gui_shell.h"
-#include "config/visibility_group.h"
+#include "app_hooks/gui_shell.h"
+#include "app/support/visibility_group.h"
 
 #include "test_env.h"
 

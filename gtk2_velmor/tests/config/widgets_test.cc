@@ -4,8 +4,8 @@
 
 #include "canvas/rectangle.h"
 
-#include "config/fitted_canvas_widget.h"
-#include "config/floating_text_entry.h"
+#include "shared_widgets/fitted_canvas_widget.h"
+#include "shared_widgets/floating_text_entry.h"
 #include "config/ui_config.h"
 
 #include "test_env.h"

@@ -6,9 +6,9 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/velmor_dialog.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 #include "test_env.h"
 

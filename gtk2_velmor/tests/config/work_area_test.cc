@@ -4,10 +4,10 @@
 #include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
-#include "config/velmor_window.h"
-#include "config/work_area.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
+#include "windows/velmor_window.h"
+#include "windows/work_area.h"
 
 #include "test_env.h"
 

@@ -12,7 +12,7 @@
 #include "velmor/util/revision.h"
 
 #include "../common/program_fixture.h"
-#include "config/program.h"
+#include "program/program.h"
 #include "dialogs/about.h"
 #include "dialogs/config_info_dialog.h"
 

@@ -29,7 +29,7 @@
 #include "../common/widget_events.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "dialogs/routes/add_route_dialog.h"
 #include "dialogs/routes/route_group_dialog.h"
 #include "scripting/lua_scripting.h"

@@ -15,8 +15,8 @@
 #include "velmor/util/filesystem_paths.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
 #include "preferences/rc/color_theme_manager.h"
 
 #include "../common/test_support.h"

@@ -18,7 +18,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/util/filesystem_paths.h"
 
-#include "config/program.h"
+#include "program/program.h"
 #include "config/ui_config.h"
 #include "dialogs/session/new_user_wizard.h"
 

@@ -23,7 +23,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"

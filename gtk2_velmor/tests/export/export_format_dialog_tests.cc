@@ -16,7 +16,7 @@
 
 #include "export/export_format_dialog.h"
 #include "export/export_format_selector.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "../common/program_fixture.h"
 #include "../transport/transport_test_env.h"

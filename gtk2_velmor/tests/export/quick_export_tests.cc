@@ -47,7 +47,7 @@
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/location_markers.h"
 #include "editing/context/selection.h"

@@ -20,12 +20,12 @@
 #include "velmor/mixer/meter.h"
 #include "velmor/session/session.h"
 
-#include "config/audition_region.h"
+#include "audition/audition_region.h"
 #include "import/sound_file_browser.h"
 #include "import/sound_file_chooser.h"
 #include "import/sound_file_omega.h"
 #include "strips/meters/gain_meter.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "../common/program_fixture.h"
 #include "import_test_files.h"

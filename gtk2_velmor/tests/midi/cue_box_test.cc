@@ -27,7 +27,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
 #include "midi/cue_box_ui.h"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "config/piano_key_bindings.h"
+#include "shared_widgets/piano_key_bindings.h"
 
 namespace {
 

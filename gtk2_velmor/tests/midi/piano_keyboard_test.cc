@@ -10,7 +10,7 @@
 #include <gtkmm/window.h>
 
 #include "../common/test_support.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 namespace {
 

@@ -32,7 +32,7 @@
 #include "export/cimg_playhead_area.h"
 #include "export/cimg_wave_area.h"
 #include "export/export_report.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "../common/test_support.h"
 #include "mixer_test_env.h"

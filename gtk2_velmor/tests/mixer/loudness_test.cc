@@ -42,7 +42,7 @@
 #include "export/loudness_dialog.h"
 #include "export/loudness_presets.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "export/velmor_graphs.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"

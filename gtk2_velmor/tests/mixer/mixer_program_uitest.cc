@@ -28,7 +28,7 @@
 #include "widgets/velmor_button.h"
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 
 #include "app/ui/velmor_ui.h"
 #include "dialogs/routes/add_route_dialog.h"
@@ -42,7 +42,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "editing/context/route_processor_selection.h"
 #include "plugins/processors/processor_box.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/properties/route_properties_box.h"
 #include "editing/properties/selection_properties_box.h"
 

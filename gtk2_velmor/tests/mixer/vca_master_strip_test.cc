@@ -17,7 +17,7 @@
 #include "velmor/mixer/vca_manager.h"
 #include "velmor/session/session.h"
 
-#include "config/floating_text_entry.h"
+#include "shared_widgets/floating_text_entry.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
 #include "mixer/window/surround_strip.h"

@@ -49,8 +49,8 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/polygon.h"
-#include "config/cue_slot_names.h"
-#include "config/fitted_canvas_widget.h"
+#include "text/cue_slot_names.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 #include "config/ui_config.h"
 #include "zedor2ezu/colors.h"
 #include "editing/context/selection.h"

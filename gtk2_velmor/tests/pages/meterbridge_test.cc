@@ -26,9 +26,9 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "pages/meter_strip.h"
 #include "pages/meterbridge.h"
 #include "strips/meters/level_meter.h"

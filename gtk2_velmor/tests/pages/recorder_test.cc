@@ -55,10 +55,10 @@
 #include "zedor2ezu/window_title.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "config/ui_config.h"
-#include "config/velmor_dialog.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/window_manager.h"
 #include "pages/recorder_group_tabs.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ruler.h"

@@ -10,16 +10,17 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 
-#include "config/gui_loop.h"
+#include "event_loop/gui_loop.h"
+#include "event_loop/gui_loop.h"
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_scan_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "velmor/config/rc_configuration.h"
 
 #include "../common/slow_plugin_set.h"
 #include "../common/test_support.h"
-#include "config/gui_shell.h"
+#include "app_hooks/gui_shell.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

@@ -26,7 +26,7 @@
 #include "plugins/selector/plugin_report.h"
 #include "plugins/selector/plugin_selector.h"
 #include "zedor2ezu/cell_renderers.h"
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

@@ -30,8 +30,8 @@
 #include "velmor/plugins/uri_map.h"
 #include "zelt/xml.h"
 
-#include "config/automation_controller.h"
-#include "config/control_names.h"
+#include "shared_widgets/automation_controller.h"
+#include "text/control_names.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
@@ -52,7 +52,7 @@
 #include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/io.h"
-#include "config/piano_keyboard.h"
+#include "shared_widgets/piano_keyboard.h"
 
 using namespace VELMOR;
 using namespace PluginsTest;

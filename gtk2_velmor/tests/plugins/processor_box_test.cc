@@ -41,7 +41,7 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/processors/processor_window_proxy.h"
 #include "config/gui_object_state.h"
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 #include "velmor/control/automation_list.h"
 
 using namespace VELMOR;

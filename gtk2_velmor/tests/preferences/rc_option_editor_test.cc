@@ -31,7 +31,7 @@
 #include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/actions.h"
+#include "program/actions.h"
 #include "preferences/session/session_option_editor.h"
 #include "widgets/dialogs.h"
 

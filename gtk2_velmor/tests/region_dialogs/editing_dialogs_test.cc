@@ -49,7 +49,7 @@
 #include "editing/tempo/tempo_dialog.h"
 #include "editing/dialogs/scale_box.h"
 #include "editing/dialogs/scale_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "widgets/misc_widgets.h"
 
 #include "../common/program_fixture.h"

@@ -44,7 +44,7 @@
 #include "plugins/windows/plugin_ui.h"
 #include "plugins/windows/plugin_window_proxy.h"
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "zelt/string_convert.h"
 #include "zelt/xml.h"
 #include "routing/io_button.h"

@@ -35,8 +35,8 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/utils.h"
-#include "config/window_manager.h"
+#include "utils/utils.h"
+#include "windows/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/time_ctl_gui.h"

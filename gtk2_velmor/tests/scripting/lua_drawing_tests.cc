@@ -11,8 +11,8 @@
 #include "luabinder/lua_state.h"
 #include "luabinder/luabinder.h"
 
-#include "config/lua_cairo_image_surface.h"
-#include "config/lua_pango_layout.h"
+#include "lua_drawing/lua_cairo_image_surface.h"
+#include "lua_drawing/lua_pango_layout.h"
 #include "scripting/luainstance.h"
 
 namespace {

@@ -46,7 +46,7 @@
 
 #include "config/ui_config.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
 #include "dialogs/session/session_dialog.h"

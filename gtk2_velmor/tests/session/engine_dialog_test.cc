@@ -16,7 +16,7 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/config/rc_configuration.h"
 
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "dialogs/engine/engine_dialog.h"
 

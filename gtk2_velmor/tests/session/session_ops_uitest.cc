@@ -41,7 +41,7 @@
 
 #include "config/ui_config.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "dialogs/engine/engine_dialog.h"
 #include "app/startup/gtk_velmor_enums.h"
 #include "dialogs/session/load_questions.h"

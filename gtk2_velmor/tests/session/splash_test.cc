@@ -9,9 +9,9 @@
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/util/velmor.h"
 
-#include "config/velmor_dialog.h"
+#include "windows/velmor_dialog.h"
 
-#include "config/command_line.h"
+#include "program/command_line.h"
 #include "app/startup/splash.h"
 
 #include "session_test_env.h"

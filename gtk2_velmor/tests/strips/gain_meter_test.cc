@@ -23,7 +23,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
-#include "config/control_names.h"
+#include "text/control_names.h"
 #include "config/ui_config.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/level_meter.h"

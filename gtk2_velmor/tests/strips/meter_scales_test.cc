@@ -17,7 +17,7 @@
 
 #include "velmor/session/session.h"
 
-#include "config/control_names.h"
+#include "text/control_names.h"
 #include "config/ui_config.h"
 #include "strips/meters/velmor_meter.h"
 

@@ -37,7 +37,7 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/startup/startup_env.h"
-#include "config/timers.h"
+#include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "strips/buses/foldback_strip.h"
 #include "strips/meters/gain_meter.h"

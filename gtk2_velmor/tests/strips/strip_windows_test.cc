@@ -13,7 +13,7 @@
 
 #include "zedor2ezu/actions.h"
 
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "plugins/pins/plugin_pin_dialog.h"
 #include "routing/io_selector_window.h"
 #include "preferences/options/bool_option.h"

@@ -8,8 +8,8 @@
 #include <gtkmm/window.h>
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
-#include "config/work_area.h"
+#include "shared_widgets/audio_clock.h"
+#include "windows/work_area.h"
 #include "transport/big_clock_window.h"
 
 #include "../common/program_fixture.h"

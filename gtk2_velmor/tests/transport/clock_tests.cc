@@ -11,7 +11,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/main_clock.h"
 #include "editing/editor/public_editor.h"
 #include "velmor/session/location.h"

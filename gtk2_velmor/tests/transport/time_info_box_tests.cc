@@ -32,7 +32,7 @@
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "transport/time_info_box.h"
 
 #include "../common/program_fixture.h"

@@ -44,7 +44,7 @@
 #include "velmor/session/session_directory.h"
 #include "velmor/util/velmor.h"
 
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "app/ui/velmor_ui.h"
 

@@ -35,7 +35,7 @@
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"
 
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "video/add_video_dialog.h"
 #include "video/transcode_video_dialog.h"
 #include "video/http_video_server.h"

@@ -20,7 +20,7 @@
 
 #include "velmor/config/rc_configuration.h"
 
-#include "config/http_get.h"
+#include "network/http_get.h"
 #include "../common/test_support.h"
 
 namespace video_test {

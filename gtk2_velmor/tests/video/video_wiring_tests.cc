@@ -22,7 +22,7 @@
 #include "zedor2ezu/actions.h"
 
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 
 #include "app/startup/gtk_velmor_enums.h"
 #include "app/ui/velmor_ui.h"

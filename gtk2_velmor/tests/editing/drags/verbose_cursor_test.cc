@@ -10,9 +10,9 @@
 
 #include "canvas/text.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "app/ui/velmor_ui.h"
 #include "editing/drags/drag_manager.h"

@@ -35,7 +35,7 @@
 #include "widgets/tabbable.h"
 #include "zedor2ezu/actions.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"

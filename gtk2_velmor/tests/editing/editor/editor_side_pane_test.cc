@@ -38,7 +38,7 @@
 
 #include "widgets/velmor_dropdown.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "canvas/canvas.h"

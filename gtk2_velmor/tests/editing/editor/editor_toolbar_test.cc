@@ -37,7 +37,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_suite.h"

@@ -24,7 +24,7 @@
 #include "canvas/line.h"
 #include "canvas/rectangle.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"

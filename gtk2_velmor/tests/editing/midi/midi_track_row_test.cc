@@ -61,7 +61,7 @@
 #include "editing/automation/automation_time_axis_view.h"
 #include "strips/route/patch_change_grid_dialog.h"
 #include "pages/midi_tracer.h"
-#include "config/velmor_window.h"
+#include "windows/velmor_window.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"

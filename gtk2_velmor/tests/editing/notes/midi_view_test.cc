@@ -49,7 +49,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"

@@ -38,7 +38,7 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
-#include "config/natural_compare.h"
+#include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
 #include "editing/drags/drag_manager.h"
@@ -55,7 +55,7 @@
 #include "editing/properties/region_editor.h"
 #include "editing/drags/note_drag.h"
 #include "editing/drags/note_resize_drag.h"
-#include "config/note_select_dialog.h"
+#include "shared_widgets/note_select_dialog.h"
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"

@@ -25,7 +25,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"

@@ -42,7 +42,7 @@
 #include "editing/dialogs/strip_silence_dialog.h"
 #include "editing/tempo/tempo_map_change.h"
 #include "editing/dialogs/time_fx_dialog.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"

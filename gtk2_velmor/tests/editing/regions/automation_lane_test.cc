@@ -35,7 +35,7 @@
 #include "app/ui/velmor_ui.h"
 #include "widgets/tabbable.h"
 
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point_dialog.h"
@@ -46,7 +46,7 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
-#include "config/note_select_dialog.h"
+#include "shared_widgets/note_select_dialog.h"
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"

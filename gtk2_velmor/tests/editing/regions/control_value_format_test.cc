@@ -9,7 +9,7 @@
 
 #include "velmor/control/automation_types.h"
 
-#include "config/control_value_format.h"
+#include "text/control_value_format.h"
 
 using VELMOR::ParameterDescriptor;
 

@@ -16,7 +16,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/fitted_canvas_widget.h"
+#include "shared_widgets/fitted_canvas_widget.h"
 #include "pages/cues/trigger_strip.h"
 #include "pages/trigger_page.h"
 

@@ -13,7 +13,7 @@
 
 #include "temporal/timeline.h"
 
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "editing/editor/editor.h"
 #include "editing/locations/location_ui_window.h"
 

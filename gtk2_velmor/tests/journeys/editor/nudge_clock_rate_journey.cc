@@ -9,7 +9,7 @@
 #include "editor_steps.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "editing/editor/editor.h"
 
 using namespace journey;

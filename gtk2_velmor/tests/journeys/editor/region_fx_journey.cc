@@ -18,7 +18,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/region_fx_box.h"

@@ -19,7 +19,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "canvas/canvas.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "editing/editor/public_editor.h"
 #include "routing/global_port_matrix_window.h"
 #include "routing/port_group.h"

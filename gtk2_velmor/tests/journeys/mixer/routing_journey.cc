@@ -19,7 +19,7 @@
 #include "widgets/fastmeter.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "pages/recorder_input_port.h"
 #include "pages/recorder_ui.h"
 #include "pages/track_record_axis.h"

@@ -17,7 +17,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
-#include "config/window_manager.h"
+#include "windows/window_manager.h"
 #include "export/rta_manager.h"
 #include "export/rta_window.h"
 #include "mixer/window/mixer_strip.h"

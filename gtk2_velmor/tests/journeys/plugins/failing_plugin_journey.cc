@@ -13,7 +13,7 @@
 
 #include "velmor/mixer/route.h"
 
-#include "config/velmor_message_dialog.h"
+#include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_selector.h"
 
 using namespace journey;

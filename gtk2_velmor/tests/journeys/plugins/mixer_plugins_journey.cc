@@ -23,7 +23,7 @@
 #include "mixer/window/mixer_strip.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
-#include "config/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "plugins/windows/lv2_plugin_ui.h"
 

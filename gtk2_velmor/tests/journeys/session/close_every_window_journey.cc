@@ -23,9 +23,9 @@
 
 #include "velmor/session/session.h"
 
-#include "config/velmor_dialog.h"
-#include "config/velmor_window.h"
-#include "config/window_manager.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_window.h"
+#include "windows/window_manager.h"
 
 using namespace journey;
 

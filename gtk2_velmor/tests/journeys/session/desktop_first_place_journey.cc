@@ -21,7 +21,7 @@
 
 #include "journey.h"
 
-#include "config/work_area.h"
+#include "windows/work_area.h"
 
 using namespace journey;
 

@@ -17,9 +17,9 @@
 #include "journey.h"
 
 #include "app/ui/velmor_ui.h"
-#include "config/audio_clock.h"
+#include "shared_widgets/audio_clock.h"
 #include "config/ui_config.h"
-#include "config/work_area.h"
+#include "windows/work_area.h"
 #include "mixer/window/mixer_strip.h"
 #include "editing/locations/location_ui_window.h"
 #include "transport/big_clock_window.h"
