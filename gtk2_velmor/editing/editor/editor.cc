@@ -23,11 +23,13 @@
 #include "config/ui_config.h"
 #include "config/velmor_message_dialog.h"
 
+#include "app/ui/velmor_ui.h"
 #include "config/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/dialogs/rhythm_ferret.h"
+#include "editing/notes/midi_view.h"
 #include "export/analysis_window.h"
 #include "export/export_dialog.h"
 #include "export/simple_export_dialog.h"
@@ -92,13 +94,22 @@ Editor::escape ()
 	if (_drags->active ()) {
 		/* Escape ends a drag first, leaving everything as before it */
 		_drags->abort ();
-		return;
+	} else if (_session) {
+		midi_action (&MidiView::clear_note_selection);
+		deselect_all ();
+		if (_session->get_play_range ()) {
+			_session->request_cancel_play_range ();
+		}
+		if (_session->solo_selection_active ()) {
+			/* the solos the selection took over come back */
+			StripableList none;
+			_session->solo_selection (none, false);
+		}
 	}
-	if (!_session) {
-		return;
+	/* the keys go to the editor again, not to a clock or entry that had them */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->reset_focus (&_contents);
 	}
-	deselect_all ();
-	_session->request_cancel_play_range ();
 }
 
 void

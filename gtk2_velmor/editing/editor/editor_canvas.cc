@@ -1541,6 +1541,11 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (ev->type != GDK_BUTTON_PRESS) {
 			break;
 		}
+		if (Zedor2ezu::Keyboard::is_edit_event (&ev->button) && region_item_type_at (rv, ev) == RegionViewNameHighlight) {
+			/* the edit click on the name bar renames the region */
+			set_clicked_items (rv, &rv->get_time_axis_view (), 0);
+			return mouse_rename_region (item, ev);
+		}
 		if (ev->button.button == 3) {
 			/* on a fade: that fade's menu */
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
