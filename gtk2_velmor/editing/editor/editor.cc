@@ -440,7 +440,9 @@ Editor::unhide_ranges ()
 
 /* ---- nudges and grid */
 
-/* The grid is the beat of the tempo map. */
+/* To the next or previous line of the grid the editor shows, or without
+ * a grid by a tenth of the page; the view follows a playhead that leaves
+ * the page's last (first) tenth. */
 
 void
 Editor::playhead_forward_to_grid ()
@@ -448,9 +450,17 @@ Editor::playhead_forward_to_grid ()
 	if (!_session) {
 		return;
 	}
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats q = map->quarters_at (timepos_t (_session->transport_sample ()));
-	locate (map->sample_at (q.next_beat ()));
+	samplepos_t pos = _playhead_cursor->current_sample ();
+	if (grid_type () != Editing::GridTypeNone) {
+		pos = snap_to_grid (timepos_t (pos), Temporal::RoundUpAlways, SnapToGrid_Scaled).samples ();
+	} else {
+		pos += (samplepos_t) std::floor (current_page_samples () / 10.0);
+	}
+	_session->request_locate (pos, false, RollIfAppropriate, TRS_UI);
+	const double page = current_page_samples ();
+	if (pos > _leftmost_sample + 0.9 * page) {
+		reset_x_origin ((samplepos_t) std::llrint (pos - 0.9 * page));
+	}
 }
 
 void
@@ -459,13 +469,27 @@ Editor::playhead_backward_to_grid ()
 	if (!_session) {
 		return;
 	}
-	const samplepos_t here = _session->transport_sample ();
-	if (here <= 0) {
-		return;
+	const samplepos_t here = _playhead_cursor->current_sample ();
+	samplepos_t pos = here;
+	if (grid_type () != Editing::GridTypeNone) {
+		if (here == 0) {
+			return;
+		}
+		pos = snap_to_grid (timepos_t (here), Temporal::RoundDownAlways, SnapToGrid_Scaled).samples ();
+		if (_session->transport_rolling () && here - pos < _session->sample_rate () / 2 && pos > 0) {
+			/* pressed again while playing: not back to the line just passed */
+			pos = snap_to_grid (timepos_t (pos), Temporal::RoundDownAlways, SnapToGrid_Scaled).samples ();
+		}
+		pos = std::max<samplepos_t> (0, pos);
+	} else {
+		const samplepos_t step = (samplepos_t) std::floor (current_page_samples () / 10.0);
+		pos = step >= here ? 0 : here - step;
 	}
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats q = map->quarters_at (timepos_t (here));
-	locate (map->sample_at (q.prev_beat ()));
+	_session->request_locate (pos, false, RollIfAppropriate, TRS_UI);
+	const double page = current_page_samples ();
+	if (pos < _leftmost_sample + 0.1 * page) {
+		reset_x_origin (std::max<samplepos_t> (0, (samplepos_t) std::llrint (pos - 0.1 * page)));
+	}
 }
 
 /* ---- selection */
