@@ -149,18 +149,8 @@ Editor::play_selection ()
 samplepos_t
 Editor::preroll_start (samplepos_t pos) const
 {
-	const float preroll = Config ? Config->get_preroll_seconds () : 0.f;
-	if (preroll >= 0.f) {
-		return std::max<samplepos_t> (0, pos - (samplepos_t) llrint (preroll * _session->sample_rate ()));
-	}
-	/* a negative pre-roll counts bars (of four quarters) */
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats at = map->quarters_at (timepos_t (pos));
-	const Temporal::Beats back = Temporal::Beats::ticks ((int64_t) llrint (-preroll * 4.0 * Temporal::Beats::PPQN));
-	if (back >= at) {
-		return 0;
-	}
-	return std::max<samplepos_t> (0, map->sample_at (at - back));
+	pos = std::max<samplepos_t> (0, pos);
+	return std::max<samplepos_t> (0, pos - _session->preroll_samples (pos));
 }
 
 void
@@ -189,8 +179,9 @@ Editor::rec_with_preroll ()
 	if (!_session) {
 		return;
 	}
-	_session->maybe_enable_record ();
-	_session->request_locate (preroll_start (_playhead_cursor->current_sample ()), false, MustRoll, TRS_UI);
+	/* the pre-roll is heard, the take starts at the playhead */
+	const samplepos_t pos = _playhead_cursor->current_sample ();
+	_session->request_preroll_record_trim (pos, _session->preroll_samples (pos));
 }
 
 void
