@@ -375,6 +375,8 @@ public:
 	/* ---- rows */
 
 	VelmorCanvas::Container* get_trackview_group () const override { return _trackview_group; }
+	VelmorCanvas::Container* get_cursor_scroll_group () const override;
+	bool canvas_marker_event (GdkEvent* ev, VelmorCanvas::Item*, VelmorMarker* m) override { return marker_item_event (ev, m); }
 	TrackViewList const& get_track_views () const override { return track_views; }
 	/* the rows in the editor's order, top to bottom (a lane right after its track) */
 	void sort_track_selection (TrackViewList&) const;

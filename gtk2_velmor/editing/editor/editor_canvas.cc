@@ -151,7 +151,8 @@ Editor::build_canvas ()
 	_marker_bar->set_outline_what (Rectangle::BOTTOM);
 	_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("marker bar", "marker bar"));
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
-	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
+	/* at the bar's top: a marker stands a pixel below it and is two shorter */
+	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height));
 	_marker_group->set_name ("marker group");
 	build_marker_bars (timebar_height);
 	initialize_rulers ();
@@ -1566,6 +1567,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		break;
 	}
 	return false;
+}
+
+VelmorCanvas::Container*
+Editor::get_cursor_scroll_group () const
+{
+	return cursor_scroll_group;
 }
 
 bool
