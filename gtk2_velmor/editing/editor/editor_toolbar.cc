@@ -270,7 +270,21 @@ Editor::build_toolbar ()
 	zoom_box.pack_start (full_zoom_button, false, false);
 	zoom_box.pack_start (zoom_focus_selector, false, false);
 	zoom_box.pack_start (zoom_preset_selector, false, false);
+	/* the two steps of every selected row's height, beside the row count */
+	tav_expand_button.set_name ("zoom button");
+	tav_expand_button.set_icon (VelmorIcon::TimeAxisExpand);
+	tav_shrink_button.set_name ("zoom button");
+	tav_shrink_button.set_icon (VelmorIcon::TimeAxisShrink);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("expand-tracks"), false)) {
+		tav_expand_button.set_related_action (a);
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("shrink-tracks"), false)) {
+		tav_shrink_button.set_related_action (a);
+	}
 	zoom_box.pack_start (visible_tracks_selector, false, false);
+	track_height_box.set_spacing (2);
+	track_height_box.pack_start (tav_shrink_button, false, false);
+	track_height_box.pack_start (tav_expand_button, false, false);
 
 	/* the follow buttons look like one control */
 	if (Glib::RefPtr<Gtk::Action> fe = ActionManager::get_action (X_("Transport"), X_("ToggleFollowEdits"), false)) {
@@ -336,6 +350,7 @@ Editor::build_toolbar ()
 	_toolbar_strip.pack_start (draw_box, false, false);
 	_toolbar_strip.pack_end (*follow_box, false, false);
 	_toolbar_strip.pack_end (_touched_automation_button, false, false, 2);
+	_toolbar_strip.pack_end (track_height_box, false, false);
 	_toolbar_strip.pack_end (zoom_box, false, false, 4);
 
 	Gtk::VBox* column = Gtk::manage (new Gtk::VBox (false, 0));
@@ -347,11 +362,12 @@ Editor::build_toolbar ()
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
 	/* in a narrow window the zoom controls are kept longest, then "Adjust
-	 * Markers", then the note-drawing choices; while notes are drawn or
-	 * edited those come first */
+	 * Markers", then the note-drawing choices (while notes are drawn or
+	 * edited those come first), then the track-height buttons */
 	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 1; });
 	clip->add_optional (*marker_box, 2, [] () { return 2; });
 	clip->add_optional (draw_box, 2, [this] () { return internal_editing () ? 0 : 3; });
+	clip->add_optional (track_height_box, 2, [] () { return 4; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
@@ -362,6 +378,8 @@ Editor::build_toolbar ()
 	VelmorWidgets::set_tooltip (_nudge_backward_button, _("Nudge Region/Selection Earlier"));
 	VelmorWidgets::set_tooltip (zoom_preset_selector, _("Zoom to Time Scale"));
 	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to Session"));
+	VelmorWidgets::set_tooltip (tav_expand_button, _("Expand Tracks"));
+	VelmorWidgets::set_tooltip (tav_shrink_button, _("Shrink Tracks"));
 	VelmorWidgets::set_tooltip (visible_tracks_selector, _("Number of visible tracks"));
 	VelmorWidgets::set_tooltip (_marker_adjust_button, _("Move markers and ranges when stretching the Grid\n(this option is only available when session Time Domain is Beat Time)"));
 	VelmorWidgets::set_tooltip (edit_point_selector, _("Edit Point"));

@@ -24,7 +24,7 @@ TempoMarker::TempoMarker (Editor& ed, VelmorCanvas::Item& parent, std::string co
 {
 	/* the curve starts at the marker's far side: its shape is ten pixels wide */
 	_curve = new TempoCurve (ed, the_item (), curve_color, t, true, std::max (std::rint (10.0 * UIConfiguration::instance ().get_ui_scale ()), 2.0));
-	_curve->item ().lower_to_bottom ();
+	_curve->the_item ()->lower_to_bottom ();
 }
 
 TempoMarker::~TempoMarker ()
