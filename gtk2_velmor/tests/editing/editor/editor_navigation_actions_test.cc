@@ -271,8 +271,6 @@ TEST_F (EditorNavigationActionsTest, PlayheadToGridStepsByTheGridShown)
 		{ GridTypeBar, false, bar + bar / 4, bar },
 		{ GridTypeBar, false, bar, 0 },
 		{ GridTypeBar, false, 0, 0 },
-		{ GridTypeTimecode, true, 0, frame },
-		{ GridTypeTimecode, false, 3 * frame, 2 * frame },
 		{ GridTypeNone, true, 100, 100 + tenth },
 		{ GridTypeNone, false, tenth + 100, 100 },
 		{ GridTypeNone, false, tenth / 2, 0 },
@@ -284,6 +282,27 @@ TEST_F (EditorNavigationActionsTest, PlayheadToGridStepsByTheGridShown)
 		ASSERT_TRUE (ActionManager::do_action ("Common", c.forward ? "playhead-forward-to-grid" : "playhead-backward-to-grid"));
 		EXPECT_TRUE (at (c.to)) << playhead ();
 	}
+	/* timecode frames are lines of the grid where the view is narrow
+	 * enough to show them; wider, the lines are seconds */
+	const Case timecode[] = {
+		{ GridTypeTimecode, true, 0, frame },
+		{ GridTypeTimecode, false, 3 * frame, 2 * frame },
+		{ GridTypeTimecode, true, 16 * sr, 17 * sr },
+		{ GridTypeTimecode, false, 17 * sr + frame, 17 * sr },
+	};
+	for (Case const& c : timecode) {
+		SCOPED_TRACE (testing::Message () << "timecode " << (c.forward ? " forward from " : " backward from ") << c.from);
+		ed->set_grid_type (c.grid);
+		ed->reset_zoom (std::llabs (c.to - c.from) <= frame ? 16 : 480);
+		ed->reset_x_origin (std::min (c.from, c.to));
+		ASSERT_TRUE (settle ());
+		locate (c.from);
+		ASSERT_TRUE (ActionManager::do_action ("Common", c.forward ? "playhead-forward-to-grid" : "playhead-backward-to-grid"));
+		EXPECT_TRUE (at (c.to)) << playhead ();
+	}
+	ed->reset_zoom (480);
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
 
 	/* the view keeps the playhead within its page: at nine tenths going on,
 	 * at one tenth going back */
