@@ -410,12 +410,15 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
-		/* the tertiary modifier sweeps a skip range */
-		_drags->set (new RangeMarkerBarDrag (*this, item,
-		                                     Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)
-		                                             ? RangeMarkerBarDrag::NewSkipRange
-		                                             : RangeMarkerBarDrag::NewRangeMarker),
-		             ev);
+		/* the tertiary modifier sweeps a skip range, exactly primary a named
+		 * one; any other press moves the playhead */
+		if (Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewSkipRange), ev);
+		} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewRangeMarker), ev);
+		} else {
+			_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		}
 		return true;
 	case MarkerItem:
 		if (marker) {

@@ -3,8 +3,6 @@
 #include <climits>
 #include <cmath>
 
-#include "velmor/cues/trigger.h"
-
 #include <gtkmm/label.h>
 #include <pangomm/layout.h>
 
@@ -17,6 +15,8 @@
 
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
+
+#include "velmor/cues/trigger.h"
 
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -233,6 +233,31 @@ VelmorMarker::~VelmorMarker ()
 	delete group;
 }
 
+std::string
+VelmorMarker::label_text () const
+{
+	if (_type == Cue && _cue_index >= 0) {
+		return VELMOR::cue_marker_name (_cue_index);
+	}
+	return _name;
+}
+
+void
+VelmorMarker::set_cue_index (int32_t i)
+{
+	if (i == _cue_index) {
+		return;
+	}
+	_cue_index = i;
+	setup_name_display ();
+}
+
+uint32_t
+VelmorMarker::color () const
+{
+	return UIConfiguration::instance ().color (_color_key);
+}
+
 bool
 VelmorMarker::label_on_left () const
 {
@@ -339,7 +364,7 @@ VelmorMarker::setup_name_display ()
 			_circle->hide ();
 			_mark->show ();
 		} else {
-			_label->set (VELMOR::cue_marker_name (_cue_index));
+			_label->set (label_text ());
 			/* the cue's letter in the middle of the circle */
 			const double cw = 2 * _circle->radius ();
 			const double ch = cw;
@@ -350,7 +375,7 @@ VelmorMarker::setup_name_display ()
 			_mark->hide ();
 		}
 	} else {
-		_label->set (_name);
+		_label->set (label_text ());
 	}
 
 	if (_name_flag) {

@@ -82,6 +82,9 @@ public:
 	void set_name (std::string const&, std::string const& tooltip = std::string ());
 	std::string name () const { return _name; }
 	Type type () const { return _type; }
+	/* what the label reads: a cue marker its cue's name (nothing for the
+	 * cue that stops all cues), any other its name */
+	std::string label_text () const;
 
 	/* a range's end draws its label on the left of its mark */
 	bool label_on_left () const;
@@ -96,9 +99,9 @@ public:
 	double label_width () const;
 	double label_x () const;
 
-	/* a cue marker's cue (INT32_MAX: the cue that stops all cues); set
-	 * before set_name */
-	void set_cue_index (int32_t i) { _cue_index = i; }
+	/* a cue marker's cue (INT32_MAX: the cue that stops all cues; -1 until
+	 * set): its label shows that cue's name from then on */
+	void set_cue_index (int32_t);
 	int32_t cue_index () const { return _cue_index; }
 	RegionView* region_view () const { return _region_view; }
 
@@ -110,6 +113,9 @@ public:
 	/* the shape's and label flag's colour key; the same key changes nothing */
 	void set_color (std::string const& key);
 	std::string const& color_key () const { return _color_key; }
+	/* the colour that key names (RGBA), the flag's own when neither
+	 * selected nor entered, before the key's modifier */
+	uint32_t color () const;
 	/* the shape alone in that colour, without the key's modifier */
 	void set_points_color (std::string const& key);
 
