@@ -329,12 +329,7 @@ RegionMoveDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		if (_double_click && !_views.empty ()) {
-			if (dynamic_cast<MidiRegionView*> (_views.front ().view)) {
-				/* a MIDI region's notes are edited in the piano roll */
-				_editor.edit_region_in_dedicated_window ();
-			} else {
-				_views.front ().view->show_region_editor ();
-			}
+			_editor.edit_region (_views.front ().view);
 		}
 		return;
 	}

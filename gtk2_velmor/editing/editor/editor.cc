@@ -24,10 +24,13 @@
 #include "windows/velmor_message_dialog.h"
 
 #include "program/actions.h"
+#include "app/ui/velmor_ui.h"
+#include "config/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/dialogs/rhythm_ferret.h"
+#include "editing/notes/midi_view.h"
 #include "export/analysis_window.h"
 #include "export/export_dialog.h"
 #include "export/simple_export_dialog.h"
@@ -92,13 +95,22 @@ Editor::escape ()
 	if (_drags->active ()) {
 		/* Escape ends a drag first, leaving everything as before it */
 		_drags->abort ();
-		return;
+	} else if (_session) {
+		midi_action (&MidiView::clear_note_selection);
+		deselect_all ();
+		if (_session->get_play_range ()) {
+			_session->request_cancel_play_range ();
+		}
+		if (_session->solo_selection_active ()) {
+			/* the solos the selection took over come back */
+			StripableList none;
+			_session->solo_selection (none, false);
+		}
 	}
-	if (!_session) {
-		return;
+	/* the keys go to the editor again, not to a clock or entry that had them */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->reset_focus (&_contents);
 	}
-	deselect_all ();
-	_session->request_cancel_play_range ();
 }
 
 void
@@ -138,18 +150,8 @@ Editor::play_selection ()
 samplepos_t
 Editor::preroll_start (samplepos_t pos) const
 {
-	const float preroll = Config ? Config->get_preroll_seconds () : 0.f;
-	if (preroll >= 0.f) {
-		return std::max<samplepos_t> (0, pos - (samplepos_t) llrint (preroll * _session->sample_rate ()));
-	}
-	/* a negative pre-roll counts bars (of four quarters) */
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats at = map->quarters_at (timepos_t (pos));
-	const Temporal::Beats back = Temporal::Beats::ticks ((int64_t) llrint (-preroll * 4.0 * Temporal::Beats::PPQN));
-	if (back >= at) {
-		return 0;
-	}
-	return std::max<samplepos_t> (0, map->sample_at (at - back));
+	pos = std::max<samplepos_t> (0, pos);
+	return std::max<samplepos_t> (0, pos - _session->preroll_samples (pos));
 }
 
 void
@@ -178,8 +180,9 @@ Editor::rec_with_preroll ()
 	if (!_session) {
 		return;
 	}
-	_session->maybe_enable_record ();
-	_session->request_locate (preroll_start (_playhead_cursor->current_sample ()), false, MustRoll, TRS_UI);
+	/* the pre-roll is heard, the take starts at the playhead */
+	const samplepos_t pos = _playhead_cursor->current_sample ();
+	_session->request_preroll_record_trim (pos, _session->preroll_samples (pos));
 }
 
 void
@@ -429,7 +432,9 @@ Editor::unhide_ranges ()
 
 /* ---- nudges and grid */
 
-/* The grid is the beat of the tempo map. */
+/* To the next or previous line of the grid the editor shows, or without
+ * a grid by a tenth of the page; the view follows a playhead that leaves
+ * the page's last (first) tenth. */
 
 void
 Editor::playhead_forward_to_grid ()
@@ -437,9 +442,17 @@ Editor::playhead_forward_to_grid ()
 	if (!_session) {
 		return;
 	}
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats q = map->quarters_at (timepos_t (_session->transport_sample ()));
-	locate (map->sample_at (q.next_beat ()));
+	samplepos_t pos = _playhead_cursor->current_sample ();
+	if (grid_type () != Editing::GridTypeNone) {
+		pos = snap_to_grid (timepos_t (pos), Temporal::RoundUpAlways, SnapToGrid_Scaled).samples ();
+	} else {
+		pos += (samplepos_t) std::floor (current_page_samples () / 10.0);
+	}
+	_session->request_locate (pos, false, RollIfAppropriate, TRS_UI);
+	const double page = current_page_samples ();
+	if (pos > _leftmost_sample + 0.9 * page) {
+		reset_x_origin ((samplepos_t) std::llrint (pos - 0.9 * page));
+	}
 }
 
 void
@@ -448,13 +461,27 @@ Editor::playhead_backward_to_grid ()
 	if (!_session) {
 		return;
 	}
-	const samplepos_t here = _session->transport_sample ();
-	if (here <= 0) {
-		return;
+	const samplepos_t here = _playhead_cursor->current_sample ();
+	samplepos_t pos = here;
+	if (grid_type () != Editing::GridTypeNone) {
+		if (here == 0) {
+			return;
+		}
+		pos = snap_to_grid (timepos_t (here), Temporal::RoundDownAlways, SnapToGrid_Scaled).samples ();
+		if (_session->transport_rolling () && here - pos < _session->sample_rate () / 2 && pos > 0) {
+			/* pressed again while playing: not back to the line just passed */
+			pos = snap_to_grid (timepos_t (pos), Temporal::RoundDownAlways, SnapToGrid_Scaled).samples ();
+		}
+		pos = std::max<samplepos_t> (0, pos);
+	} else {
+		const samplepos_t step = (samplepos_t) std::floor (current_page_samples () / 10.0);
+		pos = step >= here ? 0 : here - step;
 	}
-	Temporal::TempoMap::SharedPtr map = Temporal::TempoMap::use ();
-	const Temporal::Beats q = map->quarters_at (timepos_t (here));
-	locate (map->sample_at (q.prev_beat ()));
+	_session->request_locate (pos, false, RollIfAppropriate, TRS_UI);
+	const double page = current_page_samples ();
+	if (pos < _leftmost_sample + 0.1 * page) {
+		reset_x_origin (std::max<samplepos_t> (0, (samplepos_t) std::llrint (pos - 0.1 * page)));
+	}
 }
 
 /* ---- selection */

@@ -378,6 +378,8 @@ public:
 	/* ---- rows */
 
 	VelmorCanvas::Container* get_trackview_group () const override { return _trackview_group; }
+	VelmorCanvas::Container* get_cursor_scroll_group () const override;
+	bool canvas_marker_event (GdkEvent* ev, VelmorCanvas::Item*, VelmorMarker* m) override { return marker_item_event (ev, m); }
 	TrackViewList const& get_track_views () const override { return track_views; }
 	/* the rows in the editor's order, top to bottom (a lane right after its track) */
 	void sort_track_selection (TrackViewList&) const;
@@ -879,6 +881,11 @@ public:
 	void toggle_region_video_lock ();
 	void set_punch_from_region ();
 	void rename_region ();
+	/* asks for a new name of the clicked region (the edit click on its name
+	 * bar); true: the click was taken */
+	bool mouse_rename_region (VelmorCanvas::Item*, GdkEvent*);
+	/* the delete click on a note: the note of the item's "notebase" goes */
+	void remove_midi_note (VelmorCanvas::Item*, GdkEvent*);
 	void remove_regions (RegionSelection const&, bool can_ripple, bool as_part_of_other_command);
 	void remove_selected_regions ();
 	/* the region a delete click went to, from the clicked row's playlist,
@@ -1935,6 +1942,12 @@ public:
 	Editing::ZoomFocus effective_zoom_focus () const override;
 	void find_and_display_track ();
 	void edit_region_in_dedicated_window ();
+	/* the double click on a region: a zoom to the selection, or the region
+	 * edited where "region-edit-disposition" says (the bottom pane or a window) */
+	void edit_region (RegionView*);
+	/* the lowest and highest display order of the shown route rows (low the
+	 * largest order and high 0 when none is shown) */
+	void visible_order_range (int* low, int* high) const;
 	std::string visible_tracks_text () const { return visible_tracks_selector.get_text (); }
 
 
@@ -1991,6 +2004,9 @@ protected:
 	void resume_route_redisplay () override;
 
 private:
+	/* a new name given to a region, one undo step "rename region"; a name
+	 * the region refuses (with '/' or ':') is said in a message */
+	void rename_region_to (std::shared_ptr<VELMOR::Region> const&, std::string const&);
 	/* set_loop_range and set_punch_range: move loc, or add it under this name and flag */
 	void set_transport_range (VELMOR::Location* loc, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
 	                          std::string const& cmd, std::string const& name, VELMOR::Location::Flags flag);

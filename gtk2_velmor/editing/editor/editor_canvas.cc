@@ -169,7 +169,8 @@ Editor::build_canvas ()
 	_marker_bar->set_outline_what (Rectangle::BOTTOM);
 	_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("marker bar", "marker bar"));
 	_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
-	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
+	/* at the bar's top: a marker stands a pixel below it and is two shorter */
+	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height));
 	_marker_group->set_name ("marker group");
 	build_marker_bars (timebar_height);
 	/* the line under the last ruler, over the bars' own edges (the ruler
@@ -1740,6 +1741,11 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		if (ev->type != GDK_BUTTON_PRESS) {
 			break;
 		}
+		if (Zedor2ezu::Keyboard::is_edit_event (&ev->button) && region_item_type_at (rv, ev) == RegionViewNameHighlight) {
+			/* the edit click on the name bar renames the region */
+			set_clicked_items (rv, &rv->get_time_axis_view (), 0);
+			return mouse_rename_region (item, ev);
+		}
 		if (ev->button.button == 3) {
 			/* on a fade: that fade's menu */
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
@@ -1760,6 +1766,12 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 		break;
 	}
 	return false;
+}
+
+VelmorCanvas::Container*
+Editor::get_cursor_scroll_group () const
+{
+	return cursor_scroll_group;
 }
 
 bool

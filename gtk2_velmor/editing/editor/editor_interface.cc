@@ -4,6 +4,7 @@
  * remove-last-capture sensitivity and the control surfaces' commands (zoom,
  * undo and redo, scrolling the playhead, closing the current dialog). */
 
+#include <algorithm>
 #include <iostream>
 #include <limits>
 
@@ -201,6 +202,19 @@ Editor::set_entered_track (TimeAxisView* tv)
 	_entered_track = tv;
 	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
 		atv->entered ();
+	}
+}
+
+void
+Editor::visible_order_range (int* low, int* high) const
+{
+	*low = std::numeric_limits<int>::max ();
+	*high = 0;
+	for (TimeAxisView* tv : track_views) {
+		if (dynamic_cast<RouteTimeAxisView*> (tv) && !tv->hidden ()) {
+			*low = std::min (*low, tv->order ());
+			*high = std::max (*high, tv->order ());
+		}
 	}
 }
 

@@ -1116,6 +1116,10 @@ Editor::track_selection_changed ()
 	}
 	/* a paste after a new track selection starts counting again */
 	_paste_count = 0;
+	if (_session && _session->solo_selection_active ()) {
+		/* a solo of the selection follows it */
+		play_solo_selection (false);
+	}
 	update_selection_markers ();
 	sensitize_the_right_region_actions ();
 	/* the selection-dependent action lists follow the stripables'
@@ -1152,6 +1156,16 @@ Editor::region_selection_changed ()
 			_session->set_object_selection (selection->regions.start_time (), selection->regions.end_time ());
 		} else {
 			_session->clear_object_selection ();
+		}
+		if (_session->solo_selection_active ()) {
+			play_solo_selection (false);
+		}
+	}
+	/* with nothing to nudge the nudge buttons move the playhead, and look it */
+	const char* nudge_style = get_regions_from_selection_and_entered ().empty () ? "transport button" : "nudge button";
+	for (VelmorWidgets::VelmorButton* b : { &_nudge_backward_button, &_nudge_forward_button }) {
+		if (b->get_name () != nudge_style) {
+			b->set_name (nudge_style);
 		}
 	}
 	if (!selection->regions.empty () && !internal_editing ()) {

@@ -320,9 +320,10 @@ Editor::build_toolbar ()
 	/* the nudge distance */
 	_nudge_clock = new AudioClock (X_("nudge"), false, X_("nudge"), true, false, true, false, false);
 	_nudge_clock->ValueChanged.connect (sigc::mem_fun (*this, &Editor::instant_save));
-	_nudge_backward_button.set_name ("nudge button");
+	/* nothing is selected yet: they nudge the playhead */
+	_nudge_backward_button.set_name ("transport button");
 	_nudge_backward_button.set_icon (VelmorIcon::NudgeLeft);
-	_nudge_forward_button.set_name ("nudge button");
+	_nudge_forward_button.set_name ("transport button");
 	_nudge_forward_button.set_icon (VelmorIcon::NudgeRight);
 	for (VelmorButton* b : { &_nudge_backward_button, &_nudge_forward_button }) {
 		b->set_elements (VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::VectorIcon));

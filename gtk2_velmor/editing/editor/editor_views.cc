@@ -346,6 +346,36 @@ Editor::rename_region ()
 	}
 	std::string name;
 	d.get_result (name, true);
+	rename_region_to (region, name);
+}
+
+bool
+Editor::mouse_rename_region (VelmorCanvas::Item*, GdkEvent*)
+{
+	if (!_session || !_clicked_regionview) {
+		return true;
+	}
+	std::shared_ptr<VELMOR::Region> region = _clicked_regionview->region ();
+	VelmorWidgets::Prompter d (false, true);
+	d.set_prompt (_("Name for region:"));
+	d.set_initial_text (region->name ());
+	d.add_button (_("Rename"), Gtk::RESPONSE_ACCEPT);
+	/* usable once the name was edited */
+	d.set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
+	d.show_all ();
+	const int r = dialog_answer ? dialog_answer (d) : d.run ();
+	d.hide ();
+	if (r == Gtk::RESPONSE_ACCEPT) {
+		std::string name;
+		d.get_result (name, true);
+		rename_region_to (region, name);
+	}
+	return true;
+}
+
+void
+Editor::rename_region_to (std::shared_ptr<VELMOR::Region> const& region, std::string const& name)
+{
 	if (name.empty () || name == region->name ()) {
 		return;
 	}
@@ -441,6 +471,39 @@ Editor::edit_region_in_dedicated_window ()
 			pianoroll_edit ();
 			return;
 		}
+	}
+}
+
+void
+Editor::edit_region (RegionView* rv)
+{
+	if (UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
+		temporal_zoom_selection (Both);
+		return;
+	}
+	if (!rv) {
+		return;
+	}
+	switch (UIConfiguration::instance ().get_region_edit_disposition ()) {
+	case BottomPaneOnly:
+		maybe_edit_region_in_bottom_pane (*rv);
+		break;
+	case OpenBottomPane:
+		if (!editor_props_shown ()) {
+			show_editor_props (true);
+		}
+		maybe_edit_region_in_bottom_pane (*rv);
+		break;
+	case PreferBottomPane:
+		if (editor_props_shown ()) {
+			maybe_edit_region_in_bottom_pane (*rv);
+		} else {
+			edit_region_in_dedicated_window ();
+		}
+		break;
+	case NeverBottomPane:
+		edit_region_in_dedicated_window ();
+		break;
 	}
 }
 

@@ -51,6 +51,7 @@ class RouteTimeAxisView;
 class RouteUI;
 class Selectable;
 class TimeAxisView;
+class VelmorMarker;
 
 namespace VELMOR {
 class Region;
@@ -274,6 +275,12 @@ public:
 
 	/* the canvas group the rows draw in */
 	virtual VelmorCanvas::Container* get_trackview_group () const = 0;
+	/* the canvas group that scrolls with the timeline over the whole canvas
+	 * (the playhead's, the markers' lines) */
+	virtual VelmorCanvas::Container* get_cursor_scroll_group () const = 0;
+	/* events of a marker's items: presses select, move and locate, the
+	 * context click opens its menu */
+	virtual bool canvas_marker_event (GdkEvent*, VelmorCanvas::Item*, VelmorMarker*) = 0;
 	virtual TrackViewList const& get_track_views () const = 0;
 	virtual void override_visible_track_count () = 0;
 	virtual void set_visible_track_count (int) = 0;

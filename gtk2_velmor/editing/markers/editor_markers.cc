@@ -117,7 +117,7 @@ Editor::build_marker_bars (double row_height)
 	_range_marker_bar->set_outline_what (Rectangle::BOTTOM);
 	_range_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("range marker bar", "marker bar"));
 	_range_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
-	_range_marker_group = new Container (h_scroll_group, Duple (0, 3 * row_height + 2));
+	_range_marker_group = new Container (h_scroll_group, Duple (0, 3 * row_height));
 	_range_marker_group->set_name ("range marker group");
 
 	_arranger_marker_bar = new Rectangle (h_scroll_group, Rect (0, 4 * row_height, COORD_MAX, 5 * row_height));
@@ -127,9 +127,11 @@ Editor::build_marker_bars (double row_height)
 	_arranger_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
 	_section_group = new Container (h_scroll_group, Duple (0, 4 * row_height));
 	_section_group->set_name ("arrangement sections");
-	_arranger_marker_group = new Container (h_scroll_group, Duple (0, 4 * row_height + 2));
+	_arranger_marker_group = new Container (h_scroll_group, Duple (0, 4 * row_height));
 	_arranger_marker_group->set_name ("arrangement marker group");
 	_marker_row_height = row_height;
+	/* every marker from here on fits its bar */
+	VelmorMarker::setup_sizes (row_height);
 }
 
 Container*
@@ -180,25 +182,23 @@ Editor::location_kind_visible (Location const* l) const
 LocationMarkers*
 Editor::add_new_location_internal (Location* l)
 {
-	const uint32_t colour = UIConfiguration::instance ().color (colour_name_of (l));
+	const std::string colour = colour_name_of (l);
 	const VelmorMarker::Type kind = kind_of (l);
 	Container* group = marker_group_for (l);
 	LocationMarkers* lam = new LocationMarkers;
 	const bool session_range = l->is_session_range ();
-	lam->start = new VelmorMarker (*this, *group, colour, session_range ? _("start") : l->name (), kind, l->start ());
-	if (!l->is_mark ()) {
-		lam->end = new VelmorMarker (*this, *group, colour, session_range ? _("end") : l->name (), end_kind_of (kind), l->end ());
-	}
-	if (l->is_mark () && l->is_cue_marker ()) {
-		/* a cue marker reads its cue's name */
+	lam->start = new VelmorMarker (*this, *group, colour, session_range ? _("start") : l->name (), kind, l->start (), true);
+	if (kind == VelmorMarker::Cue) {
 		lam->start->set_cue_index (l->cue_id ());
+		lam->start->set_name (l->name ());
+	}
+	if (!l->is_mark ()) {
+		lam->end = new VelmorMarker (*this, *group, colour, session_range ? _("end") : l->name (), end_kind_of (kind), l->end (), true);
 	}
 	for (VelmorMarker* m : { lam->start, lam->end }) {
-		if (!m) {
-			continue;
+		if (m) {
+			_location_marker_list.push_back (m);
 		}
-		m->the_item ().Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::marker_item_event), m));
-		_location_marker_list.push_back (m);
 	}
 	/* what the class-wide signals do not tell: a new name, a new cue, a
 	 * new kind; they come through the GUI's loop, after the change */
@@ -258,12 +258,12 @@ Editor::update_marker_display ()
 			/* the same kind: follow the location */
 			LocationMarkers* lam = i->second;
 			lam->valid = true;
-			lam->set_name (l->name ());
-			if (l->is_cue_marker ()) {
+			if (lam->start->type () == VelmorMarker::Cue) {
 				lam->start->set_cue_index (l->cue_id ());
 			}
+			lam->set_name (l->name ());
 			lam->set_position (l->start (), l->end ());
-			lam->set_color (UIConfiguration::instance ().color (colour_name_of (l)));
+			lam->set_color (colour_name_of (l));
 			if (location_kind_visible (l)) {
 				lam->show ();
 			} else {
@@ -375,7 +375,7 @@ Editor::location_flags_changed (Location* l)
 			update_marker_labels (was);
 		}
 	}
-	lam->set_color (UIConfiguration::instance ().color (colour_name_of (l)));
+	lam->set_color (colour_name_of (l));
 	/* shown as the bars' filters say, hidden when the location is */
 	if (location_kind_visible (l)) {
 		lam->show ();
@@ -796,9 +796,8 @@ Editor::build_selection_markers ()
 {
 	_selection_ruler_group = new Container (cursor_scroll_group);
 	_selection_ruler_group->set_name ("Canvas Selection Ruler");
-	const uint32_t c = UIConfiguration::instance ().color ("selection rect");
-	_selection_start_marker = new SelectionMarker (*this, *_selection_ruler_group, c, VelmorMarker::SelectionStart);
-	_selection_end_marker = new SelectionMarker (*this, *_selection_ruler_group, c, VelmorMarker::SelectionEnd);
+	_selection_start_marker = new SelectionMarker (*this, *_selection_ruler_group, "selection rect", VelmorMarker::SelectionStart);
+	_selection_end_marker = new SelectionMarker (*this, *_selection_ruler_group, "selection rect", VelmorMarker::SelectionEnd);
 	_selection_start_marker->hide ();
 	_selection_end_marker->hide ();
 	_selection_ruler_group->raise_to_top ();

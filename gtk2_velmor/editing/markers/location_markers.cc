@@ -53,7 +53,7 @@ LocationMarkers::set_entered (bool yn)
 }
 
 void
-LocationMarkers::set_color (uint32_t c)
+LocationMarkers::set_color (std::string const& c)
 {
 	start->set_color (c);
 	if (end) {

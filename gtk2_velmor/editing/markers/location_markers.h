@@ -25,7 +25,8 @@ public:
 	void set_show_lines (bool);
 	void set_selected (bool);
 	void set_entered (bool);
-	void set_color (uint32_t);
+	// a theme colour's name
+	void set_color (std::string const&);
 	/* the session range keeps its labels "start" and "end" */
 	void set_name (std::string const&);
 	/* the end moves only when there is one and the position is not zero */

@@ -14,5 +14,5 @@ class SelectionMarker : public VelmorMarker
 {
 public:
 	/* `type` is SelectionStart or SelectionEnd */
-	SelectionMarker (Editor&, VelmorCanvas::Item& parent, uint32_t color, Type type);
+	SelectionMarker (Editor&, VelmorCanvas::Item& parent, std::string const& color, Type type);
 };

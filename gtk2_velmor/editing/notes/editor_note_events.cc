@@ -2,10 +2,11 @@
  * a note starts the note drag, or the resize drag when the note is wide
  * enough and the pointer is near one of its ends; the motion and release of
  * the grabbed note feed and end the drag; a button-3 release opens the
- * note's menu. And the editor's cut, copy,
+ * note's menu, and the delete click removes the note. And the editor's cut, copy,
  * delete and paste of notes. */
 
 #include "canvas/item.h"
+#include "zedor2ezu/keyboard.h"
 #include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
@@ -25,7 +26,25 @@
 bool
 Editor::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
 {
+	if (internal_editing () && item && !_drags->active () && (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_BUTTON_RELEASE)
+	    && Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		/* the delete click: taken at the press, the note goes at the release */
+		if (ev->type == GDK_BUTTON_RELEASE) {
+			remove_midi_note (item, ev);
+		}
+		return true;
+	}
 	return EditingContext::canvas_note_event (ev, item);
+}
+
+void
+Editor::remove_midi_note (VelmorCanvas::Item* item, GdkEvent*)
+{
+	NoteBase* note = item ? static_cast<NoteBase*> (item->get_data ("notebase")) : nullptr;
+	if (!note) {
+		return;
+	}
+	note->midi_view ().delete_note (note->note ());
 }
 
 namespace {

@@ -259,6 +259,13 @@ Editor::play_solo_selection (bool restart)
 	if (!_session) {
 		return;
 	}
+	/* a solo following a new selection (restart false) never starts a
+	 * stopped transport: a click that selects must not start playback */
+	auto roll = [this, restart] () {
+		if (restart || _session->transport_rolling ()) {
+			transition_to_rolling (true);
+		}
+	};
 	if (!selection->tracks.empty ()) {
 		VELMOR::StripableList sl = tracklist_to_stripables (selection->tracks);
 		const bool have_range = !selection->time.empty () && selection->time.end_sample () > selection->time.start_sample ();
@@ -269,7 +276,7 @@ Editor::play_solo_selection (bool restart)
 			}
 		} else {
 			_session->request_cancel_play_range ();
-			transition_to_rolling (true);
+			roll ();
 		}
 		return;
 	}
@@ -282,7 +289,9 @@ Editor::play_solo_selection (bool restart)
 			sl.push_back (s);
 			_session->solo_selection (sl, true);
 			_session->request_cancel_play_range ();
-			t->bang (1.0f);
+			if (restart) {
+				t->bang (1.0f);
+			}
 		}
 		return;
 	}
@@ -299,7 +308,7 @@ Editor::play_solo_selection (bool restart)
 		_session->solo_selection (sl, true);
 	}
 	_session->request_cancel_play_range ();
-	transition_to_rolling (true);
+	roll ();
 }
 
 /* ---- stepping through the strips */

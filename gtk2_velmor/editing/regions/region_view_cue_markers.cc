@@ -150,7 +150,7 @@ RegionView::update_cue_markers ()
 		}
 	}
 
-	const uint32_t color = UIConfiguration::instance ().color ("region mark");
+	const std::string color = "region mark";
 	for (VELMOR::CueMarker const& c : model) {
 		const bool inside = !(c.position () < start) && c.position () < end;
 		auto e = std::find_if (_cue_markers.begin (), _cue_markers.end (), [&c] (std::pair<VelmorMarker*, VELMOR::CueMarker> const& p) { return p.second == c; });
@@ -177,8 +177,7 @@ RegionView::update_cue_markers ()
 		}
 		/* drawn at its distance from the region's start in the source */
 		VelmorMarker* m = new VelmorMarker (get_time_axis_view ().editor (), *group, color, c.text (), VelmorMarker::RegionCue,
-		                                    timepos_t (start.distance (c.position ())));
-		m->set_color (color);
+		                                    timepos_t (start.distance (c.position ())), false, this);
 		m->set_show_line (true);
 		m->set_line_height (cue_line_height ());
 		m->the_item ().raise_to_top ();

@@ -48,6 +48,7 @@
 #include "utils/utils.h"
 
 #include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
 #include "editing/tempo/ruler_dialog.h"
 #include "video/video_timeline.h"
 #include "editing/markers/section_box.h"
@@ -252,9 +253,9 @@ Editor::initialize_rulers ()
 	_meter_bar->set_fill_color (ui.color_mod ("meter bar", "marker bar"));
 	_tempo_group = new Container (h_scroll_group, Duple (0, 0));
 	_tempo_group->set_name ("tempo group");
-	_meter_group = new Container (h_scroll_group, Duple (0, 2));
+	_meter_group = new Container (h_scroll_group, Duple (0, 0));
 	_meter_group->set_name ("meter group");
-	_bbt_marker_group = new Container (h_scroll_group, Duple (0, 2));
+	_bbt_marker_group = new Container (h_scroll_group, Duple (0, 0));
 	_bbt_marker_group->set_name ("bbt marker group");
 	_videotl_group = new Container (h_scroll_group, Duple (0, 0));
 	_videotl_group->set_name ("videotl group");
@@ -527,6 +528,8 @@ Editor::dpi_reset ()
 		_video_timeline->set_height ((int) (h * _videotl_rows));
 	}
 	update_ruler_visibility ();
+	/* the markers made again at the new size */
+	VelmorMarker::setup_sizes (h);
 	clear_location_markers ();
 	update_marker_display ();
 }

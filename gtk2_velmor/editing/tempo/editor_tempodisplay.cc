@@ -138,12 +138,12 @@ void
 Editor::make_tempo_marker (TempoPoint const* t, TempoPoint const*& prev, uint32_t curve_color, samplecnt_t)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
-	TempoMarker* m = new TempoMarker (*this, *_tempo_group, ui.color ("tempo marker"), std::string (), *t, curve_color);
+	TempoMarker* m = new TempoMarker (*this, *_tempo_group, "tempo marker", std::string (), *t, curve_color);
 	_tempo_marks.push_back (m);
 	if (prev && std::fabs (npm_of (prev->end_superclocks_per_note_type ()) - npm_of (t->superclocks_per_note_type ())) < 1.0) {
-		m->set_points_color (ui.color ("tempo marker music"));
+		m->set_points_color ("tempo marker music");
 	} else {
-		m->set_points_color (ui.color ("tempo marker"));
+		m->set_points_color ("tempo marker");
 	}
 	prev = t;
 }
@@ -164,7 +164,7 @@ Editor::reset_meter_marks ()
 void
 Editor::make_meter_marker (MeterPoint const* m)
 {
-	_meter_marks.push_back (new MeterMarker (*this, *_meter_group, UIConfiguration::instance ().color ("meter marker"), MeterMarker::label_for (*m), *m));
+	_meter_marks.push_back (new MeterMarker (*this, *_meter_group, "meter marker", MeterMarker::label_for (*m), *m));
 }
 
 void
@@ -182,7 +182,7 @@ Editor::reset_bbt_marks ()
 void
 Editor::make_bbt_marker (MusicTimePoint const* p)
 {
-	_bbt_marks.push_back (new BBTMarker (*this, *_bbt_marker_group, UIConfiguration::instance ().color ("meter marker"), *p));
+	_bbt_marks.push_back (new BBTMarker (*this, *_bbt_marker_group, "meter marker", *p));
 }
 
 void
@@ -575,9 +575,9 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 		_entered_marker = m;
 		/* a tempo or time signature under the pointer takes its music colour */
 		if (type == MeterMarkerItem) {
-			m->set_color (UIConfiguration::instance ().color ("meter marker music"));
+			m->set_color ("meter marker music");
 		} else if (type == TempoMarkerItem) {
-			m->set_color (UIConfiguration::instance ().color ("tempo marker music"));
+			m->set_color ("tempo marker music");
 		} else {
 			m->set_entered (true);
 		}
@@ -587,9 +587,9 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 			_entered_marker = 0;
 		}
 		if (type == MeterMarkerItem) {
-			m->set_color (UIConfiguration::instance ().color ("meter marker"));
+			m->set_color ("meter marker");
 		} else if (type == TempoMarkerItem) {
-			m->set_color (UIConfiguration::instance ().color ("tempo marker"));
+			m->set_color ("tempo marker");
 		} else {
 			m->set_entered (false);
 		}

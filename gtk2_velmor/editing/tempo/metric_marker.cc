@@ -1,26 +1,29 @@
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "canvas/container.h"
 
+#include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/tempo/metric_marker.h"
 #include "editing/tempo/tempo_curve.h"
 
 using namespace Temporal;
 
-MetricMarker::MetricMarker (Editor& ed, VelmorCanvas::Item& parent, uint32_t color, std::string const& name, Type type, timepos_t const& pos)
-	: VelmorMarker (ed, parent, color, name, type, pos)
+MetricMarker::MetricMarker (Editor& ed, VelmorCanvas::Item& parent, std::string const& color, std::string const& name, Type type, timepos_t const& pos)
+	: VelmorMarker (ed, parent, color, name, type, pos, false, nullptr, false)
 	, _editor (ed)
 {
 	the_item ().Event.connect ([this] (GdkEvent* ev) { return _editor.tempo_marker_event (ev, this); });
 }
 
-TempoMarker::TempoMarker (Editor& ed, VelmorCanvas::Item& parent, uint32_t color, std::string const& text, TempoPoint const& t, uint32_t curve_color)
+TempoMarker::TempoMarker (Editor& ed, VelmorCanvas::Item& parent, std::string const& color, std::string const& text, TempoPoint const& t, uint32_t curve_color)
 	: MetricMarker (ed, parent, color, text, Tempo, t.time ())
 	, _tempo (&t)
 {
-	/* the marker's flag is 6 pixels wide */
-	_curve = new TempoCurve (ed, the_item (), curve_color, t, true, 6);
+	/* the curve starts at the marker's far side: its shape is ten pixels wide */
+	_curve = new TempoCurve (ed, the_item (), curve_color, t, true, std::max (std::rint (10.0 * UIConfiguration::instance ().get_ui_scale ()), 2.0));
 	_curve->the_item ()->lower_to_bottom ();
 }
 
@@ -35,7 +38,7 @@ TempoMarker::update ()
 	set_position (_tempo->time ());
 }
 
-MeterMarker::MeterMarker (Editor& ed, VelmorCanvas::Item& parent, uint32_t color, std::string const& text, MeterPoint const& m)
+MeterMarker::MeterMarker (Editor& ed, VelmorCanvas::Item& parent, std::string const& color, std::string const& text, MeterPoint const& m)
 	: MetricMarker (ed, parent, color, text, Meter, m.time ())
 	, _meter (&m)
 {
@@ -55,7 +58,7 @@ MeterMarker::update ()
 	set_position (_meter->time ());
 }
 
-BBTMarker::BBTMarker (Editor& ed, VelmorCanvas::Item& parent, uint32_t color, MusicTimePoint const& p)
+BBTMarker::BBTMarker (Editor& ed, VelmorCanvas::Item& parent, std::string const& color, MusicTimePoint const& p)
 	: MetricMarker (ed, parent, color, p.name (), BBTPosition, p.time ())
 	, _point (&p)
 {

@@ -19,12 +19,12 @@ class TempoCurve;
 class MetricMarker : public VelmorMarker
 {
 public:
-	MetricMarker (Editor&, VelmorCanvas::Item& parent, uint32_t color, std::string const& name, Type, Temporal::timepos_t const&);
+	/* `color` a theme colour's name; the marker's own events go to the editor's tempo-map marker handler */
+	MetricMarker (Editor&, VelmorCanvas::Item& parent, std::string const& color, std::string const& name, Type, Temporal::timepos_t const&);
 
 	virtual Temporal::Point const& point () const = 0;
 	/* to the point's time in the map shown now */
 	virtual void update () = 0;
-	void set_points_color (uint32_t c) { set_color (c); }
 
 protected:
 	Editor& _editor;
@@ -35,7 +35,7 @@ protected:
 class TempoMarker : public MetricMarker
 {
 public:
-	TempoMarker (Editor&, VelmorCanvas::Item& parent, uint32_t color, std::string const& text, Temporal::TempoPoint const&, uint32_t curve_color);
+	TempoMarker (Editor&, VelmorCanvas::Item& parent, std::string const& color, std::string const& text, Temporal::TempoPoint const&, uint32_t curve_color);
 	~TempoMarker () override;
 
 	TempoCurve& curve () const { return *_curve; }
@@ -53,7 +53,7 @@ private:
 class MeterMarker : public MetricMarker
 {
 public:
-	MeterMarker (Editor&, VelmorCanvas::Item& parent, uint32_t color, std::string const& text, Temporal::MeterPoint const&);
+	MeterMarker (Editor&, VelmorCanvas::Item& parent, std::string const& color, std::string const& text, Temporal::MeterPoint const&);
 
 	Temporal::MeterPoint const& meter () const { return *_meter; }
 	void reset_meter (Temporal::MeterPoint const& m) { _meter = &m; }
@@ -72,14 +72,14 @@ private:
 class BBTMarker : public MetricMarker
 {
 public:
-	BBTMarker (Editor&, VelmorCanvas::Item& parent, uint32_t color, Temporal::MusicTimePoint const&);
+	BBTMarker (Editor&, VelmorCanvas::Item& parent, std::string const& color, Temporal::MusicTimePoint const&);
 
 	Temporal::MusicTimePoint const& mt_point () const { return *_point; }
 	void reset_point (Temporal::MusicTimePoint const& p) { _point = &p; }
 	Temporal::Point const& point () const override { return *_point; }
 	void update () override;
 	/* moves the tempo and meter markers of the same point along */
-	void set_position (Temporal::timepos_t const&);
+	void set_position (Temporal::timepos_t const&) override;
 	TempoMarker* tempo_marker () const { return _tempo_marker; }
 	MeterMarker* meter_marker () const { return _meter_marker; }
 

@@ -96,6 +96,7 @@
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/editor/editor_cursor.h"
 #include "editing/locations/location_ui.h"
 #include "editing/locations/location_ui_window.h"
 #include "editing/properties/route_properties_box.h"
@@ -1613,7 +1614,7 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	editor_tab->set_edit_point_preference (was, true);
 
 	/* nudges move the playhead; one back past the session's start goes to
-	 * that start; grid steps go by beats */
+	 * that start; grid steps go by the grid shown, here beats */
 	ASSERT_TRUE (locate_and_wait (0));
 	const VELMOR::samplepos_t nudge = (VELMOR::samplepos_t) (Editor::nudge_seconds * sr);
 	ASSERT_LT (session->current_start_sample (), nudge);
@@ -1624,10 +1625,21 @@ TEST_F (Shell, EditorActionsSetRangesNudgeAndSelect)
 	EXPECT_TRUE (lands_at ("Common", "nudge-playhead-backward", session->current_start_sample ()));
 	const VELMOR::samplepos_t beat = Temporal::TempoMap::use ()->sample_at (Temporal::Beats (1, 0));
 	ASSERT_GT (beat, 0);
+	const Editing::GridType grid_was = editor_tab->grid_type ();
+	editor_tab->set_grid_type (Editing::GridTypeBeat);
+	/* the steps start where the playhead is drawn */
+	auto drawn_at = [editor_tab] (VELMOR::samplepos_t s) {
+		return wait_for ([editor_tab, s] { return editor_tab->playhead_cursor ()->current_sample () == s; }, 3000);
+	};
+	ASSERT_TRUE (locate_and_wait (0));
+	ASSERT_TRUE (drawn_at (0));
 	EXPECT_TRUE (lands_at ("Common", "playhead-forward-to-grid", beat));
+	ASSERT_TRUE (drawn_at (beat));
 	EXPECT_TRUE (lands_at ("Common", "playhead-forward-to-grid", 2 * beat));
 	ASSERT_TRUE (locate_and_wait (beat + beat / 2));
+	ASSERT_TRUE (drawn_at (beat + beat / 2));
 	EXPECT_TRUE (lands_at ("Common", "playhead-backward-to-grid", beat));
+	editor_tab->set_grid_type (grid_was);
 
 	/* selection: tracks, inversion, and a time range from the playhead */
 	VELMOR_UI::AddRouteRequest r = audio_tracks (2, "Sel");

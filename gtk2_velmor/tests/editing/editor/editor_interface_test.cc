@@ -637,12 +637,7 @@ TEST_F (EditorInterfaceTest, ControlPointsAreEditedRemovedAndSelectedByLine)
 uint32_t
 mark_fill (VelmorMarker& m)
 {
-	for (VelmorCanvas::Item* i : m.the_item ().items ()) {
-		if (VelmorCanvas::Polygon* p = dynamic_cast<VelmorCanvas::Polygon*> (i)) {
-			return p->fill_color ();
-		}
-	}
-	return 0;
+	return m.mark ().fill_color ();
 }
 
 /* What the pointer enters shows it is entered, and stops when the pointer

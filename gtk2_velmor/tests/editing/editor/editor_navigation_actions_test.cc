@@ -245,6 +245,103 @@ TEST_F (EditorNavigationActionsTest, PlayheadStepsByAPageAndStaysInBounds)
 	EXPECT_TRUE (at (0));
 }
 
+/* The playhead steps to the next or previous line of the grid shown: bars,
+ * timecode frames, or without a grid a tenth of the page; pressed again
+ * during playback just after a line it goes one line further back. */
+TEST_F (EditorNavigationActionsTest, PlayheadToGridStepsByTheGridShown)
+{
+	Editor* ed = editor ();
+	const GridType was = ed->grid_type ();
+	ed->reset_zoom (480);
+	ed->reset_x_origin (0);
+	const samplepos_t bar = 2 * sr; /* 4/4 at 120 */
+	const samplepos_t frame = llrint (sr / session->timecode_frames_per_second ());
+	ASSERT_TRUE (settle ());
+	const samplepos_t tenth = (samplepos_t) std::floor (ed->current_page_samples () / 10.0);
+	struct Case {
+		GridType grid;
+		bool forward;
+		samplepos_t from;
+		samplepos_t to;
+	};
+	const Case cases[] = {
+		{ GridTypeBar, true, 0, bar },
+		{ GridTypeBar, true, bar, 2 * bar },
+		{ GridTypeBar, true, bar / 2, bar },
+		{ GridTypeBar, false, bar + bar / 4, bar },
+		{ GridTypeBar, false, bar, 0 },
+		{ GridTypeBar, false, 0, 0 },
+		{ GridTypeNone, true, 100, 100 + tenth },
+		{ GridTypeNone, false, tenth + 100, 100 },
+		{ GridTypeNone, false, tenth / 2, 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "grid " << c.grid << (c.forward ? " forward from " : " backward from ") << c.from);
+		ed->set_grid_type (c.grid);
+		locate (c.from);
+		ASSERT_TRUE (ActionManager::do_action ("Common", c.forward ? "playhead-forward-to-grid" : "playhead-backward-to-grid"));
+		EXPECT_TRUE (at (c.to)) << playhead ();
+	}
+	/* timecode frames are lines of the grid where the view is narrow
+	 * enough to show them; wider, the lines are seconds */
+	const Case timecode[] = {
+		{ GridTypeTimecode, true, 0, frame },
+		{ GridTypeTimecode, false, 3 * frame, 2 * frame },
+		{ GridTypeTimecode, true, 16 * sr, 17 * sr },
+		{ GridTypeTimecode, false, 17 * sr + frame, 17 * sr },
+	};
+	for (Case const& c : timecode) {
+		SCOPED_TRACE (testing::Message () << "timecode " << (c.forward ? " forward from " : " backward from ") << c.from);
+		ed->set_grid_type (c.grid);
+		ed->reset_zoom (std::llabs (c.to - c.from) <= frame ? 16 : 480);
+		ed->reset_x_origin (std::min (c.from, c.to));
+		ASSERT_TRUE (settle ());
+		locate (c.from);
+		ASSERT_TRUE (ActionManager::do_action ("Common", c.forward ? "playhead-forward-to-grid" : "playhead-backward-to-grid"));
+		EXPECT_TRUE (at (c.to)) << playhead ();
+	}
+	ed->reset_zoom (480);
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+
+	/* the view keeps the playhead within its page: at nine tenths going on,
+	 * at one tenth going back */
+	ed->set_grid_type (GridTypeNone);
+	const double page = ed->current_page_samples ();
+	locate ((samplepos_t) (0.85 * page));
+	ASSERT_TRUE (ActionManager::do_action ("Common", "playhead-forward-to-grid"));
+	ASSERT_TRUE (at ((samplepos_t) (0.85 * page) + tenth));
+	EXPECT_NEAR ((0.85 * page + tenth) - 0.9 * page, (double) ed->leftmost_sample (), 1.0);
+	ed->reset_x_origin ((samplepos_t) (2 * page));
+	locate ((samplepos_t) (2.15 * page));
+	ASSERT_TRUE (ActionManager::do_action ("Common", "playhead-backward-to-grid"));
+	ASSERT_TRUE (at ((samplepos_t) (2.15 * page) - tenth));
+	EXPECT_NEAR ((2.15 * page - tenth) - 0.1 * page, (double) ed->leftmost_sample (), 1.0);
+	ed->reset_x_origin (0);
+
+	/* rolling, a little after a bar line: back to the bar before it */
+	ed->set_grid_type (GridTypeBar);
+	bool in_time = false;
+	for (int attempt = 0; attempt < 5 && !in_time; ++attempt) {
+		/* a loaded machine may show the playhead late: then again */
+		locate (bar + sr / 10);
+		session->request_roll ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && playhead () > bar + sr / 10; }, 10000));
+		in_time = playhead () < bar + sr / 3;
+		if (in_time) {
+			ASSERT_TRUE (ActionManager::do_action ("Common", "playhead-backward-to-grid"));
+		} else {
+			session->request_stop ();
+			ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
+		}
+	}
+	ASSERT_TRUE (in_time);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () < bar / 2; }, 5000)) << session->transport_sample ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
+	ed->set_grid_type (was);
+}
+
 TEST_F (EditorNavigationActionsTest, RangeEdgesMoveToRegionBoundariesAsSelectionChanges)
 {
 	struct EdgeCase {

@@ -1,8 +1,8 @@
 /* The editor's toolbar with its real widgets, on a session of the dummy
  * backend: the nudge clock as the distance of every nudge (typed into the
  * clock, nudged with the toolbar's buttons) and its saved value, the follow
- * and touched-automation buttons and their actions, and the draw box's
- * note-drawing choices. */
+ * and touched-automation buttons and their actions, the nudge buttons' style,
+ * and the draw box's note-drawing choices. */
 
 #include <algorithm>
 #include <functional>
@@ -218,6 +218,23 @@ TEST_F (EditorToolbarTest, NudgeRowSitsInTheToolbarWithItsClock)
 			EXPECT_TRUE (program_fixture::wait_for ([&] { return e.draw_box.get_mapped (); }, 3000));
 		}
 	}
+}
+
+/* The nudge buttons look as what they move: the selected regions (their
+ * own style), or with nothing to nudge the playhead (a transport button's). */
+TEST_F (EditorToolbarTest, NudgeButtonsTakeTheStyleOfWhatTheyMove)
+{
+	Editor& e = *editor ();
+	auto named = [&e] (char const* style) {
+		return e.nudge_backward_button ().get_name () == style && e.nudge_forward_button ().get_name () == style;
+	};
+	EXPECT_TRUE (named ("transport button"));
+	RegionView* rv = view_of (region);
+	ASSERT_TRUE (rv);
+	e.get_selection ().set (rv);
+	EXPECT_TRUE (named ("nudge button"));
+	e.get_selection ().clear_regions ();
+	EXPECT_TRUE (named ("transport button"));
 }
 
 TEST_F (EditorToolbarTest, EveryNudgeMovesByTheNudgeClock)

@@ -4,6 +4,8 @@
  * punch bands. */
 
 #include <algorithm>
+#include <cmath>
+#include <memory>
 #include <iterator>
 #include <map>
 
@@ -20,9 +22,12 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "canvas/circle.h"
 #include "canvas/container.h"
 #include "canvas/line.h"
+#include "canvas/polygon.h"
 #include "canvas/rectangle.h"
+#include "canvas/text.h"
 
 #include "program/actions.h"
 #include "app/ui/velmor_ui.h"
@@ -222,15 +227,16 @@ TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
 		double left;
 		double right;
 	};
-	/* the room less the mark's 6 pixels; half of it towards a label
+	/* the room less the marker's own height; half of it towards a label
 	 * that points the same way; none for the second of two labels at one
 	 * place (c's), which would be drawn over the first */
 	const double unlimited = VelmorCanvas::COORD_MAX;
+	const double M = VelmorMarker::marker_height ();
 	const Case cases[] = {
-		{ a, unlimited, 100 - 6 },
-		{ b, 50 - 6, 100 - 6 },
-		{ c, 50 - 6, 0 },
-		{ d, 50 - 6, unlimited },
+		{ a, unlimited, 100 - M },
+		{ b, 50 - M, 100 - M },
+		{ c, 50 - M, 0 },
+		{ d, 50 - M, unlimited },
 	};
 	for (Case const& k : cases) {
 		VelmorMarker* m = ed->find_location_markers (k.l)->start;
@@ -262,10 +268,11 @@ TEST_F (EditorMarkersTest, RangesAtOnePlaceShowOneLabelThere)
 		bool start;
 		double room; /* on the side of its label */
 	};
+	const double M = VelmorMarker::marker_height ();
 	const Case cases[] = {
-		{ first, true, 50 - 6 },
+		{ first, true, 50 - M },
 		{ second, true, 0 },
-		{ first, false, 50 - 6 },
+		{ first, false, 50 - M },
 		{ second, false, 0 },
 	};
 	for (Case const& k : cases) {
@@ -929,4 +936,225 @@ TEST_F (EditorMarkersTest, SelectionMarkersFollowTheSelection)
 	sel.clear_time (true);
 	program_fixture::iterate_for (20);
 	EXPECT_FALSE (ed->selection_start_marker ()->the_item ().visible ());
+}
+
+/* ---- the marker item itself */
+
+namespace {
+
+/* a marker of that kind on the location bar at 100 pixels, shown */
+std::unique_ptr<VelmorMarker>
+marker_of (VelmorMarker::Type t, std::string const& name = "Marker")
+{
+	Editor* ed = editor ();
+	const timepos_t at ((samplepos_t) (100 * ed->samples_per_pixel ()));
+	std::unique_ptr<VelmorMarker> m (new VelmorMarker (*ed, *ed->location_marker_group (), "location marker", name, t, at));
+	m->show ();
+	return m;
+}
+
+/* the x of the shape's points, in the marker's own coordinates (0 at its position) */
+std::vector<double>
+xs_of (VelmorMarker const& m)
+{
+	std::vector<double> v;
+	const VelmorCanvas::Duple o = m.the_item ().canvas_origin ();
+	for (VelmorCanvas::Duple const& p : m.mark ().get ()) {
+		v.push_back (m.mark ().item_to_canvas (p).x - o.x);
+	}
+	return v;
+}
+
+} // namespace
+
+/* Each kind has its shape, standing at the position where the kind says:
+ * a mark's pin by its tip, a range start's and end's triangle by its flat
+ * side, tempo's house by its apex, the selection's corners by their
+ * upright; only some kinds carry a flag behind their label, and only a
+ * cue marker is a circle. */
+TEST_F (EditorMarkersTest, EachKindHasItsShapeAtThePosition)
+{
+	const double s = UIConfiguration::instance ().get_ui_scale ();
+	const double H = VelmorMarker::marker_height () - 0.5;
+	const double W6 = std::max (std::rint (6 * s), 2.0);
+	const double W3 = std::max (std::rint (3 * s), 1.0);
+	const double W5 = std::max (std::rint (5 * s), 1.0);
+	const double W10 = std::max (std::rint (10 * s), 2.0);
+	ASSERT_EQ (std::floor (editor ()->timebar_height) - 2, VelmorMarker::marker_height ());
+	struct Case {
+		VelmorMarker::Type type;
+		std::vector<double> xs; /* the shape's points' x from the position */
+		double tip_y;          /* the y of the point that stands at x 0, -1: none asked */
+		bool flag;
+		bool circle;
+	};
+	const Case cases[] = {
+		{ VelmorMarker::Mark, { -3 * s, W6 - 3 * s, W6 - 3 * s, W3 - 3 * s, -3 * s, -3 * s }, -1, true, false },
+		{ VelmorMarker::Tempo, { W5 - 5 * s, W10 - 5 * s, W10 - 5 * s, -5 * s, -5 * s, W5 - 5 * s }, 0, false, false },
+		{ VelmorMarker::RangeStart, { 0, W6 + 0.5, 0, 0 }, -1, true, false },
+		{ VelmorMarker::LoopEnd, { 0, 0, -W6, 0 }, -1, true, false },
+		{ VelmorMarker::Section, { 0, W6 + 0.5, 0, 0 }, -1, true, false },
+		{ VelmorMarker::RegionCue, { -3 * s, W6 - 3 * s, W6 - 3 * s, W3 - 3 * s, -3 * s, -3 * s }, -1, false, false },
+		{ VelmorMarker::SelectionStart, { 0, 0.75 * H, 0, 0 }, -1, false, false },
+		{ VelmorMarker::SelectionEnd, { -0.75 * H, 0, 0, -0.75 * H }, -1, false, false },
+		{ VelmorMarker::Cue, { s - H / 2, H - 2 * s - H / 2, H - 2 * s - H / 2, s - H / 2, s - H / 2 }, -1, true, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.type);
+		std::unique_ptr<VelmorMarker> m = marker_of (c.type);
+		const std::vector<double> xs = xs_of (*m);
+		ASSERT_EQ (c.xs.size (), xs.size ());
+		for (size_t i = 0; i < xs.size (); ++i) {
+			EXPECT_NEAR (c.xs[i], xs[i], 1e-9) << "point " << i;
+		}
+		EXPECT_EQ (c.flag, m->name_flag () != nullptr);
+		EXPECT_EQ (c.circle, m->circle ().visible ());
+		EXPECT_EQ (!c.circle, m->mark ().visible ());
+		EXPECT_EQ (m.get (), m->mark ().get_data ("marker"));
+		EXPECT_EQ (m.get (), m->the_item ().get_data ("marker"));
+		/* the group's origin is the position, at the editor's zoom */
+		EXPECT_DOUBLE_EQ (100.0, m->the_item ().position ().x);
+	}
+	/* a mark's tip stands at the position */
+	std::unique_ptr<VelmorMarker> mark = marker_of (VelmorMarker::Mark);
+	EXPECT_NEAR (0.0, xs_of (*mark)[3], 1.5);
+}
+
+/* The label beside the shape, with its flag behind it: an end's on the
+ * left of its position, the flag running to the flat side; a room smaller
+ * than the mark leaves no label; names are the tooltips. */
+TEST_F (EditorMarkersTest, LabelsAndFlagsKeepToTheirRoom)
+{
+	const double p = std::max (std::rint (2.0 * UIConfiguration::instance ().get_ui_scale ()), 2.0);
+	std::unique_ptr<VelmorMarker> end = marker_of (VelmorMarker::RangeEnd, "Outro");
+	ASSERT_TRUE (end->label_on_left ());
+	ASSERT_TRUE (end->name_flag ());
+	const double w = end->label_width ();
+	ASSERT_GT (w, 0);
+	/* left of its tip, a margin wider than its text; the flag from a
+	 * margin before it to the flat side at the position */
+	const double shift = -xs_of (*end)[2];
+	EXPECT_NEAR (-(w + p) - shift, end->label_x (), 1.0);
+	const VelmorCanvas::Rect flag = end->name_flag ()->get ();
+	EXPECT_NEAR (end->label_x () + shift - p, flag.x0, 1.0);
+	EXPECT_NEAR (shift, flag.x1, 1.0);
+	EXPECT_EQ ("Outro", end->mark ().tooltip ());
+	EXPECT_EQ ("Outro", end->label ().tooltip ());
+	end->set_name ("Outro", "the end of it");
+	EXPECT_EQ ("the end of it", end->label ().tooltip ());
+
+	/* a room smaller than the marker's height: no label; the flag stays */
+	end->set_left_label_limit (VelmorMarker::marker_height () - 1);
+	EXPECT_FALSE (end->label ().visible ());
+	EXPECT_EQ (0, end->label_width ());
+	EXPECT_EQ (flag.x0, end->name_flag ()->get ().x0);
+	/* a small room cuts the label */
+	end->set_left_label_limit (VelmorMarker::marker_height () + 10);
+	EXPECT_TRUE (end->label ().visible ());
+	EXPECT_LE (end->label_width (), 10.0);
+
+	std::unique_ptr<VelmorMarker> start = marker_of (VelmorMarker::RangeStart, "Intro");
+	EXPECT_GT (start->label_x (), 0);
+	EXPECT_EQ (start->label ().text (), "Intro");
+	/* the tempo map's markers show no tooltip */
+	std::unique_ptr<VelmorMarker> quiet (new VelmorMarker (*editor (), *editor ()->location_marker_group (), "tempo marker", "120", VelmorMarker::Tempo,
+	                                                       timepos_t (), false, nullptr, false));
+	EXPECT_TRUE (quiet->mark ().tooltip ().empty ());
+	EXPECT_FALSE (quiet->name_flag ());
+}
+
+/* A cue marker shows its cue's letter in its circle; the cue that stops
+ * all cues is a square without a letter. */
+TEST_F (EditorMarkersTest, CueMarkersShowTheirCue)
+{
+	struct Case {
+		int32_t cue;
+		const char* text;
+		bool circle;
+	};
+	const Case cases[] = {
+		{ 0, "A", true },
+		{ 2, "C", true },
+		{ INT32_MAX, "", false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.cue);
+		std::unique_ptr<VelmorMarker> m = marker_of (VelmorMarker::Cue, "cue");
+		m->set_cue_index (c.cue);
+		m->set_name ("cue");
+		EXPECT_EQ (c.text, m->label ().text ());
+		EXPECT_EQ (c.circle, m->circle ().visible ());
+		EXPECT_EQ (!c.circle, m->mark ().visible ());
+		EXPECT_FALSE (m->name_flag ()->visible ());
+	}
+	/* a session's cue location shows its own cue */
+	Location* l = new Location (*session, timepos_t (480000), timepos_t (480000), "cue B", Location::Flags (Location::IsMark | Location::IsCueMarker), 1);
+	session->locations ()->add (l);
+	LocationMarkers* lam = shown (l);
+	ASSERT_TRUE (lam);
+	EXPECT_EQ ("B", lam->start->label ().text ());
+	session->locations ()->remove (l);
+}
+
+/* The line: while the marker is shown and either selected or asked to show
+ * it; down the whole canvas from its top unless given a height; a press on
+ * it is the marker's. */
+TEST_F (EditorMarkersTest, TheLineFollowsSelectionAndShowing)
+{
+	Editor* ed = editor ();
+	std::unique_ptr<VelmorMarker> m = marker_of (VelmorMarker::Mark);
+	EXPECT_FALSE (m->line ());
+	m->set_selected (true);
+	ASSERT_TRUE (m->line ());
+	EXPECT_TRUE (m->line ()->visible ());
+	EXPECT_EQ (ed->get_cursor_scroll_group (), m->line ()->parent ());
+	EXPECT_EQ (VelmorCanvas::COORD_MAX, m->line ()->y1 ());
+	EXPECT_DOUBLE_EQ (m->the_item ().canvas_origin ().x, m->line ()->item_to_canvas (VelmorCanvas::Duple (m->line ()->x0 (), 0)).x);
+	m->set_selected (false);
+	EXPECT_FALSE (m->line ()->visible ());
+	m->set_show_line (true);
+	EXPECT_TRUE (m->line ()->visible ());
+	m->set_line_height (40);
+	EXPECT_DOUBLE_EQ (m->line ()->y0 () + 40, m->line ()->y1 ());
+	m->set_line_height (0);
+	EXPECT_EQ (VelmorCanvas::COORD_MAX, m->line ()->y1 ());
+	m->hide ();
+	EXPECT_FALSE (m->line ()->visible ());
+	m->show ();
+	EXPECT_TRUE (m->line ()->visible ());
+	/* the line moves with the marker */
+	m->set_position (timepos_t ((samplepos_t) (300 * ed->samples_per_pixel ())));
+	EXPECT_DOUBLE_EQ (m->the_item ().canvas_origin ().x, m->line ()->item_to_canvas (VelmorCanvas::Duple (m->line ()->x0 (), 0)).x);
+
+	/* what reaches the line reaches the marker's handlers */
+	int heard = 0;
+	m->the_item ().Event.connect ([&heard] (GdkEvent*) {
+		++heard;
+		return true;
+	});
+	GdkEvent ev = {};
+	ev.type = GDK_ENTER_NOTIFY;
+	EXPECT_TRUE (m->line ()->Event (&ev));
+	EXPECT_EQ (1, heard);
+}
+
+/* Colours by their theme names: the same name again recolours nothing; the
+ * shape alone can take another. */
+TEST_F (EditorMarkersTest, MarkersTakeTheirColoursByName)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	std::unique_ptr<VelmorMarker> m = marker_of (VelmorMarker::Mark);
+	EXPECT_EQ (VelmorMarker::color ("location marker"), m->mark ().fill_color ());
+	EXPECT_EQ (VelmorMarker::color ("location marker"), m->name_flag ()->fill_color ());
+	m->set_points_color ("location cd marker");
+	EXPECT_EQ (ui.color ("location cd marker"), m->mark ().fill_color ());
+	m->set_color ("location marker");
+	EXPECT_EQ (ui.color ("location cd marker"), m->mark ().fill_color ()) << "the same colour name recoloured";
+	m->set_color ("location range");
+	EXPECT_EQ ("location range", m->color_key ());
+	EXPECT_EQ (VelmorMarker::color ("location range"), m->mark ().fill_color ());
+	EXPECT_EQ (VelmorMarker::color ("location range"), m->name_flag ()->fill_color ());
+	m->set_entered (true);
+	EXPECT_EQ (VelmorMarker::color ("entered marker"), m->mark ().fill_color ());
+	EXPECT_EQ (VelmorMarker::color ("entered marker"), m->name_flag ()->fill_color ());
 }

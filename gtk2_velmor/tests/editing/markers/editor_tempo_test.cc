@@ -1092,7 +1092,8 @@ TEST_F (EditorTempoTest, TempoCurvesDrawTheirSectionsAndWriteTheirTempos)
 	const double scale = UIConfiguration::instance ().get_ui_scale ();
 	const double H = std::floor (Editor::timebar_height) - 2.5 * scale;
 	EXPECT_DOUBLE_EQ (H, TempoCurve::curve_height);
-	const double w = 6; /* the marker's width */
+	/* the tempo marker's width: its shape is ten pixels wide at the UI scale */
+	const double w = std::max (std::rint (10 * scale), 2.0);
 
 	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
 	ASSERT_TRUE (settle ());

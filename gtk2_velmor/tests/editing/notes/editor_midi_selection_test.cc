@@ -1,7 +1,8 @@
 /* The selection commands in note editing, on a session with one MIDI
  * track: select all picks the notes of the selected MIDI regions, spans
- * before and after the playhead pick notes, and entering note editing
- * turns the regions that hold selected notes into the region selection. */
+ * before and after the playhead pick notes, entering note editing
+ * turns the regions that hold selected notes into the region selection,
+ * and the delete click removes a note. */
 
 #include <memory>
 #include <vector>
@@ -19,12 +20,15 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "canvas/item.h"
+
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/note_base.h"
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
@@ -148,5 +152,66 @@ TEST_F (EditorMidiSelectionTest, EnteringNoteEditingSelectsTheRegionsHoldingSele
 	ASSERT_EQ (4u, selected_notes (second));
 	ed->set_mouse_mode (MouseContent, true);
 	ASSERT_TRUE (program_fixture::wait_for ([ed, this] { return ed->get_selection ().regions.size () == 1 && ed->get_selection ().regions.front () == view_of (second); }, 5000));
+	ed->set_mouse_mode (MouseObject, true);
+}
+
+namespace {
+
+/* the pitches of a region's notes, in time order */
+std::vector<int>
+pitches_of (std::shared_ptr<VELMOR::MidiRegion> const& r)
+{
+	std::vector<int> v;
+	for (auto const& n : r->model ()->notes ()) {
+		v.push_back (n->note ());
+	}
+	return v;
+}
+
+} // namespace
+
+/* The delete click (shift and the third button) on a note in note editing
+ * takes that note alone away; in the grab tool the same click is the
+ * region's and takes the region. Either is one undo step. */
+TEST_F (EditorMidiSelectionTest, DeleteClickRemovesTheNoteUnderIt)
+{
+	Editor* ed = editor ();
+	guint32 clock = 5000;
+	struct Case {
+		MouseMode mode;
+		std::vector<int> left;
+		uint32_t regions;
+	};
+	const Case cases[] = {
+		{ MouseContent, { 60, 62, 63 }, 2 },
+		{ MouseObject, { 60, 61, 62, 63 }, 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.mode);
+		ed->set_mouse_mode (c.mode, true);
+		MidiRegionView* v = view_of (first);
+		ASSERT_TRUE (v);
+		ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 4; }, 5000));
+		NoteBase* nb = nullptr;
+		for (auto const& e : v->events ()) {
+			if (e.first->note () == 61) {
+				nb = e.second;
+			}
+		}
+		ASSERT_TRUE (nb && nb->item ());
+		const VelmorCanvas::Duple w = nb->item ()->parent ()->item_to_window (
+		        VelmorCanvas::Duple ((nb->x0 () + nb->x1 ()) / 2, (nb->y0 () + nb->y1 ()) / 2));
+		const uint32_t depth = session->undo_depth ();
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, w, 0, clock);
+		editor_test::canvas_button (GDK_BUTTON_PRESS, w, 3, GDK_SHIFT_MASK, clock, 500);
+		editor_test::canvas_button (GDK_BUTTON_RELEASE, w, 3, GDK_SHIFT_MASK | GDK_BUTTON3_MASK, clock, 10);
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (c.left, pitches_of (first));
+		EXPECT_EQ (c.regions, track->playlist ()->n_regions ());
+		ASSERT_EQ (depth + 1, session->undo_depth ());
+		session->undo (1);
+		EXPECT_EQ ((std::vector<int> { 60, 61, 62, 63 }), pitches_of (first));
+		EXPECT_EQ (2u, track->playlist ()->n_regions ());
+	}
 	ed->set_mouse_mode (MouseObject, true);
 }

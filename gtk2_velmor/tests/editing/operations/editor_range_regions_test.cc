@@ -16,7 +16,9 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
+#include "velmor/media/disk_io.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/track.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -823,6 +825,45 @@ TEST_F (EditorRangeRegionsTest, AnEditParksThePlayheadThePrerollBeforeItWhenFoll
 		EXPECT_TRUE (stopped_at (s (k.parked)));
 	}
 	ui.set_follow_edits (follow);
+	VELMOR::Config->set_preroll_seconds (preroll);
+	park (0);
+}
+
+/* Recording with the pre-roll plays the pre-roll before the playhead and
+ * takes from the playhead on: the take starts where the playhead stood. */
+TEST_F (EditorRangeRegionsTest, RecordWithPrerollTakesFromThePlayhead)
+{
+	const float preroll = VELMOR::Config->get_preroll_seconds ();
+	VELMOR::Config->set_preroll_seconds (0.5);
+	std::shared_ptr<VELMOR::Track> track = other->track ();
+	ASSERT_TRUE (track);
+	const size_t before = track->playlist ()->n_regions ();
+	park (s (2));
+	first_rolling = -1;
+	ASSERT_NO_FATAL_FAILURE (watch_rolls ());
+	track->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([track] { return track->record_enabled (); }, 5000));
+	editor ()->rec_with_preroll ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->transport_sample () > s (3); }, 20000));
+	/* heard from half a second before */
+	EXPECT_GE (first_rolling.load (), s (1.5));
+	EXPECT_LT (first_rolling.load (), s (2));
+	EXPECT_EQ (VELMOR::Session::Recording, session->record_status ());
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
+	ASSERT_TRUE (track->disk_writer ()->wait_until_finished (10000));
+	unwatch_rolls ();
+	track->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+	ASSERT_TRUE (program_fixture::wait_for ([track, before] { return track->playlist ()->n_regions () > before; }, 10000));
+	std::shared_ptr<VELMOR::Region> take;
+	for (auto const& r : track->playlist ()->region_list ()) {
+		if (!take || r->layer () > take->layer ()) {
+			take = r;
+		}
+	}
+	ASSERT_TRUE (take);
+	EXPECT_EQ (s (2), take->position_sample ());
 	VELMOR::Config->set_preroll_seconds (preroll);
 	park (0);
 }

@@ -476,6 +476,57 @@ TEST_F (EditorTrackCommandsTest, SoloSelectionSolosAndPlays)
 	}
 }
 
+/* A solo of the selection follows the selection: other tracks, then the
+ * tracks of selected regions; while the transport stands a new selection
+ * moves the solo without starting playback. */
+TEST_F (EditorTrackCommandsTest, SoloOfTheSelectionFollowsTheSelection)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 2, "Follow");
+	ASSERT_EQ (2u, rows.size ());
+	auto soloed_alone = [&] (RouteTimeAxisView* only) {
+		return program_fixture::wait_for ([&] {
+			for (RouteTimeAxisView* r : { rtv, rows[0], rows[1] }) {
+				if (r->route ()->solo_control ()->self_soloed () != (r == only)) {
+					return false;
+				}
+			}
+			return true;
+		}, 5000);
+	};
+	select ({ rows[0] });
+	editor ()->play_solo_selection (true);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_rolling (); }, 10000));
+	ASSERT_TRUE (soloed_alone (rows[0]));
+
+	select ({ rows[1] });
+	EXPECT_TRUE (soloed_alone (rows[1]));
+	editor ()->get_selection ().set (view_of (a));
+	EXPECT_TRUE (soloed_alone (rtv));
+	EXPECT_TRUE (session->solo_selection_active ());
+
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 10000));
+	select ({ rows[0] });
+	EXPECT_TRUE (soloed_alone (rows[0]));
+	/* a locate asked for after the selection is done after anything the
+	 * selection asked for: then the transport still stands */
+	session->request_locate (sr, false, VELMOR::RollIfAppropriate);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return session->transport_sample () == sr && !session->locate_pending (); }, 5000));
+	EXPECT_FALSE (session->transport_rolling ());
+
+	VELMOR::StripableList none;
+	session->solo_selection (none, false);
+	for (auto const& r : *session->get_routes ()) {
+		r->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	}
+	editor ()->get_selection ().clear ();
+	std::vector<std::shared_ptr<VELMOR::Route>> gone { rows[0]->route (), rows[1]->route () };
+	for (auto const& r : gone) {
+		session->remove_route (r);
+	}
+	ASSERT_TRUE (settle ());
+}
+
 /* With a clip slot selected and no track, soloing the selection solos the
  * slot's track alone and fires its clip. */
 TEST_F (EditorTrackCommandsTest, SoloSelectionFiresTheSelectedClipSlot)

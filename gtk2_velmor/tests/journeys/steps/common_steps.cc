@@ -1129,8 +1129,7 @@ marker_grip (std::string const& name)
 Point
 marker_label (std::string const& name)
 {
-	/* the label starts just after the flag */
-	return on_start_marker (name, [] (VelmorMarker const& m) { return m.label_width () > 0 ? VelmorMarker::mark_width + 3 + m.label_width () / 2 : -1.0; });
+	return on_start_marker (name, [] (VelmorMarker const& m) { return m.label_width () > 0 ? m.label_x () + m.label_width () / 2 : -1.0; });
 }
 
 RecorderUI*

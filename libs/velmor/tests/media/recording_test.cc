@@ -211,6 +211,85 @@ TEST_P (CountInRecordingTest, RecordsFromThePlayheadExactly)
 
 INSTANTIATE_TEST_SUITE_P (BufferSizes, CountInRecordingTest, ::testing::Values (64u, 256u, 1000u, 1024u, 2048u));
 
+/* Recording with a pre-roll rolls from the pre-roll's start and plays it
+ * as usual, but takes only what comes in from the record position on,
+ * sample for sample, at any buffer size; no return to it on the stop. */
+class PrerollRecordingTest : public RecordingTest, public ::testing::WithParamInterface<uint32_t>
+{
+protected:
+	void SetUp () override
+	{
+		_buffer_size = GetParam ();
+		RecordingTest::SetUp ();
+		_preroll_was = Config->get_preroll_seconds ();
+	}
+	void TearDown () override
+	{
+		Config->set_preroll_seconds (_preroll_was);
+		RecordingTest::TearDown ();
+	}
+	float _preroll_was = 0;
+};
+
+TEST_P (PrerollRecordingTest, RecordsFromTheRecordPositionAfterThePreroll)
+{
+	const samplepos_t here = 60000 + 3;
+	_session->config.set_punch_in (false);
+	_session->config.set_punch_out (false);
+	Config->set_preroll_seconds (0.5f);
+	const samplecnt_t preroll = _session->preroll_samples (here);
+	ASSERT_EQ (24000, preroll);
+	_session->request_locate (here, false, MustStop);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () == here; }, 5000));
+	_session->request_preroll_record_trim (here, preroll);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_rolling (); }, 5000));
+	/* heard from the pre-roll's start, not yet taken */
+	EXPECT_LT (_session->transport_sample (), here);
+	EXPECT_NE (_session->record_status (), Session::Recording);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return _session->transport_sample () > here + 48000; }, 20000));
+	EXPECT_EQ (_session->record_status (), Session::Recording);
+	EXPECT_EQ (_session->record_location (), here);
+	stop ();
+	ASSERT_EQ (_taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> r = _taker->playlist ()->region_list ().front ();
+	EXPECT_EQ (r->position_sample (), here) << "buffer of " << GetParam ();
+	std::vector<float> take = region_samples (r);
+	const long at = find_in_signal (take);
+	ASSERT_GE (at, 0);
+	const long delay = (r->position_sample () - played_at) - at;
+	EXPECT_GE (delay, 0);
+	EXPECT_LT (delay, 4 * (long) GetParam () + 4096);
+	for (size_t i = 0; i < take.size () && at + i < _sig.size (); ++i) {
+		ASSERT_EQ (take[i], _sig[at + i]) << i;
+	}
+}
+
+INSTANTIATE_TEST_SUITE_P (BufferSizes, PrerollRecordingTest, ::testing::Values (64u, 1000u, 1024u));
+
+/* The pre-roll before a position: seconds, or bars of the meter there
+ * (4/4 at 120: two seconds a bar), never reaching before the start. */
+TEST_F (RecordingTest, PrerollIsSecondsOrBarsBeforeThePosition)
+{
+	struct Case {
+		float setting;
+		samplepos_t pos;
+		samplecnt_t preroll;
+	};
+	const Case cases[] = {
+		{ 1.0f, 200000, 48000 },
+		{ 0.f, 200000, 0 },
+		{ -1.f, 200000, 96000 },
+		{ -2.f, 200000, 192000 },
+		{ -2.f, 50000, 50000 },
+	};
+	const float was = Config->get_preroll_seconds ();
+	for (Case const& c : cases) {
+		Config->set_preroll_seconds (c.setting);
+		EXPECT_EQ (c.preroll, _session->preroll_samples (c.pos)) << c.setting << " at " << c.pos;
+	}
+	Config->set_preroll_seconds (was);
+}
+
 /* Take names are counted in their session: the first take of a session
  * opened after another is ".1" again, whatever the other one counted to. */
 TEST_F (RecordingTest, TakeNamesCountFromOneInEverySession)

@@ -628,6 +628,15 @@ public:
 	/* Records after a count-in: the transport rolls from a bar before the
 	 * playhead with the click on, and recording starts at the playhead. */
 	void request_count_in_record ();
+	/* Records with a pre-roll: the transport rolls from `preroll` samples
+	 * before `rec_in` (from 0 when that is nearer), playing as usual, and
+	 * recording starts at `rec_in`, so the take holds nothing of the
+	 * pre-roll. While rolling recording starts at once. */
+	void request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll);
+	/* The pre-roll before `pos` in samples: "preroll-seconds", or when that is
+	 * negative as many bars of the meter at `pos`; never more than `pos`
+	 * when counted in bars. */
+	samplecnt_t preroll_samples (samplepos_t pos) const;
 	/* the session range's end (stopping), or its start (rolling when asked) */
 	void goto_end ();
 	void goto_start (bool and_roll = false);

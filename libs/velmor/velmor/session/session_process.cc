@@ -549,12 +549,14 @@ Session::run_in_process_thread (std::function<void ()> f, int timeout_ms)
 
 namespace {
 
-/* A count-in under way: the session that counts in, where its recording is
- * to start, and whether its roll has begun. One session counts in at a time
- * (the program holds one). */
+/* A count-in or a pre-roll under way: the session whose recording waits for
+ * a position, that position, whether its roll has begun, and whether the
+ * click sounds until then (a count-in's does, a pre-roll plays the session
+ * as it is). One session waits at a time (the program holds one). */
 std::atomic<Session const*> counting_in { nullptr };
 std::atomic<samplepos_t> count_in_record_at { -1 };
 std::atomic<bool> count_in_rolling { false };
+std::atomic<bool> count_in_clicks { true };
 
 } // namespace
 
@@ -777,6 +779,7 @@ Session::request_count_in_record ()
 	const samplepos_t from = Temporal::superclock_to_samples (tm->superclock_at (from_q), _current_sample_rate);
 	count_in_record_at.store (here);
 	count_in_rolling.store (false);
+	count_in_clicks.store (true);
 	counting_in.store (this);
 	maybe_enable_record ();
 	if (record_status () == Disabled) {
@@ -785,6 +788,50 @@ Session::request_count_in_record ()
 	}
 	/* back to the playhead when the transport stops */
 	request_roll_at_and_return (from, here);
+}
+
+samplecnt_t
+Session::preroll_samples (samplepos_t pos) const
+{
+	const float preroll = Config ? Config->get_preroll_seconds () : 0.f;
+	pos = std::max<samplepos_t> (0, pos);
+	if (preroll >= 0.f) {
+		return (samplecnt_t) llrint (preroll * _current_sample_rate);
+	}
+	/* a negative pre-roll counts bars of the meter at the position */
+	Temporal::TempoMap::SharedPtr tm = Temporal::TempoMap::use ();
+	const Temporal::superclock_t sc = Temporal::samples_to_superclock (pos, _current_sample_rate);
+	const Temporal::Beats at = tm->quarters_at_superclock (sc);
+	const Temporal::Beats bar = tm->meter_at (sc).to_quarters (Temporal::BBT_Offset (1, 0, 0));
+	const Temporal::Beats back = Temporal::Beats::ticks ((int64_t) llrint (bar.to_ticks () * (double) -preroll));
+	if (back >= at) {
+		return pos;
+	}
+	const samplepos_t from = Temporal::superclock_to_samples (tm->superclock_at (at - back), _current_sample_rate);
+	return std::max<samplecnt_t> (0, pos - from);
+}
+
+void
+Session::request_preroll_record_trim (samplepos_t rec_in, samplecnt_t preroll)
+{
+	if (transport_rolling ()) {
+		/* already playing through: recording starts at once */
+		maybe_enable_record ();
+		return;
+	}
+	rec_in = std::max<samplepos_t> (0, rec_in);
+	const samplepos_t from = std::max<samplepos_t> (0, rec_in - std::max<samplecnt_t> (0, preroll));
+	count_in_record_at.store (rec_in);
+	count_in_rolling.store (false);
+	count_in_clicks.store (false);
+	counting_in.store (this);
+	maybe_enable_record ();
+	if (record_status () == Disabled) {
+		counting_in.store (nullptr);
+		return;
+	}
+	/* the pre-roll plays, and what it plays is not taken */
+	request_locate (from, false, MustRoll);
 }
 
 void
@@ -1223,7 +1270,7 @@ Session::process (pframes_t nframes)
 			_pending_state_signal = true;
 		}
 	}
-	/* a count-in: the click plays from a bar before, recording starts at the playhead */
+	/* a count-in (the click plays from a bar before) or a pre-roll: recording starts at its position */
 	_record_start_in_cycle = -1;
 	const bool count_in = counting_in.load (std::memory_order_acquire) == this;
 	if (count_in) {
@@ -1336,7 +1383,7 @@ Session::process (pframes_t nframes)
 		_capture_length.fetch_add (nframes, std::memory_order_relaxed);
 	}
 
-	if (rolling && Config && _click_io && ((Config->get_clicking () && (!Config->get_click_record_only () || actively_recording ())) || count_in)) {
+	if (rolling && Config && _click_io && ((Config->get_clicking () && (!Config->get_click_record_only () || actively_recording ())) || (count_in && count_in_clicks.load ()))) {
 		BufferSet& bufs = get_scratch_buffers (ChanCount (DataType::AUDIO, 1));
 		click_cycle (bufs, start, end, nframes);
 	} else if (_click_io) {
