@@ -775,6 +775,8 @@ Editor::color_handler ()
 		_section_box->set_fill_color (ui.color_mod ("selection", "selection rect"));
 		_section_box->set_outline_color (ui.color ("selection"));
 	}
+	/* the section tints and their markers take the new theme colours */
+	update_section_rects ();
 }
 
 double

@@ -79,6 +79,7 @@ public:
 	Type type () const { return _type; }
 	// the flag's own colour (RGBA), shown when neither selected nor entered
 	void set_color (uint32_t);
+	uint32_t color () const { return _color; }
 	void set_selected (bool);
 	bool selected () const { return _selected; }
 	// how far down the line reaches, in pixels
