@@ -1394,6 +1394,12 @@ public:
 	 * of a row takes ranges, the lower half objects */
 	bool get_smart_mode () const;
 	Editing::MouseMode effective_mouse_mode () const override;
+	/* the range tool, unless the tool in use already selects ranges */
+	void use_appropriate_mouse_mode_for_sections () override;
+	/* drops what the current tool neither shows nor acts on from the
+	 * selection (not while a session loads) */
+	void update_time_selection_display ();
+	void clear_regions_without_selected_notes ();
 	/* the join state from a y of the rows: 0 none, 1 object, 2 range */
 	void update_join_object_range_location (double trackview_y);
 	int join_object_range_state () const { return _join_object_range_state; }
@@ -1976,6 +1982,8 @@ private:
 	bool track_height_step_timeout ();
 	void forget_stepping_row ();
 	int _join_object_range_state = 0;
+	/* the tool most recently left (its action switched off) */
+	Editing::MouseMode _previous_mouse_mode = Editing::MouseObject;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;

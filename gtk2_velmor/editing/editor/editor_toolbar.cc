@@ -59,7 +59,8 @@ class ToolbarClip : public Gtk::EventBox
 public:
 	/* a group the strip can do without, the room it takes beside its
 	 * neighbours (spacing and padding), and its rank now (the lowest is
-	 * kept longest) */
+	 * kept longest; a negative rank keeps it out, as the tool in use has
+	 * no need of it) */
 	void add_optional (Gtk::Widget& w, int extra, std::function<int ()> rank)
 	{
 		_optional.push_back (Optional { &w, extra, rank });
@@ -123,7 +124,7 @@ private:
 		std::vector<bool> show (n, false);
 		int used = base;
 		for (size_t i : order) {
-			if (used + need[i] <= width) {
+			if (ranks[i] >= 0 && used + need[i] <= width) {
 				used += need[i];
 				show[i] = true;
 			}
@@ -345,12 +346,12 @@ Editor::build_toolbar ()
 	column->pack_start (*rule, false, false);
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
-	/* in a narrow window the zoom controls are kept longest, then "Adjust
-	 * Markers", then the note-drawing choices; while notes are drawn or
-	 * edited those come first */
+	/* the note-drawing choices show with the draw tool, "Adjust Markers"
+	 * with the grid tool, each kept before the zoom controls in a narrow
+	 * window */
 	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 1; });
-	clip->add_optional (*marker_box, 2, [] () { return 2; });
-	clip->add_optional (draw_box, 2, [this] () { return internal_editing () ? 0 : 3; });
+	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 0 : -1; });
+	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 0 : -1; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
