@@ -114,6 +114,7 @@ class PolMaxResult;
 class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
+class MidiTimeAxisView;
 class RouteTimeAxisView;
 class RouteUI;
 class Selectable;
@@ -1434,10 +1435,19 @@ public:
 	 * a slip drag of the clicked and selected regions (not of a locked region,
 	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
 	 * (none without a grid, nor at the region's own place), or null. */
+	/* moves (or copies) the region with the selected regions; nothing for
+	 * a region no longer in a playlist */
+	void add_region_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, bool copy);
 	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* hides the location of the marker item's "marker" (one undo step) */
+	void hide_marker (VelmorCanvas::Item*, GdkEvent*);
 	/* the clicked time range becomes a region of the clicked row, placed
 	 * where the range starts, and the press moves it at once */
 	void start_selection_grab (VelmorCanvas::Item*, GdkEvent*);
+	/* a press of the range tool moves the playhead there when edits are followed */
+	void follow_edits_locate (GdkEvent*);
+	/* the object tool's press on a controller lane of a MIDI track */
+	void midi_lane_press (VelmorCanvas::Item*, GdkEvent*, MidiTimeAxisView*);
 	/* a press on a region's cue marker drags it (a double click renames it) */
 	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
 	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);

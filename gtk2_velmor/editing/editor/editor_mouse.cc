@@ -32,6 +32,7 @@
 
 #include "app/shell/keyboard.h"
 #include "config/i18n.h"
+#include "config/ui_config.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/automation_draw_drag.h"
@@ -341,6 +342,10 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (_session->actively_recording ()) {
+		/* no mouse editing while recording */
+		return true;
+	}
 	_bar_click_type = NoItem;
 	_gain_line_pressed = type == GainLineItem;
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
@@ -354,6 +359,10 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, cp, (int) ev->button.button };
 		return true;
 	}
+	if (type != FadeInHandleItem && type != FadeOutHandleItem && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)
+	    && !Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
+		follow_edits_locate (ev);
+	}
 	if (ev->button.button == 1 || ev->button.button == 2) {
 		return button_press_handler_1 (item, ev, type, rv, tv, marker);
 	}
@@ -362,6 +371,28 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return false;
 	}
 	return button_press_dispatch (&ev->button);
+}
+
+void
+Editor::follow_edits_locate (GdkEvent* ev)
+{
+	/* the range tool edits where the playhead goes, when the user wants
+	 * edits followed (and the transport is not someone else's) */
+	if (_drags->active () || !_session || _session->transport_rolling () || !UIConfiguration::instance ().get_follow_edits ()
+	    || _session->config.get_external_sync ()) {
+		return;
+	}
+	{
+		double wx = 0, wy = 0;
+		window_event_sample (ev, &wx, &wy);
+		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+	}
+	if (effective_mouse_mode () != MouseRange) {
+		return;
+	}
+	timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual, false);
+	_session->request_locate (where.samples (), false, VELMOR::MustStop, VELMOR::TRS_UI);
 }
 
 bool
@@ -410,15 +441,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
-		/* the tertiary modifier sweeps a skip range */
-		_drags->set (new RangeMarkerBarDrag (*this, item,
-		                                     Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)
-		                                             ? RangeMarkerBarDrag::NewSkipRange
-		                                             : RangeMarkerBarDrag::NewRangeMarker),
-		             ev);
+		/* the tertiary modifier sweeps a skip range, the primary one a
+		 * range marker; a plain press moves the playhead */
+		if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewSkipRange), ev);
+		} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewRangeMarker), ev);
+		} else {
+			_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
+		}
 		return true;
 	case MarkerItem:
-		if (marker) {
+		if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::TertiaryModifier)) {
+			hide_marker (item, ev);
+		} else if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
@@ -516,6 +552,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MouseGrid:
 	case MouseDraw:
 	case MouseContent:
+		if (type == AutomationTrackItem && mode == MouseObject && ev->button.button == 1) {
+			AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (tv);
+			MidiTimeAxisView* mtv = lane ? dynamic_cast<MidiTimeAxisView*> (lane->get_parent ()) : 0;
+			if (lane && lane->automation_view () && mtv) {
+				midi_lane_press (item, ev, mtv);
+				return true;
+			}
+		}
 		if (rv) {
 			/* the press's part of the click rule; the release (a click
 			 * without a drag) does the rest */
@@ -622,8 +666,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				return true;
 			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
-				const bool copy = VelmorKeyboard::indicates_copy (state);
-				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
+				add_region_drag (rv->get_canvas_group (), ev, rv, VelmorKeyboard::indicates_copy (state));
 			}
 			return true;
 		}
@@ -646,6 +689,42 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 	}
 	return false;
+}
+
+void
+Editor::add_region_drag (VelmorCanvas::Item* item, GdkEvent* ev, RegionView* rv, bool copy)
+{
+	/* a view left from a playlist that has gone has nothing to move */
+	if (!rv || !rv->region ()->playlist ()) {
+		return;
+	}
+	_drags->set (new RegionMoveDrag (*this, item, rv, selected_in_layer_order (*selection), copy, rv->region ()->position ().time_domain ()), ev);
+}
+
+void
+Editor::midi_lane_press (VelmorCanvas::Item* item, GdkEvent* ev, MidiTimeAxisView* mtv)
+{
+	/* a press on a controller lane of a MIDI track: the last region that
+	 * ends before it now ends there, or a new region is drawn from it */
+	std::shared_ptr<VELMOR::Playlist> pl = mtv->playlist ();
+	if (!pl || !_session) {
+		return;
+	}
+	const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+	std::shared_ptr<VELMOR::Region> r = pl->region_list ().empty () ? std::shared_ptr<VELMOR::Region> () : pl->find_next_region (where, VELMOR::End, -1);
+	if (!r) {
+		_drags->set (new RegionCreateDrag (*this, item, mtv), ev);
+		return;
+	}
+	const timecnt_t len = r->position ().distance (where);
+	if (!len.is_positive ()) {
+		return;
+	}
+	begin_reversible_command (_("extend region"));
+	r->clear_changes ();
+	r->set_length (len);
+	_session->add_command (new ZELT::StatefulDiffCommand (r));
+	commit_reversible_command ();
 }
 
 void

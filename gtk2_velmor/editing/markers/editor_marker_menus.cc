@@ -9,11 +9,14 @@
 #include <gtkmm/menu.h>
 
 #include "zelt/memento_command.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/cues/trigger.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+
+#include "canvas/item.h"
 
 #include "config/i18n.h"
 #include "editing/drags/drag_manager.h"
@@ -442,6 +445,20 @@ Editor::marker_menu_hide ()
 	bool is_start;
 	if (Location* l = menu_marker_location (is_start)) {
 		locations_command (_("hide range"), [this, l] () { l->set_hidden (true, this); });
+	}
+}
+
+void
+Editor::hide_marker (VelmorCanvas::Item* item, GdkEvent*)
+{
+	VelmorMarker* m = item ? static_cast<VelmorMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		ZELT::fatal << _("programming error: marker canvas item has no marker object pointer!") << ZELT::endmsg;
+		return;
+	}
+	bool is_start;
+	if (Location* l = find_location_from_marker (m, is_start)) {
+		locations_command (_("hide marker"), [this, l] () { l->set_hidden (true, this); });
 	}
 }
 

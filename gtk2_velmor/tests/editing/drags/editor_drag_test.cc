@@ -2115,7 +2115,8 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	EXPECT_TRUE (ranges ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
 
-	drag (Duple (100, y), Duple (200, y));
+	/* (a plain press there carries the playhead; the primary modifier sweeps the range) */
+	drag (Duple (100, y), Duple (200, y), 1, Zedor2ezu::Keyboard::PrimaryModifier);
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
 	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());

@@ -1,0 +1,235 @@
+/* Presses and releases on the editor's canvas, on an imported stereo track
+ * of a session of the dummy backend: what recording refuses, the playhead
+ * that follows the range tool's presses, the range bar's plain and primary
+ * presses, hiding a marker by a click, and the clicks that raise, lower
+ * and edit a region. */
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/container.h"
+#include "canvas/item.h"
+
+#include "app/shell/keyboard.h"
+#include "config/ui_config.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+namespace {
+
+using editor_test::editor;
+using editor_test::wait_for;
+
+guint32 clock_ms = 0;
+
+class EditorMousePressTest : public editor_test::ImportedTrackTest
+{
+public:
+	static void SetUpTestSuite () { start ("mousepress", "Presses"); }
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
+		ASSERT_TRUE (editor_test::start_view (MouseObject));
+		UIConfiguration::instance ().set_follow_edits (false);
+		session ()->config.set_external_sync (false);
+		editor_test::remove_locations (*session (), [] (VELMOR::Location const& l) { return !l.is_session_range (); });
+	}
+
+	void TearDown () override
+	{
+		UIConfiguration::instance ().set_follow_edits (false);
+		session ()->config.set_external_sync (false);
+		editor ()->set_mouse_mode (MouseObject, true);
+	}
+
+	static VELMOR::Session* session () { return editor ()->session (); }
+
+	static void press (Duple const& w, guint button = 1, guint state = 0)
+	{
+		editor_test::canvas_button (GDK_BUTTON_PRESS, w, button, state, clock_ms, 400);
+	}
+	static void release (Duple const& w, guint button = 1, guint state = 0)
+	{
+		editor_test::canvas_button (GDK_BUTTON_RELEASE, w, button, state | (GDK_BUTTON1_MASK << (button - 1)), clock_ms, 10);
+	}
+	static void click (Duple const& w, guint button = 1, guint state = 0)
+	{
+		press (w, button, state);
+		release (w, button, state);
+	}
+	static void drag (Duple const& from, Duple const& to, guint state = 0)
+	{
+		press (from, 1, state);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), state, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, state, clock_ms);
+		release (to, 1, state);
+	}
+
+	/* the middle of the row's lane at a sample */
+	Duple on_row (samplepos_t s) const
+	{
+		return rtv->view ()->canvas_item ()->item_to_window (Duple (s / (double) editor ()->samples_per_pixel (), rtv->current_height () * 0.5));
+	}
+
+	static bool located_at (samplepos_t s)
+	{
+		return wait_for ([s] { return session ()->transport_sample () == s && !session ()->locate_pending (); }, 3000);
+	}
+
+	static void locate (samplepos_t s)
+	{
+		session ()->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (located_at (s));
+	}
+};
+
+} // namespace
+
+TEST_F (EditorMousePressTest, RangeToolPressesMoveThePlayheadOnlyWhenEditsAreFollowed)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	struct Case {
+		MouseMode mode;
+		bool follow;
+		bool external_sync;
+		bool moves;
+	} const table[] = {
+		{ MouseRange, true, false, true },
+		{ MouseRange, false, false, false },
+		/* another clock drives the transport */
+		{ MouseRange, true, true, false },
+		/* only the range tool */
+		{ MouseObject, true, false, false },
+	};
+	int n = 0;
+	for (Case const& c : table) {
+		SCOPED_TRACE (n++);
+		ASSERT_NO_FATAL_FAILURE (locate (0));
+		editor ()->set_mouse_mode (c.mode, true);
+		UIConfiguration::instance ().set_follow_edits (c.follow);
+		session ()->config.set_external_sync (c.external_sync);
+		/* over the region and over the empty lane */
+		for (samplepos_t at : { samplepos_t (sr), samplepos_t (sr * 2) }) {
+			const samplepos_t where = (at / spp) * spp;
+			click (on_row (where));
+			if (c.moves) {
+				EXPECT_TRUE (located_at (where)) << session ()->transport_sample ();
+			} else {
+				EXPECT_TRUE (editor_test::settle ());
+				EXPECT_EQ (0, session ()->transport_sample ());
+			}
+		}
+		session ()->config.set_external_sync (false);
+		editor ()->get_selection ().clear ();
+	}
+}
+
+TEST_F (EditorMousePressTest, RangeBarPlainPressMovesThePlayheadAndPrimarySweepsARange)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	auto ranges = [] () {
+		size_t n = 0;
+		for (VELMOR::Location* l : session ()->locations ()->list ()) {
+			n += l->is_range_marker ();
+		}
+		return n;
+	};
+	ASSERT_NO_FATAL_FAILURE (locate (0));
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* a plain drag over the bar carries the playhead and adds nothing */
+	drag (Duple (100, y), Duple (250, y));
+	EXPECT_TRUE (located_at (250 * spp)) << session ()->transport_sample ();
+	EXPECT_EQ (0u, ranges ());
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	/* with the primary modifier a range marker, one step */
+	ASSERT_NO_FATAL_FAILURE (locate (0));
+	drag (Duple (100, y), Duple (200, y), Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_EQ (1u, ranges ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (0, session ()->transport_sample ());
+}
+
+TEST_F (EditorMousePressTest, PrimaryTertiaryClickHidesAMarkerInOneStep)
+{
+	VELMOR::Location* l = new VELMOR::Location (*session (), timepos_t (sr), timepos_t (sr), "hide me", VELMOR::Location::IsMark);
+	session ()->locations ()->add (l);
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "hide me") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}));
+	const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* the primary modifier alone drags (a click moves nothing) */
+	click (at, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_FALSE (l->is_hidden ());
+
+	click (at, 1, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::TertiaryModifier);
+	EXPECT_TRUE (l->is_hidden ());
+	EXPECT_EQ (l->start ().samples (), sr);
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	editor ()->undo ();
+	/* (the undo may give the session a new location of that name) */
+	VELMOR::Location* back = nullptr;
+	for (VELMOR::Location* x : session ()->locations ()->list ()) {
+		if (x->name () == "hide me") {
+			back = x;
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_FALSE (back->is_hidden ());
+}
+
+TEST_F (EditorMousePressTest, NothingIsEditedByTheMouseWhileRecording)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () / 2));
+	const uint32_t depth = session ()->undo_depth ();
+
+	session ()->maybe_enable_record ();
+	session ()->request_roll (VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([this] { return session ()->actively_recording (); }));
+	drag (from, Duple (from.x + 100, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_EQ (sr / 2, a->position ().samples ());
+	EXPECT_TRUE (editor ()->get_selection ().regions.empty ());
+	session ()->disable_record (false);
+	session ()->request_stop (false, false, VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([this] { return !session ()->transport_rolling () && !session ()->actively_recording (); }));
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	/* stopped, the same drag moves it */
+	drag (from, Duple (from.x + 100, from.y));
+	EXPECT_NE (sr / 2, a->position ().samples ());
+}
