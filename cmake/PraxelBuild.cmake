@@ -68,6 +68,8 @@ if(PRAXEL_BUILD_TESTS)
     message(WARNING "Xvfb not found: the GUI tests cannot run (scripts/install-deps.sh installs it)")
   endif()
   add_executable(praxel_test_display ${CMAKE_CURRENT_LIST_DIR}/testing/private_display.cc)
+  # Xlib: it waits for a window manager a run asks for to take the screen
+  target_link_libraries(praxel_test_display PRIVATE X11)
   set_target_properties(praxel_test_display PROPERTIES
     OUTPUT_NAME praxel-test-display
     RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/testing)
@@ -87,7 +89,7 @@ set(PRAXEL_PIPEWIRE_JACK_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pipewire-0.3
 
 # praxel_add_gtest(<name> SOURCES <files...> [LIBS <targets...>] [GUI] [LABELS <labels...>]
 #                  [ENV <VAR=value...>] [TIMEOUT <seconds>] [SCREEN <W>x<H>]
-#                  [PIPEWIRE_JACK <gtest filter>])
+#                  [PIPEWIRE_JACK <gtest filter>] [OPENBOX <gtest filter>])
 # Builds a GoogleTest executable and registers each of its tests with CTest.
 # GUI tests run on a private X server each (praxel-test-display), for listing
 # the tests as much as for running them; TIMEOUT is then how long one test may
@@ -95,11 +97,15 @@ set(PRAXEL_PIPEWIRE_JACK_DIR /usr/lib/${CMAKE_LIBRARY_ARCHITECTURE}/pipewire-0.3
 # killed). The tests PIPEWIRE_JACK names are registered once more, run on
 # PipeWire's JACK library as `pw-jack` runs a program, as "<test>.PipeWire"
 # (PRAXEL_TEST_SOUND_SERVER=PipeWire tells them: libs/velmor/tests/sound_server.h).
+# The GUI tests OPENBOX names are registered once more as "<test>.Openbox", run
+# with the openbox window manager on their display as on a user's desktop
+# (PRAXEL_TEST_WINDOW_MANAGER, cmake/testing/private_display.cc); skipped where
+# openbox is not installed.
 function(praxel_add_gtest name)
   if(NOT PRAXEL_BUILD_TESTS)
     return()
   endif()
-  cmake_parse_arguments(T "GUI" "TIMEOUT;SCREEN;PIPEWIRE_JACK" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
+  cmake_parse_arguments(T "GUI" "TIMEOUT;SCREEN;PIPEWIRE_JACK;OPENBOX" "SOURCES;LIBS;LABELS;ENV" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock Threads::Threads)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
@@ -154,11 +160,21 @@ function(praxel_add_gtest name)
                  ENVIRONMENT_MODIFICATION LD_LIBRARY_PATH=path_list_prepend:${PRAXEL_PIPEWIRE_JACK_DIR})
     list(APPEND lists ${name}_PIPEWIRE_TESTS)
   endif()
+  if(T_OPENBOX AND T_GUI)
+    gtest_discover_tests(${name}
+      DISCOVERY_MODE PRE_TEST
+      DISCOVERY_TIMEOUT 60
+      TEST_FILTER ${T_OPENBOX}
+      TEST_SUFFIX .Openbox
+      TEST_LIST ${name}_OPENBOX_TESTS
+      PROPERTIES ${props} ENVIRONMENT PRAXEL_TEST_WINDOW_MANAGER=openbox SKIP_RETURN_CODE 77)
+    list(APPEND lists ${name}_OPENBOX_TESTS)
+  endif()
   if(labels)
     # gtest_discover_tests flattens its PROPERTIES, so a list of labels would
     # lose all but its first: they are set on the discovered tests afterwards,
     # from the lists the discoveries leave in ${name}_TESTS (and
-    # ${name}_PIPEWIRE_TESTS)
+    # ${name}_PIPEWIRE_TESTS, ${name}_OPENBOX_TESTS)
     set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
     file(WRITE ${labels_file} "")
     foreach(l IN LISTS lists)

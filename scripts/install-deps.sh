@@ -29,6 +29,9 @@ PACKAGES=(
   libgsf-1-dev
   # tests and benchmarks
   googletest libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth dbus-daemon libxtst-dev
+  # the window manager the desktop variants of the GUI journeys run under
+  # ("<journey>.Openbox"; skipped where it is missing)
+  openbox
   # outside tools that check our deliverables
   lilv-utils vamp-examples jalv liblo-tools sox sordi mediainfo libgsf-bin libolecf-utils
   # exported files read back: loudness, FLAC tags, libsndfile's view of a file

@@ -4,6 +4,8 @@
  *   display_probe open         exit 0 when the display opened, 2 when not
  *   display_probe hold <ms>    open, then stay that long
  *   display_probe size         open, then print the screen's size (<W>x<H>)
+ *   display_probe wm           open, then print "wm" when a window manager
+ *                              owns the screen (WM_S0), else "no wm"
  *   display_probe hang         open, then never end
  *   display_probe exit <n>     exit with status n (no display needed)
  *   display_probe crash        end by SIGSEGV */
@@ -36,6 +38,9 @@ main (int argc, char** argv)
 	fflush (stdout);
 	if (!strcmp (mode, "size")) {
 		printf ("%dx%d\n", DisplayWidth (dpy, DefaultScreen (dpy)), DisplayHeight (dpy, DefaultScreen (dpy)));
+		fflush (stdout);
+	} else if (!strcmp (mode, "wm")) {
+		printf ("%s\n", XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None ? "wm" : "no wm");
 		fflush (stdout);
 	} else if (!strcmp (mode, "hold")) {
 		usleep ((useconds_t) (argc > 2 ? atoi (argv[2]) : 0) * 1000);

@@ -5,9 +5,12 @@
 #include <dirent.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <cstring>
 #include <string>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <thread>
 #include <unistd.h>
 
@@ -16,11 +19,35 @@ namespace {
 /* of jackd2's 8, the rest left to programs of other makers */
 const int slots = 6;
 
+/* jackd2's server names are the machine's (its files are under /dev/shm,
+ * whatever the temporary folder): so are the slots, whatever TMPDIR a test
+ * program sets for its own files. A slot of a folder of its own named a
+ * server like another program's running one, and took its files away. */
 std::string
 folder ()
 {
-	const char* t = getenv ("TMPDIR");
-	return std::string (t && *t ? t : "/tmp") + "/praxel-jackd-slots";
+	return "/tmp/praxel-jackd-slots";
+}
+
+/* a server of the name answers on its socket */
+bool
+server_runs (std::string const& server)
+{
+	const std::string path = "/dev/shm/jack_" + server + "_" + std::to_string (getuid ()) + "_0";
+	struct sockaddr_un addr;
+	if (path.size () >= sizeof (addr.sun_path)) {
+		return false;
+	}
+	const int fd = socket (AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+	if (fd < 0) {
+		return false;
+	}
+	memset (&addr, 0, sizeof (addr));
+	addr.sun_family = AF_UNIX;
+	strcpy (addr.sun_path, path.c_str ());
+	const bool up = connect (fd, (struct sockaddr*) &addr, sizeof (addr)) == 0;
+	close (fd);
+	return up;
 }
 
 } // namespace
@@ -73,6 +100,10 @@ server_name (int slot)
 void
 clear_leftovers (std::string const& server)
 {
+	if (server_runs (server)) {
+		/* not left over: somebody's server of the name runs */
+		return;
+	}
 	const std::string dir = "/dev/shm";
 	/* jackd2 names its semaphores for the user running it */
 	const std::string sems = "jack_sem." + std::to_string (getuid ()) + "_" + server + "_";
@@ -94,6 +125,12 @@ give_back (int slot)
 	if (slot >= 0) {
 		close (slot);
 	}
+}
+
+std::string
+client_name (std::string const& base)
+{
+	return base + "-" + std::to_string (getpid ());
 }
 
 } // namespace jackd_slot

@@ -15,6 +15,13 @@
  * killed; the exit status is then 124. Both children die with this launcher
  * (PR_SET_PDEATHSIG), so a launcher killed by CTest leaves no server behind.
  *
+ * With PRAXEL_TEST_WINDOW_MANAGER naming a window manager in the environment
+ * (openbox, say), that manager runs on the server too, with no configuration
+ * of the user's own, and the program starts once it has taken the screen: the
+ * program's windows are framed, placed and closed as on a user's desktop. A
+ * manager that is not installed ends the run at once with status 77, which
+ * CTest counts as skipped where the test says so (SKIP_RETURN_CODE).
+ *
  * The launcher ends as the program did: with its exit status, or by the signal
  * that ended it. */
 
@@ -36,6 +43,8 @@
 #include <string>
 #include <vector>
 
+#include <X11/Xlib.h>
+
 namespace {
 
 const char* const self = "praxel-test-display";
@@ -45,6 +54,9 @@ const char* const self = "praxel-test-display";
 const int server_start_limit = 60;
 const int backtrace_limit = 30;
 const int term_grace_ms = 2000;
+
+/* what a run that wants a window manager not installed here ends with */
+const int skipped_status = 77;
 
 volatile sig_atomic_t forwarded_signal = 0;
 pid_t test_pid = -1;
@@ -146,6 +158,8 @@ remove_tree (std::string const& dir, std::string const& authority, std::string c
 {
 	unlink (authority.c_str ());
 	unlink (server_log.c_str ());
+	unlink ((dir + "/window-manager.log").c_str ());
+	rmdir ((dir + "/wm-config").c_str ());
 	rmdir (dir.c_str ());
 }
 
@@ -226,6 +240,57 @@ print_backtraces (pid_t pid)
 	}
 }
 
+/* The full path of @p program in PATH (or as given, with a slash), "" when
+ * there is none to run. */
+std::string
+find_program (std::string const& program)
+{
+	if (program.find ('/') != std::string::npos) {
+		return access (program.c_str (), X_OK) == 0 ? program : std::string ();
+	}
+	const char* path = getenv ("PATH");
+	std::string dirs = path && *path ? path : "/usr/local/bin:/usr/bin:/bin";
+	size_t start = 0;
+	while (start <= dirs.size ()) {
+		size_t end = dirs.find (':', start);
+		if (end == std::string::npos) {
+			end = dirs.size ();
+		}
+		const std::string dir = dirs.substr (start, end - start);
+		const std::string full = (dir.empty () ? std::string (".") : dir) + "/" + program;
+		if (access (full.c_str (), X_OK) == 0) {
+			return full;
+		}
+		start = end + 1;
+	}
+	return std::string ();
+}
+
+/* Waits until a window manager owns the screen (the ICCCM selection WM_S0
+ * every manager takes) or @p manager ended; true when one does. */
+bool
+wait_for_window_manager (pid_t manager, double until)
+{
+	Display* dpy = XOpenDisplay (nullptr);
+	if (!dpy) {
+		return false;
+	}
+	const Atom wm_s0 = XInternAtom (dpy, "WM_S0", False);
+	bool up = false;
+	while (!up && now () < until) {
+		up = XGetSelectionOwner (dpy, wm_s0) != None;
+		int status;
+		if (!up && waitpid (manager, &status, WNOHANG) == manager) {
+			break;
+		}
+		if (!up) {
+			usleep (10000);
+		}
+	}
+	XCloseDisplay (dpy);
+	return up;
+}
+
 int
 usage ()
 {
@@ -276,6 +341,21 @@ main (int argc, char** argv)
 	dir = dir_buf.data ();
 	const std::string authority = dir + "/Xauthority";
 	const std::string server_log = dir + "/Xvfb.log";
+	const std::string manager_log = dir + "/window-manager.log";
+
+	/* the window manager the run asks for, before any server starts */
+	const char* wanted_manager = getenv ("PRAXEL_TEST_WINDOW_MANAGER");
+	const std::string manager_name = wanted_manager ? wanted_manager : "";
+	std::string manager_program;
+	if (!manager_name.empty ()) {
+		manager_program = find_program (manager_name);
+		if (manager_program.empty ()) {
+			fprintf (stderr, "%s: %s is not installed: this run is to have it on its display, so it is skipped "
+			                 "(scripts/install-deps.sh installs it)\n", self, manager_name.c_str ());
+			rmdir (dir.c_str ());
+			return skipped_status;
+		}
+	}
 	if (!write_authority (authority)) {
 		fprintf (stderr, "%s: cannot write %s: %s\n", self, authority.c_str (), strerror (errno));
 		remove_tree (dir, authority, server_log);
@@ -364,6 +444,41 @@ main (int argc, char** argv)
 	setenv ("DISPLAY", (":" + display).c_str (), 1);
 	setenv ("XAUTHORITY", authority.c_str (), 1);
 
+	pid_t manager = -1;
+	if (!manager_program.empty ()) {
+		const std::string manager_config = dir + "/wm-config";
+		mkdir (manager_config.c_str (), 0700);
+		manager = fork ();
+		if (manager == 0) {
+			die_with_parent (parent, SIGTERM);
+			setpgid (0, 0);
+			int log = open (manager_log.c_str (), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+			int null = open ("/dev/null", O_RDONLY);
+			if (null >= 0) {
+				dup2 (null, 0);
+			}
+			if (log >= 0) {
+				dup2 (log, 1);
+				dup2 (log, 2);
+			}
+			/* the manager's defaults, not the configuration of whoever runs the tests */
+			setenv ("XDG_CONFIG_HOME", manager_config.c_str (), 1);
+			execl (manager_program.c_str (), manager_name.c_str (), (char*) nullptr);
+			fprintf (stderr, "cannot run %s: %s\n", manager_program.c_str (), strerror (errno));
+			_exit (127);
+		}
+		if (manager < 0 || !wait_for_window_manager (manager, now () + server_start_limit)) {
+			fprintf (stderr, "%s: the window manager %s did not take the screen; its output:\n", self, manager_name.c_str ());
+			if (manager > 0) {
+				stop_child (manager);
+			}
+			print_file (manager_log);
+			stop_child (server);
+			remove_tree (dir, authority, server_log);
+			return 1;
+		}
+	}
+
 	struct sigaction sa;
 	memset (&sa, 0, sizeof (sa));
 	sa.sa_handler = on_signal;
@@ -375,6 +490,9 @@ main (int argc, char** argv)
 	test_pid = fork ();
 	if (test_pid < 0) {
 		fprintf (stderr, "%s: fork: %s\n", self, strerror (errno));
+		if (manager > 0) {
+			stop_child (manager);
+		}
 		stop_child (server);
 		remove_tree (dir, authority, server_log);
 		return 1;
@@ -419,6 +537,9 @@ main (int argc, char** argv)
 	}
 	test_pid = -1;
 
+	if (manager > 0) {
+		stop_child (manager);
+	}
 	stop_child (server);
 	remove_tree (dir, authority, server_log);
 

@@ -303,6 +303,39 @@ TEST (PrivateDisplay, TheScreenHasTheSizeAskedFor)
 	}
 }
 
+/* A run that asks for a window manager has one on its display by the time
+ * the program starts, and none is left afterwards; one that asks for a
+ * manager not installed is skipped (77) before any server starts. */
+TEST (PrivateDisplay, AWindowManagerAskedForRunsOnTheDisplay)
+{
+	{
+		Child l (launch ({ "wm" }), { "PRAXEL_TEST_WINDOW_MANAGER=" });
+		l.line ();
+		EXPECT_EQ ("no wm", l.line ());
+		const int s = l.wait ();
+		EXPECT_TRUE (WIFEXITED (s) && WEXITSTATUS (s) == 0);
+	}
+	{
+		Child l (launch ({ "wm" }), { "PRAXEL_TEST_WINDOW_MANAGER=no-such-window-manager" });
+		const std::string err = Child::drain (l.err);
+		const int s = l.wait ();
+		ASSERT_TRUE (WIFEXITED (s));
+		EXPECT_EQ (77, WEXITSTATUS (s));
+		EXPECT_NE (std::string::npos, err.find ("no-such-window-manager is not installed")) << err;
+	}
+	if (access ("/usr/bin/openbox", X_OK) != 0) {
+		GTEST_SKIP () << "openbox is not installed";
+	}
+	Child l (launch ({ "wm" }), { "PRAXEL_TEST_WINDOW_MANAGER=openbox" });
+	std::string display;
+	pid_t probe = 0;
+	parse (l.line (), display, probe);
+	ASSERT_GT (probe, 0) << Child::drain (l.err);
+	EXPECT_EQ ("wm", l.line ());
+	const int s = l.wait ();
+	EXPECT_TRUE (WIFEXITED (s) && WEXITSTATUS (s) == 0);
+}
+
 /* A program that runs past its time is taken as hung: its threads are
  * shown (or why they cannot be), it is killed, and the launcher fails. */
 TEST (PrivateDisplay, AHungProgramIsStoppedAfterItsTime)

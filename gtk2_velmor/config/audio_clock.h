@@ -98,6 +98,9 @@ public:
 	void set_active_state (Zedor2ezu::ActiveState) override;
 	// the text's horizontal and vertical scale; redraws
 	void set_scale (double x, double y);
+	/* the scale the text is drawn at, across and down */
+	double x_scale () const { return _xscale; }
+	double y_scale () const { return _yscale; }
 	void set_corner_radius (double);
 	void dpi_reset ();
 	void set_editable (bool yn) { _editable = yn; }

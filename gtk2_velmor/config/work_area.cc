@@ -1,8 +1,11 @@
 #include <algorithm>
+#include <map>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include <gdk/gdkx.h>
+#include <glibmm/main.h>
 #include <gtkmm/window.h>
 
 #include "config/work_area.h"
@@ -18,7 +21,8 @@ announced_work_area (Glib::RefPtr<Gdk::Screen> const& screen)
 	GdkAtom type = 0;
 	gint format = 0, length = 0;
 	guchar* data = 0;
-	if (gdk_property_get (gdk_screen_get_root_window (screen->gobj ()), gdk_atom_intern_static_string ("_NET_WORKAREA"), gdk_atom_intern_static_string ("CARDINAL"), 0, 4, FALSE,
+	/* the length asked for is in bytes of the server's 32-bit items: four of them */
+	if (gdk_property_get (gdk_screen_get_root_window (screen->gobj ()), gdk_atom_intern_static_string ("_NET_WORKAREA"), gdk_atom_intern_static_string ("CARDINAL"), 0, 4 * 4, FALSE,
 	                      &type, &format, &length, &data)) {
 		/* 32-bit items come as longs */
 		if (format == 32 && length >= (gint) (4 * sizeof (long))) {
@@ -68,6 +72,73 @@ WorkArea::keep_inside (Gtk::Window& window, int width, int height)
 	}
 }
 
+namespace {
+
+/* the window's largest size: the work area less the frame a window manager
+ * put around it; its least, what its contents ask for, up to that (the
+ * toolkit would not let it be smaller than they ask) */
+void
+limit_size (Gtk::Window& w, std::shared_ptr<std::pair<Gdk::Geometry, bool>> const& last)
+{
+	Gdk::Rectangle const area = WorkArea::of (w);
+	int frame_w = 0, frame_h = 0;
+	if (Glib::RefPtr<Gdk::Window> win = w.get_window ()) {
+		Gdk::Rectangle frame;
+		win->get_frame_extents (frame);
+		frame_w = std::max (0, frame.get_width () - win->get_width ());
+		frame_h = std::max (0, frame.get_height () - win->get_height ());
+	}
+	Gtk::Requisition const req = w.get_child () ? w.get_child ()->size_request () : Gtk::Requisition ();
+	Gdk::Geometry g;
+	g.max_width = std::max (1, area.get_width () - frame_w);
+	g.max_height = std::max (1, area.get_height () - frame_h);
+	int const border = 2 * (int) w.get_border_width ();
+	g.min_width = std::max (1, std::min (req.width + border, g.max_width));
+	g.min_height = std::max (1, std::min (req.height + border, g.max_height));
+	/* the same hints again would ask for a new layout, and so on */
+	if (last->second && last->first.max_width == g.max_width && last->first.max_height == g.max_height && last->first.min_width == g.min_width &&
+	    last->first.min_height == g.min_height) {
+		return;
+	}
+	last->first = g;
+	last->second = true;
+	w.set_geometry_hints (w, g, Gdk::HINT_MIN_SIZE | Gdk::HINT_MAX_SIZE);
+}
+
+} // namespace
+
+void
+WorkArea::keep_within (Gtk::Window& window)
+{
+	Gtk::Window* w = &window;
+	auto last = std::make_shared<std::pair<Gdk::Geometry, bool>> (Gdk::Geometry (), false);
+	/* smaller than its contents ask for where the screen is smaller: they
+	 * get the room there is */
+	window.property_allow_shrink () = true;
+	limit_size (window, last);
+	/* the contents ask for more or less; once framed the frame's size is
+	 * known; on another monitor, another area: after the layout that found
+	 * it, not within */
+	auto pending = std::make_shared<sigc::connection> ();
+	auto again = [w, last, pending] () {
+		if (!pending->connected ()) {
+			*pending = Glib::signal_idle ().connect ([w, last] () {
+				limit_size (*w, last);
+				return false;
+			});
+		}
+	};
+	window.signal_size_request ().connect ([again] (Gtk::Requisition*) { again (); });
+	window.signal_map_event ().connect ([again] (GdkEventAny*) {
+		again ();
+		return false;
+	}, false);
+	window.signal_configure_event ().connect ([again] (GdkEventConfigure*) {
+		again ();
+		return false;
+	}, false);
+}
+
 void
 WorkArea::keep_whole_on_screen (Gtk::Window& window)
 {
@@ -91,24 +162,70 @@ WorkArea::keep_whole_on_screen (Gtk::Window& window)
 	}, true);
 }
 
+namespace {
+
+/* where the last window of each title was left in this run: a dialog made
+ * anew at each opening (the export dialog, say) opens where the one before
+ * it was */
+std::map<std::string, std::pair<int, int>>&
+places_left ()
+{
+	static std::map<std::string, std::pair<int, int>> places;
+	return places;
+}
+
+} // namespace
+
+namespace {
+
+char const placed_by_policy[] = "praxel-placed-by-policy";
+
+bool
+by_policy (Gtk::Window* w)
+{
+	return g_object_get_data (G_OBJECT (w->gobj ()), placed_by_policy) != nullptr;
+}
+
+} // namespace
+
+void
+WorkArea::place_by_policy (Gtk::Window& window)
+{
+	g_object_set_data (G_OBJECT (window.gobj ()), placed_by_policy, GINT_TO_POINTER (1));
+}
+
 void
 WorkArea::reopen_where_left (Gtk::Window& window)
 {
 	Gtk::Window* w = &window;
 	auto left = std::make_shared<std::pair<bool, std::pair<int, int>>> (false, std::make_pair (0, 0));
+	/* the first showing of a window whose title one was left with before:
+	 * once realized, before the toolkit asks for its place */
+	window.signal_realize ().connect ([w, left] () {
+		if (left->first || by_policy (w)) {
+			return;
+		}
+		auto const p = places_left ().find (w->get_title ());
+		if (p != places_left ().end ()) {
+			w->move (p->second.first, p->second.second);
+		}
+	});
 	/* where its frame is while it is on the screen (by the time the
 	 * toolkit tells of its unmapping, it is off the screen) */
 	window.signal_configure_event ().connect ([w, left] (GdkEventConfigure*) {
-		if (w->get_mapped ()) {
+		if (w->get_mapped () && !by_policy (w)) {
 			w->get_position (left->second.first, left->second.second);
 			left->first = true;
+			if (!w->get_title ().empty ()) {
+				places_left ()[w->get_title ()] = left->second;
+			}
 		}
 		return false;
 	}, false);
 	/* once unmapped (the toolkit has just forgotten where it was), the
 	 * position it asks for when it is shown again */
 	window.signal_unmap ().connect ([w, left] () {
-		if (left->first) {
+		if (left->first && !by_policy (w)) {
 			w->move (left->second.first, left->second.second);
 		}
 	});

@@ -33,9 +33,20 @@ void keep_inside (Gtk::Window&, int width, int height);
  * each new size */
 void keep_whole_on_screen (Gtk::Window&);
 
+/* keeps the window, frame and all, no larger than its monitor's work area,
+ * whatever its contents ask for (they get the room there is): the main
+ * window, whose pages grow with their strips and rows */
+void keep_within (Gtk::Window&);
+
 /* shows the window, each time it is shown again, where it was when it was
  * hidden: the toolkit would place it anew by its position policy (at the
- * pointer, say), somewhere else at each opening */
+ * pointer, say), somewhere else at each opening. A new window of the title
+ * of one left before in this run opens where that one was left. */
 void reopen_where_left (Gtk::Window&);
+
+/* undoes reopen_where_left for a window that comes up by its position
+ * policy at each showing: a progress window, which comes up where the user
+ * is working (at the pointer) and is not a place one works in */
+void place_by_policy (Gtk::Window&);
 
 } // namespace WorkArea

@@ -271,7 +271,7 @@ void
 TrackRecordAxis::parameter_changed (std::string const& key)
 {
 	if (key == "time-axis-name-ellipsize-mode") {
-		name_label.set_ellipsize (Pango::ELLIPSIZE_END);
+		set_name_ellipsize_mode ();
 	}
 	/* "editor-stereo-only-meters": the row shows every input channel */
 }
@@ -460,10 +460,14 @@ TrackRecordAxis::start_rename ()
 	_nameentry.grab_focus ();
 	_nameentry.add_modal_grab ();
 	_renaming = true;
+	_entry_connections.push_back (_nameentry.signal_activate ().connect ([this] () { end_rename (false); }));
 	_entry_connections.push_back (_nameentry.signal_key_press_event ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_key_press), false));
+	_entry_connections.push_back (_nameentry.signal_key_release_event ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_key_release), false));
+	/* under the modal grab, clicks anywhere in the program come here */
+	_entry_connections.push_back (_nameentry.signal_button_press_event ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_button_press), false));
+	_entry_connections.push_back (_nameentry.signal_focus_in_event ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_focus_in)));
 	_entry_connections.push_back (_nameentry.signal_focus_out_event ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_focus_out)));
 	_entry_connections.push_back (_nameentry.signal_populate_popup ().connect (sigc::mem_fun (*this, &TrackRecordAxis::nameentry_populate_popup)));
-	_entry_connections.push_back (_nameentry.signal_activate ().connect ([this] () { end_rename (false); }));
 	return true;
 }
 
@@ -494,20 +498,52 @@ TrackRecordAxis::end_rename (bool ignore_change)
 bool
 TrackRecordAxis::nameentry_key_press (GdkEventKey* ev)
 {
+	/* the entry does not act on these: their release ends the rename */
+	switch (ev->keyval) {
+	case GDK_Escape:
+	case GDK_Tab:
+	case GDK_ISO_Left_Tab:
+		return true;
+	default:
+		return false;
+	}
+}
+
+bool
+TrackRecordAxis::nameentry_key_release (GdkEventKey* ev)
+{
 	switch (ev->keyval) {
 	case GDK_Escape:
 		end_rename (true);
 		return true;
-	case GDK_Tab:
-	case GDK_ISO_Left_Tab: {
-		const bool next = !(ev->state & GDK_SHIFT_MASK) && ev->keyval == GDK_Tab;
+	case GDK_ISO_Left_Tab:
+	case GDK_Tab: {
+		const bool next = ev->keyval == GDK_Tab && !(ev->state & GDK_SHIFT_MASK);
 		end_rename (false);
-		EditNextName (this, next);
+		EditNextName (this, next); /* EMIT SIGNAL */
 		return true;
 	}
 	default:
 		return false;
 	}
+}
+
+bool
+TrackRecordAxis::nameentry_button_press (GdkEventButton* ev)
+{
+	/* a click outside the name applies what was typed; the entry's own
+	 * context menu keeps the rename going */
+	if (!Zedor2ezu::Keyboard::is_context_menu_event (ev) && !Zedor2ezu::event_inside_widget_window (_namebox, (GdkEvent*) ev)) {
+		end_rename (false);
+	}
+	return false;
+}
+
+bool
+TrackRecordAxis::nameentry_focus_in (GdkEventFocus*)
+{
+	_nameentry_ctx = false;
+	return false;
 }
 
 bool

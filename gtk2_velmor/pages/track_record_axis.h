@@ -111,6 +111,9 @@ private:
 	void reset_route_peak_display (VELMOR::Route*);
 	void reset_group_peak_display (VELMOR::RouteGroup*);
 	bool nameentry_key_press (GdkEventKey*);
+	bool nameentry_key_release (GdkEventKey*);
+	bool nameentry_button_press (GdkEventButton*);
+	bool nameentry_focus_in (GdkEventFocus*);
 	bool nameentry_focus_out (GdkEventFocus*);
 	void nameentry_populate_popup (Gtk::Menu*);
 

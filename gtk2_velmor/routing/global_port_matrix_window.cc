@@ -41,6 +41,6 @@ void
 GlobalPortMatrixWindow::on_show ()
 {
 	VelmorWindow::on_show ();
-	std::pair<uint32_t, uint32_t> const pm_max = _port_matrix.max_size ();
+	std::pair<uint32_t, uint32_t> const pm_max = _port_matrix.max_size_in (*this);
 	resize_window_to_proportion_of_monitor (this, pm_max.first, pm_max.second);
 }

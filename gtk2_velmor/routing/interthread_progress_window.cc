@@ -5,6 +5,8 @@
 
 #include "velmor/media/import_status.h"
 
+#include "config/work_area.h"
+
 InterthreadProgressWindow::InterthreadProgressWindow (VELMOR::InterThreadInfo* i, std::string const& title, std::string const& cancel_caption)
 	: VelmorDialog (title, true)
 	, _cancel (nullptr)
@@ -25,6 +27,8 @@ InterthreadProgressWindow::InterthreadProgressWindow (VELMOR::InterThreadInfo* i
 	_cancel->set_use_stock (false);
 	_cancel->set_label (cancel_caption);
 
+	/* at the pointer each time, where the job was started */
+	WorkArea::place_by_policy (*this);
 	set_default_size (200, 100);
 	show_all ();
 

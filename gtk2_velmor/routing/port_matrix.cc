@@ -582,8 +582,34 @@ PortMatrix::max_size () const
 	std::pair<uint32_t, uint32_t> m = _body->max_size ();
 	Gtk::Requisition const vs = const_cast<Gtk::VScrollbar&> (_vscroll).size_request ();
 	Gtk::Requisition const hs = const_cast<Gtk::HScrollbar&> (_hscroll).size_request ();
-	m.first += std::max (vs.width, const_cast<Gtk::VScrollbar&> (_vscroll).get_width ()) + const_cast<Gtk::VBox&> (_row_box).get_width () + 4;
-	m.second += std::max (hs.height, const_cast<Gtk::HScrollbar&> (_hscroll).get_height ()) + const_cast<Gtk::HBox&> (_column_box).get_height () + 4;
+	/* the table puts its spacing between all its columns and rows, and its
+	 * border around them: room the body does not get */
+	int across = 2 * (int) get_border_width ();
+	for (guint c = 0; c + 1 < property_n_columns (); ++c) {
+		across += (int) get_col_spacing (c);
+	}
+	int down = 2 * (int) get_border_width ();
+	for (guint r = 0; r + 1 < property_n_rows (); ++r) {
+		down += (int) get_row_spacing (r);
+	}
+	m.first += std::max (vs.width, const_cast<Gtk::VScrollbar&> (_vscroll).get_width ()) + const_cast<Gtk::VBox&> (_row_box).get_width () + across;
+	m.second += std::max (hs.height, const_cast<Gtk::HScrollbar&> (_hscroll).get_height ()) + const_cast<Gtk::HBox&> (_column_box).get_height () + down;
+	return m;
+}
+
+std::pair<uint32_t, uint32_t>
+PortMatrix::max_size_in (Gtk::Window const& w) const
+{
+	std::pair<uint32_t, uint32_t> m = max_size ();
+	Gtk::Allocation const outer = w.get_allocation ();
+	Gtk::Allocation const inner = get_allocation ();
+	if (w.get_realized () && get_realized () && outer.get_width () > inner.get_width () && outer.get_height () > inner.get_height ()) {
+		m.first += outer.get_width () - inner.get_width ();
+		m.second += outer.get_height () - inner.get_height ();
+	} else {
+		m.first += 2 * w.get_border_width ();
+		m.second += 2 * w.get_border_width ();
+	}
 	return m;
 }
 
@@ -834,8 +860,8 @@ PortMatrix::body_dimensions_changed ()
 
 	/* the window only grows, and is asked only when it must: a resize
 	 * allocates the body again, which lays out again */
-	std::pair<uint32_t, uint32_t> const m = max_size ();
 	if (_parent && _parent->get_realized ()) {
+		std::pair<uint32_t, uint32_t> const m = max_size_in (*_parent);
 		int cw, ch;
 		_parent->get_size (cw, ch);
 		int const w = std::max ((int) m.first, cw);

@@ -134,6 +134,9 @@ public:
 
 	// the size the grid wants with its scrollbars and labels
 	std::pair<uint32_t, uint32_t> max_size () const;
+	// that size in the window `w` holding the grid: with the room the
+	// window keeps around it (its border, or what lies between them)
+	std::pair<uint32_t, uint32_t> max_size_in (Gtk::Window const& w) const;
 	// whether channels of a type are shown (all are for a NIL type); the
 	// counts of a ChanCount of the grid's type, the second at least 1
 	bool should_show (VELMOR::DataType) const;

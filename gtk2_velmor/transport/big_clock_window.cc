@@ -1,9 +1,12 @@
+#include <algorithm>
+
 #include <gtkmm/box.h>
 
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/audio_clock.h"
+#include "config/work_area.h"
 #include "transport/big_clock_window.h"
 
 BigClockWindow::BigClockWindow (AudioClock& c)
@@ -15,9 +18,19 @@ BigClockWindow::BigClockWindow (AudioClock& c)
 	set_keep_above (true);
 	set_border_width (0);
 	add (_clock);
-	show_all ();
+	/* the clock, not the window: the window opens when it is asked for,
+	 * at its size */
+	_clock.show_all ();
 	_default_size = _clock.size_request ();
 	_clock.signal_size_allocate ().connect (sigc::mem_fun (*this, &BigClockWindow::clock_size_reallocated), true);
+	/* at its natural size the clock is as small as the transport bar's: the
+	 * window opens several times that, in the clock's proportions, and
+	 * within half the screen's work area */
+	if (_default_size.width > 0 && _default_size.height > 0) {
+		Gdk::Rectangle const area = WorkArea::of (*this);
+		double const k = std::max (1.0, std::min ({ 6.0, 0.5 * area.get_width () / _default_size.width, 0.5 * area.get_height () / _default_size.height }));
+		set_default_size ((int) (k * _default_size.width), (int) (k * _default_size.height));
+	}
 }
 
 void

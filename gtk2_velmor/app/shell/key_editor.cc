@@ -19,6 +19,7 @@
 
 #include "app/shell/key_editor.h"
 #include "config/natural_compare.h"
+#include "config/utils.h"
 #include "config/program.h"
 #include "app/ui/velmor_ui.h"
 
@@ -56,6 +57,9 @@ ends_with_menu (std::string const& s)
 KeyEditor::KeyEditor ()
 	: VelmorWindow (_("Keyboard Shortcuts"))
 	, unbind_button (_("Remove shortcut"))
+	, filter_entry (_("Search..."))
+	, _sort_column (0)
+	, _sort_type (Gtk::SORT_ASCENDING)
 {
 	notebook.signal_switch_page ().connect (sigc::mem_fun (*this, &KeyEditor::page_change));
 
@@ -63,8 +67,14 @@ KeyEditor::KeyEditor ()
 	vpacker.pack_start (notebook, true, true);
 
 	filter_entry.set_alignment (0.0);
-	filter_entry.set_tooltip_text (_("Search..."));
-	filter_entry.signal_changed ().connect (sigc::mem_fun (*this, &KeyEditor::search_string_updated));
+	/* a click on the icon empties the search (the bar's own doing) */
+	if (Glib::RefPtr<Gdk::Pixbuf> icon = VELMOR_UI_UTILS::get_icon ("search")) {
+		filter_entry.set_icon_from_pixbuf (icon, Gtk::ENTRY_ICON_PRIMARY);
+	} else {
+		filter_entry.set_icon_from_stock (Gtk::Stock::FIND, Gtk::ENTRY_ICON_PRIMARY);
+	}
+	filter_entry.set_icon_tooltip_text (_("Click to reset search string"), Gtk::ENTRY_ICON_PRIMARY);
+	filter_entry.signal_search_string_updated.connect (sigc::mem_fun (*this, &KeyEditor::search_string_updated));
 	vpacker.pack_start (filter_entry, false, false);
 
 	Gtk::Label* hint = Gtk::manage (new Gtk::Label (_("To remove a shortcut, select an action then press this: ")));
@@ -173,21 +183,23 @@ KeyEditor::page_change (GtkNotebookPage*, guint)
 }
 
 void
-KeyEditor::search_string_updated ()
+KeyEditor::search_string_updated (std::string const& s)
 {
-	set_search_text (filter_entry.get_text ());
+	_filter_string = lower (s);
+	if (Tab* t = current_tab ()) {
+		t->refilter ();
+	}
 }
 
 void
 KeyEditor::set_search_text (std::string const& s)
 {
-	_filter_string = lower (s);
-	if (filter_entry.get_text () != s) {
+	if (s.empty ()) {
+		filter_entry.reset ();
+	} else if (filter_entry.search_string () != s) {
 		filter_entry.set_text (s);
 	}
-	if (Tab* t = current_tab ()) {
-		t->refilter ();
-	}
+	search_string_updated (s);
 }
 
 void
@@ -257,8 +269,11 @@ KeyEditor::Tab::Tab (KeyEditor& ke, std::string const& str, Bindings* b)
 	filter = Gtk::TreeModelFilter::create (model);
 	filter->set_visible_func (sigc::mem_fun (*this, &Tab::visible_func));
 	sorted_filter = Gtk::TreeModelSort::create (filter);
-	sorted_filter->set_sort_func (columns.name, sigc::mem_fun (*this, &Tab::name_sorter));
-	sorted_filter->set_sort_column (columns.name, Gtk::SORT_ASCENDING);
+	/* names and keys both in natural order (F2 before F10) */
+	sorted_filter->set_sort_func (columns.name, sigc::bind (sigc::mem_fun (*this, &Tab::name_sorter), &columns.name));
+	sorted_filter->set_sort_func (columns.binding, sigc::bind (sigc::mem_fun (*this, &Tab::name_sorter), &columns.binding));
+	sorted_filter->set_sort_column (owner.sort_column (), owner.sort_type ());
+	sorted_filter->signal_sort_column_changed ().connect (sigc::mem_fun (*this, &Tab::sort_column_changed));
 
 	view.set_model (sorted_filter);
 	view.append_column (_("Action"), columns.name);
@@ -370,26 +385,40 @@ void
 KeyEditor::Tab::refilter ()
 {
 	filter->refilter ();
-	if (!owner._filter_string.empty ()) {
+	/* a lone group stays open, also when a search is cleared */
+	if (!owner._filter_string.empty () || model->children ().size () == 1) {
 		view.expand_all ();
 	}
 }
 
 int
-KeyEditor::Tab::name_sorter (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b)
+KeyEditor::Tab::name_sorter (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b, Gtk::TreeModelColumn<std::string> const* col)
 {
-	const std::string na = (*a)[columns.name];
-	const std::string nb = (*b)[columns.name];
+	const std::string na = (*a)[*col];
+	const std::string nb = (*b)[*col];
 	return natural_compare (na.c_str (), nb.c_str ());
+}
+
+void
+KeyEditor::Tab::sort_column_changed ()
+{
+	int col;
+	Gtk::SortType order;
+	if (sorted_filter->get_sort_column_id (col, order) && col >= 0) {
+		owner._sort_column = col;
+		owner._sort_type = order;
+	}
 }
 
 void
 KeyEditor::Tab::tab_mapped ()
 {
-	refilter ();
-	if (model->children ().size () == 1) {
-		view.expand_all ();
+	int col;
+	Gtk::SortType order;
+	if (!sorted_filter->get_sort_column_id (col, order) || col != owner._sort_column || order != owner._sort_type) {
+		sorted_filter->set_sort_column (owner._sort_column, owner._sort_type);
 	}
+	refilter ();
 }
 
 void

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/action.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/buttonbox.h>
@@ -18,6 +19,8 @@
 #include <gtkmm/treemodelsort.h>
 #include <gtkmm/treestore.h>
 #include <gtkmm/treeview.h>
+
+#include "widgets/containers.h"
 
 #include "config/velmor_window.h"
 
@@ -130,7 +133,9 @@ public:
 
 		void action_selected ();
 		bool visible_func (Gtk::TreeModel::const_iterator const&) const;
-		int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&);
+		int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&, Gtk::TreeModelColumn<std::string> const*);
+		// a header click: every tab sorts that way when it is next shown
+		void sort_column_changed ();
 		void tab_mapped ();
 		Gtk::TreeModel::iterator find_action_path (Gtk::TreeModel::Children const&, std::string const& path);
 		Gtk::TreeModel::iterator selected_model_row ();
@@ -144,6 +149,11 @@ public:
 	// current tab.
 	void set_search_text (std::string const&);
 	Gtk::Button& unbind_button_ref () { return unbind_button; }
+	VelmorWidgets::SearchBar& search_bar () { return filter_entry; }
+	// the model column every tab sorts by (0 the action's name, 1 its key) and
+	// the order, as the last header click in any tab left them
+	int sort_column () const { return _sort_column; }
+	Gtk::SortType sort_type () const { return _sort_type; }
 
 	/* Asked before replacing a colliding binding; true replaces. Replaceable
 	 * for tests. */
@@ -159,14 +169,16 @@ private:
 	Gtk::HBox reset_box;
 	Gtk::Button reset_button;
 	Gtk::Label reset_label;
-	Gtk::Entry filter_entry;
+	VelmorWidgets::SearchBar filter_entry;
 	std::string _filter_string;
 	Gtk::Button print_button;
 	Gtk::Label print_label;
 	std::vector<Tab*> tabs;
+	int _sort_column;
+	Gtk::SortType _sort_type;
 	sigc::connection refresh_connection;
 
 	void page_change (GtkNotebookPage*, guint);
-	void search_string_updated ();
+	void search_string_updated (std::string const&);
 	bool ask_replace (std::string const& bound_action_name);
 };

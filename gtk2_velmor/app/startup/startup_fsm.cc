@@ -577,6 +577,14 @@ StartupFSM::get_session_parameters_from_path (string const& path, string const& 
 				break;
 			}
 		}
+		/* a set-up script of that name, as the session dialog offers them */
+		for (auto const& sc : SessionDialog::factory_templates ()) {
+			if (sc->name == template_name) {
+				session_template = "urn:velmor:" + sc->path;
+				found = true;
+				break;
+			}
+		}
 		if (!found) {
 			/* a template folder of that name in the user's template folder; a name
 			 * that would leave that folder is not taken */

@@ -557,6 +557,10 @@ public:
 	void toggle_send_midi_clock ();
 	void toggle_latency_switch ();
 	void toggle_praxel_lookahead ();
+	/* external sync is offered while the engine's transport can be followed */
+	void synchronize_sync_source_and_video_pullup ();
+	/* both main clocks to the audible position (0 without a session) */
+	void reset_main_clocks ();
 
 	/* ---- transport area and messages */
 	void display_message (const char* prefix, gint prefix_len,

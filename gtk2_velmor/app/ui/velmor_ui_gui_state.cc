@@ -10,6 +10,7 @@
 #include "config/window_manager.h"
 
 #include "dialogs/engine/engine_dialog.h"
+#include "editing/locations/location_ui_window.h"
 #include "app/shell/keyboard.h"
 #include "config/program.h"
 #include "app/shell/shell_pages.h"
@@ -99,12 +100,23 @@ VELMOR_UI::save_velmor_state ()
 
 	UIConfiguration::instance ().save_state ();
 
+	/* the locations window's clock mode, found again with the session */
+	XMLNode* locations = nullptr;
+	if (WM::ProxyBase* lp = proxy ("locations")) {
+		if (LocationUIWindow* lw = dynamic_cast<LocationUIWindow*> (lp->get (false))) {
+			locations = lw->location_list ().get_state ();
+		}
+	}
+
 	if (_session) {
 		_session->add_instant_xml (main, true);
 		for (XMLNode* n : page_states) {
 			_session->add_instant_xml (*n, true);
 		}
 		_session->add_instant_xml (*clock_modes, true);
+		if (locations) {
+			_session->add_instant_xml (*locations, true);
+		}
 	}
 
 	if (VELMOR::Config) {
@@ -113,7 +125,11 @@ VELMOR_UI::save_velmor_state ()
 			VELMOR::Config->add_instant_xml (*n);
 		}
 		VELMOR::Config->add_instant_xml (*clock_modes);
+		if (locations) {
+			VELMOR::Config->add_instant_xml (*locations);
+		}
 	}
+	delete locations;
 
 	/* the virtual keyboard's settings, with its window's */
 	if (WM::ProxyBase* vk = proxy ("virtual-keyboard")) {

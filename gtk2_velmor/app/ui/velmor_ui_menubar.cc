@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include <glibmm/main.h>
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
@@ -132,8 +134,15 @@ VELMOR_UI::build_menu_bar ()
 	/* the indicators never widen the window: their area asks for no width
 	 * of its own, and an indicator that does not fit in what the menus
 	 * leave (packed from the right, so the leftmost go first) is not drawn
-	 * rather than drawn cut off */
-	ev->signal_size_request ().connect ([] (Gtk::Requisition* r) { r->width = 0; }, true);
+	 * rather than drawn cut off. Nor do they make the row taller than the
+	 * menus: the DSP load's monospace face can have a taller line than the
+	 * menus' font, and every pixel of the row is taken from the pages. */
+	ev->signal_size_request ().connect ([this] (Gtk::Requisition* r) {
+		r->width = 0;
+		if (menu_bar && menu_bar->get_visible ()) {
+			r->height = std::min (r->height, menu_bar->size_request ().height);
+		}
+	}, true);
 	ev->signal_size_allocate ().connect ([hbox] (Gtk::Allocation&) {
 		for (Gtk::Widget* w : hbox->get_children ()) {
 			w->set_child_visible (w->get_allocation ().get_x () >= 0);

@@ -1,4 +1,7 @@
+#include <cassert>
+
 #include <gtk/gtk.h>
+#include <glibmm/main.h>
 #include <gtkmm/toggleaction.h>
 
 #include "velmor/process/latent.h"
@@ -6,6 +9,8 @@
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
+#include "velmor/transport/transport_master.h"
+#include "velmor/transport/transport_master_manager.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/cairo_theme.h"
@@ -21,6 +26,8 @@
 #include "config/program.h"
 #include "app/support/screensaver.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
+#include "video/video_timeline_editor.h"
 
 using namespace std;
 using namespace ActionManager;
@@ -39,6 +46,22 @@ set_sensitive_by_name (const char* group, const char* name, bool yn)
 	if (Glib::RefPtr<Gtk::Action> act = get_action (group, name, false)) {
 		act->set_sensitive (yn);
 	}
+}
+
+/* set while the external-sync switch is put back after a refusal */
+bool restoring_external_sync = false;
+
+/* whether the session follows the engine's own transport (the master of
+ * kind 0); before the masters exist, the configured sync source says */
+bool
+engine_is_sync_source ()
+{
+	if (VELMOR::TransportMasterManager::exists ()) {
+		if (std::shared_ptr<VELMOR::TransportMaster> tm = VELMOR::TransportMasterManager::instance ().current ()) {
+			return tm->type () == VELMOR::Engine;
+		}
+	}
+	return VELMOR::Config && VELMOR::Config->get_sync_source () == VELMOR::Engine;
 }
 
 } // namespace
@@ -64,12 +87,28 @@ SESSION_TOGGLE (auto_return_action_toggled, "ToggleAutoReturn", auto_return)
 void
 VELMOR_UI::toggle_external_sync ()
 {
-	if (!_session) {
+	if (!_session || restoring_external_sync) {
 		return;
 	}
-	if (_session->config.get_video_pullup () != 0.0f && VELMOR::Config && VELMOR::Config->get_sync_source () == VELMOR::Engine) {
-		VelmorMessageDialog msg (_("It is not possible to use JACK as the sync source\n when the pull up/down setting is non-zero."));
+	const char* refusal = nullptr;
+	if (_session->config.get_video_pullup () != 0.0f && engine_is_sync_source ()) {
+		refusal = _("It is not possible to use JACK as the sync source\n when the pull up/down setting is non-zero.");
+	} else if (_session->default_play_speed () != 1.0 && engine_is_sync_source ()) {
+		refusal = _("It is not possible to use JACK as the sync source\n when the vari-speed is enabled.");
+	}
+	if (refusal) {
+		VelmorMessageDialog msg (refusal);
 		msg.run ();
+		/* the switch shows what the session does again, once this
+		 * activation is over (another one now would run this again) */
+		Glib::signal_idle ().connect_once ([this] () {
+			Glib::RefPtr<Gtk::ToggleAction> tact = toggle ("Transport", "ToggleExternalSync");
+			if (_session && tact) {
+				restoring_external_sync = true;
+				tact->set_active (_session->config.get_external_sync ());
+				restoring_external_sync = false;
+			}
+		});
 		return;
 	}
 	VELMOR::SessionConfiguration* c = &_session->config;
@@ -212,11 +251,7 @@ VELMOR_UI::parameter_changed (std::string p)
 			set_sensitive_by_name ("Transport", "ToggleFollowEdits", true);
 		}
 	} else if (p == "sync-source") {
-		if (Glib::RefPtr<Gtk::Action> act = get_action ("Transport", "ToggleExternalSync", false)) {
-			if (s) {
-				act->set_sensitive (s->config.get_video_pullup () == 0.0f || (VELMOR::Config && VELMOR::Config->get_sync_source () != VELMOR::Engine));
-			}
-		}
+		synchronize_sync_source_and_video_pullup ();
 		set_fps_timeout_connection ();
 	} else if (p == "follow-edits") {
 		map_some_state ("Transport", "ToggleFollowEdits", &UIConfiguration::get_follow_edits);
@@ -329,13 +364,35 @@ VELMOR_UI::session_parameter_changed (std::string p)
 		set_fps_timeout_connection ();
 	} else if (p == "video-pullup") {
 		set_fps_timeout_connection ();
-		if (!_session) {
-			return;
+		synchronize_sync_source_and_video_pullup ();
+		reset_main_clocks ();
+		/* the video frames follow the pulled timecode */
+		if (VideoTimelineEditor* vte = dynamic_cast<VideoTimelineEditor*> (editor)) {
+			vte->queue_visual_videotimeline_update ();
 		}
-		for (MainClock* c : { primary_clock, secondary_clock }) {
-			if (c) {
-				c->set (Temporal::timepos_t (_session->audible_sample ()), true, false);
-			}
+	}
+}
+
+void
+VELMOR_UI::synchronize_sync_source_and_video_pullup ()
+{
+	Glib::RefPtr<Gtk::Action> act = get_action ("Transport", "ToggleExternalSync", false);
+	if (!act || !_session) {
+		return;
+	}
+	/* the engine's own transport cannot be followed with a pull-up set */
+	act->set_sensitive (_session->config.get_video_pullup () == 0.0f || !engine_is_sync_source ());
+}
+
+void
+VELMOR_UI::reset_main_clocks ()
+{
+	/* the clocks are widgets: only the GUI thread sets them */
+	assert (caller_is_ui_thread ());
+	const Temporal::timepos_t pos (_session ? _session->audible_sample () : VELMOR::samplepos_t (0));
+	for (MainClock* c : { primary_clock, secondary_clock }) {
+		if (c) {
+			c->set (pos, true, false);
 		}
 	}
 }

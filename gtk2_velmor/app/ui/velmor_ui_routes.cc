@@ -32,7 +32,9 @@
 
 #include "dialogs/routes/add_route_dialog.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
+#include "editing/context/region_selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/regions/audio_region_view.h"
 
 #include "config/ui_config.h"
 #include "config/utils.h"
@@ -478,10 +480,26 @@ VELMOR_UI::cleanup_peakfiles ()
 	if (!_session || !_session->can_cleanup_peakfiles ()) {
 		return;
 	}
-	/* the editor shows no waveforms of its own: nothing to take down and
-	 * put back around the rebuild */
+	/* the waves read the peak files while they draw: they come down before
+	 * the files go, and come back waiting for the rebuilt peaks */
+	std::vector<AudioRegionView*> views;
+	if (editor) {
+		RegionSelection rs;
+		editor->get_regions_after (rs, Temporal::timepos_t (VELMOR::samplepos_t (0)), TrackViewList ());
+		for (RegionView* rv : rs.by_layer ()) {
+			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+				views.push_back (arv);
+			}
+		}
+	}
+	for (AudioRegionView* arv : views) {
+		arv->delete_waves ();
+	}
 	_session->cleanup_peakfiles ();
 	VelmorWaveView::WaveView::clear_cache ();
+	for (AudioRegionView* arv : views) {
+		arv->create_waves ();
+	}
 }
 
 void

@@ -29,6 +29,7 @@
 #include "widgets/misc_widgets.h"
 
 #include "config/ui_config.h"
+#include "config/work_area.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
 #include "config/velmor_message_dialog.h"
@@ -487,6 +488,10 @@ VELMOR_UI::setup_windows ()
 	apply_window_settings (true);
 
 	setup_toplevel_window (main_window, "", this);
+	/* however tall or wide its pages' strips and rows ask to be, the window
+	 * stays within the screen's work area, and whole on it */
+	WorkArea::keep_within (main_window);
+	WorkArea::keep_whole_on_screen (main_window);
 
 	main_window.show_all ();
 	tab_notebook.set_show_tabs (false);

@@ -121,11 +121,20 @@ GTK_ALIASES = {
 METER_DARK = [0x00aa00ff, 0x00ff00ff, 0x00ff00ff, 0xffff00ff, 0xffff00ff, 0xff8800ff, 0xff8800ff, 0xff0000ff, 0xff0000ff, 0xff0000ff]
 
 
+# the transport's loop and punch ranges lie over the whole height of the rows:
+# the loop in the range colour, faded by its modifier, the punch in a faint red
+# of its own; the time-signature bar is a bar like the others
+OWN_ALIASES = {'transport loop rect': 'marker:range', 'meter bar': 'theme:bg1'}
+OWN_COLORS = {'transport punch rect': ('alert:red', 0x30)}
+OWN_MODIFIERS = {'loop rectangle': '= alpha:0.15'}
+
 # the note rows of a MIDI lane lie faintly over the lane's own colour
 PIANO_ROLL_MODIFIERS = {'piano roll black': '= alpha:0.35', 'piano roll offkey': '= alpha:0.6', 'piano roll white': '= alpha:0.08'}
 
 
 def modifier_for(name):
+    if name in OWN_MODIFIERS:
+        return OWN_MODIFIERS[name]
     if name in PIANO_ROLL_MODIFIERS:
         return PIANO_ROLL_MODIFIERS[name]
     if name.endswith('alpha') or 'alpha' in name:
@@ -156,6 +165,13 @@ def main():
                 continue
             if n == 'meter color BBC':
                 colors[n] = 0xd8d820ff
+                continue
+            if n in OWN_ALIASES:
+                aliases[n] = OWN_ALIASES[n]
+                continue
+            if n in OWN_COLORS:
+                base, alpha = OWN_COLORS[n]
+                colors[n] = (pal[base] & 0xffffff00) | alpha
                 continue
             section = section_alias(n)
             if section:

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <ctime>
 #include <iostream>
 
@@ -32,6 +33,7 @@ extern "C" {
 #include "velmor/session/filename_extensions.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/session/recent_sessions.h"
 #include "velmor/session/session.h"
 #include "velmor/config/session_configuration.h"
@@ -638,6 +640,20 @@ SessionDialog::setup_new_session_page ()
 	new_session_page.show_all ();
 }
 
+VELMOR::LuaScriptList
+SessionDialog::factory_templates ()
+{
+	VELMOR::LuaScripting& index = VELMOR::LuaScripting::instance ();
+	VELMOR::LuaScriptList l = index.scripts (VELMOR::LuaScriptInfo::SessionInit);
+	for (auto const& s : index.scripts (VELMOR::LuaScriptInfo::EditorAction)) {
+		if (s->subtype & VELMOR::LuaScriptInfo::SessionSetup) {
+			l.push_back (s);
+		}
+	}
+	std::sort (l.begin (), l.end (), VELMOR::LuaScripting::Sorter ());
+	return l;
+}
+
 void
 SessionDialog::populate_session_templates ()
 {
@@ -645,7 +661,15 @@ SessionDialog::populate_session_templates ()
 	find_session_templates (templates, true);
 	template_model->clear ();
 
-	/* factory templates come from the script registry; none is registered yet */
+	for (auto const& s : factory_templates ()) {
+		Gtk::TreeModel::Row row = *template_model->append ();
+		row[session_template_columns.name] = s->name;
+		row[session_template_columns.path] = "urn:velmor:" + s->path;
+		row[session_template_columns.description] = s->description;
+		row[session_template_columns.modified_with_short] = string_compose ("{%1}", _("Factory Template"));
+		row[session_template_columns.modified_with_long] = string_compose ("{%1}", _("Factory Template"));
+		row[session_template_columns.removable] = false;
+	}
 
 	for (auto const& t : templates) {
 		Gtk::TreeModel::Row row = *template_model->append ();

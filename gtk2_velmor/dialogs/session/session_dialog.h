@@ -27,6 +27,8 @@
 
 #include "temporal/timeline.h"
 
+#include "velmor/scripting/lua_script_info.h"
+
 #include "widgets/velmor_button.h"
 
 #include "config/velmor_dialog.h"
@@ -71,6 +73,9 @@ public:
 	// runs a template script's description in a locked-down interpreter and
 	// gives its master bus channel count; -1 when it has none or fails
 	static int meta_master_bus_profile (std::string script_path);
+	// the scripts a new session can start from: the session set-up scripts, then
+	// the action scripts that also set up a session, in the order they are offered
+	static VELMOR::LuaScriptList factory_templates ();
 
 	/* for tests and the page handlers */
 	Gtk::Notebook& notebook () { return tab_notebook; }

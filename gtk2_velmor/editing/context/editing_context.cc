@@ -28,6 +28,7 @@
 #include "config/actions.h"
 #include "app/shell/keyboard.h"
 #include "config/i18n.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/context/mouse_cursors.h"
 
@@ -222,6 +223,9 @@ EditingContext::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
 	disable_automation_bindings ();
+	/* it shows a region of the session that was */
+	delete _pianoroll_window;
+	_pianoroll_window = nullptr;
 }
 
 MouseCursors&
@@ -437,36 +441,32 @@ EditingContext::cycle_snap_mode ()
 	}
 }
 
-/* the grid choices that stepping walks through, finest last */
-static const GridType grid_steps[] = {
-	GridTypeBar, GridTypeBeat, GridTypeBeatDiv2, GridTypeBeatDiv4, GridTypeBeatDiv8, GridTypeBeatDiv16, GridTypeBeatDiv32
-};
+/* Stepping walks the straight divisions, with no grid between the finest
+ * and a bar; from the other grids (tuplets, timecode, clock time, CD
+ * frames) it does not step at all. */
 
 void
 EditingContext::next_grid_choice ()
 {
-	const GridType g = grid_type ();
-	for (size_t i = 0; i + 1 < sizeof (grid_steps) / sizeof (grid_steps[0]); ++i) {
-		if (grid_steps[i] == g) {
-			set_grid_type (grid_steps[i + 1]);
-			return;
-		}
+	const GridType g = first_active (grid_actions, GridTypeNone);
+	if (g == GridTypeNone) {
+		set_grid_type (GridTypeBar);
+	} else if (g >= GridTypeBar && g <= GridTypeBeatDiv16) {
+		set_grid_type ((GridType) (g + 1));
+	} else if (g == GridTypeBeatDiv32) {
+		set_grid_type (GridTypeNone);
 	}
-	set_grid_type (grid_steps[0]);
 }
 
 void
 EditingContext::prev_grid_choice ()
 {
-	const GridType g = grid_type ();
-	const size_t n = sizeof (grid_steps) / sizeof (grid_steps[0]);
-	for (size_t i = 1; i < n; ++i) {
-		if (grid_steps[i] == g) {
-			set_grid_type (grid_steps[i - 1]);
-			return;
-		}
+	const GridType g = first_active (grid_actions, GridTypeNone);
+	if (g == GridTypeNone) {
+		set_grid_type (GridTypeBeatDiv32);
+	} else if (g >= GridTypeBar && g <= GridTypeBeatDiv32) {
+		set_grid_type ((GridType) (g - 1));
 	}
-	set_grid_type (grid_steps[n - 1]);
 }
 
 TimeDomain
@@ -1075,9 +1075,16 @@ EditingContext::snap_mode_chosen (SnapMode mode)
 bool
 EditingContext::snap_mode_button_clicked (GdkEventButton* ev)
 {
+	/* two quick clicks come as two presses and a double press: only the
+	 * presses are clicks, or the second one turned snapping back on */
+	if (ev->type != GDK_BUTTON_PRESS) {
+		return true;
+	}
 	if (ev->button == 3) {
-		/* the snap preferences live in the preferences window */
-		ActionManager::do_action ("Common", "menu-show-preferences");
+		/* the snap preferences' own page */
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->show_preferences_at (_("Editor/Snap"));
+		}
 		return true;
 	}
 	cycle_snap_mode ();
@@ -1433,11 +1440,9 @@ EditingContext::mouse_sample (samplepos_t& where, bool& in_track_canvas) const
 		return false;
 	}
 	in_track_canvas = true;
-	GdkEvent event;
-	event.type = GDK_BUTTON_RELEASE;
-	event.button.x = x;
-	event.button.y = y;
-	where = window_event_sample (&event, 0, 0);
+	/* the time under the pointer is where the timeline is scrolled to,
+	 * over the rulers as over the rows */
+	where = (samplepos_t) ((x + drag_scroll_offset ().x - _timeline_origin) * _samples_per_pixel);
 	return true;
 }
 
@@ -1998,17 +2003,22 @@ EditingContext::update_undo_redo_actions (ZELT::UndoHistory const& history)
 void
 EditingContext::set_action_defaults ()
 {
-	/* each map entry is checked: the defaults may be asked for before a
-	 * registration filled the maps */
+	/* Each default is set by going through the other state first, so that
+	 * its handler runs (and the widgets follow) even where the action was
+	 * already in that state. Each map entry is checked: the defaults may
+	 * be asked for before a registration filled the maps. */
 	if (follow_playhead_action) {
+		follow_playhead_action->set_active (false);
 		follow_playhead_action->set_active (true);
 	}
 	if (stationary_playhead_action) {
+		stationary_playhead_action->set_active (true);
 		stationary_playhead_action->set_active (false);
 	}
 	auto activate = [] (auto& m, auto key) {
 		auto i = m.find (key);
 		if (i != m.end () && i->second) {
+			i->second->set_active (false);
 			i->second->set_active (true);
 		}
 	};

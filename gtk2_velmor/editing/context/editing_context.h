@@ -476,6 +476,8 @@ public:
 	 * typed in a dialog, for it alone or for the selected points of its line */
 	void edit_control_point (VelmorCanvas::Item*);
 	void remove_control_point (VelmorCanvas::Item*);
+	/* the selected points back at their parameters' defaults, as one step */
+	void reset_point_selection ();
 	virtual bool can_remove_control_point (VelmorCanvas::Item*) { return true; }
 	/* the note tools: "sound-midi-notes" switched, the note mode
 	 * switched, the visible MIDI channel chosen (0 to 15) */
@@ -671,6 +673,16 @@ public:
 	virtual VelmorCanvas::Duple drag_scroll_offset () const { return VelmorCanvas::Duple (horizontal_adjustment.get_value (), vertical_adjustment.get_value ()); }
 	/* while set, the playhead follows the drag, not the transport */
 	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
+
+	/* An editing context that scrolls by itself while something is dragged
+	 * to or past its canvas's edges (the editor) says so here; the others
+	 * leave it to their drag manager. The drags report where the pointer
+	 * is (in the coordinates of `w`) before each request. */
+	virtual bool has_own_autoscroll () const { return false; }
+	virtual void note_autoscroll_pointer (Gtk::Widget& w, double x, double y, guint state) { (void) w, (void) x, (void) y, (void) state; }
+	virtual void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) { (void) allow_horiz, (void) allow_vert, (void) from_headers; }
+	virtual void stop_canvas_autoscroll () {}
+	virtual bool autoscroll_active () const { return false; }
 
 	/* the rows that an editor shows (none in the clip editors) */
 	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }

@@ -1,7 +1,7 @@
 /* What every timeline editor shares besides time and zoom: the mouse-button
  * bindings ("editor-mouse"), the commands on automation points and lines
  * (select the two points around a click on a line, type a point's value,
- * remove a point) and the note tools' buttons (sounding selected notes, the
+ * remove a point, put the selected points back at their defaults) and the note tools' buttons (sounding selected notes, the
  * note mode, the visible MIDI channel). */
 
 #include <algorithm>
@@ -174,6 +174,67 @@ EditingContext::remove_control_point (VelmorCanvas::Item* item)
 	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
 	if (p && p->line ()) {
 		p->line ()->remove_point (*p);
+	}
+}
+
+void
+EditingContext::reset_point_selection ()
+{
+	/* The points and their lists are taken first: a list's change redraws
+	 * its line, which may make its points (and the selection) anew. */
+	struct Reset {
+		AutomationLine* line;
+		std::shared_ptr<VELMOR::AutomationList> list;
+		std::vector<Noktal::ControlEvent*> events;
+	};
+	std::vector<Reset> resets;
+	for (ControlPoint* cp : selection->points) {
+		AutomationLine* line = cp->line ();
+		std::shared_ptr<VELMOR::AutomationList> list = line ? line->the_list () : std::shared_ptr<VELMOR::AutomationList> ();
+		if (!list || !cp->model ()) {
+			continue;
+		}
+		auto r = std::find_if (resets.begin (), resets.end (), [&list] (Reset const& x) { return x.list == list; });
+		if (r == resets.end ()) {
+			resets.push_back (Reset { line, list, {} });
+			r = resets.end () - 1;
+		}
+		r->events.push_back (cp->model ());
+	}
+	if (resets.empty () || !_session) {
+		return;
+	}
+	/* each point goes back to its parameter's default, all in one step
+	 * that can be undone (a clip editor keeps its own history) */
+	ZELT::HistoryOwner* h = history () ? history () : _session;
+	bool any = false;
+	for (Reset& r : resets) {
+		const double normal = r.list->descriptor ().normal;
+		XMLNode* before = &r.list->get_state ();
+		bool changed = false;
+		r.list->freeze ();
+		for (Noktal::ControlEvent* e : r.events) {
+			Noktal::ControlList::iterator it = std::find (r.list->begin (), r.list->end (), e);
+			if (it != r.list->end () && (*it)->value != normal) {
+				r.list->modify (it, (*it)->when, normal);
+				changed = true;
+			}
+		}
+		if (!changed) {
+			r.list->thaw ();
+			delete before;
+			continue;
+		}
+		if (!any) {
+			h->begin_reversible_command (_("reset control points"));
+			any = true;
+		}
+		h->add_command (r.line->memento_command (before, &r.list->get_state ()));
+		r.list->thaw ();
+	}
+	if (any) {
+		h->commit_reversible_command ();
+		_session->set_dirty ();
 	}
 }
 

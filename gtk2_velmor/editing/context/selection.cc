@@ -1192,6 +1192,37 @@ Selection::set_state (XMLNode const& node, int)
 				std::vector<ControlPoint*> cps (1, cp);
 				add (cps);
 			}
+		} else if (child->name () == X_("AutomationView")) {
+			if (!child->get_property (X_("id"), s)) {
+				continue;
+			}
+			StripableTimeAxisView* stv = editor->get_stripable_time_axis_by_id (ZELT::ID (s));
+			if (!stv) {
+				continue;
+			}
+			std::string param, ctrl_id;
+			child->get_property (X_("parameter"), param);
+			std::shared_ptr<AutomationTimeAxisView> atv;
+			if (child->get_property (X_("ctrl_id"), ctrl_id)) {
+				atv = stv->automation_child (ZELT::ID (ctrl_id));
+			}
+			if (!atv && !param.empty ()) {
+				/* a lane whose control is made anew finds its row by what
+				 * it controls */
+				const Noktal::Parameter p = VELMOR::EventTypeMap::instance ().from_symbol (param);
+				for (std::shared_ptr<TimeAxisView> const& c : stv->get_child_list ()) {
+					std::shared_ptr<AutomationTimeAxisView> a = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+					if (a && a->parameter () == p) {
+						atv = a;
+						break;
+					}
+				}
+			}
+			if (atv) {
+				TrackViewList one;
+				one.push_back (atv.get ());
+				add (one);
+			}
 		} else if (child->name () == X_("Marker")) {
 			if (!child->get_property (X_("id"), s)) {
 				continue;

@@ -142,7 +142,7 @@ ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), Zedor2ezu::Keyboard::TertiaryModifier)) {
-			_editor.get_selection ().clear_points ();
+			_editor.reset_point_selection ();
 		} else {
 			/* a click: the release's part of the point's selection rule */
 			if (_editor.clicked_control_point () != _point) {

@@ -129,6 +129,16 @@ DragManager::maybe_autoscroll (GdkEvent const* e, bool allow_horiz, bool allow_v
 	if (!c || !e) {
 		return;
 	}
+	if (_editing_context->has_own_autoscroll ()) {
+		double x, y;
+		guint state = 0;
+		if (gdk_event_get_coords (const_cast<GdkEvent*> (e), &x, &y)) {
+			gdk_event_get_state (const_cast<GdkEvent*> (e), (GdkModifierType*) &state);
+			_editing_context->note_autoscroll_pointer (*c, x, y, state);
+		}
+		_editing_context->maybe_autoscroll (allow_horiz, allow_vert, false);
+		return;
+	}
 	if (!UIConfiguration::instance ().get_autoscroll_editor ()) {
 		/* the user does not want the canvas to move by itself */
 		stop_autoscroll ();
@@ -166,6 +176,13 @@ void
 DragManager::stop_autoscroll ()
 {
 	_autoscroll.disconnect ();
+	_editing_context->stop_canvas_autoscroll ();
+}
+
+bool
+DragManager::autoscroll_active () const
+{
+	return _autoscroll.connected () || _editing_context->autoscroll_active ();
 }
 
 bool

@@ -62,13 +62,15 @@ public:
 	Temporal::timepos_t current_pointer_time () const { return _current_pointer_time; }
 	void set_current_pointer_time (Temporal::timepos_t const& t) { _current_pointer_time = t; }
 
-	/* scrolls the canvas while the pointer is within 10 pixels of an edge
+	/* An editing context with its own autoscroll (the editor) is asked
+	 * for it, with the pointer of the event. For the others the manager
+	 * scrolls the canvas while the pointer is within 10 pixels of an edge
 	 * (in the directions allowed) where the view can go that way, feeding
 	 * the drags motion as it goes; it stops when the view can go no
 	 * further, and at an edge where it cannot scroll it does not start */
 	void maybe_autoscroll (GdkEvent const*, bool allow_horiz, bool allow_vert);
 	void stop_autoscroll ();
-	bool autoscroll_active () const { return _autoscroll.connected (); }
+	bool autoscroll_active () const;
 
 	/* the text beside the pointer (made on first use; null without a canvas) */
 	VerboseCursor* verbose_cursor ();

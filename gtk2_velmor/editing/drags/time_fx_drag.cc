@@ -1,8 +1,5 @@
 #include "editing/drags/time_fx_drag.h"
 
-#include "canvas/container.h"
-#include "canvas/rectangle.h"
-
 #include "zelt/transmitter.h"
 
 #include "velmor/media/region.h"
@@ -12,6 +9,8 @@
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/context/selection.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace Temporal;
@@ -41,24 +40,33 @@ TimeFXDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 void
 TimeFXDrag::show_box (timepos_t const& start, timepos_t const& end)
 {
+	/* on a stacked lane, over the band of the layer grabbed */
 	TimeAxisView& row = _primary->get_time_axis_view ();
-	if (!_box) {
-		_box = new VelmorCanvas::Rectangle (row.canvas_display ());
-		_box->set_fill_color (0x8080ff40);
-		_box->set_outline (true);
-		_box->set_outline_color (0x8080ffc0);
+	int layers = 1;
+	int layer = 0;
+	std::pair<TimeAxisView*, double> under = _editor.trackview_by_y_position (_grab_y, true);
+	if (under.first && under.first->layer_display () != StreamView::Overlaid && row.view ()) {
+		layers = (int) row.view ()->layers ();
+		layer = (int) under.second;
 	}
-	const double x0 = _editing_context.sample_to_pixel (start.samples ());
-	const double x1 = _editing_context.sample_to_pixel (end.samples ());
-	_box->set (VelmorCanvas::Rect (x0, 0, x1, row.current_height ()));
-	_box->show ();
+	row.show_timestretch (start, end, layers, layer);
+	_box_row = &row;
 }
 
 void
 TimeFXDrag::hide_box ()
 {
-	delete _box;
-	_box = 0;
+	if (_box_row) {
+		_box_row->hide_timestretch ();
+		_box_row = nullptr;
+	}
+}
+
+VelmorCanvas::Rectangle*
+TimeFXDrag::stretch_box () const
+{
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_box_row);
+	return rtv ? rtv->timestretch_box () : nullptr;
 }
 
 void

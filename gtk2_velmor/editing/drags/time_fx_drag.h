@@ -14,7 +14,7 @@ class Rectangle;
 }
 
 /* Started by a press on a region with the time-stretch tool; the box on
- * the row lives as long as the drag. */
+ * the row is shown while the drag runs. */
 class TimeFXDrag : public RegionDrag
 {
 public:
@@ -27,12 +27,13 @@ public:
 	void aborted (bool movement_occurred) override;
 
 	bool start_edge () const { return _start_edge; }
-	/* the box showing the stretched span, or null while none is shown */
-	VelmorCanvas::Rectangle* stretch_box () const { return _box; }
+	/* the row's box showing the stretched span, or null while none is shown */
+	VelmorCanvas::Rectangle* stretch_box () const;
 
 private:
 	bool _start_edge = false;
-	VelmorCanvas::Rectangle* _box = 0;
+	/* the row whose box is shown */
+	TimeAxisView* _box_row = nullptr;
 	void show_box (Temporal::timepos_t const& start, Temporal::timepos_t const& end);
 	void hide_box ();
 };

@@ -91,6 +91,7 @@ namespace VelmorCanvas {
 class Container;
 class GtkCanvas;
 class Item;
+class Line;
 class GtkCanvasViewport;
 class Rectangle;
 class Ruler;
@@ -357,6 +358,8 @@ public:
 	VelmorWidgets::VelmorButton& nudge_forward_button () { return _nudge_forward_button; }
 	VelmorWidgets::VelmorButton& nudge_backward_button () { return _nudge_backward_button; }
 	VelmorWidgets::VelmorButton& touched_automation_button () { return _touched_automation_button; }
+	VelmorWidgets::VelmorButton& expand_tracks_button () { return tav_expand_button; }
+	VelmorWidgets::VelmorButton& shrink_tracks_button () { return tav_shrink_button; }
 	Gtk::HBox& toolbar_strip () { return _toolbar_strip; }
 	/* the toolbar row; the editor page moves it into its header, above
 	 * the sides, so that the mixer strip and the side pane never take
@@ -475,6 +478,22 @@ public:
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> session_gui_extents (bool with_slack = true) const;
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
+
+	/* ---- autoscroll: while a drag (or a header's lower edge) is held
+	 * beyond the canvas's edge (the headers' edge), the view moves every
+	 * 30 ms, faster the further out the pointer is and the longer it
+	 * stays, and the drag is fed motion as it goes */
+	bool has_own_autoscroll () const override { return true; }
+	void note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state) override;
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
+	bool autoscroll_canvas ();
+	void stop_canvas_autoscroll () override;
+	bool autoscroll_active () const override { return _autoscroll_timer.connected (); }
+	int32_t autoscroll_ticks () const { return _autoscroll_ticks; }
+	/* whether the editor ever scrolls by itself across and down */
+	bool autoscroll_h_allowed = true;
+	bool autoscroll_v_allowed = true;
 	bool canvas_renders () const override;
 	/* Whether the row shows on the screen, or within `margin` screen heights
 	 * above or below it. */
@@ -489,6 +508,14 @@ public:
 	                       SnapPref gpref = SnapToAny_Visual, bool ensure_snap = false) const override;
 	Temporal::timepos_t snap_to_grid (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	Temporal::timepos_t snap_to_marker (Temporal::timepos_t const& start, Temporal::RoundMode direction) const;
+	/* the non-musical grids: steps of the timecode ruler's scale (frames,
+	 * seconds or minutes of timecode, shifted by the timecode offset), of
+	 * the minutes:seconds ruler's scale, or CD frames (seconds once the
+	 * ruler shows whole seconds); the unscaled preference takes the grid's
+	 * own unit */
+	Temporal::timepos_t snap_to_timecode (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_minsec (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
+	Temporal::timepos_t snap_to_cd_frames (Temporal::timepos_t const& start, Temporal::RoundMode direction, SnapPref gpref) const;
 	void metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void metric_get_timecode (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t, int64_t, gint) override;
 	void redisplay_grid (bool immediate_redraw) override;
@@ -1232,6 +1259,8 @@ public:
 	bool scroll_release (GdkEventButton*);
 	/* the wheel over the headers' side of the rows scrolls them */
 	bool control_layout_scroll (GdkEventScroll*);
+	/* presses and releases on the empty area of the row headers */
+	bool edit_controls_button_event (GdkEventButton*);
 	EditorSummary* summary () const { return _summary; }
 	EditorVSummary* vsummary () const { return _vsummary; }
 	/* the route-group tabs left of the row headers */
@@ -1381,6 +1410,11 @@ public:
 	 * the rows each gets a new track. One undo step. */
 	void drop_region (ZELT::ID const& id, double x, double y);
 	void drop_regions (std::vector<ZELT::ID> const& ids, double x, double y);
+	/* The canvas's answer while something is dragged over it at (x, y):
+	 * regions only onto track rows of their own kind (or below the rows),
+	 * files as a copy, or as a link when imports may use files in place.
+	 * True when the motion was answered with an action. */
+	bool track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time);
 	/* starts and ends at once the insert drag of a region on a row */
 	void insert_by_drag (std::shared_ptr<VELMOR::Region>, RouteTimeAxisView*, samplepos_t where, Temporal::TimeDomain, GdkEventButton& press);
 	void insert_regions_on (RouteTimeAxisView*, std::vector<ZELT::ID> const& ids, samplepos_t where, GdkEventButton& press);
@@ -1551,6 +1585,7 @@ public:
 	void update_section_rects ();
 	VelmorCanvas::Rectangle* loop_band () const { return _loop_rect; }
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
+	VelmorCanvas::Line* ruler_separator () const { return _ruler_separator; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
@@ -1579,6 +1614,10 @@ public:
 	/* the location markers' bar (lighter while the pointer is over it, as
 	 * the other marker and tempo bars are) */
 	VelmorCanvas::Rectangle* marker_bar_item () const { return _marker_bar; }
+	VelmorCanvas::Rectangle* tempo_bar_item () const { return _tempo_bar; }
+	VelmorCanvas::Rectangle* meter_bar_item () const { return _meter_bar; }
+	VelmorCanvas::Rectangle* range_marker_bar_item () const { return _range_marker_bar; }
+	VelmorCanvas::Rectangle* arranger_marker_bar_item () const { return _arranger_marker_bar; }
 	/* a vertical-zoom wheel at a y of the canvas window: true when a row took the step */
 	bool step_row_height_at (double y, bool smaller);
 	/* the playhead's own events, while it takes them: a press grabs it */
@@ -1589,7 +1628,7 @@ public:
 	void reset_controls_layout_height (int h);
 	/* the section commands, and the time selection's after them */
 	void add_section_context_items (Gtk::Menu_Helpers::MenuList&);
-	/* in_section: the short list of an arrangement section's menu */
+	/* the range's commands; inside a section's menu only the short list */
 	void add_selection_context_items (Gtk::Menu_Helpers::MenuList&, bool in_section);
 	/* the section as the editor's time selection, as picking it in the
 	 * arrangement list does */
@@ -1761,7 +1800,7 @@ public:
 	void reassociate_tempo_marker (Temporal::TempoMap::SharedPtr const&, TempoMarker&);
 	void reassociate_meter_marker (Temporal::TempoMap::SharedPtr const&, MeterMarker&);
 	void reassociate_bartime_marker (Temporal::TempoMap::SharedPtr const&, BBTMarker&);
-	void set_tempo_curve_range (double& max, double& min) const;
+	void set_tempo_curve_range (double& max, double& min) const override;
 	void update_tempo_curves (double min, double max, samplecnt_t sr);
 	void tempo_curve_selected (Temporal::TempoPoint const*, bool yn);
 	TempoMarker* find_marker_for_tempo (Temporal::TempoPoint const&) const;
@@ -1946,6 +1985,8 @@ public:
 	VelmorCanvas::Ruler* bbt_ruler () const { return _bbt_ruler; }
 	/* the rows' header box */
 	Gtk::VBox& controls_vbox () { return edit_controls_vbox; }
+	/* the scrolled area that holds it, empty below the last row */
+	Gtk::Layout& controls_base () { return controls_layout; }
 	double ruler_height () const { return _timebars_height; }
 	bool pending_idle_work () const;
 
@@ -2255,6 +2296,9 @@ private:
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
+	Gtk::HBox track_height_box;
+	VelmorWidgets::VelmorButton tav_expand_button;
+	VelmorWidgets::VelmorButton tav_shrink_button;
 	VelmorWidgets::VelmorDropdown edit_point_selector;
 	VelmorWidgets::VelmorDropdown edit_mode_selector;
 	VelmorWidgets::VelmorDropdown ripple_mode_selector;
@@ -2412,6 +2456,22 @@ private:
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;
+	/* the running autoscroll: its directions, the area the pointer moves
+	 * freely in and the pointer's last place (both in the top-level
+	 * window's coordinates), its ticks and timer */
+	bool _autoscroll_h_active = false;
+	bool _autoscroll_v_active = false;
+	VelmorCanvas::Rect _autoscroll_bounds;
+	double _autoscroll_px = 0;
+	double _autoscroll_py = 0;
+	guint _autoscroll_state = 0;
+	int32_t _autoscroll_ticks = 0;
+	sigc::connection _autoscroll_timer;
+	Gtk::Window* autoscroll_toplevel () const;
+	void autoscroll_motion (double x, double y);
+
+	VelmorCanvas::Container* _global_rect_group = 0;
+	VelmorCanvas::Line* _ruler_separator = 0;
 	VelmorCanvas::Rectangle* _loop_rect = 0;
 	VelmorCanvas::Rectangle* _punch_rect = 0;
 	VelmorCanvas::Container* _range_marker_group = 0;
@@ -2478,7 +2538,16 @@ private:
 	VELMOR::Location* menu_marker_location (bool& is_start) const;
 	bool really_remove_global_marker (ZELT::ID);
 
-	std::map<TimeAxisView*, int32_t> _pending_resizes;
+	/* a header's edge dragged: the height change still to be applied in
+	 * the next idle, to the dragged row and, when it is selected, to every
+	 * other selected row */
+	/* whether this system can run the polarity optimiser (probed once) */
+	bool _polarity_optimization_available = false;
+	TimeAxisView* _pending_resize_view = nullptr;
+	int32_t _pending_resize_amount = 0;
+	/* the rows' layout asked for while it is held, done when released */
+	bool _route_redisplay_suspended = false;
+	bool _redisplay_pending = false;
 	sigc::connection _redisplay_idle;
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;

@@ -35,6 +35,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 #include "canvas/ruler.h"
 #include "canvas/scroll_group.h"
@@ -48,9 +49,11 @@
 #include "zedor2ezu/keyboard.h"
 
 #include "widgets/misc_widgets.h"
+#include "widgets/velmor_icon.h"
 
 #include "config/actions.h"
 #include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
 
@@ -60,11 +63,13 @@
 #include "editing/context/mouse_cursors.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/editor/editor.h"
+#include "editing/notes/note_base.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/overviews/editor_summary.h"
+#include "editing/tempo/tempo_curve.h"
 #include "editing/overviews/editor_vsummary.h"
 #include "editing/regions/region_peak_cursor.h"
 #include "editing/regions/region_fx_line.h"
@@ -115,6 +120,7 @@ void
 Editor::build_canvas ()
 {
 	timebar_height = std::max (std::ceil (17.0 * UIConfiguration::instance ().get_ui_scale ()), 13.0);
+	TempoCurve::setup_sizes (timebar_height);
 	_track_canvas_viewport = Gtk::manage (new GtkCanvasViewport (horizontal_adjustment, vertical_adjustment));
 	/* room for the rulers and a few rows at least */
 	_track_canvas_viewport->set_size_request (400, 300);
@@ -133,6 +139,18 @@ Editor::build_canvas ()
 	hv_scroll_group->set_name ("canvas hv scroll");
 	hv_scroll_group->set_position (Duple (0, _timebars_height));
 	_track_canvas->add_scroller (*hv_scroll_group);
+	/* the loop and punch ranges, the whole height of the rows, under them */
+	_global_rect_group = new Container (hv_scroll_group);
+	_global_rect_group->set_name ("global rect group");
+	_loop_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_loop_rect->set_name ("loop rect");
+	_punch_rect = new Rectangle (_global_rect_group, Rect (0, 0, 0, COORD_MAX));
+	_punch_rect->set_name ("punch rect");
+	for (Rectangle* r : { _loop_rect, _punch_rect }) {
+		/* a click beyond the last row is the canvas's, not the band's */
+		r->set_ignore_events (true);
+		r->hide ();
+	}
 	_grid_group = new Container (hv_scroll_group);
 	_grid_group->set_name ("grid lines");
 	grid_container = _grid_group;
@@ -155,6 +173,13 @@ Editor::build_canvas ()
 	_marker_group = new Container (h_scroll_group, Duple (0, 2 * timebar_height + 2));
 	_marker_group->set_name ("marker group");
 	build_marker_bars (timebar_height);
+	/* the line under the last ruler, over the bars' own edges (the ruler
+	 * layout moves it) */
+	_ruler_separator = new VelmorCanvas::Line (h_scroll_group);
+	_ruler_separator->set_name ("separator between ruler and main canvas");
+	_ruler_separator->set (Duple (0, 0), Duple (COORD_MAX, 0));
+	_ruler_separator->set_outline_width (1);
+	_ruler_separator->set_ignore_events (true);
 	initialize_rulers ();
 	UIConfiguration::instance ().DPIReset.connect (sigc::mem_fun (*this, &Editor::dpi_reset));
 	light_up_on_hover (_tempo_bar, "tempo bar");
@@ -193,16 +218,23 @@ Editor::build_canvas ()
 	_cross_cursor->set_outline_color (UIConfiguration::instance ().color_mod (0xffffd0ff, "verbose canvas cursor"));
 	_cross_cursor->hide ();
 
+	color_handler ();
+
 	_track_canvas->root ()->Event.connect (sigc::mem_fun (*this, &Editor::track_canvas_event));
 	_track_canvas->signal_scroll_event ().connect ([this] (GdkEventScroll* ev) { return canvas_scroll_event (ev, true); }, false);
 	_track_canvas->signal_size_allocate ().connect (sigc::mem_fun (*this, &Editor::canvas_allocate));
 	_track_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Editor::key_press_handler), false);
 	_track_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing* ev) {
 		if (ev->detail != GDK_NOTIFY_INFERIOR) {
+			const bool was_inside = within_track_canvas;
 			within_track_canvas = true;
 			set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 			reset_canvas_action_sensitivity (true);
-			sensitize_the_right_region_actions (true);
+			if (!was_inside) {
+				/* the keys work on what the pointer came to, once per visit */
+				_track_canvas->grab_focus ();
+				sensitize_the_right_region_actions (true);
+			}
 		}
 		return false;
 	}, false);
@@ -281,7 +313,10 @@ Editor::build_canvas ()
 	targets.push_back (Gtk::TargetEntry ("x-velmor/region.zeltid", Gtk::TARGET_SAME_APP));
 	targets.push_back (Gtk::TargetEntry ("text/uri-list"));
 	targets.push_back (Gtk::TargetEntry ("text/plain"));
-	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_ALL, Gdk::ACTION_COPY);
+	/* the motion is answered by the editor (what goes where, copy or link),
+	 * not by the toolkit's default, which accepts anything anywhere */
+	_track_canvas->drag_dest_set (targets, Gtk::DEST_DEFAULT_DROP, Gdk::ACTION_COPY | Gdk::ACTION_LINK);
+	_track_canvas->signal_drag_motion ().connect (sigc::mem_fun (*this, &Editor::track_canvas_drag_motion), false);
 	_track_canvas->signal_drag_data_received ().connect ([this] (Glib::RefPtr<Gdk::DragContext> const& ctx, int x, int y, Gtk::SelectionData const& data, guint, guint time) {
 		const std::string target = data.get_target ();
 		if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
@@ -346,11 +381,28 @@ Editor::build_canvas ()
 		edit_controls_vbox.set_size_request (a.get_width (), -1);
 	});
 	edit_controls_vbox.set_spacing (0);
+	/* the empty area under the row headers: a click clears the track
+	 * selection, a double or context click asks for new tracks, and the
+	 * wheel scrolls the rows as over the canvas */
+	controls_layout.set_name ("EditControlsBase");
+	controls_layout.add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::ENTER_NOTIFY_MASK | Gdk::LEAVE_NOTIFY_MASK | Gdk::SCROLL_MASK);
+	controls_layout.signal_button_press_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_button_release_event ().connect (sigc::mem_fun (*this, &Editor::edit_controls_button_event));
+	controls_layout.signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
+	if (UIConfiguration::instance ().get_render_plus_hints ()) {
+		controls_layout.signal_expose_event ().connect ([this] (GdkEventExpose* ev) {
+			VelmorWidgets::VelmorIcon::expose_with_text (ev, &controls_layout, VelmorWidgets::VelmorIcon::ShadedPlusSign,
+			                                             _("Right-click\nor Double-click here\nto add Track, Bus,\n or VCA."));
+			return false;
+		}, true);
+	}
 	ruler_label_event_box.add (ruler_label_vbox);
 	header_column.pack_start (ruler_label_event_box, false, false);
 	/* the route-group tabs, left of the row headers and scrolled with them */
 	_group_tabs = Gtk::manage (new EditorGroupTabs (*this));
 	_group_tabs->set_tooltip_text (_("Groups: click to (de)activate\nContext-click for other operations"));
+	_group_tabs->add_events (Gdk::SCROLL_MASK);
+	_group_tabs->signal_scroll_event ().connect (sigc::mem_fun (*this, &Editor::control_layout_scroll), false);
 	Gtk::HBox* rows_box = Gtk::manage (new Gtk::HBox);
 	rows_box->pack_start (*_group_tabs, false, false);
 	rows_box->pack_start (controls_layout, true, true);
@@ -761,6 +813,10 @@ Editor::redisplay_grid (bool)
 	}
 	if (grid_musical ()) {
 		compute_bbt_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
+	} else if (grid_type () == GridTypeTimecode) {
+		/* its lines and its snapping step follow the timecode ruler's
+		 * scale, shown or not */
+		set_timecode_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
 	}
 	update_grid ();
 }
@@ -771,13 +827,60 @@ Editor::color_handler ()
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_track_canvas->set_background_color (ui.color ("arrange base"));
 	_ruler_background->set_fill_color (ui.color ("ruler base"));
-	_playhead_cursor->set_color (ui.color ("play head"));
+	for (VelmorCanvas::Ruler* r : { _timecode_ruler, _samples_ruler, _minsec_ruler, _bbt_ruler }) {
+		if (r) {
+			r->set_fill_color (ui.color ("ruler base"));
+			r->set_outline_color (ui.color ("ruler text"));
+		}
+	}
 	if (_section_box) {
 		_section_box->set_fill_color (ui.color_mod ("selection", "selection rect"));
 		_section_box->set_outline_color (ui.color ("selection"));
 	}
-	/* the section tints and their markers take the new theme colours */
-	update_section_rects ();
+	_playhead_cursor->set_color (ui.color ("play head"));
+
+	/* the bars with their separating edge; the tempo bar keeps its edge */
+	struct Bar {
+		Rectangle* bar;
+		char const* colour;
+		bool edge;
+	};
+	const Bar bars[] = {
+		{ _meter_bar, "meter bar", true },
+		{ _tempo_bar, "tempo bar", false },
+		{ _marker_bar, "marker bar", true },
+		{ _arranger_marker_bar, "arrangement marker bar", true },
+		{ _range_marker_bar, "range marker bar", true },
+	};
+	for (Bar const& b : bars) {
+		if (!b.bar) {
+			continue;
+		}
+		b.bar->set_fill_color (ui.color_mod (b.colour, "marker bar"));
+		if (b.edge) {
+			b.bar->set_outline_color (ui.color ("marker bar separator"));
+		}
+	}
+	if (_ruler_separator) {
+		_ruler_separator->set_outline_color (ui.color ("track separator"));
+	}
+	if (_loop_rect) {
+		_loop_rect->set_fill_color (ui.color_mod ("transport loop rect", "loop rectangle"));
+		_loop_rect->set_outline_color (ui.color ("transport loop rect"));
+	}
+	if (_punch_rect) {
+		_punch_rect->set_fill_color (ui.color ("transport punch rect"));
+		_punch_rect->set_outline_color (ui.color ("transport punch rect"));
+	}
+
+	/* the markers, the arrangement sections and the notes take theirs anew */
+	if (_session) {
+		clear_location_markers ();
+		update_marker_display ();
+		update_section_rects ();
+	}
+	NoteBase::set_colors ();
+	_track_canvas->queue_draw ();
 }
 
 double
@@ -844,97 +947,188 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 
 /* ---- snapping */
 
+namespace {
+
+/* `p` rounded to a multiple of `step` by the rounding mode; `half` is the
+ * remainder above which the nearest step is the next one */
+samplepos_t
+round_to_step (samplepos_t p, samplepos_t step, RoundMode mode, samplepos_t half)
+{
+	if (step <= 0) {
+		return p;
+	}
+	const samplepos_t r = p % step;
+	const samplepos_t up = (samplepos_t) (step * std::ceil ((double) p / step));
+	const samplepos_t down = (samplepos_t) (step * std::floor ((double) p / step));
+	switch (mode) {
+	case RoundDownMaybe:
+		return r == 0 ? p : down;
+	case RoundDownAlways:
+		return r == 0 ? p - step : down;
+	case RoundNearest:
+		return r == 0 ? p : (r > half ? up : down);
+	case RoundUpAlways:
+		return r == 0 ? p + step : up;
+	case RoundUpMaybe:
+		return r == 0 ? p : up;
+	}
+	return (int) mode > 0 ? up : down;
+}
+
+samplepos_t
+round_to_step (samplepos_t p, samplepos_t step, RoundMode mode)
+{
+	return round_to_step (p, step, mode, step / 2);
+}
+
+/* (a grid step before the timeline's start is its start) */
+timepos_t
+at_sample (samplepos_t s)
+{
+	return timepos_t (std::max<samplepos_t> (0, s));
+}
+
+} // namespace
+
 timepos_t
 Editor::snap_to_grid (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
 {
-	const GridType g = grid_type ();
+	timepos_t ret (presnap);
 	if (grid_musical ()) {
-		return snap_to_bbt (presnap, direction, gpref);
+		ret = snap_to_bbt (presnap, direction, gpref);
 	}
 	if (!_session) {
-		return presnap;
+		return ret;
 	}
-	const samplepos_t s = presnap.samples ();
-	double step;
-	switch (g) {
-	case GridTypeTimecode:
-		step = _session->sample_rate () / _session->timecode_frames_per_second ();
-		break;
+	switch (grid_type ()) {
 	case GridTypeCDFrame:
-		step = _session->sample_rate () / 75.0;
-		break;
+		return snap_to_cd_frames (presnap, direction, gpref);
 	case GridTypeMinSec:
-		if (gpref == SnapToGrid_Unscaled) {
-			step = _session->sample_rate ();
-		} else {
-			const_cast<Editor*> (this)->set_minsec_ruler_scale (_leftmost_sample, _leftmost_sample + current_page_samples ());
-			step = minsec_mark_interval / 1000.0;
+		return snap_to_minsec (presnap, direction, gpref);
+	case GridTypeTimecode:
+		return snap_to_timecode (presnap, direction, gpref);
+	default:
+		return ret;
+	}
+}
+
+timepos_t
+Editor::snap_to_timecode (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	samplepos_t p = presnap.samples ();
+	const double fps = _session->timecode_frames_per_second ();
+	const double frame = fps > 0 ? (double) _session->sample_rate () / fps : 0;
+	const samplepos_t one_frame = (samplepos_t) frame;
+	samplepos_t step = one_frame;
+	if (gpref != SnapToGrid_Unscaled) {
+		switch (timecode_scale) {
+		case 0:
+		case 1:
+			break;
+		case 2:
+			step = (samplepos_t) (std::llround (fps) * frame);
+			break;
+		default:
+			step = (samplepos_t) (std::llround (fps) * 60 * frame);
+			break;
 		}
-		break;
-	default:
-		return presnap;
 	}
-	if (step <= 0) {
-		return presnap;
+	/* seconds and minutes of timecode start where its zero is */
+	const bool shifted = step != one_frame;
+	const samplepos_t offset = _session->config.get_timecode_offset ();
+	const bool negative = _session->config.get_timecode_offset_negative ();
+	if (shifted) {
+		p = negative ? p + offset : p - offset;
 	}
-	const double q = s / step;
-	double r;
-	switch (direction) {
-	case RoundDownMaybe:
-		r = std::floor (q);
-		break;
-	case RoundDownAlways:
-		r = std::ceil (q) - 1;
-		break;
-	case RoundUpMaybe:
-		r = std::ceil (q);
-		break;
-	case RoundUpAlways:
-		r = std::floor (q) + 1;
-		break;
-	default:
-		r = std::floor (q + 0.5);
-		break;
+	p = round_to_step (p, step, direction);
+	if (shifted) {
+		p = negative ? p - offset : p + offset;
 	}
-	return timepos_t ((samplepos_t) std::llround (std::max (0.0, r) * step));
+	return at_sample (p);
+}
+
+timepos_t
+Editor::snap_to_minsec (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	samplepos_t step = rate;
+	if (gpref != SnapToGrid_Unscaled) {
+		switch (minsec_ruler_scale) {
+		case 0:
+			step = rate / 1000;
+			break;
+		case 1:
+			step = rate / 100;
+			break;
+		case 2:
+			step = rate / 10;
+			break;
+		case 3:
+			step = rate;
+			break;
+		case 4:
+			step = rate * 60;
+			break;
+		default:
+			step = rate * 3600;
+			break;
+		}
+	}
+	return at_sample (round_to_step (presnap.samples (), step, direction));
+}
+
+timepos_t
+Editor::snap_to_cd_frames (timepos_t const& presnap, RoundMode direction, SnapPref gpref) const
+{
+	if (gpref != SnapToGrid_Unscaled && minsec_ruler_scale >= 3) {
+		/* the ruler shows whole seconds or coarser */
+		return snap_to_minsec (presnap, direction, gpref);
+	}
+	const samplecnt_t rate = _session->nominal_sample_rate ();
+	return at_sample (round_to_step (presnap.samples (), rate / 75, direction, rate / 150));
 }
 
 timepos_t
 Editor::snap_to_marker (timepos_t const& presnap, RoundMode direction) const
 {
-	if (!_session || !_session->locations ()) {
-		return timepos_t::max (presnap.time_domain ());
+	VELMOR::Locations* locs = _session ? _session->locations () : 0;
+	if (!locs || locs->list ().empty ()) {
+		return timepos_t (presnap.time_domain ());
 	}
-	timepos_t before = timepos_t::max (presnap.time_domain ());
-	timepos_t after = timepos_t::max (presnap.time_domain ());
-	bool have_before = false, have_after = false;
-	for (Location* l : _session->locations ()->list_copy ()) {
-		if (!l->is_mark () || l->is_hidden ()) {
-			continue;
-		}
-		const timepos_t p = l->start ();
-		if (p <= presnap && (!have_before || p > before)) {
-			before = p;
-			have_before = true;
-		}
-		if (p >= presnap && (!have_after || p < after)) {
-			after = p;
-			have_after = true;
+	if (direction == RoundNearest || direction == RoundUpMaybe || direction == RoundDownMaybe) {
+		/* a position on a mark stays there */
+		for (Location* l : locs->list_copy ()) {
+			if (l->is_hidden () || l->is_auto_loop () || l->is_auto_punch ()) {
+				continue;
+			}
+			if (l->start () == presnap) {
+				return l->start ();
+			}
+			if (!l->is_mark () && l->end () == presnap) {
+				return l->end ();
+			}
 		}
 	}
-	if (direction < 0) {
-		return have_before ? before : timepos_t::max (presnap.time_domain ());
-	}
-	if (direction > 0) {
-		return have_after ? after : timepos_t::max (presnap.time_domain ());
-	}
-	if (!have_before) {
+	timepos_t before, after;
+	locs->marks_either_side (presnap, before, after);
+	const timepos_t none = timepos_t::max (presnap.time_domain ());
+	if (before == none) {
 		return after;
 	}
-	if (!have_after) {
+	if (after == none) {
 		return before;
 	}
-	return (presnap.distance (before).abs () < presnap.distance (after).abs ()) ? before : after;
+	switch (direction) {
+	case RoundUpAlways:
+	case RoundUpMaybe:
+		return after;
+	case RoundDownAlways:
+	case RoundDownMaybe:
+		return before;
+	case RoundNearest:
+		return before.distance (presnap).abs () < presnap.distance (after).abs () ? before : after;
+	}
+	return timepos_t (presnap.time_domain ());
 }
 
 void
@@ -1027,20 +1221,23 @@ bool
 Editor::canvas_scroll_event (GdkEventScroll* ev, bool from_canvas)
 {
 	const guint mods = ev->state & (GDK_CONTROL_MASK | GDK_SHIFT_MASK | GDK_MOD1_MASK);
-	if (from_canvas && ev->y < _timebars_height) {
-		/* the wheel reaches the canvas's items only through this */
-		VelmorCanvas::Ruler* ruler = 0;
-		const ItemType t = ruler_item_at (ev->y);
-		switch (t) {
-		case TimecodeRulerItem: ruler = _timecode_ruler; break;
-		case MinsecRulerItem: ruler = _minsec_ruler; break;
-		case BBTRulerItem: ruler = _bbt_ruler; break;
-		case SamplesRulerItem: ruler = _samples_ruler; break;
+	if (from_canvas && ev->y >= 0 && ev->y < _timebars_height) {
+		/* anywhere over the rulers and bars the wheel zooms (or steps
+		 * across) as over a time ruler; it reaches the canvas's items
+		 * only through this */
+		VelmorCanvas::Ruler* ruler = _timecode_ruler;
+		ItemType t = TimecodeRulerItem;
+		switch (ruler_item_at (ev->y)) {
+		case MinsecRulerItem: ruler = _minsec_ruler; t = MinsecRulerItem; break;
+		case BBTRulerItem: ruler = _bbt_ruler; t = BBTRulerItem; break;
+		case SamplesRulerItem: ruler = _samples_ruler; t = SamplesRulerItem; break;
 		default: break;
 		}
-		if (ruler) {
-			return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
-		}
+		return canvas_ruler_event ((GdkEvent*) ev, ruler, t);
+	}
+	if (from_canvas && _track_canvas) {
+		/* the keys go where the wheel turned */
+		_track_canvas->grab_focus ();
 	}
 	if (from_canvas && (ev->direction == GDK_SCROLL_UP || ev->direction == GDK_SCROLL_DOWN)
 	    && !Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::ScrollZoomHorizontalModifier)
@@ -1759,6 +1956,24 @@ void
 Editor::popup_range_context_menu (int button, guint32 time)
 {
 	build_track_selection_context_menu ()->popup (button, time);
+}
+
+/* ---- the empty header area */
+
+bool
+Editor::edit_controls_button_event (GdkEventButton* ev)
+{
+	if (ev->type == GDK_BUTTON_RELEASE && track_dragging ()) {
+		/* a header let go of over the empty area below the rows */
+		end_track_drag ();
+	} else if ((ev->type == GDK_BUTTON_RELEASE && Zedor2ezu::Keyboard::is_context_menu_event (ev)) || (ev->type == GDK_2BUTTON_PRESS && ev->button == 1)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->add_route ();
+		}
+	} else if (ev->type == GDK_BUTTON_PRESS && ev->button == 1) {
+		selection->clear_tracks (true);
+	}
+	return true;
 }
 
 /* ---- drops */

@@ -77,6 +77,7 @@ Editor::build_track_context_menu (RouteTimeAxisView* rtv)
 void
 Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAxisView* rtv)
 {
+	/* a bus has no regions to play, select ranges of, edit or insert */
 	const bool track = rtv && rtv->is_track ();
 
 	Gtk::Menu* play = context_menu ();
@@ -103,15 +104,20 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 	}));
 	sl.push_back (MenuElem (_("Invert Selection"), sigc::mem_fun (*this, &Editor::invert_selection)));
 	sl.push_back (SeparatorElem ());
+	if (track) {
+		sl.push_back (MenuElem (_("Set Range to Loop Range"), sigc::mem_fun (*this, &Editor::set_selection_from_loop)));
+		sl.push_back (MenuElem (_("Set Range to Punch Range"), sigc::mem_fun (*this, &Editor::set_selection_from_punch)));
+		sl.push_back (MenuElem (_("Set Range to Selected Regions"), sigc::mem_fun (*this, &Editor::set_selection_from_region)));
+		sl.push_back (SeparatorElem ());
+	}
 	sl.push_back (MenuElem (_("Select All After Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), true, true)));
 	sl.push_back (MenuElem (_("Select All Before Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_using_edit), false, true)));
 	sl.push_back (MenuElem (_("Select All After Playhead"), [this] () { select_all_selectables_using_cursor (_playhead_cursor, true); }));
 	sl.push_back (MenuElem (_("Select All Before Playhead"), [this] () { select_all_selectables_using_cursor (_playhead_cursor, false); }));
 	if (track) {
-		sl.push_back (SeparatorElem ());
-		sl.push_back (MenuElem (_("Set Range to Loop Range"), sigc::mem_fun (*this, &Editor::set_selection_from_loop)));
-		sl.push_back (MenuElem (_("Set Range to Punch Range"), sigc::mem_fun (*this, &Editor::set_selection_from_punch)));
-		sl.push_back (MenuElem (_("Set Range to Selected Regions"), sigc::mem_fun (*this, &Editor::set_selection_from_region)));
+		sl.push_back (MenuElem (_("Select All Between Playhead and Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), false)));
+		sl.push_back (MenuElem (_("Select All Within Playhead and Edit Point"), sigc::bind (sigc::mem_fun (*this, &Editor::select_all_selectables_between), true)));
+		sl.push_back (MenuElem (_("Select Range Between Playhead and Edit Point"), sigc::mem_fun (*this, &Editor::select_range_between)));
 	}
 	items.push_back (MenuElem (_("Select"), *manage (sel)));
 
@@ -120,14 +126,11 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 		MenuList& el = edit->items ();
 		el.push_back (MenuElem (_("Cut"), sigc::mem_fun (*this, &Editor::cut)));
 		el.push_back (MenuElem (_("Copy"), sigc::mem_fun (*this, &Editor::copy)));
+		el.push_back (MenuElem (_("Paste"), [this] () { paste (1.0, true); }));
+		el.push_back (SeparatorElem ());
+		el.push_back (MenuElem (_("Align"), [this] () { align_regions (VELMOR::SyncPoint); }));
+		el.push_back (MenuElem (_("Align Relative"), [this] () { align_regions_relative (VELMOR::SyncPoint); }));
 		items.push_back (MenuElem (_("Edit"), *manage (edit)));
-		Gtk::Menu* nudge = context_menu ();
-		MenuList& nl = nudge->items ();
-		nl.push_back (MenuElem (_("Nudge Entire Track Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, true)));
-		nl.push_back (MenuElem (_("Nudge Track After Edit Point Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, true)));
-		nl.push_back (MenuElem (_("Nudge Entire Track Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, false)));
-		nl.push_back (MenuElem (_("Nudge Track After Edit Point Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, false)));
-		items.push_back (MenuElem (_("Nudge"), *manage (nudge)));
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Insert Selected Region"), [this] () { insert_source_list_selection (1.0); }));
 		/* usable with a playlist to put it in and one source picked in the list */
@@ -137,19 +140,28 @@ Editor::add_track_context_items (Gtk::Menu_Helpers::MenuList& items, RouteTimeAx
 			selection->set (rtv);
 			external_audio_dialog ();
 		}));
-		if (rtv->is_audio_track ()) {
-			/* freezing acts on the row whose menu this is */
-			items.push_back (SeparatorElem ());
-			const bool frozen = rtv->track ()->freeze_state () == VELMOR::Track::Frozen;
-			items.push_back (MenuElem (frozen ? _("Unfreeze") : _("Freeze"), [this, rtv, frozen] () {
-				set_clicked_routeview (rtv);
-				if (frozen) {
-					unfreeze_route ();
-				} else {
-					freeze_route ();
-				}
-			}));
-		}
+	}
+	items.push_back (SeparatorElem ());
+	Gtk::Menu* nudge = context_menu ();
+	MenuList& nl = nudge->items ();
+	nl.push_back (MenuElem (_("Nudge Entire Track Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, true)));
+	nl.push_back (MenuElem (_("Nudge Track After Edit Point Later"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, true)));
+	nl.push_back (MenuElem (_("Nudge Entire Track Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), false, false)));
+	nl.push_back (MenuElem (_("Nudge Track After Edit Point Earlier"), sigc::bind (sigc::mem_fun (*this, &Editor::nudge_track), true, false)));
+	items.push_back (MenuElem (_("Nudge"), *manage (nudge)));
+
+	if (track && rtv->is_audio_track ()) {
+		/* freezing acts on the row whose menu this is */
+		items.push_back (SeparatorElem ());
+		const bool frozen = rtv->track ()->freeze_state () == VELMOR::Track::Frozen;
+		items.push_back (MenuElem (frozen ? _("Unfreeze") : _("Freeze"), [this, rtv, frozen] () {
+			set_clicked_routeview (rtv);
+			if (frozen) {
+				unfreeze_route ();
+			} else {
+				freeze_route ();
+			}
+		}));
 	}
 }
 
@@ -166,35 +178,31 @@ Editor::build_track_selection_context_menu ()
 void
 Editor::add_selection_context_items (MenuList& items, bool in_section)
 {
+	/* inside an arrangement section's menu only what acts on the range
+	 * itself: no analyses, boundaries or region edits */
+	const bool full = !in_section;
 	items.push_back (MenuElem (_("Play Range"), sigc::mem_fun (*this, &Editor::play_selection)));
 	items.push_back (MenuElem (_("Loop Range"), sigc::bind (sigc::mem_fun (*this, &Editor::set_loop_from_selection), true)));
 	items.push_back (SeparatorElem ());
-	items.push_back (MenuElem (_("Zoom to Range"), [this] () {
-		samplepos_t s = selection->time.start_sample ();
-		samplepos_t e = selection->time.end_sample ();
-		calc_extra_zoom_edges (s, e);
-		temporal_zoom_by_sample (s, e);
-	}));
-	if (!in_section) {
+	items.push_back (MenuElem (_("Zoom to Range"), [this] () { temporal_zoom_selection (Editing::Horizontal); }));
+	if (full) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Loudness Analysis"), sigc::mem_fun (*this, &Editor::loudness_analyze_range_selection)));
 		items.push_back (MenuElem (_("Spectral Analysis"), sigc::mem_fun (*this, &Editor::spectral_analyze_range_selection)));
-		items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+		if (_polarity_optimization_available) {
+			items.push_back (MenuElem (_("Optimize Polarity"), sigc::mem_fun (*this, &Editor::try_polarity_optimize_selection)));
+		}
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Loudness Assistant..."), sigc::bind (sigc::mem_fun (*this, &Editor::loudness_assistant), true)));
 		items.push_back (SeparatorElem ());
-		items.push_back (MenuElem (_("Move Range Start to Previous Region Boundary"),
-		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), false, false)));
-		items.push_back (MenuElem (_("Move Range Start to Next Region Boundary"),
-		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), false, true)));
-		items.push_back (MenuElem (_("Move Range End to Previous Region Boundary"),
-		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), true, false)));
-		items.push_back (MenuElem (_("Move Range End to Next Region Boundary"),
-		                           sigc::bind (sigc::mem_fun (*this, &Editor::move_range_selection_start_or_end_to_region_boundary), true, true)));
+		items.push_back (MenuElem (_("Move Range Start to Previous Region Boundary"), [this] () { move_range_selection_start_or_end_to_region_boundary (false, false); }));
+		items.push_back (MenuElem (_("Move Range Start to Next Region Boundary"), [this] () { move_range_selection_start_or_end_to_region_boundary (false, true); }));
+		items.push_back (MenuElem (_("Move Range End to Previous Region Boundary"), [this] () { move_range_selection_start_or_end_to_region_boundary (true, false); }));
+		items.push_back (MenuElem (_("Move Range End to Next Region Boundary"), [this] () { move_range_selection_start_or_end_to_region_boundary (true, true); }));
 	}
 	items.push_back (SeparatorElem ());
 	items.push_back (MenuElem (_("Separate"), [this] () { separate_region_from_selection (); }));
-	if (!in_section) {
+	if (full) {
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Select All in Range"), sigc::mem_fun (*this, &Editor::select_all_selectables_using_time_selection)));
 	}
@@ -203,11 +211,11 @@ Editor::add_selection_context_items (MenuList& items, bool in_section)
 	items.push_back (MenuElem (_("Set Punch from Selection"), sigc::mem_fun (*this, &Editor::set_punch_from_selection)));
 	items.push_back (MenuElem (_("Set Session Start/End from Selection"), sigc::mem_fun (*this, &Editor::set_session_extents_from_selection)));
 	items.push_back (SeparatorElem ());
-	if (!in_section) {
+	if (full) {
 		items.push_back (MenuElem (_("Add Range Markers"), sigc::mem_fun (*this, &Editor::add_location_from_selection)));
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Crop Region to Range"), sigc::mem_fun (*this, &Editor::crop_region_to_selection)));
-		items.push_back (MenuElem (_("Duplicate Range"), sigc::bind (sigc::mem_fun (*this, &Editor::duplicate_range), false)));
+		items.push_back (MenuElem (_("Duplicate Range"), [this] () { duplicate_range (false); }));
 		items.push_back (SeparatorElem ());
 		items.push_back (MenuElem (_("Consolidate"), [this] () { bounce_range_selection (ReplaceRange, false); }));
 		items.push_back (MenuElem (_("Consolidate (with processing)"), [this] () { bounce_range_selection (ReplaceRange, true); }));
@@ -215,7 +223,7 @@ Editor::add_selection_context_items (MenuList& items, bool in_section)
 		items.push_back (MenuElem (_("Bounce (with processing)"), [this] () { bounce_range_selection (NewSource, true); }));
 	}
 	items.push_back (MenuElem (_("Export Range..."), sigc::mem_fun (*this, &Editor::export_selection)));
-	if (_video_timeline && _video_timeline->video_duration () >= 1) {
+	if (_video_timeline && !_video_timeline->video_filename ().empty () && _video_timeline->video_duration () >= 1) {
 		items.push_back (MenuElem (_("Export Video Range..."), [] () {
 			if (VELMOR_UI::theVelmorUI) {
 				VELMOR_UI::theVelmorUI->export_video (true);

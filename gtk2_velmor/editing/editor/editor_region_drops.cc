@@ -21,6 +21,7 @@
 #include "canvas/canvas.h"
 
 #include "config/i18n.h"
+#include "config/ui_config.h"
 
 #include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
@@ -61,6 +62,55 @@ output_channels (VELMOR::Session* s, bool to_master, int own)
 }
 
 } // namespace
+
+bool
+Editor::track_canvas_drag_motion (Glib::RefPtr<Gdk::DragContext> const& context, int x, int y, guint time)
+{
+	VelmorCanvas::GtkCanvas* canvas = get_canvas ();
+	if (!canvas) {
+		return false;
+	}
+	const std::string target = canvas->drag_dest_find_target (context, canvas->drag_dest_get_target_list ());
+	if (target.empty () || target == "NONE") {
+		return false;
+	}
+	GdkEventMotion motion = {};
+	motion.type = GDK_MOTION_NOTIFY;
+	motion.window = canvas->get_window () ? canvas->get_window ()->gobj () : 0;
+	motion.x = x;
+	motion.y = y;
+	motion.state = GDK_BUTTON1_MASK;
+	double cy = y;
+	window_event_sample ((GdkEvent*) &motion, 0, &cy);
+	TimeAxisView* tv = trackview_by_y_position (cy, false).first;
+	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+	if (tv && (!rtv || !rtv->is_track ())) {
+		/* busses and automation lanes take nothing */
+		context->drag_status (Gdk::DragAction (0), time);
+		return false;
+	}
+	if (target == "x-velmor/region.zeltid" || target == "x-velmor/region.zeltids") {
+		const int dt = PublicEditor::zeltid_dragged_dt;
+		bool ok;
+		if (rtv) {
+			ok = (dt == 1 && rtv->is_midi_track ()) || (dt == 0 && rtv->is_audio_track ());
+		} else {
+			/* below the rows a track of the regions' kind is made for them */
+			ok = dt == 0 || dt == 1;
+		}
+		context->drag_status (ok ? Gdk::ACTION_COPY : Gdk::DragAction (0), time);
+		return ok;
+	}
+	/* files: copied into the session, or used where they are when the
+	 * source offers more than a copy and imports need not copy */
+	Gdk::DragAction action = Gdk::ACTION_COPY;
+	if (!UIConfiguration::instance ().get_only_copy_imported_files ()) {
+		const Gdk::DragAction offered = context->get_actions () & (Gdk::ACTION_COPY | Gdk::ACTION_MOVE | Gdk::ACTION_LINK);
+		action = offered == Gdk::ACTION_COPY ? Gdk::ACTION_COPY : Gdk::ACTION_LINK;
+	}
+	context->drag_status (action, time);
+	return true;
+}
 
 void
 Editor::insert_by_drag (std::shared_ptr<VELMOR::Region> r, RouteTimeAxisView* row, samplepos_t where, TimeDomain td, GdkEventButton& press)

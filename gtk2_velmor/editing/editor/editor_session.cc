@@ -14,6 +14,7 @@
 #include "zelt/undo.h"
 #include "zelt/unwinder.h"
 
+#include "velmor/media/polarity_maximizer.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/core_selection.h"
@@ -29,6 +30,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/note.h"
 
 #include "widgets/containers.h"
 
@@ -165,6 +167,8 @@ Editor::Editor ()
 			_entered_control_point = 0;
 		}
 	});
+	/* the notes draw their velocity as the option says from the start */
+	VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &Editor::color_handler));
 	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
 	        [this] (std::string const& p) {
@@ -174,6 +178,12 @@ Editor::Editor ()
 		        if (p == "sensitize-playhead" && _playhead_cursor && !dragging_playhead ()) {
 			        _playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
 		        }
+		        if (p == "use-note-bars-for-velocity") {
+			        VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
+			        if (_track_canvas) {
+				        _track_canvas->queue_draw ();
+			        }
+		        }
 		        follow_mode_setting (p);
 	        },
 	        *this));
@@ -182,6 +192,13 @@ Editor::Editor ()
 		VELMOR_UI::theVelmorUI->UIActionsReady.connect_same_thread (_editor_connections, [this] () { initialize_ruler_actions (); });
 	}
 	setup_idle_lock ();
+	/* without a polarity optimiser on this system its command is not offered */
+	try {
+		VELMOR::PolarityMaximizer probe (48000.0);
+		_polarity_optimization_available = true;
+	} catch (...) {
+		_polarity_optimization_available = false;
+	}
 	_contents.show_all ();
 }
 
@@ -532,7 +549,8 @@ Editor::drop_session_views ()
 	TrackViewList rows (track_views);
 	track_views.clear ();
 	_last_cut_copy_source_track = 0;
-	_pending_resizes.clear ();
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
 	_rows_behind_zoom.clear ();
 	_zoom_rows_idle.disconnect ();
 	for (TimeAxisView* tv : rows) {
@@ -704,7 +722,10 @@ Editor::remove_row (TimeAxisView* tv)
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
 	}
-	_pending_resizes.erase (tv);
+	if (_pending_resize_view == tv) {
+		_pending_resize_view = nullptr;
+		_pending_resize_amount = 0;
+	}
 	_rows_behind_zoom.erase (tv);
 	selection->tracks.remove (tv);
 	/* a selected clip slot of the removed track goes with it */
@@ -717,6 +738,11 @@ Editor::remove_row (TimeAxisView* tv)
 void
 Editor::queue_redisplay_track_views ()
 {
+	if (_route_redisplay_suspended) {
+		/* held until the suspension ends */
+		_redisplay_pending = true;
+		return;
+	}
 	if (_redisplay_idle.connected ()) {
 		return;
 	}
@@ -734,13 +760,21 @@ Editor::idle_redisplay ()
 void
 Editor::suspend_route_redisplay ()
 {
-	_redisplay_idle.disconnect ();
+	_route_redisplay_suspended = true;
+	if (_redisplay_idle.connected ()) {
+		/* one already queued waits for the end of the suspension too */
+		_redisplay_idle.disconnect ();
+		_redisplay_pending = true;
+	}
 }
 
 void
 Editor::resume_route_redisplay ()
 {
-	queue_redisplay_track_views ();
+	_route_redisplay_suspended = false;
+	if (_redisplay_pending) {
+		queue_redisplay_track_views ();
+	}
 }
 
 void
@@ -750,6 +784,12 @@ Editor::redisplay_track_views ()
 	if (!_track_canvas) {
 		return;
 	}
+	if (_route_redisplay_suspended) {
+		/* many rows are being changed: laid out once, afterwards */
+		_redisplay_pending = true;
+		return;
+	}
+	_redisplay_pending = false;
 	double y = 0;
 	int n = 0;
 	for (TimeAxisView* tv : track_views) {
@@ -786,19 +826,43 @@ Editor::redisplay_track_views ()
 void
 Editor::add_to_idle_resize (TimeAxisView* tv, int32_t delta)
 {
-	_pending_resizes[tv] += delta;
 	if (!_resize_idle.connected ()) {
 		_resize_idle = Glib::signal_idle ().connect (sigc::mem_fun (*this, &Editor::idle_resize), 110);
+		_pending_resize_amount = 0;
+	}
+	_pending_resize_amount += delta;
+	_pending_resize_view = tv;
+	/* the selected rows follow a selected row: none of them may go below
+	 * the smallest height, so the change stops where the first would */
+	int32_t smallest = (int32_t) tv->current_height () + _pending_resize_amount;
+	if (selection->tracks.contains (tv)) {
+		for (TimeAxisView* t : selection->tracks) {
+			smallest = std::min (smallest, (int32_t) t->current_height () + _pending_resize_amount);
+		}
+	}
+	const int32_t floor = (int32_t) TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	smallest = std::max (0, smallest);
+	if (smallest < floor) {
+		_pending_resize_amount += floor - smallest;
 	}
 }
 
 bool
 Editor::idle_resize ()
 {
-	std::map<TimeAxisView*, int32_t> resizes;
-	resizes.swap (_pending_resizes);
-	for (auto const& r : resizes) {
-		r.first->idle_resize ((int32_t) r.first->current_height () + r.second);
+	TimeAxisView* tv = _pending_resize_view;
+	const int32_t amount = _pending_resize_amount;
+	_pending_resize_view = nullptr;
+	_pending_resize_amount = 0;
+	if (tv) {
+		tv->idle_resize ((int32_t) tv->current_height () + amount);
+		if (!dynamic_cast<AutomationTimeAxisView*> (tv) && selection->tracks.contains (tv)) {
+			for (TimeAxisView* t : selection->tracks) {
+				if (t != tv) {
+					t->idle_resize ((int32_t) t->current_height () + amount);
+				}
+			}
+		}
 	}
 	redisplay_track_views ();
 	return false;
@@ -881,6 +945,15 @@ Editor::set_visible_track_count (int n)
 void
 Editor::ensure_time_axis_view_is_visible (TimeAxisView const& tav, bool at_top)
 {
+	/* the rows' places as a redisplay still to come leaves them (a row
+	 * just shown again takes its place there) */
+	if (_redisplay_idle.connected ()) {
+		redisplay_track_views ();
+	}
+	/* a hidden row has no place to scroll to */
+	if (tav.hidden ()) {
+		return;
+	}
 	const double top = tav.y_position ();
 	const double bottom = top + tav.current_height ();
 	const double current = vertical_adjustment.get_value ();

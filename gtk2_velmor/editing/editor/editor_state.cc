@@ -9,6 +9,8 @@
 
 #include "widgets/tabbable.h"
 
+#include "config/actions.h"
+
 #include "app/ui/velmor_ui.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
@@ -44,9 +46,15 @@ Editor::get_state () const
 	get_common_editing_state (*node);
 	node->set_property (X_("playhead"), ZELT::int64_to_string (_playhead_cursor ? _playhead_cursor->current_sample () : 0));
 	node->set_property (X_("y-origin"), ZELT::double_to_string (vertical_adjustment.get_value ()));
+	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalEditor"), false);
+	node->set_property (X_("maximised"), ZELT::bool_to_string (maximal && maximal->get_active ()));
 	node->set_property (X_("follow-playhead"), ZELT::bool_to_string (follow_playhead ()));
 	node->set_property (X_("stationary-playhead"), ZELT::bool_to_string (stationary_playhead ()));
 	node->set_property (X_("mouse-mode"), std::string (mousemodestrs[current_mouse_mode ()]));
+	node->set_property (X_("join-object-range"), ZELT::bool_to_string (_smart_mode_action && _smart_mode_action->get_active ()));
+	if (_show_editor_mixer_action) {
+		node->set_property (X_("show-editor-mixer"), ZELT::bool_to_string (_show_editor_mixer_action->get_active ()));
+	}
 	/* the undo steps saved with the session's history name the selection
 	 * memento by this id */
 	node->set_property (X_("selection-memento-id"), selection_memento->id ().to_s ());
@@ -296,6 +304,15 @@ Editor::set_state (XMLNode const& node, int version)
 		reset_y_origin (y);
 	}
 
+	bool smart = false;
+	if (node.get_property (X_("join-object-range"), s)) {
+		ZELT::string_to_bool (s, smart);
+	}
+	if (_smart_mode_action) {
+		/* the tool is shown anew just below */
+		_smart_mode_action->set_active (smart);
+	}
+
 	set_mouse_mode (current_mouse_mode (), true);
 
 	EditPoint ep = _edit_point;
@@ -334,7 +351,23 @@ Editor::set_state (XMLNode const& node, int version)
 		selection->set_state (*child, version);
 	}
 	set_saved_views (node);
+	bool mixer = false;
+	if (_show_editor_mixer_action && node.get_property (X_("show-editor-mixer"), s) && ZELT::string_to_bool (s, mixer)) {
+		/* (a state from before the strip was kept leaves it as it is) */
+		if (_show_editor_mixer_action->get_active () != mixer) {
+			_show_editor_mixer_action->set_active (mixer);
+		} else {
+			/* the page's side brought in line without making a strip to hide */
+			show_editor_mixer (mixer);
+		}
+	}
 	set_side_pane_state (node);
+
+	bool maximised = false;
+	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action (X_("Common"), X_("ToggleMaximalEditor"), false);
+	if (maximal && node.get_property (X_("maximised"), s) && ZELT::string_to_bool (s, maximised) && maximised != maximal->get_active ()) {
+		ActionManager::do_action (X_("Common"), X_("ToggleMaximalEditor"));
+	}
 
 	timecnt_t nudge;
 	/* a nudge distance below zero would move every nudge the wrong way */

@@ -271,7 +271,21 @@ Editor::build_toolbar ()
 	zoom_box.pack_start (full_zoom_button, false, false);
 	zoom_box.pack_start (zoom_focus_selector, false, false);
 	zoom_box.pack_start (zoom_preset_selector, false, false);
+	/* the two steps of every selected row's height, beside the row count */
+	tav_expand_button.set_name ("zoom button");
+	tav_expand_button.set_icon (VelmorIcon::TimeAxisExpand);
+	tav_shrink_button.set_name ("zoom button");
+	tav_shrink_button.set_icon (VelmorIcon::TimeAxisShrink);
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("expand-tracks"), false)) {
+		tav_expand_button.set_related_action (a);
+	}
+	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("shrink-tracks"), false)) {
+		tav_shrink_button.set_related_action (a);
+	}
 	zoom_box.pack_start (visible_tracks_selector, false, false);
+	track_height_box.set_spacing (2);
+	track_height_box.pack_start (tav_shrink_button, false, false);
+	track_height_box.pack_start (tav_expand_button, false, false);
 
 	/* the follow buttons look like one control */
 	if (Glib::RefPtr<Gtk::Action> fe = ActionManager::get_action (X_("Transport"), X_("ToggleFollowEdits"), false)) {
@@ -336,6 +350,7 @@ Editor::build_toolbar ()
 	_toolbar_strip.pack_start (draw_box, false, false);
 	_toolbar_strip.pack_end (*follow_box, false, false);
 	_toolbar_strip.pack_end (_touched_automation_button, false, false, 2);
+	_toolbar_strip.pack_end (track_height_box, false, false);
 	_toolbar_strip.pack_end (zoom_box, false, false, 4);
 
 	Gtk::VBox* column = Gtk::manage (new Gtk::VBox (false, 0));
@@ -346,12 +361,14 @@ Editor::build_toolbar ()
 	column->pack_start (*rule, false, false);
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
-	/* the note-drawing choices show with the draw tool, "Adjust Markers"
-	 * with the grid tool, each kept before the zoom controls in a narrow
-	 * window */
+	/* in a narrow window the zoom controls are kept longest, then the box
+	 * of the tool in use ("Adjust Markers" with the grid tool, the
+	 * note-drawing choices with the draw tool; other tools show neither),
+	 * then the track-height buttons */
 	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 1; });
-	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 0 : -1; });
+	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 2 : -1; });
 	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 0 : -1; });
+	clip->add_optional (track_height_box, 2, [] () { return 4; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
@@ -362,6 +379,8 @@ Editor::build_toolbar ()
 	VelmorWidgets::set_tooltip (_nudge_backward_button, _("Nudge Region/Selection Earlier"));
 	VelmorWidgets::set_tooltip (zoom_preset_selector, _("Zoom to Time Scale"));
 	VelmorWidgets::set_tooltip (full_zoom_button, _("Zoom to Session"));
+	VelmorWidgets::set_tooltip (tav_expand_button, _("Expand Tracks"));
+	VelmorWidgets::set_tooltip (tav_shrink_button, _("Shrink Tracks"));
 	VelmorWidgets::set_tooltip (visible_tracks_selector, _("Number of visible tracks"));
 	VelmorWidgets::set_tooltip (_marker_adjust_button, _("Move markers and ranges when stretching the Grid\n(this option is only available when session Time Domain is Beat Time)"));
 	VelmorWidgets::set_tooltip (edit_point_selector, _("Edit Point"));

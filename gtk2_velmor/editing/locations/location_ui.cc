@@ -127,6 +127,25 @@ LocationUI::~LocationUI ()
 	_punch_row.unset_clock_group ();
 }
 
+int
+LocationUI::range_row_width ()
+{
+	if (!_session) {
+		return 0;
+	}
+	/* a range of the session's kind that the session does not list */
+	VELMOR::Location probe (*_session, Temporal::timepos_t (0), Temporal::timepos_t ((Temporal::samplepos_t) _session->sample_rate ()), "range", VELMOR::Location::IsRangeMarker);
+	int w = 0;
+	{
+		LocationEditRow row (_session, &probe);
+		row.set_clock_group (*_clock_group);
+		row.show_all ();
+		w = row.size_request ().width;
+		row.unset_clock_group ();
+	}
+	return w;
+}
+
 AudioClock::Mode
 LocationUI::clock_mode () const
 {

@@ -77,6 +77,13 @@ public:
 	Gtk::Button& add_range_button () { return _add_range_button; }
 	/* the row of the location in the marker or range list, or none */
 	LocationEditRow* row_of (VELMOR::Location const*);
+	/* how wide a range's row is, clocks and all, in the clocks' mode (0
+	 * without a session): the rows of an empty session are narrower, and
+	 * a window as narrow cuts the rows made later */
+	int range_row_width ();
+	/* the lists' scrolled windows */
+	Gtk::ScrolledWindow& marker_scroller () { return _marker_scroller; }
+	Gtk::ScrolledWindow& range_scroller () { return _range_scroller; }
 
 private:
 	std::string _state_node_name;

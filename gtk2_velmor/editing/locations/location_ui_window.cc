@@ -1,4 +1,7 @@
+#include <algorithm>
+
 #include "config/i18n.h"
+#include "config/work_area.h"
 
 #include "editing/locations/location_ui_window.h"
 
@@ -13,6 +16,26 @@ LocationUIWindow::LocationUIWindow ()
 
 LocationUIWindow::~LocationUIWindow ()
 {
+}
+
+void
+LocationUIWindow::on_show ()
+{
+	/* before it is mapped: the size it opens at */
+	if (int const row = _location_list.range_row_width ()) {
+		int const scrollbar = _location_list.range_scroller ().get_vscrollbar () ? _location_list.range_scroller ().get_vscrollbar ()->size_request ().width : 0;
+		/* what lies around a row of the lists: the window's, the frames' and
+		 * the scrolled window's borders, and its scroll bar */
+		int const around = size_request ().width - _location_list.loop_row ().size_request ().width + scrollbar + 2 * _location_list.range_scroller ().get_border_width () + 20;
+		Gdk::Rectangle const area = WorkArea::of (*this);
+		int const want = std::min (row + around, area.get_width ());
+		int w = 0, h = 0;
+		get_size (w, h);
+		if (w < want) {
+			resize (want, h);
+		}
+	}
+	VelmorWindow::on_show ();
 }
 
 void

@@ -112,18 +112,6 @@ Editor::build_marker_bars (double row_height)
 	_range_marker_bar->set_outline_what (Rectangle::BOTTOM);
 	_range_marker_bar->set_fill_color (UIConfiguration::instance ().color_mod ("range marker bar", "marker bar"));
 	_range_marker_bar->set_outline_color (UIConfiguration::instance ().color ("marker bar separator"));
-	_loop_rect = new Rectangle (h_scroll_group, Rect (0, 3 * row_height + 1, 0, 4 * row_height - 1));
-	_loop_rect->set_name ("loop band");
-	_loop_rect->set_outline (false);
-	_loop_rect->set_fill_color (UIConfiguration::instance ().color_mod ("location loop", "marker bar"));
-	_loop_rect->set_ignore_events (true);
-	_loop_rect->hide ();
-	_punch_rect = new Rectangle (h_scroll_group, Rect (0, 3 * row_height + 1, 0, 4 * row_height - 1));
-	_punch_rect->set_name ("punch band");
-	_punch_rect->set_outline (false);
-	_punch_rect->set_fill_color (UIConfiguration::instance ().color_mod ("location punch", "marker bar"));
-	_punch_rect->set_ignore_events (true);
-	_punch_rect->hide ();
 	_range_marker_group = new Container (h_scroll_group, Duple (0, 3 * row_height + 2));
 	_range_marker_group->set_name ("range marker group");
 

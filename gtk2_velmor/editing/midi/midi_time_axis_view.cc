@@ -93,6 +93,7 @@ MidiTimeAxisView::update_control_names ()
 void
 MidiTimeAxisView::route_active_changed ()
 {
+	RouteTimeAxisView::route_active_changed ();
 	update_control_names ();
 	const bool active = !_route || _route->active ();
 	/* an inactive route's header: its name in the inactive panel, no controls */
@@ -101,7 +102,6 @@ MidiTimeAxisView::route_active_changed ()
 		controls_table.show ();
 	} else {
 		controls_table.hide ();
-		inactive_label.set_text (_route->name ());
 		inactive_table.show ();
 	}
 	if (_route && !_route->active ()) {

@@ -118,11 +118,7 @@ public:
 	/* the header's style by kind (track or bus) and whether the route is
 	 * active; an inactive route's row hides its lanes */
 	void update_control_names ();
-	void route_active_changed ();
-	std::string const& header_style_name (bool selected) const { return selected ? controls_base_selected_name : controls_base_unselected_name; }
-	/* the header's panel of an inactive route, and its controls */
-	Gtk::Table const& inactive_panel () const { return inactive_table; }
-	Gtk::Table const& header_controls () const { return controls_table; }
+	void route_active_changed () override;
 
 	/* the notes of one pitch (on the channels the track plays) in the
 	 * lane's selected regions, or all its regions when none is selected:

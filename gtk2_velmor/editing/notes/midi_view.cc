@@ -1117,10 +1117,22 @@ MidiView::display_sysexes ()
 		const double limit = s ? s->sample_rate () * 2.0 / 15.0 : 48000 * 2.0 / 15.0;
 		show_periodic = _editing_context.samples_per_pixel () <= limit;
 	}
+	/* the flags of events the model no longer holds (deleted, undone) go */
+	for (SysExes::iterator i = _sys_exes.begin (); i != _sys_exes.end ();) {
+		if (std::find (_model->sysexes ().begin (), _model->sysexes ().end (), i->first) == _model->sysexes ().end ()) {
+			i = _sys_exes.erase (i);
+		} else {
+			++i;
+		}
+	}
 	const timepos_t P = _midi_region->position ();
 	const Beats rstart = _midi_region->start ().beats ();
 	for (SysExPtr const& e : _model->sysexes ()) {
 		if (!show_periodic && periodic (e->buffer (), e->size ())) {
+			SysExes::iterator i = _sys_exes.find (e);
+			if (i != _sys_exes.end ()) {
+				i->second->hide ();
+			}
 			continue;
 		}
 		const double x = _editing_context.time_to_pixel (timepos_t (P.distance (_midi_region->source_beats_to_absolute_time (e->time ()))));

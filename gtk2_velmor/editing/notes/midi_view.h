@@ -546,7 +546,8 @@ public:
 	void step_patch (PatchChange&, bool bank, int delta);
 	// forgets the flag of a patch change (the model keeps the change)
 	void remove_canvas_patch_change (PatchChange*);
-	// removes the event from the model; one undo step
+	// removes the event from the model (one undo step) and its flag: the
+	// item is gone when this returns
 	void delete_sysex (SysEx*);
 	/* The patch change dialog on a flag: Apply changes it, Delete removes it. */
 	void edit_patch_change (PatchChange*);

@@ -2,8 +2,12 @@
 
 #include "canvas/flag.h"
 
-#include "config/ui_config.h"
+#include "zedor2ezu/keyboard.h"
 
+#include "config/ui_config.h"
+#include "config/utils.h"
+
+#include "editing/notes/midi_view.h"
 #include "editing/notes/sys_ex.h"
 
 using namespace VelmorCanvas;
@@ -16,7 +20,28 @@ SysEx::SysEx (MidiView& v, Item* parent, std::string const& text, double height,
 {
 	_flag->set_name ("sysex");
 	_flag->set_data ("sysex", this);
+	_flag->Event.connect (sigc::mem_fun (*this, &SysEx::event_handler));
+	_flag->set_font_description (VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_font_name ()));
 	_flag->set_text (text);
+}
+
+bool
+SysEx::event_handler (GdkEvent* ev)
+{
+	switch (ev->type) {
+	case GDK_SCROLL:
+		return ev->scroll.direction == GDK_SCROLL_UP || ev->scroll.direction == GDK_SCROLL_DOWN;
+	case GDK_BUTTON_PRESS:
+		if (Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+			/* the view drops this item with the event: nothing of it is
+			 * touched after the call */
+			_view.delete_sysex (this);
+			return true;
+		}
+		return false;
+	default:
+		return false;
+	}
 }
 
 SysEx::~SysEx ()

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include <gdk/gdk.h>
+
 #include "noktal/event.h"
 #include "temporal/beats.h"
 
@@ -43,6 +45,11 @@ public:
 	void set_height (double);
 	void move_to (double x, double y);
 	void set_ignore_events (bool);
+
+	/* The flag's events: a scroll up or down stops at the flag (it would
+	 * scroll what lies below), the delete gesture asks the view to delete
+	 * the event (one undo step); nothing else is taken. */
+	bool event_handler (GdkEvent*);
 
 private:
 	MidiView& _view;

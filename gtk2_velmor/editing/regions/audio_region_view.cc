@@ -157,7 +157,7 @@ AudioRegionView::init ()
 	}
 
 	if (_realised) {
-		create_waves ();
+		make_waves ();
 	}
 	set_height (trackview.current_height ());
 	reset_width_dependent_items (_pixel_width);
@@ -257,18 +257,35 @@ AudioRegionView::make_fade_items ()
 }
 
 void
+AudioRegionView::delete_waves ()
+{
+	drop_waves ();
+}
+
+void
 AudioRegionView::create_waves ()
+{
+	/* a view far from the screen makes its waves when it comes near it;
+	 * one that has them keeps them */
+	if (!_initialised || !_realised || !tmp_waves.empty ()) {
+		return;
+	}
+	make_waves ();
+}
+
+void
+AudioRegionView::make_waves ()
 {
 	const uint32_t nchans = track_channels ();
 	tmp_waves.assign (nchans, nullptr);
 	wave_ready.assign (nchans, false);
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
-	for (uint32_t n = 0; n < nchans; ++n) {
-		if (n >= ar->n_channels ()) {
-			/* a channel the region does not have gets no wave */
-			wave_ready[n] = true;
-			continue;
-		}
+	/* a channel the region does not have gets no wave: counted as ready
+	 * before any wave comes, or the last wave would find it missing */
+	for (uint32_t n = ar->n_channels (); n < nchans; ++n) {
+		wave_ready[n] = true;
+	}
+	for (uint32_t n = 0; n < std::min (nchans, ar->n_channels ()); ++n) {
 		std::shared_ptr<VELMOR::AudioSource> src = ar->audio_source (n);
 		ZELT::ScopedConnection* conn = 0;
 		std::weak_ptr<int> alive (_alive);
@@ -331,12 +348,53 @@ AudioRegionView::set_realised (bool yn)
 		return;
 	}
 	if (yn) {
-		create_waves ();
+		make_waves ();
 		if (!fx_line) {
 			set_region_gain_line ();
 		}
 	} else {
 		drop_waves ();
+	}
+}
+
+void
+AudioRegionView::set_amplitude_above_axis (double a)
+{
+	_amplitude_above_axis = a;
+	for (WaveView* w : waves) {
+		w->set_amplitude_above_axis (a);
+	}
+}
+
+void
+AudioRegionView::reload_waves ()
+{
+	if (!_initialised || !_realised) {
+		return;
+	}
+	drop_waves ();
+	create_waves ();
+}
+
+void
+AudioRegionView::hide_xfades ()
+{
+	for (bool start : { true, false }) {
+		if (XFadeCurve* c = start ? start_xfade_curve : end_xfade_curve) {
+			c->hide ();
+		}
+		(start ? start_xfade_visible : end_xfade_visible) = false;
+	}
+}
+
+void
+AudioRegionView::show_xfades ()
+{
+	for (bool start : { true, false }) {
+		if (XFadeCurve* c = start ? start_xfade_curve : end_xfade_curve) {
+			c->show ();
+			(start ? start_xfade_visible : end_xfade_visible) = true;
+		}
 	}
 }
 
@@ -377,6 +435,7 @@ AudioRegionView::create_one_wave (uint32_t which)
 	wave->set_start_shift (1.0);
 	wave->set_shape ((int) ui.get_waveform_shape () == 1 ? WaveView::Rectified : WaveView::Normal);
 	wave->set_logscaled ((int) ui.get_waveform_scale () == 1);
+	wave->set_amplitude_above_axis (_amplitude_above_axis);
 	wave->set_data ("regionview", this);
 	if (!ui.get_show_waveforms ()) {
 		wave->hide ();

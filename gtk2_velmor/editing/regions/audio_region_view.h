@@ -70,6 +70,12 @@ public:
 	void set_waveform_colors ();
 	void update_envelope_visibility ();
 
+	/* The waves taken down before the peak files are rebuilt, and made
+	 * again after it (they wait for the new peaks). Both leave a view that
+	 * is not realised without waves. */
+	void delete_waves ();
+	void create_waves ();
+
 	/* the waves are made while realised and let go while not */
 	void set_realised (bool) override;
 
@@ -172,6 +178,20 @@ public:
 	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
 	/* the fades drawn again: shown or hidden by the session's option */
 	void reset_fade_shapes ();
+	/* the waveforms' vertical zoom (1.0: full scale fills the height),
+	 * for the waves shown and those still to come */
+	void set_amplitude_above_axis (double);
+	double amplitude_above_axis () const { return _amplitude_above_axis; }
+	std::vector<VelmorWaveView::WaveView*> const& wave_views () const { return waves; }
+	/* the waveforms made again (the track's channel count changed); a view
+	 * off the screen makes them when it comes near it */
+	void reload_waves ();
+	/* the crossfade curves of both ends hidden or shown again; whether
+	 * each end's was last shown */
+	void hide_xfades ();
+	void show_xfades ();
+	bool start_xfade_shown () const { return start_xfade_visible; }
+	bool end_xfade_shown () const { return end_xfade_visible; }
 
 protected:
 	void region_changed (ZELT::PropertyChange const&) override;
@@ -185,7 +205,7 @@ private:
 	/* the ghost's own wave views, once every channel's peaks are ready */
 	void add_ghost_waves (class AudioGhostRegion&);
 	void place_transient_lines ();
-	void create_waves ();
+	void make_waves ();
 	void drop_waves ();
 	void create_one_wave (uint32_t which);
 	void peaks_ready_handler (uint32_t which);
@@ -221,6 +241,7 @@ private:
 	/* the line just installed shows `param` of the effect `plugin_id`
 	 * (none and UINT32_MAX: the envelope) */
 	void shown_line_changed (ZELT::ID const& plugin_id, uint32_t param);
+	double _amplitude_above_axis = 1.0;
 	VelmorCanvas::XFadeCurve* start_xfade_curve;
 	VelmorCanvas::XFadeCurve* end_xfade_curve;
 	bool start_xfade_visible;

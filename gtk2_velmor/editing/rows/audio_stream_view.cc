@@ -6,6 +6,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source_factory.h"
 #include "velmor/media/playlist.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
@@ -24,10 +25,19 @@ using Temporal::timepos_t;
 
 AudioStreamView::AudioStreamView (RouteTimeAxisView& tv)
 	: StreamView (tv)
+	, _amplitude_above_axis (1.0)
 {
 	_region_container = new Container (_canvas_group);
 	_region_container->set_name ("AudioStreamView region container");
 	color_handler ();
+	/* the waves share the height among the track's channels */
+	if (std::shared_ptr<VELMOR::Track> t = _trackview.track ()) {
+		t->input ()->changed.connect (_input_connection, ZELT::invalidator (*this), [this] (VELMOR::IOChange c, void*) {
+			if (c.type & VELMOR::IOChange::ConfigurationChanged) {
+				reload_waves ();
+			}
+		}, ZELT::EventLoop::get_event_loop_for_thread ());
+	}
 }
 
 AudioStreamView::~AudioStreamView ()
@@ -53,6 +63,7 @@ AudioStreamView::create_region_view (std::shared_ptr<VELMOR::Region> r, bool wai
 	/* its waves only when it lies on the screen or near it */
 	arv->set_realised (screen_distance (arv) == 0);
 	arv->init ();
+	arv->set_amplitude_above_axis (_amplitude_above_axis);
 	arv->set_height (child_height ());
 	if (region->length_samples () == 1) {
 		/* a recording region before its first data */
@@ -150,6 +161,10 @@ AudioStreamView::rec_source_created (std::shared_ptr<VELMOR::Source> src)
 void
 AudioStreamView::update_rec_regions ()
 {
+	/* without it, a recording shows its boxes alone */
+	if (!UIConfiguration::instance ().get_show_waveforms_while_recording ()) {
+		return;
+	}
 	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
 	/* Only the first box of a capture gets its region while recording: the
 	 * boxes of later loop passes share its files at offsets the lane does
@@ -232,4 +247,56 @@ AudioStreamView::hide_all_fades ()
 	/* each view reads the option as it draws: hidden ones take away their
 	 * fade curves and shading */
 	show_all_fades ();
+}
+
+int
+AudioStreamView::set_amplitude_above_axis (double a)
+{
+	if (a < 1.0) {
+		return -1;
+	}
+	_amplitude_above_axis = a;
+	for (RegionView* rv : region_views ()) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->set_amplitude_above_axis (a);
+		}
+	}
+	return 0;
+}
+
+void
+AudioStreamView::reload_waves ()
+{
+	for (RegionView* rv : region_views ()) {
+		if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
+			arv->reload_waves ();
+		}
+	}
+}
+
+std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>>
+AudioStreamView::hide_xfades_with (std::shared_ptr<VELMOR::AudioRegion> r)
+{
+	std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>> hidden;
+	if (!r) {
+		return hidden;
+	}
+	for (RegionView* rv : region_views ()) {
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		if (!arv) {
+			continue;
+		}
+		std::shared_ptr<VELMOR::Region> vr = arv->region ();
+		if (Temporal::coverage_exclusive_ends (vr->position (), vr->nt_last (), r->position (), r->nt_last ()) == Temporal::OverlapNone) {
+			continue;
+		}
+		if (arv->start_xfade_shown ()) {
+			hidden.first.push_back (arv);
+		}
+		if (arv->end_xfade_shown ()) {
+			hidden.second.push_back (arv);
+		}
+		arv->hide_xfades ();
+	}
+	return hidden;
 }

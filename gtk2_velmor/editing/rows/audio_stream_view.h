@@ -3,7 +3,9 @@
 /* The lane of an audio track: audio region views in a container of their
  * own (drawn with the theme's region alpha), and the recording display. */
 
+#include <list>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "zelt/signals.h"
@@ -14,6 +16,7 @@ class AudioRegionView;
 
 namespace VELMOR {
 class AudioFileSource;
+class AudioRegion;
 class Source;
 }
 
@@ -32,6 +35,16 @@ public:
 	 * session's "show-region-fades" says */
 	void show_all_fades ();
 	void hide_all_fades ();
+	/* the waveforms' vertical zoom for every view of the lane, now and
+	 * later; below 1.0 it is refused (-1), else 0 */
+	int set_amplitude_above_axis (double);
+	double get_amplitude_above_axis () const { return _amplitude_above_axis; }
+	/* every view makes its waveforms again (the track's channels changed) */
+	void reload_waves ();
+	/* The crossfades of every view whose region overlaps `r` hidden, for
+	 * what is drawn over them; the views whose start and whose end
+	 * crossfade were shown, in the lane's order. */
+	std::pair<std::list<AudioRegionView*>, std::list<AudioRegionView*>> hide_xfades_with (std::shared_ptr<VELMOR::AudioRegion> r);
 
 protected:
 	RegionView* add_region_view_internal (std::shared_ptr<VELMOR::Region>, bool wait_for_waves, bool recording = false) override;
@@ -44,6 +57,8 @@ private:
 	void rec_source_created (std::shared_ptr<VELMOR::Source>);
 
 	VelmorCanvas::Container* _region_container;
+	double _amplitude_above_axis;
+	ZELT::ScopedConnection _input_connection;
 	/* Files made while this lane records: the capture's own are those made
 	 * for this track (the engine says so once it has made them). */
 	std::vector<std::weak_ptr<VELMOR::AudioFileSource>> _rec_sources;

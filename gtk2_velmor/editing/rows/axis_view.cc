@@ -1,4 +1,5 @@
 #include "config/gui_object_state.h"
+#include "config/ui_config.h"
 
 #include "app/ui/velmor_ui.h"
 
@@ -39,8 +40,12 @@ AxisView::gui_property (std::string const& property_name) const
 bool
 AxisView::get_gui_property (std::string const& property_name, std::string& value) const
 {
-	value = gui_property (property_name);
-	return !value.empty ();
+	const std::string v = gui_property (property_name);
+	if (v.empty ()) {
+		return false;
+	}
+	value = v;
+	return true;
 }
 
 void
@@ -51,10 +56,36 @@ AxisView::set_gui_property (std::string const& property_name, std::string const&
 }
 
 void
-AxisView::cleanup_gui_properties ()
+AxisView::remove_gui_property (std::string const& property_name)
+{
+	property_hashtable.erase (property_name);
+	gui_object_state ().remove_property (state_id (), property_name);
+}
+
+void
+AxisView::drop_gui_properties ()
 {
 	gui_object_state ().remove_node (state_id ());
 	property_hashtable.clear ();
+}
+
+void
+AxisView::set_name_ellipsize_mode ()
+{
+	Pango::EllipsizeMode m;
+	switch (UIConfiguration::instance ().get_time_axis_name_ellipsize_mode ()) {
+	case -1:
+		m = Pango::ELLIPSIZE_START;
+		break;
+	case 1:
+		m = Pango::ELLIPSIZE_END;
+		break;
+	default:
+		m = Pango::ELLIPSIZE_MIDDLE;
+		break;
+	}
+	name_label.set_ellipsize (m);
+	inactive_label.set_ellipsize (m);
 }
 
 bool
@@ -73,10 +104,8 @@ AxisView::set_marked_for_display (bool yn)
 {
 	std::string const v = gui_property ("visible");
 	bool was = true;
-	if (!v.empty ()) {
-		ZELT::string_to_bool (v, was);
-	}
-	if (v.empty () || was != yn) {
+	/* unset or unreadable: written, as a change */
+	if (v.empty () || !ZELT::string_to_bool (v, was) || was != yn) {
 		set_gui_property ("visible", yn);
 		return true;
 	}

@@ -56,6 +56,7 @@ public:
 
 	/* read through the cache; an unset property is an empty string */
 	std::string gui_property (std::string const& property_name) const;
+	/* false (and `value` untouched) when the property is not set */
 	bool get_gui_property (std::string const& property_name, std::string& value) const;
 	template <typename T>
 	bool get_gui_property (std::string const& property_name, T& value) const
@@ -70,8 +71,13 @@ public:
 	{
 		set_gui_property (property_name, ZELT::to_string (value));
 	}
+	/* forgets one property, in the cache and in the GUI object state */
+	void remove_gui_property (std::string const& property_name);
 	/* drops this view's whole node (its route went for good) */
-	void cleanup_gui_properties ();
+	void drop_gui_properties ();
+	/* both labels ellipsize their text as "time-axis-name-ellipsize-mode"
+	 * says: -1 at the start, 1 at the end, anything else in the middle */
+	void set_name_ellipsize_mode ();
 
 	void set_selected (bool yn) override;
 

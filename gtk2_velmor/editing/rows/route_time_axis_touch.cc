@@ -1,7 +1,7 @@
 /* A row shows the lane of a control of its route while the control is
  * touched (a fader or knob held, a control surface touched) and the editor
- * asks for it; the next touch anywhere, or turning the setting off, hides
- * again what the touch showed. */
+ * asks for it, with the lanes of the controls linked with it; the next touch
+ * anywhere, or turning the setting off, hides again what the touch showed. */
 
 #include "zelt/controllable.h"
 
@@ -35,34 +35,47 @@ RouteTimeAxisView::show_touched_automation (std::weak_ptr<ZELT::Controllable> w)
 		}
 		return;
 	}
-	bool ours = false;
-	for (AutomatableParameter const& p : automatable_parameters ()) {
-		if (p.control == c) {
-			ours = true;
-			break;
+	std::vector<AutomatableParameter> const params = automatable_parameters ();
+	auto ours = [this, &params] (std::shared_ptr<VELMOR::AutomationControl> const& ac) {
+		for (AutomatableParameter const& p : params) {
+			if (p.control == ac) {
+				return true;
+			}
 		}
-	}
-	if (!ours) {
-		/* another route's control: its row answers */
+		return (bool) automation_child (ac->id ());
+	};
+	if (!ours (c)) {
+		/* another route's control, or none a lane can show: its row answers,
+		 * and what an earlier touch showed stays */
 		return;
 	}
 
 	/* what the last touch showed, on any row, goes first */
 	signal_ctrl_touched (true);
 
-	std::shared_ptr<AutomationTimeAxisView> lane = automation_row (c);
-	if (!lane) {
-		return;
-	}
 	std::vector<std::weak_ptr<VELMOR::AutomationControl>> shown;
-	if (!lane->marked_for_display ()) {
-		show_automation (c, true);
-		shown.push_back (c);
+	auto reveal = [this, &shown] (std::shared_ptr<VELMOR::AutomationControl> const& ac) {
+		std::shared_ptr<AutomationTimeAxisView> l = automation_row (ac);
+		if (l && !l->marked_for_display ()) {
+			show_automation (ac, true);
+			shown.push_back (ac);
+		}
+		return l;
+	};
+	std::shared_ptr<AutomationTimeAxisView> lane = reveal (c);
+	/* the lanes of the controls that belong with it come along */
+	for (std::weak_ptr<VELMOR::AutomationControl> const& w : c->linked_controls ()) {
+		std::shared_ptr<VELMOR::AutomationControl> linked = w.lock ();
+		if (linked && ours (linked)) {
+			reveal (linked);
+		}
 	}
 	if (!shown.empty ()) {
 		touch_hide.c = signal_ctrl_touched.connect ([this, shown] (bool hide) { maybe_hide_automation (hide, shown); });
 	}
-	_editor.ensure_time_axis_view_is_visible (*lane, false);
+	if (lane) {
+		_editor.ensure_time_axis_view_is_visible (*lane, false);
+	}
 }
 
 void

@@ -4,13 +4,19 @@
 
 #include <gtkmm/menu.h>
 
+#include "zelt/compose.h"
 #include "zelt/event_loop.h"
 #include "zelt/string_convert.h"
+#include "zelt/transmitter.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/control/event_type_map.h"
 #include "velmor/media/playlist.h"
 #include "velmor/mixer/meter.h"
+#include "velmor/mixer/panner_shell.h"
+#include "velmor/mixer/panner.h"
+#include "velmor/mixer/pannable.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/mixer/track.h"
@@ -18,9 +24,11 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "canvas/rectangle.h"
 
 #include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
+#include "zedor2ezu/widget_state.h"
 
 #include "widgets/misc_widgets.h"
 
@@ -66,7 +74,6 @@ RouteTimeAxisView::RouteTimeAxisView (PublicEditor& ed, VELMOR::Session* sess, V
 	, _view (0)
 	, gain_slider (0)
 	, meter (0)
-	, playlist_action_menu (0)
 	, automation_action_menu (0)
 {
 	controls_base_unselected_name = "AudioTrackControlsBaseUnselected";
@@ -77,13 +84,14 @@ RouteTimeAxisView::~RouteTimeAxisView ()
 {
 	meter_connection.disconnect ();
 	show_meters_connection.disconnect ();
+	timestretch_colors_connection.disconnect ();
+	playlist_connection.disconnect ();
 	row_connections.drop_connections ();
 	CatchDeletion (this); /* EMIT SIGNAL */
 	delete _view;
 	_view = 0;
 	delete gain_slider;
 	delete meter;
-	delete playlist_action_menu;
 	delete automation_action_menu;
 }
 
@@ -117,8 +125,42 @@ RouteTimeAxisView::track_number () const
 void
 RouteTimeAxisView::label_view ()
 {
+	if (_route) {
+		std::string const& name = _route->name ();
+		std::string const esc = Zedor2ezu::markup_escape_text (name);
+		if (name_label.get_text () != name) {
+			name_label.set_text (name);
+		}
+		VelmorWidgets::set_tooltip (name_label, ZELT::string_compose (_("%1 (double click to edit)"), esc));
+		inactive_label.set_text (ZELT::string_compose (_("(%1)"), name));
+		inactive_label.show ();
+		VelmorWidgets::set_tooltip (inactive_label, ZELT::string_compose (_("%1 (Inactive, right click to activate)"), esc));
+	}
 	const int64_t n = track_number ();
 	number_label.set_text (n == 0 ? std::string () : ZELT::to_string (n < 0 ? -n : n));
+}
+
+void
+RouteTimeAxisView::update_playlist_tip ()
+{
+	std::shared_ptr<VELMOR::Playlist> pl = playlist ();
+	if (!pl) {
+		return;
+	}
+	std::string const& n = pl->name ();
+	/* a group that selects together names its takes "<track>.<group>.<take>" */
+	VELMOR::RouteGroup* g = route_group ();
+	if (g && g->is_active () && g->enabled_property (VELMOR::Properties::group_select.property_id)) {
+		const std::string k = "." + g->name () + ".";
+		const std::string::size_type i = n.find (k);
+		if (i != std::string::npos) {
+			const std::string take = n.substr (i + k.length ());
+			VelmorWidgets::set_tooltip (playlist_button, ZELT::string_compose (_("Take: %1.%2"), Zedor2ezu::markup_escape_text (g->name ()),
+			                                                                   Zedor2ezu::markup_escape_text (take)));
+			return;
+		}
+	}
+	VelmorWidgets::set_tooltip (playlist_button, std::string (_("Playlist")) + ": " + Zedor2ezu::markup_escape_text (n));
 }
 
 void
@@ -136,7 +178,12 @@ RouteTimeAxisView::update_track_number_visibility ()
 		return;
 	}
 	label_view ();
-	controls_table.attach (number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	/* an inactive route's number stays beside its name in the inactive panel */
+	if (!_route || _route->active ()) {
+		controls_table.attach (number_label, 3, 4, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	} else {
+		inactive_table.attach (number_label, 0, 1, 0, 1, Gtk::SHRINK, Gtk::EXPAND | Gtk::FILL, 1, 0);
+	}
 	if (_number_char_width == 0) {
 		Glib::RefPtr<Pango::Layout> layout = number_label.create_pango_layout ("0");
 		int h;
@@ -227,7 +274,7 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 		VelmorWidgets::set_tooltip (b, tip);
 	};
 	button (playlist_button, "route button", S_("Playlist|P"), _("Playlist"));
-	button (automation_button, "route button", S_("Automation|A"), _("Automation"));
+	button (automation_button, "route button", S_("Automation|A"), is_midi_track () ? _("MIDI Controllers and Automation") : _("Automation"));
 	button (route_group_button, "route button", S_("RTAV|G"), _("Group"));
 	route_group_button.set_tweaks (VelmorButton::TrackHeader);
 	route_group_button.unset_flags (Gtk::CAN_FOCUS);
@@ -287,6 +334,22 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	}
 	rt->presentation_info ().PropertyChanged.connect (row_connections, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { label_view (); }, gui_loop ());
 	update_track_number_visibility ();
+	label_view ();
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		/* the tip follows the playlist, its name and the route's group */
+		update_playlist_tip ();
+		auto watch_playlist = [this] () {
+			playlist_connection.disconnect ();
+			if (std::shared_ptr<VELMOR::Playlist> pl = playlist ()) {
+				pl->PropertyChanged.connect (playlist_connection, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const&) { update_playlist_tip (); },
+				                             gui_loop ());
+			}
+			update_playlist_tip ();
+		};
+		watch_playlist ();
+		t->PlaylistChanged.connect (row_connections, ZELT::invalidator (*this), watch_playlist, gui_loop ());
+		rt->route_group_changed.connect (row_connections, ZELT::invalidator (*this), [this] () { update_playlist_tip (); }, gui_loop ());
+	}
 
 	/* "show-track-meters": the header's meter shows or goes */
 	meter->set_no_show_all (true);
@@ -313,7 +376,14 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	build_automation_rows ();
 	rt->processors_changed.connect (row_connections, ZELT::invalidator (*this), [this] (VELMOR::RouteProcessorChange) { processors_changed (); },
 	                                gui_loop ());
+	/* a new panner may automate other parameters: the pan lanes follow */
+	if (std::shared_ptr<VELMOR::PannerShell> ps = rt->panner_shell ()) {
+		ps->Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { processors_changed (); }, gui_loop ());
+	}
 	watch_touched_controls ();
+	rt->solo_safe_control ()->Changed.connect (row_connections, ZELT::invalidator (*this),
+	                                           [this] (bool, ZELT::Controllable::GroupControlDisposition) { set_button_names (); }, gui_loop ());
+	map_frozen ();
 
 	/* the row's own saved state */
 	reset_visual_state ();
@@ -321,6 +391,8 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	if (_view && ld == "Stacked") {
 		_view->set_layer_display (StreamView::Stacked);
 	}
+	/* an inactive route's header from the start */
+	route_active_changed ();
 }
 
 void
@@ -329,9 +401,36 @@ RouteTimeAxisView::set_button_names ()
 	if (mute_button) {
 		mute_button->set_text (S_("Mute|M"));
 	}
-	if (solo_button) {
-		solo_button->set_text (S_("Solo|S"));
+	if (!solo_button) {
+		return;
 	}
+	/* a solo-safe route's solo button looks insensitive (it still takes clicks) */
+	std::shared_ptr<VELMOR::SoloSafeControl> safe = _route ? _route->solo_safe_control () : std::shared_ptr<VELMOR::SoloSafeControl> ();
+	int vs = solo_button->visual_state ();
+	if (safe && safe->solo_safe ()) {
+		vs |= Zedor2ezu::Insensitive;
+	} else {
+		vs &= ~Zedor2ezu::Insensitive;
+	}
+	solo_button->set_visual_state (Zedor2ezu::VisualState (vs));
+	/* solo as listening: where the route is heard from */
+	if (!VELMOR::Config || !VELMOR::Config->get_solo_control_is_listen_control ()) {
+		solo_button->set_text (S_("Solo|S"));
+	} else if (VELMOR::Config->get_listen_position () == VELMOR::PreFaderListen) {
+		solo_button->set_text (S_("PreFader|P"));
+	} else if (VELMOR::Config->get_listen_position () == VELMOR::AfterFaderListen) {
+		solo_button->set_text (S_("AfterFader|A"));
+	}
+}
+
+void
+RouteTimeAxisView::map_frozen ()
+{
+	/* a frozen track plays its frozen file: its playlists are not to be changed */
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		playlist_button.set_sensitive (t->freeze_state () != VELMOR::Track::Frozen);
+	}
+	RouteUI::map_frozen ();
 }
 
 void
@@ -395,17 +494,13 @@ RouteTimeAxisView::update_meter ()
 void
 RouteTimeAxisView::playlist_click ()
 {
+	/* the track's playlist commands, as the header's menu offers them */
+	build_playlist_menu ();
 	conditionally_add_to_selection ();
-	delete playlist_action_menu;
-	playlist_action_menu = new Gtk::Menu;
-	playlist_action_menu->set_name ("VelmorContextMenu");
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = playlist_action_menu->items ();
-	if (std::shared_ptr<VELMOR::Playlist> pl = playlist ()) {
-		items.push_back (MenuElem (ZELT::string_compose (_("Playlist: %1"), pl->name ())));
-		items.back ().set_sensitive (false);
+	if (Gtk::Menu* pm = RouteUI::playlist_action_menu ()) {
+		Zedor2ezu::detach_menu (*pm);
+		Zedor2ezu::anchored_menu_popup (pm, &playlist_button, "", 1, gtk_get_current_event_time ());
 	}
-	playlist_action_menu->popup (1, gtk_get_current_event_time ());
 }
 
 namespace {
@@ -432,46 +527,26 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 	const bool single = !for_selection || _editor.get_selection ().tracks.size () <= 1;
 	items.push_back (MenuElem (_("Show All Automation"), [self_row, for_selection] () { self_row->show_all_automation (for_selection); }));
 	items.push_back (MenuElem (_("Show Existing Automation"), [self_row, for_selection] () { self_row->show_existing_automation (for_selection); }));
-	items.push_back (MenuElem (_("Hide All Automation"), [self_row, for_selection] () {
-		auto hide = [] (RouteTimeAxisView& r) { r.hide_all_automation (); };
-		if (for_selection) {
-			self_row->for_each_selected_row (hide);
-		} else {
-			hide (*self_row);
-		}
-	}));
+	items.push_back (MenuElem (_("Hide All Automation"), [self_row, for_selection] () { self_row->hide_all_automation (for_selection); }));
 	items.push_back (SeparatorElem ());
 
 	/* the route's own lanes in the menu, each processor's in a menu of its
 	 * own under "Processor automation" */
 	std::vector<RouteTimeAxisView::AutomatableParameter> const params = row.automatable_parameters ();
 	Gtk::Menu* processors = 0;
-	if (std::any_of (params.begin (), params.end (), [] (RouteTimeAxisView::AutomatableParameter const& p) { return !p.group.empty (); })) {
+	if (std::any_of (params.begin (), params.end (), [] (RouteTimeAxisView::AutomatableParameter const& p) { return (bool) p.processor; })) {
 		processors = Gtk::manage (new Gtk::Menu);
 		processors->set_name ("VelmorContextMenu");
 		items.push_back (MenuElem (_("Processor automation"), *processors));
 		items.back ().set_sensitive (single);
 		items.push_back (SeparatorElem ());
 	}
-	std::string group;
-	MenuList* target = &items;
 	/* a MIDI track's menu holds its fader, trim and mute, then its velocity
 	 * and MIDI data: not the panner's lanes */
 	const bool pan_lanes = !dynamic_cast<MidiTimeAxisView*> (&row);
-	std::shared_ptr<VELMOR::Route> const route = row.route ();
-	for (RouteTimeAxisView::AutomatableParameter const& p : params) {
-		if (!pan_lanes && route && (p.control == route->pan_azimuth_control () || p.control == route->pan_width_control ())) {
-			continue;
-		}
-		if (p.group != group) {
-			group = p.group;
-			Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
-			sub->set_name ("VelmorContextMenu");
-			processors->items ().push_back (MenuElem (group, *sub));
-			target = &sub->items ();
-		}
-		target->push_back (CheckMenuElem (p.name));
-		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target->back ());
+	auto add_item = [&] (MenuList& target, RouteTimeAxisView::AutomatableParameter const& p) {
+		target.push_back (CheckMenuElem (p.name));
+		Gtk::CheckMenuItem* item = static_cast<Gtk::CheckMenuItem*> (&target.back ());
 		std::shared_ptr<AutomationTimeAxisView> lane = row.automation_child (p.control->id ());
 		item->set_active (single && lane && lane->marked_for_display ());
 		std::weak_ptr<VELMOR::AutomationControl> wc (p.control);
@@ -480,11 +555,64 @@ fill_automation_menu (RouteTimeAxisView& row, Gtk::Menu*& automation_action_menu
 				self_row->show_automation (c, item->get_active ());
 			}
 		});
+	};
+	for (size_t i = 0; i < params.size ();) {
+		RouteTimeAxisView::AutomatableParameter const& p = params[i];
+		if (!p.processor) {
+			const uint32_t t = p.control->parameter ().type ();
+			if (pan_lanes || t < VELMOR::PanAzimuthAutomation || t > VELMOR::PanLFEAutomation) {
+				add_item (items, p);
+			}
+			++i;
+			continue;
+		}
+		/* one plug-in's parameters, in a menu of their own; a large one's in pages */
+		size_t end = i;
+		while (end < params.size () && params[end].processor == p.processor) {
+			++end;
+		}
+		Gtk::Menu* sub = Gtk::manage (new Gtk::Menu);
+		sub->set_name ("VelmorContextMenu");
+		processors->items ().push_back (MenuElem (p.group, *sub));
+		std::vector<RouteTimeAxisView::ParameterPage> const pages = RouteTimeAxisView::parameter_pages ((int) (end - i));
+		size_t page = 0;
+		MenuList* target = &sub->items ();
+		for (size_t n = 0; i < end; ++i, ++n) {
+			if (!pages.empty () && (n == 0 || (page + 1 < pages.size () && (int) n + 1 == pages[page + 1].first))) {
+				if (n != 0) {
+					++page;
+				}
+				Gtk::Menu* pm = Gtk::manage (new Gtk::Menu);
+				pm->set_name ("VelmorContextMenu");
+				sub->items ().push_back (MenuElem (ZELT::string_compose (_("Parameters %1 - %2"), pages[page].first, pages[page].last), *pm));
+				target = &pm->items ();
+			}
+			add_item (*target, params[i]);
+		}
 	}
 	extra (*automation_action_menu, for_selection);
 }
 
 } // namespace
+
+std::vector<RouteTimeAxisView::ParameterPage>
+RouteTimeAxisView::parameter_pages (int count)
+{
+	std::vector<ParameterPage> pages;
+	if (count < page_min_count) {
+		return pages;
+	}
+	/* the last page takes what the next full one would leave over */
+	for (int first = 1; first <= count; first += page_size) {
+		const int next = first + page_size;
+		if (next >= count) {
+			pages.push_back (ParameterPage { first, count });
+			break;
+		}
+		pages.push_back (ParameterPage { first, next - 1 });
+	}
+	return pages;
+}
 
 void
 RouteTimeAxisView::build_automation_action_menu (bool for_selection)
@@ -505,8 +633,31 @@ void
 RouteTimeAxisView::route_property_changed (ZELT::PropertyChange const& what)
 {
 	if (what.contains (VELMOR::Properties::name)) {
-		name_label.set_text (_route->name ());
+		label_view ();
 	}
+}
+
+bool
+RouteTimeAxisView::can_edit_name () const
+{
+	/* an inactive route is renamed once it is active again, an armed
+	 * track once it has stopped recording into its files */
+	if (!_route) {
+		return true;
+	}
+	if (!_route->active ()) {
+		return false;
+	}
+	if (std::shared_ptr<VELMOR::Track> t = track ()) {
+		return !t->rec_enable_control () || t->rec_enable_control ()->get_value () == 0;
+	}
+	return true;
+}
+
+void
+RouteTimeAxisView::route_active_changed ()
+{
+	update_track_number_visibility ();
 }
 
 void
@@ -572,6 +723,76 @@ RouteTimeAxisView::set_height (uint32_t h, TrackHeightMode m, bool from_idle)
 }
 
 void
+RouteTimeAxisView::show_timestretch (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int layers, int layer)
+{
+	TimeAxisView::show_timestretch (start, end, layers, layer);
+	hide_timestretch ();
+	if (!timestretch_rect) {
+		timestretch_rect = new VelmorCanvas::Rectangle (main_group);
+		timestretch_rect->set_name ("timestretch rect");
+		timestretch_rect->set_ignore_events (true);
+		timestretch_color_handler ();
+		timestretch_colors_connection = UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &RouteTimeAxisView::timestretch_color_handler));
+	}
+	timestretch_rect->show ();
+	timestretch_rect->raise_to_top ();
+	const VELMOR::samplecnt_t spp = std::max<VELMOR::samplecnt_t> (1, _editor.get_current_zoom ());
+	const double x0 = (double) (start.samples () / spp);
+	const double x1 = (double) ((end.samples () - 1) / spp);
+	/* layer 0 lies at the bottom of a stacked lane */
+	const uint32_t h = current_height ();
+	const uint32_t L = layers > 0 ? (uint32_t) layers : 0;
+	const uint32_t l = std::max (0, layer);
+	const double y0 = L == 0 || l >= L ? 0.0 : (double) (h * (L - l - 1) / L);
+	const double y1 = L == 0 || l >= L ? 0.0 : (double) (h * (L - l) / L);
+	timestretch_rect->set (VelmorCanvas::Rect (x0, y0, x1, y1));
+}
+
+void
+RouteTimeAxisView::hide_timestretch ()
+{
+	TimeAxisView::hide_timestretch ();
+	if (timestretch_rect) {
+		timestretch_rect->hide ();
+	}
+}
+
+void
+RouteTimeAxisView::timestretch_color_handler ()
+{
+	if (!timestretch_rect) {
+		return;
+	}
+	/* the fill keeps its modifier after a theme change too: the box lies
+	 * over the region it stretches and must let it show through */
+	UIConfiguration& ui (UIConfiguration::instance ());
+	timestretch_rect->set_fill_color (ui.color_mod ("time stretch fill", "time stretch fill"));
+	timestretch_rect->set_outline_color (ui.color ("time stretch outline"));
+}
+
+void
+RouteTimeAxisView::selection_click (GdkEventButton* ev)
+{
+	Editor* e = dynamic_cast<Editor*> (&_editor);
+	if (Zedor2ezu::Keyboard::modifier_state_equals (ev->state, Zedor2ezu::Keyboard::TertiaryModifier | Zedor2ezu::Keyboard::PrimaryModifier)) {
+		if (e) {
+			e->begin_reversible_selection_op (X_("Selection Click"));
+		}
+		if (_editor.get_selection ().selected (this)) {
+			_editor.get_selection ().clear_tracks (true);
+		} else {
+			_editor.select_all_visible_lanes ();
+		}
+		if (e) {
+			e->commit_reversible_selection_op ();
+		}
+		return;
+	}
+	TimeAxisView::selection_click (ev);
+	_editor.set_selected_mixer_strip (*this);
+}
+
+void
 RouteTimeAxisView::set_samples_per_pixel (double fpp)
 {
 	if (_view) {
@@ -611,6 +832,13 @@ RouteTimeAxisView::name_entry_changed (std::string const& str_arg)
 	str = b == std::string::npos ? std::string () : str.substr (b, e - b + 1);
 	if (str.empty () || !_route || str == _route->name ()) {
 		return !str.empty ();
+	}
+	/* the names of the session's own busses stay theirs */
+	if (_session && _session->route_name_internal (str)) {
+		if (VELMOR_UI::theVelmorUI) {
+			VELMOR_UI::theVelmorUI->popup_error (ZELT::string_compose (_("The name \"%1\" is reserved for %2"), str, PROGRAM_NAME));
+		}
+		return false;
 	}
 	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (controls_table.get_toplevel ());
 	if (!accept_io_name (str, is_track () ? _("track") : _("bus"), _route->name (), top)) {
@@ -947,8 +1175,29 @@ RouteTimeAxisView::automatable_parameters () const
 	own (_("Fader"), _route->gain_control ());
 	own (_("Trim"), _route->trim_control ());
 	own (_("Mute"), _route->mute_control ());
-	own (_("Pan"), _route->pan_azimuth_control ());
-	own (_("Width"), _route->pan_width_control ());
+	/* every parameter the panner can automate, in the pannable's order */
+	std::shared_ptr<VELMOR::Panner> panner = _route->panner ();
+	std::shared_ptr<VELMOR::Pannable> pannable = _route->pannable ();
+	if (panner && pannable) {
+		for (Noktal::Parameter const& p : panner->what_can_be_automated ()) {
+			std::shared_ptr<VELMOR::AutomationControl> c = pannable->automation_control (p);
+			if (!c || c->parameter ().type () == VELMOR::NullAutomation) {
+				ZELT::error << _("Pan control has NULL automation type!") << ZELT::endmsg;
+				continue;
+			}
+			switch (p.type ()) {
+			case VELMOR::PanAzimuthAutomation:
+				own (_("Pan"), c);
+				break;
+			case VELMOR::PanWidthAutomation:
+				own (_("Width"), c);
+				break;
+			default:
+				own (pannable->describe_parameter (p), c);
+				break;
+			}
+		}
+	}
 
 	for (std::shared_ptr<VELMOR::Processor> const& proc : _route->processors ()) {
 		/* the user's plug-ins; the console's own stages are automated from the strip */
@@ -963,7 +1212,7 @@ RouteTimeAxisView::automatable_parameters () const
 				continue;
 			}
 			std::string name = c->desc ().label.empty () ? c->name () : c->desc ().label;
-			r.push_back (AutomatableParameter { name, proc->display_name (), c });
+			r.push_back (AutomatableParameter { name, proc->display_name (), c, proc });
 		}
 	}
 	return r;
@@ -1043,8 +1292,12 @@ RouteTimeAxisView::show_existing_automation (bool apply_to_selection)
 }
 
 void
-RouteTimeAxisView::hide_all_automation ()
+RouteTimeAxisView::hide_all_automation (bool apply_to_selection)
 {
+	if (apply_to_selection) {
+		for_each_selected_row ([] (RouteTimeAxisView& r) { r.hide_all_automation (false); });
+		return;
+	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {
 		show_automation (p.control, false);
 	}

@@ -62,9 +62,17 @@ public:
 	/* once, after construction: the header's buttons, the lane of a
 	 * track and the route's automation rows */
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
+	/* M and S, or P or A while solo listens before or after the fader; a
+	 * solo-safe route's solo button looks insensitive */
 	void set_button_names () override;
+	/* a frozen track's playlist button does nothing */
+	void map_frozen () override;
 	void route_property_changed (ZELT::PropertyChange const&) override;
 	void route_color_changed () override;
+	/* the track number moves to the inactive panel and back */
+	void route_active_changed () override;
+	/* not while the route is inactive or the track record-armed */
+	bool can_edit_name () const override;
 	void set_selected (bool) override;
 
 	using RouteUI::route;
@@ -93,6 +101,11 @@ public:
 
 	void set_height (uint32_t h, TrackHeightMode m = OnlySelf, bool from_idle = false) override;
 	void set_samples_per_pixel (double) override;
+	/* the time-stretch box, made on first use and kept: from start to the
+	 * sample before end, over the band of `layer` of `layers` */
+	void show_timestretch (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int layers, int layer) override;
+	void hide_timestretch () override;
+	VelmorCanvas::Rectangle* timestretch_box () const { return timestretch_rect; }
 	void set_selected_regionviews (RegionSelection&) override;
 	/* the selection's time ranges cut or copied out of the track's
 	 * playlist into the editor's cut buffer (a cut rippling when the edit
@@ -110,6 +123,16 @@ public:
 	virtual void append_extra_display_menu_items () {}
 	/* the lane attaches to the playlist's regions once the editor is idle */
 	void first_idle () override;
+
+	/* the header's style name, selected or not (by kind and active state) */
+	std::string const& header_style_name (bool selected) const { return selected ? controls_base_selected_name : controls_base_unselected_name; }
+	/* the header's panel of an inactive route, and its controls */
+	Gtk::Table const& inactive_panel () const { return inactive_table; }
+	Gtk::Table const& header_controls () const { return controls_table; }
+	/* the playlist button's tooltip: the take of the route's group when
+	 * the group selects together and the playlist is one of its takes,
+	 * else the playlist's name (markup) */
+	void update_playlist_tip ();
 
 	/* the header's own controls (the route's buttons are RouteUI's) */
 	VelmorWidgets::VelmorButton playlist_button;
@@ -146,8 +169,23 @@ public:
 		std::string name;
 		std::string group;
 		std::shared_ptr<VELMOR::AutomationControl> control;
+		/* the plug-in the parameter is of; null for the route's own */
+		std::shared_ptr<VELMOR::Processor> processor = std::shared_ptr<VELMOR::Processor> ();
 	};
 	std::vector<AutomatableParameter> automatable_parameters () const;
+
+	/* A processor's sub-menu of the automation menu holds its parameters
+	 * straight from page_min_count of them up in pages ("Parameters 1 -
+	 * 32", ...) of page_size, the last taking what remains: for `count`
+	 * parameters, the page of each (from 0), and each page's first and last
+	 * number (from 1). Empty when the sub-menu is not paged. */
+	static const int page_size = 32;
+	static const int page_min_count = 38;
+	struct ParameterPage {
+		int first;
+		int last;
+	};
+	static std::vector<ParameterPage> parameter_pages (int count);
 
 	/* The automation row of a control of this route, made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
@@ -158,13 +196,17 @@ public:
 	/* with apply_to_selection, on every selected row (and this one) */
 	virtual void show_all_automation (bool apply_to_selection = false);
 	virtual void show_existing_automation (bool apply_to_selection = false);
-	void hide_all_automation ();
+	virtual void hide_all_automation (bool apply_to_selection = false);
 
 	/* Lanes shown by a touch of their control: emitted with true, every row
 	 * hides what its last touch showed; with false, it only forgets. */
 	static sigc::signal<void, bool> signal_ctrl_touched;
 
 protected:
+	/* Ctrl+Shift: the rows' selection cleared when this row is in it, else
+	 * every visible lane selected; otherwise set, toggle or extend as the
+	 * modifiers say, and the editor's mixer strip shows this route */
+	void selection_click (GdkEventButton*) override;
 	void playlist_click ();
 	void automation_click ();
 	/* rows of the automation menu that a kind of track adds at its end;
@@ -181,11 +223,15 @@ protected:
 	VelmorWidgets::FastMeter* meter;
 	/* the row was out of the editor's view at the meter's last step */
 	bool _meter_off_screen = false;
-	Gtk::Menu* playlist_action_menu;
 	Gtk::Menu* automation_action_menu;
 	sigc::connection meter_connection;
 	sigc::connection show_meters_connection;
 	ZELT::ScopedConnectionList row_connections;
+	VelmorCanvas::Rectangle* timestretch_rect = nullptr;
+	sigc::connection timestretch_colors_connection;
+	void timestretch_color_handler ();
+	/* the name of the track's playlist, for the playlist button's tip */
+	ZELT::ScopedConnection playlist_connection;
 	std::shared_ptr<AutomationTimeAxisView> gain_track;
 	std::unique_ptr<class RouteGroupMenu> route_group_menu;
 	int _number_char_width = 0;

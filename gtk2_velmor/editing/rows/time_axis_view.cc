@@ -143,7 +143,18 @@ TimeAxisView::TimeAxisView (VELMOR::Session* sess, PublicEditor& ed, TimeAxisVie
 	controls_ebox.signal_leave_notify_event ().connect (sigc::mem_fun (*this, &TimeAxisView::controls_ebox_leave), true);
 	controls_ebox.show ();
 
+	set_name_ellipsize_mode ();
+
 	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &TimeAxisView::color_handler));
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::mem_fun (*this, &TimeAxisView::parameter_changed));
+}
+
+void
+TimeAxisView::parameter_changed (std::string const& key)
+{
+	if (key == "time-axis-name-ellipsize-mode") {
+		set_name_ellipsize_mode ();
+	}
 }
 
 TimeAxisView::~TimeAxisView ()
@@ -399,6 +410,22 @@ TimeAxisView::set_samples_per_pixel (double fpp)
 }
 
 void
+TimeAxisView::show_timestretch (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int layers, int layer)
+{
+	for (auto& c : children) {
+		c->show_timestretch (start, end, layers, layer);
+	}
+}
+
+void
+TimeAxisView::hide_timestretch ()
+{
+	for (auto& c : children) {
+		c->hide_timestretch ();
+	}
+}
+
+void
 TimeAxisView::show_selection (TimeSelection& ts)
 {
 	for (auto& c : children) {
@@ -631,6 +658,9 @@ TimeAxisView::controls_ebox_motion (GdkEventMotion* ev)
 		return true;
 	}
 	if (resize_drag_start >= 0) {
+		/* held beyond the headers' top or bottom, the rows scroll */
+		_editor.note_autoscroll_pointer (controls_ebox, ev->x, ev->y, ev->state);
+		_editor.maybe_autoscroll (false, true, true);
 		const int32_t delta = (int32_t) std::floor (ev->y_root - resize_drag_start);
 		if (delta != 0) {
 			_editor.add_to_idle_resize (this, delta);
@@ -659,6 +689,7 @@ bool
 TimeAxisView::controls_ebox_button_release (GdkEventButton* ev)
 {
 	if (resize_drag_start >= 0) {
+		_editor.stop_canvas_autoscroll ();
 		if (have_saved_cursor) {
 			if (Glib::RefPtr<Gdk::Window> win = controls_ebox.get_window ()) {
 				win->set_cursor ();

@@ -127,6 +127,11 @@ public:
 	virtual std::shared_ptr<VELMOR::Playlist> playlist () const { return std::shared_ptr<VELMOR::Playlist> (); }
 	/* the editor's zoom changed: the row and its children redraw at it */
 	virtual void set_samples_per_pixel (double);
+	/* the span a time stretch will give a region, over the band of its
+	 * layer (of `layers`); rows without regions draw none, their children
+	 * are told */
+	virtual void show_timestretch (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int layers, int layer);
+	virtual void hide_timestretch ();
 
 	/* the rectangles of the time selection's ranges in this row */
 	virtual void show_selection (TimeSelection&);
@@ -227,6 +232,8 @@ protected:
 	// selects the row as the modifiers say (set, toggle or extend)
 	virtual void selection_click (GdkEventButton*);
 	void color_handler ();
+	/* a GUI option changed: the name labels follow their ellipsizing */
+	void parameter_changed (std::string const&);
 
 	Gtk::Table controls_table;
 	Gtk::EventBox controls_ebox;

@@ -32,6 +32,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 #include "canvas/ruler.h"
 #include "canvas/scroll_group.h"
@@ -156,16 +157,16 @@ Editor::register_ruler_actions ()
 		};
 		const Filter marks[] = {
 			{ "show-all-markers", N_("All Markers"), CueMarks | SceneMarks | CDMarks | LocationMarks },
-			{ "show-cue-markers", N_("Only Cue Markers"), CueMarks },
 			{ "show-cd-markers", N_("Only CD Markers"), CDMarks },
+			{ "show-cue-markers", N_("Only Cue Markers"), CueMarks },
 			{ "show-scene-markers", N_("Only Scene Markers"), SceneMarks },
 			{ "show-location-markers", N_("Only Location Markers"), LocationMarks },
 		};
 		const Filter ranges[] = {
 			{ "show-all-ranges", N_("All Ranges"), PunchRange | LoopRange | SessionRange | OtherRange },
+			{ "show-session-range", N_("Only Session Range"), SessionRange },
 			{ "show-punch-range", N_("Only Punch Range"), PunchRange },
 			{ "show-loop-range", N_("Only Loop Range"), LoopRange },
-			{ "show-session-range", N_("Only Session Range"), SessionRange },
 			{ "show-other-ranges", N_("Only Named Ranges"), OtherRange },
 		};
 		Gtk::RadioAction::Group mark_group;
@@ -248,7 +249,7 @@ Editor::initialize_rulers ()
 	}
 	/* the colour the tempo bar goes back to when the pointer leaves it */
 	_tempo_bar->set_fill_color (ui.color_mod ("tempo bar", "marker bar"));
-	_meter_bar->set_fill_color (ui.color_mod ("marker bar", "marker bar"));
+	_meter_bar->set_fill_color (ui.color_mod ("meter bar", "marker bar"));
 	_tempo_group = new Container (h_scroll_group, Duple (0, 0));
 	_tempo_group->set_name ("tempo group");
 	_meter_group = new Container (h_scroll_group, Duple (0, 2));
@@ -272,8 +273,6 @@ Editor::initialize_rulers ()
 	place_in_ruler_row (RulerMarker, _marker_bar, 2 * h);
 	place_in_ruler_row (RulerMarker, _marker_group, 2 * h);
 	place_in_ruler_row (RulerRange, _range_marker_bar, 3 * h);
-	place_in_ruler_row (RulerRange, _loop_rect, 3 * h);
-	place_in_ruler_row (RulerRange, _punch_rect, 3 * h);
 	place_in_ruler_row (RulerRange, _range_marker_group, 3 * h);
 	place_in_ruler_row (RulerArrangement, _arranger_marker_bar, 4 * h);
 	place_in_ruler_row (RulerArrangement, _section_group, 4 * h);
@@ -337,11 +336,19 @@ Editor::initialize_rulers ()
 	/* presses on the rulers reach the editor through the canvas root
 	 * (ruler_press); the wheel through canvas_scroll_event */
 
-	/* a session-less editor still shows the audio-time defaults */
-	const bool defaults[RulerCount] = { true, true, false, false, false, false, true, true, false, false };
+	/* until a session says otherwise: timecode, the musical rows and the
+	 * marker bars; the arrangement row stays as its toggle was made */
+	struct Default {
+		RulerRow row;
+		bool on;
+	};
+	const Default defaults[] = {
+		{ RulerMinsec, false }, { RulerTimecode, true }, { RulerSamples, false }, { RulerBBT, true },   { RulerMeter, true },
+		{ RulerTempo, true },   { RulerRange, true },    { RulerMarker, true },   { RulerVideo, false },
+	};
 	_restoring_rulers = true;
-	for (int r = 0; r < RulerCount; ++r) {
-		_ruler_actions[r]->set_active (defaults[r]);
+	for (Default const& d : defaults) {
+		_ruler_actions[d.row]->set_active (d.on);
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
@@ -365,7 +372,8 @@ Editor::canvas_ruler_event (GdkEvent* ev, Item*, ItemType)
 			} else {
 				scroll_left_step ();
 			}
-		} else if (zoom_focus () == ZoomFocusMouse || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		} else if (UIConfiguration::instance ().get_use_mouse_position_as_zoom_focus_on_scroll ()
+		           || Zedor2ezu::Keyboard::modifier_state_equals (s.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 			temporal_zoom_step_mouse_focus (down);
 		} else {
 			temporal_zoom_step (down);
@@ -508,12 +516,7 @@ Editor::dpi_reset ()
 			if (!r) {
 				continue;
 			}
-			if (r == _loop_rect || r == _punch_rect) {
-				r->set_y0 (top + 1);
-				r->set_y1 (top + h - 1);
-			} else {
-				r->set (Rect (0, top, COORD_MAX, top + h));
-			}
+			r->set (Rect (0, top, COORD_MAX, top + h));
 			p.y_in_row = -top;
 		}
 	}
@@ -558,10 +561,7 @@ Editor::update_ruler_visibility ()
 				if (p.item->position ().y != y + p.y_in_row) {
 					p.item->set_position (Duple (p.item->position ().x, y + p.y_in_row));
 				}
-				/* the loop and punch bands show only when there is a range */
-				if (p.item != _loop_rect && p.item != _punch_rect) {
-					p.item->show ();
-				}
+				p.item->show ();
 			}
 			row.label_box->show ();
 			row.y = y;
@@ -616,6 +616,9 @@ Editor::update_ruler_visibility ()
 	_timebars_height = Hp;
 	if (_ruler_background) {
 		_ruler_background->set (Rect (0, 0, COORD_MAX, Hp));
+	}
+	if (_ruler_separator) {
+		_ruler_separator->set_position (Duple (0, Hp));
 	}
 	ruler_label_vbox.set_size_request (-1, (int) Hp);
 	if (hv_scroll_group) {

@@ -378,7 +378,7 @@ Editor::reposition_metric_marks ()
 		}
 	}
 	for (MetricMarker* m : _tempo_marks) {
-		static_cast<TempoMarker*> (m)->curve ().redraw ();
+		static_cast<TempoMarker*> (m)->curve ().reposition ();
 	}
 }
 
@@ -608,11 +608,6 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 			return true;
 		}
 		if (ev->button.button == 1) {
-			/* a press on a tempo curve changes its tempo */
-			Item* hit = _track_canvas->current_item ();
-			if (type == TempoMarkerItem && hit && hit->get_data ("tempo curve")) {
-				return button_press_handler (hit, ev, TempoCurveItem, 0, 0, m);
-			}
 			return button_press_handler (&m->the_item (), ev, type, 0, 0, m);
 		}
 		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {

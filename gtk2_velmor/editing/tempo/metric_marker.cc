@@ -21,7 +21,7 @@ TempoMarker::TempoMarker (Editor& ed, VelmorCanvas::Item& parent, uint32_t color
 {
 	/* the marker's flag is 6 pixels wide */
 	_curve = new TempoCurve (ed, the_item (), curve_color, t, true, 6);
-	_curve->item ().lower_to_bottom ();
+	_curve->the_item ()->lower_to_bottom ();
 }
 
 TempoMarker::~TempoMarker ()

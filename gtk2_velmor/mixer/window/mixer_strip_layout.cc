@@ -22,6 +22,7 @@
 #include "mixer/window/mixer_ui.h"
 #include "panners/panner_ui.h"
 #include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
 #include "routing/io_button.h"
 #include "mixer/sections/praxel_bus_section.h"
 #include "mixer/sections/praxel_comp.h"
@@ -118,16 +119,24 @@ MixerStrip::apply_strip_scale ()
 	 * their comments give way first (MixerStripPanes::fit_strips_to_height),
 	 * down to what they need. The master's column and the mix busses' pane
 	 * must show their strips whole in a short window: there it may give up
-	 * all but one row. A row is as tall as the list's rows are, routing
-	 * icons included. */
+	 * all but one row. A row is as tall as the list's plain rows are,
+	 * routing icons included: an inline display or inline controls make
+	 * their own row taller, and the list scrolls over them, where taking
+	 * the rows' average made every row of the place that much taller and
+	 * the strip, and the window, grow with them. */
 	int row_w = 0, row_h = 0;
 	_processor_box->create_pango_layout ("Fader")->get_pixel_size (row_w, row_h);
 	int row = row_h + 8;
-	size_t const n_rows = _processor_box->entries ().size ();
-	int const list_h = _processor_box->display ().size_request ().height;
-	if (n_rows > 0 && list_h > 0) {
-		row = std::max (row, (int) (list_h / (int) n_rows));
+	std::vector<ProcessorEntry*> const entries = _processor_box->entries ();
+	size_t const n_rows = entries.size ();
+	int plain = 0;
+	for (ProcessorEntry* e : entries) {
+		int const h = e->widget ().size_request ().height;
+		if (h > 0 && (plain == 0 || h < plain)) {
+			plain = h;
+		}
 	}
+	row = std::max (row, plain);
 	bool const in_strips_pane = _in_mixer && _route && !master && _route->praxel_bus_number () == 0;
 	int const rows = in_strips_pane ? std::min (12, std::max (4, (int) n_rows + 1)) : 1;
 	int const place_h = rows * row;
@@ -193,7 +202,8 @@ MixerStrip::sync_rui_visibility ()
 		_k_meter->hide ();
 		_switcher->hide ();
 		_output_button->set_visible (master);
-		_gain_peak_table.hide ();
+		/* but a shown send's level, read in its gain entry */
+		_gain_peak_table.set_visible (showing_send ());
 		_slate->show ();
 		set_slate_height (1.25f * s);
 		sync_send_sections ();
@@ -201,7 +211,8 @@ MixerStrip::sync_rui_visibility ()
 	}
 	set_slate_height (s);
 	_bottom.show ();
-	_gain_peak_table.set_visible (!_gain_peak_spared);
+	/* a shown send's level is read in its gain entry: that row stays */
+	_gain_peak_table.set_visible (!_gain_peak_spared || showing_send ());
 	_processor_place.show ();
 	_eq_box.hide ();
 	_gate_box.hide ();
@@ -333,7 +344,5 @@ MixerStrip::spare_gain_peak_row (bool yn)
 		return;
 	}
 	_gain_peak_spared = yn;
-	if (!compact ()) {
-		_gain_peak_table.set_visible (!yn);
-	}
+	_gain_peak_table.set_visible (showing_send () || (!compact () && !yn));
 }

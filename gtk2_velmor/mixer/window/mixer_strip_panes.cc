@@ -179,7 +179,9 @@ MixerStripPanes::redisplay_track_list ()
 		if (spill_vca) {
 			shown = shown && r->assigned_to (&_mixer._session->vca_manager (), spill_vca);
 		} else if (spill_bus) {
-			shown = shown && feeds_bus (r, spill_bus);
+			/* the bus stays with the strips that feed it: its "Show Sends"
+			 * ends the display where it was started */
+			shown = shown && (r == spill_bus || feeds_bus (r, spill_bus));
 		}
 		_mixer._strip_row.pack_start (*ms, false, false);
 		ms->set_visible (shown);
@@ -438,6 +440,21 @@ MixerStripPanes::spare_gain_peak_rows (int controls_give)
 			} else if (ms->gain_peak_row_spared () && over + row <= 0) {
 				ms->spare_gain_peak_row (false);
 			}
+		}
+	}
+	/* the master's column does not scroll: in a page shorter than it asks
+	 * for, the toolkit would take the room from its one stretching part, the
+	 * processor list, until no plug-in of the master shows; its gain and
+	 * peak row gives way instead */
+	MixerStrip* master = dynamic_cast<MixerStrip*> (_mixer._master_strip_box.get_child ());
+	Gtk::VBox& column = _mixer._master_column;
+	if (master && !master->compact () && column.get_mapped () && column.get_allocation ().get_height () > 1) {
+		int const over = column.size_request ().height - column.get_allocation ().get_height ();
+		int const row = master->gain_peak_table ().size_request ().height;
+		if (!master->gain_peak_row_spared () && over > 0) {
+			master->spare_gain_peak_row (true);
+		} else if (master->gain_peak_row_spared () && over + row <= 0) {
+			master->spare_gain_peak_row (false);
 		}
 	}
 }

@@ -30,6 +30,10 @@ MixerStrip::sync_send_sections ()
 	_fader->set_visible (!send);
 	_panner->set_visible (!send);
 	_switcher->set_visible (!send && !compact ());
+	/* the send's level shows in the gain entry under its fader, even where
+	 * a short pane lets the strips give up that row, and beside the
+	 * properties pane, where the strips show no such row of their own */
+	_gain_peak_table.set_visible (send || (!compact () && !_gain_peak_spared));
 }
 
 void

@@ -394,12 +394,13 @@ PraxelKnob::knob_event (GdkEvent* ev)
 			return true;
 		}
 		GdkEventMotion* m = &ev->motion;
-		int const dy = (int) (_last_y - m->y);
+		/* the canvas may hand fractions of a pixel: none is lost */
+		float const dy = (float) (_last_y - m->y);
 		_last_y = m->y;
 		if (dy == 0) {
 			return true;
 		}
-		float s = (m->state & Keyboard::GainFineScaleModifier) ? 0.00025f : 0.0025f;
+		float s = drag_step (m->state & Keyboard::GainFineScaleModifier);
 		if (_reversed) {
 			s = -s;
 		}
@@ -782,6 +783,23 @@ PraxelThresh::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool, bool) const
 	cr->restore ();
 }
 
+double
+PraxelThresh::pointer_travel () const
+{
+	VelmorCanvas::Rect const r = window_rect ();
+	return r.height () - 4 * unit () - 0.375 * r.width ();
+}
+
+float
+PraxelThresh::drag_step (bool fine) const
+{
+	double const travel = pointer_travel ();
+	if (travel < 1) {
+		return PraxelKnob::drag_step (fine);
+	}
+	return (float) ((fine ? 0.1 : 1.0) / travel);
+}
+
 void
 PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> cr) const
 {
@@ -791,7 +809,7 @@ PraxelThresh::render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context> c
 	UIConfiguration& ui (UIConfiguration::instance ());
 	double const v = clamp01 (_display_value);
 	double const ph = 0.375 * w;
-	double const travel = h - 4 * m - ph;
+	double const travel = pointer_travel ();
 	double const y = 2 * m + (1.0 - v) * travel;
 	double const x = w / 4;
 	double const pw = w / 2;

@@ -72,6 +72,9 @@ public:
 	// (fine 0.002, extra fine 0.0002) and turn Touch into Write. Shift writes
 	// without the group (against it for a dragged fader).
 	virtual bool knob_event (GdkEvent*);
+	/* how far a pixel of a vertical drag turns the control (its interface
+	 * range is 1), with the fine modifier held or not */
+	virtual float drag_step (bool fine) const { return fine ? 0.00025f : 0.0025f; }
 	/* the channel fader: drags and scrolls write the control's value */
 	virtual bool is_fader () const { return false; }
 
@@ -138,6 +141,11 @@ class PraxelThresh : public PraxelKnob
 public:
 	PraxelThresh (VelmorCanvas::Item* parent, bool side) : PraxelKnob (parent, false), _side (side) {}
 	void update_display () override;
+	/* the pointer follows the mouse: a pixel of drag moves it a pixel of
+	 * its travel (a tenth with the fine modifier) */
+	float drag_step (bool fine) const override;
+	/* the pixels the pointer travels from the bottom of its slot to the top */
+	double pointer_travel () const;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool) const override;
 	void render (VelmorCanvas::Rect const&, Cairo::RefPtr<Cairo::Context>) const override;
 

@@ -20,6 +20,7 @@
 #include "config/timers.h"
 #include "editing/editor/public_editor.h"
 #include "export/rta_manager.h"
+#include "mixer/window/mixer_ui.h"
 
 using namespace VELMOR;
 using Zedor2ezu::Keyboard;
@@ -78,12 +79,18 @@ RouteUI::show_sends_press (GdkEventButton* ev)
 	if (ev->button != 1) {
 		return true;
 	}
-	/* the mixer follows BusSendDisplayChanged to show only the strips that
-	 * send to the bus (or all strips again) */
+	/* the strips that send to the bus show their sends, and the mixer shows
+	 * only those strips (or all of them again) */
 	if (_showing_sends_to.lock () == _route) {
 		set_showing_sends_to (std::shared_ptr<Route> ());
+		if (Mixer_UI* m = Mixer_UI::instance ()) {
+			m->show_spill (std::shared_ptr<Stripable> ());
+		}
 	} else {
 		set_showing_sends_to (_route);
+		if (Mixer_UI* m = Mixer_UI::instance ()) {
+			m->show_spill (_route);
+		}
 	}
 	return true;
 }

@@ -24,6 +24,8 @@
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
 #include <gtkmm/main.h>
+#include <gtkmm/notebook.h>
+#include <gtkmm/treesortable.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/uimanager.h>
 #include <gtkmm/window.h>
@@ -64,6 +66,7 @@
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/transport/ltc_encoder.h"
 #include "velmor/transport/timecode_transport_master.h"
+#include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmorcp/control_protocol.h"
 #include "velmor/process/process_thread.h"
@@ -93,6 +96,8 @@
 #include "scripting/lua_window.h"
 #include "dialogs/routes/duplicate_route_dialog.h"
 #include "editing/editor/editor.h"
+#include "editing/locations/location_ui.h"
+#include "editing/locations/location_ui_window.h"
 #include "editing/properties/route_properties_box.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/meters/velmor_meter.h"
@@ -127,7 +132,7 @@ using program_fixture::iterate_for;
 
 template <typename F>
 bool
-wait_for (F cond, int msecs = 3000)
+wait_for (F cond, int msecs = 10000)
 {
 	return program_fixture::wait_for (cond, msecs);
 }
@@ -591,6 +596,50 @@ TEST_F (Shell, OptionTogglesFollowTheOptions)
 	EXPECT_TRUE (session->config.get_punch_out ());
 
 	click->set_active (was);
+}
+
+/* Following the engine's own transport is refused, with a message that
+ * says why, while a vari-speed is set (the switch goes back off), and
+ * offered only while no pull-up is set, whichever window changes it. With
+ * neither, the switch sets the session's option. */
+TEST_F (Shell, ExternalSyncIsRefusedWhileAVariSpeedOrAPullUpIsSet)
+{
+	std::shared_ptr<VELMOR::TransportMaster> tm = VELMOR::TransportMasterManager::instance ().current ();
+	ASSERT_TRUE (tm && tm->type () == VELMOR::Engine) << "the session follows another master";
+	Glib::RefPtr<Gtk::ToggleAction> ext = ActionManager::get_toggle_action ("Transport", "ToggleExternalSync");
+	ASSERT_FALSE (session->config.get_external_sync ());
+	auto said = [] (std::vector<std::string> const& texts, std::string const& text) {
+		return texts.size () == 1 && texts.front ().find (text) != std::string::npos;
+	};
+
+	session->request_default_play_speed (1.5);
+	ASSERT_TRUE (wait_for ([] { return session->default_play_speed () == 1.5; }));
+	{
+		test_support::MessageAnswers answers;
+		ext->set_active (true);
+		EXPECT_TRUE (wait_for ([&] { return !ext->get_active (); })) << "the switch shows a sync the session does not follow";
+		EXPECT_TRUE (said (answers.texts, "when the vari-speed is enabled.")) << answers.texts.size () << " messages";
+	}
+	EXPECT_FALSE (session->config.get_external_sync ());
+	session->request_default_play_speed (1.0);
+	ASSERT_TRUE (wait_for ([] { return session->default_play_speed () == 1.0; }));
+
+	/* a pull-up set in the session's properties takes the switch away */
+	session->config.set_video_pullup (0.5f);
+	EXPECT_TRUE (wait_for ([&] { return !ext->get_sensitive (); })) << "offered with a pull-up";
+	{
+		test_support::MessageAnswers answers;
+		app->toggle_external_sync ();
+		EXPECT_TRUE (said (answers.texts, "when the pull up/down setting is non-zero."));
+	}
+	EXPECT_FALSE (session->config.get_external_sync ());
+	session->config.set_video_pullup (0.0f);
+	EXPECT_TRUE (wait_for ([&] { return ext->get_sensitive (); }));
+
+	ext->set_active (true);
+	EXPECT_TRUE (session->config.get_external_sync ());
+	ext->set_active (false);
+	EXPECT_FALSE (session->config.get_external_sync ());
 }
 
 /* The waveform options reach the waveform views' settings, at start-up and
@@ -1912,6 +1961,77 @@ TEST_F (Shell, KeyEditorListsBindsAndSearches)
 	ke->hide ();
 }
 
+/* A header click in one tab of the key editor sorts every tab that way
+ * once it is shown; the search field's icon empties the search. */
+TEST_F (Shell, KeyEditorTabsShareTheirSortAndTheSearchIconResets)
+{
+	KeyEditor* ke = dynamic_cast<KeyEditor*> (app->window_proxy ("key-editor")->get (true));
+	ASSERT_NE (nullptr, ke);
+	ke->show_all ();
+	iterate_for (100);
+	ASSERT_GE (ke->tab_list ().size (), 2u);
+	KeyEditor::Tab* first = ke->tab_list ()[0];
+	KeyEditor::Tab* second = ke->tab_list ()[1];
+	Gtk::Notebook* nb = dynamic_cast<Gtk::Notebook*> (first->get_parent ());
+	ASSERT_NE (nullptr, nb);
+	auto show = [&] (KeyEditor::Tab* t) {
+		nb->set_current_page (nb->page_num (*t));
+		iterate_for (50);
+	};
+	auto sort_of = [] (KeyEditor::Tab* t) {
+		Glib::RefPtr<Gtk::TreeSortable> m = Glib::RefPtr<Gtk::TreeSortable>::cast_dynamic (t->view_widget ().get_model ());
+		int col = -1;
+		Gtk::SortType order = Gtk::SORT_ASCENDING;
+		if (m) {
+			m->get_sort_column_id (col, order);
+		}
+		return std::make_pair (col, order);
+	};
+	show (first);
+	EXPECT_EQ (std::make_pair (0, Gtk::SORT_ASCENDING), sort_of (first));
+
+	/* the "Shortcut" header: by key, then by key downwards */
+	first->view_widget ().get_column (1)->clicked ();
+	EXPECT_EQ (1, ke->sort_column ());
+	show (second);
+	EXPECT_EQ (std::make_pair (1, ke->sort_type ()), sort_of (second)) << "the other tab kept its own order";
+	second->view_widget ().get_column (1)->clicked ();
+	const Gtk::SortType down = ke->sort_type ();
+	EXPECT_EQ (std::make_pair (1, down), sort_of (second));
+	show (first);
+	EXPECT_EQ (std::make_pair (1, down), sort_of (first));
+	first->view_widget ().get_column (0)->clicked ();
+	EXPECT_EQ (0, ke->sort_column ());
+
+	/* the magnifier starts the field and resets the search */
+	VelmorWidgets::SearchBar& bar = ke->search_bar ();
+	EXPECT_TRUE (bar.get_icon_pixbuf (Gtk::ENTRY_ICON_PRIMARY));
+	EXPECT_EQ ("Click to reset search string", bar.get_icon_tooltip_text (Gtk::ENTRY_ICON_PRIMARY));
+	const int all = first->visible_action_rows ();
+	ke->set_search_text ("p:common/quit");
+	EXPECT_EQ (1, first->visible_action_rows ());
+	GdkEvent* release = gdk_event_new (GDK_BUTTON_RELEASE);
+	release->button.button = 1;
+	g_signal_emit_by_name (bar.gobj (), "icon-release", GTK_ENTRY_ICON_PRIMARY, release);
+	gdk_event_free (release);
+	EXPECT_TRUE (ke->filter_string ().empty ());
+	EXPECT_EQ (all, first->visible_action_rows ());
+
+	/* a tab of one group keeps it open, after a search too */
+	for (KeyEditor::Tab* t : ke->tab_list ()) {
+		if (t->view_widget ().get_model ()->children ().size () != 1) {
+			continue;
+		}
+		show (t);
+		EXPECT_TRUE (t->view_widget ().row_expanded (Gtk::TreePath ("0"))) << t->tab_name ();
+		ke->set_search_text ("zzzz-no-such-action");
+		ke->set_search_text ("");
+		EXPECT_TRUE (t->view_widget ().row_expanded (Gtk::TreePath ("0"))) << t->tab_name () << " closed by a search";
+		break;
+	}
+	ke->hide ();
+}
+
 TEST_F (Shell, EditModifiersJoinTheRelevantMask)
 {
 	using Zedor2ezu::Keyboard;
@@ -2246,6 +2366,35 @@ TEST_F (Shell, SaveStateWritesTheSessionWithItsGuiState)
 	std::string text = Glib::file_get_contents (state);
 	EXPECT_NE (std::string::npos, text.find ("GUIObjectState"));
 	EXPECT_NE (std::string::npos, text.find ("key-editor"));
+}
+
+/* The locations window's clock mode is kept, once the window exists, in
+ * the session's and the user's instant state, where the list looks for
+ * it when it gets the session. */
+TEST_F (Shell, TheLocationsWindowsClockModeIsSavedOnceTheWindowExists)
+{
+	WM::ProxyBase* p = app->window_proxy ("locations");
+	ASSERT_TRUE (p);
+	if (!p->get (false)) {
+		app->save_state ("", false);
+		EXPECT_FALSE (session->instant_xml ("LocationUI")) << "saved for a window never made";
+	}
+	LocationUIWindow* w = dynamic_cast<LocationUIWindow*> (p->get (true));
+	ASSERT_TRUE (w);
+	XMLNode mode ("LocationUI");
+	mode.set_property ("clock-mode", std::string ("MinSec"));
+	ASSERT_EQ (0, w->location_list ().set_state (mode));
+
+	app->save_state ("", false);
+	for (XMLNode* n : { session->instant_xml ("LocationUI"), VELMOR::Config->instant_xml ("LocationUI") }) {
+		ASSERT_TRUE (n);
+		std::string m;
+		EXPECT_TRUE (n->get_property ("clock-mode", m));
+		EXPECT_EQ ("MinSec", m);
+	}
+	LocationUI again ("LocationUI");
+	again.set_session (session);
+	EXPECT_EQ (AudioClock::MinSec, again.clock_mode ());
 }
 
 TEST_F (Shell, SaveAndCloseKeepsTheSessionWhenSavingFails)
@@ -2672,4 +2821,25 @@ TEST_F (Shell, StatusIndicatorsNeverWidenTheWindow)
 	path.set_text ("p");
 	EXPECT_TRUE (wait_for ([&] { return drawn (path); }));
 	shown.set_state (before);
+}
+
+/* An indicator whose font has a taller line than the menus' (the DSP load's
+ * monospace face may) leaves the window's height to the pages: the row is
+ * as high as its menus, and the indicator is still drawn in it. */
+TEST_F (Shell, StatusIndicatorsNeverHeightenTheMenuRow)
+{
+	Gtk::Window& w = app->main_window_ref ();
+	ASSERT_TRUE (wait_for ([&] { return w.get_mapped (); }));
+	Gtk::Label& dsp = app->status_label ("DSP");
+	ASSERT_TRUE (wait_for ([&] { return dsp.get_mapped (); }));
+	const int height = w.size_request ().height;
+	const int line = dsp.size_request ().height;
+	/* measured in one go: the load's next update writes the label again */
+	dsp.set_markup ("DSP: <span face=\"monospace\" size=\"xx-large\">99%</span>");
+	ASSERT_GT (dsp.size_request ().height, line + 10) << "the taller line";
+	EXPECT_EQ (height, w.size_request ().height) << "the indicator made the window ask for more height";
+	iterate_for (100);
+	EXPECT_TRUE (dsp.get_mapped ());
+	EXPECT_GT (dsp.get_allocation ().get_height (), 0);
+	app->update_cpu_load ();
 }

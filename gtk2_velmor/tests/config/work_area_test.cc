@@ -1,5 +1,7 @@
 #include <string>
+#include <vector>
 
+#include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
 #include "config/velmor_dialog.h"
@@ -11,6 +13,7 @@
 
 /* last: the X headers define names the others use */
 #include <gdk/gdkx.h>
+#include <X11/Xatom.h>
 
 using namespace ConfigTest;
 
@@ -88,7 +91,12 @@ TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
 	EXPECT_EQ (area.get_x (), r.get_x ()) << frame_of (big);
 	EXPECT_EQ (300, r.get_y ()) << frame_of (big);
 
-	/* a window not kept so is left where it is put */
+	/* a window not kept so is left where it is put (where no window manager
+	 * places windows itself) */
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	if (XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None) {
+		return;
+	}
 	Gtk::Window free_window;
 	free_window.set_size_request (300, 300);
 	free_window.move (200, -150);
@@ -109,6 +117,86 @@ pointer_to (int x, int y)
 }
 
 } // namespace
+
+namespace {
+
+/* the first desktop's work area as the root window holds it, read with
+ * Xlib: x, y, width, height; empty where nothing announces one */
+std::vector<long>
+announced_area ()
+{
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	Atom type = None;
+	int format = 0;
+	unsigned long items = 0, after = 0;
+	unsigned char* data = nullptr;
+	std::vector<long> v;
+	if (XGetWindowProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False), 0, 4, False, XA_CARDINAL, &type, &format, &items, &after, &data) == Success &&
+	    data) {
+		if (format == 32 && items >= 4) {
+			long const* l = reinterpret_cast<long const*> (data);
+			v.assign (l, l + 4);
+		}
+		XFree (data);
+	}
+	return v;
+}
+
+} // namespace
+
+/* The work area is what the window manager announces, panels left out:
+ * where none runs a panel's area is announced here (a window manager keeps
+ * its own, which is read as it stands). */
+TEST (WorkAreaTest, IsTheAreaTheWindowManagerAnnounces)
+{
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+	Gtk::Window probe;
+	Glib::RefPtr<Gdk::Screen> screen = probe.get_screen ();
+	int const sw = screen->get_width (), sh = screen->get_height ();
+	if (!manager) {
+		/* a panel of 30 pixels at the top and one of 40 at the bottom */
+		long const area[4] = { 0, 30, sw, sh - 70 };
+		XChangeProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False), XA_CARDINAL, 32, PropModeReplace,
+		                 reinterpret_cast<unsigned char const*> (area), 4);
+		XSync (dpy, False);
+	}
+	std::vector<long> const a = announced_area ();
+	ASSERT_EQ (4u, a.size ()) << "no work area announced";
+	Gdk::Rectangle const r = WorkArea::of (probe);
+	EXPECT_EQ (a[0], r.get_x ());
+	EXPECT_EQ (a[1], r.get_y ());
+	EXPECT_EQ (a[2], r.get_width ());
+	EXPECT_EQ (a[3], r.get_height ());
+	if (!manager) {
+		EXPECT_EQ (sh - 70, r.get_height ()) << "the panels are not left out";
+		XDeleteProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_WORKAREA", False));
+		XSync (dpy, False);
+		EXPECT_EQ (sh, WorkArea::of (probe).get_height ()) << "without an announcement, the screen";
+	}
+}
+
+/* A window kept within the work area stays no larger than it, frame and
+ * all, whatever its contents ask for, as they grow after it is shown too. */
+TEST (WorkAreaTest, AWindowKeptWithinTheWorkAreaNeverOutgrowsIt)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	Gtk::Window w;
+	Gtk::EventBox contents;
+	w.add (contents);
+	WorkArea::keep_within (w);
+	WorkArea::keep_whole_on_screen (w);
+	contents.set_size_request (area.get_width () / 2, area.get_height () / 2);
+	w.show_all ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	/* the contents grow past the screen */
+	contents.set_size_request (area.get_width () + 300, area.get_height () + 200);
+	/* it grows with them, up to the area */
+	EXPECT_TRUE (run_main_loop_until ([&] { return w.get_allocation ().get_width () > area.get_width () / 2 && whole_in (w, area); }, 3000))
+	        << frame_of (w) << " in " << area.get_width () << "x" << area.get_height ();
+}
 
 /* A window placed at the pointer and shown again opens where it was when it
  * was hidden, not at the pointer again: a dialog kept between openings does
@@ -135,6 +223,78 @@ TEST (WorkAreaTest, AWindowShownAgainOpensWhereItWasLeft)
 	w.get_position (x, y);
 	EXPECT_EQ (120, x) << "shown again at the pointer";
 	EXPECT_EQ (140, y) << "shown again at the pointer";
+}
+
+/* A dialog made anew at each opening (as the export dialog is) opens where
+ * the one of its title was left, not at the pointer again; a dialog of
+ * another title is placed as before. Also under a window manager, which
+ * frames and places them. */
+TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	int const left_x = area.get_x () + 120, left_y = area.get_y () + 140;
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	bool const manager = XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+	{
+		VelmorDialog first ("a dialog made anew");
+		first.set_size_request (300, 200);
+		pointer_to (area.get_x () + 800, area.get_y () + 500);
+		/* a window manager tells where it placed the window with a
+		 * configure event of its own; moved before that, the window may
+		 * be heard of at its placement after it was moved */
+		bool placed = !manager;
+		first.signal_configure_event ().connect ([&] (GdkEventConfigure* ev) {
+			placed = placed || ev->send_event;
+			return false;
+		}, false);
+		first.show ();
+		ASSERT_TRUE (run_main_loop_until ([&] { return placed && first.get_window () && first.get_window ()->is_viewable (); }, 2000));
+		/* moved there by its user; the program hears of it */
+		bool heard = false;
+		first.signal_configure_event ().connect ([&] (GdkEventConfigure*) {
+			int x, y;
+			first.get_position (x, y);
+			heard = heard || (x == left_x && y == left_y);
+			return false;
+		}, false);
+		first.move (left_x, left_y);
+		ASSERT_TRUE (run_main_loop_until ([&] { return heard; }, 2000)) << frame_of (first);
+		first.hide ();
+		run_main_loop (50);
+	}
+	pointer_to (area.get_x () + 1000, area.get_y () + 600);
+	VelmorDialog again ("a dialog made anew");
+	again.set_size_request (300, 200);
+	again.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return again.get_window () && again.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	int x, y;
+	again.get_position (x, y);
+	EXPECT_EQ (left_x, x) << "opened at " << frame_of (again);
+	EXPECT_EQ (left_y, y) << "opened at " << frame_of (again);
+
+	VelmorDialog other ("another dialog");
+	other.set_size_request (300, 200);
+	other.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return other.get_window () && other.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	other.get_position (x, y);
+	EXPECT_FALSE (x == left_x && y == left_y) << "another title is placed by its own policy";
+	again.hide ();
+	other.hide ();
+
+	/* one of the title that is to come up by its policy (a progress window,
+	 * at the pointer) is not taken to where the others were left */
+	VelmorDialog progress ("a dialog made anew");
+	WorkArea::place_by_policy (progress);
+	progress.set_size_request (300, 200);
+	progress.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return progress.get_window () && progress.get_window ()->is_viewable (); }, 2000));
+	run_main_loop (100);
+	progress.get_position (x, y);
+	EXPECT_FALSE (x == left_x && y == left_y) << "placed where the others were left";
+	progress.hide ();
 }
 
 /* Every dialog and tool window of the program, and every message box, is

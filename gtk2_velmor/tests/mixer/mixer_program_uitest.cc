@@ -102,6 +102,23 @@ force_main_window_size (int w, int h)
 	return program_fixture::wait_for ([&] { return win.get_allocation ().get_height () == h && win.get_allocation ().get_width () >= w; }, 5000);
 }
 
+/* The work area a window manager with a panel announces (_NET_WORKAREA),
+ * `h` high from the top of the screen; 0 takes the announcement back. */
+void
+announce_work_area_height (int h)
+{
+	GdkWindow* root = gdk_get_default_root_window ();
+	GdkAtom const prop = gdk_atom_intern_static_string ("_NET_WORKAREA");
+	if (h <= 0) {
+		gdk_property_delete (root, prop);
+	} else {
+		/* 32-bit items go as longs */
+		long const area[4] = { 0, 0, gdk_screen_width (), h };
+		gdk_property_change (root, prop, gdk_atom_intern_static_string ("CARDINAL"), 32, GDK_PROP_MODE_REPLACE, reinterpret_cast<guchar const*> (area), 4);
+	}
+	gdk_flush ();
+}
+
 /* the bottom of `w` lies inside the visible page of `sw` and `sw` does not
  * scroll up and down */
 ::testing::AssertionResult
@@ -242,6 +259,58 @@ TEST_F (MixerProgram, MixBusStripsOfABusOnlySessionFitTheMainWindow)
 			EXPECT_LE (y + g.get_allocation ().get_height (), z.h);
 		}
 	}
+	app->unload_session (false, true);
+}
+
+/* A main window shorter than the master's column asks for (a 1440x900
+ * screen under a window manager leaves it less than the 900 pixels): the
+ * column does not scroll, so the master's gain and peak row gives way, its
+ * processor list keeps its row and its bottom buttons stay in the window;
+ * the row comes back with the room. */
+TEST_F (MixerProgram, AShortWindowLeavesTheMasterItsProcessorList)
+{
+	VELMOR::BusProfile bp;
+	bp.master_out_channels = 2;
+	std::string const folder = Glib::build_filename (home, "short");
+	ASSERT_EQ (app->build_session (folder, "short", "", bp, true, false, Temporal::AudioTime), 0);
+	VELMOR::Session* s = app->session ();
+	ASSERT_NE (s, nullptr);
+	Mixer_UI* m = Mixer_UI::instance ();
+	app->show_tabbable (app->tabbable_by_name ("mixer"));
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return m->strip_by_route (s->master_out ()) && m->praxel_scroller ().get_mapped (); }, 5000));
+	Glib::RefPtr<Gtk::ToggleAction> props = ActionManager::get_toggle_action ("Mixer", "ToggleMixerProps", false);
+	ASSERT_TRUE (props);
+	props->set_active (false);
+	ASSERT_TRUE (force_main_window_size (1600, 1000));
+	MixerStrip* master = m->strip_by_route (s->master_out ());
+	ASSERT_FALSE (master->compact ());
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return master->gain_peak_table ().get_mapped (); }, 2000)) << "the row shows where there is room";
+	Gtk::Window& win = app->main_window_ref ();
+	int const asked = win.size_request ().height;
+	int const row = master->gain_peak_table ().size_request ().height;
+	ASSERT_GT (row, 10);
+	/* a screen with less room than the window asks for, by less than the row */
+	int const h = asked - row / 2;
+	announce_work_area_height (h);
+	ASSERT_TRUE (force_main_window_size (1600, h));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return master->gain_peak_row_spared (); }, 2000)) << "a window of " << h << " for the " << asked << " it asks";
+	program_fixture::iterate_for (200);
+	EXPECT_FALSE (master->gain_peak_table ().get_visible ());
+	Gtk::Widget& place = master->processor_box_place ();
+	int pw = 0, ph = 0;
+	place.get_size_request (pw, ph);
+	EXPECT_GE (place.get_allocation ().get_height (), std::max (ph, place.size_request ().height)) << "the processor list's room";
+	for (Gtk::Widget* w : { static_cast<Gtk::Widget*> (&master->group_button ()), static_cast<Gtk::Widget*> (&master->output_button ()) }) {
+		int x, y;
+		ASSERT_TRUE (w->get_mapped ());
+		ASSERT_TRUE (w->translate_coordinates (win, 0, 0, x, y));
+		EXPECT_LE (y + w->get_allocation ().get_height (), h) << "a bottom button of the master";
+	}
+	/* the room back, the row back */
+	announce_work_area_height (0);
+	ASSERT_TRUE (force_main_window_size (1600, 1000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !master->gain_peak_row_spared () && master->gain_peak_table ().get_mapped (); }, 2000));
+	props->set_active (true);
 	app->unload_session (false, true);
 }
 

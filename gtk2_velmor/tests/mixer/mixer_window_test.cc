@@ -2374,6 +2374,45 @@ TEST_F (MixerWindowTest, StripsBesideThePropertiesPaneStandWholeWithFourProcesso
 	_window->add (_mixer->contents ());
 }
 
+/* A plug-in row that shows its inline controls is taller than the others:
+ * the strip's processor place keeps its four plain rows (the list scrolls
+ * over the tall one), and the strips, and the window, do not grow; the
+ * other track's place stays as it was. */
+TEST_F (MixerWindowTest, ATallProcessorRowLeavesTheStripsHeightAlone)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	ASSERT_EQ (t[0]->add_processor (std::shared_ptr<Processor> (new PluginInsert (*_session, info->load (*_session))), PreFader), 0);
+	bind_mixer ();
+	drain ();
+	MixerStrip& with = strip (t[0]);
+	MixerStrip& without = strip (t[1]);
+	ProcessorEntry* plugin = nullptr;
+	int plain = 0;
+	for (ProcessorEntry* e : with.processor_box ()->entries ()) {
+		if (std::dynamic_pointer_cast<PluginInsert> (e->processor ())) {
+			plugin = e;
+		} else {
+			plain = std::max (plain, e->widget ().size_request ().height);
+		}
+	}
+	ASSERT_NE (plugin, nullptr);
+	ASSERT_GT (plain, 0);
+	ASSERT_FALSE (plugin->controls ().empty ()) << "the plug-in has controls to show";
+	int const place_before = with.processor_box_place ().size_request ().height;
+	int const other_before = without.processor_box_place ().size_request ().height;
+	int const strip_before = with.size_request ().height;
+
+	plugin->show_all_controls ();
+	ASSERT_TRUE (run_until ([&] { return plugin->widget ().size_request ().height > 2 * plain; })) << "the row grew with its controls";
+	drain ();
+	EXPECT_EQ (place_before, with.processor_box_place ().size_request ().height) << "a plain row is " << plain << " pixels";
+	EXPECT_LE (with.processor_box_place ().size_request ().height, 5 * plain);
+	EXPECT_EQ (other_before, without.processor_box_place ().size_request ().height);
+	EXPECT_EQ (strip_before, with.size_request ().height);
+}
+
 /* A plug-in dragged out of a strip's processors onto the plug-in list
  * becomes a favourite and the list shows the favourites; what names no
  * known plug-in changes nothing. On the empty strip area only instruments

@@ -1010,6 +1010,65 @@ TEST_F (RecorderPage, TrackNamesAreEditedInPlace)
 	a->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
 }
 
+/* Under the entry's modal grab a press anywhere in the program reaches the
+ * entry: inside the name it edits on, elsewhere it applies the name. And
+ * the names ellipsize as the option says, at once. */
+TEST_F (RecorderPage, ARenameEndsOnAClickElsewhereAndNamesFollowTheEllipsizeOption)
+{
+	std::shared_ptr<AudioTrack> a = add_track ("Click A");
+	std::shared_ptr<AudioTrack> b = add_track ("Click B");
+	TrackRecordAxis* ra = nullptr;
+	TrackRecordAxis* rb = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (a)) && (rb = row_of (b)) && ra->name_box ().get_mapped () && rb->name_box ().get_mapped (); }, 5000));
+	/* a press of the first button on a widget, sent through the toolkit's
+	 * event handling as the server's would be (the grab decides who gets it) */
+	auto press_on = [] (Gtk::Widget& w) {
+		Glib::RefPtr<Gdk::Window> win = w.get_window ();
+		ASSERT_TRUE (win);
+		int ox = 0, oy = 0;
+		win->get_origin (ox, oy);
+		Gtk::Allocation const al = w.get_allocation ();
+		/* coordinates in the widget's own window, or in its parent's */
+		const bool own = w.get_has_window ();
+		GdkEventButton ev = {};
+		ev.window = win->gobj ();
+		ev.send_event = TRUE;
+		ev.x = (own ? 0 : al.get_x ()) + al.get_width () / 2.0;
+		ev.y = (own ? 0 : al.get_y ()) + al.get_height () / 2.0;
+		ev.x_root = ox + ev.x;
+		ev.y_root = oy + ev.y;
+		ev.button = 1;
+		ev.time = GDK_CURRENT_TIME;
+		ev.device = gdk_device_get_core_pointer ();
+		for (GdkEventType t : { GDK_BUTTON_PRESS, GDK_BUTTON_RELEASE }) {
+			ev.type = t;
+			GdkEvent* copy = gdk_event_copy ((GdkEvent*) &ev);
+			gtk_main_do_event (copy);
+			gdk_event_free (copy);
+		}
+	};
+
+	ASSERT_TRUE (ra->start_rename ());
+	program_fixture::iterate_for (20);
+	ra->name_entry ().set_text ("Clicked Away");
+	press_on (ra->name_entry ());
+	EXPECT_TRUE (ra->renaming ()) << "a press in the name itself";
+	EXPECT_EQ ("Click A", a->name ());
+	press_on (rb->name_box ());
+	EXPECT_FALSE (ra->renaming ()) << "a press on another row";
+	EXPECT_FALSE (rb->renaming ());
+	EXPECT_EQ ("Clicked Away", a->name ());
+
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const int32_t was = ui.get_time_axis_name_ellipsize_mode ();
+	for (auto const& m : { std::make_pair (-1, Pango::ELLIPSIZE_START), std::make_pair (1, Pango::ELLIPSIZE_END), std::make_pair (0, Pango::ELLIPSIZE_MIDDLE) }) {
+		ui.set_time_axis_name_ellipsize_mode (m.first);
+		EXPECT_EQ (m.second, ra->name_label.get_ellipsize ()) << m.first;
+		EXPECT_EQ (m.second, rb->inactive_label.get_ellipsize ()) << m.first;
+	}
+	ui.set_time_axis_name_ellipsize_mode (was);
+}
+
 /* the track number's right click selects the track and opens its menu,
  * "Rename..." greyed while armed; a left click opens nothing. The playlist
  * button's left click opens the track's playlist menu. */

@@ -530,6 +530,116 @@ TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
 	(void) n;
 }
 
+/* A track's output in its window, grown port by port to six (as its menu's
+ * "Add audio port" does), opened anew with six, then grown past what the
+ * grid's body asks the toolkit for: where the screen has the room, the
+ * window grows to show every channel whole, the scrollbar not needed;
+ * where it has not, the scrollbar reaches each of them, also in the window
+ * made as small as it goes. Against the hardware and against the busses
+ * (whose names make the row labels wider). */
+TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
+{
+	AudioTrackList tl = session->new_audio_track (2, 2, nullptr, 1, "six", PresentationInfo::max_order, Normal, false);
+	ASSERT_EQ (tl.size (), 1u);
+	std::shared_ptr<AudioTrack> t = tl.front ();
+	_tracks.push_back (t);
+	std::string group = "Hardware";
+	auto open = [&] {
+		_window.reset (new IOSelectorWindow (session, t->output ()));
+		_window->present ();
+		IOSelector& s = _window->selector ();
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return s.body ()->get_mapped (); }, 5000));
+		EXPECT_TRUE (show_group (s, s.other_list (), group));
+		program_fixture::iterate_for (200);
+	};
+	auto every_port_in_view = [&] (std::string const& when) {
+		SCOPED_TRACE (when + " against " + group);
+		IOSelector& s = _window->selector ();
+		PortMatrixBody& body = *s.body ();
+		uint32_t const n = t->output ()->n_ports ().n_audio ();
+		bool const ours_across = s.column_index () != s.other_list ();
+		uint32_t const full = ours_across ? body.full_scroll_width () : body.full_scroll_height ();
+		Gtk::Scrollbar& bar = ours_across ? s.horizontal_scrollbar () : s.vertical_scrollbar ();
+		EXPECT_EQ (full, n * PortMatrixComponent::grid_spacing ()) << "a line of cells a channel";
+		/* the window as large as the grid needs, within the screen's limit for it */
+		Gdk::Rectangle monitor;
+		_window->get_screen ()->get_monitor_geometry (0, monitor);
+		std::pair<uint32_t, uint32_t> const need = s.max_size_in (*_window);
+		bool const room = ours_across ? need.first <= monitor.get_width () * 0.8 : need.second <= monitor.get_height () * 0.8;
+		auto whole = [&] { return (ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ()) >= full; };
+		int w = 0, h = 0;
+		_window->get_size (w, h);
+		if (room) {
+			EXPECT_TRUE (program_fixture::wait_for (whole, 2000))
+			        << (ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ()) << " of " << full << " pixels shown in a window of " << w << "x" << h
+			        << " where it needs " << need.first << "x" << need.second;
+		} else {
+			EXPECT_TRUE (whole () || (bar.get_mapped () && bar.get_adjustment ()->get_upper () >= full))
+			        << "the scrollbar reaching " << bar.get_adjustment ()->get_upper () << " of " << full << "; the window " << w << "x" << h;
+		}
+	};
+	/* made as small as a window manager lets a user make it (no smaller
+	 * than it asks for) along our channels: each still whole, or the
+	 * scrollbar taking the grid to the last one, nothing past the window's
+	 * edge */
+	auto smallest = [&] (std::string const& when) {
+		SCOPED_TRACE (when + " against " + group + ", the window made as small as it goes");
+		IOSelector& s = _window->selector ();
+		PortMatrixBody& body = *s.body ();
+		bool const ours_across = s.column_index () != s.other_list ();
+		int w = 0, h = 0;
+		_window->get_size (w, h);
+		Gtk::Requisition const least = _window->size_request ();
+		int const lw = ours_across ? least.width : w, lh = ours_across ? h : least.height;
+		gdk_window_resize (_window->get_window ()->gobj (), lw, lh);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; }, 3000));
+		program_fixture::iterate_for (100);
+		int bx = 0, by = 0;
+		ASSERT_TRUE (body.translate_coordinates (*_window, 0, 0, bx, by));
+		EXPECT_LE (bx + body.get_allocation ().get_width (), lw) << "the body runs past the window's right edge";
+		EXPECT_LE (by + body.get_allocation ().get_height (), lh) << "the body runs past the window's bottom";
+		uint32_t const full = ours_across ? body.full_scroll_width () : body.full_scroll_height ();
+		Gtk::Scrollbar& bar = ours_across ? s.horizontal_scrollbar () : s.vertical_scrollbar ();
+		Gtk::Adjustment* a = bar.get_adjustment ();
+		a->set_value (a->get_upper () - a->get_page_size ());
+		program_fixture::iterate_for (100);
+		uint32_t const from = ours_across ? body.xoffset () : body.yoffset ();
+		uint32_t const shown = ours_across ? body.alloc_scroll_width () : body.alloc_scroll_height ();
+		EXPECT_GE (from + shown, full) << "scrolled to its end, " << from << " + " << shown << " of " << full << " in a window of " << lw << "x" << lh;
+		a->set_value (0);
+		gdk_window_resize (_window->get_window ()->gobj (), w, h);
+		program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == w; }, 3000);
+	};
+	auto grow_to = [&] (int ports, bool look_at_each) {
+		for (int n = (int) t->output ()->n_ports ().n_audio () + 1; n <= ports; ++n) {
+			ASSERT_EQ (0, t->output ()->add_port ("", this, DataType::AUDIO));
+			ASSERT_TRUE (program_fixture::wait_for ([&] {
+				IOSelector& s = _window->selector ();
+				return s.body ()->grid ()->group_size (s.visible_ports (s.other_list () == 0 ? 1 : 0)) == n;
+			}, 3000)) << "the grid follows the new port";
+			if (look_at_each || n == ports) {
+				program_fixture::iterate_for (200);
+				every_port_in_view (std::to_string (n) + " ports");
+			}
+		}
+	};
+	open ();
+	every_port_in_view ("two ports");
+	grow_to (6, true);
+	smallest ("six ports");
+	open ();
+	every_port_in_view ("six ports, the window opened again");
+	group = "Busses";
+	open ();
+	every_port_in_view ("six ports");
+	/* wider than the 512 pixels the body asks for at most */
+	grow_to (24, false);
+	smallest ("24 ports");
+	open ();
+	every_port_in_view ("24 ports, the window opened again");
+	smallest ("24 ports, the window opened again");
+}
+
 /* Window > Audio Connections: the manager of every audio port, its title;
  * the key f swaps the groups shown on the two axes */
 TEST_F (RoutingGrid, ConnectionManagersBehindTheWindowMenu)

@@ -830,7 +830,7 @@ TEST_F (AAFImport, WithTheEngineStoppedTheImportRunsOnTheDummyAndThePreviousBack
 		jack.reset (new JackServer);
 		ASSERT_TRUE (jack->start (48000, 256));
 		engine ()->stop ();
-		ASSERT_TRUE (engine ()->set_backend ("JACK", "praxel", ""));
+		ASSERT_TRUE (engine ()->set_backend ("JACK", VELMOR_COMMAND_LINE::backend_client_name, ""));
 		previous = "JACK";
 	}
 	engine ()->stop ();

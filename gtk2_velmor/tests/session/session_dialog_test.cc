@@ -1,11 +1,14 @@
 /* The session dialog: the new-session page (name, folder, templates), the
  * recent list, the open page's checks, and the dialog's results. */
 
+#include <unistd.h>
+
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
 #include <gtkmm/main.h>
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/session/recent_sessions.h"
 #include "velmor/session/session.h"
@@ -205,6 +208,69 @@ TEST_F (SessionDialogTest, UserTemplatesAreListedAndDeletedOnlyInsideTheTemplate
 	auto_answer (&refuse);
 	EXPECT_FALSE (sd.delete_selected_template ());
 	EXPECT_EQ (refuse.answered, 1);
+}
+
+/* The scripts that set up a new session are offered after "Empty
+ * Template" as factory templates, by name, each naming its script; action
+ * scripts that set up no session are not; the user's templates follow.
+ * A factory template cannot be deleted. */
+TEST_F (SessionDialogTest, SetUpScriptsAreOfferedAsFactoryTemplates)
+{
+	VELMOR::AudioEngine::instance ()->set_backend ("None (Dummy)", "praxel", "");
+	std::string const scripts = VELMOR::LuaScripting::user_script_dir ();
+	std::string const init = scripts + "/b_band.lua";
+	std::string const action = scripts + "/a_choir.lua";
+	std::string const plain = scripts + "/c_plain.lua";
+	write_file (init, "velmor { type = 'SessionInit', name = 'Live Band', description = 'drums, bass, keys' }\n"
+	                  "function factory () return function () end end\n");
+	write_file (action, "velmor { type = 'EditorAction', name = 'choir', description = 'four voices' }\n"
+	                    "function factory () return function () end end\n"
+	                    "function session_setup () return true end\n");
+	write_file (plain, "velmor { type = 'EditorAction', name = 'Not A Template' }\n"
+	                   "function factory () return function () end end\n");
+	VELMOR::LuaScripting::instance ().refresh ();
+	std::string const user = make_template ("Band");
+
+	std::vector<std::string> rows;
+	{
+		SessionDialog sd (SessionDialog::New, "", "", "", true);
+		Glib::RefPtr<Gtk::TreeModel> model = sd.template_view ().get_model ();
+		Gtk::TreeModel::iterator choir;
+		for (auto it = model->children ().begin (); it != model->children ().end (); ++it) {
+			std::string name, path, desc, short_with, long_with;
+			bool removable = false;
+			it->get_value (0, name);
+			it->get_value (1, path);
+			it->get_value (2, desc);
+			it->get_value (3, short_with);
+			it->get_value (4, long_with);
+			it->get_value (5, removable);
+			rows.push_back (name + "|" + path + "|" + desc + "|" + short_with + "|" + long_with + "|" + (removable ? "removable" : "kept"));
+			if (name == "choir") {
+				choir = it;
+			}
+		}
+		ASSERT_TRUE (choir);
+		sd.template_view ().get_selection ()->select (choir);
+		EXPECT_EQ (sd.session_template_name (), "urn:velmor:" + action);
+		EXPECT_EQ (sd.master_channel_count (), 2);
+		AutoAnswer refuse { "This type of template cannot be deleted", Gtk::RESPONSE_OK };
+		auto_answer (&refuse);
+		EXPECT_FALSE (sd.delete_selected_template ());
+		EXPECT_EQ (refuse.answered, 1);
+		EXPECT_TRUE (exists (action));
+	}
+	::unlink (init.c_str ());
+	::unlink (action.c_str ());
+	::unlink (plain.c_str ());
+	VELMOR::LuaScripting::instance ().refresh ();
+
+	ASSERT_EQ (rows.size (), 4u);
+	EXPECT_EQ (rows[0].compare (0, 17, "Empty Template||A"), 0) << rows[0];
+	EXPECT_EQ (rows[1], "choir|urn:velmor:" + action + "|four voices|{Factory Template}|{Factory Template}|kept");
+	EXPECT_EQ (rows[2], "Live Band|urn:velmor:" + init + "|drums, bass, keys|{Factory Template}|{Factory Template}|kept");
+	EXPECT_EQ (rows[3].compare (0, 5 + user.size (), "Band|" + user), 0) << rows[3];
+	EXPECT_NE (rows[3].find ("|removable"), std::string::npos) << rows[3];
 }
 
 TEST_F (SessionDialogTest, TheOpenPageAcceptsSessionsArchivesAndAafFiles)

@@ -5,6 +5,8 @@
  * session. One application object serves every test; each test works in a
  * folder of its own. */
 
+#include <unistd.h>
+
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -29,6 +31,7 @@
 #include "velmor/media/source.h"
 #include "velmor/util/filesystem_paths.h"
 #include "velmor/plugins/plugin_manager.h"
+#include "velmor/scripting/lua_scripting.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
@@ -681,6 +684,72 @@ TEST_F (SessionOps, TheStartUpMachineCreatesTheCommandLineSessionWithoutADialog)
 
 	VELMOR_COMMAND_LINE::session_name.clear ();
 	VELMOR_COMMAND_LINE::new_session = false;
+}
+
+/* A template named on the command line with a new session is looked for
+ * among the user's templates, then among the scripts that set up a
+ * session (a script of the name wins); a name found nowhere names a folder
+ * of the user's template folder. */
+TEST_F (SessionOps, TheStartUpMachineFindsTheCommandLineTemplateByName)
+{
+	touch_been_here_before ();
+	{
+		VELMOR::Session* s = create ("templates-source");
+		ASSERT_EQ (s->save_template ("Vocals", "one track"), 0);
+		ASSERT_EQ (s->save_template ("Both", "a template and a script"), 0);
+		ui->unload_session (false, true);
+	}
+	std::string vocals;
+	{
+		std::vector<VELMOR::TemplateInfo> list;
+		VELMOR::find_session_templates (list, false);
+		for (auto const& t : list) {
+			if (t.name == "Vocals") {
+				vocals = t.path;
+			}
+		}
+	}
+	ASSERT_FALSE (vocals.empty ());
+	std::string const scripts = VELMOR::LuaScripting::user_script_dir ();
+	std::string const band = scripts + "/band.lua";
+	std::string const choir = scripts + "/choir.lua";
+	std::string const both = scripts + "/both.lua";
+	write_file (band, "velmor { type = 'SessionInit', name = 'Live Band' }\nfunction factory () return function () end end\n");
+	write_file (choir, "velmor { type = 'EditorAction', name = 'Choir' }\nfunction factory () return function () end end\n"
+	                   "function session_setup () return true end\n");
+	write_file (both, "velmor { type = 'SessionInit', name = 'Both' }\nfunction factory () return function () end end\n");
+	VELMOR::LuaScripting::instance ().refresh ();
+
+	struct {
+		std::string name;
+		std::string expected;
+	} const cases[] = {
+		{ "Vocals", vocals },
+		{ "Live Band", "urn:velmor:" + band },
+		{ "Choir", "urn:velmor:" + choir },
+		{ "Both", "urn:velmor:" + both },
+		{ "Nowhere", Glib::build_filename (VELMOR::user_template_directory (), "Nowhere") },
+	};
+	int n = 0;
+	for (auto const& c : cases) {
+		VELMOR_COMMAND_LINE::session_name = folder_root + "/cli-template-" + std::to_string (++n);
+		VELMOR_COMMAND_LINE::new_session = true;
+		VELMOR_COMMAND_LINE::load_template = c.name;
+		StartupFSM fsm (*ui->engine_control (true));
+		StartupFSM::Result result = StartupFSM::ExitProgram;
+		fsm.signal_response ().connect ([&] (StartupFSM::Result r) { result = r; });
+		fsm.start ();
+		EXPECT_EQ (result, StartupFSM::LoadSession) << c.name;
+		EXPECT_EQ (fsm.session_template_value (), c.expected) << c.name;
+		EXPECT_FALSE (fsm.current_session_dialog ()) << c.name;
+	}
+	VELMOR_COMMAND_LINE::session_name.clear ();
+	VELMOR_COMMAND_LINE::new_session = false;
+	VELMOR_COMMAND_LINE::load_template.clear ();
+	for (std::string const& f : { band, choir, both }) {
+		::unlink (f.c_str ());
+	}
+	VELMOR::LuaScripting::instance ().refresh ();
 }
 
 TEST_F (SessionOps, ASessionRefusedOnTheCommandLineSaysWhyOverTheSessionDialog)

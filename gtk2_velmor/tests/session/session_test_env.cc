@@ -256,6 +256,8 @@ Fixture::SetUp ()
 	pb->save (data_dir + "/resources/Praxel-splash.png", "png");
 	pb->save (data_dir + "/resources/Praxel-small-splash.png", "png");
 
+	VELMOR_COMMAND_LINE::backend_client_name = jackd_slot::client_name ("praxel");
+
 	ASSERT_TRUE (VELMOR::init ());
 	if (!enums_done) {
 		setup_gtk_velmor_enums ();
@@ -270,7 +272,7 @@ void
 Fixture::start_dummy_engine (float rate, std::string const& device)
 {
 	VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
-	ASSERT_TRUE (e->set_backend ("None (Dummy)", "praxel", ""));
+	ASSERT_TRUE (e->set_backend ("None (Dummy)", VELMOR_COMMAND_LINE::backend_client_name, ""));
 	e->current_backend ()->set_sample_rate (rate);
 	e->current_backend ()->set_buffer_size (256);
 	e->current_backend ()->set_device_name (device);
@@ -319,6 +321,9 @@ ProgramEnvironment::SetUp ()
 	}
 	unsetenv ("NSM_URL");
 	VELMOR_COMMAND_LINE::no_splash = true;
+	/* the program's JACK client, as "-c" names it: no other test program's
+	 * has the name (jackd_slot.h) */
+	VELMOR_COMMAND_LINE::backend_client_name = jackd_slot::client_name ("praxel");
 
 	ASSERT_TRUE (VELMOR::init ());
 	VELMOR::AudioEngine::create ();
@@ -455,7 +460,7 @@ JackServer::start (unsigned int rate, unsigned int period)
 		bool exited = false;
 		for (int i = 0; i < 600 && !exited; ++i) {
 			jack_status_t status;
-			jack_client_t* c = jack_client_open ("praxelprobe", JackNoStartServer, &status);
+			jack_client_t* c = jack_client_open (jackd_slot::client_name ("praxelprobe").c_str (), JackNoStartServer, &status);
 			if (c) {
 				jack_client_close (c);
 				g_unlink (log);

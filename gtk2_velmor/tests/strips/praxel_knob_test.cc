@@ -29,14 +29,16 @@ using Zedor2ezu::Keyboard;
 
 namespace {
 
-/* a section holding one knob 40 units big at (10, 10) */
+/* a section holding one knob 40 units big (or as big as asked) at (10, 10) */
 template <typename K>
 class KnobSection : public PraxelStrip
 {
 public:
-	KnobSection (VelmorCanvas::Item* parent, std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+	KnobSection (VelmorCanvas::Item* parent, std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get, double w, double h)
 		: PraxelStrip (parent)
 		, _get (get)
+		, _w (w)
+		, _h (h)
 	{
 		_strip_section = 99;
 		knob = new K (this);
@@ -46,7 +48,7 @@ public:
 	void scale_strip_to (float w, float h, bool) override
 	{
 		set_size (VelmorCanvas::Rect (0, 0, w, h));
-		knob->set_size (VelmorCanvas::Rect (0, 0, 40, 40));
+		knob->set_size (VelmorCanvas::Rect (0, 0, _w, _h));
 	}
 	void set_strip_route (std::shared_ptr<Route> r, bool f) override
 	{
@@ -69,18 +71,23 @@ public:
 
 private:
 	std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> _get;
+	double _w, _h;
 };
 
 template <typename K>
 class KnobCanvas : public PraxelStripCanvas
 {
 public:
-	KnobCanvas (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+	KnobCanvas (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get, double w = 40, double h = 40)
+		: _h (h)
 	{
-		_strip = section = new KnobSection<K> (root (), get);
+		_strip = section = new KnobSection<K> (root (), get, w, h);
 	}
-	float natural_height () const override { return 60.f; }
+	float natural_height () const override { return (float) _h + 20.f; }
 	KnobSection<K>* section;
+
+private:
+	double _h;
 };
 
 class PraxelKnobTest : public SessionFixture
@@ -100,9 +107,9 @@ protected:
 	}
 
 	template <typename K>
-	KnobCanvas<K>& canvas_for (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get)
+	KnobCanvas<K>& canvas_for (std::function<std::shared_ptr<ZELT::Controllable> (std::shared_ptr<Route>)> get, double w = 40, double h = 40)
 	{
-		KnobCanvas<K>* c = Gtk::manage (new KnobCanvas<K> (get));
+		KnobCanvas<K>* c = Gtk::manage (new KnobCanvas<K> (get, w, h));
 		_window->add (*c);
 		show_window_with (*c);
 		c->set_route (_track, false);
@@ -209,6 +216,54 @@ TEST_F (PraxelKnobTest, DragsScrollsAndDoubleClickTurnTheControl)
 	EXPECT_DOUBLE_EQ (t->get_value (), t->normal ());
 	EXPECT_EQ (_slate_text, t->get_user_string ());
 	EXPECT_NEAR (c.section->knob->display_value (), c.section->knob->normal_position (), 1e-6);
+}
+
+namespace {
+/* the compressor's threshold pointer as the console strip builds it */
+struct ThreshPointer : public PraxelThresh {
+	ThreshPointer (VelmorCanvas::Item* p) : PraxelThresh (p, true) {}
+};
+} // namespace
+
+/* The threshold pointer slides under the mouse: a drag moves it as far as the
+ * pointer went (a tenth of that with the fine modifier), up to the ends of its
+ * slot. */
+TEST_F (PraxelKnobTest, TheThresholdPointerFollowsTheMouse)
+{
+	KnobCanvas<ThreshPointer>& c = canvas_for<ThreshPointer> (trim, 22, 110);
+	std::shared_ptr<ZELT::Controllable> t = _track->trim_control ();
+	ThreshPointer* p = c.section->knob;
+	double const travel = p->pointer_travel ();
+	ASSERT_GT (travel, 80) << "the slot of a 110 pixel high pointer";
+	struct Drag {
+		char const* what;
+		double dy;      /* the mouse moves by this (negative: up) */
+		guint state;
+		double moved;   /* the pointer moves by this many pixels (up) */
+	} const drags[] = {
+		{ "40 pixels up", -40, 0, 40 },
+		{ "30 pixels down", 30, 0, -30 },
+		{ "40 pixels up, fine", -40, Keyboard::GainFineScaleModifier, 4 },
+	};
+	for (auto const& d : drags) {
+		t->set_interface (0.5, false, ZELT::Controllable::NoGroup);
+		drain ();
+		double const before = t->get_interface (false);
+		press (c, 1, 0, 20, 60);
+		for (int step = 1; step <= 4; ++step) {
+			motion (c, 20, 60 + d.dy * step / 4, GDK_BUTTON1_MASK | d.state);
+		}
+		release (c, 1, d.state, 20, 60 + d.dy);
+		drain ();
+		EXPECT_NEAR ((t->get_interface (false) - before) * travel, d.moved, 1.0) << d.what;
+	}
+	/* a drag past the slot's top leaves it at the top */
+	t->set_interface (0.5, false, ZELT::Controllable::NoGroup);
+	press (c, 1, 0, 20, 60);
+	motion (c, 20, 60 - 2 * travel, GDK_BUTTON1_MASK);
+	release (c, 1, 0, 20, 60 - 2 * travel);
+	drain ();
+	EXPECT_NEAR (t->get_interface (false), 1.0, 1e-6);
 }
 
 TEST_F (PraxelKnobTest, ReversedKnobsAndSlateTexts)

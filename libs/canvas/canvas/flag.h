@@ -25,6 +25,7 @@ public:
 	void set_height (Distance);
 	Distance flag_height () const { return _height; }
 	void set_font_description (Pango::FontDescription const&);
+	Pango::FontDescription font_description () const;
 	void set_outline_color (Color);
 	void set_fill_color (Color);
 	/* Width of the labelled box. */

@@ -442,34 +442,89 @@ FramedCurve::resample ()
 	interpolate (inner, _points_per_segment, _samples);
 }
 
+namespace {
+
+/* The parts of a path (window coordinates) between xl and xr: each
+ * segment cut at those edges, the parts joined along them. A curve may
+ * reach millions of pixels past the window, where the drawing library's
+ * fixed-point coordinates no longer hold. */
+Points
+clip_to_columns (Points const& in, double xl, double xr)
+{
+	Points out;
+	auto add = [&out] (Duple const& d) {
+		if (out.empty () || !(out.back () == d)) {
+			out.push_back (d);
+		}
+	};
+	if (in.size () == 1) {
+		if (in[0].x >= xl && in[0].x <= xr) {
+			out.push_back (in[0]);
+		}
+		return out;
+	}
+	for (size_t i = 1; i < in.size (); ++i) {
+		Duple const& q = in[i - 1];
+		Duple const& p = in[i];
+		double t0 = 0;
+		double t1 = 1;
+		if (p.x == q.x) {
+			if (q.x < xl || q.x > xr) {
+				continue;
+			}
+		} else {
+			const double ta = (xl - q.x) / (p.x - q.x);
+			const double tb = (xr - q.x) / (p.x - q.x);
+			t0 = std::max (0.0, std::min (ta, tb));
+			t1 = std::min (1.0, std::max (ta, tb));
+			if (t0 > t1) {
+				continue;
+			}
+		}
+		add (Duple (q.x + (p.x - q.x) * t0, q.y + (p.y - q.y) * t0));
+		add (Duple (q.x + (p.x - q.x) * t1, q.y + (p.y - q.y) * t1));
+	}
+	return out;
+}
+
+} // namespace
+
 void
 FramedCurve::render (Rect const& area, Cairo::RefPtr<Cairo::Context> cr) const
 {
 	if (_points.size () >= 2 && !_samples.empty ()) {
 		Duple o = item_to_window (Duple (0, 0), false);
 		const bool framed = _points.size () >= 3;
-		const double base = _points.front ().y;
-		if (_fill && !_transparent) {
-			if (framed) {
-				cr->move_to (_points.front ().x + o.x, base + o.y);
-			} else {
-				cr->move_to (_samples.front ().x + o.x, base + o.y);
+		const double base = _points.front ().y + o.y;
+		Points drawn;
+		if (framed) {
+			drawn.push_back (Duple (_points.front ().x + o.x, base));
+		}
+		for (auto const& s : _samples) {
+			drawn.push_back (Duple (s.x + o.x, s.y + o.y));
+		}
+		const Points shown = clip_to_columns (drawn, area.x0 - 2, area.x1 + 2);
+		if (_fill && !_transparent && !shown.empty ()) {
+			cr->move_to (shown.front ().x, base);
+			for (auto const& s : shown) {
+				cr->line_to (s.x, s.y);
 			}
-			for (auto const& s : _samples) {
-				cr->line_to (s.x + o.x, s.y + o.y);
-			}
-			cr->line_to (_samples.back ().x + o.x, base + o.y);
+			cr->line_to (shown.back ().x, base);
 			cr->close_path ();
 			setup_fill_context (cr);
 			cr->fill ();
 		}
+		/* the outline follows the curve only, not the frame's corner */
 		if (_outline && _outline_width > 0 && _samples.size () >= 2) {
-			cr->move_to (_samples[0].x + o.x, _samples[0].y + o.y);
-			for (size_t i = 1; i < _samples.size (); ++i) {
-				cr->line_to (_samples[i].x + o.x, _samples[i].y + o.y);
+			const Points line = clip_to_columns (framed ? Points (drawn.begin () + 1, drawn.end ()) : drawn, area.x0 - 2, area.x1 + 2);
+			if (line.size () >= 2) {
+				cr->move_to (line[0].x, line[0].y);
+				for (size_t i = 1; i < line.size (); ++i) {
+					cr->line_to (line[i].x, line[i].y);
+				}
+				setup_outline_context (cr);
+				cr->stroke ();
 			}
-			setup_outline_context (cr);
-			cr->stroke ();
 		}
 	}
 	render_children (area, cr);

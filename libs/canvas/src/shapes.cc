@@ -266,6 +266,12 @@ Flag::set_height (Distance h)
 	setup_geometry ();
 }
 
+Pango::FontDescription
+Flag::font_description () const
+{
+	return _text->font_description ();
+}
+
 void
 Flag::set_font_description (Pango::FontDescription const& fd)
 {

@@ -268,6 +268,17 @@ TEST_F (CanvasRender, CurvesInterpolateThroughTheirPoints)
 	EXPECT_EQ (canvas.pixel (50, 60), RED) << "filled between the curve and the frame's base";
 	EXPECT_EQ (canvas.pixel (50, 30), WHITE);
 	EXPECT_EQ (canvas.pixel (50, 85), WHITE);
+	/* reaching billions of pixels past the window (a tempo's last section
+	 * at the closest zoom), and from as far before it: still drawn where
+	 * it is seen */
+	for (double from : { 0.0, -4294967288.0 }) {
+		fc->set ({ Duple (from, 80), Duple (from, 40), Duple (4294967288.0, 40) });
+		canvas.render_damage ();
+		EXPECT_EQ (canvas.pixel (50, 60), RED) << from;
+		EXPECT_EQ (canvas.pixel (150, 60), RED) << from;
+		EXPECT_EQ (canvas.pixel (50, 30), WHITE) << from;
+	}
+	fc->hide ();
 
 	XFadeCurve* xf = new XFadeCurve (canvas.root (), XFadeCurve::Start);
 	xf->set_inout ({ Duple (120, 90), Duple (190, 10) }, { Duple (120, 10), Duple (190, 90) });

@@ -303,10 +303,7 @@ SoundServer::wait_until_joinable (int ms)
 {
 	const auto end = std::chrono::steady_clock::now () + std::chrono::milliseconds (ms);
 	while (std::chrono::steady_clock::now () < end) {
-		jack_status_t status;
-		jack_client_t* c = _name.empty () ? jack_client_open ("praxelprobe", JackNoStartServer, &status)
-		                                  : jack_client_open ("praxelprobe", (jack_options_t) (JackNoStartServer | JackServerName), &status, _name.c_str ());
-		if (c) {
+		if (jack_client_t* c = open_client ("praxelprobe")) {
 			jack_client_close (c);
 			return true;
 		}
@@ -391,6 +388,21 @@ SoundServer::restore_env ()
 		}
 	}
 	_saved_env.clear ();
+}
+
+jack_client_t*
+SoundServer::open_client (std::string const& base) const
+{
+	const std::string n = jackd_slot::client_name (base);
+	jack_status_t status;
+	return _name.empty () ? jack_client_open (n.c_str (), JackNoStartServer, &status)
+	                      : jack_client_open (n.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, _name.c_str ());
+}
+
+std::string
+SoundServer::log () const
+{
+	return read_file (log_of (_kind == PipeWire ? "pipewire" : "jackd"));
 }
 
 std::string

@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+typedef struct _jack_client jack_client_t;
+
 namespace VelmorTest {
 
 /* A sound server of a test's own, of the kind the JACK library of this program
@@ -51,6 +53,12 @@ public:
 	/* the name a JACK client opens it by (jackd2's: no other test program's), or
 	 * empty for PipeWire's, which is reached through the runtime folder alone */
 	std::string const& name () const { return _name; }
+	/* what the server has written so far (its log) */
+	std::string log () const;
+	/* A JACK client of this program's own on the server (never starting one),
+	 * named from `base` (jackd_slot::client_name: no other program's client
+	 * has the name), or null; the caller closes it */
+	jack_client_t* open_client (std::string const& base) const;
 
 private:
 	Kind _kind;

@@ -101,6 +101,11 @@ SliderController::on_button_press_event (GdkEventButton* ev)
 		return true;
 	}
 	if (ev->type == GDK_2BUTTON_PRESS && ev->button == 1 && !(_tweaks & DoubleClickReset)) {
+		/* the second press of the double click began a drag that holds the
+		 * pointer: let it go before the entry takes the fader's place, or
+		 * every later event (keys, wheel, the release) goes to the fader
+		 * that is no longer shown and the entry takes nothing */
+		end_drag (ev->state);
 		/* type a value: the entry edits the adjustment's value */
 		Gtk::Adjustment& a = get_adjustment ();
 		_spin_adjustment.set_lower (a.get_lower ());

@@ -121,6 +121,17 @@ FaderWidget::on_button_release_event (GdkEventButton* ev)
 	return true;
 }
 
+void
+FaderWidget::end_drag (guint state)
+{
+	if (!_dragging) {
+		return;
+	}
+	_dragging = false;
+	remove_modal_grab ();
+	StopGesture (state);
+}
+
 bool
 FaderWidget::on_motion_notify_event (GdkEventMotion* ev)
 {

@@ -429,11 +429,21 @@ expose_with_text (GdkEventExpose* ev, Gtk::Widget* w, Icon icon, std::string con
 		return false;
 	}
 	Gtk::Allocation a = w->get_allocation ();
-	Cairo::RefPtr<Cairo::Context> cr = w->get_window ()->create_cairo_context ();
+	double ox = w->get_has_window () ? 0 : a.get_x ();
+	double oy = w->get_has_window () ? 0 : a.get_y ();
+	GdkWindow* target = w->get_window ()->gobj ();
+	if (ev->window && ev->window != target && gdk_window_get_parent (ev->window) == target) {
+		/* the widget's scrolled inner window (a layout's): drawn there, at
+		 * the place of the widget's visible middle */
+		int x = 0, y = 0;
+		gdk_window_get_position (ev->window, &x, &y);
+		ox = -x;
+		oy = -y;
+		target = ev->window;
+	}
+	Cairo::RefPtr<Cairo::Context> cr (new Cairo::Context (gdk_cairo_create (target), true));
 	cr->rectangle (ev->area.x, ev->area.y, ev->area.width, ev->area.height);
 	cr->clip ();
-	const double ox = w->get_has_window () ? 0 : a.get_x ();
-	const double oy = w->get_has_window () ? 0 : a.get_y ();
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (w->get_pango_context ());
 	layout->set_text (caption);
 	layout->set_alignment (Pango::ALIGN_CENTER);

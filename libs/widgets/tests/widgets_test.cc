@@ -440,6 +440,106 @@ TEST (SliderControllerTest, BarControllerShowsItsLabel)
 	EXPECT_EQ (bar.slider ().get_text (), "value 30");
 }
 
+namespace {
+
+/* The window the X server gives a widget's pointer events in: its own, or
+ * the input-only one of a widget drawn into its parent's. */
+GdkWindow*
+input_window_of (Gtk::Widget& w)
+{
+	GdkWindow* drawn = w.get_window ()->gobj ();
+	for (GList* c = gdk_window_peek_children (drawn); c; c = c->next) {
+		gpointer owner = nullptr;
+		gdk_window_get_user_data (GDK_WINDOW (c->data), &owner);
+		if (owner == w.gobj ()) {
+			return GDK_WINDOW (c->data);
+		}
+	}
+	return drawn;
+}
+
+/* An event through the toolkit's own dispatch (grabs and focus as for a
+ * user's), to the widget's window. */
+void
+dispatch_button (Gtk::Widget& w, GdkEventType type, double x, double y)
+{
+	GdkEvent ev;
+	memset (&ev, 0, sizeof (ev));
+	ev.button.type = type;
+	ev.button.window = input_window_of (w);
+	ev.button.send_event = TRUE;
+	ev.button.x = x;
+	ev.button.y = y;
+	ev.button.button = 1;
+	gtk_main_do_event (&ev);
+}
+
+/* A key as the keyboard gives it to the window with the focus. */
+void
+dispatch_key (Gtk::Window& win, guint keyval)
+{
+	GdkEvent* ev = gdk_event_new (GDK_KEY_PRESS);
+	ev->key.window = GDK_WINDOW (g_object_ref (win.get_window ()->gobj ()));
+	ev->key.send_event = TRUE;
+	ev->key.keyval = keyval;
+	/* the toolkit's key bindings (Return's activation) go by the key's code */
+	GdkKeymapKey* keys = nullptr;
+	gint n_keys = 0;
+	if (gdk_keymap_get_entries_for_keyval (gdk_keymap_get_default (), keyval, &keys, &n_keys) && n_keys > 0) {
+		ev->key.hardware_keycode = (guint16) keys[0].keycode;
+		ev->key.group = (guint8) keys[0].group;
+	}
+	g_free (keys);
+	gunichar const c = gdk_keyval_to_unicode (keyval);
+	char text[8] = { 0 };
+	if (c) {
+		g_unichar_to_utf8 (c, text);
+	}
+	ev->key.string = g_strdup (text);
+	ev->key.length = (gint) strlen (text);
+	gtk_main_do_event (ev);
+	ev->type = GDK_KEY_RELEASE;
+	gtk_main_do_event (ev);
+	gdk_event_free (ev);
+	flush ();
+}
+
+} // namespace
+
+/* A double click as the toolkit delivers it (press, release, press, double
+ * press, release): the numeric entry that takes the bar's place takes the
+ * keys typed into it, and Return sets the value. */
+TEST (SliderControllerTest, TheEntryOfADoubleClickTakesTypedValues)
+{
+	Gtk::Adjustment adj (0.5, 0.0, 1.0, 0.01, 0.1, 0);
+	BarController bar (adj);
+	Shown s (bar, 120, 20);
+	Gtk::Widget& slider = bar.slider ();
+	dispatch_button (slider, GDK_BUTTON_PRESS, 10, 5);
+	dispatch_button (slider, GDK_BUTTON_RELEASE, 10, 5);
+	dispatch_button (slider, GDK_BUTTON_PRESS, 10, 5);
+	dispatch_button (slider, GDK_2BUTTON_PRESS, 10, 5);
+	flush ();
+	ASSERT_TRUE (bar.showing_spinner ());
+	Gtk::SpinButton& spin = bar.slider ().get_spin_button ();
+	/* the release lands where the pointer is: on the entry now */
+	ASSERT_TRUE (spin.get_realized ());
+	dispatch_button (spin, GDK_BUTTON_RELEASE, 10, 5);
+	flush ();
+	EXPECT_EQ (s.win.get_focus (), &spin) << "the entry has the window's focus";
+	EXPECT_FALSE (gtk_grab_get_current ()) << "the fader still holds the pointer";
+	/* select what it shows, then type over it */
+	spin.select_region (0, -1);
+	for (guint k : { GDK_0, GDK_period, GDK_3 }) {
+		dispatch_key (s.win, k);
+	}
+	EXPECT_EQ ("0.3", spin.get_text ());
+	dispatch_key (s.win, GDK_Return);
+	EXPECT_NEAR (adj.get_value (), 0.3, 1e-9);
+	flush ();
+	EXPECT_FALSE (bar.showing_spinner ()) << "back to the bar";
+}
+
 /* ---------------------------------------------------------------- meter */
 
 TEST (FastMeterTest, DrawsLevelZonesAndHoldsPeaks)

@@ -50,6 +50,8 @@ protected:
 	bool on_leave_notify_event (GdkEventCrossing*) override;
 
 	virtual void adjustment_changed ();
+	/* ends a drag under way: the pointer let go, the gesture stopped */
+	void end_drag (guint state);
 	void set_fraction (double);
 	/* Pixels along the fader. */
 	virtual double span_pixels () const;

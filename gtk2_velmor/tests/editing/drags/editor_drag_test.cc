@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <fstream>
 #include <sstream>
 
@@ -74,6 +75,7 @@
 
 #include "../../common/program_fixture.h"
 #include "../editor_suite.h"
+#include "transport/main_clock.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -234,7 +236,9 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const uint32_t depth = session->undo_depth ();
 
-	/* 50 pixels later and down onto B */
+	/* 50 pixels later and down onto B, with the clock in minutes and seconds */
+	const AudioClock::Mode mode = app->primary ()->mode ();
+	app->primary ()->set_mode (AudioClock::MinSec);
 	const Duple from = on_view (rv, 0.5, 0.4);
 	const Duple to (from.x + 50, on_row (b, 0).y);
 	press (from);
@@ -245,8 +249,9 @@ TEST_F (EditorDragTest, MoveAndCopyBetweenRowsAreOneUndoStepEach)
 	/* the pointer's text shows where the region would go */
 	ASSERT_TRUE (editor ()->drags ()->verbose_cursor ());
 	EXPECT_TRUE (editor ()->drags ()->verbose_cursor ()->visible ());
-	EXPECT_EQ ("00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
+	EXPECT_EQ (" 00:00:01.500", editor ()->drags ()->verbose_cursor ()->text ());
 	release (to);
+	app->primary ()->set_mode (mode);
 	EXPECT_FALSE (editor ()->drags ()->verbose_cursor ()->visible ());
 	ASSERT_TRUE (settle ());
 	EXPECT_TRUE (a->playlist ()->region_list ().empty ());
@@ -1301,11 +1306,14 @@ TEST_F (EditorDragTest, DragAtTheEdgeScrollsAndCarriesTheRegion)
 	/* the canvas scrolls on its own while the pointer rests at the edge */
 	ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () > 200; }));
 	EXPECT_TRUE (editor ()->drags ()->autoscroll_active ());
-	/* back inside: the scrolling stops */
+	/* back inside: the scrolling stops at its next step, and the region
+	 * follows the pointer again from there */
 	const Duple inside (width / 2, from.y);
 	motion (inside);
-	EXPECT_FALSE (editor ()->drags ()->autoscroll_active ());
+	EXPECT_TRUE (wait_for ([] { return !editor ()->drags ()->autoscroll_active (); }));
+	EXPECT_EQ (0, editor ()->autoscroll_ticks ());
 	const double scrolled = editor ()->horizontal_position ();
+	motion (inside);
 	release (inside);
 	/* the region went as far as the pointer went over the scrolled timeline */
 	const samplepos_t spp = editor ()->samples_per_pixel ();
@@ -1355,14 +1363,18 @@ TEST_F (EditorDragTest, DragAtAnEdgeThatCannotScrollFollowsThePointer)
 		ASSERT_TRUE (editor ()->drag_active ()) << c.what;
 		const Duple edge (c.edge_x, from.y);
 		move_to (from, edge);
-		/* any scrolling there was ends at the session's start */
-		ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () == 0 && !editor ()->drags ()->autoscroll_active (); })) << c.what;
+		/* any scrolling there was ends at the session's start; while the
+		 * pointer stays beyond the edge the scrolling goes on there,
+		 * feeding the drag where the pointer is */
+		ASSERT_TRUE (wait_for ([] { return editor ()->horizontal_position () == 0; })) << c.what;
+		EXPECT_EQ (c.view_at > 0, editor ()->drags ()->autoscroll_active ()) << c.what;
 		/* down onto B along the edge: the region goes with the pointer */
 		const Duple onto_b (c.edge_x, on_row (b, 0, 0.6).y);
 		move_to (edge, onto_b);
-		EXPECT_FALSE (editor ()->drags ()->autoscroll_active ()) << c.what;
-		EXPECT_NEAR (on_row (b, 0, 0).y + below, on_view (rv, 0, 0).y, 1.0) << c.what;
+		EXPECT_TRUE (wait_for ([&] { return std::fabs (on_row (b, 0, 0).y + below - on_view (rv, 0, 0).y) <= 1.0; })) << c.what;
+		EXPECT_EQ (0, editor ()->horizontal_position ()) << c.what;
 		release (onto_b);
+		EXPECT_FALSE (editor ()->drags ()->autoscroll_active ()) << c.what;
 		ASSERT_TRUE (settle ());
 
 		EXPECT_TRUE (a->playlist ()->region_list ().empty ()) << c.what;
@@ -1375,6 +1387,245 @@ TEST_F (EditorDragTest, DragAtAnEdgeThatCannotScrollFollowsThePointer)
 		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
 		editor ()->set_horizontal_position (0);
 	}
+}
+
+namespace {
+
+/* where the editor's autoscroll sees the pointer: `w` of the canvas window,
+ * as a drag's motion reports it */
+Gtk::Window*
+editor_window ()
+{
+	return dynamic_cast<Gtk::Window*> (editor ()->get_canvas ()->get_toplevel ());
+}
+
+/* the canvas's area in the top-level window, shrunk by `in` pixels */
+VelmorCanvas::Rect
+canvas_area (double in)
+{
+	int x = 0, y = 0;
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	c->translate_coordinates (*editor_window (), 0, 0, x, y);
+	const Gtk::Allocation a = c->get_allocation ();
+	return VelmorCanvas::Rect (x + in, y + in, x + a.get_width () - in, y + a.get_height () - in);
+}
+
+void
+pointer_at (double x, double y)
+{
+	int cx = 0, cy = 0;
+	VelmorCanvas::GtkCanvas* c = editor ()->get_canvas ();
+	c->translate_coordinates (*editor_window (), 0, 0, cx, cy);
+	editor ()->note_autoscroll_pointer (*c, x - cx, y - cy, 0);
+}
+
+} // namespace
+
+/* Each step across moves by the pointer's distance beyond the edge plus
+ * ten pixels, two more every second step, all scaled by
+ * "draggable-playhead-speed"; the first step is taken at once. */
+TEST_F (EditorDragTest, AutoscrollAcrossGrowsWithDistanceTimeAndSpeed)
+{
+	ASSERT_TRUE (import_stereo ("Law", 48000));
+	Editor& e = *editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const float speed_was = ui.get_draggable_playhead_speed ();
+	const VelmorCanvas::Rect b = canvas_area (10);
+	struct Case {
+		float speed;
+		double beyond;
+	};
+	const Case cases[] = { { 1.0f, 20 }, { 0.5f, 20 }, { 1.0f, 60 }, { 2.0f, 3 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "speed " << c.speed << ", " << c.beyond << " px out");
+		ui.set_draggable_playhead_speed (c.speed);
+		e.reset_zoom (256);
+		e.reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (0, e.leftmost_sample ());
+		pointer_at (b.x1 + c.beyond, (b.y0 + b.y1) / 2);
+		samplepos_t expected = 0;
+		for (int tick = 0; tick < 5; ++tick) {
+			const samplecnt_t step = (samplecnt_t) (256 * ((int64_t) c.beyond + ((tick + 10) & ~1)));
+			expected += (samplecnt_t) ((float) step * c.speed);
+			if (tick == 0) {
+				e.start_canvas_autoscroll (true, false, b);
+				ASSERT_TRUE (e.autoscroll_active ());
+			} else {
+				ASSERT_TRUE (e.autoscroll_canvas ());
+			}
+			EXPECT_EQ (expected, e.leftmost_sample ()) << "tick " << tick;
+			EXPECT_EQ (tick + 1, e.autoscroll_ticks ());
+		}
+		e.stop_canvas_autoscroll ();
+		EXPECT_FALSE (e.autoscroll_active ());
+		EXPECT_EQ (0, e.autoscroll_ticks ());
+	}
+	ui.set_draggable_playhead_speed (speed_was);
+	e.reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+}
+
+/* Left of the edge the view goes back to the session's start and no
+ * further, and keeps feeding the drag while the pointer stays out; down
+ * below, one row every tenth step; back inside, the next step ends it. */
+TEST_F (EditorDragTest, AutoscrollStopsAtTheStartMovesRowsEveryTenthStepAndEndsInside)
+{
+	std::vector<RouteTimeAxisView*> rows;
+	for (char const* n : { "Tall1", "Tall2", "Tall3", "Tall4" }) {
+		rows.push_back (import_stereo (n, 48000));
+		ASSERT_TRUE (rows.back ());
+		rows.back ()->set_height (400);
+	}
+	Editor& e = *editor ();
+	ASSERT_TRUE (settle ());
+	const VelmorCanvas::Rect b = canvas_area (10);
+
+	/* left: from 30 pixels of timeline back to 0 (the first step is more
+	 * than that at the usual speed), never below */
+	e.reset_zoom (256);
+	e.reset_x_origin (30 * 256);
+	ASSERT_TRUE (settle ());
+	pointer_at (b.x0 - 60, (b.y0 + b.y1) / 2);
+	e.start_canvas_autoscroll (true, false, b);
+	EXPECT_EQ (0, e.leftmost_sample ());
+	for (int tick = 1; tick < 4; ++tick) {
+		EXPECT_TRUE (e.autoscroll_canvas ()) << "still out: it goes on";
+		EXPECT_EQ (0, e.leftmost_sample ());
+		EXPECT_EQ (tick + 1, e.autoscroll_ticks ());
+	}
+	e.stop_canvas_autoscroll ();
+
+	/* down: a row on the tenth and the twentieth step, none before; the
+	 * row is scrolled to when the editor next idles, before the step after */
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (settle ());
+	ASSERT_GT (e.vertical_adjustment.get_upper () - e.vertical_adjustment.get_page_size (), 800);
+	pointer_at ((b.x0 + b.x1) / 2, b.y1 + 5);
+	std::vector<int> moved_after;
+	double v = e.vertical_adjustment.get_value ();
+	e.start_canvas_autoscroll (false, true, b);
+	while (e.autoscroll_active () && e.autoscroll_ticks () < 26) {
+		gtk_main_iteration_do (true);
+		if (e.vertical_adjustment.get_value () != v) {
+			moved_after.push_back (e.autoscroll_ticks ());
+			v = e.vertical_adjustment.get_value ();
+		}
+	}
+	ASSERT_EQ (2u, moved_after.size ());
+	EXPECT_GE (moved_after[0], 11);
+	EXPECT_LE (moved_after[0], 14);
+	EXPECT_GE (moved_after[1], 21);
+	EXPECT_LE (moved_after[1], 24);
+	EXPECT_EQ (0, e.leftmost_sample ()) << "no scrolling across when only down was asked for";
+
+	/* back inside */
+	pointer_at ((b.x0 + b.x1) / 2, (b.y0 + b.y1) / 2);
+	EXPECT_FALSE (e.autoscroll_canvas ());
+	EXPECT_FALSE (e.autoscroll_active ());
+	EXPECT_EQ (0, e.autoscroll_ticks ());
+	e.vertical_adjustment.set_value (0);
+	for (RouteTimeAxisView* r : rows) {
+		r->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	ASSERT_TRUE (settle ());
+}
+
+/* With "autoscroll-editor" off a drag held beyond the edge never moves the
+ * view. */
+TEST_F (EditorDragTest, NoAutoscrollWhenTheOptionIsOff)
+{
+	RouteTimeAxisView* a = import_stereo ("NoScroll", 48000);
+	ASSERT_TRUE (a);
+	RegionView* rv = view_of (a, only_region (a));
+	ASSERT_TRUE (rv);
+	UIConfiguration& ui = UIConfiguration::instance ();
+	editor ()->set_horizontal_position (0);
+	ASSERT_TRUE (settle ());
+	const double width = editor ()->get_canvas ()->get_allocation ().get_width ();
+	const Duple from = on_view (rv, 0.5, 0.4);
+	const Duple edge (width - 3, from.y);
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_autoscroll_editor (on);
+		press (from);
+		move_to (from, edge);
+		EXPECT_EQ (on, editor ()->drags ()->autoscroll_active ());
+		escape ();
+		release (edge);
+		EXPECT_FALSE (editor ()->drags ()->autoscroll_active ());
+		editor ()->set_horizontal_position (0);
+		ASSERT_TRUE (settle ());
+	}
+	ui.set_autoscroll_editor (true);
+}
+
+/* Dragging a track header's lower edge below the headers scrolls the rows
+ * down, a row at a time, until the button is let go. */
+TEST_F (EditorDragTest, ATrackHeadersEdgeHeldBelowTheHeadersScrollsTheRows)
+{
+	std::vector<RouteTimeAxisView*> rows;
+	for (char const* n : { "Edge1", "Edge2", "Edge3" }) {
+		rows.push_back (import_stereo (n, 48000));
+		ASSERT_TRUE (rows.back ());
+	}
+	Editor& e = *editor ();
+	for (RouteTimeAxisView* r : rows) {
+		r->set_height (400);
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (settle ());
+	/* the first row that shows at the top */
+	RouteTimeAxisView* top_row = nullptr;
+	for (TimeAxisView* tv : e.get_track_views ()) {
+		top_row = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (top_row && top_row->controls_event_box ().get_mapped ()) {
+			break;
+		}
+		top_row = nullptr;
+	}
+	ASSERT_TRUE (top_row);
+	Gtk::EventBox& box = top_row->controls_event_box ();
+	ASSERT_TRUE (box.get_window ());
+	int ox = 0, oy = 0;
+	box.get_window ()->get_origin (ox, oy);
+	const int h = box.get_allocation ().get_height ();
+	auto header_event = [&] (GdkEventType type, double y) {
+		GdkEvent ev = {};
+		ev.type = type;
+		if (type == GDK_MOTION_NOTIFY) {
+			ev.motion.window = box.get_window ()->gobj ();
+			ev.motion.x = 20;
+			ev.motion.y = y;
+			ev.motion.x_root = ox + 20;
+			ev.motion.y_root = oy + y;
+			ev.motion.state = GDK_BUTTON1_MASK;
+			ev.motion.time = (event_time += 10);
+		} else {
+			ev.button.window = box.get_window ()->gobj ();
+			ev.button.button = 1;
+			ev.button.x = 20;
+			ev.button.y = y;
+			ev.button.x_root = ox + 20;
+			ev.button.y_root = oy + y;
+			ev.button.state = type == GDK_BUTTON_RELEASE ? GDK_BUTTON1_MASK : 0;
+			ev.button.time = (event_time += 10);
+		}
+		gtk_widget_event (GTK_WIDGET (box.gobj ()), &ev);
+	};
+	/* on the lower edge, then far below the headers */
+	header_event (GDK_BUTTON_PRESS, h - 3);
+	const double below = e.get_canvas ()->get_toplevel ()->get_allocation ().get_height () + 50;
+	header_event (GDK_MOTION_NOTIFY, below);
+	EXPECT_TRUE (e.autoscroll_active ());
+	EXPECT_TRUE (wait_for ([&e] { return e.vertical_adjustment.get_value () > 0; })) << "a row down";
+	header_event (GDK_BUTTON_RELEASE, below);
+	EXPECT_FALSE (e.autoscroll_active ());
+	for (RouteTimeAxisView* r : rows) {
+		r->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (settle ());
 }
 
 TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
@@ -1565,6 +1816,75 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 		/* within a twentieth of a dB (the point's own pixel rounding), where 15 px more would be over a dB */
 		EXPECT_NEAR (0.0, 20.0 * std::log10 ((*std::next (list->begin (), 1))->value), 0.05);
 	}
+	list->clear ();
+	a->show_gain_automation (false);
+}
+
+/* A click on a point with the tertiary modifier alone puts the selected
+ * points back at their parameter's default (unity gain), redrawn, as one
+ * step that undo takes back; the other points and a plain click change no
+ * value. */
+TEST_F (EditorDragTest, ATertiaryClickResetsTheSelectedPoints)
+{
+	RouteTimeAxisView* a = import_stereo ("Reset", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t sr = session->sample_rate ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	list->clear ();
+	for (int n = 1; n <= 3; ++n) {
+		list->add (timepos_t (n * sr), 0.5, false, false);
+	}
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	auto values = [&] () {
+		std::vector<double> v;
+		for (auto const* e : *list) {
+			v.push_back (e->value);
+		}
+		return v;
+	};
+	auto point_at = [&] (uint32_t n) {
+		ControlPoint* p = line->nth (n);
+		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+	};
+	ASSERT_DOUBLE_EQ (1.0, list->descriptor ().normal);
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	const uint32_t depth = session->undo_depth ();
+
+	/* a plain click keeps the values */
+	press (point_at (1));
+	release (point_at (1));
+	EXPECT_EQ ((std::vector<double> { 0.5, 0.5, 0.5 }), values ());
+	EXPECT_EQ (depth, session->undo_depth ());
+
+	editor ()->get_selection ().set (line->nth (0));
+	editor ()->get_selection ().add (line->nth (1));
+	const guint tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	press (point_at (1), 1, tertiary);
+	release (point_at (1), 1, tertiary);
+	EXPECT_EQ ((std::vector<double> { 1.0, 1.0, 0.5 }), values ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("reset control points", session->next_undo ());
+	/* the line shows it */
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+	const double unity_y = line->y_of_fraction (line->model_to_view_fraction (1.0));
+	EXPECT_NEAR (unity_y, line->nth (0)->get_y (), 1.0);
+	EXPECT_NEAR (unity_y, line->nth (1)->get_y (), 1.0);
+	EXPECT_GT (std::fabs (line->nth (2)->get_y () - unity_y), 5.0);
+
+	/* at the default already: nothing more to undo */
+	editor ()->get_selection ().set (line->nth (0));
+	press (point_at (0), 1, tertiary);
+	release (point_at (0), 1, tertiary);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+
+	editor ()->undo ();
+	EXPECT_EQ ((std::vector<double> { 0.5, 0.5, 0.5 }), values ());
 	list->clear ();
 	a->show_gain_automation (false);
 }

@@ -8,11 +8,15 @@
 
 #include <gtest/gtest.h>
 
+#include <gtkmm/window.h>
+
 #include "temporal/tempo_map.h"
 
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "preferences/rc/rc_option_editor.h"
+#include "zedor2ezu/actions.h"
 
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor_cursor.h"
@@ -77,6 +81,14 @@ public:
 	void set_left_now (samplepos_t s) { _leftmost_sample = s; }
 	void set_width (double w) { _canvas_width = _visible_canvas_width = w; }
 	void set_bbt_scale (int s) { bbt_ruler_scale = s; }
+	/* a press of a mouse button on the snap button */
+	bool press_snap_button (guint button)
+	{
+		GdkEventButton ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button = button;
+		return snap_mode_button_clicked (&ev);
+	}
 
 	int changes = 0;
 	int saves = 0;
@@ -261,6 +273,40 @@ TEST_F (EditingContextTest, SnapModeAndModifier)
 	std::string s;
 	ASSERT_TRUE (n.get_property ("pre-internal-snap-mode", s));
 	EXPECT_EQ ("SnapMagnetic", s);
+}
+
+/* Two quick clicks on "Snap" are a double click to the toolkit (press,
+ * release, press, double press, release): they turn snapping on and off
+ * again, and the button is dark after them, as after any click that turned
+ * it off. */
+TEST_F (EditingContextTest, TwoQuickClicksOnSnapTurnItOnAndOffAgain)
+{
+	/* the button in a window of its own (this context has no toolbar) */
+	Gtk::Window w;
+	ASSERT_FALSE (ctx->snap_mode_button.get_parent ());
+	w.add (ctx->snap_mode_button);
+	w.show_all ();
+	ctx->run_idle ();
+	ctx->set_snap_mode (SnapOff);
+	ASSERT_FALSE (ctx->snap_mode_button.get_active ());
+	auto button = [&] (GdkEventType t) {
+		GdkEvent* ev = gdk_event_new (t);
+		ev->button.window = GDK_WINDOW (g_object_ref (w.get_window ()->gobj ()));
+		ev->button.button = 1;
+		ev->button.send_event = TRUE;
+		ctx->snap_mode_button.event (ev);
+		gdk_event_free (ev);
+	};
+	button (GDK_BUTTON_PRESS);
+	button (GDK_BUTTON_RELEASE);
+	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
+	EXPECT_TRUE (ctx->snap_mode_button.get_active ()) << "lit after the first click";
+	button (GDK_BUTTON_PRESS);
+	button (GDK_2BUTTON_PRESS);
+	button (GDK_BUTTON_RELEASE);
+	EXPECT_EQ (SnapOff, ctx->snap_mode ());
+	EXPECT_FALSE (ctx->snap_mode_button.get_active ()) << "dark after the click that turned it off";
+	w.remove ();
 }
 
 TEST_F (EditingContextTest, BestSnapKeepsTheFirstOfEqualCandidates)
@@ -508,3 +554,81 @@ TEST_F (EditingContextTest, GridLinesThinOutByLevel)
 	}
 }
 
+/* A new session closes the piano roll of the one before; a right click on
+ * the snap button shows the snap preferences and leaves the snap mode
+ * alone, a left click cycles it. */
+TEST_F (EditingContextTest, SessionChangeAndTheSnapButton)
+{
+	ctx->pianoroll_edit ();
+	ASSERT_NE (nullptr, ctx->pianoroll_window ());
+	ctx->set_session (session);
+	EXPECT_EQ (nullptr, ctx->pianoroll_window ());
+
+	ctx->set_snap_mode (SnapMagnetic);
+	EXPECT_TRUE (ctx->press_snap_button (3));
+	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
+	RCOptionEditor* rc = dynamic_cast<RCOptionEditor*> (VELMOR_UI::theVelmorUI->page_by_name ("preferences", false));
+	ASSERT_NE (nullptr, rc);
+	EXPECT_EQ ("Snap", rc->current_page ());
+	EXPECT_EQ (rc, VELMOR_UI::theVelmorUI->tabbable_by_name ("preferences"));
+	EXPECT_EQ ("preferences", VELMOR_UI::theVelmorUI->current_tab_name ());
+	EXPECT_TRUE (ctx->press_snap_button (1));
+	EXPECT_EQ (SnapOff, ctx->snap_mode ());
+	EXPECT_TRUE (ctx->press_snap_button (1));
+	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
+}
+
+/* Grid stepping goes through the straight divisions and "No Grid" between
+ * the finest and a bar; from any other grid it stays put. */
+TEST_F (EditingContextTest, GridSteppingFollowsTheStraightDivisions)
+{
+	struct Case {
+		GridType from, next, prev;
+	};
+	const Case cases[] = {
+		{ GridTypeNone, GridTypeBar, GridTypeBeatDiv32 },           { GridTypeBar, GridTypeBeat, GridTypeNone },
+		{ GridTypeBeat, GridTypeBeatDiv2, GridTypeBar },            { GridTypeBeatDiv4, GridTypeBeatDiv8, GridTypeBeatDiv2 },
+		{ GridTypeBeatDiv16, GridTypeBeatDiv32, GridTypeBeatDiv8 }, { GridTypeBeatDiv32, GridTypeNone, GridTypeBeatDiv16 },
+		{ GridTypeBeatDiv3, GridTypeBeatDiv3, GridTypeBeatDiv3 },   { GridTypeBeatDiv20, GridTypeBeatDiv20, GridTypeBeatDiv20 },
+		{ GridTypeBeatDiv28, GridTypeBeatDiv28, GridTypeBeatDiv28 }, { GridTypeTimecode, GridTypeTimecode, GridTypeTimecode },
+		{ GridTypeMinSec, GridTypeMinSec, GridTypeMinSec },         { GridTypeCDFrame, GridTypeCDFrame, GridTypeCDFrame },
+	};
+	for (Case const& c : cases) {
+		ctx->set_grid_type (c.from);
+		ASSERT_EQ (c.from, ctx->grid_type ());
+		ctx->next_grid_choice ();
+		EXPECT_EQ (c.next, ctx->grid_type ()) << "next of " << c.from;
+		ctx->set_grid_type (c.from);
+		ctx->prev_grid_choice ();
+		EXPECT_EQ (c.prev, ctx->grid_type ()) << "previous of " << c.from;
+	}
+	/* through the actions */
+	ctx->set_grid_type (GridTypeBeatDiv32);
+	ActionManager::get_action (ctx->editor_name () + "Editing", std::string ("next-grid-choice"))->activate ();
+	EXPECT_EQ (GridTypeNone, ctx->grid_type ());
+	ActionManager::get_action (ctx->editor_name () + "Editing", std::string ("next-grid-choice"))->activate ();
+	EXPECT_EQ (GridTypeBar, ctx->grid_type ());
+}
+
+/* The defaults run their handlers even where the action is in its
+ * default state already: the widgets follow. */
+TEST_F (EditingContextTest, DefaultsRunTheirHandlers)
+{
+	ASSERT_EQ (GridTypeBeat, ctx->grid_type ());
+	ASSERT_EQ (SnapMagnetic, ctx->snap_mode ());
+	ASSERT_EQ (ZoomFocusLeft, ctx->zoom_focus ());
+	ctx->grid_type_selector.set_text ("stale");
+	ctx->zoom_focus_selector.set_text ("stale");
+	ctx->snap_mode_button.set_active (false);
+	const int saves = ctx->saves;
+	ctx->set_action_defaults ();
+	EXPECT_EQ ("1/4 Note", ctx->grid_type_selector.get_text ());
+	EXPECT_EQ ("Left", ctx->zoom_focus_selector.get_text ());
+	EXPECT_TRUE (ctx->snap_mode_button.get_active ());
+	EXPECT_GT (ctx->saves, saves);
+	EXPECT_TRUE (ctx->follow_playhead ());
+	EXPECT_FALSE (ctx->stationary_playhead ());
+	EXPECT_EQ (GridTypeBeat, ctx->grid_type ());
+	EXPECT_EQ (SnapMagnetic, ctx->snap_mode ());
+	EXPECT_EQ (MouseObject, ctx->current_mouse_mode ());
+}

@@ -14,6 +14,7 @@
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/treeview.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -31,6 +32,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/line.h"
+#include "canvas/note.h"
 #include "canvas/poly_line.h"
 #include "canvas/polygon.h"
 #include "editing/context/mouse_cursors.h"
@@ -186,6 +188,97 @@ TEST_F (EditorInterfaceTest, AHiddenTrackIsShownAgainAndBroughtIntoView)
 	editor ()->show_track_in_display (nullptr, true);
 }
 
+/* Bringing a row into view: a row shown again is scrolled to where it now
+ * is, below the view; a hidden row is never scrolled to. */
+TEST_F (EditorInterfaceTest, RowsAreBroughtIntoViewOnlyWhenShown)
+{
+	Editor& e = *editor ();
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (400);
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_LT (e.vertical_adjustment.get_page_size (), 3 * 400) << "the rows must not all fit";
+
+	e.hide_track_in_display (r[2], false);
+	ASSERT_TRUE (editor_test::wait_for ([this] { return r[2]->hidden (); }));
+	ASSERT_TRUE (editor_test::settle ());
+	e.ensure_time_axis_view_is_visible (*r[2], true);
+	ASSERT_TRUE (editor_test::settle ());
+	EXPECT_EQ (0, e.vertical_adjustment.get_value ()) << "scrolled to a hidden row";
+
+	e.show_track_in_display (r[2], true);
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (r[2]->hidden ());
+	const double top = e.vertical_adjustment.get_value ();
+	const double bottom = top + e.vertical_adjustment.get_page_size ();
+	EXPECT_GT (top, 0);
+	EXPECT_LE (r[2]->y_position () + r[2]->current_height (), bottom + 1);
+	EXPECT_GE (r[2]->y_position (), top - 1);
+
+	for (RouteTimeAxisView* row : r) {
+		row->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+	}
+	e.vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+}
+
+namespace {
+
+/* a widget of the editor's window, other than the canvas, that takes the keys */
+Gtk::Widget*
+other_focusable (Gtk::Widget& w, Gtk::Widget const* not_this)
+{
+	if (&w != not_this && w.get_can_focus () && w.get_mapped ()) {
+		return &w;
+	}
+	if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+		for (Gtk::Widget* child : c->get_children ()) {
+			if (Gtk::Widget* f = other_focusable (*child, not_this)) {
+				return f;
+			}
+		}
+	}
+	return nullptr;
+}
+
+void
+crossing (Gtk::Widget& canvas, GdkEventType type)
+{
+	GdkEvent ev = {};
+	ev.crossing.type = type;
+	ev.crossing.window = canvas.get_window ()->gobj ();
+	ev.crossing.detail = GDK_NOTIFY_NONLINEAR;
+	ev.crossing.x = 100;
+	ev.crossing.y = 100;
+	gtk_widget_event (canvas.gobj (), &ev);
+}
+
+} // namespace
+
+/* The pointer coming onto the canvas gives it the keys, once per visit: a
+ * second enter without a leave leaves the keys where they went. */
+TEST_F (EditorInterfaceTest, EnteringTheCanvasGivesItTheKeysOncePerVisit)
+{
+	Gtk::Widget& canvas = *editor ()->get_canvas ();
+	Gtk::Widget* top = canvas.get_toplevel ();
+	ASSERT_TRUE (top);
+	Gtk::Widget* other = other_focusable (*top, &canvas);
+	ASSERT_TRUE (other) << "no other widget that takes the keys";
+	crossing (canvas, GDK_LEAVE_NOTIFY);
+	other->grab_focus ();
+	ASSERT_TRUE (other->is_focus ());
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (canvas.is_focus ());
+	other->grab_focus ();
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (other->is_focus ()) << "taken again without a leave";
+	crossing (canvas, GDK_LEAVE_NOTIFY);
+	crossing (canvas, GDK_ENTER_NOTIFY);
+	EXPECT_TRUE (canvas.is_focus ());
+	crossing (canvas, GDK_LEAVE_NOTIFY);
+}
+
 TEST_F (EditorInterfaceTest, GroupPlaylistsAreClearedTogetherAsOneUndoStep)
 {
 	const uint32_t depth = session->undo_depth ();
@@ -330,6 +423,23 @@ TEST_F (EditorInterfaceTest, RowMetersFollowTheOption)
 			EXPECT_EQ (on, row->level_meter ()->get_visible ());
 		}
 	}
+}
+
+/* "use-note-bars-for-velocity" decides whether notes draw their velocity
+ * as a bar inside them. */
+TEST_F (EditorInterfaceTest, NotesShowVelocityBarsAsTheOptionSays)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_note_bars_for_velocity ();
+	VelmorCanvas::Note note (editor ()->get_canvas ());
+	note.set_velocity (0.5);
+	for (bool on : { false, true, false, true }) {
+		SCOPED_TRACE (on ? "on" : "off");
+		ui.set_use_note_bars_for_velocity (on);
+		EXPECT_EQ (on, VelmorCanvas::Note::show_velocity_bars ());
+		EXPECT_EQ (on ? 0.5 : 0.0, note.visual_velocity ());
+	}
+	ui.set_use_note_bars_for_velocity (was);
 }
 
 TEST_F (EditorInterfaceTest, TheOwnWindowsTitleShowsTheSnapshotAndUnsavedChanges)

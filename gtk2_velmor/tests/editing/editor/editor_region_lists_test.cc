@@ -14,6 +14,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/dialog.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -616,6 +617,166 @@ TEST_F (EditorRegionListsTest, RegionsAreDraggedOutById)
 	}
 	regions ().drag_end (none);
 	EXPECT_EQ (2, PublicEditor::zeltid_dragged_dt);
+}
+
+namespace {
+
+/* A drag begun by the program itself from `source`, offering `targets`
+ * with `actions`, as a press and move there starts one: the canvas sees
+ * it as coming from this program. Ends when the button is let go. */
+struct OwnDrag {
+	OwnDrag (Gtk::Widget& source, std::vector<std::string> const& targets, GdkDragAction actions)
+	{
+		GtkTargetList* tl = gtk_target_list_new (nullptr, 0);
+		for (std::string const& t : targets) {
+			gtk_target_list_add (tl, gdk_atom_intern (t.c_str (), FALSE), 0, 0);
+		}
+		_ended = g_signal_connect (source.gobj (), "drag-end", G_CALLBACK (+[] (GtkWidget*, GdkDragContext*, gpointer p) { *(bool*) p = true; }), &ended);
+		_source = &source;
+		context = gtk_drag_begin (source.gobj (), tl, actions, 1, nullptr);
+		gtk_target_list_unref (tl);
+		if (context) {
+			/* what the source offers, as its first motion tells the place under it */
+			context->actions = actions;
+			context->suggested_action = actions & GDK_ACTION_COPY ? GDK_ACTION_COPY : actions;
+		}
+	}
+	~OwnDrag ()
+	{
+		if (context) {
+			/* the button let go away from any place that takes drops */
+			GdkEvent* ev = gdk_event_new (GDK_BUTTON_RELEASE);
+			ev->button.window = GDK_WINDOW (g_object_ref (editor ()->get_canvas ()->get_window ()->gobj ()));
+			ev->button.button = 1;
+			ev->button.time = GDK_CURRENT_TIME;
+			gtk_main_do_event (ev);
+			gdk_event_free (ev);
+			wait_for ([this] { return ended; });
+		}
+		g_signal_handler_disconnect (_source->gobj (), _ended);
+	}
+	/* what the canvas answers to the drag moving over its window's (x, y) */
+	std::pair<bool, GdkDragAction> over_canvas (double x, double y)
+	{
+		context->action = GdkDragAction (GDK_ACTION_PRIVATE);
+		gboolean taken = FALSE;
+		g_signal_emit_by_name (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), "drag-motion", context, (gint) x, (gint) y, 0u, &taken);
+		return std::make_pair ((bool) taken, context->action);
+	}
+	GdkDragContext* context = nullptr;
+	bool ended = false;
+	Gtk::Widget* _source = nullptr;
+	gulong _ended = 0;
+};
+
+} // namespace
+
+/* While regions or files are dragged over the canvas it tells the source
+ * what a drop there would do: regions go only onto track rows of their
+ * own kind, or below the rows (onto new tracks) while their kind is
+ * known; nothing goes onto a bus. Files are copied, or linked in place
+ * when imports need not copy and the source offers more than a copy. */
+TEST_F (EditorRegionListsTest, TheCanvasAnswersADragByWhatADropWouldDo)
+{
+	Editor* ed = editor ();
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Notes", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	std::shared_ptr<VELMOR::RouteList> made (new VELMOR::RouteList);
+	made->push_back (mt.front ());
+	for (auto const& b : session->new_audio_route (2, 2, 0, 1, "Sum", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order)) {
+		made->push_back (b);
+	}
+	ASSERT_EQ (2u, made->size ());
+	RouteTimeAxisView* notes = nullptr;
+	RouteTimeAxisView* bus = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (notes = row_of ("Notes")) && (bus = row_of ("Sum")); }));
+	ASSERT_TRUE (editor_test::settle ());
+	ed->vertical_adjustment.set_value (0);
+	ASSERT_TRUE (editor_test::settle ());
+	auto window_y = [ed] (TimeAxisView* tv) { return tv->y_position () - ed->vertical_adjustment.get_value () + ed->ruler_height () + 5; };
+	double bottom = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		bottom = std::max (bottom, tv->y_position () + tv->effective_height ());
+	}
+	const double below = bottom - ed->vertical_adjustment.get_value () + ed->ruler_height () + 20;
+	ASSERT_FALSE (ed->trackview_by_y_position (below, false).first) << "below the rows";
+	ASSERT_EQ (notes, ed->trackview_by_y_position (window_y (notes), false).first);
+	ASSERT_EQ (bus, ed->trackview_by_y_position (window_y (bus), false).first);
+
+	Gtk::Window holder (Gtk::WINDOW_POPUP);
+	Gtk::EventBox source;
+	holder.add (source);
+	gtk_widget_realize (GTK_WIDGET (holder.gobj ()));
+	gtk_widget_realize (GTK_WIDGET (source.gobj ()));
+	const GdkDragAction none = GdkDragAction (0);
+	struct RegionCase {
+		const char* target;
+		int dragged;
+		TimeAxisView* row;
+		GdkDragAction answer;
+	};
+	const RegionCase region_cases[] = {
+		{ "x-velmor/region.zeltid", 0, rtv, GDK_ACTION_COPY },
+		{ "x-velmor/region.zeltids", 0, rtv, GDK_ACTION_COPY },
+		{ "x-velmor/region.zeltids", 1, notes, GDK_ACTION_COPY },
+		{ "x-velmor/region.zeltids", 1, rtv, none },
+		{ "x-velmor/region.zeltid", 0, notes, none },
+		{ "x-velmor/region.zeltids", 0, bus, none },
+		{ "x-velmor/region.zeltids", 2, rtv, none },
+		{ "x-velmor/region.zeltid", 0, nullptr, GDK_ACTION_COPY },
+		{ "x-velmor/region.zeltids", 1, nullptr, GDK_ACTION_COPY },
+		{ "x-velmor/region.zeltids", 2, nullptr, none },
+	};
+	for (RegionCase const& k : region_cases) {
+		SCOPED_TRACE (std::string (k.target) + " kind " + std::to_string (k.dragged) + " over " + (k.row ? k.row->name () : std::string ("the space below")));
+		OwnDrag drag (source, { k.target }, GDK_ACTION_COPY);
+		ASSERT_TRUE (drag.context);
+		PublicEditor::zeltid_dragged_dt = k.dragged;
+		const std::pair<bool, GdkDragAction> a = drag.over_canvas (10, k.row ? window_y (k.row) : below);
+		EXPECT_EQ (k.answer, a.second);
+		EXPECT_EQ (k.answer != none, a.first);
+	}
+	PublicEditor::zeltid_dragged_dt = 2;
+
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool only_copy = ui.get_only_copy_imported_files ();
+	struct FileCase {
+		bool only_copy;
+		GdkDragAction offered;
+		TimeAxisView* row;
+		GdkDragAction answer;
+	};
+	const FileCase file_cases[] = {
+		{ true, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), rtv, GDK_ACTION_COPY },
+		{ false, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), rtv, GDK_ACTION_LINK },
+		{ false, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), nullptr, GDK_ACTION_LINK },
+		{ false, GDK_ACTION_COPY, rtv, GDK_ACTION_COPY },
+		{ false, GdkDragAction (GDK_ACTION_COPY | GDK_ACTION_MOVE), bus, none },
+	};
+	for (FileCase const& k : file_cases) {
+		SCOPED_TRACE (std::string (k.only_copy ? "only copying" : "linking allowed") + ", offered " + std::to_string ((int) k.offered) + " over "
+		              + (k.row ? k.row->name () : std::string ("the space below")));
+		ui.set_only_copy_imported_files (k.only_copy);
+		OwnDrag drag (source, { "text/uri-list" }, k.offered);
+		ASSERT_TRUE (drag.context);
+		const std::pair<bool, GdkDragAction> a = drag.over_canvas (10, k.row ? window_y (k.row) : below);
+		EXPECT_EQ (k.answer, a.second);
+		EXPECT_EQ (k.answer != none, a.first);
+	}
+	ui.set_only_copy_imported_files (only_copy);
+
+	/* nothing the canvas takes: no answer at all */
+	{
+		OwnDrag drag (source, { "application/x-something-else" }, GDK_ACTION_COPY);
+		ASSERT_TRUE (drag.context);
+		const std::pair<bool, GdkDragAction> a = drag.over_canvas (10, window_y (rtv));
+		EXPECT_FALSE (a.first);
+		EXPECT_EQ (GDK_ACTION_PRIVATE, a.second) << "left unanswered";
+	}
+
+	session->remove_routes (made);
+	ASSERT_TRUE (editor_test::settle ());
 }
 
 /* Region ids dropped on the canvas become copies on the track row under

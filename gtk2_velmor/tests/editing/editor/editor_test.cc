@@ -14,6 +14,7 @@
 #include <gtkmm/menuitem.h>
 #include <gtkmm/separatormenuitem.h>
 
+#include "zelt/string_convert.h"
 #include "zelt/undo.h"
 
 #include <glibmm/fileutils.h>
@@ -21,6 +22,10 @@
 #include <glibmm/miscutils.h>
 
 #include <gtest/gtest.h>
+
+#include "velmor/mixer/io.h"
+
+#include "editing/rows/audio_stream_view.h"
 
 #include "velmor/control/controls.h"
 #include "velmor/media/audioregion.h"
@@ -42,6 +47,7 @@
 #include "canvas/rectangle.h"
 #include "waveview/wave_view.h"
 #include "widgets/containers.h"
+#include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 
 #include "app/ui/velmor_ui.h"
@@ -437,6 +443,111 @@ TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
 	EXPECT_DOUBLE_EQ (sv->height (), sv->child_height ());
 }
 
+/* A header's edge dragged on a selected row changes every selected row
+ * by the same amount, in one idle step for a burst of motions, and stops
+ * where the first of them reaches the smallest height; an unselected row
+ * changes alone. */
+TEST_F (EditorTest, DraggedHeightsTakeTheSelectedRowsAlong)
+{
+	Editor* ed = editor ();
+	VELMOR::AudioTrackList made = session->new_audio_track (1, 2, nullptr, 3, "Tall", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (3u, made.size ());
+	std::vector<RouteTimeAxisView*> rows;
+	ASSERT_TRUE (wait_for ([&rows, &made] {
+		rows.clear ();
+		for (auto const& t : made) {
+			if (RouteTimeAxisView* r = row_of (t->name ())) {
+				rows.push_back (r);
+			}
+		}
+		return rows.size () == 3;
+	}));
+	ASSERT_TRUE (settle ());
+	const int32_t small = (int32_t) TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	auto heights = [&rows] () {
+		std::vector<int32_t> h;
+		for (RouteTimeAxisView* r : rows) {
+			h.push_back ((int32_t) r->current_height ());
+		}
+		return h;
+	};
+	struct Case {
+		const char* what;
+		bool selected; /* the first two rows selected */
+		std::vector<int32_t> steps;
+		std::vector<int32_t> before;
+		std::vector<int32_t> after;
+	};
+	const Case cases[] = {
+		{ "taller, selected", true, { 7, 8, 5 }, { 100, 60, 80 }, { 120, 80, 80 } },
+		{ "shorter, selected", true, { -10, -15 }, { 100, 60, 80 }, { 75, 35, 80 } },
+		{ "shorter, selected: both stop where the lower reaches the least height", true, { -20, -10 }, { 100, small + 20, 80 }, { 80, small, 80 } },
+		{ "far shorter than the rows are, selected: both at the least height", true, { -1000 }, { 100, small + 20, 80 }, { small, small, 80 } },
+		{ "unselected: alone", false, { 15, 15 }, { 100, 60, 80 }, { 130, 60, 80 } },
+		{ "unselected, far shorter", false, { -1000 }, { 100, 60, 80 }, { small, 60, 80 } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ed->get_selection ().clear_tracks ();
+		for (size_t i = 0; i < rows.size (); ++i) {
+			rows[i]->set_height ((uint32_t) k.before[i]);
+		}
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (k.before, heights ());
+		TrackViewList sel;
+		sel.push_back (rows[0]);
+		sel.push_back (rows[1]);
+		ed->get_selection ().set (k.selected ? sel : TrackViewList ());
+		/* the motions of one drag arrive before the editor idles */
+		for (int32_t d : k.steps) {
+			ed->add_to_idle_resize (rows[0], d);
+		}
+		EXPECT_EQ (k.before, heights ()) << "nothing before the idle step";
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (k.after, heights ());
+		EXPECT_DOUBLE_EQ (rows[0]->y_position () + rows[0]->effective_height (), rows[1]->y_position ()) << "laid out again";
+	}
+	ed->get_selection ().clear_tracks ();
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList (made.begin (), made.end ()));
+	session->remove_routes (gone);
+	ASSERT_TRUE (settle ());
+}
+
+/* While the rows' layout is held, asking for it (queued or at once) lays
+ * nothing out; the end of the hold lays the rows out once, and a hold in
+ * which nobody asked leaves them as they are. */
+TEST_F (EditorTest, ALayoutAskedForWhileHeldWaitsForTheRelease)
+{
+	Editor* ed = editor ();
+	VELMOR::AudioTrackList made = session->new_audio_track (1, 2, nullptr, 2, "Held", VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (2u, made.size ());
+	RouteTimeAxisView* first = nullptr;
+	RouteTimeAxisView* second = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (first = row_of (made.front ()->name ())) && (second = row_of (made.back ()->name ())); }));
+	ASSERT_TRUE (settle ());
+	const double below = second->y_position ();
+	ASSERT_DOUBLE_EQ (first->y_position () + first->effective_height (), below);
+
+	ed->enter_track_list_suspension ();
+	ed->enter_track_list_suspension ();
+	first->set_height (first->current_height () + 40);
+	ed->queue_redisplay_track_views ();
+	ed->redisplay_tracks_now ();
+	program_fixture::iterate_for (100);
+	EXPECT_DOUBLE_EQ (below, second->y_position ()) << "held";
+	ed->leave_track_list_suspension ();
+	program_fixture::iterate_for (100);
+	EXPECT_DOUBLE_EQ (below, second->y_position ()) << "still held by the outer suspension";
+	ed->leave_track_list_suspension ();
+	EXPECT_TRUE (ed->pending_idle_work ()) << "one layout queued";
+	ASSERT_TRUE (settle ());
+	EXPECT_DOUBLE_EQ (below + 40, second->y_position ());
+
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList (made.begin (), made.end ()));
+	session->remove_routes (gone);
+	ASSERT_TRUE (settle ());
+}
+
 TEST_F (EditorTest, SavedStateRoundTrips)
 {
 	RouteTimeAxisView* rtv = row_of ("Stereo");
@@ -548,6 +659,389 @@ TEST_F (EditorTest, SavedStateRoundTrips)
 	EXPECT_TRUE (ed->get_selection ().points.empty ());
 	rtv->show_gain_automation (false);
 	ed->get_selection ().clear ();
+}
+
+/* A selected automation lane is saved with the selection by its track,
+ * parameter and control, and selected again from there: from the saved
+ * selection, by its parameter where the control is not named, and by a
+ * redo of the selection history; a track that is not there selects
+ * nothing. */
+TEST_F (EditorTest, SelectedAutomationLanesComeBackWithTheSelection)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	Editor* ed = editor ();
+	Selection& sel = ed->get_selection ();
+	sel.clear ();
+	sel.set (atv.get ());
+	ASSERT_TRUE (sel.selected (atv.get ()));
+
+	std::unique_ptr<XMLNode> state (&sel.get_state ());
+	XMLNode const* av = state->child ("AutomationView");
+	ASSERT_TRUE (av);
+	std::string id, ctrl;
+	EXPECT_TRUE (av->get_property ("id", id));
+	EXPECT_EQ (rtv->route ()->id ().to_s (), id);
+	EXPECT_TRUE (av->get_property ("ctrl_id", ctrl));
+	EXPECT_EQ (rtv->route ()->gain_control ()->id ().to_s (), ctrl);
+
+	struct Case {
+		char const* what;
+		std::function<void (XMLNode&)> change;
+		bool selected;
+	};
+	const Case cases[] = {
+		{ "as saved", [] (XMLNode&) {}, true },
+		{ "by its parameter", [] (XMLNode& n) { n.remove_property ("ctrl_id"); }, true },
+		{ "of a track not there", [] (XMLNode& n) { n.set_property ("id", ZELT::ID ().to_s ()); }, false },
+		{ "without a track", [] (XMLNode& n) { n.remove_property ("id"); }, false },
+	};
+	for (Case const& c : cases) {
+		XMLNode copy (*state);
+		c.change (*copy.child ("AutomationView"));
+		sel.clear ();
+		ASSERT_FALSE (sel.selected (atv.get ()));
+		EXPECT_EQ (0, sel.set_state (copy, 0)) << c.what;
+		EXPECT_EQ (c.selected, sel.selected (atv.get ())) << c.what;
+		EXPECT_EQ (c.selected ? 1u : 0u, sel.tracks.size ()) << c.what;
+	}
+
+	/* the selection history: selected, cleared by hand, redone */
+	sel.clear ();
+	ed->begin_selection_op_history ();
+	ed->begin_reversible_selection_op ("lane");
+	sel.set (atv.get ());
+	ed->commit_reversible_selection_op ();
+	ed->undo_selection_op ();
+	sel.clear ();
+	ed->redo_selection_op ();
+	EXPECT_TRUE (sel.selected (atv.get ())) << "a redo of the selection";
+	sel.clear ();
+	rtv->show_gain_automation (false);
+}
+
+namespace {
+
+/* the add-track dialog, when it is up */
+AddRouteDialog*
+shown_add_route_dialog ()
+{
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		AddRouteDialog* d = dynamic_cast<AddRouteDialog*> (w);
+		if (d && d->get_visible ()) {
+			return d;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* The empty area under the row headers: a click clears the track
+ * selection, a double click or a context click asks for new tracks (and
+ * clears nothing), letting go of a dragged header there ends the drag
+ * without asking, and the wheel there scrolls the rows. */
+TEST_F (EditorTest, TheEmptyHeaderAreaClearsTheSelectionOrAddsTracks)
+{
+	Editor* ed = editor ();
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	ed->vertical_adjustment.set_value (0);
+	ASSERT_TRUE (settle ());
+	Gtk::Layout& base = ed->controls_base ();
+	ASSERT_TRUE (base.get_bin_window ());
+	EXPECT_EQ ("EditControlsBase", base.get_name ());
+	double bottom = 0;
+	for (TimeAxisView* tv : ed->get_track_views ()) {
+		if (!tv->hidden ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->effective_height ());
+		}
+	}
+	const double y = bottom + 10;
+	ASSERT_LT (y, base.get_allocation ().get_height ()) << "room below the rows";
+	auto send = [&base, y] (GdkEventType type, guint button) {
+		GdkEvent ev = {};
+		ev.button.type = type;
+		ev.button.window = base.get_bin_window ()->gobj ();
+		ev.button.send_event = TRUE;
+		ev.button.time = GDK_CURRENT_TIME;
+		ev.button.x = 20;
+		ev.button.y = y;
+		ev.button.button = button;
+		ev.button.state = type == GDK_BUTTON_RELEASE ? (button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON3_MASK) : 0;
+		gtk_main_do_event (&ev);
+	};
+
+	struct Case {
+		const char* what;
+		std::vector<std::pair<GdkEventType, guint>> events;
+		bool cleared;
+		bool asks;
+	};
+	const Case cases[] = {
+		{ "a click", { { GDK_BUTTON_PRESS, 1 }, { GDK_BUTTON_RELEASE, 1 } }, true, false },
+		{ "a double click", { { GDK_2BUTTON_PRESS, 1 } }, false, true },
+		{ "a context click", { { GDK_BUTTON_RELEASE, 3 } }, false, true },
+		{ "a middle click", { { GDK_BUTTON_PRESS, 2 }, { GDK_BUTTON_RELEASE, 2 } }, false, false },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		ed->get_selection ().set (rtv);
+		for (auto const& e : k.events) {
+			send (e.first, e.second);
+		}
+		program_fixture::iterate_for (50);
+		EXPECT_EQ (k.cleared, ed->get_selection ().tracks.empty ());
+		if (k.asks) {
+			EXPECT_TRUE (wait_for ([] { return shown_add_route_dialog () != nullptr; }));
+		} else {
+			EXPECT_FALSE (shown_add_route_dialog ());
+		}
+		if (AddRouteDialog* d = shown_add_route_dialog ()) {
+			d->hide ();
+		}
+	}
+
+	/* a header dragged and let go of below the rows */
+	ed->get_selection ().set (rtv);
+	ed->start_track_drag (*rtv, 5, rtv->controls_event_box (), false);
+	ASSERT_TRUE (ed->track_dragging ());
+	send (GDK_BUTTON_RELEASE, 3);
+	EXPECT_FALSE (ed->track_dragging ());
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (shown_add_route_dialog ()) << "the drag's end asks nothing";
+	EXPECT_FALSE (ed->get_selection ().tracks.empty ());
+
+	/* the wheel over the headers scrolls as over the canvas: a sideways
+	 * wheel moves the timeline */
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (wait_for ([ed] { return ed->leftmost_sample () == 0; }));
+	GdkEvent wheel = {};
+	wheel.scroll.type = GDK_SCROLL;
+	wheel.scroll.window = base.get_bin_window ()->gobj ();
+	wheel.scroll.send_event = TRUE;
+	wheel.scroll.time = GDK_CURRENT_TIME;
+	wheel.scroll.x = 20;
+	wheel.scroll.y = y;
+	wheel.scroll.direction = GDK_SCROLL_RIGHT;
+	gtk_main_do_event (&wheel);
+	EXPECT_TRUE (wait_for ([ed] { return ed->leftmost_sample () > 0; }));
+	ed->reset_x_origin (0);
+	ed->get_selection ().clear ();
+	ASSERT_TRUE (settle ());
+}
+
+/* Smart mode, the editor's mixer strip and the full-screen editor are
+ * kept with the state and come back from it; a state written before the
+ * strip was kept leaves the strip as it is, and one without smart mode
+ * turns it off. */
+TEST_F (EditorTest, SmartModeMixerStripAndFullScreenComeBackWithTheState)
+{
+	Editor* ed = editor ();
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	Glib::RefPtr<Gtk::ToggleAction> maximal = ActionManager::get_toggle_action ("Common", "ToggleMaximalEditor");
+	ASSERT_TRUE (smart && mixer && maximal);
+	ed->set_mouse_mode (MouseObject, true);
+	auto property = [] (XMLNode const& n, char const* name) {
+		std::string v;
+		return n.get_property (name, v) ? v : std::string ("(none)");
+	};
+
+	struct Case {
+		bool smart, mixer;
+	};
+	for (Case const k : { Case { true, true }, Case { false, false }, Case { true, false }, Case { false, true } }) {
+		SCOPED_TRACE (std::string ("smart ") + (k.smart ? "on" : "off") + ", strip " + (k.mixer ? "shown" : "hidden"));
+		smart->set_active (k.smart);
+		mixer->set_active (k.mixer);
+		XMLNode& saved = ed->get_state ();
+		EXPECT_EQ (k.smart ? "1" : "0", property (saved, "join-object-range"));
+		EXPECT_EQ (k.mixer ? "1" : "0", property (saved, "show-editor-mixer"));
+		EXPECT_EQ ("0", property (saved, "maximised"));
+		smart->set_active (!k.smart);
+		mixer->set_active (!k.mixer);
+		ed->set_state (saved, 0);
+		delete &saved;
+		EXPECT_EQ (k.smart, smart->get_active ());
+		EXPECT_EQ (k.smart, ed->get_smart_mode ());
+		EXPECT_EQ (k.mixer, mixer->get_active ());
+		EXPECT_EQ (k.mixer, app->tabbable_by_name ("editor")->att_left_visible ());
+	}
+
+	/* a state from before these were kept */
+	smart->set_active (true);
+	mixer->set_active (true);
+	{
+		XMLNode& saved = ed->get_state ();
+		saved.remove_property ("join-object-range");
+		saved.remove_property ("show-editor-mixer");
+		ed->set_state (saved, 0);
+		delete &saved;
+	}
+	EXPECT_FALSE (smart->get_active ());
+	EXPECT_TRUE (mixer->get_active ());
+	mixer->set_active (false);
+
+	/* the full-screen editor: put back as saved, only when it differs */
+	for (bool yn : { true, true, false }) {
+		SCOPED_TRACE (yn ? "full screen" : "not");
+		XMLNode& saved = ed->get_state ();
+		saved.set_property ("maximised", ZELT::bool_to_string (yn));
+		ed->set_state (saved, 0);
+		delete &saved;
+		EXPECT_EQ (yn, maximal->get_active ());
+		XMLNode& again = ed->get_state ();
+		EXPECT_EQ (yn ? "1" : "0", property (again, "maximised"));
+		delete &again;
+	}
+	ASSERT_TRUE (settle ());
+}
+
+/* Snapping to the timecode, minutes:seconds and CD-frame grids: the
+ * step by the ruler's scale (or the grid's own unit when asked for),
+ * timecode seconds and minutes counted from the timecode offset, and each
+ * rounding mode: on a step the "maybe" modes stay, the "always" modes move
+ * a whole step, the nearest step takes a remainder of half a step down. */
+TEST_F (EditorTest, TheTimeGridsSnapByTheRulersScale)
+{
+	Editor* ed = editor ();
+	ASSERT_EQ (48000, session->nominal_sample_rate ());
+	ASSERT_EQ (48000, session->sample_rate ());
+	VELMOR::SessionConfiguration& cfg = session->config;
+	const Timecode::TimecodeFormat format = cfg.get_timecode_format ();
+	const samplecnt_t offset = cfg.get_timecode_offset ();
+	const bool negative = cfg.get_timecode_offset_negative ();
+	cfg.set_timecode_format (Timecode::timecode_25);
+	cfg.set_timecode_offset (1000);
+	cfg.set_timecode_offset_negative (false);
+	/* zoomed in to a sample a pixel, so that the rulers' margins leave the
+	 * finest scales in reach */
+	const samplecnt_t zoom = ed->samples_per_pixel ();
+	ed->set_samples_per_pixel (1);
+	const samplecnt_t margin = 128 * ed->samples_per_pixel ();
+
+	enum Grid { Tc, MinSec, Cd };
+	struct Case {
+		Grid grid;
+		int scale; /* of the grid's ruler */
+		SnapPref pref;
+		samplepos_t pos;
+		RoundMode mode;
+		samplepos_t snapped;
+	};
+	const SnapPref unscaled = SnapToGrid_Unscaled, scaled = SnapToGrid_Scaled;
+	const Case cases[] = {
+		/* whole seconds, the grid's own unit */
+		{ MinSec, 0, unscaled, 72000, RoundNearest, 48000 },
+		{ MinSec, 0, unscaled, 72001, RoundNearest, 96000 },
+		{ MinSec, 0, unscaled, 48000, RoundNearest, 48000 },
+		{ MinSec, 0, unscaled, 48000, RoundUpAlways, 96000 },
+		{ MinSec, 0, unscaled, 48000, RoundUpMaybe, 48000 },
+		{ MinSec, 0, unscaled, 48000, RoundDownAlways, 0 },
+		{ MinSec, 0, unscaled, 48000, RoundDownMaybe, 48000 },
+		{ MinSec, 0, unscaled, 50000, RoundDownMaybe, 48000 },
+		{ MinSec, 0, unscaled, 50000, RoundUpMaybe, 96000 },
+		/* the ruler's scale: milliseconds, tenths, minutes, hours */
+		{ MinSec, 0, scaled, 100, RoundNearest, 96 },
+		{ MinSec, 2, scaled, 7300, RoundNearest, 9600 },
+		{ MinSec, 4, scaled, 1500000, RoundNearest, 2880000 },
+		{ MinSec, 5, scaled, 1500000, RoundUpMaybe, 172800000 },
+		/* CD frames of 640 samples, or seconds once the ruler shows them */
+		{ Cd, 0, scaled, 960, RoundNearest, 640 },
+		{ Cd, 0, scaled, 961, RoundNearest, 1280 },
+		{ Cd, 0, scaled, 640, RoundUpAlways, 1280 },
+		{ Cd, 3, scaled, 30000, RoundNearest, 48000 },
+		{ Cd, 3, unscaled, 30000, RoundNearest, 30080 },
+		/* timecode frames of 1920 samples: no offset */
+		{ Tc, 0, unscaled, 3000, RoundNearest, 3840 },
+		{ Tc, 1, scaled, 2880, RoundNearest, 1920 },
+		{ Tc, 2, unscaled, 2881, RoundNearest, 3840 },
+		/* seconds and minutes of timecode: from the offset */
+		{ Tc, 2, scaled, 50000, RoundNearest, 49000 },
+		{ Tc, 2, scaled, 49000, RoundUpAlways, 97000 },
+		{ Tc, 2, scaled, 73000, RoundNearest, 49000 },
+		{ Tc, 2, scaled, 73001, RoundNearest, 97000 },
+		{ Tc, 3, scaled, 1500000, RoundNearest, 2881000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::string (k.grid == Tc ? "timecode" : k.grid == MinSec ? "minutes:seconds" : "CD frames") + " scale " + std::to_string (k.scale)
+		              + (k.pref == unscaled ? " unscaled" : "") + " at " + std::to_string (k.pos) + " mode " + std::to_string ((int) k.mode));
+		/* the ruler's scale as a view of that width gives it */
+		if (k.grid == Tc) {
+			const samplecnt_t width[] = { 100, 48000, 48000 * 60, 48000 * 500 };
+			ed->set_timecode_ruler_scale (0, std::max<samplecnt_t> (1, width[k.scale] - margin));
+			ASSERT_EQ (k.scale, ed->timecode_ruler_scale ());
+		} else {
+			const samplecnt_t width[] = { 48 * 50, 48 * 400, 48 * 1500, 48000 * 20, 48000 * 1000, 48000LL * 40000 };
+			ed->set_minsec_ruler_scale (0, width[k.scale]);
+			ASSERT_EQ (k.scale, ed->minsec_ruler_scale_value ());
+		}
+		const timepos_t pos ((samplepos_t) k.pos);
+		const timepos_t got = k.grid == Tc ? ed->snap_to_timecode (pos, k.mode, k.pref)
+		                      : k.grid == MinSec ? ed->snap_to_minsec (pos, k.mode, k.pref) : ed->snap_to_cd_frames (pos, k.mode, k.pref);
+		EXPECT_EQ (k.snapped, got.samples ());
+		/* and through the grid of that kind (its redisplay sets the scale
+		 * of the view: set again) */
+		ed->set_grid_type (k.grid == Tc ? GridTypeTimecode : k.grid == MinSec ? GridTypeMinSec : GridTypeCDFrame);
+		if (k.grid == Tc) {
+			const samplecnt_t width[] = { 100, 48000, 48000 * 60, 48000 * 500 };
+			ed->set_timecode_ruler_scale (0, std::max<samplecnt_t> (1, width[k.scale] - margin));
+		} else {
+			const samplecnt_t width[] = { 48 * 50, 48 * 400, 48 * 1500, 48000 * 20, 48000 * 1000, 48000LL * 40000 };
+			ed->set_minsec_ruler_scale (0, width[k.scale]);
+		}
+		EXPECT_EQ (k.snapped, ed->snap_to_grid (pos, k.mode, k.pref).samples ());
+	}
+	ed->set_grid_type (GridTypeNone);
+	EXPECT_EQ (12345, ed->snap_to_grid (timepos_t ((samplepos_t) 12345), RoundNearest, SnapToGrid_Unscaled).samples ()) << "no grid";
+	cfg.set_timecode_format (format);
+	cfg.set_timecode_offset (offset);
+	cfg.set_timecode_offset_negative (negative);
+	ed->set_samples_per_pixel (zoom);
+	ASSERT_TRUE (settle ());
+}
+
+/* Snapping to marks: the nearer of the marks either side (a tie goes to
+ * the later one), the later or the earlier by the rounding mode, and a
+ * position on a mark stays on it unless the mode must move. */
+TEST_F (EditorTest, PositionsSnapToTheMarksEitherSide)
+{
+	Editor* ed = editor ();
+	VELMOR::Locations* locs = session->locations ();
+	/* far after everything else the session has */
+	const samplepos_t base = 48000 * 3600;
+	VELMOR::Location* a = new VELMOR::Location (*session, timepos_t (base + 10000), timepos_t (base + 10000), "snap-a", VELMOR::Location::IsMark);
+	VELMOR::Location* b = new VELMOR::Location (*session, timepos_t (base + 20000), timepos_t (base + 20000), "snap-b", VELMOR::Location::IsMark);
+	locs->add (a, false);
+	locs->add (b, false);
+	struct Case {
+		samplepos_t pos;
+		RoundMode mode;
+		samplepos_t snapped;
+	};
+	const Case cases[] = {
+		{ 15000, RoundNearest, 20000 }, { 14999, RoundNearest, 10000 }, { 15001, RoundNearest, 20000 },
+		{ 12000, RoundUpMaybe, 20000 }, { 12000, RoundUpAlways, 20000 }, { 18000, RoundDownMaybe, 10000 }, { 18000, RoundDownAlways, 10000 },
+		{ 10000, RoundNearest, 10000 }, { 10000, RoundUpMaybe, 10000 }, { 10000, RoundUpAlways, 20000 }, { 20000, RoundDownAlways, 10000 },
+		{ 25000, RoundNearest, 20000 }, { 25000, RoundUpAlways, 20000 },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (std::to_string (k.pos) + " mode " + std::to_string ((int) k.mode));
+		EXPECT_EQ (base + k.snapped, ed->snap_to_marker (timepos_t (base + k.pos), k.mode).samples ());
+	}
+	locs->remove (a);
+	locs->remove (b);
 }
 
 TEST_F (EditorTest, DamagedStateGivesDefaults)
@@ -1194,6 +1688,112 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	EXPECT_TRUE (wait_for ([sv] { return sv->rec_boxes ().empty (); }));
 }
 
+/* With "show-waveforms-while-recording" off a take shows its growing box
+ * alone: no region is made for it while it records. */
+TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_show_waveforms_while_recording ();
+	ui.set_show_waveforms_while_recording (false);
+	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioTrack, 1, "Boxed")));
+	ASSERT_TRUE (settle ());
+	RouteTimeAxisView* rtv = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		if (tv->name ().compare (0, 5, "Boxed") == 0) {
+			rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		}
+	}
+	ASSERT_TRUE (rtv && rtv->track ());
+	StreamView* sv = rtv->view ();
+	ASSERT_TRUE (sv);
+	const size_t regions_before = sv->region_views ().size ();
+	const samplepos_t sr = session->sample_rate ();
+
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	ASSERT_TRUE (wait_for ([sv, sr] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > sr; }, 10000));
+	program_fixture::iterate_for (250);
+	EXPECT_EQ (regions_before, sv->region_views ().size ()) << "a region view for the take";
+
+	session->request_stop ();
+	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
+	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+	/* the take itself comes as ever */
+	EXPECT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
+	ui.set_show_waveforms_while_recording (was);
+}
+
+/* The audio lane's waves: a vertical zoom below 1 refused, another given
+ * to every view and its waves; a new input channel shares the height out
+ * again; the crossfades of the views overlapping a region hidden, and
+ * those of a region elsewhere left alone. */
+TEST_F (EditorTest, TheAudioLaneScalesAndReloadsItsWavesAndHidesTouchingCrossfades)
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	if (!rtv) {
+		rtv = import_stereo ("Stereo", 0.5, 0.125);
+	}
+	ASSERT_TRUE (rtv);
+	AudioRegionView* arv = nullptr;
+	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioStreamView* sv = dynamic_cast<AudioStreamView*> (rtv->view ());
+	ASSERT_TRUE (sv);
+	ASSERT_EQ (2u, arv->wave_views ().size ());
+
+	EXPECT_EQ (-1, sv->set_amplitude_above_axis (0.5));
+	EXPECT_EQ (1.0, arv->amplitude_above_axis ());
+	EXPECT_EQ (0, sv->set_amplitude_above_axis (2.0));
+	EXPECT_EQ (2.0, arv->amplitude_above_axis ());
+	for (VelmorWaveView::WaveView* w : arv->wave_views ()) {
+		EXPECT_EQ (2.0, w->amplitude_above_axis ());
+	}
+
+	/* a third input: the two waves take a third of the height each */
+	const double h = arv->wave_views ().front ()->height ();
+	std::shared_ptr<VELMOR::IO> in = rtv->route ()->input ();
+	ASSERT_EQ (0, in->add_port ("", this, VELMOR::DataType::AUDIO));
+	EXPECT_TRUE (wait_for ([&arv, h] {
+		return arv->wave_views ().size () == 2 && std::fabs (arv->wave_views ().front ()->height () - h * 2 / 3) < 1.0;
+	}, 10000)) << arv->wave_views ().size () << " waves";
+	for (VelmorWaveView::WaveView* w : arv->wave_views ()) {
+		EXPECT_EQ (2.0, w->amplitude_above_axis ()) << "the zoom kept for the waves made again";
+	}
+	ASSERT_EQ (0, in->remove_port (in->audio (2), this));
+	EXPECT_TRUE (wait_for ([&arv, h] { return arv->wave_views ().size () == 2 && std::fabs (arv->wave_views ().front ()->height () - h) < 1.0; }, 10000));
+	EXPECT_EQ (0, sv->set_amplitude_above_axis (1.0));
+
+	/* long fades: both crossfades drawn */
+	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
+	const samplecnt_t fade = ar->length_samples () / 4;
+	ar->set_fade_in_length (fade);
+	ar->set_fade_out_length (fade);
+	arv->reset_fade_shapes ();
+	ASSERT_TRUE (arv->start_xfade_shown () && arv->end_xfade_shown ());
+	std::shared_ptr<VELMOR::AudioRegion> far = std::dynamic_pointer_cast<VELMOR::AudioRegion> (VELMOR::RegionFactory::create (ar, false));
+	ASSERT_TRUE (far);
+	far->set_position (ar->end_position () + timecnt_t ((samplepos_t) 10 * session->sample_rate ()));
+	auto none = sv->hide_xfades_with (far);
+	EXPECT_TRUE (none.first.empty () && none.second.empty ());
+	EXPECT_TRUE (arv->start_xfade_shown () && arv->end_xfade_shown ());
+	EXPECT_TRUE (arv->start_xfade_curve_item ()->visible ());
+	auto hidden = sv->hide_xfades_with (ar);
+	EXPECT_EQ ((std::list<AudioRegionView*> { arv }), hidden.first);
+	EXPECT_EQ ((std::list<AudioRegionView*> { arv }), hidden.second);
+	EXPECT_FALSE (arv->start_xfade_shown () || arv->end_xfade_shown ());
+	EXPECT_FALSE (arv->start_xfade_curve_item ()->visible ());
+	EXPECT_FALSE (arv->end_xfade_curve_item ()->visible ());
+	arv->show_xfades ();
+	EXPECT_TRUE (arv->start_xfade_curve_item ()->visible ());
+	ar->set_fade_in_length (64);
+	ar->set_fade_out_length (64);
+	arv->reset_fade_shapes ();
+}
+
 namespace {
 
 /* A pane whose peak worker cannot be started, as when the system has no
@@ -1692,24 +2292,94 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	}
 	ASSERT_TRUE (bus);
 
-	/* the lanes: a bus has no region, edit or import commands */
+	/* the lanes: a bus has no region, range, edit or import commands */
 	struct Lane {
 		RouteTimeAxisView* row;
 		std::vector<std::string> top;
-		bool play_region;
+		std::map<std::string, std::vector<std::string>> submenus;
 	};
+	const std::vector<std::string> nudges = { "Nudge Entire Track Later", "Nudge Track After Edit Point Later", "Nudge Entire Track Earlier",
+		                                  "Nudge Track After Edit Point Earlier" };
 	const Lane lanes[] = {
-		{ rtv, { "Play", "Select", "Edit", "Nudge", "-", "Insert Selected Region", "Insert Existing Media", "-", "Freeze" }, true },
-		{ bus, { "Play", "Select" }, false },
+		{ rtv,
+		  { "Play", "Select", "Edit", "-", "Insert Selected Region", "Insert Existing Media", "-", "Nudge", "-", "Freeze" },
+		  { { "Play", { "Play from Edit Point", "Play from Start", "Play Region", "-", "Loop Region" } },
+		    { "Select",
+		      { "Select All in Track", "Select All Objects", "Invert Selection in Track", "Invert Selection", "-", "Set Range to Loop Range",
+		        "Set Range to Punch Range", "Set Range to Selected Regions", "-", "Select All After Edit Point", "Select All Before Edit Point",
+		        "Select All After Playhead", "Select All Before Playhead", "Select All Between Playhead and Edit Point",
+		        "Select All Within Playhead and Edit Point", "Select Range Between Playhead and Edit Point" } },
+		    { "Edit", { "Cut", "Copy", "Paste", "-", "Align", "Align Relative" } },
+		    { "Nudge", nudges } } },
+		{ bus,
+		  { "Play", "Select", "-", "Nudge" },
+		  { { "Play", { "Play from Edit Point", "Play from Start" } },
+		    { "Select",
+		      { "Select All in Track", "Select All Objects", "Invert Selection in Track", "Invert Selection", "-", "Select All After Edit Point",
+		        "Select All Before Edit Point", "Select All After Playhead", "Select All Before Playhead" } },
+		    { "Nudge", nudges } } },
 	};
 	for (Lane const& l : lanes) {
+		SCOPED_TRACE (l.row->name ());
 		Gtk::Menu* m = ed->build_track_context_menu (l.row);
 		EXPECT_EQ ("VelmorContextMenu", m->get_name ());
-		EXPECT_EQ (l.top, labels_of (m)) << l.row->name ();
-		Gtk::MenuItem* play = editor_test::menu_item_showing (m, "Play");
-		ASSERT_TRUE (play && play->get_submenu ());
-		EXPECT_EQ (l.play_region, editor_test::menu_item_showing (play->get_submenu (), "Play Region") != nullptr) << l.row->name ();
+		EXPECT_EQ (l.top, labels_of (m));
+		for (auto const& sub : l.submenus) {
+			Gtk::MenuItem* it = editor_test::menu_item_showing (m, sub.first);
+			ASSERT_TRUE (it && it->get_submenu ()) << sub.first;
+			EXPECT_EQ ("VelmorContextMenu", it->get_submenu ()->get_name ()) << sub.first;
+			EXPECT_EQ (sub.second, labels_of (it->get_submenu ())) << sub.first;
+		}
 	}
+	/* "Insert Selected Region" waits for one source picked in the list */
+	EXPECT_FALSE (editor_test::menu_item_showing (ed->build_track_context_menu (rtv), "Insert Selected Region")->is_sensitive ());
+	auto lane_item = [ed, rtv] (std::string const& sub, std::string const& label) {
+		Gtk::MenuItem* it = editor_test::menu_item_showing (ed->build_track_context_menu (rtv), sub);
+		return it && it->get_submenu () ? editor_test::menu_item_showing (it->get_submenu (), label) : nullptr;
+	};
+
+	/* the Edit submenu: a copy pasted at the playhead (the edit point), the
+	 * region aligned to it; each one undo step */
+	const EditPoint ep = ed->edit_point ();
+	ed->set_edit_point_preference (EditAtPlayhead);
+	session->request_locate (3 * sr, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([ed, sr] { return ed->playhead_cursor ()->current_sample () == 3 * sr; }));
+	{
+		std::shared_ptr<VELMOR::Playlist> pl = rtv->track ()->playlist ();
+		const uint32_t regions = pl->n_regions ();
+		const samplepos_t at = arv->region ()->position_sample ();
+		ed->get_selection ().set (arv);
+		lane_item ("Edit", "Copy")->activate ();
+		uint32_t d = session->undo_depth ();
+		lane_item ("Edit", "Paste")->activate ();
+		EXPECT_EQ (regions + 1, pl->n_regions ());
+		EXPECT_EQ (d + 1, session->undo_depth ());
+		EXPECT_TRUE (pl->top_region_at (timepos_t (3 * sr + 10))) << "pasted at the playhead";
+		session->undo (1);
+		EXPECT_EQ (regions, pl->n_regions ());
+		ed->get_selection ().set (arv);
+		d = session->undo_depth ();
+		lane_item ("Edit", "Align")->activate ();
+		EXPECT_EQ (3 * sr, arv->region ()->position_sample ()) << "its sync point (its start) at the playhead";
+		EXPECT_EQ (d + 1, session->undo_depth ());
+		session->undo (1);
+		EXPECT_EQ (at, arv->region ()->position_sample ());
+	}
+
+	/* the Select submenu: the regions between the playhead and the edit
+	 * point, by the time selection the range tool gives them */
+	{
+		const MouseMode mm = ed->current_mouse_mode ();
+		ed->set_mouse_mode (MouseRange, true);
+		ed->get_selection ().clear_regions ();
+		ed->get_selection ().set (timepos_t ((samplepos_t) 0), timepos_t (4 * sr));
+		ed->get_selection ().set (rtv);
+		lane_item ("Select", "Select All Between Playhead and Edit Point")->activate ();
+		EXPECT_TRUE (ed->get_selection ().selected (arv));
+		ed->get_selection ().clear ();
+		ed->set_mouse_mode (mm, true);
+	}
+	ed->set_edit_point_preference (ep);
 
 	/* "Select All in Track" selects the lane's regions, and only those */
 	ed->get_selection ().clear_regions ();
@@ -1815,8 +2485,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ (was, ((*ar).*sw.get) ()) << sw.label;
 	}
 
-	/* the range menu: range markers and the session's extents from the
-	 * selection */
+	/* the range menu: what acts on the range, in this order ("Export Video
+	 * Range..." only with a video) */
 	ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	Gtk::Menu* rm = ed->build_track_selection_context_menu ();
 	{
@@ -1849,6 +2519,7 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 		EXPECT_EQ ("Export Range", titles[1]);
 		ed->get_selection ().set (timepos_t (sr / 2), timepos_t (3 * sr / 2));
 	}
+	EXPECT_EQ ("VelmorContextMenu", rm->get_name ());
 	const size_t before = session->locations ()->list ().size ();
 	ASSERT_TRUE (editor_test::menu_item_showing (rm, "Add Range Markers"));
 	editor_test::menu_item_showing (rm, "Add Range Markers")->activate ();

@@ -27,6 +27,8 @@
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/keyboard.h"
 
+#include "widgets/velmor_icon.h"
+
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -485,6 +487,47 @@ TEST_F (EditorToolbarTest, DrawBoxChoosesTheLengthVelocityAndChannelOfDrawnNotes
 	e.set_draw_velocity (-1);
 	e.set_draw_channel (-1);
 	e.set_mouse_mode (MouseObject, true);
+}
+
+/* The two track-height buttons sit beside the row count and step the
+ * selected rows' height (every row without a selection) through their
+ * actions. */
+TEST_F (EditorToolbarTest, ExpandAndShrinkTracksButtonsStepTheSelectedRowsHeight)
+{
+	Editor& e = *editor ();
+	RouteTimeAxisView* other = row_of ("Other");
+	ASSERT_TRUE (other);
+	struct Button {
+		VelmorWidgets::VelmorButton& button;
+		char const* action;
+		VelmorWidgets::VelmorIcon::Icon icon;
+		char const* tooltip;
+		int step;
+	};
+	const Button buttons[] = {
+		{ e.expand_tracks_button (), "expand-tracks", VelmorWidgets::VelmorIcon::TimeAxisExpand, "Expand Tracks", 25 },
+		{ e.shrink_tracks_button (), "shrink-tracks", VelmorWidgets::VelmorIcon::TimeAxisShrink, "Shrink Tracks", -25 },
+	};
+	rtv->set_height (150);
+	other->set_height (150);
+	e.get_selection ().set (rtv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_selection ().selected (rtv); }, 5000));
+	for (Button const& b : buttons) {
+		SCOPED_TRACE (b.action);
+		EXPECT_TRUE (contains (e.toolbar_strip (), b.button));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return b.button.get_mapped (); }, 3000));
+		EXPECT_EQ ("zoom button", b.button.get_name ());
+		EXPECT_EQ (b.icon, b.button.icon ());
+		EXPECT_EQ (ActionManager::get_action ("Editor", b.action), b.button.get_related_action ());
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (b.button.gobj ()));
+		EXPECT_STREQ (b.tooltip, tip);
+		g_free (tip);
+		const uint32_t before = rtv->current_height ();
+		click (b.button);
+		EXPECT_EQ (before + b.step, rtv->current_height ());
+		EXPECT_EQ (150u, other->current_height ()) << "a row that is not selected keeps its height";
+	}
+	e.get_selection ().clear ();
 }
 
 TEST_F (EditorToolbarTest, MenusOfTheTrackCountZoomPresetsAndEditPoint)

@@ -4,6 +4,8 @@
  * punch bands. */
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/button.h>
@@ -19,6 +21,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/rectangle.h"
 
 #include "config/actions.h"
@@ -259,6 +262,23 @@ TEST_F (EditorMarkersTest, LoopAndPunchBands)
 	EXPECT_EQ (400, ed->punch_band ()->get ().x1);
 	session->config.set_punch_out (false);
 	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
+
+	/* both bands cover the rows from their top down, under the rows, and
+	 * scroll with them */
+	for (VelmorCanvas::Rectangle* band : { ed->loop_band (), ed->punch_band () }) {
+		SCOPED_TRACE (band->name);
+		VelmorCanvas::Item* group = band->parent ();
+		ASSERT_TRUE (group);
+		EXPECT_EQ ("global rect group", group->name);
+		EXPECT_EQ (ed->get_trackview_group ()->parent (), group->parent ());
+		const std::list<VelmorCanvas::Item*>& layers = group->parent ()->items ();
+		EXPECT_LT (std::distance (layers.begin (), std::find (layers.begin (), layers.end (), group)),
+		           std::distance (layers.begin (), std::find (layers.begin (), layers.end (), (VelmorCanvas::Item*) ed->get_trackview_group ())));
+		EXPECT_EQ (0, band->get ().y0);
+		EXPECT_EQ (VelmorCanvas::COORD_MAX, band->get ().y1);
+	}
+	EXPECT_EQ ("loop rect", ed->loop_band ()->name);
+	EXPECT_EQ ("punch rect", ed->punch_band ()->name);
 	session->locations ()->remove (loop);
 	session->locations ()->remove (punch);
 }
@@ -296,6 +316,82 @@ TEST_F (EditorMarkersTest, SectionMarkersTakeTheColourOfTheirBand)
 		session->locations ()->remove (l);
 	}
 	EXPECT_TRUE (program_fixture::wait_for ([ed] { return ed->section_group ()->items ().empty (); }, 5000));
+}
+
+/* A new colour theme repaints the bars, the bands and the line under the
+ * rulers, each from its own colour, without rebuilding them. */
+TEST_F (EditorMarkersTest, AThemeChangeRepaintsTheBarsAndBands)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const std::vector<std::string> aliases = { "meter bar", "tempo bar", "marker bar", "arrangement marker bar", "range marker bar",
+		                                   "marker bar separator", "track separator", "transport loop rect" };
+	std::map<std::string, std::string> was;
+	for (std::string const& a : aliases) {
+		ASSERT_TRUE (ui.alias_table ().count (a)) << a;
+		was[a] = ui.alias_table ().at (a);
+	}
+	const VelmorCanvas::Color punch_was = ui.color ("transport punch rect");
+	VelmorCanvas::Item* const before[] = { ed->meter_bar_item (), ed->tempo_bar_item (), ed->loop_band (), ed->ruler_separator () };
+
+	const char* const others[] = { "alert:violet", "alert:green" };
+	for (char const* other : others) {
+		SCOPED_TRACE (other);
+		for (std::string const& a : aliases) {
+			ui.set_alias (a, other);
+		}
+		ui.set_color ("transport punch rect", 0x10203040);
+		program_fixture::iterate_for (20);
+		const VelmorCanvas::Color bar = ui.color_mod (other, "marker bar");
+		struct Case {
+			char const* what;
+			VelmorCanvas::Rectangle* r;
+			VelmorCanvas::Color fill;
+			VelmorCanvas::Color outline;
+		};
+		const Case cases[] = {
+			{ "meter bar", ed->meter_bar_item (), bar, ui.color (other) },
+			{ "marker bar", ed->marker_bar_item (), bar, ui.color (other) },
+			{ "arrangement bar", ed->arranger_marker_bar_item (), bar, ui.color (other) },
+			{ "range bar", ed->range_marker_bar_item (), bar, ui.color (other) },
+			{ "loop band", ed->loop_band (), ui.color_mod (other, "loop rectangle"), ui.color (other) },
+			{ "punch band", ed->punch_band (), 0x10203040, 0x10203040 },
+		};
+		for (Case const& c : cases) {
+			ASSERT_TRUE (c.r) << c.what;
+			EXPECT_EQ (c.fill, c.r->fill_color ()) << c.what;
+			EXPECT_EQ (c.outline, c.r->outline_color ()) << c.what;
+		}
+		ASSERT_TRUE (ed->tempo_bar_item ());
+		EXPECT_EQ (bar, ed->tempo_bar_item ()->fill_color ());
+		ASSERT_TRUE (ed->ruler_separator ());
+		EXPECT_EQ (ui.color (other), ed->ruler_separator ()->outline_color ());
+	}
+	/* the same items, repainted */
+	VelmorCanvas::Item* const after[] = { ed->meter_bar_item (), ed->tempo_bar_item (), ed->loop_band (), ed->ruler_separator () };
+	EXPECT_TRUE (std::equal (std::begin (before), std::end (before), std::begin (after)));
+	for (std::string const& a : aliases) {
+		ui.set_alias (a, was[a]);
+	}
+	ui.set_color ("transport punch rect", punch_was);
+}
+
+/* The line under the rulers follows their stack: it is the last pixel row
+ * of the rulers, where the rows begin. */
+TEST_F (EditorMarkersTest, TheRulerSeparatorSitsUnderTheLastRuler)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed->ruler_separator ());
+	EXPECT_EQ ("separator between ruler and main canvas", ed->ruler_separator ()->name);
+	Glib::RefPtr<Gtk::ToggleAction> samples = ActionManager::get_toggle_action ("Rulers", "toggle-samples-ruler");
+	ASSERT_TRUE (samples);
+	const bool was = samples->get_active ();
+	for (bool on : { !was, was }) {
+		samples->set_active (on);
+		program_fixture::iterate_for (20);
+		EXPECT_EQ (ed->get_trackview_group ()->parent ()->position ().y, ed->ruler_separator ()->position ().y) << on;
+		EXPECT_TRUE (ed->ruler_separator ()->visible ());
+	}
 }
 
 namespace {

@@ -425,10 +425,10 @@ TEST_F (EditorRulerOpsTest, VideoRulerHeightLockAndMenu)
 	}
 }
 
-/* The wheel over a time ruler zooms the view (out when turned down), or
- * with the horizontal-scroll modifier steps it sideways; sideways wheels
- * move half a page; the same wheel over the rows scrolls them and leaves
- * the zoom alone. */
+/* The wheel over a time ruler (or a marker bar) zooms the view (out when
+ * turned down), or with the horizontal-scroll modifier steps it sideways;
+ * sideways wheels move half a page; the same wheel over the rows scrolls
+ * them and leaves the zoom alone. */
 TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 {
 	Editor* ed = editor ();
@@ -442,6 +442,7 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 
 	const double ruler_y = ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height / 2;
 	const double rows_y = ed->ruler_height () + 40;
+	const double marker_y = ed->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height / 2;
 	const guint hmod = Zedor2ezu::Keyboard::ScrollHorizontalModifier;
 	struct Case {
 		const char* what;
@@ -459,6 +460,9 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 		{ "left moves half a page", GDK_SCROLL_LEFT, 0, ruler_y, 1.0, -0.5 },
 		{ "right moves half a page", GDK_SCROLL_RIGHT, 0, ruler_y, 1.0, 0.5 },
 		{ "over the rows no zoom", GDK_SCROLL_UP, 0, rows_y, 1.0, 0 },
+		/* the marker bars are rulers to the wheel too */
+		{ "up over the marker bar zooms in", GDK_SCROLL_UP, 0, marker_y, 0.5, -1 },
+		{ "right over the marker bar moves half a page", GDK_SCROLL_RIGHT, 0, marker_y, 1.0, 0.5 },
 	};
 	const samplepos_t start = 20 * sr ();
 	for (Case const& c : cases) {
@@ -485,6 +489,82 @@ TEST_F (EditorRulerOpsTest, TheWheelOverATimeRulerZoomsOrScrolls)
 			EXPECT_EQ (start + (samplepos_t) (page * c.page_move), ed->leftmost_sample ());
 		}
 	}
+	ed->reset_zoom (256);
+	ed->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+}
+
+/* The wheel over a time ruler zooms about the pointer while
+ * "use-mouse-position-as-zoom-focus-on-scroll" is on (as it is at first)
+ * or Primary is held, whatever the zoom focus; otherwise about the zoom
+ * focus (here the left edge). */
+TEST_F (EditorRulerOpsTest, TheWheelOverARulerZoomsAboutThePointerAsTheOptionSays)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	EXPECT_TRUE (ui.get_use_mouse_position_as_zoom_focus_on_scroll ()) << "on at first";
+	for (int r = 0; r < Editor::RulerCount; ++r) {
+		ed->ruler_action ((Editor::RulerRow) r)->set_active (r == Editor::RulerMinsec || r == Editor::RulerTimecode || r == Editor::RulerMarker);
+	}
+	ed->set_zoom_focus (ZoomFocusLeft);
+	ASSERT_TRUE (settle ());
+	VelmorCanvas::GtkCanvas* canvas = ed->get_canvas ();
+	ASSERT_TRUE (canvas && canvas->get_window ());
+	const int px = 300;
+	const int py = (int) (ed->ruler_row_y (Editor::RulerTimecode) + Editor::timebar_height / 2);
+	/* the real pointer where the wheel turns: the zoom asks where it is */
+	int ox = 0, oy = 0;
+	canvas->get_window ()->get_origin (ox, oy);
+	GdkDisplay* d = gdk_display_get_default ();
+	gdk_display_warp_pointer (d, gdk_display_get_default_screen (d), ox + px, oy + py);
+	samplepos_t where = 0;
+	bool in = false;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return ed->mouse_sample (where, in) && in; }, 5000));
+
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	struct Case {
+		const char* what;
+		bool option;
+		guint state;
+		bool about_pointer;
+	};
+	const Case cases[] = {
+		{ "option on", true, 0, true },
+		{ "option off", false, 0, false },
+		{ "option off, Primary held", false, primary, true },
+	};
+	const samplepos_t start = 20 * sr ();
+	for (Case const& c : cases) {
+		for (GdkScrollDirection dir : { GDK_SCROLL_UP, GDK_SCROLL_DOWN }) {
+			SCOPED_TRACE (std::string (c.what) + (dir == GDK_SCROLL_UP ? ", in" : ", out"));
+			ui.set_use_mouse_position_as_zoom_focus_on_scroll (c.option);
+			ed->reset_zoom (256);
+			ed->reset_x_origin (start);
+			ASSERT_TRUE (settle ());
+			ASSERT_EQ (start, ed->leftmost_sample ());
+			const samplepos_t under = start + px * 256;
+
+			GdkEvent ev = {};
+			ev.scroll.type = GDK_SCROLL;
+			ev.scroll.window = canvas->get_window ()->gobj ();
+			ev.scroll.direction = dir;
+			ev.scroll.state = c.state;
+			ev.scroll.x = px;
+			ev.scroll.y = py;
+			gtk_widget_event (GTK_WIDGET (canvas->gobj ()), &ev);
+			ASSERT_TRUE (settle ());
+
+			const samplecnt_t spp = dir == GDK_SCROLL_UP ? 128 : 512;
+			ASSERT_EQ (spp, ed->get_current_zoom ());
+			if (c.about_pointer) {
+				EXPECT_NEAR ((double) under, (double) (ed->leftmost_sample () + px * spp), (double) spp);
+			} else {
+				EXPECT_EQ (start, ed->leftmost_sample ());
+			}
+			EXPECT_EQ (ZoomFocusLeft, ed->zoom_focus ());
+		}
+	}
+	ui.set_use_mouse_position_as_zoom_focus_on_scroll (true);
 	ed->reset_zoom (256);
 	ed->reset_x_origin (0);
 	ASSERT_TRUE (settle ());

@@ -38,11 +38,14 @@
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
+#include "canvas/curve.h"
 #include "canvas/ruler.h"
+#include "canvas/text.h"
 
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
+#include "config/ui_config.h"
 #include "app/ui/velmor_ui.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/markers/location_markers.h"
@@ -1074,7 +1077,138 @@ TEST_F (EditorTempoTest, CurvesAndColours)
 	ed->reset_zoom (480);
 	ASSERT_TRUE (settle ());
 	/* a faster tempo stands higher on the bar */
-	EXPECT_LT (tempo_marker (1)->curve ().start_y (), tempo_marker (0)->curve ().start_y ());
+	EXPECT_LT (tempo_marker (1)->curve ().points ().at (1).y, tempo_marker (0)->curve ().points ().at (1).y);
+}
+
+/* A tempo curve spans its section at the editor's zoom, its height the
+ * tempo within the range of all curves: flat for a constant tempo, the
+ * map's own ramp sampled at every fifth of the section (kept inside the
+ * curve area) for a ramped one. The tempo at its start is written at its
+ * left end and the tempo at its end at its right end; both go when the
+ * section is too short for them and come back when a zoom widens it. */
+TEST_F (EditorTempoTest, TempoCurvesDrawTheirSectionsAndWriteTheirTempos)
+{
+	Editor* ed = editor ();
+	const double scale = UIConfiguration::instance ().get_ui_scale ();
+	const double H = std::floor (Editor::timebar_height) - 2.5 * scale;
+	EXPECT_DOUBLE_EQ (H, TempoCurve::curve_height);
+	const double w = 6; /* the marker's width */
+
+	ed->mouse_add_new_tempo_event (timepos_t (2 * bar));
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	{
+		TempoCurve& c = tempo_marker (0)->curve ();
+		EXPECT_EQ (Duple (w + 1, 1), c.the_item ()->position ());
+		const double l = std::round (2.0 * bar / ed->samples_per_pixel ());
+		/* 120 in the range 40 to 200: halfway up */
+		const VelmorCanvas::Points flat { Duple (0, H), Duple (0, H / 2), Duple (l - w - 1, H / 2) };
+		EXPECT_EQ (flat, c.points ());
+		EXPECT_EQ (flat, c.curve ().get ());
+		EXPECT_EQ ("120", c.start_text ().text ());
+		EXPECT_EQ ("120", c.end_text ().text ());
+		EXPECT_TRUE (c.start_text ().visible () && c.end_text ().visible ());
+		EXPECT_EQ (Duple (10 * scale, 0.5 * scale), c.start_text ().position ());
+		EXPECT_NEAR (l - 10 * scale - w, c.end_text ().position ().x + c.end_text ().text_width (), 1e-9);
+		EXPECT_EQ (0xffffffffu, c.start_text ().color ());
+	}
+
+	/* 20 pixels leave no room for the texts; zoomed in, the same section
+	 * is redrawn ten times as wide and they come back */
+	{
+		TempoCurve& c = tempo_marker (0)->curve ();
+		const samplecnt_t d = c.duration ();
+		c.set_duration (20 * 480);
+		EXPECT_FALSE (c.start_text ().visible ());
+		EXPECT_FALSE (c.end_text ().visible ());
+		ed->reset_zoom (48);
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (200.0 - w - 1, c.points ().back ().x);
+		EXPECT_TRUE (c.start_text ().visible ());
+		EXPECT_TRUE (c.end_text ().visible ());
+		c.set_duration (d);
+		ed->reset_zoom (480);
+		ASSERT_TRUE (settle ());
+	}
+
+	/* from 60 ramping to the next tempo's 120 */
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->change_tempo (m->tempo_at (timepos_t ()), Tempo (60, 4));
+		ASSERT_TRUE (m->set_ramped (m->tempo_at (timepos_t ()), true));
+		TempoMap::update (m);
+	}
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (2u, ed->tempo_marks ().size ());
+	TempoCurve& c = tempo_marker (0)->curve ();
+	ASSERT_TRUE (c.tempo ().ramped ());
+	EXPECT_EQ ("60", c.start_text ().text ());
+	EXPECT_EQ ("120", c.end_text ().text ());
+	const samplecnt_t d = c.duration ();
+	{
+		VelmorCanvas::Points const& p = c.points ();
+		const size_t offsets = (size_t) ((d + d / 5 - 1) / (d / 5));
+		ASSERT_EQ (offsets + 2, p.size ());
+		EXPECT_EQ (Duple (0, H), p.front ());
+		EXPECT_NEAR (H * 7 / 8, p[1].y, 1e-6) << "60 at the start";
+		EXPECT_NEAR (H / 2, p.back ().y, 0.01) << "120 at the end";
+		EXPECT_EQ (std::round (d / (double) ed->samples_per_pixel ()) - w - 1, p.back ().x);
+		for (size_t i = 2; i + 1 < p.size (); ++i) {
+			EXPECT_LT (p[i].y, p[i - 1].y) << "a rising tempo climbs, at " << i;
+			EXPECT_GT (p[i].x, p[i - 1].x) << i;
+		}
+	}
+	/* every fifth of the section: six offsets once it does not divide */
+	struct Steps {
+		samplecnt_t d;
+		std::vector<samplecnt_t> offsets;
+	};
+	for (Steps const& k : { Steps { 1000, { 0, 200, 400, 600, 800 } }, Steps { 1003, { 0, 200, 400, 600, 800, 1000 } },
+	                        Steps { 8, { 0, 1, 2, 3, 4, 5, 6, 7 } }, Steps { 0, {} } }) {
+		c.set_duration (k.d);
+		VelmorCanvas::Points const& p = c.points ();
+		ASSERT_EQ (k.offsets.size () + 2, p.size ()) << k.d;
+		for (size_t i = 0; i < k.offsets.size (); ++i) {
+			EXPECT_EQ (std::round (k.offsets[i] / (double) ed->samples_per_pixel ()), p[i + 1].x) << k.d;
+		}
+		EXPECT_EQ (k.d, c.duration ());
+	}
+	/* tempos outside the range stay inside the curve area */
+	c.set_min_tempo (80);
+	c.set_max_tempo (100);
+	c.set_duration (d);
+	for (Duple const& p : c.points ()) {
+		EXPECT_GE (p.y, 0.0);
+		EXPECT_LE (p.y, H);
+	}
+	EXPECT_EQ (H, c.points ()[1].y);
+	EXPECT_EQ (0.0, c.points ().back ().y);
+}
+
+/* The tempo as the curves write it: whole within a tenth, else with one
+ * decimal; the note type after it where non-quarter pulses are allowed. */
+TEST (TempoCurveText, WholeWithinATenthAndTheNoteTypeWhereAllowed)
+{
+	struct Case {
+		double tempo;
+		int note_type;
+		bool non_quarter;
+		char const* text;
+	};
+	const Case cases[] = {
+		{ 120, 4, false, "120" },        { 120.5, 4, false, "120.5" },   { 120.05, 4, false, "120" },
+		{ 120.09, 4, false, "120" },     { 120.3, 4, false, "120.3" },   { 96, 8, false, "96" },
+		{ 96, 8, true, "96/8" },         { 120.5, 4, true, "120.5/4" }, { 59.99, 4, false, "60.0" },
+	};
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_allow_non_quarter_pulse ();
+	for (Case const& c : cases) {
+		ui.set_allow_non_quarter_pulse (c.non_quarter);
+		char buf[32];
+		TempoCurve::format_tempo (c.tempo, c.note_type, buf, sizeof (buf));
+		EXPECT_STREQ (c.text, buf) << c.tempo << " " << c.note_type << " " << c.non_quarter;
+	}
+	ui.set_allow_non_quarter_pulse (was);
 }
 
 /* The grid tool maps the tempo onto the material: a press near a beat line

@@ -49,6 +49,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "config/utils.h"
 #include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
@@ -557,6 +558,73 @@ TEST_F (MidiViewTest, PatchChangeAndSysExFlags)
 	EXPECT_EQ (sf->text (), "f0 7e 7f 9 1 f7");
 	EXPECT_TRUE (sf->visible ());
 	EXPECT_DOUBLE_EQ (sf->flag ()->position ().x, x_of (r, Beats (1, 0)));
+}
+
+/* A flag takes the wheel up or down (so the view below does not scroll)
+ * and the delete gesture, which removes its event as one undo step; other
+ * presses and sideways scrolls pass on. */
+TEST_F (MidiViewTest, SysExFlagTakesTheWheelAndTheDeleteGesture)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 24000, Beats (4, 0));
+	std::shared_ptr<MidiModel> m = r->model ();
+	ASSERT_TRUE (m);
+	const uint8_t bytes[6] = { 0xf0, 0x7e, 0x7f, 0x09, 0x01, 0xf7 };
+	MidiModel::SysExPtr sx (new Noktal::Event<Beats> (Noktal::MIDI_EVENT, Beats (2, 0), 6, bytes));
+	{
+		auto lm = m->write_lock ();
+		m->add_sysex_unlocked (sx);
+	}
+	m->ContentsChanged (); /* EMIT SIGNAL */
+	MidiRegionView* mrv = view_of (r);
+	ASSERT_TRUE (program_fixture::wait_for ([mrv, sx] { return mrv->find_canvas_sys_ex (sx) != nullptr; }, 5000));
+	std::shared_ptr<SysEx> sf = mrv->find_canvas_sys_ex (sx);
+	ASSERT_TRUE (sf->visible ());
+	EXPECT_EQ (VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_small_font_name ()).to_string (),
+	           sf->flag ()->font_description ().to_string ());
+	const VelmorCanvas::Duple w = sf->flag ()->item_to_window (VelmorCanvas::Duple (4, 6));
+
+	/* the wheel up and down stops at the flag: the view stays */
+	const samplepos_t left = editor ()->leftmost_sample ();
+	const double top = editor ()->vertical_adjustment.get_value ();
+	guint32 clock = 1000;
+	for (GdkScrollDirection d : { GDK_SCROLL_UP, GDK_SCROLL_DOWN }) {
+		GdkEvent ev = {};
+		ev.type = GDK_SCROLL;
+		ev.scroll.time = (clock += 10);
+		ev.scroll.x = w.x;
+		ev.scroll.y = w.y;
+		ev.scroll.direction = d;
+		EXPECT_TRUE (editor ()->get_canvas ()->handle_event (&ev)) << d;
+	}
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (left, editor ()->leftmost_sample ());
+	EXPECT_EQ (top, editor ()->vertical_adjustment.get_value ());
+	for (GdkScrollDirection d : { GDK_SCROLL_LEFT, GDK_SCROLL_RIGHT }) {
+		GdkEvent ev = {};
+		ev.type = GDK_SCROLL;
+		ev.scroll.direction = d;
+		EXPECT_FALSE (sf->event_handler (&ev)) << "sideways scrolls pass on";
+	}
+	GdkEvent plain = {};
+	plain.type = GDK_BUTTON_PRESS;
+	plain.button.button = 1;
+	EXPECT_FALSE (sf->event_handler (&plain)) << "a plain press is not the flag's";
+	EXPECT_EQ (1u, m->sysexes ().size ());
+
+	/* the delete gesture on the flag, through the canvas */
+	const uint32_t depth = session->undo_depth ();
+	sf.reset ();
+	editor_test::canvas_button (GDK_BUTTON_PRESS, w, Zedor2ezu::Keyboard::delete_but, Zedor2ezu::Keyboard::delete_mod, clock, 10);
+	editor_test::canvas_button (GDK_BUTTON_RELEASE, w, Zedor2ezu::Keyboard::delete_but, Zedor2ezu::Keyboard::delete_mod, clock, 10);
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return m->sysexes ().empty (); }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([mrv] { return mrv->sys_exes ().empty (); }, 5000)) << "its flag goes with it";
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ ("delete sysex", session->next_undo ());
+	EXPECT_EQ (1u, m->notes ().size ()) << "the note stays";
+
+	session->undo (1);
+	ASSERT_TRUE (program_fixture::wait_for ([m] { return m->sysexes ().size () == 1; }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([mrv] { return mrv->sys_exes ().size () == 1; }, 5000)) << "undone, the flag is back";
 }
 
 /* While the track records, the notes played appear in the growing region

@@ -3,14 +3,20 @@
  * are realised (their waves made, their ghosts' waves too, their names laid
  * out), views far from it are not; scrolling and moving regions realise
  * and let go, a selected view stays whole, a view asked for by its
- * region is realised wherever it lies, and a session handed to the editor
- * again gets each view made once. */
+ * region is realised wherever it lies, a session handed to the editor
+ * again gets each view made once, and rebuilt peak files bring new waves
+ * to the views near the screen only. */
 
+#include <glibmm/fileutils.h>
+#include <gtkmm/action.h>
 #include <gtest/gtest.h>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
+
+#include "zedor2ezu/actions.h"
 
 #include "canvas/container.h"
 #include "canvas/rectangle.h"
@@ -311,4 +317,46 @@ TEST_F (RegionRealiseTest, AViewMadeFarAwayHoldsItsNameAndFadesWhereANearOneHasT
 	const auto wave = std::find (near.begin (), near.end (), "wave");
 	EXPECT_TRUE (fades < wave) << "the fade items lie under the waves";
 	EXPECT_TRUE (std::find (near.begin (), near.end (), "name") > wave) << "the name lies over them";
+}
+
+/* Rebuilding the peak files takes every near view's waves down before the
+ * files go and makes new ones, which wait for the rebuilt peaks; the old
+ * waves would go on drawing from files being rewritten. A far view gets
+ * no waves from it. */
+TEST_F (RegionRealiseTest, RebuiltPeakFilesGiveTheNearViewsNewWaves)
+{
+	AudioRegionView* av = nullptr;
+	AudioRegionView* bv = nullptr;
+	ASSERT_NO_FATAL_FAILURE (near_and_far (av, bv));
+	static char old_wave;
+	for (VelmorWaveView::WaveView* w : av->waveviews ()) {
+		w->set_data ("made before the rebuild", &old_wave);
+	}
+	auto none_old = [av] {
+		for (VelmorWaveView::WaveView* w : av->waveviews ()) {
+			if (w->get_data ("made before the rebuild")) {
+				return false;
+			}
+		}
+		return true;
+	};
+
+	Glib::RefPtr<Gtk::Action> rebuild = ActionManager::get_action ("Main", "CleanupPeakFiles", false);
+	ASSERT_TRUE (rebuild);
+	ASSERT_TRUE (rebuild->get_sensitive ());
+	rebuild->activate ();
+	EXPECT_TRUE (none_old ()) << "the waves of before the rebuild are still shown";
+	EXPECT_TRUE (bv->waveviews ().empty ());
+
+	EXPECT_TRUE (editor_test::wait_for ([av] { return has_waves (av); }));
+	EXPECT_TRUE (none_old ());
+	EXPECT_TRUE (av->realised ());
+	EXPECT_FALSE (bv->realised ());
+	EXPECT_TRUE (bv->waveviews ().empty ()) << "a far view made its waves";
+
+	/* the peak files are there again */
+	VELMOR::SessionDirectory sdir (editor ()->session ()->path ());
+	EXPECT_TRUE (editor_test::wait_for ([&sdir] {
+		return Glib::file_test (sdir.peak_path (), Glib::FILE_TEST_IS_DIR) && !Glib::Dir (sdir.peak_path ()).read_name ().empty ();
+	}));
 }

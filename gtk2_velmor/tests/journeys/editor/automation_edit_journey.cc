@@ -6,11 +6,14 @@
  * and Delete takes it away; with the range tool a sweep along the lane
  * from 0.5 s to 1.5 s selects that time on the lane alone, Ctrl+X cuts the
  * high point out, and Ctrl+V with the pointer at 2.25 s pastes it at
- * 2.75 s; Ctrl+Z takes the paste back and Ctrl+R brings it again. Saved
- * with Ctrl+S, the session holds the pasted point and neither the cut nor
- * the deleted one. */
+ * 2.75 s; Ctrl+Z takes the paste back and Ctrl+R brings it again. With
+ * the grab tool a click selects the pasted point and a Shift+click on it
+ * puts it back at unity gain, leaving the last point as it was. Saved
+ * with Ctrl+S, the session holds the pasted point at unity and neither the
+ * cut nor the deleted one. */
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <sstream>
 
@@ -22,7 +25,10 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/mixer/route.h"
 
+#include "canvas/container.h"
+#include "editing/automation/automation_line.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "editing/automation/control_point.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -78,6 +84,47 @@ time_selection ()
 	std::ostringstream o;
 	o << s.time.start_time ().samples () << "-" << s.time.end_time ().samples ();
 	return o.str ();
+}
+
+/* GUI thread: the value of the fader's event nearest a time (in seconds) */
+double
+fader_event_value_near (double seconds)
+{
+	const samplepos_t when = (samplepos_t) (seconds * second);
+	double value = -1;
+	samplepos_t best = -1;
+	if (RouteTimeAxisView* row = first_track_row ()) {
+		for (auto const* e : *row->route ()->gain_control ()->alist ()) {
+			const samplepos_t d = std::llabs (e->when.samples () - when);
+			if (best < 0 || d < best) {
+				best = d;
+				value = e->value;
+			}
+		}
+	}
+	return value;
+}
+
+/* GUI thread: where the fader lane's point nearest a time (in seconds) is
+ * drawn on the screen */
+Point
+drawn_point_near (double seconds)
+{
+	std::shared_ptr<AutomationTimeAxisView> lane = first_track_fader_lane ();
+	std::shared_ptr<AutomationLine> line = lane ? lane->line () : std::shared_ptr<AutomationLine> ();
+	if (!line || line->npoints () == 0) {
+		return Point { -1, -1 };
+	}
+	const double x = seconds * second / (double) program_editor ()->get_current_zoom ();
+	ControlPoint* best = line->nth (0);
+	for (uint32_t n = 1; n < line->npoints (); ++n) {
+		if (std::fabs (line->nth (n)->get_x () - x) < std::fabs (best->get_x () - x)) {
+			best = line->nth (n);
+		}
+	}
+	VelmorCanvas::Duple const w = line->canvas_group ()->item_to_window (VelmorCanvas::Duple (best->get_x (), best->get_y ()));
+	Area const at = on_screen (editor_canvas (), Area { (int) w.x, (int) w.y, 1, 1 });
+	return Point { at.x, at.y };
 }
 
 bool
@@ -179,6 +226,22 @@ TEST (Journeys, FaderAutomationDrawnSelectedCutAndPastedWithTheMouse)
 		ASSERT_TRUE (u.key ("<Control>r"));
 		ASSERT_TRUE (u.wait_until ("the paste redone", [&] { return u.gui ([&] { return fader_event_near (2.75, 2 * pixel); }); }, 5000));
 
+		/* the pasted point selected with a click, and reset with a Shift+click */
+		ASSERT_TRUE (u.click (Look::tooltip ("Grab Mode (select/move objects)").in_main_window ()));
+		auto const last_before = u.gui ([] { return fader_events_after (3 * second); });
+		Point const pasted = u.gui ([] { return drawn_point_near (2.75); });
+		u.move_pointer (Point { pasted.x + 1, pasted.y });
+		u.move_pointer (pasted);
+		u.click_point (pasted);
+		ASSERT_TRUE (u.wait_until ("the pasted point selected", [&] {
+			std::vector<samplepos_t> const s = u.gui ([] { return selected_point_times (); });
+			return s.size () == 1 && std::llabs (s[0] - (samplepos_t) (2.75 * second)) <= 2 * pixel;
+		}, 5000)) << u.gui ([] { return selected_point_times (); }).size () << " points selected";
+		u.click_point (u.gui ([] { return drawn_point_near (2.75); }), 1, 1, "<Shift>");
+		ASSERT_TRUE (u.wait_until ("the pasted point at unity", [&] { return std::fabs (u.gui ([] { return fader_event_value_near (2.75); }) - 1.0) < 1e-6; }, 5000))
+		        << u.gui ([] { return fader_event_value_near (2.75); });
+		EXPECT_EQ (last_before, u.gui ([] { return fader_events_after (3 * second); })) << "the last point changed";
+
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
@@ -193,6 +256,7 @@ TEST (Journeys, FaderAutomationDrawnSelectedCutAndPastedWithTheMouse)
 	};
 	EXPECT_EQ (saved.end (), near (1.0, 200)) << "the cut point is saved";
 	EXPECT_EQ (saved.end (), near (2.0, 200)) << "the deleted point is saved";
-	EXPECT_NE (saved.end (), near (2.75, 2000)) << "the pasted point is not saved";
+	ASSERT_NE (saved.end (), near (2.75, 2000)) << "the pasted point is not saved";
+	EXPECT_NEAR (1.0, near (2.75, 2000)->second, 1e-6) << "the pasted point is not saved at unity";
 	EXPECT_NE (saved.end (), near (3.5, 2000)) << "the last drawn point is not saved";
 }

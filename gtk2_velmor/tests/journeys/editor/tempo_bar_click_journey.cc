@@ -4,7 +4,9 @@
  * click on the tempo bar adds nothing, Ctrl+click adds a tempo there; Ctrl+
  * click on the time signature bar asks for the new time signature, which is
  * given as 3 beats per bar and applied. Ctrl+S: the saved session's tempo
- * map holds the second tempo and the 3/4 time signature. And the tempo bar
+ * map holds the second tempo and the 3/4 time signature; the tempo curve
+ * of the first section writes its tempo at its start and at its end, by
+ * the second tempo. And the tempo bar
  * keeps its colour when the pointer has passed over it, a tempo has been
  * added there and undone. */
 
@@ -22,7 +24,10 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "canvas/text.h"
 #include "editing/editor/editor.h"
+#include "editing/tempo/metric_marker.h"
+#include "editing/tempo/tempo_curve.h"
 
 using namespace journey;
 
@@ -100,6 +105,49 @@ tempo_bar_top (User& u)
 	return out;
 }
 
+/* GUI thread: where a text of the first tempo's curve is on the screen
+ * (its start tempo, or its end tempo), or nothing while it is hidden */
+Area
+first_curve_text (bool end)
+{
+	Editor* e = program_editor ();
+	if (!e || e->tempo_marks ().empty ()) {
+		return Area ();
+	}
+	TempoCurve const& c = static_cast<TempoMarker*> (e->tempo_marks ().front ())->curve ();
+	VelmorCanvas::Text const& t = end ? c.end_text () : c.start_text ();
+	if (!c.visible () || !t.visible ()) {
+		return Area ();
+	}
+	VelmorCanvas::Rect const r = t.item_to_window (VelmorCanvas::Rect (0, 0, t.text_width (), t.text_height ()));
+	return on_screen (editor_canvas (), Area { (int) r.x0, (int) r.y0, (int) r.width (), (int) r.height () });
+}
+
+/* letters drawn in white in that area */
+bool
+white_letters_in (User& u, Area const& a)
+{
+	if (a.empty ()) {
+		return false;
+	}
+	GdkPixbuf* p = u.grab (a);
+	if (!p) {
+		return false;
+	}
+	guchar const* px = gdk_pixbuf_get_pixels (p);
+	int const n = gdk_pixbuf_get_n_channels (p);
+	int const stride = gdk_pixbuf_get_rowstride (p);
+	int white = 0;
+	for (int y = 0; y < gdk_pixbuf_get_height (p); ++y) {
+		for (int x = 0; x < gdk_pixbuf_get_width (p); ++x) {
+			guchar const* c = px + y * stride + x * n;
+			white += c[0] > 220 && c[1] > 220 && c[2] > 220;
+		}
+	}
+	g_object_unref (p);
+	return white >= 4;
+}
+
 /* all of the bar's top in the colour `c` */
 bool
 all_in (std::vector<Rgb> const& v, Rgb const& c)
@@ -130,6 +178,14 @@ TEST (Journeys, ControlClicksOnTheTempoAndTimeSignatureBarsAddToTheTempoMap)
 		/* Ctrl+click: a tempo there */
 		u.click_point (tempo_bar.at (0.5, 0.5), 1, 1, "<Control>");
 		ASSERT_TRUE (u.wait_until ("a second tempo", [&] { return u.gui ([] { return tempos (); }) == 2; }, 5000));
+		/* the first section's curve now ends there, its tempo written at
+		 * both of its ends */
+		for (bool end : { false, true }) {
+			EXPECT_TRUE (u.wait_until (end ? "the first curve's end tempo" : "the first curve's start tempo", [&u, end] {
+				return white_letters_in (u, u.gui ([end] { return first_curve_text (end); }));
+			}));
+		}
+		EXPECT_EQ ("120", u.gui ([] { return static_cast<TempoMarker*> (program_editor ()->tempo_marks ().front ())->curve ().end_text ().text (); }));
 
 		/* Ctrl+click on the time signature bar: the dialog, 3 beats per bar */
 		Area const meter_bar = u.gui ([] { return ruler_bar (Editor::RulerMeter); });

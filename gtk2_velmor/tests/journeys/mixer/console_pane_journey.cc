@@ -4,7 +4,11 @@
  * each whole on the screen, its "In" switch at its foot included, without
  * a scroll; a click on each switch puts its section in. Turning the EQ's
  * high-band knobs, the pane's slate reads the frequency and the gain they
- * stand for, in kHz and dB (the knobs take positions, not values). */
+ * stand for, in kHz and dB (the knobs take positions, not values). The
+ * compressor's threshold pointer follows the mouse. */
+
+#include <algorithm>
+#include <cstdlib>
 
 #include "journey.h"
 
@@ -155,6 +159,112 @@ TEST (Journeys, TheConsolePaneShowsItsSectionsWholeAndTheirInSwitchesPutThemIn)
 			EXPECT_TRUE (u.wait_until (std::string ("the slate reading") + t.unit, [&] { return ends_with (u.gui ([] { return pane_slate_text (); }), t.unit); }, 5000))
 			        << "the slate reads \"" << u.gui ([] { return pane_slate_text (); }) << "\"";
 		}
+		ASSERT_TRUE (save_with_the_keys (u));
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));
+}
+
+namespace {
+
+/* GUI thread: the compressor's threshold pointer in the pane */
+PraxelThresh*
+threshold_pointer ()
+{
+	RoutePropertiesBox* b = pane ();
+	if (!b || !b->comp () || !b->comp ()->get_mapped ()) {
+		return nullptr;
+	}
+	PraxelThresh* t = static_cast<PraxelComp*> (b->comp ()->strip ())->threshold;
+	return t && t->visible () ? t : nullptr;
+}
+
+/* GUI thread: where the middle of the threshold pointer is drawn on the
+ * screen (its slot runs from 2 units below the item's top over the pointer's
+ * travel; the pointer is 0.375 of the item's width high) */
+Point
+threshold_pointer_middle ()
+{
+	RoutePropertiesBox* b = pane ();
+	PraxelThresh* t = threshold_pointer ();
+	if (!t) {
+		return Point { -1, -1 };
+	}
+	VelmorCanvas::Rect const r = t->item_to_window (t->rect (), false);
+	double const w = r.width (), h = r.height ();
+	double const travel = t->pointer_travel ();
+	double const unit = (h - 0.375 * w - travel) / 4;
+	double const v = std::max (0.0, std::min (1.0, (double) t->display_value ()));
+	double const y = r.y0 + 2 * unit + (1 - v) * travel + 0.1875 * w;
+	Area const a = on_screen (GTK_WIDGET (b->comp ()->gobj ()), Area { (int) (r.x0 + w / 2), (int) y, 1, 1 });
+	return Point { a.x, a.y };
+}
+
+/* the compressor's threshold of the track, on its control's 0..1 scale */
+double
+threshold_position (std::string const& track)
+{
+	std::shared_ptr<VELMOR::Route> r = route_named (track);
+	std::shared_ptr<VELMOR::AutomationControl> c = r ? r->strip_control (16, 0) : std::shared_ptr<VELMOR::AutomationControl> ();
+	return c ? c->get_interface (false) : -1;
+}
+
+} // namespace
+
+/* The compressor's threshold pointer in the console pane under the mouse:
+ * dragged down past the foot of its slot it stays at the foot; then dragged
+ * 83 pixels up it rises as far as the mouse went, the threshold by 83 pixels
+ * of the pointer's travel (the whole of it where the slot is shorter), and
+ * the pointer is under the mouse where it let go. */
+TEST (Journeys, DesktopTheCompressorsThresholdPointerFollowsTheMouse)
+{
+	JourneyHome home ("threshold");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "desk"));
+		ASSERT_TRUE (the_splash_gone (u));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the track's strip", [&] { return u.gui ([&] { return mixer_strip_of (track) != nullptr; }); }));
+		Area const name = u.gui ([&] {
+			MixerStrip* s = mixer_strip_of (track);
+			return s && s->slate_canvas () ? on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ())) : Area ();
+		});
+		ASSERT_FALSE (name.empty ());
+		u.click_point (name.centre ());
+		ASSERT_TRUE (u.wait_until ("the pane showing the track", [&] { return u.gui ([&] { return pane () && pane ()->route () && pane ()->route ()->name () == track; }); }));
+		/* where the pane, laid out, leaves the pointer (two looks agree) */
+		Point at { -1, -1 }, before { -2, -2 };
+		ASSERT_TRUE (u.wait_until ("the threshold pointer on the screen", [&] {
+			before = at;
+			at = u.gui ([] { return threshold_pointer_middle (); });
+			return at.x >= 0 && at.x == before.x && at.y == before.y;
+		}, 10000));
+
+		/* down past the foot of the slot */
+		double const travel = u.gui ([] { return threshold_pointer ()->pointer_travel (); });
+		ASSERT_GT (travel, 20) << "the pointer's slot";
+		u.drag_points (at, Point { at.x, at.y + (int) travel + 40 });
+		ASSERT_TRUE (u.wait_until ("the threshold at the foot", [&] { return u.gui ([&] { return threshold_position (track); }) < 1e-3; }, 5000))
+		        << "at " << u.gui ([&] { return threshold_position (track); });
+
+		/* 83 pixels up */
+		ASSERT_TRUE (u.wait_until ("the pointer drawn at the foot", [&] {
+			at = u.gui ([] { return threshold_pointer_middle (); });
+			return u.gui ([] { return threshold_pointer ()->display_value (); }) < 1e-3;
+		}));
+		Point const to { at.x, at.y - 83 };
+		u.drag_points (at, to);
+		double const expected = std::min (1.0, 83.0 / travel);
+		ASSERT_TRUE (u.wait_until ("the threshold moved", [&] { return u.gui ([&] { return threshold_position (track); }) > 1e-3; }, 5000));
+		EXPECT_NEAR (expected, u.gui ([&] { return threshold_position (track); }), 1.5 / travel) << "83 pixels of a travel of " << travel;
+		if (83.0 < travel) {
+			Point const now = u.gui ([] { return threshold_pointer_middle (); });
+			EXPECT_LE (std::abs (now.y - to.y), 2) << "the pointer drawn at " << now.y << ", the mouse let go at " << to.y;
+		}
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/threshold-pointer.png");
 		ASSERT_TRUE (save_with_the_keys (u));
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));

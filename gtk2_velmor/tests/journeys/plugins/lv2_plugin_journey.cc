@@ -7,7 +7,8 @@
  * A generic editor row: its slider, by the pointer and a key, sets the
  * plug-in's gain, which the saved session keeps. Tags given in the plug-in
  * selector find the plug-in again. A GUI of its own takes the keys the
- * program uses as shortcuts while its window's keyboard box is on. */
+ * program uses as shortcuts while its window's keyboard box is on. A
+ * slider's number entry, from a double click, takes the value typed. */
 
 #include <cmath>
 #include <cstdlib>
@@ -410,6 +411,62 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 	std::string::size_type const next = saved.find ("<Processor", at);
 	std::string::size_type const latch = saved.find ("state=\"Latch\"", at);
 	EXPECT_TRUE (latch != std::string::npos && latch < next) << "no automation list in Latch with the plug-in";
+}
+
+/* The number entry of a generic editor's slider: a double click on the
+ * "Gain" row's bar of "Ext Gain" puts an entry in its place holding the
+ * bar's position (0.50: the gain of 1 in a range of 0 to 2); 0.75 typed
+ * over it and Return take the gain to 1.5 and the bar back; Ctrl+S; the
+ * saved session holds the plug-in at that gain. */
+TEST (Journeys, DesktopAGenericEditorSlidersNumberEntryTakesWhatIsTyped)
+{
+	LV2Home home ("number-entry");
+	ASSERT_TRUE (home.ok ());
+	auto gain = [] () {
+		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "entry", ext));
+		ASSERT_EQ (u.gui (gain), 1.0);
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", ext));
+		Look const slider = Look::named ("ProcessorControlSlider").in (ext);
+		ASSERT_TRUE (u.wait_for (slider));
+
+		/* a double click: the entry in the bar's place, the bar's position in it */
+		ASSERT_TRUE (u.double_click (slider));
+		Look const entry = Look::named ("SliderControllerValue").in (ext);
+		ASSERT_TRUE (u.wait_for (entry));
+		EXPECT_EQ ("0.50", u.text_of (entry));
+		ASSERT_TRUE (u.wait_until ("the entry with the keyboard", [&] {
+			return u.gui ([&] {
+				GtkWidget* w = entry.find ();
+				return w && gtk_widget_has_focus (w);
+			});
+		}));
+		/* what is typed goes into the entry, not to the bar */
+		ASSERT_TRUE (u.key ("<Control>a", std::string ("Audio 1: ") + ext));
+		ASSERT_TRUE (u.type ("0.75", std::string ("Audio 1: ") + ext));
+		ASSERT_TRUE (u.wait_until ("0.75 in the entry", [&] { return u.text_of (entry) == "0.75"; })) << "the entry reads \"" << u.text_of (entry) << "\"";
+		ASSERT_TRUE (u.key ("Return", std::string ("Audio 1: ") + ext));
+		ASSERT_TRUE (u.wait_until ("the gain at 1.5", [&] { return std::fabs (u.gui (gain) - 1.5) < 1e-4; }, 5000)) << "the gain is " << u.gui (gain);
+		ASSERT_TRUE (u.wait_for_gone (entry));
+		ASSERT_TRUE (u.wait_for (slider)) << "the bar back in the entry's place";
+		keep_screen (u, "generic-editor-number-entry");
+
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "entry" }, steps));
+	std::string const saved = test_support::read_file (home.home () + "/entry/entry.praxel");
+	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
+	ASSERT_NE (at, std::string::npos) << "no Ext Gain in the saved session";
+	std::string::size_type const port = saved.find ("<Port index=\"2\"", at);
+	ASSERT_NE (port, std::string::npos);
+	std::string::size_type const value = saved.find ("value=\"", port);
+	ASSERT_NE (value, std::string::npos);
+	EXPECT_NEAR (atof (saved.c_str () + value + 7), 1.5, 1e-4) << "the gain typed: " << saved.substr (port, 60);
 }
 
 /* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"

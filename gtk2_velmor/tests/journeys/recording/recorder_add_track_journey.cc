@@ -2,7 +2,10 @@
  * in the empty area under the track rows does nothing, a right click there
  * opens the add-track dialog; "Add and Close" gives a track whose row
  * shows up with its take summary; a click on the summary moves the
- * playhead to the time under the pointer; Ctrl+S keeps the track. */
+ * playhead to the time under the pointer; a double click on the row's name
+ * opens it for typing, and a click away from it (on the empty area, which
+ * opens nothing then) applies the new name; Ctrl+S keeps the track under
+ * that name. */
 
 #include <string>
 
@@ -85,6 +88,24 @@ TEST (Journeys, TheRecorderTabsEmptyAreaAddsATrackWhoseSummaryLocates)
 		ASSERT_TRUE (u.wait_until ("the playhead where the summary was clicked", [&] {
 			return u.gui ([] { return program_session ()->transport_sample (); }) == want;
 		})) << "wanted " << want << ", at " << u.gui ([] { return program_session ()->transport_sample (); });
+
+		/* renamed in place, the name applied by a click elsewhere */
+		Area const name = u.gui ([] {
+			TrackRecordAxis* ra = recorder_page ()->visible_recorders ().front ();
+			return on_screen (GTK_WIDGET (ra->name_box ().gobj ()));
+		});
+		ASSERT_FALSE (name.empty ());
+		u.click_point (name.centre (), 1, 2);
+		ASSERT_TRUE (u.wait_until ("the name open for typing", [&] { return u.gui ([] { return recorder_page ()->visible_recorders ().front ()->renaming (); }); }));
+		ASSERT_TRUE (u.type ("Lead Vox"));
+		ASSERT_TRUE (u.wait_until ("the new name typed", [&] {
+			return u.gui ([] { return std::string (recorder_page ()->visible_recorders ().front ()->name_entry ().get_text ()); }) == "Lead Vox";
+		}));
+		u.click_point (area.at (0.5, 0.5), 1);
+		ASSERT_TRUE (u.wait_until ("the track renamed", [&] { return u.gui ([] { return recorder_page ()->visible_recorders ().front ()->name (); }) == "Lead Vox"; }));
+		EXPECT_FALSE (u.gui ([] { return recorder_page ()->visible_recorders ().front ()->renaming (); }));
+		EXPECT_FALSE (u.window_shown (dialog)) << "the click that applied the name also opened the dialog";
+		track = "Lead Vox";
 
 		ASSERT_TRUE (save_with_the_keys (u));
 		/* (the steps run in the program's process: the file is read here) */

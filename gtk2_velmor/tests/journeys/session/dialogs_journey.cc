@@ -105,16 +105,22 @@ TEST (Journeys, ATrackColourPickedFromThePaletteIsKeptAfterSaveAndReload)
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 
 		/* the track's colour dialog, from its name in the mixer */
+		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		Area const slate = u.gui ([] {
-			for (MixerStrip* s : shown_mixer_strips ()) {
-				if (s && s->route () && s->route ()->name () == "Audio 1" && s->slate_canvas ()) {
-					return on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ()));
+		/* where the mixer, laid out, leaves it (two looks agree) */
+		Area slate, before;
+		ASSERT_TRUE (u.wait_until ("the track's name in the mixer", [&] {
+			before = slate;
+			slate = u.gui ([] {
+				for (MixerStrip* s : shown_mixer_strips ()) {
+					if (s && s->route () && s->route ()->name () == "Audio 1" && s->slate_canvas ()) {
+						return on_screen (GTK_WIDGET (s->slate_canvas ()->gobj ()));
+					}
 				}
-			}
-			return Area ();
-		});
-		ASSERT_FALSE (slate.empty ()) << "the track's name is not in the mixer";
+				return Area ();
+			});
+			return !slate.empty () && slate.x == before.x && slate.y == before.y && slate.width == before.width && slate.height == before.height;
+		}));
 		u.click_point (slate.centre (), 3);
 		ASSERT_TRUE (u.popup_entry ({ "Color..." }));
 		std::string const dialog = "Color Selection: Audio 1";

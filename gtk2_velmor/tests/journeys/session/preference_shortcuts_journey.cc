@@ -1,13 +1,17 @@
 /* The ways into the preferences at one of their pages, as a user takes
  * them: the application bar's preferences button opens them at
- * "Appearance", the Plugin Manager's "Show Plugin Prefs" at "Plugins". In
+ * "Appearance", a right click on the editor's "Snap" button at the snap
+ * preferences (leaving the snap mode as it was), the Plugin Manager's
+ * "Show Plugin Prefs" at "Plugins". In
  * the Plugin Manager "Re-scan All" asks first; "No" scans nothing. */
 
+#include "editor_steps.h"
 #include "journey.h"
 
 #include "velmor/plugins/plugin_manager.h"
 
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/editor.h"
 #include "preferences/rc/rc_option_editor.h"
 
 using namespace journey;
@@ -42,6 +46,13 @@ TEST (Journeys, PreferencesOpenAtThePageTheirButtonNames)
 		EXPECT_TRUE (u.wait_until ("the preferences at Appearance", [&] { return u.gui (shown_preferences_page) == "Appearance"; }));
 		ASSERT_TRUE (u.menu ({ "Window", "Show Editor" }));
 		ASSERT_TRUE (u.wait_until ("the editor again", [&] { return u.gui (shown_preferences_page).empty (); }));
+
+		Editing::SnapMode const snap = u.gui ([] { return program_editor ()->snap_mode (); });
+		ASSERT_TRUE (u.click (Look::text ("Snap").in_main_window (), 3));
+		EXPECT_TRUE (u.wait_until ("the preferences at Snap", [&] { return u.gui (shown_preferences_page) == "Snap"; }));
+		EXPECT_EQ (snap, u.gui ([] { return program_editor ()->snap_mode (); })) << "the right click changed the snap mode";
+		ASSERT_TRUE (u.menu ({ "Window", "Show Editor" }));
+		ASSERT_TRUE (u.wait_until ("the editor once more", [&] { return u.gui (shown_preferences_page).empty (); }));
 
 		ASSERT_TRUE (u.menu ({ "Window", manager }));
 		ASSERT_TRUE (u.wait_for_window (manager));

@@ -1,4 +1,4 @@
-/* The user's sound server stopped under the program: the program joins the
+/* The user's sound server stopped or frozen under the program: the program joins the
  * user's JACK server from the Audio/MIDI Setup ("JACK", its default server,
  * Start: "Running"); the server is stopped as the system stops it; the
  * program says "The audio backend was shutdown because: ..." and the window
@@ -6,17 +6,26 @@
  * PipeWire's JACK library (as `pw-jack` starts the program: the journey runs
  * again there as "<journey>.PipeWire"). */
 
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+
 #include <gtk/gtk.h>
 #include <gtkmm/messagedialog.h>
 
 #include "common_steps.h"
 #include "journey.h"
 
+#include "../../common/test_support.h"
+
 #include "velmor/backend/audioengine.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
 #include "dialogs/engine/engine_dialog.h"
 
+#include "jackd_slot.h"
 #include "sound_server.h"
 
 using namespace journey;
@@ -66,7 +75,245 @@ messages_shown ()
 	return out;
 }
 
+/* the Audio/MIDI Setup open, with "JACK" chosen on its default server */
+void
+choose_jack (User& u)
+{
+	ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
+	ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
+	Area list;
+	int row = -1;
+	ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
+		list = u.gui ([&] { return audio_system_list ("JACK", row); });
+		return !list.empty () && row >= 0;
+	}));
+	ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
+	ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
+}
+
+/* the engine started on the server from the Audio/MIDI Setup */
+void
+start_on_jack (User& u)
+{
+	ASSERT_NO_FATAL_FAILURE (choose_jack (u));
+	ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+	ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
+	ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+}
+
+/* GUI thread: what the program's log window shows (empty while it is not shown) */
+std::string
+log_shown ()
+{
+	std::string out;
+	GList* top = gtk_window_list_toplevels ();
+	for (GList* w = top; w; w = w->next) {
+		GtkWidget* t = GTK_WIDGET (w->data);
+		char const* title = GTK_IS_WINDOW (t) ? gtk_window_get_title (GTK_WINDOW (t)) : nullptr;
+		if (!title || std::string (title).find ("Log") == std::string::npos || !gtk_widget_get_mapped (t)) {
+			continue;
+		}
+		std::vector<GtkWidget*> todo { t };
+		while (!todo.empty ()) {
+			GtkWidget* c = todo.back ();
+			todo.pop_back ();
+			if (GTK_IS_TEXT_VIEW (c)) {
+				GtkTextBuffer* b = gtk_text_view_get_buffer (GTK_TEXT_VIEW (c));
+				GtkTextIter from, to;
+				gtk_text_buffer_get_bounds (b, &from, &to);
+				gchar* text = gtk_text_buffer_get_text (b, &from, &to, FALSE);
+				out += text ? text : "";
+				g_free (text);
+			} else if (GTK_IS_CONTAINER (c)) {
+				GList* kids = gtk_container_get_children (GTK_CONTAINER (c));
+				for (GList* k = kids; k; k = k->next) {
+					todo.push_back (GTK_WIDGET (k->data));
+				}
+				g_list_free (kids);
+			}
+		}
+	}
+	g_list_free (top);
+	return out;
+}
+
+/* GUI thread: the places of the session's dropout markers */
+std::vector<long long>
+dropout_marks ()
+{
+	std::vector<long long> at;
+	for (VELMOR::Location* l : program_session ()->locations ()->list_copy ()) {
+		if (l->is_xrun ()) {
+			at.push_back ((long long) l->start_sample ());
+		}
+	}
+	std::sort (at.begin (), at.end ());
+	return at;
+}
+
+/* the program's arguments: a client name no other test program's client has
+ * (jackd_slot.h), as "-c" gives it */
+std::vector<std::string>
+arguments ()
+{
+	return { "-N", "song", "-c", jackd_slot::client_name ("praxel") };
+}
+
 } // namespace
+
+/* The user's sound server freezes (stopped, SIGSTOP) under the running
+ * program, and the user quits: the program ends within the quit's wait all
+ * the same, without a word from the server. */
+TEST (Journeys, QuittingWhileTheSoundServerIsFrozenEnds)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("frozen-server-quit");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	struct GoOn {
+		pid_t pid;
+		~GoOn () { kill (pid, SIGCONT); }
+	} go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		/* Ctrl+Q, and the program is gone within the quit's wait */
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, arguments (), steps));
+}
+
+/* The engine started on a frozen server: after a while the program says the
+ * server did not answer, the Audio/MIDI Setup still offers Start, and once
+ * the server goes on a Start joins it. */
+TEST (Journeys, StartingOnAFrozenSoundServerSaysItDidNotAnswer)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("frozen-server-start");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	struct GoOn {
+		pid_t pid;
+		~GoOn () { kill (pid, SIGCONT); }
+	} go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (choose_jack (u));
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		std::string told;
+		ASSERT_TRUE (u.wait_until ("the program saying the server did not answer", [&] {
+			for (std::string const& m : u.gui ([] { return messages_shown (); })) {
+				if (m.find ("did not answer") != std::string::npos) {
+					told = m;
+				}
+			}
+			return !told.empty ();
+		}, 40000));
+		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
+		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
+		EXPECT_FALSE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+		EXPECT_TRUE (u.shows (Look::text ("Start").in ("Audio/MIDI Setup")));
+
+		/* the server goes on: Start joins it */
+		kill (server.pid (), SIGCONT);
+		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
+		EXPECT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 30000));
+		EXPECT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
+	};
+	EXPECT_TRUE (run_program (home, arguments (), steps));
+}
+
+/* The user's sound server freezes for a few seconds during a take and goes
+ * on without a word: the session marks the dropout where the take lacks
+ * those seconds, Ctrl+S saves the mark and the take's dropout, and the log
+ * says how long the server ran no cycle. */
+TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("frozen-server-take");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	struct GoOn {
+		pid_t pid;
+		~GoOn () { kill (pid, SIGCONT); }
+	} go_on { server.pid () };
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
+		/* a track, armed, recording */
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		Look const header = Look::named ("AudioTrackControlsBase*").in_main_window ();
+		ASSERT_TRUE (u.wait_for (header));
+		ASSERT_TRUE (u.click (Look::named ("record enable button").within (header)));
+		ASSERT_TRUE (u.wait_until ("the track armed", [&] { return !u.gui ([] { return armed_tracks (); }).empty (); }, 10000));
+		ASSERT_TRUE (record_with_the_buttons (u));
+		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		ASSERT_TRUE (u.wait_until ("a second of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 48000;
+		}, 20000));
+
+		/* frozen for three seconds, while the transport stands */
+		ASSERT_EQ (kill (server.pid (), SIGSTOP), 0);
+		long long const frozen_at = u.gui ([] { return (long long) program_session ()->transport_sample (); });
+		auto const froze = std::chrono::steady_clock::now ();
+		ASSERT_TRUE (u.wait_until ("three seconds of the server frozen", [&] { return std::chrono::steady_clock::now () - froze > std::chrono::seconds (3); }, 10000));
+		kill (server.pid (), SIGCONT);
+		ASSERT_TRUE (u.wait_until ("another second of recording", [&] {
+			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > frozen_at + 48000;
+		}, 30000));
+		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the transport stopped", [&] { return u.gui ([] { return program_session ()->transport_stopped (); }); }, 20000));
+
+		/* a mark where the take lacks the stretch, none twice */
+		std::vector<long long> marks;
+		ASSERT_TRUE (u.wait_until ("a mark at the freeze", [&] {
+			marks = u.gui ([] { return dropout_marks (); });
+			return std::any_of (marks.begin (), marks.end (), [&] (long long m) { return m >= frozen_at - 48000 && m <= frozen_at + 48000; });
+		}, 20000)) << marks.size () << " marks";
+		EXPECT_EQ (std::adjacent_find (marks.begin (), marks.end ()), marks.end ()) << "two marks at one dropout";
+
+		/* the log says how long */
+		ASSERT_TRUE (u.click (Look::action ("Editor/toggle-log-window")));
+		std::string log;
+		EXPECT_TRUE (u.wait_until ("the log saying the server ran no cycle", [&] {
+			log = u.gui ([] { return log_shown (); });
+			return log.find ("ran no cycle for") != std::string::npos;
+		}, 20000)) << log;
+
+		ASSERT_TRUE (save_with_the_keys (u, 20000));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, arguments (), steps));
+	std::string const saved = test_support::read_file (home.home () + "/song/song.praxel");
+	EXPECT_NE (std::string::npos, saved.find ("IsXrun")) << "no dropout mark saved";
+	size_t const xruns = saved.find ("<Xruns>");
+	ASSERT_NE (std::string::npos, xruns) << "the dropout is not saved with the take";
+	EXPECT_NE (std::string::npos, saved.find ("<Xrun position=\"", xruns));
+}
 
 TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 {
@@ -84,22 +331,8 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		ASSERT_TRUE (u.menu ({ "Window", "Audio/MIDI Setup" }));
-		ASSERT_TRUE (u.wait_for_window ("Audio/MIDI Setup"));
-
-		/* "JACK" from the list of audio systems, on its default server */
-		Area list;
-		int row = -1;
-		ASSERT_TRUE (u.wait_until ("the list of audio systems, with JACK", [&] {
-			list = u.gui ([&] { return audio_system_list ("JACK", row); });
-			return !list.empty () && row >= 0;
-		}));
-		ASSERT_TRUE (pick_in_choice (u, list, row, "JACK"));
-		ASSERT_TRUE (u.wait_until ("JACK chosen", [] { return VELMOR::AudioEngine::instance ()->current_backend_name () == "JACK"; }));
-		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
-		ASSERT_TRUE (u.wait_for (Look::text ("Running").in ("Audio/MIDI Setup"), 20000));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
 		ASSERT_TRUE (u.wait_for (Look::text ("Stop").in ("Audio/MIDI Setup")));
-		ASSERT_TRUE (u.gui ([] { return VELMOR::AudioEngine::instance ()->running (); }));
 
 		/* the system stops the server under the running program */
 		server.stop ();
@@ -123,5 +356,5 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
 		EXPECT_FALSE (u.shows (Look::text ("Running").in ("Audio/MIDI Setup")));
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+	EXPECT_TRUE (run_program (home, arguments (), steps));
 }

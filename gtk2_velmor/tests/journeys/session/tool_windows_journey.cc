@@ -27,27 +27,20 @@ using namespace journey;
 
 namespace {
 
-/* GUI thread: the shown top-level windows of the program, bottom first (no
- * window manager: they are the root window's own children) */
+/* GUI thread: the shown top-level windows of the program, bottom first (as
+ * the window manager stacks them, when one runs) */
 std::vector<Gtk::Window*>
 stacking ()
 {
 	std::vector<Gtk::Window*> order;
 	Display* dpy = GDK_DISPLAY_XDISPLAY (gdk_display_get_default ());
-	::Window root, parent;
-	::Window* kids = nullptr;
-	unsigned int n = 0;
-	if (!XQueryTree (dpy, DefaultRootWindow (dpy), &root, &parent, &kids, &n)) {
-		return order;
-	}
-	for (unsigned int i = 0; i < n; ++i) {
+	for (unsigned long x : top_level_windows (dpy)) {
 		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-			if (w->get_mapped () && w->get_window () && GDK_WINDOW_XID (w->get_window ()->gobj ()) == kids[i]) {
+			if (w->get_mapped () && w->get_window () && GDK_WINDOW_XID (w->get_window ()->gobj ()) == x) {
 				order.push_back (w);
 			}
 		}
 	}
-	XFree (kids);
 	return order;
 }
 

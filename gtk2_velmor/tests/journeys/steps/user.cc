@@ -21,6 +21,7 @@
 /* after the toolkit's C++ headers, which its macros would upset */
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -107,6 +108,72 @@ visible_area (GtkWidget* w)
 	}
 	GdkScreen* s = gdk_screen_get_default ();
 	return intersect (a, Area { 0, 0, gdk_screen_get_width (s), gdk_screen_get_height (s) });
+}
+
+} // namespace
+
+bool
+window_manager_runs (Display* dpy)
+{
+	return dpy && XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) != None;
+}
+
+/* The top-level windows of the screen, bottom first: under a window manager
+ * the clients it manages (its frames are the root window's children), else
+ * the root window's own children. */
+std::vector<unsigned long>
+top_level_windows (Display* dpy)
+{
+	std::vector<unsigned long> order;
+	if (window_manager_runs (dpy)) {
+		Atom type = None;
+		int format = 0;
+		unsigned long n = 0, after = 0;
+		unsigned char* data = nullptr;
+		if (XGetWindowProperty (dpy, DefaultRootWindow (dpy), XInternAtom (dpy, "_NET_CLIENT_LIST_STACKING", False), 0, 4096, False, XA_WINDOW,
+		                        &type, &format, &n, &after, &data) == Success && data) {
+			if (type == XA_WINDOW && format == 32) {
+				Window const* w = reinterpret_cast<Window const*> (data);
+				order.assign (w, w + n);
+			}
+			XFree (data);
+		}
+		return order;
+	}
+	Window root_return, parent;
+	Window* children = nullptr;
+	unsigned int n = 0;
+	if (XQueryTree (dpy, DefaultRootWindow (dpy), &root_return, &parent, &children, &n)) {
+		order.assign (children, children + n);
+	}
+	if (children) {
+		XFree (children);
+	}
+	return order;
+}
+
+namespace {
+
+/* Gives a window the keyboard focus and raises it, as a click on it does:
+ * through the window manager when one manages it (a request of the
+ * program's own may be refused there), else straight. */
+void
+activate (Display* dpy, Window w)
+{
+	std::vector<unsigned long> const all = window_manager_runs (dpy) ? top_level_windows (dpy) : std::vector<unsigned long> ();
+	if (std::find (all.begin (), all.end (), w) != all.end ()) {
+		XEvent ev {};
+		ev.xclient.type = ClientMessage;
+		ev.xclient.window = w;
+		ev.xclient.message_type = XInternAtom (dpy, "_NET_ACTIVE_WINDOW", False);
+		ev.xclient.format = 32;
+		ev.xclient.data.l[0] = 2; /* as a pager asks, for the user */
+		ev.xclient.data.l[1] = CurrentTime;
+		XSendEvent (dpy, DefaultRootWindow (dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+		return;
+	}
+	XRaiseWindow (dpy, w);
+	XSetInputFocus (dpy, w, RevertToParent, CurrentTime);
 }
 
 } // namespace
@@ -363,7 +430,28 @@ User::main_window_title ()
 AssertionResult
 User::wait_for_window (std::string const& title_part, int wait_ms)
 {
-	return wait_until ("a window titled \"" + title_part + "\"", [&] { return window_shown (title_part); }, wait_ms);
+	AssertionResult r = wait_until ("a window titled \"" + title_part + "\"", [&] { return window_shown (title_part); }, wait_ms);
+	if (!r || !window_manager_runs (_dpy)) {
+		return r;
+	}
+	/* a window manager places and frames a new window after it is mapped
+	 * (and the program may move it whole onto the screen then): a user
+	 * looks at it once it stands still */
+	Point last { -1, -1 };
+	int still = 0;
+	return wait_until ("the window titled \"" + title_part + "\" placed", [&] {
+		Point const at = gui ([&] {
+			GtkWidget* w = Look ().in (title_part).kind (GTK_TYPE_WINDOW).find ();
+			Point p { -1, -1 };
+			if (w && w->window) {
+				gdk_window_get_origin (w->window, &p.x, &p.y);
+			}
+			return p;
+		});
+		still = (at.x == last.x && at.y == last.y) ? still + 1 : 0;
+		last = at;
+		return at.x >= 0 && still >= 2;
+	}, wait_ms);
 }
 
 AssertionResult
@@ -522,16 +610,23 @@ AssertionResult
 User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 {
 	bool found = false, sensitive = false;
+	/* under a window manager a window may still be placed (moved) after it
+	 * shows: the widget is where it stays once two looks agree */
+	bool const settle = window_manager_runs (_dpy);
+	Area last;
 	AssertionResult r = wait_until (
 	    l.describe (),
 	    [&] {
+		    Area const before = last;
 		    gui ([&] {
 			    GtkWidget* w = l.find ();
 			    found = w != nullptr;
 			    sensitive = w && GTK_WIDGET_IS_SENSITIVE (w);
 			    area = visible_area (w);
 		    });
-		    return found && !area.empty () && (sensitive || !need_sensitive);
+		    last = area;
+		    bool const still = !settle || (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
+		    return found && !area.empty () && (sensitive || !need_sensitive) && still;
 	    },
 	    wait_ms);
 	if (r) {
@@ -649,6 +744,22 @@ User::drag_points (Point p0, Point p1, int b, std::string const& modifiers)
 	sync ();
 }
 
+void
+User::drag_points_holding (Point p0, Point p1, std::function<void ()> const& held, int b)
+{
+	move_pointer (p0);
+	button (b, true);
+	int const steps = 12;
+	for (int i = 1; i <= steps; ++i) {
+		move_pointer (Point { p0.x + (p1.x - p0.x) * i / steps, p0.y + (p1.y - p0.y) * i / steps });
+	}
+	if (held) {
+		held ();
+	}
+	button (b, false);
+	sync ();
+}
+
 AssertionResult
 User::focus_window (std::string const& window)
 {
@@ -683,8 +794,7 @@ User::focus_window (std::string const& window)
 	 * it has not taken the focus, as a user clicks again when a window that
 	 * came up meanwhile (one a reopened session shows) took it */
 	auto give_focus = [&] {
-		XRaiseWindow (_dpy, xid);
-		XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
+		activate (_dpy, xid);
 		flush ();
 	};
 	give_focus ();
@@ -769,29 +879,49 @@ Window
 shown_x_window (Display* dpy, std::string const& title)
 {
 	pass_over_errors_of (dpy);
-	Window root_return, parent;
-	Window* children = nullptr;
-	unsigned int n = 0;
 	Window found = 0;
-	if (!XQueryTree (dpy, DefaultRootWindow (dpy), &root_return, &parent, &children, &n)) {
-		return 0;
-	}
-	for (unsigned int i = 0; i < n && !found; ++i) {
+	for (Window w : top_level_windows (dpy)) {
 		XWindowAttributes a;
 		char* name = nullptr;
-		if (XGetWindowAttributes (dpy, children[i], &a) && a.map_state == IsViewable && XFetchName (dpy, children[i], &name) && name) {
+		if (XGetWindowAttributes (dpy, w, &a) && a.map_state == IsViewable && XFetchName (dpy, w, &name) && name) {
 			if (std::string (name).find (title) != std::string::npos) {
-				found = children[i];
+				found = w;
 			}
 		}
 		if (name) {
 			XFree (name);
 		}
-	}
-	if (children) {
-		XFree (children);
+		if (found) {
+			break;
+		}
 	}
 	return found;
+}
+
+/* A message to the window manager about a client window of it (EWMH),
+ * sent as a pager sends it, for the user: the manager does as asked. */
+void
+ask_window_manager (Display* dpy, Window w, char const* what, long l0, long l1 = 0)
+{
+	XEvent ev {};
+	ev.xclient.type = ClientMessage;
+	ev.xclient.window = w;
+	ev.xclient.message_type = XInternAtom (dpy, what, False);
+	ev.xclient.format = 32;
+	ev.xclient.data.l[0] = l0;
+	ev.xclient.data.l[1] = l1;
+	XSendEvent (dpy, DefaultRootWindow (dpy), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
+}
+
+/* Whether the window manager manages `w` (it lists its clients). */
+bool
+managed (Display* dpy, Window w)
+{
+	if (!window_manager_runs (dpy)) {
+		return false;
+	}
+	std::vector<unsigned long> const all = top_level_windows (dpy);
+	return std::find (all.begin (), all.end (), w) != all.end ();
 }
 
 } // namespace
@@ -807,14 +937,20 @@ User::close_window (std::string const& window)
 	if (!r) {
 		return r;
 	}
-	XEvent ev {};
-	ev.xclient.type = ClientMessage;
-	ev.xclient.window = xid;
-	ev.xclient.message_type = XInternAtom (_dpy, "WM_PROTOCOLS", False);
-	ev.xclient.format = 32;
-	ev.xclient.data.l[0] = (long) XInternAtom (_dpy, "WM_DELETE_WINDOW", False);
-	ev.xclient.data.l[1] = CurrentTime;
-	XSendEvent (_dpy, xid, False, NoEventMask, &ev);
+	if (managed (_dpy, xid)) {
+		/* the close button of the frame: the manager asks the program to
+		 * close the window (WM_DELETE_WINDOW) */
+		ask_window_manager (_dpy, xid, "_NET_CLOSE_WINDOW", CurrentTime, 2);
+	} else {
+		XEvent ev {};
+		ev.xclient.type = ClientMessage;
+		ev.xclient.window = xid;
+		ev.xclient.message_type = XInternAtom (_dpy, "WM_PROTOCOLS", False);
+		ev.xclient.format = 32;
+		ev.xclient.data.l[0] = (long) XInternAtom (_dpy, "WM_DELETE_WINDOW", False);
+		ev.xclient.data.l[1] = CurrentTime;
+		XSendEvent (_dpy, xid, False, NoEventMask, &ev);
+	}
 	flush ();
 	return wait_until ("the window titled \"" + window + "\" to go", [&] { return shown_x_window (_dpy, window) == 0; });
 }
@@ -868,8 +1004,7 @@ User::type_into (Look const& widget, std::string const& text)
 	int looks = 0;
 	r = wait_until (widget.describe () + " to take the keyboard focus", [&] {
 		if (!focused && looks++ % 10 == 0) {
-			XRaiseWindow (_dpy, xid);
-			XSetInputFocus (_dpy, xid, RevertToParent, CurrentTime);
+			activate (_dpy, xid);
 			flush ();
 		}
 		look ();

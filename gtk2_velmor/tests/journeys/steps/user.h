@@ -63,6 +63,13 @@ struct Area {
 Area on_screen (GtkWidget*);
 Area on_screen (GtkWidget*, Area within_widget);
 
+/* Whether a window manager runs on the display (it owns the screen's WM_S0),
+ * and the top-level windows of the screen, bottom first: the clients a
+ * window manager manages (not its frames), else the root window's children.
+ * Any thread with a display connection of its own. */
+bool window_manager_runs (Display*);
+std::vector<unsigned long> top_level_windows (Display*);
+
 class User
 {
 public:
@@ -146,6 +153,10 @@ public:
 	::testing::AssertionResult drag (Look const&, double fx0, double fy0, double fx1, double fy1, int button = 1);
 	/* Press at one point of the screen, move in steps to another, release. */
 	void drag_points (Point from, Point to, int button = 1, std::string const& modifiers = std::string ());
+	/* The same, holding the button at the end while `held` runs (to read
+	 * what a drag shows on its way, or to end it with a key), then releasing
+	 * it. */
+	void drag_points_holding (Point from, Point to, std::function<void ()> const& held, int button = 1);
 	/* A click on a point of the screen. */
 	void click_point (Point, int button = 1, int clicks = 1, std::string const& modifiers = std::string ());
 	void move_pointer (Point);

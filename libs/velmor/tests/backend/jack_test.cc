@@ -5,11 +5,14 @@
 #include <dlfcn.h>
 #include <mutex>
 #include <cstdlib>
+#include <functional>
 #include <future>
 #include <chrono>
 #include <csignal>
 #include <string>
 #include <thread>
+#include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -20,9 +23,17 @@
 #include "velmor/session/session.h"
 #include "velmor/mixer/track.h"
 #include "velmor/util/velmor.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/media/region.h"
+#include "velmor/media/source.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/disk_io.h"
+#include "velmor/session/location.h"
+#include "zelt/transmitter.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
+#include "jackd_slot.h"
 #include "sound_server.h"
 #include "test_util.h"
 
@@ -87,6 +98,8 @@ jack_connect (jack_client_t* c, const char* src, const char* dst)
  * sees that the watchdog has begun to ask. */
 namespace {
 std::atomic<bool> watchdog_asked (false);
+/* the library refuses them, as it refuses every request of a client it gave up */
+std::atomic<bool> refuse_watchdog (false);
 }
 
 extern "C" char*
@@ -95,7 +108,7 @@ jack_get_uuid_for_client_name (jack_client_t* c, const char* name)
 	typedef char* (*Ask) (jack_client_t*, const char*);
 	static const Ask library = (Ask) dlsym (RTLD_NEXT, "jack_get_uuid_for_client_name");
 	watchdog_asked = true;
-	return library (c, name);
+	return refuse_watchdog ? nullptr : library (c, name);
 }
 
 extern "C" jack_port_t*
@@ -105,8 +118,43 @@ jack_port_register (jack_client_t* c, const char* name, const char* type, unsign
 	static const Register library = (Register) dlsym (RTLD_NEXT, "jack_port_register");
 	if (name && !strcmp (name, "watchdog")) {
 		watchdog_asked = true;
+		if (refuse_watchdog) {
+			return nullptr;
+		}
 	}
 	return library (c, name, type, flags, size);
+}
+
+/* The backend's shutdown notice (the one PipeWire's library gives), kept as
+ * the library is given it (and passed on): a test gives it as the library
+ * does, from a thread of its own, as it does on an error of its own while the
+ * server runs on. */
+namespace {
+std::mutex notice_lock;
+JackShutdownCallback plain_notice = nullptr;
+void* plain_arg = nullptr;
+
+void
+give_shutdown_notice ()
+{
+	std::lock_guard<std::mutex> lm (notice_lock);
+	std::thread ([] () {
+		plain_notice (plain_arg);
+	}).join ();
+}
+} // namespace
+
+extern "C" void
+jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
+{
+	typedef void (*On) (jack_client_t*, JackShutdownCallback, void*);
+	static const On library = (On) dlsym (RTLD_NEXT, "jack_on_shutdown");
+	{
+		std::lock_guard<std::mutex> lm (notice_lock);
+		plain_notice = cb;
+		plain_arg = arg;
+	}
+	library (c, cb, arg);
 }
 
 /* how often the engine halted, and why it said it did last */
@@ -148,7 +196,7 @@ protected:
 		ASSERT_TRUE (_server->start (rate (), period (), why)) << why;
 		ASSERT_TRUE (VELMOR::init ());
 		_engine = AudioEngine::create ();
-		ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+		ASSERT_TRUE (_engine->set_backend ("JACK", _client));
 		/* jackd2's by its name, which no other test program's server has (the
 		 * default server is someone else's once the test's is stopped);
 		 * PipeWire's is this program's default one */
@@ -162,6 +210,14 @@ protected:
 	void TearDown () override
 	{
 		unsetenv ("VELMOR_JACK_IGNORE_SHUTDOWN_NOTICE");
+		if (_server && _server->pid () > 0) {
+			/* a test that froze it and failed before it let it go on */
+			kill (_server->pid (), SIGCONT);
+		}
+		if (HasFailure () && _server) {
+			/* what the server said, before its folder goes */
+			std::fprintf (stderr, "--- the server's log:\n%s--- end of the server's log\n", _server->log ().c_str ());
+		}
 		_session.reset ();
 		if (_engine) {
 			_engine->stop ();
@@ -176,6 +232,8 @@ protected:
 	}
 
 	std::string _dir;
+	/* the engine's client: no other test program's has its name */
+	const std::string _client = jackd_slot::client_name ("praxeltest");
 	std::unique_ptr<SoundServer> _server;
 	AudioEngine* _engine = nullptr;
 	std::unique_ptr<Session> _session;
@@ -187,36 +245,38 @@ protected:
 	std::vector<std::string> our_ports () const
 	{
 		std::vector<std::string> ours;
-		_engine->get_ports ("praxeltest:", DataType::AUDIO, PortFlags (0), ours);
+		_engine->get_ports (_client + ":", DataType::AUDIO, PortFlags (0), ours);
 		return ours;
 	}
-	/* stop, from another thread: its result, or -1 when it has not returned in
-	 * `s` seconds (then the program ends: nothing more can end it) */
-	int stop_within (int s)
+	/* `what` done by `f` on another thread: its result, once it has returned
+	 * within `s` seconds; else the program ends (nothing more can end it) */
+	int within (int s, const char* what, std::function<int ()> f)
 	{
-		std::promise<int> stopped;
-		std::future<int> done = stopped.get_future ();
-		std::thread stopper ([&] () { stopped.set_value (_engine->stop ()); });
+		std::promise<int> returned;
+		std::future<int> done = returned.get_future ();
+		std::thread doer ([&] () { returned.set_value (f ()); });
 		if (done.wait_for (std::chrono::seconds (s)) != std::future_status::ready) {
-			std::fprintf (stderr, "stopping the engine did not end in %d s\n", s);
+			std::fprintf (stderr, "%s did not end in %d s\n", what, s);
 			release_connect ();
 			if (_server->pid () > 0) {
 				kill (_server->pid (), SIGKILL);
 			}
 			_exit (1);
 		}
-		stopper.join ();
+		doer.join ();
 		return done.get ();
+	}
+	/* stop, from another thread (within) */
+	int stop_within (int s)
+	{
+		return within (s, "stopping the engine", [this] () { return _engine->stop (); });
 	}
 	/* the ports of the client `client` the server knows of, asked by a client of
 	 * the test's own */
 	std::vector<std::string> ports_of (std::string const& client) const
 	{
 		std::vector<std::string> r;
-		jack_status_t status;
-		jack_client_t* c = _server->name ().empty ()
-		                           ? jack_client_open ("observer", JackNoStartServer, &status)
-		                           : jack_client_open ("observer", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
+		jack_client_t* c = _server->open_client ("observer");
 		if (!c) {
 			return r;
 		}
@@ -259,7 +319,7 @@ TEST_F (JackTest, RunsASessionOnTheServer)
 	EXPECT_TRUE (VelmorTest::wait_for (master_connected, 20000));
 	std::vector<std::string> c;
 	_engine->get_connections ("system:playback_1", c);
-	EXPECT_NE (std::find (c.begin (), c.end (), "praxeltest:Master/audio_out 1"), c.end ());
+	EXPECT_NE (std::find (c.begin (), c.end (), _client + ":Master/audio_out 1"), c.end ());
 
 	/* the server runs our cycles: the transport moves */
 	_session->request_roll ();
@@ -424,9 +484,8 @@ TEST_F (SlowJackTest, AQuietServerThatAnswersIsNotGone)
 TEST_F (JackTest, TheSessionFollowsJackTransport)
 {
 	_session.reset (new Session (*_engine, _dir + "/jacksync", "jacksync"));
-	jack_status_t status;
-	jack_client_t* other = jack_client_open ("transport-driver", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
-	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	jack_client_t* other = _server->open_client ("transport-driver");
+	ASSERT_NE (other, nullptr);
 	ASSERT_EQ (jack_activate (other), 0);
 
 	_session->request_sync_source (Engine);
@@ -548,6 +607,299 @@ TEST_F (JackTest, AServerThatNoLongerAnswersDoesNotHoldTheStop)
 	kill (_server->pid (), SIGCONT);
 }
 
+/* The warnings the program gives while it is kept */
+class Warnings : public ZELT::Receiver
+{
+public:
+	Warnings () { listen_to (ZELT::warning); }
+	~Warnings () { hangup (); }
+	std::vector<std::string> said ()
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		return _said;
+	}
+
+protected:
+	void receive (ZELT::Transmitter::Channel, const char* m) override
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		_said.push_back (m);
+	}
+
+private:
+	std::mutex _lock;
+	std::vector<std::string> _said;
+};
+
+/* Other programs join the server in numbers while a session runs on it, six
+ * at a time, each registering ports and connecting to one of ours, and go
+ * again (a user starting dozens of plug-in hosts): the engine runs on, on its
+ * client, with its ports, and is never told the server has gone. */
+TEST_F (JackTest, ManyOtherClientsComingAndGoingLeaveTheEngineRunning)
+{
+	_session.reset (new Session (*_engine, _dir + "/crowd", "crowd"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 18, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 18u);
+	const size_t n_ports = our_ports ().size ();
+	ASSERT_GE (n_ports, 72u);
+	std::vector<std::string> inputs;
+	for (auto const& t : tl) {
+		inputs.push_back (t->input ()->ports ().port (0)->full_name ());
+	}
+	const std::string client = _engine->my_name ();
+	Halts halts (*_engine);
+	const int n = 36, at_once = 6;
+	int started = 0, failed = 0;
+	std::vector<pid_t> live;
+	while (started < n || !live.empty ()) {
+		while (started < n && (int) live.size () < at_once) {
+			const std::string name = jackd_slot::client_name ("other" + std::to_string (started));
+			const std::string ms = std::to_string (300 + 100 * (started % at_once));
+			const std::string to = inputs[started % inputs.size ()];
+			const pid_t p = fork ();
+			if (p == 0) {
+				execl (PRAXEL_TEST_OTHER_JACK_CLIENT, "other_jack_client", name.c_str (), ms.c_str (), to.c_str (), (char*) 0);
+				_exit (127);
+			}
+			ASSERT_GT (p, 0);
+			live.push_back (p);
+			++started;
+		}
+		/* the first to go makes room for the next */
+		int st = 0;
+		const pid_t gone = waitpid (-1, &st, 0);
+		auto i = std::find (live.begin (), live.end (), gone);
+		if (i == live.end ()) {
+			continue;
+		}
+		live.erase (i);
+		if (!WIFEXITED (st) || WEXITSTATUS (st) != 0) {
+			++failed;
+		}
+	}
+	EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
+	EXPECT_EQ (halts.count.load (), 0) << halts.why;
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (_engine->my_name (), client);
+	EXPECT_EQ (our_ports ().size (), n_ports);
+	const samplecnt_t done = _engine->processed_samples ();
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000));
+}
+
+/* Libjack says the server has gone while it runs on (PipeWire's library does
+ * on errors of its own, with many other clients starting): the engine halts
+ * only once the server is found gone. Its client still answers: the engine
+ * runs on as it was. The library has given the client up (it refuses what it
+ * is asked): the engine joins the server again, its ports and connections as
+ * they were. Either way the user is told, and the cycles run. */
+TEST_F (JackTest, AShutdownNoticeWhileTheServerRunsOnDoesNotHaltTheEngine)
+{
+	if (SoundServer::library_kind () != SoundServer::PipeWire) {
+		GTEST_SKIP () << "jackd2's library tells only once the server has closed the client's connection";
+	}
+	_session.reset (new Session (*_engine, _dir + "/notice", "notice"));
+	AudioTrackList tl = _session->new_audio_track (2, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 4u);
+	/* the tracks' outputs feed the master's inputs on the server */
+	auto fed = [&] () { return tl.back ()->output ()->ports ().port (0)->connected_to (_session->master_out ()->input ()->ports ().port (0)->name ()); };
+	ASSERT_TRUE (VelmorTest::wait_for (fed, 20000));
+	const size_t n_ports = our_ports ().size ();
+	Halts halts (*_engine);
+	Warnings warnings;
+	struct {
+		bool given_up; /* the library refuses the client's requests */
+		const char* told;
+	} const cases[] = {
+		{ false, "run on" },
+		{ true, "joined it again" },
+	};
+	for (auto const& c : cases) {
+		const std::string before = _engine->my_name ();
+		const size_t warned = warnings.said ().size ();
+		refuse_watchdog = c.given_up;
+		give_shutdown_notice ();
+		auto told = [&] () {
+			auto said = warnings.said ();
+			return std::any_of (said.begin () + warned, said.end (), [&] (std::string const& w) { return w.find (c.told) != std::string::npos; });
+		};
+		EXPECT_TRUE (VelmorTest::wait_for (told, 30000)) << c.told;
+		refuse_watchdog = false;
+		EXPECT_EQ (halts.count.load (), 0) << halts.why;
+		EXPECT_TRUE (_engine->running ()) << c.told;
+		/* the same client, or a new one with the same ports, fed as before */
+		size_t back = 0;
+		EXPECT_TRUE (ports_come_back (n_ports, back)) << back << " of " << n_ports << " ports: " << c.told;
+		EXPECT_TRUE (VelmorTest::wait_for (fed, 20000)) << c.told;
+		if (!c.given_up) {
+			EXPECT_EQ (_engine->my_name (), before);
+		}
+		const samplecnt_t done = _engine->processed_samples ();
+		EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->processed_samples () > done + 48000; }, 20000)) << c.told;
+	}
+}
+
+/* The server freezes for a few seconds during a take and goes on, telling
+ * nobody: the take lacks that stretch, so the session marks the dropout where
+ * it happened, the take keeps it, and the user is told how long it lasted. */
+TEST_F (JackTest, AServerFrozenDuringATakeLeavesADropoutMarkAndAWarning)
+{
+	Config->set_create_xrun_marker (true);
+	Config->set_stop_recording_on_xrun (false);
+	_session.reset (new Session (*_engine, _dir + "/take", "take"));
+	std::shared_ptr<AudioTrack> taker = _session->new_audio_track (1, 2, nullptr, 1, "taker", PresentationInfo::max_order).front ();
+	taker->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (taker->record_enabled ());
+	Warnings warnings;
+	_session->maybe_enable_record ();
+	_session->request_roll ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording () && _session->transport_sample () > 48000; }, 20000));
+
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const samplepos_t frozen_at = _session->transport_sample ();
+	const auto t0 = std::chrono::steady_clock::now ();
+	/* frozen while the cycles are stopped */
+	while (std::chrono::steady_clock::now () - t0 < std::chrono::seconds (3)) {
+		std::this_thread::sleep_for (std::chrono::milliseconds (100));
+	}
+	kill (_server->pid (), SIGCONT);
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () > frozen_at + 48000; }, 20000));
+	_session->request_stop ();
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, 20000));
+	ASSERT_TRUE (taker->disk_writer ()->wait_until_finished (20000));
+	EXPECT_TRUE (_engine->running ());
+
+	/* a mark at the place of the freeze (a loaded machine gives dropouts of
+	 * its own, anywhere), and one dropout told once: no two marks at one place */
+	auto near_freeze = [&] (std::vector<samplepos_t> const& at) {
+		return std::count_if (at.begin (), at.end (), [&] (samplepos_t x) { return x >= frozen_at - 48000 && x <= frozen_at + 48000; });
+	};
+	auto twice = [] (std::vector<samplepos_t> at) {
+		std::sort (at.begin (), at.end ());
+		return std::adjacent_find (at.begin (), at.end ()) != at.end ();
+	};
+	auto marks = [&] () {
+		std::vector<samplepos_t> at;
+		for (auto l : _session->locations ()->list ()) {
+			if (l->is_xrun ()) {
+				at.push_back (l->start_sample ());
+			}
+		}
+		return at;
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return near_freeze (marks ()) >= 1; }, 20000));
+	EXPECT_FALSE (twice (marks ()));
+	/* the take knows where it lacks the stretch */
+	ASSERT_EQ (taker->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> take = taker->playlist ()->region_list ().front ();
+	XrunPositions xruns;
+	take->captured_xruns (xruns, true);
+	const std::vector<samplepos_t> kept (xruns.begin (), xruns.end ());
+	EXPECT_GE (near_freeze (kept), 1);
+	EXPECT_FALSE (twice (kept));
+	/* and the user how long it lasted */
+	auto told = [&] () {
+		for (auto const& w : warnings.said ()) {
+			if (w.find ("ran no cycle for") != std::string::npos) {
+				return w;
+			}
+		}
+		return std::string ();
+	};
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return !told ().empty (); }, 20000));
+	const std::string w = told ();
+	const double secs = w.empty () ? 0 : std::atof (w.c_str () + w.find ("ran no cycle for") + strlen ("ran no cycle for"));
+	EXPECT_GE (secs, 2.5) << w;
+	EXPECT_LE (secs, 20.0) << w;
+}
+
+/* The jackd slots while our server runs: a program that has a temporary
+ * folder of its own (TMPDIR) takes none of them under our server's name, and
+ * clearing what a server of that name left leaves ours running. */
+TEST_F (JackTest, AnotherProgramsSlotsLeaveOurServerAlone)
+{
+	if (_server->name ().empty ()) {
+		GTEST_SKIP () << "PipeWire's server has no name of jackd's";
+	}
+	const char* t = getenv ("TMPDIR");
+	const std::string old_tmp = t ? t : "";
+	setenv ("TMPDIR", _dir.c_str (), 1);
+	std::vector<int> taken;
+	std::vector<std::string> names;
+	for (int s; (s = jackd_slot::take (200)) >= 0;) {
+		taken.push_back (s);
+		names.push_back (jackd_slot::server_name (s));
+	}
+	for (int s : taken) {
+		jackd_slot::give_back (s);
+	}
+	if (t) {
+		setenv ("TMPDIR", old_tmp.c_str (), 1);
+	} else {
+		unsetenv ("TMPDIR");
+	}
+	EXPECT_EQ (std::find (names.begin (), names.end (), _server->name ()), names.end ()) << _server->name ();
+	jackd_slot::clear_leftovers (_server->name ());
+	jack_client_t* c = _server->open_client ("after");
+	EXPECT_NE (c, nullptr);
+	if (c) {
+		jack_client_close (c);
+	}
+	EXPECT_TRUE (_engine->running ());
+	EXPECT_EQ (_engine->stop (), 0);
+	EXPECT_EQ (_engine->start (), 0) << _engine->last_backend_error ();
+}
+
+/* A server that freezes under a running session (SIGSTOP): closing the
+ * session, as quitting the program does before it stops the engine, asks the
+ * server to disconnect and drop each port. The first request it does not
+ * answer (nor runs a cycle) for a few seconds gives it up: the rest are only
+ * our own, the stop after them does not wait for it again, and the user is
+ * told why once. */
+TEST_F (JackTest, AFrozenServerDoesNotHoldTheSessionsClose)
+{
+	_session.reset (new Session (*_engine, _dir + "/frozen", "frozen"));
+	AudioTrackList tl = _session->new_audio_track (1, 2, nullptr, 4, "T", PresentationInfo::max_order);
+	ASSERT_EQ (tl.size (), 4u);
+	/* the tracks' outputs feed the master's inputs on the server */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return tl.back ()->output ()->connected (); }, 20000));
+	Halts halts (*_engine);
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+
+	const auto t0 = std::chrono::steady_clock::now ();
+	within (120, "closing the session", [this] () {
+		_session.reset ();
+		return 0;
+	});
+	EXPECT_EQ (stop_within (120), 0);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_EQ (halts.count.load (), 1);
+	EXPECT_NE (halts.why.find ("did not answer"), std::string::npos) << halts.why;
+
+	/* it goes on: the engine starts on it again (once it has caught up with
+	 * what it was asked meanwhile, slowly on a loaded machine) */
+	kill (_server->pid (), SIGCONT);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 60000)) << _engine->last_backend_error ();
+	EXPECT_EQ (halts.count.load (), 1);
+}
+
+/* A start on a server that is frozen gives up after a while, says why and
+ * leaves the engine stopped; once the server goes on, a start joins it. */
+TEST_F (JackTest, AStartOnAFrozenServerGivesUpAndSaysWhy)
+{
+	ASSERT_EQ (_engine->stop (), 0);
+	ASSERT_EQ (kill (_server->pid (), SIGSTOP), 0);
+	const auto t0 = std::chrono::steady_clock::now ();
+	EXPECT_EQ (within (120, "starting the engine", [this] () { return _engine->start (); }), -1);
+	EXPECT_LT (std::chrono::steady_clock::now () - t0, std::chrono::seconds (30));
+	EXPECT_FALSE (_engine->running ());
+	EXPECT_NE (_engine->last_backend_error ().find ("did not answer"), std::string::npos) << _engine->last_backend_error ();
+
+	kill (_server->pid (), SIGCONT);
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _engine->start () == 0; }, 60000)) << _engine->last_backend_error ();
+	EXPECT_TRUE (_engine->running ());
+}
+
 /* A thread that read a port's handle before a stop and uses it after the next
  * start (it was held up meanwhile) reaches nothing: neither the port that now
  * has the handle's place on the server nor the port it meant, whose new handle
@@ -593,11 +945,8 @@ TEST_F (JackTest, AHandleFromBeforeARestartIsRefused)
  * the new port gets a handle of its own. */
 TEST_F (JackTest, AHandleOfAnotherProgramsPortThatWentIsRefused)
 {
-	jack_status_t status;
-	jack_client_t* other = _server->name ().empty ()
-	                               ? jack_client_open ("other", JackNoStartServer, &status)
-	                               : jack_client_open ("other", (jack_options_t) (JackNoStartServer | JackServerName), &status, _server->name ().c_str ());
-	ASSERT_NE (other, nullptr) << "status " << (int) status;
+	jack_client_t* other = _server->open_client ("other");
+	ASSERT_NE (other, nullptr);
 	ASSERT_EQ (jack_activate (other), 0);
 	const std::string client = jack_get_client_name (other);
 	jack_port_t* in = jack_port_register (other, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
@@ -638,8 +987,8 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 	ASSERT_TRUE (h);
 	ASSERT_FALSE (first->get_port_name (h).empty ());
 	ASSERT_EQ (_engine->stop (), 0);
-	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", "praxeltest"));
-	ASSERT_TRUE (_engine->set_backend ("JACK", "praxeltest"));
+	ASSERT_TRUE (_engine->set_backend ("None (Dummy)", _client));
+	ASSERT_TRUE (_engine->set_backend ("JACK", _client));
 	std::shared_ptr<AudioBackend> second = _engine->current_backend ();
 	ASSERT_NE (second, first);
 	ASSERT_EQ (second->set_device_name (_server->name ().empty () ? "Default" : _server->name ()), 0);
@@ -660,3 +1009,4 @@ TEST_F (JackTest, AHandleOfAnEarlierBackendIsRefused)
 		ASSERT_EQ (_engine->stop (), 0);
 	}
 }
+

@@ -497,6 +497,18 @@ TEST_F (MixingTest, NewStereoPannerStartsWithEachInputOnItsOwnSide)
 	}
 }
 
+/* What each panner offers to automate is what it reads: a mono panner its
+ * position, a balance control its position, the stereo panner its position
+ * and the width of the image. */
+TEST_F (MixingTest, EachPannerAutomatesWhatItReads)
+{
+	std::shared_ptr<Pannable> pannable (new Pannable (*_session));
+	const Noktal::Parameter az (PanAzimuthAutomation), wd (PanWidthAutomation);
+	EXPECT_EQ ((std::set<Noktal::Parameter> { az }), Panner1in2out (pannable).what_can_be_automated ());
+	EXPECT_EQ ((std::set<Noktal::Parameter> { az }), PannerBalance (pannable).what_can_be_automated ());
+	EXPECT_EQ ((std::set<Noktal::Parameter> { az, wd }), Panner2in2out (pannable).what_can_be_automated ());
+}
+
 /* Outside a cycle a port hands out a buffer of its own (silent for an input), never the
  * backend's buffer that the last cycle left in it. */
 TEST_F (MixingTest, OutsideACyclePortsHandOutTheirOwnBuffers)

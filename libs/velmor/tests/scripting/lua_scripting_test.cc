@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <fstream>
@@ -84,6 +85,30 @@ TEST (LuaScriptIndex, DescriptorsAreReadFromTheScriptsTextOnly)
 	EXPECT_EQ (a->author, "Me");
 	EXPECT_EQ (a->description, "does");
 	EXPECT_TRUE (a->factory);
+}
+
+/* Script lists are offered by name, upper and lower case alike; equal
+ * names keep one order, by their files. */
+TEST (LuaScriptIndex, TheSorterOrdersByNameCaseAsideThenByFile)
+{
+	struct In {
+		const char* name;
+		const char* path;
+	} const in[] = { { "beta", "/s/b.lua" }, { "alpha", "/s/c.lua" }, { "Gamma", "/s/g.lua" }, { "alpha", "/s/a.lua" }, { "Alpha", "/s/z.lua" } };
+	LuaScriptList l;
+	for (In const& i : in) {
+		LuaScriptInfoPtr p (new LuaScriptInfo);
+		p->name = i.name;
+		p->path = i.path;
+		l.push_back (p);
+	}
+	std::sort (l.begin (), l.end (), LuaScripting::Sorter ());
+	std::vector<std::string> got;
+	for (auto const& p : l) {
+		got.push_back (p->name + " " + p->path);
+	}
+	const std::vector<std::string> want = { "Alpha /s/z.lua", "alpha /s/a.lua", "alpha /s/c.lua", "beta /s/b.lua", "Gamma /s/g.lua" };
+	EXPECT_EQ (want, got);
 }
 
 TEST (LuaScriptIndex, TryCompileNeedsAFactoryThatGivesAFunction)

@@ -372,11 +372,14 @@ TEST_F (TransportTest, RequestsAreFreedOffTheProcessThread)
 }
 
 /* An xrun while recording leaves a marker at the transport position; the marker is added
- * by the butler, not by the backend's thread that reported the xrun. */
+ * by the butler, not by the backend's thread that reported the xrun. Every wait is
+ * for what it waits for, however slowly a loaded machine gets there (and a loaded
+ * machine gives xruns of its own, anywhere in the recording). */
 TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 {
 	Config->set_create_xrun_marker (true);
 	Config->set_stop_recording_on_xrun (false);
+	const int long_wait = 30000;
 	std::atomic<int> added_on_process (0), marks (0);
 	ZELT::ScopedConnection c;
 	_session->locations ()->added.connect_same_thread (c, [&] (Location* l) {
@@ -389,17 +392,20 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 	});
 	_session->maybe_enable_record ();
 	_session->request_roll ();
-	ASSERT_TRUE (wait_rolling (true));
-	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_rolling (); }, long_wait));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording () && _session->transport_sample () > 0; }, long_wait));
+	/* slow cycles until one of them has left its mark */
+	const samplepos_t slow_from = _session->transport_sample ();
+	const int before = marks.load ();
 	_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 1.5));
-	run_cycles (6);
+	const bool marked = VelmorTest::wait_for ([&] () { return marks.load () > before; }, long_wait);
 	_dummy->set_extra_cycle_time_us (0);
-	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return marks > 0; }));
-	/* a busy machine gives cycles of its own that run late: the recording
-	 * ends before the marks are counted, so that no more come */
+	ASSERT_TRUE (marked);
+	/* the recording ends before the marks are counted, so that no more come */
 	_session->request_stop ();
-	ASSERT_TRUE (wait_rolling (false));
+	ASSERT_TRUE (VelmorTest::wait_for ([&] () { return !_session->transport_rolling (); }, long_wait));
 	_session->disable_record (false);
+	const samplepos_t stopped_at = _session->transport_sample ();
 	EXPECT_EQ (added_on_process.load (), 0);
 	/* the marks of the last slow cycles may still be on their way: the list
 	 * and the announcements agree once they have all arrived */
@@ -410,16 +416,21 @@ TEST_F (TransportTest, XrunMarkersAreAddedOffTheProcessThread)
 		}
 		return n;
 	};
-	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return xrun_marks () == marks.load (); }));
-	int listed = 0;
+	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return xrun_marks () == marks.load (); }, long_wait));
+	int listed = 0, in_slow = 0;
 	for (auto l : _session->locations ()->list ()) {
 		if (l->is_xrun ()) {
 			++listed;
 			EXPECT_TRUE (l->is_mark ());
-			EXPECT_GT (l->start_sample (), 0);
+			/* where the transport was while recording */
+			EXPECT_GE (l->start_sample (), 0);
+			EXPECT_LE (l->start_sample (), stopped_at);
+			in_slow += l->start_sample () >= slow_from ? 1 : 0;
 		}
 	}
 	EXPECT_EQ (listed, marks.load ());
+	/* the slow cycles' marks, past where the recording began */
+	EXPECT_GE (in_slow, 1) << "the slow cycles left no mark past " << slow_from;
 }
 
 /* "Stop recording on xrun": a dropout while recording stops it, and the

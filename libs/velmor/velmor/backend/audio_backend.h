@@ -29,6 +29,12 @@ public:
 	/* The backend stopped on its own (device lost, server gone), `reason` says why.
 	 * A thread of the backend, after its last cycle; may block. */
 	virtual void halted_callback (const char* reason) = 0;
+	/* The backend's device dropped it while the device itself is still there
+	 * (a sound server that gave up the engine's client but runs on), `reason`
+	 * says what it said: the engine stops and starts again on it, its ports
+	 * registered and connected again, on a thread of its own, and halts when
+	 * that fails. A thread of the backend; returns at once. */
+	virtual void rejoin_callback (const char* reason) { halted_callback (reason); }
 	/* The buffer size is now `nframes`: the process thread or a thread of the
 	 * backend, between two cycles (no cycle runs meanwhile). Returns 0. */
 	virtual int buffer_size_change (pframes_t nframes) = 0;

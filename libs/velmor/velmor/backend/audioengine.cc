@@ -6,7 +6,9 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dsp_statistics.h"
+#include "zelt/compose.h"
 #include "zelt/event_loop.h"
+#include "zelt/transmitter.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/process/buffer.h"
 #include "velmor/backend/dummy_backend.h"
@@ -68,6 +70,12 @@ AudioEngine::AudioEngine ()
 
 AudioEngine::~AudioEngine ()
 {
+	{
+		std::lock_guard<std::mutex> lm (_rejoin_lock);
+		if (_rejoiner.joinable ()) {
+			_rejoiner.join ();
+		}
+	}
 	stop ();
 	remove_session ();
 	/* no cycle runs now: what cycles may have seen goes */
@@ -528,6 +536,31 @@ AudioEngine::halted_callback (const char* reason)
 	if (was_running) {
 		Halted (reason ? reason : "");
 	}
+}
+
+void
+AudioEngine::rejoin_callback (const char* why)
+{
+	const std::string reason = why ? why : "";
+	std::lock_guard<std::mutex> lm (_rejoin_lock);
+	if (_rejoiner.joinable ()) {
+		_rejoiner.join ();
+	}
+	_rejoiner = std::thread ([this, reason] () {
+		std::lock_guard<std::recursive_mutex> sl (_state_lock);
+		if (!_running) {
+			/* stopped meanwhile */
+			return;
+		}
+		stop ();
+		if (start () == 0) {
+			ZELT::warning << ZELT::string_compose ("The audio backend dropped the engine (\"%1\") but runs on: the engine joined it again", reason)
+			              << ZELT::endmsg;
+			return;
+		}
+		_died = true;
+		Halted (reason);
+	});
 }
 
 int

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,8 @@ public:
 	/* the backend stopped by itself: ports lose their handles, the session is told,
 	 * Halted is announced */
 	void halted_callback (const char* reason) override;
+	/* a stop and a start on a thread of its own (its outcome a warning, or Halted) */
+	void rejoin_callback (const char* reason) override;
 	int buffer_size_change (pframes_t) override;
 	int sample_rate_change (pframes_t) override;
 	void freewheel_callback (bool) override;
@@ -185,6 +188,9 @@ private:
 	std::unique_ptr<MIDIDM> _mididm;
 	uint32_t _latency_signal_latency;
 	std::recursive_mutex _state_lock;
+	/* the last stop and start for a backend that was dropped (rejoin_callback) */
+	std::mutex _rejoin_lock;
+	std::thread _rejoiner;
 };
 
 } /* namespace VELMOR */

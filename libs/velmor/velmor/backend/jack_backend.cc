@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <unordered_map>
@@ -16,6 +20,8 @@
 
 #include "velmor/backend/jack_backend.h"
 #include "velmor/backend/dsp_statistics.h"
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 
 using namespace VELMOR;
 
@@ -63,8 +69,78 @@ const int64_t quiet_us = 2000000;
 const char* const watchdog_port = "watchdog";
 
 /* how long stop waits for a server that does not answer (no call leaves libjack,
- * no step of the close ends) before it leaves the client to close itself */
+ * no step of the close ends) before it leaves the client to close itself; and
+ * how long a request waits for an answer while the server runs no cycle either */
 const std::chrono::seconds answer_limit (5);
+
+/* A stretch between two cycles longer than this many periods, and than
+ * gap_min_us, is a dropout of the server's (frozen, stalled) that it may not
+ * tell of itself: no audio went in or out meanwhile */
+const int64_t gap_periods = 4;
+const int64_t gap_min_us = 500000;
+/* the server's own notice of an xrun, this close to a dropout found here, is
+ * of the same one */
+const int64_t same_dropout_us = 1000000;
+
+/* how long opening a client (and activating it) may wait for the server */
+const std::chrono::seconds open_limit (10);
+
+const char* const not_answering = "the JACK server did not answer: the engine stopped without it";
+const char* const gone_away = "the JACK server has gone away";
+
+/* a client dropped by a server that runs on is joined again, but not when the
+ * last such join was this recent (one dropped over and over is given up) */
+const int64_t rejoin_again_us = 30000000;
+
+/* A client of `name` on the server (never starting one), opened on a thread
+ * of its own: null when the server refuses, or when it has not answered
+ * within open_limit (`timed_out`): the open is then left to finish by
+ * itself, and the client it may still get is closed again. */
+jack_client_t*
+open_client (std::string const& name, std::string const& server, bool& timed_out)
+{
+	struct Opening {
+		std::mutex lock;
+		std::condition_variable cond;
+		bool done = false;
+		bool given_up = false;
+		jack_client_t* client = nullptr;
+	};
+	std::shared_ptr<Opening> o (new Opening);
+	std::thread ([o, name, server] () {
+		jack_status_t status;
+		jack_client_t* j = server != "Default" ? jack_client_open (name.c_str (), (jack_options_t) (JackNoStartServer | JackServerName), &status, server.c_str ())
+		                                       : jack_client_open (name.c_str (), JackNoStartServer, &status);
+		bool given_up;
+		{
+			std::lock_guard<std::mutex> lm (o->lock);
+			given_up = o->given_up;
+			o->client = j;
+			o->done = true;
+		}
+		o->cond.notify_all ();
+		if (given_up && j) {
+			jack_client_close (j);
+		}
+	}).detach ();
+	const auto t0 = std::chrono::steady_clock::now ();
+	std::unique_lock<std::mutex> lm (o->lock);
+	if (!o->cond.wait_for (lm, open_limit, [&] { return o->done; })) {
+		o->given_up = true;
+		timed_out = true;
+		return nullptr;
+	}
+	/* a server that is not there refuses at once; a library that gave up
+	 * waiting for one (PipeWire's does) was not answered */
+	if (!o->client && std::chrono::steady_clock::now () - t0 >= answer_limit) {
+		timed_out = true;
+	}
+	return o->client;
+}
+
+/* in a callback of libjack's (its own threads): a request made there is made
+ * at once, as libjack wants it, never handed to another thread */
+thread_local int in_library_callback = 0;
 
 /* Each client opened, by any backend of the program, has a generation of its
  * own: a handle kept from an earlier backend or client never passes another's */
@@ -99,6 +175,42 @@ struct JackBackend::Link {
 	std::atomic<bool> told { false };      /* the engine heard that this client ended */
 	std::atomic<bool> server_went { false };
 	std::atomic<int64_t> last_cycle_us { 0 }; /* steady clock, at each cycle's start */
+	std::atomic<int64_t> last_answer_us { 0 }; /* steady clock, when the watchdog's question was last answered */
+	/* dropouts: when the engine's last cycle began (process thread only), when
+	 * one was found here, and how long the last one found lasted, for the
+	 * watchdog to tell (0 once told) */
+	int64_t engine_cycle_us = 0;
+	/* the engine's cycles so far, and how many had run when the engine last
+	 * heard of an xrun: notices with no cycle between them are of one dropout */
+	std::atomic<uint64_t> engine_cycles { 0 };
+	std::atomic<uint64_t> xrun_told_at { ~(uint64_t) 0 };
+	std::atomic<int64_t> dropout_found_us { 0 };
+	std::atomic<int64_t> dropout_us { 0 };
+	/* libjack's notice that the server has gone, for the watchdog to look
+	 * into: PipeWire's library gives it on errors of its own while the server
+	 * runs on (under watch_lock) */
+	bool notice = false;
+	std::string notice_reason;
+	/* the server answered no request for answer_limit and ran no cycle
+	 * meanwhile: nothing is asked of it any more (a frozen server holds a
+	 * request inside libjack for as long as it is frozen) */
+	std::atomic<bool> lost { false };
+
+	/* The requests that wait for the server's answer inside libjack, made one
+	 * at a time (libjack makes them one at a time too) on a thread of the
+	 * link's own, so that whoever asked can stop waiting. A request counts as
+	 * a call inside the client (users) until it has left libjack. */
+	struct Request {
+		std::function<intptr_t (jack_client_t*)> call;
+		intptr_t result;
+		bool done = false;
+	};
+	std::thread asker;
+	std::mutex ask_lock;
+	std::condition_variable ask_cond;   /* a request came, or the asker is to end */
+	std::condition_variable answer_cond; /* a request was answered, or the link was lost */
+	std::deque<std::shared_ptr<Request>> requests;
+	bool ask_stop = false;
 
 	std::thread watchdog;
 	std::mutex watch_lock;
@@ -239,10 +351,104 @@ struct JackBackend::Link {
 		}
 	}
 
+	void ask_loop ()
+	{
+		std::unique_lock<std::mutex> lm (ask_lock);
+		while (true) {
+			ask_cond.wait (lm, [this] { return ask_stop || !requests.empty (); });
+			if (requests.empty ()) {
+				return;
+			}
+			std::shared_ptr<Request> r = requests.front ();
+			requests.pop_front ();
+			lm.unlock ();
+			/* one left unasked once the link is lost keeps its failed result */
+			if (!lost) {
+				r->result = r->call (jack);
+			}
+			lm.lock ();
+			r->done = true;
+			answer_cond.notify_all ();
+			users.fetch_sub (1);
+		}
+	}
+
+	/* A request the server answers: its result, or `failed` when the link is
+	 * lost (or closing, for a question only the link's watchdog cares for), or
+	 * when the server answers it not within `limit` and runs no cycle for as
+	 * long (then the link is lost). The caller is inside a ClientUse. */
+	intptr_t ask (std::function<intptr_t (jack_client_t*)> call, intptr_t failed, std::chrono::milliseconds limit = answer_limit,
+	              bool until_closing = false)
+	{
+		if (lost) {
+			return failed;
+		}
+		if (in_library_callback || !asker.joinable ()) {
+			return call (jack);
+		}
+		std::shared_ptr<Request> r (new Request);
+		r->call = std::move (call);
+		r->result = failed;
+		const auto t0 = std::chrono::steady_clock::now ();
+		std::unique_lock<std::mutex> lm (ask_lock);
+		users.fetch_add (1);
+		requests.push_back (r);
+		ask_cond.notify_all ();
+		while (!r->done) {
+			answer_cond.wait_for (lm, std::chrono::milliseconds (100));
+			if (r->done) {
+				break;
+			}
+			if (lost || (until_closing && closing)) {
+				return failed;
+			}
+			const int64_t limit_us = std::chrono::duration_cast<std::chrono::microseconds> (limit).count ();
+			if (std::chrono::steady_clock::now () - t0 >= limit && steady_us () - last_cycle_us.load () >= limit_us) {
+				lose ();
+				return failed;
+			}
+		}
+		return r->result;
+	}
+
+	/* under ask_lock: the server does not answer; whoever waits for it stops,
+	 * and the watchdog tells the engine */
+	void lose ()
+	{
+		lost = true;
+		answer_cond.notify_all ();
+		watch_cond.notify_all ();
+	}
+
+	void end_asker ()
+	{
+		{
+			std::lock_guard<std::mutex> lm (ask_lock);
+			ask_stop = true;
+		}
+		ask_cond.notify_all ();
+		if (asker.joinable ()) {
+			asker.join ();
+		}
+	}
+
 	void step ()
 	{
 		++steps;
 		done_cond.notify_all ();
+	}
+
+	/* libjack says the server has gone: the watchdog looks whether it has */
+	void noticed (const char* reason)
+	{
+		{
+			std::lock_guard<std::mutex> lm (watch_lock);
+			if (!notice) {
+				notice = true;
+				notice_reason = reason;
+			}
+		}
+		watch_cond.notify_all ();
 	}
 
 	/* what stop leaves to this thread: the client closed once nothing is inside */
@@ -260,6 +466,8 @@ struct JackBackend::Link {
 		while (users.load () != 0 || in_engine.load () != 0) {
 			std::this_thread::sleep_for (std::chrono::milliseconds (1));
 		}
+		/* every request has left libjack: the asker is idle */
+		end_asker ();
 		step ();
 		if (!server_went) {
 			jack_deactivate (jack);
@@ -335,7 +543,7 @@ public:
 		/* entered first, then the check: stop sets the flag first, then waits for
 		 * the count, so one of the two always sees the other */
 		_link->users.fetch_add (1);
-		_ok = !_link->closing.load ();
+		_ok = !_link->closing.load () && !_link->lost.load ();
 	}
 	~ClientUse ()
 	{
@@ -361,9 +569,14 @@ public:
 		: _link (l)
 	{
 		_link.in_engine.fetch_add (1);
+		++in_library_callback;
 		_ok = !_link.closing.load ();
 	}
-	~EngineUse () { _link.in_engine.fetch_sub (1); }
+	~EngineUse ()
+	{
+		--in_library_callback;
+		_link.in_engine.fetch_sub (1);
+	}
 	explicit operator bool () const { return _ok; }
 
 private:
@@ -471,7 +684,7 @@ JackBackend::set_buffer_size (uint32_t n)
 		if (n == jack_get_buffer_size (u.jack ())) {
 			return 0;
 		}
-		return jack_set_buffer_size (u.jack (), n) == 0 ? 0 : -1;
+		return u.link ().ask ([n] (jack_client_t* j) -> intptr_t { return jack_set_buffer_size (j, n); }, -1) == 0 ? 0 : -1;
 	}
 	_target_bufsize = n;
 	return 0;
@@ -503,17 +716,14 @@ JackBackend::start (bool)
 	}
 	/* what is left of a client whose server went away */
 	stop ();
-	jack_status_t status;
-	int options = JackNoStartServer;
-	jack_client_t* j;
-	if (_server != "Default") {
-		options |= JackServerName;
-		j = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status, _server.c_str ());
-	} else {
-		j = jack_client_open (_client_name.c_str (), (jack_options_t) options, &status);
-	}
+	bool timed_out = false;
+	jack_client_t* j = open_client (_client_name, _server, timed_out);
 	if (!j) {
-		_last_error = "Cannot connect to the JACK server \"" + _server + "\"; is it running?";
+		if (timed_out) {
+			_last_error = "The JACK server \"" + _server + "\" did not answer (it may be stopped or stuck): the engine was not started";
+		} else {
+			_last_error = "Cannot connect to the JACK server \"" + _server + "\"; is it running?";
+		}
 		return -1;
 	}
 	std::shared_ptr<Link> link (new Link (*this, j, next_generation ()));
@@ -537,12 +747,16 @@ JackBackend::start (bool)
 	const char* version = jack_get_version_string ();
 	l->library_answers_lookups = version && strstr (version, "PipeWire");
 	l->last_cycle_us = steady_us ();
+	l->last_answer_us = steady_us ();
+	l->asker = std::thread ([l] () { l->ask_loop (); });
 	_links.push_back (link);
 	_link = l;
 	_running = true;
-	if (jack_activate (j)) {
+	if (l->ask ([] (jack_client_t* c) -> intptr_t { return jack_activate (c); }, -1, open_limit)) {
+		const bool answered = !l->lost;
 		stop ();
-		_last_error = "Cannot activate the JACK client";
+		_last_error = answered ? std::string ("Cannot activate the JACK client")
+		                       : "The JACK server \"" + _server + "\" did not answer (it may be stopped or stuck): the engine was not started";
 		return -1;
 	}
 	l->watchdog = std::thread ([link] () { watch (link); });
@@ -555,11 +769,33 @@ JackBackend::watch (std::shared_ptr<Link> link)
 	Link& l = *link;
 	std::unique_lock<std::mutex> lm (l.watch_lock);
 	while (!l.watch_stop) {
-		l.watch_cond.wait_for (lm, std::chrono::milliseconds (500));
+		l.watch_cond.wait_for (lm, std::chrono::milliseconds (250));
 		if (l.watch_stop || l.closing) {
 			continue;
 		}
-		if (steady_us () - l.last_cycle_us.load () < quiet_us) {
+		if (l.lost) {
+			/* a request found the server not answering */
+			EngineUse e (l);
+			if (e) {
+				l.backend.server_gone (l, not_answering);
+			}
+			continue;
+		}
+		if (l.notice) {
+			const std::string reason = l.notice_reason;
+			lm.unlock ();
+			l.backend.look_into_notice (l, reason);
+			lm.lock ();
+			continue;
+		}
+		if (const int64_t gap = l.dropout_us.exchange (0)) {
+			ZELT::warning << ZELT::string_compose ("The JACK server ran no cycle for %1 seconds: no audio was played or recorded meanwhile, "
+			                                       "and a recording lacks that stretch (it is marked as an xrun)",
+			                                       std::round (gap / 1e5) / 10.0)
+			              << ZELT::endmsg;
+		}
+		const int64_t now = steady_us ();
+		if (now - std::max (l.last_cycle_us.load (), l.last_answer_us.load ()) < quiet_us) {
 			continue;
 		}
 		lm.unlock ();
@@ -571,11 +807,11 @@ JackBackend::watch (std::shared_ptr<Link> link)
 		l.users.fetch_sub (1);
 		if (answered) {
 			/* only quiet: ask again after another while */
-			l.last_cycle_us = steady_us ();
+			l.last_answer_us = steady_us ();
 		} else {
 			EngineUse e (l);
 			if (e) {
-				l.backend.server_gone (l, "the JACK server stopped answering");
+				l.backend.server_gone (l, l.lost ? not_answering : "the JACK server stopped answering");
 			}
 		}
 		lm.lock ();
@@ -585,26 +821,29 @@ JackBackend::watch (std::shared_ptr<Link> link)
 bool
 JackBackend::server_answers (Link& l)
 {
-	jack_client_t* j = l.jack;
 	if (l.library_answers_lookups) {
 		/* PipeWire's library reads client names from its own copy of the graph,
 		 * which reads well with the server gone; a port it asks the server for
 		 * (and gives back at once), and it refuses one once the server is gone */
-		jack_port_t* p = jack_port_register (j, watchdog_port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
-		if (!p) {
-			return false;
-		}
-		jack_port_unregister (j, p);
-		return true;
+		return l.ask ([] (jack_client_t* j) -> intptr_t {
+			jack_port_t* p = jack_port_register (j, watchdog_port, JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+			if (!p) {
+				return 0;
+			}
+			jack_port_unregister (j, p);
+			return 1;
+		}, 0, answer_limit, true);
 	}
 	/* jackd2's library asks the server this over the client's socket (what is
 	 * read from the shared graph would still read well with the server gone) */
-	char* uuid = jack_get_uuid_for_client_name (j, jack_get_client_name (j));
-	if (!uuid) {
-		return false;
-	}
-	jack_free (uuid);
-	return true;
+	return l.ask ([] (jack_client_t* j) -> intptr_t {
+		char* uuid = jack_get_uuid_for_client_name (j, jack_get_client_name (j));
+		if (!uuid) {
+			return 0;
+		}
+		jack_free (uuid);
+		return 1;
+	}, 0, answer_limit, true);
 }
 
 int
@@ -627,7 +866,8 @@ JackBackend::stop ()
 	_running = false;
 	_have_thread = false;
 	std::thread closer ([link] () { link->close (); });
-	const bool closed = link->wait_closed ();
+	/* a server that answered no request for a while is not waited for again */
+	const bool closed = !l->lost && link->wait_closed ();
 	_link = nullptr;
 	if (closed) {
 		closer.join ();
@@ -636,7 +876,7 @@ JackBackend::stop ()
 		 * client cannot be closed under it, and is left to close once it has left */
 		closer.detach ();
 		if (!l->told.exchange (true)) {
-			_client.halted_callback ("the JACK server did not answer: the engine stopped without it");
+			_client.halted_callback (not_answering);
 		}
 	}
 	return 0;
@@ -646,7 +886,7 @@ int
 JackBackend::freewheel (bool yn)
 {
 	ClientUse u (*this);
-	return u ? jack_set_freewheel (u.jack (), yn) : -1;
+	return u ? (int) u.link ().ask ([yn] (jack_client_t* j) -> intptr_t { return jack_set_freewheel (j, yn); }, -1) : -1;
 }
 
 float
@@ -688,7 +928,7 @@ JackBackend::update_latencies ()
 {
 	ClientUse u (*this);
 	if (u) {
-		jack_recompute_total_latencies (u.jack ());
+		u.link ().ask ([] (jack_client_t* j) -> intptr_t { return jack_recompute_total_latencies (j); }, -1);
 	}
 }
 
@@ -709,11 +949,15 @@ JackBackend::register_port (std::string const& shortname, DataType t, PortFlags 
 	if (!u) {
 		return nullptr;
 	}
-	jack_port_t* p = jack_port_register (u.jack (), shortname.c_str (), type_string (t), jack_flags (f), 0);
+	const char* type = type_string (t);
+	const unsigned long flags = jack_flags (f);
+	jack_port_t* p = (jack_port_t*) u.link ().ask ([shortname, type, flags] (jack_client_t* j) -> intptr_t {
+		return (intptr_t) jack_port_register (j, shortname.c_str (), type, flags, 0);
+	}, 0);
 	const PortHandle h = u.link ().handle_of (p);
 	if (p && !h) {
 		/* no slot left for it in this client: not left on the server unowned */
-		jack_port_unregister (u.jack (), p);
+		u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_unregister (j, p); }, -1);
 	}
 	return h;
 }
@@ -725,7 +969,7 @@ JackBackend::unregister_port (PortHandle h)
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (p) {
 		u.link ().forget (h);
-		jack_port_unregister (u.jack (), p);
+		u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_unregister (j, p); }, -1);
 	}
 }
 
@@ -735,7 +979,7 @@ JackBackend::set_port_name (PortHandle h, std::string const& n)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	return jack_port_rename (u.jack (), p, n.c_str ());
+	return (int) u.link ().ask ([p, n] (jack_client_t* j) -> intptr_t { return jack_port_rename (j, p, n.c_str ()); }, -1);
 }
 
 std::string
@@ -779,8 +1023,10 @@ JackBackend::set_port_property (PortHandle h, std::string const& key, std::strin
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	jack_uuid_t uuid = jack_port_uuid (p);
-	return jack_set_property (u.jack (), uuid, key.c_str (), value.c_str (), type.empty () ? nullptr : type.c_str ());
+	const jack_uuid_t uuid = jack_port_uuid (p);
+	return (int) u.link ().ask ([uuid, key, value, type] (jack_client_t* j) -> intptr_t {
+		return jack_set_property (j, uuid, key.c_str (), value.c_str (), type.empty () ? nullptr : type.c_str ());
+	}, -1);
 }
 
 PortHandle
@@ -832,7 +1078,7 @@ JackBackend::connect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	const int r = jack_connect (u.jack (), src.c_str (), dst.c_str ());
+	const int r = (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); }, -1);
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -841,7 +1087,7 @@ JackBackend::disconnect (std::string const& src, std::string const& dst)
 {
 	ClientUse u (*this);
 	if (!u) return -1;
-	return jack_disconnect (u.jack (), src.c_str (), dst.c_str ());
+	return (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); }, -1);
 }
 
 int
@@ -850,9 +1096,11 @@ JackBackend::connect (PortHandle h, std::string const& other)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	const char* me = jack_port_name (p);
+	const std::string me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
-	const int r = out ? jack_connect (u.jack (), me, other.c_str ()) : jack_connect (u.jack (), other.c_str (), me);
+	const std::string src = out ? me : other;
+	const std::string dst = out ? other : me;
+	const int r = (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_connect (j, src.c_str (), dst.c_str ()); }, -1);
 	return (r == 0 || r == EEXIST) ? 0 : -1;
 }
 
@@ -862,9 +1110,11 @@ JackBackend::disconnect (PortHandle h, std::string const& other)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	const char* me = jack_port_name (p);
+	const std::string me = jack_port_name (p);
 	const bool out = jack_port_flags (p) & JackPortIsOutput;
-	return out ? jack_disconnect (u.jack (), me, other.c_str ()) : jack_disconnect (u.jack (), other.c_str (), me);
+	const std::string src = out ? me : other;
+	const std::string dst = out ? other : me;
+	return (int) u.link ().ask ([src, dst] (jack_client_t* j) -> intptr_t { return jack_disconnect (j, src.c_str (), dst.c_str ()); }, -1);
 }
 
 int
@@ -873,7 +1123,7 @@ JackBackend::disconnect_all (PortHandle h)
 	ClientUse u (*this);
 	jack_port_t* p = u ? u.port (h) : nullptr;
 	if (!p) return -1;
-	return jack_port_disconnect (u.jack (), p);
+	return (int) u.link ().ask ([p] (jack_client_t* j) -> intptr_t { return jack_port_disconnect (j, p); }, -1);
 }
 
 bool
@@ -1038,6 +1288,8 @@ int
 JackBackend::_process (uint32_t n, void* arg)
 {
 	Link& l = *(Link*) arg;
+	/* the server's cycles: it is there (also for a client stop let go of) */
+	l.last_cycle_us.store (steady_us (), std::memory_order_relaxed);
 	EngineUse e (l);
 	if (!e) {
 		silence_ours (l, n);
@@ -1055,9 +1307,9 @@ JackBackend::_process (uint32_t n, void* arg)
 		self->_process_thread = pthread_self ();
 		self->_have_thread = true;
 	}
+	find_dropout (l, n);
 	/* JACK wakes this thread for each cycle: the time since the last one ended is
 	 * the time the backend was idle */
-	l.last_cycle_us.store (steady_us (), std::memory_order_relaxed);
 	DspStatistics& stats = DspStatistics::instance ();
 	const int64_t t0 = (int64_t) jack_get_time ();
 	if (last_cycle_end_us) {
@@ -1068,6 +1320,32 @@ JackBackend::_process (uint32_t n, void* arg)
 	stats.statistic (DspStatistics::BackendDSP).add (last_cycle_end_us - t0);
 	pthread_setcancelstate (cancel_state, nullptr);
 	return rv;
+}
+
+void
+JackBackend::find_dropout (Link& l, uint32_t n)
+{
+	const int64_t now = steady_us ();
+	const int64_t before = l.engine_cycle_us;
+	l.engine_cycle_us = now;
+	const uint64_t cycle = l.engine_cycles.fetch_add (1, std::memory_order_relaxed);
+	if (!before) {
+		return;
+	}
+	const jack_nframes_t rate = jack_get_sample_rate (l.jack);
+	const int64_t period_us = rate ? (int64_t) n * 1000000 / rate : 0;
+	const int64_t gap = now - before;
+	if (gap <= std::max (gap_periods * period_us, gap_min_us)) {
+		return;
+	}
+	/* how long it lasted, which the server never says */
+	l.dropout_found_us.store (now, std::memory_order_relaxed);
+	l.dropout_us.store (gap, std::memory_order_relaxed);
+	/* before this cycle runs, where the transport stood; unless the server
+	 * told of it meanwhile */
+	if (l.xrun_told_at.exchange (cycle) != cycle) {
+		l.backend._client.xrun_callback ();
+	}
 }
 
 void
@@ -1101,7 +1379,14 @@ JackBackend::_shutdown (int, const char* reason, void* arg)
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
 	if (e && !l.ignore_shutdown_notice) {
-		l.backend.server_gone (l, reason);
+		if (l.library_answers_lookups) {
+			l.noticed (reason && *reason ? reason : gone_away);
+		} else {
+			/* jackd2's library tells only once the server has closed the
+			 * client's connection (it has gone, or dropped us), and a client
+			 * opened after that makes it clean up this one */
+			l.backend.server_gone (l, reason && *reason ? reason : gone_away);
+		}
 	}
 }
 
@@ -1111,7 +1396,60 @@ JackBackend::_shutdown_unexplained (void* arg)
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
 	if (e && !l.ignore_shutdown_notice) {
-		l.backend.server_gone (l, "the JACK server has gone away");
+		if (l.library_answers_lookups) {
+			l.noticed (gone_away);
+		} else {
+			l.backend.server_gone (l, gone_away);
+		}
+	}
+}
+
+void
+JackBackend::look_into_notice (Link& l, std::string const& reason)
+{
+	/* a client of our own opens on the server only while it runs */
+	bool timed_out = false;
+	jack_client_t* probe = open_client (_client_name + "-probe", _server, timed_out);
+	if (probe) {
+		jack_client_close (probe);
+	}
+	/* the server is there: our client may still be whole (it answers, the
+	 * cycles run), or the library has given it up */
+	bool whole = false;
+	if (probe) {
+		l.users.fetch_add (1);
+		if (!l.closing) {
+			whole = server_answers (l) && steady_us () - l.last_cycle_us.load () < quiet_us;
+		}
+		l.users.fetch_sub (1);
+	}
+	{
+		std::lock_guard<std::mutex> lm (l.watch_lock);
+		l.notice = false;
+	}
+	EngineUse e (l);
+	if (!e) {
+		return;
+	}
+	if (!probe) {
+		server_gone (l, timed_out ? not_answering : reason.c_str ());
+		return;
+	}
+	if (whole) {
+		ZELT::warning << ZELT::string_compose ("The JACK library said \"%1\", but the server and the engine's client on it run on", reason)
+		              << ZELT::endmsg;
+		return;
+	}
+	const int64_t now = steady_us ();
+	if (_last_rejoin_us && now - _last_rejoin_us < rejoin_again_us) {
+		server_gone (l, reason.c_str ());
+		return;
+	}
+	_last_rejoin_us = now;
+	/* the engine stops the client (keeping what its ports were connected to)
+	 * and joins the server again, on a thread of its own */
+	if (!l.told.exchange (true)) {
+		_client.rejoin_callback (reason.c_str ());
 	}
 }
 
@@ -1134,9 +1472,20 @@ JackBackend::_xrun (void* arg)
 {
 	Link& l = *(Link*) arg;
 	EngineUse e (l);
-	if (e) {
-		l.backend._client.xrun_callback ();
+	if (!e) {
+		return 0;
 	}
+	if (steady_us () - l.dropout_found_us.load () < same_dropout_us) {
+		/* told already, with its length */
+		return 0;
+	}
+	/* the server tells of one dropout more than once (its driver, each late
+	 * client): the engine hears of it once, until a cycle has run */
+	const uint64_t cycles = l.engine_cycles.load ();
+	if (l.xrun_told_at.exchange (cycles) == cycles) {
+		return 0;
+	}
+	l.backend._client.xrun_callback ();
 	return 0;
 }
 

@@ -169,6 +169,13 @@ private:
 	class EngineUse;
 	/* the server is gone: the engine is told once, whoever noticed first */
 	void server_gone (Link&, const char* reason);
+	/* The watchdog's, after the notice of PipeWire's library that the server
+	 * has gone (it gives one on errors of its own too): it has when a client
+	 * of our own can no longer open on it. Else the client is kept when it
+	 * still answers and runs cycles, or else the engine joins the server again
+	 * (rejoin_callback), not twice within a while. jackd2's notice is taken as
+	 * it comes. */
+	void look_into_notice (Link&, std::string const& reason);
 	/* The watchdog thread of a link, from start until its close (it holds the link):
 	 * while no cycle has run for a while, it asks the server something over its
 	 * socket, and only when that fails the server is gone (a freewheeling, slow or
@@ -176,6 +183,10 @@ private:
 	static void watch (std::shared_ptr<Link>);
 	/* a request only the server answers: false once it is gone */
 	static bool server_answers (Link&);
+	/* in the process thread, before the engine's cycle: a stretch without
+	 * cycles much longer than a period is a dropout the engine hears of as an
+	 * xrun (unless the server told of it), and the user through a warning */
+	static void find_dropout (Link&, uint32_t nframes);
 	/* in the process thread of a client stop let go of: its outputs silent */
 	static void silence_ours (Link&, uint32_t nframes);
 
@@ -192,6 +203,7 @@ private:
 	 * table freed once closed) so that a thread that read it late finds it */
 	std::atomic<Link*> _link;
 	std::vector<std::shared_ptr<Link>> _links;
+	int64_t _last_rejoin_us = 0; /* the watchdogs' (one runs at a time) */
 };
 
 } /* namespace VELMOR */

@@ -265,6 +265,39 @@ AutomationControl::grouped_controls () const
 }
 
 void
+AutomationControl::add_linked_control (std::shared_ptr<AutomationControl> const& c)
+{
+	if (!c || c.get () == this) {
+		return;
+	}
+	std::lock_guard<std::mutex> lm (_linked_lock);
+	/* gone ones are dropped as the list changes */
+	_linked.erase (std::remove_if (_linked.begin (), _linked.end (), [] (std::weak_ptr<AutomationControl> const& w) { return w.expired (); }), _linked.end ());
+	for (std::weak_ptr<AutomationControl> const& w : _linked) {
+		if (w.lock () == c) {
+			return;
+		}
+	}
+	_linked.push_back (c);
+}
+
+void
+AutomationControl::remove_linked_control (std::shared_ptr<AutomationControl> const& c)
+{
+	std::lock_guard<std::mutex> lm (_linked_lock);
+	_linked.erase (std::remove_if (_linked.begin (), _linked.end (),
+	                               [&c] (std::weak_ptr<AutomationControl> const& w) { std::shared_ptr<AutomationControl> l = w.lock (); return !l || l == c; }),
+	               _linked.end ());
+}
+
+std::vector<std::weak_ptr<AutomationControl>>
+AutomationControl::linked_controls () const
+{
+	std::lock_guard<std::mutex> lm (_linked_lock);
+	return _linked;
+}
+
+void
 AutomationControl::commit_transaction (bool did_write)
 {
 	if (!_list || !did_write) {

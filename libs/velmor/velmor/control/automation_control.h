@@ -97,6 +97,13 @@ public:
 	/* The controls that a change of this one reaches through its group (with itself). */
 	AutomationControlList grouped_controls () const;
 
+	/* Controls that belong with this one for the user (their lanes show
+	 * when this one is touched), held weakly: a link keeps nothing alive.
+	 * Any thread. */
+	void add_linked_control (std::shared_ptr<AutomationControl> const&);
+	void remove_linked_control (std::shared_ptr<AutomationControl> const&);
+	std::vector<std::weak_ptr<AutomationControl>> linked_controls () const;
+
 	/* For an automation write pass.
 	 * the end of a write pass (when `did_write`): the list finishes it, thinned by
 	 * "automation-thinning-factor" */
@@ -163,6 +170,8 @@ protected:
 
 private:
 	std::function<std::string (double)> _value_text;
+	mutable std::mutex _linked_lock;
+	std::vector<std::weak_ptr<AutomationControl>> _linked;
 };
 
 /* A control whose effective value also depends on master controls (VCAs). */

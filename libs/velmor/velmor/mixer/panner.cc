@@ -253,6 +253,15 @@ Panner2in2out::Panner2in2out (std::shared_ptr<Pannable> p)
 	_left[0] = _left[1] = _right[0] = _right[1] = 0;
 }
 
+std::set<Noktal::Parameter>
+Panner2in2out::what_can_be_automated () const
+{
+	std::set<Noktal::Parameter> s;
+	s.insert (Noktal::Parameter (PanAzimuthAutomation));
+	s.insert (Noktal::Parameter (PanWidthAutomation));
+	return s;
+}
+
 std::pair<double, double>
 Panner2in2out::position_range () const
 {

@@ -146,6 +146,8 @@ public:
 	ChanCount in () const override { return ChanCount (DataType::AUDIO, 2); }
 	ChanCount out () const override { return ChanCount (DataType::AUDIO, 2); }
 	std::string uri () const override { return panner_uri (); }
+	/* the position and the width */
+	std::set<Noktal::Parameter> what_can_be_automated () const override;
 	bool clamp_position (double&) override;
 	bool clamp_width (double&) override;
 	std::pair<double, double> position_range () const override;

@@ -197,6 +197,26 @@ LuaScripting::by_name (std::string const& name, LuaScriptInfo::ScriptType type)
 }
 
 bool
+LuaScripting::Sorter::operator() (LuaScriptInfoPtr const& a, LuaScriptInfoPtr const& b) const
+{
+	auto folded = [] (std::string s) {
+		for (char& c : s) {
+			c = (char) std::tolower ((unsigned char) c);
+		}
+		return s;
+	};
+	const std::string fa = folded (a->name);
+	const std::string fb = folded (b->name);
+	if (fa != fb) {
+		return fa < fb;
+	}
+	if (a->name != b->name) {
+		return a->name < b->name;
+	}
+	return a->path < b->path;
+}
+
+bool
 LuaScripting::try_compile (std::string const& script, LuaScriptParamList const& params)
 {
 	LuaState lua (true, true);

@@ -30,6 +30,12 @@ public:
 	/* The first script of the type with that name, or none. */
 	LuaScriptInfoPtr by_name (std::string const& name, LuaScriptInfo::ScriptType);
 
+	/* The order lists of scripts are offered in: by name, case aside, then
+	 * by name and by file, so that equal names keep one order. */
+	struct Sorter {
+		bool operator() (LuaScriptInfoPtr const& a, LuaScriptInfoPtr const& b) const;
+	};
+
 	/* The descriptor of a script text, or none when it has no valid one (the
 	 * descriptor is read in a sandboxed, bounded interpreter). */
 	static LuaScriptInfoPtr script_info (std::string const& script);

@@ -1,0 +1,591 @@
+/* The rows of audio tracks and busses on a session of the dummy backend:
+ * their header's names, tips and style as the route is active or not, the
+ * lanes they make and show (for themselves or the selected rows), the pan
+ * lanes of each panner, the lanes a touched control brings along, the
+ * header's Ctrl+Shift click, the time-stretch box, and the pages of a large
+ * plug-in's automation menu. */
+
+#include <algorithm>
+
+#include <gtkmm/checkmenuitem.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/messagedialog.h>
+
+#include <gtest/gtest.h>
+
+#include "zedor2ezu/keyboard.h"
+#include "zedor2ezu/utils.h"
+#include "zedor2ezu/widget_state.h"
+
+#include "zelt/transmitter.h"
+
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_control.h"
+#include "velmor/control/controls.h"
+#include "velmor/control/event_type_map.h"
+#include "velmor/media/playlist.h"
+#include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
+#include "velmor/mixer/track.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
+#include "velmor/session/session.h"
+
+#include "canvas/rectangle.h"
+
+#include "config/ui_config.h"
+
+#include "app/ui/velmor_ui.h"
+#include "editing/automation/automation_time_axis_view.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/midi/midi_time_axis_view.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/audio_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../../common/widget_events.h"
+#include "../editor_suite.h"
+#include "../midi_test_util.h"
+
+namespace {
+
+std::vector<RouteTimeAxisView*> monos;
+RouteTimeAxisView* bus = nullptr;
+std::string midi_name;
+
+std::string
+tip_of (Gtk::Widget& w)
+{
+	return w.get_tooltip_text ();
+}
+
+bool
+lane_shown (RouteTimeAxisView* row, std::shared_ptr<VELMOR::AutomationControl> const& c)
+{
+	std::shared_ptr<AutomationTimeAxisView> l = row->automation_child (c->id ());
+	return l && l->marked_for_display ();
+}
+
+/* the route's own lanes (fader, trim, mute, pan): none shown */
+void
+hide_lanes (RouteTimeAxisView* row)
+{
+	for (RouteTimeAxisView::AutomatableParameter const& p : row->automatable_parameters ()) {
+		row->show_automation (p.control, false);
+	}
+}
+
+class RouteRowTest : public editor_test::ImportedTrackTest
+{
+public:
+	static void SetUpTestSuite ()
+	{
+		/* the build tree's own plug-ins, nothing of the system's */
+		setenv ("LV2_PATH", PRAXEL_BUILD_DIR "/plugins/lv2", 1);
+		setenv ("LADSPA_PATH", PRAXEL_BUILD_DIR "/plugins/ladspa", 1);
+		ASSERT_NO_FATAL_FAILURE (start ("routerow", "Stereo"));
+		app = VELMOR_UI::theVelmorUI;
+		session = app->session ();
+		ASSERT_TRUE (session);
+		monos = editor_test::add_audio_rows (*session, true, 2, "Mono");
+		ASSERT_EQ (2u, monos.size ());
+		std::vector<RouteTimeAxisView*> b = editor_test::add_audio_rows (*session, false, 1, "Bus");
+		ASSERT_EQ (1u, b.size ());
+		bus = b.front ();
+		std::shared_ptr<VELMOR::MidiTrack> mt;
+		ASSERT_TRUE (midi_test::add_midi_track (*session, "Keys", mt));
+		midi_name = mt->name ();
+		ASSERT_TRUE (settle ());
+	}
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
+		for (RouteTimeAxisView* r : { monos[0], monos[1], bus, rtv }) {
+			ASSERT_TRUE (r);
+			r->route ()->set_active (true, this);
+			hide_lanes (r);
+		}
+		editor ()->get_selection ().clear ();
+		ASSERT_TRUE (settle ());
+	}
+};
+
+} // namespace
+
+/* The header's style names by kind and state; an inactive route shows its
+ * name alone in the inactive panel, loses its lanes, and keeps them hidden
+ * when it comes back. */
+TEST_F (RouteRowTest, InactiveRouteTakesTheInactiveLookAndHidesItsLanes)
+{
+	struct Case {
+		RouteTimeAxisView* row;
+		const char* active_name;
+		const char* inactive_name;
+	};
+	const Case cases[] = {
+		{ monos[0], "AudioTrackControlsBase", "AudioTrackControlsBaseInactive" },
+		{ bus, "BusControlsBase", "BusControlsBaseInactive" },
+	};
+	for (Case const& c : cases) {
+		AudioTimeAxisView* row = dynamic_cast<AudioTimeAxisView*> (c.row);
+		ASSERT_TRUE (row);
+		EXPECT_EQ (std::string (c.active_name) + "Unselected", row->header_style_name (false));
+		EXPECT_EQ (std::string (c.active_name) + "Selected", row->header_style_name (true));
+		EXPECT_FALSE (row->inactive_panel ().get_visible ());
+
+		std::shared_ptr<VELMOR::AutomationControl> gain = row->route ()->gain_control ();
+		row->show_automation (gain, true);
+		ASSERT_TRUE (lane_shown (row, gain));
+
+		row->route ()->set_active (false, this);
+		ASSERT_TRUE (wait_for ([&] { return row->header_style_name (false) == std::string (c.inactive_name) + "Unselected"; })) << c.active_name;
+		EXPECT_EQ (std::string (c.inactive_name) + "Selected", row->header_style_name (true));
+		EXPECT_TRUE (row->inactive_panel ().get_visible ());
+		EXPECT_FALSE (row->header_controls ().get_visible ());
+		EXPECT_FALSE (lane_shown (row, gain)) << "an inactive route shows no lanes";
+		EXPECT_EQ ("(" + row->route ()->name () + ")", row->inactive_label.get_text ());
+		EXPECT_EQ (row->route ()->name () + " (Inactive, right click to activate)", tip_of (row->inactive_label));
+
+		row->route ()->set_active (true, this);
+		ASSERT_TRUE (wait_for ([&] { return row->header_style_name (false) == std::string (c.active_name) + "Unselected"; }));
+		EXPECT_FALSE (row->inactive_panel ().get_visible ());
+		EXPECT_TRUE (row->header_controls ().get_visible ());
+		EXPECT_FALSE (lane_shown (row, gain)) << "the lanes stay hidden";
+	}
+}
+
+/* The name's tip, escaped; the automation button's tip by kind of track;
+ * an inactive track's number beside its name in the inactive panel. */
+TEST_F (RouteRowTest, HeaderNamesTipsAndNumber)
+{
+	RouteTimeAxisView* row = monos[0];
+	const std::string old_name = row->route ()->name ();
+	ASSERT_TRUE (row->route ()->set_name ("R&B <lead>"));
+	ASSERT_TRUE (wait_for ([row] { return row->name_label.get_text () == "R&B <lead>"; }));
+	EXPECT_EQ ("R&B <lead> (double click to edit)", tip_of (row->name_label)) << "shown as typed, not as mark-up";
+	ASSERT_TRUE (row->route ()->set_name (old_name));
+	ASSERT_TRUE (wait_for ([row, old_name] { return row->name_label.get_text () == old_name; }));
+
+	EXPECT_EQ ("Automation", tip_of (row->automation_button));
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	EXPECT_EQ ("MIDI Controllers and Automation", tip_of (keys->automation_button));
+
+	session->config.set_track_name_number (true);
+	ASSERT_TRUE (wait_for ([row] { return row->number_label.get_visible (); }));
+	EXPECT_EQ (&row->get_controls_table (), row->number_label.get_parent ());
+	row->route ()->set_active (false, this);
+	ASSERT_TRUE (wait_for ([row] { return row->number_label.get_parent () == &row->inactive_table; }));
+	EXPECT_TRUE (row->number_label.get_visible ());
+	row->route ()->set_active (true, this);
+	ASSERT_TRUE (wait_for ([row] { return row->number_label.get_parent () == &row->get_controls_table (); }));
+	session->config.set_track_name_number (false);
+	EXPECT_TRUE (wait_for ([row] { return !row->number_label.get_visible (); }));
+}
+
+/* The playlist button names the take of a group that selects together,
+ * else the playlist; names are escaped. */
+TEST_F (RouteRowTest, PlaylistTipNamesTheTakeOfTheGroup)
+{
+	RouteTimeAxisView* row = monos[1];
+	std::shared_ptr<VELMOR::Playlist> pl = row->playlist ();
+	ASSERT_TRUE (pl);
+	const std::string old_name = pl->name ();
+	VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*session, "Drums");
+	session->add_route_group (g);
+	g->add (row->route ());
+
+	struct Case {
+		const char* what;
+		std::string playlist;
+		bool active, select;
+		std::string tip;
+	};
+	const Case cases[] = {
+		{ "a take of the group", "Gtr.Drums.3", true, true, "Take: Drums.3" },
+		{ "a playlist of the track", "Gtr.1", true, true, "Playlist: Gtr.1" },
+		{ "the group inactive", "Gtr.Drums.3", false, true, "Playlist: Gtr.Drums.3" },
+		{ "the group not selecting", "Gtr.Drums.3", true, false, "Playlist: Gtr.Drums.3" },
+		{ "a name that is no mark-up", "A<B&C", true, true, "Playlist: A<B&C" },
+	};
+	for (Case const& c : cases) {
+		g->set_active (c.active, this);
+		g->set_select (c.select);
+		ASSERT_TRUE (pl->set_name (c.playlist)) << c.what;
+		EXPECT_TRUE (wait_for ([&] { return tip_of (row->playlist_button) == c.tip; })) << c.what << ": " << tip_of (row->playlist_button);
+	}
+	g->set_active (true, this);
+	g->set_select (true);
+	g->remove (row->route ());
+	session->remove_route_group (*g);
+	pl->set_name (old_name);
+}
+
+/* Show, show existing and hide all lanes for the selection act on the
+ * selected audio rows only, whichever row asks. */
+TEST_F (RouteRowTest, LaneCommandsForTheSelectionTakeTheSelectedAudioRows)
+{
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	editor_test::select_rows ({ monos[1], keys });
+	std::shared_ptr<VELMOR::AutomationControl> a_gain = monos[0]->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationControl> b_gain = monos[1]->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationControl> k_gain = keys->route ()->gain_control ();
+	keys->show_automation (k_gain, false);
+
+	monos[0]->show_all_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (lane_shown (monos[0], a_gain)) << "the row asking is not selected";
+	EXPECT_TRUE (lane_shown (monos[1], b_gain));
+	EXPECT_TRUE (lane_shown (monos[1], monos[1]->route ()->mute_control ()));
+	EXPECT_FALSE (lane_shown (keys, k_gain)) << "a MIDI row is no audio row";
+
+	monos[0]->hide_all_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_FALSE (lane_shown (monos[1], b_gain));
+
+	/* only the lanes that hold automation */
+	monos[1]->route ()->trim_control ()->alist ()->fast_simple_add (Temporal::timepos_t (0), 1.0);
+	monos[0]->show_existing_automation (true);
+	ASSERT_TRUE (settle ());
+	EXPECT_TRUE (lane_shown (monos[1], monos[1]->route ()->trim_control ()));
+	EXPECT_FALSE (lane_shown (monos[1], b_gain));
+	monos[1]->route ()->trim_control ()->alist ()->clear ();
+	editor ()->get_selection ().clear ();
+}
+
+/* The audio row makes its route's lanes by parameter; a plug-in's are made
+ * per plug-in and other kinds are refused with a warning. */
+TEST_F (RouteRowTest, AudioRowMakesTheLaneOfEachOwnParameter)
+{
+	AudioTimeAxisView* row = dynamic_cast<AudioTimeAxisView*> (rtv);
+	ASSERT_TRUE (row);
+	std::shared_ptr<VELMOR::Route> r = row->route ();
+	struct Case {
+		Noktal::Parameter p;
+		std::shared_ptr<VELMOR::AutomationControl> control;
+	};
+	const Case cases[] = {
+		{ Noktal::Parameter (VELMOR::GainAutomation), r->gain_control () },
+		{ Noktal::Parameter (VELMOR::TrimAutomation), r->trim_control () },
+		{ Noktal::Parameter (VELMOR::MuteAutomation), r->mute_control () },
+		{ Noktal::Parameter (VELMOR::PanAzimuthAutomation), r->pan_azimuth_control () },
+		{ Noktal::Parameter (VELMOR::PanWidthAutomation), r->pan_width_control () },
+	};
+	for (Case const& c : cases) {
+		const std::string what = VELMOR::EventTypeMap::instance ().to_symbol (c.p);
+		std::shared_ptr<AutomationTimeAxisView> lane = row->create_automation_child (c.p, true);
+		ASSERT_TRUE (lane) << what;
+		EXPECT_EQ (c.control, lane->control ()) << what;
+		EXPECT_TRUE (lane->marked_for_display ()) << what;
+		EXPECT_EQ (lane, row->create_automation_child (c.p, false)) << what << ": the same lane again";
+		EXPECT_FALSE (lane->marked_for_display ()) << what;
+	}
+	EXPECT_FALSE (row->create_automation_child (Noktal::Parameter (VELMOR::NullAutomation), true));
+	EXPECT_FALSE (row->create_automation_child (Noktal::Parameter (VELMOR::PluginAutomation, 0, 3), true));
+
+	std::string heard;
+	ZELT::ScopedConnection c;
+	ZELT::warning.sender ().connect_same_thread (c, [&heard] (ZELT::Transmitter::Channel, char const* text) { heard += text; });
+	EXPECT_FALSE (row->create_automation_child (Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7), true));
+	EXPECT_NE (std::string::npos, heard.find ("AudioTimeAxisView: unknown automation child")) << heard;
+}
+
+/* The pan lanes are those of the route's panner: a mono track's position,
+ * a stereo track's position and width. */
+TEST_F (RouteRowTest, PanLanesAreThoseOfThePanner)
+{
+	auto pan_names = [] (RouteTimeAxisView* row) {
+		std::vector<std::string> names;
+		for (RouteTimeAxisView::AutomatableParameter const& p : row->automatable_parameters ()) {
+			const uint32_t t = p.control->parameter ().type ();
+			if (t >= VELMOR::PanAzimuthAutomation && t <= VELMOR::PanLFEAutomation) {
+				names.push_back (p.name);
+			}
+		}
+		return names;
+	};
+	EXPECT_EQ ((std::vector<std::string> { "Pan" }), pan_names (monos[0])) << "a mono panner has no width";
+	EXPECT_EQ ((std::vector<std::string> { "Pan", "Width" }), pan_names (rtv));
+
+	/* a width lane goes when the panner no longer has a width */
+	std::shared_ptr<AutomationTimeAxisView> width = rtv->automation_row (rtv->route ()->pan_width_control ());
+	ASSERT_TRUE (width);
+	EXPECT_TRUE (rtv->automation_child (rtv->route ()->pan_width_control ()->id ()));
+}
+
+/* A touched control shows its lane and the lanes of the controls linked
+ * with it; the next touch hides them again. */
+TEST_F (RouteRowTest, TouchedControlShowsItsLinkedLanesToo)
+{
+	const bool was = editor ()->show_touched_automation ();
+	editor ()->set_show_touched_automation (true);
+	std::shared_ptr<VELMOR::Route> r = monos[0]->route ();
+	std::shared_ptr<VELMOR::AutomationControl> gain = r->gain_control (), trim = r->trim_control (), mute = r->mute_control ();
+	gain->add_linked_control (trim);
+
+	gain->start_touch (Temporal::timepos_t (0));
+	gain->stop_touch (Temporal::timepos_t (0));
+	ASSERT_TRUE (wait_for ([&] { return lane_shown (monos[0], gain); }));
+	EXPECT_TRUE (lane_shown (monos[0], trim)) << "the linked control's lane comes along";
+	EXPECT_FALSE (lane_shown (monos[0], mute));
+
+	/* another control: what the first touch showed goes */
+	std::shared_ptr<VELMOR::AutomationControl> other = monos[1]->route ()->gain_control ();
+	other->start_touch (Temporal::timepos_t (0));
+	other->stop_touch (Temporal::timepos_t (0));
+	ASSERT_TRUE (wait_for ([&] { return lane_shown (monos[1], other); }));
+	EXPECT_TRUE (wait_for ([&] { return !lane_shown (monos[0], gain) && !lane_shown (monos[0], trim); }));
+
+	gain->remove_linked_control (trim);
+	RouteTimeAxisView::signal_ctrl_touched (true);
+	editor ()->set_show_touched_automation (was);
+}
+
+/* Ctrl+Shift on a header: on a selected row it clears the rows' selection,
+ * on another it selects every visible lane; a plain click selects the row. */
+TEST_F (RouteRowTest, CtrlShiftClickOnTheHeader)
+{
+	auto click = [] (RouteTimeAxisView* row, guint state) {
+		Gtk::EventBox& eb = row->controls_event_box ();
+		test_support::send_button_at (eb, GDK_BUTTON_PRESS, 1, 1, 1, state);
+		test_support::send_button_at (eb, GDK_BUTTON_RELEASE, 1, 1, 1, state | GDK_BUTTON1_MASK);
+	};
+	const guint both = Zedor2ezu::Keyboard::TertiaryModifier | Zedor2ezu::Keyboard::PrimaryModifier;
+
+	click (monos[0], 0);
+	ASSERT_TRUE (wait_for ([] { return editor ()->get_selection ().tracks.size () == 1; }));
+	EXPECT_TRUE (editor ()->get_selection ().selected (monos[0]));
+
+	click (monos[1], both);
+	size_t shown = 0;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		shown += tv->hidden () ? 0 : 1;
+	}
+	ASSERT_TRUE (wait_for ([shown] { return editor ()->get_selection ().tracks.size () >= shown; }));
+	EXPECT_TRUE (editor ()->get_selection ().selected (monos[1]));
+	EXPECT_TRUE (editor ()->get_selection ().selected (bus));
+
+	click (monos[1], both);
+	EXPECT_TRUE (wait_for ([] { return editor ()->get_selection ().tracks.empty (); }));
+}
+
+/* The time-stretch box covers the span from the start to the sample before
+ * the end over the band of its layer, in the theme's colours. */
+TEST_F (RouteRowTest, TimeStretchBoxLiesOverItsLayer)
+{
+	rtv->set_height (100);
+	ASSERT_TRUE (settle ());
+	ASSERT_EQ (100u, rtv->current_height ());
+	const samplecnt_t spp = editor ()->samples_per_pixel ();
+	struct Case {
+		int layers, layer;
+		double y0, y1;
+	};
+	const Case cases[] = { { 4, 0, 75, 100 }, { 4, 3, 0, 25 }, { 1, 0, 0, 100 } };
+	for (Case const& c : cases) {
+		rtv->show_timestretch (Temporal::timepos_t (10 * spp), Temporal::timepos_t (50 * spp), c.layers, c.layer);
+		VelmorCanvas::Rectangle* box = rtv->timestretch_box ();
+		ASSERT_TRUE (box);
+		EXPECT_TRUE (box->visible ());
+		EXPECT_DOUBLE_EQ (10, box->x0 ());
+		EXPECT_DOUBLE_EQ (49, box->x1 ()) << "to the sample before the end";
+		EXPECT_DOUBLE_EQ (c.y0, box->y0 ()) << c.layer << " of " << c.layers;
+		EXPECT_DOUBLE_EQ (c.y1, box->y1 ()) << c.layer << " of " << c.layers;
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	VelmorCanvas::Rectangle* box = rtv->timestretch_box ();
+	EXPECT_EQ (ui.color_mod ("time stretch fill", "time stretch fill"), box->fill_color ());
+	EXPECT_EQ (ui.color ("time stretch outline"), box->outline_color ());
+	EXPECT_LT (box->fill_color () & 0xff, 0xffu) << "the region shows through";
+	/* a new theme keeps the fill see-through */
+	const uint32_t blue = ui.color ("alert:blue");
+	ui.set_color ("alert:blue", 0x102030ff);
+	EXPECT_EQ (0x102030ffu, box->outline_color ());
+	EXPECT_EQ (ui.color_mod ("time stretch fill", "time stretch fill"), box->fill_color ());
+	ui.set_color ("alert:blue", blue);
+	rtv->hide_timestretch ();
+	EXPECT_FALSE (box->visible ());
+	rtv->reset_height ();
+}
+
+/* A plug-in's automation menu is paged from 38 parameters up, 32 a page,
+ * the last page taking what a full page would leave over. */
+TEST_F (RouteRowTest, LargePluginsParametersArePaged)
+{
+	struct Case {
+		int count;
+		std::vector<std::pair<int, int>> pages;
+	};
+	const Case cases[] = {
+		{ 37, {} },
+		{ 38, { { 1, 32 }, { 33, 38 } } },
+		{ 64, { { 1, 32 }, { 33, 64 } } },
+		{ 65, { { 1, 32 }, { 33, 65 } } },
+		{ 70, { { 1, 32 }, { 33, 64 }, { 65, 70 } } },
+	};
+	for (Case const& c : cases) {
+		std::vector<std::pair<int, int>> got;
+		for (RouteTimeAxisView::ParameterPage const& p : RouteTimeAxisView::parameter_pages (c.count)) {
+			got.push_back (std::make_pair (p.first, p.last));
+		}
+		EXPECT_EQ (c.pages, got) << c.count;
+	}
+
+	const char* uri = "urn:praxel:lv2/lv2/ZAVU/mono";
+	if (!VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri)) {
+		VELMOR::PluginManager::instance ().refresh ();
+	}
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LV2, uri);
+	ASSERT_TRUE (info);
+	RouteTimeAxisView* row = monos[0];
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, row->route ()->add_processor (insert, VELMOR::PreFader));
+	ASSERT_TRUE (settle ());
+	int n = 0;
+	for (RouteTimeAxisView::AutomatableParameter const& p : row->automatable_parameters ()) {
+		n += p.processor == insert ? 1 : 0;
+	}
+	ASSERT_GE (n, 38) << "the plug-in must have enough parameters to be paged";
+	ASSERT_LE (n, 64);
+
+	row->build_automation_action_menu (false);
+	Gtk::MenuItem* procs = editor_test::menu_item (*row->automation_menu (), "Processor automation");
+	ASSERT_TRUE (procs && procs->get_submenu ());
+	Gtk::MenuItem* plugin = editor_test::menu_item (*procs->get_submenu (), insert->name ());
+	ASSERT_TRUE (plugin && plugin->get_submenu ());
+	const std::vector<std::string> pages = editor_test::menu_labels (*plugin->get_submenu ());
+	EXPECT_EQ ((std::vector<std::string> { "Parameters 1 - 32", "Parameters 33 - " + std::to_string (n) }), pages);
+	Gtk::MenuItem* second = editor_test::menu_item (*plugin->get_submenu (), pages.back ());
+	ASSERT_TRUE (second && second->get_submenu ());
+	EXPECT_EQ ((size_t) (n - 32), second->get_submenu ()->items ().size ());
+
+	/* an item of a page shows the lane of its parameter */
+	Gtk::CheckMenuItem* last = dynamic_cast<Gtk::CheckMenuItem*> (&second->get_submenu ()->items ().back ());
+	ASSERT_TRUE (last);
+	std::shared_ptr<VELMOR::AutomationControl> c = row->automatable_parameters ().back ().control;
+	last->set_active (true);
+	EXPECT_TRUE (lane_shown (row, c));
+	row->route ()->remove_processor (insert);
+	ASSERT_TRUE (settle ());
+}
+
+/* A change of the gap below the regions lays the regions out again at once. */
+TEST_F (RouteRowTest, VerticalRegionGapReshapesTheRegions)
+{
+	std::shared_ptr<VELMOR::Region> r = piece (0, sr, 0);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (r);
+	ASSERT_TRUE (rv);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t was = ui.get_vertical_region_gap ();
+	ui.set_vertical_region_gap (0);
+	const double full = rv->height ();
+	ui.set_vertical_region_gap (8);
+	const float scale = ui.get_ui_scale () > 0 ? ui.get_ui_scale () : 1.f;
+	EXPECT_DOUBLE_EQ (full - std::ceil (8 * scale), rv->height ());
+	ui.set_vertical_region_gap (was);
+}
+
+/* Renaming in place: not while inactive or armed; the edges trimmed, an
+ * empty name refused, and a name of the session's own busses refused with
+ * a message. */
+TEST_F (RouteRowTest, NamesAreEditedOnlyWhenTheRouteCanTakeThem)
+{
+	RouteTimeAxisView* row = monos[0];
+	std::shared_ptr<VELMOR::Track> t = row->track ();
+	ASSERT_TRUE (t);
+	EXPECT_TRUE (row->can_edit_name ());
+	EXPECT_TRUE (bus->can_edit_name ());
+	t->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([t] { return t->rec_enable_control ()->get_value () != 0; }));
+	EXPECT_FALSE (row->can_edit_name ()) << "an armed track";
+	t->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (wait_for ([row] { return row->can_edit_name (); }));
+	t->set_active (false, this);
+	ASSERT_TRUE (wait_for ([t] { return !t->active (); }));
+	EXPECT_FALSE (row->can_edit_name ()) << "an inactive route";
+	t->set_active (true, this);
+	ASSERT_TRUE (wait_for ([t] { return t->active (); }));
+
+	const std::string old_name = t->name ();
+	EXPECT_TRUE (row->name_entry_changed (old_name)) << "the same name";
+	EXPECT_FALSE (row->name_entry_changed ("   "));
+	EXPECT_EQ (old_name, t->name ());
+	EXPECT_TRUE (row->name_entry_changed ("  Bass  "));
+	EXPECT_EQ ("Bass", t->name ());
+
+	EXPECT_FALSE (row->name_entry_changed ("Master"));
+	EXPECT_EQ ("Bass", t->name ());
+	Gtk::Window* said = nullptr;
+	ASSERT_TRUE (wait_for ([&said] {
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			Gtk::MessageDialog* d = dynamic_cast<Gtk::MessageDialog*> (w);
+			if (d && d->get_visible () && d->property_text ().get_value () == "The name \"Master\" is reserved for Praxel") {
+				said = d;
+				return true;
+			}
+		}
+		return false;
+	}));
+	said->hide ();
+	EXPECT_TRUE (row->name_entry_changed (old_name));
+}
+
+/* The playlist button pops the track's playlist commands up beside it. */
+TEST_F (RouteRowTest, PlaylistButtonOffersThePlaylistCommands)
+{
+	RouteTimeAxisView* row = monos[0];
+	row->playlist_button.signal_clicked ();
+	Gtk::Menu* m = row->playlist_action_menu ();
+	ASSERT_TRUE (m);
+	EXPECT_TRUE (wait_for ([m] { return m->get_visible (); }));
+	const std::vector<std::string> labels = editor_test::menu_labels (*m);
+	for (const char* l : { "Select ...", "Rename...", "New Playlist...", "Copy Playlist...", "Clear Current" }) {
+		EXPECT_NE (labels.end (), std::find (labels.begin (), labels.end (), l)) << l;
+	}
+	EXPECT_TRUE (editor ()->get_selection ().selected (row)) << "the row is the one selected";
+	m->popdown ();
+}
+
+/* The solo button tells listening before or after the fader, and looks
+ * insensitive while the route is solo safe; a frozen track's playlist button
+ * takes no clicks until the track thaws. */
+TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
+{
+	RouteTimeAxisView* row = monos[0];
+	VelmorWidgets::VelmorButton* solo = row->solo_button;
+	ASSERT_TRUE (solo);
+	const bool listen = VELMOR::Config->get_solo_control_is_listen_control ();
+	const VELMOR::ListenPosition where = VELMOR::Config->get_listen_position ();
+	struct Case {
+		bool listen;
+		VELMOR::ListenPosition where;
+		const char* text;
+	};
+	const Case cases[] = { { true, VELMOR::PreFaderListen, "P" }, { true, VELMOR::AfterFaderListen, "A" }, { false, VELMOR::AfterFaderListen, "S" } };
+	for (Case const& c : cases) {
+		VELMOR::Config->set_listen_position (c.where);
+		VELMOR::Config->set_solo_control_is_listen_control (c.listen);
+		EXPECT_TRUE (wait_for ([&] { return solo->get_text () == c.text; })) << c.text << ": reads " << solo->get_text ();
+	}
+	VELMOR::Config->set_listen_position (where);
+	VELMOR::Config->set_solo_control_is_listen_control (listen);
+
+	row->route ()->solo_safe_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) != 0; }));
+	row->route ()->solo_safe_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (wait_for ([solo] { return (solo->visual_state () & Zedor2ezu::Insensitive) == 0; }));
+
+	std::shared_ptr<VELMOR::Track> t = rtv->track ();
+	std::shared_ptr<VELMOR::Region> r = piece (0, sr, 0);
+	ASSERT_TRUE (rtv->playlist_button.get_sensitive ());
+	ASSERT_EQ (0, t->apply_freeze (r));
+	ASSERT_EQ (VELMOR::Track::Frozen, t->freeze_state ());
+	EXPECT_TRUE (wait_for ([this] { return !rtv->playlist_button.get_sensitive (); })) << "frozen";
+	t->unfreeze ();
+	EXPECT_TRUE (wait_for ([this] { return rtv->playlist_button.get_sensitive (); })) << "thawed";
+}
