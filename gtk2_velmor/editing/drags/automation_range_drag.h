@@ -19,14 +19,21 @@
 class AutomationLine;
 class AutomationTimeAxisView;
 class ControlPoint;
+class RegionView;
 class XMLNode;
 
 /* Started by a first-button press on the time selection over an automation
- * lane outside Range mode (there the range tool moves the ranges instead). */
+ * lane outside Range mode (there the range tool moves the ranges instead),
+ * or by the draw tool's press on the time selection over regions: their
+ * gain lines (audio) or lines (automation regions) move together, the
+ * pointer's height taken in the band from `band_top` down `band_height`
+ * in `band`'s coordinates (the row or the layer pressed). */
 class AutomationRangeDrag : public Drag
 {
 public:
 	AutomationRangeDrag (EditingContext&, AutomationTimeAxisView*, float empty_value, std::list<VELMOR::TimelineRange> const&);
+	AutomationRangeDrag (EditingContext&, std::list<RegionView*> const&, std::list<VELMOR::TimelineRange> const&, VelmorCanvas::Item* band,
+	                     double band_top, double band_height);
 	~AutomationRangeDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
@@ -44,15 +51,27 @@ private:
 	struct DraggedLine {
 		std::shared_ptr<AutomationLine> line;
 		std::list<ControlPoint*> grabbed_points;
+		/* the part of the timeline the line covers (samples) */
+		samplepos_t extent_start = 0;
+		samplepos_t extent_end = 0;
 		XMLNode* saved_state = nullptr;
 	};
 
-	double value (DraggedLine const&, Temporal::timepos_t const&) const;
+	/* the lines that a range touches */
+	void setup (std::list<std::shared_ptr<AutomationLine>> const&);
+	double value (DraggedLine const&, samplepos_t) const;
 	void add_guard_points ();
 
 	std::list<VELMOR::TimelineRange> _time_ranges;
 	std::list<DraggedLine> _line_entries;
 	bool _no_points;
+	/* the values of automation regions' lines are whole numbers */
+	bool _integer_values = false;
 	float _empty_value;
 	bool _command_open;
+	/* regions' lines: an empty list stands for its normal value */
+	bool _empty_is_normal = false;
+	VelmorCanvas::Item* _band = nullptr;
+	double _band_top = 0;
+	double _band_height = 0;
 };

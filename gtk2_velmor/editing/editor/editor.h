@@ -2023,6 +2023,13 @@ private:
 		int button = -1;
 	};
 	PendingDelete _pending_delete;
+	/* the edit click's press, acted on at its release over the same
+	 * thing; a click of the middle button in the object tool raises or
+	 * lowers the regions, on a release that no drag took */
+	PendingDelete _pending_edit;
+	void edit_click (PendingDelete const&, GdkEvent*);
+	bool middle_click (GdkEvent*);
+	bool region_range_press (GdkEvent*, RouteTimeAxisView*, samplepos_t where, double y);
 	/* the bar a press started no drag on (NoItem: none) */
 	ItemType _bar_click_type = NoItem;
 	/* the row a vertical-zoom wheel steps the height of, while the steps

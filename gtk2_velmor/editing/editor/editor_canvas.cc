@@ -1628,8 +1628,11 @@ Editor::track_canvas_event (GdkEvent* ev)
 			}
 		}
 		if (ev->button.button == 3 && ev->type == GDK_BUTTON_PRESS) {
-			/* an automation point's own menu */
+			/* an automation point's own menu, or its editor on the edit click */
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				if (Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
+					return button_press_handler (cp->item (), ev, ControlPointItem);
+				}
 				popup_control_point_context_menu (cp->item (), ev);
 				return true;
 			}
@@ -1771,7 +1774,8 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)
+		    || Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
 			/* a shown point of the region's line is the point's */
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				if (dynamic_cast<RegionFxLine*> (cp->line ()) && &static_cast<RegionFxLine*> (cp->line ())->region_view () == rv) {

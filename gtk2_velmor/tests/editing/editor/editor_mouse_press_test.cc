@@ -1,18 +1,27 @@
 /* Presses and releases on the editor's canvas, on an imported stereo track
  * of a session of the dummy backend: what recording refuses, the playhead
  * that follows the range tool's presses, the range bar's plain and primary
- * presses, hiding a marker by a click, and the clicks that raise, lower
- * and edit a region. */
+ * presses, hiding a marker by a click, the middle click that raises a
+ * region, the edit click on a region, the grid tool's cursor and the draw
+ * tool's range over regions. */
 
+#include <algorithm>
 #include <string>
+#include <vector>
+
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
 
+#include "velmor/control/automation_list.h"
+#include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/item.h"
 
@@ -21,6 +30,10 @@
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
+#include "editing/properties/region_editor.h"
+#include "editing/context/mouse_cursors.h"
+#include "editing/tempo/metric_marker.h"
+#include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -64,6 +77,8 @@ public:
 
 	static void press (Duple const& w, guint button = 1, guint state = 0)
 	{
+		/* the pointer comes there first (the canvas presses what it is over) */
+		editor_test::canvas_button (GDK_MOTION_NOTIFY, w, 0, state, clock_ms, 10);
 		editor_test::canvas_button (GDK_BUTTON_PRESS, w, button, state, clock_ms, 400);
 	}
 	static void release (Duple const& w, guint button = 1, guint state = 0)
@@ -232,4 +247,132 @@ TEST_F (EditorMousePressTest, NothingIsEditedByTheMouseWhileRecording)
 	/* stopped, the same drag moves it */
 	drag (from, Duple (from.x + 100, from.y));
 	EXPECT_NE (sr / 2, a->position ().samples ());
+}
+
+TEST_F (EditorMousePressTest, TertiaryMiddleClickRaisesTheSelectedRegion)
+{
+	a = piece (0, sr, 0);
+	b = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_LT (a->layer (), b->layer ());
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	/* on the part of the lower region that the other does not cover */
+	const Duple at = av->get_canvas_group ()->item_to_window (Duple (av->width () / 8, av->height () / 2));
+	const guint tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* no modifier, or another tool: the layers stay */
+	click (at, 2);
+	EXPECT_LT (a->layer (), b->layer ());
+	editor ()->set_mouse_mode (MouseRange, true);
+	click (at, 2, tertiary);
+	EXPECT_LT (a->layer (), b->layer ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	editor ()->get_selection ().set (av);
+	click (at, 2, tertiary);
+	EXPECT_GT (a->layer (), b->layer ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (0, a->position ().samples ());
+}
+
+TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	ASSERT_FALSE (rv->region_editor_window () && rv->region_editor_window ()->is_visible ());
+	const guint but = Zedor2ezu::Keyboard::edit_but;
+	const guint mod = Zedor2ezu::Keyboard::edit_mod;
+	const Duple on_region = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () / 2));
+
+	editor ()->get_selection ().clear ();
+	click (on_region, but, mod);
+	ASSERT_TRUE (wait_for ([rv] { return rv->region_editor_window () && rv->region_editor_window ()->is_visible (); }));
+	EXPECT_EQ ("Region Properties", std::string (rv->region_editor_window ()->get_title ()));
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	rv->region_editor_window ()->hide ();
+}
+
+TEST_F (EditorMousePressTest, GridToolCursorTellsBarsBeatsAndTheRest)
+{
+	editor_test::reset_tempo_map ();
+	editor ()->set_grid_type (GridTypeBar);
+	editor ()->set_mouse_mode (MouseGrid, true);
+	const samplepos_t beat = sr / 2; /* 120 to the minute */
+	struct Case {
+		samplepos_t at;
+		Gdk::Cursor* cursor;
+	} const table[] = {
+		{ 4 * beat, editor ()->cursors ().sizing },
+		{ 5 * beat, editor ()->cursors ().expand_left_right },
+		{ 4 * beat + beat / 2, editor ()->cursors ().grabber },
+		{ 8 * beat, editor ()->cursors ().sizing },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.at);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, on_row (c.at), 0, clock_ms);
+		/* what the canvas window shows */
+		ASSERT_TRUE (c.cursor);
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+	}
+}
+
+TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (arv);
+	std::shared_ptr<VELMOR::AutomationList> env = arv->audio_region ()->envelope ();
+	const size_t points_before = env->size ();
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseDraw, true);
+	editor_test::select_rows ({ rtv });
+	/* a range in the middle of the region: [0.25 s, 0.75 s) of it */
+	const samplepos_t s = sr / 2 + sr / 4, e = sr / 2 + 3 * sr / 4;
+	sel.set (timepos_t (s), timepos_t (e));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (sel.time.empty ());
+	const uint32_t depth = session ()->undo_depth ();
+
+	const Duple from = on_row (sr);
+	/* up in steps (the first step past the threshold is where the line is taken) */
+	press (from);
+	for (int dy = 2; dy <= 20; dy += 2) {
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - dy), 0, clock_ms);
+	}
+	release (Duple (from.x, from.y - 20));
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ ("automation range move", session ()->next_undo ());
+	/* guard points at and 64 samples inside both ends, in the region's time */
+	std::vector<samplepos_t> times;
+	std::vector<double> values;
+	for (auto const& ev : *env) {
+		times.push_back (ev->when.samples ());
+		values.push_back (ev->value);
+	}
+	const samplepos_t rs = s - sr / 2, re = e - sr / 2;
+	for (samplepos_t t : { rs, rs + 64, re - 64, re }) {
+		EXPECT_NE (times.end (), std::find (times.begin (), times.end (), t)) << t;
+	}
+	for (size_t i = 0; i < times.size (); ++i) {
+		SCOPED_TRACE (times[i]);
+		if (times[i] > rs && times[i] < re) {
+			EXPECT_GT (values[i], 1.0);
+		} else {
+			EXPECT_DOUBLE_EQ (1.0, values[i]);
+		}
+	}
+	/* undone, the envelope is flat again (the guard points may stay, at
+	 * the envelope's own values) */
+	editor ()->undo ();
+	EXPECT_LE (points_before, env->size ());
+	for (auto const& ev : *env) {
+		EXPECT_DOUBLE_EQ (1.0, ev->value);
+	}
+	sel.clear ();
 }
