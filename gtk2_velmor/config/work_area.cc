@@ -7,6 +7,7 @@
 #include <gdk/gdkx.h>
 #include <glibmm/main.h>
 #include <gtkmm/window.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "config/work_area.h"
 
@@ -36,6 +37,22 @@ announced_work_area (Glib::RefPtr<Gdk::Screen> const& screen)
 	return area;
 }
 
+/* how much wider and taller than the window its frame is, both sizes as the
+ * X server has them: the toolkit's own idea of the window's size lags behind
+ * while a resize is under way, and taken against the server's frame it
+ * makes up a frame that is not there (and the window shrinks and grows
+ * again by it) */
+void
+frame_border (Glib::RefPtr<Gdk::Window> const& win, int& border_w, int& border_h)
+{
+	Gdk::Rectangle frame;
+	win->get_frame_extents (frame);
+	int x = 0, y = 0, w = 0, h = 0, depth = 0;
+	win->get_geometry (x, y, w, h, depth);
+	border_w = std::max (0, frame.get_width () - w);
+	border_h = std::max (0, frame.get_height () - h);
+}
+
 } // namespace
 
 Gdk::Rectangle
@@ -61,8 +78,10 @@ WorkArea::keep_inside (Gtk::Window& window, int width, int height)
 	/* the window manager's frame around the window */
 	Gdk::Rectangle frame;
 	win->get_frame_extents (frame);
-	const int frame_w = width + std::max (0, frame.get_width () - win->get_width ());
-	const int frame_h = height + std::max (0, frame.get_height () - win->get_height ());
+	int border_w = 0, border_h = 0;
+	frame_border (win, border_w, border_h);
+	const int frame_w = width + border_w;
+	const int frame_h = height + border_h;
 	int x = frame.get_x ();
 	int y = frame.get_y ();
 	x = std::max (area.get_x (), std::min (x, area.get_x () + area.get_width () - frame_w));
@@ -83,10 +102,7 @@ limit_size (Gtk::Window& w, std::shared_ptr<std::pair<Gdk::Geometry, bool>> cons
 	Gdk::Rectangle const area = WorkArea::of (w);
 	int frame_w = 0, frame_h = 0;
 	if (Glib::RefPtr<Gdk::Window> win = w.get_window ()) {
-		Gdk::Rectangle frame;
-		win->get_frame_extents (frame);
-		frame_w = std::max (0, frame.get_width () - win->get_width ());
-		frame_h = std::max (0, frame.get_height () - win->get_height ());
+		frame_border (win, frame_w, frame_h);
 	}
 	Gtk::Requisition const req = w.get_child () ? w.get_child ()->size_request () : Gtk::Requisition ();
 	Gdk::Geometry g;
@@ -139,6 +155,34 @@ WorkArea::keep_within (Gtk::Window& window)
 	}, false);
 }
 
+namespace {
+
+/* moves the window inside its work area, once the program holds no pointer
+ * grab: a window moved while one of its menus is open (or a drag is under
+ * way) slides under the still pointer, and the menu bar opens the menu that
+ * is under it now, not the one the user clicked */
+void
+keep_inside_when_free (Gtk::Window* w, std::shared_ptr<sigc::connection> const& waiting)
+{
+	auto grabbed = [w] () { return gdk_display_pointer_is_grabbed (w->get_display ()->gobj ()); };
+	if (waiting->connected ()) {
+		return;
+	}
+	if (!grabbed ()) {
+		WorkArea::keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ());
+		return;
+	}
+	*waiting = Glib::signal_timeout ().connect (sigc::track_obj ([w, grabbed] () {
+		if (grabbed ()) {
+			return true;
+		}
+		WorkArea::keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ());
+		return false;
+	}, *w), 50);
+}
+
+} // namespace
+
 void
 WorkArea::keep_whole_on_screen (Gtk::Window& window)
 {
@@ -146,19 +190,20 @@ WorkArea::keep_whole_on_screen (Gtk::Window& window)
 	/* the size last kept inside: a relayout that leaves it as it is asks the
 	 * X server nothing */
 	auto kept = std::make_shared<std::pair<int, int>> (-1, -1);
+	auto waiting = std::make_shared<sigc::connection> ();
 	/* once the window is on the screen: a window manager has placed and
 	 * framed it by then (at the toolkit's map it has done neither) */
-	window.signal_map_event ().connect ([w, kept] (GdkEventAny*) {
+	window.signal_map_event ().connect ([w, kept, waiting] (GdkEventAny*) {
 		*kept = { w->get_allocation ().get_width (), w->get_allocation ().get_height () };
-		keep_inside (*w, kept->first, kept->second);
+		keep_inside_when_free (w, waiting);
 		return false;
 	}, false);
-	window.signal_size_allocate ().connect ([w, kept] (Gtk::Allocation& a) {
+	window.signal_size_allocate ().connect ([w, kept, waiting] (Gtk::Allocation& a) {
 		if (a.get_width () == kept->first && a.get_height () == kept->second) {
 			return;
 		}
 		*kept = { a.get_width (), a.get_height () };
-		keep_inside (*w, kept->first, kept->second);
+		keep_inside_when_free (w, waiting);
 	}, true);
 }
 

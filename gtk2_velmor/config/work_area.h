@@ -7,7 +7,8 @@
  * where it was left, can run off the edge of its monitor;
  * `keep_whole_on_screen` moves such a window, frame and all, back inside
  * its monitor's work area (the monitor less the panels the window manager
- * announces) whenever it is shown and whenever it grows. The bases of the
+ * announces) whenever it is shown and whenever it grows (once the pointer
+ * is free: not under an open menu). The bases of the
  * program's dialogs and tool windows do it for every one of them. GUI
  * thread only. */
 

@@ -1051,6 +1051,8 @@ LuaInstance::interactive_add (Gtk::Window& parent, ScriptType type, int slot)
 	}
 	try {
 		_session->register_lua_function (name, script, params);
+		/* the user's own choice: it runs again when the session is opened */
+		ScriptApproval::approve (name, _("your own choice"), script, false);
 		return true;
 	} catch (luabinder::LuaException const& e) {
 		message (&parent, ZELT::string_compose (_("Session script '%1' instantiation failed: %2"), name, e.what ()));

@@ -1,6 +1,7 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/window.h>
 
@@ -9,7 +10,9 @@
 #include "zelt/xml.h"
 
 #include "velmor/scripting/lua_scripting.h"
+#include "velmor/scripting/script_hold.h"
 #include "velmor/scripting/session_scripts.h"
+#include "velmor/session/session.h"
 #include "velmor/util/filesystem_paths.h"
 
 #include "config/i18n.h"
@@ -45,31 +48,57 @@ ScriptApproval::hash (std::string const& text)
 	return r;
 }
 
-bool
-ScriptApproval::approved (std::string const& text)
+namespace {
+
+/* the kept approval of the text: none, to run, or to run with files and programs */
+enum class Kept { None, Run, Files };
+
+Kept
+kept_approval (std::string const& text)
 {
-	const std::string path = store_path ();
+	const std::string path = ScriptApproval::store_path ();
 	if (!Glib::file_test (path, Glib::FILE_TEST_IS_REGULAR)) {
-		return false;
+		return Kept::None;
 	}
 	XMLTree tree;
 	if (!tree.read (path) || !tree.root () || tree.root ()->name () != "ApprovedScripts") {
-		return false;
+		return Kept::None;
 	}
-	const std::string h = hash (text);
+	const std::string h = ScriptApproval::hash (text);
+	Kept k = Kept::None;
 	for (XMLNode const* n : tree.root ()->children ("Script")) {
 		std::string stored;
 		if (n->get_property ("sha256", stored) && stored == h) {
-			return true;
+			/* kept before there was an approval to run only: with files */
+			bool files = true;
+			n->get_property ("files", files);
+			if (files) {
+				return Kept::Files;
+			}
+			k = Kept::Run;
 		}
 	}
-	return false;
+	return k;
+}
+
+} // namespace
+
+bool
+ScriptApproval::approved (std::string const& text)
+{
+	return kept_approval (text) == Kept::Files;
 }
 
 bool
-ScriptApproval::approve (std::string const& name, std::string const& origin, std::string const& text)
+ScriptApproval::run_approved (std::string const& text)
 {
-	if (approved (text)) {
+	return kept_approval (text) != Kept::None;
+}
+
+bool
+ScriptApproval::approve (std::string const& name, std::string const& origin, std::string const& text, bool files)
+{
+	if (files ? approved (text) : run_approved (text)) {
 		return true;
 	}
 	const std::string path = store_path ();
@@ -84,6 +113,7 @@ ScriptApproval::approve (std::string const& name, std::string const& origin, std
 	n->set_property ("sha256", hash (text));
 	n->set_property ("name", name);
 	n->set_property ("origin", origin);
+	n->set_property ("files", files);
 	XMLTree out;
 	out.set_root (root);
 	g_mkdir_with_parents (Glib::path_get_dirname (path).c_str (), 0755);
@@ -129,15 +159,68 @@ ScriptApproval::may_run_unsandboxed (Gtk::Window* parent, std::string const& nam
 }
 
 void
-ScriptApproval::ask_for_session_scripts (std::string const& origin)
+ScriptApproval::ask_for_session_scripts (std::string const&)
 {
-	VELMOR::SessionScripts::TrustRequest = [origin] (std::string const& name, std::string const& script) {
-		return may_run_unsandboxed (nullptr, name, origin, script);
+	VELMOR::ScriptHold::begin ([] (std::string const& text) { return run_approved (text); });
+	/* asked nothing while the state is read: the scripts let run before keep their answer */
+	VELMOR::SessionScripts::TrustRequest = [] (std::string const&, std::string const& script) {
+		return !UIConfiguration::instance ().get_sandbox_all_lua_scripts () && approved (script);
 	};
 }
 
 void
 ScriptApproval::stop_asking ()
 {
+	VELMOR::ScriptHold::end ();
 	VELMOR::SessionScripts::TrustRequest = nullptr;
+}
+
+bool
+ScriptApproval::ask_to_run_held (Gtk::Window* parent, VELMOR::Session* session, std::string const& origin)
+{
+	if (!session) {
+		return false;
+	}
+	const std::vector<VELMOR::HeldScript> held = session->held_scripts ();
+	if (held.empty ()) {
+		return false;
+	}
+	std::string list;
+	for (VELMOR::HeldScript const& h : held) {
+		if (h.kind == VELMOR::HeldScript::SessionScript) {
+			list += ZELT::string_compose (_("  session script \"%1\"  (SHA-256 %2)\n"), h.name, hash (h.text).substr (0, 16));
+		} else {
+			list += ZELT::string_compose (_("  Lua plug-in \"%1\" on \"%2\"  (SHA-256 %3)\n"), h.name, h.where, hash (h.text).substr (0, 16));
+		}
+	}
+	const std::string msg = ZELT::string_compose (
+	    _("%1 carries Lua scripts that run when allowed:\n\n%2\n"
+	      "None of them has run. Not run, they stay in the session as they are "
+	      "(its Lua plug-ins inactive) and are saved with it; Window > Run the "
+	      "Session's Scripts asks again.\n\n"
+	      "Run only scripts you trust: the answer is kept for these texts, a "
+	      "changed script is asked about again."),
+	    origin, list);
+	VelmorMessageDialog d (parent, msg, false, Gtk::MESSAGE_WARNING, Gtk::BUTTONS_NONE, true);
+	d.set_title (_("Run Lua Scripts"));
+	Gtk::CheckButton files (_("Let them read and write files and start programs"));
+	const bool may_have_files = !UIConfiguration::instance ().get_sandbox_all_lua_scripts ();
+	if (may_have_files) {
+		d.get_vbox ()->pack_start (files, false, false);
+		files.show ();
+	}
+	d.add_button (_("Don't Run"), Gtk::RESPONSE_REJECT);
+	d.add_button (_("Run"), Gtk::RESPONSE_ACCEPT);
+	d.set_default_response (Gtk::RESPONSE_REJECT);
+	const int r = d.run ();
+	d.hide ();
+	if (r != Gtk::RESPONSE_ACCEPT) {
+		return false;
+	}
+	const bool with_files = may_have_files && files.get_active ();
+	for (VELMOR::HeldScript const& h : held) {
+		approve (h.name, origin, h.text, with_files);
+	}
+	session->run_held_scripts (with_files);
+	return true;
 }

@@ -631,6 +631,8 @@ public:
 	void cleanup_peakfiles ();
 	void display_cleanup_results (VELMOR::CleanupReport const&, const char* list_title, bool msg_delete);
 	void flush_trash ();
+	/* asks again to run the scripts the session holds */
+	void run_session_scripts ();
 
 	/* ---- video */
 	void add_video (Gtk::Window* float_window);

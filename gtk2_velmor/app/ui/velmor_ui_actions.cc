@@ -146,6 +146,7 @@ VELMOR_UI::install_actions ()
 	lists (register_action (main_actions, X_("EditMetadata"), _("Edit Metadata..."), sigc::mem_fun (*this, &VELMOR_UI::edit_metadata)), { S });
 	lists (register_action (main_actions, X_("ImportMetadata"), _("Import Metadata..."), sigc::mem_fun (*this, &VELMOR_UI::import_metadata)), { S });
 	lists (register_action (main_actions, X_("Export"), _("Export")), { S });
+	lists (register_action (main_actions, X_("RunSessionScripts"), _("Run the Session's Scripts..."), sigc::mem_fun (*this, &VELMOR_UI::run_session_scripts)), { S });
 	register_action (main_actions, X_("FlushWastebasket"), _("Flush Wastebasket"), sigc::mem_fun (*this, &VELMOR_UI::flush_trash));
 	lists (register_action (main_actions, X_("PrintKeyBindings"), _("Print Keyboard Shortcuts"), sigc::ptr_fun (&KeyEditor::print)), { W, S });
 

@@ -182,8 +182,8 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 	 * is named, and the session offered in safe mode */
 	PluginCrashDialog::offer_safe_mode (&main_window_ref ());
 
-	/* the scripts of the session's state run sandboxed unless the user lets
-	 * them have files and programs (asked once per text of a script) */
+	/* the scripts the session's state brings are held until the user lets
+	 * them run (asked once, after it is read) */
 	ScriptApproval::ask_for_session_scripts (string_compose (_("the session \"%1\""), snap_name));
 	struct TrustAsked {
 		~TrustAsked () { ScriptApproval::stop_asking (); }
@@ -283,6 +283,10 @@ VELMOR_UI::load_session_stage_two (string path, string snap_name, string mix_tem
 			show_plugin_manager ();
 		}
 	}
+
+	/* its scripts: asked once, before any of them runs */
+	ScriptApproval::stop_asking ();
+	ScriptApproval::ask_to_run_held (&main_window_ref (), new_session, string_compose (_("The session \"%1\""), snap_name));
 
 	if (!new_session->writable ()) {
 		VelmorMessageDialog msg (_("This session has been opened in read-only mode.\n\nYou will not be able to record or save."),
@@ -483,6 +487,13 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 	new_session->config.set_default_time_domain (domain);
 
 	set_session (new_session);
+
+	/* a template's scripts: asked once, before any of them runs */
+	ScriptApproval::stop_asking ();
+	if (!meta && !session_template.empty ()) {
+		ScriptApproval::ask_to_run_held (&main_window_ref (), new_session,
+		                                 string_compose (_("The template \"%1\""), Glib::path_get_basename (session_template)));
+	}
 
 	/* the snapshot it was made with: a folder named otherwise (a session
 	 * manager's "Name.nXXXX") would get a second state file, and the one
@@ -1040,4 +1051,18 @@ VELMOR_UI::manage_templates ()
 	TemplateDialog td (0);
 	td.set_position (Gtk::WIN_POS_MOUSE);
 	td.run ();
+}
+
+void
+VELMOR_UI::run_session_scripts ()
+{
+	if (!_session) {
+		return;
+	}
+	if (!ScriptApproval::ask_to_run_held (&main_window_ref (), _session, string_compose (_("The session \"%1\""), _session->snap_name ()))
+	    && _session->held_scripts ().empty ()) {
+		VelmorMessageDialog msg (&main_window_ref (), _("The session holds no Lua scripts waiting to run."), false, Gtk::MESSAGE_INFO, Gtk::BUTTONS_OK, true);
+		msg.set_title (_("Run Lua Scripts"));
+		msg.run ();
+	}
 }

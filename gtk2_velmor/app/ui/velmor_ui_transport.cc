@@ -429,7 +429,9 @@ VELMOR_UI::update_clocks ()
 	}
 	const VELMOR::samplepos_t p = _session->audible_sample ();
 	Clock (Temporal::timepos_t (p));
-	if (video_timeline) {
+	/* a drag that previews video moves the monitor itself meanwhile */
+	VideoTimelineEditor* ed = dynamic_cast<VideoTimelineEditor*> (editor);
+	if (video_timeline && !(ed && ed->preview_video_drag_active ())) {
 		video_timeline->manual_seek_video_monitor (p);
 	}
 }

@@ -677,6 +677,32 @@ AutomationLine::time_of_x (double x) const
 	return td == Temporal::BeatTime ? Temporal::timepos_t (d.beats ()) : Temporal::timepos_t::from_superclock (d.superclocks ());
 }
 
+Temporal::timepos_t
+AutomationLine::session_position (Temporal::timepos_t const& t) const
+{
+	return get_origin () + t;
+}
+
+Temporal::timepos_t
+AutomationLine::model_time (Temporal::timepos_t const& p) const
+{
+	const Temporal::timecnt_t d = get_origin ().distance (p);
+	return _list->time_domain () == Temporal::BeatTime ? Temporal::timepos_t (d.beats ()) : Temporal::timepos_t::from_superclock (d.superclocks ());
+}
+
+std::pair<Temporal::timepos_t, Temporal::timepos_t>
+AutomationLine::get_point_x_range () const
+{
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> r (Temporal::timepos_t::max (_list->time_domain ()), Temporal::timepos_t (_list->time_domain ()));
+	std::shared_lock<std::shared_mutex> lm (_list->lock ());
+	for (Noktal::ControlEvent const* ev : *_list) {
+		const Temporal::timepos_t p = session_position (ev->when);
+		r.first = std::min (r.first, p);
+		r.second = std::max (r.second, p);
+	}
+	return r;
+}
+
 bool
 AutomationLine::time_shown (Temporal::timepos_t const& t) const
 {

@@ -117,6 +117,13 @@ public:
 	/* Where the list's times count from (zero, but the start of a MIDI
 	 * region's source for the region's own controller lists). */
 	virtual Temporal::timepos_t get_origin () const { return Temporal::timepos_t (); }
+	/* A list time on the timeline, and a timeline position as a list time
+	 * (in the list's time domain). */
+	Temporal::timepos_t session_position (Temporal::timepos_t const& model_time) const;
+	Temporal::timepos_t model_time (Temporal::timepos_t const& session_pos) const;
+	/* The timeline span of every event of the list, shown or not; an empty
+	 * list gives (the largest position, zero), which spans nothing. */
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> get_point_x_range () const;
 	/* The part of the list shown: from `offset` (list time at the line's
 	 * x 0) for at most the maximum time; by default all of it. */
 	void set_offset (Temporal::timepos_t const&);

@@ -287,6 +287,12 @@ EditingContext::drag_active () const
 	return _drags && _drags->active ();
 }
 
+bool
+EditingContext::preview_video_drag_active () const
+{
+	return _drags && _drags->preview_video ();
+}
+
 /* ---- time and pixels */
 
 double

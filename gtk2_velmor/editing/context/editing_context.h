@@ -247,6 +247,9 @@ public:
 	PianorollWindow* pianoroll_window () const { return _pianoroll_window; }
 	// a drag is under way
 	bool drag_active () const;
+	/* a drag under way moves the video monitor along with it (the clocks
+	 * and the monitor's own updates leave it alone meanwhile) */
+	bool preview_video_drag_active () const;
 
 	/* ---- time and pixels (pixels counted from the timeline's start) */
 

@@ -1,15 +1,18 @@
 #pragma once
 
-/* Raising or lowering the automation inside the time selection's ranges
- * of an automation lane by dragging up or down: on the first move the
- * shape outside the ranges is kept with guard points at and 64 samples
- * inside both ends of every range (at the middle of a shorter range), then
- * every point strictly inside a range follows the pointer's height. One
- * undo step, "automation range move"; an abort leaves the lists as they
- * were. */
+/* Raising or lowering automation inside the time selection's ranges by
+ * dragging up or down: an automation lane's lines, or the lines of region
+ * views (an audio region's gain line, an automation region's line). On the
+ * first move the shape outside the ranges is kept with guard points at and
+ * 64 samples inside both ends of every range (at the middle of a shorter
+ * range), then every point strictly inside a range follows the pointer's
+ * height within the lane (or the region's band). One undo step,
+ * "automation range move"; an abort, or a drag that found no point to
+ * move, leaves the lists as they were. */
 
 #include <list>
 #include <memory>
+#include <utility>
 
 #include "velmor/util/timeline_range.h"
 #include "velmor/util/types.h"
@@ -24,16 +27,16 @@ class XMLNode;
 
 /* Started by a first-button press on the time selection over an automation
  * lane outside Range mode (there the range tool moves the ranges instead),
- * or by the draw tool's press on the time selection over regions: their
- * gain lines (audio) or lines (automation regions) move together, the
- * pointer's height taken in the band from `band_top` down `band_height`
- * in `band`'s coordinates (the row or the layer pressed). */
+ * or over region views in the draw tool. */
 class AutomationRangeDrag : public Drag
 {
 public:
+	/* the lane's lines; `empty_value` stands for a list without points */
 	AutomationRangeDrag (EditingContext&, AutomationTimeAxisView*, float empty_value, std::list<VELMOR::TimelineRange> const&);
-	AutomationRangeDrag (EditingContext&, std::list<RegionView*> const&, std::list<VELMOR::TimelineRange> const&, VelmorCanvas::Item* band,
-	                     double band_top, double band_height);
+	/* the lines of the region views, over the band from `band_top` (from
+	 * the top of the rows) `band_height` pixels down: the height of the
+	 * views' row, or of the layer pressed in a stacked row */
+	AutomationRangeDrag (EditingContext&, std::list<RegionView*> const&, std::list<VELMOR::TimelineRange> const&, double band_top, double band_height);
 	~AutomationRangeDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;
@@ -42,36 +45,40 @@ public:
 	void aborted (bool) override;
 	bool x_motion_relevant () const override { return false; }
 
-	/* the pointer's height as a fraction of the lane (1 top, 0 bottom; not limited) */
-	double y_fraction (GdkEvent*) const;
+	/* a height (from the top of the rows) as a fraction of the band: 1 at
+	 * its top, 0 at its bottom; not limited */
+	double y_fraction (double y) const;
+	/* how many lines the ranges touch (those the drag works on) */
+	size_t lines () const { return _line_entries.size (); }
+	/* values are whole numbers (an automation region's MIDI controller) */
+	bool integer_values () const { return _integer_values; }
 
 private:
-	/* A lane's line with its points inside the ranges and the list's state at
-	 * the start, for the undo step. */
+	/* A line that some range touches, the part of the timeline it covers,
+	 * its points inside the ranges, its list's state at the grab (what an
+	 * abort goes back to) and once the guard points are in (where the
+	 * drag's own undo record starts). */
 	struct DraggedLine {
 		std::shared_ptr<AutomationLine> line;
 		std::list<ControlPoint*> grabbed_points;
-		/* the part of the timeline the line covers (samples) */
-		samplepos_t extent_start = 0;
-		samplepos_t extent_end = 0;
+		std::pair<Temporal::timepos_t, Temporal::timepos_t> extent;
 		XMLNode* saved_state = nullptr;
+		XMLNode* guarded_state = nullptr;
 	};
 
-	/* the lines that a range touches */
 	void setup (std::list<std::shared_ptr<AutomationLine>> const&);
-	double value (DraggedLine const&, samplepos_t) const;
+	double value (DraggedLine const&, Temporal::timepos_t const& model_time) const;
 	void add_guard_points ();
 
 	std::list<VELMOR::TimelineRange> _time_ranges;
 	std::list<DraggedLine> _line_entries;
+	double _band_top;
+	double _band_height;
 	bool _no_points;
-	/* the values of automation regions' lines are whole numbers */
-	bool _integer_values = false;
+	bool _integer_values;
+	/* the value of a list without points, when the creator gave one; else
+	 * the line's own default */
+	bool _have_empty_value;
 	float _empty_value;
 	bool _command_open;
-	/* regions' lines: an empty list stands for its normal value */
-	bool _empty_is_normal = false;
-	VelmorCanvas::Item* _band = nullptr;
-	double _band_top = 0;
-	double _band_height = 0;
 };

@@ -12,12 +12,14 @@
 #include "velmor/session/session.h"
 
 #include "app/shell/keyboard.h"
+#include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/verbose_cursor.h"
+#include "video/video_timeline.h"
 
 using namespace Temporal;
 
@@ -347,8 +349,13 @@ Drag::show_verbose_cursor_text (std::string const& t)
 }
 
 void
-Drag::show_view_preview (timepos_t const&)
+Drag::show_view_preview (timepos_t const& t)
 {
-	/* the video monitor follows drags once a video is shown; without one
-	 * there is nothing to seek */
+	if (!_preview_video || !VELMOR_UI::theVelmorUI) {
+		return;
+	}
+	/* without a video (or with the monitor off) the timeline seeks nothing */
+	if (VideoTimeLine* vtl = VELMOR_UI::theVelmorUI->current_video_timeline ()) {
+		vtl->manual_seek_video_monitor (samples_of (t));
+	}
 }

@@ -112,6 +112,7 @@ public:
 	void show_verbose_cursor_time (Temporal::timepos_t const&);
 	void show_verbose_cursor_duration (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double xoffset = 0);
 	void show_verbose_cursor_text (std::string const&);
+	/* seeks the video monitor there while the drag previews video */
 	void show_view_preview (Temporal::timepos_t const&);
 
 	/* the samples of a position at the engine's rate */

@@ -55,6 +55,7 @@ MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	}
 	const timepos_t pos = marker_time (_marker);
 	show_verbose_cursor_time (pos);
+	show_view_preview (pos + _video_offset);
 	setup_snap_delta (pos);
 
 	Selection& sel = _editor.get_selection ();
@@ -129,6 +130,7 @@ MarkerDrag::motion (GdkEvent* e, bool)
 		m.marker->set_position (m.start + d);
 	}
 	show_verbose_cursor_time (_marker->position ());
+	show_view_preview (_marker->position () + _video_offset);
 	_editor.set_snapped_cursor_position (_marker->position ());
 }
 

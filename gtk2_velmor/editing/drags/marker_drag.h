@@ -32,6 +32,12 @@ public:
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
+	/* the video follows the grabbed marker */
+	void setup_video_offset () override
+	{
+		_video_offset = Temporal::timecnt_t (_video_offset.time_domain ());
+		_preview_video = true;
+	}
 
 private:
 	/* One dragged marker with its location and where the location started. */

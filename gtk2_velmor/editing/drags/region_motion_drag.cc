@@ -1,5 +1,7 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <set>
 
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -8,9 +10,11 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "editing/context/selection.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/region_motion_drag.h"
+#include "editing/markers/velmor_marker.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -44,6 +48,8 @@ RegionMotionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Drag::start_grab (e, c);
 	setup_snap_delta (_current_position);
 	show_verbose_cursor_time (_current_position);
+	/* the video where the earliest dragged sync point is */
+	show_view_preview (_current_position + _video_offset);
 
 	if (_editor.should_ripple () && _primary) {
 		if (std::shared_ptr<VELMOR::Playlist> pl = _primary->region ()->playlist ()) {
@@ -339,9 +345,15 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		/* moving the views to another parent let go of the canvas grab */
 		_item->grab ();
 	}
+	if (dx != 0) {
+		move_rippled_markers ();
+	}
 	_total_dx += dx;
 	if (dx != 0 || first_move) {
 		show_verbose_cursor_time (_current_position);
+	}
+	if (dx != 0) {
+		show_view_preview (_current_position + _video_offset);
 	}
 	if (_pointer_row >= 0 && !_in_drop_zone) {
 		_pointer_row += d;
@@ -427,11 +439,79 @@ void
 RegionMotionDrag::finished (GdkEvent*, bool)
 {
 	restore_views ();
+	/* the markers go where the session's ripple puts them, if it does */
+	restore_rippled_markers ();
 }
 
 void
 RegionMotionDrag::aborted (bool)
 {
 	restore_views ();
+	restore_rippled_markers ();
 	_total_dx = 0;
+}
+
+void
+RegionMotionDrag::collect_ripple_views ()
+{
+	if (!_primary) {
+		return;
+	}
+	const timepos_t from = _primary->region ()->position ();
+	RegionSelection after;
+	_editor.get_regionviews_at_or_after (from, after);
+	const bool all = _editor.should_ripple_all ();
+	std::set<TimeAxisView*> rows;
+	if (!all) {
+		for (RegionView* rv : _editor.get_selection ().regions) {
+			rows.insert (&rv->get_time_axis_view ());
+		}
+		rows.insert (&_primary->get_time_axis_view ());
+	}
+	for (auto i = after.rbegin (); i != after.rend (); ++i) {
+		RegionView* rv = *i;
+		if (!all && !rows.count (&rv->get_time_axis_view ())) {
+			continue;
+		}
+		bool already = false;
+		for (DraggingView const& dv : _views) {
+			already = already || dv.view == rv;
+		}
+		if (!already) {
+			_views.push_back (DraggingView (rv, this, &rv->get_time_axis_view ()));
+		}
+	}
+	if (all) {
+		std::vector<VelmorMarker*> markers;
+		_editor.get_markers_to_ripple (_primary->region ()->playlist (), from, markers);
+		for (VelmorMarker* m : markers) {
+			_markers_to_ripple.push_back (RippledMarker { m, m->position () });
+		}
+		/* a marker whose location goes meanwhile is not touched again */
+		VelmorMarker::CatchDeletion.connect_same_thread (_marker_death, [this] (VelmorMarker* gone) {
+			_markers_to_ripple.erase (std::remove_if (_markers_to_ripple.begin (), _markers_to_ripple.end (), [gone] (RippledMarker const& m) { return m.marker == gone; }),
+			                          _markers_to_ripple.end ());
+		});
+	}
+}
+
+void
+RegionMotionDrag::move_rippled_markers ()
+{
+	const timecnt_t moved = _primary_initial_position.distance (_current_position);
+	for (RippledMarker const& m : _markers_to_ripple) {
+		timepos_t p = m.position + moved;
+		if (p.is_negative ()) {
+			p = timepos_t (p.time_domain ());
+		}
+		m.marker->set_position (p);
+	}
+}
+
+void
+RegionMotionDrag::restore_rippled_markers ()
+{
+	for (RippledMarker const& m : _markers_to_ripple) {
+		m.marker->set_position (m.position);
+	}
 }

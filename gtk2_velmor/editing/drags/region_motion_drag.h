@@ -13,6 +13,7 @@
 
 class RouteTimeAxisView;
 class StreamView;
+class VelmorMarker;
 
 /* What a region move and a dropped region share; never made itself. */
 class RegionMotionDrag : public RegionDrag
@@ -61,4 +62,18 @@ protected:
 	 * pointer's layer `pl`; the vertical movement of each view, in its
 	 * order, or false when refused */
 	bool layer_motion (RouteTimeAxisView*, int current_row, double pl, std::vector<double>& dys);
+
+	/* Rippling: the region views at or after the primary one go along (on
+	 * the rows of the selected regions, or on every row when every track
+	 * ripples, and then the markers from there on too). */
+	void collect_ripple_views ();
+	/* the markers taken along shown where they go, or back where they were */
+	void move_rippled_markers ();
+	void restore_rippled_markers ();
+	struct RippledMarker {
+		VelmorMarker* marker;
+		Temporal::timepos_t position;
+	};
+	std::vector<RippledMarker> _markers_to_ripple;
+	ZELT::ScopedConnection _marker_death;
 };

@@ -10,6 +10,7 @@
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/backend/audioengine.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/operations.h"
@@ -18,6 +19,7 @@
 #include "canvas/container.h"
 
 #include "config/i18n.h"
+#include "config/utils.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
@@ -140,20 +142,8 @@ RegionMoveDrag::motion (GdkEvent* e, bool first_move)
 {
 	if (first_move) {
 		if (_editor.should_ripple () && !_copy && _primary) {
-			/* the regions after the primary one on its row go along */
-			RegionSelection after;
-			if (StreamView* sv = _primary->get_time_axis_view ().view ()) {
-				sv->get_regionviews_at_or_after (_primary->region ()->position (), after);
-			}
-			for (auto i = after.rbegin (); i != after.rend (); ++i) {
-				bool already = false;
-				for (DraggingView const& dv : _views) {
-					already = already || dv.view == *i;
-				}
-				if (!already) {
-					_views.push_back (DraggingView (*i, this, &(*i)->get_time_axis_view ()));
-				}
-			}
+			/* the regions after the primary one go along */
+			collect_ripple_views ();
 		}
 		if (_copy) {
 			make_copies ();
@@ -231,7 +221,8 @@ RegionMoveDrag::zone_playlist (DraggingView const& dv, ZoneTracks& made)
 	}
 	VELMOR::Session* s = _editor.session ();
 	std::shared_ptr<VELMOR::Region> r = dv.view->region ();
-	if (!s || !s->engine ().running ()) {
+	/* a stopped engine makes no tracks: the user is told so, and the drop aborts */
+	if (!s || !VELMOR_UI_UTILS::engine_is_running ()) {
 		return std::shared_ptr<VELMOR::Playlist> ();
 	}
 	std::shared_ptr<VELMOR::Track> track;
@@ -246,8 +237,11 @@ RegionMoveDrag::zone_playlist (DraggingView const& dv, ZoneTracks& made)
 	} else {
 		const int ins = (int) r->n_channels ();
 		int outs = ins;
+		/* outputs auto-connected to the master take as many as it has inputs */
 		if (std::shared_ptr<VELMOR::Route> master = s->master_out ()) {
-			outs = (int) master->n_inputs ().n_audio ();
+			if (VELMOR::Config->get_output_auto_connect () & VELMOR::AutoConnectMaster) {
+				outs = (int) master->n_inputs ().n_audio ();
+			}
 		}
 		VELMOR::AudioTrackList tl = s->new_audio_track (ins, outs, 0, 1, r->name (), VELMOR::PresentationInfo::max_order);
 		if (!tl.empty ()) {
@@ -420,11 +414,17 @@ RegionMoveDrag::finished_copy (bool changed_position, bool changed_tracks)
 		}
 		new_regions.push_back (r);
 	}
+	/* the clicked region's own playlist, before its copy's view goes */
+	const bool clicked_has_playlist = _primary && _primary->region ()->playlist ();
 	clear_draggingview_list (false);
 
 	ripple_after (modified, earliest, earliest.distance (latest), new_regions);
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : modified) {
 		pl->rdiff_and_add_command (s);
+	}
+	if (_editor.should_ripple_all () && clicked_has_playlist && earliest < latest) {
+		/* the markers after the copies make room for them as the material does */
+		_editor.ripple_marks (earliest, earliest.distance (latest));
 	}
 	std::vector<RegionView*> nv (new_views.begin (), new_views.end ());
 	select_new_regions (nv, new_regions);
@@ -445,6 +445,9 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	std::vector<RegionView*> new_views;
 	std::list<std::shared_ptr<VELMOR::Region>> new_regions;
 	ZoneTracks zone_tracks;
+	timepos_t earliest = timepos_t::max (Temporal::AudioTime);
+	const bool clicked_has_playlist = _primary && _primary->region ()->playlist ();
+	std::set<RouteTimeAxisView*> rows_to_refresh;
 
 	for (auto i = _views.begin (); i != _views.end ();) {
 		DraggingView dv = *i;
@@ -455,6 +458,9 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 		}
 		done.insert (r);
 		const timepos_t where = destination_of (dv, changed_position);
+		/* the markers that went along on the canvas: from where the moved
+		 * material began */
+		earliest = std::min (earliest, dv.initial_position);
 		if (in_zone (dv)) {
 			/* a new track for the regions of each playlist */
 			std::shared_ptr<VELMOR::Playlist> pl = zone_playlist (dv, zone_tracks);
@@ -482,6 +488,7 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 			++i;
 			continue;
 		}
+		rows_to_refresh.insert (dest);
 
 		if (changed_tracks) {
 			std::shared_ptr<VELMOR::Region> nr = VELMOR::RegionFactory::create (r, true);
@@ -542,11 +549,23 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : frozen) {
 		pl->thaw ();
 	}
+	const timecnt_t moved = _primary_initial_position.distance (_current_position);
+	if (_editor.should_ripple_all () && clicked_has_playlist && !moved.is_zero () && earliest != timepos_t::max (Temporal::AudioTime)) {
+		/* the markers from there on move with the material */
+		_editor.ripple_marks (earliest, moved);
+	}
 	select_new_regions (new_views, new_regions);
 	for (std::shared_ptr<VELMOR::Playlist> const& pl : modified) {
 		pl->rdiff_and_add_command (s);
 	}
 	s->commit_reversible_command ();
+	/* the views went through the drag's own layer and back: each row
+	 * stacks its views by layer again */
+	for (RouteTimeAxisView* row : rows_to_refresh) {
+		if (row->view () && row->track ()) {
+			row->view ()->playlist_layered (row->track ());
+		}
+	}
 }
 
 void

@@ -1,18 +1,22 @@
 #include <algorithm>
+#include <set>
 
 #include "canvas/container.h"
 
 #include "velmor/mixer/core_selection.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
 
 #include "app/shell/keyboard.h"
+#include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
 #include "editing/drags/selection_drag.h"
 #include "editing/automation/automation_time_axis_view.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace Temporal;
@@ -68,11 +72,94 @@ SelectionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 }
 
 void
+SelectionDrag::sweep_rows (bool first_move, bool use_groups)
+{
+	Selection& sel = _editor.get_selection ();
+	const double y = current_pointer_y ();
+	if (y < 0 || _grab_y < 0) {
+		return;
+	}
+	const double y0 = std::min (_grab_y, y);
+	const double y1 = std::max (_grab_y, y);
+	auto shares_selection = [] (TimeAxisView* tv) -> VELMOR::RouteGroup* {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		VELMOR::RouteGroup* g = rtv ? rtv->route_group () : 0;
+		return g && g->is_active () && g->is_select () ? g : 0;
+	};
+	TrackViewList covered;
+	for (TimeAxisView* tv : _editor.get_track_views ()) {
+		if (tv->covered_by_y_range (y0, y1)) {
+			covered.push_back (tv);
+		}
+	}
+	std::set<VELMOR::RouteGroup*> visited;
+	TrackViewList to_remove;
+	if (!first_move) {
+		for (TimeAxisView* tv : sel.tracks) {
+			const bool keep = std::find (covered.begin (), covered.end (), tv) != covered.end ()
+			                  || std::find (_rows_before_drag.begin (), _rows_before_drag.end (), tv) != _rows_before_drag.end ();
+			if (keep) {
+				if (use_groups) {
+					if (VELMOR::RouteGroup* g = shares_selection (tv)) {
+						visited.insert (g);
+					}
+				}
+			} else {
+				to_remove.push_back (tv);
+			}
+		}
+	}
+	TrackViewList to_add;
+	for (TimeAxisView* tv : covered) {
+		if (!sel.selected (tv)) {
+			to_add.push_back (tv);
+		}
+		if (use_groups) {
+			if (VELMOR::RouteGroup* g = shares_selection (tv)) {
+				visited.insert (g);
+			}
+		}
+	}
+	if (!to_add.empty ()) {
+		sel.add (to_add);
+	}
+	for (TimeAxisView* tv : to_remove) {
+		/* a row of a group the band touches stays with its group */
+		VELMOR::RouteGroup* g = shares_selection (tv);
+		if (!g || !visited.count (g)) {
+			sel.remove (tv);
+		}
+	}
+}
+
+void
 SelectionDrag::motion (GdkEvent* e, bool first_move)
 {
 	const timepos_t pending = adjusted_current_time (e);
 	Selection& sel = _editor.get_selection ();
 	timepos_t start, end;
+
+	if (first_move) {
+		if (_editor.should_ripple_all ()) {
+			/* rippling every track: the range is every row's */
+			const bool quiet = _editor.track_selection_scroll_suppressed ();
+			_editor.selection_change_without_scroll (true);
+			sel.set (_editor.get_track_views ());
+			if (!quiet) {
+				_editor.selection_change_without_scroll (false);
+			}
+		}
+		_rows_before_drag = sel.tracks;
+	}
+	/* the group-override modifier leaves the groups out, unless no row
+	 * was selected to begin with */
+	bool use_groups = true;
+	if (e && (e->type == GDK_MOTION_NOTIFY || e->type == GDK_BUTTON_RELEASE || e->type == GDK_BUTTON_PRESS)) {
+		const guint state = e->type == GDK_MOTION_NOTIFY ? e->motion.state : e->button.state;
+		if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::group_override_modifiers)) {
+			use_groups = !_rows_before_drag.empty ();
+		}
+	}
 
 	switch (_operation) {
 	case CreateSelection: {
@@ -101,34 +188,8 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 			break;
 		}
 		/* the rows under the band, and the ones selected before */
-		const double y0 = std::min (_grab_y, current_pointer_y ());
-		const double y1 = std::max (_grab_y, current_pointer_y ());
-		if (y1 >= 0 && _grab_y >= 0) {
-			TrackViewList covered;
-			for (TimeAxisView* tv : _editor.get_track_views ()) {
-				if (!tv->hidden () && tv->y_position () + tv->current_height () > y0 && tv->y_position () <= y1) {
-					covered.push_back (tv);
-				}
-			}
-			TrackViewList to_remove;
-			for (TimeAxisView* tv : sel.tracks) {
-				if (std::find (covered.begin (), covered.end (), tv) == covered.end ()
-				    && std::find (_rows_before.begin (), _rows_before.end (), tv) == _rows_before.end ()) {
-					to_remove.push_back (tv);
-				}
-			}
-			TrackViewList to_add;
-			for (TimeAxisView* tv : covered) {
-				if (!sel.selected (tv)) {
-					to_add.push_back (tv);
-				}
-			}
-			if (!to_add.empty ()) {
-				sel.add (to_add);
-			}
-			for (TimeAxisView* tv : to_remove) {
-				sel.remove (tv);
-			}
+		if (!_editor.should_ripple_all ()) {
+			sweep_rows (first_move, use_groups);
 		}
 		break;
 	}
@@ -166,35 +227,86 @@ SelectionDrag::motion (GdkEvent* e, bool first_move)
 }
 
 void
+SelectionDrag::follow_with_playback ()
+{
+	VELMOR::Session* s = _editor.session ();
+	Selection& sel = _editor.get_selection ();
+	if (!s) {
+		return;
+	}
+	const bool follow = UIConfiguration::instance ().get_follow_edits ();
+	if (!s->config.get_external_sync () && !sel.time.empty ()) {
+		if (s->transport_rolling ()) {
+			if (s->solo_selection_active ()) {
+				_editor.play_solo_selection (true);
+			} else if (follow && s->get_play_range ()) {
+				/* the range being played becomes the new one */
+				std::list<std::pair<samplepos_t, samplepos_t>> ranges;
+				for (VELMOR::TimelineRange const& r : sel.time) {
+					ranges.push_back (std::make_pair (r.start ().samples (), r.end ().samples ()));
+				}
+				s->request_play_range (&ranges, true);
+			}
+		} else if (follow) {
+			s->request_locate (sel.time.start_sample (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
+		}
+	}
+	/* the session's range selection is the new one (the editor leaves it
+	 * alone while a drag is under way) */
+	if (!sel.time.empty () && sel.time.length_samples () != 0) {
+		s->set_range_selection (sel.time.start_time (), sel.time.end_time ());
+	} else {
+		s->clear_range_selection ();
+	}
+}
+
+void
 SelectionDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	Selection& sel = _editor.get_selection ();
+	_editor.begin_reversible_selection_op ("Change Time Selection");
 	if (movement_occurred) {
 		motion (e, false);
-		sel.time.consolidate ();
-		/* the range made or changed is the clicked one from now on */
-		_editor.set_clicked_selection (_clicked_id && sel.time.find (_clicked_id) ? _clicked_id : 0);
-		return;
-	}
-	if (_operation == ExtendSelection) {
-		if (!_time_before.empty ()) {
-			const timepos_t p = adjusted_current_time (e, false);
-			sel.set (std::min (_time_before.start_time (), p), std::max (_time_before.end_time (), p));
+		if (sel.time.consolidate ()) {
+			sel.TimeChanged (); /* EMIT SIGNAL */
 		}
-		return;
-	}
-	/* a click: the copy modifier takes the clicked range out, a click
-	 * elsewhere clears the ranges */
-	if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, Zedor2ezu::Keyboard::CopyModifier)) {
-		if (_clicked_id) {
-			sel.remove (_clicked_id);
+		follow_with_playback ();
+		/* the range made or changed is the clicked one from now on: the
+		 * commands on "the clicked range" act on it */
+		_clicked_id = _clicked_id && sel.time.find (_clicked_id) ? _clicked_id : 0;
+	} else if (_double_click && UIConfiguration::instance ().get_use_double_click_to_zoom_to_selection ()) {
+		/* the view fits the selection, in time and rows */
+		_editor.temporal_zoom_selection (Editing::Both);
+	} else {
+		if (_operation == ExtendSelection) {
+			if (!_time_before.empty ()) {
+				const timepos_t p = adjusted_current_time (e, false);
+				sel.set (std::min (_time_before.start_time (), p), std::max (_time_before.end_time (), p));
+			}
+		} else if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, Zedor2ezu::Keyboard::CopyModifier)) {
+			/* a click: the copy modifier takes the clicked range out, a
+			 * click elsewhere clears the ranges */
+			if (_clicked_id) {
+				sel.remove (_clicked_id);
+			}
+		} else if (!_clicked_id) {
+			sel.clear_time (true);
 		}
-	} else if (!_clicked_id) {
-		sel.clear_time (true);
+		if (_clicked_row && !sel.selected (_clicked_row)) {
+			sel.set (_clicked_row);
+		}
+		/* a click while a range plays stops it */
+		if (VELMOR::Session* s = _editor.session ()) {
+			if (s->get_play_range () && s->transport_rolling ()) {
+				s->request_stop (false, false, VELMOR::TRS_UI);
+			}
+		}
 	}
-	if (_clicked_row && !sel.selected (_clicked_row)) {
-		sel.set (_clicked_row);
+	if (_manager) {
+		_manager->stop_autoscroll ();
 	}
+	_editor.set_clicked_selection (movement_occurred ? _clicked_id : 0);
+	_editor.commit_reversible_selection_op ();
 }
 
 void

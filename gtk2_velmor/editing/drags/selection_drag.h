@@ -40,8 +40,18 @@ private:
 	TimeAxisView* _clicked_row;
 	uint32_t _clicked_id;
 	bool _add_range = false;
+	/* the row sweep of a new range: with `use_groups`, rows of an active
+	 * group that shares selection stay selected while one of them is
+	 * under the band */
+	void sweep_rows (bool first_move, bool use_groups);
+	/* after the release: playback follows the new selection */
+	void follow_with_playback ();
+
 	TimeSelection _time_before;
+	/* the rows selected when the drag was made (an abort restores them)
+	 * and at its first move (they stay selected during the sweep) */
 	TrackViewList _rows_before;
+	TrackViewList _rows_before_drag;
 	Temporal::timepos_t _range_start;
 	Temporal::timepos_t _range_end;
 };

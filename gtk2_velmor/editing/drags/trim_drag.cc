@@ -49,6 +49,8 @@ TrimDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 	} else {
 		show_verbose_cursor_duration (s, r->end_position ());
 	}
+	/* the video at the edge being trimmed */
+	show_view_preview (_edge == StartEdge ? s : r->end_position ());
 	for (DraggingView const& dv : _views) {
 		dv.view->region ()->suspend_property_changes ();
 	}
@@ -139,6 +141,7 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 		} else {
 			show_verbose_cursor_duration (pr->position (), pr->end_position ());
 		}
+		show_view_preview (_edge == StartEdge ? pr->position () : pr->end_position ());
 	}
 }
 

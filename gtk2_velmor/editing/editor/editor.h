@@ -1536,6 +1536,11 @@ public:
 		OtherRange = 0x8
 	};
 	LocationMarkers* find_location_markers (VELMOR::Location*) const;
+	/* the markers a drag that ripples every track takes along from
+	 * `pos` on (not the loop, punch and session ranges', which stay) */
+	void get_markers_to_ripple (std::shared_ptr<VELMOR::Playlist>, Temporal::timepos_t const& pos, std::vector<VelmorMarker*>& markers) const;
+	/* the region views of every row at or after `pos` */
+	void get_regionviews_at_or_after (Temporal::timepos_t const& pos, RegionSelection&);
 	void set_visible_marker_types (uint32_t marks, uint32_t ranges);
 	/* the filters of the marker and range bars: each change shows and
 	 * hides the markers and is announced */
@@ -1587,6 +1592,12 @@ public:
 	VelmorCanvas::Rectangle* punch_band () const { return _punch_rect; }
 	VelmorCanvas::Line* ruler_separator () const { return _ruler_separator; }
 	VelmorCanvas::Container* range_marker_group () const { return _range_marker_group; }
+	/* the group of the grid lines over the rows */
+	VelmorCanvas::Container* time_line_group () const { return grid_container; }
+	/* the span last swept on the range bar (made on the first sweep, kept
+	 * with the session) */
+	VELMOR::Location* temp_location () const { return _temp_location.get (); }
+	void set_temp_location (VELMOR::Location*);
 	VelmorCanvas::Container* arranger_marker_group () const { return _arranger_marker_group; }
 	VelmorCanvas::Container* location_marker_group () const { return _marker_group; }
 	VelmorCanvas::Container* section_group () const { return _section_group; }
@@ -1772,6 +1783,7 @@ public:
 	void toggle_quivara_viewoption (int what, int state) override;
 	void set_quivara_sensitive (bool) override;
 	bool dragging_playhead () const override { return EditingContext::dragging_playhead (); }
+	bool preview_video_drag_active () const override { return EditingContext::preview_video_drag_active (); }
 	/* the monitor's actions: 0 the monitor itself, 1 to 6 the options,
 	 * 7 "Original Size" */
 	enum { VideoMonitorActions = 8 };
@@ -2303,6 +2315,8 @@ private:
 	Gtk::HBox toolbar_hbox;
 	Gtk::HBox mouse_mode_hbox;
 	Gtk::HBox zoom_box;
+	Gtk::HBox zoom_choice_box;
+	Gtk::HBox edit_choice_box;
 	Gtk::HBox track_height_box;
 	VelmorWidgets::VelmorButton tav_expand_button;
 	VelmorWidgets::VelmorButton tav_shrink_button;
@@ -2460,6 +2474,7 @@ private:
 	TrackViewList track_views;
 	std::vector<VelmorMarker*> _location_marker_list;
 	std::map<VELMOR::Location*, LocationMarkers*> _location_markers;
+	std::unique_ptr<VELMOR::Location> _temp_location;
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;
@@ -2529,6 +2544,16 @@ private:
 	bool location_kind_visible (VELMOR::Location const*) const;
 	LocationMarkers* add_new_location_internal (VELMOR::Location*);
 	void forget_location_markers (LocationMarkers*);
+	/* what the session's locations announce, one location at a time: a new
+	 * one shown, one changed (name, cue, times) followed, one whose kind
+	 * changed made anew, one gone taken away */
+	void add_new_location (VELMOR::Location*);
+	void location_changed (VELMOR::Location*);
+	void location_flags_changed (VELMOR::Location*);
+	void location_gone (VELMOR::Location*);
+	/* the location is still in the session's list (an announcement can
+	 * come after an undo took it away and deleted it) */
+	bool location_in_session (VELMOR::Location const*) const;
 	void update_marker_labels (VelmorCanvas::Item* group);
 	void reposition_location_markers ();
 	/* every location marker pair moved to its location's start and end */

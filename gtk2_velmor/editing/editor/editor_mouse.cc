@@ -451,8 +451,8 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		return true;
 	case RangeMarkerBarItem:
-		/* the tertiary modifier sweeps a skip range, the primary one a
-		 * range marker; a plain press moves the playhead */
+		/* the tertiary modifier sweeps a skip range, exactly primary a named
+		 * one; any other press moves the playhead */
 		if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
 			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewSkipRange), ev);
 		} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
@@ -1365,8 +1365,8 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 	    && (dynamic_cast<AutomationRegionView*> (pressed)
 	        || (dynamic_cast<AudioRegionView*> (pressed)
 	            && Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)))) {
-		_drags->set (new AutomationRangeDrag (*this, std::list<RegionView*> (1, pressed), ranges, pressed->get_canvas_group (), 0, pressed->height ()), ev,
-		             cursors ().up_down);
+		_drags->set (new AutomationRangeDrag (*this, std::list<RegionView*> (1, pressed), ranges, pressed->get_time_axis_view ().y_position (), pressed->height ()),
+		             ev, cursors ().up_down);
 		return true;
 	}
 	std::list<RegionView*> views;
@@ -1388,7 +1388,8 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 	if (views.empty () || !rtv->view ()) {
 		return false;
 	}
-	/* the band of the row pressed, or of its layer when it stacks them */
+	/* the band of the row pressed, or of its layer when it stacks them,
+	 * measured from the top of the rows */
 	StreamView* sv = rtv->view ();
 	double top = 0;
 	double height = rtv->current_height ();
@@ -1397,7 +1398,7 @@ Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t wh
 		const double within = y - rtv->y_position ();
 		top = std::floor (std::max (0.0, within) / height) * height;
 	}
-	_drags->set (new AutomationRangeDrag (*this, views, ranges, sv->canvas_item (), top, height), ev, cursors ().up_down);
+	_drags->set (new AutomationRangeDrag (*this, views, ranges, rtv->y_position () + top, height), ev, cursors ().up_down);
 	return true;
 }
 

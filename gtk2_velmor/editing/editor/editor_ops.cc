@@ -53,6 +53,14 @@ Editor::should_ripple_all () const
 }
 
 void
+Editor::get_regionviews_at_or_after (timepos_t const& pos, RegionSelection& rvs)
+{
+	for (TimeAxisView* tv : track_views) {
+		tv->get_regionviews_at_or_after (pos, rvs);
+	}
+}
+
+void
 Editor::do_ripple (std::shared_ptr<VELMOR::Playlist> target, timepos_t const& at, timecnt_t const& distance, VELMOR::RegionList* exclude,
                    std::set<std::shared_ptr<VELMOR::Playlist>> const& affected)
 {

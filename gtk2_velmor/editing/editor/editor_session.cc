@@ -378,14 +378,15 @@ Editor::set_session (Session* s)
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
-		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
-		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		/* one location at a time; the whole list when it changed as a whole */
+		locs->added.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { add_new_location (l); }, loop);
+		locs->removed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_gone (l); }, loop);
 		locs->changed.connect (_session_connections, ZELT::invalidator (*this), [this] () { update_marker_display (); }, loop);
-		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
-		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
-		Location::name_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
-		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
-		Location::flags_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location*) { update_marker_display (); }, loop);
+		Location::changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
+		Location::start_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
+		Location::end_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_changed (l); }, loop);
+		/* a scene change given to a location changes its colour and bar */
+		Location::scene_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { location_flags_changed (l); }, loop);
 		_session->config.ParameterChanged.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string const& p) {
 			if (p == "punch-in" || p == "punch-out") {
 				update_punch_range_view ();
@@ -539,6 +540,8 @@ Editor::drop_session_views ()
 	}
 	cut_buffer->clear ();
 	clear_location_markers ();
+	/* it belongs to the session that goes */
+	_temp_location.reset ();
 	remove_metric_marks ();
 	if (_routes) {
 		_routes->clear ();

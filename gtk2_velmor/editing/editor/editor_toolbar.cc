@@ -99,8 +99,11 @@ private:
 	std::vector<Optional> _optional;
 	sigc::connection _refit;
 
-	/* which optional groups fit into `width`; applied when idle, as the
-	 * strip cannot change while it is being laid out */
+	/* which optional groups fit into `width`: they give way in their
+	 * order, the least kept first, until the rest fits (one that does not
+	 * fit takes every group after it out with it, so that a group never
+	 * shows while one kept longer is out); applied when idle, as the strip
+	 * cannot change while it is being laid out */
 	void fit (int width, int strip_width)
 	{
 		const size_t n = _optional.size ();
@@ -124,10 +127,15 @@ private:
 		std::vector<bool> show (n, false);
 		int used = base;
 		for (size_t i : order) {
-			if (ranks[i] >= 0 && used + need[i] <= width) {
-				used += need[i];
-				show[i] = true;
+			if (ranks[i] < 0) {
+				/* the tool in use has no need of it */
+				continue;
 			}
+			if (used + need[i] > width) {
+				break;
+			}
+			used += need[i];
+			show[i] = true;
 		}
 		bool change = false;
 		for (size_t i = 0; i < n; ++i) {
@@ -235,12 +243,16 @@ Editor::build_toolbar ()
 		mouse_mode_hbox.pack_start (mouse_mode_buttons[m], false, false, 1);
 	}
 
+	/* the edit and edit-point choices, which can give way in a narrow
+	 * window, then the mouse modes, which never do */
 	Gtk::HBox* edit_box = Gtk::manage (new Gtk::HBox (false, 2));
-	edit_box->pack_start (edit_mode_selector, false, false);
-	edit_box->pack_start (ripple_mode_selector, false, false);
-	edit_box->pack_start (*Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75f)), false, false, 3);
-	edit_box->pack_start (edit_point_selector, false, false);
-	spacer (*edit_box, 4);
+	edit_choice_box.set_spacing (2);
+	edit_choice_box.pack_start (edit_mode_selector, false, false);
+	edit_choice_box.pack_start (ripple_mode_selector, false, false);
+	edit_choice_box.pack_start (*Gtk::manage (new VelmorWidgets::VelmorVSpacer (0.75f)), false, false, 3);
+	edit_choice_box.pack_start (edit_point_selector, false, false);
+	spacer (edit_choice_box, 4);
+	edit_box->pack_start (edit_choice_box, false, false);
 	edit_box->pack_start (mouse_mode_hbox, false, false);
 
 	for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*> { &ripple_mode_selector, &edit_mode_selector, &_marker_adjust_button,
@@ -265,13 +277,18 @@ Editor::build_toolbar ()
 	visible_tracks_selector.set_tweaks (VelmorButton::ForceFlat);
 	visible_tracks_selector.set_corner_mask (0x1 | 0x2);
 	Zedor2ezu::set_size_request_to_display_given_text (visible_tracks_selector, _("All"), 30, 2);
+	/* the zoom buttons, and beside them the zoom choices and the row
+	 * count, which give way sooner */
 	zoom_box.set_spacing (2);
 	zoom_box.pack_start (zoom_out_button, false, false);
 	zoom_box.pack_start (zoom_in_button, false, false);
 	zoom_box.pack_start (full_zoom_button, false, false);
-	zoom_box.pack_start (zoom_focus_selector, false, false);
-	zoom_box.pack_start (zoom_preset_selector, false, false);
-	/* the two steps of every selected row's height, beside the row count */
+	zoom_choice_box.set_spacing (2);
+	zoom_choice_box.pack_start (zoom_focus_selector, false, false);
+	zoom_choice_box.pack_start (zoom_preset_selector, false, false);
+	zoom_choice_box.pack_start (visible_tracks_selector, false, false);
+	/* the two steps of every selected row's height are made ready for a
+	 * place of their own; the toolbar has no room for them */
 	tav_expand_button.set_name ("zoom button");
 	tav_expand_button.set_icon (VelmorIcon::TimeAxisExpand);
 	tav_shrink_button.set_name ("zoom button");
@@ -282,7 +299,6 @@ Editor::build_toolbar ()
 	if (Glib::RefPtr<Gtk::Action> a = ActionManager::get_action (X_("Editor"), X_("shrink-tracks"), false)) {
 		tav_shrink_button.set_related_action (a);
 	}
-	zoom_box.pack_start (visible_tracks_selector, false, false);
 	track_height_box.set_spacing (2);
 	track_height_box.pack_start (tav_shrink_button, false, false);
 	track_height_box.pack_start (tav_expand_button, false, false);
@@ -350,7 +366,7 @@ Editor::build_toolbar ()
 	_toolbar_strip.pack_start (draw_box, false, false);
 	_toolbar_strip.pack_end (*follow_box, false, false);
 	_toolbar_strip.pack_end (_touched_automation_button, false, false, 2);
-	_toolbar_strip.pack_end (track_height_box, false, false);
+	_toolbar_strip.pack_end (zoom_choice_box, false, false);
 	_toolbar_strip.pack_end (zoom_box, false, false, 4);
 
 	Gtk::VBox* column = Gtk::manage (new Gtk::VBox (false, 0));
@@ -361,14 +377,17 @@ Editor::build_toolbar ()
 	column->pack_start (*rule, false, false);
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
-	/* in a narrow window the zoom controls are kept longest, then the box
-	 * of the tool in use ("Adjust Markers" with the grid tool, the
-	 * note-drawing choices with the draw tool; other tools show neither),
-	 * then the track-height buttons */
-	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 1; });
-	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 2 : -1; });
-	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 0 : -1; });
-	clip->add_optional (track_height_box, 2, [] () { return 4; });
+	/* in a narrow window the edit choices are kept longest (the mouse modes
+	 * right of them would slide under the pointer), then the box of the
+	 * tool in use (the note-drawing choices with the draw tool, "Adjust
+	 * Markers" with the grid tool; other tools show neither), the snap
+	 * controls, the zoom buttons and the zoom choices */
+	clip->add_optional (edit_choice_box, 2, [] () { return 0; });
+	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 1 : -1; });
+	clip->add_optional (snap_box, 2, [] () { return 2; });
+	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 3; });
+	clip->add_optional (zoom_choice_box, 2, [] () { return 4; });
+	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 1 : -1; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);

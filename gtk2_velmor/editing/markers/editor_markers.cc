@@ -13,12 +13,14 @@
 #include "canvas/rectangle.h"
 #include "canvas/scroll_group.h"
 
+#include "velmor/media/playlist.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "config/actions.h"
 #include "config/i18n.h"
 #include "config/ui_config.h"
+#include "editing/context/region_selection.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/location_markers.h"
@@ -97,6 +99,9 @@ colour_name_of (Location const* l)
 	}
 	if (l->is_auto_punch ()) {
 		return "location punch";
+	}
+	if (l->is_scene () && l->scene_change ()) {
+		return "location scene";
 	}
 	return "location range";
 }
@@ -184,6 +189,10 @@ Editor::add_new_location_internal (Location* l)
 	if (!l->is_mark ()) {
 		lam->end = new VelmorMarker (*this, *group, colour, session_range ? _("end") : l->name (), end_kind_of (kind), l->end ());
 	}
+	if (l->is_mark () && l->is_cue_marker ()) {
+		/* a cue marker reads its cue's name */
+		lam->start->set_cue_index (l->cue_id ());
+	}
 	for (VelmorMarker* m : { lam->start, lam->end }) {
 		if (!m) {
 			continue;
@@ -191,6 +200,12 @@ Editor::add_new_location_internal (Location* l)
 		m->the_item ().Event.connect (sigc::bind (sigc::mem_fun (*this, &Editor::marker_item_event), m));
 		_location_marker_list.push_back (m);
 	}
+	/* what the class-wide signals do not tell: a new name, a new cue, a
+	 * new kind; they come through the GUI's loop, after the change */
+	ZELT::EventLoop* loop = ZELT::EventLoop::get_event_loop_for_thread ();
+	l->NameChanged.connect (lam->connections, ZELT::invalidator (*this), [this, l] () { location_changed (l); }, loop);
+	l->CueChanged.connect (lam->connections, ZELT::invalidator (*this), [this, l] () { location_changed (l); }, loop);
+	l->FlagsChanged.connect (lam->connections, ZELT::invalidator (*this), [this, l] () { location_flags_changed (l); }, loop);
 	if (location_kind_visible (l)) {
 		lam->show ();
 	} else {
@@ -244,6 +259,9 @@ Editor::update_marker_display ()
 			LocationMarkers* lam = i->second;
 			lam->valid = true;
 			lam->set_name (l->name ());
+			if (l->is_cue_marker ()) {
+				lam->start->set_cue_index (l->cue_id ());
+			}
 			lam->set_position (l->start (), l->end ());
 			lam->set_color (UIConfiguration::instance ().color (colour_name_of (l)));
 			if (location_kind_visible (l)) {
@@ -269,6 +287,146 @@ Editor::update_marker_display ()
 	update_loop_range_view ();
 	update_section_rects ();
 	marker_selection_changed ();
+}
+
+void
+Editor::set_temp_location (Location* l)
+{
+	_temp_location.reset (l);
+}
+
+bool
+Editor::location_in_session (Location const* l) const
+{
+	if (!_session || !_session->locations ()) {
+		return false;
+	}
+	bool found = false;
+	_session->locations ()->apply ([l, &found] (Locations::LocationList const& ll) { found = std::find (ll.begin (), ll.end (), l) != ll.end (); });
+	return found;
+}
+
+void
+Editor::add_new_location (Location* l)
+{
+	if (!location_in_session (l) || !_marker_group) {
+		/* taken away again before its news came */
+		return;
+	}
+	LocationMarkers* lam = add_new_location_internal (l);
+	update_marker_labels (lam->start->parent_group ());
+	if (l->is_auto_punch ()) {
+		update_punch_range_view ();
+	}
+	if (l->is_auto_loop ()) {
+		update_loop_range_view ();
+	}
+	/* the last section runs to the session's end */
+	if (l->is_section () || l->is_session_range ()) {
+		update_section_rects ();
+	}
+	marker_selection_changed ();
+}
+
+void
+Editor::location_changed (Location* l)
+{
+	LocationMarkers* lam = find_location_markers (l);
+	if (!lam || !location_in_session (l)) {
+		return;
+	}
+	lam->set_name (l->name ());
+	if (l->is_mark () && l->is_cue_marker ()) {
+		lam->start->set_cue_index (l->cue_id ());
+	}
+	lam->set_position (l->start (), l->end ());
+	if (l->is_auto_loop ()) {
+		update_loop_range_view ();
+	} else if (l->is_auto_punch ()) {
+		update_punch_range_view ();
+	}
+	update_marker_labels (lam->start->parent_group ());
+	if (lam->end && lam->end->parent_group () != lam->start->parent_group ()) {
+		update_marker_labels (lam->end->parent_group ());
+	}
+	if (l->is_section () || l->is_session_range ()) {
+		update_section_rects ();
+	}
+}
+
+void
+Editor::location_flags_changed (Location* l)
+{
+	LocationMarkers* lam = find_location_markers (l);
+	if (!lam || !location_in_session (l)) {
+		return;
+	}
+	if (lam->start->type () != kind_of (l)) {
+		/* another kind of marker: the refresh makes the right one */
+		location_gone (l);
+		return;
+	}
+	/* the bar its kind is shown on */
+	Container* group = marker_group_for (l);
+	for (VelmorMarker* m : { lam->start, lam->end }) {
+		if (m && m->parent_group () != group) {
+			Item* was = m->parent_group ();
+			m->reparent (*group);
+			update_marker_labels (was);
+		}
+	}
+	lam->set_color (UIConfiguration::instance ().color (colour_name_of (l)));
+	/* shown as the bars' filters say, hidden when the location is */
+	if (location_kind_visible (l)) {
+		lam->show ();
+	} else {
+		lam->hide ();
+	}
+	update_marker_labels (group);
+	update_punch_range_view ();
+	update_loop_range_view ();
+	update_section_rects ();
+}
+
+void
+Editor::location_gone (Location* l)
+{
+	/* `l` may be deleted already: only its address is used */
+	auto i = _location_markers.find (l);
+	if (i != _location_markers.end ()) {
+		LocationMarkers* lam = i->second;
+		_location_markers.erase (i);
+		forget_location_markers (lam);
+		delete lam;
+		update_marker_display ();
+	} else {
+		update_loop_range_view ();
+		update_punch_range_view ();
+		update_section_rects ();
+	}
+}
+
+void
+Editor::get_markers_to_ripple (std::shared_ptr<Playlist>, timepos_t const& pos, std::vector<VelmorMarker*>& markers) const
+{
+	if (!_session || !_session->locations ()) {
+		return;
+	}
+	/* markers ripple from the position itself */
+	const timepos_t from = pos;
+	Locations::LocationList const live = _session->locations ()->list_copy ();
+	for (auto const& p : _location_markers) {
+		Location const* l = p.first;
+		if (std::find (live.begin (), live.end (), l) == live.end () || l->is_auto_punch () || l->is_auto_loop () || l->is_session_range ()) {
+			continue;
+		}
+		if (l->start () >= from) {
+			markers.push_back (p.second->start);
+		}
+		if (p.second->end && l->end () >= from) {
+			markers.push_back (p.second->end);
+		}
+	}
 }
 
 void

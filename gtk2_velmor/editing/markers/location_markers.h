@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "zelt/signals.h"
+
 #include "temporal/timeline.h"
 
 class VelmorMarker;
@@ -32,4 +34,6 @@ public:
 	VelmorMarker* start;
 	VelmorMarker* end;
 	bool valid;
+	/* the location's own signals the pair follows; they end with the pair */
+	ZELT::ScopedConnectionList connections;
 };

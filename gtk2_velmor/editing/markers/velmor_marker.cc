@@ -7,6 +7,8 @@
 
 #include "zedor2ezu/colors.h"
 
+#include "velmor/cues/trigger.h"
+
 #include "config/ui_config.h"
 
 #include "editing/context/editing_context.h"
@@ -24,6 +26,7 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	, line (0)
 	, _name (name)
 	, _type (type)
+	, _cue_index (-1)
 	, _position (pos)
 	, _color (color)
 	, _selected (false)
@@ -71,9 +74,29 @@ VelmorMarker::VelmorMarker (EditingContext& ed, Item& parent, uint32_t color, st
 	/* the label is part of the marker: a click on it acts on the marker, as
 	 * one on the flag does, never on the bar behind it */
 	name_item->set_data ("marker", this);
-	name_item->set (name);
+	name_item->set (label_text ());
 	setup_name_display ();
 	reposition ();
+}
+
+std::string
+VelmorMarker::label_text () const
+{
+	if (_type == Cue && _cue_index >= 0) {
+		return VELMOR::cue_marker_name (_cue_index);
+	}
+	return _name;
+}
+
+void
+VelmorMarker::set_cue_index (int32_t i)
+{
+	if (i == _cue_index) {
+		return;
+	}
+	_cue_index = i;
+	name_item->set (label_text ());
+	setup_name_display ();
 }
 
 bool
@@ -182,7 +205,7 @@ void
 VelmorMarker::set_name (std::string const& n)
 {
 	_name = n;
-	name_item->set (n);
+	name_item->set (label_text ());
 	setup_name_display ();
 }
 

@@ -57,6 +57,12 @@ public:
 	Temporal::timepos_t position () const { return _position; }
 	// the label text
 	void set_name (std::string const&);
+	/* the cue a Cue marker stands for: its label shows that cue's name, or
+	 * nothing for the cue that stops all cues (INT32_MAX); -1 until set */
+	void set_cue_index (int32_t);
+	int32_t cue_index () const { return _cue_index; }
+	/* what the label reads */
+	std::string label_text () const;
 	/* a range's end draws its label on the left of its mark */
 	bool label_on_left () const;
 	/* the room (pixels) on that side of the mark, less the mark's own
@@ -104,6 +110,7 @@ private:
 	VelmorCanvas::Line* line;
 	std::string _name;
 	Type _type;
+	int32_t _cue_index;
 	Temporal::timepos_t _position;
 	uint32_t _color;
 	bool _selected;

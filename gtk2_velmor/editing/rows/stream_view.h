@@ -178,6 +178,10 @@ public:
 	// the height of a layer's band changed
 	sigc::signal<void> ContentsHeightChanged;
 
+	// the layering changed: the layer count and the stacking follow (also
+	// after views were taken out of the row and put back, as by a drag)
+	void playlist_layered (std::weak_ptr<VELMOR::Track>);
+
 protected:
 	// makes the view of a region (wait_for_waves: shown once its waveform is
 	// ready; recording: a region being recorded)
@@ -187,8 +191,6 @@ protected:
 	void color_handler () override = 0;
 	// the track switched playlists: every view made again for the new one
 	void playlist_switched (std::weak_ptr<VELMOR::Track>);
-	// the layering changed: the layer count and the stacking follow
-	void playlist_layered (std::weak_ptr<VELMOR::Track>);
 	// a recording box at sample_pos, `width` pixels wide
 	void create_rec_box (samplepos_t sample_pos, double width);
 	void update_rec_box ();

@@ -105,6 +105,42 @@ TEST (WorkAreaTest, KeepsAWindowWholeOnTheScreen)
 	EXPECT_FALSE (whole_in (free_window, area)) << frame_of (free_window);
 }
 
+/* A window that grows past the edge while the program holds the pointer
+ * (one of its menus is open, say) is not moved under it: the menu bar would
+ * open the menu that slid under the pointer. It moves inside once the grab
+ * ends. */
+TEST (WorkAreaTest, AWindowIsNotMovedWhileThePointerIsGrabbed)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	int const right = area.get_x () + area.get_width ();
+	Gtk::Window w;
+	WorkArea::keep_whole_on_screen (w);
+	w.set_size_request (200, 100);
+	w.move (right - 300, 100);
+	w.show ();
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window () && w.get_mapped (); }, 5000));
+	run_main_loop (150);
+	Gdk::Rectangle before;
+	w.get_window ()->get_frame_extents (before);
+	ASSERT_TRUE (whole_in (w, area)) << frame_of (w);
+
+	ASSERT_EQ (GDK_GRAB_SUCCESS, gdk_pointer_grab (w.get_window ()->gobj (), FALSE, GdkEventMask (GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK), nullptr, nullptr, GDK_CURRENT_TIME));
+	w.set_size_request (400, 100);
+	ASSERT_TRUE (run_main_loop_until ([&] { return w.get_window ()->get_width () == 400; }, 5000));
+	run_main_loop (300);
+	/* a window manager may keep a growing window on the screen itself */
+	Display* dpy = gdk_x11_get_default_xdisplay ();
+	if (XGetSelectionOwner (dpy, XInternAtom (dpy, "WM_S0", False)) == None) {
+		Gdk::Rectangle held;
+		w.get_window ()->get_frame_extents (held);
+		EXPECT_EQ (before.get_x (), held.get_x ()) << "moved while the pointer was grabbed: " << frame_of (w);
+	}
+
+	gdk_pointer_ungrab (GDK_CURRENT_TIME);
+	EXPECT_TRUE (run_main_loop_until ([&] { return whole_in (w, area); }, 5000)) << frame_of (w);
+}
+
 namespace {
 
 /* the pointer moved to a point of the screen */

@@ -939,6 +939,12 @@ TEST_F (Preferences, DoubleClickOnTheFormatAndTimecodeIndicatorsOpensTheirPage)
 	} const indicators[] = { { "Format", "Media" }, { "TCFormat", "Timecode" } };
 	ASSERT_TRUE (app->has_window ("session-options-editor"));
 	auto shown = [] { return test_support::find_toplevel<SessionOptionEditor> ([] (SessionOptionEditor* w) { return w->get_visible (); }); };
+	/* the row leaves out the indicators it has no room for, the leftmost
+	 * first: only these two are shown, so that they are drawn whatever the
+	 * width of the screen */
+	VisibilityGroup& row = app->status_bar_visibility_group ();
+	const std::string before = row.get_state_value ();
+	row.set_state ("Format,TCFormat");
 	for (Indicator const& i : indicators) {
 		SCOPED_TRACE (i.which);
 		if (SessionOptionEditor* open = shown ()) {
@@ -956,4 +962,5 @@ TEST_F (Preferences, DoubleClickOnTheFormatAndTimecodeIndicatorsOpensTheirPage)
 		EXPECT_EQ (e->current_page (), i.page);
 		e->hide ();
 	}
+	row.set_state (before);
 }

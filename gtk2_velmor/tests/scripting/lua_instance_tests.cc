@@ -406,20 +406,24 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 		Kind kind;
 		bool sandbox_option;
 		Gtk::ResponseType answer; /* to the question about a script that came along */
+		bool files;               /* its "files and programs" box ticked (the session's question) */
 		char const* may;          /* per reach: y or n */
+		int asked;                /* questions shown */
 	} const origins[] = {
-		{ "the console, option off", Console, false, Gtk::RESPONSE_NONE, "yyyy" },
-		{ "the console, option on", Console, true, Gtk::RESPONSE_NONE, "nnnn" },
-		{ "an action slot, option off", Action, false, Gtk::RESPONSE_NONE, "yyyy" },
-		{ "a hook, option off", Hook, false, Gtk::RESPONSE_NONE, "yyyy" },
-		{ "a hook, option on", Hook, true, Gtk::RESPONSE_NONE, "nnnn" },
-		/* the engine's scripts: the standard "io" and "os" once allowed, no
-		 * program-starting or fetching functions of the GUI */
-		{ "a session's script, kept sandboxed", SessionScript, false, Gtk::RESPONSE_REJECT, "nnnn" },
-		{ "a session's script, allowed", SessionScript, false, Gtk::RESPONSE_ACCEPT, "yynn" },
-		{ "a session's script, option on", SessionScript, true, Gtk::RESPONSE_ACCEPT, "nnnn" },
-		{ "a template's set-up script, kept sandboxed", SetupScript, false, Gtk::RESPONSE_REJECT, "nnnn" },
-		{ "a template's set-up script, allowed", SetupScript, false, Gtk::RESPONSE_ACCEPT, "yyyy" },
+		{ "the console, option off", Console, false, Gtk::RESPONSE_NONE, false, "yyyy", 0 },
+		{ "the console, option on", Console, true, Gtk::RESPONSE_NONE, false, "nnnn", 0 },
+		{ "an action slot, option off", Action, false, Gtk::RESPONSE_NONE, false, "yyyy", 0 },
+		{ "a hook, option off", Hook, false, Gtk::RESPONSE_NONE, false, "yyyy", 0 },
+		{ "a hook, option on", Hook, true, Gtk::RESPONSE_NONE, false, "nnnn", 0 },
+		/* the engine's scripts: asked whether they run at all; the standard
+		 * "io" and "os" once allowed, no program-starting or fetching
+		 * functions of the GUI */
+		{ "a session's script, not run", SessionScript, false, Gtk::RESPONSE_REJECT, true, "nnnn", 1 },
+		{ "a session's script, run sandboxed", SessionScript, false, Gtk::RESPONSE_ACCEPT, false, "nnnn", 1 },
+		{ "a session's script, run with files", SessionScript, false, Gtk::RESPONSE_ACCEPT, true, "yynn", 1 },
+		{ "a session's script, option on", SessionScript, true, Gtk::RESPONSE_ACCEPT, true, "nnnn", 1 },
+		{ "a template's set-up script, kept sandboxed", SetupScript, false, Gtk::RESPONSE_REJECT, false, "nnnn", 1 },
+		{ "a template's set-up script, allowed", SetupScript, false, Gtk::RESPONSE_ACCEPT, false, "yyyy", 1 },
 	};
 	int k = 0;
 	for (auto const& o : origins) {
@@ -433,7 +437,7 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 			UIConfiguration::instance ().set_sandbox_all_lua_scripts (o.sandbox_option);
 			std::unique_ptr<ApprovalAnswer> answer;
 			if (o.answer != Gtk::RESPONSE_NONE) {
-				answer.reset (new ApprovalAnswer (o.answer));
+				answer.reset (o.kind == SessionScript ? new ApprovalAnswer (o.answer, "Run Lua Scripts", o.files) : new ApprovalAnswer (o.answer));
 			}
 			switch (o.kind) {
 				case Console: {
@@ -470,6 +474,12 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 					ScriptApproval::ask_for_session_scripts ("the session \"sandbox\"");
 					session->lua_scripts ().set_state (scripts);
 					ScriptApproval::stop_asking ();
+					ScriptApproval::ask_to_run_held (nullptr, session, "The session \"sandbox\"");
+					if (may) {
+						EXPECT_TRUE (wait_for ([&] { return exists (victim); }, 3000));
+					} else {
+						iterate_for (100);
+					}
 					session->lua_scripts ().set_state (XMLNode ("Scripts"));
 					break;
 				}
@@ -488,8 +498,12 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 				EXPECT_FALSE (exists (victim));
 			}
 			if (answer) {
-				/* asked once for a text not yet approved, not at all with the option on */
-				EXPECT_EQ (answer->asked, o.sandbox_option ? 0 : 1);
+				/* asked once for a text not yet approved (a set-up script not at
+				 * all with the option on); the box for files only with it off */
+				EXPECT_EQ (answer->asked, o.kind == SetupScript && o.sandbox_option ? 0 : o.asked);
+				if (o.kind == SessionScript) {
+					EXPECT_EQ (answer->checkbox, !o.sandbox_option);
+				}
 			}
 		}
 	}
@@ -503,10 +517,11 @@ TEST_F (LuaHost, TheSandboxByOriginAndOption)
 	EXPECT_EQ (lua.do_command ("VelmorUI.config ():set_update_action_scripts (true)"), 0);
 }
 
-/* A session's script that wants the files: asked about once per text, the
- * answer kept in the user's configuration (never the session); kept
- * sandboxed it cannot have them, allowed it can, changed it is asked about
- * again. */
+/* A session's script that wants the files: held while the session is read,
+ * asked about once per text whether it may run (and have the files), the
+ * answer kept in the user's configuration (never the session). Not run it
+ * stays loaded, never having run; run sandboxed it cannot have the files,
+ * run with them it can; changed it is asked about again. */
 TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 {
 	const std::string made = tmpdir + "/made-by-a-sessions-script";
@@ -517,35 +532,47 @@ TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 		sn->add_child ("Text")->add_content ("-- " + tag + "\nfunction factory () io.open ('" + made + "', 'w'):close () return function () end end");
 		return n;
 	};
-	auto load = [&] (XMLNode const& n, Gtk::ResponseType answer) {
+	/* (asked, the file made, loaded, with files, held) */
+	auto load = [&] (XMLNode const& n, Gtk::ResponseType answer, bool files) {
 		unlink (made.c_str ());
-		ApprovalAnswer a (answer);
+		ApprovalAnswer a (answer, "Run Lua Scripts", files);
 		const uint64_t runs = session->lua_scripts ().runs ();
 		ScriptApproval::ask_for_session_scripts ("the session \"approvals\"");
 		session->lua_scripts ().set_state (n);
 		ScriptApproval::stop_asking ();
-		/* read, it is only compiled: the process thread runs its factory first,
-		 * and takes it out again when that fails */
-		EXPECT_TRUE (wait_for ([&] { return session->registered_lua_functions ().empty () || session->lua_scripts ().runs () > runs + 1; }, 5000));
+		ScriptApproval::ask_to_run_held (nullptr, session, "The session \"approvals\"");
+		const bool held = !session->held_scripts ().empty ();
+		/* run, it starts in the process thread, which takes it out again when
+		 * its factory fails */
+		if (!held) {
+			EXPECT_TRUE (wait_for ([&] { return session->registered_lua_functions ().empty () || session->lua_scripts ().runs () > runs + 1; }, 5000));
+		} else {
+			iterate_for (100);
+		}
 		const bool loaded = !session->registered_lua_functions ().empty ();
 		const bool full = loaded && session->lua_scripts ().has_files_and_programs ("writer");
 		session->lua_scripts ().set_state (XMLNode ("Scripts"));
-		return std::make_tuple (a.asked, exists (made), loaded, full);
+		return std::make_tuple (a.asked, exists (made), loaded, full, held);
 	};
 	const XMLNode first = scripts ("first");
 	const std::string text = first.child ("Script")->child ("Text")->content ();
 	EXPECT_FALSE (ScriptApproval::approved (text));
 
-	/* kept sandboxed: it cannot open its file and is not loaded; nothing kept */
-	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT), std::make_tuple (1, false, false, false));
-	EXPECT_FALSE (ScriptApproval::approved (text));
-	/* asked again, allowed: it runs with the files */
-	EXPECT_EQ (load (first, Gtk::RESPONSE_ACCEPT), std::make_tuple (1, true, true, true));
+	/* not run: loaded, held, it made nothing; nothing kept */
+	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT, true), std::make_tuple (1, false, true, false, true));
+	EXPECT_FALSE (ScriptApproval::run_approved (text));
+	/* asked again, run with the files */
+	EXPECT_EQ (load (first, Gtk::RESPONSE_ACCEPT, true), std::make_tuple (1, true, true, true, false));
 	EXPECT_TRUE (ScriptApproval::approved (text));
 	/* the same text: no question */
-	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT), std::make_tuple (0, true, true, true));
-	/* a changed text is another script */
-	EXPECT_EQ (load (scripts ("changed"), Gtk::RESPONSE_REJECT), std::make_tuple (1, false, false, false));
+	EXPECT_EQ (load (first, Gtk::RESPONSE_REJECT, false), std::make_tuple (0, true, true, true, false));
+	/* a changed text is another script: run sandboxed, it cannot open its
+	 * file and is taken out; asked no more, it runs sandboxed again */
+	const XMLNode changed = scripts ("changed");
+	EXPECT_EQ (load (changed, Gtk::RESPONSE_ACCEPT, false), std::make_tuple (1, false, false, false, false));
+	EXPECT_TRUE (ScriptApproval::run_approved (changed.child ("Script")->child ("Text")->content ()));
+	EXPECT_FALSE (ScriptApproval::approved (changed.child ("Script")->child ("Text")->content ()));
+	EXPECT_EQ (load (changed, Gtk::RESPONSE_REJECT, false), std::make_tuple (0, false, false, false, false));
 
 	/* the approval is the user's: in the configuration folder, by the text's
 	 * hash; the saved session holds the script, not the approval */
@@ -554,7 +581,8 @@ TEST_F (LuaHost, ASessionsScriptsAreApprovedOncePerTextInTheUsersConfiguration)
 	const std::string kept = test_support::read_file (store);
 	EXPECT_NE (kept.find (ScriptApproval::hash (text)), std::string::npos);
 	EXPECT_EQ (ScriptApproval::hash (text).size (), 64u);
-	EXPECT_EQ (kept.find (ScriptApproval::hash (scripts ("changed").child ("Script")->child ("Text")->content ())), std::string::npos);
+	/* the changed one is kept to run, not to have the files */
+	EXPECT_NE (kept.find (ScriptApproval::hash (changed.child ("Script")->child ("Text")->content ())), std::string::npos);
 	session->lua_scripts ().set_state (first); /* no one asks: sandboxed, not loaded */
 	EXPECT_TRUE (wait_for ([&] { return session->registered_lua_functions ().empty (); }, 5000));
 	ASSERT_EQ (session->save_state (""), 0);

@@ -29,13 +29,23 @@
 #include "zedor2ezu/actions.h"
 
 #include "app/ui/velmor_ui.h"
+#include "canvas/container.h"
+#include "config/ui_config.h"
+#include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+#include "velmor/session/location.h"
+#include "widgets/tabbable.h"
 
 #include "video/video_image_frame.h"
 #include "video/video_monitor.h"
 #include "video/video_timeline.h"
 
 #include "../common/program_fixture.h"
+#include "../editing/editor_test_util.h"
 #include "video_suite.h"
 
 using namespace video_test;
@@ -264,6 +274,164 @@ TEST_F (VideoEditorTest, TheVideoRulerShowsThumbnailsWhileItIsShown)
 
 	vtl->close_session ();
 	EXPECT_TRUE (vtl->frames ().empty ());
+}
+
+/* the frames the monitor was told to seek to, in order */
+std::vector<long>
+seeks ()
+{
+	std::vector<long> v;
+	for (string const& c : lines_of (commands_file ())) {
+		if (c.compare (0, 5, "seek ") == 0) {
+			v.push_back (std::stol (c.substr (5)));
+		}
+	}
+	return v;
+}
+
+/* A drag that moves something on the timeline takes the monitor along: it
+ * shows the frame at the grabbed marker, at the start of the dragged
+ * region, at the trimmed edge; meanwhile the clocks (still ticking) leave
+ * it there. With "preview-video-frame-on-drag" off no drag moves it. */
+TEST_F (VideoEditorTest, DragsTakeTheMonitorAlong)
+{
+	Editor* ed = editor ();
+	ASSERT_TRUE (ed);
+	VideoTimeLine* vtl = ed->video_timeline ();
+	ASSERT_TRUE (vtl);
+	ASSERT_TRUE (vtl->video_file_info ("clip.mov", true));
+	session->config.set_use_video_file_fps (true);
+	session->config.set_videotimeline_pullup (false);
+	vtl->set_video_offset (0);
+	app->main_window_ref ().resize (1200, 800);
+	app->show_tabbable (app->tabbable_by_name ("editor"));
+	iterate_for (300);
+	ASSERT_TRUE (editor_test::start_view (Editing::MouseObject));
+	ASSERT_TRUE (editor_test::import_stereo_track (tmpdir, "Picture", (int) session->sample_rate ()));
+	RouteTimeAxisView* row = editor_test::row_of ("Picture");
+	ASSERT_TRUE (row);
+	ASSERT_TRUE (wait_for ([row] { return !row->playlist ()->region_list ().empty (); }, 5000));
+	std::shared_ptr<VELMOR::Region> region = row->playlist ()->region_list ().front ();
+	/* a second in: its start is not the playhead's frame */
+	region->set_position (Temporal::timepos_t (session->sample_rate ()));
+	RegionView* rv = nullptr;
+	ASSERT_TRUE (wait_for ([&] { return (rv = row->view ()->find_view (region)) != nullptr; }, 5000));
+	ASSERT_TRUE (editor_test::settle ());
+
+	toggle (0)->set_active (true);
+	ASSERT_TRUE (monitor_running ());
+	const string load = "load " + session->session_directory ().video_path () + "/clip.mov";
+	ASSERT_TRUE (wait_for ([&load] { return has_command (load); }, 30000));
+
+	const float fps = (float) vtl->video_file_fps ();
+	const float rate = (float) session->nominal_sample_rate ();
+	ASSERT_GT (fps, 0.f);
+	auto frame_at = [fps, rate] (VELMOR::samplepos_t s) { return (long) floorf (fps * (float) s / rate); };
+	const VELMOR::samplecnt_t spp = ed->samples_per_pixel ();
+	const VELMOR::samplepos_t sr = session->sample_rate ();
+
+	int ticks = 0;
+	sigc::connection counting = VELMOR_UI::Clock.connect ([&ticks] (Temporal::timepos_t) { ++ticks; });
+	guint32 clock = 1000;
+	auto press = [&clock] (VelmorCanvas::Duple const& w) { editor_test::canvas_button (GDK_BUTTON_PRESS, w, 1, 0, clock, 500); };
+	auto move = [&clock] (VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to) {
+		for (int i = 1; i <= 4; ++i) {
+			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 4.0, from.y + (to.y - from.y) * i / 4.0), 0, clock);
+		}
+	};
+	auto release = [&clock] (VelmorCanvas::Duple const& w) { editor_test::canvas_pointer (GDK_BUTTON_RELEASE, w, 0, clock); };
+	/* dragged by dx pixels: the frames seeked meanwhile, the last one after
+	 * the clocks ticked twice more with the drag held */
+	auto drag = [&] (VelmorCanvas::Duple const& from, double dx, long expect_last) {
+		::g_unlink (commands_file ().c_str ());
+		press (from);
+		EXPECT_TRUE (ed->drags ()->active ());
+		const VelmorCanvas::Duple to (from.x + dx, from.y);
+		move (from, to);
+		if (expect_last >= 0) {
+			EXPECT_TRUE (ed->preview_video_drag_active ());
+			EXPECT_TRUE (wait_for ([&] { return !seeks ().empty () && seeks ().back () == expect_last; }, 10000));
+		}
+		const int t = ticks;
+		EXPECT_TRUE (wait_for ([&] { return ticks >= t + 2; }, 10000)) << "the clocks tick";
+		iterate_for (50);
+		std::vector<long> const held = seeks ();
+		release (to);
+		EXPECT_FALSE (ed->preview_video_drag_active ());
+		/* the clocks take the monitor back to the playhead's frame */
+		EXPECT_TRUE (wait_for ([&] { return seeks ().empty () || seeks ().back () == frame_at (session->audible_sample ()); }, 10000));
+		return held;
+	};
+
+	/* a marker: the frame at it, then where it goes */
+	VELMOR::Location* mark = new VELMOR::Location (*session, Temporal::timepos_t (2 * sr), Temporal::timepos_t (2 * sr), "on the picture", VELMOR::Location::IsMark);
+	session->locations ()->add (mark);
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "on the picture") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}, 5000));
+	{
+		SCOPED_TRACE ("marker");
+		const VelmorCanvas::Duple at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
+		std::vector<long> const s = drag (at, 50, frame_at (2 * sr + 50 * spp));
+		ASSERT_FALSE (s.empty ());
+		EXPECT_EQ (frame_at (2 * sr), s.front ()) << "the grab shows the marker's frame";
+		EXPECT_EQ (frame_at (2 * sr + 50 * spp), s.back ()) << "the clocks left the monitor at the marker";
+		EXPECT_EQ (2 * sr + 50 * spp, mark->start ().samples ());
+	}
+
+	/* a region moved along: the frame at its start */
+	{
+		SCOPED_TRACE ("region move");
+		const VELMOR::samplepos_t p0 = region->position_sample ();
+		const VelmorCanvas::Duple at = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.5, rv->height () * 0.6));
+		std::vector<long> const s = drag (at, 40, frame_at (p0 + 40 * spp));
+		ASSERT_FALSE (s.empty ());
+		EXPECT_EQ (frame_at (p0), s.front ());
+		EXPECT_EQ (p0 + 40 * spp, region->position_sample ());
+		ASSERT_TRUE (wait_for ([&] { return (rv = row->view ()->find_view (region)) != nullptr; }, 5000));
+		ASSERT_TRUE (editor_test::settle ());
+	}
+
+	/* its end trimmed: the frame at the end */
+	{
+		SCOPED_TRACE ("trim");
+		const VELMOR::samplepos_t e0 = region->position_sample () + region->length_samples ();
+		const VelmorCanvas::Duple at = rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () * 0.99, rv->height () * 0.3));
+		std::vector<long> const s = drag (at, -60, frame_at (e0 - 60 * spp));
+		ASSERT_FALSE (s.empty ());
+		EXPECT_EQ (frame_at (e0), s.front ());
+		EXPECT_EQ (e0 - 60 * spp, region->position_sample () + region->length_samples ());
+		ASSERT_TRUE (editor_test::settle ());
+	}
+
+	/* the option off: the drag leaves the monitor to the clocks */
+	UIConfiguration::instance ().set_preview_video_frame_on_drag (false);
+	{
+		SCOPED_TRACE ("option off");
+		const VelmorCanvas::Duple at = m->the_item ().item_to_window (VelmorCanvas::Duple (2, 6));
+		const VELMOR::samplepos_t was = mark->start ().samples ();
+		std::vector<long> const s = drag (at, 30, -1);
+		EXPECT_EQ (was + 30 * spp, mark->start ().samples ());
+		for (long f : s) {
+			EXPECT_NE (frame_at (was), f);
+			EXPECT_NE (frame_at (was + 30 * spp), f);
+		}
+	}
+	UIConfiguration::instance ().set_preview_video_frame_on_drag (true);
+	counting.disconnect ();
+
+	toggle (0)->set_active (false);
+	EXPECT_TRUE (wait_for ([vtl] { return vtl->video_monitor () == nullptr; }, 10000));
+	session->locations ()->remove (mark);
+	session->config.set_use_video_file_fps (false);
+	session->config.set_videotimeline_pullup (true);
+	vtl->close_session ();
 }
 
 } // namespace

@@ -749,9 +749,9 @@ Builder::composition ()
 		ObjPtr t = obj (Class::Timecode);
 		t->weak (PID::Component_DataDefinition, DataDef::Timecode);
 		t->i64 (PID::Component_Length, tc.length);
-		t->i64 (PID::Timecode_Start, tc.start);
-		t->u16 (PID::Timecode_FPS, tc.fps);
-		t->u8 (PID::Timecode_Drop, tc.drop ? 1 : 0);
+		t->sized (PID::Timecode_Start, (uint64_t) tc.start, tc.start_bytes);
+		t->sized (PID::Timecode_FPS, tc.fps_stored ? tc.fps_stored : tc.fps, tc.fps_bytes);
+		t->sized (PID::Timecode_Drop, tc.drop ? 1 : 0, tc.drop_bytes);
 		slots.push_back (slot (slot_id++, tc.rate, std::move (t), "TC1"));
 	}
 	for (Track const& tr : _c.tracks) {

@@ -119,6 +119,12 @@ struct Timecode {
 	bool drop = false;
 	aafRational_t rate = { 25, 1 };
 	int64_t length = 0;
+	/* the bytes the start (Int64), the rate (UInt16) and the drop flag
+	 * (Boolean) are stored in: other writers store integers narrower or
+	 * wider than their type */
+	unsigned start_bytes = 8, fps_bytes = 2, drop_bytes = 1;
+	/* stored in place of `fps` when not 0 (a value its type cannot hold) */
+	uint64_t fps_stored = 0;
 };
 
 struct Composition {

@@ -651,3 +651,58 @@ TEST_F (CompositionTest, EnumerationsReadAtTheSizeTheyAreStoredAt)
 		EXPECT_EQ (out->flags & AAFI_INTERPOL_MASK, AAFI_INTERPOL_LINEAR);
 	}
 }
+
+/* Integers other writers store narrower or wider than their type read as the
+ * values they hold: a signed one keeps its sign at any width, and a value its
+ * type cannot hold refuses the file with the reason. */
+TEST_F (CompositionTest, IntegersReadAtTheSizeTheyAreStoredAt)
+{
+	struct {
+		int64_t start;
+		unsigned start_bytes;
+		uint16_t fps;
+		unsigned fps_bytes;
+		uint64_t fps_stored;
+		bool drop;
+		unsigned drop_bytes;
+		const char* refused; /* the reason, or null when the file reads */
+	} const cases[] = {
+		{ -3000, 4, 30, 1, 0, true, 4, nullptr },
+		{ 108000, 8, 25, 8, 0, false, 2, nullptr },
+		{ 1000, 2, 24, 4, 0, true, 8, nullptr },
+		{ 0, 8, 25, 4, 70000, false, 1, "more than its type holds" },
+	};
+	int n = 0;
+	for (auto const& k : cases) {
+		SCOPED_TRACE ("start " + std::to_string (k.start) + " in " + std::to_string (k.start_bytes) + " bytes, rate in " +
+		              std::to_string (k.fps_bytes) + ", drop flag in " + std::to_string (k.drop_bytes));
+		if (aafi) {
+			aafi_release (&aafi);
+		}
+		messages = Messages ();
+		Composition c;
+		c.has_timecode = true;
+		c.timecode.start = k.start;
+		c.timecode.start_bytes = k.start_bytes;
+		c.timecode.fps = k.fps;
+		c.timecode.fps_bytes = k.fps_bytes;
+		c.timecode.fps_stored = k.fps_stored;
+		c.timecode.drop = k.drop;
+		c.timecode.drop_bytes = k.drop_bytes;
+		c.timecode.rate = { k.fps, 1 };
+		c.timecode.length = 1000;
+		c.essences.push_back (mono ("T", 1000, 14));
+		c.tracks.push_back (track ("T", 1, { Item::clip (0, 1000) }));
+		bool const loaded = load (c, "int" + std::to_string (++n) + ".aaf");
+		ASSERT_EQ (loaded, k.refused == nullptr);
+		if (k.refused) {
+			EXPECT_TRUE (messages.has (VERB_ERROR, k.refused)) << "the reason is given";
+			continue;
+		}
+		ASSERT_TRUE (aafi->Timecode);
+		EXPECT_EQ (aafi->Timecode->start, k.start);
+		EXPECT_EQ (aafi->Timecode->fps, k.fps);
+		EXPECT_EQ (aafi->Timecode->drop, k.drop ? 1 : 0);
+		EXPECT_EQ (clips_of (tracks_of (aafi).at (0)).size (), 1u) << "the rest of the file reads as well";
+	}
+}

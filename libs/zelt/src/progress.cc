@@ -43,4 +43,12 @@ Progress::ascend()
 	_stack.back().normalised += a;
 }
 
+void
+Progress::set_stage(float marker)
+{
+	if (marker < 0.0f || marker > 1.0f) {
+		set_overall_progress(marker);
+	}
+}
+
 } // namespace ZELT

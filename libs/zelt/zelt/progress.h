@@ -20,6 +20,11 @@ public:
 	void set_progress(float p);
 	void descend(float a);
 	void ascend();
+	/** Names the stage that starts now by a value outside 0…1, passed on to
+	 *  `set_overall_progress` as it is; what it means is agreed between the
+	 *  operation and its receiver. The fraction reached stays as it was.
+	 *  Values within 0…1 are not stages and are ignored. */
+	void set_stage(float marker);
 
 	void cancel() { _cancelled.store(true); }
 	bool cancelled() const { return _cancelled.load(); }

@@ -55,12 +55,22 @@ GuiHost::GuiHost(const std::string& bundle, const std::string& plugin_path, doub
 	options[2] = {LV2_OPTIONS_INSTANCE, 0, u.map(LV2_PARAMETERS__sampleRate), sizeof(float), u.map(LV2_ATOM__Float),
 	              &sample_rate};
 	options[3] = {LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr};
-	static LV2_Feature map_f, opt_f, touch_f;
+	static LV2_Feature map_f, opt_f, touch_f, ext_host_f, ext_f;
 	static LV2UI_Touch no_functions = {nullptr, nullptr};
+	// Carla's external-UI host record beside the parent window: its closed
+	// callback, then the plug-in's name
+	static struct {
+		void (*ui_closed)(LV2UI_Controller);
+		const char* plugin_human_id;
+	} external_host = {[](LV2UI_Controller) {}, "Carla: a line plug-in"};
 	map_f = {LV2_URID__map, u.map_data()};
 	opt_f = {LV2_OPTIONS__options, options};
 	touch_f = {LV2_UI__touch, &no_functions};
-	const LV2_Feature* features[] = {&map_f, &opt_f, touch == TouchOffer::Empty ? &touch_f : nullptr, nullptr};
+	ext_host_f = {"http://kxstudio.sf.net/ns/lv2ext/external-ui#Host", &external_host};
+	ext_f = {LV2_UI_PREFIX "external", &external_host};
+	const bool carla = touch == TouchOffer::Empty;
+	const LV2_Feature* features[] = {&map_f, &opt_f, carla ? &touch_f : nullptr, carla ? &ext_host_f : nullptr,
+	                                 carla ? &ext_f : nullptr, nullptr};
 
 	_gui.reset(new lv2_test::GuiWindow(w, uri(plugin_path), this, write_cb,
 	                                   touch == TouchOffer::Callback ? touch_cb : nullptr, features));

@@ -28,7 +28,8 @@ class GuiHost {
 public:
 	// How the host offers ui:touch: through suil with the host's callback
 	// (recorded in touches), not at all, or as a feature without functions
-	// (what Carla's bridge hands every GUI).
+	// with the external-UI features beside the parent window (what Carla's
+	// bridge hands every GUI).
 	enum class TouchOffer { Callback, Absent, Empty };
 
 	// Opens the GUI of the given bundle; ok() tells whether it opened.

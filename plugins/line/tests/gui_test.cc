@@ -186,13 +186,15 @@ TEST_P(LineGui, OpensDrawsAndDragWritesWithTouch)
 	EXPECT_FALSE(host.touches.back().grabbed);
 }
 
-// Without touch functions (none offered, or a feature that carries none, as
-// Carla's bridge hands it): the GUI opens, draws and its drags write ports.
+// Without touch functions (none offered, or a feature that carries none with
+// the external-UI features beside the parent, as Carla's bridge hands them):
+// the GUI opens, draws and its drags write ports.
 TEST_P(LineGui, OpensAndDragsWithoutTouchFunctions)
 {
 	const GuiCase& c = GetParam();
 	for (GuiHost::TouchOffer offer : {GuiHost::TouchOffer::Absent, GuiHost::TouchOffer::Empty}) {
-		SCOPED_TRACE(offer == GuiHost::TouchOffer::Absent ? "no touch feature" : "a touch feature without functions");
+		SCOPED_TRACE(offer == GuiHost::TouchOffer::Absent ? "no touch feature"
+		                                                   : "a touch feature without functions, the external-UI features beside");
 		GuiHost host(c.bundle, std::string(c.path) + c.stereo_suffix, 48000.0, offer);
 		ASSERT_TRUE(host.ok()) << "the GUI refused to open";
 		host.pump(300);

@@ -11,6 +11,8 @@
 #include <lv2/ui/ui.h>
 
 #include <dlfcn.h>
+#include <functional>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -748,7 +750,114 @@ TEST_P(EmbeddedBesideExternalUi, TheGuiIsDrawnInTheHostsWindow)
 }
 
 INSTANTIATE_TEST_SUITE_P(Guis, EmbeddedBesideExternalUi,
-                         ::testing::Values("VUstereo", "EBUr128stereo", "dBTPstereo", "K20mono", "goniometer", "tuner"),
+                         // one plug-in of each of the library's eleven GUIs, and the tuner
+                         ::testing::Values("VUstereo", "EBUr128stereo", "dBTPstereo", "K20mono", "goniometer",
+                                           "phasewheel", "stereoscope", "dr14stereo", "SigDistHist", "BitMeter",
+                                           "surround5", "tuner"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 } // namespace
+
+// Xlib last: its macros (Bool, Status) would shadow the names above
+#include <X11/Xlib.h>
+
+namespace {
+
+// A mapped top-level window of this title under root, or 0.
+Window mapped_window_titled(Display* dpy, Window root, const std::string& title)
+{
+	Window r, parent, *kids = nullptr;
+	unsigned n = 0;
+	Window found = 0;
+	if (!XQueryTree(dpy, root, &r, &parent, &kids, &n))
+		return 0;
+	for (unsigned i = 0; i < n && !found; ++i) {
+		char* name = nullptr;
+		XWindowAttributes a;
+		if (XFetchName(dpy, kids[i], &name) && name && title == name && XGetWindowAttributes(dpy, kids[i], &a) &&
+		    a.map_state == IsViewable)
+			found = kids[i];
+		if (name)
+			XFree(name);
+		if (!found)
+			found = mapped_window_titled(dpy, kids[i], title);
+	}
+	if (kids)
+		XFree(kids);
+	return found;
+}
+
+int closed_calls = 0;
+
+} // namespace
+
+// A host that gives no parent but the external-UI feature (a window of the
+// GUI's own, as the external-UI hosts show one): the window carries the
+// host's name for the plug-in, shows and hides when the host asks, and
+// closing it hides it and tells the host at its next run.
+TEST(MetersLibrary, AnExternalUiHostWithoutAParentGetsAWindowOfItsOwn)
+{
+	void* lib = dlopen(METERS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+	ASSERT_TRUE(lib) << dlerror();
+	auto get = (const LV2UI_Descriptor* (*)(uint32_t))dlsym(lib, "lv2ui_descriptor");
+	const LV2UI_Descriptor* d = get(1);
+	ASSERT_TRUE(d);
+	struct {
+		void (*ui_closed)(LV2UI_Controller);
+		const char* plugin_human_id;
+	} host = {[](LV2UI_Controller) { ++closed_calls; }, "External host: VU"};
+	LV2_Feature ext_host_f{"http://kxstudio.sf.net/ns/lv2ext/external-ui#Host", &host};
+	const LV2_Feature* features[] = {&ext_host_f, nullptr};
+	struct Widget {
+		void (*run)(Widget*);
+		void (*show)(Widget*);
+		void (*hide)(Widget*);
+	};
+	LV2UI_Widget w = nullptr;
+	closed_calls = 0;
+	LV2UI_Handle h = d->instantiate(d, meter_uri("VUmono").c_str(), "", [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
+	                                nullptr, &w, features);
+	ASSERT_TRUE(h);
+	ASSERT_TRUE(w);
+	Widget* ext = (Widget*)w;
+	Display* dpy = XOpenDisplay(nullptr);
+	ASSERT_TRUE(dpy);
+	const std::string title = host.plugin_human_id;
+	auto until = [&](const std::function<bool()>& done) {
+		for (int i = 0; i < 500; ++i) {
+			ext->run(ext);
+			if (done())
+				return true;
+			usleep(20000);
+		}
+		return false;
+	};
+	auto shown = [&] { return mapped_window_titled(dpy, DefaultRootWindow(dpy), title); };
+
+	ext->show(ext);
+	EXPECT_TRUE(until([&] { return shown() != 0; })) << "no window titled \"" << title << "\"";
+	ext->hide(ext);
+	EXPECT_TRUE(until([&] { return shown() == 0; })) << "the window stays after hide";
+	ext->show(ext);
+	ASSERT_TRUE(until([&] { return shown() != 0; }));
+
+	// the user closes the window: the host hears it at its next run, once
+	const Window win = shown();
+	Atom protocols = XInternAtom(dpy, "WM_PROTOCOLS", False), del = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+	XEvent e = {};
+	e.xclient.type = ClientMessage;
+	e.xclient.window = win;
+	e.xclient.message_type = protocols;
+	e.xclient.format = 32;
+	e.xclient.data.l[0] = (long)del;
+	e.xclient.data.l[1] = CurrentTime;
+	XSendEvent(dpy, win, False, NoEventMask, &e);
+	XFlush(dpy);
+	EXPECT_TRUE(until([&] { return closed_calls > 0; })) << "the host was not told the window closed";
+	EXPECT_TRUE(until([&] { return shown() == 0; })) << "the closed window stays";
+	EXPECT_EQ(closed_calls, 1);
+
+	d->cleanup(h);
+	XCloseDisplay(dpy);
+	dlclose(lib);
+}

@@ -115,9 +115,13 @@ GuiSession::GuiSession(const std::string& plugin_uri, Processor* dsp, bool offer
 		features.push_back(&ia_f);
 	LV2_Feature ext_host_f{"http://kxstudio.sf.net/ns/lv2ext/external-ui#Host", &external_host};
 	LV2_Feature ext_f{LV2_UI_PREFIX "external", &external_host};
+	// and the touch feature without functions, as Carla's bridge hands it
+	static LV2UI_Touch no_touch = {nullptr, nullptr};
+	LV2_Feature touch_f{LV2_UI__touch, &no_touch};
 	if (offer_external_ui) {
 		features.push_back(&ext_host_f);
 		features.push_back(&ext_f);
+		features.push_back(&touch_f);
 	}
 	features.push_back(nullptr);
 	_gui.reset(new lv2_test::GuiWindow(w, plugin_uri, this, write_cb, nullptr, features.data()));

@@ -87,7 +87,8 @@ class GuiSession {
 public:
 	// Opens the GUI of the plug-in through suil; with a processor, wires them.
 	// offer_external_ui: the external-UI features beside the parent window
-	// suil gives, as Carla offers them to every GUI it embeds.
+	// suil gives, and a touch feature without functions, as Carla offers
+	// them to every GUI it embeds.
 	GuiSession(const std::string& plugin_uri, Processor* dsp, bool offer_map = true,
 	           bool offer_instance_access = true, bool offer_external_ui = false);
 	~GuiSession();

@@ -49,13 +49,16 @@
 #include "velmor/control/automation_list.h"
 #include "velmor/control/controls.h"
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/route_group.h"
 
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_line.h"
+#include "editing/drags/automation_range_drag.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/regions/region_fx_line.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/range_marker_bar_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/fade_in_drag.h"
@@ -495,6 +498,161 @@ TEST_F (EditorDragTest, RubberBandAndRangeSelectAcrossRows)
 	editor ()->set_mouse_mode (MouseObject, true);
 	/* selections are not session edits */
 	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+/* The range tool's release: with "follow-edits" on, a range swept while
+ * stopped puts the playhead at its start, and one swept while a range
+ * plays is played instead; a click while a range plays stops it; a double
+ * click zooms to the selection when "use-double-click-to-zoom-to-selection"
+ * is on, not otherwise; rippling every track, a range is every row's. */
+TEST_F (EditorDragTest, RangeToolReleaseFollowsEditsAndZooms)
+{
+	RouteTimeAxisView* a = import_stereo ("FollowA", 48000);
+	RouteTimeAxisView* b = import_stereo ("FollowB", 48000);
+	ASSERT_TRUE (a && b);
+	ASSERT_TRUE (settle ());
+	const samplepos_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->transport_rolling (); }));
+
+	/* stopped: the playhead goes to the new range with the option, stays without */
+	for (bool follow : { false, true }) {
+		SCOPED_TRACE (follow);
+		ui.set_follow_edits (follow);
+		sel.clear_time ();
+		drag (on_row (a, sr), on_row (a, 2 * sr));
+		ASSERT_EQ (1u, sel.time.size ());
+		const samplepos_t start = sel.time.start_sample ();
+		EXPECT_NEAR (sr, start, editor ()->samples_per_pixel ());
+		EXPECT_EQ (start, session->range_selection ().first.samples ()) << "the session's range follows at the release";
+		if (follow) {
+			EXPECT_TRUE (wait_for ([start] { return session->transport_sample () == start; }));
+		} else {
+			program_fixture::iterate_for (100);
+			EXPECT_EQ (0, session->transport_sample ());
+		}
+	}
+
+	/* a range playing: the new one plays instead; a click stops it */
+	{
+		std::list<std::pair<samplepos_t, samplepos_t>> r { std::make_pair ((samplepos_t) 0, 20 * sr) };
+		session->request_play_range (&r, true);
+		ASSERT_TRUE (wait_for ([] { return session->transport_rolling () && session->get_play_range (); }, 10000));
+		drag (on_row (a, 6 * sr), on_row (a, 7 * sr));
+		const samplepos_t start = sel.time.start_sample ();
+		EXPECT_TRUE (wait_for ([start] { return session->transport_sample () >= start && session->transport_sample () < start + 2 * 48000; }, 10000))
+		        << "at " << session->transport_sample ();
+		EXPECT_TRUE (session->get_play_range ());
+		press (on_row (b, 9 * sr));
+		release (on_row (b, 9 * sr));
+		EXPECT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 10000)) << "a click stops the range";
+	}
+	ui.set_follow_edits (false);
+
+	/* a double click on the range: a zoom to it with the option only */
+	for (bool zoom : { false, true }) {
+		SCOPED_TRACE (zoom);
+		ui.set_use_double_click_to_zoom_to_selection (zoom);
+		editor ()->reset_zoom (480);
+		editor ()->reset_x_origin (0);
+		ASSERT_TRUE (settle ());
+		sel.clear_time ();
+		drag (on_row (a, sr), on_row (a, 2 * sr));
+		const samplepos_t start = sel.time.start_sample ();
+		const Duple in = on_row (a, (start + sel.time.end_sample ()) / 2);
+		/* as the X server sends a double click */
+		press (in);
+		release (in);
+		press (in);
+		press (in, 1, 0, GDK_2BUTTON_PRESS);
+		release (in);
+		ASSERT_TRUE (settle ());
+		if (zoom) {
+			EXPECT_LT (editor ()->samples_per_pixel (), 480) << "zoomed in to the range";
+			EXPECT_LE (editor ()->leftmost_sample (), start);
+			EXPECT_GT (editor ()->leftmost_sample () + editor ()->current_page_samples (), sel.time.end_sample ());
+		} else {
+			EXPECT_EQ (480, editor ()->samples_per_pixel ());
+		}
+	}
+	ui.set_use_double_click_to_zoom_to_selection (false);
+	editor ()->reset_zoom (480);
+	editor ()->reset_x_origin (0);
+	ASSERT_TRUE (settle ());
+
+	/* rippling every track: every row is the range's */
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	sel.clear ();
+	sel.clear_time ();
+	drag (on_row (a, sr), on_row (a, 2 * sr));
+	EXPECT_EQ (editor ()->get_track_views ().size (), sel.tracks.size ());
+	EXPECT_TRUE (sel.selected (b));
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* The range tool's sweep over rows: a row the band leaves again is let go,
+ * unless it was selected before or shares an active, selection-sharing
+ * group with a row still under the band; with the group-override modifier
+ * and nothing selected before, the groups count for nothing. */
+TEST_F (EditorDragTest, RangeSweepKeepsTheRowsOfAGroupUnderTheBand)
+{
+	RouteTimeAxisView* p = import_stereo ("SweepP", 48000);
+	RouteTimeAxisView* q = import_stereo ("SweepQ", 48000);
+	ASSERT_TRUE (p && q);
+	ASSERT_TRUE (settle ());
+	ASSERT_LT (p->y_position (), q->y_position ());
+	const samplepos_t sr = session->sample_rate ();
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	VELMOR::RouteGroup* g = new VELMOR::RouteGroup (*session, "Sweep");
+	session->add_route_group (g);
+	g->set_active (true, nullptr);
+	g->set_select (true);
+
+	struct Case {
+		bool grouped;
+		guint state;
+		bool q_kept;
+		const char* what;
+	} const cases[] = {
+		{ false, 0, false, "no group: the row left is let go" },
+		{ true, 0, true, "a group under the band keeps its rows" },
+		{ true, Zedor2ezu::Keyboard::group_override_modifiers, false, "the override leaves the group out" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		if (c.grouped) {
+			g->add (p->route ());
+			g->add (q->route ());
+		}
+		sel.clear ();
+		ASSERT_TRUE (settle ());
+		const Duple from = on_row (p, sr);
+		const Duple down = on_row (q, 2 * sr);
+		const Duple back = on_row (p, 2 * sr);
+		press (from, 1, c.state);
+		move_to (from, down, 1, c.state);
+		EXPECT_TRUE (sel.selected (p));
+		EXPECT_TRUE (sel.selected (q));
+		move_to (down, back, 1, c.state);
+		release (back, 1, c.state);
+		EXPECT_TRUE (sel.selected (p));
+		EXPECT_EQ (c.q_kept, sel.selected (q));
+		if (c.grouped) {
+			g->remove (p->route ());
+			g->remove (q->route ());
+		}
+	}
+	session->remove_route_group (*g);
+	sel.clear ();
+	editor ()->set_mouse_mode (MouseObject, true);
 }
 
 /* With the range tool, the copy modifier at the press adds the new range to
@@ -2023,6 +2181,151 @@ TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
 	a->show_gain_automation (false);
 }
 
+/* A drag of the automation inside the time selection, started as a press
+ * hands it to the drag manager: the lane's line, and a region's gain line
+ * (whose times count from the region's start). The shape outside the
+ * ranges keeps with guard points at both ends of the range and 64 samples
+ * inside; the points inside follow the pointer up; one undo step. A range
+ * that misses a region's line leaves the line out. */
+TEST_F (EditorDragTest, AutomationRangeDragKeepsTheShapeOutsideTheRange)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeLevels", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	const samplepos_t sr = session->sample_rate ();
+	r->set_position (timepos_t (sr));
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	a->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+
+	/* a press at a window point handed to the drag manager, as the press handlers do */
+	auto start = [] (Drag* d, Duple const& w) {
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (event_time += 500);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = 1;
+		editor ()->drags ()->set (d, &ev, nullptr);
+	};
+	auto times_of = [] (std::shared_ptr<VELMOR::AutomationList> const& l) {
+		std::vector<samplepos_t> t;
+		for (auto const& e : l->events ()) {
+			t.push_back (e->when.samples ());
+		}
+		return t;
+	};
+	auto value_at = [] (std::shared_ptr<VELMOR::AutomationList> const& l, samplepos_t t) {
+		for (auto const& e : l->events ()) {
+			if (e->when.samples () == t) {
+				return e->value;
+			}
+		}
+		return -1.0;
+	};
+	std::list<VELMOR::TimelineRange> const range { VELMOR::TimelineRange (timepos_t (sr), timepos_t (2 * sr), 0) };
+
+	/* the lane: its band is the lane, top 1, bottom 0 */
+	{
+		SCOPED_TRACE ("lane");
+		AutomationRangeDrag probe (*editor (), atv.get (), 1.f, range);
+		EXPECT_EQ (1.0, probe.y_fraction (atv->y_position ()));
+		EXPECT_EQ (0.0, probe.y_fraction (atv->y_position () + atv->effective_height ()));
+		EXPECT_EQ (0.5, probe.y_fraction (atv->y_position () + atv->effective_height () / 2.0));
+
+		std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+		list->clear ();
+		list->add (timepos_t (sr / 2), 0.5, false, false);
+		list->add (timepos_t (3 * sr / 2), 0.25, false, false);
+		list->add (timepos_t (5 * sr / 2), 0.5, false, false);
+		ASSERT_TRUE (wait_for ([&] { return atv->line ()->npoints () == 3; }));
+		const double at_start = list->eval (timepos_t (sr));
+		const double at_end = list->eval (timepos_t (2 * sr));
+		const double inside = list->eval (timepos_t (sr + 64));
+		const uint32_t depth = session->undo_depth ();
+		const Duple lane_at = atv->base_item ()->item_to_window (Duple (3 * sr / 2 / (double) spp, atv->current_height () / 2.0));
+		start (new AutomationRangeDrag (*editor (), atv.get (), 1.f, range), lane_at);
+		move_to (lane_at, Duple (lane_at.x, lane_at.y - 20));
+		release (Duple (lane_at.x, lane_at.y - 20));
+		EXPECT_EQ ((std::vector<samplepos_t> { sr / 2, sr, sr + 64, 3 * sr / 2, 2 * sr - 64, 2 * sr, 5 * sr / 2 }), times_of (list));
+		EXPECT_NEAR (at_start, value_at (list, sr), 1e-6) << "the outer guards keep the line's values";
+		EXPECT_NEAR (at_end, value_at (list, 2 * sr), 1e-6);
+		EXPECT_GT (value_at (list, sr + 64), inside) << "the inner guards move with the points inside";
+		EXPECT_GT (value_at (list, 3 * sr / 2), 0.25);
+		EXPECT_EQ (0.5, value_at (list, sr / 2));
+		EXPECT_EQ (0.5, value_at (list, 5 * sr / 2));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { sr / 2, 3 * sr / 2, 5 * sr / 2 }), times_of (list));
+		list->clear ();
+	}
+	a->show_gain_automation (false);
+	ASSERT_TRUE (settle ());
+
+	/* the region's gain line: the region from 1 s to 3 s, a dip at 1.75 s */
+	{
+		SCOPED_TRACE ("region gain line");
+		RegionView* rv = view_of (a, r);
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		ASSERT_TRUE (arv && arv->get_fx_line ());
+		std::shared_ptr<AutomationLine> line = arv->get_fx_line ();
+		std::shared_ptr<VELMOR::AutomationList> env = line->the_list ();
+		const samplepos_t len = r->length_samples ();
+		/* a line without points covers its region all the same */
+		env->clear ();
+		EXPECT_EQ (1u, AutomationRangeDrag (*editor (), { rv }, { VELMOR::TimelineRange (timepos_t (3 * sr / 2), timepos_t (2 * sr), 0) }, 0, 10).lines ());
+		env->add (timepos_t (0), 1.0, false, false);
+		env->add (timepos_t (3 * sr / 4), 0.5, false, false);
+		env->add (timepos_t (len), 1.0, false, false);
+		ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
+		const double band_top = a->y_position ();
+		const double band_height = a->current_height ();
+		std::list<RegionView*> const views { rv };
+
+		/* ranges beside the region, or starting at its end, touch no line */
+		for (auto const& miss : { std::make_pair (4 * sr, 5 * sr), std::make_pair (3 * sr, 4 * sr), std::make_pair (0 * sr, sr) }) {
+			AutomationRangeDrag probe (*editor (), views, { VELMOR::TimelineRange (timepos_t (miss.first), timepos_t (miss.second), 0) }, band_top, band_height);
+			EXPECT_EQ (0u, probe.lines ()) << miss.first << " to " << miss.second;
+		}
+		std::list<VELMOR::TimelineRange> const inside { VELMOR::TimelineRange (timepos_t (3 * sr / 2), timepos_t (2 * sr), 0) };
+		EXPECT_EQ (1u, AutomationRangeDrag (*editor (), views, inside, band_top, band_height).lines ());
+
+		const double at_start = env->eval (timepos_t (sr / 2));
+		const uint32_t depth = session->undo_depth ();
+		const Duple at = on_row (a, 7 * sr / 4);
+		start (new AutomationRangeDrag (*editor (), views, inside, band_top, band_height), at);
+		move_to (at, Duple (at.x, at.y - 20));
+		release (Duple (at.x, at.y - 20));
+		/* the guards where the range lies in the region: 0.5 s and 1 s in */
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr / 2 + 64, 3 * sr / 4, sr - 64, sr, len }), times_of (env));
+		EXPECT_NEAR (at_start, value_at (env, sr / 2), 1e-6);
+		EXPECT_GT (value_at (env, 3 * sr / 4), 0.5);
+		EXPECT_EQ (1.0, value_at (env, 0));
+		EXPECT_EQ (1.0, value_at (env, len));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("automation range move", session->next_undo ());
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+		editor ()->redo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, sr / 2, sr / 2 + 64, 3 * sr / 4, sr - 64, sr, len }), times_of (env));
+		editor ()->undo ();
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+
+		/* Escape mid-drag: the envelope as it was, no step */
+		start (new AutomationRangeDrag (*editor (), views, inside, band_top, band_height), at);
+		move_to (at, Duple (at.x, at.y - 20));
+		escape ();
+		release (Duple (at.x, at.y - 20));
+		EXPECT_EQ ((std::vector<samplepos_t> { 0, 3 * sr / 4, len }), times_of (env));
+		EXPECT_EQ (depth, session->undo_depth ());
+		std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)->set_default_envelope ();
+	}
+}
+
 TEST_F (EditorDragTest, DeleteClickRemovesRegionAndMarker)
 {
 	RouteTimeAxisView* a = import_stereo ("Del", 48000);
@@ -2270,6 +2573,172 @@ TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
+/* Rippling every track: a region moved later takes along the regions of
+ * every row from where it started, and the markers from there on, which
+ * the canvas shows moving during the drag; the release moves the
+ * locations too, in the drag's one undo step; Escape puts the markers
+ * back. A copy moves the material and markers after the place it goes by
+ * its length. */
+TEST_F (EditorDragTest, RippleAllTakesTheMarkersAlong)
+{
+	RouteTimeAxisView* a = import_stereo ("RippleAllA", 48000);
+	RouteTimeAxisView* b = import_stereo ("RippleAllB", 96000);
+	ASSERT_TRUE (a && b);
+	std::shared_ptr<VELMOR::Region> ra = only_region (a);
+	std::shared_ptr<VELMOR::Region> rb = only_region (b);
+	ASSERT_TRUE (ra && rb);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	VELMOR::Locations* locs = session->locations ();
+	VELMOR::Location* before = new VELMOR::Location (*session, timepos_t (24000), timepos_t (24000), "ripple before", VELMOR::Location::IsMark);
+	VELMOR::Location* after = new VELMOR::Location (*session, timepos_t (144000), timepos_t (144000), "ripple after", VELMOR::Location::IsMark);
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (120000), timepos_t (192000), "ripple range", VELMOR::Location::IsRangeMarker);
+	locs->add (before);
+	locs->add (after);
+	locs->add (range);
+	ASSERT_TRUE (wait_for ([&] { return editor ()->find_location_markers (before) && editor ()->find_location_markers (after) && editor ()->find_location_markers (range); }));
+	LocationMarkers* mb = editor ()->find_location_markers (before);
+	LocationMarkers* ma = editor ()->find_location_markers (after);
+	LocationMarkers* mr = editor ()->find_location_markers (range);
+	ASSERT_TRUE (mr->end);
+
+	VELMOR::Config->set_edit_mode (VELMOR::Ripple);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleAll);
+	editor ()->get_selection ().clear ();
+	RegionView* rv = view_of (a, ra);
+	ASSERT_TRUE (rv && view_of (b, rb));
+	const uint32_t depth = session->undo_depth ();
+	const samplepos_t d = 30 * spp;
+
+	/* Escape mid-drag: the markers moved on the canvas, then back */
+	{
+		const Duple from = on_view (rv, 0.5, 0.4);
+		press (from);
+		move_to (from, Duple (from.x + 30, from.y));
+		EXPECT_EQ (144000 + d, ma->start->position ().samples ()) << "shown where it goes";
+		EXPECT_EQ (120000 + d, mr->start->position ().samples ());
+		EXPECT_EQ (192000 + d, mr->end->position ().samples ());
+		EXPECT_EQ (24000, mb->start->position ().samples ()) << "a marker before the region stays";
+		EXPECT_EQ (144000, after->start ().samples ()) << "the location waits for the release";
+		escape ();
+		release (Duple (from.x + 30, from.y));
+		EXPECT_EQ (144000, ma->start->position ().samples ());
+		EXPECT_EQ (120000, mr->start->position ().samples ());
+		EXPECT_EQ (48000, ra->position_sample ());
+		EXPECT_EQ (depth, session->undo_depth ());
+	}
+
+	/* the drag: the other row's region and the markers after the start go along */
+	{
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + 30, from.y));
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000 + d, ra->position_sample ());
+		EXPECT_EQ (96000 + d, rb->position_sample ());
+		EXPECT_EQ (144000 + d, after->start ().samples ());
+		EXPECT_EQ (120000 + d, range->start ().samples ());
+		EXPECT_EQ (192000 + d, range->end ().samples ());
+		EXPECT_EQ (24000, before->start ().samples ());
+		EXPECT_EQ (144000 + d, ma->start->position ().samples ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (48000, ra->position_sample ());
+		EXPECT_EQ (96000, rb->position_sample ());
+		/* undo brings the location list back as new objects */
+		VELMOR::Location* back = locs->find_first ([] (VELMOR::Location const* l) { return l->name () == "ripple after"; });
+		ASSERT_TRUE (back);
+		EXPECT_EQ (144000, back->start ().samples ());
+	}
+
+	/* a copy to 5 s: what lies after 5 s makes room for the copy's 2 s */
+	{
+		after = locs->find_first ([] (VELMOR::Location const* l) { return l->name () == "ripple after"; });
+		ASSERT_TRUE (after);
+		VELMOR::Location* far = new VELMOR::Location (*session, timepos_t (288000), timepos_t (288000), "ripple far", VELMOR::Location::IsMark);
+		locs->add (far);
+		ASSERT_TRUE (wait_for ([&] { return editor ()->find_location_markers (far) != nullptr; }));
+		rv = view_of (a, ra);
+		ASSERT_TRUE (rv);
+		const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+		const Duple from = on_view (rv, 0.5, 0.4);
+		const double to_x = from.x + (240000 - 48000) / (double) spp;
+		press (from, 1, copy);
+		move_to (from, Duple (to_x, from.y), 1, copy);
+		release (Duple (to_x, from.y), 1, copy);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, a->playlist ()->region_list ().size ());
+		std::shared_ptr<VELMOR::Region> c = a->playlist ()->top_region_at (timepos_t ((samplepos_t) 250000));
+		ASSERT_TRUE (c && c != ra);
+		const samplepos_t at = c->position_sample ();
+		const samplecnt_t len = c->length_samples ();
+		EXPECT_EQ (288000 + len, far->start ().samples ()) << "after the copy's place: moved by its length";
+		EXPECT_EQ (144000, after->start ().samples ()) << "before it: stays";
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("region copy", session->next_undo ());
+		(void) at;
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
+	}
+	VELMOR::Config->set_edit_mode (VELMOR::Slide);
+	VELMOR::Config->set_ripple_mode (VELMOR::RippleSelected);
+	editor_test::remove_locations (*session, [] (VELMOR::Location const& l) { return l.name ().compare (0, 7, "ripple ") == 0; });
+	ASSERT_TRUE (settle ());
+}
+
+/* A region dropped below the rows makes a track with an input per channel
+ * of the region; its outputs are the master's inputs when outputs connect
+ * to the master by themselves, else one per channel too. */
+TEST_F (EditorDragTest, DropZoneTrackOutputsFollowTheAutoConnection)
+{
+	const VELMOR::AutoConnectOption was = VELMOR::Config->get_output_auto_connect ();
+	struct Case {
+		VELMOR::AutoConnectOption option;
+		const char* name;
+		uint32_t outputs;
+	} const cases[] = {
+		{ VELMOR::AutoConnectMaster, "MonoToMaster", 2 },
+		{ VELMOR::ManualConnect, "MonoByHand", 1 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		VELMOR::Config->set_output_auto_connect (c.option);
+		const std::string path = Glib::build_filename (tmpdir, std::string (c.name) + ".wav");
+		ASSERT_TRUE (editor_test::write_float_wav (path, editor_test::sine (440, session->sample_rate (), session->sample_rate ()), session->sample_rate ()));
+		editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ((samplepos_t) 48000));
+		RouteTimeAxisView* a = nullptr;
+		ASSERT_TRUE (wait_for ([&] { return (a = row_of (c.name)) != nullptr && !a->playlist ()->region_list ().empty (); }));
+		ASSERT_TRUE (settle ());
+		std::shared_ptr<VELMOR::Region> r = only_region (a);
+		ASSERT_TRUE (r);
+		ASSERT_EQ (1u, r->n_channels ());
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const size_t rows = editor ()->get_track_views ().size ();
+		double bottom = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+		}
+		const Duple from = on_view (rv, 0.5, 0.4);
+		const Duple below (from.x, editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20)).y);
+		drag (from, below);
+		ASSERT_TRUE (wait_for ([rows] { return editor ()->get_track_views ().size () == rows + 1; }));
+		std::shared_ptr<VELMOR::Route> made;
+		ASSERT_TRUE (wait_for ([&] {
+			for (TimeAxisView* tv : editor ()->get_track_views ()) {
+				RouteTimeAxisView* x = dynamic_cast<RouteTimeAxisView*> (tv);
+				if (x && x->route ()->name ().find (c.name) == 0 && x != a) {
+					made = x->route ();
+				}
+			}
+			return made != nullptr;
+		}));
+		EXPECT_EQ (1u, made->n_inputs ().n_audio ());
+		EXPECT_EQ (c.outputs, made->n_outputs ().n_audio ());
+	}
+	VELMOR::Config->set_output_auto_connect (was);
+}
+
 TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 {
 	RouteTimeAxisView* a = import_stereo ("Anchor", 48000);
@@ -2418,6 +2887,7 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const uint32_t depth = session->undo_depth ();
 	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
 	auto ranges = [] () {
 		std::vector<VELMOR::Location*> r;
 		for (VELMOR::Location* l : session->locations ()->list ()) {
@@ -2427,23 +2897,58 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 		}
 		return r;
 	};
-	/* Escape: nothing */
-	press (Duple (300, y));
-	move_to (Duple (300, y), Duple (360, y));
+	auto range_drag = [] () -> RangeMarkerBarDrag* {
+		std::list<Drag*> const& d = editor ()->drags ()->drags ();
+		return d.empty () ? nullptr : dynamic_cast<RangeMarkerBarDrag*> (d.front ());
+	};
+	/* Escape: nothing, and both spans go */
+	press (Duple (300, y), 1, primary);
+	move_to (Duple (300, y), Duple (360, y), 1, primary);
+	RangeMarkerBarDrag* rd = range_drag ();
+	ASSERT_TRUE (rd);
+	ASSERT_TRUE (rd->drag_band () && rd->range_rect ());
+	EXPECT_TRUE (rd->drag_band ()->visible ()) << "the band over the rows shows while sweeping";
+	EXPECT_TRUE (rd->range_rect ()->visible ());
+	EXPECT_NEAR (300, rd->drag_band ()->x0 (), 1);
+	EXPECT_NEAR (360, rd->drag_band ()->x1 (), 1);
+	EXPECT_GT (rd->drag_band ()->y1 (), editor ()->get_canvas ()->get_allocation ().get_height ()) << "down over every row";
+	EXPECT_EQ (rd->drag_band ()->parent (), editor ()->time_line_group ());
+	ASSERT_TRUE (editor ()->temp_location ());
+	EXPECT_EQ (300 * spp, editor ()->temp_location ()->start ().samples ());
+	EXPECT_EQ (360 * spp, editor ()->temp_location ()->end ().samples ());
 	escape ();
-	release (Duple (360, y));
+	EXPECT_FALSE (range_drag ());
+	release (Duple (360, y), 1, primary);
 	EXPECT_TRUE (ranges ().empty ());
 	EXPECT_EQ (depth, session->undo_depth ());
 
-	/* (a plain press there carries the playhead; the primary modifier sweeps the range) */
-	drag (Duple (100, y), Duple (200, y), 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	/* a plain press on the bar moves the playhead and adds nothing */
+	session->request_locate (0, false, VELMOR::MustStop);
+	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
+	drag (Duple (100, y), Duple (200, y));
+	EXPECT_TRUE (ranges ().empty ());
+	EXPECT_TRUE (wait_for ([spp] { return std::abs (session->transport_sample () - 200 * spp) <= spp; })) << session->transport_sample ();
+
+	/* swept backwards with primary: from the pointer to the grab, named from "unnamed" */
+	drag (Duple (200, y), Duple (100, y), 1, primary);
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_EQ (100 * spp, ranges ().front ()->start ().samples ());
 	EXPECT_EQ (200 * spp, ranges ().front ()->end ().samples ());
+	EXPECT_EQ ("unnamed1", ranges ().front ()->name ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_FALSE (range_drag ());
+	/* the editor keeps the last span swept */
+	ASSERT_TRUE (editor ()->temp_location ());
+	EXPECT_EQ (100 * spp, editor ()->temp_location ()->start ().samples ());
+	EXPECT_EQ (200 * spp, editor ()->temp_location ()->end ().samples ());
 	/* it shows on the range bar */
 	ASSERT_TRUE (wait_for ([&ranges] { return editor ()->find_location_markers (ranges ().front ()) != nullptr; }));
 	EXPECT_FALSE (ranges ().front ()->is_skip ());
+	/* the next one takes the following name */
+	drag (Duple (600, y), Duple (700, y), 1, primary);
+	ASSERT_EQ (2u, ranges ().size ());
+	EXPECT_EQ ("unnamed2", ranges ().back ()->name ());
+	editor ()->undo ();
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
 
@@ -2452,12 +2957,90 @@ TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 	drag (Duple (400, y), Duple (500, y), 1, Zedor2ezu::Keyboard::TertiaryModifier);
 	ASSERT_EQ (1u, ranges ().size ());
 	EXPECT_TRUE (ranges ().front ()->is_skip ());
-	EXPECT_EQ (0u, ranges ().front ()->name ().find ("skip")) << ranges ().front ()->name ();
+	EXPECT_EQ ("skip1", ranges ().front ()->name ());
 	EXPECT_EQ (400 * spp, ranges ().front ()->start ().samples ());
 	EXPECT_EQ (500 * spp, ranges ().front ()->end ().samples ());
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	editor ()->undo ();
 	EXPECT_TRUE (ranges ().empty ());
+
+	/* 3 pixels do not start it; with the copy modifier 11 do not either */
+	for (guint extra : { 0u, (guint) Zedor2ezu::Keyboard::CopyModifier }) {
+		SCOPED_TRACE (extra);
+		const double dx = extra ? 11 : 3;
+		drag (Duple (800, y), Duple (800 + dx, y), 1, primary | extra);
+		EXPECT_TRUE (ranges ().empty ());
+	}
+	EXPECT_EQ (depth, session->undo_depth ());
+}
+
+TEST_F (EditorDragTest, RangeBarClickSelectsBetweenTheNeighbouringMarks)
+{
+	RouteTimeAxisView* a = import_stereo ("BetweenMarks", 5 * 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	ASSERT_TRUE (settle ());
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	/* a mark before the region and the end of a range after it */
+	const samplepos_t m0 = r->position ().samples () - 10 * spp;
+	const samplepos_t m1 = r->end ().samples () + 10 * spp;
+	VELMOR::Locations* locs = session->locations ();
+	/* the session's own start and end are marks too: out of the way */
+	ASSERT_TRUE (locs->session_range_location ());
+	locs->session_range_location ()->set (timepos_t (0), timepos_t (30 * 48000));
+	VELMOR::Location* mark = new VELMOR::Location (*session, timepos_t (m0), timepos_t (m0), "between before", VELMOR::Location::IsMark);
+	VELMOR::Location* range = new VELMOR::Location (*session, timepos_t (m0 - 40 * spp), timepos_t (m1), "between after", VELMOR::Location::IsRangeMarker);
+	locs->add (mark);
+	locs->add (range);
+	for (VELMOR::Location* l : locs->list ()) {
+		if (l != mark && l != range && !l->is_auto_loop () && !l->is_auto_punch () && !l->is_hidden ()) {
+			ASSERT_FALSE (l->start ().samples () > m0 && l->start ().samples () < m1) << l->name ();
+			ASSERT_FALSE (l->end ().samples () > m0 && l->end ().samples () < m1) << l->name ();
+		}
+	}
+	const Duple at (on_row (a, (m0 + m1) / 2).x, y);
+	const size_t nlocs = locs->list ().size ();
+	Selection& sel = editor ()->get_selection ();
+
+	/* the range tool: the time between the marks */
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	ASSERT_EQ (1u, sel.time.size ());
+	EXPECT_EQ (m0, sel.time.start_sample ());
+	EXPECT_EQ (m1, sel.time.end_sample ());
+	EXPECT_EQ (nlocs, locs->list ().size ()) << "a click adds no range";
+
+	/* the grab tool: everything between them on every row */
+	editor ()->set_mouse_mode (MouseObject, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	EXPECT_TRUE (sel.time.empty ());
+	ASSERT_FALSE (sel.regions.empty ());
+	bool ours = false;
+	for (RegionView* v : sel.regions) {
+		ours = ours || v->region () == r;
+		EXPECT_TRUE (v->region ()->position ().samples () >= m0 && v->region ()->end ().samples () <= m1) << v->region ()->name ();
+	}
+	EXPECT_TRUE (ours);
+
+	/* other tools select nothing */
+	editor ()->set_mouse_mode (MouseDraw, true);
+	sel.clear ();
+	press (at, 1, primary);
+	release (at, 1, primary);
+	EXPECT_TRUE (sel.time.empty ());
+	EXPECT_TRUE (sel.regions.empty ());
+
+	editor ()->set_mouse_mode (MouseObject, true);
+	sel.clear ();
+	locs->remove (mark);
+	locs->remove (range);
 }
 
 TEST_F (EditorDragTest, RegionRemovedUnderTheDragEndsItQuietly)

@@ -489,9 +489,10 @@ TEST_F (EditorToolbarTest, DrawBoxChoosesTheLengthVelocityAndChannelOfDrawnNotes
 	e.set_mouse_mode (MouseObject, true);
 }
 
-/* The two track-height buttons sit beside the row count and step the
- * selected rows' height (every row without a selection) through their
- * actions. */
+/* The two track-height buttons are made ready (name, icon, action and
+ * tooltip) but the toolbar has no room for them: it does not hold them.
+ * Their actions step the selected rows' height (every row without a
+ * selection). */
 TEST_F (EditorToolbarTest, ExpandAndShrinkTracksButtonsStepTheSelectedRowsHeight)
 {
 	Editor& e = *editor ();
@@ -514,16 +515,16 @@ TEST_F (EditorToolbarTest, ExpandAndShrinkTracksButtonsStepTheSelectedRowsHeight
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return e.get_selection ().selected (rtv); }, 5000));
 	for (Button const& b : buttons) {
 		SCOPED_TRACE (b.action);
-		EXPECT_TRUE (contains (e.toolbar_strip (), b.button));
-		EXPECT_TRUE (program_fixture::wait_for ([&] { return b.button.get_mapped (); }, 3000));
+		EXPECT_FALSE (contains (e.toolbar_strip (), b.button)) << "the toolbar holds a track-height button";
+		EXPECT_FALSE (b.button.get_mapped ());
 		EXPECT_EQ ("zoom button", b.button.get_name ());
 		EXPECT_EQ (b.icon, b.button.icon ());
-		EXPECT_EQ (ActionManager::get_action ("Editor", b.action), b.button.get_related_action ());
+		ASSERT_EQ (ActionManager::get_action ("Editor", b.action), b.button.get_related_action ());
 		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (b.button.gobj ()));
 		EXPECT_STREQ (b.tooltip, tip);
 		g_free (tip);
 		const uint32_t before = rtv->current_height ();
-		click (b.button);
+		b.button.get_related_action ()->activate ();
 		EXPECT_EQ (before + b.step, rtv->current_height ());
 		EXPECT_EQ (150u, other->current_height ()) << "a row that is not selected keeps its height";
 	}

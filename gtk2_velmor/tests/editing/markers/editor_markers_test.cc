@@ -153,6 +153,57 @@ TEST_F (EditorMarkersTest, EveryKindOnItsBar)
 	EXPECT_TRUE (program_fixture::wait_for ([ed, m] { return !ed->find_location_markers (m); }, 5000));
 }
 
+/* Each location's markers follow its own news: a cue marker reads its
+ * cue's name and follows a new cue, none for the cue that stops all cues;
+ * a range with a scene change takes the scene colour once it gets one; a
+ * rename or a move reaches that location's pair alone, the others' pairs
+ * stay as they are. */
+TEST_F (EditorMarkersTest, PairsFollowTheirOwnLocation)
+{
+	Editor* ed = editor ();
+	Location* cue = new Location (*session, timepos_t ((samplepos_t) 48000), timepos_t ((samplepos_t) 48000), "cue", Location::Flags (Location::IsMark | Location::IsCueMarker), 1);
+	session->locations ()->add (cue);
+	LocationMarkers* cl = shown (cue);
+	ASSERT_TRUE (cl);
+	EXPECT_EQ (1, cl->start->cue_index ());
+	EXPECT_EQ ("B", cl->start->label_text ());
+	cue->set_cue_id (3);
+	EXPECT_TRUE (program_fixture::wait_for ([cl] { return cl->start->label_text () == "D"; }, 5000));
+	cue->set_cue_id (INT32_MAX);
+	EXPECT_TRUE (program_fixture::wait_for ([cl] { return cl->start->cue_index () == INT32_MAX; }, 5000));
+	EXPECT_EQ ("", cl->start->label_text ()) << "the cue that stops all cues";
+
+	Location* scene = add (96000, 192000, "scene range", Location::Flags (Location::IsRangeMarker | Location::IsScene));
+	LocationMarkers* sl = shown (scene);
+	ASSERT_TRUE (sl);
+	const uint32_t range_colour = UIConfiguration::instance ().color ("location range");
+	const uint32_t scene_colour = UIConfiguration::instance ().color ("location scene");
+	ASSERT_NE (range_colour, scene_colour);
+	EXPECT_EQ (range_colour, sl->start->color ()) << "no scene change yet";
+	scene->set_scene_change (std::shared_ptr<VELMOR::SceneChange> (new VELMOR::MIDISceneChange (1, 0, 2)));
+	EXPECT_TRUE (program_fixture::wait_for ([sl, scene_colour] { return sl->start->color () == scene_colour; }, 5000));
+	EXPECT_EQ (scene_colour, sl->end->color ());
+	EXPECT_EQ (sl, ed->find_location_markers (scene)) << "the same pair, recoloured";
+
+	/* one location renamed and moved: its pair follows, the others' stay */
+	Location* other = add (240000, 240000, "other", Location::IsMark);
+	LocationMarkers* ol = shown (other);
+	ASSERT_TRUE (ol);
+	VelmorMarker* other_marker = ol->start;
+	scene->set_name ("renamed scene");
+	scene->set (timepos_t ((samplepos_t) 120000), timepos_t ((samplepos_t) 216000));
+	EXPECT_TRUE (program_fixture::wait_for ([sl] { return sl->start->name () == "renamed scene" && sl->start->position ().samples () == 120000; }, 5000));
+	EXPECT_EQ (216000, sl->end->position ().samples ());
+	EXPECT_EQ (ol, ed->find_location_markers (other));
+	EXPECT_EQ (other_marker, ed->find_location_markers (other)->start);
+	EXPECT_EQ (240000, other_marker->position ().samples ());
+
+	for (Location* l : { cue, scene, other }) {
+		session->locations ()->remove (l);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([ed, cue, scene, other] { return !ed->find_location_markers (cue) && !ed->find_location_markers (scene) && !ed->find_location_markers (other); }, 5000));
+}
+
 TEST_F (EditorMarkersTest, LabelsGetTheRoomUpToTheNextMarkerElsewhere)
 {
 	Editor* ed = editor ();

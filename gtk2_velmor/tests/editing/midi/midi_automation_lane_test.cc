@@ -32,6 +32,8 @@
 
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_line.h"
+#include "editing/drags/automation_range_drag.h"
+#include "editing/drags/drag_manager.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_stream_view.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -493,4 +495,58 @@ TEST_F (MidiAutomationLaneTest, ControllerLanesPlayOrAreOffAndHideByTheirCross)
 	}
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return !atv->marked_for_display () && !atv->hide_button ().get_mapped (); }, 5000));
 	EXPECT_TRUE (atv->hide_button ().is_sensitive ());
+}
+
+/* The automation inside a time range over a region's controller line, as
+ * a drag hands it: the guard points fall at the range's ends in the
+ * region's source time and take whole values, as a controller has. */
+TEST_F (MidiAutomationLaneTest, RangeDragOverARegionPutsWholeGuardValuesInSourceTime)
+{
+	/* 120 per minute: a beat is half a second; the region starts a beat in */
+	const samplepos_t beat = session->sample_rate () / 2;
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (beat, Beats (8, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	l->fast_simple_add (timepos_t (Beats (1, 0)), 10);
+	l->fast_simple_add (timepos_t (Beats (4, 0)), 11);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 2; }, 5000));
+	AutomationRegionView* arv = view_in (atv, r);
+	const double v2 = l->eval (timepos_t (Beats (2, 0)));
+	ASSERT_NE (std::round (v2), v2) << "the line is not flat between the points";
+
+	/* timeline beats 3 to 4: source beats 2 to 3 */
+	std::list<VELMOR::TimelineRange> const range { VELMOR::TimelineRange (timepos_t (3 * beat), timepos_t (4 * beat), 0) };
+	AutomationRangeDrag* d = new AutomationRangeDrag (*editor (), { arv }, range, atv->y_position (), atv->effective_height ());
+	EXPECT_TRUE (d->integer_values ());
+	ASSERT_EQ (1u, d->lines ());
+	const uint32_t depth = session->undo_depth ();
+	const Duple from = arv->get_canvas_group ()->item_to_window (Duple (3.5 * beat / editor ()->samples_per_pixel (), arv->height () / 2));
+	GdkEvent ev = {};
+	ev.type = GDK_BUTTON_PRESS;
+	ev.button.time = (event_time += 500);
+	ev.button.x = from.x;
+	ev.button.y = from.y;
+	ev.button.button = 1;
+	editor ()->drags ()->set (d, &ev, nullptr);
+	for (int i = 1; i <= 4; ++i) {
+		pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - 5 * i));
+	}
+	pointer (GDK_BUTTON_RELEASE, Duple (from.x, from.y - 20));
+
+	std::map<Beats, double> at;
+	for (auto const& e : l->events ()) {
+		at[e->when.beats ()] = e->value;
+	}
+	ASSERT_EQ (6u, at.size ());
+	ASSERT_TRUE (at.count (Beats (2, 0)) && at.count (Beats (3, 0)));
+	EXPECT_EQ (std::round (v2), at[Beats (2, 0)]) << "a whole value at the range's start";
+	EXPECT_EQ (std::round (at[Beats (3, 0)]), at[Beats (3, 0)]) << "and at its end";
+	EXPECT_EQ (10, at[Beats (1, 0)]);
+	EXPECT_EQ (11, at[Beats (4, 0)]);
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (2u, l->events ().size ());
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
 }

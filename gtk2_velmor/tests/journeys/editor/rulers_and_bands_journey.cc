@@ -2,8 +2,8 @@
  * whose saved ruler rows name only the range bar: the rows it does not name
  * come up as the editor starts them (timecode, bars and beats, tempo, time
  * signature and the marker bars; no minutes and seconds, samples or video),
- * the arrangement bar shown. On it: the toolbar's Expand Tracks and Shrink
- * Tracks buttons step the rows' height; a loop range made from the range
+ * the arrangement bar shown. On it: Track > Height steps the rows' height
+ * (the toolbar holds no buttons for it); a loop range made from the range
  * bar's menu and played tints the whole height below the rows between its
  * ends; the wheel over the timecode ruler, with the zoom focus at the left
  * edge, zooms about the pointer. */
@@ -134,11 +134,15 @@ TEST (Journeys, AnOlderSessionsRulersTrackHeightButtonsLoopBandAndRulerWheel)
 		EXPECT_FALSE (u.shows (Look::text ("Mins:Secs").in_main_window ()));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/older-session-rulers.png");
 
-		/* the rows' height, a step up and a step down */
+		/* the rows' height, a step up and a step down: from the track menu,
+		 * as the toolbar has no room for buttons of its own for it */
+		EXPECT_FALSE (u.shows (Look::tooltip ("Expand Tracks").in_main_window ()));
 		const int normal = u.gui ([] { return (int) editor_row ("tone")->current_height (); });
-		ASSERT_TRUE (u.click (Look::tooltip ("Expand Tracks").in_main_window ()));
+		/* the height menu is for the selected rows */
+		ASSERT_TRUE (u.click (Look::text ("tone").in_main_window ()));
+		ASSERT_TRUE (u.menu ({ "Track", "Height", "Expand Track Height" }));
 		EXPECT_TRUE (u.wait_until ("a taller row", [&] { return u.gui ([] { return (int) editor_row ("tone")->current_height (); }) > normal; }, 5000));
-		ASSERT_TRUE (u.click (Look::tooltip ("Shrink Tracks").in_main_window ()));
+		ASSERT_TRUE (u.menu ({ "Track", "Height", "Shrink Track Height" }));
 		EXPECT_TRUE (u.wait_until ("the row back", [&] { return u.gui ([] { return (int) editor_row ("tone")->current_height (); }) == normal; }, 5000));
 
 		/* a loop range from the range bar's menu, played */

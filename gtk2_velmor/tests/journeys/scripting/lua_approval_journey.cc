@@ -1,10 +1,12 @@
-/* A session that holds a script wanting the files, opened as a user opens
- * it: the program asks whether the script may have files and programs,
- * naming it and its session; "Allow" is clicked, the script runs with them
- * and writes its file, and the answer is kept in the user's configuration
- * by the hash of the script's text (not in the session). Opened again, the
- * same script is not asked about; once its text changed it is asked about
- * again, and kept sandboxed it writes nothing and is taken out. */
+/* A session received with a script that writes a file, opened as a user
+ * opens it: the program names the script and its session and asks once
+ * whether it may run. "Don't Run": nothing ran (no file), the script stays in
+ * the session and is saved with it. Opened again, "Run" with files and
+ * programs: it runs and writes its file, and the answer is kept in the
+ * user's configuration by the hash of the script's text (not in the
+ * session); opened again, it is not asked about. Its text changed, it is
+ * asked about again; not run at first, it is let run later from Window >
+ * Run the Session's Scripts. */
 
 #include <glib.h>
 
@@ -13,6 +15,9 @@
 
 #include "zelt/xml.h"
 
+#include <gtkmm/button.h>
+
+#include "velmor/backend/audioengine.h"
 #include "velmor/session/session.h"
 
 
@@ -53,7 +58,7 @@ hold_script (std::string const& state, std::string const& text)
 
 } // namespace
 
-TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
+TEST (Journeys, AReceivedSessionsScriptRunsOnlyOnceTheUserSaysYes)
 {
 	JourneyHome home ("lua-approval");
 	ASSERT_TRUE (home.ok ());
@@ -62,10 +67,14 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 	const std::string state = folder + "/song.praxel";
 	const std::string written = home.home () + "/written-by-the-session";
 	const std::string store = home.program_config () + "/lua_approvals";
-	const std::string question = "Allow Lua Script";
+	const std::string question = "Run Lua Scripts";
+	const std::string files_box = "Let them read and write files and start programs";
 	auto script = [&] (std::string const& tag) {
 		return "-- " + tag + "\nfunction factory () local f = io.open ('" + written + "', 'w') f:write ('" + tag +
 		       "') f:close () return function () end end";
+	};
+	auto the_script_is_there = [&] (User& u) {
+		return u.gui ([] { return program_session ()->registered_lua_functions () == std::vector<std::string> { "Session Writer" }; });
 	};
 
 	Steps const making = [&] (User& u) {
@@ -75,24 +84,48 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
 	ASSERT_TRUE (hold_script (state, script ("first")));
 
-	/* asked, allowed */
-	Steps const allowing = [&] (User& u) {
+	/* asked, "Don't Run": nothing ran, the script kept and saved */
+	Steps const refusing = [&] (User& u) {
 		ASSERT_TRUE (u.wait_for_window (question));
-		ASSERT_TRUE (u.wait_for (Look::text ("Allow").in (question)));
-		/* it names the script and its session */
+		ASSERT_TRUE (u.wait_for (Look::text ("Don't Run").in (question)));
 		bool named = false;
 		for (std::string const& t : shown_texts (u, question)) {
-			named = named || (t.find ("\"Session Writer\"") != std::string::npos && t.find ("the session \"song\"") != std::string::npos);
+			named = named || (t.find ("\"Session Writer\"") != std::string::npos && t.find ("The session \"song\"") != std::string::npos);
 		}
-		EXPECT_TRUE (named);
-		EXPECT_TRUE (u.gui ([] { return !program_session (); })) << "the session runs before its scripts are settled";
+		EXPECT_TRUE (named) << "the question names neither the script nor its session";
+		EXPECT_TRUE (u.shows (Look::text (files_box).in (question)));
 		u.save_screen (home.path ("question.png"));
 		u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/lua-approval.png");
-		ASSERT_TRUE (u.click (Look::text ("Allow").in (question)));
+		ASSERT_TRUE (u.click (Look::text ("Don't Run").in (question)));
+		ASSERT_TRUE (u.wait_for_window_gone (question));
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		/* the engine runs its cycles; the script is there, waiting */
+		const int64_t from = u.gui ([] { return program_session ()->engine ().processed_samples (); });
+		ASSERT_TRUE (u.wait_until ("a second of cycles", [&] {
+			return u.gui ([] { return program_session ()->engine ().processed_samples (); }) > from + 48000;
+		}, 20000));
+		EXPECT_TRUE (the_script_is_there (u));
+		EXPECT_EQ (u.gui ([] { return program_session ()->held_scripts ().size (); }), 1u);
+		EXPECT_FALSE (g_file_test (written.c_str (), G_FILE_TEST_EXISTS)) << "the script ran";
+		ASSERT_TRUE (u.gui ([] { program_session ()->set_dirty (); return true; }));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { folder }, refusing));
+	EXPECT_FALSE (g_file_test (written.c_str (), G_FILE_TEST_EXISTS)) << "the script ran";
+	EXPECT_NE (test_support::read_file (state).find ("Session Writer"), std::string::npos) << "the script was not saved with the session";
+	EXPECT_EQ (test_support::read_file (store).find (sha256 (script ("first"))), std::string::npos) << "a refusal was kept as an approval";
+
+	/* asked again, "Run" with files and programs */
+	Steps const allowing = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window (question));
+		ASSERT_TRUE (u.click (Look::text (files_box).in (question)));
+		ASSERT_TRUE (u.wait_until ("the box ticked", [&] { return checked (Look::text (files_box).in (question)); }));
+		ASSERT_TRUE (u.click (Look::text ("Run").is<Gtk::Button> ().in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		ASSERT_TRUE (u.wait_until ("the script's file", [&] { return test_support::read_file (written) == "first"; }));
-		EXPECT_TRUE (u.gui ([] { return program_session ()->registered_lua_functions () == std::vector<std::string> { "Session Writer" }; }));
+		EXPECT_TRUE (the_script_is_there (u));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { folder }, allowing));
@@ -110,19 +143,25 @@ TEST (Journeys, ASessionsScriptAsksForTheFilesOnceAndTheAnswerIsTheUsers)
 	};
 	ASSERT_TRUE (run_program (home, { folder }, again));
 
-	/* changed: asked again; kept sandboxed it cannot write and is not loaded */
+	/* changed: asked again; not run at first, then let run from the Window menu */
 	g_unlink (written.c_str ());
 	ASSERT_TRUE (hold_script (state, script ("changed")));
-	Steps const keeping = [&] (User& u) {
+	Steps const later = [&] (User& u) {
 		ASSERT_TRUE (u.wait_for_window (question));
-		ASSERT_TRUE (u.click (Look::text ("Keep Sandboxed").in (question)));
+		ASSERT_TRUE (u.click (Look::text ("Don't Run").in (question)));
 		ASSERT_TRUE (u.wait_for_window_gone (question));
 		ASSERT_TRUE (title_starts_with (u, "song"));
-		/* it starts in the engine's cycle, where, without files, it fails and goes */
-		EXPECT_TRUE (u.wait_until ("the sandboxed script gone", [&] { return u.gui ([] { return program_session ()->registered_lua_functions ().empty (); }); }));
+		EXPECT_FALSE (g_file_test (written.c_str (), G_FILE_TEST_EXISTS));
+		ASSERT_TRUE (u.menu ({ "Window", "Run the Session's Scripts..." }));
+		ASSERT_TRUE (u.wait_for_window (question));
+		ASSERT_TRUE (u.click (Look::text (files_box).in (question)));
+		ASSERT_TRUE (u.wait_until ("the box ticked", [&] { return checked (Look::text (files_box).in (question)); }));
+		ASSERT_TRUE (u.click (Look::text ("Run").is<Gtk::Button> ().in (question)));
+		ASSERT_TRUE (u.wait_for_window_gone (question));
+		ASSERT_TRUE (u.wait_until ("the script's file", [&] { return test_support::read_file (written) == "changed"; }));
+		EXPECT_EQ (u.gui ([] { return program_session ()->held_scripts ().size (); }), 0u);
 		ASSERT_TRUE (u.quit ());
 	};
-	ASSERT_TRUE (run_program (home, { folder }, keeping));
-	EXPECT_FALSE (g_file_test (written.c_str (), G_FILE_TEST_EXISTS));
-	EXPECT_EQ (test_support::read_file (store).find (sha256 (script ("changed"))), std::string::npos);
+	ASSERT_TRUE (run_program (home, { folder }, later));
+	EXPECT_NE (test_support::read_file (store).find (sha256 (script ("changed"))), std::string::npos);
 }

@@ -3,12 +3,16 @@
  * asked for as "FLAC 24bit" without the unused sources. The archive holds the
  * played audio as FLAC and not the unused file; unpacked into a fresh folder
  * (the original moved away) it opens, and its region plays its own FLAC file.
+ * While it works the dialog's bar names what is under way ("Encoding Audio",
+ * "Archiving Session"); it used to show a bare bar, the stages never named.
  * The archive renamed the state file but kept the old source folder, so an
  * opened archive found none of its audio, and the choices were ignored. */
 
 #include <archive.h>
 #include <archive_entry.h>
+#include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <set>
 
 #include <gtkmm/comboboxtext.h>
@@ -119,8 +123,24 @@ TEST (Journeys, AnArchiveOfFlacWithoutTheUnusedSourcesOpensAndPlaysItsAudio)
 		ASSERT_TRUE (u.click (Look::text ("Exclude unused audio sources")));
 		ASSERT_TRUE (u.wait_until ("the unused sources left out", [&] { return u.gui ([] { return archive_dialog ()->only_used_sources (); }); }));
 		std::string const archive = u.gui ([] { return archive_dialog ()->target_folder () + "/" + archive_dialog ()->name () + VELMOR::session_archive_suffix; });
+		/* what the dialog's progress bar says while it works (the GUI thread's only) */
+		std::shared_ptr<std::vector<std::string>> said (new std::vector<std::string>);
+		ASSERT_TRUE (u.gui ([said] {
+			Gtk::ProgressBar* b = &archive_dialog ()->bar ();
+			said->push_back (b->get_visible () ? "shown" : "hidden");
+			b->property_text ().signal_changed ().connect ([said, b] { said->push_back (b->get_text () + (b->get_visible () ? "" : " (hidden)")); });
+			return true;
+		}));
 		ASSERT_TRUE (u.click (Look::text ("OK").is<Gtk::Button> ()));
 		ASSERT_TRUE (u.wait_until ("the archive written", [&] { return test_support::exists (archive) && !u.gui ([] { return archive_dialog () != nullptr; }); }, 60000));
+		/* hidden until the first report; then it names the encoding of the
+		 * FLAC files and the packing, in the order they happened */
+		std::vector<std::string> const texts = u.gui ([said] { return *said; });
+		ASSERT_GE (texts.size (), 3u);
+		EXPECT_EQ (texts[0], "hidden");
+		EXPECT_EQ (texts[1], "Archiving Session");
+		EXPECT_NE (std::find (texts.begin (), texts.end (), "Encoding Audio"), texts.end ()) << "the encoding of the FLAC files was not named";
+		EXPECT_EQ (texts.back (), "Archiving Session");
 		test_support::write_file (told_archive, archive);
 		ASSERT_TRUE (u.quit ());
 	};

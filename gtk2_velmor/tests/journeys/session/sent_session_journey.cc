@@ -158,16 +158,12 @@ TEST (Journeys, ASentSessionRemovesRunsAndHoardsNothingThroughOpenExportAndQuit)
 	ASSERT_FALSE (own_files.empty ());
 
 	const std::string export_dir = folder + "/export";
-	const std::string question = "Allow Lua Script";
+	const std::string question = "Run Lua Scripts";
 	Steps const opening = [&] (User& u) {
-		/* the script is asked about (or, sandboxed by the user's choice, not) */
-		ASSERT_TRUE (u.wait_until ("the script's question or the session", [&] {
-			return u.window_shown (question) || u.main_window_title ().find ("song") == 0;
-		}, 60000));
-		if (u.window_shown (question)) {
-			ASSERT_TRUE (u.click (Look::text ("Keep Sandboxed").in (question)));
-			ASSERT_TRUE (u.wait_for_window_gone (question));
-		}
+		/* the script is asked about; it does not run */
+		ASSERT_TRUE (u.wait_for_window (question, 60000));
+		ASSERT_TRUE (u.click (Look::text ("Don't Run").in (question)));
+		ASSERT_TRUE (u.wait_for_window_gone (question));
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		/* read, but its gigabyte never made */
 		EXPECT_LT (peak_kib (), 1024 * 1024) << "the program grew to " << peak_kib () << " KiB";

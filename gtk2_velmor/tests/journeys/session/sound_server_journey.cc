@@ -9,6 +9,11 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <dlfcn.h>
+#include <mutex>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 #include <gtk/gtk.h>
 #include <gtkmm/messagedialog.h>
@@ -19,11 +24,17 @@
 #include "../../common/test_support.h"
 
 #include "velmor/backend/audioengine.h"
+#include "velmor/backend/port.h"
+#include "velmor/backend/port_set.h"
+#include "velmor/mixer/io.h"
+#include "velmor/mixer/route.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
 #include "dialogs/engine/engine_dialog.h"
+
+#include <jack/jack.h>
 
 #include "jackd_slot.h"
 #include "sound_server.h"
@@ -355,6 +366,137 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
 		ASSERT_TRUE (u.wait_for_gone (Look::text (told)));
 		EXPECT_FALSE (u.shows (Look::text ("Running").in ("Audio/MIDI Setup")));
+	};
+	EXPECT_TRUE (run_program (home, arguments (), steps));
+}
+
+/* JACK's library keeps the shutdown notice it gives, so that a journey can
+ * give it as PipeWire's library does on an error of its own while the server
+ * runs on (seen with dozens of other programs joining): the program's process
+ * runs this journey binary, so its JACK backend registers here first. */
+namespace {
+std::mutex notice_lock;
+JackShutdownCallback plain_notice = nullptr;
+void* plain_arg = nullptr;
+} // namespace
+
+extern "C" void
+jack_on_shutdown (jack_client_t* c, JackShutdownCallback cb, void* arg)
+{
+	typedef void (*On) (jack_client_t*, JackShutdownCallback, void*);
+	static const On library = (On) dlsym (RTLD_NEXT, "jack_on_shutdown");
+	{
+		std::lock_guard<std::mutex> lm (notice_lock);
+		plain_notice = cb;
+		plain_arg = arg;
+	}
+	library (c, cb, arg);
+}
+
+/* Other programs join the user's server in numbers while the program runs on
+ * it (36 plug-in hosts, six at a time, each connecting to the program's
+ * master bus, and going again), and the library then says the server has
+ * gone while it runs on, as PipeWire's does: the program looks, finds the
+ * server there and keeps playing on it; the user sees no shutdown message,
+ * the status bar keeps the rate, and the log says what the library said. */
+TEST (Journeys, OtherProgramsJoiningTheSoundServerLeaveTheProgramPlaying)
+{
+	std::string const unavailable = VelmorTest::SoundServer::unavailable ();
+	if (!unavailable.empty ()) {
+		GTEST_SKIP () << unavailable;
+	}
+	JourneyHome home ("crowd");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	VelmorTest::SoundServer server (home.path ("server"));
+	std::string why;
+	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	bool const pipewire = VelmorTest::SoundServer::library_kind () == VelmorTest::SoundServer::PipeWire;
+
+	std::string const told_start = "The audio backend was shutdown because:";
+	auto shut_down_told = [&] (User& u) {
+		for (std::string const& m : u.gui ([] { return messages_shown (); })) {
+			if (m.compare (0, told_start.size (), told_start) == 0) {
+				return true;
+			}
+		}
+		return false;
+	};
+	auto engine_runs = [&] (User& u, std::string const& what) -> ::testing::AssertionResult {
+		VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
+		if (!u.gui ([e] { return e->running (); })) {
+			return ::testing::AssertionFailure () << "the engine stopped " << what;
+		}
+		/* the status bar's rate, the label that opens the Audio/MIDI Setup */
+		std::string const rate = u.gui ([] {
+			GtkWidget* w = Look::tooltip ("Double click to show audio/midi setup.").in_main_window ().find ();
+			return w ? widget_text (w) : std::string ();
+		});
+		if (rate.find ("Audio:") == std::string::npos || rate.find ("none") != std::string::npos) {
+			return ::testing::AssertionFailure () << "the status bar says \"" << rate << "\" " << what;
+		}
+		VELMOR::samplecnt_t const done = e->processed_samples ();
+		return u.wait_until ("the engine's cycles going on " + what, [e, done] { return e->processed_samples () > done + 48000; }, 20000);
+	};
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		ASSERT_NO_FATAL_FAILURE (start_on_jack (u));
+		ASSERT_TRUE (u.close_window ("Audio/MIDI Setup"));
+		std::string const client = u.gui ([] { return VELMOR::AudioEngine::instance ()->my_name (); });
+		std::string const master_in = u.gui ([] { return program_session ()->master_out ()->input ()->ports ().port (0)->name (); });
+		ASSERT_FALSE (master_in.empty ());
+		ASSERT_TRUE (u.click (Look::action ("Transport/Roll").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("playing", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }));
+
+		int const n = 36, at_once = 6;
+		int started = 0, failed = 0;
+		std::vector<pid_t> live;
+		while (started < n || !live.empty ()) {
+			while (started < n && (int) live.size () < at_once) {
+				std::string const name = jackd_slot::client_name ("host" + std::to_string (started));
+				std::string const ms = std::to_string (300 + 100 * (started % at_once));
+				pid_t const p = fork ();
+				if (p == 0) {
+					execl (PRAXEL_TEST_OTHER_JACK_CLIENT, "other_jack_client", name.c_str (), ms.c_str (), master_in.c_str (), (char*) 0);
+					_exit (127);
+				}
+				ASSERT_GT (p, 0);
+				live.push_back (p);
+				++started;
+			}
+			/* only the hosts started here are waited for: the program's own children are its own */
+			ASSERT_TRUE (u.wait_until ("one of the other programs going", [&] {
+				for (auto i = live.begin (); i != live.end (); ++i) {
+					int st = 0;
+					if (waitpid (*i, &st, WNOHANG) == *i) {
+						failed += !WIFEXITED (st) || WEXITSTATUS (st) != 0;
+						live.erase (i);
+						return true;
+					}
+				}
+				return false;
+			}, 30000));
+		}
+		EXPECT_EQ (failed, 0) << "of the other programs could not join the server";
+		EXPECT_FALSE (shut_down_told (u));
+		ASSERT_TRUE (engine_runs (u, "with the other programs"));
+		EXPECT_EQ (u.gui ([] { return VELMOR::AudioEngine::instance ()->my_name (); }), client);
+
+		if (pipewire) {
+			/* the library says the server has gone, from a thread of its own */
+			ASSERT_TRUE (plain_notice);
+			std::thread ([] { plain_notice (plain_arg); }).join ();
+			ASSERT_TRUE (u.click (Look::action ("Editor/toggle-log-window")));
+			auto runs_on = [&] { return u.gui ([] { return log_shown (); }).find ("run on") != std::string::npos; };
+			ASSERT_TRUE (u.wait_until ("the program answering the library's notice", [&] { return runs_on () || shut_down_told (u); }, 30000));
+			ASSERT_FALSE (shut_down_told (u)) << "the notice was taken on trust: the program shut its engine down";
+			EXPECT_TRUE (runs_on ()) << "the log says what the library said, and that the server runs on";
+			ASSERT_TRUE (engine_runs (u, "after the library's notice"));
+			EXPECT_TRUE (u.gui ([] { return program_session ()->transport_rolling (); })) << "still playing";
+		}
+		ASSERT_TRUE (u.click (Look::action ("Transport/Stop").in_main_window ()));
+		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, arguments (), steps));
 }

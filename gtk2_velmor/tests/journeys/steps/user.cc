@@ -610,9 +610,10 @@ AssertionResult
 User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 {
 	bool found = false, sensitive = false;
-	/* under a window manager a window may still be placed (moved) after it
-	 * shows: the widget is where it stays once two looks agree */
-	bool const settle = window_manager_runs (_dpy);
+	/* a window may still move after it shows or grows: a window manager
+	 * places it, and the program itself moves its main window back onto
+	 * the screen when it grows past an edge (with or without a window
+	 * manager): the widget is where it stays once two looks agree */
 	Area last;
 	AssertionResult r = wait_until (
 	    l.describe (),
@@ -625,7 +626,7 @@ User::find_area (Look const& l, Area& area, bool need_sensitive, int wait_ms)
 			    area = visible_area (w);
 		    });
 		    last = area;
-		    bool const still = !settle || (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
+		    bool const still = (before.x == area.x && before.y == area.y && before.width == area.width && before.height == area.height);
 		    return found && !area.empty () && (sensitive || !need_sensitive) && still;
 	    },
 	    wait_ms);
@@ -741,6 +742,25 @@ User::drag_points (Point p0, Point p1, int b, std::string const& modifiers)
 	}
 	button (b, false);
 	press_modifiers (modifiers, false);
+	sync ();
+}
+
+void
+User::press_and_move (Point p0, Point p1, int b)
+{
+	move_pointer (p0);
+	button (b, true);
+	int const steps = 12;
+	for (int i = 1; i <= steps; ++i) {
+		move_pointer (Point { p0.x + (p1.x - p0.x) * i / steps, p0.y + (p1.y - p0.y) * i / steps });
+	}
+	sync ();
+}
+
+void
+User::release_button (int b)
+{
+	button (b, false);
 	sync ();
 }
 

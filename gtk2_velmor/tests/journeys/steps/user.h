@@ -153,7 +153,12 @@ public:
 	::testing::AssertionResult drag (Look const&, double fx0, double fy0, double fx1, double fy1, int button = 1);
 	/* Press at one point of the screen, move in steps to another, release. */
 	void drag_points (Point from, Point to, int button = 1, std::string const& modifiers = std::string ());
-	/* The same, holding the button at the end while `held` runs (to read
+	/* A drag held on the way, to look at it: the button pressed at one
+	 * point and kept down while the pointer moves in steps to another;
+	 * release_button then lets it go where the pointer is. */
+	void press_and_move (Point from, Point to, int button = 1);
+	void release_button (int button = 1);
+	/* A drag holding the button at the end while `held` runs (to read
 	 * what a drag shows on its way, or to end it with a key), then releasing
 	 * it. */
 	void drag_points_holding (Point from, Point to, std::function<void ()> const& held, int button = 1);

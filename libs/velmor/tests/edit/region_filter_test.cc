@@ -592,3 +592,51 @@ TEST_F (RegionFilterTest, ResultsSurviveSaveAndReload)
 	EXPECT_EQ (material (back), made);
 	EXPECT_EQ (made.front (), ramp.back ());
 }
+
+/* The pieces of a take cut at many silences are named as one name after
+ * another always named them: the next free numbers of the take's name,
+ * passing over those other regions hold; names asked for together are the
+ * ones asked for one by one would be. */
+TEST_F (RegionFilterTest, ManyPiecesAreNamedAsOneByOne)
+{
+	/* a tenth of a second of tone, then as much silence, twenty times */
+	std::vector<float> data;
+	for (int k = 0; k < 20; ++k) {
+		std::vector<float> tone = sine (440, rate / 10);
+		data.insert (data.end (), tone.begin (), tone.end ());
+		data.resize (data.size () + rate / 10, 0.f);
+	}
+	std::shared_ptr<AudioRegion> r = region_of (data, "speech take");
+	/* names another region holds already, for this stem and for a twin */
+	std::vector<std::shared_ptr<AudioRegion>> others;
+	for (std::string const& n : { "speech take.2", "speech take.5", "twin take.2", "twin take.5" }) {
+		others.push_back (region_of (sine (440, 100), n));
+	}
+	ASSERT_EQ (r->name (), "speech take");
+
+	StripSilence::SilenceMap m;
+	m[r] = r->find_silence (std::pow (10.f, -60.f / 20.f), rate / 50, 64);
+	ASSERT_EQ (m[r].size (), 20u);
+	StripSilence ss (*_session, m, 64);
+	ASSERT_EQ (r->apply (ss), 0);
+	ASSERT_EQ (ss.results.size (), 20u);
+	std::vector<std::string> got;
+	for (auto const& p : ss.results) {
+		got.push_back (p->name ());
+	}
+	/* as one by one gave them: the twin's names, from the same state */
+	std::vector<std::string> one_by_one;
+	for (size_t i = 0; i < got.size (); ++i) {
+		std::string n = RegionFactory::region_name ("twin take", false);
+		ASSERT_EQ (n.compare (0, 10, "twin take."), 0) << n;
+		one_by_one.push_back ("speech take." + n.substr (10));
+	}
+	EXPECT_EQ (got, one_by_one);
+	EXPECT_EQ (got.front (), "speech take.1");
+	EXPECT_EQ (got[1], "speech take.3");
+	EXPECT_EQ (got[3], "speech take.6");
+	EXPECT_EQ (got.back (), "speech take.22");
+	/* and the next name goes on after them */
+	EXPECT_EQ (RegionFactory::region_name ("speech take", false), "speech take.23");
+	EXPECT_EQ (RegionFactory::region_names ("speech take.9", 2), (std::vector<std::string> { "speech take.24", "speech take.25" }));
+}

@@ -1,7 +1,11 @@
 #include <algorithm>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <functional>
 #include <set>
 #include <sstream>
+
 
 #include "zelt/memento_command.h"
 #include "zelt/stateful_diff_command.h"
@@ -23,6 +27,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_directory.h"
 
 #include "media_fixture.h"
 
@@ -524,5 +529,96 @@ TEST_F (MidiHistoryReloadTest, EmptyMidiRegionsComeBackWithTheSession)
 		EXPECT_EQ (model ()->notes ().size (), 1u);
 		_session.reset ();
 		MediaTest::remove_tree (_dir + "/emptymidi");
+	}
+}
+
+/* A session whose MIDI region plays a file outside the session's folders
+ * (named by its path, or found through the session's MIDI search path):
+ * edited and saved, the outside file stays as it was to the byte; the edit
+ * is in a copy in the session's MIDI folder, which the region plays from
+ * then on, and the session opened again has the edit. */
+TEST_F (MidiHistoryReloadTest, EditsOfAMidiFileOutsideTheSessionGoToACopyInItsOwnFolder)
+{
+	struct Case {
+		char const* what;
+		bool by_search_path;
+	} const cases[] = {
+		{ "named by its path", false },
+		{ "found through the search path", true },
+	};
+	const std::string outside_dir = _dir + "/my-midi";
+	ASSERT_EQ (mkdir (outside_dir.c_str (), 0755), 0);
+	const std::string outside = outside_dir + "/song.mid";
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		make_session ();
+		ASSERT_TRUE (model ());
+		if (c.by_search_path) {
+			_session->config.set_midi_search_path (outside_dir);
+		}
+		ASSERT_EQ (_session->save_state (""), 0);
+		const std::string inside = midi_file ();
+		const std::string unedited = contents ();
+		const std::string bytes = MediaTest::read_text (inside);
+		ASSERT_FALSE (bytes.empty ());
+		{
+			std::ofstream o (outside, std::ios::binary);
+			o << bytes;
+		}
+		_session.reset ();
+		/* the session names the outside file, and has no file of its own */
+		XMLTree t;
+		ASSERT_TRUE (t.read (session_file ()));
+		std::function<void (XMLNode*)> rename = [&] (XMLNode* n) {
+			std::string type, name;
+			if (n->name () == "Source" && n->get_property ("type", type) && type == "midi") {
+				n->set_property ("name", c.by_search_path ? std::string ("song.mid") : outside);
+			}
+			for (XMLNode* k : n->children ()) {
+				rename (k);
+			}
+		};
+		rename (t.root ());
+		ASSERT_TRUE (t.write (session_file ()));
+		ASSERT_EQ (unlink (inside.c_str ()), 0);
+
+		new_session ("midihist");
+		ASSERT_TRUE (model ());
+		ASSERT_EQ (midi_file (), outside);
+		EXPECT_EQ (contents (), unedited);
+		{
+			NDC* d = model ()->new_note_diff_command ("add a note");
+			d->add (MidiModel::NotePtr (new Note (0, Beats (3, 480), Beats (0, 240), 72, 99)));
+			model ()->apply_diff_command_as_commit (*_session, d);
+		}
+		const std::string edited = contents ();
+		ASSERT_NE (edited, unedited);
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_TRUE (MediaTest::read_text (outside) == bytes) << "the file outside the session was written";
+		const std::string copy = midi_file ();
+		EXPECT_NE (copy, outside);
+		EXPECT_EQ (copy.rfind (_session->session_directory ().midi_path () + "/", 0), 0u) << copy;
+		EXPECT_TRUE (std::dynamic_pointer_cast<FileSource> (source ())->within_session ());
+		/* a second edit goes to the copy too */
+		{
+			NDC* d = model ()->new_note_diff_command ("add another");
+			d->add (MidiModel::NotePtr (new Note (0, Beats (0, 240), Beats (0, 240), 48, 90)));
+			model ()->apply_diff_command_as_commit (*_session, d);
+		}
+		const std::string twice = contents ();
+		ASSERT_EQ (_session->save_state (""), 0);
+		EXPECT_TRUE (MediaTest::read_text (outside) == bytes) << "the file outside the session was written";
+		EXPECT_EQ (midi_file (), copy);
+
+		_session.reset ();
+		new_session ("midihist");
+		ASSERT_TRUE (model ());
+		EXPECT_EQ (midi_file (), copy);
+		EXPECT_EQ (contents (), twice) << "the edits did not come back";
+		EXPECT_TRUE (MediaTest::read_text (outside) == bytes);
+		_session.reset ();
+		RegionFactory::delete_all_regions ();
+		MediaTest::remove_tree (_dir + "/midihist");
+		unlink (outside.c_str ());
 	}
 }

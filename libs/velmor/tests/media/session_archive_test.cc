@@ -4,6 +4,7 @@
  * and written as FLAC; the sources no region plays are left out when asked;
  * exports, other snapshots and peaks stay behind; progress is reported. */
 
+#include <algorithm>
 #include <archive.h>
 #include <archive_entry.h>
 #include <cmath>
@@ -50,14 +51,26 @@ entries_of (std::string const& path)
 	return out;
 }
 
-/* the progress as the engine reports it */
+/* the progress as the engine reports it: the fractions, and the stages it
+ * names (below 0 packing, above 1 encoding audio) in the order they came */
 class Seen : public ZELT::Progress
 {
 public:
 	std::vector<float> values;
+	std::vector<float> stages;
+	/* how many fractions came before each stage */
+	std::vector<size_t> stage_at;
 
 protected:
-	void set_overall_progress (float p) override { values.push_back (p); }
+	void set_overall_progress (float p) override
+	{
+		if (p < 0 || p > 1) {
+			stages.push_back (p);
+			stage_at.push_back (values.size ());
+		} else {
+			values.push_back (p);
+		}
+	}
 };
 
 /* the file format of a sound file (0 when it does not read) */
@@ -140,6 +153,17 @@ TEST_F (SessionArchiveTest, TheUnpackedArchiveOpensAndPlaysItsAudio)
 		ASSERT_GE (seen.values.size (), 3u);
 		EXPECT_FLOAT_EQ (seen.values.back (), 1.f);
 		EXPECT_TRUE (std::is_sorted (seen.values.begin (), seen.values.end ()));
+		/* the stages are named: packing from the start, encoding while
+		 * audio is made FLAC (then packing again), never encoding otherwise */
+		ASSERT_FALSE (seen.stages.empty ());
+		EXPECT_LT (seen.stages.front (), 0.f);
+		EXPECT_EQ (seen.stage_at.front (), 0u) << "the packing stage was named only after the bar moved";
+		const bool encoded = std::find_if (seen.stages.begin (), seen.stages.end (), [] (float s) { return s > 1.f; }) != seen.stages.end ();
+		EXPECT_EQ (encoded, c.encode != Session::NO_ENCODE);
+		EXPECT_LT (seen.stages.back (), 0.f) << "the last stage is the packing of the encoded file";
+		for (size_t i = 1; i < seen.stages.size (); ++i) {
+			EXPECT_NE (seen.stages[i] < 0, seen.stages[i - 1] < 0) << "a stage named twice in a row at " << i;
+		}
 
 		const std::string top = legalize_for_path (name);
 		const std::set<std::string> entries = entries_of (archive);

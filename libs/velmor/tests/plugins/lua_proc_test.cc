@@ -12,6 +12,7 @@
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/unknown_processor.h"
 #include "velmor/scripting/lua_scripting.h"
+#include "velmor/scripting/script_hold.h"
 
 using namespace VELMOR;
 
@@ -157,6 +158,84 @@ TEST_F (LuaProcTest, TheScriptComesBackWithTheSessionAlsoWhenItsFileIsGone)
 	EXPECT_EQ (lp->script (), gain_script);
 	EXPECT_NEAR (loaded->plugin_control (port (loaded, "Gain"))->get_value (), 0.25, 1e-6);
 	EXPECT_NEAR (level (0), dry * 0.25f, 0.01f);
+}
+
+/* A session read while scripts are held, whose Lua DSP script is not of
+ * the script folders (it came with the session): the plug-in is kept as it
+ * was saved, inactive, the signal passing through, and saved back the same;
+ * let run, it is made in its place and works as saved. A text the user let
+ * run before, or one of the script folders, is not held. */
+TEST_F (LuaProcTest, AHeldSessionsScriptedPlugInStaysInactiveAndSavedUntilLetRun)
+{
+	const float dry = level (0);
+	std::shared_ptr<PluginInsert> pi = add_script ("sent.lua", gain_script);
+	ASSERT_TRUE (pi);
+	set (pi->plugin_control (port (pi, "Gain")), 0.25);
+	EXPECT_NEAR (level (0), dry * 0.25f, 0.01f);
+	const ZELT::ID id = pi->id ();
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	const std::string state = path + "/plugins.praxel";
+	auto saved_insert = [&] () {
+		std::ifstream in (state);
+		const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+		const std::string::size_type a = text.find ("<lua");
+		const std::string::size_type b = text.find ("</lua>");
+		return a == std::string::npos || b == std::string::npos ? std::string () : text.substr (a, b - a);
+	};
+	const std::string before = saved_insert ();
+	ASSERT_FALSE (before.empty ());
+	auto reopen = [&] (std::function<bool (std::string const&)> approved) {
+		pi.reset ();
+		_track.reset ();
+		_session.reset ();
+		ScriptHold::begin (approved);
+		_session.reset (new Session (*_engine, path, "plugins"));
+		ScriptHold::end ();
+		_track = std::dynamic_pointer_cast<AudioTrack> (_session->route_by_name ("Track"));
+	};
+
+	/* the script is of the folders: it runs */
+	reopen (nullptr);
+	ASSERT_TRUE (_track);
+	EXPECT_TRUE (_session->held_scripts ().empty ());
+	EXPECT_TRUE (std::dynamic_pointer_cast<PluginInsert> (_track->processor_by_id (id)));
+
+	/* gone from the folders (a session from someone else): held */
+	unlink ((LuaScripting::user_script_dir () + "/sent.lua").c_str ());
+	LuaScripting::instance ().refresh ();
+	reopen (nullptr);
+	ASSERT_TRUE (_track);
+	std::shared_ptr<UnknownProcessor> u = std::dynamic_pointer_cast<UnknownProcessor> (_track->processor_by_id (id));
+	ASSERT_TRUE (u) << "the plug-in was made";
+	EXPECT_TRUE (u->holds_script ());
+	EXPECT_FALSE (u->active ());
+	const auto held = _session->held_scripts ();
+	ASSERT_EQ (held.size (), 1u);
+	EXPECT_EQ (held[0].kind, HeldScript::DSPPlugin);
+	EXPECT_EQ (held[0].where, "Track");
+	EXPECT_EQ (held[0].text, gain_script);
+	EXPECT_NEAR (level (0), dry, 0.01f) << "the held plug-in ran";
+	ASSERT_EQ (_session->save_state (), 0);
+	EXPECT_EQ (saved_insert (), before) << "not saved back as it came";
+
+	/* let run: in its place, as saved */
+	_session->run_held_scripts ();
+	EXPECT_TRUE (_session->held_scripts ().empty ());
+	std::shared_ptr<PluginInsert> made = std::dynamic_pointer_cast<PluginInsert> (_track->processor_by_id (id));
+	ASSERT_TRUE (made);
+	EXPECT_TRUE (made->active ());
+	EXPECT_TRUE (std::dynamic_pointer_cast<LuaProc> (made->plugin ()));
+	EXPECT_NEAR (made->plugin_control (port (made, "Gain"))->get_value (), 0.25, 1e-6);
+	EXPECT_NEAR (level (0), dry * 0.25f, 0.01f);
+	made.reset ();
+	u.reset ();
+
+	/* a text the user let run before: not held */
+	reopen ([] (std::string const& text) { return text == gain_script; });
+	ASSERT_TRUE (_track);
+	EXPECT_TRUE (_session->held_scripts ().empty ());
+	EXPECT_TRUE (std::dynamic_pointer_cast<PluginInsert> (_track->processor_by_id (id)));
 }
 
 TEST_F (LuaProcTest, ScriptsThatCannotBePlugInsAreRefusedWithTheirReason)

@@ -23,6 +23,7 @@ extern "C" {
 #include "velmor/scripting/lua_memory_pool.h"
 #include "velmor/scripting/lua_script_params.h"
 #include "velmor/scripting/lua_scripting.h"
+#include "velmor/scripting/script_hold.h"
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/filename_extensions.h"
 #include "velmor/session/location.h"
@@ -512,6 +513,73 @@ TEST_F (SessionScriptTest, OnlyTrustedScriptsOfAStateHaveFilesAndPrograms)
 	_session->lua_scripts ().set_state (*saved);
 	EXPECT_TRUE (registered_are ({ "plain" }));
 	EXPECT_FALSE (exists (made));
+}
+
+/* A state read while scripts are held (a session someone may have sent):
+ * its scripts are checked by compiling them, which runs nothing of them (the
+ * top level and the factory of one would write a file, given files), and
+ * they are kept and saved back as they came without ever reaching the
+ * process thread; one whose text the user let run before runs, and so does
+ * one read once holding ended. run_held starts them. */
+TEST_F (SessionScriptTest, AHeldStatesScriptsAreCheckedKeptAndSavedButRunOnlyWhenLetRun)
+{
+	const std::string top = _dir + "/written-at-its-top-level";
+	const std::string made = _dir + "/written-by-its-factory";
+	const std::string writes = "io.open ('" + top + "', 'w'):close ()\n"
+	                           "function factory () io.open ('" + made + "', 'w'):close () return function () end end";
+	const std::string quiet = "function factory () return function () end end";
+	const std::string approved = "-- let run before\nfunction factory () return function () end end";
+	XMLNode node ("Scripts");
+	for (auto const& s : { std::make_pair ("writer", writes), std::make_pair ("quiet", quiet), std::make_pair ("approved", approved),
+	                       std::make_pair ("broken", std::string ("function factory ( return")) }) {
+		XMLNode* c = node.add_child ("Script");
+		c->set_property ("name", s.first);
+		c->add_child ("Arg")->set_property ("name", std::string ("k"));
+		c->child ("Arg")->set_property ("value", std::string ("v"));
+		c->add_child ("Text")->add_content (s.second);
+	}
+	/* given files and programs, had it run anywhere, the writer would have written */
+	SessionScripts::TrustRequest = [] (std::string const&, std::string const&) { return true; };
+	ScriptHold::begin ([&] (std::string const& text) { return text == approved; });
+	_session->lua_scripts ().set_state (node);
+	ScriptHold::end ();
+	SessionScripts::TrustRequest = nullptr;
+
+	/* the approved one runs; the held ones are listed, in order, and run not */
+	ASSERT_TRUE (VelmorTest::wait_for ([&] { return _session->lua_scripts ().runs () > 4; }, 10000)) << "the approved script never ran";
+	EXPECT_EQ (_session->registered_lua_functions (), (std::vector<std::string> { "writer", "quiet", "approved" })) << "the broken one is left out";
+	const auto held = _session->held_scripts ();
+	ASSERT_EQ (held.size (), 2u);
+	EXPECT_EQ (held[0].name, "writer");
+	EXPECT_EQ (held[0].kind, HeldScript::SessionScript);
+	EXPECT_EQ (held[0].text, writes);
+	EXPECT_EQ (held[1].name, "quiet");
+	run_cycles (16);
+	EXPECT_FALSE (exists (top)) << "the check ran its top level";
+	EXPECT_FALSE (exists (made)) << "a held script ran";
+
+	/* saved back as it came: each with its argument and text */
+	std::unique_ptr<XMLNode> saved (&_session->lua_scripts ().get_state ());
+	ASSERT_EQ (saved->children ("Script").size (), 3u);
+	XMLNode const* w = saved->children ("Script").front ();
+	std::string name, arg;
+	EXPECT_TRUE (w->get_property ("name", name) && name == "writer");
+	ASSERT_TRUE (w->child ("Arg") && w->child ("Arg")->get_property ("value", arg));
+	EXPECT_EQ (arg, "v");
+	ASSERT_TRUE (w->child ("Text"));
+	EXPECT_EQ (w->child ("Text")->content (), writes);
+
+	/* let run, with files and programs: it starts in the process thread */
+	_session->run_held_scripts (true);
+	EXPECT_TRUE (_session->held_scripts ().empty ());
+	EXPECT_TRUE (VelmorTest::wait_for ([&] { return exists (made) && exists (top); }, 10000));
+	EXPECT_TRUE (_session->lua_scripts ().has_files_and_programs ("writer"));
+	EXPECT_EQ (_session->registered_lua_functions ().size (), 3u);
+
+	/* read with no holding: nothing is held */
+	unlink (made.c_str ());
+	_session->lua_scripts ().set_state (*saved);
+	EXPECT_TRUE (_session->held_scripts ().empty ());
 }
 
 /* What a session's scripts do at their top level is not done while the

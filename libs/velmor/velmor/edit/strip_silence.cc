@@ -56,7 +56,11 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress* progress)
 	/* thousands of pieces (speech, a long take) are made one by one: said
 	 * as it goes, so that the window showing it goes on answering */
 	size_t made = 0;
+	/* named together: one look through the session's regions, not one a piece */
+	const std::vector<std::string> names = RegionFactory::region_names (region->name (), pieces.size ());
+	size_t index = 0;
 	for (auto const& p : pieces) {
+		std::string const& name = names[index++];
 		if (progress && (made++ % 64) == 0) {
 			progress->set_progress ((float) made / (float) pieces.size ());
 		}
@@ -68,7 +72,7 @@ StripSilence::run (std::shared_ptr<Region> r, ZELT::Progress* progress)
 		if (!piece) {
 			continue;
 		}
-		piece->set_name (RegionFactory::region_name (region->name (), false));
+		piece->set_name (name);
 		piece->set_position (timepos_t (p.first));
 		const samplecnt_t fade = std::min<samplecnt_t> (_fade_length, (p.second - p.first) / 2);
 		piece->set_fade_in_active (true);

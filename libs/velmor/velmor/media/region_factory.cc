@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_set>
 
 #include "zelt/compose.h"
 #include "zelt/transmitter.h"
@@ -355,16 +356,54 @@ RegionFactory::remove_regions_of_session (Session const& s)
 	}
 }
 
-int
-RegionFactory::region_name (std::string& result, std::string const& base, bool newlevel)
+namespace {
+
+/* the part of a name that numbers count on: "take.3" counts on "take" */
+std::string
+name_stem (std::string const& base, bool newlevel)
 {
-	std::string stem = base;
 	if (!newlevel) {
 		const std::string::size_type dot = base.find_last_of ('.');
 		if (dot != std::string::npos && dot + 1 < base.size () && base.find_first_not_of ("0123456789", dot + 1) == std::string::npos) {
-			stem = base.substr (0, dot);
+			return base.substr (0, dot);
 		}
 	}
+	return base;
+}
+
+} // namespace
+
+std::vector<std::string>
+RegionFactory::region_names (std::string const& base, size_t count, bool newlevel)
+{
+	std::vector<std::string> out;
+	if (count == 0) {
+		return out;
+	}
+	out.reserve (count);
+	const std::string stem = name_stem (base, newlevel);
+	std::lock_guard<std::mutex> lm (_region_map_lock);
+	std::unordered_set<std::string> taken;
+	taken.reserve (_region_map.size ());
+	for (auto const& r : _region_map) {
+		taken.insert (r.second->name ());
+	}
+	/* numbers only grow: a name given here is never met again below */
+	uint32_t& n = _region_name_numbers[stem];
+	while (out.size () < count) {
+		++n;
+		std::string result = stem + "." + std::to_string (n);
+		if (!taken.count (result)) {
+			out.push_back (std::move (result));
+		}
+	}
+	return out;
+}
+
+int
+RegionFactory::region_name (std::string& result, std::string const& base, bool newlevel)
+{
+	const std::string stem = name_stem (base, newlevel);
 	std::lock_guard<std::mutex> lm (_region_map_lock);
 	uint32_t& n = _region_name_numbers[stem];
 	for (;;) {

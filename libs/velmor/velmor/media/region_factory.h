@@ -75,6 +75,11 @@ public:
 	static std::string region_name (std::string const& base, bool newlevel = false);
 	static int region_name (std::string& result, std::string const& base, bool newlevel);
 	static std::string new_region_name (std::string const& old);
+	/** `count` names for new regions of one base, the names `count` calls of
+	 *  region_name (base, newlevel) would give in turn (while no other region
+	 *  is made or renamed meanwhile), the regions looked through once: a cut
+	 *  into thousands of pieces costs the same per piece as a cut into two. */
+	static std::vector<std::string> region_names (std::string const& base, size_t count, bool newlevel = false);
 	static std::string compound_region_name (std::string const& playlist, uint32_t compound_ops, uint32_t depth, bool whole_source);
 
 	static void add_compound_association (std::shared_ptr<Region> orig, std::shared_ptr<Region> copy);

@@ -15,6 +15,8 @@
 
 #include "velmor/media/midi_source.h"
 #include "velmor/media/midi_model.h"
+#include "velmor/media/session_media.h"
+#include "velmor/util/utils.h"
 #include "velmor/session/session.h"
 #include "velmor/session/session_directory.h"
 #include "velmor/control/automation_control.h"
@@ -216,19 +218,47 @@ SMFSource::save_model (std::string* why)
 	if (!_model || _path.empty () || _is_stub) {
 		return -1;
 	}
+	/* a file outside the session's folders (named by its path, found through
+	 * the search path, or a link out) is never written: the edits go to a
+	 * copy in the session's MIDI folder, which the source uses from then on */
+	std::string dest = _path;
+	const bool outside = !_session.holds_file (_path);
+	if (outside) {
+		std::string base = base_of (_path);
+		const std::string::size_type dot = base.rfind ('.');
+		if (dot != std::string::npos && dot > 0) {
+			base = base.substr (0, dot);
+		}
+		dest = _session.media ().new_midi_source_path (legalize_for_path (base));
+		if (dest.empty ()) {
+			if (why) {
+				*why = string_compose ("no free name in the session's MIDI folder for a copy of %1", _path);
+			}
+			return -1;
+		}
+	}
 	/* the file is replaced whole once the new one is written, never emptied
 	 * first: a full disk or a crash meanwhile leaves it as it was */
 	Noktal::SMF smf;
 	int r = smf.create_unwritten (1, 1920);
 	if (r == 0) {
 		auto lm = _model->read_lock ();
-		r = Noktal::write_sequence_to_smf (*_model, smf, _path);
+		r = Noktal::write_sequence_to_smf (*_model, smf, dest);
 	}
 	if (r != 0) {
 		if (why) {
 			*why = smf.last_error ();
 		}
 		return -1;
+	}
+	if (outside) {
+		ZELT::info << string_compose ("The edited MIDI of %1 is kept in the session as %2", _path, dest) << ZELT::endmsg;
+		if (_origin.empty ()) {
+			_origin = _path;
+		}
+		set_path (dest, true);
+		/* the copy holds the one track this source read */
+		_track = 1;
 	}
 	_model->set_edited (false);
 	_length = timecnt_t (_model->duration (), timepos_t (BeatTime));

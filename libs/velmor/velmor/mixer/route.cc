@@ -50,6 +50,7 @@
 #include "velmor/plugins/plugin_load_failure.h"
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/plugins/unknown_processor.h"
+#include "velmor/scripting/script_hold.h"
 
 using namespace VELMOR;
 
@@ -2521,6 +2522,13 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 		PluginPtr plugin;
 		PluginInfoPtr info;
 		std::string script_why;
+		std::string held;
+		if (pt == Lua && ScriptHold::holding () && LuaProc::script_of_state (node, held) && ScriptHold::holds (held)) {
+			/* its script waits for the user: kept as it was saved, inactive, not run */
+			std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
+			u->hold_script (held);
+			return u;
+		}
 		if (pt == Lua) {
 			/* a scripted plug-in comes with its script: the session's own, not the folders' */
 			PluginLoadFailure::clear ();
@@ -2569,6 +2577,39 @@ Route::plugin_processor_from_state (XMLNode const& node, int version)
 	_session.note_unknown_processor (pname.empty () ? type : pname, name (), why);
 	std::shared_ptr<UnknownProcessor> u (new UnknownProcessor (_session, node));
 	return u;
+}
+
+std::vector<std::shared_ptr<UnknownProcessor>>
+Route::held_script_processors () const
+{
+	std::vector<std::shared_ptr<UnknownProcessor>> h;
+	std::shared_lock<std::shared_mutex> lm (_processor_lock);
+	for (auto const& p : _processors) {
+		std::shared_ptr<UnknownProcessor> u = std::dynamic_pointer_cast<UnknownProcessor> (p);
+		if (u && u->holds_script ()) {
+			h.push_back (u);
+		}
+	}
+	return h;
+}
+
+void
+Route::run_held_scripts ()
+{
+	for (std::shared_ptr<UnknownProcessor> const& u : held_script_processors ()) {
+		/* made as the session's reading would have made it, in the stand-in's place */
+		const XMLNode saved (u->saved ());
+		std::shared_ptr<Processor> p = plugin_processor_from_state (saved, Stateful::loading_state_version);
+		if (!p || std::dynamic_pointer_cast<UnknownProcessor> (p)) {
+			continue;
+		}
+		p->set_owner (this);
+		bool active = true;
+		saved.get_property ("active", active);
+		if (add_processor (p, std::shared_ptr<Processor> (u), nullptr, active) == 0) {
+			remove_processor (u);
+		}
+	}
 }
 
 /* ---- plug-in inserts as people configure them */

@@ -27,6 +27,7 @@
 namespace VELMOR {
 
 class Amp;
+class UnknownProcessor;
 class AudioBackend;
 class PeakMeter;
 class Delivery;
@@ -162,6 +163,10 @@ public:
 	 * main outs and the like) cannot be removed */
 	int remove_processor (std::shared_ptr<Processor>, ProcessorStreams* err = 0, bool need_process_lock = true);
 	int remove_processors (ProcessorList const&, ProcessorStreams* err = 0);
+	/* the Lua DSP plug-ins whose scripts wait for the user (ScriptHold), and
+	 * making each of them in its place, to run */
+	std::vector<std::shared_ptr<UnknownProcessor>> held_script_processors () const;
+	void run_held_scripts ();
 	/* `new_order` must hold exactly the processors the user sees now */
 	int reorder_processors (ProcessorList const& new_order, ProcessorStreams* err = 0);
 	/* removes the user's processors before (or after) the fader */

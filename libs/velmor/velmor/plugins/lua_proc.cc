@@ -420,19 +420,29 @@ LuaProc::setup_dsp ()
 	_lua->collect_garbage ();
 }
 
-std::shared_ptr<LuaProc>
-LuaProc::from_state (Session& s, XMLNode const& insert)
+bool
+LuaProc::script_of_state (XMLNode const& insert, std::string& script)
 {
 	XMLNode const* lua = insert.child ("lua");
 	XMLNode const* text = lua ? lua->child ("script") : nullptr;
 	if (!text) {
-		PluginLoadFailure::note ("the session holds no script for it");
-		return std::shared_ptr<LuaProc> ();
+		return false;
 	}
 	gsize len = 0;
 	guchar* raw = g_base64_decode (text->content ().c_str (), &len);
-	const std::string script (reinterpret_cast<char const*> (raw), len);
+	script.assign (reinterpret_cast<char const*> (raw), len);
 	g_free (raw);
+	return true;
+}
+
+std::shared_ptr<LuaProc>
+LuaProc::from_state (Session& s, XMLNode const& insert)
+{
+	std::string script;
+	if (!script_of_state (insert, script)) {
+		PluginLoadFailure::note ("the session holds no script for it");
+		return std::shared_ptr<LuaProc> ();
+	}
 	std::shared_ptr<LuaPluginInfo> info (new LuaPluginInfo ());
 	info->script = script;
 	if (!info->read_script ()) {

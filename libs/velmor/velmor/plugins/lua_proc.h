@@ -66,6 +66,8 @@ public:
 	/* the plug-in a saved insert holds (its script comes with the state);
 	 * empty when the state holds none or it cannot run */
 	static std::shared_ptr<LuaProc> from_state (Session&, XMLNode const& insert);
+	/* the script text a saved insert holds; false when none */
+	static bool script_of_state (XMLNode const& insert, std::string& script);
 
 	/* What a script declares, read in an interpreter of its own (no
 	 * dsp_init); false with the reason when it cannot be a DSP plug-in. */

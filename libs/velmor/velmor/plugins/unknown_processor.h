@@ -31,11 +31,19 @@ public:
 	/* the saved plug-in's name and type, for messages and the processor box */
 	std::string plugin_type () const { return _type; }
 
+	/* a Lua DSP plug-in held until the user lets its script run (ScriptHold) */
+	void hold_script (std::string const& text) { _held_script = text; _holds = true; }
+	bool holds_script () const { return _holds; }
+	std::string const& held_script () const { return _held_script; }
+	XMLNode const& saved () const { return _saved; }
+
 private:
 	XMLNode _saved;
 	std::string _type;
 	uint32_t _saved_in = 0;
 	uint32_t _saved_out = 0;
+	bool _holds = false;
+	std::string _held_script;
 };
 
 } /* namespace VELMOR */

@@ -18,6 +18,7 @@ extern "C" {
 #include "velmor/scripting/lua_memory_pool.h"
 #include "velmor/scripting/lua_script_params.h"
 #include "velmor/scripting/lua_scripting.h"
+#include "velmor/scripting/script_hold.h"
 #include "velmor/scripting/session_scripts.h"
 #include "velmor/session/session.h"
 
@@ -175,8 +176,23 @@ SessionScripts::add (std::string const& name, std::string const& script, std::ma
 }
 
 void
+SessionScripts::send_add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+                          bool files_and_programs)
+{
+	Command* c = new Command;
+	c->op = Command::Add;
+	c->name = name;
+	c->script = script;
+	c->args = args;
+	c->files_and_programs = files_and_programs;
+	c->why[0] = 0;
+	c->ok = false;
+	send (c);
+}
+
+void
 SessionScripts::add_checked (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
-                             bool files_and_programs, bool run_it)
+                             bool files_and_programs, bool run_it, bool held)
 {
 	if (name.empty ()) {
 		throw std::runtime_error ("a session script needs a name");
@@ -193,18 +209,12 @@ SessionScripts::add_checked (std::string const& name, std::string const& script,
 		}
 	}
 	test_compile (script, args, files_and_programs, run_it);
-	Command* c = new Command;
-	c->op = Command::Add;
-	c->name = name;
-	c->script = script;
-	c->args = args;
-	c->files_and_programs = files_and_programs;
-	c->why[0] = 0;
-	c->ok = false;
-	send (c);
+	if (!held) {
+		send_add (name, script, args, files_and_programs);
+	}
 	{
 		std::lock_guard<std::mutex> lm (_lock);
-		_entries.push_back (Entry { name, script, args, files_and_programs });
+		_entries.push_back (Entry { name, script, args, files_and_programs, held });
 	}
 	Changed ();
 }
@@ -232,6 +242,45 @@ SessionScripts::remove (std::string const& name)
 	}
 	Changed ();
 	return true;
+}
+
+std::vector<std::pair<std::string, std::string>>
+SessionScripts::held () const
+{
+	std::lock_guard<std::mutex> lm (_lock);
+	std::vector<std::pair<std::string, std::string>> h;
+	for (auto const& e : _entries) {
+		if (e.held) {
+			h.push_back (std::make_pair (e.name, e.script));
+		}
+	}
+	return h;
+}
+
+void
+SessionScripts::run_held (bool with_files_and_programs)
+{
+	std::vector<Entry> go;
+	{
+		std::lock_guard<std::mutex> lm (_lock);
+		for (auto& e : _entries) {
+			if (e.held) {
+				e.held = false;
+				e.files_and_programs = with_files_and_programs;
+				go.push_back (e);
+			}
+		}
+	}
+	for (auto const& e : go) {
+		try {
+			send_add (e.name, e.script, e.args, e.files_and_programs);
+		} catch (std::exception const& x) {
+			ZELT::warning << ZELT::string_compose ("Session script '%1' was not started: %2", e.name, x.what ()) << ZELT::endmsg;
+		}
+	}
+	if (!go.empty ()) {
+		Changed ();
+	}
 }
 
 std::vector<std::string>
@@ -310,15 +359,17 @@ SessionScripts::set_state (XMLNode const& node)
 		}
 		XMLNode const* t = c->child ("Text");
 		const std::string script = t ? t->content () : std::string ();
+		/* one the user has not let run yet is kept, not started */
+		const bool held = ScriptHold::holds (script);
 		bool trusted = false;
-		if (TrustRequest) {
+		if (!held && TrustRequest) {
 			try {
 				trusted = TrustRequest (name, script);
 			} catch (...) {
 			}
 		}
 		try {
-			add_checked (name, script, args, trusted, false);
+			add_checked (name, script, args, trusted, false, held);
 		} catch (std::exception const& e) {
 			ZELT::warning << ZELT::string_compose ("Session script '%1' was not loaded: %2", name, e.what ()) << ZELT::endmsg;
 		}

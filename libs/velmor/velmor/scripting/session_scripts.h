@@ -10,7 +10,8 @@
  * sandboxed (no files, processes or modules): they come with session files.
  * A script of a session's state that the program says may have files and
  * programs (TrustRequest: the user approved it) gets the standard "io" and
- * "os" among its own globals, it alone. */
+ * "os" among its own globals, it alone. A script of a state read while
+ * ScriptHold holds is kept, and saved, but not started until run_held. */
 
 #include <atomic>
 #include <functional>
@@ -62,6 +63,11 @@ public:
 	/* the instance has "io" and "os" */
 	bool has_files_and_programs (std::string const& name) const;
 
+	/* the scripts read with a state that wait for the user (name, text), in order */
+	std::vector<std::pair<std::string, std::string>> held () const;
+	/* Starts every held script, with files and programs when so said. */
+	void run_held (bool with_files_and_programs);
+
 	/* Asked (not in the process thread) for each script of a session's state
 	 * being read: may it have files and programs? (name, text). Unset: no. */
 	static std::function<bool (std::string const& name, std::string const& script)> TrustRequest;
@@ -72,7 +78,7 @@ public:
 	 * compile is left out with a warning. Nothing of them runs here: each is
 	 * compiled only, and runs first in the process thread, in its bounds.
 	 * Whether one has files and programs is asked of TrustRequest; it is not
-	 * part of the node. */
+	 * part of the node. One that ScriptHold holds is not even sent there. */
 	void set_state (XMLNode const&);
 
 	/* Takes the process thread's notices of scripts it removed (the butler
@@ -104,6 +110,7 @@ private:
 		std::string script;
 		std::map<std::string, std::string> args;
 		bool files_and_programs;
+		bool held;
 	};
 
 	Session& _session;
@@ -128,7 +135,9 @@ private:
 	 * cannot start; otherwise it is only compiled (a script a session brought) */
 	void test_compile (std::string const&, std::map<std::string, std::string> const&, bool files_and_programs, bool run_it) const;
 	void add_checked (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
-	                  bool files_and_programs, bool run_it);
+	                  bool files_and_programs, bool run_it, bool held = false);
+	void send_add (std::string const& name, std::string const& script, std::map<std::string, std::string> const& args,
+	               bool files_and_programs);
 	void rt_add (Command*);
 	void rt_remove (Command*);
 	void rt_fail (size_t i, char const* why);

@@ -41,6 +41,7 @@ typedef unsigned int GQuark;
 #include "velmor/process/buffer.h"
 #include "velmor/process/retired_versions.h"
 #include "velmor/scripting/lua_script_info.h"
+#include "velmor/scripting/script_hold.h"
 
 namespace VELMOR {
 
@@ -1113,6 +1114,13 @@ public:
 	bool unregister_lua_function (std::string const& name);
 	std::vector<std::string> registered_lua_functions () const;
 	SessionScripts& lua_scripts () const { return *_lua_scripts; }
+
+	/* The scripts the session's state brought that wait for the user (see
+	 * ScriptHold): its session scripts, then its Lua DSP plug-ins by track. */
+	std::vector<HeldScript> held_scripts () const;
+	/* starts them all (session scripts with files and programs when so said);
+	 * the plug-ins are made in their places and run */
+	void run_held_scripts (bool with_files_and_programs = false);
 
 protected:
 	friend class AudioEngine;

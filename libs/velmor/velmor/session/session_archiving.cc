@@ -90,11 +90,25 @@ clear_search_paths (XMLNode& node)
 	}
 }
 
-/* Progress by bytes: encoding and packing each count the bytes they read. */
+/* Progress by bytes: encoding and packing each count the bytes they read.
+ * The stage now under way is told as it changes: below 0 packing files into
+ * the archive, above 1 encoding audio (the dialog names them). */
 class ByteProgress
 {
 public:
+	static constexpr float packing = -1.f;
+	static constexpr float encoding = 2.f;
+
 	ByteProgress (ZELT::Progress* p, int64_t total) : _p (p), _total (std::max<int64_t> (1, total)) {}
+	void stage (float s)
+	{
+		if (_p && s != _stage) {
+			_stage = s;
+			_p->set_stage (s);
+			/* the bar goes on from where it was */
+			_p->set_progress ((float) ((double) _done / (double) _total));
+		}
+	}
 	/* false once the user asked to stop */
 	bool add (int64_t n)
 	{
@@ -110,6 +124,7 @@ private:
 	ZELT::Progress* _p;
 	int64_t _total;
 	int64_t _done = 0;
+	float _stage = 0.f;
 };
 
 /* `from` as FLAC of `bits` at `to`; 0, or the reason it failed */
@@ -369,9 +384,7 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 		total += p.bytes * (p.encode_to ? 2 : 1);
 	}
 	ByteProgress bytes (progress, total);
-	if (progress) {
-		progress->set_progress (0.f);
-	}
+	bytes.stage (ByteProgress::packing);
 
 	struct archive* a = archive_write_new ();
 	if (!a || archive_write_set_format_pax_restricted (a) != ARCHIVE_OK) {
@@ -407,6 +420,7 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 		if (p.encode_to) {
 			make_dirs (scratch);
 			encoded = path_join (scratch, path_basename (p.entry));
+			bytes.stage (ByteProgress::encoding);
 			const std::string err = encode_flac (p.from, encoded, p.encode_to, bytes, cancelled);
 			if (cancelled) {
 				::unlink (encoded.c_str ());
@@ -420,6 +434,7 @@ Session::archive_session (std::string const& dest, std::string const& name, Arch
 			}
 			from = encoded;
 		}
+		bytes.stage (ByteProgress::packing);
 		const int64_t size = from.empty () ? (int64_t) p.text.size () : file_size (from);
 		struct archive_entry* e = archive_entry_new ();
 		archive_entry_set_pathname (e, (top + "/" + p.entry).c_str ());

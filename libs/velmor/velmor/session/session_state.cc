@@ -22,6 +22,7 @@
 #include "velmor/media/session_media.h"
 #include "velmor/media/session_playlists.h"
 #include "velmor/scripting/session_scripts.h"
+#include "velmor/plugins/unknown_processor.h"
 #include "velmor/session/search_path_list.h"
 #include "velmor/session/scene_changer.h"
 #include "velmor/session/session.h"
@@ -2503,4 +2504,30 @@ std::vector<std::string>
 Session::registered_lua_functions () const
 {
 	return _lua_scripts->names ();
+}
+
+std::vector<HeldScript>
+Session::held_scripts () const
+{
+	std::vector<HeldScript> h;
+	for (auto const& s : _lua_scripts->held ()) {
+		h.push_back (HeldScript { HeldScript::SessionScript, s.first, std::string (), s.second });
+	}
+	std::shared_ptr<RouteList const> rl = get_routes ();
+	for (auto const& r : *rl) {
+		for (auto const& u : r->held_script_processors ()) {
+			h.push_back (HeldScript { HeldScript::DSPPlugin, u->name (), r->name (), u->held_script () });
+		}
+	}
+	return h;
+}
+
+void
+Session::run_held_scripts (bool with_files_and_programs)
+{
+	_lua_scripts->run_held (with_files_and_programs);
+	std::shared_ptr<RouteList const> rl = get_routes ();
+	for (auto const& r : *rl) {
+		r->run_held_scripts ();
+	}
 }
