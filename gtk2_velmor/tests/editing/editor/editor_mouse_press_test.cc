@@ -278,6 +278,28 @@ TEST_F (EditorMousePressTest, TertiaryMiddleClickRaisesTheSelectedRegion)
 	EXPECT_EQ (0, a->position ().samples ());
 }
 
+/* With secondary and tertiary held the middle click lowers the selected
+ * regions a layer instead, as one undo step, and moves nothing. */
+TEST_F (EditorMousePressTest, SecondaryTertiaryMiddleClickLowersTheSelectedRegion)
+{
+	a = piece (0, sr, 0);
+	b = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_LT (a->layer (), b->layer ());
+	RegionView* bv = view_of (b);
+	ASSERT_TRUE (bv);
+	const Duple at = bv->get_canvas_group ()->item_to_window (Duple (bv->width () * 3 / 4, bv->height () / 2));
+	const guint both = Zedor2ezu::Keyboard::SecondaryModifier | Zedor2ezu::Keyboard::TertiaryModifier;
+	const uint32_t depth = session ()->undo_depth ();
+
+	editor ()->get_selection ().set (bv);
+	click (at, 2, both);
+	EXPECT_GT (a->layer (), b->layer ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (sr / 2, b->position ().samples ());
+	EXPECT_FALSE (editor ()->drag_active ());
+}
+
 TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
 {
 	a = piece (0, sr, sr / 2);
