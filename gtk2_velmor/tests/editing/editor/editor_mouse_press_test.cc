@@ -26,13 +26,16 @@
 #include "canvas/item.h"
 
 #include "app/shell/keyboard.h"
+#include "config/actions.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/properties/region_editor.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
+#include "editing/tempo/tempo_dialog.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -317,6 +320,66 @@ TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
 	EXPECT_EQ ("Region Properties", std::string (rv->region_editor_window ()->get_title ()));
 	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
 	rv->region_editor_window ()->hide ();
+}
+
+/* The edit click on a tempo or a time signature marker, pressed and
+ * released on the marker itself, opens that marker's dialog (a cancelled
+ * one changes nothing). */
+TEST_F (EditorMousePressTest, EditClickOnATempoMapMarkerOpensItsDialog)
+{
+	editor_test::reset_tempo_map ();
+	Editor* ed = editor ();
+	/* their bars shown */
+	std::vector<Glib::RefPtr<Gtk::ToggleAction>> bars = { ActionManager::get_toggle_action ("Rulers", "toggle-tempo-ruler"),
+		                                                ActionManager::get_toggle_action ("Rulers", "toggle-meter-ruler") };
+	std::vector<bool> were;
+	for (auto const& b : bars) {
+		ASSERT_TRUE (b);
+		were.push_back (b->get_active ());
+		b->set_active (true);
+	}
+	/* a tempo and a time signature of their own, clear of the session
+	 * start's marker and line at zero */
+	ed->mouse_add_new_tempo_event (timepos_t ((samplepos_t) (2 * sr)));
+	ed->meter_dialog_answer = [] (MeterDialog& d) {
+		d.set_bpb (3);
+		d.set_note_type (4);
+		d.set_bar (3);
+		return true;
+	};
+	ed->mouse_add_new_meter_event (timepos_t ((samplepos_t) (4 * sr)));
+	ASSERT_TRUE (wait_for ([ed] { return ed->tempo_marks ().size () == 2 && ed->meter_marks ().size () == 2; }));
+	int tempo_asked = 0, meter_asked = 0;
+	ed->tempo_dialog_answer = [&tempo_asked] (TempoDialog&) { ++tempo_asked; return false; };
+	ed->meter_dialog_answer = [&meter_asked] (MeterDialog&) { ++meter_asked; return false; };
+	const uint32_t depth = session ()->undo_depth ();
+	const guint but = Zedor2ezu::Keyboard::edit_but;
+	const guint mod = Zedor2ezu::Keyboard::edit_mod;
+	struct Case {
+		MetricMarker* marker;
+		int const* asked;
+		int const* other;
+	} const table[] = {
+		{ ed->tempo_marks ().back (), &tempo_asked, &meter_asked },
+		{ ed->meter_marks ().back (), &meter_asked, &tempo_asked },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.marker->name ());
+		ASSERT_TRUE (wait_for ([&c] { return c.marker->the_item ().visible () && c.marker->the_item ().parent ()->visible (); }));
+		const int before = *c.asked, other = *c.other;
+		/* a little right of its position, low on its mark */
+		const VelmorCanvas::Rect box = c.marker->the_item ().bounding_box ();
+		const Duple at = c.marker->the_item ().item_to_window (Duple (1, box.y0 + 0.6 * (box.y1 - box.y0)));
+		click (at, but, mod);
+		EXPECT_TRUE (wait_for ([&c, before] { return *c.asked == before + 1; }, 3000));
+		EXPECT_EQ (other, *c.other) << "the other kind's dialog";
+	}
+	EXPECT_EQ (depth, session ()->undo_depth ());
+	ed->tempo_dialog_answer = nullptr;
+	ed->meter_dialog_answer = nullptr;
+	for (size_t i = 0; i < bars.size (); ++i) {
+		bars[i]->set_active (were[i]);
+	}
 }
 
 TEST_F (EditorMousePressTest, GridToolCursorTellsBarsBeatsAndTheRest)
