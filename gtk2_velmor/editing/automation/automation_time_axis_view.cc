@@ -494,12 +494,16 @@ AutomationTimeAxisView::base_rect_event (GdkEvent* ev)
 	if (is_velocity_lane ()) {
 		return false;
 	}
-	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1 || !_line) {
+	if (ev->type != GDK_BUTTON_PRESS || ev->button.button != 1) {
 		return false;
 	}
 	const bool plain = !(ev->button.state & (GDK_SHIFT_MASK | GDK_CONTROL_MASK | GDK_MOD1_MASK));
 	const Editing::MouseMode mode = _editor.effective_mouse_mode ();
 	Editor* ed = dynamic_cast<Editor*> (&_editor);
+	if (!_line) {
+		/* a lane of regions: between them the object tool's press is the editor's */
+		return _view && ed && mode == Editing::MouseObject && ed->button_press_handler (_base_rect, ev, AutomationTrackItem, 0, this, 0);
+	}
 	if (mode == Editing::MouseRange) {
 		/* the range tool sweeps a time range over this lane */
 		return ed && ed->button_press_handler (_base_rect, ev, AutomationTrackItem, 0, this, 0);

@@ -1903,8 +1903,12 @@ EditingContext::register_common_actions (Zedor2ezu::Bindings* common_bindings, s
 		Glib::RefPtr<Gtk::RadioAction> act = ActionManager::register_radio_action (editing_group, mouse_mode_group, m.name, _(m.label), sigc::slot<void> ());
 		act->signal_toggled ().connect ([this, mode] () {
 			Glib::RefPtr<Gtk::RadioAction> a = mouse_mode_actions[mode];
-			if (a && a->get_active ()) {
-				mouse_mode_chosen (mode);
+			if (!a) {
+				return;
+			}
+			/* both notices: the tool left (told first), then the tool chosen */
+			mouse_mode_chosen (mode);
+			if (a->get_active ()) {
 				/* the note commands belong to note editing, whether or not a
 				 * note view is left to switch them off */
 				if (!internal_editing ()) {

@@ -435,6 +435,8 @@ public:
 
 	Editing::MouseMode current_mouse_mode () const;
 	virtual Editing::MouseMode effective_mouse_mode () const { return current_mouse_mode (); }
+	/* a tool that selects sections (ranges of time); nothing here */
+	virtual void use_appropriate_mouse_mode_for_sections () {}
 	/* through the mode's radio action (not during a drag); force runs the
 	 * mode's handling even when the mode stays */
 	virtual void set_mouse_mode (Editing::MouseMode, bool force = false);
@@ -635,6 +637,8 @@ public:
 	/* writes the editor's settings into the session's or program's state now */
 	virtual void instant_save () = 0;
 	virtual void mark_region_boundary_cache_dirty () {}
+	/* every toggle of a mode's action: the mode left (action off), then
+	 * the mode chosen (action on) */
 	virtual void mouse_mode_chosen (Editing::MouseMode) {}
 	/* the note mode's actions: the clip editors apply it, the main editor does not */
 	virtual void note_mode_chosen (VELMOR::NoteMode) {}

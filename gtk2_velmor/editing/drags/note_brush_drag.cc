@@ -2,6 +2,8 @@
 
 #include "canvas/container.h"
 #include "temporal/tempo.h"
+#include "temporal/tempo_map.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
 
@@ -40,12 +42,45 @@ NoteBrushDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	}
 	_row_y = bg.note_to_y (pitch);
 	timepos_t t = _manager ? _manager->current_pointer_time () : timepos_t ();
-	bool ok = false;
-	const Beats grid = _editing_context.get_grid_type_as_beats (ok, t);
-	_stride = ok ? Beats::ticks (grid.to_ticks () * _stride_factor) : Beats ();
+	/* the brush follows the global quantization, not the editor's grid */
+	BBT_Offset grid (0, 0, 0);
+	if (VELMOR::Config) {
+		VELMOR::AnyTime const q = VELMOR::Config->get_default_quantization ();
+		if (q.type == VELMOR::AnyTime::BBT_Offset) {
+			grid = q.bbt_offset;
+		}
+	}
+	_stride = get_stride (t.beats (), grid);
 	_stride = std::max (_stride, _view.get_draw_length_beats (t));
 	_editing_context.snap_to (t, RoundNearest, SnapToGrid_Scaled, false);
 	_next = t.beats ();
+}
+
+Beats
+NoteBrushDrag::get_stride (Beats const& at, BBT_Offset const& grid) const
+{
+	if (grid.bars < 0) {
+		return Beats ();
+	}
+	if (grid.bars > 0) {
+		TempoMap::SharedPtr tmap (TempoMap::use ());
+		TempoMap::Meters const& meters = tmap->meters ();
+		if (meters.empty ()) {
+			return Beats ();
+		}
+		/* the meter a bar grid spans is the last one before the brush starts */
+		MeterPoint const* m = meters.front ();
+		for (MeterPoint const* p : meters) {
+			if (p->beats () < at) {
+				m = p;
+			}
+		}
+		return Beats::ticks (m->to_quarters (grid).to_ticks () * _stride_factor);
+	}
+	if (grid.beats < 0 || (grid.beats == 0 && grid.ticks < 0)) {
+		return Beats ();
+	}
+	return Beats::ticks (((int64_t) grid.beats * Beats::PPQN + grid.ticks) * _stride_factor);
 }
 
 void

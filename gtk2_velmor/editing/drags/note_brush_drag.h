@@ -2,10 +2,11 @@
 
 /* Lays a row of equally spaced notes at one pitch as the pointer moves to
  * the right, like a brush stroke: all of them one undo step, "brush notes".
- * The stride is the grid step (times the stride factor), at least the
- * note length; a note length of zero takes the view's draw length. GUI
+ * The stride is the global quantization (times the stride factor), at
+ * least the note length; a note length of zero takes the view's draw length. GUI
  * thread only. */
 
+#include "temporal/bbt_time.h"
 #include "temporal/beats.h"
 
 #include "editing/drags/drag.h"
@@ -28,6 +29,9 @@ public:
 	bool y_motion_relevant () const override { return false; }
 
 	Temporal::Beats stride () const { return _stride; }
+	/* the distance between brushed notes for a quantization of `grid` (bars
+	 * measured in the meter in effect at `at`); zero for a negative grid */
+	Temporal::Beats get_stride (Temporal::Beats const& at, Temporal::BBT_Offset const& grid) const;
 
 private:
 	MidiView& _view;

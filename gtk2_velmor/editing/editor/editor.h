@@ -115,6 +115,7 @@ class PolMaxResult;
 class AnalysisWindow;
 class RegionView;
 class RegionPeakCursor;
+class MidiTimeAxisView;
 class RouteTimeAxisView;
 class RouteUI;
 class Selectable;
@@ -1435,6 +1436,12 @@ public:
 	 * of a row takes ranges, the lower half objects */
 	bool get_smart_mode () const;
 	Editing::MouseMode effective_mouse_mode () const override;
+	/* the range tool, unless the tool in use already selects ranges */
+	void use_appropriate_mouse_mode_for_sections () override;
+	/* drops what the current tool neither shows nor acts on from the
+	 * selection (not while a session loads) */
+	void update_time_selection_display ();
+	void clear_regions_without_selected_notes ();
 	/* the join state from a y of the rows: 0 none, 1 object, 2 range */
 	void update_join_object_range_location (double trackview_y);
 	int join_object_range_state () const { return _join_object_range_state; }
@@ -1469,10 +1476,19 @@ public:
 	 * a slip drag of the clicked and selected regions (not of a locked region,
 	 * nor in lock edit mode); one copy of a region laid at `pos` by a brush
 	 * (none without a grid, nor at the region's own place), or null. */
+	/* moves (or copies) the region with the selected regions; nothing for
+	 * a region no longer in a playlist */
+	void add_region_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, bool copy);
 	void add_region_brush_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*);
+	/* hides the location of the marker item's "marker" (one undo step) */
+	void hide_marker (VelmorCanvas::Item*, GdkEvent*);
 	/* the clicked time range becomes a region of the clicked row, placed
 	 * where the range starts, and the press moves it at once */
 	void start_selection_grab (VelmorCanvas::Item*, GdkEvent*);
+	/* a press of the range tool moves the playhead there when edits are followed */
+	void follow_edits_locate (GdkEvent*);
+	/* the object tool's press on a controller lane of a MIDI track */
+	void midi_lane_press (VelmorCanvas::Item*, GdkEvent*, MidiTimeAxisView*);
 	/* a press on a region's cue marker drags it (a double click renames it) */
 	bool region_cue_marker_event (GdkEvent*, RegionView*, VelmorMarker*);
 	void add_region_slip_drag (VelmorCanvas::Item*, GdkEvent*, RegionView*, std::list<RegionView*> const& selected);
@@ -2035,6 +2051,13 @@ private:
 		int button = -1;
 	};
 	PendingDelete _pending_delete;
+	/* the edit click's press, acted on at its release over the same
+	 * thing; a click of the middle button in the object tool raises or
+	 * lowers the regions, on a release that no drag took */
+	PendingDelete _pending_edit;
+	void edit_click (PendingDelete const&, GdkEvent*);
+	bool middle_click (GdkEvent*);
+	bool region_range_press (GdkEvent*, RouteTimeAxisView*, samplepos_t where, double y);
 	/* the bar a press started no drag on (NoItem: none) */
 	ItemType _bar_click_type = NoItem;
 	/* the row a vertical-zoom wheel steps the height of, while the steps
@@ -2045,6 +2068,8 @@ private:
 	bool track_height_step_timeout ();
 	void forget_stepping_row ();
 	int _join_object_range_state = 0;
+	/* the tool most recently left (its action switched off) */
+	Editing::MouseMode _previous_mouse_mode = Editing::MouseObject;
 	Glib::RefPtr<Gtk::ToggleAction> _smart_mode_action;
 	void register_mouse_actions ();
 	MixerStrip* _editor_mixer_strip = 0;

@@ -66,6 +66,7 @@
 #include "editing/notes/note_base.h"
 #include "editing/lists/editor_group_tabs.h"
 #include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_time_axis_view.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/overviews/editor_summary.h"
 #include "editing/tempo/tempo_curve.h"
@@ -1424,29 +1425,71 @@ Editor::super_rapid_screen_update ()
 void
 Editor::mouse_mode_chosen (MouseMode m)
 {
-	{
-		/* the mode's own cursor until the pointer is over something */
-		Gdk::Cursor* c = which_mode_cursor ();
-		set_canvas_cursor (c == MouseCursors::invalid_cursor () ? 0 : c);
+	Glib::RefPtr<Gtk::RadioAction> act = mouse_mode_actions[m];
+	if (!act || !act->get_active ()) {
+		/* the radio group tells of the tool left before the one chosen */
+		_previous_mouse_mode = m;
+		return;
 	}
-	if (grid_zone) {
-		/* the grid tool's presses map the tempo wherever they land on the rows */
-		grid_zone->set_ignore_events (m != MouseGrid);
-	}
-	if (m == MouseContent || m == MouseDraw) {
-		/* entering note editing: the regions holding selected notes are the selection */
-		catch_up_on_midi_selection ();
-	}
-	for (TimeAxisView* tv : track_views) {
-		if (StreamView* sv = tv->view ()) {
-			for (RegionView* rv : sv->region_views ()) {
-				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
-					arv->update_envelope_visibility ();
-				}
-			}
+	const bool was_internal = _previous_mouse_mode == MouseDraw || _previous_mouse_mode == MouseContent;
+	const bool now_internal = m == MouseDraw || m == MouseContent;
+
+	if (UIConfiguration::instance ().get_grid_follows_internal ()) {
+		/* through the radio actions, so that the toolbar's selectors follow */
+		if (!was_internal && now_internal) {
+			set_grid_type (internal_grid_type);
+			set_snap_mode (internal_snap_mode);
+		} else if (was_internal && !now_internal) {
+			set_grid_type (pre_internal_grid_type);
+			set_snap_mode (pre_internal_snap_mode);
 		}
 	}
+
 	instant_save ();
+
+	{
+		/* the mode's own cursor, and the item under the pointer entered
+		 * again so that it shows the new tool's cursor without a move */
+		Gdk::Cursor* c = which_mode_cursor ();
+		set_canvas_cursor (c == MouseCursors::invalid_cursor () ? 0 : c);
+		if (_track_canvas) {
+			_track_canvas->re_enter ();
+		}
+	}
+
+	set_gain_envelope_visibility ();
+	update_time_selection_display ();
+
+	/* the grid may have sent the grid tool back to the object tool */
+	const MouseMode now = current_mouse_mode ();
+	if (grid_zone) {
+		/* the grid tool's presses map the tempo wherever they land on the rows */
+		grid_zone->set_ignore_events (now != MouseGrid);
+	}
+	/* (the note-drawing and grid-tool boxes follow the tool when the
+	 * toolbar is laid out again on MouseModeChanged) */
+
+	if (internal_editing ()) {
+		/* entering note editing: the regions holding selected notes are the selection */
+		catch_up_on_midi_selection ();
+		if (_track_canvas) {
+			_track_canvas->grab_focus ();
+		}
+		if (dynamic_cast<MidiTimeAxisView*> (_entered_track)) {
+			enable_midi_bindings ();
+		}
+	} else {
+		disable_midi_bindings ();
+	}
+
+	if (was_internal && !internal_editing ()) {
+		/* the regions picked for their notes are not an object selection */
+		selection->clear_regions ();
+	}
+
+	if (was_internal != internal_editing ()) {
+		queue_redisplay_track_views ();
+	}
 }
 
 void
@@ -1586,8 +1629,11 @@ Editor::track_canvas_event (GdkEvent* ev)
 			}
 		}
 		if (ev->button.button == 3 && ev->type == GDK_BUTTON_PRESS) {
-			/* an automation point's own menu */
+			/* an automation point's own menu, or its editor on the edit click */
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
+				if (Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
+					return button_press_handler (cp->item (), ev, ControlPointItem);
+				}
 				popup_control_point_context_menu (cp->item (), ev);
 				return true;
 			}
@@ -1729,7 +1775,8 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 	case GDK_BUTTON_PRESS:
 	case GDK_2BUTTON_PRESS:
 		_track_canvas->grab_focus ();
-		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)) {
+		if (ev->button.button == 1 || ev->button.button == 2 || Zedor2ezu::Keyboard::is_delete_event (&ev->button)
+		    || Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
 			/* a shown point of the region's line is the point's */
 			if (ControlPoint* cp = control_point_near (ev->button.x, ev->button.y)) {
 				if (dynamic_cast<RegionFxLine*> (cp->line ()) && &static_cast<RegionFxLine*> (cp->line ())->region_view () == rv) {

@@ -24,6 +24,9 @@
 #include "scripting/luainstance.h"
 #include "transport/main_clock.h"
 
+#include "editing/context/selection.h"
+#include "editing/notes/midi_view.h"
+#include "editing/regions/region_view.h"
 #include "editing/editor/editor.h"
 #include "editing/lists/editor_group_tabs.h"
 
@@ -329,6 +332,95 @@ Editor::step_mouse_mode (bool next)
 	const int n = Editing::n_mouse_modes;
 	const int now = (int) current_mouse_mode ();
 	set_mouse_mode ((MouseMode) ((now + (next ? 1 : n - 1)) % n));
+}
+
+void
+Editor::clear_regions_without_selected_notes ()
+{
+	/* a MIDI region deselected drops its notes: the regions holding
+	 * selected notes stay, as they are what note editing works on */
+	RegionSelection keep;
+	for (RegionView* rv : selection->regions) {
+		MidiView* mv = dynamic_cast<MidiView*> (rv);
+		if (mv && !mv->selection ().empty ()) {
+			keep.add (rv);
+		}
+	}
+	if (keep.empty ()) {
+		selection->clear_regions ();
+	} else if (keep.size () != selection->regions.size ()) {
+		selection->set (keep);
+	}
+}
+
+void
+Editor::update_time_selection_display ()
+{
+	if (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->session_loading) {
+		return;
+	}
+	switch (current_mouse_mode ()) {
+	case MouseObject:
+		selection->clear_time ();
+		selection->clear_midi_notes ();
+		break;
+	case MouseRange:
+		selection->clear_objects ();
+		selection->clear_midi_notes ();
+		break;
+	case MouseCut:
+	case MouseGrid:
+		selection->clear_objects ();
+		selection->clear_time ();
+		selection->clear_tracks ();
+		break;
+	case MouseTimeFX:
+		selection->clear_points ();
+		selection->clear_lines ();
+		selection->clear_playlists ();
+		selection->clear_time ();
+		selection->clear_tracks ();
+		break;
+	case MouseDraw:
+		clear_regions_without_selected_notes ();
+		selection->clear_playlists ();
+		/* a range over selected tracks is where drawn automation goes */
+		if (selection->tracks.empty ()) {
+			selection->clear_time ();
+		}
+		break;
+	case MouseContent:
+		clear_regions_without_selected_notes ();
+		selection->clear_lines ();
+		selection->clear_playlists ();
+		selection->clear_time ();
+		selection->clear_tracks ();
+		break;
+	}
+}
+
+void
+Editor::use_appropriate_mouse_mode_for_sections ()
+{
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action (X_("Editor"), X_("set-mouse-mode-object-range"), false);
+	if (!smart) {
+		ZELT::fatal << _("programming error: missing mouse-mode-object-range action") << ZELT::endmsg;
+		return;
+	}
+	switch (current_mouse_mode ()) {
+	case MouseRange:
+		return;
+	case MouseObject:
+		if (smart->get_active ()) {
+			return;
+		}
+		break;
+	default:
+		break;
+	}
+	if (Glib::RefPtr<Gtk::RadioAction> a = mouse_mode_actions[MouseRange]) {
+		a->set_active (true);
+	}
 }
 
 void

@@ -13,6 +13,7 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/edit/region_group_retainer.h"
+#include "velmor/media/audio_playlist.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
@@ -32,10 +33,13 @@
 
 #include "app/shell/keyboard.h"
 #include "text/i18n.h"
+#include "config/i18n.h"
+#include "config/ui_config.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/drags/automation_range_drag.h"
+#include "editing/automation/automation_region_view.h"
 #include "editing/drags/control_point_drag.h"
 #include "editing/drags/cursor_drag.h"
 #include "editing/drags/drag_manager.h"
@@ -65,6 +69,8 @@
 #include "editing/drags/trim_drag.h"
 #include "editing/drags/video_time_line_drag.h"
 #include "editing/markers/velmor_marker.h"
+#include "editing/context/mouse_cursors.h"
+#include "editing/tempo/metric_marker.h"
 
 using namespace Editing;
 using namespace Temporal;
@@ -341,6 +347,10 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return true;
 	}
 	_track_canvas->grab_focus ();
+	if (_session->actively_recording ()) {
+		/* no mouse editing while recording */
+		return true;
+	}
 	_bar_click_type = NoItem;
 	_gain_line_pressed = type == GainLineItem;
 	if (ev->button.button >= 1 && ev->button.button <= 3) {
@@ -354,6 +364,16 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		_pending_delete = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, cp, (int) ev->button.button };
 		return true;
 	}
+	if (Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
+		/* the editor opens at the release over the same thing */
+		ControlPoint* cp = (type == ControlPointItem && item) ? static_cast<ControlPoint*> (item->get_data ("control_point")) : 0;
+		_pending_edit = PendingDelete { type, rv ? rv->region () : std::shared_ptr<VELMOR::Region> (), marker, cp, (int) ev->button.button };
+		return true;
+	}
+	if (type != FadeInHandleItem && type != FadeOutHandleItem && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button)
+	    && !Zedor2ezu::Keyboard::is_edit_event (&ev->button)) {
+		follow_edits_locate (ev);
+	}
 	if (ev->button.button == 1 || ev->button.button == 2) {
 		return button_press_handler_1 (item, ev, type, rv, tv, marker);
 	}
@@ -362,6 +382,28 @@ Editor::button_press_handler (VelmorCanvas::Item* item, GdkEvent* ev, ItemType t
 		return false;
 	}
 	return button_press_dispatch (&ev->button);
+}
+
+void
+Editor::follow_edits_locate (GdkEvent* ev)
+{
+	/* the range tool edits where the playhead goes, when the user wants
+	 * edits followed (and the transport is not someone else's) */
+	if (_drags->active () || !_session || _session->transport_rolling () || !UIConfiguration::instance ().get_follow_edits ()
+	    || _session->config.get_external_sync ()) {
+		return;
+	}
+	{
+		double wx = 0, wy = 0;
+		window_event_sample (ev, &wx, &wy);
+		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+	}
+	if (effective_mouse_mode () != MouseRange) {
+		return;
+	}
+	timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+	snap_to (where, Temporal::RoundNearest, SnapToAny_Visual, false);
+	_session->request_locate (where.samples (), false, VELMOR::MustStop, VELMOR::TRS_UI);
 }
 
 bool
@@ -412,16 +454,18 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case RangeMarkerBarItem:
 		/* the tertiary modifier sweeps a skip range, exactly primary a named
 		 * one; any other press moves the playhead */
-		if (Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		if (Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
 			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewSkipRange), ev);
-		} else if (Zedor2ezu::Keyboard::modifier_state_equals (ev->button.state, Zedor2ezu::Keyboard::PrimaryModifier)) {
+		} else if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 			_drags->set (new RangeMarkerBarDrag (*this, item, RangeMarkerBarDrag::NewRangeMarker), ev);
 		} else {
 			_drags->set (new CursorDrag (*this, *_playhead_cursor, item, false), ev);
 		}
 		return true;
 	case MarkerItem:
-		if (marker) {
+		if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::TertiaryModifier)) {
+			hide_marker (item, ev);
+		} else if (marker) {
 			_drags->set (new MarkerDrag (*this, item, marker), ev);
 		}
 		return true;
@@ -519,6 +563,14 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MouseGrid:
 	case MouseDraw:
 	case MouseContent:
+		if (type == AutomationTrackItem && mode == MouseObject && ev->button.button == 1) {
+			AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (tv);
+			MidiTimeAxisView* mtv = lane ? dynamic_cast<MidiTimeAxisView*> (lane->get_parent ()) : 0;
+			if (lane && lane->automation_view () && mtv) {
+				midi_lane_press (item, ev, mtv);
+				return true;
+			}
+		}
 		if (rv) {
 			/* the press's part of the click rule; the release (a click
 			 * without a drag) does the rest */
@@ -616,6 +668,11 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				_drags->set (new TimeFXDrag (*this, item, rv, views, rv->region ()->position ().time_domain ()), ev);
 				return true;
 			}
+			if (mode == MouseObject && ev->button.button == 2) {
+				/* the middle button moves (or copies) the region, nothing else */
+				add_region_drag (rv->get_canvas_group (), ev, rv, VelmorKeyboard::indicates_copy (state));
+				return true;
+			}
 			if (mode == MouseObject && Zedor2ezu::Keyboard::modifier_state_equals (state, VelmorKeyboard::slip_contents_modifier ())) {
 				add_region_slip_drag (rv->get_canvas_group (), ev, rv, views);
 				return true;
@@ -625,8 +682,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				return true;
 			}
 			if (mode == MouseObject || mode == MouseContent || mode == MouseDraw || mode == MouseGrid) {
-				const bool copy = VelmorKeyboard::indicates_copy (state);
-				_drags->set (new RegionMoveDrag (*this, rv->get_canvas_group (), rv, views, copy, td), ev);
+				add_region_drag (rv->get_canvas_group (), ev, rv, VelmorKeyboard::indicates_copy (state));
 			}
 			return true;
 		}
@@ -649,6 +705,42 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 		break;
 	}
 	return false;
+}
+
+void
+Editor::add_region_drag (VelmorCanvas::Item* item, GdkEvent* ev, RegionView* rv, bool copy)
+{
+	/* a view left from a playlist that has gone has nothing to move */
+	if (!rv || !rv->region ()->playlist ()) {
+		return;
+	}
+	_drags->set (new RegionMoveDrag (*this, item, rv, selected_in_layer_order (*selection), copy, rv->region ()->position ().time_domain ()), ev);
+}
+
+void
+Editor::midi_lane_press (VelmorCanvas::Item* item, GdkEvent* ev, MidiTimeAxisView* mtv)
+{
+	/* a press on a controller lane of a MIDI track: the last region that
+	 * ends before it now ends there, or a new region is drawn from it */
+	std::shared_ptr<VELMOR::Playlist> pl = mtv->playlist ();
+	if (!pl || !_session) {
+		return;
+	}
+	const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+	std::shared_ptr<VELMOR::Region> r = pl->region_list ().empty () ? std::shared_ptr<VELMOR::Region> () : pl->find_next_region (where, VELMOR::End, -1);
+	if (!r) {
+		_drags->set (new RegionCreateDrag (*this, item, mtv), ev);
+		return;
+	}
+	const timecnt_t len = r->position ().distance (where);
+	if (!len.is_positive ()) {
+		return;
+	}
+	begin_reversible_command (_("extend region"));
+	r->clear_changes ();
+	r->set_length (len);
+	_session->add_command (new ZELT::StatefulDiffCommand (r));
+	commit_reversible_command ();
 }
 
 void
@@ -756,13 +848,25 @@ Editor::finish_button_selection ()
 bool
 Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 {
+	if (_session && _session->actively_recording ()) {
+		/* no mouse editing while recording (the press started nothing) */
+		_pending_delete = PendingDelete ();
+		_pending_edit = PendingDelete ();
+		return true;
+	}
 	if (!_drags->active () && ev->button.button > 3 && _pending_delete.button != (int) ev->button.button && button_release_dispatch (&ev->button)) {
 		return true;
 	}
 	bool handled = true;
 	/* an open "Choose Top Region" window follows plain clicks */
 	const bool follow_layering = !_drags->active () && !Zedor2ezu::Keyboard::is_context_menu_event (&ev->button);
-	if (_pending_delete.button == (int) ev->button.button) {
+	if (_pending_edit.button == (int) ev->button.button) {
+		PendingDelete d = _pending_edit;
+		_pending_edit = PendingDelete ();
+		if (!_drags->active ()) {
+			edit_click (d, ev);
+		}
+	} else if (_pending_delete.button == (int) ev->button.button) {
 		PendingDelete d = _pending_delete;
 		_pending_delete = PendingDelete ();
 		delete_click (d, ev);
@@ -777,6 +881,8 @@ Editor::button_release_handler (VelmorCanvas::Item*, GdkEvent* ev, ItemType)
 		timepos_t where ((samplepos_t) std::max (0.0, (ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
 		snap_to_with_modifier (where, ev, Temporal::RoundNearest, SnapToGrid_Scaled, false);
 		add_location_mark_with_flag (where, VELMOR::Location::IsMark, 0);
+	} else if (ev->button.button == 2 && middle_click (ev)) {
+		/* raised or lowered */
 	} else if (_clicked_regionview && ev->button.button == 1 && effective_mouse_mode () != MouseRange && effective_mouse_mode () != MouseCut) {
 		/* a click on a region view, not a drag of it (the tools that
 		 * select regions by clicks): the draw tool adds
@@ -888,6 +994,86 @@ Editor::delete_click (PendingDelete const& d, GdkEvent* ev)
 }
 
 bool
+Editor::middle_click (GdkEvent* ev)
+{
+	/* the object tool's middle click on a region: with the tertiary
+	 * modifier the selected regions go up a layer, with secondary and
+	 * tertiary down one */
+	if (effective_mouse_mode () != MouseObject || !_clicked_regionview) {
+		return false;
+	}
+	const guint state = ev->button.state;
+	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::TertiaryModifier)) {
+		raise_region ();
+		return true;
+	}
+	if (Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::SecondaryModifier | Zedor2ezu::Keyboard::TertiaryModifier)) {
+		lower_region ();
+		return true;
+	}
+	return false;
+}
+
+void
+Editor::edit_click (PendingDelete const& d, GdkEvent*)
+{
+	if (!_session) {
+		return;
+	}
+	switch (d.type) {
+	case RegionItem: {
+		/* the editor of the region clicked (a view gone since leaves it) */
+		if (!d.region || !d.region->playlist ()) {
+			return;
+		}
+		for (TimeAxisView* tv : track_views) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			RegionView* rv = (rtv && rtv->playlist () == d.region->playlist () && rtv->view ()) ? rtv->view ()->find_view (d.region) : 0;
+			if (rv) {
+				if (!selection->selected (rv)) {
+					selection->set (rv);
+				}
+				edit_region_in_dedicated_window ();
+				return;
+			}
+		}
+		break;
+	}
+	case ControlPointItem:
+		/* a point still on its line */
+		if (d.point && d.point->line ()) {
+			for (uint32_t i = 0; i < d.point->line ()->npoints (); ++i) {
+				if (d.point->line ()->nth (i) == d.point) {
+					edit_control_point (d.point->item ());
+					return;
+				}
+			}
+		}
+		break;
+	case TempoMarkerItem:
+	case MeterMarkerItem:
+	case BBTMarkerItem: {
+		/* a marker the tempo map still shows */
+		Marks const& marks = d.type == TempoMarkerItem ? _tempo_marks : (d.type == MeterMarkerItem ? _meter_marks : _bbt_marks);
+		MetricMarker* m = dynamic_cast<MetricMarker*> (d.marker);
+		if (!m || std::find (marks.begin (), marks.end (), m) == marks.end ()) {
+			return;
+		}
+		if (TempoMarker* tm = dynamic_cast<TempoMarker*> (m)) {
+			edit_tempo_marker (*tm);
+		} else if (MeterMarker* mm = dynamic_cast<MeterMarker*> (m)) {
+			edit_meter_marker (*mm);
+		} else if (BBTMarker* bm = dynamic_cast<BBTMarker*> (m)) {
+			edit_bbt_marker (*bm);
+		}
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+bool
 Editor::can_remove_control_point (ControlPoint const& cp) const
 {
 	AutomationLine* line = cp.line ();
@@ -898,9 +1084,29 @@ Editor::can_remove_control_point (ControlPoint const& cp) const
 }
 
 bool
-Editor::motion_handler (VelmorCanvas::Item*, GdkEvent* ev, bool from_autoscroll)
+Editor::motion_handler (VelmorCanvas::Item* item, GdkEvent* ev, bool from_autoscroll)
 {
+	if (_session && _session->actively_recording ()) {
+		return true;
+	}
 	if (!_drags->active ()) {
+		if (item && item == grid_zone && current_mouse_mode () == MouseGrid && _session) {
+			/* over the grid, the cursor tells what a press would drag:
+			 * a beat stretches, a bar's line moves, elsewhere the map is
+			 * grabbed */
+			const timepos_t where (std::max<samplepos_t> (0, window_event_sample (ev)));
+			switch (determine_mapping_grid_snap (where)) {
+			case 2:
+				set_canvas_cursor (cursors ().expand_left_right);
+				break;
+			case 1:
+				set_canvas_cursor (cursors ().sizing);
+				break;
+			default:
+				set_canvas_cursor (cursors ().grabber);
+				break;
+			}
+		}
 		return false;
 	}
 	return _drags->motion_handler (ev, from_autoscroll);
@@ -1143,6 +1349,61 @@ Editor::control_point_near (double wx, double wy) const
 }
 
 bool
+Editor::region_range_press (GdkEvent* ev, RouteTimeAxisView* rtv, samplepos_t where, double y)
+{
+	/* the draw tool on the time selection over regions moves their lines
+	 * up or down inside the ranges: the pressed automation region, the
+	 * pressed audio region with the tertiary modifier, or else the audio
+	 * regions of the selected tracks that the ranges touch */
+	std::list<VELMOR::TimelineRange> ranges (selection->time.begin (), selection->time.end ());
+	RegionView* pressed = 0;
+	if (rtv->view () && rtv->playlist ()) {
+		if (std::shared_ptr<VELMOR::Region> top = rtv->playlist ()->top_region_at (timepos_t (where))) {
+			pressed = rtv->view ()->find_view (top);
+		}
+	}
+	if (pressed
+	    && (dynamic_cast<AutomationRegionView*> (pressed)
+	        || (dynamic_cast<AudioRegionView*> (pressed)
+	            && Zedor2ezu::Keyboard::modifier_state_contains (ev->button.state, Zedor2ezu::Keyboard::TertiaryModifier)))) {
+		_drags->set (new AutomationRangeDrag (*this, std::list<RegionView*> (1, pressed), ranges, pressed->get_time_axis_view ().y_position (), pressed->height ()),
+		             ev, cursors ().up_down);
+		return true;
+	}
+	std::list<RegionView*> views;
+	for (TimeAxisView* tv : selection->tracks.filter_to_unique_playlists ()) {
+		RouteTimeAxisView* r = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (!r || !r->view () || !std::dynamic_pointer_cast<VELMOR::AudioPlaylist> (r->playlist ())) {
+			continue;
+		}
+		for (VELMOR::TimelineRange const& range : ranges) {
+			std::shared_ptr<VELMOR::RegionList> touched = r->playlist ()->regions_touched (range.start (), range.end ());
+			for (std::shared_ptr<VELMOR::Region> const& reg : *touched) {
+				RegionView* v = r->view ()->find_view (reg);
+				if (v && std::find (views.begin (), views.end (), v) == views.end ()) {
+					views.push_back (v);
+				}
+			}
+		}
+	}
+	if (views.empty () || !rtv->view ()) {
+		return false;
+	}
+	/* the band of the row pressed, or of its layer when it stacks them,
+	 * measured from the top of the rows */
+	StreamView* sv = rtv->view ();
+	double top = 0;
+	double height = rtv->current_height ();
+	if (sv->layer_display () == StreamView::Stacked && sv->layers () > 1) {
+		height /= sv->layers ();
+		const double within = y - rtv->y_position ();
+		top = std::floor (std::max (0.0, within) / height) * height;
+	}
+	_drags->set (new AutomationRangeDrag (*this, views, ranges, rtv->y_position () + top, height), ev, cursors ().up_down);
+	return true;
+}
+
+bool
 Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 {
 	double wx = 0, wy = 0;
@@ -1170,6 +1431,10 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	}
 	if (effective_mouse_mode () == MouseRange) {
 		return button_press_handler (item, ev, SelectionItem, 0, rtv, 0);
+	}
+	if (effective_mouse_mode () == MouseDraw && ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && !selection->time.empty ()
+	    && region_range_press (ev, rtv, where, y)) {
+		return true;
 	}
 	/* the other tools act on what the selection lies over */
 	if (rtv->view () && rtv->playlist ()) {

@@ -59,7 +59,8 @@ class ToolbarClip : public Gtk::EventBox
 public:
 	/* a group the strip can do without, the room it takes beside its
 	 * neighbours (spacing and padding), and its rank now (the lowest is
-	 * kept longest) */
+	 * kept longest; a negative rank keeps it out, as the tool in use has
+	 * no need of it) */
 	void add_optional (Gtk::Widget& w, int extra, std::function<int ()> rank)
 	{
 		_optional.push_back (Optional { &w, extra, rank });
@@ -126,6 +127,10 @@ private:
 		std::vector<bool> show (n, false);
 		int used = base;
 		for (size_t i : order) {
+			if (ranks[i] < 0) {
+				/* the tool in use has no need of it */
+				continue;
+			}
 			if (used + need[i] > width) {
 				break;
 			}
@@ -374,16 +379,16 @@ Editor::build_toolbar ()
 	ToolbarClip* clip = Gtk::manage (new ToolbarClip);
 	clip->add (*column);
 	/* in a narrow window the edit choices are kept longest (the mouse modes
-	 * right of them would slide under the pointer), then the snap controls,
-	 * the zoom buttons, the zoom choices, "Adjust Markers" and the
-	 * note-drawing choices; while notes are drawn or edited those come
-	 * straight after the edit choices */
+	 * right of them would slide under the pointer), then the box of the
+	 * tool in use (the note-drawing choices with the draw tool, "Adjust
+	 * Markers" with the grid tool; other tools show neither), the snap
+	 * controls, the zoom buttons and the zoom choices */
 	clip->add_optional (edit_choice_box, 2, [] () { return 0; });
-	clip->add_optional (draw_box, 2, [this] () { return internal_editing () ? 1 : 6; });
+	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 1 : -1; });
 	clip->add_optional (snap_box, 2, [] () { return 2; });
 	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 3; });
 	clip->add_optional (zoom_choice_box, 2, [] () { return 4; });
-	clip->add_optional (*marker_box, 2, [] () { return 5; });
+	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 1 : -1; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);

@@ -242,13 +242,8 @@ EditorSections::selection_changed ()
 	timepos_t const end = (*i)[_columns.end_position];
 
 	_selection_change.block ();
-	/* sections are ranges of time: the editor's range tool shows them */
-	if (Editor* e = dynamic_cast<Editor*> (&_editing_context)) {
-		const Editing::MouseMode m = e->current_mouse_mode ();
-		if (m != Editing::MouseRange && !(m == Editing::MouseObject && e->get_smart_mode ())) {
-			e->set_mouse_mode (Editing::MouseRange);
-		}
-	}
+	/* sections are ranges of time: a tool that shows them */
+	_editing_context.use_appropriate_mouse_mode_for_sections ();
 	Selection& sel = _editing_context.get_selection ();
 	sel.clear ();
 	sel.set (start, end);

@@ -9,6 +9,7 @@
 #include <gtkmm/menu.h>
 
 #include "zelt/memento_command.h"
+#include "zelt/transmitter.h"
 
 #include "velmor/cues/trigger.h"
 #include "velmor/media/region.h"
@@ -16,6 +17,9 @@
 #include "velmor/session/session.h"
 
 #include "text/i18n.h"
+#include "canvas/item.h"
+
+#include "config/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/location_edit_dialog.h"
@@ -442,6 +446,20 @@ Editor::marker_menu_hide ()
 	bool is_start;
 	if (Location* l = menu_marker_location (is_start)) {
 		locations_command (_("hide range"), [this, l] () { l->set_hidden (true, this); });
+	}
+}
+
+void
+Editor::hide_marker (VelmorCanvas::Item* item, GdkEvent*)
+{
+	VelmorMarker* m = item ? static_cast<VelmorMarker*> (item->get_data ("marker")) : 0;
+	if (!m) {
+		ZELT::fatal << _("programming error: marker canvas item has no marker object pointer!") << ZELT::endmsg;
+		return;
+	}
+	bool is_start;
+	if (Location* l = find_location_from_marker (m, is_start)) {
+		locations_command (_("hide marker"), [this, l] () { l->set_hidden (true, this); });
 	}
 }
 

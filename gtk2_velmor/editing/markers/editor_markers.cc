@@ -608,7 +608,8 @@ Editor::update_loop_range_view ()
 		return;
 	}
 	Location* loop = _session->locations () ? _session->locations ()->auto_loop_location () : 0;
-	if (loop && (_session->get_play_loop () || location_kind_visible (loop))) {
+	/* the band marks the range being looped: only while loop play is on */
+	if (loop && _session->get_play_loop ()) {
 		_loop_rect->set_x0 (time_to_pixel (loop->start ()));
 		_loop_rect->set_x1 (time_to_pixel (loop->end ()));
 		_loop_rect->show ();
@@ -653,7 +654,13 @@ Editor::update_section_rects ()
 		r->set_name ("section " + l->name ());
 		r->set_outline (false);
 		r->set_fill_color (section_tint (colour));
+		r->raise_to_top ();
 		r->Event.connect ([this, l, r, colour] (GdkEvent* ev) { return section_rect_event (ev, l, r, colour); });
+		/* the section's marker in its band's colour, so the two read as one */
+		auto m = _location_markers.find (l);
+		if (m != _location_markers.end ()) {
+			m->second->set_color (UIConfiguration::instance ().color (colour));
+		}
 	}
 }
 

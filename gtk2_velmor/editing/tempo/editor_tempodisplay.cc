@@ -607,7 +607,8 @@ Editor::tempo_marker_event (GdkEvent* ev, MetricMarker* m)
 			}
 			return true;
 		}
-		if (ev->button.button == 1) {
+		if (ev->button.button == 1 || (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_edit_event (&ev->button))) {
+			/* (the edit click opens the marker's dialog at the release) */
 			return button_press_handler (&m->the_item (), ev, type, 0, 0, m);
 		}
 		if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 3) {

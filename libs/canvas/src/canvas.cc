@@ -201,7 +201,13 @@ Canvas::item_at_window_point (Duple const& d) const
 	std::vector<Item const*> items;
 	items_at_window_point (d, items);
 	for (auto i = items.rbegin (); i != items.rend (); ++i) {
-		if (!(*i)->ignore_events ()) {
+		/* an item that ignores events lets them through with all its
+		 * parts: the pointer reaches what lies below it */
+		bool ignored = false;
+		for (Item const* a = *i; a && !ignored; a = a->parent ()) {
+			ignored = a->ignore_events ();
+		}
+		if (!ignored) {
 			return const_cast<Item*> (*i);
 		}
 	}

@@ -570,7 +570,18 @@ TEST_F (EditorInterfaceTest, MovingOverARegionsEdgeShowsTheTrimCursor)
 	/* below the rows, over the drop zone (a press there starts a band): the grabber */
 	motion_at (VelmorCanvas::Duple (50, editor ()->get_canvas ()->get_height () - 2));
 	EXPECT_EQ (mc.grabber, editor ()->get_canvas_cursor ());
-	/* the range tool's cursor as soon as it is chosen */
+	/* the range tool's cursor as soon as it is chosen, without a move: the
+	 * item under the (server's) pointer is entered again */
+	{
+		const VelmorCanvas::Duple body = on_view (rv, 0.5, 0.5);
+		Glib::RefPtr<Gdk::Window> w = editor ()->get_canvas ()->get_window ();
+		int ox = 0, oy = 0;
+		w->get_origin (ox, oy);
+		gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + (int) body.x, oy + (int) body.y);
+		motion_at (body);
+		ASSERT_EQ (rv, editor ()->entered_regionview ());
+		ASSERT_EQ (mc.grabber, editor ()->get_canvas_cursor ());
+	}
 	editor ()->set_mouse_mode (MouseRange, true);
 	EXPECT_EQ (mc.i_beam, editor ()->get_canvas_cursor ());
 	editor ()->set_mouse_mode (MouseObject, true);

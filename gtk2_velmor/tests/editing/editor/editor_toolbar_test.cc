@@ -213,10 +213,8 @@ TEST_F (EditorToolbarTest, NudgeRowSitsInTheToolbarWithItsClock)
 		EXPECT_TRUE (e.nudge_clock ().get_mapped ());
 		const Gtk::Allocation fa = e.follow_range_button.get_allocation ();
 		EXPECT_LE (fa.get_x () + fa.get_width (), clip->get_allocation ().get_width ());
-		/* drawing notes keeps the note-drawing choices */
-		if (m == MouseDraw || m == MouseContent) {
-			EXPECT_TRUE (program_fixture::wait_for ([&] { return e.draw_box.get_mapped (); }, 3000));
-		}
+		/* the note-drawing choices come with the draw tool, and only with it */
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return e.draw_box.get_mapped () == (m == MouseDraw); }, 3000));
 	}
 }
 

@@ -292,9 +292,16 @@ TEST_F (EditorMarkersTest, LoopAndPunchBands)
 	Location* loop = add (48000, 96000, "Loop", Location::IsAutoLoop);
 	Location* punch = add (144000, 192000, "Punch", Location::IsAutoPunch);
 	ASSERT_TRUE (shown (loop) && shown (punch));
+	/* the loop band marks the range while loop play is on, not before */
+	program_fixture::iterate_for (50);
+	EXPECT_FALSE (ed->loop_band ()->visible ());
+	session->request_play_loop (true);
 	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->loop_band ()->visible (); }, 5000));
 	EXPECT_EQ (100, ed->loop_band ()->get ().x0);
 	EXPECT_EQ (200, ed->loop_band ()->get ().x1);
+	session->request_play_loop (false);
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->loop_band ()->visible () && !session->transport_rolling (); }, 5000));
 	/* the punch band shows while punching in or out */
 	EXPECT_FALSE (ed->punch_band ()->visible ());
 	session->config.set_punch_in (true);
@@ -304,6 +311,13 @@ TEST_F (EditorMarkersTest, LoopAndPunchBands)
 	session->config.set_punch_out (true);
 	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->get ().x1 == 400; }, 5000));
 	session->config.set_punch_in (false);
+	session->config.set_punch_out (false);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
+	/* out alone: from the left edge to the punch end */
+	session->config.set_punch_out (true);
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->punch_band ()->visible (); }, 5000));
+	EXPECT_EQ (0, ed->punch_band ()->get ().x0);
+	EXPECT_EQ (400, ed->punch_band ()->get ().x1);
 	session->config.set_punch_out (false);
 	ASSERT_TRUE (program_fixture::wait_for ([ed] { return !ed->punch_band ()->visible (); }, 5000));
 
@@ -325,6 +339,41 @@ TEST_F (EditorMarkersTest, LoopAndPunchBands)
 	EXPECT_EQ ("punch rect", ed->punch_band ()->name);
 	session->locations ()->remove (loop);
 	session->locations ()->remove (punch);
+}
+
+TEST_F (EditorMarkersTest, SectionMarkersTakeTheColourOfTheirBand)
+{
+	Editor* ed = editor ();
+	ed->reset_zoom (480);
+	std::vector<Location*> marks;
+	for (int i = 0; i < 4; ++i) {
+		marks.push_back (add ((i + 1) * 48000, (i + 1) * 48000, "part " + std::to_string (i), Location::Flags (Location::IsMark | Location::IsSection)));
+	}
+	for (Location* l : marks) {
+		ASSERT_TRUE (shown (l));
+	}
+	/* three sections between four boundaries, in alternating tints */
+	ASSERT_TRUE (program_fixture::wait_for ([ed] { return ed->section_group ()->items ().size () == 3; }, 5000));
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const char* const names[] = { "arrangement rect alt", "arrangement rect", "arrangement rect alt" };
+	ASSERT_NE (ui.color ("location arrangement marker"), ui.color ("arrangement rect"));
+	for (int i = 0; i < 3; ++i) {
+		SCOPED_TRACE (i);
+		VelmorCanvas::Item* band = nullptr;
+		for (VelmorCanvas::Item* it : ed->section_group ()->items ()) {
+			if (it->name == "section part " + std::to_string (i)) {
+				band = it;
+			}
+		}
+		ASSERT_TRUE (band);
+		EXPECT_EQ (ed->section_tint (names[i]), dynamic_cast<VelmorCanvas::Rectangle*> (band)->fill_color ());
+		EXPECT_EQ (ui.color (names[i]), ed->find_location_markers (marks[i])->start->color ());
+	}
+	/* removing every section leaves the bar empty */
+	for (Location* l : marks) {
+		session->locations ()->remove (l);
+	}
+	EXPECT_TRUE (program_fixture::wait_for ([ed] { return ed->section_group ()->items ().empty (); }, 5000));
 }
 
 /* A new colour theme repaints the bars, the bands and the line under the

@@ -108,10 +108,11 @@ public:
 TEST_F (EditorMidiSelectionTest, SelectAllInNoteEditingPicksTheNotes)
 {
 	Editor* ed = editor ();
-	/* the first region selected, then note editing */
-	ed->get_selection ().set (view_of (first), true);
+	/* note editing, then the first region selected (entering note editing
+	 * drops a region selection) */
 	ed->set_mouse_mode (MouseContent, true);
 	ASSERT_TRUE (ed->internal_editing ());
+	ed->get_selection ().set (view_of (first), true);
 	ASSERT_TRUE (ed->select_all_internal_edit (VELMOR::SelectionSet));
 	EXPECT_EQ (4u, selected_notes (first));
 	EXPECT_EQ (0u, selected_notes (second));

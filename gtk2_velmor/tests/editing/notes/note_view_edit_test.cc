@@ -14,7 +14,9 @@
 
 #include "noktal/note.h"
 #include "temporal/beats.h"
+#include "temporal/tempo_map.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_operator.h"
 #include "velmor/media/midi_region.h"
@@ -42,6 +44,7 @@
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/note_brush_drag.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi_tools/midi_tools_panel.h"
@@ -707,12 +710,15 @@ TEST_F (NoteViewEditTest, PatchChangesEditedThroughTheirFlags)
 	EXPECT_EQ (depth, session->undo_depth ());
 }
 
-TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
+TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 {
-	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (10, 0));
 	MidiRegionView* v = view_of (r);
 	ASSERT_TRUE (v);
-	editor ()->set_grid_type (Editing::GridTypeBeat);
+	/* the brush's stride is the global quantization, whatever the editor's
+	 * grid; the notes take the draw length, a beat */
+	editor ()->set_grid_type (Editing::GridTypeBeatDiv2);
+	editor ()->set_draw_length (Editing::GridTypeBeat);
 	editor ()->set_snap_mode (Editing::SnapNormal);
 	editor ()->set_mouse_mode (Editing::MouseDraw, true);
 	program_fixture::iterate_for (20);
@@ -721,18 +727,83 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryGridStepAsOneStep)
 	auto at = [&] (double beats, int pitch) {
 		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (pitch) + bg.note_height () / 2));
 	};
-	const uint32_t depth = session->undo_depth ();
-	/* the tertiary modifier makes the draw tool a brush; moving left lays nothing more */
-	drag_on_canvas (at (0.1, 60), at (3.2, 61), GDK_SHIFT_MASK);
-	EXPECT_EQ ((ModelValues { Values (0, 1920, 60, 64, 0), Values (1920, 1920, 60, 64, 0), Values (3840, 1920, 60, 64, 0), Values (5760, 1920, 60, 64, 0) }),
-	           values_of (*v->model ()));
-	EXPECT_EQ (depth + 1, session->undo_depth ());
-	EXPECT_EQ ("brush notes", session->next_undo ());
-	editor ()->undo ();
-	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	VELMOR::AnyTime const saved = VELMOR::Config->get_default_quantization ();
+	struct Case {
+		Temporal::BBT_Offset quantization;
+		guint state;
+		double to_beats;
+		std::vector<int64_t> starts;
+	} const table[] = {
+		/* quarter notes; the tertiary modifier makes the draw tool a brush, moving left lays nothing more */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK, 3.2, { 0, 1920, 3840, 5760 } },
+		/* taken twice with the secondary modifier */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_MOD1_MASK, 4.2, { 0, 3840, 7680 } },
+		/* one bar of 4/4 */
+		{ Temporal::BBT_Offset (1, 0, 0), GDK_SHIFT_MASK, 8.5, { 0, 7680, 15360 } },
+		/* a sixteenth is shorter than the one-beat draw length, which wins */
+		{ Temporal::BBT_Offset (0, 0, 480), GDK_SHIFT_MASK, 2.2, { 0, 1920, 3840 } },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.quantization.str ());
+		VELMOR::Config->set_default_quantization (VELMOR::AnyTime (c.quantization));
+		const uint32_t depth = session->undo_depth ();
+		drag_on_canvas (at (0.1, 60), at (c.to_beats, 61), c.state);
+		ModelValues expected;
+		for (int64_t s : c.starts) {
+			expected.push_back (Values (s, 1920, 60, 64, 0));
+		}
+		EXPECT_EQ (expected, values_of (*v->model ()));
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		EXPECT_EQ ("brush notes", session->next_undo ());
+		editor ()->undo ();
+		EXPECT_TRUE (values_of (*v->model ()).empty ());
+		/* the next stroke starts where these notes were drawn */
+		ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
+	}
+	VELMOR::Config->set_default_quantization (saved);
+	editor ()->set_draw_length (Editing::GridTypeNone);
 	editor ()->set_snap_mode (Editing::SnapOff);
 	editor ()->set_grid_type (Editing::GridTypeNone);
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
+TEST_F (NoteViewEditTest, BrushStrideFollowsTheMeterOfItsStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	{
+		Temporal::TempoMap::WritableSharedPtr m = Temporal::TempoMap::write_copy ();
+		m->set_meter (Temporal::Meter (3, 4), timepos_t (Beats (8, 0)));
+		Temporal::TempoMap::update (m);
+	}
+	NoteBrushDrag brush (*editor (), v->drag_group (), *v, Beats (), 2, -1);
+	struct Case {
+		Beats at;
+		Temporal::BBT_Offset grid;
+		int64_t ticks;
+	} const table[] = {
+		{ Beats (0, 0), Temporal::BBT_Offset (-1, 0, 0), 0 },
+		{ Beats (0, 0), Temporal::BBT_Offset (0, -1, 0), 0 },
+		{ Beats (0, 0), Temporal::BBT_Offset (0, 0, -5), 0 },
+		{ Beats (0, 0), Temporal::BBT_Offset (0, 1, 0), 3840 },
+		{ Beats (0, 0), Temporal::BBT_Offset (0, 0, 480), 960 },
+		{ Beats (0, 0), Temporal::BBT_Offset (1, 0, 0), 15360 },
+		/* a meter takes over only after its own position */
+		{ Beats (8, 0), Temporal::BBT_Offset (1, 0, 0), 15360 },
+		{ Beats (9, 0), Temporal::BBT_Offset (1, 0, 0), 11520 },
+		{ Beats (9, 0), Temporal::BBT_Offset (2, 1, 0), 26880 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.grid.str () + " at " + std::to_string (c.at.to_ticks ()));
+		EXPECT_EQ (c.ticks, brush.get_stride (c.at, c.grid).to_ticks ());
+	}
+	{
+		Temporal::TempoMap::WritableSharedPtr m = Temporal::TempoMap::write_copy ();
+		m->remove_meter (m->meter_at (Beats (8, 0)));
+		Temporal::TempoMap::update (m);
+	}
+	EXPECT_EQ (1u, Temporal::TempoMap::use ()->n_meters ());
 }
 
 TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)

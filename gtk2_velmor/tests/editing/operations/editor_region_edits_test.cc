@@ -311,6 +311,10 @@ TEST_F (EditorRegionEditsTest, SplitSelectsThePiecesTheOptionAsksFor)
 		/* selecting regions brings the object tool: the tool comes after */
 		select ({ a, b });
 		editor ()->set_mouse_mode (c.mode, true);
+		if (c.mode == MouseRange) {
+			/* the range tool keeps no regions selected: it splits those of the selected track */
+			editor_test::select_rows ({ rtv });
+		}
 		locate (sr * 3 / 2);
 		const uint32_t depth = session->undo_depth ();
 		ASSERT_TRUE (ActionManager::do_action ("Editor", "split-region"));

@@ -1,0 +1,201 @@
+/* The editor's reaction to a change of tool, on an imported stereo track of
+ * a session of the dummy backend: what each tool keeps of the selection,
+ * the grid and snap that follow note editing in and out, the toolbar boxes
+ * and the grid overlay that come with their tools, and the tool chosen for
+ * selecting sections. */
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include <gtkmm/radioaction.h>
+#include <gtkmm/toggleaction.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/session/session.h"
+
+#include "canvas/rectangle.h"
+
+#include "config/actions.h"
+#include "config/ui_config.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/rows/route_time_axis_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+
+namespace {
+
+using editor_test::editor;
+using editor_test::wait_for;
+
+class EditorMouseModesTest : public editor_test::ImportedTrackTest
+{
+public:
+	static void SetUpTestSuite () { start ("mousemodes", "Tools"); }
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
+		/* the grid tool needs a musical grid */
+		editor ()->set_grid_type (GridTypeBar);
+		editor ()->set_snap_mode (SnapOff);
+		editor ()->set_mouse_mode (MouseObject, true);
+		editor ()->get_selection ().clear ();
+		a = piece (0, sr, sr);
+		ASSERT_TRUE (shows_views (1));
+	}
+
+	void TearDown () override
+	{
+		editor ()->set_mouse_mode (MouseObject, true);
+		smart (false);
+		UIConfiguration::instance ().set_grid_follows_internal (false);
+	}
+
+	static void smart (bool yn)
+	{
+		Glib::RefPtr<Gtk::ToggleAction> t = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+		ASSERT_TRUE (t);
+		t->set_active (yn);
+	}
+
+	static bool tracks_selected () { return !editor ()->get_selection ().tracks.empty (); }
+};
+
+} // namespace
+
+TEST_F (EditorMouseModesTest, EachToolKeepsWhatItShowsOfTheSelection)
+{
+	Selection& sel = editor ()->get_selection ();
+	struct Case {
+		MouseMode mode;
+		bool regions;         /* a selected region stays */
+		bool time;            /* a time range over a selected track stays */
+		bool tracks;          /* the selected track stays */
+		bool time_alone;      /* a time range with no track selected stays */
+	} const table[] = {
+		{ MouseObject, true, false, true, false },
+		{ MouseRange, false, true, true, true },
+		{ MouseCut, false, false, false, false },
+		{ MouseGrid, false, false, false, false },
+		{ MouseTimeFX, true, false, false, false },
+		/* the draw tool draws automation into a range over selected tracks */
+		{ MouseDraw, false, true, true, false },
+		{ MouseContent, false, false, false, false },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.mode);
+		/* a region: each case comes from the object tool */
+		editor ()->set_mouse_mode (MouseObject, true);
+		sel.clear ();
+		ASSERT_TRUE (wait_for ([] { return !tracks_selected (); }));
+		select ({ a });
+		ASSERT_EQ (1u, sel.regions.size ());
+		editor ()->set_mouse_mode (c.mode, true);
+		ASSERT_EQ (c.mode, editor ()->current_mouse_mode ());
+		EXPECT_EQ (c.regions, !sel.regions.empty ());
+
+		/* a time range over the selected track */
+		editor ()->set_mouse_mode (MouseObject, true);
+		sel.clear ();
+		editor_test::select_rows ({ rtv });
+		sel.set (timepos_t (sr / 2), timepos_t (sr));
+		ASSERT_FALSE (sel.time.empty ());
+		ASSERT_TRUE (tracks_selected ());
+		editor ()->set_mouse_mode (c.mode, true);
+		EXPECT_EQ (c.time, !sel.time.empty ());
+		EXPECT_TRUE (wait_for ([&c] { return tracks_selected () == c.tracks; }, 2000));
+
+		/* a time range alone */
+		editor ()->set_mouse_mode (MouseObject, true);
+		sel.clear ();
+		ASSERT_TRUE (wait_for ([] { return !tracks_selected (); }));
+		sel.set (timepos_t (sr / 2), timepos_t (sr));
+		editor ()->set_mouse_mode (c.mode, true);
+		EXPECT_EQ (c.time_alone, !sel.time.empty ());
+	}
+}
+
+TEST_F (EditorMouseModesTest, NoteEditingHasAGridOfItsOwnAndLeavesNoRegionsSelected)
+{
+	Selection& sel = editor ()->get_selection ();
+	UIConfiguration::instance ().set_grid_follows_internal (true);
+	/* the object tool's grid; the content tool's chosen while in it */
+	editor ()->set_grid_type (GridTypeBar);
+	editor ()->set_snap_mode (SnapOff);
+	editor ()->set_mouse_mode (MouseContent);
+	editor ()->set_grid_type (GridTypeBeatDiv4);
+	editor ()->set_snap_mode (SnapMagnetic);
+
+	/* from one note tool to the other: the grid and the snap stay */
+	editor ()->set_mouse_mode (MouseDraw);
+	EXPECT_EQ (GridTypeBeatDiv4, editor ()->grid_type ());
+	EXPECT_EQ (SnapMagnetic, editor ()->snap_mode ());
+
+	/* out of note editing: the other tools' grid and snap come back, the
+	 * regions picked while editing notes go; and in again */
+	select ({ a });
+	ASSERT_EQ (1u, sel.regions.size ());
+	editor ()->set_mouse_mode (MouseObject);
+	EXPECT_EQ (GridTypeBar, editor ()->grid_type ());
+	EXPECT_EQ (SnapOff, editor ()->snap_mode ());
+	EXPECT_TRUE (sel.regions.empty ());
+	editor ()->set_mouse_mode (MouseContent);
+	EXPECT_EQ (GridTypeBeatDiv4, editor ()->grid_type ());
+	EXPECT_EQ (SnapMagnetic, editor ()->snap_mode ());
+
+	/* with the option off the grid is one for every tool */
+	UIConfiguration::instance ().set_grid_follows_internal (false);
+	editor ()->set_mouse_mode (MouseObject);
+	EXPECT_EQ (GridTypeBeatDiv4, editor ()->grid_type ());
+	EXPECT_EQ (SnapMagnetic, editor ()->snap_mode ());
+	/* the regions picked by a tool that is no note tool stay */
+	select ({ a });
+	editor ()->set_mouse_mode (MouseTimeFX);
+	EXPECT_EQ (1u, sel.regions.size ());
+}
+
+TEST_F (EditorMouseModesTest, ToolbarBoxesAndTheGridOverlayComeWithTheirTools)
+{
+	Editor& e = *editor ();
+	for (MouseMode m : { MouseDraw, MouseObject, MouseGrid, MouseContent, MouseRange, MouseDraw, MouseGrid, MouseObject }) {
+		SCOPED_TRACE (m);
+		e.set_mouse_mode (m);
+		ASSERT_EQ (m, e.current_mouse_mode ());
+		/* the note-drawing choices with the draw tool, "Adjust Markers" with the grid tool */
+		EXPECT_TRUE (wait_for ([&] { return e.draw_box.get_visible () == (m == MouseDraw); }, 3000));
+		EXPECT_TRUE (wait_for ([&] { return e.marker_adjust_button ().is_drawable () == (m == MouseGrid); }, 3000));
+		/* the overlay takes the presses in grid mode only */
+		ASSERT_TRUE (e.grid_zone_item ());
+		EXPECT_EQ (m != MouseGrid, e.grid_zone_item ()->ignore_events ());
+	}
+}
+
+TEST_F (EditorMouseModesTest, SectionsAreSelectedWithAToolThatShowsRanges)
+{
+	struct Case {
+		MouseMode from;
+		bool smart;
+		MouseMode to;
+	} const table[] = {
+		{ MouseObject, false, MouseRange },
+		{ MouseObject, true, MouseObject },
+		{ MouseRange, false, MouseRange },
+		{ MouseDraw, false, MouseRange },
+		{ MouseCut, false, MouseRange },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (std::to_string (c.from) + (c.smart ? " smart" : ""));
+		editor ()->set_mouse_mode (c.from);
+		smart (c.smart);
+		editor ()->use_appropriate_mouse_mode_for_sections ();
+		EXPECT_EQ (c.to, editor ()->current_mouse_mode ());
+		smart (false);
+	}
+}

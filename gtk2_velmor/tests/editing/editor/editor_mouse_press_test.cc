@@ -1,0 +1,463 @@
+/* Presses and releases on the editor's canvas, on an imported stereo track
+ * of a session of the dummy backend: what recording refuses, the playhead
+ * that follows the range tool's presses, the range bar's plain and primary
+ * presses, hiding a marker by a click, the middle click that raises a
+ * region, the edit click on a region, the grid tool's cursor and the draw
+ * tool's range over regions. */
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include <gtkmm/toggleaction.h>
+#include <gtkmm/window.h>
+
+#include <gtest/gtest.h>
+
+#include "velmor/control/automation_list.h"
+#include "velmor/media/audioregion.h"
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+#include "velmor/session/location.h"
+#include "velmor/session/session.h"
+
+#include "canvas/canvas.h"
+#include "canvas/container.h"
+#include "canvas/item.h"
+
+#include "app/shell/keyboard.h"
+#include "config/actions.h"
+#include "config/ui_config.h"
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
+#include "editing/markers/velmor_marker.h"
+#include "editing/properties/region_editor.h"
+#include "editing/context/mouse_cursors.h"
+#include "editing/tempo/meter_dialog.h"
+#include "editing/tempo/metric_marker.h"
+#include "editing/tempo/tempo_dialog.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Editing;
+using namespace Temporal;
+using VelmorCanvas::Duple;
+
+namespace {
+
+using editor_test::editor;
+using editor_test::wait_for;
+
+guint32 clock_ms = 0;
+
+class EditorMousePressTest : public editor_test::ImportedTrackTest
+{
+public:
+	static void SetUpTestSuite () { start ("mousepress", "Presses"); }
+
+	void SetUp () override
+	{
+		ASSERT_NO_FATAL_FAILURE (ImportedTrackTest::SetUp ());
+		ASSERT_TRUE (editor_test::start_view (MouseObject));
+		UIConfiguration::instance ().set_follow_edits (false);
+		session ()->config.set_external_sync (false);
+		editor_test::remove_locations (*session (), [] (VELMOR::Location const& l) { return !l.is_session_range (); });
+	}
+
+	void TearDown () override
+	{
+		UIConfiguration::instance ().set_follow_edits (false);
+		session ()->config.set_external_sync (false);
+		editor ()->set_mouse_mode (MouseObject, true);
+	}
+
+	static VELMOR::Session* session () { return editor ()->session (); }
+
+	static void press (Duple const& w, guint button = 1, guint state = 0)
+	{
+		/* the pointer comes there first (the canvas presses what it is over) */
+		editor_test::canvas_button (GDK_MOTION_NOTIFY, w, 0, state, clock_ms, 10);
+		editor_test::canvas_button (GDK_BUTTON_PRESS, w, button, state, clock_ms, 400);
+	}
+	static void release (Duple const& w, guint button = 1, guint state = 0)
+	{
+		editor_test::canvas_button (GDK_BUTTON_RELEASE, w, button, state | (GDK_BUTTON1_MASK << (button - 1)), clock_ms, 10);
+	}
+	static void click (Duple const& w, guint button = 1, guint state = 0)
+	{
+		press (w, button, state);
+		release (w, button, state);
+	}
+	static void drag (Duple const& from, Duple const& to, guint state = 0)
+	{
+		press (from, 1, state);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), state, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, state, clock_ms);
+		release (to, 1, state);
+	}
+
+	/* the middle of the row's lane at a sample */
+	Duple on_row (samplepos_t s) const
+	{
+		return rtv->view ()->canvas_item ()->item_to_window (Duple (s / (double) editor ()->samples_per_pixel (), rtv->current_height () * 0.5));
+	}
+
+	static bool located_at (samplepos_t s)
+	{
+		return wait_for ([s] { return session ()->transport_sample () == s && !session ()->locate_pending (); }, 3000);
+	}
+
+	static void locate (samplepos_t s)
+	{
+		session ()->request_locate (s, false, VELMOR::MustStop, VELMOR::TRS_UI);
+		ASSERT_TRUE (located_at (s));
+	}
+};
+
+} // namespace
+
+TEST_F (EditorMousePressTest, RangeToolPressesMoveThePlayheadOnlyWhenEditsAreFollowed)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	struct Case {
+		MouseMode mode;
+		bool follow;
+		bool external_sync;
+		bool moves;
+	} const table[] = {
+		{ MouseRange, true, false, true },
+		{ MouseRange, false, false, false },
+		/* another clock drives the transport */
+		{ MouseRange, true, true, false },
+		/* only the range tool */
+		{ MouseObject, true, false, false },
+	};
+	int n = 0;
+	for (Case const& c : table) {
+		SCOPED_TRACE (n++);
+		ASSERT_NO_FATAL_FAILURE (locate (0));
+		editor ()->set_mouse_mode (c.mode, true);
+		UIConfiguration::instance ().set_follow_edits (c.follow);
+		session ()->config.set_external_sync (c.external_sync);
+		/* over the region and over the empty lane */
+		for (samplepos_t at : { samplepos_t (sr), samplepos_t (sr * 2) }) {
+			const samplepos_t where = (at / spp) * spp;
+			click (on_row (where));
+			if (c.moves) {
+				EXPECT_TRUE (located_at (where)) << session ()->transport_sample ();
+			} else {
+				EXPECT_TRUE (editor_test::settle ());
+				EXPECT_EQ (0, session ()->transport_sample ());
+			}
+		}
+		session ()->config.set_external_sync (false);
+		editor ()->get_selection ().clear ();
+	}
+}
+
+TEST_F (EditorMousePressTest, RangeBarPlainPressMovesThePlayheadAndPrimarySweepsARange)
+{
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const double y = editor ()->range_marker_group ()->item_to_window (Duple (0, 4)).y;
+	auto ranges = [] () {
+		size_t n = 0;
+		for (VELMOR::Location* l : session ()->locations ()->list ()) {
+			n += l->is_range_marker ();
+		}
+		return n;
+	};
+	ASSERT_NO_FATAL_FAILURE (locate (0));
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* a plain drag over the bar carries the playhead and adds nothing */
+	drag (Duple (100, y), Duple (250, y));
+	EXPECT_TRUE (located_at (250 * spp)) << session ()->transport_sample ();
+	EXPECT_EQ (0u, ranges ());
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	/* with the primary modifier a range marker, one step */
+	ASSERT_NO_FATAL_FAILURE (locate (0));
+	drag (Duple (100, y), Duple (200, y), Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_EQ (1u, ranges ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (0, session ()->transport_sample ());
+}
+
+TEST_F (EditorMousePressTest, PrimaryTertiaryClickHidesAMarkerInOneStep)
+{
+	VELMOR::Location* l = new VELMOR::Location (*session (), timepos_t (sr), timepos_t (sr), "hide me", VELMOR::Location::IsMark);
+	session ()->locations ()->add (l);
+	VelmorMarker* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] {
+		for (VelmorMarker* x : editor ()->location_markers ()) {
+			if (x->name () == "hide me") {
+				m = x;
+			}
+		}
+		return m != nullptr;
+	}));
+	const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* the primary modifier alone drags (a click moves nothing) */
+	click (at, 1, Zedor2ezu::Keyboard::PrimaryModifier);
+	EXPECT_FALSE (l->is_hidden ());
+
+	click (at, 1, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::TertiaryModifier);
+	EXPECT_TRUE (l->is_hidden ());
+	EXPECT_EQ (l->start ().samples (), sr);
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	editor ()->undo ();
+	/* (the undo may give the session a new location of that name) */
+	VELMOR::Location* back = nullptr;
+	for (VELMOR::Location* x : session ()->locations ()->list ()) {
+		if (x->name () == "hide me") {
+			back = x;
+		}
+	}
+	ASSERT_TRUE (back);
+	EXPECT_FALSE (back->is_hidden ());
+}
+
+TEST_F (EditorMousePressTest, NothingIsEditedByTheMouseWhileRecording)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () / 2));
+	const uint32_t depth = session ()->undo_depth ();
+
+	session ()->maybe_enable_record ();
+	session ()->request_roll (VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([this] { return session ()->actively_recording (); }));
+	drag (from, Duple (from.x + 100, from.y));
+	EXPECT_FALSE (editor ()->drag_active ());
+	EXPECT_EQ (sr / 2, a->position ().samples ());
+	EXPECT_TRUE (editor ()->get_selection ().regions.empty ());
+	session ()->disable_record (false);
+	session ()->request_stop (false, false, VELMOR::TRS_UI);
+	ASSERT_TRUE (wait_for ([this] { return !session ()->transport_rolling () && !session ()->actively_recording (); }));
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	/* stopped, the same drag moves it */
+	drag (from, Duple (from.x + 100, from.y));
+	EXPECT_NE (sr / 2, a->position ().samples ());
+}
+
+TEST_F (EditorMousePressTest, TertiaryMiddleClickRaisesTheSelectedRegion)
+{
+	a = piece (0, sr, 0);
+	b = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_LT (a->layer (), b->layer ());
+	RegionView* av = view_of (a);
+	ASSERT_TRUE (av);
+	/* on the part of the lower region that the other does not cover */
+	const Duple at = av->get_canvas_group ()->item_to_window (Duple (av->width () / 8, av->height () / 2));
+	const guint tertiary = Zedor2ezu::Keyboard::TertiaryModifier;
+	const uint32_t depth = session ()->undo_depth ();
+
+	/* no modifier, or another tool: the layers stay */
+	click (at, 2);
+	EXPECT_LT (a->layer (), b->layer ());
+	editor ()->set_mouse_mode (MouseRange, true);
+	click (at, 2, tertiary);
+	EXPECT_LT (a->layer (), b->layer ());
+	editor ()->set_mouse_mode (MouseObject, true);
+	EXPECT_EQ (depth, session ()->undo_depth ());
+
+	editor ()->get_selection ().set (av);
+	click (at, 2, tertiary);
+	EXPECT_GT (a->layer (), b->layer ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (0, a->position ().samples ());
+}
+
+/* With secondary and tertiary held the middle click lowers the selected
+ * regions a layer instead, as one undo step, and moves nothing. */
+TEST_F (EditorMousePressTest, SecondaryTertiaryMiddleClickLowersTheSelectedRegion)
+{
+	a = piece (0, sr, 0);
+	b = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (2));
+	ASSERT_LT (a->layer (), b->layer ());
+	RegionView* bv = view_of (b);
+	ASSERT_TRUE (bv);
+	const Duple at = bv->get_canvas_group ()->item_to_window (Duple (bv->width () * 3 / 4, bv->height () / 2));
+	const guint both = Zedor2ezu::Keyboard::SecondaryModifier | Zedor2ezu::Keyboard::TertiaryModifier;
+	const uint32_t depth = session ()->undo_depth ();
+
+	editor ()->get_selection ().set (bv);
+	click (at, 2, both);
+	EXPECT_GT (a->layer (), b->layer ());
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ (sr / 2, b->position ().samples ());
+	EXPECT_FALSE (editor ()->drag_active ());
+}
+
+TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	ASSERT_FALSE (rv->region_editor_window () && rv->region_editor_window ()->is_visible ());
+	const guint but = Zedor2ezu::Keyboard::edit_but;
+	const guint mod = Zedor2ezu::Keyboard::edit_mod;
+	const Duple on_region = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () / 2));
+
+	editor ()->get_selection ().clear ();
+	click (on_region, but, mod);
+	ASSERT_TRUE (wait_for ([rv] { return rv->region_editor_window () && rv->region_editor_window ()->is_visible (); }));
+	EXPECT_EQ ("Region Properties", std::string (rv->region_editor_window ()->get_title ()));
+	EXPECT_TRUE (editor ()->get_selection ().selected (rv));
+	rv->region_editor_window ()->hide ();
+}
+
+/* The edit click on a tempo or a time signature marker, pressed and
+ * released on the marker itself, opens that marker's dialog (a cancelled
+ * one changes nothing). */
+TEST_F (EditorMousePressTest, EditClickOnATempoMapMarkerOpensItsDialog)
+{
+	editor_test::reset_tempo_map ();
+	Editor* ed = editor ();
+	/* their bars shown */
+	std::vector<Glib::RefPtr<Gtk::ToggleAction>> bars = { ActionManager::get_toggle_action ("Rulers", "toggle-tempo-ruler"),
+		                                                ActionManager::get_toggle_action ("Rulers", "toggle-meter-ruler") };
+	std::vector<bool> were;
+	for (auto const& b : bars) {
+		ASSERT_TRUE (b);
+		were.push_back (b->get_active ());
+		b->set_active (true);
+	}
+	/* a tempo and a time signature of their own, clear of the session
+	 * start's marker and line at zero */
+	ed->mouse_add_new_tempo_event (timepos_t ((samplepos_t) (2 * sr)));
+	ed->meter_dialog_answer = [] (MeterDialog& d) {
+		d.set_bpb (3);
+		d.set_note_type (4);
+		d.set_bar (3);
+		return true;
+	};
+	ed->mouse_add_new_meter_event (timepos_t ((samplepos_t) (4 * sr)));
+	ASSERT_TRUE (wait_for ([ed] { return ed->tempo_marks ().size () == 2 && ed->meter_marks ().size () == 2; }));
+	int tempo_asked = 0, meter_asked = 0;
+	ed->tempo_dialog_answer = [&tempo_asked] (TempoDialog&) { ++tempo_asked; return false; };
+	ed->meter_dialog_answer = [&meter_asked] (MeterDialog&) { ++meter_asked; return false; };
+	const uint32_t depth = session ()->undo_depth ();
+	const guint but = Zedor2ezu::Keyboard::edit_but;
+	const guint mod = Zedor2ezu::Keyboard::edit_mod;
+	struct Case {
+		MetricMarker* marker;
+		int const* asked;
+		int const* other;
+	} const table[] = {
+		{ ed->tempo_marks ().back (), &tempo_asked, &meter_asked },
+		{ ed->meter_marks ().back (), &meter_asked, &tempo_asked },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.marker->name ());
+		ASSERT_TRUE (wait_for ([&c] { return c.marker->the_item ().visible () && c.marker->the_item ().parent ()->visible (); }));
+		const int before = *c.asked, other = *c.other;
+		/* a little right of its position, low on its mark */
+		const VelmorCanvas::Rect box = c.marker->the_item ().bounding_box ();
+		const Duple at = c.marker->the_item ().item_to_window (Duple (1, box.y0 + 0.6 * (box.y1 - box.y0)));
+		click (at, but, mod);
+		EXPECT_TRUE (wait_for ([&c, before] { return *c.asked == before + 1; }, 3000));
+		EXPECT_EQ (other, *c.other) << "the other kind's dialog";
+	}
+	EXPECT_EQ (depth, session ()->undo_depth ());
+	ed->tempo_dialog_answer = nullptr;
+	ed->meter_dialog_answer = nullptr;
+	for (size_t i = 0; i < bars.size (); ++i) {
+		bars[i]->set_active (were[i]);
+	}
+}
+
+TEST_F (EditorMousePressTest, GridToolCursorTellsBarsBeatsAndTheRest)
+{
+	editor_test::reset_tempo_map ();
+	editor ()->set_grid_type (GridTypeBar);
+	editor ()->set_mouse_mode (MouseGrid, true);
+	const samplepos_t beat = sr / 2; /* 120 to the minute */
+	struct Case {
+		samplepos_t at;
+		Gdk::Cursor* cursor;
+	} const table[] = {
+		{ 4 * beat, editor ()->cursors ().sizing },
+		{ 5 * beat, editor ()->cursors ().expand_left_right },
+		{ 4 * beat + beat / 2, editor ()->cursors ().grabber },
+		{ 8 * beat, editor ()->cursors ().sizing },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.at);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, on_row (c.at), 0, clock_ms);
+		/* what the canvas window shows */
+		ASSERT_TRUE (c.cursor);
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+	}
+}
+
+TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (view_of (a));
+	ASSERT_TRUE (arv);
+	std::shared_ptr<VELMOR::AutomationList> env = arv->audio_region ()->envelope ();
+	const size_t points_before = env->size ();
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseDraw, true);
+	editor_test::select_rows ({ rtv });
+	/* a range in the middle of the region: [0.25 s, 0.75 s) of it */
+	const samplepos_t s = sr / 2 + sr / 4, e = sr / 2 + 3 * sr / 4;
+	sel.set (timepos_t (s), timepos_t (e));
+	ASSERT_TRUE (editor_test::settle ());
+	ASSERT_FALSE (sel.time.empty ());
+	const uint32_t depth = session ()->undo_depth ();
+
+	const Duple from = on_row (sr);
+	/* up in steps (the first step past the threshold is where the line is taken) */
+	press (from);
+	for (int dy = 2; dy <= 20; dy += 2) {
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (from.x, from.y - dy), 0, clock_ms);
+	}
+	release (Duple (from.x, from.y - 20));
+	EXPECT_EQ (depth + 1, session ()->undo_depth ());
+	EXPECT_EQ ("automation range move", session ()->next_undo ());
+	/* guard points at and 64 samples inside both ends, in the region's time */
+	std::vector<samplepos_t> times;
+	std::vector<double> values;
+	for (auto const& ev : *env) {
+		times.push_back (ev->when.samples ());
+		values.push_back (ev->value);
+	}
+	const samplepos_t rs = s - sr / 2, re = e - sr / 2;
+	for (samplepos_t t : { rs, rs + 64, re - 64, re }) {
+		EXPECT_NE (times.end (), std::find (times.begin (), times.end (), t)) << t;
+	}
+	for (size_t i = 0; i < times.size (); ++i) {
+		SCOPED_TRACE (times[i]);
+		if (times[i] > rs && times[i] < re) {
+			EXPECT_GT (values[i], 1.0);
+		} else {
+			EXPECT_DOUBLE_EQ (1.0, values[i]);
+		}
+	}
+	/* undone, the envelope is flat again (the guard points may stay, at
+	 * the envelope's own values) */
+	editor ()->undo ();
+	EXPECT_LE (points_before, env->size ());
+	for (auto const& ev : *env) {
+		EXPECT_DOUBLE_EQ (1.0, ev->value);
+	}
+	sel.clear ();
+}
