@@ -189,3 +189,61 @@ TEST_F (StandingPlaybackTest, AStartRightAfterALocatePlaysFromTheStandingFillAlo
 		cycles_until ([&] { return !_session->transport_rolling (); });
 	}
 }
+
+/* Rolling, a track's buffers hold what the butler needs to stay ahead, not
+ * the whole playback buffer: a large session would otherwise hold seconds of
+ * every channel. Where the butler comes late (held back here until less than
+ * a quarter is left), its next round gives the buffers twice the room, and
+ * every sample played before, across and after that is the file's. */
+TEST_F (StandingPlaybackTest, RollingHoldsWhatTheButlerNeedsAndGrowsWhereItComesLate)
+{
+	const samplecnt_t rate = 48000;
+	std::shared_ptr<AudioTrack> t = direct_track ((size_t) (20 * rate));
+	DiskReader& dr = *t->disk_reader ();
+	const pframes_t n = _engine->samples_per_cycle ();
+	stand_at (0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (0); }, 10000));
+	_session->request_transport_speed (1.0);
+
+	samplepos_t played_to = 0;
+	/* cycles until `until` or `enough`, each once `wait` holds */
+	auto play = [&] (samplepos_t until, std::function<bool ()> const& wait, std::function<bool ()> const& enough = nullptr) {
+		for (int c = 0; c < 20000 && played_to < until && !(enough && enough ()); ++c) {
+			if (wait) {
+				ASSERT_TRUE (MediaTest::wait_for (wait, 10000));
+			}
+			Cycle cy = cycle ();
+			if (cy.after <= cy.at) {
+				continue;
+			}
+			ASSERT_EQ (cy.at, played_to);
+			for (uint32_t ch = 0; ch < 2; ++ch) {
+				for (pframes_t i = 0; i < n; ++i) {
+					if (cy.out[ch][i] != mark (cy.at + i, ch)) {
+						FAIL () << "channel " << ch << " at " << cy.at + i << " plays " << cy.out[ch][i] << ", the file holds " << mark (cy.at + i, ch);
+					}
+				}
+			}
+			played_to = cy.after;
+		}
+	};
+
+	/* 6 s with the butler keeping up: more than a whole buffer played */
+	play (6 * rate, [&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); });
+	const samplecnt_t reach = dr.buffer_reach ();
+	EXPECT_LT (reach, dr.buffer_size ()) << "a butler that keeps up needs less than the whole buffer";
+	EXPECT_GE (reach, 2 * dr.standing_fill ());
+
+	/* the butler held back until less than a quarter of the buffers is left */
+	{
+		HeldButler held (_session->media ().butler ());
+		play (played_to + reach, nullptr, [&] { return dr.buffered () < (size_t) reach / 4; });
+	}
+	EXPECT_LT (dr.buffered (), (size_t) reach / 4);
+	EXPECT_GT (dr.buffered (), 0u);
+	/* (a ring grows once its material does not wrap: cycles go on meanwhile) */
+	play (played_to + 3 * rate, [&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); });
+	EXPECT_GT (dr.buffer_reach (), reach) << "the butler came late: the buffers have more room";
+	EXPECT_GE (played_to, 9 * rate);
+	EXPECT_EQ (dr.underruns (), 0u);
+}
