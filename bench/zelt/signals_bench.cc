@@ -32,8 +32,10 @@ static void
 BM_ConnectMany(benchmark::State& state)
 {
 	for (auto _ : state) {
-		Signal<void(int)> sig;
+		/* (the signal goes first: the list's connections are then ended
+		 * already, and dropping them costs nothing per signal) */
 		ScopedConnectionList l;
+		Signal<void(int)> sig;
 		for (int i = 0; i < state.range(0); ++i) {
 			sig.connect_same_thread(l, [](int) {});
 		}
