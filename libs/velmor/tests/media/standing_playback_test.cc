@@ -228,8 +228,10 @@ TEST_F (StandingPlaybackTest, RollingHoldsWhatTheButlerNeedsAndGrowsWhereItComes
 		}
 	};
 
-	/* 6 s with the butler keeping up: more than a whole buffer played */
-	play (6 * rate, [&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); });
+	/* 6 s with the butler keeping up (each cycle waits until it has read
+	 * on to a standing fill: cycles run here back to back, faster than a
+	 * sound card's): more than a whole buffer played */
+	play (6 * rate, [&] { return dr.buffered () >= std::max<size_t> (dr.standing_fill (), 4 * (size_t) n) || !dr.buffers_ready (false); });
 	const samplecnt_t reach = dr.buffer_reach ();
 	EXPECT_LT (reach, dr.buffer_size ()) << "a butler that keeps up needs less than the whole buffer";
 	EXPECT_GE (reach, 2 * dr.standing_fill ());
