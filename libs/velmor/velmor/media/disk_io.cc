@@ -99,6 +99,7 @@ using namespace Temporal;
 ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
 void (*DiskReader::freewheel_wait_hook) (DiskReader&) = nullptr;
 void (*DiskReader::request_taken_hook) (DiskReader&) = nullptr;
+void (*DiskReader::channel_played_hook) (DiskReader&, size_t) = nullptr;
 
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
@@ -175,6 +176,20 @@ readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, s
 {
 	for (auto const& r : rings) {
 		most = std::min (most, r->read_space ());
+	}
+	return most;
+}
+
+/* the room every buffer has: the butler writes the same to each, and the
+ * process thread gives back one channel after another (within a cycle the
+ * first has more room than the last), and a buffer that grew before the
+ * others has more room than they */
+size_t
+writable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings)
+{
+	size_t most = rings.empty () ? 0 : rings[0]->write_space ();
+	for (auto const& r : rings) {
+		most = std::min (most, r->write_space ());
 	}
 	return most;
 }
@@ -1038,6 +1053,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			}
 		}
 		ring.increment_read_idx (avail);
+		if (channel_played_hook) {
+			channel_played_hook (*this, c);
+		}
 		/* the next cycle's material was written long ago by another
 		 * thread: have it on its way while the rest of this cycle runs */
 		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - avail);
@@ -1222,12 +1240,15 @@ DiskReader::butler_work ()
 		grow_if_short (target >= 0);
 	}
 	const size_t step = (size_t) refill_step ();
+	/* (what all the buffers can take: reading more than one of them can
+	 * would leave that one short, and the position moves on all the same,
+	 * a jump in what plays) */
 	auto room = [&] () -> size_t {
-		const size_t space = _rings[0]->write_space ();
+		const size_t space = writable (_rings);
 		if (moving) {
 			return space;
 		}
-		const size_t held = _rings[0]->read_space ();
+		const size_t held = readable (_rings, _rings[0]->bufsize ());
 		const size_t fill = (size_t) standing_fill ();
 		return held >= fill ? 0 : std::min (space, fill - held);
 	};
@@ -1264,7 +1285,8 @@ DiskReader::butler_work ()
 				cnt = first;
 			}
 		}
-		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
+		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) -> samplecnt_t {
+			const samplecnt_t asked = n;
 			/* every channel in one read of the playlist, straight into the
 			 * buffers' free space (in two steps where a buffer wraps) */
 			const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
@@ -1294,15 +1316,15 @@ DiskReader::butler_work ()
 				pos += step;
 				n -= step;
 			}
+			return asked - n;
 		};
-		if (first > 0) {
-			read_into_rings (_file_pos, first);
-		}
+		const samplecnt_t got = first > 0 ? read_into_rings (_file_pos, first) : 0;
 		if (jump_to >= 0) {
 			read_into_rings (jump_to, cnt - first);
 			_file_pos = jump_to + (cnt - first);
 		} else {
-			_file_pos += first;
+			/* (the buffers hold what was read: the next read goes on from there) */
+			_file_pos += got;
 		}
 		more = first > 0 && room () >= step;
 		if (_waiting_for_refill.load ()) {

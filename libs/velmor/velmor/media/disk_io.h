@@ -113,6 +113,10 @@ public:
 	/* Tests: called on the butler thread when it has taken a request and
 	 * holds the buffers' lock (cycles meanwhile find them taken) */
 	static void (*request_taken_hook) (DiskReader&);
+	/* Tests: called on the process thread, the buffers' lock held, once a
+	 * cycle has given channel c's material back to the butler (before the
+	 * next channel's) */
+	static void (*channel_played_hook) (DiskReader&, size_t c);
 	/* how often playback ran out of buffered material */
 	uint32_t underruns () const { return _underruns.load (); }
 	/* Tests: the buffers hold material read in this direction, for
