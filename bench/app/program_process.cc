@@ -16,6 +16,8 @@
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 #include "praxel_version.h"
 
@@ -95,7 +97,9 @@ window_pid (Display* dpy, Window w)
 	return pid;
 }
 
-bool
+/* the first viewable window under `w` whose name holds `part` (of `of`'s
+ * process where given), or None */
+Window
 viewable_window_named (Display* dpy, Window w, std::string const& part, pid_t of)
 {
 	char* name = nullptr;
@@ -105,15 +109,15 @@ viewable_window_named (Display* dpy, Window w, std::string const& part, pid_t of
 		XWindowAttributes attr;
 		if (n.find (part) != std::string::npos && XGetWindowAttributes (dpy, w, &attr) && attr.map_state == IsViewable &&
 		    (!of || window_pid (dpy, w) == of)) {
-			return true;
+			return w;
 		}
 	}
 	Window root, parent;
 	Window* children = nullptr;
 	unsigned int n = 0;
-	bool found = false;
+	Window found = None;
 	if (XQueryTree (dpy, w, &root, &parent, &children, &n)) {
-		for (unsigned int i = 0; i < n && !found; ++i) {
+		for (unsigned int i = 0; i < n && found == None; ++i) {
 			found = viewable_window_named (dpy, children[i], part, of);
 		}
 		if (children) {
@@ -146,7 +150,36 @@ close_display (Display* dpy)
 bool
 window_shown (Display* dpy, std::string const& part, pid_t of)
 {
-	return viewable_window_named (dpy, DefaultRootWindow (dpy), part, of);
+	return viewable_window_named (dpy, DefaultRootWindow (dpy), part, of) != None;
+}
+
+bool
+press_key (Display* dpy, std::string const& part, pid_t of, unsigned long keysym, bool alt)
+{
+	int ev, err, major, minor;
+	const Window w = viewable_window_named (dpy, DefaultRootWindow (dpy), part, of);
+	if (w == None || !XTestQueryExtension (dpy, &ev, &err, &major, &minor)) {
+		return false;
+	}
+	/* the keys go to the window with the focus (no window manager may be there to give it) */
+	XRaiseWindow (dpy, w);
+	XSetInputFocus (dpy, w, RevertToParent, CurrentTime);
+	XSync (dpy, False);
+	const KeyCode k = XKeysymToKeycode (dpy, (KeySym) keysym);
+	const KeyCode a = XKeysymToKeycode (dpy, XK_Alt_L);
+	if (!k || (alt && !a)) {
+		return false;
+	}
+	if (alt) {
+		XTestFakeKeyEvent (dpy, a, True, CurrentTime);
+	}
+	XTestFakeKeyEvent (dpy, k, True, CurrentTime);
+	XTestFakeKeyEvent (dpy, k, False, CurrentTime);
+	if (alt) {
+		XTestFakeKeyEvent (dpy, a, False, CurrentTime);
+	}
+	XSync (dpy, False);
+	return true;
 }
 
 double

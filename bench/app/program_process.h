@@ -39,6 +39,12 @@ void close_display (_XDisplay*);
  * `of` given, only a window of that process (its _NET_WM_PID). */
 bool window_shown (_XDisplay*, std::string const& part, pid_t of = 0);
 
+/* Gives the window found as window_shown finds it the keyboard's focus and
+ * presses `keysym` on it (an X key symbol, with Alt held where `alt`) through
+ * the XTest extension, as a user's keyboard would; false where the window or
+ * the extension is not there. */
+bool press_key (_XDisplay*, std::string const& part, pid_t of, unsigned long keysym, bool alt = false);
+
 /* Resident memory of `pid` in MB (0 when it is gone). */
 double resident_mb (pid_t);
 

@@ -34,6 +34,8 @@
 #include "large_session.h"
 #include "program_process.h"
 
+#include <X11/keysym.h>
+
 namespace {
 
 const int n_tracks = 128;
@@ -210,7 +212,12 @@ write_silent_engine_setup (std::string const& home)
  * shares by name. PRAXEL_BENCH_BASELINE names a second build, started in
  * turn with the first in every iteration, in a home of its own, its figures
  * under the same names with "baseline_" before them. Each build runs with
- * the libraries beside it (program_process::library_path_of). */
+ * the libraries beside it (program_process::library_path_of). Then (unless
+ * PRAXEL_BENCH_STEPS=0) the mixer is shown once by its key (Alt+M) and the
+ * editor brought back (Alt+E): "rss_mixer_mb" with the mixer up, the idle
+ * again with the editor in front ("mixer_idle_core_share",
+ * "mixer_gui_core_share"); then the transport started (space):
+ * "rss_playing_mb" 5 s in, "rss_playing_late_mb" an idle stretch later. */
 namespace {
 
 /* One build of the program on the saved session, in its warm home. */
@@ -218,7 +225,9 @@ struct ProgramRun {
 	std::string program;
 	std::string home;
 	double window_ms = 0, rss = 0, rss_late = 0, idle = 0, gui = 0;
-	int n = 0;
+	/* after the mixer was shown once, the editor back in front; then rolling */
+	double rss_mixer = 0, idle_mixer = 0, gui_mixer = 0, rss_playing = 0, rss_playing_late = 0;
+	int n = 0, n_steps = 0;
 };
 
 program_process::Env
@@ -271,10 +280,68 @@ warm_home (ProgramRun& r, _XDisplay* dpy)
 	return pid && access (cache.c_str (), F_OK) == 0;
 }
 
+/* Processor time of the process and of its GUI thread (whose id is the
+ * process's) over `secs`, as shares of a core; `by_name` the threads' own. */
+struct IdleShare {
+	double process = 0, gui = 0, wall = 0;
+	std::map<std::string, double> by_name;
+};
+
+IdleShare
+idle_share (pid_t pid, double secs)
+{
+	using namespace program_process;
+	IdleShare s;
+	const std::vector<ThreadTime> threads0 = thread_cpu_seconds (pid);
+	const double c0 = process_cpu_seconds (pid);
+	const gint64 w0 = g_get_monotonic_time ();
+	usleep ((useconds_t) (secs * 1e6));
+	const double c1 = process_cpu_seconds (pid);
+	const std::vector<ThreadTime> threads1 = thread_cpu_seconds (pid);
+	s.wall = (g_get_monotonic_time () - w0) * 1e-6;
+	for (ThreadTime const& t1 : threads1) {
+		auto t0 = std::find_if (threads0.begin (), threads0.end (), [&] (ThreadTime const& t) { return t.tid == t1.tid; });
+		const double used = t1.seconds - (t0 != threads0.end () ? t0->seconds : 0);
+		if (t1.tid == pid) {
+			s.gui = used / s.wall;
+		}
+		s.by_name[t1.name] += used / s.wall;
+	}
+	s.process = (c1 - c0) / s.wall;
+	return s;
+}
+
+void
+print_threads_of (std::string const& program, char const* what, IdleShare const& s)
+{
+	fprintf (stderr, "%s: %s, threads over %.1f s (share of a core):", program.c_str (), what, s.wall);
+	for (auto const& t : s.by_name) {
+		if (t.second >= 0.001) {
+			fprintf (stderr, " %s %.3f", t.first.c_str (), t.second);
+		}
+	}
+	fprintf (stderr, "\n");
+}
+
+/* Waits until the GUI thread of `pid` has used under a tenth of a core over
+ * a second (what a key asked for is built and drawn), at most `limit_s`. */
+void
+wait_gui_settled (pid_t pid, double limit_s)
+{
+	const gint64 end = g_get_monotonic_time () + (gint64) (limit_s * 1e6);
+	while (g_get_monotonic_time () < end) {
+		if (idle_share (pid, 1.0).gui < 0.1) {
+			return;
+		}
+	}
+}
+
 /* One start of `r`'s program measured into its sums; false where its
- * window did not appear. */
+ * window did not appear. With `steps`, after the idle stretch the mixer is
+ * shown (Alt+M, as the key bindings have it), the editor brought back
+ * (Alt+E) and the idle measured again, then the transport started (space). */
 bool
-measure_start (ProgramRun& r, _XDisplay* dpy, double idle_after, double idle_s, bool print_threads, double& load)
+measure_start (ProgramRun& r, _XDisplay* dpy, double idle_after, double idle_s, bool print_threads, bool steps, double& load)
 {
 	using namespace program_process;
 	const gint64 t0 = g_get_monotonic_time ();
@@ -286,41 +353,48 @@ measure_start (ProgramRun& r, _XDisplay* dpy, double idle_after, double idle_s, 
 	usleep (5000000);
 	const double rss = program_process::resident_mb (pid);
 	usleep ((useconds_t) ((idle_after - 5) * 1e6));
-	const std::vector<ThreadTime> threads0 = thread_cpu_seconds (pid);
-	const double c0 = process_cpu_seconds (pid);
-	const gint64 w0 = g_get_monotonic_time ();
-	usleep ((useconds_t) (idle_s * 1e6));
-	const double c1 = process_cpu_seconds (pid);
-	const std::vector<ThreadTime> threads1 = thread_cpu_seconds (pid);
-	const double wall = (g_get_monotonic_time () - w0) * 1e-6;
+	const IdleShare opened = idle_share (pid, idle_s);
 	load = load_average ();
 	const double rss_late = program_process::resident_mb (pid);
+	if (print_threads) {
+		print_threads_of (r.program, "opened", opened);
+	}
+
+	bool stepped = false;
+	if (steps) {
+		const std::string title = name + " - ";
+		stepped = press_key (dpy, title, pid, XK_m, true);
+		wait_gui_settled (pid, 60);
+		usleep (2000000);
+		const double rss_mixer = program_process::resident_mb (pid);
+		stepped = stepped && press_key (dpy, title, pid, XK_e, true);
+		wait_gui_settled (pid, 30);
+		usleep (5000000);
+		const IdleShare after_mixer = idle_share (pid, idle_s);
+		if (print_threads) {
+			print_threads_of (r.program, "after the mixer", after_mixer);
+		}
+		stepped = stepped && press_key (dpy, title, pid, XK_space);
+		usleep (5000000);
+		const double rss_playing = program_process::resident_mb (pid);
+		usleep ((useconds_t) (idle_s * 1e6));
+		const double rss_playing_late = program_process::resident_mb (pid);
+		if (stepped) {
+			r.rss_mixer += rss_mixer;
+			r.idle_mixer += after_mixer.process;
+			r.gui_mixer += after_mixer.gui;
+			r.rss_playing += rss_playing;
+			r.rss_playing_late += rss_playing_late;
+			++r.n_steps;
+		}
+	}
 	stop (pid);
 
-	double g = 0;
-	std::map<std::string, double> by_name;
-	for (ThreadTime const& t1 : threads1) {
-		auto t0 = std::find_if (threads0.begin (), threads0.end (), [&] (ThreadTime const& t) { return t.tid == t1.tid; });
-		const double used = t1.seconds - (t0 != threads0.end () ? t0->seconds : 0);
-		if (t1.tid == pid) {
-			g = used;
-		}
-		by_name[t1.name] += used;
-	}
-	if (print_threads) {
-		fprintf (stderr, "%s: threads over %.1f s (share of a core):", r.program.c_str (), wall);
-		for (auto const& t : by_name) {
-			if (t.second / wall >= 0.001) {
-				fprintf (stderr, " %s %.3f", t.first.c_str (), t.second / wall);
-			}
-		}
-		fprintf (stderr, "\n");
-	}
 	r.window_ms += (t1 - t0) * 1e-3;
 	r.rss += rss;
 	r.rss_late += rss_late;
-	r.idle += (c1 - c0) / wall;
-	r.gui += g / wall;
+	r.idle += opened.process;
+	r.gui += opened.gui;
 	++r.n;
 	return true;
 }
@@ -342,6 +416,8 @@ BM_ProgramOpensLargeSession (benchmark::State& state)
 	const double idle_s = getenv ("PRAXEL_BENCH_IDLE_SECONDS") ? std::max (1.0, atof (getenv ("PRAXEL_BENCH_IDLE_SECONDS"))) : 10.0;
 	const double idle_after = getenv ("PRAXEL_BENCH_IDLE_AFTER") ? std::max (5.0, atof (getenv ("PRAXEL_BENCH_IDLE_AFTER"))) : 15.0;
 	const bool print_threads = getenv ("PRAXEL_BENCH_THREADS") != nullptr;
+	/* PRAXEL_BENCH_STEPS=0: the opened session only (no mixer, no roll) */
+	const bool steps = !getenv ("PRAXEL_BENCH_STEPS") || atoi (getenv ("PRAXEL_BENCH_STEPS")) != 0;
 
 	/* A user's home for each build, warm: its first start (not counted)
 	 * scanned the plug-ins, and each start after finds their cache (a fresh
@@ -375,7 +451,7 @@ BM_ProgramOpensLargeSession (benchmark::State& state)
 		bool ok = true;
 		for (ProgramRun& r : runs) {
 			double l = 0;
-			ok = ok && measure_start (r, dpy, idle_after, idle_s, print_threads, l);
+			ok = ok && measure_start (r, dpy, idle_after, idle_s, print_threads, steps, l);
 			load += l;
 			++n;
 		}
@@ -399,6 +475,13 @@ BM_ProgramOpensLargeSession (benchmark::State& state)
 		state.counters[p + "idle_core_share"] = r.idle / r.n;
 		state.counters[p + "idle_to_aim"] = r.idle / r.n / idle_aim_share;
 		state.counters[p + "gui_core_share"] = r.gui / r.n;
+		if (r.n_steps) {
+			state.counters[p + "rss_mixer_mb"] = r.rss_mixer / r.n_steps;
+			state.counters[p + "mixer_idle_core_share"] = r.idle_mixer / r.n_steps;
+			state.counters[p + "mixer_gui_core_share"] = r.gui_mixer / r.n_steps;
+			state.counters[p + "rss_playing_mb"] = r.rss_playing / r.n_steps;
+			state.counters[p + "rss_playing_late_mb"] = r.rss_playing_late / r.n_steps;
+		}
 	}
 	if (n) {
 		state.counters["load"] = load / n;

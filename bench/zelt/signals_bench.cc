@@ -25,6 +25,26 @@ BM_EmitDirect(benchmark::State& state)
 }
 BENCHMARK(BM_EmitDirect)->Arg(0)->Arg(1)->Arg(10);
 
+/* Connecting N direct handlers to one signal, one after another (as a mixer
+ * strip's widgets connect to their route's signals): the cost per connection
+ * stays flat as N grows when connecting copies nothing. */
+static void
+BM_ConnectMany(benchmark::State& state)
+{
+	for (auto _ : state) {
+		/* (the signal goes first: the list's connections are then ended
+		 * already, and dropping them costs nothing per signal) */
+		ScopedConnectionList l;
+		Signal<void(int)> sig;
+		for (int i = 0; i < state.range(0); ++i) {
+			sig.connect_same_thread(l, [](int) {});
+		}
+		benchmark::DoNotOptimize(sig.size());
+	}
+	state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+BENCHMARK(BM_ConnectMany)->Arg(10)->Arg(1000)->Arg(10000);
+
 /* The same with a result (std::optional of the last). */
 static void
 BM_EmitWithResult(benchmark::State& state)

@@ -70,19 +70,41 @@ PraxelSection::~PraxelSection ()
 void
 PraxelSection::start_meter_timer ()
 {
-	_meter_connection = Timers::super_rapid_connect ([this] () { meter (); });
-	if (meter_pauses ()) {
-		_meter_connection.block (true);
+	_meter_timer = true;
+	pause_meter_where_unseen ();
+}
+
+void
+PraxelSection::pause_meter_where_unseen ()
+{
+	/* Nobody sees the meters of a section that is not on the screen (a
+	 * hidden mixer's 128 strips would poll theirs 25 times a second): every
+	 * section's poll leaves the timer while its canvas is unmapped or its
+	 * page hidden, and joins it again once seen. A collapsed dynamics
+	 * section leaves it too. */
+	if (!_meter_timer) {
+		return;
 	}
+	const bool run = _mapped && _on_screen && !(meter_pauses () && collapsed ());
+	if (run && !_meter_connection.connected ()) {
+		_meter_connection = Timers::super_rapid_connect ([this] () { meter (); });
+	} else if (!run && _meter_connection.connected ()) {
+		_meter_connection.disconnect ();
+	}
+}
+
+void
+PraxelSection::set_on_screen (bool yn)
+{
+	_on_screen = yn;
+	pause_meter_where_unseen ();
 }
 
 void
 PraxelSection::set_mapped (bool yn)
 {
 	_mapped = yn;
-	if (meter_pauses () && _meter_connection.connected ()) {
-		_meter_connection.block (!yn || collapsed ());
-	}
+	pause_meter_where_unseen ();
 }
 
 bool
@@ -140,9 +162,7 @@ PraxelSection::set_strip_route (std::shared_ptr<Route> r, bool in_mixer)
 		}
 		collapse_change (_view, true);
 	}
-	if (meter_pauses () && _meter_connection.connected ()) {
-		_meter_connection.block (!_mapped || collapsed ());
-	}
+	pause_meter_where_unseen ();
 	end_visual_change ();
 }
 
@@ -196,9 +216,7 @@ PraxelSection::collapse_change (Processor::ChannelStripType t, bool force)
 			_tiny->hide ();
 		}
 	}
-	if (meter_pauses () && _meter_connection.connected ()) {
-		_meter_connection.block (!_mapped || c);
-	}
+	pause_meter_where_unseen ();
 	CollapseChanged ();
 	redraw ();
 	end_visual_change ();

@@ -53,6 +53,12 @@ public:
 	virtual void meter () {}
 	/* the host's canvas was mapped or unmapped */
 	void set_mapped (bool);
+	/* Whether the page holding the section is on the screen. A page the
+	 * main window's notebook leaves hides its windows without unmapping
+	 * the canvases inside them, so the page's owner says so. */
+	void set_on_screen (bool);
+	/* the section's meter poll is on the timer now */
+	bool meter_polling () const { return _meter_connection.connected (); }
 
 	/* Asks the route (every route of the session with `all`) to fold or
 	 * unfold this section's view type; the look follows through
@@ -80,9 +86,11 @@ protected:
 	virtual void bind_widgets () = 0;
 	/* the identifier the tiny toggle of the collapsed look switches */
 	virtual int in_switch_id () const { return -1; }
-	/* whether the meter poll pauses while the canvas is unmapped and while
-	 * collapsed (dynamics sections) or runs all the time */
+	/* whether the meter poll also pauses while the section is collapsed
+	 * (dynamics sections); every section's poll pauses while its canvas is
+	 * unmapped */
 	virtual bool meter_pauses () const { return true; }
+	void pause_meter_where_unseen ();
 
 	float u () const { return unit (); }
 
@@ -132,6 +140,10 @@ protected:
 	PraxelTinyToggle* _tiny;
 	sigc::connection _meter_connection;
 	bool _mapped;
+	/* the section polls its meters (start_meter_timer was called) */
+	bool _meter_timer = false;
+	/* the page holding it is on the screen (see set_on_screen) */
+	bool _on_screen = true;
 };
 
 /* A canvas hosting one section: its natural height may depend on the route

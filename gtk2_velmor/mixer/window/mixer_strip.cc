@@ -732,6 +732,16 @@ MixerStrip::meter_sections ()
 }
 
 void
+MixerStrip::set_on_screen (bool yn)
+{
+	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _bus, _k_meter, _panner, _fader }) {
+		if (c && c->section ()) {
+			c->section ()->set_on_screen (yn);
+		}
+	}
+}
+
+void
 MixerStrip::fast_update ()
 {
 	/* the console sections meter on timers of their own; the fader block

@@ -206,6 +206,9 @@ public:
 	void fast_update ();
 	/* one meter update of every section shown (what their timers do) */
 	void meter_sections ();
+	/* the mixer's page came on the screen or left it: the sections' meter
+	 * polls follow */
+	void set_on_screen (bool);
 
 	/* the layout: wide (also before the first width) */
 	Width get_width_enum () const { return Wide; }

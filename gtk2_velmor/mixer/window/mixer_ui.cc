@@ -623,6 +623,7 @@ Mixer_UI::add_stripables (StripableList sl)
 			try {
 				MixerStrip* ms = new MixerStrip (*this, _session, r, true);
 				ms->set_selected (r->is_selected ());
+				ms->set_on_screen (_strips_on_screen);
 				_strips.push_back (ms);
 				if (ms->width_owner () != ms) {
 					ms->set_width_enum (_strip_width, this);
@@ -1197,11 +1198,31 @@ Mixer_UI::get_state () const
 
 /* ---------------------------------------------------------------- misc */
 
+bool
+Mixer_UI::strips_on_screen () const
+{
+	/* The main window's notebook hides a page it leaves by hiding the
+	 * windows at its top, and the widgets inside them stay mapped: what is
+	 * on the screen is what GDK finds viewable. */
+	if (!_contents.get_mapped ()) {
+		return false;
+	}
+	Glib::RefPtr<const Gdk::Window> w = _strip_scroller.get_window ();
+	return w && w->is_viewable ();
+}
+
 void
 Mixer_UI::fast_update_strips ()
 {
+	const bool on = strips_on_screen ();
+	if (on != _strips_on_screen) {
+		_strips_on_screen = on;
+		for (MixerStrip* ms : _strips) {
+			ms->set_on_screen (on);
+		}
+	}
 	/* "no-strobe": nothing on the screen flickers, the meters included */
-	if (!_contents.get_mapped () || !_session || UIConfiguration::instance ().get_no_strobe ()) {
+	if (!on || !_session || UIConfiguration::instance ().get_no_strobe ()) {
 		return;
 	}
 	for (MixerStrip* ms : _strips) {

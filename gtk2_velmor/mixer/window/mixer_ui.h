@@ -408,6 +408,10 @@ private:
 	void add_stripables (std::list<std::shared_ptr<VELMOR::Stripable>>);
 	/* the session's strips, made once the mixer is needed */
 	bool _strips_pending = false;
+	/* the strips' page is on the screen (as the last tick of the strips'
+	 * update found it) */
+	bool strips_on_screen () const;
+	bool _strips_on_screen = true;
 	void make_pending_strips ();
 	void add_vca (std::shared_ptr<VELMOR::VCA>);
 	void remove_vca_column (VELMOR::Stripable*);

@@ -14,6 +14,8 @@
 #include <cairomm/surface.h>
 #include <gdkmm/pixbuf.h>
 #include <gtkmm/checkbutton.h>
+#include <gtkmm/eventbox.h>
+#include <gtkmm/notebook.h>
 #include <gtkmm/label.h>
 #include <gtkmm/liststore.h>
 #include <gtkmm/scrollbar.h>
@@ -299,6 +301,63 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
 	std::shared_ptr<AudioTrack> added = add_tracks (1, 1, "New")[0];
 	EXPECT_TRUE (run_until ([this] { return shown_names ().size () == 4; }));
 	EXPECT_EQ (shown_names ().back (), added->name ());
+}
+
+/* The mixer as a page of a notebook, behind a widget with a window of its
+ * own as in the main window: another page in front hides the page's window
+ * but leaves the canvases inside it mapped, and no strip of the hidden page
+ * polls its meters; back in front, they poll again. */
+TEST_F (MixerWindowTest, AHiddenMixerPageStopsItsStripsMeterPolls)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (2)[0];
+	bind_mixer ();
+	Gtk::Widget& contents = _mixer->contents ();
+	Gtk::Container* window = contents.get_parent ();
+	ASSERT_NE (window, nullptr);
+	Gtk::Notebook book;
+	Gtk::EventBox page;
+	Gtk::Label other ("other page");
+	contents.reference ();
+	window->remove (contents);
+	page.add (contents);
+	contents.unreference ();
+	book.append_page (page, "Mixer");
+	book.append_page (other, "Other");
+	window->add (book);
+	book.show_all ();
+	ASSERT_TRUE (run_until ([&] { return contents.get_mapped () && strip (t).fader_canvas ()->get_mapped (); }));
+
+	std::vector<PraxelSection*> polled;
+	for (MixerStrip* ms : _mixer->strips ()) {
+		for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { ms->fader_canvas (), ms->bus_canvas (), ms->k_meter_canvas () }) {
+			if (c && c->section () && c->get_mapped ()) {
+				polled.push_back (c->section ());
+			}
+		}
+	}
+	ASSERT_GE (polled.size (), 2u);
+	auto polling = [&] () {
+		int n = 0;
+		for (PraxelSection* s : polled) {
+			n += s->meter_polling () ? 1 : 0;
+		}
+		return n;
+	};
+	EXPECT_TRUE (run_until ([&] { return polling () == (int) polled.size (); }, 5000)) << "shown, every strip's sections poll";
+
+	book.set_current_page (1);
+	EXPECT_TRUE (run_until ([&] { return polling () == 0; }, 5000)) << polling () << " sections of a hidden page still poll";
+	EXPECT_TRUE (strip (t).fader_canvas ()->get_mapped ()) << "(the toolkit leaves them mapped)";
+
+	book.set_current_page (0);
+	EXPECT_TRUE (run_until ([&] { return polling () == (int) polled.size (); }, 5000)) << "in front again, they poll again";
+
+	contents.reference ();
+	page.remove ();
+	window->remove (book);
+	window->add (contents);
+	contents.unreference ();
+	drain ();
 }
 
 TEST_F (MixerWindowTest, SurroundSectionsNeedTheSurroundMasterAndBindThePannable)

@@ -189,3 +189,84 @@ TEST (RingBufferVectors, InPlaceBetweenTwoThreads)
 	EXPECT_TRUE (in_order);
 	EXPECT_EQ (rb.read_space (), 0u);
 }
+
+/* A ring made smaller than it may become: it holds what its slots in use
+ * hold, grows only while its items do not wrap round their end (keeping them
+ * in order), and stops at the size it was made for. */
+TEST (RingBufferGrowth, GrowsInPlaceOnlyWhileItsItemsDoNotWrap)
+{
+	RingBuffer<int> rb (1000, 60);
+	EXPECT_EQ (rb.bufsize (), 64u);
+	EXPECT_EQ (rb.max_bufsize (), 1024u);
+	EXPECT_EQ (rb.write_space (), 63u);
+
+	/* items wrapping round the end: no growth until the reader passes it */
+	advance_to (rb, 50);
+	std::vector<int> in (40);
+	for (int i = 0; i < 40; ++i) {
+		in[i] = i;
+	}
+	ASSERT_EQ (rb.write (in.data (), 40), 40u);
+	EXPECT_FALSE (rb.grow ());
+	EXPECT_EQ (rb.bufsize (), 64u);
+	std::vector<int> out (40);
+	ASSERT_EQ (rb.read (out.data (), 20), 20u);
+	EXPECT_TRUE (rb.grow ()); /* the reader is past the end: 20 items at 6..25 */
+	EXPECT_EQ (rb.bufsize (), 128u);
+	EXPECT_EQ (rb.read_space (), 20u);
+	EXPECT_EQ (rb.write_space (), 107u);
+	ASSERT_EQ (rb.write (in.data (), 40), 40u); /* past the old end, no wrap */
+	ASSERT_EQ (rb.read (out.data () + 20, 20), 20u);
+	EXPECT_EQ (out, in);
+	ASSERT_EQ (rb.read (out.data (), 40), 40u);
+	EXPECT_EQ (out, in);
+
+	while (rb.grow ()) {
+	}
+	EXPECT_EQ (rb.bufsize (), 1024u);
+	EXPECT_EQ (rb.write_space (), 1023u);
+}
+
+/* The writer grows the ring while the reader reads in place: every item
+ * comes out once, in order, across each growth. */
+TEST (RingBufferGrowth, GrowingWhileTheReaderReads)
+{
+	RingBuffer<int> rb (1 << 16, 16);
+	const int n = 400000;
+	std::thread producer ([&] {
+		int next = 0, round = 0;
+		while (next < n) {
+			if (++round % 5 == 0) {
+				rb.grow ();
+			}
+			RingBuffer<int>::rw_vector wv;
+			rb.get_write_vector (&wv);
+			size_t put = 0;
+			for (int k = 0; k < 2; ++k) {
+				for (size_t i = 0; i < wv.len[k] && next < n && put < 37; ++i, ++put) {
+					wv.buf[k][i] = next++;
+				}
+			}
+			rb.increment_write_idx (put);
+			if (put == 0) {
+				std::this_thread::yield ();
+			}
+		}
+	});
+	int expect = 0;
+	bool in_order = true;
+	while (expect < n) {
+		int v[29];
+		const size_t got = rb.read (v, 29);
+		for (size_t i = 0; i < got; ++i) {
+			in_order = in_order && v[i] == expect;
+			++expect;
+		}
+		if (got == 0) {
+			std::this_thread::yield ();
+		}
+	}
+	producer.join ();
+	EXPECT_TRUE (in_order);
+	EXPECT_EQ (rb.bufsize (), rb.max_bufsize ());
+}

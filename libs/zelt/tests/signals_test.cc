@@ -199,3 +199,85 @@ TEST(Signals, DroppingAHandlerThatOwnsConnectionsToTheSameSignal)
 	c.disconnect(); /* must not deadlock */
 	EXPECT_TRUE(sig.empty());
 }
+
+/* Thousands of handlers, connected in place and across the list's growth, with
+ * handlers that connect and disconnect others while the signal emits: each one
+ * there when an emission began and still connected is called once in it; those
+ * connected during it wait for the next; one disconnected during it is not
+ * called after. */
+TEST(Signals, ManyConnectionsAndChangesDuringEmission)
+{
+	const int n = 1000;
+	Signal<void()> sig;
+	std::vector<int> calls(n, 0);
+	std::vector<ScopedConnection> conns(n);
+	ScopedConnectionList added;
+	int added_calls = 0;
+	int emission = 0;
+	for (int i = 0; i < n; ++i) {
+		sig.connect_same_thread(conns[i], [&, i] {
+			++calls[i];
+			if (emission == 0 && i % 100 == 0) {
+				/* the next handler goes, and a new one comes (past the
+				 * list's capacity, several times over) */
+				if (i + 1 < n) {
+					conns[i + 1].disconnect();
+				}
+				for (int k = 0; k < 40; ++k) {
+					sig.connect_same_thread(added, [&] { ++added_calls; });
+				}
+			}
+		});
+	}
+	EXPECT_EQ(sig.size(), (size_t)n);
+	sig();
+	EXPECT_EQ(added_calls, 0);
+	emission = 1;
+	sig();
+	for (int i = 0; i < n; ++i) {
+		const bool dropped = i % 100 == 1;
+		EXPECT_EQ(calls[i], dropped ? 0 : 2) << "handler " << i;
+	}
+	EXPECT_EQ(added_calls, 10 * 40);
+	EXPECT_EQ(sig.size(), (size_t)(n - 10 + 10 * 40));
+	added.drop_connections();
+	sig();
+	EXPECT_EQ(added_calls, 10 * 40);
+	EXPECT_EQ(calls[0], 3);
+	EXPECT_EQ(sig.size(), (size_t)(n - 10));
+}
+
+/* Connections made from one thread while others emit: an emission sees a
+ * whole list (never a slot half made), and once the connecting ends, every
+ * handler is called. */
+TEST(Signals, ConnectWhileOtherThreadsEmit)
+{
+	Signal<void(int)> sig;
+	std::atomic<long> total(0);
+	std::atomic<bool> done(false);
+	ScopedConnectionList l;
+	std::vector<std::thread> emitters;
+	for (int t = 0; t < 3; ++t) {
+		emitters.emplace_back([&] {
+			while (!done.load()) {
+				sig(0);
+			}
+		});
+	}
+	const int n = 5000;
+	for (int i = 0; i < n; ++i) {
+		sig.connect_same_thread(l, [&](int v) {
+			if (v) {
+				total += v;
+			}
+		});
+	}
+	done = true;
+	for (auto& t : emitters) {
+		t.join();
+	}
+	total = 0;
+	sig(1);
+	EXPECT_EQ(total.load(), n);
+	EXPECT_EQ(sig.size(), (size_t)n);
+}

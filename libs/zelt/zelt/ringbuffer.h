@@ -19,18 +19,17 @@ class RingBuffer
 	static_assert(std::is_trivially_copyable<T>::value, "RingBuffer holds plain data");
 
 public:
-	explicit RingBuffer(size_t sz)
+	/** Room for @p sz items. With @p initial, the ring begins with room for
+	 *  that many (rounded up the same way) and may grow() to @p sz: a ring
+	 *  that never needs its whole size never touches its pages. */
+	explicit RingBuffer(size_t sz, size_t initial = 0)
 	{
-		size_t power = 1;
-		while ((size_t(1) << power) < sz + 1) {
-			++power;
-		}
-		_size = size_t(1) << power;
-		_mask = _size - 1;
-		_buf = static_cast<T*>(lazy_allocate(_size * sizeof(T)));
+		_storage = power_above(sz);
+		_size.store(initial ? std::min(_storage, power_above(initial)) : _storage, std::memory_order_relaxed);
+		_buf = static_cast<T*>(lazy_allocate(_storage * sizeof(T)));
 		reset();
 	}
-	~RingBuffer() { lazy_free(_buf, _size * sizeof(T)); }
+	~RingBuffer() { lazy_free(_buf, _storage * sizeof(T)); }
 
 	RingBuffer(const RingBuffer&) = delete;
 	RingBuffer& operator=(const RingBuffer&) = delete;
@@ -42,19 +41,44 @@ public:
 		_read_idx.store(0);
 	}
 
-	size_t bufsize() const { return _size; }
+	/** The slots in use now (one stays empty). */
+	size_t bufsize() const { return _size.load(std::memory_order_acquire); }
+	/** The slots it may grow to. */
+	size_t max_bufsize() const { return _storage; }
+
+	/** Writer thread: doubles the slots in use, up to max_bufsize(), while
+	 *  the reader may go on reading. Only while the items do not wrap round
+	 *  the end of the slots in use: then every index the reader can see
+	 *  means the same under either size, and the reader, which takes the
+	 *  write index before the size, sees the new size before any item
+	 *  written past the old end. False where it could not (full size, or
+	 *  the items wrap: try again once the reader has passed the end). */
+	bool grow()
+	{
+		const size_t size = _size.load(std::memory_order_relaxed);
+		if (size >= _storage) {
+			return false;
+		}
+		const size_t w = _write_idx.load(std::memory_order_relaxed);
+		const size_t r = _read_idx.load(std::memory_order_acquire);
+		if (w < r) {
+			return false;
+		}
+		_size.store(size * 2, std::memory_order_release);
+		return true;
+	}
 
 	size_t write_space() const
 	{
 		size_t w = _write_idx.load(std::memory_order_relaxed);
 		size_t r = _read_idx.load(std::memory_order_acquire);
-		return (r - w - 1) & _mask;
+		return (r - w - 1) & (bufsize() - 1);
 	}
 	size_t read_space() const
 	{
 		size_t w = _write_idx.load(std::memory_order_acquire);
 		size_t r = _read_idx.load(std::memory_order_relaxed);
-		return (w - r) & _mask;
+		return (w - r) & (bufsize() - 1);
 	}
 
 	/** Writes at most @p cnt items; returns how many. */
@@ -63,14 +87,15 @@ public:
 		size_t free_cnt = write_space();
 		size_t to_write = std::min(cnt, free_cnt);
 		size_t w = _write_idx.load(std::memory_order_relaxed);
-		size_t first = std::min(to_write, _size - w);
+		const size_t size = bufsize();
+		size_t first = std::min(to_write, size - w);
 		if (first) { /* nothing to copy may come with no buffer at all */
 			std::memcpy(&_buf[w], src, first * sizeof(T));
 		}
 		if (to_write > first) {
 			std::memcpy(&_buf[0], src + first, (to_write - first) * sizeof(T));
 		}
-		_write_idx.store((w + to_write) & _mask, std::memory_order_release);
+		_write_idx.store((w + to_write) & (size - 1), std::memory_order_release);
 		return to_write;
 	}
 	/** Reads at most @p cnt items; returns how many. */
@@ -79,14 +104,15 @@ public:
 		size_t avail = read_space();
 		size_t to_read = std::min(cnt, avail);
 		size_t r = _read_idx.load(std::memory_order_relaxed);
-		size_t first = std::min(to_read, _size - r);
+		const size_t size = bufsize();
+		size_t first = std::min(to_read, size - r);
 		if (first) {
 			std::memcpy(dest, &_buf[r], first * sizeof(T));
 		}
 		if (to_read > first) {
 			std::memcpy(dest + first, &_buf[0], (to_read - first) * sizeof(T));
 		}
-		_read_idx.store((r + to_read) & _mask, std::memory_order_release);
+		_read_idx.store((r + to_read) & (size - 1), std::memory_order_release);
 		return to_read;
 	}
 	bool write_one(const T& v) { return write(&v, 1) == 1; }
@@ -114,21 +140,30 @@ public:
 	{
 		cnt = std::min(cnt, write_space());
 		size_t w = _write_idx.load(std::memory_order_relaxed);
-		_write_idx.store((w + cnt) & _mask, std::memory_order_release);
+		_write_idx.store((w + cnt) & (bufsize() - 1), std::memory_order_release);
 	}
 	/** Gives @p cnt items back to the writer (at most the read space). */
 	void increment_read_idx(size_t cnt)
 	{
 		cnt = std::min(cnt, read_space());
 		size_t r = _read_idx.load(std::memory_order_relaxed);
-		_read_idx.store((r + cnt) & _mask, std::memory_order_release);
+		_read_idx.store((r + cnt) & (bufsize() - 1), std::memory_order_release);
 	}
 
 private:
-	/* cnt items from index at, split where the storage ends */
+	static size_t power_above(size_t sz)
+	{
+		size_t power = 1;
+		while ((size_t(1) << power) < sz + 1) {
+			++power;
+		}
+		return size_t(1) << power;
+	}
+
+	/* cnt items from index at, split where the slots in use end */
 	void spans(size_t at, size_t cnt, rw_vector* vec) const
 	{
-		size_t first = std::min(cnt, _size - at);
+		size_t first = std::min(cnt, bufsize() - at);
 		vec->buf[0] = &_buf[at];
 		vec->len[0] = first;
 		vec->buf[1] = _buf;
@@ -136,8 +171,8 @@ private:
 	}
 
 	T* _buf;
-	size_t _size;
-	size_t _mask;
+	size_t _storage;
+	std::atomic<size_t> _size;
 	std::atomic<size_t> _write_idx;
 	std::atomic<size_t> _read_idx;
 };

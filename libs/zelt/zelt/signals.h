@@ -31,6 +31,7 @@
 #include <list>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <tuple>
 #include <type_traits>
@@ -238,19 +239,20 @@ public:
 	typedef std::function<R(A...)> slot_function_type;
 	typedef typename detail::combiner_result<Combiner, R>::type result_type;
 
-	SignalWithCombiner() : _slots(std::make_shared<SlotList>()), _count(0) {}
+	/* (no slot list until the first connection: most signals never get one) */
+	SignalWithCombiner() : _count(0) {}
 
 	~SignalWithCombiner() override
 	{
-		std::shared_ptr<const SlotList> s;
+		Slots s;
 		{
 			std::lock_guard<std::mutex> lm(_mutex);
-			s = _slots;
-			_slots = std::make_shared<SlotList>();
+			s = slots_locked();
+			_slots.reset();
 			_count.store(0, std::memory_order_release);
 		}
 		/* outside our lock: Connection::disconnect takes the connection's lock first */
-		for (auto const& e : *s) {
+		for (auto const& e : s) {
 			e.connection->signal_going_away();
 		}
 	}
@@ -308,13 +310,13 @@ public:
 				return Combiner()(none);
 			}
 		}
-		std::shared_ptr<const SlotList> s;
+		Slots s;
 		{
 			std::lock_guard<std::mutex> lm(_mutex);
-			s = _slots;
+			s = slots_locked();
 		}
 		if constexpr (std::is_void<R>::value) {
-			for (auto const& e : *s) {
+			for (auto const& e : s) {
 				if (!e.connection->connected()) {
 					continue;
 				}
@@ -327,7 +329,7 @@ public:
 		} else if constexpr (std::is_same<Combiner, OptionalLastValue<R>>::value) {
 			/* the default: no allocation while emitting */
 			std::optional<R> last;
-			for (auto const& e : *s) {
+			for (auto const& e : s) {
 				if (!e.connection->connected()) {
 					continue;
 				}
@@ -340,7 +342,7 @@ public:
 			return last;
 		} else {
 			std::vector<R> results;
-			for (auto const& e : *s) {
+			for (auto const& e : s) {
 				if (!e.connection->connected()) {
 					continue;
 				}
@@ -364,25 +366,27 @@ public:
 		/* the new list is built without the lock, so that emitters never wait for an
 		 * allocation; retried if the list changed meanwhile */
 		for (;;) {
-			std::shared_ptr<const SlotList> cur;
+			Slots cur;
 			{
 				std::lock_guard<std::mutex> lm(_mutex);
-				cur = _slots;
+				cur = slots_locked();
 			}
-			auto n = std::make_shared<SlotList>();
-			n->reserve(cur->size());
-			for (auto const& e : *cur) {
+			if (!cur.block) {
+				return nullptr;
+			}
+			auto n = std::make_shared<SlotBlock>(cur.size);
+			for (auto const& e : cur) {
 				if (e.connection.get() != c) {
-					n->push_back(e);
+					n->append(Entry(e));
 				}
 			}
 			std::lock_guard<std::mutex> lm(_mutex);
-			if (_slots != cur) {
+			if (_slots != cur.block || _slots->size != cur.size) {
 				continue;
 			}
-			_count.store(n->size(), std::memory_order_release);
+			_count.store(n->size, std::memory_order_release);
 			_slots = n;
-			return cur;
+			return cur.block;
 		}
 	}
 
@@ -395,7 +399,52 @@ private:
 		/* called at once when emitted in the loop's own thread */
 		bool direct_in_loop_thread;
 	};
-	typedef std::vector<Entry> SlotList;
+
+	/* The slots, appended in place: an emitter reads the entries that were there
+	 * when it took the list (its `size`), and a connection made meanwhile goes
+	 * in a slot beyond those, so connecting copies nothing until the block is
+	 * full (then into one twice its size). A disconnection makes a new block
+	 * without the entry; emitters holding the old one still see it, and skip
+	 * it by its connection's flag. Entries never change once made. */
+	struct SlotBlock
+	{
+		explicit SlotBlock(size_t cap) : capacity(std::max<size_t>(cap, 1)), size(0)
+		{
+			data = std::allocator<Entry>().allocate(capacity);
+		}
+		~SlotBlock()
+		{
+			for (size_t i = 0; i < size; ++i) {
+				data[i].~Entry();
+			}
+			std::allocator<Entry>().deallocate(data, capacity);
+		}
+		SlotBlock(const SlotBlock&) = delete;
+		SlotBlock& operator=(const SlotBlock&) = delete;
+
+		/* (with room left; under the signal's lock once the block is shared) */
+		void append(Entry&& e)
+		{
+			new (&data[size]) Entry(std::move(e));
+			++size;
+		}
+
+		Entry* data;
+		const size_t capacity;
+		size_t size;
+	};
+
+	/* the entries of one block an emitter may call: those there when taken */
+	struct Slots
+	{
+		std::shared_ptr<const SlotBlock> block;
+		size_t size = 0;
+		const Entry* begin() const { return block ? block->data : nullptr; }
+		const Entry* end() const { return block ? block->data + size : nullptr; }
+	};
+
+	/* with _mutex held */
+	Slots slots_locked() const { return Slots{_slots, _slots ? _slots->size : 0}; }
 
 	/* whether an emission in this thread hands the call to the entry's loop */
 	static bool posts(const Entry& e) { return e.loop && !(e.direct_in_loop_thread && e.loop->caller_is_self()); }
@@ -411,28 +460,37 @@ private:
 	UnscopedConnection add(const slot_function_type& f, EventLoop::InvalidationRecord* ir, EventLoop* loop, bool direct_in_loop_thread = false)
 	{
 		auto c = std::make_shared<Connection>(this, ir);
+		/* made before the lock is taken: emitters never wait for an allocation */
+		Entry e{c, f, loop, direct_in_loop_thread};
 		for (;;) {
-			std::shared_ptr<const SlotList> cur;
+			Slots cur;
 			{
 				std::lock_guard<std::mutex> lm(_mutex);
-				cur = _slots;
+				if (_slots && _slots->size < _slots->capacity) {
+					_slots->append(std::move(e));
+					_count.store(_slots->size, std::memory_order_release);
+					return c;
+				}
+				cur = slots_locked();
 			}
-			auto n = std::make_shared<SlotList>();
-			n->reserve(cur->size() + 1);
-			*n = *cur;
-			n->push_back(Entry{c, f, loop, direct_in_loop_thread});
+			/* full (or none yet): a block twice the size, filled without the lock */
+			auto n = std::make_shared<SlotBlock>(2 * cur.size);
+			for (auto const& old : cur) {
+				n->append(Entry(old));
+			}
 			std::lock_guard<std::mutex> lm(_mutex);
-			if (_slots != cur) {
+			if (_slots != cur.block || (_slots && _slots->size != cur.size)) {
 				continue;
 			}
-			_count.store(n->size(), std::memory_order_release);
+			n->append(std::move(e));
+			_count.store(n->size, std::memory_order_release);
 			_slots = n;
-			break;
+			return c;
 		}
-		return c;
 	}
 
-	std::shared_ptr<const SlotList> _slots; /* replaced, never changed in place */
+	/* replaced on growth and disconnection; appended to in place under _mutex */
+	std::shared_ptr<SlotBlock> _slots;
 	std::atomic<size_t> _count;
 };
 

@@ -189,3 +189,162 @@ TEST_F (StandingPlaybackTest, AStartRightAfterALocatePlaysFromTheStandingFillAlo
 		cycles_until ([&] { return !_session->transport_rolling (); });
 	}
 }
+
+/* Rolling, a track's buffers hold what the butler needs to stay ahead, not
+ * the whole playback buffer: a large session would otherwise hold seconds of
+ * every channel. Where the butler comes late (held back here until less than
+ * a quarter is left), its next round gives the buffers twice the room, and
+ * every sample played before, across and after that is the file's. */
+TEST_F (StandingPlaybackTest, RollingHoldsWhatTheButlerNeedsAndGrowsWhereItComesLate)
+{
+	const samplecnt_t rate = 48000;
+	std::shared_ptr<AudioTrack> t = direct_track ((size_t) (20 * rate));
+	DiskReader& dr = *t->disk_reader ();
+	const pframes_t n = _engine->samples_per_cycle ();
+	stand_at (0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (0); }, 10000));
+	_session->request_transport_speed (1.0);
+
+	samplepos_t played_to = 0;
+	/* cycles until `until` or `enough`, each once `wait` holds */
+	auto play = [&] (samplepos_t until, std::function<bool ()> const& wait, std::function<bool ()> const& enough = nullptr) {
+		for (int c = 0; c < 20000 && played_to < until && !(enough && enough ()); ++c) {
+			if (wait) {
+				ASSERT_TRUE (MediaTest::wait_for (wait, 10000));
+			}
+			Cycle cy = cycle ();
+			if (cy.after <= cy.at) {
+				continue;
+			}
+			ASSERT_EQ (cy.at, played_to);
+			for (uint32_t ch = 0; ch < 2; ++ch) {
+				for (pframes_t i = 0; i < n; ++i) {
+					if (cy.out[ch][i] != mark (cy.at + i, ch)) {
+						FAIL () << "channel " << ch << " at " << cy.at + i << " plays " << cy.out[ch][i] << ", the file holds " << mark (cy.at + i, ch);
+					}
+				}
+			}
+			played_to = cy.after;
+		}
+	};
+
+	/* 6 s with the butler keeping up (each cycle waits until it has read
+	 * on to a standing fill: cycles run here back to back, faster than a
+	 * sound card's): more than a whole buffer played */
+	play (6 * rate, [&] { return dr.buffered () >= std::max<size_t> (dr.standing_fill (), 4 * (size_t) n) || !dr.buffers_ready (false); });
+	const samplecnt_t reach = dr.buffer_reach ();
+	EXPECT_LT (reach, dr.buffer_size ()) << "a butler that keeps up needs less than the whole buffer";
+	EXPECT_GE (reach, 2 * dr.standing_fill ());
+
+	/* the butler held back until less than a quarter of the buffers is left */
+	{
+		HeldButler held (_session->media ().butler ());
+		play (played_to + reach, nullptr, [&] { return dr.buffered () < (size_t) reach / 4; });
+	}
+	EXPECT_LT (dr.buffered (), (size_t) reach / 4);
+	EXPECT_GT (dr.buffered (), 0u);
+	/* (a ring grows once its material does not wrap: cycles go on meanwhile) */
+	play (played_to + 3 * rate, [&] { return dr.buffered () >= 4 * (size_t) n || !dr.buffers_ready (false); });
+	EXPECT_GT (dr.buffer_reach (), reach) << "the butler came late: the buffers have more room";
+	EXPECT_GE (played_to, 9 * rate);
+	EXPECT_EQ (dr.underruns (), 0u);
+}
+
+namespace {
+/* the butler's rounds, made by the process thread itself once it has given
+ * the first channel's material back and not yet the second's */
+DiskReader* inline_reader = nullptr;
+int inline_every = 0;
+int inline_countdown = 0;
+void
+butler_between_channels (DiskReader& dr, size_t c)
+{
+	if (&dr != inline_reader || c != 0 || inline_every <= 0 || !dr.buffers_ready (false) || --inline_countdown > 0) {
+		return;
+	}
+	inline_countdown = inline_every;
+	dr.butler_work ();
+}
+} // namespace
+
+/* The butler reads for every channel at once, while a cycle gives the
+ * channels' material back one after the other: a round that comes between
+ * two channels finds more room in the first. After each locate (and back to
+ * the start) the track rolls with the butler's rounds made only there (in
+ * every other roll late enough that the buffers grow while they play), and
+ * every sample of both
+ * channels is the file's: the butler reads what all of them can take and
+ * reads on from what it read. */
+TEST_F (StandingPlaybackTest, EverySamplePlaysWhereTheButlerReadsBetweenTwoChannelsAndTheBuffersGrow)
+{
+	const samplecnt_t rate = 48000;
+	std::shared_ptr<AudioTrack> t = direct_track ((size_t) (20 * rate));
+	DiskReader& dr = *t->disk_reader ();
+	const pframes_t n = _engine->samples_per_cycle ();
+	ASSERT_LT ((samplecnt_t) dr.buffer_reach (), dr.buffer_size ()) << "the buffers begin with less than their whole size";
+	/* rolling a little with the butler's own thread first: what it keeps
+	 * for a change of direction is made (its rounds here must not make it,
+	 * the cycle holds it) */
+	stand_at (0);
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (0); }, 10000));
+	_session->request_transport_speed (1.0);
+	cycles_until ([&] { return _session->transport_rolling (); });
+	ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffered () > (size_t) dr.standing_fill (); }, 10000));
+	_session->request_stop ();
+	cycles_until ([&] { return !_session->transport_rolling (); });
+	const samplecnt_t reach0 = dr.buffer_reach ();
+	struct Restore {
+		~Restore ()
+		{
+			DiskReader::channel_played_hook = nullptr;
+			inline_reader = nullptr;
+		}
+	} restore;
+	inline_reader = &dr;
+	DiskReader::channel_played_hook = &butler_between_channels;
+
+	/* a round each 40 cycles keeps the buffers more than a quarter full
+	 * (each round reads less than its reading step, what the room allows);
+	 * each 100 cycles (less than a round reads) they run down to less than
+	 * a quarter, and grow */
+	struct Case {
+		samplepos_t from;
+		int every;
+	};
+	const Case cases[] = { { 0, 40 }, { 5 * rate + 77, 100 }, { 0, 40 }, { 2 * rate + 13, 100 }, { 0, 40 } };
+	for (Case const& k : cases) {
+		const samplepos_t from = k.from;
+		SCOPED_TRACE (from);
+		/* (the locate is the butler thread's, with nothing rolling) */
+		inline_every = 0;
+		stand_at (from);
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.ready_at (from); }, 10000));
+		/* (the first round at the second cycle) */
+		inline_every = k.every;
+		inline_countdown = 2;
+		HeldButler held (_session->media ().butler ());
+		_session->request_transport_speed (1.0);
+		samplepos_t played_to = from;
+		for (int c = 0; c < 2000 && played_to < from + 9 * rate; ++c) {
+			Cycle cy = cycle ();
+			if (cy.after <= cy.at) {
+				continue; /* (not rolling yet) */
+			}
+			ASSERT_EQ (cy.at, played_to);
+			for (uint32_t ch = 0; ch < 2; ++ch) {
+				for (pframes_t i = 0; i < n; ++i) {
+					if (cy.out[ch][i] != mark (cy.at + i, ch)) {
+						FAIL () << "channel " << ch << " at " << cy.at + i << " plays " << cy.out[ch][i] << ", the file holds " << mark (cy.at + i, ch);
+					}
+				}
+			}
+			played_to = cy.after;
+		}
+		EXPECT_GE (played_to, from + 9 * rate);
+		inline_every = 0;
+		_session->request_stop ();
+		cycles_until ([&] { return !_session->transport_rolling (); });
+	}
+	EXPECT_GT ((samplecnt_t) dr.buffer_reach (), reach0) << "the buffers grew while they played";
+	EXPECT_EQ (dr.underruns (), 0u);
+}

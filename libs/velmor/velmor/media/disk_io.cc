@@ -99,17 +99,19 @@ using namespace Temporal;
 ZELT::Signal<void (DiskReader*)> DiskReader::Underrun;
 void (*DiskReader::freewheel_wait_hook) (DiskReader&) = nullptr;
 void (*DiskReader::request_taken_hook) (DiskReader&) = nullptr;
+void (*DiskReader::channel_played_hook) (DiskReader&, size_t) = nullptr;
 
 namespace {
 /* the longest cycle whose input cue monitoring keeps */
 const pframes_t cue_capacity = 8192;
 
+/* `n` rings of `size` each, beginning with room for `initial` (0: all of it) */
 std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>>
-make_rings (uint32_t n, samplecnt_t size)
+make_rings (uint32_t n, samplecnt_t size, samplecnt_t initial = 0)
 {
 	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings;
 	for (uint32_t i = 0; i < n; ++i) {
-		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) size));
+		rings.emplace_back (new ZELT::RingBuffer<Sample> ((size_t) size, (size_t) initial));
 	}
 	return rings;
 }
@@ -177,6 +179,20 @@ readable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings, s
 	}
 	return most;
 }
+
+/* the room every buffer has: the butler writes the same to each, and the
+ * process thread gives back one channel after another (within a cycle the
+ * first has more room than the last), and a buffer that grew before the
+ * others has more room than they */
+size_t
+writable (std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> const& rings)
+{
+	size_t most = rings.empty () ? 0 : rings[0]->write_space ();
+	for (auto const& r : rings) {
+		most = std::min (most, r->write_space ());
+	}
+	return most;
+}
 }
 ZELT::Signal<void (DiskWriter*)> DiskWriter::Overrun;
 ZELT::Signal<void (DiskWriter*, std::string, std::string)> DiskWriter::WriteFailed;
@@ -218,6 +234,55 @@ DiskReader::~DiskReader ()
 }
 
 samplecnt_t
+DiskReader::refill_step () const
+{
+	if (_rings.empty ()) {
+		return _chunk;
+	}
+	return std::min<samplecnt_t> (_chunk, std::max<samplecnt_t> (1024, (samplecnt_t) _rings[0]->bufsize () / 4));
+}
+
+samplecnt_t
+DiskReader::buffer_reach () const
+{
+	return _rings.empty () ? 0 : (samplecnt_t) _rings[0]->bufsize () - 1;
+}
+
+/* butler, the track moving: the buffers double when this round found them
+ * less than a quarter full (the butler came late for their size: a loaded
+ * machine, a slow disk, many tracks), the track ran dry since the last
+ * round, or an export reads (it waits for the butler, and reads best in
+ * long steps). A ring grows only while its material does not wrap round
+ * its end; one that could not now grows at a later round. */
+void
+DiskReader::grow_if_short (bool just_sought)
+{
+	const uint32_t u = _underruns.load ();
+	const bool ran_dry = u != _underruns_seen;
+	_underruns_seen = u;
+	ZELT::RingBuffer<Sample>& first = *_rings[0];
+	const size_t size = first.bufsize ();
+	if (size >= first.max_bufsize () && !_grow_wanted) {
+		return;
+	}
+	if (!_grow_wanted) {
+		const bool short_of_material = !just_sought && first.read_space () < size / 4;
+		_grow_wanted = ran_dry || short_of_material || _session.engine ().freewheeling ();
+		_grow_to = std::min (first.max_bufsize (), 2 * size);
+	}
+	if (!_grow_wanted) {
+		return;
+	}
+	bool all = true;
+	for (auto& r : _rings) {
+		if (r->bufsize () < _grow_to && !r->grow ()) {
+			all = false;
+		}
+	}
+	_grow_wanted = !all;
+}
+
+samplecnt_t
 DiskReader::standing_fill () const
 {
 	const samplecnt_t start_play = std::max<samplecnt_t> (_session.sample_rate () / 4, 4 * (samplecnt_t) _session.engine ().samples_per_cycle ());
@@ -232,7 +297,10 @@ DiskReader::set_channels (uint32_t n)
 	_buffer_size = std::max<samplecnt_t> (8192, (samplecnt_t) (secs * _session.sample_rate ()));
 	_chunk = std::max<samplecnt_t> (4096, _buffer_size / 8);
 	_valid = false;
-	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size);
+	/* the buffers begin with room for twice what a start needs and grow
+	 * as the butler shows it needs more (grow_if_short) */
+	_grow_wanted = false;
+	std::vector<std::unique_ptr<ZELT::RingBuffer<Sample>>> rings = make_rings (n, _buffer_size, std::min (_buffer_size, 2 * standing_fill ()));
 	/* (the history is made by the butler once the track plays) */
 	std::vector<std::vector<Sample>> history;
 	/* A freewheeling cycle may hold the buffers' lock while it waits for
@@ -985,6 +1053,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 			}
 		}
 		ring.increment_read_idx (avail);
+		if (channel_played_hook) {
+			channel_played_hook (*this, c);
+		}
 		/* the next cycle's material was written long ago by another
 		 * thread: have it on its way while the rest of this cycle runs */
 		const size_t ahead = std::min<size_t> (nframes, v.len[0] + v.len[1] - avail);
@@ -1010,7 +1081,7 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 		_valid = false;
 		ask_seek (next, reverse);
 	}
-	if (nrings > 0 && _rings[0]->write_space () >= (size_t) _chunk) {
+	if (nrings > 0 && _rings[0]->write_space () >= (size_t) refill_step ()) {
 		_butler.summon ();
 	}
 }
@@ -1165,17 +1236,24 @@ DiskReader::butler_work ()
 		_history.swap (history);
 		_history_stale = true;
 	}
+	if (moving) {
+		grow_if_short (target >= 0);
+	}
+	const size_t step = (size_t) refill_step ();
+	/* (what all the buffers can take: reading more than one of them can
+	 * would leave that one short, and the position moves on all the same,
+	 * a jump in what plays) */
 	auto room = [&] () -> size_t {
-		const size_t space = _rings[0]->write_space ();
+		const size_t space = writable (_rings);
 		if (moving) {
 			return space;
 		}
-		const size_t held = _rings[0]->read_space ();
+		const size_t held = readable (_rings, _rings[0]->bufsize ());
 		const size_t fill = (size_t) standing_fill ();
 		return held >= fill ? 0 : std::min (space, fill - held);
 	};
 	const size_t space = room ();
-	const bool due = space >= (size_t) _chunk || (target >= 0 && space > 0);
+	const bool due = space >= step || (target >= 0 && space > 0);
 	if (!due && target < 0) {
 		/* (most rounds of a standing session: what a start needs is there) */
 		return false;
@@ -1184,7 +1262,7 @@ DiskReader::butler_work ()
 	bool more = false;
 	if (_rings_reverse.load () && due) {
 		read_backwards (pl.get (), std::min<samplecnt_t> (_chunk, (samplecnt_t) space));
-		more = room () >= (size_t) _chunk;
+		more = room () >= step;
 		if (_waiting_for_refill.load ()) {
 			std::lock_guard<std::mutex> lk (_refill_lock);
 			_refilled.notify_all ();
@@ -1207,7 +1285,8 @@ DiskReader::butler_work ()
 				cnt = first;
 			}
 		}
-		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) {
+		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) -> samplecnt_t {
+			const samplecnt_t asked = n;
 			/* every channel in one read of the playlist, straight into the
 			 * buffers' free space (in two steps where a buffer wraps) */
 			const uint32_t nch = (uint32_t) std::min (_rings.size (), _read_ptrs.size ());
@@ -1237,17 +1316,17 @@ DiskReader::butler_work ()
 				pos += step;
 				n -= step;
 			}
+			return asked - n;
 		};
-		if (first > 0) {
-			read_into_rings (_file_pos, first);
-		}
+		const samplecnt_t got = first > 0 ? read_into_rings (_file_pos, first) : 0;
 		if (jump_to >= 0) {
 			read_into_rings (jump_to, cnt - first);
 			_file_pos = jump_to + (cnt - first);
 		} else {
-			_file_pos += first;
+			/* (the buffers hold what was read: the next read goes on from there) */
+			_file_pos += got;
 		}
-		more = first > 0 && room () >= (size_t) _chunk;
+		more = first > 0 && room () >= step;
 		if (_waiting_for_refill.load ()) {
 			std::lock_guard<std::mutex> lk (_refill_lock);
 			_refilled.notify_all ();
@@ -1305,7 +1384,7 @@ DiskReader::read_backwards (AudioPlaylist* pl, samplecnt_t cnt)
 		_rings[c]->increment_write_idx (k);
 	}
 	_file_pos = lo;
-	return _rings[0]->write_space () >= (size_t) _chunk;
+	return _rings[0]->write_space () >= (size_t) refill_step ();
 }
 
 /* ---- DiskWriter */

@@ -113,6 +113,10 @@ public:
 	/* Tests: called on the butler thread when it has taken a request and
 	 * holds the buffers' lock (cycles meanwhile find them taken) */
 	static void (*request_taken_hook) (DiskReader&);
+	/* Tests: called on the process thread, the buffers' lock held, once a
+	 * cycle has given channel c's material back to the butler (before the
+	 * next channel's) */
+	static void (*channel_played_hook) (DiskReader&, size_t c);
 	/* how often playback ran out of buffered material */
 	uint32_t underruns () const { return _underruns.load (); }
 	/* Tests: the buffers hold material read in this direction, for
@@ -129,6 +133,15 @@ public:
 	 * cycles); once it plays they fill to their size. A large session
 	 * standing holds little. */
 	samplecnt_t standing_fill () const;
+	/* Once it plays, the buffers hold what the butler needs to stay ahead
+	 * of the track: they begin with room for twice the standing fill and
+	 * double, up to the playback buffer's size, where the butler comes late
+	 * for them (grow_if_short): a large session's readers need a fraction
+	 * of the whole. The samples they can hold now, and how much room the
+	 * butler waits for before it reads on (a quarter of that, at most the
+	 * reading step). */
+	samplecnt_t buffer_reach () const;
+	samplecnt_t refill_step () const;
 	/* Freewheeling waits for the butler that ran out of time instead of
 	 * ending when the material was there or the buffers were being remade
 	 * (each one a cycle that blocked everything for seconds). */
@@ -213,6 +226,12 @@ private:
 	std::atomic<int64_t> _wrap_at {-1};
 	std::atomic<int64_t> _wrap_to {-1};
 	samplepos_t _file_pos;
+	/* butler: the buffers are to grow to _grow_to (some could not yet);
+	 * the count of dry cycles at its last look */
+	void grow_if_short (bool just_sought);
+	bool _grow_wanted = false;
+	size_t _grow_to = 0;
+	uint32_t _underruns_seen = 0;
 	std::vector<Sample*> _read_ptrs; /* butler: where each channel's read goes */
 	ZeroedBuffer _cue_buf; /* process thread: the input while cue monitoring */
 	std::atomic<uint32_t> _underruns;
