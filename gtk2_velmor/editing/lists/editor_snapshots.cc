@@ -12,6 +12,7 @@
 #include "widgets/dialogs.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/gui_loop.h"
 #include "config/i18n.h"
 #include "config/utils.h"
 #include "config/velmor_dialog.h"
@@ -40,6 +41,9 @@ void
 EditorSnapshots::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	if (s) {
+		s->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { redisplay (); }, gui_loop ());
+	}
 	redisplay ();
 }
 
