@@ -261,6 +261,22 @@ BM_StartupAgainstJalv (benchmark::State& state)
 	}
 	state.counters["load"] = load_average ();
 }
-BENCHMARK (BM_StartupAgainstJalv)->ArgName ("warm")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (7)->UseRealTime ();
+/* seven pairs a home, or PRAXEL_BENCH_ROUNDS (more rounds on a loaded machine) */
+int
+rounds ()
+{
+	const char* r = getenv ("PRAXEL_BENCH_ROUNDS");
+	const int n = r ? atoi (r) : 0;
+	return n > 0 ? n : 7;
+}
 
-BENCHMARK_MAIN ();
+int
+main (int argc, char** argv)
+{
+	benchmark::RegisterBenchmark ("BM_StartupAgainstJalv", BM_StartupAgainstJalv)
+		->ArgName ("warm")->Arg (0)->Arg (1)->Unit (benchmark::kMillisecond)->Iterations (rounds ())->UseRealTime ();
+	benchmark::Initialize (&argc, argv);
+	benchmark::RunSpecifiedBenchmarks ();
+	benchmark::Shutdown ();
+	return 0;
+}

@@ -449,7 +449,8 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 	try {
 		new_session = new Session (*AudioEngine::instance (), path, snap_name,
 		                           bus_profile.master_out_channels > 0 ? &bus_profile : 0,
-		                           meta ? string () : session_template, unnamed, sample_rate);
+		                           meta ? string () : session_template, unnamed, sample_rate,
+		                           Session::FirstSave::ByCaller);
 	} catch (SessionException& e) {
 		string sep;
 		string const err = errors (sep, true);
@@ -495,10 +496,18 @@ VELMOR_UI::build_session_stage_two (string path, string snap_name, string sessio
 		                                 string_compose (_("The template \"%1\""), Glib::path_get_basename (session_template)));
 	}
 
-	/* the snapshot it was made with: a folder named otherwise (a session
-	 * manager's "Name.nXXXX") would get a second state file, and the one
-	 * in use would stay unsaved */
-	new_session->save_state ("", false, false, false, false, false);
+	/* its first state file, with what the pages added to it (the engine
+	 * left it to this save); under the snapshot it was made with: a folder
+	 * named otherwise (a session manager's "Name.nXXXX") would get a second
+	 * state file, and the one in use would stay unsaved */
+	if (new_session->save_state ("", false, false, false, false, false)) {
+		/* open but on no disk: it says so, and asks to be saved before it goes */
+		new_session->set_dirty ();
+		string sep;
+		string const err = errors (sep, false);
+		fail (string_compose (_("The new session \"%1\" could not be saved in \"%2\": %3%4%5"), new_session->name (), path,
+		                      new_session->last_save_error (), sep, err));
+	}
 
 	if (meta) {
 		meta_session_setup (session_template.substr (11));

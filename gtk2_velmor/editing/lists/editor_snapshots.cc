@@ -16,6 +16,11 @@
 #include "utils/utils.h"
 #include "windows/velmor_dialog.h"
 #include "windows/velmor_message_dialog.h"
+#include "config/gui_loop.h"
+#include "config/i18n.h"
+#include "config/utils.h"
+#include "config/velmor_dialog.h"
+#include "config/velmor_message_dialog.h"
 
 #include "editing/lists/editor_snapshots.h"
 
@@ -40,6 +45,9 @@ void
 EditorSnapshots::set_session (VELMOR::Session* s)
 {
 	SessionHandlePtr::set_session (s);
+	if (s) {
+		s->StateSaved.connect (_session_connections, ZELT::invalidator (*this), [this] (std::string) { redisplay (); }, gui_loop ());
+	}
 	redisplay ();
 }
 

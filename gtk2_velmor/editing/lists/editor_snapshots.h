@@ -11,12 +11,14 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/treeview.h>
+#include <sigc++/trackable.h>
 
 #include "velmor/session/session_handle.h"
 
 /* Made by the editor with its side pane ("Snapshots") and deleted with the
- * editor. */
-class EditorSnapshots : public VELMOR::SessionHandlePtr
+ * editor. The table follows the session's saves (a new session's first
+ * state file is written after the editor took it). */
+class EditorSnapshots : public VELMOR::SessionHandlePtr, public sigc::trackable
 {
 public:
 	EditorSnapshots ();

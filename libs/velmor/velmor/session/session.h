@@ -205,11 +205,20 @@ public:
 		std::string failure_message;
 	};
 
+	/* Who writes a new session's first state file: the constructor, or the
+	 * caller, which saves the session itself once its views have added their
+	 * part (the state would otherwise be put into words and written twice) */
+	enum class FirstSave { ByConstructor, ByCaller };
+
 	/* Makes a new session in `fullpath` (when it has no state file of that
 	 * snapshot) or loads it. Throws SessionException, WrongProgram or
-	 * PortManager::PortRegistrationFailure; a half-made new folder is removed. */
+	 * PortManager::PortRegistrationFailure; a half-made new folder is removed.
+	 * A new session made with FirstSave::ByCaller has no state file until the
+	 * caller saves it (a template's state is written all the same: it is read
+	 * from there). */
 	Session (AudioEngine&, std::string const& fullpath, std::string const& snapshot_name,
-	         BusProfile const* bus_profile = 0, std::string mix_template = "", bool unnamed = false, samplecnt_t samplerate = 0);
+	         BusProfile const* bus_profile = 0, std::string mix_template = "", bool unnamed = false, samplecnt_t samplerate = 0,
+	         FirstSave first_save = FirstSave::ByConstructor);
 	virtual ~Session ();
 
 	/* ---- naming and folders */
@@ -1212,6 +1221,8 @@ private:
 	/* notes why a save failed; `status` */
 	int save_failed (std::string const& why, int status);
 	bool _is_new;
+	/* a new session's first state file is left to the caller */
+	bool _first_save_by_caller = false;
 	bool _had_destructive_tracks;
 	std::unique_ptr<SessionDirectory> _session_dir;
 	std::shared_ptr<Speakers> _speakers;

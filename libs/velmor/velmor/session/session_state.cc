@@ -243,12 +243,14 @@ hold_for_backup (std::string const& path, std::string& why)
 
 } // namespace
 
-Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr)
+Session::Session (AudioEngine& eng, std::string const& fullpath, std::string const& snapshot_name, BusProfile const* bus_profile, std::string mix_template, bool unnamed, samplecnt_t sr,
+                  FirstSave first_save)
 	: HistoryOwner ("session")
 	, _engine (eng)
 	, _unnamed (unnamed)
 	, _writable (true)
 	, _is_new (false)
+	, _first_save_by_caller (first_save == FirstSave::ByCaller)
 	, _had_destructive_tracks (false)
 	, _state_of_the_state (Loading | CannotSave | InitialConnecting)
 	, _loading_version (state_version)
@@ -554,8 +556,8 @@ Session::create (std::string const&, BusProfile const* bus_profile)
 	}
 	/* a new session starts without the previous one's title, artist, ... */
 	SessionMetadata::Metadata ()->clear_session_data ();
-	/* the new session's first state file */
-	if (save_state ("", false, false)) {
+	/* the new session's first state file, unless its maker saves it itself */
+	if (!_first_save_by_caller && save_state ("", false, false)) {
 		return -1;
 	}
 	return 0;
