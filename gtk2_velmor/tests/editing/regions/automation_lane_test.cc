@@ -36,6 +36,7 @@
 #include "widgets/tabbable.h"
 
 #include "config/automation_controller.h"
+#include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point_dialog.h"
@@ -1728,4 +1729,82 @@ TEST_F (AutomationLaneTest, BarMenuOffersNotesForFrequenciesAndNotes)
 		}
 		EXPECT_FALSE (test_support::find_toplevel<NoteSelectDialog> ([] (NoteSelectDialog* d) { return d->is_visible (); })) << "the dialog went";
 	}
+}
+
+/* A line maps values through its parameter's own law (a logarithmic
+ * frequency puts its geometric middle half way up), sizes its squares
+ * by the row's height, offers the value entry only for parameters whose
+ * values can be typed, draws its edges at the list's value there when
+ * events lie outside the part shown, and skips (with a warning) an event
+ * that has no place on it. */
+TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Law");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	VelmorCanvas::Container& parent = *gain->line ()->canvas_group ();
+
+	VELMOR::ParameterDescriptor freq;
+	freq.type = VELMOR::PluginAutomation;
+	freq.lower = 20;
+	freq.upper = 20000;
+	freq.logarithmic = true;
+	auto flist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PluginAutomation, 0, 3), freq);
+	EditorAutomationLine fl ("freq", rtv, parent, flist, freq);
+	EXPECT_NEAR (0.5, fl.model_to_view_fraction (sqrt (20.0 * 20000.0)), 1e-4);
+	EXPECT_NEAR (1000.0, fl.view_to_model_fraction (fl.model_to_view_fraction (1000.0)), 0.05);
+	EXPECT_FALSE (fl.value_typeable ()) << "a plug-in parameter";
+	EXPECT_TRUE (gain->line ()->value_typeable ()) << "the fader";
+
+	struct {
+		uint32_t height;
+		double side;
+	} const sizes[] = {
+		{ TimeAxisView::preset_height (TimeAxisView::HeightLarger) + 1, 10 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightLarger), 8 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightNormal) + 1, 8 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightNormal), 6 },
+	};
+	ASSERT_EQ (1.f, UIConfiguration::instance ().get_ui_scale ());
+	for (auto const& c : sizes) {
+		fl.set_height (c.height);
+		EXPECT_EQ (c.side, fl.control_point_box_size ()) << c.height;
+	}
+
+	/* 0 at 0, 1 at 1 s, 0 at 2 s, 1 at 3 s; shown from 0.5 s for 2 s */
+	VELMOR::ParameterDescriptor pan (Noktal::Parameter (VELMOR::PanAzimuthAutomation));
+	auto plist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PanAzimuthAutomation), pan);
+	for (int k = 0; k < 4; ++k) {
+		plist->fast_simple_add (timepos_t ((samplepos_t) (48000 * k)), (k % 2) ? pan.upper : pan.lower);
+	}
+	EditorAutomationLine pl ("pan", rtv, parent, plist, pan);
+	pl.set_height (100);
+	pl.set_offset (timepos_t ((samplepos_t) 24000));
+	pl.set_maximum_time (timepos_t ((samplepos_t) 96000));
+	ASSERT_EQ (2u, pl.npoints ());
+	const double mid = pl.y_of_fraction (pl.model_to_view_fraction ((pan.lower + pan.upper) / 2));
+	VelmorCanvas::Points const& pts = pl.line_item ()->get ();
+	ASSERT_GE (pts.size (), 4u);
+	EXPECT_EQ (0.0, pts.front ().x);
+	EXPECT_NEAR (mid, pts.front ().y, 1.0) << "the list's value at the left edge";
+	EXPECT_NEAR (pl.x_of_time (timepos_t ((samplepos_t) 120000)), pts.back ().x, 0.5);
+	EXPECT_NEAR (mid, pts.back ().y, 1.0) << "the list's value at the right edge";
+
+	/* a list switched to linear from its logarithmic default is drawn
+	 * evenly over its range; a range of no width leaves its values
+	 * nowhere to go */
+	VELMOR::ParameterDescriptor flat = freq;
+	flat.upper = flat.lower;
+	auto nlist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PluginAutomation, 0, 4), freq);
+	ASSERT_TRUE (nlist->set_interpolation (Noktal::ControlList::Linear));
+	nlist->fast_simple_add (timepos_t ((samplepos_t) 0), 20);
+	nlist->fast_simple_add (timepos_t ((samplepos_t) 48000), 20);
+	EditorAutomationLine linear ("linear", rtv, parent, nlist, freq);
+	EXPECT_NEAR (0.5, linear.model_to_view_fraction (10010.0), 1e-6);
+	test_support::Messages msgs;
+	EditorAutomationLine nl ("broken", rtv, parent, nlist, flat);
+	nl.set_height (100);
+	EXPECT_EQ (0u, nl.npoints ());
+	EXPECT_TRUE (msgs.any_warning_contains ("Ignoring illegal points on EditorAutomationLine \"broken\""));
 }
