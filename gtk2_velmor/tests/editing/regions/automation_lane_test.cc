@@ -1808,3 +1808,46 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	EXPECT_EQ (0u, nl.npoints ());
 	EXPECT_TRUE (msgs.any_warning_contains ("Ignoring illegal points on EditorAutomationLine \"broken\""));
 }
+
+/* A point added on a lane goes on the grid; with "new points on the
+ * lane" it takes the value the line already has there; adding to the
+ * control just touched keeps its lanes from hiding. */
+TEST_F (AutomationLaneTest, PointAddedOnALaneSnapsFollowsTheLineAndKeepsLanesUp)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Added");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gain = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gain->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	list->clear ();
+	list->set_interpolation (Noktal::ControlList::Linear);
+	list->fast_simple_add (timepos_t ((samplepos_t) 0), 1.0);
+	list->fast_simple_add (timepos_t ((samplepos_t) 4 * 48000), 0.5);
+
+	std::vector<bool> touched;
+	sigc::connection c = RouteTimeAxisView::signal_ctrl_touched.connect ([&] (bool yn) { touched.push_back (yn); });
+	auto controls = std::make_shared<VELMOR::AutomationControlList> ();
+	controls->push_back (gain);
+	session->set_controls (controls, gain->get_value (), ZELT::Controllable::NoGroup);
+	ASSERT_EQ (std::dynamic_pointer_cast<ZELT::Controllable> (gain), session->recently_touched_controllable ());
+	touched.clear ();
+
+	editor ()->set_grid_type (GridTypeBar);
+	editor ()->set_snap_mode (SnapNormal);
+	UIConfiguration::instance ().set_new_automation_points_on_lane (true);
+	/* near the third bar's start (at 120 bpm, 4/4: 2 s a bar), at the top of the lane */
+	ASSERT_TRUE (atv->add_automation_event (timepos_t ((samplepos_t) (2 * 48000 + 300)), 2.0));
+	UIConfiguration::instance ().set_new_automation_points_on_lane (false);
+	editor ()->set_snap_mode (SnapOff);
+	c.disconnect ();
+
+	ASSERT_EQ (3u, list->events ().size ());
+	auto mid = std::next (list->events ().begin ());
+	EXPECT_EQ (2 * 48000, (*mid)->when.samples ()) << "on the bar line";
+	EXPECT_NEAR (0.75, (*mid)->value, 1e-6) << "on the line, not at the pointer";
+	EXPECT_EQ (std::vector<bool> { false }, touched);
+	EXPECT_TRUE (session->dirty ());
+}
