@@ -1043,7 +1043,8 @@ AutomationLine::drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore
 		dt = Temporal::timecnt_t ((samplepos_t) 0);
 	}
 	if (dt.is_negative () || (dt.is_positive () && !with_push)) {
-		const Temporal::timepos_t limit = Temporal::timepos_t::max (_list->time_domain ());
+		/* a line showing part of its list keeps its points inside it */
+		const Temporal::timepos_t limit = _limited ? _offset + _maximum_time : Temporal::timepos_t::max (_list->time_domain ());
 		for (auto const& r : _contiguous_points) {
 			dt = r->clamp_dt (dt, limit);
 		}

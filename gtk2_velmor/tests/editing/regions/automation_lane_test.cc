@@ -1790,6 +1790,13 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	EXPECT_NEAR (mid, pts.front ().y, 1.0) << "the list's value at the left edge";
 	EXPECT_NEAR (pl.x_of_time (timepos_t ((samplepos_t) 120000)), pts.back ().x, 0.5);
 	EXPECT_NEAR (mid, pts.back ().y, 1.0) << "the list's value at the right edge";
+	/* a point dragged right stops a sample short of the part's end */
+	ControlPoint* last = pl.nth (1);
+	const float f = pl.model_to_view_fraction (last->model ()->value);
+	pl.start_drag_single (last, last->get_x (), f);
+	pl.drag_motion (timecnt_t ((samplepos_t) 100000), f, false, false);
+	EXPECT_EQ (120000 - 1, last->drag_when ().samples ());
+	pl.end_drag_aborted ();
 
 	/* a list switched to linear from its logarithmic default is drawn
 	 * evenly over its range; a range of no width leaves its values
