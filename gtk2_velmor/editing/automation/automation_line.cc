@@ -8,6 +8,8 @@
 
 #include <glibmm/main.h>
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/event_loop.h"
 #include "zelt/memento_command.h"
 
@@ -282,45 +284,51 @@ AutomationLine::remove_point (ControlPoint& cp)
 	}
 }
 
+bool
+AutomationLine::linear_override () const
+{
+	/* a list switched to linear from its own default is drawn evenly */
+	return _list->default_interpolation () != Noktal::ControlList::Linear && _list->interpolation () == Noktal::ControlList::Linear;
+}
+
 double
 AutomationLine::model_to_view_fraction (double v) const
 {
-	Noktal::ParameterDescriptor const& d = _list->descriptor ();
-	if (_list->parameter ().type () == VELMOR::GainAutomation || _list->parameter ().type () == VELMOR::EnvelopeAutomation) {
-		return VELMOR::gain_to_slider_position_with_max (std::max (0.0, v), d.upper);
+	if (linear_override ()) {
+		const float span = _desc.upper - _desc.lower;
+		return (v - _desc.lower) / (double) span;
 	}
-	if (d.upper <= d.lower) {
-		return 0;
-	}
-	if (shown_in_dB ()) {
-		const double lo = 20.0 * log10 (d.lower), hi = 20.0 * log10 (d.upper);
-		return std::max (0.0, std::min (1.0, (20.0 * log10 (std::max ((double) d.lower, v)) - lo) / (hi - lo)));
-	}
-	return std::max (0.0, std::min (1.0, (v - d.lower) / (d.upper - d.lower)));
+	/* the parameter's own law: fader, dB span, logarithmic, toggle */
+	return _desc.to_interface ((float) v, false);
 }
 
 double
 AutomationLine::view_to_model_fraction (double f) const
 {
-	Noktal::ParameterDescriptor const& d = _list->descriptor ();
-	f = std::max (0.0, std::min (1.0, f));
-	if (_list->parameter ().type () == VELMOR::GainAutomation || _list->parameter ().type () == VELMOR::EnvelopeAutomation) {
-		return VELMOR::slider_position_to_gain_with_max (f, d.upper);
+	if (linear_override ()) {
+		const float span = _desc.upper - _desc.lower;
+		return f * (double) span + _desc.lower;
 	}
-	if (shown_in_dB () && d.upper > d.lower) {
-		const double lo = 20.0 * log10 (d.lower), hi = 20.0 * log10 (d.upper);
-		return pow (10.0, 0.05 * (lo + f * (hi - lo)));
-	}
-	return d.lower + f * (d.upper - d.lower);
+	return _desc.from_interface ((float) f, false);
 }
 
-bool
-AutomationLine::shown_in_dB () const
+double
+AutomationLine::control_point_box_size () const
 {
-	/* a trim (and any gain whose range stops short of silence) moves evenly in dB */
-	const uint32_t t = _list->parameter ().type ();
-	return (t == VELMOR::TrimAutomation || t == VELMOR::BusSendLevel || t == VELMOR::InsertReturnLevel || t == VELMOR::MainOutVolume) &&
-	       _list->descriptor ().lower > 0;
+	const float s = std::max (powf (UIConfiguration::instance ().get_ui_scale (), 1.71f), 1.f);
+	if (_height > TimeAxisView::preset_height (TimeAxisView::HeightLarger)) {
+		return rint (s * 10.0);
+	}
+	if (_height <= TimeAxisView::preset_height (TimeAxisView::HeightNormal)) {
+		return rint (s * 6.0);
+	}
+	return rint (s * 8.0);
+}
+
+void
+AutomationLine::warn_illegal_point () const
+{
+	ZELT::warning << ZELT::string_compose (_("Ignoring illegal points on EditorAutomationLine \"%1\""), _name) << endmsg;
 }
 
 void
@@ -389,8 +397,12 @@ AutomationLine::reset ()
 	 * per pixel column, the first, lowest, highest and last of the points
 	 * there: what a column can show of them. */
 	const double h = std::max (1.0, (double) _height - 4.0);
-	const double size = _height > 60 ? 10.0 : (_height > 30 ? 8.0 : 6.0);
+	const double size = control_point_box_size ();
 	Points pts;
+	/* an event lay before the shown part, or the walk stopped past its end */
+	bool before_start = false;
+	bool stopped_early = false;
+	double lead_fraction = 0, trail_fraction = 0;
 	{
 		std::shared_lock<std::shared_mutex> lm (_list->lock ());
 		uint32_t i = 0;
@@ -416,11 +428,35 @@ AutomationLine::reset ()
 			have_column = false;
 		};
 		std::vector<Noktal::ControlEvent*> shown;
+		std::vector<double> fractions;
 		shown.reserve (_list->events ().size ());
+		fractions.reserve (_list->events ().size ());
+		const Temporal::timepos_t end = _offset + _maximum_time;
 		for (Noktal::ControlEvent* ev : _list->events ()) {
-			if (!_limited || time_shown (ev->when)) {
-				shown.push_back (ev);
+			if (_limited) {
+				if (ev->when < _offset) {
+					before_start = true;
+					continue;
+				}
+				/* a region's envelope ends with a point at its length: shown */
+				if (end < ev->when) {
+					stopped_early = true;
+					break;
+				}
 			}
+			const double f = model_to_view_fraction (ev->value);
+			if (std::isnan (f)) {
+				warn_illegal_point ();
+				continue;
+			}
+			shown.push_back (ev);
+			fractions.push_back (f);
+		}
+		if (!shown.empty () && before_start) {
+			lead_fraction = model_to_view_fraction (_list->unlocked_eval (_offset));
+		}
+		if (!shown.empty () && stopped_early) {
+			trail_fraction = model_to_view_fraction (_list->unlocked_eval (end));
 		}
 		follow_events (shown);
 		for (Noktal::ControlEvent* ev : shown) {
@@ -429,7 +465,7 @@ AutomationLine::reset ()
 			/* a zoom moves the points sideways only: their height is kept */
 			double y;
 			if (cp->cached_y (ev->value, h, y)) {
-				y = 2.0 + std::round ((1.0 - model_to_view_fraction (ev->value)) * h);
+				y = 2.0 + std::round ((1.0 - fractions[i]) * h);
 				cp->cache_y (ev->value, h, y);
 			}
 			cp->reset (x, y, size);
@@ -473,13 +509,27 @@ AutomationLine::reset ()
 		pts.push_back (Duple (0, y));
 		pts.push_back (Duple (_limited ? x_of_time (_offset + _maximum_time) : COORD_MAX, y));
 	} else if (!pts.empty ()) {
-		/* the first value holds from the start, the last to the end */
-		if (pts.front ().x > 0) {
-			pts.insert (pts.begin (), Duple (0, pts.front ().y));
+		/* The line runs to the edges of the shown part: at the list's
+		 * own value there where events lie beyond the edge, else the
+		 * first and last values hold (as the list plays them). */
+		if (pts.front ().x != 0) {
+			if (!before_start) {
+				pts.insert (pts.begin (), Duple (0, pts.front ().y));
+			} else if (std::isnan (lead_fraction)) {
+				warn_illegal_point ();
+			} else {
+				pts.insert (pts.begin (), Duple (0, 2.0 + std::round ((1.0 - lead_fraction) * h)));
+			}
 		}
 		const double right = _limited ? x_of_time (_offset + _maximum_time) : COORD_MAX;
 		if (right > pts.back ().x) {
-			pts.push_back (Duple (right, pts.back ().y));
+			if (!stopped_early) {
+				pts.push_back (Duple (right, pts.back ().y));
+			} else if (std::isnan (trail_fraction)) {
+				warn_illegal_point ();
+			} else {
+				pts.push_back (Duple (right, 2.0 + std::round ((1.0 - trail_fraction) * h)));
+			}
 		}
 	}
 	_line->set_steps (is_stepped ());
@@ -784,13 +834,13 @@ AutomationLine::is_stepped () const
 bool
 AutomationLine::uses_gain_mapping () const
 {
-	switch (_list->parameter ().type ()) {
+	switch (_desc.type) {
 	case VELMOR::GainAutomation:
 	case VELMOR::EnvelopeAutomation:
 	case VELMOR::TrimAutomation:
 	case VELMOR::BusSendLevel:
-	case VELMOR::InsertReturnLevel:
 	case VELMOR::MainOutVolume:
+	case VELMOR::SurroundSendLevel:
 		return true;
 	default:
 		return false;
@@ -993,7 +1043,8 @@ AutomationLine::drag_motion (Temporal::timecnt_t dt, float fraction, bool ignore
 		dt = Temporal::timecnt_t ((samplepos_t) 0);
 	}
 	if (dt.is_negative () || (dt.is_positive () && !with_push)) {
-		const Temporal::timepos_t limit = Temporal::timepos_t::max (_list->time_domain ());
+		/* a line showing part of its list keeps its points inside it */
+		const Temporal::timepos_t limit = _limited ? _offset + _maximum_time : Temporal::timepos_t::max (_list->time_domain ());
 		for (auto const& r : _contiguous_points) {
 			dt = r->clamp_dt (dt, limit);
 		}
@@ -1191,7 +1242,7 @@ AutomationLine::end_edit ()
 void
 AutomationLine::text_edit_control_point (ControlPoint& cp, bool grab_focus)
 {
-	if (!cp.model () || !cp.item ()) {
+	if (!cp.model () || !cp.item () || !value_typeable ()) {
 		return;
 	}
 	VelmorCanvas::Canvas* canvas = cp.item ()->canvas ();
@@ -1221,6 +1272,15 @@ AutomationLine::text_edit_control_point (ControlPoint& cp, bool grab_focus)
 	if (grab_focus) {
 		_text_entry->activate_entry ();
 	}
+}
+
+bool
+AutomationLine::value_typeable () const
+{
+	/* levels, pans, MIDI controllers, sends and the like; not plug-in
+	 * parameters, switches or program changes */
+	const uint32_t t = _desc.type;
+	return (t >= 1 && t <= 6) || t == 13 || (t >= 15 && t <= 17) || (t >= 19 && t <= 21) || (t >= 24 && t <= 37) || (t >= 40 && t <= 46);
 }
 
 void

@@ -111,6 +111,8 @@ public:
 	 * the line keeps a margin of 2 pixels above and below. */
 	double y_of_fraction (double fraction) const;
 	double fraction_of_y (double y) const;
+	/* The side of a point's square: larger on taller rows and with the UI scale. */
+	double control_point_box_size () const;
 	/* The x of a model time. */
 	double x_of_time (Temporal::timepos_t const&) const;
 
@@ -202,6 +204,8 @@ public:
 	void begin_edit ();
 	bool end_edit ();
 	void text_edit_control_point (ControlPoint&, bool grab_focus);
+	/* whether the parameter's values can be typed in place */
+	bool value_typeable () const;
 	void value_edited (std::string const& text, int direction, ControlPoint*);
 	void automation_text_deleted (AutomationTextEntry*);
 	AutomationTextEntry* text_entry () const { return _text_entry; }
@@ -230,7 +234,9 @@ private:
 	void build ();
 
 	void update_visibility ();
-	bool shown_in_dB () const;
+	/* the list was switched to linear from another default: drawn evenly */
+	bool linear_override () const;
+	void warn_illegal_point () const;
 	/* Deletes every point's square at once (a canvas container removes
 	 * children one by one in linear time each). */
 	void drop_all_point_items ();

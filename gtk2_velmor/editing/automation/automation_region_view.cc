@@ -19,6 +19,8 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "text/control_value_format.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "text/control_value_format.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/automation/automation_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"
@@ -233,6 +235,15 @@ AutomationRegionView::add_automation_event (timepos_t const& when, double y, boo
 	if (!s) {
 		delete before;
 		return true;
+	}
+	/* editing the control just touched keeps its lanes up */
+	if (UIConfiguration::instance ().get_automation_edit_cancels_auto_hide ()) {
+		if (std::shared_ptr<VELMOR::Route> rt = std::dynamic_pointer_cast<VELMOR::Route> (lane ().stripable ())) {
+			std::shared_ptr<VELMOR::AutomationControl> tc = rt->automation_control (_param);
+			if (tc && s->recently_touched_controllable () == std::dynamic_pointer_cast<ZELT::Controllable> (tc)) {
+				RouteTimeAxisView::signal_ctrl_touched (false);
+			}
+		}
 	}
 	s->begin_reversible_command (_("add automation event"));
 	s->add_command (_line->memento_command (before, &list->get_state ()));

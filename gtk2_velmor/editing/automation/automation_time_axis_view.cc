@@ -601,22 +601,30 @@ AutomationTimeAxisView::on_line_segment (double x, double y) const
 }
 
 bool
-AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, double y)
+AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer, double y)
 {
 	std::shared_ptr<VELMOR::AutomationList> list = _control ? _control->alist () : std::shared_ptr<VELMOR::AutomationList> ();
 	if (!list || !_line) {
 		return false;
 	}
-	const double h = std::max (1.0, (double) _line->height () - 4.0);
-	const double fraction = 1.0 - (y - 2.0) / h;
-	double value = _line->view_to_model_fraction (fraction);
-	/* a toggle on or off by the half of the lane clicked */
-	value = new_point_value (_control->desc (), fraction, value);
-
 	if (list->in_write_pass ()) {
 		/* the pass being recorded owns the list */
 		return false;
 	}
+	/* the point goes on the grid */
+	Temporal::timepos_t when (pointer);
+	_editor.snap_to (when);
+
+	const double h = std::max (1.0, (double) _line->height () - 4.0);
+	const double fraction = 1.0 - (y - 2.0) / h;
+	double value = _line->view_to_model_fraction (fraction);
+	if (!list->empty () && UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
+		/* on the curve the list already draws there */
+		value = list->eval (when);
+	}
+	/* a toggle on or off by the half of the lane clicked */
+	value = new_point_value (_control->desc (), fraction, value);
+
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {
 		delete &before;
@@ -626,10 +634,17 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& when, d
 	if (_control->automation_state () == VELMOR::Off) {
 		_control->set_automation_state (VELMOR::Play);
 	}
-	if (VELMOR::Session* s = _editor.session ()) {
+	VELMOR::Session* s = _editor.session ();
+	/* editing the control just touched keeps its lanes up */
+	if (s && UIConfiguration::instance ().get_automation_edit_cancels_auto_hide ()
+	    && s->recently_touched_controllable () == std::dynamic_pointer_cast<ZELT::Controllable> (_control)) {
+		RouteTimeAxisView::signal_ctrl_touched (false);
+	}
+	if (s) {
 		s->begin_reversible_command (_("add automation event"));
 		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, &before, &list->get_state ()));
 		s->commit_reversible_command ();
+		s->set_dirty ();
 	} else {
 		delete &before;
 	}

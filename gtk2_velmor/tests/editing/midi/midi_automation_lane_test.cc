@@ -228,6 +228,12 @@ TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 	std::shared_ptr<VELMOR::AutomationControl> tc = track->automation_control (volume);
 	ASSERT_TRUE (tc);
 	tc->set_value (100, ZELT::Controllable::NoGroup);
+	/* the controller was just touched: adding to it keeps its lanes up */
+	auto touched_list = std::make_shared<VELMOR::AutomationControlList> ();
+	touched_list->push_back (tc);
+	session->set_controls (touched_list, 100, ZELT::Controllable::NoGroup);
+	std::vector<bool> touched;
+	sigc::connection tconn = RouteTimeAxisView::signal_ctrl_touched.connect ([&] (bool yn) { touched.push_back (yn); });
 	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
 	l->clear ();
 	atv->set_automation_state (VELMOR::Off);
@@ -264,6 +270,8 @@ TEST_F (MidiAutomationLaneTest, ClickInARegionAddsAPointAsOneUndoStep)
 		/* the point at the source's start lies in the region's trimmed beat */
 		ASSERT_TRUE (program_fixture::wait_for ([&] { return arv->line ()->npoints () == n - 1; }, 5000));
 	}
+	tconn.disconnect ();
+	EXPECT_EQ (std::vector<bool> (3, false), touched);
 	EXPECT_EQ (0, l->events ().front ()->when.beats ().to_ticks ());
 	EXPECT_EQ (100, l->events ().front ()->value);
 	EXPECT_TRUE (r->model ()->edited ()) << "the source is written with the session";

@@ -36,6 +36,8 @@
 #include "widgets/tabbable.h"
 
 #include "shared_widgets/automation_controller.h"
+#include "shared_widgets/automation_controller.h"
+#include "config/ui_config.h"
 #include "editing/automation/automation_line.h"
 #include "editing/automation/automation_text_entry.h"
 #include "editing/automation/control_point_dialog.h"
@@ -1728,4 +1730,132 @@ TEST_F (AutomationLaneTest, BarMenuOffersNotesForFrequenciesAndNotes)
 		}
 		EXPECT_FALSE (test_support::find_toplevel<NoteSelectDialog> ([] (NoteSelectDialog* d) { return d->is_visible (); })) << "the dialog went";
 	}
+}
+
+/* A line maps values through its parameter's own law (a logarithmic
+ * frequency puts its geometric middle half way up), sizes its squares
+ * by the row's height, offers the value entry only for parameters whose
+ * values can be typed, draws its edges at the list's value there when
+ * events lie outside the part shown, and skips (with a warning) an event
+ * that has no place on it. */
+TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Law");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	VelmorCanvas::Container& parent = *gain->line ()->canvas_group ();
+
+	VELMOR::ParameterDescriptor freq;
+	freq.type = VELMOR::PluginAutomation;
+	freq.lower = 20;
+	freq.upper = 20000;
+	freq.logarithmic = true;
+	auto flist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PluginAutomation, 0, 3), freq);
+	EditorAutomationLine fl ("freq", rtv, parent, flist, freq);
+	EXPECT_NEAR (0.5, fl.model_to_view_fraction (sqrt (20.0 * 20000.0)), 1e-4);
+	EXPECT_NEAR (1000.0, fl.view_to_model_fraction (fl.model_to_view_fraction (1000.0)), 0.05);
+	EXPECT_FALSE (fl.value_typeable ()) << "a plug-in parameter";
+	EXPECT_TRUE (gain->line ()->value_typeable ()) << "the fader";
+
+	struct {
+		uint32_t height;
+		double side;
+	} const sizes[] = {
+		{ TimeAxisView::preset_height (TimeAxisView::HeightLarger) + 1, 10 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightLarger), 8 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightNormal) + 1, 8 },
+		{ TimeAxisView::preset_height (TimeAxisView::HeightNormal), 6 },
+	};
+	ASSERT_EQ (1.f, UIConfiguration::instance ().get_ui_scale ());
+	for (auto const& c : sizes) {
+		fl.set_height (c.height);
+		EXPECT_EQ (c.side, fl.control_point_box_size ()) << c.height;
+	}
+
+	/* 0 at 0, 1 at 1 s, 0 at 2 s, 1 at 3 s; shown from 0.5 s for 2 s */
+	VELMOR::ParameterDescriptor pan (Noktal::Parameter (VELMOR::PanAzimuthAutomation));
+	auto plist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PanAzimuthAutomation), pan);
+	for (int k = 0; k < 4; ++k) {
+		plist->fast_simple_add (timepos_t ((samplepos_t) (48000 * k)), (k % 2) ? pan.upper : pan.lower);
+	}
+	EditorAutomationLine pl ("pan", rtv, parent, plist, pan);
+	pl.set_height (100);
+	pl.set_offset (timepos_t ((samplepos_t) 24000));
+	pl.set_maximum_time (timepos_t ((samplepos_t) 96000));
+	ASSERT_EQ (2u, pl.npoints ());
+	const double mid = pl.y_of_fraction (pl.model_to_view_fraction ((pan.lower + pan.upper) / 2));
+	VelmorCanvas::Points const& pts = pl.line_item ()->get ();
+	ASSERT_GE (pts.size (), 4u);
+	EXPECT_EQ (0.0, pts.front ().x);
+	EXPECT_NEAR (mid, pts.front ().y, 1.0) << "the list's value at the left edge";
+	EXPECT_NEAR (pl.x_of_time (timepos_t ((samplepos_t) 120000)), pts.back ().x, 0.5);
+	EXPECT_NEAR (mid, pts.back ().y, 1.0) << "the list's value at the right edge";
+	/* a point dragged right stops a sample short of the part's end */
+	ControlPoint* last = pl.nth (1);
+	const float f = pl.model_to_view_fraction (last->model ()->value);
+	pl.start_drag_single (last, last->get_x (), f);
+	pl.drag_motion (timecnt_t ((samplepos_t) 100000), f, false, false);
+	EXPECT_EQ (120000 - 1, last->drag_when ().samples ());
+	pl.end_drag_aborted ();
+
+	/* a list switched to linear from its logarithmic default is drawn
+	 * evenly over its range; a range of no width leaves its values
+	 * nowhere to go */
+	VELMOR::ParameterDescriptor flat = freq;
+	flat.upper = flat.lower;
+	auto nlist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PluginAutomation, 0, 4), freq);
+	ASSERT_TRUE (nlist->set_interpolation (Noktal::ControlList::Linear));
+	nlist->fast_simple_add (timepos_t ((samplepos_t) 0), 20);
+	nlist->fast_simple_add (timepos_t ((samplepos_t) 48000), 20);
+	EditorAutomationLine linear ("linear", rtv, parent, nlist, freq);
+	EXPECT_NEAR (0.5, linear.model_to_view_fraction (10010.0), 1e-6);
+	test_support::Messages msgs;
+	EditorAutomationLine nl ("broken", rtv, parent, nlist, flat);
+	nl.set_height (100);
+	EXPECT_EQ (0u, nl.npoints ());
+	EXPECT_TRUE (msgs.any_warning_contains ("Ignoring illegal points on EditorAutomationLine \"broken\""));
+}
+
+/* A point added on a lane goes on the grid; with "new points on the
+ * lane" it takes the value the line already has there; adding to the
+ * control just touched keeps its lanes from hiding. */
+TEST_F (AutomationLaneTest, PointAddedOnALaneSnapsFollowsTheLineAndKeepsLanesUp)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Added");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationControl> gain = rtv->route ()->gain_control ();
+	std::shared_ptr<VELMOR::AutomationList> list = gain->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	list->clear ();
+	list->set_interpolation (Noktal::ControlList::Linear);
+	list->fast_simple_add (timepos_t ((samplepos_t) 0), 1.0);
+	list->fast_simple_add (timepos_t ((samplepos_t) 4 * 48000), 0.5);
+
+	std::vector<bool> touched;
+	sigc::connection c = RouteTimeAxisView::signal_ctrl_touched.connect ([&] (bool yn) { touched.push_back (yn); });
+	auto controls = std::make_shared<VELMOR::AutomationControlList> ();
+	controls->push_back (gain);
+	session->set_controls (controls, gain->get_value (), ZELT::Controllable::NoGroup);
+	ASSERT_EQ (std::dynamic_pointer_cast<ZELT::Controllable> (gain), session->recently_touched_controllable ());
+	touched.clear ();
+
+	editor ()->set_grid_type (GridTypeBar);
+	editor ()->set_snap_mode (SnapNormal);
+	UIConfiguration::instance ().set_new_automation_points_on_lane (true);
+	/* near the third bar's start (at 120 bpm, 4/4: 2 s a bar), at the top of the lane */
+	ASSERT_TRUE (atv->add_automation_event (timepos_t ((samplepos_t) (2 * 48000 + 300)), 2.0));
+	UIConfiguration::instance ().set_new_automation_points_on_lane (false);
+	editor ()->set_snap_mode (SnapOff);
+	c.disconnect ();
+
+	ASSERT_EQ (3u, list->events ().size ());
+	auto mid = std::next (list->events ().begin ());
+	EXPECT_EQ (2 * 48000, (*mid)->when.samples ()) << "on the bar line";
+	EXPECT_NEAR (0.75, (*mid)->value, 1e-6) << "on the line, not at the pointer";
+	EXPECT_EQ (std::vector<bool> { false }, touched);
+	EXPECT_TRUE (session->dirty ());
 }
