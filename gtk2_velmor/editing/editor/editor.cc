@@ -25,7 +25,7 @@
 
 #include "program/actions.h"
 #include "app/ui/velmor_ui.h"
-#include "config/actions.h"
+#include "program/actions.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"

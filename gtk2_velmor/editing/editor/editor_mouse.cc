@@ -33,7 +33,7 @@
 
 #include "app/shell/keyboard.h"
 #include "text/i18n.h"
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/control_point.h"

@@ -16,11 +16,11 @@
 #include "utils/utils.h"
 #include "windows/velmor_dialog.h"
 #include "windows/velmor_message_dialog.h"
-#include "config/gui_loop.h"
-#include "config/i18n.h"
-#include "config/utils.h"
-#include "config/velmor_dialog.h"
-#include "config/velmor_message_dialog.h"
+#include "event_loop/gui_loop.h"
+#include "text/i18n.h"
+#include "utils/utils.h"
+#include "windows/velmor_dialog.h"
+#include "windows/velmor_message_dialog.h"
 
 #include "editing/lists/editor_snapshots.h"
 

@@ -19,7 +19,7 @@
 #include "text/i18n.h"
 #include "canvas/item.h"
 
-#include "config/i18n.h"
+#include "text/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/location_edit_dialog.h"

@@ -19,7 +19,7 @@
 #include "velmor/cues/trigger.h"
 
 #include "config/ui_config.h"
-#include "config/utils.h"
+#include "utils/utils.h"
 
 #include "editing/editor/public_editor.h"
 #include "editing/markers/velmor_marker.h"

@@ -17,7 +17,7 @@
 
 #include "canvas/rectangle.h"
 
-#include "config/actions.h"
+#include "program/actions.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"

@@ -26,7 +26,7 @@
 #include "canvas/item.h"
 
 #include "app/shell/keyboard.h"
-#include "config/actions.h"
+#include "program/actions.h"
 #include "config/ui_config.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
