@@ -659,7 +659,7 @@ Editor::update_section_rects ()
 		/* the section's marker in its band's colour, so the two read as one */
 		auto m = _location_markers.find (l);
 		if (m != _location_markers.end ()) {
-			m->second->set_color (UIConfiguration::instance ().color (colour));
+			m->second->set_color (colour);
 		}
 	}
 }
