@@ -1021,8 +1021,10 @@ Editor::edit_click (PendingDelete const& d, GdkEvent*)
 		return;
 	}
 	switch (d.type) {
-	case RegionItem: {
-		/* the editor of the region clicked (a view gone since leaves it) */
+	case RegionItem:
+	case RegionViewNameHighlight: {
+		/* the editor of the region clicked, or on its name bar its name
+		 * (a view gone since leaves it) */
 		if (!d.region || !d.region->playlist ()) {
 			return;
 		}
@@ -1030,6 +1032,11 @@ Editor::edit_click (PendingDelete const& d, GdkEvent*)
 			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
 			RegionView* rv = (rtv && rtv->playlist () == d.region->playlist () && rtv->view ()) ? rtv->view ()->find_view (d.region) : 0;
 			if (rv) {
+				if (d.type == RegionViewNameHighlight) {
+					set_clicked_items (rv, &rv->get_time_axis_view (), 0);
+					mouse_rename_region (nullptr, nullptr);
+					return;
+				}
 				if (!selection->selected (rv)) {
 					selection->set (rv);
 				}

@@ -125,22 +125,32 @@ TEST (TimeInfoBoxTest, ClocksFollowTheSelectionAsTheMouseModeHasIt)
 	ed->set_mouse_mode (Editing::MouseRange, true);
 	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
 	EXPECT_EQ (shown_length (box.length_clock ()), 48000 * 3);
-	/* range mode without a time selection: the selected region only while
-	 * the object-range toggle is on */
+	/* range mode without a time selection: entering the range tool clears
+	 * the selected objects, and selecting a region takes the object tool
+	 * back, so the range tool shows no region whatever the object-range
+	 * toggle says */
 	Glib::RefPtr<Gtk::ToggleAction> object_range = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range", false);
 	ASSERT_TRUE (object_range);
 	const bool object_range_was = object_range->get_active ();
+	for (bool toggle : { false, true }) {
+		SCOPED_TRACE (toggle ? "toggle on" : "toggle off");
+		object_range->set_active (toggle);
+		ed->set_mouse_mode (Editing::MouseObject, true);
+		sel.set (views.front ());
+		box.selection_changed ();
+		EXPECT_FALSE (box.start_clock ()->off ()) << "the object tool shows the region";
+		EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
+		EXPECT_EQ (shown (box.end_clock ()), 48000 * 4 - 1);
+		ed->set_mouse_mode (Editing::MouseRange, true);
+		EXPECT_TRUE (sel.regions.empty ());
+		box.selection_changed ();
+		EXPECT_TRUE (box.start_clock ()->off ());
+	}
+	/* the region shown again, for the clicks below */
 	ed->set_mouse_mode (Editing::MouseObject, true);
 	sel.set (views.front ());
-	ed->set_mouse_mode (Editing::MouseRange, true);
-	object_range->set_active (false);
 	box.selection_changed ();
-	EXPECT_TRUE (box.start_clock ()->off ()) << "regions are not shown in range mode with the toggle off";
-	object_range->set_active (true);
-	box.selection_changed ();
-	EXPECT_FALSE (box.start_clock ()->off ());
-	EXPECT_EQ (shown (box.start_clock ()), 48000 * 2);
-	EXPECT_EQ (shown (box.end_clock ()), 48000 * 4 - 1);
+	ASSERT_FALSE (box.start_clock ()->off ());
 
 	/* a left click on the start clock locates there; another button, or a
 	 * switched-off clock, does nothing */
