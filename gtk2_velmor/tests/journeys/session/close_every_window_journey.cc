@@ -19,6 +19,7 @@
 #include <gtkmm/menubar.h>
 #include <gtkmm/window.h>
 
+#include "common_steps.h"
 #include "journey.h"
 
 #include "velmor/session/session.h"
@@ -30,76 +31,6 @@
 using namespace journey;
 
 namespace {
-
-/* a menu entry of the main window's menu bar: its path of labels and the
- * accelerator path of its action ("<Actions>/Group/name") */
-struct Entry {
-	std::vector<std::string> path;
-	std::string action;
-	bool sensitive = false;
-};
-
-void
-walk (GtkWidget* shell, std::vector<std::string> const& at, std::vector<Entry>& out)
-{
-	GList* kids = gtk_container_get_children (GTK_CONTAINER (shell));
-	for (GList* k = kids; k; k = k->next) {
-		GtkWidget* item = GTK_WIDGET (k->data);
-		if (!GTK_IS_MENU_ITEM (item) || GTK_IS_SEPARATOR_MENU_ITEM (item)) {
-			continue;
-		}
-		GtkWidget* child = gtk_bin_get_child (GTK_BIN (item));
-		if (!child || !GTK_IS_LABEL (child)) {
-			continue;
-		}
-		std::vector<std::string> path = at;
-		path.push_back (gtk_label_get_text (GTK_LABEL (child)));
-		if (GtkWidget* sub = gtk_menu_item_get_submenu (GTK_MENU_ITEM (item))) {
-			walk (sub, path, out);
-			continue;
-		}
-		GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (item));
-		char const* ap = a ? gtk_action_get_accel_path (a) : nullptr;
-		if (ap) {
-			out.push_back (Entry { path, ap, a && gtk_action_is_sensitive (a) });
-		}
-	}
-	g_list_free (kids);
-}
-
-/* GUI thread: the entries of the main window's menus */
-std::vector<Entry>
-menu_entries ()
-{
-	std::vector<Entry> out;
-	if (GtkWidget* bar = Look::of<Gtk::MenuBar> ().in_main_window ().find ()) {
-		walk (bar, {}, out);
-	}
-	return out;
-}
-
-std::string
-joined (std::vector<std::string> const& path)
-{
-	std::string s;
-	for (auto const& p : path) {
-		s += (s.empty () ? "" : " > ") + p;
-	}
-	return s;
-}
-
-/* GUI thread: the titles of the program's windows on the screen */
-std::set<std::string>
-shown_titles ()
-{
-	std::set<std::string> out;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable ()) {
-			out.insert (w->get_title ());
-		}
-	}
-	return out;
-}
 
 /* GUI thread: the windows (by name or title) that hold a session other than
  * the one the program is in */
@@ -156,7 +87,7 @@ close_as (User& u, std::string const& title, Way way)
 		}
 		return ::testing::AssertionFailure () << "a window without a title and without a button to close it";
 	}
-	auto gone = [&] (int ms) { return u.wait_until ("\"" + title + "\" closed", [&] { return !u.gui ([&] { return shown_titles ().count (title) > 0; }); }, ms); };
+	auto gone = [&] (int ms) { return u.wait_until ("\"" + title + "\" closed", [&] { return !u.gui ([&] { return shown_program_windows ().count (title) > 0; }); }, ms); };
 	if (way == Escape) {
 		if (auto r = u.key ("Escape", title); !r) {
 			return r;
@@ -175,7 +106,7 @@ close_as (User& u, std::string const& title, Way way)
 			}
 		}
 	}
-	if (!u.gui ([&] { return shown_titles ().count (title) > 0; })) {
+	if (!u.gui ([&] { return shown_program_windows ().count (title) > 0; })) {
 		return ::testing::AssertionSuccess ();
 	}
 	return u.close_window (title);
@@ -185,13 +116,13 @@ close_as (User& u, std::string const& title, Way way)
  * way in turn; fails at the first crash, a window that does not go, or a
  * window left on a session that is gone. */
 void
-open_and_close_each (User& u, std::vector<Entry> const& entries, std::string const& session)
+open_and_close_each (User& u, std::vector<MenuEntry> const& entries, std::string const& session)
 {
-	for (Entry const& e : entries) {
+	for (MenuEntry const& e : entries) {
 		for (Way way : { Escape, CloseBox, OwnButton }) {
-			SCOPED_TRACE (joined (e.path) + ", closed by " + way_name (way));
+			SCOPED_TRACE (joined_menu_path (e.path) + ", closed by " + way_name (way));
 			bool const sensitive = u.gui ([&] {
-				for (Entry const& now : menu_entries ()) {
+				for (MenuEntry const& now : main_menu_entries ()) {
 					if (now.action == e.action && now.path == e.path) {
 						return now.sensitive;
 					}
@@ -201,12 +132,12 @@ open_and_close_each (User& u, std::vector<Entry> const& entries, std::string con
 			if (!sensitive) {
 				break;
 			}
-			std::set<std::string> const before = u.gui ([] { return shown_titles (); });
+			std::set<std::string> const before = u.gui ([] { return shown_program_windows (); });
 			ASSERT_TRUE (u.menu (e.path));
 			std::set<std::string> opened;
-			bool const some = u.wait_until ("a window from " + joined (e.path), [&] {
+			bool const some = u.wait_until ("a window from " + joined_menu_path (e.path), [&] {
 				opened.clear ();
-				std::set<std::string> const now = u.gui ([] { return shown_titles (); });
+				std::set<std::string> const now = u.gui ([] { return shown_program_windows (); });
 				std::set_difference (now.begin (), now.end (), before.begin (), before.end (), std::inserter (opened, opened.end ()));
 				return !opened.empty ();
 			}, 5000);
@@ -216,7 +147,7 @@ open_and_close_each (User& u, std::vector<Entry> const& entries, std::string con
 				for (std::string const& t : opened) {
 					ASSERT_TRUE (close_as (u, t, way));
 				}
-				std::set<std::string> const now = u.gui ([] { return shown_titles (); });
+				std::set<std::string> const now = u.gui ([] { return shown_program_windows (); });
 				opened.clear ();
 				std::set_difference (now.begin (), now.end (), before.begin (), before.end (), std::inserter (opened, opened.end ()));
 			}
@@ -235,7 +166,7 @@ open_and_close_each (User& u, std::vector<Entry> const& entries, std::string con
 
 /* the sweep in a session, then in a new one the program went on to */
 void
-sweep (std::function<bool (Entry const&)> const& chosen, std::string const& name)
+sweep (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name)
 {
 	JourneyHome home (name);
 	ASSERT_TRUE (home.ok ());
@@ -244,10 +175,10 @@ sweep (std::function<bool (Entry const&)> const& chosen, std::string const& name
 		ASSERT_TRUE (title_starts_with (u, "first"));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
 		ASSERT_TRUE (save_with_the_keys (u));
-		std::vector<Entry> entries;
+		std::vector<MenuEntry> entries;
 		/* SWEEP_ONLY=<part of an action's name> narrows a run to those (to look at one window) */
 		char const* only = getenv ("SWEEP_ONLY");
-		for (Entry const& e : u.gui ([] { return menu_entries (); })) {
+		for (MenuEntry const& e : u.gui ([] { return main_menu_entries (); })) {
 			if (chosen (e) && (!only || e.action.find (only) != std::string::npos)) {
 				entries.push_back (e);
 			}
@@ -276,7 +207,7 @@ starts_with (std::string const& s, char const* p)
 /* (each journey a part of the list, so that each ends in time) */
 
 bool
-window_toggle (Entry const& e, char from, char to)
+window_toggle (MenuEntry const& e, char from, char to)
 {
 	std::string const prefix = "<Actions>/Window/toggle-";
 	if (!starts_with (e.action, prefix.c_str ()) || e.action.size () <= prefix.size ()) {
@@ -287,7 +218,7 @@ window_toggle (Entry const& e, char from, char to)
 }
 
 bool
-opens_a_dialog (Entry const& e)
+opens_a_dialog (MenuEntry const& e)
 {
 	/* entries that act at once (no window of their own to close), or leave
 	 * the program, are not for this */
@@ -306,20 +237,20 @@ opens_a_dialog (Entry const& e)
 
 TEST (Journeys, EveryWindowOfTheWindowListFromAToLClosesEveryWayInASessionAndAfterASwitch)
 {
-	sweep ([] (Entry const& e) { return window_toggle (e, 'a', 'l'); }, "close-windows-a");
+	sweep ([] (MenuEntry const& e) { return window_toggle (e, 'a', 'l'); }, "close-windows-a");
 }
 
 TEST (Journeys, EveryWindowOfTheWindowListFromMToZClosesEveryWayInASessionAndAfterASwitch)
 {
-	sweep ([] (Entry const& e) { return window_toggle (e, 'm', 'z'); }, "close-windows-m");
+	sweep ([] (MenuEntry const& e) { return window_toggle (e, 'm', 'z'); }, "close-windows-m");
 }
 
 TEST (Journeys, EveryDialogOfTheSessionMenuClosesEveryWayInASessionAndAfterASwitch)
 {
-	sweep ([] (Entry const& e) { return opens_a_dialog (e) && e.path.front () == "Session"; }, "close-session-dialogs");
+	sweep ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () == "Session"; }, "close-session-dialogs");
 }
 
 TEST (Journeys, EveryDialogOfTheOtherMenusClosesEveryWayInASessionAndAfterASwitch)
 {
-	sweep ([] (Entry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "close-dialogs");
+	sweep ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "close-dialogs");
 }

@@ -19,6 +19,7 @@
 #include <gtkmm/menubar.h>
 #include <gtkmm/window.h>
 
+#include "common_steps.h"
 #include "journey.h"
 
 #include "windows/work_area.h"
@@ -26,76 +27,6 @@
 using namespace journey;
 
 namespace {
-
-/* a menu entry of the main window's menu bar: its path of labels and the
- * accelerator path of its action ("<Actions>/Group/name") */
-struct Entry {
-	std::vector<std::string> path;
-	std::string action;
-	bool sensitive = false;
-};
-
-void
-walk (GtkWidget* shell, std::vector<std::string> const& at, std::vector<Entry>& out)
-{
-	GList* kids = gtk_container_get_children (GTK_CONTAINER (shell));
-	for (GList* k = kids; k; k = k->next) {
-		GtkWidget* item = GTK_WIDGET (k->data);
-		if (!GTK_IS_MENU_ITEM (item) || GTK_IS_SEPARATOR_MENU_ITEM (item)) {
-			continue;
-		}
-		GtkWidget* child = gtk_bin_get_child (GTK_BIN (item));
-		if (!child || !GTK_IS_LABEL (child)) {
-			continue;
-		}
-		std::vector<std::string> path = at;
-		path.push_back (gtk_label_get_text (GTK_LABEL (child)));
-		if (GtkWidget* sub = gtk_menu_item_get_submenu (GTK_MENU_ITEM (item))) {
-			walk (sub, path, out);
-			continue;
-		}
-		GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (item));
-		char const* ap = a ? gtk_action_get_accel_path (a) : nullptr;
-		if (ap) {
-			out.push_back (Entry { path, ap, a && gtk_action_is_sensitive (a) });
-		}
-	}
-	g_list_free (kids);
-}
-
-/* GUI thread: the entries of the main window's menus */
-std::vector<Entry>
-menu_entries ()
-{
-	std::vector<Entry> out;
-	if (GtkWidget* bar = Look::of<Gtk::MenuBar> ().in_main_window ().find ()) {
-		walk (bar, {}, out);
-	}
-	return out;
-}
-
-std::string
-joined (std::vector<std::string> const& path)
-{
-	std::string s;
-	for (auto const& p : path) {
-		s += (s.empty () ? "" : " > ") + p;
-	}
-	return s;
-}
-
-/* GUI thread: the titles of the program's windows on the screen */
-std::set<std::string>
-shown_titles ()
-{
-	std::set<std::string> out;
-	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
-		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable ()) {
-			out.insert (w->get_title ());
-		}
-	}
-	return out;
-}
 
 /* GUI thread: where the frame of each shown window of the program lies, and
  * its monitor's work area, by title */
@@ -160,7 +91,7 @@ starts_with (std::string const& s, char const* p)
 }
 
 bool
-opens_a_dialog (Entry const& e)
+opens_a_dialog (MenuEntry const& e)
 {
 	/* entries that act at once (no window of their own to close), or leave
 	 * the program, are not for this */
@@ -179,7 +110,7 @@ opens_a_dialog (Entry const& e)
 /* Opens each chosen entry once, from the menus, and looks at where each
  * window it opened first came up (once it stood still), then closes it. */
 void
-first_places (std::function<bool (Entry const&)> const& chosen, std::string const& name)
+first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string const& name)
 {
 	JourneyHome home (name);
 	ASSERT_TRUE (home.ok ());
@@ -188,8 +119,8 @@ first_places (std::function<bool (Entry const&)> const& chosen, std::string cons
 		ASSERT_TRUE (title_starts_with (u, "first"));
 		ASSERT_TRUE (the_splash_gone (u));
 		ASSERT_TRUE (add_audio_tracks (u, 1));
-		std::vector<Entry> entries;
-		for (Entry const& e : u.gui ([] { return menu_entries (); })) {
+		std::vector<MenuEntry> entries;
+		for (MenuEntry const& e : u.gui ([] { return main_menu_entries (); })) {
 			if (chosen (e) && e.sensitive) {
 				entries.push_back (e);
 			}
@@ -197,8 +128,8 @@ first_places (std::function<bool (Entry const&)> const& chosen, std::string cons
 		ASSERT_GT (entries.size (), 3u) << "the menus were not read";
 		std::vector<std::string> misplaced;
 		size_t looked_at = 0;
-		for (Entry const& e : entries) {
-			SCOPED_TRACE (joined (e.path));
+		for (MenuEntry const& e : entries) {
+			SCOPED_TRACE (joined_menu_path (e.path));
 			std::map<std::string, Placed> const before = u.gui ([] { return shown_windows (); });
 			ASSERT_TRUE (u.menu (e.path));
 			std::map<std::string, Placed> opened;
@@ -211,7 +142,7 @@ first_places (std::function<bool (Entry const&)> const& chosen, std::string cons
 				}
 				return !opened.empty ();
 			};
-			if (!u.wait_until ("a window from " + joined (e.path), newly, 5000)) {
+			if (!u.wait_until ("a window from " + joined_menu_path (e.path), newly, 5000)) {
 				/* it acts at once */
 				continue;
 			}
@@ -229,7 +160,7 @@ first_places (std::function<bool (Entry const&)> const& chosen, std::string cons
 			for (auto const& w : opened) {
 				++looked_at;
 				if (!well_placed (w.second)) {
-					misplaced.push_back (joined (e.path) + " opened \"" + w.first + "\" at " + text (w.second.frame) + " in the work area " + text (w.second.work));
+					misplaced.push_back (joined_menu_path (e.path) + " opened \"" + w.first + "\" at " + text (w.second.frame) + " in the work area " + text (w.second.work));
 				}
 			}
 			/* what a window opened in turn goes first */
@@ -257,17 +188,17 @@ first_places (std::function<bool (Entry const&)> const& chosen, std::string cons
 
 TEST (Journeys, DesktopEveryDialogOfTheSessionMenuFirstOpensWithinTheWorkArea)
 {
-	first_places ([] (Entry const& e) { return opens_a_dialog (e) && e.path.front () == "Session"; }, "first-place-session");
+	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () == "Session"; }, "first-place-session");
 }
 
 TEST (Journeys, DesktopEveryDialogOfTheOtherMenusFirstOpensWithinTheWorkArea)
 {
-	first_places ([] (Entry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs");
+	first_places ([] (MenuEntry const& e) { return opens_a_dialog (e) && e.path.front () != "Session"; }, "first-place-dialogs");
 }
 
 TEST (Journeys, DesktopEveryWindowOfTheWindowListFirstOpensWithinTheWorkArea)
 {
-	first_places ([] (Entry const& e) { return starts_with (e.action, "<Actions>/Window/toggle-"); }, "first-place-windows");
+	first_places ([] (MenuEntry const& e) { return starts_with (e.action, "<Actions>/Window/toggle-"); }, "first-place-windows");
 }
 
 /* Session > Archive... chosen from the keyboard (F10, the arrows) with the

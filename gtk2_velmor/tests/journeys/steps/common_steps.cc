@@ -17,6 +17,7 @@
 #include <gtkmm/spinbutton.h>
 #include <glib/gstdio.h>
 #include <gtkmm/treeview.h>
+#include <gtkmm/menubar.h>
 #include <gtkmm/window.h>
 
 #include "zelt/xml.h"
@@ -1510,6 +1511,70 @@ session_option_on_screen (std::string const& id)
 		}
 	}
 	return Area ();
+}
+
+namespace {
+
+void
+walk (GtkWidget* shell, std::vector<std::string> const& at, std::vector<MenuEntry>& out)
+{
+	GList* kids = gtk_container_get_children (GTK_CONTAINER (shell));
+	for (GList* k = kids; k; k = k->next) {
+		GtkWidget* item = GTK_WIDGET (k->data);
+		if (!GTK_IS_MENU_ITEM (item) || GTK_IS_SEPARATOR_MENU_ITEM (item)) {
+			continue;
+		}
+		GtkWidget* child = gtk_bin_get_child (GTK_BIN (item));
+		if (!child || !GTK_IS_LABEL (child)) {
+			continue;
+		}
+		std::vector<std::string> path = at;
+		path.push_back (gtk_label_get_text (GTK_LABEL (child)));
+		if (GtkWidget* sub = gtk_menu_item_get_submenu (GTK_MENU_ITEM (item))) {
+			walk (sub, path, out);
+			continue;
+		}
+		GtkAction* a = gtk_activatable_get_related_action (GTK_ACTIVATABLE (item));
+		char const* ap = a ? gtk_action_get_accel_path (a) : nullptr;
+		if (ap) {
+			out.push_back (MenuEntry { path, ap, a && gtk_action_is_sensitive (a) });
+		}
+	}
+	g_list_free (kids);
+}
+
+} // namespace
+
+std::vector<MenuEntry>
+main_menu_entries ()
+{
+	std::vector<MenuEntry> out;
+	if (GtkWidget* bar = Look::of<Gtk::MenuBar> ().in_main_window ().find ()) {
+		walk (bar, {}, out);
+	}
+	return out;
+}
+
+std::string
+joined_menu_path (std::vector<std::string> const& path)
+{
+	std::string s;
+	for (auto const& p : path) {
+		s += (s.empty () ? "" : " > ") + p;
+	}
+	return s;
+}
+
+std::set<std::string>
+shown_program_windows ()
+{
+	std::set<std::string> out;
+	for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+		if (w->get_mapped () && w->get_window () && w->get_window ()->is_viewable ()) {
+			out.insert (w->get_title ());
+		}
+	}
+	return out;
 }
 
 } // namespace journey

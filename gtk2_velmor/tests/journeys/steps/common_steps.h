@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,22 @@ class Track;
 }
 
 namespace journey {
+
+/* a menu entry of the main window's menu bar: its path of labels and the
+ * accelerator path of its action ("<Actions>/Group/name") */
+struct MenuEntry {
+	std::vector<std::string> path;
+	std::string action;
+	bool sensitive = false;
+};
+
+/* GUI thread: the entries of the main window's menus, submenus walked */
+std::vector<MenuEntry> main_menu_entries ();
+/* a menu path as a user reads it ("Session > Open...") */
+std::string joined_menu_path (std::vector<std::string> const& path);
+/* GUI thread: the titles of the program's windows on the screen */
+std::set<std::string> shown_program_windows ();
+
 
 class JourneyHome;
 class User;
