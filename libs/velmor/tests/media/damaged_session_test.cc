@@ -472,6 +472,19 @@ TEST_F (DamagedSession, LoadsRepairedSaysWhatAndKeepsTheFileAsItWas)
 			  std::list<std::string> const missing = s.missing_filesources (DataType::AUDIO);
 			  EXPECT_EQ (missing.size (), 1u);
 		  } },
+		/* a file of the user's that holds no sound is not opened at all */
+		{ "a source named as a file elsewhere that is no sound file",
+		  [] (XMLNode* root) {
+			  std::vector<XMLNode*> sources;
+			  collect (root->child ("Media")->child ("Sources"), "Source", sources);
+			  ASSERT_FALSE (sources.empty ());
+			  sources.front ()->set_property ("name", std::string ("/etc/passwd"));
+		  },
+		  "source \"/etc/passwd\": \"/etc/passwd\" is not named as a sound file; it was taken as a missing file",
+		  [] (Session& s) {
+			  std::list<std::string> const missing = s.missing_filesources (DataType::AUDIO);
+			  EXPECT_EQ (missing.size (), 1u);
+		  } },
 		{ "no routes at all", [] (XMLNode* root) { root->remove_nodes_and_delete ("Routes"); }, "the master bus too; a new stereo master bus was made",
 		  [] (Session& s) {
 			  ASSERT_TRUE (s.master_out ());

@@ -250,8 +250,15 @@ SourceFactory::create (Session& s, XMLNode const& node, bool async)
 			s.note_load_problem ("source \"" + name + "\": \"" + path + "\" is not a plain file; it was taken as a missing file");
 			break;
 		}
+		const bool within = found && ZELT::path_is_within (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path (), path);
+		if (found && !within && !(type == DataType::MIDI ? SMFSource::safe_midi_file_extension (path) : AudioFileSource::safe_audio_file_extension (path))) {
+			/* a file elsewhere is used where it lies only when it is named as
+			 * a sound (or MIDI) file: a session someone sent cannot have the
+			 * program open any file of the user's it likes */
+			s.note_load_problem ("source \"" + name + "\": \"" + path + "\" is not named as a " + (type == DataType::MIDI ? "MIDI" : "sound") + " file; it was taken as a missing file");
+			break;
+		}
 		if (found) {
-			const bool within = ZELT::path_is_within (type == DataType::MIDI ? s.session_directory ().midi_path () : s.session_directory ().sound_path (), path);
 			try {
 				std::shared_ptr<Source> ret;
 				if (type == DataType::MIDI) {
