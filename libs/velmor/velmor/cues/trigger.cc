@@ -1263,6 +1263,19 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 	_pending_active = true;
 	/* (the map is changed in the GUI thread, never the process thread) */
 	Temporal::TempoMap::MapChanged.connect_same_thread (_tempo_map_connection, [this] () { tempo_map_changed (); });
+	s.DropReferences.connect_same_thread (_session_connection, [this] () { session_going_away (); });
+}
+
+void
+TriggerBox::session_going_away ()
+{
+	/* the next session's tempo map would otherwise restretch this box's
+	 * clips at the rate of a session that is no more */
+	_session_gone.store (true);
+	_tempo_map_connection.disconnect ();
+	_session_connection.disconnect ();
+	std::lock_guard<std::mutex> lm (boxes_lock);
+	boxes.erase (std::remove (boxes.begin (), boxes.end (), this), boxes.end ());
 }
 
 TriggerBox::~TriggerBox ()

@@ -370,7 +370,7 @@ Trigger::retrieve_stretched (RubberBand::RubberBandStretcher& st, TriggerData* t
 void
 Trigger::restretch ()
 {
-	if (_box.data_type () != DataType::AUDIO) {
+	if (_box.data_type () != DataType::AUDIO || _box._session_gone.load ()) {
 		return;
 	}
 	if (_captured.load ()) {
@@ -391,6 +391,9 @@ Trigger::restretch ()
 void
 TriggerBox::tempo_map_changed ()
 {
+	if (_session_gone.load ()) {
+		return;
+	}
 	for (auto const& t : _triggers) {
 		if (t->stretchable ()) {
 			t->restretch ();
