@@ -1157,6 +1157,11 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 	ASSERT_TRUE (br);
 	EXPECT_EQ (br->start_sample (), 24000);
 	EXPECT_EQ (br->length_samples (), 72000);
+	/* the slot's clip put on the track is still there */
+	ASSERT_EQ (back->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> placed = back->playlist ()->region_list ().front ();
+	EXPECT_EQ (placed->start_sample (), 24000);
+	EXPECT_EQ (placed->length_samples (), 72000);
 }
 
 /* A track (and so its cue box) may outlive its session, held by a view or
