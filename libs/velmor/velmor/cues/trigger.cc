@@ -546,10 +546,14 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	}
 	_captured.store (false);
 	_pending_clear.store (false);
+	/* read before the hand-over: from then on the process thread owns the
+	 * clip, and may let it go for another thread to free */
+	const samplecnt_t len = d ? d->length : 0;
+	const uint32_t nch = d ? (uint32_t) d->channels.size () : 0;
 	/* a clip handed over before but never picked up is ours to free */
 	delete _pending_data.exchange (d);
-	_length.store (d ? d->length : 0);
-	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
+	_length.store (len);
+	_nchannels.store (nch);
 	_box.wake ();
 	ZELT::PropertyChange pc (Properties::clip);
 	pc.add (Properties::start);

@@ -396,8 +396,10 @@ Trigger::restretch ()
 		return;
 	}
 	_box.collect_garbage ();
+	/* (read before the process thread owns it) */
+	const samplecnt_t len = d->length;
 	delete _pending_data.exchange (d);
-	_length.store (d->length);
+	_length.store (len);
 	_box.wake ();
 	changed (Properties::length);
 }
