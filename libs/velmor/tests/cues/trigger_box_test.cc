@@ -1157,6 +1157,56 @@ TEST_F (TriggerBoxTest, SlotsKeepTheirRegionTempoAndStretch)
 	ASSERT_TRUE (br);
 	EXPECT_EQ (br->start_sample (), 24000);
 	EXPECT_EQ (br->length_samples (), 72000);
+	/* the slot's clip put on the track is still there */
+	ASSERT_EQ (back->playlist ()->n_regions (), 1u);
+	std::shared_ptr<Region> placed = back->playlist ()->region_list ().front ();
+	EXPECT_EQ (placed->start_sample (), 24000);
+	EXPECT_EQ (placed->length_samples (), 72000);
+}
+
+/* A track (and so its cue box) may outlive its session, held by a view or
+ * a script while the next session loads. The next session's tempo map must
+ * leave such a box alone: it would stretch the clips again at the rate of a
+ * session that is gone (reading freed memory, once sizing gigabytes). */
+TEST_F (TriggerBoxTest, BoxesOfAClosedSessionIgnoreTheNextTempoMap)
+{
+	std::shared_ptr<AudioTrack> t = cue_track ("held");
+	ASSERT_EQ (t->triggerbox ()->set_from_path (0, clip_file ("loop", clip_signal (96000), 2)), 0);
+	TriggerPtr tr = t->triggerbox ()->trigger (0);
+	tr->set_stretchable (true);
+	tr->set_segment_tempo (60);
+	ASSERT_EQ (tr->data_length (), 48000) << "two seconds at 60, played at 120";
+	int heard = 0;
+	ZELT::ScopedConnection c;
+	tr->PropertyChanged.connect_same_thread (c, [&] (ZELT::PropertyChange const&) { ++heard; });
+	auto publish_tempo = [] (double bpm) {
+		Temporal::TempoMap::WritableSharedPtr tm = Temporal::TempoMap::write_copy ();
+		tm->set_tempo (Temporal::Tempo (bpm, 4), Temporal::timepos_t ((samplepos_t) 0));
+		Temporal::TempoMap::update (tm);
+	};
+
+	/* while the session is there, a new tempo stretches the clip again */
+	publish_tempo (60);
+	EXPECT_EQ (tr->data_length (), 96000);
+	EXPECT_GT (heard, 0);
+
+	_session.reset ();
+	heard = 0;
+	publish_tempo (90);
+	EXPECT_EQ (tr->data_length (), 96000);
+	EXPECT_EQ (heard, 0) << "a box of a closed session answered the tempo map";
+
+	/* a session loaded meanwhile, with a tempo map of its own */
+	new_session ("next");
+	std::shared_ptr<AudioTrack> n = cue_track ("fresh");
+	ASSERT_EQ (_session->save_state (), 0);
+	const std::string path = _session->path ();
+	n.reset ();
+	_session.reset ();
+	_session.reset (new Session (*_engine, path, "next"));
+	ASSERT_TRUE (_session->route_by_name ("fresh"));
+	EXPECT_EQ (tr->data_length (), 96000);
+	EXPECT_EQ (heard, 0);
 }
 
 /* A MIDI clip edited in its slot never writes the file it came from: a

@@ -546,10 +546,14 @@ Trigger::hand_over (TriggerData* d, std::string const& path, samplepos_t offset,
 	}
 	_captured.store (false);
 	_pending_clear.store (false);
+	/* read before the hand-over: from then on the process thread owns the
+	 * clip, and may let it go for another thread to free */
+	const samplecnt_t len = d ? d->length : 0;
+	const uint32_t nch = d ? (uint32_t) d->channels.size () : 0;
 	/* a clip handed over before but never picked up is ours to free */
 	delete _pending_data.exchange (d);
-	_length.store (d ? d->length : 0);
-	_nchannels.store (d ? (uint32_t) d->channels.size () : 0);
+	_length.store (len);
+	_nchannels.store (nch);
 	_box.wake ();
 	ZELT::PropertyChange pc (Properties::clip);
 	pc.add (Properties::start);
@@ -1263,6 +1267,19 @@ TriggerBox::TriggerBox (Session& s, DataType dt)
 	_pending_active = true;
 	/* (the map is changed in the GUI thread, never the process thread) */
 	Temporal::TempoMap::MapChanged.connect_same_thread (_tempo_map_connection, [this] () { tempo_map_changed (); });
+	s.DropReferences.connect_same_thread (_session_connection, [this] () { session_going_away (); });
+}
+
+void
+TriggerBox::session_going_away ()
+{
+	/* the next session's tempo map would otherwise restretch this box's
+	 * clips at the rate of a session that is no more */
+	_session_gone.store (true);
+	_tempo_map_connection.disconnect ();
+	_session_connection.disconnect ();
+	std::lock_guard<std::mutex> lm (boxes_lock);
+	boxes.erase (std::remove (boxes.begin (), boxes.end (), this), boxes.end ());
 }
 
 TriggerBox::~TriggerBox ()

@@ -550,7 +550,8 @@ public:
 
 	/* Frees what the process thread has let go of. */
 	void collect_garbage ();
-	/* the stretchable slots play stretched to the new tempo */
+	/* the stretchable slots play stretched to the new tempo (nothing once
+	 * the box's session has gone) */
 	void tempo_map_changed ();
 
 private:
@@ -622,6 +623,13 @@ private:
 	MidiFeedBuffer _gui_feed;
 	void feed_gui (samplecnt_t time, uint8_t const* msg, uint32_t size);
 	ZELT::ScopedConnection _tempo_map_connection;
+	/* A box can outlive its session (a view or a script still holds the
+	 * track): once the session has gone, the box no longer answers tempo
+	 * map changes or cue announcements, which would reach the session
+	 * through a dangling reference. */
+	ZELT::ScopedConnection _session_connection;
+	std::atomic<bool> _session_gone { false };
+	void session_going_away ();
 	/* settings waiting for the next clip made from a region, by its ID */
 	std::mutex _queued_states_lock;
 	std::vector<std::pair<ZELT::ID, std::shared_ptr<Trigger::UIState>>> _queued_states;

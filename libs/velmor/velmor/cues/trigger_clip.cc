@@ -94,6 +94,20 @@ Trigger::make_region () const
 			plist.add (Properties::whole_file, false);
 			return RegionFactory::create (src, plist, false);
 		}
+		/* The session's own source of a file's channel (made and added when it
+		 * has none): the region may be copied onto a track, and a playlist's
+		 * region comes back with the session only when the session saved its
+		 * sources. */
+		auto session_source = [&s] (std::string const& path, uint16_t chn) -> std::shared_ptr<Source> {
+			if (std::shared_ptr<AudioFileSource> known = s.audio_source_by_path_and_channel (path, chn)) {
+				return known;
+			}
+			std::shared_ptr<Source> src = SourceFactory::createExternal (DataType::AUDIO, s, path, chn, Source::Flag (0), false, false);
+			if (src) {
+				s.add_source (src);
+			}
+			return src;
+		};
 		Region::SourceList srcs;
 		if (files.size () == 1) {
 			/* one file: a source per channel of it */
@@ -103,12 +117,12 @@ Trigger::make_region () const
 				return std::shared_ptr<Region> ();
 			}
 			for (uint16_t n = 0; n < info.channels; ++n) {
-				srcs.push_back (SourceFactory::createExternal (DataType::AUDIO, s, files.front (), n, Source::Flag (0), false, false));
+				srcs.push_back (session_source (files.front (), n));
 			}
 		} else {
 			/* a region's sources: one file per channel */
 			for (auto const& f : files) {
-				srcs.push_back (SourceFactory::createExternal (DataType::AUDIO, s, f, 0, Source::Flag (0), false, false));
+				srcs.push_back (session_source (f, 0));
 			}
 		}
 		for (auto const& src : srcs) {
@@ -370,7 +384,7 @@ Trigger::retrieve_stretched (RubberBand::RubberBandStretcher& st, TriggerData* t
 void
 Trigger::restretch ()
 {
-	if (_box.data_type () != DataType::AUDIO) {
+	if (_box.data_type () != DataType::AUDIO || _box._session_gone.load ()) {
 		return;
 	}
 	if (_captured.load ()) {
@@ -382,8 +396,10 @@ Trigger::restretch ()
 		return;
 	}
 	_box.collect_garbage ();
+	/* (read before the process thread owns it) */
+	const samplecnt_t len = d->length;
 	delete _pending_data.exchange (d);
-	_length.store (d->length);
+	_length.store (len);
 	_box.wake ();
 	changed (Properties::length);
 }
@@ -391,6 +407,9 @@ Trigger::restretch ()
 void
 TriggerBox::tempo_map_changed ()
 {
+	if (_session_gone.load ()) {
+		return;
+	}
 	for (auto const& t : _triggers) {
 		if (t->stretchable ()) {
 			t->restretch ();
