@@ -22,6 +22,7 @@
 #include "mixer/sections/praxel_denoiser.h"
 #include "mixer/sections/praxel_eq_qurn.h"
 #include "mixer/sections/praxel_gate.h"
+#include "mixer/sections/praxel_gate_qurn.h"
 #include "mixer/sections/praxel_srnd.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
@@ -278,6 +279,28 @@ TEST_F (PraxelSectionLooksTest, GateDrawsItsLinesBracketAndBothScales)
 	}
 }
 
+TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
+{
+	PraxelGateQurnCanvas& c = show (new PraxelGateQurnCanvas);
+	draw (c, _track);
+	std::vector<Legend> const& l = c.section ()->drawn_legends ();
+	/* the scale's offset at u = 1: step 10, o = floor (8) - 1 */
+	expect_places (l, {
+		{ "GATE / EXPANDER", 50, 4, "ct" },
+		{ "RANGE", 29, 43, "cb" },
+		{ "<span letter_spacing=\"0\">dB</span>", 29, 65, "ct" },
+		{ "<span letter_spacing=\"-512\"> THRESH</span>", 71, 75, "cb" },
+		{ "<span letter_spacing=\"0\">dB</span>", 71, 97, "ct" },
+		{ "<span letter_spacing=\"0\">REL</span>", 29, 107, "cb" },
+		{ "s", 29, 129, "ct" },
+		{ "<span letter_spacing=\"0\">HOLD</span>", 71, 139, "cb" },
+		{ "s", 71, 161, "ct" },
+		{ "20", 87, 183 + 7, "cb" }, { "14", 87, 193 + 7, "cb" }, { "10", 87, 203 + 7, "cb" }, { "6", 87, 213 + 7, "cb" }, { "3", 87, 223 + 7, "cb" },
+	});
+	expect_none (l, { "RELEASE", "THRESH", "HOLD" });
+	EXPECT_EQ (static_cast<PraxelGateQurn*> (c.section ())->fast_attack->text, "<span letter_spacing=\"-512\">FST ATTK</span>");
+}
+
 TEST_F (PraxelSectionLooksTest, DeEsserDrawsItsThresholdScaleAndSecondStroke)
 {
 	PraxelDeEsserCanvas& c = show (new PraxelDeEsserCanvas);
@@ -399,6 +422,7 @@ TEST_F (PraxelSectionLooksTest, NarrowSectionsDropTheirBackgroundAndCollapsedTit
 		{ "Qurn EQ", &show (new PraxelEQQurnCanvas), "Qurn EQ" },
 		{ "Qurn comp", &show (new PraxelCompQurnCanvas), "Qurn Comp" },
 		{ "gate", &show (new PraxelGateCanvas), "Oskerl Gate" },
+		{ "Qurn gate", &show (new PraxelGateQurnCanvas), "Qurn Gate" },
 		{ "de-esser", &show (new PraxelDeEsserCanvas), "De Esser" },
 		{ "denoiser", &show (new PraxelDenoiserCanvas), "De Noiser" },
 		{ "surround", &show (new PraxelSrndCanvas), "Atmos Surround Pan" },
