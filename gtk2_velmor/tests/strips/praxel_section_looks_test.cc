@@ -17,6 +17,7 @@
 
 #include "config/ui_config.h"
 #include "mixer/sections/praxel_bus_section.h"
+#include "mixer/sections/praxel_comp.h"
 #include "mixer/sections/praxel_comp_qurn.h"
 #include "mixer/sections/praxel_deesser.h"
 #include "mixer/sections/praxel_denoiser.h"
@@ -277,6 +278,24 @@ TEST_F (PraxelSectionLooksTest, GateDrawsItsLinesBracketAndBothScales)
 	for (Mark const& m : marks) {
 		EXPECT_EQ (ink (s, m.x0, m.y0, m.x1, m.y1) > 0, m.inked) << m.what;
 	}
+}
+
+/* the reduction scale ends where the section's margin begins, whatever
+ * its texts' widths; the master's legends move up with its shorter panel */
+TEST_F (PraxelSectionLooksTest, OskerlCompressorPlacesItsScalesByTheirSize)
+{
+	PraxelCompCanvas& c = show (new PraxelCompCanvas);
+	draw (c, _track);
+	/* X = floor (104 - 7); the centres from floor (15 + 2.1) by 17.5 */
+	expect_places (c.section ()->drawn_legends (), {
+		{ " 0", 9, 7, "lt" }, { "40", 9, 103, "lt" },
+		{ "24", 97, 17, "rc" }, { "-6", 97, 17 + 17.5, "rc" }, { "-2", 97, 17 + 35, "rc" },
+		{ "Ratio", 77, 104, "ct" }, { "Attk", 28, 165, "ct" }, { "Rels", 77, 154, "ct" }, { "Emph", 75, 203, "ct" }, { "Gain", 29, 211, "ct" },
+	});
+	draw (c, _session->master_out ());
+	expect_places (c.section ()->drawn_legends (), {
+		{ "Thresh", 27, 112 - 74, "ct" }, { "Ratio", 77, 104 - 74, "ct" }, { "Gain", 29, 211 - 74, "ct" },
+	});
 }
 
 TEST_F (PraxelSectionLooksTest, QurnGateDrawsItsTitleUnitsAndReductionScale)
