@@ -26,6 +26,7 @@
 #include "mixer/sections/praxel_gate.h"
 #include "mixer/sections/praxel_gate_qurn.h"
 #include "mixer/sections/praxel_k_meter.h"
+#include "mixer/sections/praxel_monitor_strip.h"
 #include "mixer/sections/praxel_srnd.h"
 #include "strips/console/praxel_mode_selector.h"
 #include "strips/console/praxel_toggles.h"
@@ -432,33 +433,45 @@ TEST_F (PraxelSectionLooksTest, BusSectionTintsItsPanelAndMarksTracksPre)
 }
 
 /* The K-meter's scratch texture marks every route while buttons are not
- * flat, not only the numbered busses. */
-TEST_F (PraxelSectionLooksTest, KMeterScratchesEveryRouteWhileButtonsAreNotFlat)
+ * flat, the monitor strip's always, not only the numbered busses. */
+TEST_F (PraxelSectionLooksTest, KMeterAndMonitorStripScratchEveryRoute)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	bool const flat = ui.get_flat_buttons ();
-	ui.set_flat_buttons (false);
-	Praxel_K_Canvas& c = show (new Praxel_K_Canvas);
-	c.bind (_track, true);
-	drain ();
-	auto frame = [&] (char const* scratch_alpha) {
-		ui.set_modifier ("strip scratch alpha", scratch_alpha);
-		Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, 80);
-		Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
-		c.section ()->scale_strip_to (104, 80, true);
-		c.section ()->render_bg (cr, false, false);
-		s->flush ();
-		return s;
+	struct Case {
+		char const* name;
+		PraxelSectionCanvas* canvas;
+		int height;
+		bool flat_buttons;
+	} const cases[] = {
+		{ "K-meter", &show (new Praxel_K_Canvas), 80, false },
+		{ "monitor strip", &show (new PraxelMonitorStripCanvas), 146, true },
+		{ "monitor strip, buttons not flat", &show (new PraxelMonitorStripCanvas), 146, false },
 	};
-	Cairo::RefPtr<Cairo::ImageSurface> const plain = frame ("= alpha:0");
-	Cairo::RefPtr<Cairo::ImageSurface> const scratched = frame ("= alpha:1");
-	ui.set_flat_buttons (flat);
-	ASSERT_TRUE (PraxelTextures::zp_scratch_texture ()) << "the program's scratch texture";
-	int differ = 0;
-	for (int y = 0; y < 80; ++y) {
-		differ += memcmp (plain->get_data () + y * plain->get_stride (), scratched->get_data () + y * scratched->get_stride (), 4 * 104) != 0;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.name);
+		ui.set_flat_buttons (k.flat_buttons);
+		k.canvas->bind (_track, true);
+		drain ();
+		auto frame = [&] (char const* scratch_alpha) {
+			ui.set_modifier ("strip scratch alpha", scratch_alpha);
+			Cairo::RefPtr<Cairo::ImageSurface> s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 104, k.height);
+			Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (s);
+			k.canvas->section ()->scale_strip_to (104, k.height, true);
+			k.canvas->section ()->render_bg (cr, false, false);
+			s->flush ();
+			return s;
+		};
+		Cairo::RefPtr<Cairo::ImageSurface> const plain = frame ("= alpha:0");
+		Cairo::RefPtr<Cairo::ImageSurface> const scratched = frame ("= alpha:1");
+		int differ = 0;
+		for (int y = 0; y < k.height; ++y) {
+			differ += memcmp (plain->get_data () + y * plain->get_stride (), scratched->get_data () + y * scratched->get_stride (), 4 * 104) != 0;
+		}
+		EXPECT_GT (differ, 10) << "rows that the scratch texture changes on a track";
 	}
-	EXPECT_GT (differ, 10) << "rows that the scratch texture changes on a track";
+	ui.set_flat_buttons (flat);
+	EXPECT_TRUE (PraxelTextures::zp_scratch_texture ()) << "the program's scratch texture";
 }
 
 /* Sections without room for their legends show their widgets on the plain
