@@ -24,6 +24,14 @@ std::string const legends_master_tone[11] = { "|", "-6", "|", "|", "|", "|", "|"
 std::string const legends_hpf[11] = { "|", "20", "|", "|", "|", "|", "|", "|", "|", "3k", "|" };
 std::string const legends_none[11];
 
+void
+set_rgba (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
+{
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (c, r, g, b, a);
+	cr->set_source_rgba (r, g, b, alpha);
+}
+
 /* the row offset of send i: 20 units a row, 6 more before rows 5 and 9 */
 float
 row (int i)
@@ -173,14 +181,74 @@ PraxelBusSection::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sele
 	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
 	double const W = wr.width (), H = wr.height ();
 	float const s = u ();
+	UIConfiguration& ui (UIConfiguration::instance ());
 	bg_begin (cr, W, H, false);
-	if (!is_channel ()) {
-		legend (cr, _("Low"), W / 2 - 29 * s, 77 * s, 0.7);
-		legend (cr, _("Mid"), W / 2, 63 * s, 0.7);
-		legend (cr, _("Hi"), W / 2 + 31 * s, 47 * s, 0.7);
-		legend (cr, _("Drive"), 7 * s, 146 * s, 0.7, false);
+	int const n = bus_number ();
+	bool const track_like = is_channel ();
+	if (track_like || (is_mix_bus () && n <= 8)) {
+		/* the tinted panel behind the last sends (the tone block on a bus) */
+		cr->move_to (7 * s, 174 * s);
+		cr->rel_line_to (13 * s, 0);
+		cr->rel_line_to (7 * s, 3 * s);
+		cr->line_to (92 * s, 177 * s);
+		cr->curve_to (97 * s, 177 * s, 97 * s, 182 * s, 97 * s, 182 * s);
+		cr->rel_line_to (0, 78 * s);
+		cr->curve_to (97 * s, 265 * s, 92 * s, 265 * s, 92 * s, 265 * s);
+		cr->rel_line_to (-85 * s, 0);
+		cr->curve_to (2 * s, 265 * s, 2 * s, 260 * s, 2 * s, 260 * s);
+		cr->rel_line_to (0, -78 * s);
+		cr->curve_to (2 * s, 177 * s, 7 * s, 177 * s, 7 * s, 177 * s);
+		set_rgba (cr, ui.color ("praxel puddle: fill"), ui.modifier ("strip puddle alpha").a ());
+		cr->fill ();
+		set_rgba (cr, section_color ("lineart"), ui.modifier ("strip border alpha").a ());
+		cr->set_line_width (s);
+		for (float y : { 174.f, 90.f }) {
+			if (y == 90.f && !track_like) {
+				continue;
+			}
+			cr->move_to (6 * s, y * s);
+			cr->rel_line_to (12 * s, 0);
+			cr->rel_line_to (7 * s, 3 * s);
+			cr->rel_line_to (67 * s, 0);
+			cr->stroke ();
+		}
 	}
-	bg_end (cr, W, H, a, selected);
+	bg_end_over (cr, W, H, a, selected, [&] () {
+		if (track_like) {
+			return;
+		}
+		cr->set_identity_matrix ();
+		legend_shaded (cr, "Low", W / 2 - 29 * s, 77 * s, 0.7);
+		legend_shaded (cr, "Mid", W / 2, 63 * s, 0.7);
+		legend_shaded (cr, "Hi", W / 2 + 31 * s, 47 * s, 0.7);
+		legend_shaded (cr, "Drive", 7 * s, 146 * s, 0.7, false);
+	}, true);
+}
+
+void
+PraxelBusSection::bg_border (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H) const
+{
+	if (!is_channel ()) {
+		PraxelSection::bg_border (cr, W, H);
+		return;
+	}
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const s = u ();
+	double const alpha = ui.modifier ("strip border alpha").a ();
+	/* a track's border leaves the top-right corner open for "Pre" */
+	cr->save ();
+	cr->move_to (0, 0);
+	cr->line_to (W - 21 * s, 0);
+	cr->line_to (W, 10 * s);
+	cr->line_to (W, H);
+	cr->line_to (0, H);
+	cr->close_path ();
+	cr->clip ();
+	PraxelSection::bg_border (cr, W, H);
+	cr->restore ();
+	int tw, th;
+	legend_size ("Pre", tw, th);
+	legend (cr, "Pre", floor (W - s - tw), s, alpha, false);
 }
 
 PraxelBusCanvas::PraxelBusCanvas ()

@@ -25,6 +25,11 @@ public:
 
 	void scale_strip_to (float width, float height, bool) override;
 	void render_bg (Cairo::RefPtr<Cairo::Context>, bool, bool selected) override;
+
+protected:
+	void bg_border (Cairo::RefPtr<Cairo::Context> const&, double W, double H) const override;
+
+public:
 	// the tape saturation needle, on mix busses and the master
 	void meter () override;
 

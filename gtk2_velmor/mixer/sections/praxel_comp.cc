@@ -120,21 +120,25 @@ PraxelComp::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, dou
 		for (int i = 0; i < 5; ++i) {
 			legend (cr, marks[i], floor (9 * s), 7 * s + 24 * s * i, 0.7, false);
 		}
+		/* the reduction scale, right-aligned beside the reduction dots */
 		int const n = (int) floorf (7 * s);
 		double const Y = floor (15 * s + 0.3 * n);
+		double const X = floor (W - 7 * s);
 		char const* const scale[3] = { "24", "-6", "-2" };
 		for (int i = 0; i < 3; ++i) {
-			legend (cr, scale[i], floor (W - 7 * s) - 6 * s, Y - 5 * s + 2.5 * n * i, 0.7, true);
+			int tw, th;
+			legend_size (scale[i], tw, th);
+			legend (cr, scale[i], X - tw, floor (Y - th / 2.0 + 2.5 * n * i), 0.7, false);
 		}
 	} else {
-		legend (cr, _("Thresh"), 27 * s, 112 * s + m);
-		legend (cr, _("Master Bus Comp"), W / 2, H - 17 * s);
+		legend (cr, "Thresh", 27 * s, floor (112 * s + m));
+		legend (cr, "Master Bus Comp", W / 2, H - 17 * s);
 	}
-	legend (cr, _("Ratio"), 77 * s, 104 * s + m);
-	legend (cr, _("Attk"), 28 * s, 165 * s + m);
-	legend (cr, _("Rels"), 77 * s, 154 * s + m);
-	legend (cr, _("Emph"), 75 * s, 203 * s + m);
-	legend (cr, _("Gain"), 29 * s, 211 * s + m);
+	legend (cr, "Ratio", 77 * s, floor (104 * s + m));
+	legend (cr, "Attk", 28 * s, floor (165 * s + m));
+	legend (cr, "Rels", 77 * s, floor (154 * s + m));
+	legend (cr, "Emph", 75 * s, floor (203 * s + m));
+	legend (cr, "Gain", 29 * s, floor (211 * s + m));
 }
 
 PraxelCompCanvas::PraxelCompCanvas ()

@@ -33,11 +33,12 @@ PraxelCompQurn::PraxelCompQurn (VelmorCanvas::Item* parent)
 	mix = knob (new PraxelQurnKnob (this, false), "qurn comp knob", legends_mix, _("Mix"));
 	in = toggle (new PraxelVerticalToggle (this, 17), "COMP", "qurn comp switch");
 	peak = toggle (new PraxelVerticalToggle (this, 17), "PEAK", "qurn comp switch");
-	fast_attack = toggle (new PraxelVerticalToggle (this, 17), "FST ATTK", "qurn comp switch");
+	fast_attack = toggle (new PraxelVerticalToggle (this, 17), "<span letter_spacing=\"-512\">FST ATTK</span>", "qurn comp switch");
 	add_style_selector (_("Oskerl Comp"), _("Qurn Comp"), _("Comp Type"));
 	add_range_dots (Zedor2ezu::rgba_to_color (0.86, 0.53, 0.03, 1), Zedor2ezu::rgba_to_color (0.85, 0.05, 0.05, 1));
 	make_collapse_toggles ();
 	start_meter_timer ();
+	_plain_at_or_under = 93.6f;
 }
 
 void
@@ -75,11 +76,29 @@ PraxelCompQurn::bind_widgets ()
 void
 PraxelCompQurn::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double, double, float s)
 {
-	legend (cr, _("MIX"), 29 * s, 68 * s);
-	legend (cr, _("RATIO"), 29 * s, 115 * s);
-	legend (cr, _("THRESH"), 71 * s, 148 * s);
-	legend (cr, _("RELEASE"), 29 * s, 180 * s);
-	legend (cr, _("GR"), 71 * s, 172 * s, 0.7);
+	/* a legend whose bottom sits at 8u + bottom */
+	auto above = [&] (std::string const& markup, float cx, float bottom) {
+		int tw, th;
+		legend_size (markup, tw, th, true);
+		legend_markup (cr, markup, cx * s, floor (8 * s + (bottom * s - th)));
+	};
+	legend (cr, "COMPRESSOR", 50 * s, floor (4 * s));
+	above ("MIX", 29, 35);
+	above ("<span letter_spacing=\"-500\">RATIO</span>", 29, 82);
+	above ("<span letter_spacing=\"-512\"> THRESH</span>", 71, 115);
+	legend_markup (cr, "<span letter_spacing=\"0\">dB</span>", 71 * s, floor (145 * s));
+	above ("<span letter_spacing=\"0\">REL</span>", 29, 147);
+	legend (cr, "s", 29 * s, floor (177 * s));
+
+	/* the reduction scale, each value ending beside its dot (deepest on top) */
+	static std::string const scale[5] = { "20", "14", "10", "6", "3" };
+	int const st = (int) floorf (10 * s);
+	int const o = (int) (floorf (0.8f * st) - s);
+	for (int k = 0; k < 5; ++k) {
+		int tw, th;
+		legend_size (scale[k], tw, th);
+		legend (cr, scale[k], 87 * s, floor (8 * s + (175 * s + k * st + o - th)));
+	}
 }
 
 PraxelCompQurnCanvas::PraxelCompQurnCanvas ()

@@ -27,7 +27,7 @@ float const reduction_db[6] = { -0.2f, -2.f, -4.f, -6.f, -9.f, -11.f };
 } // namespace
 
 PraxelDeEsser::PraxelDeEsser (VelmorCanvas::Item* parent)
-	: PraxelSection (parent, 15, Processor::DeEsser, _("DeEsser"))
+	: PraxelSection (parent, 15, Processor::DeEsser, _("De Esser"))
 {
 	attack = knob (new PraxelKnob (this, false), "praxel deess attack knob", legends_time);
 	ess_depth = knob (new PraxelKnob (this, false), "praxel deess depth knob", legends_depth);
@@ -58,6 +58,7 @@ PraxelDeEsser::PraxelDeEsser (VelmorCanvas::Item* parent)
 	caption->x_align = 0.5;
 	caption->y_align = 0.5;
 	make_collapse_toggles ();
+	_plain_at_or_under = 93.6f;
 	start_meter_timer ();
 }
 
@@ -144,28 +145,51 @@ PraxelDeEsser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selecte
 		return;
 	}
 	float const s = u ();
-	if (is_channel ()) {
-		double r, g, b, al;
-		Zedor2ezu::color_to_rgba (section_color ("lineart"), r, g, b, al);
-		cr->set_source_rgba (r, g, b, UIConfiguration::instance ().modifier ("strip border alpha").a ());
-		cr->set_line_width (s);
-		cr->move_to (floor (W / 2) + 0.5, 139 * s);
-		cr->rel_line_to (0, 59 * s);
-		cr->stroke ();
-		float const T = truncf (115 * s);
-		int const step = (int) floorf (7 * s);
-		double const Y = floor (53 * s + T + 0.3 * step) - 5 * s;
-		char const* const scale[3] = { "-2", "-6", "12" };
-		for (int i = 0; i < 3; ++i) {
-			legend (cr, scale[i], 12 * s - 9 * s, Y + 2.5 * step * i, 0.7, false, _fat ? font_factor () : 0.85f);
-			legend (cr, scale[i], floor (90 * s), Y + 2.5 * step * i, 0.7, false, _fat ? font_factor () : 0.85f);
-		}
-		legend (cr, _("High"), 77 * s, T + 3 * s);
-		legend (cr, _("Ess"), 25 * s, T + 3 * s);
-		legend (cr, _("Freq"), W / 2, T + 11 * s);
-		legend (cr, _("Depth"), W / 2, T + 85 * s);
-		legend (cr, _fat ? _("Attack") : _("Attk"), 77 * s, 63 * s);
+	double r, g, b, al;
+	Zedor2ezu::color_to_rgba (section_color ("lineart"), r, g, b, al);
+	cr->set_source_rgba (r, g, b, UIConfiguration::instance ().modifier ("strip border alpha").a ());
+	cr->set_line_width (s);
+	double const mid = floor (W / 2) + 0.5;
+	cr->move_to (mid, 139 * s);
+	cr->rel_line_to (0, 59 * s);
+	cr->stroke ();
+	/* up from the frequency legend to the attack knob */
+	cr->move_to (mid, 123 * s);
+	cr->rel_line_to (0, -31 * s);
+	cr->rel_line_to (7 * s, -4 * s);
+	cr->stroke ();
+
+	float const T = truncf (115 * s);
+	int const step = (int) floorf (7 * s);
+	int tw, th;
+	/* reduction scale on both sides of the two reduction columns */
+	float const rf = _fat ? font_factor () : 0.85f;
+	double const Y = floor (53 * s + T + 0.3 * step);
+	static char const* const redux[3] = { "-2", "-6", "12" };
+	for (int i = 0; i < 3; ++i) {
+		legend_size (redux[i], tw, th, false, rf);
+		double const y = floor (Y - th / 2.0 + 2.5 * step * i);
+		legend (cr, redux[i], floor (12 * s - tw), y, 0.7, false, rf);
+		legend (cr, redux[i], floor (90 * s), y, 0.7, false, rf);
 	}
+	/* threshold scale, right-aligned before the fader */
+	static char const* const marks[7] = { " 0", "-10", "-20", "-30", "-40", "-50", "-60" };
+	float const p = 15.714287f * s;
+	float c = floorf (0.5f * p + 5 * s);
+	for (int k = 0; k < 7; ++k, c += p) {
+		legend_size (marks[k], tw, th);
+		legend (cr, marks[k], (int) floorf (20 * s) - tw, floor (c - th / 2.0), 0.7, false);
+	}
+	/* word legends, each ending on its line */
+	auto above = [&] (char const* text, double cx, double bottom) {
+		legend_size (text, tw, th);
+		legend (cr, text, cx, floor (bottom - th));
+	};
+	above ("High", 77 * s, T + 15 * s);
+	above ("Ess", 25 * s, T + 15 * s);
+	above ("Freq", W / 2, T + 23 * s);
+	above ("Depth", W / 2, T + 97 * s);
+	above (_fat ? "Attack" : "Attk", 77 * s, 75 * s);
 	bg_end (cr, W, H, a, selected);
 }
 

@@ -51,6 +51,7 @@ PraxelDenoiser::PraxelDenoiser (VelmorCanvas::Item* parent)
 	caption->x_align = 0.5;
 	caption->y_align = 0.5;
 	make_collapse_toggles ();
+	_plain_at_or_under = 93.6f;
 	start_meter_timer ();
 }
 
@@ -131,25 +132,42 @@ PraxelDenoiser::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool select
 	cr->set_source_rgba (r, g, b, 1.0);
 	Zedor2ezu::rounded_rectangle (cr, 4.5 * s, 18 * s, W - 9 * s, H - 37 * s, ui.get_boxy_buttons () ? 0 : 5 * s);
 	cr->fill ();
-	if (is_channel ()) {
-		int const step = (int) floorf (7 * s);
-		double const Y = floor (30 * s + 0.3 * step) - 5 * s;
-		char const* const scale[3] = { "-2", "-9", "18" };
-		for (int i = 0; i < 3; ++i) {
-			legend (cr, scale[i], W / 2, Y + 2.5 * step * i, 0.7);
-		}
-		char const* const depth[7] = { "0", "-3", "-6", "-9", "12", "15", "18" };
-		double const p = 13.428572 * s;
-		for (int k = 0; k < 7; ++k) {
-			double const c = 24 * s + 0.5 * p + k * p - 5 * s;
-			legend (cr, depth[k], W - 10 * s, c, 0.7);
-			legend (cr, depth[k], 10 * s, c, 0.7);
-		}
-		legend (cr, _("High"), 77 * s, 3 * s);
-		legend (cr, _("Low"), 25 * s, 3 * s);
-		legend (cr, _("Gain"), W / 2, 106 * s);
-		legend (cr, _fat ? _("Threshold") : _("Thresh"), 31 * s, 3.5 * s + floor (228 * s));
+	int const step = (int) floorf (7 * s);
+	int tw, th;
+	/* reduction scale between the two reduction columns */
+	double const Y = floor (30 * s + 0.3 * step);
+	static char const* const redux[3] = { "-2", "-9", "18" };
+	for (int i = 0; i < 3; ++i) {
+		legend_size (redux[i], tw, th);
+		legend (cr, redux[i], W / 2, floor (Y - th / 2.0 + 2.5 * step * i), 0.7);
 	}
+	/* depth scales outside both depth faders */
+	static char const* const depth[7] = { "0", "-3", "-6", "-9", "12", "15", "18" };
+	double const p = 13.428572 * s;
+	for (int k = 0; k < 7; ++k) {
+		double const c = 24 * s + 0.5 * p + k * p;
+		legend_size (depth[k], tw, th);
+		legend (cr, depth[k], W - 10 * s, floor (c - th / 2.0), 0.7);
+		legend (cr, depth[k], 10 * s, floor (c - th / 2.0), 0.7);
+	}
+	/* threshold scale, right-aligned before the threshold fader: seven
+	 * intervals over its sixteen steps */
+	static char const* const marks[7] = { "0", "-10", "-20", "-30", "-40", "-50", "-60" };
+	double const tp = step * 2.2857143;
+	double c = floor (117 * s + 0.5 * tp);
+	for (int k = 0; k < 7; ++k, c += tp) {
+		legend_size (marks[k], tw, th);
+		legend (cr, marks[k], (int) floorf (34 * s) - tw, floor (c - th / 2.0), 0.7, false);
+	}
+	legend_size ("High", tw, th);
+	legend (cr, "High", 77 * s, floor (15 * s - th));
+	legend_size ("Low", tw, th);
+	legend (cr, "Low", 25 * s, floor (15 * s - th));
+	legend_size ("Gain", tw, th);
+	legend (cr, "Gain", W / 2, floor (111 * s - th / 2.0));
+	char const* const thresh = _fat ? "Threshold" : "Thresh";
+	legend_size (thresh, tw, th);
+	legend (cr, thresh, 31 * s, floor (8.5 * s - th / 2.0) + floor (228 * s));
 	bg_end (cr, W, H, a, selected);
 }
 

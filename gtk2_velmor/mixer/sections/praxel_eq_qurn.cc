@@ -65,6 +65,7 @@ PraxelEQQurn::PraxelEQQurn (VelmorCanvas::Item* parent)
 	lo_bell = toggle (new PraxelToggle (this), std::string (), "qurn eq switch");
 	filter_in = toggle (new PraxelToggle (this), std::string (), "qurn eq switch");
 	make_collapse_toggles ();
+	_plain_at_or_under = 93.6f;
 }
 
 void
@@ -140,12 +141,42 @@ PraxelEQQurn::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected
 			cr->arc (87 * s, y * s, 3.5 * s, -0.3 * M_PI, 1.3 * M_PI);
 			cr->stroke ();
 		}
+		/* Q signs beside each Q knob: a narrow peak at the left end, a wide
+		 * bell at the right */
+		for (float y : { 144.f, 202.f }) {
+			cr->move_to (15 * s, y * s);
+			cr->rel_curve_to (2.5 * s, 0, 2.5 * s, -4.5 * s, 2.5 * s, -4.5 * s);
+			cr->rel_curve_to (0, 4.5 * s, 2.5 * s, 4.5 * s, 2.5 * s, 4.5 * s);
+			cr->stroke ();
+			cr->move_to (40 * s, y * s);
+			cr->rel_curve_to (1.5 * s, 0, 1.5 * s, -1.5 * s, 1.5 * s, -1.5 * s);
+			cr->rel_curve_to (0, -4.5 * s, 4.5 * s, -4.5 * s, 4.5 * s, 0);
+			cr->rel_curve_to (0, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s, 1.5 * s);
+			cr->stroke ();
+		}
 		legend (cr, "EQ", floor (54 * s), floor (146 * s), 1.0, false);
-		legend (cr, "FILTERS", floor (4 * s), floor (41 * s), 1.0, false);
-		legend (cr, "HF", floor (4 * s), floor (66 * s), 1.0, false);
-		legend (cr, "HMF", floor (4 * s), floor (98 * s), 1.0, false);
-		legend (cr, "LMF", floor (4 * s), floor (156 * s), 1.0, false);
-		legend (cr, "LF", floor (4 * s), floor (219 * s), 1.0, false);
+		legend_markup (cr, "<span letter_spacing=\"-136\">FILTERS</span>", floor (4 * s), floor (41 * s), 1.0, false);
+		legend (cr, "HF", floor (4 * s), floor (60 * s), 1.0, false);
+		legend (cr, "HM", floor (4 * s), floor (92 * s), 1.0, false);
+		legend (cr, "LM", floor (4 * s), floor (151 * s), 1.0, false);
+		legend (cr, "LF", floor (4 * s), floor (213 * s), 1.0, false);
+
+		/* the low- and high-pass signs with their names, a little dimmer */
+		lineart (cr, section_color ("lineart"), 0.8);
+		cr->move_to (40 * s, 6 * s);
+		cr->rel_line_to (7 * s, 0);
+		cr->rel_line_to (4 * s, 5 * s);
+		cr->stroke ();
+		cr->move_to (57 * s, 24 * s);
+		cr->rel_line_to (4 * s, -5 * s);
+		cr->rel_line_to (7 * s, 0);
+		cr->stroke ();
+		int tw, th;
+		legend_size ("LP", tw, th);
+		legend (cr, "LP", floor (9 * s), floor (20 * s - th), 0.8, false);
+		legend_size ("HP", tw, th);
+		legend (cr, "HP", floor (85 * s), floor (28 * s - th), 0.8, false);
+
 		lineart (cr, section_color ("lineart"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
 		cr->move_to (11 * s, 57 * s);
 		cr->line_to (86 * s, 57 * s);
@@ -155,6 +186,16 @@ PraxelEQQurn::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected
 		cr->rel_line_to (10 * s, 15 * s);
 		cr->rel_line_to (32 * s, 0);
 		cr->stroke ();
+		/* the fork to the EQ mode and EQ-in switches */
+		cr->move_to (11 * s, floor (149 * s));
+		cr->line_to (52 * s, floor (149 * s));
+		cr->stroke ();
+		for (float dir : { -1.f, 1.f }) {
+			cr->move_to (52 * s, floor (150 * s));
+			cr->rel_line_to (0, floor (dir * 7 * s));
+			cr->rel_line_to (14 * s, 0);
+			cr->stroke ();
+		}
 		cr->move_to (11 * s, 210 * s);
 		cr->rel_line_to (33 * s, 0);
 		cr->rel_line_to (10 * s, -15 * s);

@@ -26,7 +26,7 @@ std::string const legends_depth[11] = { "|", "-", "|", "|", "|", "", "|", "|", "
 } // namespace
 
 PraxelGate::PraxelGate (VelmorCanvas::Item* parent)
-	: PraxelDynamics (parent, 12, Processor::Gate, _("Gate"), &Route::gate_type_control, 26, ChannelsOnly)
+	: PraxelDynamics (parent, 12, Processor::Gate, _("Oskerl Gate"), &Route::gate_type_control, 26, ChannelsOnly)
 {
 	attack = knob (new PraxelKnob (this, false), "praxel gate attack knob", legends_time);
 	release = knob (new PraxelKnob (this, false), "praxel gate release knob", legends_time);
@@ -54,6 +54,7 @@ PraxelGate::PraxelGate (VelmorCanvas::Item* parent)
 	add_reduction_dots ();
 	make_collapse_toggles ();
 	start_meter_timer ();
+	_plain_at_or_under = 93.6f;
 }
 
 void
@@ -150,23 +151,50 @@ PraxelGate::bind_widgets ()
 void
 PraxelGate::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double W, double, float s)
 {
-	if (is_channel ()) {
-		cr->set_line_width (s);
-		set_lineart (cr);
-		cr->move_to (6 * s, floor (100 * s));
+	cr->set_line_width (s);
+	set_lineart (cr);
+	/* the line from the hysteresis knob round the side-chain filter */
+	cr->move_to (47 * s, 151 * s);
+	cr->line_to (W / 2, 157 * s);
+	cr->line_to (W / 2, 223 * s);
+	cr->line_to (95 * s, 223 * s);
+	cr->stroke ();
+	for (float y : { 105.f, 151.f }) {
+		cr->move_to (6 * s, y * s);
 		cr->rel_line_to (41 * s, 0);
 		cr->rel_line_to (10 * s, -8 * s);
 		cr->rel_line_to (38 * s, 0);
 		cr->stroke ();
-		char const* const marks[4] = { " 0", "20", "40", "60" };
-		for (int i = 0; i < 4; ++i) {
-			legend (cr, marks[i], floor (9 * s), 7 * s + 24 * s * i, 0.7, false);
-		}
-		legend (cr, _("Depth"), W / 2 + 25 * s, 82 * s);
-		legend (cr, _("Attk"), W / 2 - 23 * s, 135 * s);
-		legend (cr, _("Rels"), W / 2 + 25 * s, 127 * s);
-		legend (cr, _("Filt"), W / 2 + 25 * s, 186 * s, 1.0);
 	}
+	/* the bracket joining the mode-dependent knobs */
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (section_color ("lineart"), r, g, b, a);
+	cr->set_source_rgba (r, g, b, 1.0);
+	cr->move_to (14 * s, 184 * s);
+	cr->rel_line_to (-7 * s, 4 * s);
+	cr->rel_line_to (0, 30 * s);
+	cr->rel_line_to (7 * s, 4 * s);
+	cr->stroke ();
+
+	/* threshold scale down the fader */
+	static char const* const marks[5] = { " 0", "15", "30", "45", "60" };
+	static float const tops[5] = { 5, 24, 43, 63, 83 };
+	for (int i = 0; i < 5; ++i) {
+		legend (cr, marks[i], floor (9 * s), tops[i] * s, 0.7, false);
+	}
+	/* reduction scale, right-aligned beside the reduction dots */
+	int const step = (int) floorf (7 * s);
+	double const R = floor (15 * s + 0.3 * step);
+	static char const* const redux[3] = { "-2", "-6", "24" };
+	for (int i = 0; i < 3; ++i) {
+		int tw, th;
+		legend_size (redux[i], tw, th);
+		double const centre = R + 2.5 * step * i;
+		legend (cr, redux[i], floor (W - 7 * s) - tw, floor (centre - th / 2.0), 0.7, false);
+	}
+	legend (cr, "Depth", 77 * s, floor (82 * s));
+	legend (cr, "Attk", 29 * s, floor (135 * s));
+	legend (cr, "Rels", 77 * s, floor (128 * s));
 }
 
 PraxelGateCanvas::PraxelGateCanvas ()

@@ -33,12 +33,13 @@ PraxelGateQurn::PraxelGateQurn (VelmorCanvas::Item* parent)
 	release = knob (new PraxelQurnKnob (this, false), "qurn gate knob", legends_release);
 	gate = toggle (new PraxelVerticalToggle (this, 17), "GATE", "qurn gate switch");
 	expander = toggle (new PraxelVerticalToggle (this, 17), "EXPAND", "qurn gate switch");
-	fast_attack = toggle (new PraxelVerticalToggle (this, 17), "FST ATTK", "qurn gate switch");
+	fast_attack = toggle (new PraxelVerticalToggle (this, 17), "<span letter_spacing=\"-512\">FST ATTK</span>", "qurn gate switch");
 	add_style_selector (_("Oskerl Gate"), _("Qurn Gate"), _("Gate Type"));
 	uint32_t const green = Zedor2ezu::rgba_to_color (0.2, 0.85, 0.2, 1);
 	add_range_dots (green, green);
 	make_collapse_toggles ();
 	start_meter_timer ();
+	_plain_at_or_under = 93.6f;
 }
 
 void
@@ -78,11 +79,32 @@ PraxelGateQurn::bind_widgets ()
 void
 PraxelGateQurn::draw_legends (Cairo::RefPtr<Cairo::Context> const& cr, double, double, float s)
 {
-	if (is_channel ()) {
-		legend (cr, _("RANGE"), 29 * s, 68 * s);
-		legend (cr, _("THRESH"), 71 * s, 100 * s);
-		legend (cr, _("RELEASE"), 29 * s, 132 * s);
-		legend (cr, _("HOLD"), 71 * s, 164 * s);
+	int tw, th;
+	/* a legend centred on cx whose bottom sits on `bottom` */
+	auto above = [&] (std::string const& markup, float cx, float bottom) {
+		legend_size (markup, tw, th, true);
+		legend_markup (cr, markup, cx * s, floor (bottom * s - th));
+	};
+	auto below = [&] (std::string const& markup, float cx, float top) {
+		legend_markup (cr, markup, cx * s, floor (top * s));
+	};
+	below ("GATE / EXPANDER", 50, 4);
+	above ("RANGE", 29, 43);
+	below ("<span letter_spacing=\"0\">dB</span>", 29, 65);
+	above ("<span letter_spacing=\"-512\"> THRESH</span>", 71, 75);
+	below ("<span letter_spacing=\"0\">dB</span>", 71, 97);
+	above ("<span letter_spacing=\"0\">REL</span>", 29, 107);
+	below ("s", 29, 129);
+	above ("<span letter_spacing=\"0\">HOLD</span>", 71, 139);
+	below ("s", 71, 161);
+
+	/* the reduction scale, each value ending beside its dot (deepest on top) */
+	static std::string const scale[5] = { "20", "14", "10", "6", "3" };
+	int const step = (int) floorf (10 * s);
+	int const o = (int) (floorf (0.8f * step) - s);
+	for (int k = 0; k < 5; ++k) {
+		legend_size (scale[k], tw, th);
+		legend (cr, scale[k], 87 * s, floor (183 * s + k * step + o - th));
 	}
 }
 

@@ -3,6 +3,7 @@
 #include "velmor/mixer/route.h"
 
 #include "text/i18n.h"
+#include "config/ui_config.h"
 #include "strips/console/praxel_meters.h"
 
 using namespace VELMOR;
@@ -52,9 +53,31 @@ Praxel_K_Meter::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool select
 	if (!_route) {
 		return;
 	}
+	UIConfiguration& ui (UIConfiguration::instance ());
 	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	bg_begin (cr, wr.width (), wr.height (), false);
-	bg_end (cr, wr.width (), wr.height (), a, selected);
+	double const W = wr.width (), H = wr.height ();
+	cr->save ();
+	_drawn_legends.clear ();
+	begin_panel (cr, W, H);
+	/* the textures lie under the meters' frames here, and the scratch
+	 * texture marks every route (a praxel bus by its own offset) */
+	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	if (!ui.get_flat_buttons ()) {
+		int const n = bus_number ();
+		paint_texture (cr, PraxelTextures::zp_scratch_texture (), -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
+	}
+	render_widget_backgrounds (cr, a, selected);
+	cr->restore ();
+	bg_border (cr, W, H);
+	for (PraxelWidget* w : _widgets) {
+		cr->set_identity_matrix ();
+		if (w->visible ()) {
+			cr->save ();
+			w->render_bg_top (cr, a);
+			cr->restore ();
+		}
+	}
+	cr->restore ();
 }
 
 Praxel_K_Canvas::Praxel_K_Canvas ()

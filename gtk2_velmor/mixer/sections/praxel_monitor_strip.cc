@@ -8,6 +8,7 @@
 
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
+#include "config/ui_config.h"
 #include "strips/console/praxel_fader.h"
 #include "strips/console/praxel_knob.h"
 #include "strips/console/praxel_toggles.h"
@@ -80,9 +81,25 @@ PraxelMonitorStrip::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool se
 	if (!_route) {
 		return;
 	}
+	UIConfiguration& ui (UIConfiguration::instance ());
 	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
-	bg_begin (cr, wr.width (), wr.height (), false);
-	bg_end (cr, wr.width (), wr.height (), a, selected);
+	double const W = wr.width (), H = wr.height ();
+	_drawn_legends.clear ();
+	begin_panel (cr, W, H);
+	render_widget_backgrounds (cr, a, selected);
+	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
+	/* the monitor's panel is always scratched, flat buttons or not */
+	int const n = bus_number ();
+	paint_texture (cr, PraxelTextures::zp_scratch_texture (), -25 * n, -10 * n, 0.2 * ui.modifier ("strip scratch alpha").a ());
+	cr->restore ();
+	bg_border (cr, W, H);
+	for (PraxelWidget* w : _widgets) {
+		if (w->visible ()) {
+			cr->save ();
+			w->render_bg_top (cr, a);
+			cr->restore ();
+		}
+	}
 }
 
 PraxelMonitorStripCanvas::PraxelMonitorStripCanvas ()

@@ -332,6 +332,7 @@ PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, doub
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
+	_drawn_legends.clear ();
 	begin_panel (cr, W, H);
 	if (puddle) {
 		double const pa = ui.modifier ("strip puddle alpha").a ();
@@ -346,9 +347,36 @@ PraxelSection::bg_begin (Cairo::RefPtr<Cairo::Context> const& cr, double W, doub
 void
 PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool flag, bool selected, bool outline_selected) const
 {
+	bg_finish (cr, W, H, flag, selected, outline_selected, std::function<void ()> (), false);
+}
+
+void
+PraxelSection::bg_end_over (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool flag, bool selected, std::function<void ()> const& over, bool under_gradient) const
+{
+	bg_finish (cr, W, H, flag, selected, false, over, under_gradient);
+}
+
+void
+PraxelSection::bg_border (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H) const
+{
+	float const s = u ();
+	cr->set_line_width (s);
+	set_source (cr, section_color ("border"), UIConfiguration::instance ().modifier ("strip border alpha").a ());
+	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
+	cr->stroke ();
+}
+
+void
+PraxelSection::bg_finish (Cairo::RefPtr<Cairo::Context> const& cr, double W, double H, bool flag, bool selected, bool outline_selected, std::function<void ()> const& over, bool under_gradient) const
+{
 	UIConfiguration& ui (UIConfiguration::instance ());
 	float const s = u ();
 	render_widget_backgrounds (cr, flag, selected);
+	if (over && under_gradient) {
+		cr->save ();
+		over ();
+		cr->restore ();
+	}
 	if (_fat) {
 		Cairo::RefPtr<Cairo::LinearGradient> g = Cairo::LinearGradient::create (0, 0, 0, H);
 		g->add_color_stop_rgba (0, 0, 0, 0, 0);
@@ -356,6 +384,11 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 		cr->set_source (g);
 		cr->rectangle (0, 0, W, H);
 		cr->fill ();
+	}
+	if (over && !under_gradient) {
+		cr->save ();
+		over ();
+		cr->restore ();
 	}
 	paint_texture (cr, PraxelTextures::zp_strip_texture (), 0, 0, 0.4 * ui.modifier ("strip texture alpha").a ());
 	int const n = bus_number ();
@@ -369,10 +402,7 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 		Zedor2ezu::rounded_rectangle (cr, 3 * s, 3 * s, W - 6 * s, H - 6 * s, 5 * s);
 		cr->stroke ();
 	}
-	cr->set_line_width (s);
-	set_source (cr, section_color ("border"), ui.modifier ("strip border alpha").a ());
-	Zedor2ezu::rounded_rectangle (cr, s, s, W - 2 * s, H - 2 * s, 5 * s);
-	cr->stroke ();
+	bg_border (cr, W, H);
 	for (PraxelWidget* w : _widgets) {
 		cr->set_identity_matrix ();
 		if (w->visible ()) {
@@ -386,17 +416,61 @@ PraxelSection::bg_end (Cairo::RefPtr<Cairo::Context> const& cr, double W, double
 int
 PraxelSection::legend (Cairo::RefPtr<Cairo::Context> const& cr, std::string const& text, double cx, double top, double alpha, bool centred, float font) const
 {
+	return draw_legend (cr, text, false, cx, top, alpha, centred, font);
+}
+
+int
+PraxelSection::legend_shaded (Cairo::RefPtr<Cairo::Context> const& cr, std::string const& text, double cx, double top, double shade, bool centred) const
+{
+	return draw_legend (cr, text, false, cx, top, 1.0, centred, 0, shade);
+}
+
+int
+PraxelSection::legend_markup (Cairo::RefPtr<Cairo::Context> const& cr, std::string const& markup, double cx, double top, double alpha, bool centred, float font) const
+{
+	return draw_legend (cr, markup, true, cx, top, alpha, centred, font);
+}
+
+void
+PraxelSection::legend_size (std::string const& text, int& tw, int& th, bool markup, float font) const
+{
+	tw = th = 0;
+	if (!canvas ()) {
+		return;
+	}
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
+	layout->set_font_description (ScreenSizer::GetFontDesc (font > 0 ? font : font_factor ()));
+	if (markup) {
+		layout->set_markup (text);
+	} else {
+		layout->set_text (text);
+	}
+	layout->get_pixel_size (tw, th);
+}
+
+int
+PraxelSection::draw_legend (Cairo::RefPtr<Cairo::Context> const& cr, std::string const& text, bool markup, double cx, double top, double alpha, bool centred, float font, double shade) const
+{
 	if (!canvas ()) {
 		return 0;
 	}
 	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (canvas ()->get_pango_context ());
 	layout->set_font_description (ScreenSizer::GetFontDesc (font > 0 ? font : font_factor ()));
-	layout->set_text (text);
+	if (markup) {
+		layout->set_markup (text);
+	} else {
+		layout->set_text (text);
+	}
 	int tw, th;
 	layout->get_pixel_size (tw, th);
-	cr->move_to (centred ? floor (cx - tw / 2.0) : floor (cx), floor (top));
-	set_source (cr, section_color ("lineart"), alpha);
+	double const x = centred ? floor (cx - tw / 2.0) : floor (cx);
+	double const y = floor (top);
+	cr->move_to (x, y);
+	double r, g, b, a;
+	Zedor2ezu::color_to_rgba (section_color ("lineart"), r, g, b, a);
+	cr->set_source_rgba (r * shade, g * shade, b * shade, alpha);
 	layout->show_in_cairo_context (cr);
+	_drawn_legends.push_back (DrawnLegend { text, x, y, tw, th });
 	return th;
 }
 
@@ -406,11 +480,23 @@ PraxelSection::render (VelmorCanvas::Rect const& area, Cairo::RefPtr<Cairo::Cont
 	if (!_route) {
 		return;
 	}
+	UIConfiguration& ui (UIConfiguration::instance ());
 	if (!(_fat && collapsed ())) {
+		if (_plain_at_or_under > 0 && _rect.width () <= _plain_at_or_under * ui.get_praxel_strip_scale ()) {
+			VelmorCanvas::Rect const a = item_to_window (_rect, false).intersection (area);
+			cr->save ();
+			if (!a.empty ()) {
+				set_source (cr, ui.color ("praxel strip bg"), 1.0);
+				cr->rectangle (a.x0, a.y0, a.width (), a.height ());
+				cr->fill ();
+			}
+			render_child_widgets (area, cr, false);
+			cr->restore ();
+			return;
+		}
 		PraxelStrip::render (area, cr);
 		return;
 	}
-	UIConfiguration& ui (UIConfiguration::instance ());
 	VelmorCanvas::Rect const wr = item_to_window (_rect, false);
 	double const W = wr.width (), H = wr.height ();
 	float const s = u ();

@@ -13,8 +13,10 @@
  * Sections never delete themselves: the host strip destroys the canvas.
  * GUI thread only. */
 
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <sigc++/connection.h>
 #include <sigc++/trackable.h>
@@ -77,6 +79,20 @@ public:
 	/* a track or an ordinary bus */
 	bool is_channel () const { return _route && !is_master () && bus_number () == 0; }
 
+	/* A text of the last background drawn, with the top-left pixel it was
+	 * drawn at; markup is kept as given. Lets the strip's look be checked
+	 * without reading glyphs back. */
+	struct DrawnLegend {
+		std::string text;
+		double x;
+		double y;
+		int width;
+		int height;
+	};
+	std::vector<DrawnLegend> const& drawn_legends () const { return _drawn_legends; }
+	/* the upright text of the collapsed look */
+	std::string const& title () const { return _title; }
+
 	PraxelExpandToggle* expand_toggle () const { return _expand; }
 	PraxelTinyToggle* tiny_toggle () const { return _tiny; }
 
@@ -126,9 +142,20 @@ protected:
 	 * section is fat and collapsed */
 	bool bg_open (Cairo::RefPtr<Cairo::Context> const&, bool puddle, double& W, double& H) const;
 	void bg_end (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected = false) const;
+	/* as bg_end, `over` drawing on top of the widgets' backgrounds (and the
+	 * fat gradient), under the textures */
+	void bg_end_over (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, std::function<void ()> const& over, bool under_gradient = false) const;
+	/* the section's outline, stroked after the clip ends */
+	virtual void bg_border (Cairo::RefPtr<Cairo::Context> const&, double W, double H) const;
 	/* text in the lineart colour; `cx` is the centre when centred, else
 	 * the left edge; returns the text's pixel height */
 	int legend (Cairo::RefPtr<Cairo::Context> const&, std::string const& text, double cx, double top, double alpha = 1.0, bool centred = true, float font = 0) const;
+	/* as legend, the text being Pango markup (letter spacing, mostly) */
+	int legend_markup (Cairo::RefPtr<Cairo::Context> const&, std::string const& markup, double cx, double top, double alpha = 1.0, bool centred = true, float font = 0) const;
+	/* a legend at full alpha, the lineart colour darkened by `shade` */
+	int legend_shaded (Cairo::RefPtr<Cairo::Context> const&, std::string const& text, double cx, double top, double shade, bool centred = true) const;
+	/* the pixel size a legend would take */
+	void legend_size (std::string const& text, int& tw, int& th, bool markup = false, float font = 0) const;
 	uint32_t section_color (char const* element) const;
 	/* an image tiled from (x, y) over the clip, at alpha (none: nothing) */
 	static void paint_texture (Cairo::RefPtr<Cairo::Context> const&, Glib::RefPtr<Gdk::Pixbuf> const&, double x, double y, double alpha);
@@ -144,6 +171,15 @@ protected:
 	bool _meter_timer = false;
 	/* the page holding it is on the screen (see set_on_screen) */
 	bool _on_screen = true;
+	mutable std::vector<DrawnLegend> _drawn_legends;
+	/* Width, in units of the strip scale, at or under which the section
+	 * shows its widgets on the plain strip colour, its legends and signs
+	 * having no room (0: always the full background). */
+	float _plain_at_or_under = 0;
+
+private:
+	void bg_finish (Cairo::RefPtr<Cairo::Context> const&, double W, double H, bool flag, bool selected, bool outline_selected, std::function<void ()> const& over, bool under_gradient) const;
+	int draw_legend (Cairo::RefPtr<Cairo::Context> const&, std::string const& text, bool markup, double cx, double top, double alpha, bool centred, float font, double shade = 1.0) const;
 };
 
 /* A canvas hosting one section: its natural height may depend on the route

@@ -42,7 +42,7 @@ rgba (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
 } // namespace
 
 PraxelSrnd::PraxelSrnd (VelmorCanvas::Item* parent)
-	: PraxelSection (parent, 16, Processor::Surround, _("Surround"))
+	: PraxelSection (parent, 16, Processor::Surround, _("Atmos Surround Pan"))
 {
 	joystick = add (new PraxelJoystick (this));
 	size = static_cast<PraxelSrndSizeKnob*> (knob (new PraxelSrndSizeKnob (this), "praxel gate attack knob", ticks));
@@ -52,16 +52,19 @@ PraxelSrnd::PraxelSrnd (VelmorCanvas::Item* parent)
 	snap = static_cast<PraxelSrndSnapToggle*> (toggle (new PraxelSrndSnapToggle (this), "Snap"));
 	auto_height = add (new PraxelModeSelector (this, &RouteGroup::empty));
 	auto_height->set_mode_strings (std::list<std::string> { _("Off"), _("Wedge"), _("Dome"), _("Ceil") });
-	auto_height->set_tooltip (_("Auto Height"));
+	auto_height->set_tooltip ("Auto Height");
 	stereo_mode = add (new PraxelModeSelector (this, &RouteGroup::empty));
 	stereo_mode->set_mode_strings (std::list<std::string> { _("Only Left"), _("Only Right"), _("Mirror X"), _("Mirror Y"), _("Mirror") });
-	stereo_mode->set_tooltip (_("Stereo Mode"));
+	stereo_mode->set_tooltip ("Stereo Mode");
 	automation = add (new PraxelAutomationModeSelector (this));
-	automation->set_tooltip (_("Automation"));
+	/* the engine's automation states */
+	automation->set_mode_strings (std::list<std::pair<int, std::string>> { { 0, _("Man") }, { 1, _("Write") }, { 2, _("Touch") }, { 4, _("Play") }, { 8, _("Latch") } });
+	automation->set_tooltip ("Automation");
 	binaural = add (new PraxelSrndModeSelector (this, &RouteGroup::empty));
 	binaural->set_mode_strings (std::list<std::string> { _("Mid"), _("Off"), _("Near"), _("Far") });
 	binaural->set_tooltip (_("Binaural Mode"));
 	make_collapse_toggles ();
+	_plain_at_or_under = 93.6f;
 }
 
 void
@@ -135,25 +138,34 @@ PraxelSrnd::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool selected)
 		return;
 	}
 	float const s = u ();
-	UIConfiguration& ui (UIConfiguration::instance ());
-	if (_route->surround_send ()) {
-		legend (cr, _("Size"), W - 38 * s - 9 * s, 44 * s);
-		legend (cr, _("Trim"), 15 * s, 44 * s, 1.0, false);
+	bg_end_over (cr, W, H, a, selected, [&] () {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		int tw, th;
+		legend_size ("Size", tw, th);
+		legend (cr, "Size", W - 38 * s - tw, 44 * s, 1.0, false);
+		legend (cr, "Trim", 15 * s, 44 * s, 1.0, false);
+		cr->set_line_width (s);
+		/* the bar behind the stereo-mode selector */
+		Zedor2ezu::rounded_rectangle (cr, 7 * s, 81 * s, W - 15 * s, 14 * s, 3 * s);
+		rgba (cr, ui.color ("praxel toggle: fill"), 1.0);
+		cr->fill_preserve ();
+		cr->set_source_rgba (0, 0, 0, 1);
+		cr->stroke ();
+		/* the elevation slot and the marker pointing at it */
 		Zedor2ezu::rounded_rectangle (cr, 80 * s, 4 * s, 15 * s, 71 * s, 3 * s);
 		rgba (cr, section_color ("lineart"), 0.2);
 		cr->fill_preserve ();
 		cr->set_source_rgba (0, 0, 0, 1);
-		cr->set_line_width (s);
 		cr->stroke ();
-		if (stereo_mode->visible ()) {
-			Zedor2ezu::rounded_rectangle (cr, 7 * s, 81 * s, W - 15 * s, 14 * s, 3 * s);
-			rgba (cr, ui.color ("praxel toggle: fill"), 1.0);
-			cr->fill_preserve ();
-			cr->set_source_rgba (0, 0, 0, 1);
-			cr->stroke ();
-		}
-	}
-	bg_end (cr, W, H, a, selected);
+		cr->move_to (68 * s, 63 * s);
+		cr->rel_line_to (0, 8 * s);
+		cr->rel_line_to (8 * s, -4 * s);
+		cr->rel_line_to (-8 * s, -4 * s);
+		rgba (cr, section_color ("lineart"), 0.25);
+		cr->fill_preserve ();
+		cr->set_source_rgba (0, 0, 0, 1);
+		cr->stroke ();
+	});
 }
 
 PraxelSrndCanvas::PraxelSrndCanvas ()

@@ -5,10 +5,13 @@
  * a scroll; a click on each switch puts its section in. Turning the EQ's
  * high-band knobs, the pane's slate reads the frequency and the gain they
  * stand for, in kHz and dB (the knobs take positions, not values). The
- * compressor's threshold pointer follows the mouse. */
+ * gate, de-esser and denoiser draw the scales of their threshold faders
+ * and reduction meters. The compressor's threshold pointer follows the
+ * mouse. */
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "journey.h"
 
@@ -22,6 +25,7 @@
 #include "mixer/sections/praxel_denoiser.h"
 #include "mixer/sections/praxel_eq_k7w.h"
 #include "mixer/sections/praxel_gate.h"
+#include "mixer/sections/praxel_section.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
 #include "strips/console/praxel_spill_slate.h"
@@ -97,6 +101,22 @@ pane_slate_text ()
 	return b && b->slate () ? b->slate ()->section ()->slate ()->slate_text : std::string ();
 }
 
+/* GUI thread: whether the pane's section drew all these texts into its
+ * background */
+bool
+drew (PraxelStripCanvas* (*canvas) (RoutePropertiesBox&), std::vector<std::string> const& texts)
+{
+	RoutePropertiesBox* b = pane ();
+	PraxelStripCanvas* c = b && b->eq () ? canvas (*b) : nullptr;
+	if (!c || !c->get_mapped ()) {
+		return false;
+	}
+	std::vector<PraxelSection::DrawnLegend> const& l = static_cast<PraxelSection*> (c->strip ())->drawn_legends ();
+	return std::all_of (texts.begin (), texts.end (), [&] (std::string const& t) {
+		return std::any_of (l.begin (), l.end (), [&] (PraxelSection::DrawnLegend const& d) { return d.text == t; });
+	});
+}
+
 bool
 ends_with (std::string const& s, std::string const& end)
 {
@@ -145,6 +165,21 @@ TEST (Journeys, TheConsolePaneShowsItsSectionsWholeAndTheirInSwitchesPutThemIn)
 			           << " at " << shown.first.x << "," << shown.first.y;
 			u.click_point (shown.first.centre ());
 			EXPECT_TRUE (u.wait_until (std::string ("the ") + s.section + " in", [&] { return u.gui ([&] { return strip_value (track, s.id); }) > 0.5; }, 5000));
+		}
+
+		/* the dynamics sections' scales: threshold down each fader, gain
+		 * reduction beside each reduction meter */
+		struct Scales {
+			char const* section;
+			PraxelStripCanvas* (*canvas) (RoutePropertiesBox&);
+			std::vector<std::string> texts;
+		} const scales[] = {
+			{ "gate", switches[2].canvas, { " 0", "15", "30", "45", "60", "-2", "-6", "24" } },
+			{ "de-esser", switches[3].canvas, { " 0", "-10", "-30", "-60", "-2", "-6", "12" } },
+			{ "denoiser", switches[4].canvas, { "0", "-10", "-30", "-60", "-2", "-9", "18" } },
+		};
+		for (Scales const& k : scales) {
+			EXPECT_TRUE (u.wait_until (std::string ("the ") + k.section + "'s scales drawn", [&] { return u.gui ([&] { return drew (k.canvas, k.texts); }); }, 5000));
 		}
 
 		/* the high band's knobs, turned up: the slate reads kHz, then dB */
