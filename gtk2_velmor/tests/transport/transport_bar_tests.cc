@@ -36,6 +36,7 @@
 #include "strips/meters/level_meter.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/port.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -686,6 +687,69 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	EXPECT_TRUE (meter_column->get_visible ());
 	UIConfiguration::instance ().set_meter_peak (0.f);
 	session ()->remove_route (t);
+}
+
+/* The feedback alert: hidden while the graph is sound; "Feedback" after the
+ * engine finds a loop, "No Align" with only ambiguous latency, lit in both
+ * blink phases (the blink alternates its colour). */
+TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const bool strobe_was = uic.get_no_strobe (), blink_was = uic.get_blink_alert_indicators ();
+	uic.set_no_strobe (false);
+	uic.set_blink_alert_indicators (true);
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
+	/* its tooltip, and the peak display's */
+	EXPECT_EQ (alert.get_tooltip_text (), "When lit, there is a ports connection issue, leading to feedback loop or ambiguous alignment.\nThis is caused by connecting an output back to some input (feedback), or by multiple connections from a source to the same output via different paths (ambiguous latency, record alignment).");
+	EXPECT_EQ (bar.editor_meter_peak_display ().get_tooltip_text (), "Reset All Peak Meters");
+
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_visible ());
+	EXPECT_FALSE (alert.get_active ());
+
+	bar.feedback_detected ();
+	for (bool phase : { true, false }) {
+		SCOPED_TRACE (phase);
+		bar.blink_handler (phase);
+		EXPECT_TRUE (alert.get_visible ());
+		EXPECT_TRUE (alert.get_active ());
+		EXPECT_EQ (alert.get_text (), "Feedback");
+	}
+	bar.successful_graph_sort ();
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_visible ());
+
+	/* a port reached by paths of two latencies: recordings cannot line up */
+	ASSERT_TRUE (session ()->master_out ());
+	std::shared_ptr<VELMOR::Port> port = session ()->master_out ()->output ()->nth (0);
+	ASSERT_TRUE (port);
+	const VELMOR::LatencyRange range_was = port->public_latency_range (true);
+	port->set_public_latency_range (VELMOR::LatencyRange { 0, 256 }, true);
+	session ()->LatencyUpdated ();
+	ASSERT_TRUE (wait_for ([&] { bar.blink_handler (false); return alert.get_visible () && alert.get_text () == "No Align"; }, 3000));
+	EXPECT_TRUE (alert.get_active ());
+	bar.blink_handler (true);
+	EXPECT_TRUE (alert.get_active ());
+	EXPECT_EQ (alert.get_text (), "No Align");
+	/* feedback takes the text over while it lasts */
+	bar.feedback_detected ();
+	bar.blink_handler (true);
+	EXPECT_EQ (alert.get_text (), "Feedback");
+	bar.successful_graph_sort ();
+
+	port->set_public_latency_range (range_was, true);
+	session ()->LatencyUpdated ();
+	ASSERT_TRUE (wait_for ([&] { bar.blink_handler (true); return !alert.get_visible (); }, 3000));
+	EXPECT_FALSE (alert.get_active ());
+	EXPECT_EQ (alert.get_text (), "Feedback");
+	uic.set_no_strobe (strobe_was);
+	uic.set_blink_alert_indicators (blink_was);
 }
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)
