@@ -352,6 +352,9 @@ TransportMastersWidget::Row::Row (TransportMastersWidget& p)
 	}
 	clock_text_color = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: text"));
 	stale_text_color = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("transport delta clock: text"));
+	/* the positions read as the clocks do */
+	position_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
+	last_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
 }
 
 TransportMastersWidget::Row::~Row ()

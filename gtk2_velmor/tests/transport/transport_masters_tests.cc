@@ -93,6 +93,10 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 		EXPECT_EQ (rh, th);
 		EXPECT_GE (ltc->format_label.size_request ().width, tw);
 		EXPECT_TRUE (ltc->format_label.get_style ()->get_font () == big);
+		/* the position texts in the clocks' colour from the start */
+		for (Gtk::Label* l : { &ltc->position_label, &ltc->last_label }) {
+			EXPECT_TRUE (l->get_style ()->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
+		}
 	}
 
 	/* a master added in the engine appears; its remove button removes it (later) */
