@@ -93,9 +93,13 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 		EXPECT_EQ (rh, th);
 		EXPECT_GE (ltc->format_label.size_request ().width, tw);
 		EXPECT_TRUE (ltc->format_label.get_style ()->get_font () == big);
-		/* the position texts in the clocks' colour from the start */
+		/* the position texts in the clocks' colour from the start, whatever
+		 * the label style of the theme */
 		for (Gtk::Label* l : { &ltc->position_label, &ltc->last_label }) {
-			EXPECT_TRUE (l->get_style ()->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
+			Glib::RefPtr<Gtk::RcStyle> own = l->get_modifier_style ();
+			ASSERT_TRUE (own) << l->get_text ();
+			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_FG) << l->get_text ();
+			EXPECT_TRUE (own->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
 		}
 	}
 
