@@ -11,7 +11,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/comboboxentrytext.h>
+#include <gtkmm/comboboxentry.h>
+#include <gtkmm/liststore.h>
 
 #include "velmor/export/export_profile_manager.h"
 
@@ -21,11 +22,15 @@ class ExportPresetSelector : public Gtk::HBox
 public:
 	typedef std::shared_ptr<VELMOR::ExportProfileManager> ManagerPtr;
 
-	/* read_only: choose only (no save, new or remove) */
+	/* read_only: a plain list to choose from (no text, no save, new or remove) */
 	explicit ExportPresetSelector (bool read_only = false);
+	~ExportPresetSelector () override;
 
 	// lists the manager's presets; the manager's current one is chosen
 	void set_manager (ManagerPtr);
+	// the list again from the manager, by name, the current preset's row
+	// active (loading nothing)
+	void sync_with_manager ();
 	// the dialog's settings into the current preset under the entry's name
 	void save_preset ();
 	// a new preset of the entry's name (only when no preset has it and it is a
@@ -33,11 +38,15 @@ public:
 	void create_new ();
 	// the current preset removed after the user agrees
 	void remove_preset ();
-	/* chooses a preset by name (as picking it in the list does) */
+	/* chooses a preset by name, or that preset (as picking its row does) */
 	bool select (std::string const& name);
-	Gtk::Entry& entry () { return *_combo.get_entry (); }
+	bool select (VELMOR::ExportPresetPtr);
+	/* the entry of the editing row (a read-only selector has none) */
+	Gtk::Entry& entry () { return *_entry_combo->get_entry (); }
 	/* the list of presets (a read-only selector's owner may show it alone) */
-	Gtk::ComboBoxEntryText& combo () { return _combo; }
+	Gtk::ComboBox& combo () { return *_combo; }
+	/* the names in the list, top to bottom */
+	std::vector<std::string> listed () const;
 	Gtk::Button& save_button () { return _save_button; }
 	Gtk::Button& remove_button () { return _remove_button; }
 	Gtk::Button& new_button () { return _new_button; }
@@ -51,18 +60,40 @@ public:
 	std::function<bool (std::string const&)> QuestionRunner;
 
 private:
+	struct PresetCols : public Gtk::TreeModelColumnRecord {
+		PresetCols ()
+		{
+			add (label);
+			add (preset);
+		}
+		Gtk::TreeModelColumn<Glib::ustring> label;
+		Gtk::TreeModelColumn<VELMOR::ExportPresetPtr> preset;
+	};
+
 	ManagerPtr _manager;
-	Gtk::ComboBoxEntryText _combo;
+	PresetCols _cols;
+	Glib::RefPtr<Gtk::ListStore> _list;
+	VELMOR::ExportPresetPtr _current;
+	VELMOR::ExportPresetPtr _previous;
+	bool _read_only;
+	Gtk::ComboBoxEntry* _entry_combo; ///< the editing mode's combo, else null
+	std::unique_ptr<Gtk::ComboBox> _combo;
 	Gtk::Button _save_button;
 	Gtk::Button _remove_button;
 	Gtk::Button _new_button;
-	VELMOR::ExportPresetPtr _current;
-	VELMOR::ExportPresetPtr _previous;
-	// set while the list is refilled: the combo's changes load nothing
-	bool _ignore;
+	sigc::connection _select_connection;
+	sigc::connection _entry_connection;
 
-	void fill ();
-	// a row of the list picked: that preset loads (a warning when it cannot)
-	void chosen ();
+	std::string text () const;
+	// the chosen preset loaded (a warning when it cannot)
+	void load (VELMOR::ExportPresetPtr);
+	// read-only mode: a row chosen loads its preset
+	void selection_changed ();
+	// editing mode: a row chosen loads its preset; typed text only decides
+	// which preset Save and Remove act on, and whether New can make one
+	void update_selection ();
+	// Save and Remove while the text stands for a preset; New for a new,
+	// valid name
 	void update_buttons ();
+	void block (bool);
 };

@@ -178,6 +178,7 @@ ApplicationBar::setup_tooltips ()
 	tip (_secondary_clock, _("<b>Secondary Clock</b> right-click to set display mode. Click to edit, click+drag a digit or mouse-over+scroll wheel to modify.\nText edits: right-to-left overwrite <tt>Esc</tt>: cancel; <tt>Enter</tt>: confirm; postfix the edit with '+' or '-' to enter delta times.\n"));
 	tip (_auditioning_alert_button, _("When active, auditioning is taking place.\nClick to stop the audition"));
 	tip (_feedback_alert_button, _("When lit, there is a ports connection issue, leading to feedback loop or ambiguous alignment.\nThis is caused by connecting an output back to some input (feedback), or by multiple connections from a source to the same output via different paths (ambiguous latency, record alignment)."));
+	tip (_editor_meter_peak_display, _("Reset All Peak Meters"));
 	tip (_engine_setup_button, _("Show Audio/MIDI Setup"));
 	tip (_preferences_button, _("Open Preferences Page"));
 	tip (_add_marker_button, _("Add Marker at Playhead"));
@@ -842,14 +843,14 @@ ApplicationBar::update_sync_button_text ()
 		tm = VELMOR::TransportMasterManager::instance ().current ();
 	}
 	if (!_session) {
-		_sync_button.set_text (tm ? tm->display_name (true) : std::string (_("Int.")));
+		_sync_button.set_text (tm ? tm->display_name (true) : std::string (S_("SyncSource|Int.")));
 		set_tooltip (_sync_button, _("Waiting for session to load.."));
 		return;
 	}
 	if (_session->config.get_external_sync () && tm) {
 		_sync_button.set_text (tm->display_name (true));
 	} else {
-		_sync_button.set_text (_("Int."));
+		_sync_button.set_text (S_("SyncSource|Int."));
 	}
 	if (_session->config.get_video_pullup () != 0.0f && tm && tm->type () == VELMOR::Engine) {
 		set_tooltip (_sync_button, _("External sync is not possible: video pull up/down is set"));
@@ -931,12 +932,28 @@ ApplicationBar::blink_handler (bool onoff)
 		_auditioning_alert_button.set_active (false);
 		_auditioning_alert_button.hide ();
 	}
-	if (_feedback_exists) {
+	feedback_blink (onoff);
+}
+
+void
+ApplicationBar::feedback_blink (bool onoff)
+{
+	/* feedback first; else ambiguous latency (recordings would not line up).
+	 * The alert stays lit and blinks by changing its colour. */
+	if (_feedback_exists || _ambiguous_latency) {
 		_feedback_alert_button.show ();
-		_feedback_alert_button.set_active (onoff);
+		_feedback_alert_button.set_text (_feedback_exists ? _("Feedback") : _("No Align"));
+		_feedback_alert_button.set_active (true);
+		if (onoff) {
+			_feedback_alert_button.reset_fixed_colors ();
+		} else {
+			_feedback_alert_button.set_active_color (UIConfiguration::instance ().color ("feedback alert: alt active"));
+		}
 	} else {
-		_feedback_alert_button.set_active (false);
 		_feedback_alert_button.hide ();
+		_feedback_alert_button.set_text (_("Feedback"));
+		_feedback_alert_button.reset_fixed_colors ();
+		_feedback_alert_button.set_active (false);
 	}
 }
 

@@ -68,6 +68,9 @@ public:
 	// locked (and is put on the bar), the solo, audition and feedback alerts
 	// blink while they hold (steady with blinking or strobing turned off).
 	void blink_handler (bool onoff);
+	// The feedback alert: lit while feedback or ambiguous latency ("No
+	// Align") holds, blinking in its alternate colour; hidden otherwise.
+	void feedback_blink (bool onoff);
 	void soloing_changed (bool);
 	// The transport is insensitive while something is auditioned.
 	void auditioning_changed (bool);

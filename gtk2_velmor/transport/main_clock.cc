@@ -182,7 +182,7 @@ MainClock::build_ops_menu ()
 	};
 	const Item items[] = {
 		{ _("Display absolute time"), VELMOR::NoDelta },
-		{ _("Display delta to edit Point"), VELMOR::DeltaEditPoint },
+		{ _("Display delta to edit cursor"), VELMOR::DeltaEditPoint },
 		{ _("Display delta to origin marker"), VELMOR::DeltaOriginMarker },
 	};
 	for (auto const& it : items) {

@@ -1,6 +1,9 @@
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
+#include "velmor/config/session_configuration.h"
+#include "velmor/cues/trigger.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
@@ -37,6 +40,7 @@ MiniLocator::MiniLocator ()
 	: _samples_per_pixel (0)
 	, _start (0)
 	, _drawn_playhead (-1)
+	, _marker_row_height (0)
 	, _hover_x (-1)
 	, _hover_y (-1)
 {
@@ -122,6 +126,7 @@ MiniLocator::set_session (Session* s)
 	for (auto* sig : { &Location::name_changed, &Location::start_changed, &Location::end_changed, &Location::flags_changed }) {
 		sig->connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
 	}
+	_session->config.ParameterChanged.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::parameter_changed, this, std::placeholders::_1), gui);
 	_session->locations_modified.connect (_location_connections, ZELT::invalidator (*this), std::bind (&MiniLocator::update_mini_locator, this), gui);
 	/* a mark or range added or removed (the session range a first import makes too) */
 	if (Locations* l = _session->locations ()) {
@@ -132,6 +137,66 @@ MiniLocator::set_session (Session* s)
 	_rapid_connection = Timers::super_rapid_connect (sigc::mem_fun (*this, &MiniLocator::super_rapid_update));
 	calculate_spacing ();
 	queue_draw ();
+}
+
+void
+MiniLocator::parameter_changed (std::string const& p)
+{
+	if (p == "cue-behavior") {
+		queue_draw ();
+	} else if (p == "MiniLocator-span") {
+		calculate_spacing ();
+		queue_draw ();
+	}
+}
+
+uint32_t
+MiniLocator::marker_color (bool hovered, bool cue_or_section) const
+{
+	uint32_t c = UIConfiguration::instance ().color (hovered ? "entered marker" : "location marker");
+	if (cue_or_section && _session && !(_session->config.get_cue_behavior () & FollowCues)) {
+		c = Zedor2ezu::HSV (c).darker (0.5).color ();
+	}
+	return c;
+}
+
+int
+MiniLocator::draw_cue (Cairo::RefPtr<Cairo::Context> const& cr, int x, int limit, int cue, bool hovered)
+{
+	const double scale = UIConfiguration::instance ().get_ui_scale ();
+	const int mh = _marker_row_height;
+	const int r = mh / 2;
+	const int cy = (int) (2 * scale + mh + 3 + r);
+	const uint32_t c = marker_color (hovered, true);
+	if (cue == INT32_MAX) {
+		/* the stop-all cue: a square */
+		const double outer = mh - 4 * scale;
+		const double inner = mh - 5 * scale;
+		cr->rectangle (x - outer / 2, cy - outer / 2, outer, outer);
+		cr->set_source_rgb (0, 0, 0);
+		cr->fill ();
+		cr->rectangle (x - inner / 2, cy - inner / 2, inner, inner);
+		set_rgb (cr, c);
+		cr->fill ();
+		return x + r;
+	}
+	/* the bar to the next cue marker, then the disc with the cue's letter */
+	cr->rectangle (x, cy - 2 * scale, limit - x, 4 * scale);
+	set_rgb (cr, c);
+	cr->fill ();
+	cr->arc (x, cy, r, 0, 2 * M_PI);
+	cr->set_source_rgb (0, 0, 0);
+	cr->fill ();
+	cr->arc (x, cy, r - scale, 0, 2 * M_PI);
+	set_rgb (cr, c);
+	cr->fill ();
+	int lw, lh;
+	_layout->set_text (cue_marker_name (cue));
+	_layout->get_pixel_size (lw, lh);
+	cr->set_source_rgb (0, 0, 0);
+	cr->move_to (x - lw / 2, cy - lh / 2);
+	_layout->show_in_cairo_context (cr);
+	return x + r;
 }
 
 void
@@ -181,6 +246,9 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 				entries.push_back ({ _("end"), l->end_sample (), -1, false });
 			} else if (l->is_auto_loop () || l->is_auto_punch () || l->name ().compare (0, 4, "xrun") == 0) {
 				continue;
+			} else if (l->is_cue_marker ()) {
+				/* the cue engine's own cue markers carry no mark flag */
+				entries.push_back ({ l->name (), l->start_sample (), l->cue_id (), false });
 			} else if (l->is_mark ()) {
 				entries.push_back ({ l->name (), l->start_sample (), l->is_cue_marker () ? l->cue_id () : -1, l->is_section () });
 			} else {
@@ -193,11 +261,39 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 	_layout->set_text ("Marker@");
 	int lw, lh;
 	_layout->get_pixel_size (lw, lh);
-	const double mh = lh + 2;
+	_marker_row_height = lh + 2;
+	const double mh = _marker_row_height;
 	const double scale = uic.get_ui_scale ();
 	const int eh = (int) (mh - 4 * scale);
 	const int ed = (eh - 1) / 4;
+	const int d = (_marker_row_height - 1) / 4;
+	const int g = (_marker_row_height - 1) / 8;
 	bool hover_taken = false;
+
+	/* the band of the cue that plays: from the left edge to the first cue
+	 * marker in view, when one lies before it */
+	{
+		Entry const* active = nullptr;
+		double band_end = W;
+		for (auto const& e : entries) {
+			if (e.cue < 0) {
+				continue;
+			}
+			const double x = sample_to_x (e.where);
+			if (x < 0) {
+				active = &e;
+				continue;
+			}
+			band_end = std::min (x, W);
+			break;
+		}
+		if (active && active->cue != INT32_MAX) {
+			const double y = (int) (2 * scale + mh + 3 + _marker_row_height / 2) - 2 * scale;
+			set_rgb (cr, marker_color (false, true));
+			cr->rectangle (0, y, band_end, 4 * scale);
+			cr->fill ();
+		}
+	}
 	/* the last mark at or before the start, shown at the left edge */
 	Entry const* before = nullptr;
 	double leftmost = W;
@@ -213,24 +309,41 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 			continue;
 		}
 		const double x = sample_to_x (e.where);
+		if (e.cue >= 0) {
+			/* a cue marker: on the lower row, its bar to the next cue */
+			double cue_limit = W;
+			for (size_t j = i + 1; j < entries.size (); ++j) {
+				if (entries[j].cue >= 0) {
+					cue_limit = sample_to_x (entries[j].where) - 1 - d;
+					break;
+				}
+			}
+			const int r = _marker_row_height / 2;
+			const int cy = (int) (2 * scale + _marker_row_height + 3 + r);
+			const bool hovered = !hover_taken && _hover_y >= cy - r && _hover_y <= cy + r && _hover_x >= x - r && _hover_x <= x + r;
+			hover_taken = hover_taken || hovered;
+			const int right = draw_cue (cr, (int) x, (int) cue_limit, e.cue, hovered);
+			_click_targets.push_back ({ x - g, (double) right, e.where });
+			continue;
+		}
 		if (!e.section) {
 			leftmost = std::min (leftmost, x - (int) ((mh - 1) / 8));
 		}
 		double limit = W;
 		for (size_t j = i + 1; j < entries.size (); ++j) {
-			if (entries[j].where > e.where) {
+			if (entries[j].cue < 0 && entries[j].where > e.where) {
 				limit = sample_to_x (entries[j].where) - 1;
 				break;
 			}
 		}
 		/* marks and ranges at one place: only the first is named (their names
 		 * would be drawn over each other), as on the editor's marker bars */
-		if (!e.section && !MarkerLabels::label_drawn (i, [&] (size_t j) { return entries[j].where; }, [] (size_t) { return false; }, [&] (size_t j) { return !entries[j].section; })) {
+		if (!e.section && !MarkerLabels::label_drawn (i, [&] (size_t j) { return entries[j].where; }, [] (size_t) { return false; }, [&] (size_t j) { return !entries[j].section && entries[j].cue < 0; })) {
 			limit = x;
 		}
 		const bool hovered = !hover_taken && _hover_x >= x - 2 && _hover_x <= std::min (limit, x + lw) && _hover_y >= 0;
 		hover_taken = hover_taken || hovered;
-		set_rgb (cr, uic.color (hovered ? "entered marker" : "location marker"));
+		set_rgb (cr, marker_color (hovered, e.section));
 		if (e.section) {
 			cr->rectangle (x, 3 + mh + 2, limit - x, mh / 2);
 			cr->fill ();

@@ -44,6 +44,10 @@ public:
 	};
 	std::vector<ClickTarget> const& click_targets () const { return _click_targets; }
 
+	/* a session option changed: the cue behaviour redraws (cue marks and
+	 * sections are drawn dim while cues are not followed), the span rescales */
+	void parameter_changed (std::string const&);
+
 protected:
 	void on_size_request (Gtk::Requisition*) override;
 	void on_size_allocate (Gtk::Allocation&) override;
@@ -58,11 +62,19 @@ private:
 	double _samples_per_pixel; ///< a whole number of samples per pixel; 0: no usable scale
 	VELMOR::samplepos_t _start;
 	VELMOR::samplepos_t _drawn_playhead;
+	int _marker_row_height; ///< the height of the marks' row, from the font
 	double _hover_x;
 	double _hover_y;
 	std::vector<ClickTarget> _click_targets;
 	sigc::connection _rapid_connection;
 	ZELT::ScopedConnectionList _location_connections;
+
+	/* the marker colour, dimmed for cue marks and sections while the
+	 * session does not follow cues */
+	uint32_t marker_color (bool hovered, bool cue_or_section) const;
+	/* a cue marker on the lower row, with its bar to the next cue (limit);
+	 * returns its right edge */
+	int draw_cue (Cairo::RefPtr<Cairo::Context> const&, int x, int limit, int cue, bool hovered);
 
 	void calculate_spacing ();
 	void super_rapid_update ();

@@ -336,14 +336,25 @@ TransportMastersWidget::Row::Row (TransportMastersWidget& p)
 	, plain_color_shown (true)
 {
 	remove_button.set_icon (VelmorWidgets::VelmorIcon::CloseCross);
-	/* the big monospace font of the theme's styles (its option has no accessor of its own) */
-	Pango::FontDescription f = UIConfiguration::instance ().get_normal_monospace_font ();
-	f.set_size (f.get_size () * 5 / 4);
+	const Pango::FontDescription f = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_big_monospace_font_name ());
 	format_label.modify_font (f);
 	position_label.modify_font (f);
 	last_label.modify_font (f);
+	/* wide enough for any tempo or format, so the columns keep still as it
+	 * changes (measured in the font itself: the label's style may not have
+	 * taken it yet) */
+	{
+		Glib::RefPtr<Pango::Layout> l = format_label.create_pango_layout ("999.9 BPM");
+		l->set_font_description (f);
+		int w, h;
+		l->get_pixel_size (w, h);
+		format_label.set_size_request (w, h);
+	}
 	clock_text_color = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: text"));
 	stale_text_color = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("transport delta clock: text"));
+	/* the positions read as the clocks do */
+	position_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
+	last_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
 }
 
 TransportMastersWidget::Row::~Row ()

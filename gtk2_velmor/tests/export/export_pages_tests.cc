@@ -7,7 +7,11 @@
 #include <functional>
 #include <map>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
+
+#include <gtkmm/comboboxentry.h>
 
 #include <glib/gstdio.h>
 #include <glibmm/fileutils.h>
@@ -407,6 +411,76 @@ TEST (ExportPresetSelectorTest, ButtonsFollowTheTextAndRemovingAsks)
 	/* leave no presets behind for other tests */
 	ASSERT_TRUE (sel.select ("stems"));
 	sel.remove_button ().clicked ();
+}
+
+/* The presets are listed by name whatever order the manager keeps them in;
+ * the read-only selector is a plain list with no text and no buttons, and
+ * choosing a row there loads it and announces it. */
+TEST (ExportPresetSelectorTest, ListedByNameAndReadOnlyOnlyChooses)
+{
+	std::shared_ptr<ExportProfileManager> m = manager ("PresetSelectorOrderExport");
+	ExportPresetSelector sel (false);
+	sel.set_manager (m);
+	for (const char* name : { "zeta mix", "alpha stems", "mid bounce" }) {
+		sel.entry ().set_text (name);
+		sel.new_button ().clicked ();
+		ASSERT_TRUE (sel.current ()) << name;
+	}
+	/* a preset renamed where it stands: the manager keeps its place, the
+	 * list puts it by its new name */
+	for (auto const& p : m->get_presets ()) {
+		if (p->name () == "alpha stems") {
+			ASSERT_TRUE (p->set_name ("zz alpha stems"));
+		}
+	}
+	std::vector<std::string> in_manager;
+	for (auto const& p : m->get_presets ()) {
+		in_manager.push_back (p->name ());
+	}
+	auto ours = [] (std::vector<std::string> const& names) {
+		std::vector<std::string> out;
+		for (auto const& n : names) {
+			if (n == "zeta mix" || n == "zz alpha stems" || n == "mid bounce") {
+				out.push_back (n);
+			}
+		}
+		return out;
+	};
+	ASSERT_EQ (ours (in_manager), (std::vector<std::string> { "zz alpha stems", "mid bounce", "zeta mix" }));
+	sel.sync_with_manager ();
+	const std::vector<std::string> listed = sel.listed ();
+	EXPECT_EQ (ours (listed), (std::vector<std::string> { "mid bounce", "zeta mix", "zz alpha stems" }));
+	EXPECT_TRUE (std::is_sorted (listed.begin (), listed.end ()));
+	EXPECT_EQ (listed.size (), m->get_presets ().size ());
+
+	/* read-only: a list without a text entry or buttons */
+	ExportPresetSelector chooser (true);
+	EXPECT_FALSE (dynamic_cast<Gtk::ComboBoxEntry*> (&chooser.combo ()));
+	EXPECT_FALSE (chooser.save_button ().get_parent ());
+	EXPECT_FALSE (chooser.remove_button ().get_parent ());
+	EXPECT_FALSE (chooser.new_button ().get_parent ());
+	int loads = 0;
+	chooser.CriticalSelectionChanged.connect ([&] () { ++loads; });
+	chooser.set_manager (m);
+	EXPECT_EQ (loads, 0) << "listing the presets announced a load";
+	EXPECT_EQ (ours (chooser.listed ()), (std::vector<std::string> { "mid bounce", "zeta mix", "zz alpha stems" }));
+	/* the manager's current preset (the last made) is the chosen row */
+	ASSERT_TRUE (chooser.combo ().get_active ());
+	EXPECT_EQ (chooser.current ()->name (), "mid bounce");
+	ASSERT_TRUE (chooser.select ("zeta mix"));
+	EXPECT_EQ (loads, 1);
+	ASSERT_TRUE (m->current_preset ());
+	EXPECT_EQ (m->current_preset ()->name (), "zeta mix");
+	ASSERT_TRUE (chooser.combo ().get_active ());
+	EXPECT_EQ (chooser.current (), m->current_preset ());
+
+	/* leave no presets behind for other tests */
+	sel.QuestionRunner = [] (std::string const&) { return true; };
+	for (const char* name : { "zeta mix", "zz alpha stems", "mid bounce" }) {
+		ASSERT_TRUE (sel.select (std::string (name)));
+		sel.remove_button ().clicked ();
+	}
+	EXPECT_TRUE (ours (sel.listed ()).empty ());
 }
 
 TEST (ExportTrackSelectorTest, SelectionActionsAndNames)

@@ -289,15 +289,11 @@ TEST_F (QuickExport, ExportsTheChosenRangeWithThePresetAndRemembersTheChoice)
 	EXPECT_EQ (d.get_title (), "Quick Audio Export");
 	EXPECT_FALSE (d.error_label ().get_visible ());
 	/* the user picks the preset from the list */
-	Gtk::ComboBoxEntryText& presets = d.preset_selector ().combo ();
-	int index = 0;
 	bool picked = false;
 	for (auto const& p : d.get_manager ()->get_presets ()) {
 		if (p->id () == preset_id) {
-			presets.set_active (index);
-			picked = true;
+			picked = d.preset_selector ().select (p);
 		}
-		++index;
 	}
 	ASSERT_TRUE (picked);
 	EXPECT_EQ (d.preset_uuid (), preset_id);
@@ -370,21 +366,28 @@ TEST_F (QuickExport, APresetThatDoesNotLoadIsReportedAndCannotExport)
 	SimpleExportDialog d (*editor (), false);
 	d.set_session (session ());
 	auto pick = [&] (std::string const& id) {
-		int index = 0;
 		for (auto const& p : d.get_manager ()->get_presets ()) {
 			if (p->id () == id) {
-				d.preset_selector ().combo ().set_active (index);
-				return true;
+				return d.preset_selector ().select (p);
 			}
-			++index;
 		}
 		return false;
 	};
-	{
+	/* the list opens on the preset saved last (the broken one): a choice of
+	 * the good one first makes picking the broken one a change */
+	if (d.get_manager ()->current_preset () && d.get_manager ()->current_preset ()->id () == broken_id) {
 		DialogAnswers answers ([] (Gtk::Dialog&, std::string const&) { return (int) Gtk::RESPONSE_OK; });
+		ASSERT_TRUE (pick (good_id));
+		EXPECT_TRUE (answers.seen.empty ());
+	}
+	{
+		Gtk::Window* over = nullptr;
+		DialogAnswers answers ([&] (Gtk::Dialog& box, std::string const&) { over = box.get_transient_for (); return (int) Gtk::RESPONSE_OK; });
 		ASSERT_TRUE (pick (broken_id));
 		ASSERT_EQ (answers.seen.size (), 1u);
 		EXPECT_NE (answers.seen[0].find ("The selected preset did not load successfully!"), std::string::npos) << answers.seen[0];
+		/* the warning stands over the dialog it came from */
+		EXPECT_EQ (over, static_cast<Gtk::Window*> (&d));
 	}
 	EXPECT_FALSE (d.export_button ()->get_sensitive ());
 	{

@@ -1,8 +1,12 @@
 /* The clock: what it shows in each of its modes at the common frame rates,
  * and what typing into it does (calculator entry, refusals, relative edits). */
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
+#include <gtkmm/menu.h>
+#include <gtkmm/radiomenuitem.h>
 #include <gtkmm/window.h>
 
 #include "temporal/tempo_map.h"
@@ -366,6 +370,46 @@ TEST_F (Clocks, MainClockShowsTheDistanceToTheOriginMarkerOrTheEditPoint)
 		}
 	}
 	session ()->locations ()->remove (origin);
+	w.remove ();
+}
+
+/* The clock's menu offers the three delta modes by name; picking one asks
+ * for that mode. */
+TEST_F (Clocks, MainClockMenuNamesTheDeltaModes)
+{
+	MainClock mc ("delta menu test", "transport", MainClock::PrimaryClock);
+	Gtk::Window w;
+	w.add (mc);
+	w.show_all ();
+	mc.set_session (session ());
+	std::vector<VELMOR::ClockDeltaMode> asked;
+	mc.DeltaModeRequested.connect ([&] (VELMOR::ClockDeltaMode m) { asked.push_back (m); return true; });
+	mc.build_ops_menu ();
+	ASSERT_TRUE (mc.ops_menu ());
+	std::vector<std::pair<std::string, Gtk::RadioMenuItem*>> radios;
+	for (Gtk::Widget* c : mc.ops_menu ()->get_children ()) {
+		if (Gtk::RadioMenuItem* r = dynamic_cast<Gtk::RadioMenuItem*> (c)) {
+			radios.emplace_back (r->get_label (), r);
+		}
+	}
+	struct Row {
+		const char* label;
+		VELMOR::ClockDeltaMode mode;
+	};
+	for (Row const& r : { Row { "Display absolute time", VELMOR::NoDelta }, Row { "Display delta to edit cursor", VELMOR::DeltaEditPoint }, Row { "Display delta to origin marker", VELMOR::DeltaOriginMarker } }) {
+		SCOPED_TRACE (r.label);
+		auto it = std::find_if (radios.begin (), radios.end (), [&] (auto const& p) { return p.first == r.label; });
+		ASSERT_NE (it, radios.end ()) << "no menu item of that name";
+		asked.clear ();
+		if (it->second->get_active ()) {
+			/* the current mode's item: pick another first */
+			(it == radios.begin () ? radios.back () : radios.front ()).second->set_active (true);
+			asked.clear ();
+		}
+		it->second->set_active (true);
+		ASSERT_FALSE (asked.empty ());
+		EXPECT_EQ (asked.back (), r.mode);
+	}
 	w.remove ();
 }
 

@@ -20,6 +20,7 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+#include "zedor2ezu/colors.h"
 
 #include "app/shell/shell_pages.h"
 #include "scripting/luainstance.h"
@@ -35,6 +36,7 @@
 #include "strips/meters/level_meter.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/backend/port.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
@@ -455,6 +457,101 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	}
 }
 
+/* A cue marker lies on the locator's lower row with its bar to the right
+ * edge; the bar and an arrangement section dim while the session does not
+ * follow cues, and turning cue following off redraws the strip on screen. */
+TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
+{
+	VELMOR::Locations* locs = session ()->locations ();
+	VELMOR::Location* range = locs->session_range_location ();
+	bool made_range = false;
+	if (!range) {
+		range = new VELMOR::Location (*session (), Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11), "session", VELMOR::Location::IsSessionRange);
+		locs->add (range);
+		made_range = true;
+	} else {
+		range->set (Temporal::timepos_t (48000), Temporal::timepos_t (48000 * 11));
+	}
+	/* a cue at 3 s (x 96), a section at 6 s (x 240) */
+	VELMOR::Location* cue = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 3), Temporal::timepos_t (48000 * 3), "cue A", VELMOR::Location::IsCueMarker, 0);
+	locs->add (cue);
+	VELMOR::Location* section = new VELMOR::Location (*session (), Temporal::timepos_t (48000 * 6), Temporal::timepos_t (48000 * 6), "bridge", VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsSection));
+	locs->add (section);
+	const VELMOR::CueBehavior was = session ()->config.get_cue_behavior ();
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
+	Gtk::Window w;
+	MiniLocator ml;
+	w.add (ml);
+	ml.set_size_request (480, 60);
+	w.show_all ();
+	ml.set_session (session ());
+	iterate_for (100);
+	ASSERT_EQ (ml.get_width (), 480);
+	const int H = ml.get_height ();
+	auto rgb = [] (uint32_t c) { return (int) (c >> 8) & 0xffffff; };
+	auto pixel_of = [] (Cairo::RefPtr<Cairo::ImageSurface> img, int x, int y) {
+		return (int) (((uint32_t const*) (img->get_data () + y * img->get_stride ()))[x] & 0xffffff);
+	};
+	auto picture = [&] {
+		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 480, H);
+		ml.render (Cairo::Context::create (img), nullptr);
+		img->flush ();
+		return img;
+	};
+	const uint32_t plain = UIConfiguration::instance ().color ("location marker");
+	const uint32_t dim = Zedor2ezu::HSV (plain).darker (0.5).color ();
+	ASSERT_NE (rgb (plain), rgb (dim));
+	/* the rows where the picture has the cue bar's colour right of the cue */
+	auto rows_of = [&] (Cairo::RefPtr<Cairo::ImageSurface> img, int x, uint32_t c) {
+		std::vector<int> rows;
+		for (int y = 0; y < H; ++y) {
+			if (pixel_of (img, x, y) == rgb (c)) {
+				rows.push_back (y);
+			}
+		}
+		return rows;
+	};
+	Cairo::RefPtr<Cairo::ImageSurface> followed = picture ();
+	/* the cue's bar runs past the section to the right edge, in plain colour */
+	const std::vector<int> bar_rows = rows_of (followed, 400, plain);
+	ASSERT_FALSE (bar_rows.empty ()) << "no cue bar right of the cue marker";
+	EXPECT_TRUE (rows_of (followed, 400, dim).empty ());
+	bool cue_target = false;
+	for (auto const& t : ml.click_targets ()) {
+		cue_target = cue_target || (t.where == 48000 * 3 && t.left <= 96 && t.right > 96);
+	}
+	EXPECT_TRUE (cue_target) << "the cue marker takes no click";
+	const std::vector<int> section_rows = rows_of (followed, 300, plain);
+
+	/* cues not followed: the same rows in the dim colour */
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was & ~VELMOR::FollowCues));
+	Cairo::RefPtr<Cairo::ImageSurface> unfollowed = picture ();
+	EXPECT_EQ (rows_of (unfollowed, 400, dim), bar_rows);
+	EXPECT_TRUE (rows_of (unfollowed, 400, plain).empty ());
+	EXPECT_FALSE (rows_of (unfollowed, 300, dim).empty ());
+	EXPECT_GE (rows_of (unfollowed, 300, dim).size (), section_rows.size ());
+
+	/* on screen: the option change alone redraws the strip */
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was | VELMOR::FollowCues));
+	auto screen_at = [&] (int x, int y) {
+		iterate_for (20);
+		Glib::RefPtr<Gdk::Pixbuf> pb = Gdk::Pixbuf::create (Glib::RefPtr<Gdk::Drawable> (ml.get_window ()), ml.get_allocation ().get_x () + x, ml.get_allocation ().get_y () + y, 1, 1);
+		guint8 const* p = pb->get_pixels ();
+		return (p[0] << 16) | (p[1] << 8) | p[2];
+	};
+	const int y = bar_rows[bar_rows.size () / 2];
+	ASSERT_TRUE (wait_for ([&] { return screen_at (400, y) == rgb (plain); }, 3000));
+	session ()->config.set_cue_behavior (VELMOR::CueBehavior (was & ~VELMOR::FollowCues));
+	EXPECT_TRUE (wait_for ([&] { return screen_at (400, y) == rgb (dim); }, 3000)) << "the strip was not redrawn for the cue behaviour";
+
+	session ()->config.set_cue_behavior (was);
+	locs->remove (cue);
+	locs->remove (section);
+	if (made_range) {
+		locs->remove (range);
+	}
+}
+
 TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 {
 	/* a session of ten seconds from one second on */
@@ -590,6 +687,69 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	EXPECT_TRUE (meter_column->get_visible ());
 	UIConfiguration::instance ().set_meter_peak (0.f);
 	session ()->remove_route (t);
+}
+
+/* The feedback alert: hidden while the graph is sound; "Feedback" after the
+ * engine finds a loop, "No Align" with only ambiguous latency, lit in both
+ * blink phases (the blink alternates its colour). */
+TEST_F (TransportBar, FeedbackAlertShowsFeedbackThenAmbiguousLatency)
+{
+	UIConfiguration& uic = UIConfiguration::instance ();
+	const bool strobe_was = uic.get_no_strobe (), blink_was = uic.get_blink_alert_indicators ();
+	uic.set_no_strobe (false);
+	uic.set_blink_alert_indicators (true);
+	Gtk::Window w;
+	ApplicationBar bar;
+	w.add (bar);
+	w.show_all ();
+	bar.set_session (session ());
+	iterate_for (50);
+	VelmorWidgets::VelmorButton& alert = bar.feedback_alert_button ();
+	/* its tooltip, and the peak display's */
+	EXPECT_EQ (alert.get_tooltip_text (), "When lit, there is a ports connection issue, leading to feedback loop or ambiguous alignment.\nThis is caused by connecting an output back to some input (feedback), or by multiple connections from a source to the same output via different paths (ambiguous latency, record alignment).");
+	EXPECT_EQ (bar.editor_meter_peak_display ().get_tooltip_text (), "Reset All Peak Meters");
+
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_visible ());
+	EXPECT_FALSE (alert.get_active ());
+
+	bar.feedback_detected ();
+	for (bool phase : { true, false }) {
+		SCOPED_TRACE (phase);
+		bar.blink_handler (phase);
+		EXPECT_TRUE (alert.get_visible ());
+		EXPECT_TRUE (alert.get_active ());
+		EXPECT_EQ (alert.get_text (), "Feedback");
+	}
+	bar.successful_graph_sort ();
+	bar.blink_handler (true);
+	EXPECT_FALSE (alert.get_visible ());
+
+	/* a port reached by paths of two latencies: recordings cannot line up */
+	ASSERT_TRUE (session ()->master_out ());
+	std::shared_ptr<VELMOR::Port> port = session ()->master_out ()->output ()->nth (0);
+	ASSERT_TRUE (port);
+	const VELMOR::LatencyRange range_was = port->public_latency_range (true);
+	port->set_public_latency_range (VELMOR::LatencyRange { 0, 256 }, true);
+	session ()->LatencyUpdated ();
+	ASSERT_TRUE (wait_for ([&] { bar.blink_handler (false); return alert.get_visible () && alert.get_text () == "No Align"; }, 3000));
+	EXPECT_TRUE (alert.get_active ());
+	bar.blink_handler (true);
+	EXPECT_TRUE (alert.get_active ());
+	EXPECT_EQ (alert.get_text (), "No Align");
+	/* feedback takes the text over while it lasts */
+	bar.feedback_detected ();
+	bar.blink_handler (true);
+	EXPECT_EQ (alert.get_text (), "Feedback");
+	bar.successful_graph_sort ();
+
+	port->set_public_latency_range (range_was, true);
+	session ()->LatencyUpdated ();
+	ASSERT_TRUE (wait_for ([&] { bar.blink_handler (true); return !alert.get_visible (); }, 3000));
+	EXPECT_FALSE (alert.get_active ());
+	EXPECT_EQ (alert.get_text (), "Feedback");
+	uic.set_no_strobe (strobe_was);
+	uic.set_blink_alert_indicators (blink_was);
 }
 
 TEST_F (TransportBar, OptionalColumnsFollowTheirOptions)

@@ -20,6 +20,8 @@
 #include "velmor/transport/transport_master_manager.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "utils/utils.h"
 #include "transport/transport_masters_dialog.h"
 
 #include "../common/program_fixture.h"
@@ -77,6 +79,29 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 	w.update (Temporal::timepos_t ());
 	EXPECT_EQ (ltc->last_label.get_text (), " --:--:--:--          ");
 	EXPECT_EQ (ltc->format_label.get_text (), "   ?   ");
+	/* the format column takes the room of the widest tempo, in the big
+	 * monospace font, whatever the row shows now */
+	{
+		const Pango::FontDescription big = VELMOR_UI_UTILS::sanitized_font (UIConfiguration::instance ().get_big_monospace_font_name ());
+		Glib::RefPtr<Pango::Layout> l = ltc->format_label.create_pango_layout ("999.9 BPM");
+		l->set_font_description (big);
+		int tw, th;
+		l->get_pixel_size (tw, th);
+		int rw, rh;
+		ltc->format_label.get_size_request (rw, rh);
+		EXPECT_EQ (rw, tw);
+		EXPECT_EQ (rh, th);
+		EXPECT_GE (ltc->format_label.size_request ().width, tw);
+		EXPECT_TRUE (ltc->format_label.get_style ()->get_font () == big);
+		/* the position texts in the clocks' colour from the start, whatever
+		 * the label style of the theme */
+		for (Gtk::Label* l : { &ltc->position_label, &ltc->last_label }) {
+			Glib::RefPtr<Gtk::RcStyle> own = l->get_modifier_style ();
+			ASSERT_TRUE (own) << l->get_text ();
+			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_FG) << l->get_text ();
+			EXPECT_TRUE (own->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
+		}
+	}
 
 	/* a master added in the engine appears; its remove button removes it (later) */
 	ASSERT_EQ (tmm.add (VELMOR::MTC, "Desk"), 0);

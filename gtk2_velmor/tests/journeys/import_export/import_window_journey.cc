@@ -5,9 +5,12 @@
  * preset to export it. */
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <gtkmm/combobox.h>
+#include <gtkmm/comboboxentry.h>
 #include <gtkmm/treeview.h>
 
 #include "velmor/mixer/track.h"
@@ -110,6 +113,13 @@ TEST (Journeys, ImportWindowOneTrackPerChannelThenQuickExportTheSession)
 		}));
 		/* a new home has the program's presets: one is chosen, Export works */
 		EXPECT_TRUE (u.gui ([] { return quick_export () && quick_export ()->export_button ()->get_sensitive (); })) << "no preset to export with";
+		/* its presets are a plain list to choose from, in name order */
+		std::vector<std::string> const listed = u.gui ([] { return quick_export () ? quick_export ()->preset_selector ().listed () : std::vector<std::string> (); });
+		EXPECT_GT (listed.size (), 1u);
+		for (size_t i = 1; i < listed.size (); ++i) {
+			EXPECT_LE (g_utf8_collate (listed[i - 1].c_str (), listed[i].c_str ()), 0) << listed[i - 1] << " listed before " << listed[i];
+		}
+		EXPECT_FALSE (u.gui ([] { return quick_export () && dynamic_cast<Gtk::ComboBoxEntry*> (&quick_export ()->preset_selector ().combo ()); })) << "the quick export's presets take typed text";
 		ASSERT_TRUE (u.key ("Escape", "Quick Audio Export"));
 		ASSERT_TRUE (u.wait_for_window_gone ("Quick Audio Export"));
 		ASSERT_TRUE (u.key ("<Control>s"));
