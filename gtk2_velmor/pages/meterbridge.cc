@@ -80,6 +80,10 @@ Meterbridge::Meterbridge ()
 	, _left_scale (new MeterStrip (1, (MeterType) 4))
 	, _right_scale (new MeterStrip (2, (MeterType) 4))
 	, _cached_max_width (-1)
+	, _x_pos (-1)
+	, _y_pos (-1)
+	, _x_size (600)
+	, _y_size (400)
 	, _left_mode (1)
 	, _right_mode (3)
 	, _left_type ((MeterType) 4)
@@ -92,7 +96,7 @@ Meterbridge::Meterbridge ()
 	set_position (UIConfiguration::instance ().get_default_window_position ());
 	set_wmclass (X_("velmor_mixer"), PROGRAM_NAME);
 	set_type_hint (Gdk::WINDOW_TYPE_HINT_DIALOG);
-	resize (600, 400);
+	resize (_x_size, _y_size);
 
 	_left_spacer.set_size_request (-1, 0);
 	_right_spacer.set_size_request (-1, 0);
@@ -457,7 +461,27 @@ void
 Meterbridge::show_window ()
 {
 	present ();
+	if (!_show_wanted) {
+		set_window_pos_and_size ();
+	}
 	_show_wanted = true;
+}
+
+void
+Meterbridge::set_window_pos_and_size ()
+{
+	resize (std::max (1, _x_size), std::max (1, _y_size));
+	if (_x_pos >= 0 && _y_pos >= 0) {
+		move (_x_pos, _y_pos);
+	}
+}
+
+bool
+Meterbridge::on_configure_event (GdkEventConfigure* ev)
+{
+	get_position (_x_pos, _y_pos);
+	get_size (_x_size, _y_size);
+	return VelmorWindow::on_configure_event (ev);
 }
 
 void
@@ -673,32 +697,27 @@ Meterbridge::get_state () const
 	XMLNode* node = new XMLNode (X_("Meterbridge"));
 	node->set_property (X_("show-meterbridge"), _show_wanted);
 	XMLNode* geometry = node->add_child (X_("geometry"));
-	int x = -1, y = -1, w = 600, h = 400;
-	if (get_window ()) {
-		const_cast<Meterbridge*> (this)->get_position (x, y);
-		const_cast<Meterbridge*> (this)->get_size (w, h);
-	}
-	geometry->set_property (X_("x-size"), w);
-	geometry->set_property (X_("y-size"), h);
-	geometry->set_property (X_("x-pos"), x);
-	geometry->set_property (X_("y-pos"), y);
+	geometry->set_property (X_("x-size"), _x_size);
+	geometry->set_property (X_("y-size"), _y_size);
+	geometry->set_property (X_("x-pos"), _x_pos);
+	geometry->set_property (X_("y-pos"), _y_pos);
 	return *node;
 }
 
 int
 Meterbridge::set_state (XMLNode const& node)
 {
-	int x = -1, y = -1, w = 600, h = 400;
+	_x_pos = -1;
+	_y_pos = -1;
+	_x_size = 600;
+	_y_size = 400;
 	if (XMLNode const* g = node.child (X_("geometry"))) {
-		g->get_property (X_("x-size"), w);
-		g->get_property (X_("y-size"), h);
-		g->get_property (X_("x-pos"), x);
-		g->get_property (X_("y-pos"), y);
+		g->get_property (X_("x-size"), _x_size);
+		g->get_property (X_("y-size"), _y_size);
+		g->get_property (X_("x-pos"), _x_pos);
+		g->get_property (X_("y-pos"), _y_pos);
 	}
-	resize (std::max (1, w), std::max (1, h));
-	if (x >= 0 && y >= 0) {
-		move (x, y);
-	}
+	set_window_pos_and_size ();
 	bool yn;
 	if (node.get_property (X_("show-meterbridge"), yn)) {
 		_show_wanted = yn;

@@ -51,6 +51,8 @@ public:
 	/* show and hide, remembering whether the user wants the window (saved in its state) */
 	void show_window ();
 	void hide_window ();
+	/* the saved size, and the saved place when there is one */
+	void set_window_pos_and_size ();
 
 	/* "Meterbridge" with whether it is shown and its geometry */
 	XMLNode& get_state () const;
@@ -104,6 +106,10 @@ private:
 	Gtk::HBox _left_spacer;
 	Gtk::HBox _right_spacer;
 	int _cached_max_width;
+	/* the geometry saved with the state: kept from every configure event,
+	 * so it survives a run in which the window is never shown */
+	int _x_pos, _y_pos;
+	int _x_size, _y_size;
 	sigc::connection _scroll_connection;
 	int _left_mode, _right_mode;
 	VELMOR::MeterType _left_type, _right_type;
@@ -129,6 +135,7 @@ private:
 	void on_size_allocate (Gtk::Allocation&) override;
 	bool on_scroll_event (GdkEventScroll*) override;
 	bool on_delete_event (GdkEventAny*) override;
+	bool on_configure_event (GdkEventConfigure*) override;
 	void on_show () override;
 	void on_hide () override;
 };

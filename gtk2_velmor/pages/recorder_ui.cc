@@ -17,6 +17,7 @@
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/presentation_info.h"
 #include "velmor/mixer/route.h"
@@ -217,20 +218,21 @@ RecorderUI::RecorderUI ()
 	_button_table.attach (_xrun_info_box, 1, 2, 0, 1, F, F, 2, 1);
 	_button_table.attach (_btn_rec_forget, 0, 2, 1, 2, F, S, 2, 1);
 	_button_table.attach (*sp1, 2, 3, 0, 2, F, F, 3, 1);
-	_button_table.attach (_remain_info_box, 3, 4, 0, 2, F, F, 2, 1);
-	_button_table.attach (*sp2, 4, 5, 0, 2, F, F, 3, 1);
-	_button_table.attach (_arm_label, 5, 7, 0, 1, F, S, 2, 1);
-	_button_table.attach (_btn_rec_all, 5, 6, 1, 2, F, S, 2, 1);
-	_button_table.attach (_btn_rec_none, 6, 7, 1, 2, F, S, 2, 1);
-	_button_table.attach (*sp3, 7, 8, 0, 2, F, F, 3, 1);
-	_button_table.attach (_btn_monitor_in, 8, 9, 0, 1, F, S, 2, 1);
-	_button_table.attach (_btn_monitor_disk, 9, 10, 0, 1, F, S, 2, 1);
-	_button_table.attach (_auto_input_button, 8, 10, 1, 2, F, S, 2, 1);
-	_button_table.attach (*sp4, 10, 11, 0, 2, F, F, 3, 1);
-	_button_table.attach (_btn_peak_reset, 11, 12, 0, 1, F, S, 2, 1);
-	_button_table.attach (_btn_new_plist, 12, 13, 0, 1, F, S, 2, 1);
-	_button_table.attach (_btn_new_plist_rec, 12, 13, 1, 2, F, S, 2, 1);
+	_button_table.attach (_arm_label, 3, 5, 0, 1, F, F, 2, 1);
+	_button_table.attach (_btn_rec_all, 3, 4, 1, 2, F, F, 2, 1);
+	_button_table.attach (_btn_rec_none, 4, 5, 1, 2, F, F, 2, 1);
+	_button_table.attach (*sp2, 5, 6, 0, 2, F, F, 3, 1);
+	_button_table.attach (_auto_input_button, 6, 8, 0, 1, F, S, 2, 1);
+	_button_table.attach (_btn_monitor_in, 6, 7, 1, 2, F, S, 2, 1);
+	_button_table.attach (_btn_monitor_disk, 7, 8, 1, 2, F, S, 2, 1);
+	_button_table.attach (*sp3, 8, 9, 0, 2, F, F, 3, 1);
+	_button_table.attach (_btn_new_plist, 9, 11, 0, 1, F, S, 2, 1);
+	_button_table.attach (_btn_new_plist_rec, 9, 11, 1, 2, F, S, 2, 1);
+	_button_table.attach (*sp4, 11, 12, 0, 2, F, F, 3, 1);
 	_toolbar_hbox.pack_start (_button_table, false, false);
+	/* at the right edge: the remaining time beside "Reset Peak Hold" */
+	_toolbar_hbox.pack_end (_btn_peak_reset, false, false, 4);
+	_toolbar_hbox.pack_end (_remain_info_box, false, false, 4);
 
 	VelmorWidgets::set_tooltip (_btn_rec_all, _("Record enable all tracks"));
 	VelmorWidgets::set_tooltip (_btn_rec_none, _("Disable recording of all tracks"));
@@ -265,6 +267,7 @@ RecorderUI::RecorderUI ()
 		                             [this] (DataType t, std::vector<std::string> p, bool add) { add_or_remove_io (t, p, add); }, gui_loop ());
 	}
 	PresentationInfo::Change.connect (*this, ZELT::invalidator (*this), [this] (ZELT::PropertyChange const& c) { presentation_info_changed (c); }, gui_loop ());
+	Region::RegionsPropertyChanged.connect (*this, ZELT::invalidator (*this), [this] (std::shared_ptr<Region>, ZELT::PropertyChange const& c) { regions_changed (c); }, gui_loop ());
 	if (Config) {
 		Config->ParameterChanged.connect (*this, ZELT::invalidator (*this), [this] (std::string k) { parameter_changed (k); }, gui_loop ());
 	}
@@ -402,7 +405,7 @@ RecorderUI::parameter_changed (std::string const& p)
 	} else if (p == "use-monitor-bus") {
 		const bool M = Config && Config->get_use_monitor_bus ();
 		for (auto const& i : _input_ports) {
-			i.second->allow_monitoring (M && _session);
+			i.second->allow_monitoring (M);
 		}
 	} else if (p == "show-group-tabs") {
 		/* the session's choice; without a session they show */
@@ -644,6 +647,15 @@ RecorderUI::presentation_info_changed (ZELT::PropertyChange const& what)
 		if (before != _recorders) {
 			update_rec_table_layout ();
 		}
+	}
+}
+
+void
+RecorderUI::regions_changed (ZELT::PropertyChange const& what)
+{
+	/* a longer or shorter region can move the session's extents */
+	if (what.contains (Properties::length)) {
+		gui_extents_changed ();
 	}
 }
 

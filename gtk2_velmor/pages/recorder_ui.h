@@ -177,6 +177,7 @@ private:
 	void add_routes (std::list<std::shared_ptr<VELMOR::Route>>&);
 	void remove_route (TrackRecordAxis*);
 	void presentation_info_changed (ZELT::PropertyChange const&);
+	void regions_changed (ZELT::PropertyChange const&);
 	void update_spacer_width (Gdk::Rectangle&, TrackRecordAxis*);
 	void tra_name_edit (TrackRecordAxis*, bool next);
 	void update_recordstate ();

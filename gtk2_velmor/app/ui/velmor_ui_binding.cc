@@ -78,6 +78,8 @@ VELMOR_UI::set_session (VELMOR::Session* s)
 		}
 		if (shown) {
 			meterbridge = Meterbridge::instance ();
+			/* its moves and resizes are saved with the other windows' */
+			meterbridge->signal_configure_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::configure_handler), true);
 		}
 	}
 	if (meterbridge) {

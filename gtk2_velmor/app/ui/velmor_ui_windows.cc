@@ -995,6 +995,8 @@ VELMOR_UI::toggle_meterbridge ()
 {
 	if (!meterbridge) {
 		meterbridge = Meterbridge::instance ();
+		/* its moves and resizes are saved with the other windows' */
+		meterbridge->signal_configure_event ().connect (sigc::mem_fun (*this, &VELMOR_UI::configure_handler), true);
 		meterbridge->set_session (_session);
 	}
 

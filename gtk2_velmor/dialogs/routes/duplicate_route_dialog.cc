@@ -38,28 +38,29 @@ DuplicateRouteDialog::DuplicateRouteDialog (std::function<VELMOR::StripableList 
 	for (const char* t : { N_("First"), N_("Before Selection"), N_("After Selection"), N_("Last") }) {
 		_insert_at.append_text (_(t));
 	}
-	_insert_at.set_active (2);
+	_insert_at.set_active (3);
 
 	Gtk::HBox* count_row = Gtk::manage (new Gtk::HBox (false, 6));
 	count_row->pack_start (_count_label, false, false);
-	count_row->pack_start (_count, false, false);
-	_playlist_box.pack_start (_playlist_label, false, false);
+	count_row->pack_start (_count, false, false, 5);
 	_playlist_box.pack_start (_copy_playlists, false, false);
 	_playlist_box.pack_start (_new_playlists, false, false);
 	_playlist_box.pack_start (_share_playlists, false, false);
 	Gtk::HBox* insert_row = Gtk::manage (new Gtk::HBox (false, 6));
-	insert_row->pack_start (_insert_label, false, false);
-	insert_row->pack_start (_insert_at, false, false);
+	insert_row->pack_start (_insert_label, false, false, 10);
+	insert_row->pack_start (_insert_at, true, true);
 
 	get_vbox ()->set_spacing (6);
-	get_vbox ()->pack_start (*count_row, false, false);
+	get_vbox ()->pack_start (*count_row, false, false, 10);
+	get_vbox ()->pack_start (_playlist_label, false, false, 10);
+	/* the playlist choices stay below the label while restart finds tracks */
 	get_vbox ()->pack_start (_playlist_box, false, false);
-	get_vbox ()->pack_start (*insert_row, false, false);
+	get_vbox ()->pack_end (*insert_row, false, false, 10);
+	show_all_children ();
 
 	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	add_button (_("Duplicate"), Gtk::RESPONSE_OK);
+	add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	set_default_response (Gtk::RESPONSE_OK);
-	show_all_children ();
 }
 
 DuplicateRouteDialog::~DuplicateRouteDialog ()
@@ -104,8 +105,13 @@ DuplicateRouteDialog::restart (VELMOR::Session* s)
 	for (auto const& r : rl) {
 		tracks = tracks || std::dynamic_pointer_cast<VELMOR::Track> (r);
 	}
-	/* busses have no playlist to speak of */
-	_playlist_box.set_sensitive (tracks);
+	/* busses have no playlist to speak of: no choices for them */
+	if (_playlist_box.get_parent ()) {
+		get_vbox ()->remove (_playlist_box);
+	}
+	if (tracks) {
+		get_vbox ()->pack_start (_playlist_box, false, false);
+	}
 	return 0;
 }
 

@@ -1,5 +1,6 @@
 #include <glibmm/fileutils.h>
 #include <glibmm/miscutils.h>
+#include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
@@ -75,37 +76,45 @@ SaveAsDialog::SaveAsDialog ()
 	, copy_external_button (_("Copy external media into new session"))
 	, no_include_media (_("Newly-saved session should be empty"))
 {
-	Gtk::Table* t = Gtk::manage (new Gtk::Table (2, 2));
-	t->set_row_spacings (6);
-	t->set_col_spacings (6);
-	Gtk::Label* l = Gtk::manage (new Gtk::Label (_("Save as session name"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
-	t->attach (*l, 0, 1, 0, 1, Gtk::FILL, Gtk::FILL);
-	t->attach (new_name_entry, 1, 2, 0, 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
-	l = Gtk::manage (new Gtk::Label (_("Parent directory/folder"), Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
-	t->attach (*l, 0, 1, 1, 2, Gtk::FILL, Gtk::FILL);
-	t->attach (new_parent_folder_selector, 1, 2, 1, 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
-	get_vbox ()->pack_start (*t, false, false);
+	get_vbox ()->set_spacing (6);
+	Gtk::HBox* row = Gtk::manage (new Gtk::HBox (false, 6));
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Save as session name"))), false, false);
+	row->pack_start (new_name_entry, true, true);
+	get_vbox ()->pack_start (*row, false, false);
+	row = Gtk::manage (new Gtk::HBox (false, 6));
+	row->pack_start (*Gtk::manage (new Gtk::Label (_("Parent directory/folder"))), false, false);
+	row->pack_start (new_parent_folder_selector, true, true);
+	get_vbox ()->pack_start (*row, false, false);
 	get_vbox ()->pack_start (switch_to_button, false, false);
-	get_vbox ()->pack_start (copy_media_button, false, false);
-	get_vbox ()->pack_start (copy_external_button, false, false);
 	get_vbox ()->pack_start (no_include_media, false, false);
+	/* the copy options hang under "empty": they mean nothing when it is set */
+	Gtk::HBox* indented = Gtk::manage (new Gtk::HBox (false, 24));
+	Gtk::VBox* copies = Gtk::manage (new Gtk::VBox);
+	indented->pack_start (*Gtk::manage (new Gtk::HBox), false, false);
+	copies->pack_start (copy_media_button, false, false);
+	copies->pack_start (copy_external_button, false, false);
+	indented->pack_start (*copies, false, false);
+	get_vbox ()->pack_start (*indented, false, false);
 
-	new_parent_folder_selector.set_current_folder (ZELT::poor_mans_glob (VELMOR::Config->get_default_session_parent_dir ()));
 	switch_to_button.set_active (true);
 	copy_media_button.set_active (true);
 	copy_external_button.set_active (false);
 	no_include_media.set_active (false);
+	get_vbox ()->show_all ();
+
+	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
+	ok_button = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
+
+	Zedor2ezu::add_volume_shortcuts (new_parent_folder_selector);
+	new_parent_folder_selector.set_current_folder (ZELT::poor_mans_glob (VELMOR::Config->get_default_session_parent_dir ()));
 	no_include_media.signal_toggled ().connect ([this] {
 		copy_media_button.set_sensitive (!no_include_media.get_active ());
 		copy_external_button.set_sensitive (!no_include_media.get_active ());
 	});
 
-	add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
-	ok_button = add_button (Gtk::Stock::OK, Gtk::RESPONSE_OK);
 	new_name_entry.signal_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
 	new_parent_folder_selector.signal_current_folder_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
 	new_parent_folder_selector.signal_selection_changed ().connect (sigc::mem_fun (*this, &SaveAsDialog::name_entry_changed));
-	get_vbox ()->show_all ();
 	name_entry_changed ();
 }
 
@@ -126,6 +135,13 @@ SaveAsDialog::set_name (string const& name)
 {
 	new_name_entry.set_text (name);
 	name_entry_changed ();
+}
+
+void
+SaveAsDialog::clear_name ()
+{
+	new_name_entry.set_text ("");
+	ok_button->set_sensitive (false);
 }
 
 bool

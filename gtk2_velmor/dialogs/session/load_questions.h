@@ -55,6 +55,8 @@ public:
 	Gtk::CheckButton& empty_button () { return no_include_media; }
 	// OK needs a legal name that no folder in the chosen one has yet
 	bool ok_sensitive () const;
+	// an empty name: OK waits for one to be typed
+	void clear_name ();
 
 private:
 	Gtk::Entry new_name_entry;
@@ -67,5 +69,4 @@ private:
 
 	// OK follows the name and folder as they change
 	void name_entry_changed ();
-	void clear_name ();
 };

@@ -1,5 +1,6 @@
+#include <algorithm>
+
 #include <gtkmm/box.h>
-#include <gtkmm/main.h>
 #include <gtkmm/stock.h>
 #include <gtkmm/table.h>
 
@@ -16,16 +17,16 @@ double NormalizeDialog::_last_lufs = -14;
 bool NormalizeDialog::_last_individually = true;
 
 NormalizeDialog::NormalizeDialog (bool more_than_one)
-	: Gtk::Dialog (more_than_one ? _("Normalize regions") : _("Normalize region"), true)
+	: VelmorDialog (more_than_one ? _("Normalize regions") : _("Normalize region"), false, false)
 	, _target_adj (_last_target, -112, 0, 0.1, 1)
-	, _target_spin (_target_adj, 0.1, 1)
+	, _target_spin (_target_adj, 0.2, 2)
 	, _true_peak (false)
 	, _constrain_rms (_("Constrain RMS to:"))
 	, _rms_adj (_last_rms, -112, 0, 0.1, 1)
-	, _rms_spin (_rms_adj, 0.1, 1)
+	, _rms_spin (_rms_adj, 0.2, 2)
 	, _constrain_lufs (_("Constrain LUFS to:"))
 	, _lufs_adj (_last_lufs, -48, 0, 0.5, 1)
-	, _lufs_spin (_lufs_adj, 0.5, 1)
+	, _lufs_spin (_lufs_adj, 0.2, 2)
 	, _own (nullptr)
 	, _common (nullptr)
 	, _analysing (false)
@@ -38,19 +39,21 @@ NormalizeDialog::NormalizeDialog (bool more_than_one)
 	tbl->set_spacings (6);
 	Gtk::Label* to = manage (new Gtk::Label (_("Normalize to:"), Gtk::ALIGN_END, Gtk::ALIGN_CENTER));
 	tbl->attach (*to, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
-	_target_spin.set_digits (1);
+	_target_spin.set_digits (2);
+	/* Enter in the target is "Normalize" */
+	_target_spin.set_activates_default (true);
 	tbl->attach (_target_spin, 1, 2, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	_unit.add_menu_elem (_("dBFS"), [this] () { set_true_peak (false); });
 	_unit.add_menu_elem (_("dBTP"), [this] () { set_true_peak (true); });
 	tbl->attach (_unit, 2, 3, 0, 1, Gtk::FILL, Gtk::SHRINK);
 
 	tbl->attach (_constrain_rms, 0, 1, 1, 2, Gtk::FILL, Gtk::SHRINK);
-	_rms_spin.set_digits (1);
+	_rms_spin.set_digits (2);
 	tbl->attach (_rms_spin, 1, 2, 1, 2, Gtk::FILL, Gtk::SHRINK);
 	tbl->attach (*manage (new Gtk::Label (_("dBFS"), Gtk::ALIGN_START, Gtk::ALIGN_CENTER)), 2, 3, 1, 2, Gtk::FILL, Gtk::SHRINK);
 
 	tbl->attach (_constrain_lufs, 0, 1, 2, 3, Gtk::FILL, Gtk::SHRINK);
-	_lufs_spin.set_digits (1);
+	_lufs_spin.set_digits (2);
 	tbl->attach (_lufs_spin, 1, 2, 2, 3, Gtk::FILL, Gtk::SHRINK);
 	tbl->attach (*manage (new Gtk::Label (_("LUFS"), Gtk::ALIGN_START, Gtk::ALIGN_CENTER)), 2, 3, 2, 3, Gtk::FILL, Gtk::SHRINK);
 	vbox->pack_start (*tbl, false, false);
@@ -109,11 +112,22 @@ NormalizeDialog::remember () const
 	_last_rms = target_rms ();
 	_last_constrain_lufs = constrain_lufs ();
 	_last_lufs = target_lufs ();
-	_last_individually = normalize_individually ();
+	/* one region has no such choice: the last one made stays */
+	if (_own) {
+		_last_individually = _own->get_active ();
+	}
+}
+
+int
+NormalizeDialog::run ()
+{
+	const int r = Gtk::Dialog::run ();
+	remember ();
+	return r;
 }
 
 void
-NormalizeDialog::set_overall_progress (float p)
+NormalizeDialog::update_progress_gui (float p)
 {
 	if (!_analysing) {
 		/* the analysis began: only Cancel is left to press */
@@ -122,16 +136,12 @@ NormalizeDialog::set_overall_progress (float p)
 		set_response_sensitive (Gtk::RESPONSE_ACCEPT, false);
 	}
 	_progress.set_fraction (std::min (1.f, std::max (0.f, p)));
-	/* lets the window draw and its Cancel be pressed while the GUI thread works */
-	for (int i = 0; i < 50 && Gtk::Main::events_pending (); ++i) {
-		Gtk::Main::iteration (false);
-	}
 }
 
 void
 NormalizeDialog::on_response (int r)
 {
-	if (_analysing && r != Gtk::RESPONSE_ACCEPT) {
+	if (r == Gtk::RESPONSE_CANCEL || (_analysing && r == Gtk::RESPONSE_DELETE_EVENT)) {
 		cancel ();
 	}
 	Gtk::Dialog::on_response (r);

@@ -2,10 +2,10 @@
 
 /* The normalise dialog: the target (a sample peak in dBFS or a true peak in
  * dBTP), the optional RMS and loudness constraints and, for several regions,
- * whether each goes by its own levels or all by the loudest one's. Modal; its
- * settings come back the next time it opens in the program's run. While the
- * regions are analysed it shows the progress, and its Cancel stops the
- * analysis. */
+ * whether each goes by its own levels or all by the loudest one's. Run
+ * modally; its settings, whatever the answer, come back the next time it
+ * opens in the program's run. While the regions are analysed it shows the
+ * progress, and its Cancel stops the analysis. */
 
 #include <gtkmm/adjustment.h>
 #include <gtkmm/checkbutton.h>
@@ -15,13 +15,13 @@
 #include <gtkmm/radiobutton.h>
 #include <gtkmm/spinbutton.h>
 
-#include "zelt/progress.h"
-
 #include "widgets/velmor_dropdown.h"
+#include "windows/progress_reporter.h"
+#include "windows/velmor_dialog.h"
 
 // Made on the stack by the editor's normalise command and run modally; the
 // analysis then runs in the GUI thread, reporting through set_overall_progress.
-class NormalizeDialog : public Gtk::Dialog, public ZELT::Progress
+class NormalizeDialog : public VelmorDialog, public ProgressReporter
 {
 public:
 	// more_than_one: offers the choice between each region's own levels and a
@@ -40,6 +40,9 @@ public:
 	/* each region by its own levels (always so for one region) */
 	bool normalize_individually () const;
 
+	/* runs the dialog modally and keeps its settings for the next time it
+	 * opens, whatever the answer; the response */
+	int run ();
 	/* keeps the settings for the next time the dialog opens */
 	void remember () const;
 
@@ -56,10 +59,10 @@ public:
 	double shown_progress () const { return _progress.get_fraction (); }
 
 protected:
-	// The analysis's progress (0..1): turns Apply off, and lets the window draw
-	// and take Cancel while the analysis runs.
-	void set_overall_progress (float) override;
-	// a response other than Apply during the analysis cancels it
+	// The analysis's progress (0..1): shows the bar and turns "Normalize" off.
+	void update_progress_gui (float) override;
+	// Cancel stops the analysis, and so does closing the window during it; the
+	// dialog stays up after "Normalize", to show the progress
 	void on_response (int) override;
 
 private:

@@ -180,13 +180,17 @@ RhythmFerret::run_analysis ()
 void
 RhythmFerret::run_percussion_onset_analysis (std::shared_ptr<VELMOR::AudioRegion> const& r, std::vector<samplepos_t>& results)
 {
-	/* the detector hears the channels together */
+	/* each channel on its own: a mix could cancel or bury one channel's attacks */
 	VELMOR::TransientDetector t ((float) _session->sample_rate ());
-	t.set_threshold (cut_threshold_gain (cut_threshold_adj.get_value ()));
-	t.set_sensitivity ((float) sensitivity_adj.get_value () / 100.f);
-	std::vector<samplepos_t> these;
-	if (t.run (r, these) == 0) {
-		results.insert (results.end (), these.begin (), these.end ());
+	for (uint32_t c = 0; c < r->n_channels (); ++c) {
+		std::vector<samplepos_t> these;
+		t.reset ();
+		t.set_threshold (cut_threshold_gain (cut_threshold_adj.get_value ()));
+		t.set_sensitivity (4, (float) sensitivity_adj.get_value ());
+		if (t.run (r, c, these) == 0) {
+			results.insert (results.end (), these.begin (), these.end ());
+			t.update_positions (r, c, results);
+		}
 	}
 }
 

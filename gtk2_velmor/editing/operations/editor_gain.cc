@@ -168,10 +168,12 @@ Editor::normalize_region ()
 		return;
 	}
 	NormalizeDialog dialog (n_views > 1);
-	if (run_dialog (dialog) != Gtk::RESPONSE_ACCEPT) {
+	const int answer = dialog_answer ? run_dialog (dialog) : dialog.run ();
+	/* kept whatever the answer: the next dialog opens with what was typed */
+	dialog.remember ();
+	if (answer != Gtk::RESPONSE_ACCEPT) {
 		return;
 	}
-	dialog.remember ();
 	NormalizeSettings s;
 	s.target = dialog.target_peak ();
 	s.true_peak = dialog.use_true_peak ();

@@ -40,6 +40,8 @@
 #include "zelt/file_utils.h"
 #include "zelt/openuri.h"
 
+#include "zedor2ezu/utils.h"
+
 #include "widgets/dialogs.h"
 #include "widgets/misc_widgets.h"
 #include "widgets/velmor_icon.h"
@@ -134,7 +136,18 @@ TriggerClipPicker::TriggerClipPicker ()
 	_audition_table.attach (_seek_slider, 0, 5, 1, 2, fill, shrink);
 	_audition_table.attach (_midi_table, 0, 5, 2, 3, fill, shrink);
 
-	/* the folders */
+	/* the folders: the loop libraries where the system has them, then the
+	 * home folder and the mounted volumes */
+	for (char const* lib : { "/Library/GarageBand/Apple Loops", "/Library/Audio/Apple Loops", "/Library/Application Support/GarageBand/Instrument Library/Sampler/Sampler Files" }) {
+		if (!Glib::file_test (lib, Glib::FILE_TEST_IS_DIR)) {
+			continue;
+		}
+		try {
+			_folder_chooser.add_shortcut_folder_uri (Glib::filename_to_uri (lib));
+		} catch (Glib::Error const&) {
+		}
+	}
+	Zedor2ezu::add_volume_shortcuts (_folder_chooser);
 	_folder_chooser.add_button (Gtk::Stock::CANCEL, Gtk::RESPONSE_CANCEL);
 	_folder_chooser.add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);
 	_folder_chooser.add_button (Gtk::Stock::OPEN, Gtk::RESPONSE_OK);
@@ -198,6 +211,8 @@ TriggerClipPicker::TriggerClipPicker ()
 	show_all ();
 	_midi_table.hide ();
 	refill ();
+	/* the chooser learns its shortcut folders a moment later: fill again then */
+	_refill_connection = Glib::signal_idle ().connect ([this] () { refill (); return false; });
 	list_first_folder ();
 }
 
@@ -218,6 +233,7 @@ TriggerClipPicker::~TriggerClipPicker ()
 	drop_listings ();
 	_option_connection.disconnect ();
 	_idle_connection.disconnect ();
+	_refill_connection.disconnect ();
 	_processor_connections.drop_connections ();
 	_auditioner_connections.drop_connections ();
 }
@@ -660,6 +676,10 @@ TriggerClipPicker::refill ()
 	}
 	maybe_add_dir (Glib::build_filename (user_config_directory (-1), media_dir_name));
 	maybe_add_dir (UIConfiguration::instance ().get_freesound_dir ());
+	const std::vector<Glib::ustring> shortcuts = _folder_chooser.list_shortcut_folders ();
+	for (Glib::ustring const& d : shortcuts) {
+		maybe_add_dir (d);
+	}
 	const std::vector<std::string> kept = sample_lib_folders ();
 	if (!kept.empty ()) {
 		_folder_dropdown.add_separator ();

@@ -229,6 +229,8 @@ private:
 	bool _seeking = false;
 	ZELT::ScopedConnectionList _auditioner_connections;
 	sigc::connection _option_connection;
+	/* the dropdown filled once more when the main loop is next idle */
+	sigc::connection _refill_connection;
 
 	void row_selected ();
 	void cursor_changed ();

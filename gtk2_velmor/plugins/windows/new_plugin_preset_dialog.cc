@@ -1,5 +1,7 @@
 #include "plugins/windows/new_plugin_preset_dialog.h"
 
+#include <algorithm>
+
 #include <gtkmm/box.h>
 #include <gtkmm/label.h>
 #include <gtkmm/stock.h>
@@ -27,10 +29,16 @@ NewPluginPresetDialog::NewPluginPresetDialog (std::shared_ptr<VELMOR::Plugin> p,
 	if (favorite_btn) {
 		Gtk::Dialog::add_button (_("New Favorite Only"), Gtk::RESPONSE_NO);
 	}
-	_add = Gtk::Dialog::add_button (_("Add"), Gtk::RESPONSE_ACCEPT);
+	_add = Gtk::Dialog::add_button (Gtk::Stock::ADD, Gtk::RESPONSE_ACCEPT);
 	set_default_response (Gtk::RESPONSE_ACCEPT);
 	_name.set_activates_default (true);
 	show_all ();
+	/* the presets as they are now: the answer is about these */
+	if (_plugin) {
+		for (VELMOR::Plugin::PresetRecord const& r : _plugin->get_presets ()) {
+			_labels.push_back (r.label);
+		}
+	}
 	setup ();
 }
 
@@ -55,7 +63,7 @@ NewPluginPresetDialog::setup ()
 		_add->set_sensitive (false);
 		return;
 	}
-	bool const exists = _plugin && _plugin->preset_by_label (n);
+	bool const exists = std::find (_labels.begin (), _labels.end (), n) != _labels.end ();
 	_replace.set_sensitive (exists);
 	_add->set_sensitive (!exists || _replace.get_active ());
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include <gtkmm/button.h>
 #include <gtkmm/checkbutton.h>
@@ -42,4 +43,6 @@ private:
 	Gtk::Entry _name;
 	Gtk::CheckButton _replace;
 	Gtk::Button* _add;
+	/* the labels of the plug-in's presets when the dialog opened */
+	std::vector<std::string> _labels;
 };

@@ -5,11 +5,14 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/stock.h>
 
 #include "zedor2ezu/actions.h"
 
 #include "velmor/mixer/route.h"
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "zelt/xml.h"
@@ -104,4 +107,63 @@ TEST (DuplicateRoutes, TheDialogsTexts)
 	for (char const* t : { "Duplicate each track/bus this number of times:", "For each Track:", "Copy playlist", "New playlist", "Share playlist", "Insert duplicates at: " }) {
 		EXPECT_NE (std::find (texts.begin (), texts.end (), t), texts.end ()) << "no \"" << t << "\"";
 	}
+}
+
+/* At first the copies go last and OK is the stock OK; the playlist choices
+ * are offered for a selection with a track and left out of the dialog for
+ * busses alone, whose "For each Track:" label stays. */
+TEST (DuplicateRoutes, StartsAtLastAndOffersPlaylistsOnlyForTracks)
+{
+	dialogs_test::Program& p = dialogs_test::program ();
+	ASSERT_TRUE (p.session);
+	VELMOR::RouteList busses = p.session->new_audio_route (2, 2, nullptr, 1, "Dup Bus", VELMOR::PresentationInfo::AudioBus, VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (busses.size (), 1u);
+	VELMOR_UI::AddRouteRequest r;
+	r.name_template = "Dup Track";
+	r.name_template_is_default = false;
+	ASSERT_TRUE (p.app->add_routes (r));
+	std::shared_ptr<VELMOR::Route> track;
+	for (auto const& rt : *p.session->get_routes ()) {
+		if (rt->name () == "Dup Track") {
+			track = rt;
+		}
+	}
+	ASSERT_TRUE (track && std::dynamic_pointer_cast<VELMOR::Track> (track));
+
+	VELMOR::StripableList chosen;
+	DuplicateRouteDialog d ([&] () { return chosen; });
+	EXPECT_EQ (d.insert_at (), 3) << "\"Last\"";
+	Gtk::Button* ok = dynamic_cast<Gtk::Button*> (d.get_widget_for_response (Gtk::RESPONSE_OK));
+	ASSERT_NE (ok, nullptr);
+	EXPECT_TRUE (ok->get_use_stock ());
+	EXPECT_EQ (ok->get_label (), Gtk::Stock::OK.id);
+
+	auto offered = [&] () { return d.copy_playlists_button ().is_ancestor (*d.get_vbox ()); };
+	struct Case {
+		std::vector<std::shared_ptr<VELMOR::Route>> selection;
+		bool playlists;
+	} const cases[] = {
+		{ { busses.front () }, false },
+		{ { busses.front (), track }, true },
+		{ { track }, true },
+		{ { busses.front () }, false },
+	};
+	for (Case const& c : cases) {
+		chosen.assign (c.selection.begin (), c.selection.end ());
+		ASSERT_EQ (d.restart (p.session), 0);
+		EXPECT_EQ (offered (), c.playlists) << c.selection.size () << " routes";
+		int boxes = 0;
+		for (Gtk::Widget* w : d.get_vbox ()->get_children ()) {
+			boxes += w == d.copy_playlists_button ().get_parent ();
+		}
+		EXPECT_LE (boxes, 1) << "packed once";
+	}
+	d.new_playlists_button ().set_active (true);
+	chosen.assign ({ track });
+	ASSERT_EQ (d.restart (p.session), 0);
+	EXPECT_EQ (d.playlist_disposition (), VELMOR::NewPlaylist) << "the choice is kept";
+
+	std::shared_ptr<VELMOR::RouteList> rl (new VELMOR::RouteList{ busses.front (), track });
+	p.session->remove_routes (rl);
+	p.session->set_clean ();
 }

@@ -251,6 +251,34 @@ TEST_F (ClipPicker, DropdownHoldsTheFoldersAndTheFolderTools)
 	EXPECT_EQ ((std::vector<std::string> { "..", "a.wav" }), picker->listed_names ());
 }
 
+/* The folder chooser's shortcut folders (the mounted volumes among them)
+ * are offered in the dropdown, after the download folder and before the
+ * kept folders. */
+TEST_F (ClipPicker, TheChoosersShortcutFoldersAreInTheDropdown)
+{
+	const std::string vol = tmpdir + "/volumes/Sample Disk";
+	const std::string kept = tmpdir + "/kept";
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (vol));
+	ASSERT_NO_FATAL_FAILURE (mkdir_p (kept));
+	ASSERT_TRUE (picker->keep_folders ({ kept }));
+	picker->folder_chooser ().add_shortcut_folder (vol);
+	/* the chooser takes a folder in when it has looked at it */
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		std::vector<Glib::ustring> s = picker->folder_chooser ().list_shortcut_folders ();
+		return std::find (s.begin (), s.end (), Glib::ustring (vol)) != s.end ();
+	}, 5000));
+	picker->refill ();
+	std::vector<std::string> items = picker->folder_dropdown ().item_texts ();
+	auto at = [&] (std::string const& t) { return std::find (items.begin (), items.end (), t) - items.begin (); };
+	ASSERT_EQ (1, std::count (items.begin (), items.end (), "Sample Disk"));
+	EXPECT_LT (at ("Sample Disk"), at ("kept")) << "before the kept folders";
+	EXPECT_TRUE (picker->root_paths ().count (vol));
+	ASSERT_TRUE (choose ("Sample Disk"));
+	ASSERT_TRUE (listed ());
+	EXPECT_EQ (vol, picker->folder ());
+	picker->folder_chooser ().remove_shortcut_folder (vol);
+}
+
 /* "Other...": Add keeps the folder (once, however often) and lists it,
  * Open lists it only, Cancel does nothing; a ':' in a folder's name is
  * kept, but a folder whose path has a ':' before a '/' is listed and never

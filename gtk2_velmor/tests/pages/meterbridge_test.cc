@@ -680,6 +680,66 @@ TEST_F (MeterbridgeTest, StateKeepsTheShownMarkAndGeometry)
 	_mb->show_window ();
 }
 
+/* A geometry read from the state is what the state gives back, also when the
+ * window has not been realized since; shown, the window takes that place,
+ * and a move while it is up is what the next state saves. */
+TEST_F (MeterbridgeTest, GeometryFromTheStateIsKeptUntilShownAndFollowsMoves)
+{
+	auto geometry_of = [this] () {
+		XMLNode& n = _mb->get_state ();
+		std::vector<int> v;
+		if (XMLNode const* g = n.child ("geometry")) {
+			for (char const* p : { "x-size", "y-size", "x-pos", "y-pos" }) {
+				int i = -100;
+				g->get_property (p, i);
+				v.push_back (i);
+			}
+		}
+		delete &n;
+		return v;
+	};
+
+	_mb->hide_window ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return !_mb->get_mapped (); }, 5000));
+	gtk_widget_unrealize (GTK_WIDGET (_mb->gobj ()));
+	ASSERT_EQ (_mb->get_window (), Glib::RefPtr<Gdk::Window> ());
+
+	XMLNode n ("Meterbridge");
+	n.set_property ("show-meterbridge", false);
+	XMLNode* g = n.add_child ("geometry");
+	g->set_property ("x-size", 300);
+	g->set_property ("y-size", 250);
+	g->set_property ("x-pos", 123);
+	g->set_property ("y-pos", 87);
+	_mb->set_state (n);
+	EXPECT_EQ (geometry_of (), (std::vector<int>{ 300, 250, 123, 87 })) << "the restored geometry, not the defaults";
+	program_fixture::iterate_for (50);
+	EXPECT_EQ (geometry_of (), (std::vector<int>{ 300, 250, 123, 87 }));
+
+	_mb->show_window ();
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return _mb->get_mapped (); }, 5000));
+	int x = -1, y = -1;
+	EXPECT_TRUE (program_fixture::wait_for ([&] { _mb->get_position (x, y); return x == 123 && y == 87; }, 5000)) << x << "," << y;
+
+	_mb->move (211, 64);
+	EXPECT_TRUE (program_fixture::wait_for ([&] {
+		std::vector<int> v = geometry_of ();
+		return v.size () == 4 && v[2] == 211 && v[3] == 64;
+	}, 5000)) << "a move is saved";
+	int w = 0, h = 0;
+	_mb->get_size (w, h);
+	std::vector<int> v = geometry_of ();
+	ASSERT_EQ (v.size (), 4u);
+	EXPECT_EQ (v[0], w);
+	EXPECT_EQ (v[1], h);
+
+	/* no geometry child: the defaults, and no move */
+	XMLNode bare ("Meterbridge");
+	_mb->set_state (bare);
+	EXPECT_EQ (geometry_of (), (std::vector<int>{ 600, 400, -1, -1 }));
+	_mb->show_window ();
+}
+
 /* A right click on a strip's name offers the five label heights, the
  * session's checked; building the menu changes nothing, an item sets the
  * session's option and every strip's name area takes that height. With the

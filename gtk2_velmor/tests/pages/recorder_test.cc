@@ -21,7 +21,11 @@
 #include <gtest/gtest.h>
 #include <gtkmm/main.h>
 
+#include <map>
+#include <gtkmm/box.h>
+#include <gtkmm/table.h>
 #include "zelt/memento_command.h"
+#include "widgets/velmor_button.h"
 #include "zelt/xml.h"
 
 #include "velmor/backend/audioengine.h"
@@ -373,6 +377,73 @@ TEST_F (RecorderPage, TakesGrowWhileRecording)
 	        << _page->duration_info_box ().value_text ();
 	/* the take is on the track's playlist */
 	EXPECT_FALSE (t->playlist ()->region_list ().empty ());
+}
+
+/* The toolbar: the grid of information boxes and buttons in its columns and
+ * rows (the arm label over "All"/"None", "Auto-Input" over "All In"/"All
+ * Disk"), the remaining time and "Reset Peak Hold" at the right edge, the
+ * remaining time left of the button. */
+TEST_F (RecorderPage, TheToolbarGridAndItsRightEdge)
+{
+	Gtk::Widget& remain (_page->remain_info_box ());
+	Gtk::Widget& peak (_page->peak_reset_button ());
+	Gtk::Box* hbox = dynamic_cast<Gtk::HBox*> (remain.get_parent ());
+	ASSERT_NE (hbox, nullptr) << "the remaining time sits in the toolbar row, not in the grid";
+	EXPECT_EQ (peak.get_parent (), hbox);
+	for (Gtk::Widget* w : { &remain, &peak }) {
+		gboolean expand = TRUE;
+		guint padding = 0;
+		GtkPackType pack = GTK_PACK_START;
+		gtk_box_query_child_packing (hbox->gobj (), w->gobj (), &expand, nullptr, &padding, &pack);
+		EXPECT_EQ (pack, GTK_PACK_END);
+		EXPECT_FALSE (expand);
+		EXPECT_EQ (padding, 4u);
+	}
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return remain.get_mapped () && peak.get_mapped (); }, 5000));
+	EXPECT_LT (remain.get_allocation ().get_x (), peak.get_allocation ().get_x ());
+	EXPECT_GE (peak.get_allocation ().get_x () + peak.get_allocation ().get_width (), hbox->get_allocation ().get_x () + hbox->get_allocation ().get_width () - 8)
+	        << "at the right edge";
+
+	Gtk::Table* table = dynamic_cast<Gtk::Table*> (_page->rec_all_button ().get_parent ());
+	ASSERT_NE (table, nullptr);
+	struct Cell {
+		std::string text;
+		guint left, right, top, bottom;
+		bool fills;
+	} cells[] = {
+		{ "Discard Last Take", 0, 2, 1, 2, false },
+		{ "All", 3, 4, 1, 2, true },
+		{ "None", 4, 5, 1, 2, true },
+		{ "Auto-Input", 6, 8, 0, 1, false },
+		{ "All In", 6, 7, 1, 2, false },
+		{ "All Disk", 7, 8, 1, 2, false },
+		{ "New Playlist for All Tracks", 9, 11, 0, 1, false },
+		{ "New Playlist for Rec-Armed", 9, 11, 1, 2, false },
+		{ "Arm Tracks:", 3, 5, 0, 1, true },
+	};
+	std::map<std::string, Gtk::Widget*> by_text;
+	for (Gtk::Widget* c : table->get_children ()) {
+		if (auto* b = dynamic_cast<VelmorWidgets::VelmorButton*> (c)) {
+			by_text[b->get_text ()] = c;
+		} else if (auto* l = dynamic_cast<Gtk::Label*> (c)) {
+			by_text[l->get_text ()] = c;
+		}
+	}
+	EXPECT_EQ (by_text.count ("Reset Peak Hold"), 0u) << "not in the grid";
+	for (Cell const& c : cells) {
+		ASSERT_EQ (by_text.count (c.text), 1u) << c.text;
+		guint l, r, t, b;
+		GtkAttachOptions yopt;
+		gtk_container_child_get (GTK_CONTAINER (table->gobj ()), by_text[c.text]->gobj (), "left-attach", &l, "right-attach", &r, "top-attach", &t, "bottom-attach", &b, "y-options", &yopt, NULL);
+		EXPECT_EQ ((std::vector<guint>{ l, r, t, b }), (std::vector<guint>{ c.left, c.right, c.top, c.bottom })) << c.text;
+		EXPECT_EQ ((yopt & GTK_FILL) != 0, c.fills) << c.text;
+	}
+	for (Gtk::Widget* w : { (Gtk::Widget*) &_page->duration_info_box (), (Gtk::Widget*) &_page->xrun_info_box () }) {
+		guint l, t;
+		gtk_container_child_get (GTK_CONTAINER (table->gobj ()), w->gobj (), "left-attach", &l, "top-attach", &t, NULL);
+		EXPECT_EQ (t, 0u);
+		EXPECT_LE (l, 1u);
+	}
 }
 
 /* the remaining time is the free space of the session's disk, in samples of
@@ -1348,6 +1419,57 @@ TEST_F (RecorderPage, NameEditingMovesAlongTheRowsShown)
 /* the span the ruler and the take summaries show: the session's extents
  * (and the editor's margin) out to whole minutes; the end always moves on
  * to the next minute */
+/* A region made longer or shorter moves the span of the ruler and of the
+ * take summaries with it, though the session's start and end stay. */
+TEST_F (RecorderPage, ARegionsLengthMovesTheSpan)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("Long Region");
+	UIConfiguration& ui (UIConfiguration::instance ());
+	float const extra = ui.get_extra_ui_extents_time ();
+	ui.set_extra_ui_extents_time (0.f);
+	samplepos_t const R = session->sample_rate ();
+	samplepos_t const m = 60 * R;
+	session->set_session_extents (Temporal::timepos_t ((samplepos_t) 0), Temporal::timepos_t (50 * R));
+	TrackRecordAxis* ra = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (ra = row_of (t)) && _page->extent_end () == m; }, 5000)) << _page->extent_end ();
+
+	XMLNode node ("Source");
+	node.set_property ("name", std::string ("long silence"));
+	node.set_property ("type", std::string ("audio"));
+	std::shared_ptr<Source> src = SourceFactory::createSilent (*session, node, 400 * R, (float) R);
+	ASSERT_TRUE (src);
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, Temporal::timepos_t ((samplepos_t) 0));
+	plist.add (Properties::length, Temporal::timecnt_t (20 * R));
+	plist.add (Properties::name, std::string ("long region"));
+	std::shared_ptr<Region> reg = RegionFactory::create (src, plist, true);
+	ASSERT_TRUE (reg);
+	t->playlist ()->add_region (reg, Temporal::timepos_t (10 * R));
+	program_fixture::iterate_for (100);
+	Location* range = session->locations ()->session_range_location ();
+	ASSERT_NE (range, nullptr);
+	samplepos_t const range_end = range->end_sample ();
+
+	struct Case {
+		double seconds;
+		samplepos_t end;
+	} const cases[] = {
+		{ 150, 3 * m }, /* to 160 s */
+		{ 285, 5 * m }, /* to 295 s */
+		{ 20, m },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.seconds) + " s long");
+		reg->set_length (Temporal::timecnt_t ((samplepos_t) (c.seconds * R)));
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return _page->extent_end () == c.end; }, 3000)) << _page->extent_end ();
+		EXPECT_EQ (_page->ruler ().end (), c.end);
+		ASSERT_GT (ra->summary ().get_width (), 1);
+		EXPECT_DOUBLE_EQ (ra->summary ().x_scale (), ra->summary ().get_width () / (double) (c.end - _page->extent_start ()));
+	}
+	EXPECT_EQ (range->end_sample (), range_end) << "the session's end did not move";
+	ui.set_extra_ui_extents_time (extra);
+}
+
 TEST_F (RecorderPage, TheSpanIsRoundedOutToWholeMinutes)
 {
 	std::shared_ptr<AudioTrack> t = add_track ("Span");

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <functional>
+#include <gtkmm/stock.h>
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
 #include "velmor/plugins/lv2_plugin.h"
@@ -694,6 +695,12 @@ TEST_F (PluginWindowTest, PresetSavedFromTheToolbarAppearsInTheBrowserAndLoads)
 	/* a second dialog with that name: Add waits for "replace" */
 	DialogScript again ({ { "New Preset", [] (Gtk::Dialog& d) {
 		NewPluginPresetDialog& np = dynamic_cast<NewPluginPresetDialog&> (d);
+		EXPECT_TRUE (np.add_btn ()->get_use_stock ());
+		EXPECT_EQ (np.add_btn ()->get_label (), Gtk::Stock::ADD.id);
+		/* another case is another name */
+		np.name_entry ().set_text ("vocal lift");
+		EXPECT_FALSE (np.replace_button ().is_sensitive ());
+		EXPECT_TRUE (np.add_btn ()->get_sensitive ());
 		np.name_entry ().set_text ("Vocal lift");
 		EXPECT_FALSE (np.add_btn ()->get_sensitive ());
 		np.replace_button ().set_active (true);

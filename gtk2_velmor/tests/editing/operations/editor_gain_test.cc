@@ -14,6 +14,7 @@
 #include <gtkmm/toggleaction.h>
 
 #include <gtest/gtest.h>
+#include <gtkmm/button.h>
 
 #include "zelt/xml.h"
 
@@ -294,6 +295,84 @@ TEST_F (EditorGainTest, TheNormaliseDialogRemembersAndDecides)
 	editor ()->normalize_region ();
 	EXPECT_NEAR (db (a->scale_amplitude ()), -6 - db (0.9), 1e-3);
 	EXPECT_NEAR (db (b->scale_amplitude ()), -6 - db (0.9), 1e-3);
+}
+
+/* Cancel keeps what was typed for the next dialog (the own/common choice
+ * only where it was offered); the targets show two decimals; Enter in the
+ * peak target is "Normalize", Enter in the RMS or loudness target is not. */
+TEST_F (EditorGainTest, TheNormaliseDialogKeepsWhatWasTypedOnCancelAndEnterNormalizes)
+{
+	std::shared_ptr<VELMOR::AudioRegion> a = piece (Pulse5, 0);
+	std::shared_ptr<VELMOR::AudioRegion> b = piece (Pulse9, 4);
+	select ({ a, b });
+	const uint32_t depth = session->undo_depth ();
+	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+		NormalizeDialog& nd = dynamic_cast<NormalizeDialog&> (d);
+		for (Gtk::SpinButton* s : { &nd.target_spin (), &nd.rms_spin (), &nd.lufs_spin () }) {
+			EXPECT_EQ (s->get_digits (), 2u);
+		}
+		nd.target_spin ().set_value (-3.25);
+		nd.rms_check ().set_active (true);
+		nd.rms_spin ().set_value (-12.5);
+		nd.lufs_spin ().set_value (-20.0);
+		if (nd.common_peak_button ()) {
+			nd.common_peak_button ()->set_active (true);
+		}
+		return (int) Gtk::RESPONSE_CANCEL;
+	};
+	editor ()->normalize_region ();
+	EXPECT_EQ (session->undo_depth (), depth) << "cancelled";
+
+	select ({ a });
+	std::vector<int> responses;
+	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+		NormalizeDialog& nd = dynamic_cast<NormalizeDialog&> (d);
+		EXPECT_DOUBLE_EQ (nd.target_spin ().get_value (), -3.25) << "kept on Cancel";
+		EXPECT_TRUE (nd.rms_check ().get_active ());
+		EXPECT_DOUBLE_EQ (nd.rms_spin ().get_value (), -12.5);
+		EXPECT_DOUBLE_EQ (nd.lufs_spin ().get_value (), -20.0);
+		nd.rms_check ().set_active (false);
+		/* the default button is activated at once, its click follows shortly */
+		Gtk::Button* normalize = dynamic_cast<Gtk::Button*> (d.get_widget_for_response (Gtk::RESPONSE_ACCEPT));
+		EXPECT_TRUE (normalize);
+		if (!normalize) {
+			return (int) Gtk::RESPONSE_CANCEL;
+		}
+		int activated = 0;
+		sigc::connection a = normalize->signal_activate ().connect ([&] () { ++activated; });
+		sigc::connection c = d.signal_response ().connect ([&] (int r) { responses.push_back (r); });
+		nd.rms_spin ().activate ();
+		nd.lufs_spin ().activate ();
+		EXPECT_EQ (activated, 0) << "Enter in the RMS or loudness target does nothing";
+		nd.target_spin ().activate ();
+		EXPECT_EQ (activated, 1) << "Enter in the peak target";
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return !responses.empty (); }, 3000));
+		a.disconnect ();
+		c.disconnect ();
+		EXPECT_EQ (responses, std::vector<int>{ Gtk::RESPONSE_ACCEPT }) << "it is \"Normalize\"";
+		return (int) Gtk::RESPONSE_CANCEL;
+	};
+	editor ()->normalize_region ();
+
+	select ({ a, b });
+	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+		NormalizeDialog& nd = dynamic_cast<NormalizeDialog&> (d);
+		EXPECT_FALSE (nd.rms_check ().get_active ());
+		EXPECT_TRUE (nd.common_peak_button () && nd.common_peak_button ()->get_active ()) << "the single region left the choice as it was";
+		nd.own_peak_button ()->set_active (true);
+		return (int) Gtk::RESPONSE_CANCEL;
+	};
+	editor ()->normalize_region ();
+	/* the defaults again, for the tests after this one */
+	editor ()->dialog_answer = [&] (Gtk::Dialog& d) {
+		NormalizeDialog& nd = dynamic_cast<NormalizeDialog&> (d);
+		nd.target_spin ().set_value (0);
+		nd.rms_spin ().set_value (-9);
+		nd.lufs_spin ().set_value (-14);
+		return (int) Gtk::RESPONSE_CANCEL;
+	};
+	editor ()->normalize_region ();
+	EXPECT_EQ (session->undo_depth (), depth);
 }
 
 /* Boost, cut, gain reset, envelope reset and envelope toggle, one step each

@@ -59,6 +59,7 @@
 
 #include "../../common/program_fixture.h"
 #include "../../common/test_support.h"
+#include "../../common/wav_bytes.h"
 #include "../editor_suite.h"
 
 using namespace Editing;
@@ -975,6 +976,52 @@ TEST_F (EditorRegionOpsTest, RhythmFerretAnalysesAndSplits)
 	rf->hide ();
 	EXPECT_TRUE (a->analysed_transients ().empty ());
 	EXPECT_TRUE (rf->regions_analysed ().empty ());
+}
+
+/* A stereo region whose channels carry the same clicks in opposite polarity
+ * (a mix of them is silent): the percussive analysis hears each channel on
+ * its own and finds every click, once. */
+TEST_F (EditorRegionOpsTest, RhythmFerretHearsEachChannel)
+{
+	const std::string path = Glib::build_filename (tmpdir, "Inverted.wav");
+	std::vector<float> frames (2 * 2 * sr, 0.f);
+	std::vector<samplepos_t> clicks;
+	for (samplepos_t p = sr / 4 + 33; p + 500 < 2 * sr; p += sr / 4) {
+		clicks.push_back (p);
+		for (int i = 0; i < 200; ++i) {
+			const float v = 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+			frames[2 * (p + i)] = v;
+			frames[2 * (p + i) + 1] = -v;
+		}
+	}
+	test_support::write_file (path, test_support::float_wav_bytes (frames, 2, (uint32_t) sr));
+	editor ()->do_import (std::vector<std::string> (1, path), ImportAsTrack, nullptr, timepos_t ((samplepos_t) 0));
+	ASSERT_TRUE (program_fixture::wait_for ([] { return row_of ("Inverted") && row_of ("Inverted")->playlist ()->n_regions () == 1; }, 5000));
+	RouteTimeAxisView* row = row_of ("Inverted");
+	std::shared_ptr<VELMOR::AudioRegion> r = std::dynamic_pointer_cast<VELMOR::AudioRegion> (row->playlist ()->region_list ().front ());
+	ASSERT_TRUE (r);
+	ASSERT_EQ (r->n_channels (), 2u);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return row->view ()->find_view (r); }, 5000));
+	RegionSelection sel;
+	sel.add (row->view ()->find_view (r));
+	editor ()->get_selection ().set (sel);
+
+	ASSERT_TRUE (ActionManager::do_action ("Region", "show-rhythm-ferret"));
+	RhythmFerret* rf = editor ()->rhythm_ferret ();
+	ASSERT_TRUE (rf);
+	rf->mode_combo_box ().set_active (0);
+	rf->analyze ().clicked ();
+	ASSERT_EQ (1u, rf->regions_analysed ().size ());
+	std::vector<samplepos_t> found = r->analysed_transients ();
+	std::sort (found.begin (), found.end ());
+	ASSERT_EQ (found.size (), clicks.size ()) << "each click once, though the mix is silent";
+	for (size_t i = 0; i < clicks.size (); ++i) {
+		EXPECT_NEAR ((double) found[i], (double) (r->start_sample () + clicks[i]), 3.0 * sr / 1000) << i;
+	}
+	rf->hide ();
+	std::shared_ptr<VELMOR::RouteList> gone (new VELMOR::RouteList{ row->route () });
+	session->remove_routes (gone);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !row_of ("Inverted"); }, 5000));
 }
 
 /* Two regions on two tracks over the same span, with onsets of their own:

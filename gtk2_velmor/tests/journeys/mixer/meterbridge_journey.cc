@@ -3,7 +3,8 @@
  * Session > Properties > Meterbridge: "Show Busses" off and the bus's strip
  * goes, "Mute Button" on and every strip has its mute button; a click on the
  * first track's mute button mutes it, and Ctrl+S keeps the mute in the
- * session file. Opened again, the session brings its meterbridge back up. */
+ * session file. The bridge moved keeps its place in the session's window
+ * states; opened again, the session brings its meterbridge back up there. */
 
 #include <glib/gstdio.h>
 
@@ -78,6 +79,37 @@ saved_control (std::string const& state_file, std::string const& route, std::str
 	return find (tree.root ());
 }
 
+/* the saved "Meterbridge" window state's x-pos and y-pos, or (-2, -2) */
+std::pair<int, int>
+saved_bridge_place (std::string const& instant_file)
+{
+	XMLTree tree;
+	std::pair<int, int> at (-2, -2);
+	if (!tree.read (instant_file)) {
+		return at;
+	}
+	for (XMLNode const* c : tree.root ()->children ()) {
+		if (c->name () == "Meterbridge") {
+			if (XMLNode const* g = c->child ("geometry")) {
+				g->get_property ("x-pos", at.first);
+				g->get_property ("y-pos", at.second);
+			}
+		}
+	}
+	return at;
+}
+
+/* GUI thread: where the bridge's window stands on the screen */
+std::pair<int, int>
+bridge_place ()
+{
+	int x = -1, y = -1;
+	if (Meterbridge::exists () && Meterbridge::instance ()->get_window ()) {
+		Meterbridge::instance ()->get_window ()->get_root_origin (x, y);
+	}
+	return std::make_pair (x, y);
+}
+
 } // namespace
 
 TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
@@ -122,6 +154,10 @@ TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
 		}));
 		u.save_screen (shots + "/meterbridge-with-bus.png");
 
+		/* moved, as the window manager moves it when the user drags its title */
+		ASSERT_TRUE (u.gui ([] { Meterbridge::instance ()->get_window ()->move (260, 140); return true; }));
+		ASSERT_TRUE (u.wait_until ("the bridge moved", [&] { return u.gui ([] { return bridge_place () == std::make_pair (260, 140); }); }));
+
 		/* the session's options for the bridge */
 		ASSERT_TRUE (u.menu ({ "Session", "Properties" }));
 		ASSERT_TRUE (u.wait_for_window ("Session Properties"));
@@ -162,8 +198,11 @@ TEST (Journeys, MeterbridgeFollowsItsOptionsAndItsMuteButtonMutes)
 		ASSERT_TRUE (u.wait_for_window ("Meterbridge"));
 		ASSERT_TRUE (u.wait_until ("the first track's strip", [&] { return u.gui ([&] { return shown_strip (first) != nullptr; }); }));
 		ASSERT_TRUE (u.gui ([] { return shown_strip ("FX Bus") == nullptr; }));
+		EXPECT_TRUE (u.wait_until ("the bridge where it was left", [&] { return u.gui ([] { return bridge_place () == std::make_pair (260, 140); }); }))
+		        << u.gui ([] { return bridge_place ().first; }) << "," << u.gui ([] { return bridge_place ().second; });
 		ASSERT_TRUE (u.quit ());
 	};
+	EXPECT_EQ (saved_bridge_place (home.home () + "/bridge/instant.xml"), std::make_pair (260, 140)) << "the place kept with the session";
 	EXPECT_TRUE (run_program (home, { home.home () + "/bridge" }, reopening));
 	EXPECT_EQ (saved_control (state, first, "mute"), "1") << first;
 	EXPECT_EQ (saved_control (state, "FX Bus", "mute"), "0");

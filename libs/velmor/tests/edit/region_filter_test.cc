@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -295,6 +296,74 @@ TEST_F (RegionFilterTest, TransientsOfAClickTrain)
 			EXPECT_TRUE (r->valid_analysed_transients ());
 		}
 	}
+}
+
+/* Channel by channel: a stereo region whose channels carry the same clicks
+ * in opposite polarity (silent in a mix) has its onsets found in each
+ * channel, and clicks of one channel alone are found in that channel only;
+ * the positions are then moved to the channel's attacks, sorted and thinned. */
+TEST_F (RegionFilterTest, TransientsOfEachChannelOnItsOwn)
+{
+	const samplecnt_t tol = 3 * rate / 1000;
+	std::vector<float> left (2 * rate, 0.f), right (2 * rate, 0.f);
+	std::vector<samplepos_t> both, only_right;
+	for (samplepos_t p = rate / 4 + 57; p + 500 < rate; p += rate / 4) {
+		both.push_back (p);
+		for (int i = 0; i < 200; ++i) {
+			const float v = 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+			left[p + i] += v;
+			right[p + i] -= v;
+		}
+	}
+	for (samplepos_t p = rate + rate / 4 + 91; p + 500 < 2 * rate; p += rate / 4) {
+		only_right.push_back (p);
+		for (int i = 0; i < 200; ++i) {
+			right[p + i] += 0.8f * std::exp (-i / 40.f) * (i % 2 ? -1.f : 1.f);
+		}
+	}
+	std::shared_ptr<AudioRegion> l = region_of (left, "left");
+	std::shared_ptr<AudioRegion> r = region_of (right, "right");
+	SourceList sl{ l->source (0), r->source (0) };
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, timepos_t ((samplepos_t) 0));
+	plist.add (Properties::length, timecnt_t ((samplecnt_t) left.size ()));
+	plist.add (Properties::name, std::string ("stereo"));
+	std::shared_ptr<AudioRegion> st = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (sl, plist, true));
+	ASSERT_TRUE (st);
+	ASSERT_EQ (st->n_channels (), 2u);
+
+	TransientDetector td (rate);
+	td.set_use_vamp (false);
+	auto near_all = [&] (std::vector<samplepos_t> const& found, std::vector<samplepos_t> const& want, char const* what) {
+		ASSERT_EQ (found.size (), want.size ()) << what;
+		for (size_t i = 0; i < want.size (); ++i) {
+			EXPECT_NEAR ((double) found[i], (double) want[i], (double) tol) << what << " " << i;
+		}
+	};
+	std::vector<samplepos_t> mixed;
+	ASSERT_EQ (td.run (st, mixed), 0);
+	near_all (mixed, only_right, "the mix hears only the clicks that do not cancel");
+
+	std::vector<samplepos_t> ch0, ch1, none;
+	td.reset ();
+	td.set_sensitivity (4, 40.f);
+	ASSERT_EQ (td.run (st, 0, ch0), 0);
+	near_all (ch0, both, "left");
+	td.reset ();
+	ASSERT_EQ (td.run (st, 1, ch1), 0);
+	std::vector<samplepos_t> right_all (both);
+	right_all.insert (right_all.end (), only_right.begin (), only_right.end ());
+	near_all (ch1, right_all, "right");
+	EXPECT_EQ (td.run (st, 2, none), -1) << "no third channel";
+
+	/* the union, shuffled and with near twins: back in order, one per click */
+	std::vector<samplepos_t> all (ch1.rbegin (), ch1.rend ());
+	for (samplepos_t p : ch0) {
+		all.push_back (p + 20);
+	}
+	td.update_positions (st, 1, all);
+	near_all (all, right_all, "union");
+	EXPECT_TRUE (std::is_sorted (all.begin (), all.end ()));
 }
 
 TEST (TransientCleanup, SortsAndDropsNearNeighbours)

@@ -105,6 +105,8 @@ TransientDetector::detect_vamp (std::vector<float> const& mono, std::vector<samp
 	for (auto const& p : plugin->getParameterDescriptors ()) {
 		if (p.identifier == "sensitivity") {
 			plugin->setParameter (p.identifier, p.minValue + (p.maxValue - p.minValue) * _sensitivity);
+		} else if (p.identifier == "dftype" && (float) _detection_function >= p.minValue && (float) _detection_function <= p.maxValue) {
+			plugin->setParameter (p.identifier, (float) _detection_function);
 		}
 	}
 	std::vector<float> buf (block);
@@ -262,25 +264,52 @@ TransientDetector::detect (std::vector<float> const& mono)
 	return onsets;
 }
 
-int
-TransientDetector::run (std::shared_ptr<AudioRegion> const& region, std::vector<samplepos_t>& onsets, ZELT::Progress* progress)
+void
+TransientDetector::set_sensitivity (uint32_t detection_function, float percent)
 {
-	onsets.clear ();
+	_detection_function = detection_function;
+	_sensitivity = std::min (1.f, std::max (0.f, percent / 100.f));
+}
+
+void
+TransientDetector::reset ()
+{
+	_used_vamp = false;
+}
+
+bool
+TransientDetector::read_channels (std::shared_ptr<AudioRegion> const& region, uint32_t first, uint32_t count, std::vector<float>& mono, samplepos_t& from, samplecnt_t& pre) const
+{
+	if (first + count > region->n_channels ()) {
+		return false;
+	}
 	const samplecnt_t len = region->length_samples ();
 	/* a little of what comes before, so that an onset right at the start is seen as one */
-	const samplecnt_t pre = std::min<samplecnt_t> (region->start_sample (), 4096);
-	const samplepos_t from = region->start_sample () - pre;
-	std::vector<float> mono (pre + len, 0.f), buf (pre + len);
-	for (uint32_t c = 0; c < region->n_channels (); ++c) {
-		if (progress && progress->cancelled ()) {
-			return -1;
-		}
+	pre = std::min<samplecnt_t> (region->start_sample (), 4096);
+	from = region->start_sample () - pre;
+	mono.assign (pre + len, 0.f);
+	std::vector<float> buf (pre + len);
+	for (uint32_t c = first; c < first + count; ++c) {
 		std::fill (buf.begin (), buf.end (), 0.f);
 		region->audio_source (c)->read (buf.data (), from, pre + len);
 		for (samplecnt_t i = 0; i < pre + len; ++i) {
 			mono[i] += buf[i];
 		}
 	}
+	return true;
+}
+
+int
+TransientDetector::run (std::shared_ptr<AudioRegion> const& region, std::vector<samplepos_t>& onsets, ZELT::Progress* progress)
+{
+	onsets.clear ();
+	if (progress && progress->cancelled ()) {
+		return -1;
+	}
+	std::vector<float> mono;
+	samplepos_t from;
+	samplecnt_t pre;
+	read_channels (region, 0, region->n_channels (), mono, from, pre);
 	for (samplepos_t p : detect (mono)) {
 		if (p >= pre) {
 			onsets.push_back (p + from);
@@ -290,6 +319,52 @@ TransientDetector::run (std::shared_ptr<AudioRegion> const& region, std::vector<
 		progress->set_progress (1.f);
 	}
 	return 0;
+}
+
+int
+TransientDetector::run (std::shared_ptr<AudioRegion> const& region, uint32_t channel, std::vector<samplepos_t>& onsets, ZELT::Progress* progress)
+{
+	onsets.clear ();
+	if (progress && progress->cancelled ()) {
+		return -1;
+	}
+	std::vector<float> samples;
+	samplepos_t from;
+	samplecnt_t pre;
+	if (!read_channels (region, channel, 1, samples, from, pre)) {
+		return -1;
+	}
+	for (samplepos_t p : detect (samples)) {
+		if (p >= pre) {
+			onsets.push_back (p + from);
+		}
+	}
+	if (progress) {
+		progress->set_progress (1.f);
+	}
+	return 0;
+}
+
+void
+TransientDetector::update_positions (std::shared_ptr<AudioRegion> const& region, uint32_t channel, std::vector<samplepos_t>& positions) const
+{
+	std::vector<float> samples;
+	samplepos_t from;
+	samplecnt_t pre;
+	if (read_channels (region, channel, 1, samples, from, pre)) {
+		std::vector<samplepos_t> inside;
+		for (samplepos_t p : positions) {
+			inside.push_back (p - from);
+		}
+		refine (samples, inside);
+		for (size_t i = 0; i < positions.size (); ++i) {
+			/* a position outside the material stays where it was */
+			if (positions[i] >= from && positions[i] < from + (samplepos_t) samples.size ()) {
+				positions[i] = inside[i] + from;
+			}
+		}
+	}
+	cleanup_transients (positions, _sample_rate, 3.0f);
 }
 
 std::vector<samplepos_t>

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,6 +29,12 @@ public:
 	void set_use_vamp (bool yn) { _use_vamp = yn; }
 	/* 0 .. 1: higher finds quieter onsets */
 	void set_sensitivity (float s) { _sensitivity = s; }
+	/* The detection function the Vamp plug-in is asked for (where it offers a
+	 * choice) and the sensitivity in percent (0 .. 100), as the onset
+	 * dialog's scale gives it. */
+	void set_sensitivity (uint32_t detection_function, float percent);
+	/* forgets what the last run found out (which detector it used) */
+	void reset ();
 	/* a level (0 .. 1) an onset's attack must reach within 10 ms to count; 0 keeps all */
 	void set_threshold (float t) { _threshold = t; }
 	float threshold () const { return _threshold; }
@@ -35,6 +42,14 @@ public:
 	/* The onsets of the region's material, as positions in its sources (as
 	 * Region::transients keeps them). 0, or -1 when cancelled. */
 	int run (std::shared_ptr<AudioRegion> const&, std::vector<samplepos_t>& onsets, ZELT::Progress* = 0);
+	/* The same for one channel of the region alone: channels that would cancel
+	 * or mask each other in a mix are heard on their own. 0, or -1 when
+	 * cancelled or the channel does not exist. */
+	int run (std::shared_ptr<AudioRegion> const&, uint32_t channel, std::vector<samplepos_t>& onsets, ZELT::Progress* = 0);
+	/* Moves each position (in source terms) to the start of the attack near
+	 * it in that channel of the region, then sorts them and drops each within
+	 * 3 ms of the one before. */
+	void update_positions (std::shared_ptr<AudioRegion> const&, uint32_t channel, std::vector<samplepos_t>& positions) const;
 	/* The onsets of mono samples, as indices into them. */
 	std::vector<samplepos_t> detect (std::vector<float> const& mono);
 	/* whether the last run used the Vamp plug-in */
@@ -56,9 +71,13 @@ private:
 	bool _used_vamp = false;
 	float _sensitivity = 0.5f;
 	float _threshold = 0.f;
+	uint32_t _detection_function = 3;
 
 	bool detect_vamp (std::vector<float> const& mono, std::vector<samplepos_t>& onsets);
 	std::vector<samplepos_t> detect_flux (std::vector<float> const& mono) const;
+	/* the region's material with a little of what precedes it: false when
+	 * the channel does not exist */
+	bool read_channels (std::shared_ptr<AudioRegion> const&, uint32_t first, uint32_t count, std::vector<float>& mono, samplepos_t& from, samplecnt_t& pre) const;
 	/* moves each position to the start of the attack near it */
 	void refine (std::vector<float> const& mono, std::vector<samplepos_t>& onsets) const;
 };
