@@ -733,24 +733,33 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 		guint state;
 		double to_beats;
 		std::vector<int64_t> starts;
+		int track_pitch;
+		int pitch;
 	} const table[] = {
-		/* quarter notes; the tertiary modifier makes the draw tool a brush, moving left lays nothing more */
-		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK, 3.2, { 0, 1920, 3840, 5760 } },
+		/* quarter notes; the tertiary modifier makes the draw tool a brush, moving left lays nothing more;
+		 * the track's brush pitch counts only with Caps Lock */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK, 3.2, { 0, 1920, 3840, 5760 }, 72, 60 },
 		/* taken twice with the secondary modifier */
-		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_MOD1_MASK, 4.2, { 0, 3840, 7680 } },
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_MOD1_MASK, 4.2, { 0, 3840, 7680 }, -1, 60 },
 		/* one bar of 4/4 */
-		{ Temporal::BBT_Offset (1, 0, 0), GDK_SHIFT_MASK, 8.5, { 0, 7680, 15360 } },
+		{ Temporal::BBT_Offset (1, 0, 0), GDK_SHIFT_MASK, 8.5, { 0, 7680, 15360 }, -1, 60 },
 		/* a sixteenth is shorter than the one-beat draw length, which wins */
-		{ Temporal::BBT_Offset (0, 0, 480), GDK_SHIFT_MASK, 2.2, { 0, 1920, 3840 } },
+		{ Temporal::BBT_Offset (0, 0, 480), GDK_SHIFT_MASK, 2.2, { 0, 1920, 3840 }, -1, 60 },
+		/* Caps Lock paints the pitch the track keeps, wherever the pointer is */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_LOCK_MASK, 2.2, { 0, 1920, 3840 }, 72, 72 },
+		/* and the pitch under the pointer while the track keeps none */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_LOCK_MASK, 2.2, { 0, 1920, 3840 }, -1, 60 },
 	};
+	ASSERT_TRUE (v->midi_track ());
 	for (Case const& c : table) {
 		SCOPED_TRACE (c.quantization.str ());
 		VELMOR::Config->set_default_quantization (VELMOR::AnyTime (c.quantization));
+		v->midi_track ()->set_brush_pitch (c.track_pitch);
 		const uint32_t depth = session->undo_depth ();
 		drag_on_canvas (at (0.1, 60), at (c.to_beats, 61), c.state);
 		ModelValues expected;
 		for (int64_t s : c.starts) {
-			expected.push_back (Values (s, 1920, 60, 64, 0));
+			expected.push_back (Values (s, 1920, c.pitch, 64, 0));
 		}
 		EXPECT_EQ (expected, values_of (*v->model ()));
 		EXPECT_EQ (depth + 1, session->undo_depth ());
@@ -761,6 +770,7 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 		ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
 	}
 	VELMOR::Config->set_default_quantization (saved);
+	v->midi_track ()->set_brush_pitch (-1);
 	editor ()->set_draw_length (Editing::GridTypeNone);
 	editor ()->set_snap_mode (Editing::SnapOff);
 	editor ()->set_grid_type (Editing::GridTypeNone);
