@@ -421,6 +421,8 @@ public:
 	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
 	/* adds every note of the model, or only those of the visible channel
 	 * when one is chosen */
+	/* the model notes of the selection; of every note when none is selected and all_if_none */
+	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
 	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
 	// Chord edits of the selected notes, each one undo step (see NoteEditOps).
 	bool chord_is_selected () const;

@@ -30,6 +30,7 @@
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/notes/midi_view.h"
@@ -609,6 +610,19 @@ MidiView::selection_as_notevector (std::vector<NotePtr>& v, bool all_if_none) co
 }
 
 void
+MidiView::selection_as_notelist (Noktal::Sequence<TimeType>::Notes& notes, bool all_if_none) const
+{
+	for (NoteBase* nb : _selection) {
+		notes.insert (nb->note ());
+	}
+	if (_selection.empty () && all_if_none) {
+		for (auto const& e : _events) {
+			notes.insert (e.first);
+		}
+	}
+}
+
+void
 MidiView::notes_as_notelist (Noktal::Sequence<TimeType>::Notes& notes) const
 {
 	if (!_model) {
@@ -1146,6 +1160,11 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 	if (notes.empty ()) {
 		return;
 	}
+	/* each step is one entry of the selection history, whichever path it takes */
+	Editor* ed = dynamic_cast<Editor*> (&_editing_context);
+	if (ed) {
+		ed->begin_reversible_selection_op (X_("Select Adjacent Note"));
+	}
 	if (!forward) {
 		std::reverse (notes.begin (), notes.end ());
 	}
@@ -1170,11 +1189,17 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 			} else {
 				unique_select (nb);
 			}
+			if (ed) {
+				ed->commit_reversible_selection_op ();
+			}
 			return;
 		}
 	}
 	if (wrap && !_events.empty ()) {
 		unique_select (wrap);
+	}
+	if (ed) {
+		ed->commit_reversible_selection_op ();
 	}
 }
 

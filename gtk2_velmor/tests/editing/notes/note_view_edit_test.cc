@@ -360,10 +360,19 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	EXPECT_EQ ((std::vector<int> { 64, 72, 79 }), selected_pitches (v));
 	v->invert_selection ();
 	EXPECT_TRUE (v->selection ().empty ());
-	/* stepping: from nothing to the first, then on */
+	/* stepping: from nothing to the first, then on; each step is one entry
+	 * of the selection history, the wrap from nothing included */
+	const size_t steps = editor ()->selection_history_size ();
 	v->goto_next_note (false);
 	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	EXPECT_EQ (steps + 1, editor ()->selection_history_size ());
 	v->goto_next_note (true);
+	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
+	EXPECT_EQ (steps + 2, editor ()->selection_history_size ());
+	/* undoing the step gives the one note back */
+	editor ()->undo_selection_op ();
+	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	editor ()->redo_selection_op ();
 	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
 	/* back from the last: the nearest earlier one; from the earliest: round to the last */
 	v->note_selected (item_of (v, 79), false);
@@ -372,6 +381,24 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	v->note_selected (item_of (v, 72), false);
 	v->goto_previous_note (false);
 	EXPECT_EQ ((std::vector<int> { 79 }), selected_pitches (v));
+
+	/* the selection as a list of model notes, or every note when none is selected and asked */
+	auto pitches_of = [] (Noktal::Sequence<Beats>::Notes const& notes) {
+		std::vector<int> p;
+		for (auto const& n : notes) {
+			p.push_back (n->note ());
+		}
+		return p;
+	};
+	Noktal::Sequence<Beats>::Notes listed;
+	v->selection_as_notelist (listed, true);
+	EXPECT_EQ ((std::vector<int> { 79 }), pitches_of (listed));
+	v->clear_note_selection ();
+	listed.clear ();
+	v->selection_as_notelist (listed, false);
+	EXPECT_TRUE (listed.empty ());
+	v->selection_as_notelist (listed, true);
+	EXPECT_EQ ((std::vector<int> { 72, 64, 79 }), pitches_of (listed));
 }
 
 TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
