@@ -5,6 +5,9 @@
  * and what is drawn plays from the track's MIDI output. */
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <mutex>
 
@@ -22,9 +25,12 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+
+#include "midipp/midi_patch_manager.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -557,4 +563,76 @@ TEST_F (MidiAutomationLaneTest, RangeDragOverARegionPutsWholeGuardValuesInSource
 	EXPECT_EQ (2u, l->events ().size ());
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
+}
+
+/* A controller value shows by the name the track's instrument gives it (the
+ * largest named value at or below it); a controller without names, or an
+ * instrument without them, shows the plain value. */
+TEST_F (MidiAutomationLaneTest, ControllerValuesShowTheInstrumentNames)
+{
+	char tmpl[] = "/tmp/praxel-lanenames-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string dir = tmpl;
+	const std::string path = dir + "/named.midnam";
+	{
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument><Author>T</Author><MasterDeviceNames>
+  <Manufacturer>Lanemaker</Manufacturer><Model>Lane Synth</Model>
+  <CustomDeviceMode Name="M"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="S"/></ChannelNameSetAssignments></CustomDeviceMode>
+  <ChannelNameSet Name="S"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+    <UsesControlNameList Name="K"/>
+    <PatchBank Name="B"><PatchNameList><Patch Number="1" Name="P" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+  <ControlNameList Name="K">
+    <Control Type="7bit" Number="7" Name="Volume"><Values><ValueNameList><Value Number="0" Name="Silent"/><Value Number="64" Name="Half"/></ValueNameList></Values></Control>
+    <Control Type="7bit" Number="74" Name="Cutoff"/>
+  </ControlNameList>
+</MasterDeviceNames></MIDINameDocument>
+)", f);
+		fclose (f);
+	}
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+
+	const Noktal::Parameter cutoff (VELMOR::MidiCCAutomation, 0, 74);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (4, 0));
+	list_of (r, volume)->editor_add (timepos_t (Beats (1, 0)), 100, false);
+	list_of (r, cutoff)->editor_add (timepos_t (Beats (1, 0)), 100, false);
+	std::shared_ptr<AutomationTimeAxisView> vol_lane = lane (volume);
+	std::shared_ptr<AutomationTimeAxisView> cut_lane = lane (cutoff);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (vol_lane, r) && view_in (vol_lane, r)->line () && view_in (cut_lane, r) && view_in (cut_lane, r)->line (); }, 5000));
+	AutomationLine* vol = view_in (vol_lane, r)->line ().get ();
+	AutomationLine* cut = view_in (cut_lane, r)->line ().get ();
+	ASSERT_EQ (0, row->get_preferred_midi_channel ());
+
+	struct Case {
+		AutomationLine* line;
+		double fraction;
+		const char* named; /* nullptr: the plain value text */
+	};
+	const Case with_names[] = {
+		/* 63.5 rounds down to 63, below the second name */
+		{ vol, 0.5, "Silent" },
+		{ vol, 0.0, "Silent" },
+		{ vol, 64.0 / 127.0, "Half" },
+		{ vol, 1.0, "Half" },
+		{ cut, 0.5, nullptr },
+	};
+	track->instrument_info ().set_external_instrument ("Lane Synth", "M");
+	for (Case const& c : with_names) {
+		SCOPED_TRACE (c.fraction);
+		EXPECT_EQ (c.named ? std::string (c.named) : c.line->fraction_to_string (c.fraction), c.line->get_verbose_cursor_string (c.fraction));
+	}
+	/* a drag's text carries the name before its change */
+	EXPECT_EQ (0u, vol->get_verbose_cursor_relative_string (1.0, 0.1).find ("Half ("));
+
+	/* General MIDI names no values */
+	track->instrument_info ().set_external_instrument ("", "");
+	EXPECT_EQ (vol->fraction_to_string (0.5), vol->get_verbose_cursor_string (0.5));
+	EXPECT_NE (std::string ("Silent"), vol->get_verbose_cursor_string (0.5));
+
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	std::remove (path.c_str ());
+	rmdir (dir.c_str ());
+	settle ();
 }
