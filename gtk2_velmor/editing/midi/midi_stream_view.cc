@@ -228,7 +228,7 @@ MidiStreamView::paste (timepos_t const& pos, Selection const& clipboard, PasteCo
 	if (!mrv) {
 		return false;
 	}
-	return mrv->paste (pos, clipboard, ctx.midi_index, ctx.count, ctx.times);
+	return mrv->paste (pos, clipboard, ctx);
 }
 
 RegionView*

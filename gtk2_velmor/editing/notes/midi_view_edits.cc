@@ -30,6 +30,7 @@
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/paste_context.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/notes/midi_cut_buffer.h"
@@ -1760,18 +1761,29 @@ MidiView::selection_as_cut_buffer () const
 }
 
 bool
-MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times)
+MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, PasteContext& ctx)
 {
 	bool pasted = false;
-	if (index < clipboard.midi_notes.size ()) {
+	if (ctx.midi_index < clipboard.midi_notes.size ()) {
 		auto i = clipboard.midi_notes.begin ();
-		std::advance (i, index);
-		++index;
+		std::advance (i, ctx.midi_index);
+		++ctx.midi_index;
 		clear_note_selection ();
 		MidiCutBuffer const& cb = **i;
-		paste_internal (pos, paste_count, times, cb);
+		paste_internal (pos, ctx.count, ctx.times, cb);
 		pasted = !cb.notes ().empty ();
 	}
+	/* whatever else the clipboard holds goes where the owner puts it */
+	return post_paste (pos, clipboard, ctx) || pasted;
+}
+
+bool
+MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times)
+{
+	PasteContext ctx (paste_count, times, ItemCounts (), false);
+	ctx.midi_index = index;
+	const bool pasted = paste (pos, clipboard, ctx);
+	index = ctx.midi_index;
 	return pasted;
 }
 

@@ -46,7 +46,10 @@
 #include "editing/automation/control_point.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
@@ -635,4 +638,66 @@ TEST_F (MidiAutomationLaneTest, ControllerValuesShowTheInstrumentNames)
 	std::remove (path.c_str ());
 	rmdir (dir.c_str ());
 	settle ();
+}
+
+/* Pasting into a MIDI region brings the clipboard's controller data to the
+ * track's controller lanes along with its notes, in the same undo step; a
+ * drag that edits the notes of an unselected region selects that region. */
+TEST_F (MidiAutomationLaneTest, PasteIntoARegionReachesItsControllerLanes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	MidiRegionView* mrv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : row->midi_view ()->region_views ()) {
+			if (rv->region () == r) {
+				mrv = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return mrv != nullptr;
+	}, 5000));
+
+	/* selecting by a drag edit */
+	editor ()->get_selection ().clear ();
+	ASSERT_FALSE (mrv->selected ());
+	mrv->begin_drag_edit ("draw velocities");
+	EXPECT_TRUE (mrv->selected ());
+	EXPECT_EQ (1u, editor ()->get_selection ().regions.size ());
+	mrv->end_drag_edit ();
+
+	/* a clipboard of one note and a volume line, both from time zero */
+	::Selection clip (editor (), false);
+	Noktal::Sequence<Beats>::Notes notes;
+	notes.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 62, 100));
+	MidiCutBuffer* cb = new MidiCutBuffer ();
+	cb->set (notes);
+	clip.add (cb);
+	std::shared_ptr<VELMOR::AutomationList> copied (new VELMOR::AutomationList (*list_of (r, volume)));
+	copied->editor_add (timepos_t (Beats ()), 100, false);
+	copied->editor_add (timepos_t (Beats (1, 0)), 20, false);
+	clip.add (std::static_pointer_cast<Noktal::ControlList> (copied));
+	ASSERT_EQ (1u, clip.lines.size ());
+
+	const uint32_t depth = session->undo_depth ();
+	session->begin_reversible_command ("paste");
+	size_t index = 0;
+	EXPECT_TRUE (mrv->paste (timepos_t (Beats (2, 0)), clip, index, 0, 1));
+	session->commit_reversible_command ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ (1u, index);
+
+	ASSERT_EQ (1u, r->model ()->notes ().size ());
+	EXPECT_EQ (62, (*r->model ()->notes ().begin ())->note ());
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	ASSERT_EQ (2u, l->size ());
+	EXPECT_EQ (Beats (2, 0), (*l->begin ())->when.beats ());
+	EXPECT_DOUBLE_EQ (100, (*l->begin ())->value);
+	EXPECT_EQ (Beats (3, 0), (*l->rbegin ())->when.beats ());
+	EXPECT_DOUBLE_EQ (20, (*l->rbegin ())->value);
+
+	/* one undo takes both back */
+	editor ()->undo ();
+	EXPECT_TRUE (r->model ()->notes ().empty ());
+	EXPECT_EQ (0u, list_of (r, volume)->size ());
 }
