@@ -701,3 +701,32 @@ TEST_F (MidiAutomationLaneTest, PasteIntoARegionReachesItsControllerLanes)
 	EXPECT_TRUE (r->model ()->notes ().empty ());
 	EXPECT_EQ (0u, list_of (r, volume)->size ());
 }
+
+/* A MIDI region whose start lies before its source's start (as a session
+ * from elsewhere may hold) starts at the source's start again once its
+ * front has been trimmed. */
+TEST_F (MidiAutomationLaneTest, FrontTrimRepairsANegativeStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (96000, Beats (4, 0));
+	MidiRegionView* mrv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : row->midi_view ()->region_views ()) {
+			if (rv->region () == r) {
+				mrv = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return mrv != nullptr;
+	}, 5000));
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (Beats (-1, 0)));
+	r->apply_changes (plist);
+	ASSERT_TRUE (r->start ().is_negative ());
+	mrv->trim_front_ending ();
+	EXPECT_EQ (timepos_t (Beats ()), r->start ());
+	/* a start at or after the source's start is left as it is */
+	plist.clear ();
+	plist.add (VELMOR::Properties::start, timepos_t (Beats (1, 0)));
+	r->apply_changes (plist);
+	mrv->trim_front_ending ();
+	EXPECT_EQ (timepos_t (Beats (1, 0)), r->start ());
+}
