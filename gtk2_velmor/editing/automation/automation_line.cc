@@ -1338,5 +1338,5 @@ AutomationLine::delta_to_string (double delta) const
 std::string
 AutomationLine::get_verbose_cursor_relative_string (double fraction, double delta) const
 {
-	return fraction_to_string (fraction) + " (" + delta_to_string (delta) + ")";
+	return get_verbose_cursor_string (fraction) + " (" + delta_to_string (delta) + ")";
 }

@@ -212,6 +212,9 @@ public:
 	/* The value text of a fraction, and a typed text (number and unit) as a fraction. */
 	std::string fraction_to_string (double fraction) const;
 	double string_to_fraction (std::string const&) const;
+	/* The text the verbose cursor shows for a fraction: the value text, unless
+	 * a line knows better names for its values. */
+	virtual std::string get_verbose_cursor_string (double fraction) const { return fraction_to_string (fraction); }
 	/* The value text and, after it, the change a drag made ("Δ ..." or "x ..."). */
 	std::string get_verbose_cursor_relative_string (double fraction, double delta) const;
 	std::string delta_to_string (double delta) const;

@@ -50,7 +50,7 @@ ControlPointDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	_fixed_grab_y = _point->get_y ();
 	_pushing = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::push_points_modifier ());
 	if (AutomationLine* line = _point->line ()) {
-		show_verbose_cursor_text (line->fraction_to_string (line->fraction_of_y (_point->get_y ())));
+		show_verbose_cursor_text (line->get_verbose_cursor_string (line->fraction_of_y (_point->get_y ())));
 	}
 }
 

@@ -65,7 +65,7 @@ LineDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	const double xb = b->get_x (), yb = b->get_y ();
 	const double xa = a->get_x (), ya = a->get_y ();
 	_fixed_grab_y = xa > xb ? ya + (xa - p.x) * (yb - ya) / (xa - xb) : yb;
-	show_verbose_cursor_text (_line->fraction_to_string (_line->fraction_of_y (_fixed_grab_y)));
+	show_verbose_cursor_text (_line->get_verbose_cursor_string (_line->fraction_of_y (_fixed_grab_y)));
 }
 
 void

@@ -177,6 +177,9 @@ TrimDrag::finished (GdkEvent* e, bool movement_occurred)
 	motion (e, false);
 
 	for (DraggingView& dv : _views) {
+		if (_edge == StartEdge) {
+			dv.view->trim_front_ending ();
+		}
 		dv.view->set_dragging (false);
 		std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (dv.view->region ());
 		if (_keep_fade_anchor && dv.fade_length > 0 && ar) {

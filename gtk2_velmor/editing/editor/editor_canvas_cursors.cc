@@ -400,7 +400,7 @@ Editor::set_entered_control_point (ControlPoint* cp)
 	cp->show ();
 	AutomationLine* line = cp->line ();
 	if (VerboseCursor* vc = _drags->verbose_cursor ()) {
-		vc->set (line->fraction_to_string (line->fraction_of_y (cp->get_y ())));
+		vc->set (line->get_verbose_cursor_string (line->fraction_of_y (cp->get_y ())));
 		vc->show ();
 	}
 }

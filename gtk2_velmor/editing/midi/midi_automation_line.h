@@ -24,6 +24,8 @@ public:
 
 	Temporal::timepos_t get_origin () const override;
 	ZELT::MementoCommandBinder<VELMOR::AutomationList>* memento_command_binder () override;
+	/* a controller's value by the name the instrument gives it, when it names them */
+	std::string get_verbose_cursor_string (double fraction) const override;
 
 	RegionView& region_view () const { return _region_view; }
 	std::shared_ptr<VELMOR::MidiRegion> region () const { return _region; }

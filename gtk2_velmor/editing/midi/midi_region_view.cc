@@ -12,7 +12,9 @@
 
 #include "config/ui_config.h"
 
+#include "editing/automation/automation_time_axis_view.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/paste_context.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -262,6 +264,37 @@ void
 MidiRegionView::select_self_uniquely ()
 {
 	_editing_context.get_selection ().set (this);
+}
+
+void
+MidiRegionView::begin_drag_edit (std::string const&)
+{
+	/* editing the notes of a region makes it the region worked on */
+	if (!selected ()) {
+		select_self (false);
+	}
+}
+
+bool
+MidiRegionView::post_paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, PasteContext& ctx)
+{
+	/* the clipboard's controller data goes to the track's controller lanes */
+	bool pasted = false;
+	for (std::shared_ptr<TimeAxisView> const& child : trackview.get_child_list ()) {
+		if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (child.get ())) {
+			pasted = atv->paste (pos, clipboard, ctx) || pasted;
+		}
+	}
+	return pasted;
+}
+
+void
+MidiRegionView::trim_front_ending ()
+{
+	/* a front trim can reach before the source's start; the region starts at it again */
+	if (_midi_region && _midi_region->start ().is_negative ()) {
+		_midi_region->fix_negative_start ();
+	}
 }
 
 void

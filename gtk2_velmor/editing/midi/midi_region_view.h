@@ -85,6 +85,9 @@ public:
 	void select_self (bool add) override;
 	void unselect_self () override;
 	void select_self_uniquely () override;
+	void begin_drag_edit (std::string const&) override;
+	bool post_paste (Temporal::timepos_t const&, ::Selection const&, PasteContext&) override;
+	void trim_front_ending () override;
 	// the track's row sets its note range (from_selection: for the selected
 	// tracks)
 	void set_visibility_note_range (MidiViewBackground::VisibleNoteRange, bool from_selection) override;

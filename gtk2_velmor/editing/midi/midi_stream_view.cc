@@ -11,6 +11,7 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/track.h"
+#include "velmor/session/operations.h"
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
@@ -228,7 +229,7 @@ MidiStreamView::paste (timepos_t const& pos, Selection const& clipboard, PasteCo
 	if (!mrv) {
 		return false;
 	}
-	return mrv->paste (pos, clipboard, ctx.midi_index, ctx.count, ctx.times);
+	return mrv->paste (pos, clipboard, ctx);
 }
 
 RegionView*
@@ -270,6 +271,11 @@ MidiStreamView::add_region_view_internal (std::shared_ptr<VELMOR::Region> r, boo
 	_region_views.push_front (mrv);
 	mrv->disable_display ();
 	display_region (mrv, false);
+	/* imported MIDI shows the range of its own notes */
+	VELMOR::Session* s = _trackview.session ();
+	if (s && s->current_operations_contains (VELMOR::Operations::insert_file)) {
+		set_note_visibility_range_style (MidiViewBackground::DataNoteRange);
+	}
 
 	mrv->enable_display (true);
 	std::weak_ptr<VELMOR::Region> wr (r);

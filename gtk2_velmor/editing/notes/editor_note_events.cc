@@ -11,6 +11,7 @@
 #include "velmor/session/session.h"
 
 #include "text/i18n.h"
+#include "editing/context/paste_context.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/midi/midi_stream_view.h"
@@ -147,11 +148,11 @@ Editor::paste_notes (Temporal::timepos_t const& where, float times)
 		_paste_count = 0;
 		_last_paste_pos = pos;
 	}
-	size_t index = 0;
+	PasteContext ctx (_paste_count, times, ItemCounts (), false);
 	_session->begin_reversible_command (VELMOR::Operations::paste);
 	bool pasted = false;
 	for (MidiRegionView* v : views) {
-		pasted = v->paste (pos, *cut_buffer, index, _paste_count, times) || pasted;
+		pasted = v->paste (pos, *cut_buffer, ctx) || pasted;
 	}
 	_session->commit_reversible_command ();
 	if (pasted) {

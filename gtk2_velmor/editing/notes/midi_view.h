@@ -62,6 +62,7 @@ class MidiCutBuffer;
 class MidiListEditor;
 class Selection;
 struct NoteResizeRecord;
+struct PasteContext;
 namespace VELMOR {
 class MidiOperator;
 }
@@ -120,6 +121,13 @@ public:
 	virtual void select_self (bool) {}
 	virtual void unselect_self () {}
 	virtual void select_self_uniquely () {}
+	/* around a drag that edits notes (the velocity line); the region view
+	 * selects itself when the drag starts */
+	virtual void begin_drag_edit (std::string const&) {}
+	virtual void end_drag_edit () {}
+	/* after a paste of notes: the owner may paste the rest of the clipboard
+	 * (its controller data); true when it pasted anything */
+	virtual bool post_paste (Temporal::timepos_t const&, ::Selection const&, PasteContext&) { return false; }
 	virtual bool midi_canvas_group_event (GdkEvent*);
 	virtual bool note_group_event (GdkEvent*);
 	// start or length changed: the boundaries and the note layout follow
@@ -421,6 +429,8 @@ public:
 	void selection_as_notevector (std::vector<NotePtr>&, bool all_if_none) const;
 	/* adds every note of the model, or only those of the visible channel
 	 * when one is chosen */
+	/* the model notes of the selection; of every note when none is selected and all_if_none */
+	void selection_as_notelist (Noktal::Sequence<TimeType>::Notes&, bool all_if_none) const;
 	void notes_as_notelist (Noktal::Sequence<TimeType>::Notes&) const;
 	// Chord edits of the selected notes, each one undo step (see NoteEditOps).
 	bool chord_is_selected () const;
@@ -569,6 +579,8 @@ public:
 	// a new cut buffer of copies of the selected notes, owned by the caller
 	MidiCutBuffer* selection_as_cut_buffer () const;
 	/* the clipboard's next cut buffer (by `index`, which advances) at `pos` */
+	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, PasteContext&);
+	/* the same, for a paste of notes alone: `index` is the next note set to take */
 	bool paste (Temporal::timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times);
 	// pastes the buffer at `pos` (times over, grid-spaced), the region growing
 	// to hold it; one undo step

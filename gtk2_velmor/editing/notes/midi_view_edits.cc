@@ -30,6 +30,8 @@
 #include "editing/drags/drag.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/paste_context.h"
+#include "editing/editor/editor.h"
 #include "editing/notes/hit.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/notes/midi_view.h"
@@ -609,6 +611,19 @@ MidiView::selection_as_notevector (std::vector<NotePtr>& v, bool all_if_none) co
 }
 
 void
+MidiView::selection_as_notelist (Noktal::Sequence<TimeType>::Notes& notes, bool all_if_none) const
+{
+	for (NoteBase* nb : _selection) {
+		notes.insert (nb->note ());
+	}
+	if (_selection.empty () && all_if_none) {
+		for (auto const& e : _events) {
+			notes.insert (e.first);
+		}
+	}
+}
+
+void
 MidiView::notes_as_notelist (Noktal::Sequence<TimeType>::Notes& notes) const
 {
 	if (!_model) {
@@ -1146,6 +1161,11 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 	if (notes.empty ()) {
 		return;
 	}
+	/* each step is one entry of the selection history, whichever path it takes */
+	Editor* ed = dynamic_cast<Editor*> (&_editing_context);
+	if (ed) {
+		ed->begin_reversible_selection_op (X_("Select Adjacent Note"));
+	}
 	if (!forward) {
 		std::reverse (notes.begin (), notes.end ());
 	}
@@ -1170,11 +1190,17 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 			} else {
 				unique_select (nb);
 			}
+			if (ed) {
+				ed->commit_reversible_selection_op ();
+			}
 			return;
 		}
 	}
 	if (wrap && !_events.empty ()) {
 		unique_select (wrap);
+	}
+	if (ed) {
+		ed->commit_reversible_selection_op ();
 	}
 }
 
@@ -1735,18 +1761,29 @@ MidiView::selection_as_cut_buffer () const
 }
 
 bool
-MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times)
+MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, PasteContext& ctx)
 {
 	bool pasted = false;
-	if (index < clipboard.midi_notes.size ()) {
+	if (ctx.midi_index < clipboard.midi_notes.size ()) {
 		auto i = clipboard.midi_notes.begin ();
-		std::advance (i, index);
-		++index;
+		std::advance (i, ctx.midi_index);
+		++ctx.midi_index;
 		clear_note_selection ();
 		MidiCutBuffer const& cb = **i;
-		paste_internal (pos, paste_count, times, cb);
+		paste_internal (pos, ctx.count, ctx.times, cb);
 		pasted = !cb.notes ().empty ();
 	}
+	/* whatever else the clipboard holds goes where the owner puts it */
+	return post_paste (pos, clipboard, ctx) || pasted;
+}
+
+bool
+MidiView::paste (timepos_t const& pos, ::Selection const& clipboard, size_t& index, unsigned paste_count, float times)
+{
+	PasteContext ctx (paste_count, times, ItemCounts (), false);
+	ctx.midi_index = index;
+	const bool pasted = paste (pos, clipboard, ctx);
+	index = ctx.midi_index;
 	return pasted;
 }
 

@@ -198,8 +198,8 @@ MidiView::button_press (GdkEventButton* ev)
 		const bool percussive = _background.note_mode () == VELMOR::Percussive;
 		if (tertiary) {
 			const int kind = Keyboard::modifier_state_contains (ev->state, Keyboard::SecondaryModifier) ? 2 : 1;
-			/* the track keeps the value a brush with Caps Lock paints */
-			const int value = -1;
+			/* the track keeps the pitch a brush with Caps Lock paints */
+			const int value = (_midi_track && Keyboard::modifier_state_contains (ev->state, Keyboard::CapsLockModifier)) ? _midi_track->brush_pitch () : -1;
 			if (drags.note_brush) {
 				d = drags.note_brush (_editing_context, drag_group (), *this, percussive ? 60 : 0, kind, value);
 			}

@@ -50,6 +50,10 @@ NotePlayer::send (Noktal::Event<Temporal::Beats> const& ev)
 {
 	/* a copy that owns its bytes: the note may change or go meanwhile */
 	std::vector<uint8_t> bytes (ev.buffer (), ev.buffer () + ev.size ());
+	/* heard as the track plays it: a dropped channel stays silent, a forced one moves */
+	if (_track && _track->playback_filter ().filter (bytes.data (), (uint32_t) bytes.size ())) {
+		return;
+	}
 	if (_writer) {
 		_writer ((uint32_t) bytes.size (), bytes.data ());
 	} else if (_track) {

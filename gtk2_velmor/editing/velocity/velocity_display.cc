@@ -325,6 +325,7 @@ VelocityDisplay::line_extended (Duple const& from, Duple const& to, Rectangle co
 void
 VelocityDisplay::start_line_drag ()
 {
+	_view.begin_drag_edit (_("draw velocities"));
 	for (auto& e : _events) {
 		e.second->velocity = e.second->note->note () ? e.second->note->note ()->velocity () : 0;
 		e.second->item->set_ignore_events (true);
@@ -336,6 +337,7 @@ void
 VelocityDisplay::end_line_drag (bool changed)
 {
 	_line_dragging = false;
+	_view.end_drag_edit ();
 	if (changed) {
 		std::vector<NoteBase*> notes;
 		std::vector<int> velocities;

@@ -5,6 +5,9 @@
  * and what is drawn plays from the track's MIDI output. */
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
 #include <functional>
 #include <mutex>
 
@@ -22,9 +25,12 @@
 #include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
+#include "velmor/mixer/instrument_info.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+
+#include "midipp/midi_patch_manager.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -40,7 +46,10 @@
 #include "editing/automation/control_point.h"
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
+#include "editing/midi/midi_region_view.h"
+#include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/midi_cut_buffer.h"
 #include "editing/context/selection.h"
 
 #include "../../common/program_fixture.h"
@@ -557,4 +566,167 @@ TEST_F (MidiAutomationLaneTest, RangeDragOverARegionPutsWholeGuardValuesInSource
 	EXPECT_EQ (2u, l->events ().size ());
 	row->create_automation_child (volume, false);
 	ASSERT_TRUE (settle ());
+}
+
+/* A controller value shows by the name the track's instrument gives it (the
+ * largest named value at or below it); a controller without names, or an
+ * instrument without them, shows the plain value. */
+TEST_F (MidiAutomationLaneTest, ControllerValuesShowTheInstrumentNames)
+{
+	char tmpl[] = "/tmp/praxel-lanenames-XXXXXX";
+	ASSERT_TRUE (mkdtemp (tmpl));
+	const std::string dir = tmpl;
+	const std::string path = dir + "/named.midnam";
+	{
+		FILE* f = fopen (path.c_str (), "w");
+		ASSERT_TRUE (f);
+		fputs (R"(<?xml version="1.0" encoding="UTF-8"?>
+<MIDINameDocument><Author>T</Author><MasterDeviceNames>
+  <Manufacturer>Lanemaker</Manufacturer><Model>Lane Synth</Model>
+  <CustomDeviceMode Name="M"><ChannelNameSetAssignments><ChannelNameSetAssign Channel="1" NameSet="S"/></ChannelNameSetAssignments></CustomDeviceMode>
+  <ChannelNameSet Name="S"><AvailableForChannels><AvailableChannel Channel="1" Available="true"/></AvailableForChannels>
+    <UsesControlNameList Name="K"/>
+    <PatchBank Name="B"><PatchNameList><Patch Number="1" Name="P" ProgramChange="0"/></PatchNameList></PatchBank></ChannelNameSet>
+  <ControlNameList Name="K">
+    <Control Type="7bit" Number="7" Name="Volume"><Values><ValueNameList><Value Number="0" Name="Silent"/><Value Number="64" Name="Half"/></ValueNameList></Values></Control>
+    <Control Type="7bit" Number="74" Name="Cutoff"/>
+  </ControlNameList>
+</MasterDeviceNames></MIDINameDocument>
+)", f);
+		fclose (f);
+	}
+	ASSERT_TRUE (MIDI::Name::MidiPatchManager::instance ().load_midnam_file (path));
+
+	const Noktal::Parameter cutoff (VELMOR::MidiCCAutomation, 0, 74);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (4, 0));
+	list_of (r, volume)->editor_add (timepos_t (Beats (1, 0)), 100, false);
+	list_of (r, cutoff)->editor_add (timepos_t (Beats (1, 0)), 100, false);
+	std::shared_ptr<AutomationTimeAxisView> vol_lane = lane (volume);
+	std::shared_ptr<AutomationTimeAxisView> cut_lane = lane (cutoff);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (vol_lane, r) && view_in (vol_lane, r)->line () && view_in (cut_lane, r) && view_in (cut_lane, r)->line (); }, 5000));
+	AutomationLine* vol = view_in (vol_lane, r)->line ().get ();
+	AutomationLine* cut = view_in (cut_lane, r)->line ().get ();
+	ASSERT_EQ (0, row->get_preferred_midi_channel ());
+
+	struct Case {
+		AutomationLine* line;
+		double fraction;
+		const char* named; /* nullptr: the plain value text */
+	};
+	const Case with_names[] = {
+		/* 63.5 rounds down to 63, below the second name */
+		{ vol, 0.5, "Silent" },
+		{ vol, 0.0, "Silent" },
+		{ vol, 64.0 / 127.0, "Half" },
+		{ vol, 1.0, "Half" },
+		{ cut, 0.5, nullptr },
+	};
+	track->instrument_info ().set_external_instrument ("Lane Synth", "M");
+	for (Case const& c : with_names) {
+		SCOPED_TRACE (c.fraction);
+		EXPECT_EQ (c.named ? std::string (c.named) : c.line->fraction_to_string (c.fraction), c.line->get_verbose_cursor_string (c.fraction));
+	}
+	/* a drag's text carries the name before its change */
+	EXPECT_EQ (0u, vol->get_verbose_cursor_relative_string (1.0, 0.1).find ("Half ("));
+
+	/* General MIDI names no values */
+	track->instrument_info ().set_external_instrument ("", "");
+	EXPECT_EQ (vol->fraction_to_string (0.5), vol->get_verbose_cursor_string (0.5));
+	EXPECT_NE (std::string ("Silent"), vol->get_verbose_cursor_string (0.5));
+
+	MIDI::Name::MidiPatchManager::instance ().clear ();
+	std::remove (path.c_str ());
+	rmdir (dir.c_str ());
+	settle ();
+}
+
+/* Pasting into a MIDI region brings the clipboard's controller data to the
+ * track's controller lanes along with its notes, in the same undo step; a
+ * drag that edits the notes of an unselected region selects that region. */
+TEST_F (MidiAutomationLaneTest, PasteIntoARegionReachesItsControllerLanes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (8, 0));
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return view_in (atv, r) != nullptr; }, 5000));
+	MidiRegionView* mrv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : row->midi_view ()->region_views ()) {
+			if (rv->region () == r) {
+				mrv = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return mrv != nullptr;
+	}, 5000));
+
+	/* selecting by a drag edit */
+	editor ()->get_selection ().clear ();
+	ASSERT_FALSE (mrv->selected ());
+	mrv->begin_drag_edit ("draw velocities");
+	EXPECT_TRUE (mrv->selected ());
+	EXPECT_EQ (1u, editor ()->get_selection ().regions.size ());
+	mrv->end_drag_edit ();
+
+	/* a clipboard of one note and a volume line, both from time zero */
+	::Selection clip (editor (), false);
+	Noktal::Sequence<Beats>::Notes notes;
+	notes.insert (std::make_shared<Noktal::Note<Beats>> (0, Beats (), Beats (1, 0), 62, 100));
+	MidiCutBuffer* cb = new MidiCutBuffer ();
+	cb->set (notes);
+	clip.add (cb);
+	std::shared_ptr<VELMOR::AutomationList> copied (new VELMOR::AutomationList (*list_of (r, volume)));
+	copied->editor_add (timepos_t (Beats ()), 100, false);
+	copied->editor_add (timepos_t (Beats (1, 0)), 20, false);
+	clip.add (std::static_pointer_cast<Noktal::ControlList> (copied));
+	ASSERT_EQ (1u, clip.lines.size ());
+
+	const uint32_t depth = session->undo_depth ();
+	session->begin_reversible_command ("paste");
+	size_t index = 0;
+	EXPECT_TRUE (mrv->paste (timepos_t (Beats (2, 0)), clip, index, 0, 1));
+	session->commit_reversible_command ();
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	EXPECT_EQ (1u, index);
+
+	ASSERT_EQ (1u, r->model ()->notes ().size ());
+	EXPECT_EQ (62, (*r->model ()->notes ().begin ())->note ());
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	ASSERT_EQ (2u, l->size ());
+	EXPECT_EQ (Beats (2, 0), (*l->begin ())->when.beats ());
+	EXPECT_DOUBLE_EQ (100, (*l->begin ())->value);
+	EXPECT_EQ (Beats (3, 0), (*l->rbegin ())->when.beats ());
+	EXPECT_DOUBLE_EQ (20, (*l->rbegin ())->value);
+
+	/* one undo takes both back */
+	editor ()->undo ();
+	EXPECT_TRUE (r->model ()->notes ().empty ());
+	EXPECT_EQ (0u, list_of (r, volume)->size ());
+}
+
+/* A MIDI region whose start lies before its source's start (as a session
+ * from elsewhere may hold) starts at the source's start again once its
+ * front has been trimmed. */
+TEST_F (MidiAutomationLaneTest, FrontTrimRepairsANegativeStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (96000, Beats (4, 0));
+	MidiRegionView* mrv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] {
+		for (RegionView* rv : row->midi_view ()->region_views ()) {
+			if (rv->region () == r) {
+				mrv = dynamic_cast<MidiRegionView*> (rv);
+			}
+		}
+		return mrv != nullptr;
+	}, 5000));
+	ZELT::PropertyList plist;
+	plist.add (VELMOR::Properties::start, timepos_t (Beats (-1, 0)));
+	r->apply_changes (plist);
+	ASSERT_TRUE (r->start ().is_negative ());
+	mrv->trim_front_ending ();
+	EXPECT_EQ (timepos_t (Beats ()), r->start ());
+	/* a start at or after the source's start is left as it is */
+	plist.clear ();
+	plist.add (VELMOR::Properties::start, timepos_t (Beats (1, 0)));
+	r->apply_changes (plist);
+	mrv->trim_front_ending ();
+	EXPECT_EQ (timepos_t (Beats (1, 0)), r->start ());
 }

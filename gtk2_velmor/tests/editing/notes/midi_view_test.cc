@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 
 #include "midipp/midi_patch_manager.h"
+#include "velmor/session/operations.h"
 #include "velmor/mixer/instrument_info.h"
 
 #include <gtest/gtest.h>
@@ -942,6 +943,25 @@ TEST_F (MidiViewTest, RangeStyleFollowsData)
 	lane->apply_note_range (30, 91, true);
 	lane->apply_note_range (30, 90, true);
 	EXPECT_EQ (lane->visible_range_style (), MidiViewBackground::DataNoteRange) << (int) lane->lowest_visible_note () << " " << (int) lane->highest_visible_note () << " " << (int) lane->data_lowest_note () << " " << (int) lane->data_highest_note ();
+}
+
+/* A region added while a file is being inserted shows the range of the
+ * imported notes; any other new region leaves a chosen range alone. */
+TEST_F (MidiViewTest, InsertedFileShowsItsOwnNoteRange)
+{
+	lane->update_data_note_range (60, 64);
+	lane->apply_note_range (70, 110, true);
+	ASSERT_EQ (MidiViewBackground::CustomNoteRange, lane->visible_range_style ());
+	add_region ({ { 0, Beats (0, 0), Beats (1, 0), 62, 100 } }, 0, Beats (4, 0));
+	EXPECT_EQ (MidiViewBackground::CustomNoteRange, lane->visible_range_style ());
+	EXPECT_EQ (70, lane->lowest_visible_note ());
+
+	session->begin_reversible_command (VELMOR::Operations::insert_file);
+	add_region ({ { 0, Beats (0, 0), Beats (1, 0), 20, 100 }, { 0, Beats (1, 0), Beats (1, 0), 100, 100 } }, 480000, Beats (4, 0));
+	session->commit_reversible_command ();
+	EXPECT_EQ (MidiViewBackground::DataNoteRange, lane->visible_range_style ()) << (int) lane->lowest_visible_note () << " " << (int) lane->highest_visible_note ();
+	EXPECT_EQ (20, lane->lowest_visible_note ());
+	EXPECT_EQ (100, lane->highest_visible_note ());
 }
 
 TEST_F (MidiViewTest, RowGeometryRoundTrips)

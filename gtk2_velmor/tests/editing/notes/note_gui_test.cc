@@ -137,6 +137,49 @@ TEST_F (NoteGuiTest, DrawnLineMergesAsOneStepAndSelectsItsPoints)
 	rtv->show_gain_automation (false);
 }
 
+TEST_F (NoteGuiTest, NotePlayerPlaysThroughTheTrackPlaybackChannels)
+{
+	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false, nullptr, nullptr, nullptr, 1,
+	                                                   "Channels", VELMOR::PresentationInfo::max_order, VELMOR::Normal, false, false);
+	ASSERT_EQ (1u, ml.size ());
+	std::shared_ptr<VELMOR::MidiTrack> t = ml.front ();
+	std::vector<std::vector<uint8_t>> sent;
+	NotePlayer::set_writer ([&sent] (uint32_t size, uint8_t const* b) {
+		sent.emplace_back (b, b + size);
+		return true;
+	});
+	struct Case {
+		VELMOR::ChannelMode mode;
+		uint16_t mask;
+		uint8_t channel;
+		std::vector<std::vector<uint8_t>> heard;
+	} const table[] = {
+		{ VELMOR::AllChannels, 0xffff, 2, { { 0x92, 60, 90 }, { 0x82, 60, 0x40 } } },
+		/* a channel the track does not play is not heard */
+		{ VELMOR::FilterChannels, 0xffff & ~(1 << 2), 2, {} },
+		{ VELMOR::FilterChannels, 1 << 2, 2, { { 0x92, 60, 90 }, { 0x82, 60, 0x40 } } },
+		/* a forced channel takes every note */
+		{ VELMOR::ForceChannel, 1 << 5, 2, { { 0x95, 60, 90 }, { 0x85, 60, 0x40 } } },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE ((int) c.mode);
+		t->set_playback_channel_mode (c.mode, c.mask);
+		sent.clear ();
+		NotePlayer* p = new NotePlayer (t);
+		p->add (std::make_shared<Noktal::Note<Beats>> (c.channel, Beats (), Beats (1, 0), 60, 90));
+		p->on ();
+		p->off ();
+		delete p;
+		ASSERT_EQ (c.heard.size (), sent.size ());
+		for (size_t i = 0; i < sent.size (); ++i) {
+			EXPECT_EQ (c.heard[i][0], sent[i][0]);
+			EXPECT_EQ (c.heard[i][1], sent[i][1]);
+		}
+	}
+	t->set_playback_channel_mode (VELMOR::AllChannels, 0xffff);
+	NotePlayer::set_writer (NotePlayer::Writer ());
+}
+
 TEST_F (NoteGuiTest, NotePlayerSendsOnsNowAndOffsLaterButNothingWhileRolling)
 {
 	VELMOR::MidiTrackList ml = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), false, nullptr, nullptr, nullptr, 1,

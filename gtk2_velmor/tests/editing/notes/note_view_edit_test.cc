@@ -360,10 +360,19 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	EXPECT_EQ ((std::vector<int> { 64, 72, 79 }), selected_pitches (v));
 	v->invert_selection ();
 	EXPECT_TRUE (v->selection ().empty ());
-	/* stepping: from nothing to the first, then on */
+	/* stepping: from nothing to the first, then on; each step is one entry
+	 * of the selection history, the wrap from nothing included */
+	const size_t steps = editor ()->selection_history_size ();
 	v->goto_next_note (false);
 	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	EXPECT_EQ (steps + 1, editor ()->selection_history_size ());
 	v->goto_next_note (true);
+	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
+	EXPECT_EQ (steps + 2, editor ()->selection_history_size ());
+	/* undoing the step gives the one note back */
+	editor ()->undo_selection_op ();
+	EXPECT_EQ ((std::vector<int> { 72 }), selected_pitches (v));
+	editor ()->redo_selection_op ();
 	EXPECT_EQ ((std::vector<int> { 64, 72 }), selected_pitches (v));
 	/* back from the last: the nearest earlier one; from the earliest: round to the last */
 	v->note_selected (item_of (v, 79), false);
@@ -372,6 +381,24 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	v->note_selected (item_of (v, 72), false);
 	v->goto_previous_note (false);
 	EXPECT_EQ ((std::vector<int> { 79 }), selected_pitches (v));
+
+	/* the selection as a list of model notes, or every note when none is selected and asked */
+	auto pitches_of = [] (Noktal::Sequence<Beats>::Notes const& notes) {
+		std::vector<int> p;
+		for (auto const& n : notes) {
+			p.push_back (n->note ());
+		}
+		return p;
+	};
+	Noktal::Sequence<Beats>::Notes listed;
+	v->selection_as_notelist (listed, true);
+	EXPECT_EQ ((std::vector<int> { 79 }), pitches_of (listed));
+	v->clear_note_selection ();
+	listed.clear ();
+	v->selection_as_notelist (listed, false);
+	EXPECT_TRUE (listed.empty ());
+	v->selection_as_notelist (listed, true);
+	EXPECT_EQ ((std::vector<int> { 72, 64, 79 }), pitches_of (listed));
 }
 
 TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
@@ -733,24 +760,33 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 		guint state;
 		double to_beats;
 		std::vector<int64_t> starts;
+		int track_pitch;
+		int pitch;
 	} const table[] = {
-		/* quarter notes; the tertiary modifier makes the draw tool a brush, moving left lays nothing more */
-		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK, 3.2, { 0, 1920, 3840, 5760 } },
+		/* quarter notes; the tertiary modifier makes the draw tool a brush, moving left lays nothing more;
+		 * the track's brush pitch counts only with Caps Lock */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK, 3.2, { 0, 1920, 3840, 5760 }, 72, 60 },
 		/* taken twice with the secondary modifier */
-		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_MOD1_MASK, 4.2, { 0, 3840, 7680 } },
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_MOD1_MASK, 4.2, { 0, 3840, 7680 }, -1, 60 },
 		/* one bar of 4/4 */
-		{ Temporal::BBT_Offset (1, 0, 0), GDK_SHIFT_MASK, 8.5, { 0, 7680, 15360 } },
+		{ Temporal::BBT_Offset (1, 0, 0), GDK_SHIFT_MASK, 8.5, { 0, 7680, 15360 }, -1, 60 },
 		/* a sixteenth is shorter than the one-beat draw length, which wins */
-		{ Temporal::BBT_Offset (0, 0, 480), GDK_SHIFT_MASK, 2.2, { 0, 1920, 3840 } },
+		{ Temporal::BBT_Offset (0, 0, 480), GDK_SHIFT_MASK, 2.2, { 0, 1920, 3840 }, -1, 60 },
+		/* Caps Lock paints the pitch the track keeps, wherever the pointer is */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_LOCK_MASK, 2.2, { 0, 1920, 3840 }, 72, 72 },
+		/* and the pitch under the pointer while the track keeps none */
+		{ Temporal::BBT_Offset (0, 1, 0), GDK_SHIFT_MASK | GDK_LOCK_MASK, 2.2, { 0, 1920, 3840 }, -1, 60 },
 	};
+	ASSERT_TRUE (v->midi_track ());
 	for (Case const& c : table) {
 		SCOPED_TRACE (c.quantization.str ());
 		VELMOR::Config->set_default_quantization (VELMOR::AnyTime (c.quantization));
+		v->midi_track ()->set_brush_pitch (c.track_pitch);
 		const uint32_t depth = session->undo_depth ();
 		drag_on_canvas (at (0.1, 60), at (c.to_beats, 61), c.state);
 		ModelValues expected;
 		for (int64_t s : c.starts) {
-			expected.push_back (Values (s, 1920, 60, 64, 0));
+			expected.push_back (Values (s, 1920, c.pitch, 64, 0));
 		}
 		EXPECT_EQ (expected, values_of (*v->model ()));
 		EXPECT_EQ (depth + 1, session->undo_depth ());
@@ -761,6 +797,7 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 		ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
 	}
 	VELMOR::Config->set_default_quantization (saved);
+	v->midi_track ()->set_brush_pitch (-1);
 	editor ()->set_draw_length (Editing::GridTypeNone);
 	editor ()->set_snap_mode (Editing::SnapOff);
 	editor ()->set_grid_type (Editing::GridTypeNone);

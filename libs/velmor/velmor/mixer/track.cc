@@ -501,6 +501,7 @@ MidiTrack::MidiTrack (Session& s, std::string const& name, TrackMode m)
 	, _step_edit_ring (64 * 1024)
 	, _chase_notes (true)
 	, _restore_pgm_on_load (true)
+	, _brush_pitch (-1)
 {
 }
 

@@ -5,6 +5,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/media/midi_feed_buffer.h"
 #include "velmor/process/midi_event_ring.h"
+#include "velmor/mixer/midi_channel_filter.h"
 
 namespace VELMOR {
 
@@ -231,6 +232,8 @@ public:
 	uint16_t playback_channel_mask () const { return _playback_channel_mask; }
 	void set_playback_channel_mode (ChannelMode, uint16_t mask);
 	void set_playback_channel_mask (uint16_t);
+	/* the rule events leaving the track for playback follow */
+	MidiChannelFilter playback_filter () const { return MidiChannelFilter (_playback_channel_mode, _playback_channel_mask); }
 	ChannelMode capture_channel_mode () const { return _capture_channel_mode; }
 	uint16_t capture_channel_mask () const { return _capture_channel_mask; }
 	void set_capture_channel_mode (ChannelMode, uint16_t mask);
@@ -256,6 +259,11 @@ public:
 	void set_chase_notes (bool yn) { _chase_notes = yn; }
 	bool restore_pgm_on_load () const { return _restore_pgm_on_load; }
 	void set_restore_pgm_on_load (bool yn) { _restore_pgm_on_load = yn; }
+
+	/* the pitch a note brush paints while Caps Lock is held, or -1 for the
+	 * pitch under the pointer; the editor passes it on as it is */
+	int brush_pitch () const { return _brush_pitch; }
+	void set_brush_pitch (int p) { _brush_pitch = p; }
 
 	std::string get_parameter_name (Noktal::Parameter const&) const;
 	/* controllers and programs of a channel are MidiTrackControls: they
@@ -299,6 +307,7 @@ private:
 	MidiEventRing _step_edit_ring;
 	bool _chase_notes;
 	bool _restore_pgm_on_load;
+	int _brush_pitch;
 };
 
 } /* namespace VELMOR */
