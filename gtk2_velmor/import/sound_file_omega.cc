@@ -25,7 +25,7 @@
 #include "utils/utils.h"
 #include "editing/editor/editor.h"
 #include "import/sound_file_omega.h"
-#include "program/recent_files.h"
+#include "app/support/recent_files.h"
 
 using namespace VELMOR;
 using namespace Editing;

@@ -58,7 +58,7 @@
 #include "app/startup/splash.h"
 #include "dialogs/session/template_dialog.h"
 #include "app/ui/velmor_ui.h"
-#include "program/recent_files.h"
+#include "app/support/recent_files.h"
 #include "scripting/script_approval.h"
 #include "scripting/template_script.h"
 #include "zelt/unwinder.h"

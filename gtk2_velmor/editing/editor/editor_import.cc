@@ -52,7 +52,7 @@
 #include "editing/context/selection.h"
 #include "import/sound_file_omega.h"
 #include "plugins/selector/instrument_selector.h"
-#include "routing/import_progress_window.h"
+#include "editing/dialogs/import_progress_window.h"
 
 using namespace VELMOR;
 using namespace Temporal;

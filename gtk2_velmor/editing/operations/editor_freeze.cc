@@ -44,7 +44,7 @@
 #include "editing/context/mouse_cursors.h"
 
 #include "editing/editor/editor.h"
-#include "routing/interthread_progress_window.h"
+#include "editing/dialogs/interthread_progress_window.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 

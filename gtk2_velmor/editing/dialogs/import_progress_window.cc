@@ -1,4 +1,4 @@
-#include "routing/import_progress_window.h"
+#include "editing/dialogs/import_progress_window.h"
 
 #include <algorithm>
 

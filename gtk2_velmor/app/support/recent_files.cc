@@ -2,7 +2,7 @@
 #include <glibmm/fileutils.h>
 #include <gtkmm/recentmanager.h>
 
-#include "program/recent_files.h"
+#include "app/support/recent_files.h"
 
 void
 RecentFiles::note (std::string const& path)

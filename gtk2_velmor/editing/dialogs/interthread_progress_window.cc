@@ -1,4 +1,4 @@
-#include "routing/interthread_progress_window.h"
+#include "editing/dialogs/interthread_progress_window.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/stock.h>

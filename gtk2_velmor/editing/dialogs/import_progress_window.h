@@ -4,7 +4,7 @@
  * name, the bar over the whole import; Cancel is insensitive while the
  * import may not be interrupted. */
 
-#include "routing/interthread_progress_window.h"
+#include "editing/dialogs/interthread_progress_window.h"
 
 namespace VELMOR {
 class ImportStatus;

@@ -17,10 +17,10 @@
 #include "velmor/util/velmor.h"
 
 #include "app/startup/gtk_velmor_enums.h"
-#include "routing/import_progress_window.h"
-#include "routing/interthread_progress_window.h"
+#include "editing/dialogs/import_progress_window.h"
+#include "editing/dialogs/interthread_progress_window.h"
 
-#include "../common/test_support.h"
+#include "../../common/test_support.h"
 
 namespace {
 

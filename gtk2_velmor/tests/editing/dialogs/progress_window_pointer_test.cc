@@ -19,8 +19,8 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/editor/editor.h"
 
-#include "../common/program_fixture.h"
-#include "../editing/editor_suite.h"
+#include "../../common/program_fixture.h"
+#include "../editor_suite.h"
 
 namespace {
 
