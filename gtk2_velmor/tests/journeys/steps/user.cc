@@ -201,6 +201,31 @@ on_screen (GtkWidget* w, Area inside)
 
 namespace {
 
+/* The X server's clock now: the time of a property change on a window of
+ * our own (the server stamps input sent with CurrentTime by that clock). */
+Time
+server_time (Display* dpy)
+{
+	Window const w = XCreateWindow (dpy, DefaultRootWindow (dpy), -10, -10, 1, 1, 0, 0, InputOnly, CopyFromParent, 0, nullptr);
+	XSelectInput (dpy, w, PropertyChangeMask);
+	Atom const a = XInternAtom (dpy, "PRAXEL_JOURNEY_CLOCK", False);
+	unsigned char const c = 0;
+	XChangeProperty (dpy, w, a, XA_INTEGER, 8, PropModeReplace, &c, 1);
+	XEvent ev;
+	XWindowEvent (dpy, w, PropertyChangeMask, &ev);
+	XDestroyWindow (dpy, w);
+	XFlush (dpy);
+	return ev.xproperty.time;
+}
+
+/* the toolkit's count of presses: the times of the last two that began or
+ * went on a click, and how close the next one must come to join them */
+struct ClickCount {
+	guint32 last = 0;
+	guint32 before = 0;
+	guint double_click_ms = 0;
+};
+
 unsigned
 parse_modifiers (std::string const& mods)
 {
@@ -682,6 +707,16 @@ User::click_point (Point p, int b, int clicks, std::string const& modifiers)
 		ADD_FAILURE () << "no display";
 		return;
 	}
+	if (clicks > 1) {
+		/* the toolkit joins presses that follow a double click closely into
+		 * a triple click: an editor opened, closed and double-clicked again
+		 * by us at once would not open */
+		AssertionResult const r = wait_for_the_clicks_before ();
+		if (!r) {
+			ADD_FAILURE () << r.message ();
+			return;
+		}
+	}
 	move_pointer (p);
 	press_modifiers (modifiers, true);
 	if (clicks == 1) {
@@ -698,6 +733,27 @@ User::click_point (Point p, int b, int clicks, std::string const& modifiers)
 	}
 	press_modifiers (modifiers, false);
 	sync ();
+}
+
+AssertionResult
+User::wait_for_the_clicks_before ()
+{
+	ClickCount const count = gui ([] {
+		GdkDisplay* const d = gdk_display_get_default ();
+		ClickCount c;
+		c.last = d->button_click_time[0];
+		c.before = d->button_click_time[1];
+		c.double_click_ms = d->double_click_time;
+		return c;
+	});
+	/* a press within the double-click time of the last one is its second,
+	 * within twice that of the one before a third (the clock may wrap) */
+	return wait_until ("the clicks before over", [&] {
+		guint32 const now = (guint32) server_time (_dpy);
+		bool const past_last = count.last == 0 || guint32 (now - count.last) > count.double_click_ms;
+		bool const past_before = count.before == 0 || guint32 (now - count.before) > 2 * count.double_click_ms;
+		return past_last && past_before;
+	});
 }
 
 AssertionResult

@@ -237,6 +237,9 @@ private:
 	::testing::AssertionResult find_area (Look const&, Area&, bool need_sensitive, int wait_ms);
 	void press_modifiers (std::string const& modifiers, bool down);
 	void button (int button, bool down);
+	/* the program's clicks so far are over: a press now starts a click of
+	 * its own, not the second or third press of one of them */
+	::testing::AssertionResult wait_for_the_clicks_before ();
 	void flush ();
 	void pause_ms (int ms);
 	::testing::AssertionResult focus_window (std::string const& window);
