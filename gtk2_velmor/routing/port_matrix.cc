@@ -208,6 +208,13 @@ PortMatrix::setup ()
 }
 
 void
+PortMatrix::set_min_height_divisor (int f)
+{
+	_min_height_divisor = f;
+	_body->queue_resize ();
+}
+
+void
 PortMatrix::setup_scrollbars ()
 {
 	Gtk::Adjustment* a = _hscroll.get_adjustment ();

@@ -81,7 +81,7 @@ public:
 	/* the body asks for at most 512 / divisor pixels of height (1 by
 	 * default; 2 where two grids share a panel, as in a port insert's) */
 	int min_height_divisor () const { return _min_height_divisor; }
-	void set_min_height_divisor (int f) { _min_height_divisor = f; }
+	void set_min_height_divisor (int f);
 
 	bool show_only_bundles () const { return _show_only_bundles; }
 	// Shows bundles as one row or column each (or their channels again) and
