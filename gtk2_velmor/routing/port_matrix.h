@@ -210,7 +210,7 @@ private:
 	// Refills the global lists, except for a change of meter point.
 	void route_processors_changed (VELMOR::RouteProcessorChange);
 	// Sizes the spacers to the body's labels and grows the parent window to
-	// fit the grid (it never shrinks it).
+	// fit the grid when the grid's need changed (it never shrinks it).
 	void body_dimensions_changed ();
 	void add_remove_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int);
 	void add_disassociate_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int, int);
@@ -253,5 +253,6 @@ private:
 	bool _scrollbar_signals_connected;
 	bool _list_signals_connected;
 	ZELT::ScopedConnection _body_connection;
-	std::pair<int, int> _last_resize;
+	// what the grid needed of its window when it last grew it
+	std::pair<uint32_t, uint32_t> _last_need;
 };
