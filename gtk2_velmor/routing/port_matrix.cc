@@ -208,6 +208,13 @@ PortMatrix::setup ()
 }
 
 void
+PortMatrix::set_min_height_divisor (int f)
+{
+	_min_height_divisor = f;
+	_body->queue_resize ();
+}
+
+void
 PortMatrix::setup_scrollbars ()
 {
 	Gtk::Adjustment* a = _hscroll.get_adjustment ();
@@ -592,8 +599,12 @@ PortMatrix::max_size () const
 	for (guint r = 0; r + 1 < property_n_rows (); ++r) {
 		down += (int) get_row_spacing (r);
 	}
-	m.first += std::max (vs.width, const_cast<Gtk::VScrollbar&> (_vscroll).get_width ()) + const_cast<Gtk::VBox&> (_row_box).get_width () + across;
-	m.second += std::max (hs.height, const_cast<Gtk::HScrollbar&> (_hscroll).get_height ()) + const_cast<Gtk::HBox&> (_column_box).get_height () + down;
+	/* the tabs' boxes by what they ask for: their allocations lag behind
+	 * while a resize is under way */
+	Gtk::Requisition const rb = const_cast<Gtk::VBox&> (_row_box).size_request ();
+	Gtk::Requisition const cb = const_cast<Gtk::HBox&> (_column_box).size_request ();
+	m.first += std::max (vs.width, const_cast<Gtk::VScrollbar&> (_vscroll).get_width ()) + std::max (rb.width, const_cast<Gtk::VBox&> (_row_box).get_width ()) + across;
+	m.second += std::max (hs.height, const_cast<Gtk::HScrollbar&> (_hscroll).get_height ()) + std::max (cb.height, const_cast<Gtk::HBox&> (_column_box).get_height ()) + down;
 	return m;
 }
 
@@ -601,11 +612,15 @@ std::pair<uint32_t, uint32_t>
 PortMatrix::max_size_in (Gtk::Window const& w) const
 {
 	std::pair<uint32_t, uint32_t> m = max_size ();
-	Gtk::Allocation const outer = w.get_allocation ();
-	Gtk::Allocation const inner = get_allocation ();
-	if (w.get_realized () && get_realized () && outer.get_width () > inner.get_width () && outer.get_height () > inner.get_height ()) {
-		m.first += outer.get_width () - inner.get_width ();
-		m.second += outer.get_height () - inner.get_height ();
+	/* what the window asks for beyond the grid (its border, what it holds
+	 * beside the grid), not the allocations: the window's is the new size as
+	 * soon as the server tells it, the grid's only once it is laid out
+	 * again, and in between their difference is no room at all */
+	Gtk::Requisition const outer = const_cast<Gtk::Window&> (w).size_request ();
+	Gtk::Requisition const inner = const_cast<PortMatrix&> (*this).size_request ();
+	if (is_ancestor (const_cast<Gtk::Window&> (w)) && outer.width >= inner.width && outer.height >= inner.height) {
+		m.first += outer.width - inner.width;
+		m.second += outer.height - inner.height;
 	} else {
 		m.first += 2 * w.get_border_width ();
 		m.second += 2 * w.get_border_width ();
@@ -858,19 +873,21 @@ PortMatrix::body_dimensions_changed ()
 		_row_spacer.show ();
 	}
 
-	/* the window only grows, and is asked only when it must: a resize
-	 * allocates the body again, which lays out again */
+	/* the window grows when the grid comes to need more room, and only
+	 * then: a resize lays the body out again with the same need, so a
+	 * window the user made smaller keeps its size and scrolls */
 	if (_parent && _parent->get_realized ()) {
 		std::pair<uint32_t, uint32_t> const m = max_size_in (*_parent);
+		if (m == _last_need) {
+			return;
+		}
+		_last_need = m;
 		int cw, ch;
 		_parent->get_size (cw, ch);
 		int const w = std::max ((int) m.first, cw);
 		int const h = std::max ((int) m.second, ch);
 		if (w != cw || h != ch) {
-			if (w != _last_resize.first || h != _last_resize.second) {
-				_last_resize = std::make_pair (w, h);
-				resize_window_to_proportion_of_monitor (_parent, w, h);
-			}
+			resize_window_to_proportion_of_monitor (_parent, w, h);
 		}
 	}
 }

@@ -81,7 +81,7 @@ public:
 	/* the body asks for at most 512 / divisor pixels of height (1 by
 	 * default; 2 where two grids share a panel, as in a port insert's) */
 	int min_height_divisor () const { return _min_height_divisor; }
-	void set_min_height_divisor (int f) { _min_height_divisor = f; }
+	void set_min_height_divisor (int f);
 
 	bool show_only_bundles () const { return _show_only_bundles; }
 	// Shows bundles as one row or column each (or their channels again) and
@@ -210,7 +210,7 @@ private:
 	// Refills the global lists, except for a change of meter point.
 	void route_processors_changed (VELMOR::RouteProcessorChange);
 	// Sizes the spacers to the body's labels and grows the parent window to
-	// fit the grid (it never shrinks it).
+	// fit the grid when the grid's need changed (it never shrinks it).
 	void body_dimensions_changed ();
 	void add_remove_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int);
 	void add_disassociate_option (Gtk::Menu_Helpers::MenuList&, std::weak_ptr<VELMOR::Bundle>, int, int);
@@ -253,5 +253,6 @@ private:
 	bool _scrollbar_signals_connected;
 	bool _list_signals_connected;
 	ZELT::ScopedConnection _body_connection;
-	std::pair<int, int> _last_resize;
+	// what the grid needed of its window when it last grew it
+	std::pair<uint32_t, uint32_t> _last_need;
 };

@@ -221,6 +221,9 @@ PortMatrixBody::setup ()
 	_suppress_relayout = true;
 	compute_rectangles ();
 	_suppress_relayout = false;
+	/* other channels want another size: what the body asks for is measured
+	 * again, not the one kept from before */
+	queue_resize ();
 }
 
 uint32_t
@@ -330,6 +333,8 @@ void
 PortMatrixBody::rebuild_and_draw_column_labels ()
 {
 	_column_labels->setup ();
+	/* a renamed or added channel may want other room */
+	queue_resize ();
 	queue_draw ();
 }
 
@@ -337,6 +342,8 @@ void
 PortMatrixBody::rebuild_and_draw_row_labels ()
 {
 	_row_labels->setup ();
+	/* a renamed or added channel may want other room */
+	queue_resize ();
 	queue_draw ();
 }
 

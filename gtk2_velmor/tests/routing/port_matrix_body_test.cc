@@ -596,6 +596,20 @@ TEST_F (RoutingGridBody, TheBodyAsksForItsContentUpToALimit)
 		EXPECT_EQ ((uint32_t) req.height, col.second + grid.second);
 		ASSERT_LT (req.width, 512);
 		ASSERT_LT (req.height, 512);
+		/* a channel more: the body asks for the room of its column, not the
+		 * size it asked for before */
+		m.bundle (0, 2)->add_channel ("W", DataType::AUDIO, "grid:C_3");
+		m.setup_all_ports ();
+		auto asks_for_content = [&] {
+			std::pair<uint32_t, uint32_t> const c = body.column_labels ()->dimensions ();
+			std::pair<uint32_t, uint32_t> const r = body.row_labels ()->dimensions ();
+			std::pair<uint32_t, uint32_t> const d = body.grid ()->dimensions ();
+			Gtk::Requisition const now = body.size_request ();
+			return d.first == 7 * g && (uint32_t) now.width == std::max (d.first + r.first, c.first) && (uint32_t) now.height == c.second + d.second;
+		};
+		EXPECT_TRUE (program_fixture::wait_for (asks_for_content, 3000))
+		        << "asks for " << body.size_request ().width << "x" << body.size_request ().height << " for " << body.grid ()->dimensions ().first << " pixels of columns";
+		EXPECT_GT (body.size_request ().width, req.width);
 		TearDown ();
 	}
 	for (int divisor : { 1, 2, 3 }) {

@@ -579,10 +579,11 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 		}
 	};
 	/* made as small as a window manager lets a user make it (no smaller
-	 * than it asks for) along our channels: each still whole, or the
-	 * scrollbar taking the grid to the last one, nothing past the window's
-	 * edge */
-	auto smallest = [&] (std::string const& when) {
+	 * than it asks for) along our channels, and `wider` pixels larger the
+	 * other way, as a drag of its corner does: it keeps that size, each
+	 * channel still whole or the scrollbar taking the grid to the last one,
+	 * nothing past the window's edge */
+	auto smallest = [&] (std::string const& when, int wider) {
 		SCOPED_TRACE (when + " against " + group + ", the window made as small as it goes");
 		IOSelector& s = _window->selector ();
 		PortMatrixBody& body = *s.body ();
@@ -590,10 +591,20 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 		int w = 0, h = 0;
 		_window->get_size (w, h);
 		Gtk::Requisition const least = _window->size_request ();
-		int const lw = ours_across ? least.width : w, lh = ours_across ? h : least.height;
+		int const lw = ours_across ? least.width : w + wider, lh = ours_across ? h + wider : least.height;
 		gdk_window_resize (_window->get_window ()->gobj (), lw, lh);
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; }, 3000));
+		auto made_size = [&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; };
+		ASSERT_TRUE (program_fixture::wait_for (made_size, 3000));
 		program_fixture::iterate_for (100);
+		/* it keeps the size it was made: the grid laid out again in it asks
+		 * for no other (a round trip to the server brings back any resize
+		 * asked for meanwhile, and the wait handles it) */
+		for (int round = 0; round < 2; ++round) {
+			gdk_display_sync (_window->get_display ()->gobj ());
+			program_fixture::wait_for ([] { return true; }, 0);
+		}
+		ASSERT_TRUE (made_size ()) << "the window went back to " << _window->get_allocation ().get_width () << "x" << _window->get_allocation ().get_height ()
+		                           << " from the " << lw << "x" << lh << " it was made";
 		int bx = 0, by = 0;
 		ASSERT_TRUE (body.translate_coordinates (*_window, 0, 0, bx, by));
 		EXPECT_LE (bx + body.get_allocation ().get_width (), lw) << "the body runs past the window's right edge";
@@ -608,7 +619,7 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 		EXPECT_GE (from + shown, full) << "scrolled to its end, " << from << " + " << shown << " of " << full << " in a window of " << lw << "x" << lh;
 		a->set_value (0);
 		gdk_window_resize (_window->get_window ()->gobj (), w, h);
-		program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == w; }, 3000);
+		program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == w && _window->get_allocation ().get_height () == h; }, 3000);
 	};
 	auto grow_to = [&] (int ports, bool look_at_each) {
 		for (int n = (int) t->output ()->n_ports ().n_audio () + 1; n <= ports; ++n) {
@@ -626,7 +637,7 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 	open ();
 	every_port_in_view ("two ports");
 	grow_to (6, true);
-	smallest ("six ports");
+	smallest ("six ports", 0);
 	open ();
 	every_port_in_view ("six ports, the window opened again");
 	group = "Busses";
@@ -634,10 +645,12 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 	every_port_in_view ("six ports");
 	/* wider than the 512 pixels the body asks for at most */
 	grow_to (24, false);
-	smallest ("24 ports");
+	smallest ("24 ports", 0);
+	smallest ("24 ports, the other way a little larger", 40);
 	open ();
 	every_port_in_view ("24 ports, the window opened again");
-	smallest ("24 ports, the window opened again");
+	smallest ("24 ports, the window opened again", 0);
+	smallest ("24 ports, the window opened again, the other way a little larger", 40);
 }
 
 /* Window > Audio Connections: the manager of every audio port, its title;
