@@ -1,6 +1,6 @@
 #include "config/gui_object_state.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using std::string;
 

@@ -6,7 +6,7 @@
 
 #include "utils/utils.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using std::string;

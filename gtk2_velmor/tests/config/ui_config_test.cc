@@ -12,7 +12,7 @@
 
 #include "config/ui_config.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using std::string;

@@ -12,7 +12,7 @@
 
 #include "config/ui_config.h"
 
-#include "../common/test_support.h"
+#include "test_support.h"
 
 namespace ConfigTest {
 

@@ -1,4 +1,4 @@
-#include "test_env.h"
+#include "folders_test_env.h"
 
 #include <cstdlib>
 #include <fstream>

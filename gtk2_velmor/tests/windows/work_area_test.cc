@@ -9,7 +9,7 @@
 #include "windows/velmor_window.h"
 #include "windows/work_area.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 /* last: the X headers define names the others use */
 #include <gdk/gdkx.h>

@@ -17,7 +17,7 @@
 #include "input/add_channels_click.h"
 #include "utils/utils.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using namespace VELMOR_UI_UTILS;

@@ -12,7 +12,7 @@ extern "C" {
 
 #include "scripting/lua_os.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using std::string;

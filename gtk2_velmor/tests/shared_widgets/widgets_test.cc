@@ -8,7 +8,7 @@
 #include "shared_widgets/floating_text_entry.h"
 #include "config/ui_config.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using std::string;

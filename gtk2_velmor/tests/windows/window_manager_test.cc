@@ -10,7 +10,7 @@
 #include "windows/velmor_window.h"
 #include "windows/window_manager.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 using std::string;

@@ -2,7 +2,7 @@
 
 #include "event_loop/timers.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using namespace ConfigTest;
 

@@ -9,7 +9,7 @@
 #include "app_hooks/gui_shell.h"
 #include "app/support/visibility_group.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 using std::string;
 

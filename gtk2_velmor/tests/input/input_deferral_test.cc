@@ -7,7 +7,7 @@
 
 #include "input/input_deferral.h"
 
-#include "test_env.h"
+#include "../common/folders_test_env.h"
 
 namespace {
 
