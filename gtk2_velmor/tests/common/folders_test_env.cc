@@ -1,5 +1,6 @@
 #include "folders_test_env.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -17,7 +18,7 @@
 
 #include "app/startup/gtk_velmor_enums.h"
 
-namespace ConfigTest {
+namespace TestFolders {
 
 namespace {
 
@@ -26,7 +27,8 @@ class Environment : public ::testing::Environment
 public:
 	void SetUp () override
 	{
-		test_support::init_gtk_main ("gtk2_velmor_config_tests");
+		/* GTK is told the name of the test program it runs in */
+		test_support::init_gtk_main (program_invocation_short_name);
 
 		/* the engine's enumerations (the option store writes them by name),
 		 * without starting the engine */
@@ -160,4 +162,4 @@ key_event (Gtk::Widget& w, guint keyval, GdkEventType type)
 	return ev;
 }
 
-} // namespace ConfigTest
+} // namespace TestFolders

@@ -14,7 +14,7 @@
 
 #include "test_support.h"
 
-namespace ConfigTest {
+namespace TestFolders {
 
 /* Gives each test its own HOME, configuration, cache and data folders and
  * points the configuration and data search paths at folders of its own
@@ -62,4 +62,4 @@ GdkEventKey key_event (Gtk::Widget&, guint keyval, GdkEventType type = GDK_KEY_P
 std::string option_file (std::vector<std::pair<std::string, std::string>> const& ui,
                          std::vector<std::pair<std::string, std::string>> const& canvas = {});
 
-} // namespace ConfigTest
+} // namespace TestFolders

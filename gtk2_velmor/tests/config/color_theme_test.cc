@@ -16,7 +16,7 @@
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 using std::string;
 using Zedor2ezu::SVAModifier;
 

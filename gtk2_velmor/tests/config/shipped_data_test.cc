@@ -17,7 +17,7 @@
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 using std::string;
 
 /* The files shipped with the program, as laid out in the build tree. */

@@ -4,7 +4,7 @@
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 
 TEST (TimersTest, IntervalsAndTicksInTheMainLoop)
 {

@@ -14,7 +14,7 @@ extern "C" {
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 using std::string;
 
 namespace {

@@ -19,7 +19,7 @@
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 using namespace VELMOR_UI_UTILS;
 using std::string;
 

@@ -12,7 +12,7 @@
 
 #include "../common/folders_test_env.h"
 
-using namespace ConfigTest;
+using namespace TestFolders;
 using std::string;
 
 namespace {

@@ -15,7 +15,7 @@
 #include <gdk/gdkx.h>
 #include <X11/Xatom.h>
 
-using namespace ConfigTest;
+using namespace TestFolders;
 
 namespace {
 
