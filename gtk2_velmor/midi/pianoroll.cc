@@ -400,6 +400,14 @@ Pianoroll::remove_regions ()
 }
 
 void
+Pianoroll::replace_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VELMOR::MidiTrack> t)
+{
+	remove_regions ();
+	add_region (r, t);
+	set_region (r);
+}
+
+void
 Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 {
 	std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
@@ -438,6 +446,11 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (mr);
 	if (i != _views.end () && i->second.track) {
 		CueEditor::set_track (i->second.track);
+		/* the region is drawn as its track's notes are: hits on a drum track */
+		Glib::RefPtr<Gtk::RadioAction> nm = note_mode_action (i->second.track->note_mode ());
+		if (nm) {
+			nm->set_active (true);
+		}
 	}
 	if (changed) {
 		if (_keep_view) {

@@ -14,6 +14,7 @@
  * (PianorollWindow, with transport controls); the cue page embeds one
  * without them. GUI thread only. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
 	 * one edited (the others are shown with it) */
 	void add_region (std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
 	void remove_regions ();
+	/* the region shown alone and edited in place of all those shown */
+	void replace_region (std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
 	/* the inspector's Region Properties follow the active region: the one
 	 * set, none once it is unset or removed */
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
@@ -194,6 +197,27 @@ public:
 	/* ---- the visible MIDI channel (0 to 15) */
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
+	/* the key-binding sets were changed: the editor takes fresh copies */
+	void bindings_changed ();
+
+	/* the note commands act on the views of the editing policy: all shown,
+	 * or the active one */
+	void midi_action (std::function<void (MidiView&)> const&) override;
+	void escape () override;
+
+	/* ---- note mode, chords and snapping */
+	/* the note mode chosen by its action: the background (and so how the
+	 * views draw and create notes) and the button follow */
+	void note_mode_chosen (VELMOR::NoteMode) override;
+	VELMOR::NoteMode note_mode () const;
+	/* the chord box names the chord of the active view's selected notes */
+	void midi_view_selection_changed (std::set<NoteBase*> const&) override;
+	/* drawing a note draws the chord chosen in the inspector's chord box */
+	bool get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const override;
+	/* the bars-and-beats grid, only within the snap threshold unless the
+	 * snap is ensured */
+	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
+	                       bool ensure_snap = false) const override;
 	int visible_channel () const { return _visible_channel; }
 
 	/* ---- the side inspector */

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include <gtkmm/menu.h>
@@ -11,6 +12,7 @@
 
 #include "velmor/control/automation_types.h"
 #include "velmor/mixer/track.h"
+#include "zelt/xml.h"
 
 #include "canvas/button.h"
 #include "canvas/canvas.h"
@@ -21,6 +23,8 @@
 #include "config/ui_config.h"
 #include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"
+#include "editing/context/selection.h"
+#include "editing/notes/note_base.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
@@ -481,6 +485,117 @@ Pianoroll::get_quantize_op ()
 }
 
 /* ---- the visible channel */
+
+void
+Pianoroll::midi_action (std::function<void (MidiView&)> const& op)
+{
+	Temporal::TempoMapScope scope (*this);
+	for (PianorollMidiView* v : policy_views ()) {
+		op (*v);
+	}
+}
+
+void
+Pianoroll::escape ()
+{
+	Temporal::TempoMapScope scope (*this);
+	for (PianorollMidiView* v : policy_views ()) {
+		v->clear_note_selection ();
+	}
+	if (!get_selection ().points.empty ()) {
+		get_selection ().clear_points ();
+	}
+}
+
+void
+Pianoroll::note_mode_chosen (VELMOR::NoteMode mode)
+{
+	Temporal::TempoMapScope scope (*this);
+	Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (mode);
+	if (!a || !a->get_active () || !_bg) {
+		return;
+	}
+	if (mode != _bg->note_mode ()) {
+		_bg->set_note_mode (mode);
+		note_mode_button.set_active (mode == VELMOR::Percussive);
+		note_mode_button.set_text (mode == VELMOR::Percussive ? _("Percussive") : _("Sustained"));
+	}
+	instant_save ();
+}
+
+VELMOR::NoteMode
+Pianoroll::note_mode () const
+{
+	return _bg ? _bg->note_mode () : VELMOR::Sustained;
+}
+
+void
+Pianoroll::midi_view_selection_changed (std::set<NoteBase*> const&)
+{
+	/* named for the active view, whichever view's selection changed */
+	if (!_inspector) {
+		return;
+	}
+	ChordBox& box = _inspector->chord_box ();
+	PianorollMidiView* v = active_view ();
+	if (!v || v->selection ().size () < 2) {
+		box.show_chord (std::string ());
+		return;
+	}
+	std::vector<int> numbers;
+	for (NoteBase* n : v->selection ()) {
+		numbers.push_back (n->note ()->note ());
+	}
+	std::sort (numbers.begin (), numbers.end ());
+	box.show_chord (box.identify_chord (numbers));
+	/* selecting notes deselects control points */
+	if (!get_selection ().points.empty ()) {
+		get_selection ().clear_points ();
+	}
+}
+
+bool
+Pianoroll::get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const
+{
+	return active_view () && _inspector && _inspector->chord_box ().get_midi_chord (root, notes, arpeggiate);
+}
+
+void
+Pianoroll::snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction, SnapPref pref, bool ensure_snap) const
+{
+	Temporal::TempoMapScope scope (*this);
+	const Temporal::timepos_t snapped = snap_to_bbt (first, direction, pref);
+	if (!ensure_snap) {
+		const samplecnt_t threshold = (samplecnt_t) (UIConfiguration::instance ().get_snap_threshold () * _samples_per_pixel);
+		if (std::abs (first.samples () - snapped.samples ()) > threshold) {
+			return;
+		}
+	}
+	first = snapped;
+}
+
+void
+Pianoroll::bindings_changed ()
+{
+	/* the actions are made anew with the copies: what the user chose in
+	 * them (tools, grid, note mode, chord) stays as it was */
+	std::unique_ptr<XMLNode> state (&get_state ());
+	const Editing::MouseMode mode = current_mouse_mode ();
+	const VELMOR::NoteMode notes = note_mode ();
+	const std::string chord = current_draw_chord ();
+	bindings.clear ();
+	load_shared_bindings ();
+	set_state (*state, 0);
+	set_mouse_mode (mode, true);
+	if (Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (notes)) {
+		a->set_active (true);
+	}
+	const auto c = std::find (_chord_name_list.begin (), _chord_name_list.end (), chord);
+	Glib::RefPtr<Gtk::RadioAction> ca = c == _chord_name_list.end () ? no_draw_chord () : draw_chord_action ((int) (c - _chord_name_list.begin ()));
+	if (ca) {
+		ca->set_active (true);
+	}
+}
 
 void
 Pianoroll::set_visible_channel (int channel)

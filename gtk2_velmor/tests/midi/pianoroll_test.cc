@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -37,6 +38,7 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/hit.h"
 #include "editing/notes/note_base.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/selection_properties_box.h"
@@ -63,6 +65,7 @@
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/colors.h"
 
 #include "widgets/tabbable.h"
@@ -700,6 +703,125 @@ TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)
 	EXPECT_FALSE (pr->inspector_visible ());
 }
 
+/* The note mode chosen by its action reaches what the views draw: hits in
+ * percussive mode, notes again in sustained mode, and the mode button says
+ * which; a region of a drum track is shown in its track's mode. */
+TEST_F (PianorollTest, PercussiveModeDrawsTheNotesAsHits)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto hits = [this] () {
+		size_t n = 0;
+		for (auto const& e : pr->active_view ()->events ()) {
+			n += dynamic_cast<Hit*> (e.second) != 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (VELMOR::Sustained, pr->note_mode ());
+	ASSERT_EQ (0u, hits ());
+
+	ASSERT_TRUE (pr->note_mode_action (VELMOR::Percussive));
+	pr->note_mode_button.signal_clicked ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Percussive, pr->note_mode ());
+	EXPECT_EQ (VELMOR::Percussive, pr->background ().note_mode ());
+	EXPECT_EQ (2u, hits ());
+	EXPECT_TRUE (pr->note_mode_button.get_active ());
+
+	pr->note_mode_action (VELMOR::Sustained)->set_active (true);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Sustained, pr->note_mode ());
+	EXPECT_EQ (0u, hits ());
+	EXPECT_FALSE (pr->note_mode_button.get_active ());
+
+	/* a drum track's region */
+	const VELMOR::NoteMode was = track->note_mode ();
+	track->set_note_mode (VELMOR::Percussive);
+	std::shared_ptr<VELMOR::MidiRegion> d = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 36, 100 } }, 48000 * 20, Beats (8, 0));
+	pr->set_region (d);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Percussive, pr->note_mode ());
+	EXPECT_EQ (1u, hits ());
+	track->set_note_mode (was);
+	pr->note_mode_action (was)->set_active (true);
+}
+
+/* The chord box names the chord of the selected notes (nothing for one
+ * note), and drawing with a chord chosen draws the whole chord. */
+TEST_F (PianorollTest, ChordBoxNamesTheSelectedChordAndDrawsTheChordChosen)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 67, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ChordBox& box = pr->inspector ().chord_box ();
+	pr->active_view ()->select_all_notes ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ("Cmaj", box.shown_chord ());
+	NoteBase* c4 = 0;
+	for (auto const& e : pr->active_view ()->events ()) {
+		if (e.first->note () == 60) {
+			c4 = e.second;
+		}
+	}
+	ASSERT_TRUE (c4);
+	pr->active_view ()->note_selected (c4, false);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (1u, pr->active_view ()->selection ().size ());
+	EXPECT_EQ ("", box.shown_chord ()) << "one note is no chord";
+
+	/* the note tools' actions, as the key-binding sets give them */
+	pr->bindings_changed ();
+	ASSERT_TRUE (pr->draw_chord_action (1));
+	pr->draw_chord_action (1)->set_active (true);
+	ASSERT_EQ (EditingContext::_chord_name_list[1], pr->current_draw_chord ());
+	box.arpeggiate_button ().set_active (false);
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	click (timepos_t (Beats (4, 0)), 62);
+	std::vector<int> at4;
+	for (auto const& n : notes_of (r->model ())) {
+		if (n.first == Beats (4, 0)) {
+			at4.push_back (n.second);
+		}
+	}
+	std::sort (at4.begin (), at4.end ());
+	EXPECT_EQ ((std::vector<int> { 62, 65, 69 }), at4) << "a minor triad on the note drawn";
+	pr->no_draw_chord ()->set_active (true);
+}
+
+/* Snapping to the grid only pulls a position within the snap threshold
+ * (pixels at the zoom) to the grid line, unless the snap is ensured. */
+TEST_F (PianorollTest, SnapPullsOnlyWithinTheThreshold)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (32, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const uint32_t threshold_was = ui.get_snap_threshold ();
+	ui.set_snap_threshold (25);
+	pr->set_samples_per_pixel (100);
+	timepos_t line (Beats (8, 0));
+	pr->snap_to_internal (line, RoundNearest, SnapToAny_Visual, true);
+	const samplepos_t g = line.samples ();
+
+	struct Case {
+		samplecnt_t offset;
+		bool ensure;
+		bool snaps;
+	};
+	const Case cases[] = { { 2400, false, true }, { -2400, false, true }, { 2600, false, false }, { -2600, false, false }, { 2600, true, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.offset) + (c.ensure ? " ensured" : ""));
+		timepos_t ensured (g + c.offset);
+		pr->snap_to_internal (ensured, RoundNearest, SnapToAny_Visual, true);
+		ASSERT_EQ (g, ensured.samples ()) << "the nearest grid line is the one measured from";
+		timepos_t p (g + c.offset);
+		pr->snap_to_internal (p, RoundNearest, SnapToAny_Visual, c.ensure);
+		EXPECT_EQ (c.snaps ? g : g + c.offset, p.samples ());
+	}
+	ui.set_snap_threshold (threshold_was);
+}
+
 /* How a region was shown comes back when it is shown again: grid, zoom,
  * scroll, lanes and the inspector, kept per region in the program's region
  * settings; a region never shown before is shown whole, with the velocity
@@ -965,6 +1087,72 @@ TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
 	EXPECT_FALSE (cue.region_dropdown ().get_mapped ());
 	EXPECT_FALSE (cue.editing_policy_dropdown ().get_mapped ());
 	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
+}
+
+/* Replacing the region of the piano-roll window shows the new region alone
+ * and edits it, whatever was shown before; replacing it with none empties
+ * the piano roll. */
+TEST_F (PianorollTest, WindowReplacesAllRegionsShownByOne)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0), Beats (), "beta");
+	std::shared_ptr<VELMOR::MidiRegion> c = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 67, 100 } }, 0, Beats (4, 0), Beats (), "gamma");
+	ASSERT_TRUE (a && b && c);
+	PianorollWindow w ("Test Pianoroll Window", *session);
+	w.show ();
+	w.add_region (track, b);
+	w.set_region (track, a);
+	ASSERT_TRUE (program_fixture::wait_for ([&w] { return w.pianoroll ().views ().size () == 2; }, 3000));
+
+	w.replace_region (track, c);
+	program_fixture::iterate_for (10);
+	Pianoroll& p = w.pianoroll ();
+	ASSERT_EQ (1u, p.views ().size ());
+	EXPECT_EQ (c, p.midi_region ());
+	ASSERT_TRUE (p.active_view ());
+	EXPECT_EQ (c, p.active_view ()->midi_region ());
+	EXPECT_EQ ((std::vector<std::string> { c->name () }), p.region_dropdown ().item_texts ());
+
+	w.replace_region (track, std::shared_ptr<VELMOR::MidiRegion> ());
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.views ().empty ());
+	EXPECT_FALSE (p.midi_region ());
+	w.hide ();
+}
+
+/* A key given to the shared MIDI set after the piano roll was made reaches
+ * the piano roll once the binding sets change, and runs its note command on
+ * its own notes. */
+TEST_F (PianorollTest, KeysGivenToTheSharedSetsReachItWhenTheBindingsChange)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	Zedor2ezu::Bindings* midi = Zedor2ezu::Bindings::get_bindings ("MIDI");
+	ASSERT_TRUE (midi);
+	const Zedor2ezu::KeyboardKey key (GDK_CONTROL_MASK | GDK_MOD1_MASK, GDK_KEY_F9);
+	ASSERT_FALSE (midi->is_bound (key, Zedor2ezu::Bindings::Press)) << "a key nothing else uses";
+	ASSERT_TRUE (midi->add (key, Zedor2ezu::Bindings::Press, "Notes/invert-selection"));
+	ASSERT_TRUE (selected ().empty ());
+
+	pr->bindings_changed ();
+	ASSERT_EQ (3u, pr->bindings.size ()) << "automation, MIDI and editing, once each";
+	Zedor2ezu::Bindings* copy = 0;
+	for (Zedor2ezu::Bindings* b : pr->bindings) {
+		EXPECT_EQ (pr->editor_name (), b->name ());
+		if (b->parent () == midi) {
+			copy = b;
+		}
+	}
+	ASSERT_TRUE (copy);
+	EXPECT_TRUE (copy->activate (key, Zedor2ezu::Bindings::Press));
+	const std::vector<std::pair<int, int>> all = { { 60, 0 }, { 64, 0 } };
+	EXPECT_EQ (all, selected ()) << "the piano roll's own notes";
+	pr->escape ();
+	EXPECT_TRUE (selected ().empty ()) << "escape deselects";
+
+	pr->bindings_changed ();
+	EXPECT_EQ (3u, pr->bindings.size ()) << "the old copies are not kept";
+	midi->remove (key, Zedor2ezu::Bindings::Press, false);
 }
 
 /* The inspector's Region Properties show the region being edited: the one
