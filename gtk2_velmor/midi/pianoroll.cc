@@ -436,9 +436,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 			_inspector->set_region (_session, mr);
 		}
 	}
-	for (auto& v : _views) {
-		v.second.view->set_sensitive (v.first == _active);
-	}
+	set_sensitivities ();
 	take_boundaries ();
 	if (!mr) {
 		return;

@@ -257,6 +257,8 @@ private:
 	void recolor_lanes ();
 	/* the views an operation of the editing policy acts on */
 	std::vector<PianorollMidiView*> policy_views () const;
+	/* which views take events and show their clip bounds, by the policy */
+	void set_sensitivities ();
 	void pitch_selection (uint8_t note, int how);
 	void rebuild_region_dropdown ();
 	/* presses on the note area no view takes: a draw into an empty piano

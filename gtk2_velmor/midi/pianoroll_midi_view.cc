@@ -10,8 +10,11 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
+#include "velmor/mixer/track.h"
+#include "zedor2ezu/colors.h"
 
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
@@ -263,10 +266,92 @@ PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::A
 		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
 			sl.line.reset (new PianorollLaneLine (VELMOR::EventTypeMap::instance ().to_symbol (p), *sl.group, list, midi_region (), p));
 			sl.line->set_visibility (AutomationLine::Line);
+			color_lane_line (*sl.line);
 		}
 	}
 	_lanes[p] = sl;
 	reposition ();
+}
+
+uint32_t
+PianorollMidiView::line_color_for (Noktal::Parameter const& p) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	switch (p.type ()) {
+	case VELMOR::MidiCCAutomation:
+		if (p.id () == 1) {
+			return ui.color ("pianoroll: insensitive modulation line");
+		}
+		if (p.id () == 11) {
+			return ui.color ("pianoroll: insensitive expression line");
+		}
+		break;
+	case VELMOR::MidiPitchBenderAutomation:
+		return ui.color ("pianoroll: insensitive bender line");
+	case VELMOR::MidiChannelPressureAutomation:
+		return ui.color ("pianoroll: insensitive pressure line");
+	default:
+		break;
+	}
+	return 0xff0000ff;
+}
+
+void
+PianorollMidiView::color_lane_line (AutomationLine& l) const
+{
+	/* the track's colour; a fifth as strong on a view that is not edited */
+	std::shared_ptr<VELMOR::MidiTrack> t = midi_track ();
+	const uint32_t c = t ? t->presentation_info ().color () : UIConfiguration::instance ().color ("automation line");
+	l.line_item ()->set_outline_color (sensitive () ? c : Zedor2ezu::change_alpha (c, 0.2));
+}
+
+void
+PianorollMidiView::color_handler ()
+{
+	MidiView::color_handler ();
+	for (auto const& l : _lanes) {
+		if (l.second.line) {
+			color_lane_line (*l.second.line);
+		}
+	}
+}
+
+std::vector<PianorollMidiView*>
+PianorollMidiView::selection_views ()
+{
+	Pianoroll* pr = dynamic_cast<Pianoroll*> (&editing_context ());
+	if (pr && pr->editing_policy () == Pianoroll::AllRegions) {
+		return pr->views ();
+	}
+	return std::vector<PianorollMidiView*> (1, this);
+}
+
+bool
+PianorollMidiView::update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress)
+{
+	bool any = false;
+	for (PianorollMidiView* v : selection_views ()) {
+		any = v->MidiView::update_drag_selection (start, end, y0, y1, extend, in_progress) || any;
+	}
+	return any;
+}
+
+void
+PianorollMidiView::update_vertical_drag_selection (double y0, double y1, bool extend)
+{
+	for (PianorollMidiView* v : selection_views ()) {
+		v->MidiView::update_vertical_drag_selection (y0, y1, extend);
+	}
+}
+
+bool
+PianorollMidiView::select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend)
+{
+	bool any = false;
+	for (PianorollMidiView* v : selection_views ()) {
+		any = v->MidiView::select_notes_by_velocity (start, end, low, high, extend) || any;
+	}
+	return any;
 }
 
 void

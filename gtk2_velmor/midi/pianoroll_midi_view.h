@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "noktal/parameter.h"
 
@@ -68,6 +69,18 @@ public:
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
 
+	/* the theme's colour of the line of a parameter shown faint */
+	uint32_t line_color_for (Noktal::Parameter const&) const;
+	/* the lane lines in the track's colour, faint while the view is not
+	 * the one edited */
+	void color_handler () override;
+
+	/* rubber-band and velocity selections reach every view shown under
+	 * "All Regions", this one alone under "Active Region" */
+	bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress) override;
+	void update_vertical_drag_selection (double y0, double y1, bool extend) override;
+	bool select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend) override;
+
 	/* the velocity lane follows the notes */
 	void clear_ghost_events () override;
 	void ghosts_model_changed () override;
@@ -81,6 +94,9 @@ private:
 	bool lane_band_event (GdkEvent*, Noktal::Parameter);
 	std::shared_ptr<VELMOR::AutomationList> region_list (Noktal::Parameter const&, bool create) const;
 	void place_lanes (double width);
+	void color_lane_line (AutomationLine&) const;
+	/* the views a selection reaches by the piano roll's editing policy */
+	std::vector<PianorollMidiView*> selection_views ();
 
 	// The canvas of one controller lane in this view: the piano roll's
 	// lane, the view's band and group in it, and the line drawn there.

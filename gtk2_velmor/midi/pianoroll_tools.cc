@@ -450,6 +450,24 @@ Pianoroll::set_editing_policy (EditingPolicy p)
 	}
 	_editing_policy = p;
 	_editing_policy_dropdown.set_text (p == ActiveRegion ? _("Active Region") : _("All Regions"));
+	set_sensitivities ();
+}
+
+void
+Pianoroll::set_sensitivities ()
+{
+	/* every view is edited under "All Regions", without the clip bounds
+	 * of any one of them */
+	PianorollMidiView* a = active_view ();
+	for (auto& v : _views) {
+		if (_editing_policy == AllRegions) {
+			v.second.view->set_sensitive (true);
+			v.second.view->show_start (false);
+			v.second.view->show_end (false);
+		} else {
+			v.second.view->set_sensitive (v.second.view == a);
+		}
+	}
 }
 
 void

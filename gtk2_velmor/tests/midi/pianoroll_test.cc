@@ -29,6 +29,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/lollipop.h"
+#include "canvas/poly_line.h"
 #include "canvas/ruler.h"
 #include "canvas/fill.h"
 
@@ -1087,6 +1088,107 @@ TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
 	EXPECT_FALSE (cue.region_dropdown ().get_mapped ());
 	EXPECT_FALSE (cue.editing_policy_dropdown ().get_mapped ());
 	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
+}
+
+/* With two regions shown, a rubber band or a velocity selection made in the
+ * active view selects in both under "All Regions" and in the active one
+ * alone under "Active Region". */
+TEST_F (PianorollTest, SelectionsReachTheViewsOfTheEditingPolicy)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 40 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* va = pr->active_view ();
+	ASSERT_TRUE (va);
+	ASSERT_EQ (a, va->midi_region ());
+	PianorollMidiView* vb = pr->views ()[0] == va ? pr->views ()[1] : pr->views ()[0];
+
+	PianorollMidiBackground& bg = pr->background ();
+	const double y0 = bg.note_to_y (61);
+	const double y1 = bg.note_to_y (59) + bg.note_height ();
+	const timepos_t from (Beats (0, 0));
+	const timepos_t to (Beats (4, 0));
+	struct Case {
+		Pianoroll::EditingPolicy policy;
+		size_t in_other;
+	};
+	const Case cases[] = { { Pianoroll::AllRegions, 1 }, { Pianoroll::ActiveRegion, 0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.policy == Pianoroll::AllRegions ? "All Regions" : "Active Region");
+		pr->set_editing_policy (c.policy);
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		EXPECT_TRUE (va->update_drag_selection (from, to, y0, y1, false, false));
+		EXPECT_EQ (1u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "rubber band";
+
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		va->update_vertical_drag_selection (y0, y1, false);
+		EXPECT_EQ (1u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "rows of the keyboard";
+
+		/* the quiet note is only in the other region */
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		EXPECT_EQ (c.in_other == 1, va->select_notes_by_velocity (from, to, 20, 60, false));
+		EXPECT_EQ (0u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "velocities";
+	}
+	pr->set_editing_policy (Pianoroll::ActiveRegion);
+}
+
+/* The lines of the controller lanes are drawn in the track's colour, a
+ * fifth as strong in a view that is not the one edited; the theme names
+ * the faint colours of the four common controllers. */
+TEST_F (PianorollTest, LaneLinesTakeTheTracksColourFaintWhereNotEdited)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	const uint32_t colour_was = track->presentation_info ().color ();
+	track->presentation_info ().set_color (0x20c040ff);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	for (PianorollMidiView* v : pr->views ()) {
+		SCOPED_TRACE (v->midi_region ()->name ());
+		std::shared_ptr<AutomationLine> l = v->automation_line (mod);
+		ASSERT_TRUE (l);
+		EXPECT_EQ (v == pr->active_view () ? 0x20c040ffu : Zedor2ezu::change_alpha (0x20c040ff, 0.2), l->line_item ()->outline_color ());
+	}
+	/* the other region edited: the colours change places */
+	pr->set_region (b);
+	program_fixture::iterate_for (10);
+	for (PianorollMidiView* v : pr->views ()) {
+		EXPECT_EQ (v->midi_region () == b ? 0x20c040ffu : Zedor2ezu::change_alpha (0x20c040ff, 0.2), v->automation_line (mod)->line_item ()->outline_color ());
+	}
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	PianorollMidiView* v = pr->active_view ();
+	struct Case {
+		Noktal::Parameter p;
+		uint32_t colour;
+	};
+	const Case cases[] = {
+		{ mod, ui.color ("pianoroll: insensitive modulation line") },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 11), ui.color ("pianoroll: insensitive expression line") },
+		{ Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 0, 0), ui.color ("pianoroll: insensitive bender line") },
+		{ Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, 0, 0), ui.color ("pianoroll: insensitive pressure line") },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7), 0xff0000ff },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.p.id ());
+		EXPECT_EQ (c.colour, v->line_color_for (c.p));
+	}
+	track->presentation_info ().set_color (colour_was);
 }
 
 /* Replacing the region of the piano-roll window shows the new region alone
