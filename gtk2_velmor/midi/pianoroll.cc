@@ -193,14 +193,8 @@ Pianoroll::build_canvas ()
 	_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);
 	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
-	_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = true; return false; }, false);
-	_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing*) {
-		within_track_canvas = false;
-		if (_cross_cursor) {
-			_cross_cursor->hide ();
-		}
-		return false;
-	}, false);
+	_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_enter_leave), false);
+	_canvas->signal_leave_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_enter_leave), false);
 	_canvas->signal_motion_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_motion), false);
 	/* a release ends whatever drag showed the crosshair */
 	_canvas->signal_button_release_event ().connect ([this] (GdkEventButton*) {

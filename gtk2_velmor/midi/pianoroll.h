@@ -200,6 +200,11 @@ public:
 	/* the key-binding sets were changed: the editor takes fresh copies */
 	void bindings_changed ();
 
+	/* the pointer over the canvas: it takes the keys, and the note
+	 * commands work only while it is there */
+	bool canvas_enter_leave (GdkEventCrossing*);
+	bool midi_note_actions_enabled () const { return _midi_note_actions_enabled; }
+
 	/* the note commands act on the views of the editing policy: all shown,
 	 * or the active one */
 	void midi_action (std::function<void (MidiView&)> const&) override;
@@ -300,6 +305,7 @@ private:
 	ZELT::ScopedConnectionList _view_connections;
 
 	EditingPolicy _editing_policy;
+	bool _midi_note_actions_enabled = false;
 	VelmorWidgets::VelmorButton _automation_button;
 	bool _ignore_automation_toggles;
 	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;

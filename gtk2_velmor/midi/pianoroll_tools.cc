@@ -20,6 +20,8 @@
 #include "canvas/rectangle.h"
 
 #include "text/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "editing/editor/cross_cursor.h"
 #include "config/ui_config.h"
 #include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"
@@ -503,6 +505,35 @@ Pianoroll::get_quantize_op ()
 }
 
 /* ---- the visible channel */
+
+bool
+Pianoroll::canvas_enter_leave (GdkEventCrossing* ev)
+{
+	/* into or out of a child window: still over the canvas */
+	if (ev->detail == GDK_NOTIFY_INFERIOR) {
+		return false;
+	}
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		within_track_canvas = true;
+		_canvas->grab_focus ();
+		enable_midi_bindings ();
+		_midi_note_actions_enabled = true;
+	} else {
+		within_track_canvas = false;
+		disable_midi_bindings ();
+		_midi_note_actions_enabled = false;
+		if (GUIShell::reset_focus) {
+			GUIShell::reset_focus (_canvas_viewport);
+		}
+		if (_canvas_viewport && _canvas_viewport->get_window ()) {
+			_canvas_viewport->get_window ()->set_cursor ();
+		}
+		if (_cross_cursor) {
+			_cross_cursor->hide ();
+		}
+	}
+	return false;
+}
 
 void
 Pianoroll::midi_action (std::function<void (MidiView&)> const& op)

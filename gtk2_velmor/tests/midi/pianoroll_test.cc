@@ -1090,6 +1090,45 @@ TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
 	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
 }
 
+/* The pointer entering the canvas gives it the keys and turns the note
+ * commands on; leaving it turns them off and gives the keys back; crossing
+ * into a child window of the canvas changes nothing. */
+TEST_F (PianorollTest, NoteCommandsWorkWhileThePointerIsOverTheCanvas)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->bindings_changed ();
+	ASSERT_TRUE (pr->notes_action_group ());
+	auto cross = [this] (GdkEventType t, GdkNotifyType detail) {
+		GdkEvent e = {};
+		e.type = t;
+		e.crossing.window = pr->get_canvas ()->get_window ()->gobj ();
+		e.crossing.x = 100;
+		e.crossing.y = 100;
+		e.crossing.detail = detail;
+		e.crossing.time = (clock += 10);
+		gtk_widget_event (GTK_WIDGET (pr->get_canvas ()->gobj ()), &e);
+		program_fixture::iterate_for (5);
+	};
+	/* the keys nowhere in the window first */
+	window->unset_focus ();
+	ASSERT_FALSE (pr->get_canvas ()->is_focus ());
+
+	cross (GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR);
+	EXPECT_TRUE (pr->get_canvas ()->is_focus ()) << "the canvas takes the keys";
+	EXPECT_TRUE (pr->notes_action_group ()->get_sensitive ());
+	EXPECT_TRUE (pr->midi_note_actions_enabled ());
+
+	cross (GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR);
+	EXPECT_TRUE (pr->notes_action_group ()->get_sensitive ()) << "still over the canvas";
+	EXPECT_TRUE (pr->get_canvas ()->is_focus ());
+
+	cross (GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR);
+	EXPECT_FALSE (pr->notes_action_group ()->get_sensitive ());
+	EXPECT_FALSE (pr->midi_note_actions_enabled ());
+	EXPECT_FALSE (pr->get_canvas ()->is_focus ()) << "the keys go back to the window";
+}
+
 /* With two regions shown, a rubber band or a velocity selection made in the
  * active view selects in both under "All Regions" and in the active one
  * alone under "Active Region". */
