@@ -172,6 +172,14 @@ public:
 	ControlPoint* control_point_at (double x, double y) const;
 	/* removes the point of a control point's item: one undo step */
 	void remove_control_point_of (VelmorCanvas::Item*);
+	/* a press or release of the first two buttons on a controller point:
+	 * it is selected as the modifiers say (never a note drawn there), and
+	 * a delete click removes it. True when the event was a point's. */
+	bool control_point_button (GdkEvent*);
+	/* the point selection of a click: set, add or toggle; true when it changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the lines show the points selected */
+	void point_selection_changed ();
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	/* the crosshair over the canvas while a drag draws or moves */
@@ -306,6 +314,8 @@ private:
 
 	EditingPolicy _editing_policy;
 	bool _midi_note_actions_enabled = false;
+	ControlPoint* _clicked_control_point = nullptr;
+	bool _control_point_toggled_on_press = false;
 	VelmorWidgets::VelmorButton _automation_button;
 	bool _ignore_automation_toggles;
 	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;

@@ -23,6 +23,7 @@
 #include "editing/automation/automation_line.h"
 #include "text/control_value_format.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/selection.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
@@ -193,6 +194,12 @@ bool
 PianorollMidiView::band_event (GdkEvent* ev)
 {
 	Temporal::TempoMapScope scope (_editing_context);
+	/* a controller point's press is the point's, not the note tools' */
+	if (Pianoroll* pr = sensitive () ? dynamic_cast<Pianoroll*> (&_editing_context) : nullptr) {
+		if (pr->control_point_button (ev)) {
+			return true;
+		}
+	}
 	if (midi_canvas_group_event (ev)) {
 		if (ev->type == GDK_LEAVE_NOTIFY) {
 			leave_notify (&ev->crossing);
@@ -312,6 +319,16 @@ PianorollMidiView::color_handler ()
 	for (auto const& l : _lanes) {
 		if (l.second.line) {
 			color_lane_line (*l.second.line);
+		}
+	}
+}
+
+void
+PianorollMidiView::point_selection_changed ()
+{
+	for (auto const& l : _lanes) {
+		if (l.second.line) {
+			l.second.line->set_selected_points (_editing_context.get_selection ().points);
 		}
 	}
 }

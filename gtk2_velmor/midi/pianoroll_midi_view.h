@@ -69,6 +69,9 @@ public:
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
 
+	/* the lines show the points of the editing context's selection */
+	void point_selection_changed ();
+
 	/* the theme's colour of the line of a parameter shown faint */
 	uint32_t line_color_for (Noktal::Parameter const&) const;
 	/* the lane lines in the track's colour, faint while the view is not

@@ -26,6 +26,9 @@
 #include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/context/selection.h"
+#include "editing/automation/control_point.h"
+#include "app/shell/keyboard.h"
+#include "zedor2ezu/keyboard.h"
 #include "editing/notes/note_base.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_tools_panel.h"
@@ -505,6 +508,103 @@ Pianoroll::get_quantize_op ()
 }
 
 /* ---- the visible channel */
+
+bool
+Pianoroll::control_point_button (GdkEvent* ev)
+{
+	if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) {
+		return false;
+	}
+	GdkEventButton* b = &ev->button;
+	if (b->button != 1 && b->button != 2 && !Zedor2ezu::Keyboard::is_delete_event (b)) {
+		return false;
+	}
+	Temporal::TempoMapScope scope (*this);
+	ControlPoint* cp = control_point_at (b->x, b->y);
+	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (b->state);
+	if (ev->type == GDK_BUTTON_PRESS) {
+		_clicked_control_point = cp;
+		if (!cp) {
+			return false;
+		}
+		for (PianorollMidiView* v : policy_views ()) {
+			v->clear_note_selection ();
+		}
+		/* a delete click removes the point at the release */
+		if (!Zedor2ezu::Keyboard::is_delete_event (b) && set_selected_control_point_from_click (true, op)) {
+			point_selection_changed ();
+		}
+		return true;
+	}
+	/* the release of a press on a point, over that point */
+	if (!_clicked_control_point || cp != _clicked_control_point) {
+		const bool was = _clicked_control_point != nullptr;
+		_clicked_control_point = nullptr;
+		return was;
+	}
+	if (Zedor2ezu::Keyboard::is_delete_event (b)) {
+		_clicked_control_point = nullptr;
+		remove_control_point_of (cp->item ());
+		return true;
+	}
+	if (set_selected_control_point_from_click (false, op)) {
+		point_selection_changed ();
+	}
+	_clicked_control_point = nullptr;
+	return true;
+}
+
+bool
+Pianoroll::set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation op)
+{
+	ControlPoint* cp = _clicked_control_point;
+	if (!cp) {
+		return false;
+	}
+	Selection& s = get_selection ();
+	switch (op) {
+	case VELMOR::SelectionToggle:
+		/* an unselected point is selected at the press, a selected one
+		 * deselected at the release: never both in one click */
+		if (press && !s.selected (cp)) {
+			s.toggle (cp);
+			_control_point_toggled_on_press = true;
+			return true;
+		}
+		if (!press && !_control_point_toggled_on_press) {
+			s.toggle (cp);
+			return true;
+		}
+		_control_point_toggled_on_press = false;
+		return false;
+	case VELMOR::SelectionAdd:
+		if (press) {
+			s.add (cp);
+			return true;
+		}
+		return false;
+	case VELMOR::SelectionSet:
+		if (s.selected (cp)) {
+			/* a press on a point of several selected keeps them for a drag;
+			 * its release makes it the only one */
+			if (press || s.points.size () < 2) {
+				return false;
+			}
+		}
+		s.set (cp);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void
+Pianoroll::point_selection_changed ()
+{
+	for (PianorollMidiView* v : policy_views ()) {
+		v->point_selection_changed ();
+	}
+}
 
 bool
 Pianoroll::canvas_enter_leave (GdkEventCrossing* ev)

@@ -1129,6 +1129,101 @@ TEST_F (PianorollTest, NoteCommandsWorkWhileThePointerIsOverTheCanvas)
 	EXPECT_FALSE (pr->get_canvas ()->is_focus ()) << "the keys go back to the window";
 }
 
+/* A click on a controller point selects it and draws no note there, the
+ * primary modifier toggles it (an unselected point at the press, a selected
+ * one at the release), the middle button acts as the first, and a delete
+ * click removes the point as one step of the piano roll's history. */
+TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	for (int b : { 2, 3, 5 }) {
+		ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), 0.5));
+	}
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	auto point_at = [&] (int beat) -> ControlPoint* {
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	};
+	auto selected_beats = [&] () {
+		std::vector<int> b;
+		for (int beat : { 2, 3, 5 }) {
+			if (point_at (beat) && pr->get_selection ().selected (point_at (beat))) {
+				b.push_back (beat);
+			}
+		}
+		return b;
+	};
+	auto press_release = [&] (int beat, guint button, guint state) {
+		ControlPoint* cp = point_at (beat);
+		ASSERT_TRUE (cp);
+		const VelmorCanvas::Rect rc = cp->item ()->item_to_canvas (cp->item ()->bounding_box ());
+		const VelmorCanvas::Duple w ((rc.x0 + rc.x1) / 2, (rc.y0 + rc.y1) / 2);
+		pointer (GDK_MOTION_NOTIFY, w, state);
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (clock += 10);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = button;
+		ev.button.state = state;
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (clock += 10);
+		ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK);
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	};
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	press_release (3, 1, 0);
+	EXPECT_EQ ((std::vector<int> { 3 }), selected_beats ());
+	EXPECT_TRUE (notes_of (r->model ()).empty ()) << "no note drawn on the point";
+	press_release (5, 1, primary);
+	EXPECT_EQ ((std::vector<int> { 3, 5 }), selected_beats ()) << "toggled on";
+	press_release (3, 1, primary);
+	EXPECT_EQ ((std::vector<int> { 5 }), selected_beats ()) << "toggled off";
+	press_release (2, 2, 0);
+	EXPECT_EQ ((std::vector<int> { 2 }), selected_beats ()) << "the middle button as the first";
+	EXPECT_TRUE (notes_of (r->model ()).empty ());
+
+	const size_t depth = pr->undo_history ().undo_depth ();
+	guint delete_state = 0;
+	guint delete_button = 3;
+	{
+		/* the delete click as the keyboard settings make it */
+		GdkEventButton probe = {};
+		probe.type = GDK_BUTTON_RELEASE;
+		for (guint b : { 1u, 2u, 3u }) {
+			for (guint m : { 0u, (guint) GDK_SHIFT_MASK, (guint) GDK_CONTROL_MASK, (guint) GDK_MOD1_MASK, (guint) (GDK_SHIFT_MASK | GDK_CONTROL_MASK) }) {
+				probe.button = b;
+				probe.state = m;
+				if (Zedor2ezu::Keyboard::is_delete_event (&probe)) {
+					delete_button = b;
+					delete_state = m;
+				}
+			}
+		}
+	}
+	press_release (5, delete_button, delete_state);
+	EXPECT_FALSE (point_at (5)) << "deleted";
+	EXPECT_TRUE (point_at (2) && point_at (3));
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+}
+
 /* With two regions shown, a rubber band or a velocity selection made in the
  * active view selects in both under "All Regions" and in the active one
  * alone under "Active Region". */
