@@ -180,6 +180,9 @@ public:
 	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the lines show the points selected */
 	void point_selection_changed ();
+	/* the middle button works on notes and lollipops as the first does */
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	/* the crosshair over the canvas while a drag draws or moves */

@@ -509,6 +509,40 @@ Pianoroll::get_quantize_op ()
 
 /* ---- the visible channel */
 
+namespace {
+
+/* a press or release of the middle button, as the first button's */
+GdkEvent
+as_first_button (GdkEvent const* ev)
+{
+	GdkEvent e = *ev;
+	if ((e.type == GDK_BUTTON_PRESS || e.type == GDK_BUTTON_RELEASE) && e.button.button == 2) {
+		e.button.button = 1;
+		if (e.button.state & GDK_BUTTON2_MASK) {
+			e.button.state = (e.button.state & ~GDK_BUTTON2_MASK) | GDK_BUTTON1_MASK;
+		}
+	} else if (e.type == GDK_MOTION_NOTIFY && (e.motion.state & GDK_BUTTON2_MASK)) {
+		e.motion.state = (e.motion.state & ~GDK_BUTTON2_MASK) | GDK_BUTTON1_MASK;
+	}
+	return e;
+}
+
+} // namespace
+
+bool
+Pianoroll::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	GdkEvent e = as_first_button (ev);
+	return CueEditor::canvas_note_event (&e, item);
+}
+
+bool
+Pianoroll::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	GdkEvent e = as_first_button (ev);
+	return CueEditor::canvas_velocity_event (&e, item);
+}
+
 bool
 Pianoroll::control_point_button (GdkEvent* ev)
 {

@@ -1129,6 +1129,53 @@ TEST_F (PianorollTest, NoteCommandsWorkWhileThePointerIsOverTheCanvas)
 	EXPECT_FALSE (pr->get_canvas ()->is_focus ()) << "the keys go back to the window";
 }
 
+/* A note dragged with the middle button moves as with the first: two rows
+ * up, two semitones higher, one step of the piano roll's history. */
+TEST_F (PianorollTest, MiddleButtonDragsANoteAsTheFirstDoes)
+{
+	for (guint button : { 1u, 2u }) {
+		SCOPED_TRACE (button);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		pr->set_mouse_mode (Editing::MouseContent);
+		program_fixture::iterate_for (10);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+		const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+		const guint mask = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK;
+		auto send = [this] (GdkEventType t, VelmorCanvas::Duple const& w, guint b, guint state) {
+			GdkEvent ev = {};
+			ev.type = t;
+			if (t == GDK_MOTION_NOTIFY) {
+				ev.motion.time = (clock += 10);
+				ev.motion.x = w.x;
+				ev.motion.y = w.y;
+				ev.motion.state = state;
+			} else {
+				ev.button.time = (clock += 10);
+				ev.button.x = w.x;
+				ev.button.y = w.y;
+				ev.button.button = b;
+				ev.button.state = state;
+			}
+			pr->get_canvas ()->handle_event (&ev);
+			program_fixture::iterate_for (5);
+		};
+		send (GDK_MOTION_NOTIFY, from, 0, 0);
+		send (GDK_BUTTON_PRESS, from, button, 0);
+		send (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x, from.y - 4), 0, mask);
+		send (GDK_MOTION_NOTIFY, to, 0, mask);
+		send (GDK_BUTTON_RELEASE, to, button, mask);
+		program_fixture::iterate_for (10);
+		EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
 /* A click on a controller point selects it and draws no note there, the
  * primary modifier toggles it (an unselected point at the press, a selected
  * one at the release), the middle button acts as the first, and a delete
