@@ -24,6 +24,10 @@
 #include "text/control_value_format.h"
 #include "editing/context/editing_context.h"
 #include "editing/context/selection.h"
+#include "editing/drags/automation_draw_drag.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/midi/mergeable_line.h"
+#include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
@@ -268,6 +272,7 @@ PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::A
 		sl.band->set_outline (false);
 		sl.band->set_fill (false);
 		sl.band->Event.connect ([this, p] (GdkEvent* ev) { return lane_band_event (ev, p); });
+		sl.band->set_data ("linemerger", static_cast<LineMerger*> (this));
 		sl.group = new VelmorCanvas::Container (_group);
 		sl.group->set_name ("pianoroll lane line");
 		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
@@ -521,10 +526,59 @@ PianorollMidiView::add_automation_event (Noktal::Parameter const& p, Temporal::t
 	return true;
 }
 
+MergeableLine*
+PianorollMidiView::make_merger ()
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (_merge_parameter);
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (i == _lanes.end () || !i->second.line || !r) {
+		return nullptr;
+	}
+	std::shared_ptr<VELMOR::AutomationControl> c = std::dynamic_pointer_cast<VELMOR::AutomationControl> (r->model ()->control (_merge_parameter, true));
+	/* drawn on the timeline, kept in the source's beats as the list is */
+	std::weak_ptr<VELMOR::MidiRegion> wr (r);
+	return new MergeableLine (i->second.line, c, [wr] (Temporal::timepos_t const& t) {
+		std::shared_ptr<VELMOR::MidiRegion> region = wr.lock ();
+		return region ? Temporal::timepos_t (region->absolute_time_to_source_beats (t)) : t;
+	});
+}
+
 bool
 PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 {
+	DragManager* drags = _editing_context.drags ();
+	if (drags && drags->active ()) {
+		Temporal::TempoMapScope scope (_editing_context);
+		if (ev->type == GDK_MOTION_NOTIFY) {
+			return drags->motion_handler (ev, false);
+		}
+		if (ev->type == GDK_BUTTON_RELEASE) {
+			drags->end_grab (ev);
+			return true;
+		}
+	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		if (_editing_context.current_mouse_mode () == Editing::MouseDraw && i != _lanes.end () && i->second.band && i->second.line
+		    && _editing_context.drags () && !_editing_context.drags ()->active ()) {
+			/* the draw tool draws a line; a click without moving adds a point */
+			_merge_parameter = p;
+			Pianoroll::AutomationLane* lane = i->second.lane;
+			auto click = [this, p, lane] (GdkEvent* e, Temporal::timepos_t const& when) {
+				double ex = 0, ey = 0;
+				gdk_event_get_coords (e, &ex, &ey);
+				std::map<Noktal::Parameter, ShownLane>::const_iterator l = _lanes.find (p);
+				if (l == _lanes.end () || !l->second.band) {
+					return false;
+				}
+				const double y = l->second.band->canvas_to_item (VelmorCanvas::Duple (ex, ey)).y;
+				const double h = lane->height ();
+				add_automation_event (p, when, h > 0 ? 1.0 - (y - lane->y ()) / h : 0);
+				return true;
+			};
+			Temporal::TempoMapScope scope (_editing_context);
+			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, false, Temporal::BeatTime, click), ev);
+		}
 		return true;
 	}
 	if (ev->type != GDK_BUTTON_RELEASE || ev->button.button != 1) {

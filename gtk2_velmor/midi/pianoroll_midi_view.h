@@ -12,6 +12,7 @@
 
 #include "noktal/parameter.h"
 
+#include "editing/drags/line_merger.h"
 #include "editing/notes/midi_view.h"
 #include "midi/pianoroll.h"
 
@@ -34,7 +35,7 @@ struct PianorollViewGroup {
 };
 
 // Made by the piano roll, one per region it shows, and deleted by it.
-class PianorollMidiView : private PianorollViewGroup, public MidiView
+class PianorollMidiView : private PianorollViewGroup, public MidiView, public LineMerger
 {
 public:
 	PianorollMidiView (std::shared_ptr<VELMOR::MidiTrack>, VelmorCanvas::Container& parent, EditingContext&, PianorollMidiBackground&);
@@ -68,6 +69,9 @@ public:
 	bool add_automation_event (Noktal::Parameter const&, Temporal::timepos_t const&, double fraction);
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
+
+	/* a line drawn by hand over a lane goes into the lane drawn on */
+	MergeableLine* make_merger () override;
 
 	/* the lines show the points of the editing context's selection */
 	void point_selection_changed ();
@@ -111,6 +115,8 @@ private:
 	};
 	std::map<Noktal::Parameter, ShownLane> _lanes;
 	Noktal::Parameter _active_automation;
+	/* the lane of the line being drawn */
+	Noktal::Parameter _merge_parameter;
 
 	VelmorCanvas::Rectangle* _band;
 	VelmorCanvas::Rectangle* _velocity_base;

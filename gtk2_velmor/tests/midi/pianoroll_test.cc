@@ -1176,6 +1176,60 @@ TEST_F (PianorollTest, MiddleButtonDragsANoteAsTheFirstDoes)
 	}
 }
 
+/* The draw tool dragged across a controller lane draws a line into it: the
+ * points land between the beats dragged over, in the region's source beats,
+ * as one step of the piano roll's history ("draw automation") and none of
+ * the session's. */
+TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 2, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	VelmorCanvas::Rectangle* band = v->automation_band (mod);
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	ASSERT_TRUE (band && ml && v->automation_line (mod));
+	std::shared_ptr<VELMOR::AutomationList> list = v->automation_line (mod)->the_list ();
+	ASSERT_TRUE (list);
+	ASSERT_EQ (0u, list->size ());
+	v->set_active_automation (mod);
+
+	const Beats from_beats (r->position ().beats () + Beats (2, 0));
+	const Beats to_beats (r->position ().beats () + Beats (5, 0));
+	/* in the canvas window, as the pointer is: scrolled to the region */
+	auto at = [&] (Beats const& b, double up) {
+		const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (timepos_t (b)) - pr->horizontal_adjustment.get_value (), y);
+	};
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	pointer (GDK_MOTION_NOTIFY, at (from_beats, 0.25), 0);
+	pointer (GDK_BUTTON_PRESS, at (from_beats, 0.25), 0);
+	for (int i = 1; i <= 12; ++i) {
+		const Beats b = Beats::ticks (from_beats.to_ticks () + (to_beats - from_beats).to_ticks () * i / 12);
+		pointer (GDK_MOTION_NOTIFY, at (b, 0.25 + 0.5 * i / 12), GDK_BUTTON1_MASK);
+	}
+	pointer (GDK_BUTTON_RELEASE, at (to_beats, 0.75), GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+
+	ASSERT_GE (list->size (), 2u) << "a line, not a point";
+	for (auto const& e : list->events ()) {
+		EXPECT_GE (e->when, timepos_t (Beats (1, 1800))) << "in source beats, from about beat 2";
+		EXPECT_LE (e->when, timepos_t (Beats (5, 120)));
+	}
+	EXPECT_LT (list->events ().front ()->value, list->events ().back ()->value) << "drawn rising";
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("draw automation", pr->undo_history ().next_undo ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (0u, list->size ());
+}
+
 /* A click on a controller point selects it and draws no note there, the
  * primary modifier toggles it (an unselected point at the press, a selected
  * one at the release), the middle button acts as the first, and a delete
