@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "zedor2ezu/colors.h"
@@ -56,9 +57,10 @@ BoundaryRect::covers (Duple const& p) const
 	if (!_with_handle) {
 		return VelmorCanvas::Rectangle::covers (p);
 	}
+	/* only the side of the edge counts: the boundary is grabbed at any
+	 * height, so a tall clip need not be hit on its handle */
 	const Rect r = _rect.fix ();
-	const bool across = _edge == RightEdge ? p.x < r.x1 + 20 * scale () : p.x >= r.x0 - 20 * scale ();
-	return across && p.y >= r.y0 && p.y < r.y1;
+	return _edge == RightEdge ? p.x < r.x1 + 20 * scale () : p.x > r.x0 - 20 * scale ();
 }
 
 void
@@ -72,9 +74,16 @@ BoundaryRect::compute_bounding_box () const
 	if (r.height () <= 0) {
 		_bounding_box = Rect ();
 	} else {
-		const double grab = 20 * scale ();
-		_bounding_box = _edge == RightEdge ? Rect (std::min (r.x0, r.x1) - 0.5, r.y0 - 0.5, r.x1 + grab + 0.5, r.y1 + 0.5)
-		                                   : Rect (r.x0 - grab - 0.5, r.y0 - 0.5, std::max (r.x0, r.x1) + 0.5, r.y1 + 0.5);
+		using VelmorCanvas::COORD_MAX;
+		/* the handle with its outline; hits are only looked for inside the
+		 * box, so it also holds the grab zone past the edge */
+		const double extra = std::max (10 * scale () + outline_width (), 20 * scale ());
+		if (_edge == RightEdge) {
+			const double x1 = r.x1 + extra + 1 >= COORD_MAX ? COORD_MAX : r.x1 + extra + 1;
+			_bounding_box = Rect (std::min (r.x0, r.x1) - 0.5, r.y0 - 0.5, x1, std::min (r.y1 + 0.5, COORD_MAX));
+		} else {
+			_bounding_box = Rect (r.x0 - extra, r.y0 - 0.5, std::min (std::max (r.x0, r.x1) + 0.5, COORD_MAX), std::min (r.y1 + 0.5, COORD_MAX));
+		}
 	}
 	_bounding_box_dirty = false;
 }

@@ -193,14 +193,8 @@ Pianoroll::build_canvas ()
 	_canvas->add_events (Gdk::POINTER_MOTION_HINT_MASK | Gdk::SCROLL_MASK | Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
 	_canvas->signal_key_press_event ().connect (sigc::mem_fun (*this, &Pianoroll::key_press), false);
 	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
-	_canvas->signal_enter_notify_event ().connect ([this] (GdkEventCrossing*) { within_track_canvas = true; return false; }, false);
-	_canvas->signal_leave_notify_event ().connect ([this] (GdkEventCrossing*) {
-		within_track_canvas = false;
-		if (_cross_cursor) {
-			_cross_cursor->hide ();
-		}
-		return false;
-	}, false);
+	_canvas->signal_enter_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_enter_leave), false);
+	_canvas->signal_leave_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_enter_leave), false);
 	_canvas->signal_motion_notify_event ().connect (sigc::mem_fun (*this, &Pianoroll::canvas_motion), false);
 	/* a release ends whatever drag showed the crosshair */
 	_canvas->signal_button_release_event ().connect ([this] (GdkEventButton*) {
@@ -400,6 +394,14 @@ Pianoroll::remove_regions ()
 }
 
 void
+Pianoroll::replace_region (std::shared_ptr<VELMOR::MidiRegion> r, std::shared_ptr<VELMOR::MidiTrack> t)
+{
+	remove_regions ();
+	add_region (r, t);
+	set_region (r);
+}
+
+void
 Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 {
 	std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
@@ -428,9 +430,7 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 			_inspector->set_region (_session, mr);
 		}
 	}
-	for (auto& v : _views) {
-		v.second.view->set_sensitive (v.first == _active);
-	}
+	set_sensitivities ();
 	take_boundaries ();
 	if (!mr) {
 		return;
@@ -438,6 +438,11 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 	std::map<std::shared_ptr<VELMOR::MidiRegion>, Shown>::const_iterator i = _views.find (mr);
 	if (i != _views.end () && i->second.track) {
 		CueEditor::set_track (i->second.track);
+		/* the region is drawn as its track's notes are: hits on a drum track */
+		Glib::RefPtr<Gtk::RadioAction> nm = note_mode_action (i->second.track->note_mode ());
+		if (nm) {
+			nm->set_active (true);
+		}
 	}
 	if (changed) {
 		if (_keep_view) {

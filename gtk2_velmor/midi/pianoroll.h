@@ -14,6 +14,7 @@
  * (PianorollWindow, with transport controls); the cue page embeds one
  * without them. GUI thread only. */
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -57,6 +58,8 @@ public:
 	 * one edited (the others are shown with it) */
 	void add_region (std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
 	void remove_regions ();
+	/* the region shown alone and edited in place of all those shown */
+	void replace_region (std::shared_ptr<VELMOR::MidiRegion>, std::shared_ptr<VELMOR::MidiTrack>);
 	/* the inspector's Region Properties follow the active region: the one
 	 * set, none once it is unset or removed */
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
@@ -169,6 +172,17 @@ public:
 	ControlPoint* control_point_at (double x, double y) const;
 	/* removes the point of a control point's item: one undo step */
 	void remove_control_point_of (VelmorCanvas::Item*);
+	/* a press or release of the first two buttons on a controller point:
+	 * it is selected as the modifiers say (never a note drawn there), and
+	 * a delete click removes it. True when the event was a point's. */
+	bool control_point_button (GdkEvent*);
+	/* the point selection of a click: set, add or toggle; true when it changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the lines show the points selected */
+	void point_selection_changed ();
+	/* the middle button works on notes and lollipops as the first does */
+	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }
 	/* the crosshair over the canvas while a drag draws or moves */
@@ -194,6 +208,32 @@ public:
 	/* ---- the visible MIDI channel (0 to 15) */
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
+	/* the key-binding sets were changed: the editor takes fresh copies */
+	void bindings_changed ();
+
+	/* the pointer over the canvas: it takes the keys, and the note
+	 * commands work only while it is there */
+	bool canvas_enter_leave (GdkEventCrossing*);
+	bool midi_note_actions_enabled () const { return _midi_note_actions_enabled; }
+
+	/* the note commands act on the views of the editing policy: all shown,
+	 * or the active one */
+	void midi_action (std::function<void (MidiView&)> const&) override;
+	void escape () override;
+
+	/* ---- note mode, chords and snapping */
+	/* the note mode chosen by its action: the background (and so how the
+	 * views draw and create notes) and the button follow */
+	void note_mode_chosen (VELMOR::NoteMode) override;
+	VELMOR::NoteMode note_mode () const;
+	/* the chord box names the chord of the active view's selected notes */
+	void midi_view_selection_changed (std::set<NoteBase*> const&) override;
+	/* drawing a note draws the chord chosen in the inspector's chord box */
+	bool get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const override;
+	/* the bars-and-beats grid, only within the snap threshold unless the
+	 * snap is ensured */
+	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
+	                       bool ensure_snap = false) const override;
 	int visible_channel () const { return _visible_channel; }
 
 	/* ---- the side inspector */
@@ -233,6 +273,8 @@ private:
 	void recolor_lanes ();
 	/* the views an operation of the editing policy acts on */
 	std::vector<PianorollMidiView*> policy_views () const;
+	/* which views take events and show their clip bounds, by the policy */
+	void set_sensitivities ();
 	void pitch_selection (uint8_t note, int how);
 	void rebuild_region_dropdown ();
 	/* presses on the note area no view takes: a draw into an empty piano
@@ -274,6 +316,9 @@ private:
 	ZELT::ScopedConnectionList _view_connections;
 
 	EditingPolicy _editing_policy;
+	bool _midi_note_actions_enabled = false;
+	ControlPoint* _clicked_control_point = nullptr;
+	bool _control_point_toggled_on_press = false;
 	VelmorWidgets::VelmorButton _automation_button;
 	bool _ignore_automation_toggles;
 	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;

@@ -10,8 +10,11 @@
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/media/midi_source.h"
+#include "velmor/mixer/track.h"
+#include "zedor2ezu/colors.h"
 
 #include "canvas/container.h"
+#include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
@@ -20,6 +23,11 @@
 #include "editing/automation/automation_line.h"
 #include "text/control_value_format.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/selection.h"
+#include "editing/drags/automation_draw_drag.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/midi/mergeable_line.h"
+#include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
@@ -190,6 +198,12 @@ bool
 PianorollMidiView::band_event (GdkEvent* ev)
 {
 	Temporal::TempoMapScope scope (_editing_context);
+	/* a controller point's press is the point's, not the note tools' */
+	if (Pianoroll* pr = sensitive () ? dynamic_cast<Pianoroll*> (&_editing_context) : nullptr) {
+		if (pr->control_point_button (ev)) {
+			return true;
+		}
+	}
 	if (midi_canvas_group_event (ev)) {
 		if (ev->type == GDK_LEAVE_NOTIFY) {
 			leave_notify (&ev->crossing);
@@ -258,15 +272,108 @@ PianorollMidiView::add_automation_lane (Noktal::Parameter const& p, Pianoroll::A
 		sl.band->set_outline (false);
 		sl.band->set_fill (false);
 		sl.band->Event.connect ([this, p] (GdkEvent* ev) { return lane_band_event (ev, p); });
+		sl.band->set_data ("linemerger", static_cast<LineMerger*> (this));
 		sl.group = new VelmorCanvas::Container (_group);
 		sl.group->set_name ("pianoroll lane line");
 		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
 			sl.line.reset (new PianorollLaneLine (VELMOR::EventTypeMap::instance ().to_symbol (p), *sl.group, list, midi_region (), p));
 			sl.line->set_visibility (AutomationLine::Line);
+			color_lane_line (*sl.line);
 		}
 	}
 	_lanes[p] = sl;
 	reposition ();
+}
+
+uint32_t
+PianorollMidiView::line_color_for (Noktal::Parameter const& p) const
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	switch (p.type ()) {
+	case VELMOR::MidiCCAutomation:
+		if (p.id () == 1) {
+			return ui.color ("pianoroll: insensitive modulation line");
+		}
+		if (p.id () == 11) {
+			return ui.color ("pianoroll: insensitive expression line");
+		}
+		break;
+	case VELMOR::MidiPitchBenderAutomation:
+		return ui.color ("pianoroll: insensitive bender line");
+	case VELMOR::MidiChannelPressureAutomation:
+		return ui.color ("pianoroll: insensitive pressure line");
+	default:
+		break;
+	}
+	return 0xff0000ff;
+}
+
+void
+PianorollMidiView::color_lane_line (AutomationLine& l) const
+{
+	/* the track's colour; a fifth as strong on a view that is not edited */
+	std::shared_ptr<VELMOR::MidiTrack> t = midi_track ();
+	const uint32_t c = t ? t->presentation_info ().color () : UIConfiguration::instance ().color ("automation line");
+	l.line_item ()->set_outline_color (sensitive () ? c : Zedor2ezu::change_alpha (c, 0.2));
+}
+
+void
+PianorollMidiView::color_handler ()
+{
+	MidiView::color_handler ();
+	for (auto const& l : _lanes) {
+		if (l.second.line) {
+			color_lane_line (*l.second.line);
+		}
+	}
+}
+
+void
+PianorollMidiView::point_selection_changed ()
+{
+	for (auto const& l : _lanes) {
+		if (l.second.line) {
+			l.second.line->set_selected_points (_editing_context.get_selection ().points);
+		}
+	}
+}
+
+std::vector<PianorollMidiView*>
+PianorollMidiView::selection_views ()
+{
+	Pianoroll* pr = dynamic_cast<Pianoroll*> (&editing_context ());
+	if (pr && pr->editing_policy () == Pianoroll::AllRegions) {
+		return pr->views ();
+	}
+	return std::vector<PianorollMidiView*> (1, this);
+}
+
+bool
+PianorollMidiView::update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress)
+{
+	bool any = false;
+	for (PianorollMidiView* v : selection_views ()) {
+		any = v->MidiView::update_drag_selection (start, end, y0, y1, extend, in_progress) || any;
+	}
+	return any;
+}
+
+void
+PianorollMidiView::update_vertical_drag_selection (double y0, double y1, bool extend)
+{
+	for (PianorollMidiView* v : selection_views ()) {
+		v->MidiView::update_vertical_drag_selection (y0, y1, extend);
+	}
+}
+
+bool
+PianorollMidiView::select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend)
+{
+	bool any = false;
+	for (PianorollMidiView* v : selection_views ()) {
+		any = v->MidiView::select_notes_by_velocity (start, end, low, high, extend) || any;
+	}
+	return any;
 }
 
 void
@@ -419,10 +526,59 @@ PianorollMidiView::add_automation_event (Noktal::Parameter const& p, Temporal::t
 	return true;
 }
 
+MergeableLine*
+PianorollMidiView::make_merger ()
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (_merge_parameter);
+	std::shared_ptr<VELMOR::MidiRegion> r = midi_region ();
+	if (i == _lanes.end () || !i->second.line || !r) {
+		return nullptr;
+	}
+	std::shared_ptr<VELMOR::AutomationControl> c = std::dynamic_pointer_cast<VELMOR::AutomationControl> (r->model ()->control (_merge_parameter, true));
+	/* drawn on the timeline, kept in the source's beats as the list is */
+	std::weak_ptr<VELMOR::MidiRegion> wr (r);
+	return new MergeableLine (i->second.line, c, [wr] (Temporal::timepos_t const& t) {
+		std::shared_ptr<VELMOR::MidiRegion> region = wr.lock ();
+		return region ? Temporal::timepos_t (region->absolute_time_to_source_beats (t)) : t;
+	});
+}
+
 bool
 PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 {
+	DragManager* drags = _editing_context.drags ();
+	if (drags && drags->active ()) {
+		Temporal::TempoMapScope scope (_editing_context);
+		if (ev->type == GDK_MOTION_NOTIFY) {
+			return drags->motion_handler (ev, false);
+		}
+		if (ev->type == GDK_BUTTON_RELEASE) {
+			drags->end_grab (ev);
+			return true;
+		}
+	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		if (_editing_context.current_mouse_mode () == Editing::MouseDraw && i != _lanes.end () && i->second.band && i->second.line
+		    && _editing_context.drags () && !_editing_context.drags ()->active ()) {
+			/* the draw tool draws a line; a click without moving adds a point */
+			_merge_parameter = p;
+			Pianoroll::AutomationLane* lane = i->second.lane;
+			auto click = [this, p, lane] (GdkEvent* e, Temporal::timepos_t const& when) {
+				double ex = 0, ey = 0;
+				gdk_event_get_coords (e, &ex, &ey);
+				std::map<Noktal::Parameter, ShownLane>::const_iterator l = _lanes.find (p);
+				if (l == _lanes.end () || !l->second.band) {
+					return false;
+				}
+				const double y = l->second.band->canvas_to_item (VelmorCanvas::Duple (ex, ey)).y;
+				const double h = lane->height ();
+				add_automation_event (p, when, h > 0 ? 1.0 - (y - lane->y ()) / h : 0);
+				return true;
+			};
+			Temporal::TempoMapScope scope (_editing_context);
+			_editing_context.drags ()->set (new AutomationDrawDrag (_editing_context, nullptr, *i->second.band, false, Temporal::BeatTime, click), ev);
+		}
 		return true;
 	}
 	if (ev->type != GDK_BUTTON_RELEASE || ev->button.button != 1) {

@@ -8,9 +8,11 @@
 
 #include <map>
 #include <memory>
+#include <vector>
 
 #include "noktal/parameter.h"
 
+#include "editing/drags/line_merger.h"
 #include "editing/notes/midi_view.h"
 #include "midi/pianoroll.h"
 
@@ -33,7 +35,7 @@ struct PianorollViewGroup {
 };
 
 // Made by the piano roll, one per region it shows, and deleted by it.
-class PianorollMidiView : private PianorollViewGroup, public MidiView
+class PianorollMidiView : private PianorollViewGroup, public MidiView, public LineMerger
 {
 public:
 	PianorollMidiView (std::shared_ptr<VELMOR::MidiTrack>, VelmorCanvas::Container& parent, EditingContext&, PianorollMidiBackground&);
@@ -68,6 +70,24 @@ public:
 	std::shared_ptr<AutomationLine> automation_line (Noktal::Parameter const&) const;
 	VelmorCanvas::Rectangle* automation_band (Noktal::Parameter const&) const;
 
+	/* a line drawn by hand over a lane goes into the lane drawn on */
+	MergeableLine* make_merger () override;
+
+	/* the lines show the points of the editing context's selection */
+	void point_selection_changed ();
+
+	/* the theme's colour of the line of a parameter shown faint */
+	uint32_t line_color_for (Noktal::Parameter const&) const;
+	/* the lane lines in the track's colour, faint while the view is not
+	 * the one edited */
+	void color_handler () override;
+
+	/* rubber-band and velocity selections reach every view shown under
+	 * "All Regions", this one alone under "Active Region" */
+	bool update_drag_selection (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1, bool extend, bool in_progress) override;
+	void update_vertical_drag_selection (double y0, double y1, bool extend) override;
+	bool select_notes_by_velocity (Temporal::timepos_t const& start, Temporal::timepos_t const& end, int low, int high, bool extend) override;
+
 	/* the velocity lane follows the notes */
 	void clear_ghost_events () override;
 	void ghosts_model_changed () override;
@@ -81,6 +101,9 @@ private:
 	bool lane_band_event (GdkEvent*, Noktal::Parameter);
 	std::shared_ptr<VELMOR::AutomationList> region_list (Noktal::Parameter const&, bool create) const;
 	void place_lanes (double width);
+	void color_lane_line (AutomationLine&) const;
+	/* the views a selection reaches by the piano roll's editing policy */
+	std::vector<PianorollMidiView*> selection_views ();
 
 	// The canvas of one controller lane in this view: the piano roll's
 	// lane, the view's band and group in it, and the line drawn there.
@@ -92,6 +115,8 @@ private:
 	};
 	std::map<Noktal::Parameter, ShownLane> _lanes;
 	Noktal::Parameter _active_automation;
+	/* the lane of the line being drawn */
+	Noktal::Parameter _merge_parameter;
 
 	VelmorCanvas::Rectangle* _band;
 	VelmorCanvas::Rectangle* _velocity_base;

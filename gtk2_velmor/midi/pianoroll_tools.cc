@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <set>
 
 #include <gtkmm/menu.h>
@@ -11,6 +12,7 @@
 
 #include "velmor/control/automation_types.h"
 #include "velmor/mixer/track.h"
+#include "zelt/xml.h"
 
 #include "canvas/button.h"
 #include "canvas/canvas.h"
@@ -18,9 +20,16 @@
 #include "canvas/rectangle.h"
 
 #include "text/i18n.h"
+#include "app_hooks/gui_shell.h"
+#include "editing/editor/cross_cursor.h"
 #include "config/ui_config.h"
 #include "midi/canvas_icon.h"
 #include "editing/midi_tools/chord_box.h"
+#include "editing/context/selection.h"
+#include "editing/automation/control_point.h"
+#include "app/shell/keyboard.h"
+#include "zedor2ezu/keyboard.h"
+#include "editing/notes/note_base.h"
 #include "editing/midi/controller_menu.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/midi/piano_roll_header.h"
@@ -446,6 +455,24 @@ Pianoroll::set_editing_policy (EditingPolicy p)
 	}
 	_editing_policy = p;
 	_editing_policy_dropdown.set_text (p == ActiveRegion ? _("Active Region") : _("All Regions"));
+	set_sensitivities ();
+}
+
+void
+Pianoroll::set_sensitivities ()
+{
+	/* every view is edited under "All Regions", without the clip bounds
+	 * of any one of them */
+	PianorollMidiView* a = active_view ();
+	for (auto& v : _views) {
+		if (_editing_policy == AllRegions) {
+			v.second.view->set_sensitive (true);
+			v.second.view->show_start (false);
+			v.second.view->show_end (false);
+		} else {
+			v.second.view->set_sensitive (v.second.view == a);
+		}
+	}
 }
 
 void
@@ -481,6 +508,277 @@ Pianoroll::get_quantize_op ()
 }
 
 /* ---- the visible channel */
+
+namespace {
+
+/* a press or release of the middle button, as the first button's */
+GdkEvent
+as_first_button (GdkEvent const* ev)
+{
+	GdkEvent e = *ev;
+	if ((e.type == GDK_BUTTON_PRESS || e.type == GDK_BUTTON_RELEASE) && e.button.button == 2) {
+		e.button.button = 1;
+		if (e.button.state & GDK_BUTTON2_MASK) {
+			e.button.state = (e.button.state & ~GDK_BUTTON2_MASK) | GDK_BUTTON1_MASK;
+		}
+	} else if (e.type == GDK_MOTION_NOTIFY && (e.motion.state & GDK_BUTTON2_MASK)) {
+		e.motion.state = (e.motion.state & ~GDK_BUTTON2_MASK) | GDK_BUTTON1_MASK;
+	}
+	return e;
+}
+
+} // namespace
+
+bool
+Pianoroll::canvas_note_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	GdkEvent e = as_first_button (ev);
+	return CueEditor::canvas_note_event (&e, item);
+}
+
+bool
+Pianoroll::canvas_velocity_event (GdkEvent* ev, VelmorCanvas::Item* item)
+{
+	GdkEvent e = as_first_button (ev);
+	return CueEditor::canvas_velocity_event (&e, item);
+}
+
+bool
+Pianoroll::control_point_button (GdkEvent* ev)
+{
+	if (ev->type != GDK_BUTTON_PRESS && ev->type != GDK_BUTTON_RELEASE) {
+		return false;
+	}
+	GdkEventButton* b = &ev->button;
+	if (b->button != 1 && b->button != 2 && !Zedor2ezu::Keyboard::is_delete_event (b)) {
+		return false;
+	}
+	Temporal::TempoMapScope scope (*this);
+	ControlPoint* cp = control_point_at (b->x, b->y);
+	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (b->state);
+	if (ev->type == GDK_BUTTON_PRESS) {
+		_clicked_control_point = cp;
+		if (!cp) {
+			return false;
+		}
+		for (PianorollMidiView* v : policy_views ()) {
+			v->clear_note_selection ();
+		}
+		/* a delete click removes the point at the release */
+		if (!Zedor2ezu::Keyboard::is_delete_event (b) && set_selected_control_point_from_click (true, op)) {
+			point_selection_changed ();
+		}
+		return true;
+	}
+	/* the release of a press on a point, over that point */
+	if (!_clicked_control_point || cp != _clicked_control_point) {
+		const bool was = _clicked_control_point != nullptr;
+		_clicked_control_point = nullptr;
+		return was;
+	}
+	if (Zedor2ezu::Keyboard::is_delete_event (b)) {
+		_clicked_control_point = nullptr;
+		remove_control_point_of (cp->item ());
+		return true;
+	}
+	if (set_selected_control_point_from_click (false, op)) {
+		point_selection_changed ();
+	}
+	_clicked_control_point = nullptr;
+	return true;
+}
+
+bool
+Pianoroll::set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation op)
+{
+	ControlPoint* cp = _clicked_control_point;
+	if (!cp) {
+		return false;
+	}
+	Selection& s = get_selection ();
+	switch (op) {
+	case VELMOR::SelectionToggle:
+		/* an unselected point is selected at the press, a selected one
+		 * deselected at the release: never both in one click */
+		if (press && !s.selected (cp)) {
+			s.toggle (cp);
+			_control_point_toggled_on_press = true;
+			return true;
+		}
+		if (!press && !_control_point_toggled_on_press) {
+			s.toggle (cp);
+			return true;
+		}
+		_control_point_toggled_on_press = false;
+		return false;
+	case VELMOR::SelectionAdd:
+		if (press) {
+			s.add (cp);
+			return true;
+		}
+		return false;
+	case VELMOR::SelectionSet:
+		if (s.selected (cp)) {
+			/* a press on a point of several selected keeps them for a drag;
+			 * its release makes it the only one */
+			if (press || s.points.size () < 2) {
+				return false;
+			}
+		}
+		s.set (cp);
+		return true;
+	default:
+		return false;
+	}
+}
+
+void
+Pianoroll::point_selection_changed ()
+{
+	for (PianorollMidiView* v : policy_views ()) {
+		v->point_selection_changed ();
+	}
+}
+
+bool
+Pianoroll::canvas_enter_leave (GdkEventCrossing* ev)
+{
+	/* into or out of a child window: still over the canvas */
+	if (ev->detail == GDK_NOTIFY_INFERIOR) {
+		return false;
+	}
+	if (ev->type == GDK_ENTER_NOTIFY) {
+		within_track_canvas = true;
+		_canvas->grab_focus ();
+		enable_midi_bindings ();
+		_midi_note_actions_enabled = true;
+	} else {
+		within_track_canvas = false;
+		disable_midi_bindings ();
+		_midi_note_actions_enabled = false;
+		if (GUIShell::reset_focus) {
+			GUIShell::reset_focus (_canvas_viewport);
+		}
+		if (_canvas_viewport && _canvas_viewport->get_window ()) {
+			_canvas_viewport->get_window ()->set_cursor ();
+		}
+		if (_cross_cursor) {
+			_cross_cursor->hide ();
+		}
+	}
+	return false;
+}
+
+void
+Pianoroll::midi_action (std::function<void (MidiView&)> const& op)
+{
+	Temporal::TempoMapScope scope (*this);
+	for (PianorollMidiView* v : policy_views ()) {
+		op (*v);
+	}
+}
+
+void
+Pianoroll::escape ()
+{
+	Temporal::TempoMapScope scope (*this);
+	for (PianorollMidiView* v : policy_views ()) {
+		v->clear_note_selection ();
+	}
+	if (!get_selection ().points.empty ()) {
+		get_selection ().clear_points ();
+	}
+}
+
+void
+Pianoroll::note_mode_chosen (VELMOR::NoteMode mode)
+{
+	Temporal::TempoMapScope scope (*this);
+	Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (mode);
+	if (!a || !a->get_active () || !_bg) {
+		return;
+	}
+	if (mode != _bg->note_mode ()) {
+		_bg->set_note_mode (mode);
+		note_mode_button.set_active (mode == VELMOR::Percussive);
+		note_mode_button.set_text (mode == VELMOR::Percussive ? _("Percussive") : _("Sustained"));
+	}
+	instant_save ();
+}
+
+VELMOR::NoteMode
+Pianoroll::note_mode () const
+{
+	return _bg ? _bg->note_mode () : VELMOR::Sustained;
+}
+
+void
+Pianoroll::midi_view_selection_changed (std::set<NoteBase*> const&)
+{
+	/* named for the active view, whichever view's selection changed */
+	if (!_inspector) {
+		return;
+	}
+	ChordBox& box = _inspector->chord_box ();
+	PianorollMidiView* v = active_view ();
+	if (!v || v->selection ().size () < 2) {
+		box.show_chord (std::string ());
+		return;
+	}
+	std::vector<int> numbers;
+	for (NoteBase* n : v->selection ()) {
+		numbers.push_back (n->note ()->note ());
+	}
+	std::sort (numbers.begin (), numbers.end ());
+	box.show_chord (box.identify_chord (numbers));
+	/* selecting notes deselects control points */
+	if (!get_selection ().points.empty ()) {
+		get_selection ().clear_points ();
+	}
+}
+
+bool
+Pianoroll::get_midi_chord (int root, std::vector<int>& notes, bool& arpeggiate) const
+{
+	return active_view () && _inspector && _inspector->chord_box ().get_midi_chord (root, notes, arpeggiate);
+}
+
+void
+Pianoroll::snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction, SnapPref pref, bool ensure_snap) const
+{
+	Temporal::TempoMapScope scope (*this);
+	const Temporal::timepos_t snapped = snap_to_bbt (first, direction, pref);
+	if (!ensure_snap) {
+		const samplecnt_t threshold = (samplecnt_t) (UIConfiguration::instance ().get_snap_threshold () * _samples_per_pixel);
+		if (std::abs (first.samples () - snapped.samples ()) > threshold) {
+			return;
+		}
+	}
+	first = snapped;
+}
+
+void
+Pianoroll::bindings_changed ()
+{
+	/* the actions are made anew with the copies: what the user chose in
+	 * them (tools, grid, note mode, chord) stays as it was */
+	std::unique_ptr<XMLNode> state (&get_state ());
+	const Editing::MouseMode mode = current_mouse_mode ();
+	const VELMOR::NoteMode notes = note_mode ();
+	const std::string chord = current_draw_chord ();
+	bindings.clear ();
+	load_shared_bindings ();
+	set_state (*state, 0);
+	set_mouse_mode (mode, true);
+	if (Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (notes)) {
+		a->set_active (true);
+	}
+	const auto c = std::find (_chord_name_list.begin (), _chord_name_list.end (), chord);
+	Glib::RefPtr<Gtk::RadioAction> ca = c == _chord_name_list.end () ? no_draw_chord () : draw_chord_action ((int) (c - _chord_name_list.begin ()));
+	if (ca) {
+		ca->set_active (true);
+	}
+}
 
 void
 Pianoroll::set_visible_channel (int channel)

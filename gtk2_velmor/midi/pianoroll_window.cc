@@ -51,6 +51,12 @@ PianorollWindow::set_region (std::shared_ptr<VELMOR::MidiTrack> t, std::shared_p
 }
 
 void
+PianorollWindow::replace_region (std::shared_ptr<VELMOR::MidiTrack> t, std::shared_ptr<VELMOR::MidiRegion> r)
+{
+	_pianoroll->replace_region (r, t);
+}
+
+void
 PianorollWindow::remove_regions ()
 {
 	_pianoroll->remove_regions ();

@@ -34,6 +34,8 @@ public:
 	/* the region edited (added first when it is not shown); none empties
 	 * the piano roll */
 	void set_region (std::shared_ptr<VELMOR::MidiTrack>, std::shared_ptr<VELMOR::MidiRegion>);
+	/* the region shown alone and edited, the others shown until now gone */
+	void replace_region (std::shared_ptr<VELMOR::MidiTrack>, std::shared_ptr<VELMOR::MidiRegion>);
 	void remove_regions ();
 
 	Pianoroll& pianoroll () const { return *_pianoroll; }

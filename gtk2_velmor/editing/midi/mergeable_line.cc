@@ -79,10 +79,12 @@ MergeableLine::merge_drawn_line (EditingContext& ec, Session& s, Noktal::Control
 	}
 
 	XMLNode& after = list->get_state ();
-	s.begin_reversible_command (_("draw automation"));
+	/* in the history of the editor drawn in (a clip editor keeps its own) */
+	ZELT::HistoryOwner* h = ec.history () ? ec.history () : &s;
+	h->begin_reversible_command (_("draw automation"));
 	/* a region's line makes the edit heard, in the same step */
 	_line->end_draw_merge ();
-	s.add_command (_line->memento_command (&before, &after));
+	h->add_command (_line->memento_command (&before, &after));
 
 	/* the line shows the new points by now: select those in the drawn range */
 	_line->reset ();
@@ -98,6 +100,6 @@ MergeableLine::merge_drawn_line (EditingContext& ec, Session& s, Noktal::Control
 	if (!drawn.empty ()) {
 		sel.add (drawn);
 	}
-	s.commit_reversible_command ();
+	h->commit_reversible_command ();
 	s.set_dirty ();
 }

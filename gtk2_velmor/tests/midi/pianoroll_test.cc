@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include <gdk/gdkkeysyms.h>
 #include <gtkmm/window.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 
 #include "canvas/canvas.h"
 #include "canvas/lollipop.h"
+#include "canvas/poly_line.h"
 #include "canvas/ruler.h"
 #include "canvas/fill.h"
 
@@ -37,6 +39,7 @@
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_stream_view.h"
 #include "editing/midi/midi_time_axis_view.h"
+#include "editing/notes/hit.h"
 #include "editing/notes/note_base.h"
 #include "editing/properties/region_editor.h"
 #include "editing/properties/selection_properties_box.h"
@@ -63,6 +66,7 @@
 #include "config/ui_config.h"
 #include "velmor/cues/trigger.h"
 #include "velmor/config/rc_configuration.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/colors.h"
 
 #include "widgets/tabbable.h"
@@ -700,6 +704,125 @@ TEST_F (PianorollTest, InspectorsChordBoxRewritesTheSelectedChord)
 	EXPECT_FALSE (pr->inspector_visible ());
 }
 
+/* The note mode chosen by its action reaches what the views draw: hits in
+ * percussive mode, notes again in sustained mode, and the mode button says
+ * which; a region of a drum track is shown in its track's mode. */
+TEST_F (PianorollTest, PercussiveModeDrawsTheNotesAsHits)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	auto hits = [this] () {
+		size_t n = 0;
+		for (auto const& e : pr->active_view ()->events ()) {
+			n += dynamic_cast<Hit*> (e.second) != 0;
+		}
+		return n;
+	};
+	ASSERT_EQ (VELMOR::Sustained, pr->note_mode ());
+	ASSERT_EQ (0u, hits ());
+
+	ASSERT_TRUE (pr->note_mode_action (VELMOR::Percussive));
+	pr->note_mode_button.signal_clicked ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Percussive, pr->note_mode ());
+	EXPECT_EQ (VELMOR::Percussive, pr->background ().note_mode ());
+	EXPECT_EQ (2u, hits ());
+	EXPECT_TRUE (pr->note_mode_button.get_active ());
+
+	pr->note_mode_action (VELMOR::Sustained)->set_active (true);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Sustained, pr->note_mode ());
+	EXPECT_EQ (0u, hits ());
+	EXPECT_FALSE (pr->note_mode_button.get_active ());
+
+	/* a drum track's region */
+	const VELMOR::NoteMode was = track->note_mode ();
+	track->set_note_mode (VELMOR::Percussive);
+	std::shared_ptr<VELMOR::MidiRegion> d = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 36, 100 } }, 48000 * 20, Beats (8, 0));
+	pr->set_region (d);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (VELMOR::Percussive, pr->note_mode ());
+	EXPECT_EQ (1u, hits ());
+	track->set_note_mode (was);
+	pr->note_mode_action (was)->set_active (true);
+}
+
+/* The chord box names the chord of the selected notes (nothing for one
+ * note), and drawing with a chord chosen draws the whole chord. */
+TEST_F (PianorollTest, ChordBoxNamesTheSelectedChordAndDrawsTheChordChosen)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 64, 100 },
+	                                                      { 0, Beats (1, 0), Beats (1, 0), 67, 100 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ChordBox& box = pr->inspector ().chord_box ();
+	pr->active_view ()->select_all_notes ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ("Cmaj", box.shown_chord ());
+	NoteBase* c4 = 0;
+	for (auto const& e : pr->active_view ()->events ()) {
+		if (e.first->note () == 60) {
+			c4 = e.second;
+		}
+	}
+	ASSERT_TRUE (c4);
+	pr->active_view ()->note_selected (c4, false);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (1u, pr->active_view ()->selection ().size ());
+	EXPECT_EQ ("", box.shown_chord ()) << "one note is no chord";
+
+	/* the note tools' actions, as the key-binding sets give them */
+	pr->bindings_changed ();
+	ASSERT_TRUE (pr->draw_chord_action (1));
+	pr->draw_chord_action (1)->set_active (true);
+	ASSERT_EQ (EditingContext::_chord_name_list[1], pr->current_draw_chord ());
+	box.arpeggiate_button ().set_active (false);
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	click (timepos_t (Beats (4, 0)), 62);
+	std::vector<int> at4;
+	for (auto const& n : notes_of (r->model ())) {
+		if (n.first == Beats (4, 0)) {
+			at4.push_back (n.second);
+		}
+	}
+	std::sort (at4.begin (), at4.end ());
+	EXPECT_EQ ((std::vector<int> { 62, 65, 69 }), at4) << "a minor triad on the note drawn";
+	pr->no_draw_chord ()->set_active (true);
+}
+
+/* Snapping to the grid only pulls a position within the snap threshold
+ * (pixels at the zoom) to the grid line, unless the snap is ensured. */
+TEST_F (PianorollTest, SnapPullsOnlyWithinTheThreshold)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (32, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const uint32_t threshold_was = ui.get_snap_threshold ();
+	ui.set_snap_threshold (25);
+	pr->set_samples_per_pixel (100);
+	timepos_t line (Beats (8, 0));
+	pr->snap_to_internal (line, RoundNearest, SnapToAny_Visual, true);
+	const samplepos_t g = line.samples ();
+
+	struct Case {
+		samplecnt_t offset;
+		bool ensure;
+		bool snaps;
+	};
+	const Case cases[] = { { 2400, false, true }, { -2400, false, true }, { 2600, false, false }, { -2600, false, false }, { 2600, true, true } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::to_string (c.offset) + (c.ensure ? " ensured" : ""));
+		timepos_t ensured (g + c.offset);
+		pr->snap_to_internal (ensured, RoundNearest, SnapToAny_Visual, true);
+		ASSERT_EQ (g, ensured.samples ()) << "the nearest grid line is the one measured from";
+		timepos_t p (g + c.offset);
+		pr->snap_to_internal (p, RoundNearest, SnapToAny_Visual, c.ensure);
+		EXPECT_EQ (c.snaps ? g : g + c.offset, p.samples ());
+	}
+	ui.set_snap_threshold (threshold_was);
+}
+
 /* How a region was shown comes back when it is shown again: grid, zoom,
  * scroll, lanes and the inspector, kept per region in the program's region
  * settings; a region never shown before is shown whole, with the velocity
@@ -965,6 +1088,408 @@ TEST_F (PianorollTest, RegionDropdownChoosesTheActiveRegionOfThoseShown)
 	EXPECT_FALSE (cue.region_dropdown ().get_mapped ());
 	EXPECT_FALSE (cue.editing_policy_dropdown ().get_mapped ());
 	EXPECT_TRUE (cue.color_mode_dropdown ().get_mapped ());
+}
+
+/* The pointer entering the canvas gives it the keys and turns the note
+ * commands on; leaving it turns them off and gives the keys back; crossing
+ * into a child window of the canvas changes nothing. */
+TEST_F (PianorollTest, NoteCommandsWorkWhileThePointerIsOverTheCanvas)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->bindings_changed ();
+	ASSERT_TRUE (pr->notes_action_group ());
+	auto cross = [this] (GdkEventType t, GdkNotifyType detail) {
+		GdkEvent e = {};
+		e.type = t;
+		e.crossing.window = pr->get_canvas ()->get_window ()->gobj ();
+		e.crossing.x = 100;
+		e.crossing.y = 100;
+		e.crossing.detail = detail;
+		e.crossing.time = (clock += 10);
+		gtk_widget_event (GTK_WIDGET (pr->get_canvas ()->gobj ()), &e);
+		program_fixture::iterate_for (5);
+	};
+	/* the keys nowhere in the window first */
+	window->unset_focus ();
+	ASSERT_FALSE (pr->get_canvas ()->is_focus ());
+
+	cross (GDK_ENTER_NOTIFY, GDK_NOTIFY_NONLINEAR);
+	EXPECT_TRUE (pr->get_canvas ()->is_focus ()) << "the canvas takes the keys";
+	EXPECT_TRUE (pr->notes_action_group ()->get_sensitive ());
+	EXPECT_TRUE (pr->midi_note_actions_enabled ());
+
+	cross (GDK_LEAVE_NOTIFY, GDK_NOTIFY_INFERIOR);
+	EXPECT_TRUE (pr->notes_action_group ()->get_sensitive ()) << "still over the canvas";
+	EXPECT_TRUE (pr->get_canvas ()->is_focus ());
+
+	cross (GDK_LEAVE_NOTIFY, GDK_NOTIFY_NONLINEAR);
+	EXPECT_FALSE (pr->notes_action_group ()->get_sensitive ());
+	EXPECT_FALSE (pr->midi_note_actions_enabled ());
+	EXPECT_FALSE (pr->get_canvas ()->is_focus ()) << "the keys go back to the window";
+}
+
+/* A note dragged with the middle button moves as with the first: two rows
+ * up, two semitones higher, one step of the piano roll's history. */
+TEST_F (PianorollTest, MiddleButtonDragsANoteAsTheFirstDoes)
+{
+	for (guint button : { 1u, 2u }) {
+		SCOPED_TRACE (button);
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (2, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		pr->set_mouse_mode (Editing::MouseContent);
+		program_fixture::iterate_for (10);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (2, 240)), 60);
+		const VelmorCanvas::Duple to (from.x, from.y - 2 * pr->background ().note_height ());
+		const guint mask = button == 1 ? GDK_BUTTON1_MASK : GDK_BUTTON2_MASK;
+		auto send = [this] (GdkEventType t, VelmorCanvas::Duple const& w, guint b, guint state) {
+			GdkEvent ev = {};
+			ev.type = t;
+			if (t == GDK_MOTION_NOTIFY) {
+				ev.motion.time = (clock += 10);
+				ev.motion.x = w.x;
+				ev.motion.y = w.y;
+				ev.motion.state = state;
+			} else {
+				ev.button.time = (clock += 10);
+				ev.button.x = w.x;
+				ev.button.y = w.y;
+				ev.button.button = b;
+				ev.button.state = state;
+			}
+			pr->get_canvas ()->handle_event (&ev);
+			program_fixture::iterate_for (5);
+		};
+		send (GDK_MOTION_NOTIFY, from, 0, 0);
+		send (GDK_BUTTON_PRESS, from, button, 0);
+		send (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x, from.y - 4), 0, mask);
+		send (GDK_MOTION_NOTIFY, to, 0, mask);
+		send (GDK_BUTTON_RELEASE, to, button, mask);
+		program_fixture::iterate_for (10);
+		EXPECT_EQ ((std::vector<std::pair<Beats, int>> { { Beats (2, 0), 62 } }), notes_of (r->model ()));
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		window.reset ();
+		pr.reset ();
+		ASSERT_TRUE (clear_track ());
+	}
+}
+
+/* The draw tool dragged across a controller lane draws a line into it: the
+ * points land between the beats dragged over, in the region's source beats,
+ * as one step of the piano roll's history ("draw automation") and none of
+ * the session's. */
+TEST_F (PianorollTest, DrawingAcrossALaneDrawsItsLine)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 48000 * 2, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	VelmorCanvas::Rectangle* band = v->automation_band (mod);
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	ASSERT_TRUE (band && ml && v->automation_line (mod));
+	std::shared_ptr<VELMOR::AutomationList> list = v->automation_line (mod)->the_list ();
+	ASSERT_TRUE (list);
+	ASSERT_EQ (0u, list->size ());
+	v->set_active_automation (mod);
+
+	const Beats from_beats (r->position ().beats () + Beats (2, 0));
+	const Beats to_beats (r->position ().beats () + Beats (5, 0));
+	/* in the canvas window, as the pointer is: scrolled to the region */
+	auto at = [&] (Beats const& b, double up) {
+		const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (timepos_t (b)) - pr->horizontal_adjustment.get_value (), y);
+	};
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	pointer (GDK_MOTION_NOTIFY, at (from_beats, 0.25), 0);
+	pointer (GDK_BUTTON_PRESS, at (from_beats, 0.25), 0);
+	for (int i = 1; i <= 12; ++i) {
+		const Beats b = Beats::ticks (from_beats.to_ticks () + (to_beats - from_beats).to_ticks () * i / 12);
+		pointer (GDK_MOTION_NOTIFY, at (b, 0.25 + 0.5 * i / 12), GDK_BUTTON1_MASK);
+	}
+	pointer (GDK_BUTTON_RELEASE, at (to_beats, 0.75), GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+
+	ASSERT_GE (list->size (), 2u) << "a line, not a point";
+	for (auto const& e : list->events ()) {
+		EXPECT_GE (e->when, timepos_t (Beats (1, 1800))) << "in source beats, from about beat 2";
+		EXPECT_LE (e->when, timepos_t (Beats (5, 120)));
+	}
+	EXPECT_LT (list->events ().front ()->value, list->events ().back ()->value) << "drawn rising";
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("draw automation", pr->undo_history ().next_undo ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (0u, list->size ());
+}
+
+/* A click on a controller point selects it and draws no note there, the
+ * primary modifier toggles it (an unselected point at the press, a selected
+ * one at the release), the middle button acts as the first, and a delete
+ * click removes the point as one step of the piano roll's history. */
+TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_EQ (Editing::MouseDraw, pr->current_mouse_mode ());
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	for (int b : { 2, 3, 5 }) {
+		ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), 0.5));
+	}
+	std::shared_ptr<AutomationLine> line = v->automation_line (mod);
+	ASSERT_TRUE (line);
+	v->set_active_automation (mod);
+	program_fixture::iterate_for (10);
+	auto point_at = [&] (int beat) -> ControlPoint* {
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	};
+	auto selected_beats = [&] () {
+		std::vector<int> b;
+		for (int beat : { 2, 3, 5 }) {
+			if (point_at (beat) && pr->get_selection ().selected (point_at (beat))) {
+				b.push_back (beat);
+			}
+		}
+		return b;
+	};
+	auto press_release = [&] (int beat, guint button, guint state) {
+		ControlPoint* cp = point_at (beat);
+		ASSERT_TRUE (cp);
+		const VelmorCanvas::Rect rc = cp->item ()->item_to_canvas (cp->item ()->bounding_box ());
+		const VelmorCanvas::Duple w ((rc.x0 + rc.x1) / 2, (rc.y0 + rc.y1) / 2);
+		pointer (GDK_MOTION_NOTIFY, w, state);
+		GdkEvent ev = {};
+		ev.type = GDK_BUTTON_PRESS;
+		ev.button.time = (clock += 10);
+		ev.button.x = w.x;
+		ev.button.y = w.y;
+		ev.button.button = button;
+		ev.button.state = state;
+		pr->get_canvas ()->handle_event (&ev);
+		ev.type = GDK_BUTTON_RELEASE;
+		ev.button.time = (clock += 10);
+		ev.button.state = state | (button == 1 ? GDK_BUTTON1_MASK : button == 2 ? GDK_BUTTON2_MASK : GDK_BUTTON3_MASK);
+		pr->get_canvas ()->handle_event (&ev);
+		program_fixture::iterate_for (10);
+	};
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	press_release (3, 1, 0);
+	EXPECT_EQ ((std::vector<int> { 3 }), selected_beats ());
+	EXPECT_TRUE (notes_of (r->model ()).empty ()) << "no note drawn on the point";
+	press_release (5, 1, primary);
+	EXPECT_EQ ((std::vector<int> { 3, 5 }), selected_beats ()) << "toggled on";
+	press_release (3, 1, primary);
+	EXPECT_EQ ((std::vector<int> { 5 }), selected_beats ()) << "toggled off";
+	press_release (2, 2, 0);
+	EXPECT_EQ ((std::vector<int> { 2 }), selected_beats ()) << "the middle button as the first";
+	EXPECT_TRUE (notes_of (r->model ()).empty ());
+
+	const size_t depth = pr->undo_history ().undo_depth ();
+	guint delete_state = 0;
+	guint delete_button = 3;
+	{
+		/* the delete click as the keyboard settings make it */
+		GdkEventButton probe = {};
+		probe.type = GDK_BUTTON_RELEASE;
+		for (guint b : { 1u, 2u, 3u }) {
+			for (guint m : { 0u, (guint) GDK_SHIFT_MASK, (guint) GDK_CONTROL_MASK, (guint) GDK_MOD1_MASK, (guint) (GDK_SHIFT_MASK | GDK_CONTROL_MASK) }) {
+				probe.button = b;
+				probe.state = m;
+				if (Zedor2ezu::Keyboard::is_delete_event (&probe)) {
+					delete_button = b;
+					delete_state = m;
+				}
+			}
+		}
+	}
+	press_release (5, delete_button, delete_state);
+	EXPECT_FALSE (point_at (5)) << "deleted";
+	EXPECT_TRUE (point_at (2) && point_at (3));
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+}
+
+/* With two regions shown, a rubber band or a velocity selection made in the
+ * active view selects in both under "All Regions" and in the active one
+ * alone under "Active Region". */
+TEST_F (PianorollTest, SelectionsReachTheViewsOfTheEditingPolicy)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 40 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* va = pr->active_view ();
+	ASSERT_TRUE (va);
+	ASSERT_EQ (a, va->midi_region ());
+	PianorollMidiView* vb = pr->views ()[0] == va ? pr->views ()[1] : pr->views ()[0];
+
+	PianorollMidiBackground& bg = pr->background ();
+	const double y0 = bg.note_to_y (61);
+	const double y1 = bg.note_to_y (59) + bg.note_height ();
+	const timepos_t from (Beats (0, 0));
+	const timepos_t to (Beats (4, 0));
+	struct Case {
+		Pianoroll::EditingPolicy policy;
+		size_t in_other;
+	};
+	const Case cases[] = { { Pianoroll::AllRegions, 1 }, { Pianoroll::ActiveRegion, 0 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.policy == Pianoroll::AllRegions ? "All Regions" : "Active Region");
+		pr->set_editing_policy (c.policy);
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		EXPECT_TRUE (va->update_drag_selection (from, to, y0, y1, false, false));
+		EXPECT_EQ (1u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "rubber band";
+
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		va->update_vertical_drag_selection (y0, y1, false);
+		EXPECT_EQ (1u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "rows of the keyboard";
+
+		/* the quiet note is only in the other region */
+		va->clear_note_selection ();
+		vb->clear_note_selection ();
+		EXPECT_EQ (c.in_other == 1, va->select_notes_by_velocity (from, to, 20, 60, false));
+		EXPECT_EQ (0u, va->selection ().size ());
+		EXPECT_EQ (c.in_other, vb->selection ().size ()) << "velocities";
+	}
+	pr->set_editing_policy (Pianoroll::ActiveRegion);
+}
+
+/* The lines of the controller lanes are drawn in the track's colour, a
+ * fifth as strong in a view that is not the one edited; the theme names
+ * the faint colours of the four common controllers. */
+TEST_F (PianorollTest, LaneLinesTakeTheTracksColourFaintWhereNotEdited)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (1, 0), Beats (1, 0), 62, 100 } }, 0, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	const uint32_t colour_was = track->presentation_info ().color ();
+	track->presentation_info ().set_color (0x20c040ff);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	for (PianorollMidiView* v : pr->views ()) {
+		SCOPED_TRACE (v->midi_region ()->name ());
+		std::shared_ptr<AutomationLine> l = v->automation_line (mod);
+		ASSERT_TRUE (l);
+		EXPECT_EQ (v == pr->active_view () ? 0x20c040ffu : Zedor2ezu::change_alpha (0x20c040ff, 0.2), l->line_item ()->outline_color ());
+	}
+	/* the other region edited: the colours change places */
+	pr->set_region (b);
+	program_fixture::iterate_for (10);
+	for (PianorollMidiView* v : pr->views ()) {
+		EXPECT_EQ (v->midi_region () == b ? 0x20c040ffu : Zedor2ezu::change_alpha (0x20c040ff, 0.2), v->automation_line (mod)->line_item ()->outline_color ());
+	}
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	PianorollMidiView* v = pr->active_view ();
+	struct Case {
+		Noktal::Parameter p;
+		uint32_t colour;
+	};
+	const Case cases[] = {
+		{ mod, ui.color ("pianoroll: insensitive modulation line") },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 11), ui.color ("pianoroll: insensitive expression line") },
+		{ Noktal::Parameter (VELMOR::MidiPitchBenderAutomation, 0, 0), ui.color ("pianoroll: insensitive bender line") },
+		{ Noktal::Parameter (VELMOR::MidiChannelPressureAutomation, 0, 0), ui.color ("pianoroll: insensitive pressure line") },
+		{ Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 7), 0xff0000ff },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.p.id ());
+		EXPECT_EQ (c.colour, v->line_color_for (c.p));
+	}
+	track->presentation_info ().set_color (colour_was);
+}
+
+/* Replacing the region of the piano-roll window shows the new region alone
+ * and edits it, whatever was shown before; replacing it with none empties
+ * the piano roll. */
+TEST_F (PianorollTest, WindowReplacesAllRegionsShownByOne)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 0, Beats (4, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 64, 100 } }, 0, Beats (4, 0), Beats (), "beta");
+	std::shared_ptr<VELMOR::MidiRegion> c = midi_test::add_notes_region (*session, *track, { { 0, Beats (0, 0), Beats (1, 0), 67, 100 } }, 0, Beats (4, 0), Beats (), "gamma");
+	ASSERT_TRUE (a && b && c);
+	PianorollWindow w ("Test Pianoroll Window", *session);
+	w.show ();
+	w.add_region (track, b);
+	w.set_region (track, a);
+	ASSERT_TRUE (program_fixture::wait_for ([&w] { return w.pianoroll ().views ().size () == 2; }, 3000));
+
+	w.replace_region (track, c);
+	program_fixture::iterate_for (10);
+	Pianoroll& p = w.pianoroll ();
+	ASSERT_EQ (1u, p.views ().size ());
+	EXPECT_EQ (c, p.midi_region ());
+	ASSERT_TRUE (p.active_view ());
+	EXPECT_EQ (c, p.active_view ()->midi_region ());
+	EXPECT_EQ ((std::vector<std::string> { c->name () }), p.region_dropdown ().item_texts ());
+
+	w.replace_region (track, std::shared_ptr<VELMOR::MidiRegion> ());
+	program_fixture::iterate_for (10);
+	EXPECT_TRUE (p.views ().empty ());
+	EXPECT_FALSE (p.midi_region ());
+	w.hide ();
+}
+
+/* A key given to the shared MIDI set after the piano roll was made reaches
+ * the piano roll once the binding sets change, and runs its note command on
+ * its own notes. */
+TEST_F (PianorollTest, KeysGivenToTheSharedSetsReachItWhenTheBindingsChange)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 }, { 0, Beats (2, 0), Beats (1, 0), 64, 100 } }, 0, Beats (8, 0));
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	Zedor2ezu::Bindings* midi = Zedor2ezu::Bindings::get_bindings ("MIDI");
+	ASSERT_TRUE (midi);
+	const Zedor2ezu::KeyboardKey key (GDK_CONTROL_MASK | GDK_MOD1_MASK, GDK_KEY_F9);
+	ASSERT_FALSE (midi->is_bound (key, Zedor2ezu::Bindings::Press)) << "a key nothing else uses";
+	ASSERT_TRUE (midi->add (key, Zedor2ezu::Bindings::Press, "Notes/invert-selection"));
+	ASSERT_TRUE (selected ().empty ());
+
+	pr->bindings_changed ();
+	ASSERT_EQ (3u, pr->bindings.size ()) << "automation, MIDI and editing, once each";
+	Zedor2ezu::Bindings* copy = 0;
+	for (Zedor2ezu::Bindings* b : pr->bindings) {
+		EXPECT_EQ (pr->editor_name (), b->name ());
+		if (b->parent () == midi) {
+			copy = b;
+		}
+	}
+	ASSERT_TRUE (copy);
+	EXPECT_TRUE (copy->activate (key, Zedor2ezu::Bindings::Press));
+	const std::vector<std::pair<int, int>> all = { { 60, 0 }, { 64, 0 } };
+	EXPECT_EQ (all, selected ()) << "the piano roll's own notes";
+	pr->escape ();
+	EXPECT_TRUE (selected ().empty ()) << "escape deselects";
+
+	pr->bindings_changed ();
+	EXPECT_EQ (3u, pr->bindings.size ()) << "the old copies are not kept";
+	midi->remove (key, Zedor2ezu::Bindings::Press, false);
 }
 
 /* The inspector's Region Properties show the region being edited: the one
