@@ -312,6 +312,19 @@ AutomationLine::remove_point (ControlPoint& cp)
 	}
 }
 
+void
+AutomationLine::clear ()
+{
+	XMLNode& before = _list->get_state ();
+	_list->clear ();
+	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
+	if (s) {
+		s->add_command (memento_command (&before, &_list->get_state ()));
+	} else {
+		delete &before;
+	}
+}
+
 bool
 AutomationLine::linear_override () const
 {

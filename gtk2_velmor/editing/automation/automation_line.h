@@ -102,6 +102,8 @@ public:
 	 * "remove control point". */
 	virtual void remove_point (ControlPoint&);
 
+	/* Empties the list, recorded in the caller's open undo step. */
+	void clear ();
 	/* Rebuilds the points from the list. */
 	void reset ();
 	/* The list changed: one rebuild is posted for a burst of changes;
