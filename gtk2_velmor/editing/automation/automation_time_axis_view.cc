@@ -617,13 +617,18 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer
 
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
-	double value = _line->view_to_model_fraction (fraction);
-	if (!list->empty () && UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
+	double value;
+	if (list->empty ()) {
+		/* the first point holds what the control is at now: automation
+		 * starts from what is heard, wherever the click was */
+		value = _control->get_value ();
+	} else if (UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
 		/* on the curve the list already draws there */
 		value = list->eval (when);
+	} else {
+		/* a toggle on or off by the half of the lane clicked */
+		value = new_point_value (_control->desc (), fraction, _line->view_to_model_fraction (fraction));
 	}
-	/* a toggle on or off by the half of the lane clicked */
-	value = new_point_value (_control->desc (), fraction, value);
 
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {

@@ -137,15 +137,19 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	 * height of the fader law, at that sample */
 	const double y = 2.0 + 0.25 * h;
 	const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (100, y));
+	/* the first point of an empty list holds the fader where it is, wherever the click */
+	rtv->route ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	const double fader = rtv->route ()->gain_control ()->get_value ();
+	ASSERT_GT (std::fabs (atv->line ()->model_to_view_fraction (fader) - 0.75), 0.05);
 	click (w);
 	/* an empty list also holds the value from the start */
 	ASSERT_EQ (2u, list->events ().size ());
 	EXPECT_EQ (0, list->events ().front ()->when.samples ());
 	EXPECT_EQ (100 * spp, list->events ().back ()->when.samples ());
 	const double first = list->events ().back ()->value;
-	/* to the pixel: the pointer's position is a whole pixel of the window */
-	EXPECT_NEAR (0.75, atv->line ()->model_to_view_fraction (first), 1.0 / h);
+	EXPECT_DOUBLE_EQ (fader, first);
 	EXPECT_EQ (first, list->events ().front ()->value);
+
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	/* a lane in Manual goes to Play with its first point */
 	EXPECT_EQ (VELMOR::Play, rtv->route ()->gain_control ()->automation_state ());
@@ -156,6 +160,7 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	click (w2);
 	ASSERT_EQ (3u, list->events ().size ());
 	EXPECT_EQ (300 * spp, list->events ().back ()->when.samples ());
+	/* to the pixel: the pointer's position is a whole pixel of the window */
 	EXPECT_NEAR (0.25, atv->line ()->model_to_view_fraction (list->events ().back ()->value), 1.0 / h);
 	EXPECT_LT (list->events ().back ()->value, first);
 	EXPECT_EQ (depth + 2, session->undo_depth ());
@@ -177,6 +182,7 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	click (w);
 	EXPECT_TRUE (list->events ().empty ());
 	editor ()->set_mouse_mode (MouseObject, true);
+	rtv->route ()->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 	rtv->show_gain_automation (false);
 }
 
@@ -290,7 +296,8 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		}
 	}
 
-	/* a click on the mute lane sets mute on or off by the half clicked, never between */
+	/* a click on the mute lane sets mute on or off by the half clicked, never
+	 * between; the first point of the empty list holds the control as it is */
 	{
 		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
 		ASSERT_TRUE (mute);
@@ -299,7 +306,8 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		const double mh = mute->line ()->height () - 4.0;
 		struct {
 			double x, fraction, expected;
-		} const clicks[] = { { 40, 0.7, 1.0 }, { 80, 0.3, 0.0 }, { 120, 0.55, 1.0 } };
+		} const clicks[] = { { 40, 0.7, 0.0 }, { 80, 0.7, 1.0 }, { 120, 0.3, 0.0 }, { 160, 0.55, 1.0 } };
+		ASSERT_EQ (0.0, route->mute_control ()->get_value ());
 		for (auto const& c : clicks) {
 			ASSERT_TRUE (mute->add_automation_event (timepos_t ((samplepos_t) (c.x * editor ()->samples_per_pixel ())), 2.0 + (1.0 - c.fraction) * mh));
 			EXPECT_EQ (c.expected, ml->events ().back ()->value) << c.fraction;
@@ -342,15 +350,17 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	EXPECT_FALSE (atv->hidden ());
 	EXPECT_EQ (trim, atv->control ());
 
-	/* a click a third of the way up the lane: that value of the parameter's range */
+	/* the first click on the empty lane: the parameter where it is now,
+	 * wherever the click */
 	std::shared_ptr<VELMOR::AutomationList> list = trim->alist ();
 	list->clear ();
+	VELMOR::ParameterDescriptor const& d = trim->desc ();
+	trim->set_value (d.lower + (d.upper - d.lower) / 3.0, ZELT::Controllable::NoGroup);
 	const double h = atv->line ()->height () - 4.0;
-	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + (2.0 / 3.0) * h)));
+	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + 0.1 * h)));
 	ASSERT_FALSE (list->events ().empty ());
 	const double drawn = list->events ().back ()->value;
-	VELMOR::ParameterDescriptor const& d = trim->desc ();
-	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, (d.upper - d.lower) / h);
+	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, 1e-6);
 	/* the first point put the lane in Play; back in Manual the control can sit elsewhere */
 	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
 	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active_row_number () == 1; }));
