@@ -63,15 +63,38 @@ ControlPoint::~ControlPoint ()
 }
 
 void
-ControlPoint::reset (double x, double y, double size)
+ControlPoint::reset (double x, double y, double size, ShapeType shape)
+{
+	_size = size;
+	move_to (x, y, shape);
+}
+
+void
+ControlPoint::move_to (double x, double y, ShapeType shape)
 {
 	_x = x;
 	_y = y;
-	_size = size;
-	if (_item) {
-		const double half = std::round (size / 2.0);
-		_item->set (Rect (x - half, y - half, x + half, y + half));
+	_shape = shape;
+	if (!_item) {
+		return;
 	}
+	/* ties to even: a side of 5 is drawn 4 wide, like one of 4 */
+	const double half = rint (_size * 0.5);
+	double left = x - half;
+	double right = x + half;
+	if (shape == Start) {
+		left = x;
+	} else if (shape == End) {
+		right = x;
+	}
+	_item->set (Rect (left, y - half, right, y + half));
+}
+
+void
+ControlPoint::set_size (double s)
+{
+	_size = s;
+	move_to (_x, _y, _shape);
 }
 
 void
@@ -80,7 +103,7 @@ ControlPoint::show ()
 	if (!_item && _line && _line->points_group ()) {
 		_item = _line->take_point_item ();
 		_item->set_data ("control_point", this);
-		reset (_x, _y, _size);
+		move_to (_x, _y, _shape);
 		set_color ();
 	}
 	if (_item) {
@@ -134,10 +157,17 @@ ControlPoint::set_color ()
 	if (!_item) {
 		return;
 	}
-	/* a selected point is filled, the others are hollow */
-	_item->set_outline_color (_line ? _line->point_outline_color () : UIConfiguration::instance ().color ("control point outline"));
-	const uint32_t fill = _line ? _line->point_fill_color () : UIConfiguration::instance ().color ("control point fill");
-	_item->set_fill_color (selected () ? fill : (fill & 0xffffff00));
+	UIConfiguration const& ui = UIConfiguration::instance ();
+	if (selected ()) {
+		_item->set_outline_color (ui.color ("control point selected outline"));
+		_item->set_fill_color (ui.color ("control point selected fill"));
+	} else if (_line && _line->control_points_inherit_color ()) {
+		_item->set_outline_color (_line->get_line_color ());
+		_item->set_fill_color (_line->get_line_fill_color ());
+	} else {
+		_item->set_outline_color (ui.color ("control point outline"));
+		_item->set_fill_color (ui.color ("control point fill"));
+	}
 }
 
 /* ---------------------------------------------------------------------- */
@@ -167,8 +197,6 @@ AutomationLine::AutomationLine (std::string const& name, TimeAxisView* tv, Conta
 	, _drag_target_value (0)
 	, _update_pending (false)
 	, _in_update_visibility (false)
-	, _point_outline_color (UIConfiguration::instance ().color ("control point outline"))
-	, _point_fill_color (UIConfiguration::instance ().color ("control point fill"))
 	, _text_entry (0)
 	, _reset_queued (false)
 	, _reset_timeout_pending (false)
@@ -184,8 +212,8 @@ AutomationLine::build ()
 	_line->set_name ("automation line");
 	/* what the editors' line commands find the line by */
 	_line->set_data ("line", this);
-	_line->set_outline_color (UIConfiguration::instance ().color ("automation line"));
 	_line->set_outline_width (1.5);
+	set_line_color (_line_color_name);
 	/* a press on the line is the lane's (a point there, or a drawn line) */
 	_line->set_ignore_events (true);
 	_points_group = new Container (_group);
@@ -284,6 +312,19 @@ AutomationLine::remove_point (ControlPoint& cp)
 	}
 }
 
+void
+AutomationLine::clear ()
+{
+	XMLNode& before = _list->get_state ();
+	_list->clear ();
+	VELMOR::Session* s = _trackview ? _trackview->editor ().session () : 0;
+	if (s) {
+		s->add_command (memento_command (&before, &_list->get_state ()));
+	} else {
+		delete &before;
+	}
+}
+
 bool
 AutomationLine::linear_override () const
 {
@@ -347,6 +388,11 @@ AutomationLine::set_height (uint32_t h)
 		return;
 	}
 	_height = h;
+	const double size = control_point_box_size ();
+	for (ControlPoint* p : _points) {
+		p->set_size (size);
+	}
+	_line->set_fill_y1 (_fill ? _height : 0);
 	reset ();
 }
 
@@ -429,10 +475,14 @@ AutomationLine::reset ()
 		};
 		std::vector<Noktal::ControlEvent*> shown;
 		std::vector<double> fractions;
+		std::vector<size_t> model_index;
+		const size_t nevents = _list->events ().size ();
+		size_t m = 0;
 		shown.reserve (_list->events ().size ());
 		fractions.reserve (_list->events ().size ());
 		const Temporal::timepos_t end = _offset + _maximum_time;
-		for (Noktal::ControlEvent* ev : _list->events ()) {
+		for (auto evi = _list->events ().begin (); evi != _list->events ().end (); ++evi, ++m) {
+			Noktal::ControlEvent* ev = *evi;
 			if (_limited) {
 				if (ev->when < _offset) {
 					before_start = true;
@@ -451,6 +501,7 @@ AutomationLine::reset ()
 			}
 			shown.push_back (ev);
 			fractions.push_back (f);
+			model_index.push_back (m);
 		}
 		if (!shown.empty () && before_start) {
 			lead_fraction = model_to_view_fraction (_list->unlocked_eval (_offset));
@@ -468,10 +519,24 @@ AutomationLine::reset ()
 				y = 2.0 + std::round ((1.0 - fractions[i]) * h);
 				cp->cache_y (ev->value, h, y);
 			}
-			cp->reset (x, y, size);
+			/* on a line whose ends stay put (a region's envelope) the list's
+			 * first point is drawn inside the line where it starts, and its
+			 * last one where it ends */
+			ControlPoint::ShapeType shape = ControlPoint::Full;
+			bool slides = true;
+			if (!_sliding_ends) {
+				if (model_index[i] == 0) {
+					slides = false;
+					shape = x == 0 ? ControlPoint::Start : ControlPoint::Full;
+				} else if (model_index[i] == nevents - 1) {
+					slides = false;
+					shape = ControlPoint::End;
+				}
+			}
+			cp->reset (x, y, size, shape);
 			cp->set_drag_when (ev->when);
 			cp->set_drag_value (ev->value);
-			cp->set_can_slide (true);
+			cp->set_can_slide (slides);
 			/* squares overlapping by more than half their size hide each other */
 			const bool crowded = x - last_shown_x < size / 2.0;
 			cp->set_crowded (crowded);
@@ -498,8 +563,7 @@ AutomationLine::reset ()
 		flush ();
 	}
 	if (!_sliding_ends && !_points.empty ()) {
-		/* the ends of the line stay where they are in time */
-		_points.front ()->set_can_slide (false);
+		/* the end of the line stays where it is in time */
 		_points.back ()->set_can_slide (false);
 	}
 	double empty_value = 0;
@@ -644,7 +708,7 @@ AutomationLine::update_visibility ()
 		 * point crowded by its neighbour gives its square back */
 		if (p->crowded () && !p->selected ()) {
 			p->release_item ();
-		} else if ((_visible & ControlPoints) || ((_visible & Line) && p->selected ())) {
+		} else if (_sensitive && ((_visible & ControlPoints) || ((_visible & Line) && p->selected ()))) {
 			p->show ();
 		} else {
 			p->hide ();
@@ -670,7 +734,9 @@ AutomationLine::take_point_item ()
 		return r;
 	}
 	Rectangle* r = new Rectangle (_points_group);
+	r->set_name ("Control Point");
 	r->set_outline_width (1.0);
+	r->set_fill (true);
 	return r;
 }
 
@@ -785,6 +851,73 @@ AutomationLine::set_maximum_time (Temporal::timepos_t const& m)
 		_limited = true;
 	}
 	reset ();
+}
+
+void
+AutomationLine::set_line_color (std::string const& name, std::string const& fill_name)
+{
+	_line_color_name = name;
+	_line_fill_modifier_name = fill_name;
+	UIConfiguration const& ui = UIConfiguration::instance ();
+	if (_sensitive) {
+		_line->set_outline_color (_sensitive_line_color ? _sensitive_line_color : ui.color (name));
+	} else {
+		_line->set_outline_color (_insensitive_line_color);
+	}
+	/* the line's own colour under it, as transparent as the theme asks */
+	const double a = ui.modifier (fill_name.empty () ? std::string ("automation line fill") : fill_name).a ();
+	_line->set_fill_color ((_line->outline_color () & 0xffffff00) + (uint32_t) std::trunc (a * 255.0));
+	_line->set_fill (true);
+	if (_control_points_inherit_color) {
+		for (ControlPoint* p : _points) {
+			p->set_color ();
+		}
+	}
+}
+
+void
+AutomationLine::set_colors ()
+{
+	set_line_color (_line_color_name);
+	for (ControlPoint* p : _points) {
+		p->set_color ();
+	}
+}
+
+void
+AutomationLine::set_sensitive (bool yn)
+{
+	_sensitive = yn;
+	set_line_color (_line_color_name, _line_fill_modifier_name);
+	update_visibility ();
+}
+
+uint32_t
+AutomationLine::get_line_color () const
+{
+	return _line->outline_color ();
+}
+
+uint32_t
+AutomationLine::get_line_fill_color () const
+{
+	return _line->fill_color ();
+}
+
+void
+AutomationLine::set_control_points_inherit_color (bool yn)
+{
+	_control_points_inherit_color = yn;
+	for (ControlPoint* p : _points) {
+		p->set_color ();
+	}
+}
+
+void
+AutomationLine::set_fill (bool yn)
+{
+	_fill = yn;
+	_line->set_fill_y1 (_fill ? _height : 0);
 }
 
 void

@@ -65,8 +65,29 @@ public:
 	 * shows other points of a dense line reuses the squares it has. */
 	VelmorCanvas::Rectangle* take_point_item ();
 	void give_point_item (VelmorCanvas::Rectangle*);
-	uint32_t point_outline_color () const { return _point_outline_color; }
-	uint32_t point_fill_color () const { return _point_fill_color; }
+
+	/* Colours. The line is drawn in the theme colour `name` (or the
+	 * sensitive colour set, when not 0) and filled in it with the alpha of
+	 * the theme modifier `fill_name` ("automation line fill" when empty);
+	 * an insensitive line takes the insensitive colour and shows no points. */
+	void set_line_color (std::string const& name, std::string const& fill_name = std::string ());
+	/* the theme changed: the line's colour again, the default fill */
+	void set_colors ();
+	void set_sensitive (bool);
+	bool sensitive () const { return _sensitive; }
+	/* both apply at the next set_line_color */
+	void set_sensitive_line_color (uint32_t c) { _sensitive_line_color = c; }
+	void set_insensitive_line_color (uint32_t c) { _insensitive_line_color = c; }
+	uint32_t get_line_color () const;
+	uint32_t get_line_selected_color () const { return get_line_color (); }
+	uint32_t get_line_fill_color () const;
+	std::string const& line_color_name () const { return _line_color_name; }
+	/* unselected points in the line's colours, or in the points' own */
+	bool control_points_inherit_color () const { return _control_points_inherit_color; }
+	void set_control_points_inherit_color (bool);
+	/* fill under the line down to the row's bottom (else nothing is below it) */
+	void set_fill (bool);
+	bool fill () const { return _fill; }
 
 	/* The point at `index`, or none past the end. */
 	ControlPoint* nth (uint32_t index) const;
@@ -81,6 +102,8 @@ public:
 	 * "remove control point". */
 	virtual void remove_point (ControlPoint&);
 
+	/* Empties the list, recorded in the caller's open undo step. */
+	void clear ();
 	/* Rebuilds the points from the list. */
 	void reset ();
 	/* The list changed: one rebuild is posted for a burst of changes;
@@ -282,8 +305,13 @@ private:
 	/* while the line writes a drag into the list, it does not rebuild */
 	bool _update_pending;
 	bool _in_update_visibility;
-	uint32_t _point_outline_color;
-	uint32_t _point_fill_color;
+	std::string _line_color_name = "automation line";
+	std::string _line_fill_modifier_name;
+	uint32_t _sensitive_line_color = 0;
+	uint32_t _insensitive_line_color = 0;
+	bool _sensitive = true;
+	bool _control_points_inherit_color = true;
+	bool _fill = false;
 	AutomationTextEntry* _text_entry;
 	uint64_t _rebuilds = 0;
 	bool _reset_queued;

@@ -354,15 +354,17 @@ AutomationRegionView::set_selected (bool yn)
 uint32_t
 AutomationRegionView::get_fill_color () const
 {
+	/* the items' own theme colour: a region's lane shows its regions in the
+	 * theme's colour whatever colours the tracks have */
+	static const std::string fill_color_name ("time axis view item base");
 	UIConfiguration& ui = UIConfiguration::instance ();
-	std::string mod;
+	std::string mod = fill_color_name;
 	if (_dragging) {
 		mod = "dragging region";
 	} else if (trackview.editor ().internal_editing ()) {
 		mod = "editable region";
 	}
-	const uint32_t c = selected () ? ui.color ("selected region base") : fill_color;
-	return mod.empty () ? c : ui.color_mod (c, mod);
+	return ui.color_mod (selected () ? std::string ("selected region base") : fill_color_name, mod);
 }
 
 void

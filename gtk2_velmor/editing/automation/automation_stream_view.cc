@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "zelt/compose.h"
 #include "zelt/transmitter.h"
 
 #include "noktal/control.h"
@@ -31,6 +32,9 @@ AutomationStreamView::AutomationStreamView (AutomationTimeAxisView& lane)
 	/* the regions in the track's colour, as in the track's own lane */
 	region_color = _trackview.color ();
 	set_height (std::max (10.0, (double) lane.current_height ()));
+	_canvas_group->set_name (ZELT::string_compose ("SV canvas group auto %1", lane.name ()));
+	canvas_rect->set_name (ZELT::string_compose ("SV canvas rectangle auto %1", lane.name ()));
+	/* (the background follows theme changes through ViewBackground) */
 	color_handler ();
 }
 
@@ -42,21 +46,23 @@ AutomationStreamView::~AutomationStreamView ()
 void
 AutomationStreamView::redisplay_track ()
 {
-	for (RegionView* rv : _region_views) {
+	/* nothing is drawn until every region has been looked at once */
+	std::vector<RegionView*> held (_region_views.begin (), _region_views.end ());
+	for (RegionView* rv : held) {
 		rv->set_valid (false);
+		rv->disable_display ();
 	}
 	std::shared_ptr<VELMOR::Track> t = _trackview.track ();
 	if (t && t->playlist ()) {
 		for (std::shared_ptr<VELMOR::Region> const& r : t->playlist ()->region_list ()) {
-			add_region_view_internal (r, false, false);
+			add_region_view (r);
 		}
 	}
-	for (auto i = _region_views.begin (); i != _region_views.end ();) {
-		if (!(*i)->is_valid ()) {
-			delete *i;
-			i = _region_views.erase (i);
-		} else {
-			++i;
+	/* which also lets the views of regions no longer there go */
+	layer_regions ();
+	for (RegionView* rv : _region_views) {
+		if (std::find (held.begin (), held.end (), rv) != held.end ()) {
+			rv->enable_display (false);
 		}
 	}
 }
@@ -166,7 +172,19 @@ void
 AutomationStreamView::clear ()
 {
 	for (std::shared_ptr<AutomationLine> const& l : get_lines ()) {
-		l->the_list ()->clear ();
+		l->clear ();
+	}
+}
+
+void
+AutomationStreamView::get_region_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+                                              std::list<Selectable*>& results) const
+{
+	for (RegionView* rv : _region_views) {
+		AutomationRegionView* arv = dynamic_cast<AutomationRegionView*> (rv);
+		if (arv && arv->line ()) {
+			_lane.collect_points (*arv->line (), start, end, top, bottom, results);
+		}
 	}
 }
 

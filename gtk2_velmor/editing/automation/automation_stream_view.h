@@ -22,6 +22,7 @@ class AutomationList;
 class AutomationLine;
 class AutomationRegionView;
 class AutomationTimeAxisView;
+class Selectable;
 
 /* Made and owned by a controller lane that shows its MIDI track's regions. */
 class AutomationStreamView : public StreamView
@@ -41,6 +42,9 @@ public:
 	bool has_automation () const;
 	/* empties every region's list (the caller's undo step records each) */
 	void clear ();
+	/* the points of the region lines inside the times and the canvas band */
+	void get_region_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                             std::list<Selectable*>& results) const;
 	std::list<std::shared_ptr<AutomationLine>> get_lines () const;
 	/* into the region under `pos`; false outside every region */
 	bool paste (Temporal::timepos_t const& pos, unsigned paste_count, float times, std::shared_ptr<const VELMOR::AutomationList>);

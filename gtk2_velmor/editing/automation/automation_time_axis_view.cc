@@ -617,13 +617,18 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer
 
 	const double h = std::max (1.0, (double) _line->height () - 4.0);
 	const double fraction = 1.0 - (y - 2.0) / h;
-	double value = _line->view_to_model_fraction (fraction);
-	if (!list->empty () && UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
+	double value;
+	if (list->empty ()) {
+		/* the first point holds what the control is at now: automation
+		 * starts from what is heard, wherever the click was */
+		value = _control->get_value ();
+	} else if (UIConfiguration::instance ().get_new_automation_points_on_lane ()) {
 		/* on the curve the list already draws there */
 		value = list->eval (when);
+	} else {
+		/* a toggle on or off by the half of the lane clicked */
+		value = new_point_value (_control->desc (), fraction, _line->view_to_model_fraction (fraction));
 	}
-	/* a toggle on or off by the half of the lane clicked */
-	value = new_point_value (_control->desc (), fraction, value);
 
 	XMLNode& before = list->get_state ();
 	if (!list->editor_add (when, value, false)) {
@@ -815,12 +820,7 @@ AutomationTimeAxisView::clear_clicked ()
 	if (_view) {
 		/* every region's list, as one undo step */
 		s->begin_reversible_command (_("clear automation"));
-		for (std::shared_ptr<AutomationLine> const& l : _view->get_lines ()) {
-			std::shared_ptr<VELMOR::AutomationList> alist = l->the_list ();
-			XMLNode& before = alist->get_state ();
-			alist->clear ();
-			s->add_command (l->memento_command (&before, &alist->get_state ()));
-		}
+		_view->clear ();
 		s->commit_reversible_command ();
 		s->set_dirty ();
 		return;
@@ -1034,26 +1034,41 @@ AutomationTimeAxisView::base_item () const
 	return _base_rect;
 }
 
-/* ---- selectables: the points of the lane's own line */
+/* ---- selectables: the points of the lane's own line, or of its region lines */
 
 void
 AutomationTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
                                           std::list<Selectable*>& results, bool within)
 {
-	if (hidden () || !_line) {
+	if (hidden () || (!_line && !_view)) {
 		return;
 	}
 	const double y0 = y_position ();
 	if (top >= y0 + current_height () || (bottom <= y0 && !(bottom == top && top >= y0))) {
 		return;
 	}
-	for (uint32_t n = 0; n < _line->npoints (); ++n) {
-		ControlPoint* p = _line->nth (n);
+	if (_line) {
+		collect_points (*_line, start, end, top, bottom, results);
+	} else {
+		_view->get_region_selectables (start, end, top, bottom, results);
+	}
+	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);
+}
+
+void
+AutomationTimeAxisView::collect_points (AutomationLine& line, Temporal::timepos_t const& start, Temporal::timepos_t const& end,
+                                        double top, double bottom, std::list<Selectable*>& results) const
+{
+	/* a region's line sits in its region view, wherever that is in the lane */
+	const double y0 = y_position () + line.canvas_group ()->item_to_canvas (VelmorCanvas::Duple (0, 0)).y
+	                  - main_group->item_to_canvas (VelmorCanvas::Duple (0, 0)).y;
+	for (uint32_t n = 0; n < line.npoints (); ++n) {
+		ControlPoint* p = line.nth (n);
 		if (!p || !p->model ()) {
 			continue;
 		}
-		/* a lane's own list counts from the session start */
-		const Temporal::timepos_t when = p->model ()->when;
+		/* a region's list counts from its source's start */
+		const Temporal::timepos_t when = line.session_position (p->model ()->when);
 		/* a point has no length: inside the span is all that "within" can ask */
 		if (when < start || when > end) {
 			continue;
@@ -1064,22 +1079,13 @@ AutomationTimeAxisView::_get_selectables (Temporal::timepos_t const& start, Temp
 		}
 		results.push_back (p);
 	}
-	TimeAxisView::_get_selectables (start, end, top, bottom, results, within);
 }
 
 void
-AutomationTimeAxisView::get_inverted_selectables (Selection& sel, std::list<Selectable*>& results)
+AutomationTimeAxisView::get_inverted_selectables (Selection&, std::list<Selectable*>&)
 {
-	if (hidden () || !_line) {
-		return;
-	}
-	for (uint32_t n = 0; n < _line->npoints (); ++n) {
-		ControlPoint* p = _line->nth (n);
-		if (p && !sel.selected (p)) {
-			results.push_back (p);
-		}
-	}
-	TimeAxisView::get_inverted_selectables (sel, results);
+	/* inverting a selection acts on regions and rows: a lane's points are
+	 * never chosen by it */
 }
 
 void

@@ -164,6 +164,10 @@ public:
 	MergeableLine* make_merger () override;
 	std::list<std::shared_ptr<AutomationLine>> lines () const;
 
+	/* the points of `line` (its own or a region's) inside the times and the canvas band */
+	void collect_points (AutomationLine&, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                     std::list<Selectable*>& results) const;
+
 private:
 	std::weak_ptr<VELMOR::Stripable> _stripable;
 	std::shared_ptr<VELMOR::AutomationControl> _control;

@@ -28,6 +28,14 @@ class AutomationLine;
 class ControlPoint : public Selectable
 {
 public:
+	/* A whole square centred on the point, or only the half of it inside a
+	 * line that starts (Start: the point is its left edge) or ends there. */
+	enum ShapeType {
+		Full = 0,
+		Start = 1,
+		End = 2,
+	};
+
 	/* the point of event `ev`, the `index`-th the line shows; its square is made in the
 	 * line's group */
 	ControlPoint (AutomationLine* line = 0, uint32_t index = 0, Noktal::ControlEvent* ev = 0);
@@ -42,8 +50,14 @@ public:
 	void set_model (Noktal::ControlEvent* ev) { _model = ev; }
 	VelmorCanvas::Rectangle* item () const { return _item; }
 
-	/* Places the point's centre at x, y of its line's group, `size` pixels wide. */
-	void reset (double x, double y, double size);
+	/* Places the point at x, y of its line's group, `size` pixels wide, with
+	 * the square's shape around it. */
+	void reset (double x, double y, double size, ShapeType shape = Full);
+	void move_to (double x, double y, ShapeType shape);
+	void move_to (double x, double y) { move_to (x, y, _shape); }
+	void set_size (double);
+	double size () const { return _size; }
+	ShapeType shape () const { return _shape; }
 	void show ();
 	void hide ();
 	bool visible () const;
@@ -82,7 +96,8 @@ public:
 	double drag_value () const { return _drag_value; }
 	void set_drag_value (double v) { _drag_value = v; }
 
-	/* selected points are drawn in the selection's colour; set_color draws it again */
+	/* Selecting does not recolour: set_color draws the point in the selected
+	 * colours, in its line's colours, or in the points' own. */
 	void set_selected (bool) override;
 	void set_color ();
 
@@ -97,6 +112,7 @@ private:
 	double _x;
 	double _y;
 	double _size;
+	ShapeType _shape = Full;
 	double _cached_value;
 	double _cached_h;
 	double _cached_y;

@@ -568,7 +568,7 @@ TEST_F (EditorSelectionTest, SelectAllTakesRegionsAndAutomationPoints)
 	select_regions ({ x[0], y[1] });
 	ed->invert_selection ();
 	EXPECT_EQ ("1y 2x 3x 3y", regions ());
-	EXPECT_EQ ("ab", points ());
+	EXPECT_EQ ("", points ()) << "inverting acts on regions and rows, never on lane points";
 
 	/* select all in the clicked track, and its inversion */
 	ed->get_selection ().clear ();

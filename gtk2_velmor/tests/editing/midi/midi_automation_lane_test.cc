@@ -730,3 +730,130 @@ TEST_F (MidiAutomationLaneTest, FrontTrimRepairsANegativeStart)
 	mrv->trim_front_ending ();
 	EXPECT_EQ (timepos_t (Beats (1, 0)), r->start ());
 }
+
+/* A band over a controller lane collects the points of its regions'
+ * lines that lie inside the band's times (on the timeline) and heights;
+ * inverting a selection never picks a lane's points. */
+TEST_F (MidiAutomationLaneTest, BandOverARegionLaneCollectsItsRegionPoints)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (48000, Beats (4, 0));
+	std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+	const double top_value = l->descriptor ().upper;
+	l->clear ();
+	l->fast_simple_add (timepos_t (Beats (1, 0)), top_value);
+	l->fast_simple_add (timepos_t (Beats (3, 0)), 0);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	ASSERT_TRUE (atv && atv->automation_view ());
+	/* the lane may have shown the region before it had a list: it reads its regions again */
+	atv->automation_view ()->redisplay_track ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { AutomationRegionView* v = view_in (atv, r); return v && v->line () && v->line ()->npoints () == 2; }, 5000));
+	std::shared_ptr<AutomationLine> line = view_in (atv, r)->line ();
+	ControlPoint* high = line->nth (0);
+	ControlPoint* low = line->nth (1);
+
+	const double y0 = atv->y_position ();
+	const double h = atv->current_height ();
+	const timepos_t all_start, all_end = timepos_t::max (Temporal::AudioTime);
+	/* the region starts 48000 samples in: its second beat lies on the timeline past that */
+	const timepos_t second_beat = line->session_position (timepos_t (Beats (2, 0)));
+	ASSERT_LT (timepos_t ((samplepos_t) 48000), second_beat);
+	struct {
+		const char* what;
+		timepos_t start, end;
+		double top, bottom;
+		std::vector<ControlPoint*> found;
+	} const cases[] = {
+		{ "the whole lane", all_start, all_end, y0, y0 + h, { high, low } },
+		{ "its upper half", all_start, all_end, y0, y0 + h / 2, { high } },
+		{ "its lower half", all_start, all_end, y0 + h / 2, y0 + h, { low } },
+		{ "up to the second beat", all_start, second_beat, y0, y0 + h, { high } },
+		{ "from the second beat", second_beat, all_end, y0, y0 + h, { low } },
+		{ "below the lane", all_start, all_end, y0 + h + 1, y0 + h + 50, {} },
+	};
+	for (auto const& c : cases) {
+		std::list<Selectable*> found;
+		atv->_get_selectables (c.start, c.end, c.top, c.bottom, found, false);
+		std::vector<ControlPoint*> points;
+		for (Selectable* s : found) {
+			if (ControlPoint* cp = dynamic_cast<ControlPoint*> (s)) {
+				points.push_back (cp);
+			}
+		}
+		EXPECT_EQ (c.found, points) << c.what;
+	}
+
+	std::list<Selectable*> inverted;
+	atv->get_inverted_selectables (editor ()->get_selection (), inverted);
+	EXPECT_TRUE (inverted.empty ()) << "no point is selected, and none is offered";
+}
+
+/* A region in a controller lane is drawn in the theme's item colour, not
+ * its track's, and under the editable-region modifier while notes are
+ * being edited. */
+TEST_F (MidiAutomationLaneTest, RegionInALaneTakesTheThemeColours)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	ui.set_color_regions_using_track_color (true);
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region (0, Beats (4, 0));
+	list_of (r, volume)->editor_add (timepos_t (Beats (1, 0)), 64, false);
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	AutomationRegionView* arv = nullptr;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return (arv = view_in (atv, r)) != nullptr; }, 5000));
+	ASSERT_TRUE (arv->get_canvas_frame ());
+
+	const uint32_t plain = ui.color_mod ("time axis view item base", "time axis view item base");
+	EXPECT_NE (arv->get_fill_color_value (), plain) << "the track's colour differs from the theme's";
+	EXPECT_EQ (plain, arv->get_canvas_frame ()->fill_color ());
+	/* recoloured on the way into note editing, still in the theme's colour */
+	arv->get_canvas_frame ()->set_fill_color (0);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (ui.color_mod ("time axis view item base", "editable region"), arv->get_canvas_frame ()->fill_color ());
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	ASSERT_TRUE (settle ());
+	EXPECT_EQ (plain, arv->get_canvas_frame ()->fill_color ());
+	ui.set_color_regions_using_track_color (by_track);
+}
+
+/* Clearing a controller lane's regions through its stream view records
+ * each region's list in the undo step its caller has open; reading the
+ * playlist again keeps the views it has. */
+TEST_F (MidiAutomationLaneTest, StreamViewClearsInTheCallersStepAndRedisplaysInPlace)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = add_region (0, Beats (4, 0));
+	std::shared_ptr<VELMOR::MidiRegion> b = add_region (192000, Beats (4, 0));
+	for (auto const& r : { a, b }) {
+		std::shared_ptr<VELMOR::AutomationList> l = list_of (r, volume);
+		l->clear ();
+		l->fast_simple_add (timepos_t (Beats (1, 0)), 100);
+		l->fast_simple_add (timepos_t (Beats (2, 0)), 20);
+	}
+	std::shared_ptr<AutomationTimeAxisView> atv = lane (volume);
+	AutomationStreamView* sv = atv->automation_view ();
+	ASSERT_TRUE (sv);
+	sv->redisplay_track ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return sv->get_lines ().size () == 2; }, 5000));
+	AutomationRegionView* va = view_in (atv, a);
+	AutomationRegionView* vb = view_in (atv, b);
+	ASSERT_TRUE (va && vb);
+
+	const uint32_t depth = session->undo_depth ();
+	session->begin_reversible_command ("clear both");
+	sv->clear ();
+	session->commit_reversible_command ();
+	EXPECT_TRUE (list_of (a, volume)->events ().empty ());
+	EXPECT_TRUE (list_of (b, volume)->events ().empty ());
+	EXPECT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	EXPECT_EQ (2u, list_of (a, volume)->events ().size ());
+	EXPECT_EQ (2u, list_of (b, volume)->events ().size ());
+
+	sv->redisplay_track ();
+	EXPECT_EQ (va, view_in (atv, a));
+	EXPECT_EQ (vb, view_in (atv, b));
+	EXPECT_EQ (2u, sv->region_views ().size ());
+	EXPECT_EQ ("SV canvas group auto " + atv->name (), sv->canvas_item ()->name);
+	row->create_automation_child (volume, false);
+	ASSERT_TRUE (settle ());
+}

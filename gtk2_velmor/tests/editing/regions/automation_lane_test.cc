@@ -137,15 +137,19 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	 * height of the fader law, at that sample */
 	const double y = 2.0 + 0.25 * h;
 	const Duple w = atv->line ()->canvas_group ()->item_to_window (Duple (100, y));
+	/* the first point of an empty list holds the fader where it is, wherever the click */
+	rtv->route ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	const double fader = rtv->route ()->gain_control ()->get_value ();
+	ASSERT_GT (std::fabs (atv->line ()->model_to_view_fraction (fader) - 0.75), 0.05);
 	click (w);
 	/* an empty list also holds the value from the start */
 	ASSERT_EQ (2u, list->events ().size ());
 	EXPECT_EQ (0, list->events ().front ()->when.samples ());
 	EXPECT_EQ (100 * spp, list->events ().back ()->when.samples ());
 	const double first = list->events ().back ()->value;
-	/* to the pixel: the pointer's position is a whole pixel of the window */
-	EXPECT_NEAR (0.75, atv->line ()->model_to_view_fraction (first), 1.0 / h);
+	EXPECT_DOUBLE_EQ (fader, first);
 	EXPECT_EQ (first, list->events ().front ()->value);
+
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 	/* a lane in Manual goes to Play with its first point */
 	EXPECT_EQ (VELMOR::Play, rtv->route ()->gain_control ()->automation_state ());
@@ -156,6 +160,7 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	click (w2);
 	ASSERT_EQ (3u, list->events ().size ());
 	EXPECT_EQ (300 * spp, list->events ().back ()->when.samples ());
+	/* to the pixel: the pointer's position is a whole pixel of the window */
 	EXPECT_NEAR (0.25, atv->line ()->model_to_view_fraction (list->events ().back ()->value), 1.0 / h);
 	EXPECT_LT (list->events ().back ()->value, first);
 	EXPECT_EQ (depth + 2, session->undo_depth ());
@@ -177,6 +182,7 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	click (w);
 	EXPECT_TRUE (list->events ().empty ());
 	editor ()->set_mouse_mode (MouseObject, true);
+	rtv->route ()->gain_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
 	rtv->show_gain_automation (false);
 }
 
@@ -290,7 +296,8 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		}
 	}
 
-	/* a click on the mute lane sets mute on or off by the half clicked, never between */
+	/* a click on the mute lane sets mute on or off by the half clicked, never
+	 * between; the first point of the empty list holds the control as it is */
 	{
 		std::shared_ptr<AutomationTimeAxisView> mute = rtv->automation_row (route->mute_control ());
 		ASSERT_TRUE (mute);
@@ -299,7 +306,8 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 		const double mh = mute->line ()->height () - 4.0;
 		struct {
 			double x, fraction, expected;
-		} const clicks[] = { { 40, 0.7, 1.0 }, { 80, 0.3, 0.0 }, { 120, 0.55, 1.0 } };
+		} const clicks[] = { { 40, 0.7, 0.0 }, { 80, 0.7, 1.0 }, { 120, 0.3, 0.0 }, { 160, 0.55, 1.0 } };
+		ASSERT_EQ (0.0, route->mute_control ()->get_value ());
 		for (auto const& c : clicks) {
 			ASSERT_TRUE (mute->add_automation_event (timepos_t ((samplepos_t) (c.x * editor ()->samples_per_pixel ())), 2.0 + (1.0 - c.fraction) * mh));
 			EXPECT_EQ (c.expected, ml->events ().back ()->value) << c.fraction;
@@ -342,15 +350,17 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	EXPECT_FALSE (atv->hidden ());
 	EXPECT_EQ (trim, atv->control ());
 
-	/* a click a third of the way up the lane: that value of the parameter's range */
+	/* the first click on the empty lane: the parameter where it is now,
+	 * wherever the click */
 	std::shared_ptr<VELMOR::AutomationList> list = trim->alist ();
 	list->clear ();
+	VELMOR::ParameterDescriptor const& d = trim->desc ();
+	trim->set_value (d.lower + (d.upper - d.lower) / 3.0, ZELT::Controllable::NoGroup);
 	const double h = atv->line ()->height () - 4.0;
-	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + (2.0 / 3.0) * h)));
+	click (atv->line ()->canvas_group ()->item_to_window (Duple (50, 2.0 + 0.1 * h)));
 	ASSERT_FALSE (list->events ().empty ());
 	const double drawn = list->events ().back ()->value;
-	VELMOR::ParameterDescriptor const& d = trim->desc ();
-	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, (d.upper - d.lower) / h);
+	EXPECT_NEAR (d.lower + (d.upper - d.lower) / 3.0, drawn, 1e-6);
 	/* the first point put the lane in Play; back in Manual the control can sit elsewhere */
 	EXPECT_EQ (VELMOR::Play, trim->automation_state ());
 	EXPECT_TRUE (wait_for ([&] { return atv->auto_mode_selector ().get_active_row_number () == 1; }));
@@ -1858,4 +1868,112 @@ TEST_F (AutomationLaneTest, PointAddedOnALaneSnapsFollowsTheLineAndKeepsLanesUp)
 	EXPECT_NEAR (0.75, (*mid)->value, 1e-6) << "on the line, not at the pointer";
 	EXPECT_EQ (std::vector<bool> { false }, touched);
 	EXPECT_TRUE (session->dirty ());
+}
+
+namespace {
+/* a line whose ends stay put in time, as a region's envelope is */
+class FixedEndsLine : public EditorAutomationLine
+{
+public:
+	using EditorAutomationLine::EditorAutomationLine;
+	void fix_ends () { set_sliding_ends (false); }
+};
+} // namespace
+
+/* The squares of a line's points: half squares at the ends of a line
+ * whose ends stay put, sides rounded to even, drawn in the line's
+ * colours (or their own, or the selection's); a line in an explicit or
+ * insensitive colour, and one that is insensitive shows no points. */
+TEST_F (AutomationLaneTest, PointShapesAndLineColours)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Shapes");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	VelmorCanvas::Container& parent = *gain->line ()->canvas_group ();
+	UIConfiguration const& ui = UIConfiguration::instance ();
+
+	VELMOR::ParameterDescriptor pan (Noktal::Parameter (VELMOR::PanAzimuthAutomation));
+	auto list = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (VELMOR::PanAzimuthAutomation), pan);
+	for (int k = 0; k < 3; ++k) {
+		list->fast_simple_add (timepos_t ((samplepos_t) (48000 * k)), 0.5);
+	}
+	FixedEndsLine line ("shapes", rtv, parent, list, pan);
+	line.fix_ends ();
+	line.set_height (100);
+	line.add_visibility (AutomationLine::ControlPoints);
+	ASSERT_EQ (3u, line.npoints ());
+
+	struct {
+		uint32_t n;
+		ControlPoint::ShapeType shape;
+		bool slides;
+	} const ends[] = {
+		{ 0, ControlPoint::Start, false },
+		{ 1, ControlPoint::Full, true },
+		{ 2, ControlPoint::End, false },
+	};
+	for (auto const& c : ends) {
+		ControlPoint* cp = line.nth (c.n);
+		ASSERT_TRUE (cp && cp->item ()) << c.n;
+		EXPECT_EQ (c.shape, cp->shape ()) << c.n;
+		EXPECT_EQ (c.slides, cp->can_slide ()) << c.n;
+		EXPECT_EQ ("Control Point", cp->item ()->name);
+		VelmorCanvas::Rect const r = cp->item ()->get ();
+		const double half = rint (cp->size () * 0.5);
+		EXPECT_DOUBLE_EQ (c.shape == ControlPoint::Start ? cp->get_x () : cp->get_x () - half, r.x0) << c.n;
+		EXPECT_DOUBLE_EQ (c.shape == ControlPoint::End ? cp->get_x () : cp->get_x () + half, r.x1) << c.n;
+	}
+	EXPECT_EQ (0.0, line.nth (0)->get_x ());
+
+	/* sides round to even around the point, which stays where it is */
+	ControlPoint* mid = line.nth (1);
+	const double cx = mid->get_x (), cy = mid->get_y ();
+	for (auto const& s : { std::make_pair (4.0, 4.0), std::make_pair (5.0, 4.0), std::make_pair (7.0, 8.0), std::make_pair (33.0, 32.0) }) {
+		mid->set_size (s.first);
+		VelmorCanvas::Rect const r = mid->item ()->get ();
+		EXPECT_DOUBLE_EQ (s.second, r.x1 - r.x0) << s.first;
+		EXPECT_DOUBLE_EQ (s.second, r.y1 - r.y0) << s.first;
+		EXPECT_DOUBLE_EQ (cx, (r.x0 + r.x1) / 2) << s.first;
+		EXPECT_DOUBLE_EQ (cy, (r.y0 + r.y1) / 2) << s.first;
+	}
+
+	/* points take the line's colour, the fill its colour at the alpha of
+	 * the modifier named (none known: transparent) */
+	line.set_line_color ("region automation line", "automation track fill");
+	const uint32_t c = ui.color ("region automation line");
+	EXPECT_EQ (c, line.get_line_color ());
+	EXPECT_EQ ((c & 0xffffff00) + (uint32_t) std::trunc (ui.modifier ("automation track fill").a () * 255.0), line.get_line_fill_color ());
+	EXPECT_NE (0u, line.get_line_fill_color () & 0xff);
+	EXPECT_EQ (c, mid->item ()->outline_color ());
+	EXPECT_EQ (line.get_line_fill_color (), mid->item ()->fill_color ());
+	line.set_colors ();
+	EXPECT_EQ (c & 0xffffff00, line.get_line_fill_color ()) << "the default fill modifier, unknown to the theme";
+	mid->set_selected (true);
+	mid->set_color ();
+	EXPECT_EQ (ui.color ("control point selected outline"), mid->item ()->outline_color ());
+	EXPECT_EQ (ui.color ("control point selected fill"), mid->item ()->fill_color ());
+	mid->set_selected (false);
+	line.set_control_points_inherit_color (false);
+	EXPECT_EQ (ui.color ("control point outline"), mid->item ()->outline_color ());
+	EXPECT_EQ (ui.color ("control point fill"), mid->item ()->fill_color ());
+
+	/* explicit colours take effect at the next set_line_color; an
+	 * insensitive line hides its points until it is sensitive again */
+	line.set_sensitive_line_color (0x11223344);
+	line.set_insensitive_line_color (0x55667788);
+	EXPECT_EQ (c, line.get_line_color ());
+	line.set_line_color ("automation line");
+	EXPECT_EQ (0x11223344u, line.get_line_color ());
+	line.set_sensitive (false);
+	EXPECT_FALSE (line.sensitive ());
+	EXPECT_EQ (0x55667788u, line.get_line_color ());
+	for (uint32_t n = 0; n < 3; ++n) {
+		EXPECT_FALSE (line.nth (n)->visible ()) << n;
+	}
+	line.set_sensitive (true);
+	EXPECT_EQ (0x11223344u, line.get_line_color ());
+	for (uint32_t n = 0; n < 3; ++n) {
+		EXPECT_TRUE (line.nth (n)->visible ()) << n;
+	}
 }
