@@ -38,8 +38,8 @@ AudioClipEditor::AudioClipEditor (std::string const& name, bool with_transport_c
 	, _line_container (nullptr)
 	, _start_line (nullptr)
 	, _end_line (nullptr)
-	, _zoom_pending (false)
 {
+	load_bindings ();
 	register_actions ();
 	build_grid_type_menu ();
 	build_upper_toolbar ();
@@ -61,6 +61,11 @@ AudioClipEditor::build_canvas ()
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	_canvas->set_background_color (ui.color ("theme:bg"));
+	/* the editor's keys (undo, zoom, the tools) while its canvas has the focus */
+	_canvas->set_can_focus (true);
+	_canvas->add_events (Gdk::KEY_PRESS_MASK | Gdk::KEY_RELEASE_MASK);
+	_canvas->signal_key_press_event ().connect ([this] (GdkEventKey* ev) { return activate_bindings (ev); }, false);
+	_canvas->signal_button_press_event ().connect ([this] (GdkEventButton*) { _canvas->grab_focus (); return false; }, false);
 	VelmorCanvas::Item* root = _canvas->root ();
 
 	_h_scroll_group = new VelmorCanvas::ScrollGroup (root, VelmorCanvas::ScrollGroup::ScrollsHorizontally);

@@ -99,5 +99,4 @@ private:
 	std::vector<VelmorWaveView::WaveView*> _waves;
 	/* a region over the whole source, drawn in the lanes */
 	std::shared_ptr<VELMOR::AudioRegion> _whole;
-	bool _zoom_pending;
 };

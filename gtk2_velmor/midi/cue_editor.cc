@@ -1,8 +1,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
+#include <glibmm/main.h>
 #include <gtkmm/scrolledwindow.h>
+#include <gtkmm/window.h>
 #include <gtkmm/sizegroup.h>
 #include <gtkmm/viewport.h>
 
@@ -32,6 +35,7 @@
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
+#include "zedor2ezu/bindings.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "editing/drags/drag_manager.h"
@@ -158,9 +162,48 @@ CueEditor::history_changed ()
 /* ---- construction */
 
 void
+CueEditor::load_shared_bindings ()
+{
+	copy_shared_bindings ();
+}
+
+void
+CueEditor::load_bindings ()
+{
+	load_shared_bindings ();
+	for (Zedor2ezu::Bindings* b : bindings) {
+		b->associate (false);
+	}
+	if (_canvas) {
+		Zedor2ezu::set_widget_bindings (*_canvas, bindings, X_("velmor-bindings"));
+	}
+}
+
+bool
+CueEditor::activate_bindings (GdkEventKey const* ev)
+{
+	const Zedor2ezu::KeyboardKey k (ev->state, ev->keyval);
+	for (Zedor2ezu::Bindings* b : bindings) {
+		Zedor2ezu::Bindings::KeybindingMap const& keys = b->keys (Zedor2ezu::Bindings::Press);
+		Zedor2ezu::Bindings::KeybindingMap::const_iterator i = keys.find (k);
+		if (i == keys.end () || (i->second.action && !i->second.action->is_sensitive ())) {
+			continue;
+		}
+		if (b->activate (k, Zedor2ezu::Bindings::Press)) {
+			return true;
+		}
+	}
+	return false;
+}
+
+void
 CueEditor::register_actions ()
 {
-	register_common_actions (0, editor_name ());
+	/* the editing actions are the key sets' (load_bindings); a context
+	 * made without them still gets its own */
+	if (!editing_group) {
+		register_common_actions (0, editor_name ());
+	}
 	bind_mouse_mode_buttons ();
 	history_changed ();
 }
@@ -388,7 +431,28 @@ CueEditor::set_track (std::shared_ptr<VELMOR::Track> t)
 	if (_track) {
 		_track->DropReferences.connect (_track_connections, ZELT::invalidator (*this), [this] () { set_track (std::shared_ptr<VELMOR::Track> ()); },
 		                                ZELT::EventLoop::get_event_loop_for_thread ());
+		/* its own solo, and the solo others give it, show on the "S" */
+		if (std::shared_ptr<VELMOR::SoloControl> sc = _track->solo_control ()) {
+			sc->Changed.connect (_track_connections, ZELT::invalidator (*this), [this] (bool, ZELT::Controllable::GroupControlDisposition) { update_solo_display (); },
+			                     ZELT::EventLoop::get_event_loop_for_thread ());
+		}
 	}
+	update_solo_display ();
+}
+
+void
+CueEditor::update_solo_display ()
+{
+	Zedor2ezu::ActiveState s = Zedor2ezu::Off;
+	std::shared_ptr<VELMOR::SoloControl> sc = _track ? _track->solo_control () : std::shared_ptr<VELMOR::SoloControl> ();
+	if (sc && sc->can_solo ()) {
+		if (sc->self_soloed ()) {
+			s = Zedor2ezu::ExplicitActive;
+		} else if (sc->soloed_by_others () || sc->get_value () != 0) {
+			s = Zedor2ezu::ImplicitActive;
+		}
+	}
+	_solo_button.set_active_state (s);
 }
 
 void
@@ -778,34 +842,221 @@ CueEditor::visual_changer (VisualChange const& vc)
 	}
 }
 
+namespace {
+
+/* where nothing (or nothing of any length) is edited: the first 32 beats */
+std::pair<timepos_t, timepos_t>
+default_extent ()
+{
+	return std::make_pair (timepos_t (Beats ()), timepos_t (Beats (32, 0)));
+}
+
+} // namespace
+
+std::pair<timepos_t, timepos_t>
+CueEditor::clip_extent (int lengths) const
+{
+	if (!_region) {
+		return default_extent ();
+	}
+	TempoMapScope scope (*this);
+	/* the clip lies on the canvas where it lies on the timeline; its source
+	 * starts that far before it */
+	if (_show_source) {
+		const samplecnt_t len = _region->source_length (0).samples ();
+		if (len <= 0) {
+			return default_extent ();
+		}
+		const samplepos_t s0 = std::max<samplepos_t> (0, _region->position ().samples () - _region->start ().samples ());
+		return std::make_pair (timepos_t (s0), timepos_t (s0 + lengths * len));
+	}
+	const samplecnt_t len = _region->length ().samples ();
+	if (len <= 0) {
+		return default_extent ();
+	}
+	const samplepos_t s0 = _region->position ().samples ();
+	return std::make_pair (timepos_t (s0), timepos_t (s0 + lengths * len));
+}
+
+std::pair<timepos_t, timepos_t>
+CueEditor::get_context_extent () const
+{
+	return clip_extent (1);
+}
+
 std::pair<timepos_t, timepos_t>
 CueEditor::max_zoom_extent () const
 {
-	if (_region) {
-		return std::make_pair (_region->position (), _region->end_position ());
+	/* zooming out stops at twice the clip */
+	return clip_extent (2);
+}
+
+void
+CueEditor::zoom_to_show (std::pair<timepos_t, timepos_t> const& extent)
+{
+	const double w = _visible_canvas_width - _timeline_origin;
+	if (w <= 1) {
+		/* no canvas yet: its first allocation shows the clip */
+		_zoom_pending = true;
+		return;
 	}
-	const samplecnt_t sr = _session ? _session->sample_rate () : 48000;
-	return std::make_pair (timepos_t (), timepos_t ((samplepos_t) 60 * sr));
+	TempoMapScope scope (*this);
+	const samplepos_t s0 = extent.first.samples ();
+	const samplepos_t s1 = extent.second.samples ();
+	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) std::floor (zoom_fit_factor () * (double) (s1 - s0) / w));
+	set_samples_per_pixel (spp);
+	set_horizontal_position (s0 / (double) _samples_per_pixel);
 }
 
 void
 CueEditor::zoom_to_show (timecnt_t const& d)
 {
-	const double w = _visible_canvas_width - _timeline_origin;
-	if (w <= 1) {
-		return;
-	}
-	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) std::ceil (d.samples () / (w * 0.95)));
-	set_samples_per_pixel (spp);
-	set_horizontal_position (clip_origin_sample () / (double) _samples_per_pixel);
+	const samplepos_t s0 = clip_origin_sample ();
+	zoom_to_show (std::make_pair (timepos_t (s0), timepos_t (s0 + d.samples ())));
 }
 
 void
 CueEditor::full_zoom ()
 {
-	if (_region) {
-		zoom_to_show (_region->length ());
+	zoom_to_show (get_context_extent ());
+}
+
+void
+CueEditor::full_zoom_clicked ()
+{
+	/* the whole clip across the visible canvas, with no margin */
+	const double w = _visible_canvas_width;
+	if (w <= 1) {
+		return;
 	}
+	TempoMapScope scope (*this);
+	const std::pair<timepos_t, timepos_t> ext = get_context_extent ();
+	const samplepos_t s0 = ext.first.samples ();
+	const samplecnt_t spp = std::max<samplecnt_t> (1, (samplecnt_t) ((double) (ext.second.samples () - s0) / w));
+	set_samples_per_pixel (spp);
+	set_horizontal_position (s0 / (double) _samples_per_pixel);
+}
+
+void
+CueEditor::note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state)
+{
+	/* the canvas's own events: its window's coordinates */
+	_autoscroll_px = x;
+	_autoscroll_py = y;
+	_autoscroll_state = state;
+}
+
+void
+CueEditor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool)
+{
+	if (!UIConfiguration::instance ().get_autoscroll_editor () || autoscroll_active ()) {
+		return;
+	}
+	if (!_canvas || !_canvas->get_realized ()) {
+		return;
+	}
+	const Gtk::Allocation a = _canvas->get_allocation ();
+	VelmorCanvas::Rect b (0, 0, a.get_width (), a.get_height ());
+	const int inset = 10;
+	if (allow_vert) {
+		/* the rulers are not where the notes scroll */
+		b.y0 += _data_group ? _data_group->position ().y : 0;
+		b.y0 += inset;
+		b.y1 -= inset;
+	}
+	if (allow_horiz && b.width () > 2 * inset) {
+		manage_possible_header (b);
+		b.x0 += inset;
+		b.x1 -= inset;
+	}
+	const double px = _autoscroll_px;
+	const double py = _autoscroll_py;
+	if ((allow_horiz && (px >= b.x1 || (px < b.x0 && _leftmost_sample > 0)))
+	    || (allow_vert && (py >= b.y1 || (py < b.y0 && vertical_adjustment.get_value () > 0)))) {
+		start_canvas_autoscroll (allow_horiz, allow_vert, b);
+	}
+}
+
+void
+CueEditor::start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary)
+{
+	if (!_session) {
+		return;
+	}
+	stop_canvas_autoscroll ();
+	_autoscroll_h_active = allow_horiz;
+	_autoscroll_v_active = allow_vert;
+	_autoscroll_bounds = boundary;
+	if (!autoscroll_canvas ()) {
+		return;
+	}
+	_autoscroll_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &CueEditor::autoscroll_canvas), 30);
+}
+
+void
+CueEditor::stop_canvas_autoscroll ()
+{
+	_autoscroll_timer.disconnect ();
+	_autoscroll_ticks = 0;
+}
+
+bool
+CueEditor::autoscroll_canvas ()
+{
+	if (!dynamic_cast<Gtk::Window*> (_canvas_viewport->get_toplevel ())) {
+		return false;
+	}
+	const double px = _autoscroll_px;
+	const double py = _autoscroll_py;
+	VelmorCanvas::Rect const& b (_autoscroll_bounds);
+	VisualChange vc;
+	bool keep_going = false;
+	bool vertical_step = false;
+
+	if (_autoscroll_h_active && (px > b.x1 || px < b.x0)) {
+		const int64_t d = (int64_t) (px > b.x1 ? px - b.x1 : b.x0 - px);
+		/* two pixels more every two ticks */
+		samplecnt_t step = (samplecnt_t) (_samples_per_pixel * (d + ((_autoscroll_ticks + 10) & ~1)));
+		step = (samplecnt_t) ((double) step * UIConfiguration::instance ().get_draggable_playhead_speed ());
+		samplepos_t to;
+		if (px > b.x1) {
+			const samplepos_t most = std::numeric_limits<samplepos_t>::max ();
+			to = _leftmost_sample > most - step ? most : _leftmost_sample + step;
+		} else {
+			to = _leftmost_sample < step ? 0 : _leftmost_sample - step;
+		}
+		if (to != _leftmost_sample) {
+			vc.add (VisualChange::TimeOrigin);
+			vc.time_origin = to;
+		}
+		keep_going = true;
+	}
+	if (_autoscroll_v_active && (py < b.y0 || py > b.y1)) {
+		keep_going = true;
+		vertical_step = _autoscroll_ticks != 0 && _autoscroll_ticks % 10 == 0;
+	}
+
+	GdkEvent ev = {};
+	ev.motion.type = GDK_MOTION_NOTIFY;
+	ev.motion.state = _autoscroll_state;
+	ev.motion.y = std::min (b.y1, std::max (b.y0, py));
+	if (vertical_step || vc.pending) {
+		if (vc.pending) {
+			visual_changer (vc);
+		}
+		ev.motion.x = std::min (b.x1, std::max (b.x0, px));
+	} else if (keep_going) {
+		/* the view went as far as it can: the drag is held at the edge */
+		ev.motion.x = _autoscroll_h_active ? std::min (b.x1, std::max (0.0, px)) : std::min (b.x1, std::max (b.x0, px));
+	} else {
+		stop_canvas_autoscroll ();
+		return false;
+	}
+	if (_drags->active ()) {
+		_drags->motion_handler (&ev, true);
+	}
+	++_autoscroll_ticks;
+	return true;
 }
 
 void
@@ -979,40 +1230,142 @@ CueEditor::update_ruler ()
 void
 CueEditor::metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>& marks, int64_t lower, int64_t upper, gint)
 {
-	if (upper <= lower) {
+	using VelmorCanvas::Ruler;
+	if (!_session || !_region || upper <= lower) {
 		return;
 	}
+	/* the clip's own tempo map while it is bound (set_region) */
 	TempoMapScope scope (*this);
 	TempoMap::SharedPtr map = TempoMap::use ();
 	const int sr = most_recent_engine_sample_rate ();
-	/* the canvas's samples and the timeline's differ by a constant */
+	/* the canvas's samples and the timeline's differ by a constant: the
+	 * grid is the timeline's, its marks go where the canvas shows them */
 	const samplepos_t shift = timeline_to_canvas_sample (0);
-	const samplepos_t t0 = std::max<samplepos_t> (0, lower - shift);
-	const samplepos_t t1 = std::max<samplepos_t> (0, upper - shift);
-	if (t1 <= t0) {
+	const samplepos_t low = lower - shift;
+	Beats first_beat = map->quarters_at_superclock (samples_to_superclock (std::max<samplepos_t> (0, low), sr)).round_down_to_beat ();
+	if (first_beat < Beats ()) {
+		first_beat = Beats ();
+	}
+	const superclock_t s0 = std::max<superclock_t> (0, map->superclock_at (first_beat));
+	const superclock_t s1 = samples_to_superclock (upper, sr);
+	if (s1 <= s0) {
+		return;
+	}
+
+	struct Scale {
+		uint32_t bar_mod;
+		uint32_t division;
+	};
+	static const Scale scales[] = { { 128, 1 }, { 64, 1 }, { 16, 1 }, { 4, 1 }, { 1, 1 }, { 0, 1 }, { 0, 2 }, { 0, 4 }, { 0, 8 }, { 0, 16 }, { 0, 32 } };
+	const int scale = bbt_ruler_scale;
+	if (scale < 0 || scale > 10) {
 		return;
 	}
 	TempoMapPoints grid;
-	map->get_grid (grid, samples_to_superclock (t0, sr), samples_to_superclock (t1, sr), 0, 1);
-	/* beats get marks of their own when they are far enough apart */
-	const double beat_px = map->tempo_at (timepos_t (t0)).samples_per_quarter_note (sr) / (double) _samples_per_pixel;
-	const bool beats = beat_px >= 12;
-	const bool beat_labels = beat_px >= 40;
-	char buf[32];
-	for (TempoMapPoint const& p : grid) {
-		const BBT_Time b = p.bbt ();
-		const double pos = (double) (superclock_to_samples (p.sclock (), sr) + shift);
-		if (b.beats == 1 && b.ticks == 0) {
-			snprintf (buf, sizeof (buf), "%d", (int) b.bars);
-			marks.push_back (VelmorCanvas::Ruler::Mark (buf, pos, VelmorCanvas::Ruler::Mark::Major));
-		} else if (beats && b.ticks == 0) {
-			if (beat_labels) {
-				snprintf (buf, sizeof (buf), "%d.%d", (int) b.bars, (int) b.beats);
-			} else {
-				buf[0] = '\0';
+	grid.reserve (4096);
+	map->get_grid (grid, s0, s1, scales[scale].bar_mod, scales[scale].division);
+	if (grid.empty ()) {
+		return;
+	}
+
+	const size_t first_new = marks.size ();
+	char buf[64];
+	auto add = [&marks] (std::string const& l, samplepos_t pos, Ruler::Mark::Style st) { marks.push_back (Ruler::Mark (l, (double) pos, st)); };
+	auto sample_of = [sr] (TempoMapPoint const& p) { return superclock_to_samples (p.sclock (), sr); };
+	auto number = [&buf] (uint32_t n) {
+		snprintf (buf, sizeof (buf), "%u", n);
+		return std::string (buf);
+	};
+
+	switch (scale) {
+	case 0:
+		snprintf (buf, sizeof (buf), _("cannot handle %u bars"), bbt_bars);
+		add (buf, low, Ruler::Mark::Major);
+		break;
+	case 1:
+	case 2:
+	case 3: {
+		/* a group of bars, labelled every fourth group, the middle one minor */
+		const uint32_t group = scale == 1 ? 64 : (scale == 2 ? 16 : 4);
+		const uint32_t labelled = group * 4;
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			if (b.bars % group != 1 || b.beats != 1 || b.ticks != 0) {
+				continue;
 			}
-			marks.push_back (VelmorCanvas::Ruler::Mark (buf, pos, VelmorCanvas::Ruler::Mark::Minor));
+			if (b.bars % labelled == 1) {
+				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
+			} else if (scale == 3) {
+				add ("", sample_of (p), Ruler::Mark::Minor);
+			} else {
+				add ("", sample_of (p), b.bars % labelled == labelled / 2 + 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
+			}
 		}
+		break;
+	}
+	case 4:
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			if (b.beats == 1 && b.ticks == 0) {
+				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
+			}
+		}
+		break;
+	case 5:
+		add ("", low, Ruler::Mark::Micro);
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			const samplepos_t pos = sample_of (p);
+			if (pos < low && bbt_short_range) {
+				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
+				marks.back ().label = buf;
+				continue;
+			}
+			if (b.beats == 1 && b.ticks == 0) {
+				add (number (b.bars), pos, Ruler::Mark::Major);
+			} else if (b.beats == 1) {
+				add ("", pos, Ruler::Mark::Minor);
+			} else {
+				add ("", pos, (b.beats % 2) == 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
+			}
+		}
+		break;
+	default: {
+		add ("", low, Ruler::Mark::Micro);
+		bool lead_in = false;
+		const double spp = (double) _samples_per_pixel;
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			const samplepos_t pos = sample_of (p);
+			if (pos < low && bbt_short_range) {
+				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
+				marks.back ().label = buf;
+				lead_in = true;
+				continue;
+			}
+			Ruler::Mark m;
+			m.position = (double) pos;
+			if (b.ticks != 0) {
+				m.style = Ruler::Mark::Micro;
+			} else if (b.beats == 1) {
+				m.label = number (b.bars);
+				m.style = Ruler::Mark::Major;
+			} else {
+				m.label = number (b.beats);
+				m.style = Ruler::Mark::Minor;
+			}
+			/* not over the lead-in label */
+			if (lead_in && (double) pos < low + 3 * spp) {
+				m.label.clear ();
+			}
+			marks.push_back (m);
+		}
+		break;
+	}
+	}
+
+	for (size_t i = first_new; i < marks.size (); ++i) {
+		marks[i].position += (double) shift;
 	}
 }
 

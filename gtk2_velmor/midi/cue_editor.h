@@ -77,6 +77,9 @@ public:
 	/* ---- what is edited */
 	virtual void set_region (std::shared_ptr<VELMOR::Region>);
 	virtual void set_track (std::shared_ptr<VELMOR::Track>);
+	/* the "S" button: lit for the track's own solo, dimly for a solo others
+	 * give it, off without a track that can solo */
+	void update_solo_display ();
 	/* the cue slot whose clip this editor edits (its launch button bangs it) */
 	virtual void set_trigger (VELMOR::TriggerReference&);
 	virtual void unset_region ();
@@ -129,6 +132,9 @@ public:
 	samplecnt_t current_page_samples () const override;
 	void set_samples_per_pixel (samplecnt_t) override;
 	void visual_changer (VisualChange const&) override;
+	/* the clip (its source with show-source), or the first 32 beats when
+	 * there is none or it has no length; zooming out stops at twice that */
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> get_context_extent () const;
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> max_zoom_extent () const override;
 	Temporal::timepos_t _get_preferred_edit_position (Editing::EditIgnoreOption, bool from_context_menu, bool from_outside_canvas) override;
 	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
@@ -195,6 +201,14 @@ protected:
 	virtual void region_going_away () { unset_region (); }
 	void history_changed ();
 	void build_upper_toolbar ();
+	/* the editor's copies of the MIDI, Editing and Automation key sets (the
+	 * user's keys with them), on its canvas; before register_actions */
+	void load_bindings ();
+	/* only the copies: the shared, unprefixed actions are the main editor's */
+	void load_shared_bindings () override;
+	/* a key pressed on the canvas, looked up in those sets (a set whose
+	 * action is switched off leaves it to the next): true when one acted */
+	bool activate_bindings (GdkEventKey const*);
 	void register_actions ();
 	virtual Gtk::HBox* pack_mouse_mode_box ();
 	virtual void pack_inner (Gtk::Box&) {}
@@ -202,6 +216,33 @@ protected:
 	void build_zoom_focus_menu ();
 	/* the periodic refresh (the playhead) on the super-rapid timer */
 	virtual void maybe_update ();
+	std::pair<Temporal::timepos_t, Temporal::timepos_t> clip_extent (int lengths) const;
+
+	/* Autoscroll: while a drag is held within 10 pixels of an edge of the
+	 * canvas (below the rulers, right of what manage_possible_header keeps
+	 * out) the view moves every 30 ms, across by the pointer's distance
+	 * past the edge plus a little more the longer it runs, scaled by
+	 * "draggable-playhead-speed"; never left of the start. */
+	bool has_own_autoscroll () const override { return true; }
+	void note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state) override;
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
+	bool autoscroll_canvas ();
+	void stop_canvas_autoscroll () override;
+	bool autoscroll_active () const override { return _autoscroll_timer.connected (); }
+	/* what of the canvas's left is not the timeline (the piano keys) */
+	virtual void manage_possible_header (VelmorCanvas::Rect&) {}
+	VelmorCanvas::Rect autoscroll_boundary () const { return _autoscroll_bounds; }
+	bool _autoscroll_h_active = false;
+	bool _autoscroll_v_active = false;
+	VelmorCanvas::Rect _autoscroll_bounds;
+	double _autoscroll_px = 0;
+	double _autoscroll_py = 0;
+	guint _autoscroll_state = 0;
+	int32_t _autoscroll_ticks = 0;
+	sigc::connection _autoscroll_timer;
+	/* the region waits for the canvas's first allocation to be zoomed */
+	bool _zoom_pending = false;
 	/* the ruler (in `_no_scroll_group`) and the playhead (in its own
 	 * scroll group); placed by layout_ruler_and_playhead from the timeline
 	 * origin and the canvas size */
@@ -229,9 +270,13 @@ protected:
 	void count_in (Temporal::Beats const&);
 	void set_overlay_text (std::string const&);
 	void hide_overlay_text ();
-	/* the whole clip in the visible width */
+	/* the extent shown in full: `zoom_fit_factor` times it across the
+	 * canvas right of the keyboard, from its start; before the canvas has
+	 * a size, the zoom waits for it */
+	void zoom_to_show (std::pair<Temporal::timepos_t, Temporal::timepos_t> const&);
 	void zoom_to_show (Temporal::timecnt_t const&);
-	void full_zoom_clicked () { full_zoom (); }
+	/* "Zoom to full clip": the clip across the whole canvas */
+	void full_zoom_clicked ();
 	/* the whole clip in view */
 	virtual void full_zoom ();
 	/* a region newly shown: as it was last shown, else whole */

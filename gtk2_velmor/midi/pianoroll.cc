@@ -87,7 +87,6 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	: CueEditor (name, with_transport_controls)
 	, _with_size_button (with_size_button)
 	, _single_region (single_region)
-	, _zoom_pending (false)
 	, _header_bg (nullptr)
 	, _keyboard (nullptr)
 	, _bg (nullptr)
@@ -111,6 +110,7 @@ Pianoroll::Pianoroll (std::string const& name, bool with_transport_controls, boo
 	if (controller_name_map.empty ()) {
 		build_midi_controller_name_map ();
 	}
+	load_bindings ();
 	register_actions ();
 	_automation_button.signal_clicked.connect (sigc::mem_fun (*this, &Pianoroll::automation_button_clicked));
 	_editing_policy_dropdown.add_menu_elem (_("All Regions"), [this] () { set_editing_policy (AllRegions); });
@@ -1148,6 +1148,16 @@ Pianoroll::keyboard_paste ()
 	commit_reversible_command ();
 }
 
+std::vector<MidiView*>
+Pianoroll::midiviews_from_region_selection (RegionSelection const&) const
+{
+	std::vector<MidiView*> v;
+	for (PianorollMidiView* p : policy_views ()) {
+		v.push_back (p);
+	}
+	return v;
+}
+
 bool
 Pianoroll::key_press (GdkEventKey* ev)
 {
@@ -1158,6 +1168,11 @@ Pianoroll::key_press (GdkEventKey* ev)
 	/* Escape ends a drag, leaving everything as before it */
 	if (ev->keyval == GDK_KEY_Escape && _drags->active ()) {
 		_drags->abort ();
+		return true;
+	}
+	/* the user's keys first (the MIDI and Editing sets); what they leave
+	 * falls to the piano roll's own */
+	if (activate_bindings (ev)) {
 		return true;
 	}
 	switch (ev->keyval) {

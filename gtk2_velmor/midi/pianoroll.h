@@ -14,6 +14,7 @@
  * (PianorollWindow, with transport controls); the cue page embeds one
  * without them. GUI thread only. */
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <memory>
@@ -92,6 +93,13 @@ public:
 	void cut () override;
 	void copy () override;
 	void keyboard_paste () override;
+	/* a clip shown whole keeps a margin after its end */
+	double zoom_fit_factor () const override { return 1.2; }
+	/* the piano keys at the canvas's left do not scroll */
+	void manage_possible_header (VelmorCanvas::Rect& r) override { r.x0 = std::max (r.x0, _timeline_origin); }
+	/* the note commands (keys and actions) act on the views the editing
+	 * policy edits: the piano roll's regions are never an object selection */
+	std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const override;
 
 	/* the piano roll's own keys, before the program's bindings: Escape ends a
 	 * drag, Delete, undo and redo (Primary-Z, Primary-Shift-Z, Primary-R),
@@ -293,7 +301,6 @@ private:
 
 	bool _with_size_button;
 	bool _single_region;
-	bool _zoom_pending;
 	bool _keep_view = false;
 
 	VelmorCanvas::Rectangle* _header_bg;

@@ -57,8 +57,8 @@ public:
 	std::shared_ptr<EditorAutomationLine> line () const { return _line; }
 	/* the pointer came into the lane or left it: the automation keys work
 	 * only while it is in one */
-	void entered ();
-	void exited ();
+	void entered () override;
+	void exited () override;
 	/* A lane that shows the automation kept in each MIDI region of its
 	 * track (one line per region) has a stream view and no line of its own. */
 	AutomationStreamView* automation_view () const { return _view; }

@@ -1782,19 +1782,26 @@ EditingContext::register_automation_actions (Zedor2ezu::Bindings* bindings, std:
 	}
 }
 
+namespace {
+
+/* a set the key-bindings file does not have is made empty, so that its
+ * actions still have an owner and keys can be given to them */
+Zedor2ezu::Bindings*
+shared_bindings (char const* name)
+{
+	Zedor2ezu::Bindings* b = Zedor2ezu::Bindings::get_bindings (name);
+	return b ? b : new Zedor2ezu::Bindings (name);
+}
+
+} // namespace
+
 void
 EditingContext::load_shared_bindings ()
 {
 	using Zedor2ezu::Bindings;
-	/* a set the key-bindings file does not have is made empty, so that
-	 * its actions still have an owner and keys can be given to them */
-	auto shared = [] (char const* name) {
-		Bindings* b = Bindings::get_bindings (name);
-		return b ? b : new Bindings (name);
-	};
-	Bindings* midi = shared (X_("MIDI"));
-	Bindings* editing = shared (X_("Editing"));
-	Bindings* automation = shared (X_("Automation"));
+	Bindings* midi = shared_bindings (X_("MIDI"));
+	Bindings* editing = shared_bindings (X_("Editing"));
+	Bindings* automation = shared_bindings (X_("Automation"));
 
 	if (need_shared_actions) {
 		register_midi_actions (midi, std::string ());
@@ -1809,6 +1816,17 @@ EditingContext::load_shared_bindings ()
 			}
 		}
 	}
+
+	copy_shared_bindings ();
+}
+
+void
+EditingContext::copy_shared_bindings ()
+{
+	using Zedor2ezu::Bindings;
+	Bindings* midi = shared_bindings (X_("MIDI"));
+	Bindings* editing = shared_bindings (X_("Editing"));
+	Bindings* automation = shared_bindings (X_("Automation"));
 
 	Bindings* midi_copy = new Bindings (_name, *midi);
 	_shared_binding_copies.emplace_back (midi_copy);

@@ -576,6 +576,8 @@ public:
 	 * holds the copies: automation, MIDI, editing. A set missing from the
 	 * key-bindings file is made empty. */
 	virtual void load_shared_bindings ();
+	/* the copies alone: this context's prefixed actions on its own sets */
+	void copy_shared_bindings ();
 	std::vector<Zedor2ezu::Bindings*> bindings;
 	/* whether the shared sets' (and so the menus') actions are this
 	 * context's; every other context's copies stay out of the menus */

@@ -196,12 +196,12 @@ Editor::set_entered_track (TimeAxisView* tv)
 	if (tv == _entered_track) {
 		return;
 	}
-	if (AutomationTimeAxisView* old = dynamic_cast<AutomationTimeAxisView*> (_entered_track)) {
-		old->exited ();
+	if (_entered_track) {
+		_entered_track->exited ();
 	}
 	_entered_track = tv;
-	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (tv)) {
-		atv->entered ();
+	if (tv) {
+		tv->entered ();
 	}
 }
 

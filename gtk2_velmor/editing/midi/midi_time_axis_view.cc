@@ -6,6 +6,7 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/event_type_map.h"
+#include "velmor/mixer/pannable.h"
 #include "velmor/mixer/track.h"
 
 #include "zedor2ezu/utils.h"
@@ -282,6 +283,21 @@ MidiTimeAxisView::get_per_region_note_selection (std::list<std::pair<ZELT::ID, s
 	}
 }
 
+void
+MidiTimeAxisView::entered ()
+{
+	if (_editor.internal_editing ()) {
+		_editor.enable_midi_bindings ();
+	}
+}
+
+void
+MidiTimeAxisView::exited ()
+{
+	/* the note keys follow the pointer: off the row, they are the editor's again */
+	_editor.disable_midi_bindings ();
+}
+
 MidiStreamView*
 MidiTimeAxisView::midi_view () const
 {
@@ -424,15 +440,10 @@ MidiTimeAxisView::set_color_mode (VELMOR::ColorMode m, bool force, bool apply_to
 }
 
 void
-MidiTimeAxisView::build_display_menu ()
+MidiTimeAxisView::add_scale_related_menu_items (Gtk::Menu_Helpers::MenuList& items)
 {
-	RouteTimeAxisView::build_display_menu ();
-	using namespace Gtk::Menu_Helpers;
-	MenuList& items = display_menu->items ();
 	if (MidiStreamView* msv = midi_view ()) {
-		if (track ()) {
-			items.push_back (MenuElem (_("Key Enforcement"), *Gtk::manage (msv->build_key_enforcement_menu ())));
-		}
+		items.push_back (Gtk::Menu_Helpers::MenuElem (_("Key Enforcement"), *Gtk::manage (msv->build_key_enforcement_menu ())));
 	}
 }
 
@@ -733,8 +744,12 @@ MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show
 		return create_velocity_automation_child (p, show);
 	}
 	if (!VELMOR::EventTypeMap::instance ().type_is_midi (p.type ())) {
-		/* the route's own lanes (gain, trim, mute, pan) are the base row's */
+		/* the route's own lanes (gain, trim, mute, pan) are the base row's;
+		 * the panner's controls are its pannable's */
 		std::shared_ptr<VELMOR::AutomationControl> c = _route->automation_control (p, false);
+		if (!c && p.type () >= VELMOR::PanAzimuthAutomation && p.type () <= VELMOR::PanLFEAutomation && _route->pannable ()) {
+			c = _route->pannable ()->automation_control (p);
+		}
 		if (c && p.type () != VELMOR::PluginAutomation) {
 			show_automation (c, show);
 			return automation_child (c->id ());

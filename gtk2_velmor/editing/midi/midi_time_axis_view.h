@@ -51,7 +51,11 @@ public:
 	void set_route (std::shared_ptr<VELMOR::Route>) override;
 	MidiStreamView* midi_view () const;
 	void first_idle () override;
-	void build_display_menu () override;
+	/* the note keys work while the pointer is over the row in note editing */
+	void entered () override;
+	void exited () override;
+	/* "Key Enforcement", after the route's "Scale..." */
+	void add_scale_related_menu_items (Gtk::Menu_Helpers::MenuList&) override;
 	/* "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...",
 	 * "Patch Selector...", "Restore Patch", "Color Mode" */
 	void append_extra_display_menu_items () override;

@@ -22,16 +22,15 @@ EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
 	/* each view once, in the selection's order; taken first, as a note
 	 * operation may change the selection it came from */
-	std::vector<MidiRegionView*> views;
+	std::vector<MidiView*> views;
 	std::set<MidiView*> seen;
-	for (RegionView* rv : get_selection ().regions) {
-		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
-		if (mrv && seen.insert (mrv).second) {
-			views.push_back (mrv);
+	for (MidiView* mv : midiviews_from_region_selection (get_selection ().regions)) {
+		if (mv && seen.insert (mv).second) {
+			views.push_back (mv);
 		}
 	}
-	for (MidiRegionView* mrv : views) {
-		op (*mrv);
+	for (MidiView* mv : views) {
+		op (*mv);
 	}
 }
 

@@ -13,6 +13,7 @@
 #include "config/ui_config.h"
 #include "editing/context/editing.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/patch_change_drag.h"
 #include "editing/notes/midi_view.h"
@@ -26,7 +27,8 @@ PatchChange::PatchChange (MidiView& v, Item* parent, VELMOR::InstrumentInfo* inf
 	, _info (info)
 	, _patch (p)
 	, _popup_initialized (false)
-	, _flag (new Flag (parent, height, outline, fill, Duple (x, y)))
+	/* hung from the foot of the pole, clear of the sys-ex flags at its head */
+	, _flag (new Flag (parent, height, outline, fill, Duple (x, y), true))
 {
 	_flag->set_name ("patch change");
 	_flag->set_data ("patchchange", this);
@@ -143,7 +145,8 @@ PatchChange::event_handler (GdkEvent* ev)
 			}
 			if (ev->button.button == 1) {
 				if (ec.drags ()) {
-					ec.drags ()->set (new PatchChangeDrag (ec, this, &_view), ev);
+					/* the flag itself shows where it goes: no pointer over it */
+					ec.drags ()->set (new PatchChangeDrag (ec, this, &_view), ev, MouseCursors::invalid_cursor ());
 				}
 				return true;
 			}

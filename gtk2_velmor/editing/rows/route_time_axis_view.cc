@@ -1001,6 +1001,7 @@ RouteTimeAxisView::build_display_menu ()
 
 	if (active) {
 		items.push_back (MenuElem (_("Scale..."), sigc::mem_fun (*this, &RouteTimeAxisView::edit_scale)));
+		add_scale_related_menu_items (items);
 		items.push_back (SeparatorElem ());
 		if (std::shared_ptr<VELMOR::MidiTrack> mt = midi_track ()) {
 			items.push_back (CheckMenuElem (_("Chase MIDI notes")));

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include <gtkmm/box.h>
+#include <gtkmm/menushell.h>
 
 #include "widgets/fastmeter.h"
 #include "widgets/slider_controller.h"
@@ -121,6 +122,8 @@ public:
 	void build_display_menu () override;
 	/* a kind of row's own entries of the display menu, after "Height" */
 	virtual void append_extra_display_menu_items () {}
+	/* entries that go with the route's scale, after "Scale..." */
+	virtual void add_scale_related_menu_items (Gtk::Menu_Helpers::MenuList&) {}
 	/* the lane attaches to the playlist's regions once the editor is idle */
 	void first_idle () override;
 

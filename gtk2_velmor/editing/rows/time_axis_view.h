@@ -156,6 +156,10 @@ public:
 	virtual void cut_copy_clear (Selection&, Editing::CutCopyOp) {}
 	/* once, when the editor first goes idle after the session loaded */
 	virtual void first_idle () {}
+	/* the pointer came onto the row or left it: a row whose own keys work
+	 * only under the pointer switches them here */
+	virtual void entered () {}
+	virtual void exited () {}
 
 	virtual bool can_edit_name () const { return true; }
 	/* the typed name; false when it was refused (no move to another row) */

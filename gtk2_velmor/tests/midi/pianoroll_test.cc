@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include <gdk/gdkkeysyms.h>
@@ -26,6 +27,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+
+#include "zedor2ezu/bindings.h"
 
 #include "canvas/canvas.h"
 #include "canvas/lollipop.h"
@@ -382,6 +385,57 @@ TEST_F (PianorollTest, EditsAreUndoneInItsOwnHistoryAndLeaveTheSessionsAlone)
 	pr->remove_regions ();
 	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
 	EXPECT_EQ (0u, pr->undo_history ().redo_depth ());
+}
+
+/* The piano roll's keys are the shared MIDI and Editing sets, a key the
+ * user gave among them: pressed on its canvas they act on the piano roll
+ * (its notes, its own history), never on the editor's. */
+TEST_F (PianorollTest, KeysOfTheSharedSetsAndTheUsersActOnThePianoroll)
+{
+	Zedor2ezu::Bindings* editing = Zedor2ezu::Bindings::get_bindings ("Editing");
+	ASSERT_TRUE (editing);
+	const Zedor2ezu::KeyboardKey user_undo (0, GDK_KEY_F9);
+	ASSERT_FALSE (editing->is_bound (user_undo, Zedor2ezu::Bindings::Press)) << "F9 is free in the shipped keys";
+	ASSERT_TRUE (editing->add (user_undo, Zedor2ezu::Bindings::Press, "Editing/undo"));
+
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	EXPECT_TRUE (Zedor2ezu::get_widget_bindings (*pr->get_canvas (), "velmor-bindings")) << "the canvas carries the editor's sets";
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	pr->set_mouse_mode (Editing::MouseContent);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	v->clear_note_selection ();
+	for (auto const& e : v->events ()) {
+		v->note_selected (e.second, false);
+	}
+	ASSERT_EQ (1u, v->selection ().size ());
+
+	auto key = [this] (guint keyval, guint state) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = pr->get_canvas ()->get_window ()->gobj ();
+		ev.keyval = keyval;
+		ev.state = state;
+		ev.time = (clock += 10);
+		pr->get_canvas ()->grab_focus ();
+		pr->get_canvas ()->event ((GdkEvent*) &ev);
+		program_fixture::iterate_for (10);
+	};
+	/* Up of the MIDI set: the note a semitone up, one step of the piano roll's */
+	key (GDK_KEY_Up, 0);
+	ASSERT_EQ (1u, notes_of (r->model ()).size ());
+	EXPECT_EQ (61, notes_of (r->model ()).front ().second);
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+	/* the user's key for undo takes it back */
+	key (GDK_KEY_F9, 0);
+	EXPECT_EQ (60, notes_of (r->model ()).front ().second);
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ());
+
+	editing->remove (user_undo, Zedor2ezu::Bindings::Press, false);
 }
 
 /* "Edit in separate window..." on a selected MIDI region opens the piano
@@ -1752,6 +1806,102 @@ TEST_F (PianorollTest, DrawingPastTheEdgeScrollsOnlyWithAutoscrollOn)
 	ui.set_autoscroll_editor (was);
 }
 
+/* What the piano roll zooms to: the clip, with a fifth more after it when
+ * shown whole; zooming out stops at twice the clip; without a clip (or
+ * one of no length) the first 32 beats. */
+TEST_F (PianorollTest, ZoomExtentsFollowTheClip)
+{
+	pr.reset (new Pianoroll ("Extent Pianoroll", true));
+	pr->set_session (session);
+	const std::pair<timepos_t, timepos_t> none = pr->get_context_extent ();
+	EXPECT_EQ (Beats (), none.first.beats ());
+	EXPECT_EQ (Beats (32, 0), none.second.beats ());
+	EXPECT_EQ (Beats (32, 0), pr->max_zoom_extent ().second.beats ());
+	pr.reset ();
+
+	const samplepos_t at = 48000 * 4;
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, at, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const samplecnt_t len = r->length ().samples ();
+	const std::pair<timepos_t, timepos_t> ctx = pr->get_context_extent ();
+	EXPECT_EQ (r->position ().samples (), ctx.first.samples ());
+	EXPECT_EQ (r->position ().samples () + len, ctx.second.samples ());
+	const std::pair<timepos_t, timepos_t> most = pr->max_zoom_extent ();
+	EXPECT_EQ (r->position ().samples (), most.first.samples ());
+	EXPECT_EQ (r->position ().samples () + 2 * len, most.second.samples ());
+
+	/* shown whole: 1.2 times the clip across the canvas right of the keys */
+	const double w = pr->visible_canvas_width () - pr->timeline_origin ();
+	ASSERT_GT (w, 1.0);
+	EXPECT_EQ ((samplecnt_t) std::floor (1.2 * len / w), pr->samples_per_pixel ());
+	EXPECT_EQ (r->position ().samples (), pr->leftmost_sample ());
+	/* "Zoom to full clip": the clip across the whole canvas, no margin */
+	pr->set_samples_per_pixel (7);
+	pr->full_zoom_button.signal_clicked ();
+	EXPECT_EQ ((samplecnt_t) (len / pr->visible_canvas_width ()), pr->samples_per_pixel ());
+}
+
+/* The bars-and-beats ruler marks what its scale asks: bars in groups of 4,
+ * 16 or 64 (a label every fourth group), every bar, or beats and their
+ * parts with the beats numbered; too many bars to mark says so. */
+TEST_F (PianorollTest, RulerMarksFollowTheRulersScale)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (4 * 2048, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const samplecnt_t bar = 2 * session->sample_rate (); /* 4/4 at 120 */
+	std::set<int> seen;
+	for (samplecnt_t span = bar / 4; span <= bar * 4096; span *= 2) {
+		pr->compute_bbt_ruler_scale (0, span);
+		const int scale = pr->bbt_ruler_scale_value ();
+		seen.insert (scale);
+		std::vector<VelmorCanvas::Ruler::Mark> marks;
+		pr->metric_get_bbt (marks, 0, span, 0);
+		SCOPED_TRACE ("scale " + std::to_string (scale) + ", " + std::to_string (span / bar) + " bars");
+		ASSERT_FALSE (marks.empty ());
+		if (scale == 0) {
+			ASSERT_EQ (1u, marks.size ());
+			EXPECT_EQ (0u, marks[0].label.find ("cannot handle "));
+			continue;
+		}
+		if (scale >= 1 && scale <= 3) {
+			const int group = scale == 1 ? 64 : (scale == 2 ? 16 : 4);
+			const double origin = marks[0].position;
+			EXPECT_EQ ("1", marks[0].label);
+			for (VelmorCanvas::Ruler::Mark const& m : marks) {
+				const double bars = (m.position - origin) / bar;
+				EXPECT_NEAR (0.0, std::fmod (bars, group), 1e-6) << "every " << group << " bars";
+				const int n = (int) std::lround (bars) + 1;
+				if (n % (4 * group) == 1) {
+					EXPECT_EQ (std::to_string (n), m.label);
+				} else {
+					EXPECT_TRUE (m.label.empty ()) << n;
+				}
+			}
+			continue;
+		}
+		if (scale == 4) {
+			for (size_t i = 0; i < marks.size (); ++i) {
+				EXPECT_EQ (std::to_string (i + 1), marks[i].label);
+				EXPECT_EQ (VelmorCanvas::Ruler::Mark::Major, marks[i].style);
+			}
+			continue;
+		}
+		/* beats: a mark where the ruler starts, then beat 2 after bar 1 */
+		ASSERT_GE (marks.size (), 3u);
+		if (scale >= 6 && span >= bar) {
+			bool beat_two = false;
+			for (VelmorCanvas::Ruler::Mark const& m : marks) {
+				beat_two = beat_two || (m.label == "2" && m.style == VelmorCanvas::Ruler::Mark::Minor);
+			}
+			EXPECT_TRUE (beat_two) << "beats numbered";
+		}
+	}
+	EXPECT_TRUE (seen.count (3) || seen.count (2) || seen.count (1)) << "groups of bars at some span";
+	EXPECT_TRUE (seen.count (4) || seen.count (5)) << "bars or beats at some span";
+}
+
 /* A context-menu click on a controller point opens the point's menu
  * ("Edit...", "Delete") with the point selected; "Delete" removes it as one
  * step of the piano roll's own history, which the session's does not see. */
@@ -2279,7 +2429,19 @@ TEST_F (PianorollTest, WindowsTransportButtonsPlayLoopAndSoloTheClip)
 	for (double soloed : { 1.0, 0.0 }) {
 		release (p.solo_button ());
 		EXPECT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == soloed; }, 3000)) << soloed;
+		/* the "S" shows the track's solo, however it was set */
+		const Zedor2ezu::ActiveState lit = soloed ? Zedor2ezu::ExplicitActive : Zedor2ezu::Off;
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == lit; }, 3000)) << soloed;
 	}
+	session->set_control (track->solo_control (), 1.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000)) << "soloed elsewhere";
+	session->set_control (track->solo_control (), 0.0, ZELT::Controllable::NoGroup);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::Off; }, 3000));
+	/* a solo others give it (a track it feeds soloed): dimly lit */
+	track->solo_control ()->set_soloed_by_others (1, 0);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::ImplicitActive; }, 3000));
+	track->solo_control ()->set_soloed_by_others (0, 0);
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::Off; }, 3000));
 	w->hide ();
 	session->request_stop ();
 }

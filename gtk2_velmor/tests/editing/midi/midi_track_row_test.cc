@@ -252,6 +252,15 @@ TEST_F (MidiTrackRowTest, ChannelSelectorEntryTogglesTheWindow)
 	for (const char* label : { "Note Range", "Note Mode", "MIDNAM Selector...", "Channel Selector...", "Patch Selector...", "Restore Patch", "Color Mode", "Key Enforcement" }) {
 		EXPECT_TRUE (editor_test::menu_item (*menu, label)) << label;
 	}
+	/* the key's enforcement goes with the key: right after "Scale..." */
+	std::vector<std::string> top;
+	for (Gtk::MenuItem& i : menu->items ()) {
+		top.push_back (i.get_label ());
+	}
+	auto scale = std::find (top.begin (), top.end (), "Scale...");
+	ASSERT_NE (top.end (), scale);
+	ASSERT_NE (top.end (), scale + 1);
+	EXPECT_EQ ("Key Enforcement", *(scale + 1));
 	Gtk::MenuItem* cs = editor_test::menu_item (*menu, "Channel Selector...");
 	ASSERT_TRUE (cs);
 	cs->activate ();
@@ -1416,6 +1425,72 @@ TEST_F (MidiTrackRowTest, ShowAllAutomationAsksAndShowsNamedControllers)
 
 /* The keyboard beside the note lane shows from 130 pixels of height with
  * the layers overlaid, and hides below that or with the layers stacked. */
+/* The note commands follow the pointer over a MIDI row in note editing:
+ * on when it comes onto the row, off when it leaves for another row or
+ * the canvas's edge; outside note editing the row leaves them off. */
+TEST_F (MidiTrackRowTest, NoteKeysFollowThePointerOverTheRow)
+{
+	Glib::RefPtr<Gtk::ActionGroup> notes = editor ()->notes_action_group ();
+	ASSERT_TRUE (notes);
+	RouteTimeAxisView* other = nullptr;
+	for (TimeAxisView* tv : editor ()->get_track_views ()) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv != row) {
+			other = rtv;
+			break;
+		}
+	}
+	const Editing::MouseMode mode_was = editor ()->current_mouse_mode ();
+	editor ()->set_entered_track (0);
+	editor ()->set_mouse_mode (Editing::MouseContent, true);
+	editor ()->disable_midi_bindings ();
+
+	editor ()->set_entered_track (row);
+	EXPECT_TRUE (notes->get_sensitive ()) << "onto the row";
+	editor ()->set_entered_track (0);
+	EXPECT_FALSE (notes->get_sensitive ()) << "off the canvas";
+	if (other) {
+		editor ()->set_entered_track (row);
+		editor ()->set_entered_track (other);
+		EXPECT_FALSE (notes->get_sensitive ()) << "onto another row";
+	}
+	/* a lane of the row is not the row: its own keys take over */
+	editor ()->set_entered_track (row);
+	std::shared_ptr<AutomationTimeAxisView> vel = row->velocity_lane ();
+	ASSERT_TRUE (vel);
+	editor ()->set_entered_track (vel.get ());
+	EXPECT_FALSE (notes->get_sensitive ()) << "onto the velocity lane";
+
+	editor ()->set_entered_track (0);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	editor ()->set_entered_track (row);
+	EXPECT_FALSE (notes->get_sensitive ()) << "the grab tool edits no notes";
+
+	editor ()->set_entered_track (0);
+	editor ()->set_mouse_mode (mode_was, true);
+	settle ();
+}
+
+/* The panner's parameters are a MIDI row's own like gain and mute, whose
+ * lanes are made where the route has a panner: a track playing MIDI out
+ * (no instrument, no audio to pan) gets no pan lane for asking, and the
+ * row does not take the request for an unknown parameter. */
+TEST_F (MidiTrackRowTest, PannerParametersAreTheRowsOwn)
+{
+	ASSERT_TRUE (track->pan_azimuth_control ()) << "the track has a pannable";
+	ASSERT_FALSE (track->panner ()) << "a MIDI track without an instrument pans nothing";
+	for (VELMOR::AutomationType t : { VELMOR::PanAzimuthAutomation, VELMOR::PanWidthAutomation }) {
+		SCOPED_TRACE ((int) t);
+		test_support::Messages said;
+		EXPECT_FALSE (row->create_automation_child (Noktal::Parameter (t), true));
+		EXPECT_FALSE (said.any_warning_contains ("unknown automation child")) << "a panner's parameter is known";
+	}
+	/* the parameters the row knows nothing of are still told */
+	test_support::Messages said;
+	EXPECT_FALSE (row->create_automation_child (Noktal::Parameter (VELMOR::BusSendLevel), true));
+	EXPECT_TRUE (said.any_warning_contains ("MidiTimeAxisView: unknown automation child "));
+}
+
 TEST_F (MidiTrackRowTest, KeyboardShowsFrom130PixelsWithOverlaidLayers)
 {
 	ASSERT_TRUE (row->piano_roll_header ());

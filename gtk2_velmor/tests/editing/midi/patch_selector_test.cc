@@ -23,6 +23,7 @@
 
 #include "zedor2ezu/keyboard.h"
 
+#include "canvas/canvas.h"
 #include "canvas/flag.h"
 
 #include "velmor/backend/audioengine.h"
@@ -42,6 +43,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/context/editing.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/verbose_cursor.h"
 #include "editing/editor/editor.h"
@@ -825,6 +827,29 @@ TEST_F (PatchFlagTest, ContextMenuOffersTheInstrumentsPatches)
 /* Dragged, the flag moves with the pointer and the patch change lands
  * where it was let go, inside the region: at its start at the earliest, a
  * tick before its end at the latest; Escape puts it back. */
+/* A patch flag hangs its label at the foot of its pole (a sys-ex flag's is
+ * at the head), and dragging it hides the pointer. */
+TEST_F (PatchFlagTest, FlagHangsBelowAndTheDragHidesThePointer)
+{
+	VelmorCanvas::Flag* f = flag ()->flag ();
+	ASSERT_FALSE (f->text ().empty ());
+	const double h = f->flag_height ();
+	const double w = f->width ();
+	ASSERT_GT (h, 40.0) << "a pole taller than its label";
+	EXPECT_TRUE (f->covers (VelmorCanvas::Duple (w - 1, h - 2))) << "the label at the foot";
+	EXPECT_FALSE (f->covers (VelmorCanvas::Duple (w - 1, 2))) << "nothing but the pole at the head";
+
+	EditingContext& ec = *editor_test::editor ();
+	ASSERT_TRUE (ec.get_canvas () && ec.get_canvas ()->get_window ());
+	GdkWindow* win = ec.get_canvas ()->get_window ()->gobj ();
+	const VelmorCanvas::Duple at = f->item_to_window (VelmorCanvas::Duple (1, h - 2));
+	GdkEvent press = button_event (GDK_BUTTON_PRESS, 1, at.x, at.y);
+	ASSERT_TRUE (flag ()->event_handler (&press));
+	ASSERT_TRUE (ec.drags ()->active ());
+	EXPECT_EQ (MouseCursors::invalid_cursor ()->gobj (), gdk_window_get_cursor (win)) << "the pointer hidden while it drags";
+	ec.drags ()->abort ();
+}
+
 TEST_F (PatchFlagTest, DragMovesThePatchChangeInsideTheRegion)
 {
 	EditingContext& ec = *editor_test::editor ();

@@ -74,8 +74,9 @@ patch_ticks (std::shared_ptr<VELMOR::MidiRegion> const& r)
 	return (long long) (*r->model ()->patch_changes ().begin ())->time ().to_ticks ();
 }
 
-/* GUI thread: a point on the shown flag of the region's only patch change,
- * a few pixels into it ({ -1, -1 } while none is drawn) */
+/* GUI thread: a point on the label of the shown flag of the region's only
+ * patch change, a few pixels into it, where it hangs at the foot of its
+ * pole ({ -1, -1 } while none is drawn) */
 Point
 on_the_flag (std::shared_ptr<VELMOR::MidiRegion> const& r)
 {
@@ -88,7 +89,7 @@ on_the_flag (std::shared_ptr<VELMOR::MidiRegion> const& r)
 	if (!pc || !pc->flag () || !pc->flag ()->visible ()) {
 		return Point { -1, -1 };
 	}
-	VelmorCanvas::Duple const at = pc->flag ()->item_to_window (VelmorCanvas::Duple (4, 6));
+	VelmorCanvas::Duple const at = pc->flag ()->item_to_window (VelmorCanvas::Duple (4, pc->flag ()->flag_height () - 6));
 	Area const a = on_screen (GTK_WIDGET (e->get_canvas ()->gobj ()), Area { (int) at.x, (int) at.y, 1, 1 });
 	return a.empty () ? Point { -1, -1 } : Point { a.x, a.y };
 }

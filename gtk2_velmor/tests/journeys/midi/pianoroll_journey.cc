@@ -1,9 +1,10 @@
 /* Notes in the piano roll as a user draws them: a MIDI track, a region
  * drawn on its row with the draw tool, the grab tool and a double click on
  * the region open the piano-roll window on it; a click of the draw tool on
- * its canvas at the second beat on middle C makes a note there; the window
- * is closed with Ctrl+W, the session saved with Ctrl+S: the MIDI file of
- * the region holds the note at that beat. */
+ * its canvas at the second beat on middle C makes a note there; the
+ * content tool's key "e", a click on the note and Up move it a semitone;
+ * the window is closed with Ctrl+W, the session saved with Ctrl+S: the
+ * MIDI file of the region holds the note at that beat and pitch. */
 
 #include <sstream>
 
@@ -80,6 +81,25 @@ TEST (Journeys, DrawANoteInThePianoroll)
 		/* the piano roll's own history has the step, the session's not */
 		ASSERT_TRUE (u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth () == 1; }));
 
+		/* the editor's keys work in the piano roll: "e" the content tool, the
+		 * note clicked, Up (a key of the MIDI set) a semitone higher */
+		auto only_pitch = [&u] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::MidiModel> m = midi_region_on ("Keys")->model ();
+				return m && m->notes ().size () == 1 ? (int) (*m->notes ().begin ())->note () : -1;
+			});
+		};
+		ASSERT_EQ (60, only_pitch ());
+		ASSERT_TRUE (u.key ("e", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("the content tool", [&] {
+			return u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().current_mouse_mode () == Editing::MouseContent; });
+		}));
+		Point const note = u.gui ([&] { return on_pianoroll (beat_2, 60); });
+		u.click_point (Point { note.x + 3, note.y });
+		ASSERT_TRUE (u.key ("Up", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("the note a semitone up", [&] { return only_pitch () == 61; }));
+		EXPECT_EQ (2u, u.gui ([] { return program_editor ()->pianoroll_window ()->pianoroll ().undo_history ().undo_depth (); }));
+
 		/* closed; saved */
 		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
 		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
@@ -94,8 +114,8 @@ TEST (Journeys, DrawANoteInThePianoroll)
 	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
 	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
 	std::vector<std::pair<uint64_t, int>> const notes = last_note_ons (mids);
-	/* middle C at the beat clicked, in the file's ticks */
-	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
+	/* middle C's semitone above at the beat clicked, in the file's ticks */
+	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 61 } };
 	EXPECT_EQ (want, notes) << mids.size () << " MIDI files";
 }
 
