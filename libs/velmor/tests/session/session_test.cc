@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/monitor_processor.h"
 
 #include "velmor/mixer/route.h"
@@ -89,6 +92,41 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 	EXPECT_TRUE (hints.get_property ("backend", backend));
 	EXPECT_EQ (backend, "None (Dummy)");
 	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
+}
+
+/* The main outs (the master's, or the monitor section's once there is one)
+ * go to the first playback ports only while "auto-connect-standard-busses"
+ * is on; otherwise they are left for the user to wire. */
+TEST_F (SessionTest, MainOutsGoToTheHardwareOnlyWhenAsked)
+{
+	auto heads_to = [] (std::shared_ptr<Route> const& r, uint32_t i) {
+		std::vector<std::string> c;
+		r->output ()->audio (i)->get_connections (c);
+		const std::string want = "system:playback_" + std::to_string (i + 1);
+		return std::find (c.begin (), c.end (), want) != c.end ();
+	};
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "auto-connected" : "left alone");
+		Config->set_auto_connect_standard_busses (on);
+		new_session (on ? "wired" : "unwired");
+		std::shared_ptr<Route> master = _session->master_out ();
+		ASSERT_TRUE (master);
+		ASSERT_EQ (master->n_outputs ().n_audio (), 2u);
+		for (uint32_t i = 0; i < 2; ++i) {
+			EXPECT_EQ (heads_to (master, i), on) << "master out " << i;
+		}
+		_session->add_monitor_section ();
+		std::shared_ptr<Route> mon = _session->monitor_out ();
+		ASSERT_TRUE (mon);
+		for (uint32_t i = 0; i < 2; ++i) {
+			/* the master feeds the monitor section either way */
+			EXPECT_TRUE (master->output ()->audio (i)->connected_to (std::shared_ptr<Port> (mon->input ()->audio (i)))) << i;
+			EXPECT_FALSE (heads_to (master, i)) << "master out " << i;
+			EXPECT_EQ (heads_to (mon, i), on) << "monitor out " << i;
+		}
+		_session.reset ();
+	}
+	Config->set_auto_connect_standard_busses (true);
 }
 
 TEST_F (SessionTest, FullSessionSavesAndReloadsEqual)

@@ -593,7 +593,9 @@ Session::add_monitor_section ()
 	_monitor_out = mon;
 	/* the master feeds the monitor section, which goes to the hardware instead */
 	std::vector<std::string> outs;
-	_engine.get_physical_outputs (DataType::AUDIO, outs);
+	if (!Config || Config->get_auto_connect_standard_busses ()) {
+		_engine.get_physical_outputs (DataType::AUDIO, outs);
+	}
 	for (uint32_t i = 0; i < c.n_audio (); ++i) {
 		std::vector<std::string> conns;
 		_master_out->output ()->audio (i)->get_connections (conns);
@@ -745,14 +747,15 @@ Session::setup_click ()
 		}
 		_clicks.reserve (64);
 		_click_points.reserve (64);
+		_grid_points.reserve (256);
 	}
 }
 
 void
 Session::hookup_io ()
 {
-	/* the master goes to the hardware */
-	if (_master_out && !_monitor_out) {
+	/* the master goes to the hardware, unless the user wires the main outs himself */
+	if (_master_out && !_monitor_out && (!Config || Config->get_auto_connect_standard_busses ())) {
 		std::vector<std::string> outs;
 		_engine.get_physical_outputs (DataType::AUDIO, outs);
 		for (uint32_t i = 0; i < _master_out->n_outputs ().n_audio () && i < outs.size (); ++i) {
@@ -773,7 +776,7 @@ Session::post_engine_init ()
 		if (Config) {
 			Config->ParameterChanged.connect_same_thread (_session_connections, [this, sc] (std::string const& key) {
 				sc->config_changed (key);
-				if (key == "listen-position") {
+				if (key == "listen-position" || key == "pfl-position" || key == "afl-position") {
 					auto const held = get_routes ();
 					for (auto const& r : *held) {
 						r->listen_position_changed ();
