@@ -129,6 +129,36 @@ TEST_F (SessionTest, MainOutsGoToTheHardwareOnlyWhenAsked)
 	Config->set_auto_connect_standard_busses (true);
 }
 
+/* A capture wired straight to a playback on the sound card (a hardware
+ * monitor path) is kept with the session and made again when it is opened,
+ * while "restore-hardware-connections" is on, and only then. */
+TEST_F (SessionTest, HardwareToHardwareConnectionsComeBackWithTheSession)
+{
+	auto wired = [&] () {
+		std::vector<std::string> c;
+		_engine->get_connections ("system:capture_1", c);
+		return std::find (c.begin (), c.end (), "system:playback_3") != c.end ();
+	};
+	for (bool restore : { true, false }) {
+		SCOPED_TRACE (restore ? "restored" : "left alone");
+		const std::string name = restore ? "hw-restored" : "hw-left";
+		new_session (name);
+		ASSERT_EQ (_engine->connect ("system:capture_1", "system:playback_3"), 0);
+		ASSERT_TRUE (wired ());
+		ASSERT_EQ (_session->save_state (), 0);
+		_session.reset ();
+		/* (the sound card keeps its own wiring between sessions: undone here) */
+		ASSERT_EQ (_engine->disconnect ("system:capture_1", "system:playback_3"), 0);
+		ASSERT_FALSE (wired ());
+		Config->set_restore_hardware_connections (restore);
+		new_session (name);
+		EXPECT_EQ (wired (), restore);
+		_session.reset ();
+		_engine->disconnect ("system:capture_1", "system:playback_3");
+	}
+	Config->set_restore_hardware_connections (true);
+}
+
 TEST_F (SessionTest, FullSessionSavesAndReloadsEqual)
 {
 	new_session ("full");
@@ -725,7 +755,7 @@ TEST_F (SessionTest, RoutesFromTemplatesAndDuplicates)
 	EXPECT_NE (cp, src->playlist ());
 
 	/* everything saves and loads back */
-	ASSERT_EQ (_session->save_state (""), 0);
+	ASSERT_EQ (_session->save_state (), 0);
 	const std::string before = state_text (*_session);
 	_session.reset ();
 	new_session ("tmpl");
@@ -807,7 +837,7 @@ TEST_F (SessionTest, PendingStateAndSessionTemplates)
 	new_session ("pend");
 	_session->new_audio_track (1, 2, nullptr, 1, "Kept", PresentationInfo::max_order);
 	_session->config.set_auto_return (true);
-	ASSERT_EQ (_session->save_state (""), 0);
+	ASSERT_EQ (_session->save_state (), 0);
 	_session->new_audio_track (1, 2, nullptr, 1, "Recovered", PresentationInfo::max_order);
 	ASSERT_EQ (_session->save_state ("", true), 0);
 	ASSERT_TRUE (file_exists (_dir + "/pend/pend" + pending_suffix));

@@ -1159,6 +1159,11 @@ private:
 	void setup_click ();
 	void setup_bundles ();
 	void hookup_io ();
+	/* connections between the sound card's own ports, saved and restored for
+	 * the backends that forget them */
+	XMLNode* hardware_connections_state () const;
+	void restore_hardware_connections ();
+	std::vector<std::pair<std::string, std::string>> _hardware_connections;
 	void add_master_bus (ChanCount const&);
 	std::string state_file_path (std::string const& snapshot) const;
 	int set_state_internal (XMLNode const&, int version);
