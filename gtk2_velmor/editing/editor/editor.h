@@ -163,6 +163,10 @@ public:
 	~Editor () override;
 
 	void set_session (VELMOR::Session*) override;
+	/* tells the session the grid a stop on the grid waits for (the main
+	 * editor's, while it is musical) */
+	void publish_transport_grid ();
+	sigc::connection _transport_grid_connection;
 	void session_going_away () override;
 
 	XMLNode& get_state () const;

@@ -280,12 +280,31 @@ Editor::~Editor ()
 }
 
 void
+Editor::publish_transport_grid ()
+{
+	if (!_session) {
+		return;
+	}
+	const Editing::GridType g = grid_type ();
+	const int div = grid_type_is_musical (g) ? grid_divisions (g) : 0;
+	if (div < 0) {
+		_session->set_transport_grid (1, 0); /* bars */
+	} else {
+		_session->set_transport_grid (0, (uint32_t) div);
+	}
+}
+
+void
 Editor::set_session (Session* s)
 {
 	if (_session && s != _session) {
 		drop_session_views ();
 	}
 	PublicEditor::set_session (s);
+	if (!_transport_grid_connection.connected ()) {
+		_transport_grid_connection = GridChanged.connect (sigc::mem_fun (*this, &Editor::publish_transport_grid));
+	}
+	publish_transport_grid ();
 	regions_or_rows_changed ();
 	if (_nudge_clock) {
 		_nudge_clock->set_session (s);

@@ -284,6 +284,8 @@ DirectPlaybackTest::direct_track (std::vector<std::vector<float>> const& data, s
 		t->output ()->audio (c)->connect ("system:playback_" + std::to_string (c + 1));
 	}
 	_session->master_out ()->output ()->disconnect (nullptr);
+	/* the samples' values are what is checked: winding does not turn them down */
+	VELMOR::Config->set_quieten_at_speed (false);
 	_dummy->set_manual_cycles (true);
 	return t;
 }

@@ -3,6 +3,9 @@
 #include <thread>
 #include <atomic>
 #include <cmath>
+#if defined(__x86_64__) || defined(__i386__)
+#include <xmmintrin.h>
+#endif
 
 #include "fixture.h"
 #include "velmor/backend/port.h"
@@ -169,6 +172,46 @@ TEST_F (EngineBasics, DspLoadAndXrunsAreMeasured)
 	EXPECT_GT (_engine->xrun_count (), 0u);
 	EXPECT_GT (_session->get_xrun_count (), 0u);
 }
+
+#if defined(__x86_64__) || defined(__i386__)
+/* The process thread runs with the processor's denormal handling the user
+ * chose, a change taken at the next cycle: a denormal product is flushed to
+ * zero, or a denormal input read as zero, only as asked. */
+TEST_F (EngineBasics, TheProcessThreadFollowsTheDenormalModel)
+{
+	new_session ("fpu");
+	struct Case {
+		DenormalModel model;
+		bool ftz, daz;
+	};
+	const Case cases[] = {
+		{ DenormalFTZDAZ, true, true },
+		{ DenormalNone, false, false },
+		{ DenormalFTZ, true, false },
+		{ DenormalDAZ, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE ((int) c.model);
+		Config->set_denormal_model (c.model);
+		run_cycles (2);
+		volatile float tiny = 1e-30f, scale = 1e-10f, denormal = 1e-39f; /* (the smallest normal float: 1.18e-38) */
+		float product = -1.f, summed = -1.f;
+		unsigned int csr = 0;
+		ASSERT_TRUE (_session->run_in_process_thread ([&] () {
+			csr = _mm_getcsr ();
+			product = tiny * scale;     /* a denormal result */
+			summed = denormal + 0.f;    /* a denormal operand */
+		}));
+		EXPECT_EQ ((csr & 0x8000u) != 0, c.ftz);
+		EXPECT_EQ ((csr & 0x0040u) != 0, c.daz);
+		EXPECT_EQ (product == 0.f, c.ftz) << product;
+		if (c.daz || !c.ftz) {
+			/* (an exact denormal result is no underflow: flush-to-zero alone may keep it) */
+			EXPECT_EQ (summed == 0.f, c.daz) << summed;
+		}
+	}
+}
+#endif
 
 TEST_F (EngineBasics, LatencyMeasurementThroughTheLoopback)
 {

@@ -5,11 +5,15 @@
  * from the hardware ports. */
 
 #include <algorithm>
+#include <pthread.h>
+#include <sched.h>
+#include <unistd.h>
 #include <cmath>
 #include <functional>
 
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/butler.h"
 #include "velmor/media/disk_io.h"
 #include "velmor/media/session_media.h"
@@ -347,4 +351,33 @@ TEST_F (StandingPlaybackTest, EverySamplePlaysWhereTheButlerReadsBetweenTwoChann
 	}
 	EXPECT_GT ((samplecnt_t) dr.buffer_reach (), reach0) << "the buffers grew while they played";
 	EXPECT_EQ (dr.underruns (), 0u);
+}
+
+/* The disk thread runs with the scheduling "io-thread-policy" asks for, a
+ * change taken while it runs (where the system grants real-time scheduling
+ * at all: a machine that refuses it keeps the thread as it was). */
+TEST_F (StandingPlaybackTest, TheDiskThreadRunsWithTheChosenScheduling)
+{
+	Butler& butler = _session->media ().butler ();
+	ASSERT_TRUE (butler.running ());
+	auto policy = [&] () {
+		int pol = -1;
+		sched_param sp;
+		return pthread_getschedparam (butler.thread_handle (), &pol, &sp) == 0 ? pol : -1;
+	};
+	struct rlimit rt;
+	const bool granted = geteuid () == 0 || (getrlimit (RLIMIT_RTPRIO, &rt) == 0 && rt.rlim_cur > 0);
+	if (!granted) {
+		GTEST_SKIP () << "real-time scheduling is not granted here";
+	}
+	struct Case {
+		int option;
+		int policy;
+	};
+	for (Case const& c : { Case { 1, SCHED_FIFO }, Case { 2, SCHED_RR }, Case { 0, SCHED_OTHER } }) {
+		SCOPED_TRACE (c.option);
+		Config->set_io_thread_policy (c.option);
+		butler.summon ();
+		EXPECT_TRUE (MediaTest::wait_for ([&] { butler.summon (); return policy () == c.policy; }, 5000)) << policy ();
+	}
 }

@@ -9,6 +9,7 @@
 #include "velmor/media/disk_io.h"
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "../media_fixture.h"
 
@@ -57,8 +58,21 @@ TEST_F (VarispeedPlaybackTest, EverySpeedPlaysWithoutDropouts)
 			ASSERT_TRUE (_dummy->run_cycle ());
 		}
 	};
-	for (double speed : { 1.0, 1.5, 0.75, 2.0, 1.02 }) {
-		SCOPED_TRACE (speed);
+	/* winding (faster than half again the normal speed) is turned down by
+	 * 12 dB while "quieten-at-speed" is on, and only then */
+	struct Case {
+		double speed;
+		bool quieten;
+		float level;
+	};
+	const Case cases[] = {
+		{ 1.0, true, 0.25f }, { 1.5, true, 0.25f }, { 0.75, true, 0.25f }, { 2.0, true, 0.25f * 0.25118864f },
+		{ 1.02, true, 0.25f }, { 2.0, false, 0.25f }, { 4.0, true, 0.25f * 0.25118864f },
+	};
+	for (Case const& cs : cases) {
+		const double speed = cs.speed;
+		SCOPED_TRACE (testing::Message () << speed << (cs.quieten ? " quietened" : " at its level"));
+		Config->set_quieten_at_speed (cs.quieten);
 		_session->request_locate (48000);
 		ASSERT_TRUE (cycle_until ([&] { return _session->transport_sample () == 48000; }));
 		_session->request_transport_speed (speed);
@@ -68,7 +82,7 @@ TEST_F (VarispeedPlaybackTest, EverySpeedPlaysWithoutDropouts)
 		_dummy->playback_rms (0, true);
 		const uint32_t underruns = dr.underruns ();
 		ASSERT_NO_FATAL_FAILURE (fed_cycles (60, speed));
-		EXPECT_NEAR (_dummy->playback_rms (0, true), 0.25f, 0.0025f);
+		EXPECT_NEAR (_dummy->playback_rms (0, true), cs.level, 0.01f * cs.level);
 		EXPECT_EQ (dr.underruns (), underruns);
 		_session->request_stop ();
 		ASSERT_TRUE (cycle_until ([&] { return !_session->transport_rolling (); }));

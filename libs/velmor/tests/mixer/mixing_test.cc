@@ -342,6 +342,70 @@ TEST_F (MixingTest, ListenModeSendsSoloedRoutesToTheMonitorAfterOrBeforeTheFader
 	Config->set_listen_position (AfterFaderListen);
 }
 
+namespace {
+/* a processor of the user's that scales what passes by a fixed gain */
+class FixedGain : public Processor
+{
+public:
+	FixedGain (Session& s, float g) : Processor (s, "fixed gain"), _g (g) {}
+	void run (BufferSet& bufs, samplepos_t, samplepos_t, double, pframes_t nframes, bool) override
+	{
+		for (uint32_t c = 0; c < bufs.count ().n_audio (); ++c) {
+			bufs.get_audio (c).apply_gain (_g, nframes);
+		}
+	}
+
+private:
+	float _g;
+};
+} // namespace
+
+/* The listen send picks up before or after the pre-fader processors (PFL),
+ * right after the fader or after the post-fader processors (AFL), as chosen;
+ * a change is heard at once. */
+TEST_F (MixingTest, ListenPicksUpWhereThePflAndAflPositionsSay)
+{
+	Config->set_solo_control_is_listen_control (true);
+	_session->add_monitor_section ();
+	ASSERT_TRUE (_session->monitor_out ());
+	std::shared_ptr<Processor> pre (new FixedGain (*_session, 0.5f));
+	std::shared_ptr<Processor> post (new FixedGain (*_session, 0.25f));
+	ASSERT_EQ (_track->add_processor (pre, PreFader), 0);
+	ASSERT_EQ (_track->add_processor (post, PostFader), 0);
+	pre->activate ();
+	post->activate ();
+	const float fader = dB_to_coefficient (-6.f);
+	_track->gain_control ()->set_value (fader, ZELT::Controllable::NoGroup);
+	_track->solo_control ()->set_value (1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (_track->listening ());
+	const float centre = 0.5f * (float) M_SQRT1_2;
+	struct Case {
+		const char* what;
+		ListenPosition listen;
+		PFLPosition pfl;
+		AFLPosition afl;
+		float level;
+	};
+	const Case cases[] = {
+		{ "PFL before the processors", PreFaderListen, PFLFromBeforeProcessors, AFLFromAfterProcessors, centre },
+		{ "PFL after the processors", PreFaderListen, PFLFromAfterProcessors, AFLFromAfterProcessors, centre * 0.5f },
+		{ "AFL right after the fader", AfterFaderListen, PFLFromAfterProcessors, AFLFromBeforeProcessors, centre * 0.5f * fader },
+		{ "AFL after the processors", AfterFaderListen, PFLFromBeforeProcessors, AFLFromAfterProcessors, centre * 0.5f * fader * 0.25f },
+		{ "PFL before, again", PreFaderListen, PFLFromBeforeProcessors, AFLFromBeforeProcessors, centre },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Config->set_listen_position (c.listen);
+		Config->set_pfl_position (c.pfl);
+		Config->set_afl_position (c.afl);
+		EXPECT_NEAR (settled_peak (0), c.level, 0.02f * c.level);
+	}
+	_track->solo_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	_session->remove_monitor_section ();
+	Config->set_solo_control_is_listen_control (false);
+	Config->set_listen_position (AfterFaderListen);
+}
+
 /* A hardware input listened to through the engine's monitor port: the
  * monitor bus hears that input alone, on every channel, at its own level;
  * a momentary listen given back restores what was heard before; the input

@@ -3,6 +3,8 @@
  * come to rest, and runs it again in the first cycle that brings sound.
  * Real signals through the engine on the dummy backend, one cycle at a time. */
 
+#include <algorithm>
+#include <atomic>
 #include <new>
 
 #include "plugin_fixture.h"
@@ -182,6 +184,57 @@ TEST_F (RouteRestTest, DelayRepeatsAndReverbTailsComeOutWhileStopped)
 		}
 		ASSERT_EQ (_track->remove_processor (pi), 0);
 	}
+}
+
+/* With "plugins-stop-with-transport" a stop silences the plug-ins: a reverb's
+ * tail is cut off there; without it the tail rings on after the stop. */
+TEST_F (RouteRestTest, AStopSilencesThePluginsOnlyWhenAsked)
+{
+	for (bool silence : { false, true }) {
+		SCOPED_TRACE (silence ? "silenced at the stop" : "left ringing");
+		Config->set_plugins_stop_with_transport (silence);
+		_dummy->set_manual_cycles (false);
+		std::shared_ptr<PluginInsert> pi = add_insert (_track, LV2, "urn:praxel:lv2/lv2/quellorn_plus/stereo");
+		ASSERT_TRUE (pi);
+		_dummy->set_manual_cycles (true);
+		std::atomic<int> changes (0);
+		ZELT::ScopedConnection c;
+		_session->TransportStateChange.connect_same_thread (c, [&] () { ++changes; });
+		/* a tenth of a second of sine (heard while the transport stands), then
+		 * silence, a short roll and a stop */
+		_dummy->set_generator (0, DummyBackend::SineWave, 1000.f, 0.5f);
+		for (uint64_t i = cycles_for (0.1); i > 0; --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		_dummy->set_generator (0, DummyBackend::Silence);
+		_session->request_roll ();
+		for (uint64_t i = cycles_for (2); i > 0 && !_session->transport_rolling (); --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		ASSERT_TRUE (_session->transport_rolling ());
+		for (uint64_t i = cycles_for (0.05); i > 0; --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		const int before = changes;
+		_session->request_stop ();
+		for (uint64_t i = cycles_for (2); i > 0 && _session->transport_rolling (); --i) {
+			ASSERT_TRUE (_dummy->run_cycle ());
+		}
+		ASSERT_FALSE (_session->transport_rolling ());
+		/* the stop's work done (its announcement comes after it) */
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return changes > before; }, 10000));
+		float loudest = 0.f;
+		for (uint64_t i = cycles_for (0.3); i > 0; --i) {
+			loudest = std::max (loudest, cycle_peak (2));
+		}
+		if (silence) {
+			EXPECT_LT (loudest, 1e-5f);
+		} else {
+			EXPECT_GT (loudest, 1e-4f);
+		}
+		ASSERT_EQ (_track->remove_processor (pi), 0);
+	}
+	Config->set_plugins_stop_with_transport (false);
 }
 
 /* A track that sends to a console mix bus rests with its sends, and the mix

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include "fixture.h"
+#include "velmor/backend/port.h"
+#include "velmor/mixer/io.h"
 #include "velmor/mixer/monitor_processor.h"
 
 #include "velmor/mixer/route.h"
@@ -89,6 +92,71 @@ TEST_F (SessionTest, NewSessionMakesFolderStateFileAndMaster)
 	EXPECT_TRUE (hints.get_property ("backend", backend));
 	EXPECT_EQ (backend, "None (Dummy)");
 	EXPECT_EQ (Session::get_info_from_path (p + "/none" + statefile_suffix, sr, fmt, version, nullptr), -1);
+}
+
+/* The main outs (the master's, or the monitor section's once there is one)
+ * go to the first playback ports only while "auto-connect-standard-busses"
+ * is on; otherwise they are left for the user to wire. */
+TEST_F (SessionTest, MainOutsGoToTheHardwareOnlyWhenAsked)
+{
+	auto heads_to = [] (std::shared_ptr<Route> const& r, uint32_t i) {
+		std::vector<std::string> c;
+		r->output ()->audio (i)->get_connections (c);
+		const std::string want = "system:playback_" + std::to_string (i + 1);
+		return std::find (c.begin (), c.end (), want) != c.end ();
+	};
+	for (bool on : { true, false }) {
+		SCOPED_TRACE (on ? "auto-connected" : "left alone");
+		Config->set_auto_connect_standard_busses (on);
+		new_session (on ? "wired" : "unwired");
+		std::shared_ptr<Route> master = _session->master_out ();
+		ASSERT_TRUE (master);
+		ASSERT_EQ (master->n_outputs ().n_audio (), 2u);
+		for (uint32_t i = 0; i < 2; ++i) {
+			EXPECT_EQ (heads_to (master, i), on) << "master out " << i;
+		}
+		_session->add_monitor_section ();
+		std::shared_ptr<Route> mon = _session->monitor_out ();
+		ASSERT_TRUE (mon);
+		for (uint32_t i = 0; i < 2; ++i) {
+			/* the master feeds the monitor section either way */
+			EXPECT_TRUE (master->output ()->audio (i)->connected_to (std::shared_ptr<Port> (mon->input ()->audio (i)))) << i;
+			EXPECT_FALSE (heads_to (master, i)) << "master out " << i;
+			EXPECT_EQ (heads_to (mon, i), on) << "monitor out " << i;
+		}
+		_session.reset ();
+	}
+	Config->set_auto_connect_standard_busses (true);
+}
+
+/* A capture wired straight to a playback on the sound card (a hardware
+ * monitor path) is kept with the session and made again when it is opened,
+ * while "restore-hardware-connections" is on, and only then. */
+TEST_F (SessionTest, HardwareToHardwareConnectionsComeBackWithTheSession)
+{
+	auto wired = [&] () {
+		std::vector<std::string> c;
+		_engine->get_connections ("system:capture_1", c);
+		return std::find (c.begin (), c.end (), "system:playback_3") != c.end ();
+	};
+	for (bool restore : { true, false }) {
+		SCOPED_TRACE (restore ? "restored" : "left alone");
+		const std::string name = restore ? "hw-restored" : "hw-left";
+		new_session (name);
+		ASSERT_EQ (_engine->connect ("system:capture_1", "system:playback_3"), 0);
+		ASSERT_TRUE (wired ());
+		ASSERT_EQ (_session->save_state (), 0);
+		_session.reset ();
+		/* (the sound card keeps its own wiring between sessions: undone here) */
+		ASSERT_EQ (_engine->disconnect ("system:capture_1", "system:playback_3"), 0);
+		ASSERT_FALSE (wired ());
+		Config->set_restore_hardware_connections (restore);
+		new_session (name);
+		EXPECT_EQ (wired (), restore);
+		_session.reset ();
+		_engine->disconnect ("system:capture_1", "system:playback_3");
+	}
+	Config->set_restore_hardware_connections (true);
 }
 
 TEST_F (SessionTest, FullSessionSavesAndReloadsEqual)
@@ -687,7 +755,7 @@ TEST_F (SessionTest, RoutesFromTemplatesAndDuplicates)
 	EXPECT_NE (cp, src->playlist ());
 
 	/* everything saves and loads back */
-	ASSERT_EQ (_session->save_state (""), 0);
+	ASSERT_EQ (_session->save_state (), 0);
 	const std::string before = state_text (*_session);
 	_session.reset ();
 	new_session ("tmpl");
@@ -769,7 +837,7 @@ TEST_F (SessionTest, PendingStateAndSessionTemplates)
 	new_session ("pend");
 	_session->new_audio_track (1, 2, nullptr, 1, "Kept", PresentationInfo::max_order);
 	_session->config.set_auto_return (true);
-	ASSERT_EQ (_session->save_state (""), 0);
+	ASSERT_EQ (_session->save_state (), 0);
 	_session->new_audio_track (1, 2, nullptr, 1, "Recovered", PresentationInfo::max_order);
 	ASSERT_EQ (_session->save_state ("", true), 0);
 	ASSERT_TRUE (file_exists (_dir + "/pend/pend" + pending_suffix));

@@ -85,6 +85,134 @@ TEST_F (TransportTest, AutoReturnGoesBackWhereTheRollStarted)
 	EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == 48000; }));
 }
 
+/* A rewind or a fast-forward goes somewhere: auto-return does not undo it
+ * unless the user asks for that; a roll at the play speed still returns. */
+TEST_F (TransportTest, AutoReturnAfterWindingOnlyWhenAsked)
+{
+	_session->config.set_auto_return (true);
+	struct Case {
+		const char* what;
+		double first, then; /* speeds: from standing, and while rolling (0: none) */
+		bool allowed;
+		bool returns;
+	};
+	const Case cases[] = {
+		{ "fast-forward", 4.0, 0, false, false },
+		{ "rewind", -2.0, 0, false, false },
+		{ "rolled, then wound", 1.0, 3.0, false, false },
+		{ "fast-forward, allowed", 4.0, 0, true, true },
+		{ "rolled, then wound, allowed", 1.0, -2.0, true, true },
+		{ "rolled", 1.0, 0, false, true },
+	};
+	const samplepos_t from = 480000;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Config->set_auto_return_after_rewind_ffwd (c.allowed);
+		_session->request_locate (from, false, MustStop);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped () && _session->transport_sample () == from; }));
+		_session->request_transport_speed (c.first);
+		ASSERT_TRUE (wait_rolling (true));
+		run_cycles (8);
+		if (c.then != 0) {
+			_session->request_transport_speed (c.then);
+			ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actual_speed () == c.then; }));
+			run_cycles (8);
+		}
+		_session->request_stop ();
+		ASSERT_TRUE (wait_rolling (false));
+		if (c.returns) {
+			EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () == from; }));
+		} else {
+			run_cycles (20);
+			EXPECT_NE (_session->transport_sample (), from);
+		}
+	}
+	Config->set_auto_return_after_rewind_ffwd (false);
+}
+
+/* With "recording-resets-xrun-count" the count shown starts again with each
+ * take; without it the dropouts before the take stay counted. */
+TEST_F (TransportTest, StartingToRecordResetsTheXrunCountWhenAsked)
+{
+	for (bool resets : { false, true }) {
+		SCOPED_TRACE (resets ? "resets" : "keeps");
+		Config->set_recording_resets_xrun_count (resets);
+		_session->reset_xrun_count ();
+		/* slow cycles while stopped */
+		_dummy->set_extra_cycle_time_us ((uint32_t) (_engine->usecs_per_cycle () * 1.5));
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->get_xrun_count () >= 5; }));
+		_dummy->set_extra_cycle_time_us (0);
+		run_cycles (2);
+		const uint32_t before = _session->get_xrun_count ();
+		/* a roll without recording leaves the count alone */
+		_session->request_roll ();
+		ASSERT_TRUE (wait_rolling (true));
+		_session->request_stop ();
+		ASSERT_TRUE (wait_rolling (false));
+		EXPECT_GE (_session->get_xrun_count (), before);
+		_session->maybe_enable_record ();
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->actively_recording (); }));
+		run_cycles (2);
+		if (resets) {
+			/* (a loaded machine may drop a cycle or two of its own) */
+			EXPECT_LT (_session->get_xrun_count (), before);
+		} else {
+			EXPECT_GE (_session->get_xrun_count (), before);
+		}
+		_session->request_stop ();
+		ASSERT_TRUE (wait_rolling (false));
+		_session->disable_record (false);
+	}
+	Config->set_recording_resets_xrun_count (false);
+}
+
+/* With "stop-on-grid" a stop rolls on to the next line of the editor's musical
+ * grid and stops on it; without a grid, or without the option, it stops at once.
+ * (The session's tempo: 120 bpm in 4/4, a beat half a second.) */
+TEST_F (TransportTest, AStopWaitsForTheNextGridLineWhenAsked)
+{
+	const samplepos_t beat = 24000, bar = 4 * beat;
+	struct Case {
+		const char* what;
+		bool on;
+		uint32_t bar_mod, beat_div;
+		samplepos_t spacing; /* of the grid's lines */
+		bool waits;
+	};
+	const Case cases[] = {
+		{ "beats", true, 0, 1, beat, true },
+		{ "half beats", true, 0, 2, beat / 2, true },
+		{ "bars", true, 1, 0, bar, true },
+		{ "no grid", true, 0, 0, beat, false },
+		{ "option off", false, 0, 1, beat, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		Config->set_stop_on_grid (c.on);
+		_session->set_transport_grid (c.bar_mod, c.beat_div);
+		_session->request_locate (0, false, MustStop);
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_stopped () && _session->transport_sample () == 0; }));
+		_session->request_roll ();
+		ASSERT_TRUE (VelmorTest::wait_for ([&] () { return _session->transport_sample () >= beat + 256; }));
+		const samplepos_t asked = _session->transport_sample ();
+		_session->request_stop ();
+		ASSERT_TRUE (wait_rolling (false));
+		run_cycles (4);
+		const samplepos_t at = _session->transport_sample ();
+		/* (cycles of 256 samples from 0 never end on a beat line before 768000) */
+		EXPECT_EQ (at % c.spacing == 0, c.waits) << at;
+		if (c.waits) {
+			/* the first line after the request (a loaded machine may take the
+			 * request a little later) */
+			EXPECT_GT (at, asked);
+			EXPECT_LE (at, (asked / c.spacing + 2) * c.spacing);
+		}
+	}
+	Config->set_stop_on_grid (false);
+	_session->set_transport_grid (0, 0);
+}
+
 TEST_F (TransportTest, LoopsThroughTheLoopRange)
 {
 	const samplepos_t ls = 48000, le = 48000 + 256 * 40 + 100;

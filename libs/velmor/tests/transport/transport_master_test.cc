@@ -402,6 +402,34 @@ TEST_F (TransportMasterTest, TransportFollowsMTCWithinOneFrame)
 	}
 }
 
+/* Chasing timecode at another frame rate than the session's: the session
+ * takes the master's rate when "timecode-sync-frame-rate" is on, and keeps its
+ * own (the clock converts) when it is off. */
+TEST_F (TransportMasterTest, ChasedTimecodeSetsTheSessionsFrameRateWhenAsked)
+{
+	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
+	ASSERT_TRUE (mtc && mtc->port ());
+	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
+	follow (mtc);
+	for (bool follows : { false, true }) {
+		SCOPED_TRACE (follows ? "follows" : "keeps its own");
+		Config->set_timecode_sync_frame_rate (follows);
+		_session->config.set_timecode_format (Timecode::timecode_30);
+		MTCSource src (24, 0, 600 * 24);
+		run_for (1.0, [&] (samplepos_t t, pframes_t n) { src.run (_dummy, t, n); });
+		ASSERT_TRUE (_session->transport_rolling ());
+		if (follows) {
+			EXPECT_TRUE (VelmorTest::wait_for ([&] () { return _session->config.get_timecode_format () == Timecode::timecode_24; }));
+		} else {
+			run_for (0.2, [&] (samplepos_t t, pframes_t n) { src.run (_dummy, t, n); });
+			EXPECT_EQ (_session->config.get_timecode_format (), Timecode::timecode_30);
+		}
+		run_for (0.3);
+		EXPECT_FALSE (_session->transport_rolling ());
+	}
+	Config->set_timecode_sync_frame_rate (true);
+}
+
 TEST_F (TransportMasterTest, MTCFullFrameLocatesTheStoppedTransport)
 {
 	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
@@ -499,6 +527,36 @@ TEST_F (TransportMasterTest, TransportFollowsMIDIClockAtTheClocksTempo)
 		run_for (0.1);
 		EXPECT_FALSE (_session->transport_rolling ());
 	}
+}
+
+/* The tempo measured from incoming clocks is given to the chosen resolution:
+ * whole beats per minute by default, fractions of one, or as measured. */
+TEST_F (TransportMasterTest, MIDIClockTempoIsGivenToTheChosenResolution)
+{
+	struct Case {
+		double resolution;
+		double want;
+		double tolerance;
+	};
+	const Case cases[] = { { 1.0, 120.0, 1e-9 }, { 0.25, 120.25, 1e-9 }, { 0.5, 120.5, 1e-9 }, { 0.0, 120.3, 0.03 } };
+	std::shared_ptr<TransportMaster> mc = _tmm->master_by_type (MIDIClock);
+	ASSERT_TRUE (mc && mc->port ());
+	ASSERT_EQ (mc->port ()->connect ("system:midi_capture_1"), 0);
+	follow (mc);
+	auto mcm = std::dynamic_pointer_cast<MIDIClock_TransportMaster> (mc);
+	ASSERT_TRUE (mcm);
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.resolution);
+		Config->set_midi_clock_resolution (c.resolution);
+		ClockSource src (120.3);
+		run_for (1.5, [&] (samplepos_t t, pframes_t n) { src.run (_dummy, t, n); });
+		EXPECT_NEAR (mcm->bpm (), c.want, c.tolerance);
+		const uint8_t stop = 0xFC;
+		_dummy->inject_midi (0, &stop, 1, 0);
+		src.running = false;
+		run_for (0.1);
+	}
+	Config->set_midi_clock_resolution (1.0);
 }
 
 TEST_F (TransportMasterTest, MIDIClockSongPositionLocates)

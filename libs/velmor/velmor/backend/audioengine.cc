@@ -7,12 +7,14 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dsp_statistics.h"
 #include "zelt/compose.h"
+#include "zelt/fpu.h"
 #include "zelt/event_loop.h"
 #include "zelt/transmitter.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/process/buffer.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/session/session.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/backend/jack_backend.h"
 
 using namespace VELMOR;
@@ -216,6 +218,8 @@ int
 AudioEngine::start (bool for_latency)
 {
 	std::lock_guard<std::recursive_mutex> lm (_state_lock);
+	/* (the processor's capabilities are looked up here, not in the process thread) */
+	ZELT::FPU::instance ();
 	if (!_backend) {
 		_last_backend_error = "No audio/MIDI backend has been chosen";
 		return -1;
@@ -436,11 +440,28 @@ AudioEngine::remove_session ()
 	_session_loop = nullptr;
 }
 
+/* Process thread: the processor's handling of denormal numbers as the user
+ * chose it (the parallel graph's workers take the process thread's). A stored
+ * choice the processor cannot honour is honoured as far as it can be. */
+void
+AudioEngine::follow_denormal_model ()
+{
+	/* per thread: a restarted backend processes in a thread of its own */
+	static thread_local int applied = -1;
+	const int want = Config ? (int) Config->get_denormal_model () : (int) DenormalNone;
+	if (want == applied) {
+		return;
+	}
+	ZELT::FPU::set_denormal_protection (want == DenormalFTZ || want == DenormalFTZDAZ, want == DenormalDAZ || want == DenormalFTZDAZ);
+	applied = want;
+}
+
 int
 AudioEngine::process_callback (pframes_t nframes)
 {
 	const int64_t t0 = now_us ();
 
+	follow_denormal_model ();
 	cycle_start (nframes);
 	_processed_samples.fetch_add (nframes, std::memory_order_relaxed);
 

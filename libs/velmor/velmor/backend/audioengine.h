@@ -147,6 +147,7 @@ public:
 	void add_backend_info (AudioBackendInfo const&);
 
 private:
+	void follow_denormal_model ();
 	AudioEngine ();
 	static AudioEngine* _instance;
 

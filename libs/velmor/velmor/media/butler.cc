@@ -1,7 +1,11 @@
+#include <sched.h>
+#include <pthread.h>
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 
 #include "zelt/pthread_utils.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "velmor/media/butler.h"
 #include "velmor/session/session.h"
@@ -91,12 +95,32 @@ Butler::remove_client (ButlerClient* c)
 	}
 }
 
+/* The disk thread's scheduling as "io-thread-policy" says (0: normal, 1:
+ * real-time FIFO, 2: real-time round robin), below the audio threads; looked
+ * at every pass, so that a change needs no restart. Without the right to
+ * real-time scheduling the thread stays as it is. */
+void
+Butler::follow_io_thread_policy (int& applied)
+{
+	const int want = Config ? Config->get_io_thread_policy () : 0;
+	if (want == applied) {
+		return;
+	}
+	applied = want;
+	const int pol = want == 1 ? SCHED_FIFO : (want == 2 ? SCHED_RR : SCHED_OTHER);
+	sched_param sp;
+	sp.sched_priority = pol == SCHED_OTHER ? 0 : std::max (sched_get_priority_min (pol), std::min (sched_get_priority_max (pol), 20));
+	pthread_setschedparam (pthread_self (), pol, &sp);
+}
+
 void
 Butler::thread_main ()
 {
 	ZELT::pthread_set_name ("butler");
 	bool more = false;
+	int policy = -1;
 	while (!_quit) {
+		follow_io_thread_policy (policy);
 		/* Moving, the readers drain and the writers fill from cycle to cycle:
 		 * a round every 20 ms. Standing with nothing left over, what gives
 		 * the clients work (a locate, a start, an edit, a capture's end) wakes

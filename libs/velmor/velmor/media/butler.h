@@ -51,8 +51,12 @@ public:
 	void add_client (std::weak_ptr<ButlerClient>);
 	void remove_client (ButlerClient*);
 
+	/* the thread's handle, while it runs (to look at its scheduling) */
+	std::thread::native_handle_type thread_handle () { return _thread.native_handle (); }
+
 private:
 	void thread_main ();
+	void follow_io_thread_policy (int& applied);
 
 	Session& _session;
 	std::thread _thread;

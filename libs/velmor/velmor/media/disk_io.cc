@@ -140,6 +140,59 @@ refill_scratch (size_t chunk, size_t reverse = 0)
 	return s;
 }
 
+/* Butler: the loop's fades on `n` samples of each channel just read for
+ * [pos, pos + n) while looping over [ls, le): a fade-out before the loop end,
+ * a fade-in after the loop start, or (cross-fade) the material past the loop
+ * end faded out over the loop start's fade-in, so that the wrap does not click. */
+void
+apply_loop_fades (AudioPlaylist* pl, std::vector<Sample*> const& ptrs, uint32_t nch, samplepos_t pos, samplecnt_t n, samplepos_t ls, samplepos_t le, LoopFadeChoice choice, samplecnt_t len)
+{
+	len = std::min<samplecnt_t> (len, (le - ls) / 2);
+	if (choice == NoLoopFade || len <= 0 || n <= 0) {
+		return;
+	}
+	if (choice != XFadeLoop) {
+		/* out over [le - len, le) */
+		const samplepos_t a = std::max (pos, le - len), b = std::min (pos + n, le);
+		for (samplepos_t p = a; p < b; ++p) {
+			const float g = (float) (le - p - 1) / (float) len;
+			for (uint32_t c = 0; c < nch; ++c) {
+				ptrs[c][p - pos] *= g;
+			}
+		}
+	}
+	if (choice == BothLoopFade || choice == XFadeLoop) {
+		/* in over [ls, ls + len) */
+		const samplepos_t a = std::max (pos, ls), b = std::min (pos + n, ls + len);
+		if (a >= b) {
+			return;
+		}
+		thread_local std::vector<Sample> tail, mix;
+		thread_local std::vector<float> gain;
+		thread_local std::vector<Sample*> tails;
+		const samplecnt_t cnt = b - a;
+		if (choice == XFadeLoop) {
+			tail.assign ((size_t) cnt * nch, 0.f);
+			mix.assign ((size_t) cnt, 0.f);
+			gain.assign ((size_t) cnt, 1.f);
+			tails.resize (nch);
+			for (uint32_t c = 0; c < nch; ++c) {
+				tails[c] = &tail[(size_t) c * (size_t) cnt];
+			}
+			if (pl) {
+				pl->read (tails.data (), nch, mix.data (), gain.data (), le + (a - ls), cnt);
+			}
+		}
+		for (samplepos_t p = a; p < b; ++p) {
+			const float g = (float) (p - ls) / (float) len;
+			for (uint32_t c = 0; c < nch; ++c) {
+				Sample& v = ptrs[c][p - pos];
+				v = v * g + (choice == XFadeLoop ? tails[c][p - a] * (1.f - g) : 0.f);
+			}
+		}
+	}
+}
+
 /* `avail` samples of material in the order they are heard (at (i) gives the
  * i-th) into a cycle of `nframes`: as they are, or at varispeed the
  * `advance` samples the transport passes stretched or squeezed into the
@@ -1285,6 +1338,9 @@ DiskReader::butler_work ()
 				cnt = first;
 			}
 		}
+		/* (about 10 ms: long enough not to click, short enough to keep the beat) */
+		const LoopFadeChoice fades = Config ? Config->get_loop_fade_choice () : XFadeLoop;
+		const samplecnt_t fade_len = std::max<samplecnt_t> (1, _session.sample_rate () / 100);
 		auto read_into_rings = [&] (samplepos_t pos, samplecnt_t n) -> samplecnt_t {
 			const samplecnt_t asked = n;
 			/* every channel in one read of the playlist, straight into the
@@ -1305,6 +1361,9 @@ DiskReader::butler_work ()
 				if (pl) {
 					RefillScratch& scratch = refill_scratch ((size_t) _chunk);
 					pl->read (_read_ptrs.data (), nch, scratch.mix.data (), scratch.gain.data (), pos, step);
+					if (have_loop && le > ls) {
+						apply_loop_fades (pl.get (), _read_ptrs, nch, pos, step, ls, le, fades, fade_len);
+					}
 				} else {
 					for (uint32_t c = 0; c < nch; ++c) {
 						std::fill (_read_ptrs[c], _read_ptrs[c] + step, 0.f);

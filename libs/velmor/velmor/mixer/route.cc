@@ -452,19 +452,25 @@ Route::setup_invisible_processors ()
 	}
 
 	const bool pfl = Config && Config->get_listen_position () == PreFaderListen;
+	/* where along the strip the listen send picks up: before or after the
+	 * pre-fader processors (PFL), right after the fader or after the post-fader
+	 * processors (AFL) */
+	const bool pfl_early = pfl && Config->get_pfl_position () == PFLFromBeforeProcessors;
+	const bool afl_early = !pfl && Config && Config->get_afl_position () == AFLFromBeforeProcessors;
 	ProcessorList n;
 	if (_intreturn) n.push_back (_intreturn);
 	if (_surround_return) n.push_back (_surround_return);
 	n.push_back (_trim);
 	n.push_back (_polarity);
 	if (_meter_point == MeterInput) n.push_back (_meter);
+	if (_monitor_send && pfl_early) n.push_back (_monitor_send);
 	/* the console processors come first; the master's limiter right after its fader */
 	if (_strip) {
 		for (auto const& p : _strip->pre_fader ()) n.push_back (p);
 	}
 	for (auto const& p : user) {
 		if (p == _amp && _monitor_processor) n.push_back (_monitor_processor);
-		if (p == _amp && _monitor_send && pfl) n.push_back (_monitor_send);
+		if (p == _amp && _monitor_send && pfl && !pfl_early) n.push_back (_monitor_send);
 		if (p == _amp && _meter_point == MeterPreFader) n.push_back (_meter);
 		/* the console's bus sends pick up right before or right after the fader */
 		if (p == _amp) {
@@ -473,6 +479,7 @@ Route::setup_invisible_processors ()
 			}
 		}
 		n.push_back (p);
+		if (p == _amp && _monitor_send && afl_early) n.push_back (_monitor_send);
 		if (p == _amp && _strip) {
 			for (auto const& q : _strip->post_fader ()) n.push_back (q);
 		}
@@ -485,7 +492,7 @@ Route::setup_invisible_processors ()
 	}
 	/* the surround send takes what the strip made, after the fader */
 	if (_surround_send) n.push_back (_surround_send);
-	if (_monitor_send && !pfl) n.push_back (_monitor_send);
+	if (_monitor_send && !pfl && !afl_early) n.push_back (_monitor_send);
 	if (_volume && !_volume_applies_to_output) n.push_back (_volume);
 	n.push_back (_delayline);
 	n.push_back (_main_outs);

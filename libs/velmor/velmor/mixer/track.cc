@@ -351,6 +351,7 @@ Track::roll (pframes_t nframes, samplepos_t start, samplepos_t end, bool&)
 	} else if (ms != MonitoringInput) {
 		if (reader) {
 			reader->run (bufs, start, end, speed, nframes, true);
+			quieten_winding (bufs, speed, nframes);
 		} else {
 			bufs.silence (nframes);
 		}
@@ -829,4 +830,33 @@ MidiTrack::get_gui_feed_buffer ()
 		_gui_feed.clear ();
 	}
 	return _gui_feed;
+}
+
+/* Audio played fast sounds louder than it is (its energy moves up to where the
+ * ear is most sensitive): while winding the disk's playback is turned down by
+ * 12 dB, the change ramped over a cycle so that it does not click. */
+void
+Track::quieten_winding (BufferSet& bufs, double speed, pframes_t nframes)
+{
+	const bool winding = std::fabs (speed) > 1.5 && Config && Config->get_quieten_at_speed ();
+	const float target = winding ? 0.25118864f : 1.f; /* -12 dB */
+	const float from = _wind_gain;
+	_wind_gain = target;
+	if (from == 1.f && target == 1.f) {
+		return;
+	}
+	const uint32_t n = bufs.count ().n_audio ();
+	for (uint32_t c = 0; c < n; ++c) {
+		Sample* d = bufs.get_audio (c).data ();
+		if (from == target) {
+			apply_gain_to_buffer (d, nframes, target);
+			continue;
+		}
+		const float step = (target - from) / (float) std::max<pframes_t> (1, nframes);
+		float g = from;
+		for (pframes_t i = 0; i < nframes; ++i) {
+			g += step;
+			d[i] *= g;
+		}
+	}
 }

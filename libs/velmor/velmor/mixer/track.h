@@ -182,6 +182,10 @@ protected:
 	FreezeRecord _freeze_record;
 	/* non-zero while a render runs the track's processors outside the process thread */
 	std::atomic<int> _rendering { 0 };
+	/* the gain of the disk's playback while winding (1 at play speed), ramped
+	 * from cycle to cycle; process thread only */
+	float _wind_gain = 1.f;
+	void quieten_winding (BufferSet&, double speed, pframes_t nframes);
 	/* the processors a render runs, in order, and their latency */
 	ProcessorList render_chain (std::shared_ptr<Processor> endpoint, bool include_endpoint, bool past_fader = false) const;
 	ProcessorList freeze_chain () const;

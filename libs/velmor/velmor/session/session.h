@@ -617,6 +617,9 @@ public:
 	void request_roll (TransportRequestSource origin = TRS_UI);
 	void request_stop (bool abort = false, bool clear_state = false, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);
+	/* The grid a stop waits for ("stop-on-grid"): every bar_mod-th bar, or
+	 * beats in beat_div divisions; (0, 0) for none (a grid of time, not music). */
+	void set_transport_grid (uint32_t bar_mod, uint32_t beat_div);
 	void request_default_play_speed (double speed, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed_nonzero (double, TransportRequestSource origin = TRS_UI);
 	/* A rolling transport goes back to the default play speed. */
@@ -1156,6 +1159,11 @@ private:
 	void setup_click ();
 	void setup_bundles ();
 	void hookup_io ();
+	/* connections between the sound card's own ports, saved and restored for
+	 * the backends that forget them */
+	XMLNode* hardware_connections_state () const;
+	void restore_hardware_connections ();
+	std::vector<std::pair<std::string, std::string>> _hardware_connections;
 	void add_master_bus (ChanCount const&);
 	std::string state_file_path (std::string const& snapshot) const;
 	int set_state_internal (XMLNode const&, int version);
@@ -1312,6 +1320,18 @@ private:
 	std::atomic<double> _transport_speed;
 	std::atomic<double> _default_play_speed;
 	std::atomic<double> _requested_speed;
+	/* the roll ran (for a while) at another speed than the default play
+	 * speed: a rewind, a fast-forward or a shuttle */
+	std::atomic<bool> _winding { false };
+	/* the editor's grid, for a stop on it: every bar_mod-th bar, or beats in
+	 * beat_div divisions (both 0: no musical grid) */
+	std::atomic<uint32_t> _grid_bar_mod { 0 };
+	std::atomic<uint32_t> _grid_beat_div { 0 };
+	std::atomic<samplepos_t> _grid_stop { -1 };
+	Temporal::TempoMapPoints _grid_points; /* reserved: the process thread looks up the grid */
+	bool defer_stop_to_grid ();
+	/* a timecode format the chased master runs at (-1: none to take) */
+	std::atomic<int> _pending_timecode_format { -1 };
 	std::atomic<samplepos_t> _requested_return_sample;
 	std::atomic<samplepos_t> _return_after_roll;
 	std::atomic<samplepos_t> _last_roll_location;

@@ -384,6 +384,10 @@ Session::capture_take_begins ()
 {
 	_capture_length.store (0, std::memory_order_relaxed);
 	_capture_xruns.store (0, std::memory_order_relaxed);
+	/* the user may want the status bar's count to be that of this take */
+	if (Config && Config->get_recording_resets_xrun_count ()) {
+		reset_xrun_count ();
+	}
 }
 
 void
@@ -444,6 +448,10 @@ Session::process_event (SessionEvent* ev)
 {
 	switch (ev->type) {
 	case SessionEvent::SetTransportSpeed:
+		if (ev->speed == 0 && !ev->yes_or_no && defer_stop_to_grid ()) {
+			break;
+		}
+		_grid_stop = -1;
 		set_transport_speed (ev->speed, ev->yes_or_no, ev->second_yes_or_no);
 		break;
 	case SessionEvent::SetDefaultPlaySpeed: {
@@ -1036,6 +1044,7 @@ Session::do_locate (samplepos_t target, bool with_roll, bool, bool for_loop_end,
 {
 	_transport_sample = std::max<samplepos_t> (0, target);
 	_locate_pending = false;
+	_grid_stop = -1; /* (a stop waiting for the grid there was meant for the old place) */
 	if (ProcessView const* view = _process_views.current.load (std::memory_order_seq_cst)) {
 		for (Route* r : view->order) {
 			r->realtime_locate (for_loop_end);
@@ -1059,6 +1068,7 @@ Session::start_transport (bool)
 {
 	_last_roll_location = _transport_sample.load ();
 	_transport_speed = _requested_speed != 0 ? _requested_speed.load () : _default_play_speed.load ();
+	_winding = _transport_speed != _default_play_speed;
 	_motion_state = Rolling;
 	if (_record_status == Enabled && !config.get_punch_in () && counting_in.load () != this) {
 		_record_status = Recording;
@@ -1104,14 +1114,54 @@ Session::stop_transport (bool abort, bool clear_state)
 		/* a roll asked to come back here when it ends */
 		_requested_return_sample = -1;
 		do_locate (back, false, true, false, false);
-	} else if (config.get_auto_return () && !abort) {
-		/* auto-return: back to where the roll started */
+	} else if (config.get_auto_return () && !abort && (!_winding || (Config && Config->get_auto_return_after_rewind_ffwd ()))) {
+		/* auto-return: back to where the roll started (after a rewind or a
+		 * fast-forward only when the user asks: he wound to get somewhere) */
 		const samplepos_t r = _requested_return_sample >= 0 ? _requested_return_sample.load () : _last_roll_location.load ();
 		_requested_return_sample = -1;
 		do_locate (r, false, true, false, false);
 	} else if (play_loop && !(Config && Config->get_loop_is_mode ())) {
 		unset_play_loop (false);
 	}
+}
+
+void
+Session::set_transport_grid (uint32_t bar_mod, uint32_t beat_div)
+{
+	_grid_bar_mod = bar_mod;
+	_grid_beat_div = beat_div;
+}
+
+/* Process thread, for a stop request: with "stop-on-grid" and a musical grid
+ * the transport rolls on to the grid's next line and stops there (a second
+ * stop request meanwhile stops at once). */
+bool
+Session::defer_stop_to_grid ()
+{
+	if (!Config || !Config->get_stop_on_grid () || _motion_state != Rolling || _transport_speed <= 0 || config.get_external_sync () || _grid_stop >= 0 || play_loop) {
+		return false;
+	}
+	const uint32_t bar_mod = _grid_bar_mod;
+	const uint32_t beat_div = _grid_beat_div;
+	if (bar_mod == 0 && beat_div == 0) {
+		return false;
+	}
+	const samplepos_t now = _transport_sample;
+	const samplecnt_t chunk = std::max<samplecnt_t> (1, _current_sample_rate / 4);
+	Temporal::TempoMap::SharedPtr tmap = Temporal::TempoMap::use ();
+	/* a bar at the slowest tempo is some seconds long; beyond that no grid line is waited for */
+	for (samplepos_t from = now; from < now + 32 * (samplepos_t) _current_sample_rate; from += chunk) {
+		_grid_points.clear ();
+		tmap->get_grid (_grid_points, Temporal::samples_to_superclock (from, _current_sample_rate), Temporal::samples_to_superclock (from + chunk, _current_sample_rate), bar_mod, beat_div);
+		for (auto const& p : _grid_points) {
+			const samplepos_t at = Temporal::superclock_to_samples (p.sclock (), _current_sample_rate);
+			if (at > now) {
+				_grid_stop = at;
+				return true;
+			}
+		}
+	}
+	return false;
 }
 
 void
@@ -1135,6 +1185,9 @@ Session::set_transport_speed (double speed, bool abort, bool clear_state)
 		start_transport ();
 	} else {
 		_transport_speed = speed;
+		if (speed != _default_play_speed) {
+			_winding = true;
+		}
 		_pending_state_signal = true;
 	}
 }
@@ -1428,6 +1481,14 @@ Session::process (pframes_t nframes)
 		stop_transport (false, false);
 		return;
 	}
+	/* a stop asked for on the grid comes at its next line */
+	const samplepos_t gs = _grid_stop;
+	if (gs >= 0 && start < gs && end >= gs) {
+		_transport_sample = gs;
+		_grid_stop = -1;
+		stop_transport (false, false);
+		return;
+	}
 	if (Config && Config->get_stop_at_session_end () && !play_loop) {
 		const samplepos_t e = current_end_sample ();
 		if (e > 0 && start < e && end >= e) {
@@ -1617,6 +1678,11 @@ Session::butler_work ()
 	release_process_views (false);
 	_engine.release_retired ();
 	add_queued_xrun_markers ();
+	/* the frame rate of the timecode being chased */
+	const int tc_format = _pending_timecode_format.exchange (-1);
+	if (tc_format >= 0 && config.get_external_sync ()) {
+		config.set_timecode_format ((Timecode::TimecodeFormat) tc_format);
+	}
 	if (_disconnection_pending.exchange (false) && has_disconnected_sends ()) {
 		if (!_owner_loop) {
 			remove_disconnected_sends ();
@@ -1675,8 +1741,14 @@ Session::non_realtime_stop (bool)
 {
 	const samplepos_t now = _transport_sample;
 	auto const held = get_routes ();
+	/* the user may want the plug-ins silent at a stop (a reverb's tail cut off):
+	 * they forget what the roll left in them */
+	const bool flush = Config && Config->get_plugins_stop_with_transport ();
 	for (auto const& r : *held) {
 		r->non_realtime_transport_stop (now, false);
+		if (flush) {
+			r->flush_processors ();
+		}
 	}
 	/* a stop with no capture to finish (no track took part) lets the
 	 * markers added while recording go here */

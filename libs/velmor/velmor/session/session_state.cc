@@ -593,7 +593,9 @@ Session::add_monitor_section ()
 	_monitor_out = mon;
 	/* the master feeds the monitor section, which goes to the hardware instead */
 	std::vector<std::string> outs;
-	_engine.get_physical_outputs (DataType::AUDIO, outs);
+	if (!Config || Config->get_auto_connect_standard_busses ()) {
+		_engine.get_physical_outputs (DataType::AUDIO, outs);
+	}
 	for (uint32_t i = 0; i < c.n_audio (); ++i) {
 		std::vector<std::string> conns;
 		_master_out->output ()->audio (i)->get_connections (conns);
@@ -745,14 +747,90 @@ Session::setup_click ()
 		}
 		_clicks.reserve (64);
 		_click_points.reserve (64);
+		_grid_points.reserve (256);
+	}
+}
+
+namespace {
+/* JACK keeps the connections between the sound card's ports itself (they
+ * are the server's, not the session's); the backends of our own forget them */
+bool
+backend_keeps_hardware_connections (AudioEngine& e)
+{
+	std::shared_ptr<AudioBackend> be = e.current_backend ();
+	return !be || be->name () == "JACK";
+}
+
+/* whether `name` is one of the sound card's ports (capture or playback) */
+bool
+is_hardware_port (AudioEngine& e, std::string const& name)
+{
+	for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+		std::vector<std::string> ins, outs;
+		e.get_physical_inputs (t, ins);
+		e.get_physical_outputs (t, outs);
+		if (std::find (ins.begin (), ins.end (), name) != ins.end () || std::find (outs.begin (), outs.end (), name) != outs.end ()) {
+			return true;
+		}
+	}
+	return false;
+}
+} // namespace
+
+/* The sound card's captures wired straight to its playbacks (a hardware
+ * monitor path the user made in the connection manager), for the backends
+ * that do not keep them. */
+XMLNode*
+Session::hardware_connections_state () const
+{
+	if (backend_keeps_hardware_connections (_engine) || !_engine.running ()) {
+		return nullptr;
+	}
+	XMLNode* node = nullptr;
+	for (DataType t : { DataType (DataType::AUDIO), DataType (DataType::MIDI) }) {
+		std::vector<std::string> captures, playbacks;
+		_engine.get_physical_inputs (t, captures);
+		_engine.get_physical_outputs (t, playbacks);
+		for (auto const& c : captures) {
+			std::vector<std::string> conns;
+			_engine.get_connections (c, conns);
+			for (auto const& p : conns) {
+				if (std::find (playbacks.begin (), playbacks.end (), p) == playbacks.end ()) {
+					continue;
+				}
+				if (!node) {
+					node = new XMLNode ("HardwareConnections");
+				}
+				XMLNode* n = node->add_child ("Connection");
+				n->set_property ("source", c);
+				n->set_property ("destination", p);
+			}
+		}
+	}
+	return node;
+}
+
+/* On load, with "restore-hardware-connections": the saved connections between
+ * the sound card's own ports are made again. Only ports of the sound card are
+ * touched, whatever the file says. */
+void
+Session::restore_hardware_connections ()
+{
+	if (_hardware_connections.empty () || !Config || !Config->get_restore_hardware_connections () || backend_keeps_hardware_connections (_engine)) {
+		return;
+	}
+	for (auto const& c : _hardware_connections) {
+		if (is_hardware_port (_engine, c.first) && is_hardware_port (_engine, c.second)) {
+			_engine.connect (c.first, c.second);
+		}
 	}
 }
 
 void
 Session::hookup_io ()
 {
-	/* the master goes to the hardware */
-	if (_master_out && !_monitor_out) {
+	/* the master goes to the hardware, unless the user wires the main outs himself */
+	if (_master_out && !_monitor_out && (!Config || Config->get_auto_connect_standard_busses ())) {
 		std::vector<std::string> outs;
 		_engine.get_physical_outputs (DataType::AUDIO, outs);
 		for (uint32_t i = 0; i < _master_out->n_outputs ().n_audio () && i < outs.size (); ++i) {
@@ -773,7 +851,7 @@ Session::post_engine_init ()
 		if (Config) {
 			Config->ParameterChanged.connect_same_thread (_session_connections, [this, sc] (std::string const& key) {
 				sc->config_changed (key);
-				if (key == "listen-position") {
+				if (key == "listen-position" || key == "pfl-position" || key == "afl-position") {
 					auto const held = get_routes ();
 					for (auto const& r : *held) {
 						r->listen_position_changed ();
@@ -813,6 +891,7 @@ Session::post_engine_init ()
 	setup_sync_ports ();
 	setup_bundles ();
 	hookup_io ();
+	restore_hardware_connections ();
 	_engine.reconnect_ports ();
 	resort_routes ();
 	update_route_solo_state ();
@@ -1259,6 +1338,15 @@ Session::set_state_internal (XMLNode const& node, int version)
 			return -1;
 		}
 	}
+	_hardware_connections.clear ();
+	if ((child = node.child ("HardwareConnections")) != 0) {
+		for (auto c : child->children ()) {
+			std::string src, dst;
+			if (c->name () == "Connection" && c->get_property ("source", src) && c->get_property ("destination", dst)) {
+				_hardware_connections.emplace_back (src, dst);
+			}
+		}
+	}
 	if ((child = node.child ("Bundles")) != 0) {
 		for (auto b : child->children ()) {
 			if (b->name () == "InputBundle" || b->name () == "OutputBundle") {
@@ -1478,6 +1566,9 @@ Session::state (bool save_template, bool) const
 
 	if (_sync_ports && !save_template) {
 		node->add_child_nocopy (_sync_ports->get_state ());
+	}
+	if (XMLNode* hw = hardware_connections_state ()) {
+		node->add_child_nocopy (*hw);
 	}
 	node->add_child_nocopy (_selection->get_state ());
 	if (!save_template) {

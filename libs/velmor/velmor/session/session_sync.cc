@@ -9,6 +9,7 @@
 #include "velmor/session/session.h"
 #include "velmor/transport/sync_ports.h"
 #include "velmor/transport/transport_master.h"
+#include "velmor/transport/timecode_transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
 using namespace VELMOR;
@@ -59,6 +60,15 @@ Session::follow_transport_master (pframes_t nframes, samplepos_t now)
 
 	const sampleoffset_t delta = mpos - _transport_sample;
 	tm->set_current_delta (delta);
+
+	/* chasing timecode: the session's frame rate may follow the master's (set
+	 * by the butler: a change of the session's configuration is announced) */
+	if ((tm->type () == MTC || tm->type () == LTC) && Config && Config->get_timecode_sync_frame_rate ()) {
+		const int fmt = (int) static_cast<TimecodeTransportMaster*> (tm)->apparent_timecode_format ();
+		if (fmt != (int) config.get_timecode_format () && _pending_timecode_format.exchange (fmt) != fmt) {
+			_butler_cond.notify_one ();
+		}
+	}
 
 	if (mspeed == 0) {
 		/* the master stands: so does the transport, at the master's position */

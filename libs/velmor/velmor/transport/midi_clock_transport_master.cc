@@ -1,6 +1,8 @@
 #include <cmath>
+#include <algorithm>
 
 #include "temporal/tempo_map.h"
+#include "velmor/config/rc_configuration.h"
 
 #include "velmor/backend/port.h"
 #include "velmor/transport/midi_clock_transport_master.h"
@@ -130,6 +132,19 @@ MIDIClock_TransportMaster::on_midi (uint8_t const* msg, size_t size, samplepos_t
 	}
 }
 
+/* The tempo measured from the clocks jitters with their timing: it is given to
+ * the user's resolution (1: whole beats per minute; 0: as measured), as the
+ * sending device most likely set it. */
+double
+MIDIClock_TransportMaster::quantized_bpm (double bpm)
+{
+	const double res = Config ? Config->get_midi_clock_resolution () : 1.0;
+	if (!(res > 0) || !std::isfinite (bpm)) {
+		return bpm;
+	}
+	return std::max (res, std::round (bpm / res) * res);
+}
+
 void
 MIDIClock_TransportMaster::clock (samplepos_t when)
 {
@@ -138,7 +153,7 @@ MIDIClock_TransportMaster::clock (samplepos_t when)
 		if (_last_clock_time > 0 && when > _last_clock_time) {
 			const double iv = (double) (when - _last_clock_time);
 			_clock_interval = _clock_interval > 0 ? 0.9 * _clock_interval + 0.1 * iv : iv;
-			_bpm = 60.0 * engine_rate () / (_clock_interval * _ppqn);
+			_bpm = quantized_bpm (60.0 * engine_rate () / (_clock_interval * _ppqn));
 		}
 		_last_clock_time = when;
 		return;
@@ -158,7 +173,7 @@ MIDIClock_TransportMaster::clock (samplepos_t when)
 	/* a running mean over about a beat: message times jitter by a cycle on some
 	 * interfaces, the tempo itself changes slowly */
 	_clock_interval = _clock_interval > 0 ? _clock_interval + (iv - _clock_interval) / std::min<double> (_ppqn, (double) _clock_count + 2) : iv;
-	_bpm = 60.0 * engine_rate () / (_clock_interval * _ppqn);
+	_bpm = quantized_bpm (60.0 * engine_rate () / (_clock_interval * _ppqn));
 	++_clock_count;
 	_last_clock_time = when;
 	const double speed = map_interval_at (_clock_count) / _clock_interval;

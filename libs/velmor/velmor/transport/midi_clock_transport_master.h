@@ -30,6 +30,8 @@ public:
 
 	/* The clock's tempo in quarter notes a minute, as measured (0 before two clocks). */
 	double bpm () const { return _bpm; }
+	/* a measured tempo to the resolution of "midi-clock-resolution" */
+	static double quantized_bpm (double bpm);
 	bool starting () const { return _starting; }
 	bool rolling () const { return _rolling; }
 
