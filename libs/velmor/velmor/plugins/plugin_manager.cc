@@ -391,6 +391,11 @@ PluginManager::read_cache ()
 		_ladspa = l;
 		_lv2 = v;
 		++_lv2_serial;
+		/* the log as the last scan left it: nothing new, nothing gone since,
+		 * as no scan looked */
+		for (auto const& e : _log) {
+			seen_unchanged (*e);
+		}
 	}
 	PluginListChanged ();
 	return true;
