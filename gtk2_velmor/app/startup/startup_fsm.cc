@@ -701,6 +701,12 @@ StartupFSM::show_plugin_scan_dialog ()
 {
 	_state = WaitingForPlugins;
 	delete plugin_scan_dialog;
+	plugin_scan_dialog = 0;
+	/* Indexed before, and the user scans for new plug-ins only when asking for
+	 * it: the index as it is, with no scan and no window */
+	if (!new_user && !(Config && Config->get_discover_plugins_on_start ()) && PluginManager::instance ().read_cache ()) {
+		return;
+	}
 	/* Never indexed here (a new home): the plug-ins are scanned while the
 	 * program comes up and is used, and until the scan ends the plug-in
 	 * menus hold only what it found so far; so its window shows its progress,

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "zelt/stateful_diff_command.h"
@@ -530,10 +531,23 @@ RegionMoveDrag::finished_no_copy (bool changed_position, bool changed_tracks)
 	}
 	restore_views ();
 	if (!changed_tracks) {
+		/* the automation under moved audio regions goes with them, where the user asks for it */
+		std::map<std::shared_ptr<VELMOR::Route>, std::vector<VELMOR::Route::RangeMove>> automation_moves;
+		const bool automation_follows = VELMOR::Config && VELMOR::Config->get_automation_follows_regions ();
 		for (DraggingView const& dv : _views) {
 			if (view_moves (dv)) {
-				dv.view->region ()->set_position (destination_of (dv, changed_position));
+				std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+				const timepos_t from = r->position ();
+				const timepos_t to = destination_of (dv, changed_position);
+				r->set_position (to);
+				RouteTimeAxisView* row = dynamic_cast<RouteTimeAxisView*> (&dv.view->get_time_axis_view ());
+				if (automation_follows && from != to && row && row->route () && std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+					automation_moves[row->route ()].push_back (VELMOR::Route::RangeMove { from, r->length (), to });
+				}
 			}
+		}
+		for (auto const& am : automation_moves) {
+			am.first->move_automation (am.second);
 		}
 		for (auto const& rl : relayered) {
 			if (std::shared_ptr<VELMOR::Playlist> pl = rl.first->playlist ()) {

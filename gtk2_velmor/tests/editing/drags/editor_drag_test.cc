@@ -2573,6 +2573,75 @@ TEST_F (EditorDragTest, RippleMoveTakesTheLaterRegionsAlongOnTheirRow)
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
 
+/* Moving an audio region takes the track's automation under it along, in the
+ * drag's one undo step, while "automation-follows-regions" is on; off, the
+ * automation stays where it was. */
+TEST_F (EditorDragTest, AutomationFollowsAMovedRegionWhenAsked)
+{
+	RouteTimeAxisView* a = import_stereo ("FollowsLevels", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	const samplepos_t pos = r->position_sample ();
+	const samplepos_t len = r->length_samples ();
+	ASSERT_GT (len, 1000);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const bool was = VELMOR::Config->get_automation_follows_regions ();
+	/* points before, inside and after the region; the region moves less than
+	 * its length, so the last point inside stays clear of the one after */
+	const samplepos_t outside_before = pos / 2;
+	const samplepos_t in1 = pos + len / 4;
+	const samplepos_t in2 = pos + len / 2;
+	const samplepos_t outside_after = pos + len + 40 * spp;
+	auto reset_list = [&] {
+		list->clear ();
+		list->add (timepos_t (outside_before), 1.0, false, false);
+		list->add (timepos_t (in1), 0.25, false, false);
+		list->add (timepos_t (in2), 0.5, false, false);
+		list->add (timepos_t (outside_after), 1.0, false, false);
+	};
+	/* whether the list has a point of value v at time t */
+	auto point_at = [&] (samplepos_t t, double v) {
+		for (auto const& e : list->events ()) {
+			if (e->when.samples () == t && std::fabs (e->value - v) < 1e-6) {
+				return true;
+			}
+		}
+		return false;
+	};
+	for (bool follows : { true, false }) {
+		VELMOR::Config->set_automation_follows_regions (follows);
+		r->set_position (timepos_t (pos));
+		reset_list ();
+		ASSERT_TRUE (settle ());
+		const uint32_t depth = session->undo_depth ();
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, 0.5, 0.4);
+		drag (from, Duple (from.x + 20, from.y));
+		ASSERT_TRUE (settle ());
+		const samplepos_t d = r->position_sample () - pos;
+		ASSERT_EQ (20 * spp, d) << follows;
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << follows;
+		EXPECT_EQ (point_at (in1 + d, 0.25), follows) << follows;
+		EXPECT_EQ (point_at (in2 + d, 0.5), follows) << follows;
+		EXPECT_EQ (point_at (in1, 0.25), !follows) << follows;
+		EXPECT_TRUE (point_at (outside_before, 1.0)) << follows;
+		EXPECT_TRUE (point_at (outside_after, 1.0)) << follows;
+		if (follows) {
+			/* one undo puts the region and its automation back */
+			editor ()->undo ();
+			EXPECT_EQ (pos, r->position_sample ());
+			EXPECT_TRUE (point_at (in1, 0.25));
+			EXPECT_TRUE (point_at (in2, 0.5));
+			EXPECT_FALSE (point_at (in1 + d, 0.25));
+		}
+	}
+	list->clear ();
+	VELMOR::Config->set_automation_follows_regions (was);
+}
+
 /* Rippling every track: a region moved later takes along the regions of
  * every row from where it started, and the markers from there on, which
  * the canvas shows moving during the drag; the release moves the

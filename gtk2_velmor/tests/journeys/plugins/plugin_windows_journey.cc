@@ -299,7 +299,11 @@ TEST (Journeys, ThePluginManagerShowsAtTheNextStartThePluginsFoundBeforeAsThere)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 		std::map<std::string, int> now;
 		ASSERT_TRUE (statuses_in_the_manager (u, now));
-		EXPECT_EQ (now.size (), 2u) << "rows neither new nor gone should all be OK: " << listed (now);
+		/* (a LADSPA plug-in that also comes as LV2 reads "Concealed" in place of "OK") */
+		for (auto const& st : now) {
+			const bool seen = st.first == "LADSPA: OK" || st.first == "LV2: OK" || st.first == "LADSPA: Concealed";
+			EXPECT_TRUE (seen) << "rows neither new nor gone should all be OK: " << listed (now);
+		}
 		EXPECT_GT (now["LADSPA: OK"], 0) << listed (now);
 		EXPECT_GT (now["LV2: OK"], 0) << listed (now);
 		EXPECT_EQ (u.gui ([] { return stale_and_new (); }), std::make_pair (0, 0)) << "the Mis and New counts";

@@ -17,6 +17,7 @@
 #include "zelt/failed_constructor.h"
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/media/midi_feed_buffer.h"
 #include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
@@ -888,6 +889,90 @@ TEST_F (MidiControllerPlaybackTest, LocateAndLoopSendTheCurrentValuesFirst)
 		EXPECT_EQ (vols[i], vol100) << i;
 		EXPECT_EQ (vols[i + 1], vol50) << i;
 	}
+}
+
+/* With "midi-panic-when-looping" each jump back to a loop's start sends sustain
+ * off, all sound off and all notes off on the 16 channels, at the loop's end and
+ * before the loop's own first events; off, only the notes still sounding end. */
+TEST_F (MidiPlaybackTest, ALoopsJumpBackSendsAPanicWhenAsked)
+{
+	new_session ("looppanic");
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("held");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = model_of (src);
+	{
+		auto lm = m->write_lock ();
+		/* one note from the loop's start, one held over its end */
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (1, 0), Beats (0, 480), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (3, Beats (1, 960), Beats (2, 0), 67, 90)));
+	}
+	std::shared_ptr<MidiRegion> r = place (t, src, Beats (), Beats (4, 0), 0, "held");
+	ASSERT_TRUE (r);
+	m->ContentsChanged ();
+	ASSERT_NO_FATAL_FAILURE (listen (t));
+	auto at = [&] (Beats b) { return r->source_beats_to_absolute_time (b).samples (); };
+	const samplepos_t ls = at (Beats (1, 0)), le = at (Beats (2, 0));
+	_session->locations ()->add (new Location (*_session, timepos_t (ls), timepos_t (le), "Loop", Location::IsAutoLoop));
+	const bool was = Config->get_midi_panic_when_looping ();
+
+	for (bool panic : { false, true }) {
+		SCOPED_TRACE (panic ? "panic" : "no panic");
+		Config->set_midi_panic_when_looping (panic);
+		_session->request_locate (ls, false, MustStop);
+		run_cycles (10);
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			_heard.clear ();
+		}
+		std::atomic<int> loops (0);
+		ZELT::ScopedConnection lc;
+		_session->TransportLooped.connect_same_thread (lc, [&] () { ++loops; });
+		_session->request_play_loop (true);
+		run_cycles (10);
+		_session->request_roll ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return loops.load () >= 2 && _session->transport_sample () > ls + 2000; }, 20000));
+		_session->request_stop ();
+		ASSERT_TRUE (MediaTest::wait_for ([&] { return !_session->transport_rolling (); }, 5000));
+		_session->request_play_loop (false);
+		run_cycles (4);
+		std::vector<Heard> got;
+		{
+			std::lock_guard<std::mutex> lm (_lock);
+			got = _heard;
+		}
+		/* the first note-on of each pass; the panics between */
+		std::vector<size_t> starts;
+		for (size_t i = 0; i < got.size (); ++i) {
+			if (got[i].bytes == std::vector<uint8_t> { 0x90, 60, 100 }) {
+				starts.push_back (i);
+			}
+		}
+		ASSERT_GE (starts.size (), 2u);
+		for (size_t k = 0; k + 1 < starts.size (); ++k) {
+			std::set<std::pair<int, int>> panics; /* (channel, controller) */
+			bool held_ended = false;
+			int64_t panic_time = -1;
+			for (size_t i = starts[k] + 1; i < starts[k + 1]; ++i) {
+				std::vector<uint8_t> const& b = got[i].bytes;
+				if (b.size () == 3 && (b[0] & 0xf0) == 0xb0 && (b[1] == 64 || b[1] == 120 || b[1] == 123) && b[2] == 0) {
+					panics.insert (std::make_pair (b[0] & 0x0f, (int) b[1]));
+					panic_time = when (got[i]);
+				}
+				if (b.size () == 3 && b[0] == 0x83 && b[1] == 67) {
+					held_ended = true;
+				}
+			}
+			EXPECT_TRUE (held_ended) << "pass " << k;
+			EXPECT_EQ (panics.size (), panic ? 48u : 0u) << "pass " << k;
+			if (panic) {
+				/* right where the next pass begins */
+				EXPECT_EQ (panic_time, when (got[starts[k + 1]])) << "pass " << k;
+			}
+		}
+	}
+	Config->set_midi_panic_when_looping (was);
 }
 
 /* A recorded take plays its controller changes back as they came in. */

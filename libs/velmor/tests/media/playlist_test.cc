@@ -7,6 +7,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/edit/region_group_retainer.h"
 #include "velmor/media/audio_playlist.h"
 #include "velmor/media/playlist_factory.h"
@@ -273,13 +274,55 @@ TEST_F (PlaylistTest, ReadingFollowsLayersFadesAndGain)
 	for (int i = 0; i < 100; ++i) {
 		EXPECT_FLOAT_EQ (out[i], -0.5f * _signal[12000 + i]);
 	}
-	/* the default fade of a region: 64 samples rising from silence */
+	/* the default fade of a region: 64 samples rising from silence (linear
+	 * here, the user's choice of shape is tested on its own) */
+	const FadeShape was = Config->get_default_fade_shape ();
+	Config->set_default_fade_shape (FadeLinear);
 	std::shared_ptr<AudioRegion> plain = region (0, 1000, "plain");
+	Config->set_default_fade_shape (was);
 	std::vector<Sample> b (1000);
 	plain->read (b.data (), 0, 1000, 0);
 	EXPECT_EQ (b[0], 0.f);
 	EXPECT_NEAR (b[32], _signal[32] * 0.5f, 1e-6);
 	EXPECT_EQ (b[500], _signal[500]);
+}
+
+/* Fresh fades (a new region's, a cut part's fresh edge, a reset) take the
+ * user's default fade shape; fades already made keep theirs. */
+TEST_F (PlaylistTest, FreshFadesTakeTheDefaultFadeShape)
+{
+	const FadeShape was = Config->get_default_fade_shape ();
+	std::shared_ptr<AudioRegion> before = region (0, 1000, "before");
+	const FadeShape before_shape = before->fade_in_shape ();
+	for (FadeShape shape : { FadeLinear, FadeFast, FadeSlow, FadeConstantPower, FadeSymmetric }) {
+		Config->set_default_fade_shape (shape);
+		std::shared_ptr<AudioRegion> r = region (0, 10000, "r");
+		EXPECT_EQ (r->fade_in_shape (), shape);
+		EXPECT_EQ (r->fade_out_shape (), shape);
+		EXPECT_TRUE (r->fade_in_is_default ());
+		std::vector<Sample> b (10000);
+		r->read (b.data (), 0, 10000, 0);
+		EXPECT_EQ (b[0], 0.f) << shape;
+		EXPECT_NEAR (b[32], _signal[32] * fade_gain (shape, 0.5), 1e-6) << shape;
+		EXPECT_NEAR (b[9999 - 16], _signal[9999 - 16] * fade_gain (shape, 17.0 / 64), 1e-6) << shape;
+		/* a made fade is no default; a reset gives the chosen shape back */
+		r->set_fade_in (FadeLinear == shape ? FadeSlow : FadeLinear, 500);
+		EXPECT_FALSE (r->fade_in_is_default ());
+		r->set_default_fades ();
+		EXPECT_EQ (r->fade_in_shape (), shape);
+		EXPECT_EQ (r->fade_in_length (), (samplecnt_t) AudioRegion::default_fade_length);
+		/* a part cut from the middle: its fresh edges take the shape too */
+		_pl->clear ();
+		_pl->add_region (r, timepos_t (0));
+		_pl->split (timepos_t (4000));
+		std::shared_ptr<AudioRegion> right = std::dynamic_pointer_cast<AudioRegion> (_pl->top_region_at (timepos_t (6000)));
+		ASSERT_TRUE (right);
+		EXPECT_EQ (right->fade_in_shape (), shape);
+		EXPECT_EQ (right->fade_in_length (), (samplecnt_t) AudioRegion::default_fade_length);
+	}
+	/* what was made before the choice keeps its shape */
+	EXPECT_EQ (before->fade_in_shape (), before_shape);
+	Config->set_default_fade_shape (was);
 }
 
 /* A playlist saved and loaded again holds the same regions. */
@@ -462,6 +505,61 @@ TEST_F (PlaylistTest, AllChannelsInOneReadAsEachOnItsOwn)
 		ASSERT_EQ (l[i], data[0][5000 + i]) << i;
 		ASSERT_EQ (r[i], data[1][5000 + i]) << i;
 	}
+}
+
+/* A channel the region lacks plays silence, or with "replicate-missing-region-channels"
+ * the region's channels over again, in every way a playlist is read. */
+TEST_F (PlaylistTest, MissingRegionChannelsAreSilentUnlessReplicated)
+{
+	const bool was = Config->get_replicate_missing_region_channels ();
+	const std::string path = _dir + "/stereo.wav";
+	std::vector<std::vector<float>> data { MediaTest::test_signal (20000, 48000, 41), MediaTest::test_signal (20000, 48000, 42) };
+	ASSERT_TRUE (MediaTest::write_sound_file (path, data, 48000, SF_FORMAT_WAV | SF_FORMAT_FLOAT));
+	Region::SourceList stereo;
+	for (int c = 0; c < 2; ++c) {
+		stereo.push_back (SourceFactory::createExternal (DataType::AUDIO, *_session, path, c, Source::Flag (0), true, false));
+	}
+	ZELT::PropertyList plist;
+	plist.add (Properties::start, timepos_t (0));
+	plist.add (Properties::length, timecnt_t (10000));
+	plist.add (Properties::name, std::string ("st"));
+	std::shared_ptr<AudioRegion> st = std::dynamic_pointer_cast<AudioRegion> (RegionFactory::create (stereo, plist, true));
+	std::shared_ptr<AudioRegion> mono = region (0, 10000, "mono");
+	/* (one with a gain change, so that the mixing path is read as well as the plain copy) */
+	mono->set_scale_amplitude (0.5f);
+	_pl->add_region (st, timepos_t (0));
+	_pl->add_region (mono, timepos_t (20000));
+
+	const samplecnt_t n = 1000;
+	for (bool replicate : { false, true }) {
+		Config->set_replicate_missing_region_channels (replicate);
+		for (samplepos_t at : { (samplepos_t) 5000, (samplepos_t) 25000 }) {
+			/* what the track's channel c should hear from channel src of the region */
+			auto expect = [&] (uint32_t c, samplecnt_t i) -> float {
+				if (at < 20000) {
+					return c < 2 ? data[c][at + i] : (replicate ? data[c % 2][at + i] : 0.f);
+				}
+				return c < 1 || replicate ? 0.5f * _signal[at - 20000 + i] : 0.f;
+			};
+			std::vector<Sample> a (n), b (n), c3 (n), mix (n);
+			std::vector<float> gain (n);
+			Sample* ptrs[3] = { a.data (), b.data (), c3.data () };
+			ASSERT_EQ (_pl->read (ptrs, 3, mix.data (), gain.data (), at, n), n);
+			for (uint32_t c = 0; c < 3; ++c) {
+				std::vector<Sample> one (n, 9.f);
+				_pl->read (one.data (), mix.data (), gain.data (), at, n, c);
+				for (samplecnt_t i = 0; i < n; i += 37) {
+					ASSERT_FLOAT_EQ (ptrs[c][i], expect (c, i)) << replicate << " " << at << " " << c << " " << i;
+					ASSERT_FLOAT_EQ (one[i], expect (c, i)) << replicate << " " << at << " " << c << " " << i;
+				}
+			}
+		}
+		/* the region read on its own: past its fades the same rule */
+		std::vector<Sample> own (n, 9.f);
+		mono->read (own.data (), 5000, n, 1);
+		EXPECT_FLOAT_EQ (own[10], replicate ? 0.5f * _signal[5010] : 0.f) << replicate;
+	}
+	Config->set_replicate_missing_region_channels (was);
 }
 
 /* A region's gain envelope shapes what it plays, between its points. */

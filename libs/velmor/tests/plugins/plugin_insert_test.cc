@@ -7,6 +7,7 @@
 #include "zelt/file_utils.h"
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/export/export_channel_configuration.h"
 #include "velmor/export/export_filename.h"
@@ -69,6 +70,36 @@ TEST_F (PluginEngineTest, LV2EqChangesTheLevelAtItsBandAsItsGainSays)
 		set (eq->plugin_control (port (eq, c.band)), 0.0);
 	}
 	EXPECT_NEAR (db (level (0)), db (flat), 0.2f);
+}
+
+/* Past the user's limit a plug-in's parameters are still controls, but none
+ * that can be automated; 0 sets no limit. */
+TEST_F (PluginEngineTest, AutomatableParametersStopAtTheUsersLimit)
+{
+	const uint32_t was = Config->get_limit_n_automatables ();
+	for (uint32_t limit : { 0u, 3u, 64u }) {
+		Config->set_limit_n_automatables (limit);
+		std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+		ASSERT_TRUE (eq);
+		std::shared_ptr<Plugin> p = eq->plugin ();
+		std::vector<uint32_t> inputs;
+		for (uint32_t i = 0; i < p->parameter_count (); ++i) {
+			if (p->parameter_is_control (i) && p->parameter_is_input (i)) {
+				inputs.push_back (i);
+			}
+		}
+		ASSERT_GT (inputs.size (), 3u);
+		const std::set<Noktal::Parameter> can = eq->what_can_be_automated ();
+		for (size_t k = 0; k < inputs.size (); ++k) {
+			const bool expect = limit == 0 || k < limit;
+			EXPECT_EQ (can.count (Noktal::Parameter (PluginAutomation, 0, inputs[k])), expect ? 1u : 0u) << limit << " " << k;
+			std::shared_ptr<AutomationControl> c = eq->plugin_control (inputs[k]);
+			ASSERT_TRUE (c) << k;
+			EXPECT_EQ ((c->flags () & ZELT::Controllable::NotAutomatable) == 0, expect) << limit << " " << k;
+		}
+		ASSERT_EQ (_track->remove_processor (eq), 0);
+	}
+	Config->set_limit_n_automatables (was);
 }
 
 /* A route's plug-ins are counted and found in their order, the console

@@ -15,6 +15,8 @@ extern "C" void __cxa_finalize (void* dso);
 
 #include "zelt/file_utils.h"
 
+#include "velmor/config/rc_configuration.h"
+
 using namespace VELMOR;
 
 namespace {
@@ -214,6 +216,102 @@ TEST_F (PluginManagerTest, ARefreshFromTheCacheSeesWhatIsStillThereAndOnlyWhatCa
 		EXPECT_TRUE (has (pm.ladspa_plugin_info (), "4242"));
 	}
 	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+}
+
+/* A LADSPA plug-in whose name and maker an LV2 plug-in has too is concealed
+ * while "conceal-lv1-if-lv2-exists" is on, and only then; one the user hid stays
+ * hidden, and the LV2 plug-in and the maker's other LADSPA plug-in are never
+ * concealed. */
+TEST_F (PluginManagerTest, ALadspaPluginWithAnLV2TwinIsConcealedWhileAsked)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string more = _dir + "/twin-ladspa";
+	ASSERT_TRUE (ZELT::make_directories (more));
+	{
+		std::ifstream in (std::string (fixtures) + "/twin_ladspa.so", std::ios::binary);
+		std::ofstream out (more + "/twin_ladspa.so", std::ios::binary);
+		out << in.rdbuf ();
+	}
+	setenv ("LADSPA_PATH", (more + ":" + ladspa_path).c_str (), 1);
+	const bool was = Config->get_conceal_lv1_if_lv2_exists ();
+	PluginManager& pm = PluginManager::instance ();
+	pm.refresh ();
+	PluginInfoPtr twin = pm.find_plugin (LADSPA, "4244");
+	PluginInfoPtr other = pm.find_plugin (LADSPA, "4245");
+	ASSERT_TRUE (twin && other);
+	PluginInfoPtr lv2;
+	for (auto const& p : pm.lv2_plugin_info ()) {
+		if (p->name == "Peer Bell EQ") {
+			lv2 = p;
+		}
+	}
+	ASSERT_TRUE (lv2);
+	for (bool conceal : { true, false, true }) {
+		Config->set_conceal_lv1_if_lv2_exists (conceal);
+		EXPECT_EQ (pm.get_status (twin), conceal ? PluginManager::Concealed : PluginManager::Normal) << conceal;
+		EXPECT_EQ (pm.get_status (other), PluginManager::Normal) << conceal;
+		EXPECT_EQ (pm.get_status (lv2), PluginManager::Normal) << conceal;
+	}
+	pm.set_status (LADSPA, "4244", PluginManager::Hidden);
+	EXPECT_EQ (pm.get_status (twin), PluginManager::Hidden);
+	pm.set_status (LADSPA, "4244", PluginManager::Favorite);
+	EXPECT_EQ (pm.get_status (twin), PluginManager::Concealed);
+	Config->set_conceal_lv1_if_lv2_exists (false);
+	EXPECT_EQ (pm.get_status (twin), PluginManager::Favorite);
+	pm.set_status (LADSPA, "4244", PluginManager::Normal);
+	/* a LADSPA plug-in that loses its twin (the LV2 folders go) is shown again */
+	Config->set_conceal_lv1_if_lv2_exists (true);
+	const std::string lv2_path = getenv ("LV2_PATH");
+	setenv ("LV2_PATH", (_dir + "/no-lv2").c_str (), 1);
+	pm.refresh ();
+	twin = pm.find_plugin (LADSPA, "4244");
+	ASSERT_TRUE (twin);
+	EXPECT_EQ (pm.get_status (twin), PluginManager::Normal);
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	Config->set_conceal_lv1_if_lv2_exists (was);
+}
+
+/* With "verbose-plugin-scan" the log entry of each library and bundle says, for
+ * every plug-in found, its id, maker, class and ports; without it only that it
+ * was found. */
+TEST_F (PluginManagerTest, AVerboseScanDescribesEveryPluginInTheLog)
+{
+	const char* fixtures = getenv ("VELMOR_TEST_PLUGIN_DIR");
+	ASSERT_TRUE (fixtures);
+	const std::string ladspa_path = getenv ("LADSPA_PATH");
+	const std::string more = _dir + "/twin-ladspa";
+	ASSERT_TRUE (ZELT::make_directories (more));
+	{
+		std::ifstream in (std::string (fixtures) + "/twin_ladspa.so", std::ios::binary);
+		std::ofstream out (more + "/twin_ladspa.so", std::ios::binary);
+		out << in.rdbuf ();
+	}
+	setenv ("LADSPA_PATH", (more + ":" + ladspa_path).c_str (), 1);
+	const bool was = Config->get_verbose_plugin_scan ();
+	PluginManager& pm = PluginManager::instance ();
+	for (bool verbose : { false, true }) {
+		Config->set_verbose_plugin_scan (verbose);
+		pm.refresh ();
+		std::shared_ptr<PluginScanLogEntry> lib = entry_for ("twin_ladspa.so");
+		std::shared_ptr<PluginScanLogEntry> bundle = entry_for ("peer_eq.lv2");
+		ASSERT_TRUE (lib && bundle);
+		const std::string l = lib->log ();
+		const std::string b = bundle->log ();
+		EXPECT_NE (l.find ("found \"Peer bell EQ\" (4244)"), std::string::npos) << l;
+		EXPECT_NE (l.find ("found \"Peer Shelf EQ\" (4245)"), std::string::npos) << l;
+		EXPECT_NE (b.find ("found \"Peer Bell EQ\""), std::string::npos) << b;
+		for (std::string const& line : { std::string ("  id: 4244\n"), std::string ("  id: 4245\n"), std::string ("  maker: Peer Audio\n"),
+		                                 std::string ("  audio in: 1, audio out: 1, MIDI in: 0, MIDI out: 0\n") }) {
+			EXPECT_EQ (l.find (line) != std::string::npos, verbose) << verbose << " " << line << l;
+		}
+		EXPECT_EQ (b.find ("  maker: Peer Audio\n") != std::string::npos, verbose) << verbose << b;
+		EXPECT_EQ (b.find ("  audio in: 1, audio out: 1") != std::string::npos, verbose) << verbose << b;
+	}
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	Config->set_verbose_plugin_scan (was);
 }
 
 /* A library that goes while the program runs is stale after the next scan

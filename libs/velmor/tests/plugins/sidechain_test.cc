@@ -7,6 +7,7 @@
 
 #include "plugin_fixture.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/send.h"
 #include "velmor/plugins/side_chain.h"
 #include "zelt/event_loop.h"
@@ -168,6 +169,87 @@ TEST_F (SideChainTest, PortsAndMapsFollowTheSideChain)
 	ASSERT_TRUE (other);
 	EXPECT_FALSE (_track->add_remove_sidechain (other, true)) << "not this route's";
 	EXPECT_FALSE (other->sidechain ());
+}
+
+/* With "setup-sidechain" a new insert of a plug-in with side-chain pins comes
+ * with its side-chain input, a port per pin and connected to nothing, so the
+ * pin hears silence; without it the insert has none and the pin hears the
+ * route. A plug-in without side-chain pins never gets one. */
+TEST_F (SideChainTest, ANewInsertGetsItsSideChainWhenTheUserAsks)
+{
+	const bool was = Config->get_setup_sidechain ();
+	for (bool setup : { false, true }) {
+		Config->set_setup_sidechain (setup);
+		std::shared_ptr<PluginInsert> drums = add_drums (_track);
+		ASSERT_TRUE (drums);
+		ASSERT_GT (drums->sidechain_pins (), 0u);
+		EXPECT_EQ (drums->has_sidechain (), setup) << setup;
+		if (setup) {
+			ASSERT_TRUE (drums->sidechain_input ());
+			EXPECT_EQ (drums->sidechain_input ()->n_ports ().n_audio (), drums->sidechain_pins ());
+			for (uint32_t i = 0; i < drums->sidechain_input ()->n_ports ().n_audio (); ++i) {
+				EXPECT_FALSE (drums->sidechain_input ()->audio (i)->connected ()) << i;
+			}
+		}
+		/* the trigger pin on the route's tone: heard only without a side-chain */
+		if (setup) {
+			EXPECT_LT (level (0), 1e-4f);
+		} else {
+			EXPECT_GT (level (0), 0.1f);
+		}
+		std::shared_ptr<PluginInsert> eq = add_insert (_track, LV2, line_eq_uri (false));
+		ASSERT_TRUE (eq);
+		EXPECT_FALSE (eq->has_sidechain ()) << setup;
+		ASSERT_EQ (_track->remove_processor (eq), 0);
+		ASSERT_EQ (_track->remove_processor (drums), 0);
+	}
+	Config->set_setup_sidechain (was);
+}
+
+/* A second instrument added to a route is put to the set-up question of
+ * replacing the first only while "ask-replace-instrument" is on; off, it goes in
+ * beside the first without a question. (The drum box offers no choice of
+ * outputs, so "ask-setup-instrument" adds no question of its own here.) */
+TEST_F (SideChainTest, ASecondInstrumentAsksToReplaceTheFirstOnlyWhenTheUserWants)
+{
+	std::shared_ptr<PluginInsert> first = add_drums (_track);
+	ASSERT_TRUE (first);
+	ASSERT_EQ (_track->the_instrument (), first);
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, drums_uri);
+	ASSERT_TRUE (info);
+	const bool was_replace = Config->get_ask_replace_instrument ();
+	const bool was_setup = Config->get_ask_setup_instrument ();
+	int asked = -1;
+	ZELT::ScopedConnection c;
+	Route::PluginSetupOptions.connect_same_thread (c, [&] (std::shared_ptr<Route>, std::shared_ptr<PluginInsert>, int options) {
+		asked = options;
+		return 1; /* cancel: nothing is added */
+	});
+	struct Case {
+		bool replace, setup;
+		int options; /* -1: no question */
+	} const cases[] = { { true, true, 1 }, { true, false, 1 }, { false, true, -1 }, { false, false, -1 } };
+	for (Case const& k : cases) {
+		Config->set_ask_replace_instrument (k.replace);
+		Config->set_ask_setup_instrument (k.setup);
+		asked = -1;
+		PluginPtr p = info->load (*_session);
+		ASSERT_TRUE (p);
+		std::shared_ptr<PluginInsert> second (new PluginInsert (*_session, p));
+		const int r = _track->add_processor (second, PreFader);
+		EXPECT_EQ (asked, k.options) << k.replace << k.setup;
+		if (k.options < 0) {
+			EXPECT_EQ (r, 0);
+			ProcessorList const pl = _track->processors ();
+			EXPECT_NE (std::find (pl.begin (), pl.end (), first), pl.end ()) << "nothing replaced";
+			EXPECT_NE (std::find (pl.begin (), pl.end (), second), pl.end ());
+			ASSERT_EQ (_track->remove_processor (second), 0);
+		} else {
+			EXPECT_EQ (r, 1) << "cancelled";
+		}
+	}
+	Config->set_ask_replace_instrument (was_replace);
+	Config->set_ask_setup_instrument (was_setup);
 }
 
 /* A MIDI port of the side-chain input reaches a MIDI pin that the map puts on

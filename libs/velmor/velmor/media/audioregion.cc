@@ -16,6 +16,7 @@
 #include "velmor/control/automation_types.h"
 #include "velmor/session/session.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 using namespace Temporal;
@@ -113,6 +114,10 @@ AudioRegion::AudioRegion (Session& s, SourceList const& srcs)
 {
 	register_audio_properties ();
 	make_envelope ();
+	RegionFade f;
+	f.shape = default_fade_shape ();
+	_fade_in = f;
+	_fade_out = f;
 }
 
 AudioRegion::AudioRegion (std::shared_ptr<const AudioRegion> other, timecnt_t const& offset)
@@ -191,6 +196,21 @@ std::shared_ptr<AudioSource>
 AudioRegion::audio_source (uint32_t n) const
 {
 	return std::dynamic_pointer_cast<AudioSource> (source (n));
+}
+
+AudioSource*
+AudioRegion::playback_source (uint32_t chan) const
+{
+	const uint32_t n = Region::n_channels ();
+	if (chan < n) {
+		return audio_source (chan).get ();
+	}
+	/* a track with more channels than the region: silence there, or the region's
+	 * channels over again (a mono region on both sides of a stereo track) */
+	if (n == 0 || !Config || !Config->get_replicate_missing_region_channels ()) {
+		return 0;
+	}
+	return audio_source (chan % n).get ();
 }
 
 /* The region gain control spans -40 to +40 dB with a polarity switch: a gain beyond that,
@@ -285,17 +305,23 @@ void AudioRegion::set_fade_out_shape (FadeShape s) { set_fade_out (s, fade_out_l
 void AudioRegion::set_fade_in_length (samplecnt_t l) { set_fade_in (fade_in_shape (), l); }
 void AudioRegion::set_fade_out_length (samplecnt_t l) { set_fade_out (fade_out_shape (), l); }
 
+FadeShape
+AudioRegion::default_fade_shape ()
+{
+	return Config ? Config->get_default_fade_shape () : FadeLinear;
+}
+
 void
 AudioRegion::set_default_fade_in ()
 {
-	set_fade_in (FadeLinear, default_fade_length);
+	set_fade_in (default_fade_shape (), default_fade_length);
 	_default_fade_in = true;
 }
 
 void
 AudioRegion::set_default_fade_out ()
 {
-	set_fade_out (FadeLinear, default_fade_length);
+	set_fade_out (default_fade_shape (), default_fade_length);
 	_default_fade_out = true;
 }
 
@@ -309,13 +335,13 @@ AudioRegion::set_default_fades ()
 bool
 AudioRegion::fade_in_is_default () const
 {
-	return fade_in_shape () == FadeLinear && fade_in_length () == default_fade_length;
+	return fade_in_shape () == default_fade_shape () && fade_in_length () == default_fade_length;
 }
 
 bool
 AudioRegion::fade_out_is_default () const
 {
-	return fade_out_shape () == FadeLinear && fade_out_length () == default_fade_length;
+	return fade_out_shape () == default_fade_shape () && fade_out_length () == default_fade_length;
 }
 
 void
@@ -369,11 +395,12 @@ read_source (AudioSource* src, Sample* buf, samplepos_t pos, samplecnt_t cnt)
 samplecnt_t
 AudioRegion::read_raw (Sample* buf, samplepos_t offset, samplecnt_t cnt, uint32_t chan, float* gain) const
 {
-	std::shared_ptr<AudioSource> src = audio_source (chan);
+	AudioSource* src = playback_source (chan);
 	if (!src) {
+		std::fill (buf, buf + cnt, 0.f);
 		return 0;
 	}
-	read_source (src.get (), buf, start_sample () + offset, cnt);
+	read_source (src, buf, start_sample () + offset, cnt);
 	if (_envelope_active && _envelope && !_envelope->empty () && gain) {
 		if (!_envelope->curve ().rt_safe_get_vector (timepos_t (offset), timepos_t (offset + cnt - 1), gain, (int32_t) cnt)) {
 			_envelope->curve ().get_vector (timepos_t (offset), timepos_t (offset + cnt - 1), gain, (int32_t) cnt);
@@ -487,13 +514,13 @@ AudioRegion::read_channels_at (Sample* const* bufs, uint32_t first_chan, uint32_
 		/* the material as it is, over what is there: straight from the
 		 * sources into the buffers */
 		for (uint32_t ch = 0; ch < nchans; ++ch) {
-			read_source (audio_source (first_chan + ch).get (), bufs[ch] + buf_offset, start_sample () + internal, to_read);
+			read_source (playback_source (first_chan + ch), bufs[ch] + buf_offset, start_sample () + internal, to_read);
 		}
 		return to_read;
 	}
 
 	for (uint32_t ch = 0; ch < nchans; ++ch) {
-		read_source (audio_source (first_chan + ch).get (), mix, start_sample () + internal, to_read);
+		read_source (playback_source (first_chan + ch), mix, start_sample () + internal, to_read);
 		if (env) {
 			for (samplecnt_t i = 0; i < to_read; ++i) {
 				mix[i] *= gain[i];
@@ -601,7 +628,7 @@ AudioRegion::read_with_fx (Sample* const* bufs, uint32_t first_chan, uint32_t nc
 			std::vector<Sample>& b = _fx_bufs[ch];
 			Sample* m = b.data ();
 			if (inside > 0) {
-				read_source (audio_source (first_chan + ch).get (), m, start_sample () + at, inside);
+				read_source (playback_source (first_chan + ch), m, start_sample () + at, inside);
 			}
 			std::fill (m + inside, m + n, 0.f);
 			for (samplecnt_t i = 0; i < inside; ++i) {

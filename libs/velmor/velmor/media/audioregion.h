@@ -54,6 +54,10 @@ public:
 
 	/* channel n's source (the last for a larger n); null without sources */
 	std::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
+	/* what plays on a track's channel chan: the region's own channel, for a channel
+	 * it lacks none (silence) or, with "replicate-missing-region-channels", its
+	 * channels over again; null without sources */
+	AudioSource* playback_source (uint32_t chan) const;
 
 	/* ---- gain */
 	double scale_amplitude () const override { return _scale_amplitude.val (); }
@@ -92,8 +96,10 @@ public:
 	void set_fade_out_length (samplecnt_t);
 	void set_default_fade_in ();
 	void set_default_fade_out ();
-	/* back to the default short linear fades */
+	/* back to the default short fades, of the user's "default-fade-shape" */
 	void set_default_fades ();
+	/* the shape fresh fades take: the user's "default-fade-shape" */
+	static FadeShape default_fade_shape ();
 	bool fade_in_is_default () const;
 	bool fade_out_is_default () const;
 	/* whether the fades are applied before the region's effects (or after) */

@@ -615,6 +615,28 @@ DiskReader::resolve_notes (BufferSet& bufs, uint32_t at, bool replace)
 }
 
 void
+DiskReader::loop_panic (BufferSet& bufs, uint32_t at, bool replace)
+{
+	if (bufs.count ().n_midi () == 0 || !Config || !Config->get_midi_panic_when_looping ()) {
+		return;
+	}
+	/* sustain off, all sound off and all notes off on every channel, so that
+	 * whatever the loop's end left sounding (a sustained note, an instrument's
+	 * own tails) stops before the loop plays again */
+	MidiBuffer& mb = bufs.get_midi (0);
+	for (uint8_t c = 0; c < 16; ++c) {
+		for (uint8_t cc : { 64, 120, 123 }) {
+			const uint8_t ev[3] = { (uint8_t) (0xb0 | c), cc, 0 };
+			if (replace) {
+				mb.push_back (at, 3, ev);
+			} else {
+				mb.insert_event (at, 3, ev);
+			}
+		}
+	}
+}
+
+void
 DiskReader::end_notes (BufferSet& bufs)
 {
 	if (_sounding.load () > 0) {
@@ -638,15 +660,24 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, samplepos_t end, doubl
 		 * heard backwards would begin at its end): nothing may go on sounding */
 		resolve_notes (bufs, 0, replace);
 		_midi_expected = -1;
+		_loop_ended = false;
 		return;
 	}
 	const bool jumped = start != _midi_expected;
 	if (jumped) {
 		/* located or looped: what sounded ends here */
 		resolve_notes (bufs, 0, replace);
+		if (_loop_ended) {
+			/* the last cycle ended on the loop's end: the jump back is here */
+			loop_panic (bufs, 0, replace);
+		}
 	}
+	_loop_ended = false;
 	samplepos_t wls = 0, wle = 0;
 	const bool wrap = _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	if (!wrap && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes + 1, wls, wle) && wle == start + (samplepos_t) nframes) {
+		_loop_ended = true;
+	}
 	/* varispeed: the events of the samples the transport passes, placed in
 	 * the cycle where it passes them (looping and freewheeling cycles play
 	 * at the engine's own speed, as the audio does) */
@@ -666,6 +697,7 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, samplepos_t end, doubl
 		 * controllers go back to their values at the loop's start */
 		play_midi_span (bufs, start, wle, 0, replace);
 		resolve_notes (bufs, (uint32_t) (wle - start), replace);
+		loop_panic (bufs, (uint32_t) (wle - start), replace);
 		chase_controllers (bufs, wls, (uint32_t) (wle - start), replace);
 		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
 		return;

@@ -172,6 +172,10 @@ private:
 	void rebuild_midi_cache ();
 	void midi_run (BufferSet&, samplepos_t start, samplepos_t end, double speed, pframes_t nframes, bool replace);
 	void resolve_notes (BufferSet&, uint32_t at, bool replace);
+	/* with "midi-panic-when-looping": the panic messages at the jump back to a loop's start */
+	void loop_panic (BufferSet&, uint32_t at, bool replace);
+	/* the last cycle ended exactly at the loop's end (the jump comes with the next) */
+	bool _loop_ended = false;
 	/* the events of [start, end) into the cycle from `offset`, their distances times `scale` */
 	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace, double scale = 1.0);
 	void chase_controllers (BufferSet&, samplepos_t pos, uint32_t at, bool replace);

@@ -813,11 +813,13 @@ plugin_setup_options (Route const& route, std::shared_ptr<PluginInsert> const& p
 	}
 	int options = 0;
 	std::shared_ptr<PluginInfo const> info = p->info ();
-	if (info && info->is_instrument () && route.the_instrument ()) {
+	/* each question only where the user wants to be asked it: unasked, a second
+	 * instrument goes in beside the first, and the plug-in takes its own outputs */
+	if (info && info->is_instrument () && route.the_instrument () && (!Config || Config->get_ask_replace_instrument ())) {
 		options |= 1;
 	}
 	std::set<uint32_t> const outs = p->possible_output ();
-	if (outs.size () > 1 || outs.count (0)) {
+	if ((outs.size () > 1 || outs.count (0)) && (!Config || Config->get_ask_setup_instrument ())) {
 		options |= 2;
 	}
 	return options;
@@ -894,6 +896,17 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 	if (others.empty ()) {
 		return 0;
 	}
+	/* the plug-in inserts new to any route: those with side-chain pins get their
+	 * side-chain input at once where the user asks for that */
+	std::vector<std::shared_ptr<PluginInsert>> fresh_inserts;
+	if (Config && Config->get_setup_sidechain ()) {
+		for (auto const& p : others) {
+			std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (p);
+			if (pi && !pi->owner () && !pi->has_sidechain () && pi->sidechain_pins () > 0) {
+				fresh_inserts.push_back (pi);
+			}
+		}
+	}
 	{
 		std::unique_lock<std::shared_mutex> lm (_processor_lock);
 		for (auto const& p : others) {
@@ -942,6 +955,10 @@ Route::add_processors (ProcessorList const& others, std::shared_ptr<Processor> b
 	processors_changed (RouteProcessorChange ());
 	_session.route_processors_changed (RouteProcessorChange ());
 	_session.set_dirty ();
+	for (auto const& pi : fresh_inserts) {
+		/* (its ports are left for the user to connect: until then the pins hear silence) */
+		add_remove_sidechain (pi, true);
+	}
 	return 0;
 }
 

@@ -318,6 +318,17 @@ public:
 	 * span before `pos` it closes. Each list that changed is recorded in the
 	 * session's open undo command. */
 	void shift (Temporal::timepos_t const& pos, Temporal::timecnt_t const& distance);
+	/* a stretch of the timeline taken elsewhere: [from, from + length) to `to` */
+	struct RangeMove {
+		Temporal::timepos_t from;
+		Temporal::timecnt_t length;
+		Temporal::timepos_t to;
+	};
+	/* Moves the automation of the same controls that lies in each range `from`
+	 * to its `to` (all taken before any is put down, so that moves may overlap);
+	 * what was at a destination is replaced, a vacated range is left to the
+	 * line between its ends. Each list that changed is recorded in the open undo command. */
+	void move_automation (std::vector<RangeMove> const&);
 
 	/* ---- latency */
 	/* the sum of the active processors' latencies, as the last update found it */

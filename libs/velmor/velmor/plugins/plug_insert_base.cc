@@ -3,6 +3,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automatable.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/plug_insert_base.h"
@@ -68,6 +69,10 @@ PlugInsertBase::make_controls (Session& s, Automatable& owner)
 	if (!p) {
 		return;
 	}
+	/* a plug-in with thousands of parameters would fill every automation menu:
+	 * those past the user's limit (0: none) are controls that cannot be automated */
+	const uint32_t limit = Config ? Config->get_limit_n_automatables () : 0;
+	uint32_t n_inputs = 0;
 	for (uint32_t port = 0; port < p->parameter_count (); ++port) {
 		if (!p->parameter_is_control (port)) {
 			continue;
@@ -80,6 +85,9 @@ PlugInsertBase::make_controls (Session& s, Automatable& owner)
 			const Noktal::Parameter param (PluginAutomation, 0, port);
 			std::shared_ptr<AutomationList> list (new AutomationList (param, d));
 			std::shared_ptr<PluginControl> c (new PluginControl (s, *this, param, d, list));
+			if (limit > 0 && ++n_inputs > limit) {
+				c->set_flag (ZELT::Controllable::NotAutomatable);
+			}
 			c->set_value_unchecked (p->get_parameter (port));
 			_plugin_controls[port] = c;
 			owner.add_control (c);

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -34,6 +35,29 @@
 #include "velmor/scripting/lua_scripting.h"
 
 using namespace VELMOR;
+
+namespace {
+
+/* with "verbose-plugin-scan", what the scan learnt of each plug-in goes to its log
+ * entry as well: who made it, its id and class, and its ports */
+void
+describe_verbosely (PluginScanLogEntry& e, PluginInfo const& p)
+{
+	if (!Config || !Config->get_verbose_plugin_scan ()) {
+		return;
+	}
+	e.msg ("  id: " + p.unique_id);
+	e.msg ("  maker: " + (p.creator.empty () ? std::string ("(unknown)") : p.creator));
+	e.msg ("  class: " + (p.category.empty () ? std::string ("(none)") : p.category) + (p.is_instrument () ? " (instrument)" : ""));
+	if (!p.version.empty ()) {
+		e.msg ("  version: " + p.version);
+	}
+	e.msg ("  audio in: " + std::to_string (p.n_inputs.n_audio ()) + ", audio out: " + std::to_string (p.n_outputs.n_audio ()) +
+	       ", MIDI in: " + std::to_string (p.n_inputs.n_midi ()) + ", MIDI out: " + std::to_string (p.n_outputs.n_midi ()) +
+	       (p.reconfigurable_io ? " (reconfigurable)" : ""));
+}
+
+} // namespace
 
 ZELT::Signal<void (std::string, std::string, bool)> PluginManager::PluginScanMessage;
 ZELT::Signal<void (int)> PluginManager::PluginScanTimeout;
@@ -226,6 +250,7 @@ PluginManager::reset ()
 	_scanned = false;
 	_ladspa.clear ();
 	_lv2.clear ();
+	++_lv2_serial;
 	_log.clear ();
 	_statuses.clear ();
 	_tags.clear ();
@@ -348,6 +373,32 @@ PluginManager::cache_valid () const
 	std::unique_ptr<XMLNode> n { read (cache_file) };
 	int v = 0;
 	return n && n->get_property ("version", v) && v == cache_version;
+}
+
+bool
+PluginManager::read_cache ()
+{
+	{
+		std::lock_guard<std::recursive_mutex> lm (_lock);
+		if (_scan_running) {
+			return false;
+		}
+		load_files ();
+		PluginInfoList l, v;
+		if (!load_cache (l, v)) {
+			return false;
+		}
+		_ladspa = l;
+		_lv2 = v;
+		++_lv2_serial;
+		/* the log as the last scan left it: nothing new, nothing gone since,
+		 * as no scan looked */
+		for (auto const& e : _log) {
+			seen_unchanged (*e);
+		}
+	}
+	PluginListChanged ();
+	return true;
 }
 
 bool
@@ -633,6 +684,7 @@ PluginManager::scan_ladspa_library (std::string const& path, PluginScanLogEntry&
 		out.push_back (p);
 		log.add_info (p);
 		log.msg ("found \"" + p->name + "\" (" + p->unique_id + ")");
+		describe_verbosely (log, *p);
 		any = true;
 	}
 	if (WIFEXITED (status) && WEXITSTATUS (status) != 0 && !(log.result () & PluginScanLogEntry::Error)) {
@@ -959,6 +1011,7 @@ PluginManager::scan_lv2 (bool cache_only, std::vector<std::shared_ptr<PluginScan
 		out.push_back (info);
 		e->add_info (info);
 		e->msg ("found \"" + info->name + "\"");
+		describe_verbosely (*e, *info);
 	}
 	lilv_node_free (rdf_type);
 	lilv_node_free (lv2_plugin);
@@ -1000,6 +1053,7 @@ PluginManager::scan (bool cache_only)
 			if (load_cache (l, v)) {
 				_ladspa = l;
 				_lv2 = v;
+				++_lv2_serial;
 			}
 		}
 	}
@@ -1015,10 +1069,12 @@ PluginManager::scan (bool cache_only)
 		if (_ladspa.empty () && _lv2.empty ()) {
 			_ladspa = ladspa;
 			_lv2 = lv2;
+			++_lv2_serial;
 		}
 	} else {
 		_ladspa = ladspa;
 		_lv2 = lv2;
+		++_lv2_serial;
 		/* what this scan did not come across is stale: its file went, or
 		 * is off the search path now */
 		std::set<PluginScanLogEntry const*> seen;
@@ -1167,6 +1223,7 @@ PluginManager::find_plugin (PluginType t, std::string const& id)
 			if (attempt == 0 && !_scanned && _ladspa.empty () && _lv2.empty ()) {
 				load_files ();
 				load_cache (_ladspa, _lv2);
+				++_lv2_serial;
 			}
 			for (auto const& p : t == LADSPA ? _ladspa : _lv2) {
 				if (p->unique_id == id) {
@@ -1323,7 +1380,39 @@ PluginManager::get_status (PluginInfoPtr const& p) const
 	std::lock_guard<std::recursive_mutex> lm (_lock);
 	const_cast<PluginManager*> (this)->load_files ();
 	auto i = _statuses.find (Key { p->type, p->unique_id });
-	return i == _statuses.end () ? Normal : i->second;
+	const PluginStatusType s = i == _statuses.end () ? Normal : i->second;
+	/* a LADSPA plug-in that also comes as LV2 (same name and maker) is left out of
+	 * the lists, so that the lists offer it once, where the user asks for that */
+	if (s != Hidden && p->type == LADSPA && Config && Config->get_conceal_lv1_if_lv2_exists () && const_cast<PluginManager*> (this)->has_lv2_twin (*p)) {
+		return Concealed;
+	}
+	return s;
+}
+
+namespace {
+
+std::string
+twin_key (PluginInfo const& p)
+{
+	std::string k = p.name + '\n' + p.creator;
+	std::transform (k.begin (), k.end (), k.begin (), [] (unsigned char c) { return (char) std::tolower (c); });
+	return k;
+}
+
+} // namespace
+
+bool
+PluginManager::has_lv2_twin (PluginInfo const& p)
+{
+	std::lock_guard<std::recursive_mutex> lm (_lock);
+	if (_lv2_twins_of != _lv2_serial) {
+		_lv2_twins.clear ();
+		for (auto const& v : _lv2) {
+			_lv2_twins.insert (twin_key (*v));
+		}
+		_lv2_twins_of = _lv2_serial;
+	}
+	return _lv2_twins.count (twin_key (p)) > 0;
 }
 
 void

@@ -130,6 +130,10 @@ public:
 	 * False when a scan is running already. */
 	bool start_refresh (bool cache_only = false);
 	bool scan_running () const { return _scan_running.load (); }
+	/* The lists from the cache alone, nothing scanned: a start that looks for no
+	 * new plug-ins ("discover-plugins-on-start" off). PluginListChanged follows on
+	 * this thread. False (the lists as they were) without a valid cache. */
+	bool read_cache ();
 	/* what PluginScanTimeout would say now (for a dialog that follows a scan it did not wait for) */
 	int scan_tick () const { return _tick.load (); }
 	/* waits for a background scan to end */
@@ -278,6 +282,12 @@ private:
 	bool _scanned = false;
 	PluginInfoList _ladspa;
 	PluginInfoList _lv2;
+	/* the LV2 plug-ins' names and makers, for "conceal-lv1-if-lv2-exists", made
+	 * again when the LV2 list changed (its serial moved) */
+	uint64_t _lv2_serial = 0;
+	uint64_t _lv2_twins_of = UINT64_MAX;
+	std::set<std::string> _lv2_twins;
+	bool has_lv2_twin (PluginInfo const&);
 	std::vector<std::shared_ptr<PluginScanLogEntry>> _log;
 	std::map<Key, PluginStatusType> _statuses;
 	std::map<Key, std::pair<std::string, TagType>> _tags; /* user and GUI tags */

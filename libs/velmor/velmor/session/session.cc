@@ -1723,6 +1723,54 @@ Session::next_name_id ()
 }
 
 void
+Session::follow_midi_selection ()
+{
+	if (!Config || !Config->get_midi_input_follows_selection () || !_selection) {
+		return;
+	}
+	std::vector<std::string> sources;
+	_engine.get_physical_inputs (DataType::MIDI, sources, MidiPortSelection);
+	if (sources.empty ()) {
+		return;
+	}
+	std::shared_ptr<MidiTrack> target;
+	CoreSelection::StripableAutomationControls sel;
+	_selection->get_stripables (sel);
+	std::shared_ptr<Stripable> first = _selection->first_selected_stripable ();
+	target = std::dynamic_pointer_cast<MidiTrack> (first);
+	for (auto const& s : sel) {
+		if (target) {
+			break;
+		}
+		target = std::dynamic_pointer_cast<MidiTrack> (s.stripable);
+	}
+	if (!target || !target->input () || target->input ()->n_ports ().n_midi () == 0) {
+		return;
+	}
+	std::shared_ptr<RouteList const> r = get_routes ();
+	for (auto const& i : *r) {
+		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (i);
+		if (!mt || mt == target || !mt->input ()) {
+			continue;
+		}
+		for (uint32_t n = 0; n < mt->input ()->n_ports ().n_midi (); ++n) {
+			std::shared_ptr<Port> p = mt->input ()->midi (n);
+			for (std::string const& src : sources) {
+				if (p && p->connected_to (src)) {
+					mt->input ()->disconnect (p, src, this);
+				}
+			}
+		}
+	}
+	std::shared_ptr<Port> in = target->input ()->midi (0);
+	for (std::string const& src : sources) {
+		if (in && !in->connected_to (src)) {
+			target->input ()->connect (in, src, this);
+		}
+	}
+}
+
+void
 Session::midi_panic ()
 {
 	std::shared_ptr<RouteList const> r = get_routes ();

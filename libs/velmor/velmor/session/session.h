@@ -614,6 +614,11 @@ public:
 	/* All notes off, all sound off and sustain off on the 16 channels of every MIDI
 	 * track's output, in the next cycle. */
 	void midi_panic ();
+	/* With "midi-input-follows-selection": the physical MIDI inputs the user marked
+	 * to follow the selection feed the first selected MIDI track, and no other
+	 * MIDI track; without a MIDI track selected they stay where they are. GUI
+	 * thread (selection changes, the option or the marks changed). */
+	void follow_midi_selection ();
 	void request_roll (TransportRequestSource origin = TRS_UI);
 	void request_stop (bool abort = false, bool clear_state = false, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);

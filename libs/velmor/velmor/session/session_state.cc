@@ -324,6 +324,15 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 	_session_dir.reset (new SessionDirectory (_path));
 	_vca_manager = new VCAManager (*this);
 	_selection = new CoreSelection (*this);
+	_selection->SelectionChanged.connect_same_thread (_session_connections, [this] () { follow_midi_selection (); });
+	_engine.MidiSelectionPortsChanged.connect_same_thread (_session_connections, [this] () { follow_midi_selection (); });
+	if (Config) {
+		Config->ParameterChanged.connect_same_thread (_session_connections, [this] (std::string const& key) {
+			if (key == "midi-input-follows-selection") {
+				follow_midi_selection ();
+			}
+		});
+	}
 	_lua_scripts.reset (new SessionScripts (*this));
 	_memento_command_factory.reset (new MementoCommandFactory);
 	_memento_command_factory->set_lookup ([this] (ZELT::ID const& id) { return history_object_by_id (id); });
