@@ -1419,6 +1419,11 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		{ "slip contents", MouseObject, VelmorKeyboard::slip_contents_modifier (), [view] () { return on_view (view (), 0.5, 0.4); }, Duple (-40, 0) },
 		{ "brush", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (300, 0), brushing },
 	};
+	/* the beat grid the brush needs shows the musical rulers: shown from
+	 * the start, so that only the gestures can change the session */
+	for (Editor::RulerRow r : { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter }) {
+		editor ()->ruler_action (r)->set_active (true);
+	}
 	for (Case const& c : cases) {
 		editor ()->set_mouse_mode (c.mode, true);
 		editor ()->get_selection ().clear ();
