@@ -3,10 +3,13 @@
 #include <map>
 #include <mutex>
 
+#include "zelt/compose.h"
+#include "zelt/transmitter.h"
 #include "zelt/stateful_diff_command.h"
 
 #include "velmor/media/audioregion.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -59,6 +62,32 @@ RegionMoveDrag::setup_pointer_offset ()
 {
 	_pointer_offset = _current_position.distance (_unsnapped_grab_time);
 }
+
+namespace {
+
+/* With "midi-copy-is-fork" a MIDI copy gets notes of its own: a new source
+ * holding a copy of the notes, so that editing the copy leaves the
+ * original alone. Other copies, and a MIDI copy whose source cannot be
+ * made, stay as they are (sharing the original's material). */
+std::shared_ptr<VELMOR::Region>
+independent_copy (VELMOR::Session& s, std::shared_ptr<VELMOR::Region> const& r)
+{
+	std::shared_ptr<VELMOR::MidiRegion> mr = std::dynamic_pointer_cast<VELMOR::MidiRegion> (r);
+	if (!mr || !s.config.get_midi_copy_is_fork ()) {
+		return r;
+	}
+	std::shared_ptr<VELMOR::MidiSource> src = mr->midi_source (0);
+	std::shared_ptr<VELMOR::MidiSource> ns = s.create_midi_source_for_session (src ? src->name () : mr->name ());
+	std::shared_ptr<VELMOR::MidiRegion> fork = ns ? mr->clone (ns) : std::shared_ptr<VELMOR::MidiRegion> ();
+	if (!fork) {
+		ZELT::error << ZELT::string_compose (_("Could not unlink %1"), mr->name ()) << ZELT::endmsg;
+		return r;
+	}
+	fork->set_region_group (r->region_group ());
+	return fork;
+}
+
+} // namespace
 
 void
 RegionMoveDrag::make_copies ()
@@ -394,18 +423,20 @@ RegionMoveDrag::finished_copy (bool changed_position, bool changed_tracks)
 				pl->clear_changes ();
 				pl->clear_owned_changes ();
 			}
-			pl->add_region (dv.view->region (), where, 1.0, false);
-			new_regions.push_back (dv.view->region ());
+			std::shared_ptr<VELMOR::Region> r = independent_copy (*s, dv.view->region ());
+			pl->add_region (r, where, 1.0, false);
+			new_regions.push_back (r);
 			continue;
 		}
 		RouteTimeAxisView* dest = destination_row (dv);
 		if (!dest) {
 			continue;
 		}
-		std::shared_ptr<VELMOR::Region> r = dv.view->region ();
+		std::shared_ptr<VELMOR::Region> r = independent_copy (*s, dv.view->region ());
 		earliest = std::min (earliest, where);
 		latest = std::max (latest, where + r->length ());
-		/* the copy was made at the first move: it goes in as it is */
+		/* the copy was made at the first move: it goes in as it is (a MIDI
+		 * copy with notes of its own, when they are to be independent) */
 		if (RegionView* nv = insert_region_into_playlist (r, dest, where, modified)) {
 			new_views.push_back (nv);
 		}

@@ -1729,6 +1729,9 @@ public:
 	/* the kind of ruler at a y of the canvas (NoItem below the rulers) */
 	ItemType ruler_item_at (double y) const;
 	void update_ruler_visibility ();
+	/* a newly chosen grid shows the rulers of its time base; with
+	 * "rulers-follow-grid" it also hides those of the other time bases */
+	void show_rulers_for_grid () override;
 	/* the ruler height follows the GUI scale: the rulers and bars are
 	 * sized again, the rows laid out again and the location markers made
 	 * again on their bars */

@@ -30,6 +30,7 @@
 #include "widgets/velmor_icon.h"
 
 #include "text/i18n.h"
+#include "config/ui_config.h"
 
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -386,10 +387,18 @@ Editor::build_toolbar ()
 	clip->add_optional (edit_choice_box, 2, [] () { return 0; });
 	clip->add_optional (draw_box, 2, [this] () { return current_mouse_mode () == MouseDraw ? 1 : -1; });
 	clip->add_optional (snap_box, 2, [] () { return 2; });
-	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return 3; });
-	clip->add_optional (zoom_choice_box, 2, [] () { return 4; });
+	/* the zoom buttons and choices stay out while the zoom tools are not wanted */
+	clip->add_optional (zoom_box, 2 + 2 * 4, [] () { return UIConfiguration::instance ().get_show_zoom_tools () ? 3 : -1; });
+	clip->add_optional (zoom_choice_box, 2, [] () { return UIConfiguration::instance ().get_show_zoom_tools () ? 4 : -1; });
 	clip->add_optional (*marker_box, 2, [this] () { return current_mouse_mode () == MouseGrid ? 1 : -1; });
 	MouseModeChanged.connect ([clip] () { clip->queue_resize (); });
+	UIConfiguration::instance ().ParameterChanged.connect (sigc::track_obj (
+	        [clip] (std::string const& p) {
+		        if (p == "show-zoom-tools") {
+			        clip->queue_resize ();
+		        }
+	        },
+	        *clip));
 	toolbar_hbox.set_border_width (0);
 	toolbar_hbox.pack_start (*clip, true, true);
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
+#include <vector>
 
 #include <gtkmm/action.h>
 #include <gtkmm/radioaction.h>
@@ -353,6 +354,36 @@ Editor::initialize_rulers ()
 	}
 	_restoring_rulers = false;
 	update_ruler_visibility ();
+}
+
+void
+Editor::show_rulers_for_grid ()
+{
+	std::vector<RulerRow> on, off;
+	const GridType g = grid_type ();
+	if (grid_musical ()) {
+		on = { RulerTempo, RulerMeter, RulerBBT };
+		off = { RulerTimecode, RulerMinsec, RulerSamples };
+	} else if (g == GridTypeTimecode) {
+		on = { RulerTimecode };
+		off = { RulerTempo, RulerMeter, RulerBBT, RulerMinsec, RulerSamples };
+	} else if (g == GridTypeMinSec || g == GridTypeCDFrame) {
+		on = { RulerMinsec };
+		off = { RulerTempo, RulerMeter, RulerBBT, RulerTimecode, RulerSamples };
+	}
+	for (RulerRow r : on) {
+		if (_ruler_actions[r]) {
+			_ruler_actions[r]->set_active (true);
+		}
+	}
+	if (!UIConfiguration::instance ().get_rulers_follow_grid ()) {
+		return;
+	}
+	for (RulerRow r : off) {
+		if (_ruler_actions[r]) {
+			_ruler_actions[r]->set_active (false);
+		}
+	}
 }
 
 bool

@@ -22,7 +22,9 @@
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/audioregion.h"
+#include "velmor/media/midi_model.h"
 #include "velmor/media/midi_region.h"
+#include "velmor/media/midi_source.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
@@ -1417,6 +1419,11 @@ TEST_F (EditorDragTest, EscapeMidDragChangesNothing)
 		{ "slip contents", MouseObject, VelmorKeyboard::slip_contents_modifier (), [view] () { return on_view (view (), 0.5, 0.4); }, Duple (-40, 0) },
 		{ "brush", MouseObject, 0, [view] () { return on_view (view (), 0.5, 0.4); }, Duple (300, 0), brushing },
 	};
+	/* the beat grid the brush needs shows the musical rulers: shown from
+	 * the start, so that only the gestures can change the session */
+	for (Editor::RulerRow r : { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter }) {
+		editor ()->ruler_action (r)->set_active (true);
+	}
 	for (Case const& c : cases) {
 		editor ()->set_mouse_mode (c.mode, true);
 		editor ()->get_selection ().clear ();
@@ -3912,4 +3919,67 @@ TEST_F (EditorDragTest, CopiesKeepTheirGroupingAndMidiDropsMakeMidiTracks)
 	ASSERT_TRUE (wait_for ([made] { return made->playlist () && made->playlist ()->region_list ().size () == 1; }));
 	EXPECT_TRUE (std::dynamic_pointer_cast<VELMOR::MidiRegion> (made->playlist ()->region_list ().front ()));
 	EXPECT_EQ (m->current_height (), made->current_height ());
+}
+
+/* A copy drag of a MIDI region shares the original's notes until
+ * "midi-copy-is-fork" is on; then the copy has a source of its own,
+ * holding the same notes, and a note added to the copy is not in the
+ * original. Audio copies share their material either way. */
+TEST_F (EditorDragTest, MidiCopiesAreIndependentWhenTheSessionSaysSo)
+{
+	VELMOR::MidiTrackList mt = session->new_midi_track (VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), VELMOR::ChanCount (VELMOR::DataType::MIDI, 1), true,
+	                                                    std::shared_ptr<VELMOR::PluginInfo> (), nullptr, nullptr, 1, "Forks",
+	                                                    VELMOR::PresentationInfo::max_order);
+	ASSERT_EQ (1u, mt.size ());
+	RouteTimeAxisView* m = nullptr;
+	ASSERT_TRUE (wait_for ([&m] { return (m = row_of ("Forks")) != nullptr && m->view (); }));
+	MidiTimeAxisView* mrow = dynamic_cast<MidiTimeAxisView*> (m);
+	ASSERT_TRUE (mrow);
+	std::shared_ptr<VELMOR::MidiRegion> mr = mrow->add_region (timepos_t ((samplepos_t) 48000), timecnt_t (Beats (4, 0)), true);
+	ASSERT_TRUE (mr);
+	{
+		std::shared_ptr<VELMOR::MidiModel> model = mr->model ();
+		ASSERT_TRUE (model);
+		VELMOR::MidiModel::NoteDiffCommand* cmd = model->new_note_diff_command ("notes");
+		cmd->add (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (1, 0), 60, 100)));
+		model->apply_diff_command_as_commit (*session, cmd);
+	}
+	ASSERT_TRUE (settle ());
+	const bool was = session->config.get_midi_copy_is_fork ();
+	const guint copy = Zedor2ezu::Keyboard::CopyModifier;
+	std::shared_ptr<VELMOR::Playlist> pl = m->playlist ();
+	for (bool fork : { false, true }) {
+		SCOPED_TRACE (fork);
+		session->config.set_midi_copy_is_fork (fork);
+		RegionView* mv = view_of (m, mr);
+		ASSERT_TRUE (mv);
+		editor ()->get_selection ().set (mv);
+		const uint32_t depth = session->undo_depth ();
+		const Duple from = on_view (mv, 0.5, 0.4);
+		drag (from, Duple (from.x + 400, from.y), 1, copy);
+		ASSERT_TRUE (settle ());
+		ASSERT_EQ (2u, pl->region_list ().size ());
+		EXPECT_EQ (depth + 1, session->undo_depth ()) << "one step, the new source included";
+		std::shared_ptr<VELMOR::MidiRegion> made;
+		for (std::shared_ptr<VELMOR::Region> const& x : pl->region_list ()) {
+			if (x != mr) {
+				made = std::dynamic_pointer_cast<VELMOR::MidiRegion> (x);
+			}
+		}
+		ASSERT_TRUE (made);
+		ASSERT_TRUE (made->midi_source (0) && made->model ());
+		EXPECT_EQ (fork, made->midi_source (0) != mr->midi_source (0));
+		EXPECT_EQ (1u, made->model ()->notes ().size ()) << "the copy has the original's notes";
+		/* a note added to the copy */
+		VELMOR::MidiModel::NoteDiffCommand* cmd = made->model ()->new_note_diff_command ("more");
+		cmd->add (VELMOR::MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (2, 0), Beats (1, 0), 64, 100)));
+		made->model ()->apply_diff_command_as_commit (*session, cmd);
+		EXPECT_EQ (fork ? 1u : 2u, mr->model ()->notes ().size ());
+		editor ()->undo ();
+		editor ()->undo ();
+		ASSERT_TRUE (settle ());
+		EXPECT_EQ (1u, pl->region_list ().size ());
+		EXPECT_EQ (1u, mr->model ()->notes ().size ());
+	}
+	session->config.set_midi_copy_is_fork (was);
 }

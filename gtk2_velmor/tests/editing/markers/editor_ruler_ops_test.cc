@@ -2,7 +2,7 @@
  * of location from the marker bars' menu (one undo step that undo takes
  * back exactly, none when there was nothing to clear), the video ruler's
  * height, lock and menu, and the video monitor's actions while no monitor
- * program is installed. */
+ * program is installed, and the rulers a newly chosen grid shows or hides. */
 
 #include <algorithm>
 #include <set>
@@ -644,3 +644,76 @@ TEST_F (EditorRulerOpsTest, TheLabelsContextClickShowsTheRulersWindow)
 }
 
 } // namespace
+
+/* Choosing a grid shows the rulers of its time base; the rulers of the other
+ * time bases are hidden only with "rulers-follow-grid", and a grid of no
+ * time base (none) leaves every ruler as it was. The marker bars are never
+ * touched. */
+TEST_F (EditorRulerOpsTest, ChoosingAGridShowsItsRulersAndHidesOthersOnlyWhenTheyFollowIt)
+{
+	Editor* ed = editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool was_follow = ui.get_rulers_follow_grid ();
+	const bool was_grids_ruler = ui.get_show_grids_ruler ();
+	const GridType was_grid = ed->grid_type ();
+	ui.set_show_grids_ruler (true);
+
+	typedef Editor::RulerRow R;
+	const R time_rows[] = { Editor::RulerMinsec, Editor::RulerTimecode, Editor::RulerSamples, Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter };
+	struct Case {
+		GridType grid;
+		bool follow;
+		bool all_on_before;
+		std::set<R> shown; /* the time rulers shown afterwards */
+	};
+	const std::set<R> all (std::begin (time_rows), std::end (time_rows));
+	const std::set<R> musical = { Editor::RulerBBT, Editor::RulerTempo, Editor::RulerMeter };
+	const Case cases[] = {
+		{ GridTypeBar, false, false, musical },
+		{ GridTypeBar, false, true, all },
+		{ GridTypeBar, true, true, musical },
+		{ GridTypeBeatDiv4, true, true, musical },
+		{ GridTypeTimecode, false, false, { Editor::RulerTimecode } },
+		{ GridTypeTimecode, false, true, all },
+		{ GridTypeTimecode, true, true, { Editor::RulerTimecode } },
+		{ GridTypeMinSec, true, true, { Editor::RulerMinsec } },
+		{ GridTypeCDFrame, true, true, { Editor::RulerMinsec } },
+		{ GridTypeMinSec, false, false, { Editor::RulerMinsec } },
+		{ GridTypeNone, true, true, all },
+		{ GridTypeNone, true, false, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << "grid " << (int) c.grid << " follow " << c.follow << " all on " << c.all_on_before);
+		/* from a grid of another kind, so the choice is a change */
+		ed->set_grid_type (c.grid == GridTypeNone ? GridTypeBar : GridTypeNone);
+		ui.set_rulers_follow_grid (c.follow);
+		for (R r : time_rows) {
+			ed->ruler_action (r)->set_active (c.all_on_before);
+		}
+		ed->ruler_action (Editor::RulerMarker)->set_active (true);
+		ed->ruler_action (Editor::RulerRange)->set_active (false);
+		ed->set_grid_type (c.grid);
+		ASSERT_EQ (c.grid, ed->grid_type ());
+		for (R r : time_rows) {
+			EXPECT_EQ (c.shown.count (r) == 1, ed->ruler_action (r)->get_active ()) << "ruler " << (int) r;
+		}
+		EXPECT_TRUE (ed->ruler_action (Editor::RulerMarker)->get_active ());
+		EXPECT_FALSE (ed->ruler_action (Editor::RulerRange)->get_active ());
+	}
+
+	/* with "show-grids-ruler" off the grid leaves the rulers alone */
+	ui.set_show_grids_ruler (false);
+	ui.set_rulers_follow_grid (true);
+	ed->set_grid_type (GridTypeNone);
+	for (R r : time_rows) {
+		ed->ruler_action (r)->set_active (false);
+	}
+	ed->set_grid_type (GridTypeBar);
+	for (R r : time_rows) {
+		EXPECT_FALSE (ed->ruler_action (r)->get_active ()) << "ruler " << (int) r;
+	}
+
+	ui.set_show_grids_ruler (was_grids_ruler);
+	ui.set_rulers_follow_grid (was_follow);
+	ed->set_grid_type (was_grid);
+}

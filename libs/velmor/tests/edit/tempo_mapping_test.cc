@@ -347,3 +347,51 @@ TEST_F (TempoMappingTest, MarkersKeepTheirPlaceAsAskedAndLockedOnesAlways)
 		_session->locations ()->remove (audio);
 	}
 }
+
+/* With "glue-new-markers-to-bars-and-beats" the markers and ranges made
+ * from then on are counted in beats, so a tempo change carries them along;
+ * the session range, loop and dropout marks, and every marker made while
+ * the option is off, stay in audio time and keep their samples. */
+TEST_F (TempoMappingTest, NewMarkersGlueToBarsAndBeatsWhenTheSessionSays)
+{
+	const bool was = _session->config.get_glue_new_markers_to_bars_and_beats ();
+	struct Made {
+		const char* what;
+		Location::Flags flags;
+		bool glued; /* with the option on */
+	} const kinds[] = {
+		{ "mark", Location::IsMark, true },
+		{ "range", Location::IsRangeMarker, true },
+		{ "cd mark", Location::Flags (Location::IsMark | Location::IsCDMarker), true },
+		{ "section", Location::Flags (Location::IsMark | Location::IsSection), true },
+		{ "dropout", Location::Flags (Location::IsMark | Location::IsXrun), false },
+		{ "loop", Location::IsAutoLoop, false },
+	};
+	for (bool glue : { false, true }) {
+		_session->config.set_glue_new_markers_to_bars_and_beats (glue);
+		TempoMap::WritableSharedPtr map = TempoMap::write_copy ();
+		map->change_tempo (map->tempo_at (timepos_t (Beats ())), Tempo (120, 4));
+		TempoMap::update (map);
+		std::vector<Location*> made;
+		for (Made const& k : kinds) {
+			/* 3 s and 5 s: beats 6 and 10 at 120 bpm */
+			Location* l = new Location (*_session, timepos_t ((samplepos_t) 144000), timepos_t ((samplepos_t) 240000), k.what, k.flags);
+			_session->locations ()->add (l);
+			made.push_back (l);
+		}
+		remap (90, false);
+		for (size_t i = 0; i < made.size (); ++i) {
+			SCOPED_TRACE (testing::Message () << kinds[i].what << (glue ? ", glued" : ", not glued"));
+			const bool glued = glue && kinds[i].glued;
+			EXPECT_EQ (glued ? BeatTime : AudioTime, made[i]->position_time_domain ());
+			if (glued) {
+				EXPECT_EQ (made[i]->start ().beats (), Beats (6, 0));
+				EXPECT_EQ (made[i]->start_sample (), 6 * 32000);
+			} else {
+				EXPECT_EQ (made[i]->start_sample (), 144000);
+			}
+			_session->locations ()->remove (made[i]);
+		}
+	}
+	_session->config.set_glue_new_markers_to_bars_and_beats (was);
+}

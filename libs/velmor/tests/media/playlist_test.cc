@@ -935,3 +935,55 @@ TEST_F (PlaylistTest, LayersFollowTheStackingRuleOverHeapsOfRegions)
 	EXPECT_EQ (above, 0u);
 	EXPECT_EQ (_pl->n_regions (), 5000u);
 }
+
+/* With the session's region fades off, every region plays at full level to
+ * its edges, over what lies below, as read whole or by channel; the
+ * regions keep their own fades, which are heard again once the option is
+ * back on. Each change tells every audio playlist that its contents
+ * changed. */
+TEST_F (PlaylistTest, SessionRegionFadesOptionSwitchesEveryRegionsFades)
+{
+	std::shared_ptr<AudioRegion> low = region (0, 20000, "low");
+	std::shared_ptr<AudioRegion> high = region (50000, 4000, "high");
+	low->set_fade_in_active (false);
+	low->set_fade_out_active (false);
+	high->set_fade_in (FadeLinear, 1000);
+	high->set_fade_out (FadeLinear, 1000);
+	_pl->add_region (low, timepos_t (0));
+	_pl->add_region (high, timepos_t (10000));
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	_pl->ContentsChanged.connect_same_thread (c, [&changes] () { ++changes; });
+
+	const bool was = _session->config.get_use_region_fades ();
+	ASSERT_TRUE (was);
+	for (bool on : { false, true }) {
+		SCOPED_TRACE (on);
+		const int before = changes;
+		_session->config.set_use_region_fades (on);
+		EXPECT_EQ (before + 1, changes);
+		EXPECT_TRUE (high->fade_in_active ()) << "the region's own setting stays";
+
+		std::vector<Sample> out (20000), mix (20000);
+		std::vector<float> gain (20000);
+		_pl->read (out.data (), mix.data (), gain.data (), (samplepos_t) 0, 20000, 0);
+		for (int i : { 0, 1, 500, 999, 3000, 3500, 3999 }) {
+			const samplepos_t o = 10000 + i;
+			float expected = _signal[50000 + i];
+			if (on && i < 1000) {
+				const float g = (float) i / 1000;
+				expected = _signal[o] * (1 - g) + _signal[50000 + i] * g;
+			} else if (on && i >= 3000) {
+				const float g = (float) (4000 - i) / 1000;
+				expected = _signal[o] * (1 - g) + _signal[50000 + i] * g;
+			}
+			EXPECT_NEAR (out[o], expected, 1e-5) << i;
+		}
+		std::vector<Sample> b (4000);
+		high->read (b.data (), 0, 4000, 0);
+		EXPECT_NEAR (b[0], on ? 0.f : _signal[50000], 1e-6);
+		EXPECT_NEAR (b[500], on ? _signal[50500] * 0.5f : _signal[50500], 1e-6);
+		EXPECT_EQ (b[2000], _signal[52000]);
+	}
+	_session->config.set_use_region_fades (was);
+}

@@ -11,11 +11,13 @@
 
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
 #include "velmor/transport/ltc_decoder.h"
 #include "velmor/transport/ltc_encoder.h"
 #include "velmor/transport/ltc_transport_master.h"
 #include "velmor/transport/midi_clock_transport_master.h"
 #include "velmor/transport/mtc_transport_master.h"
+#include "velmor/transport/timecode_transport_master.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 
@@ -666,4 +668,99 @@ TEST_F (TransportMasterTest, RequestMaskWithoutSpeedRollsAtUnitySpeed)
 	ASSERT_TRUE (_session->transport_rolling ());
 	EXPECT_DOUBLE_EQ (_session->actual_speed (), 1.0);
 	ltc->set_request_mask (TransportRequestType (TR_StartStop | TR_Locate | TR_Speed));
+}
+
+/* The session's "slave-timecode-offset" is added to the timecode received
+ * (taken off with a leading "-"), counted in the session's timecode format;
+ * a text that is no timecode offsets nothing. */
+TEST_F (TransportMasterTest, ReceivedTimecodeIsOffsetAsTheSessionSays)
+{
+	std::shared_ptr<TransportMaster> mtc = _tmm->master_by_type (MTC);
+	ASSERT_EQ (mtc->port ()->connect ("system:midi_capture_1"), 0);
+	follow (mtc);
+	ASSERT_EQ (Timecode::timecode_30, _session->config.get_timecode_format ());
+	const samplepos_t at = tc_samples (1, 2, 3, 4, 25, false);
+	struct Case {
+		const char* offset;
+		samplecnt_t delta;
+	};
+	const Case cases[] = {
+		{ " 00:00:02:00", (samplecnt_t) (2 * rate) },
+		{ "-00:00:01:00", (samplecnt_t) (-rate) },
+		{ " 00:00:00:15", (samplecnt_t) (rate / 2) },
+		{ " 00:01:00:00", (samplecnt_t) (60 * rate) },
+		{ "no timecode", 0 },
+		{ " 00:00:00:00", 0 },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.offset);
+		_session->config.set_slave_timecode_offset (c.offset);
+		/* 01:02:03:04 at 25 fps, a full frame */
+		const uint8_t ff[10] = { 0xF0, 0x7F, 0x7F, 0x01, 0x01, (uint8_t) (0x20 | 1), 2, 3, 4, 0xF7 };
+		_dummy->inject_midi (0, ff, sizeof (ff), 10);
+		run_for (0.1);
+		EXPECT_EQ (_session->transport_sample (), at + c.delta);
+	}
+	/* a master added later follows the same offset; the session's format
+	 * counts the frames */
+	_session->config.set_slave_timecode_offset (" 00:00:00:12");
+	_session->config.set_timecode_format (Timecode::timecode_24);
+	ASSERT_EQ (_tmm->add (MTC, "Second MTC"), 0);
+	std::shared_ptr<TimecodeTransportMaster> second = std::dynamic_pointer_cast<TimecodeTransportMaster> (_tmm->master_by_name ("Second MTC"));
+	ASSERT_TRUE (second);
+	EXPECT_EQ (second->timecode_offset (), (samplecnt_t) (rate / 2));
+	EXPECT_EQ (std::dynamic_pointer_cast<TimecodeTransportMaster> (mtc)->timecode_offset (), (samplecnt_t) (rate / 2));
+	_tmm->remove ("Second MTC");
+	_session->config.set_slave_timecode_offset (" 00:00:00:00");
+	_session->config.set_timecode_format (Timecode::timecode_30);
+}
+
+/* The LTC sent carries the transport's place plus the session's
+ * "timecode-generator-offset": the session's own LTC, heard by its LTC
+ * master, reads that much later (or earlier, with a "-"). */
+TEST_F (TransportMasterTest, GeneratedLTCIsOffsetAsTheSessionSays)
+{
+	std::shared_ptr<TransportMaster> ltc = _tmm->master_by_type (LTC);
+	ASSERT_TRUE (ltc && ltc->port ());
+	std::shared_ptr<AudioPort> out = _session->ltc_output_port ();
+	ASSERT_TRUE (out);
+	ASSERT_EQ (out->connect (ltc->port ()->name ()), 0);
+	const bool was_send = Config->get_send_ltc ();
+	const bool was_continuous = Config->get_ltc_send_continuously ();
+	Config->set_send_ltc (true);
+	Config->set_ltc_send_continuously (true);
+	const samplepos_t here = (samplepos_t) (600 * rate);
+	_session->request_locate (here);
+	run_for (0.2);
+	_session->request_roll ();
+	run_for (0.2);
+	ASSERT_TRUE (_session->transport_rolling ());
+	struct Case {
+		const char* offset;
+		samplecnt_t delta;
+	};
+	const Case cases[] = {
+		{ " 00:00:00:00", 0 },
+		{ " 00:00:05:00", (samplecnt_t) (5 * rate) },
+		{ "-00:00:02:00", (samplecnt_t) (-2 * rate) },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.offset);
+		_session->config.set_timecode_generator_offset (c.offset);
+		ltc->reset (false);
+		run_for (1.0);
+		double speed = 0;
+		samplepos_t pos = 0, last = 0, when = 0;
+		ASSERT_TRUE (ltc->speed_and_position (speed, pos, last, when, now ()));
+		EXPECT_NEAR (speed, 1.0, 0.01);
+		/* what is heard is where the rolling transport is, plus the
+		 * offset, within two frames */
+		EXPECT_NEAR ((double) pos, (double) (_session->transport_sample () + c.delta), 2 * rate / 30.0);
+	}
+	_session->request_stop ();
+	run_for (0.2);
+	_session->config.set_timecode_generator_offset (" 00:00:00:00");
+	Config->set_send_ltc (was_send);
+	Config->set_ltc_send_continuously (was_continuous);
+	out->disconnect_all ();
 }

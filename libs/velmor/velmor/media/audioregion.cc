@@ -428,8 +428,9 @@ AudioRegion::read (Sample* buf, samplepos_t offset, samplecnt_t cnt, uint32_t ch
 	cnt = std::min (cnt, len - offset);
 	std::vector<float> gain ((size_t) cnt);
 	read_raw (buf, offset, cnt, chan, gain.data ());
-	const samplecnt_t fin = _fade_in_active ? fade_in_length () : 0;
-	const samplecnt_t fout = _fade_out_active ? fade_out_length () : 0;
+	const bool fades = _session.config.get_use_region_fades ();
+	const samplecnt_t fin = fades && _fade_in_active ? fade_in_length () : 0;
+	const samplecnt_t fout = fades && _fade_out_active ? fade_out_length () : 0;
 	for (samplecnt_t i = 0; i < cnt; ++i) {
 		const samplepos_t o = offset + i;
 		if (o < fin) {
@@ -466,6 +467,11 @@ AudioRegion::ActiveFades
 AudioRegion::active_fades () const
 {
 	const samplecnt_t len = Region::length_samples ();
+	/* the session can turn every region's fades off at once (its own fade
+	 * settings are kept and come back with the option) */
+	if (!_session.config.get_use_region_fades ()) {
+		return ActiveFades { len, 0, 0 };
+	}
 	return ActiveFades { len, _fade_in_active ? std::min (fade_in_length (), len) : 0, _fade_out_active ? std::min (fade_out_length (), len) : 0 };
 }
 

@@ -57,6 +57,13 @@ Location::Location (Session& s, timepos_t const& start, timepos_t const& end, st
 	if (is_mark ()) {
 		_end = _start;
 	}
+	/* new markers and ranges keep their bar and beat when the tempo changes,
+	 * when the session says so (not the session range, loop and punch, nor
+	 * the marks of dropouts, which name a moment of the recording) */
+	if (s.config.get_glue_new_markers_to_bars_and_beats () && (is_mark () || is_range_marker ()) && !is_xrun () && !is_session_range ()) {
+		_start.set_time_domain (Temporal::BeatTime);
+		_end.set_time_domain (Temporal::BeatTime);
+	}
 }
 
 Location::Location (Location const& o, bool)

@@ -743,6 +743,11 @@ public:
 	void timecode_duration (samplecnt_t, Timecode::Time&) const;
 	void sample_to_timecode (samplepos_t sample, Timecode::Time& timecode, bool use_offset, bool use_subframes) const;
 	void timecode_to_sample (Timecode::Time& timecode, samplepos_t& sample, bool use_offset, bool use_subframes) const;
+	/* An offset written as timecode ("[-| ]HH:MM:SS:FF", as the
+	 * "slave-timecode-offset" and "timecode-generator-offset" options hold
+	 * it) in samples at the session's format and rate; negative with a
+	 * leading "-", 0 for a text that is no timecode. */
+	samplecnt_t timecode_offset_samples (std::string const& text) const;
 	void timecode_time (Timecode::Time&);
 	void timecode_time (samplepos_t when, Timecode::Time&);
 	void timecode_time_subframes (samplepos_t when, Timecode::Time&);

@@ -1831,6 +1831,19 @@ Session::timecode_to_sample (Timecode::Time& timecode, samplepos_t& sample, bool
 	sample = s;
 }
 
+samplecnt_t
+Session::timecode_offset_samples (std::string const& text) const
+{
+	Timecode::Time tc;
+	sample_to_timecode (0, tc, false, false);
+	if (!Timecode::parse_timecode_format (text, tc)) {
+		return 0;
+	}
+	samplepos_t s = 0;
+	timecode_to_sample (tc, s, false, false);
+	return s;
+}
+
 void
 Session::timecode_time (Timecode::Time& tc)
 {

@@ -883,6 +883,18 @@ Session::post_engine_init ()
 				}
 			});
 		}
+		/* the region fades turned on or off for the whole session: every
+		 * audio playlist plays differently from now on */
+		config.ParameterChanged.connect_same_thread (_session_connections, [this] (std::string const& key) {
+			if (key != "use-region-fades" || !playlists ()) {
+				return;
+			}
+			playlists ()->foreach ([] (std::shared_ptr<Playlist> pl) {
+				if (pl->data_type () == DataType::AUDIO) {
+					pl->ContentsChanged ();
+				}
+			});
+		});
 		/* a hardware input listened to is heard in place of the rest, as a
 		 * listened route is: the solo state shows it */
 		_engine.monitor_port ().MonitorInputChanged.connect_same_thread (_session_connections, [this] (std::string, bool) { SoloChanged (); });

@@ -144,7 +144,7 @@ LTC_TransportMaster::frame_decoded (LTCDecoder::Frame const& f)
 
 	/* the timecode names the frame's start; it is complete at its end */
 	const samplepos_t pos = timecode_samples (f.hours, f.minutes, f.seconds, f.frames, fps, f.drop_frame);
-	_current.update (pos + (samplepos_t) llrint ((double) (f.end - f.start) * speed), f.end, speed);
+	_current.update (pos + timecode_offset () + (samplepos_t) llrint ((double) (f.end - f.start) * speed), f.end, speed);
 	_last = f;
 	_have_last = true;
 	_last_pos = pos;

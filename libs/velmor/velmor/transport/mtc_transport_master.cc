@@ -189,7 +189,7 @@ MTC_TransportMaster::set_position (int h, int m, int s, int f, int rate_code, sa
 	const bool drop = rate_code == 2;
 	const Timecode::TimecodeFormat fmt = format_for (nominal, drop);
 	_apparent_format = fmt;
-	const samplepos_t pos = timecode_samples (h, m, s, f, Timecode::timecode_to_frames_per_second (fmt), drop);
+	const samplepos_t pos = timecode_samples (h, m, s, f, Timecode::timecode_to_frames_per_second (fmt), drop) + timecode_offset ();
 	_current.update (pos, when, speed);
 	_have_position = true;
 }

@@ -1,5 +1,6 @@
 #include "velmor/transport/sync_ports.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -52,6 +53,12 @@ SyncPorts::SyncPorts (Session& s)
 	if (_mmc_in) {
 		_mmc_receiver.reset (new MMCReceiver (s));
 	}
+	_ltc_offset = s.timecode_offset_samples (s.config.get_timecode_generator_offset ());
+	s.config.ParameterChanged.connect_same_thread (_config_connection, [this] (std::string const& key) {
+		if (key == "timecode-generator-offset" || key == "timecode-format") {
+			_ltc_offset = _session.timecode_offset_samples (_session.config.get_timecode_generator_offset ());
+		}
+	});
 }
 
 SyncPorts::~SyncPorts ()
@@ -143,15 +150,18 @@ SyncPorts::process_ltc (pframes_t nframes, samplepos_t start, double speed)
 	}
 	samplecnt_t const rate = _session.sample_rate ();
 	Timecode::TimecodeFormat const fmt = _session.config.get_timecode_format ();
-	if (rate != _ltc_rate || fmt != _ltc_format || start != _ltc_next || standing != _ltc_standing) {
+	samplecnt_t const offset = _ltc_offset.load (std::memory_order_relaxed);
+	if (rate != _ltc_rate || fmt != _ltc_format || start != _ltc_next || standing != _ltc_standing || offset != _ltc_offset_used) {
 		/* the signal starts anew at the transport's place (no allocation: the
 		 * encoder is a plain value) */
 		_ltc = LTCEncoder ((double) rate, fmt);
 		_ltc_rate = rate;
 		_ltc_format = fmt;
 		_ltc_standing = standing;
+		_ltc_offset_used = offset;
+		/* LTC has no negative time: an offset that reaches before zero sends zero */
 		Timecode::Time tc;
-		_session.sample_to_timecode (start, tc, true, false);
+		_session.sample_to_timecode (std::max<samplepos_t> (0, start + offset), tc, true, false);
 		_ltc.set_timecode (tc);
 	}
 	/* standing: the same frame again and again, at the format's own rate */

@@ -16,6 +16,8 @@
 #include <memory>
 #include <vector>
 
+#include "zelt/signals.h"
+
 #include "temporal/timecode.h"
 
 #include "velmor/transport/ltc_encoder.h"
@@ -96,6 +98,11 @@ private:
 	Timecode::TimecodeFormat _ltc_format = Timecode::timecode_30;
 	samplepos_t _ltc_next = -1;
 	bool _ltc_standing = false;
+	/* the session's "timecode-generator-offset" in samples, added to the
+	 * transport's place in the LTC sent (set in the GUI thread) */
+	std::atomic<int64_t> _ltc_offset { 0 };
+	samplecnt_t _ltc_offset_used = 0;
+	ZELT::ScopedConnection _config_connection;
 
 	void process_ltc (pframes_t, samplepos_t start, double speed);
 };

@@ -24,6 +24,12 @@ public:
 
 	std::string position_string () const override;
 
+	/* Added to the received timecode before the session follows it
+	 * (negative: taken off), in samples; set from the session's
+	 * "slave-timecode-offset" by the manager. Any thread. */
+	void set_timecode_offset (samplecnt_t o) { _timecode_offset.store (o, std::memory_order_relaxed); }
+	samplecnt_t timecode_offset () const { return _timecode_offset.load (std::memory_order_relaxed); }
+
 	XMLNode& get_state () const override;
 	int set_state (XMLNode const&, int version) override;
 
@@ -35,6 +41,7 @@ protected:
 
 	std::atomic<int> _apparent_format;
 	std::atomic<bool> _fr2997;
+	std::atomic<int64_t> _timecode_offset { 0 };
 };
 
 } // namespace VELMOR

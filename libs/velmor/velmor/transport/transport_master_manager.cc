@@ -5,6 +5,8 @@
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
+#include "velmor/session/session.h"
+#include "velmor/transport/timecode_transport_master.h"
 #include "velmor/transport/transport_master.h"
 #include "velmor/transport/transport_master_manager.h"
 #include "velmor/util/velmor.h"
@@ -127,8 +129,25 @@ TransportMasterManager::add_locked (std::shared_ptr<TransportMaster> const& tm)
 }
 
 void
+TransportMasterManager::apply_timecode_offset (std::shared_ptr<TransportMaster> const& tm) const
+{
+	if (std::shared_ptr<TimecodeTransportMaster> tc = std::dynamic_pointer_cast<TimecodeTransportMaster> (tm)) {
+		tc->set_timecode_offset (_session ? _session->timecode_offset_samples (_session->config.get_slave_timecode_offset ()) : 0);
+	}
+}
+
+void
+TransportMasterManager::apply_timecode_offsets () const
+{
+	for (auto const& m : transport_masters ()) {
+		apply_timecode_offset (m);
+	}
+}
+
+void
 TransportMasterManager::watch (std::shared_ptr<TransportMaster> const& tm)
 {
+	apply_timecode_offset (tm);
 	/* every change of a master's settings goes into the configuration */
 	tm->PropertyChanged.connect_same_thread (_master_connections, [this] (ZELT::PropertyChange const&) {
 		if (!_restoring) {
@@ -299,6 +318,16 @@ TransportMasterManager::set_session (Session* s)
 	if (s && !_initialized) {
 		init ();
 	}
+	/* the received timecode is offset as the session says, in its format */
+	_session_config_connection.disconnect ();
+	if (s) {
+		s->config.ParameterChanged.connect_same_thread (_session_config_connection, [this] (std::string const& key) {
+			if (key == "slave-timecode-offset" || key == "timecode-format") {
+				apply_timecode_offsets ();
+			}
+		});
+	}
+	apply_timecode_offsets ();
 	if (s) {
 		/* a new session hears its masters from scratch */
 		for (auto const& m : transport_masters ()) {

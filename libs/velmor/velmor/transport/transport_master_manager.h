@@ -102,9 +102,13 @@ private:
 	bool _restoring;
 	ZELT::ScopedConnectionList _master_connections;
 	ZELT::ScopedConnection _config_connection;
+	ZELT::ScopedConnection _session_config_connection;
 
 	int add_locked (std::shared_ptr<TransportMaster> const&);
 	void watch (std::shared_ptr<TransportMaster> const&);
+	/* the session's "slave-timecode-offset" given to a timecode master (none without a session) */
+	void apply_timecode_offset (std::shared_ptr<TransportMaster> const&) const;
+	void apply_timecode_offsets () const;
 	int set_current_internal (std::shared_ptr<TransportMaster> const&);
 
 	static std::atomic<TransportMasterManager*> _instance;
