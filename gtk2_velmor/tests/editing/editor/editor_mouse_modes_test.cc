@@ -199,3 +199,26 @@ TEST_F (EditorMouseModesTest, SectionsAreSelectedWithAToolThatShowsRanges)
 		smart (false);
 	}
 }
+
+/* Stepping walks all seven tools in their order and wraps at both ends;
+ * the "Step Mouse Mode" action steps forward. */
+TEST_F (EditorMouseModesTest, SteppingVisitsEveryToolAndWraps)
+{
+	Editor& e = *editor ();
+	const MouseMode order[] = { MouseObject, MouseRange, MouseCut, MouseTimeFX, MouseGrid, MouseDraw, MouseContent };
+	const int n = sizeof (order) / sizeof (order[0]);
+	for (int i = 0; i < n; ++i) {
+		SCOPED_TRACE (order[i]);
+		e.set_mouse_mode (order[i], true);
+		e.step_mouse_mode (true);
+		EXPECT_EQ (order[(i + 1) % n], e.current_mouse_mode ());
+		e.set_mouse_mode (order[i], true);
+		e.step_mouse_mode (false);
+		EXPECT_EQ (order[(i + n - 1) % n], e.current_mouse_mode ());
+	}
+	Glib::RefPtr<Gtk::Action> step = ActionManager::get_action ("Editor", "step-mouse-mode");
+	ASSERT_TRUE (step);
+	e.set_mouse_mode (MouseContent, true);
+	step->activate ();
+	EXPECT_EQ (MouseObject, e.current_mouse_mode ());
+}
