@@ -2,11 +2,14 @@
  * session of the dummy backend: between regions it lengthens the last
  * region that ends before the press so that it ends there, and with no
  * such region it draws a new one from the press, as the draw tool does on
- * the track's own lane. */
+ * the track's own lane. In smart mode a controller's region there is
+ * neither tool's half. */
 
 #include <memory>
 
 #include <gtest/gtest.h>
+
+#include <gtkmm/toggleaction.h>
 
 #include "noktal/parameter.h"
 #include "temporal/beats.h"
@@ -19,8 +22,12 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
 #include "canvas/item.h"
 
+#include "program/actions.h"
+
+#include "editing/automation/automation_stream_view.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
@@ -200,4 +207,45 @@ TEST_F (EditorMidiLanePressTest, PressWithNoEarlierRegionDrawsOne)
 			EXPECT_EQ (sr, later->length ().samples ());
 		}
 	}
+}
+
+/* In smart mode a controller's region on the lane is neither tool's half:
+ * over it the join state is none and the tool is the grab tool in both
+ * halves; the lane's empty stretch is the grab tool's. */
+TEST_F (EditorMidiLanePressTest, SmartModeOverAControllersRegionKeepsTheGrabTool)
+{
+	const samplepos_t sr = session->sample_rate ();
+	add_region (0, Beats (4, 0));
+	ASSERT_TRUE (settle ());
+	Glib::RefPtr<Gtk::ToggleAction> smart = ActionManager::get_toggle_action ("Editor", "set-mouse-mode-object-range");
+	ASSERT_TRUE (smart);
+	smart->set_active (true);
+	ASSERT_TRUE (editor ()->get_smart_mode ());
+	ASSERT_TRUE (wait_for ([this] { return !lane->automation_view ()->region_views ().empty (); }));
+	auto move = [] (Duple const& w) {
+		GdkEventMotion ev = GdkEventMotion ();
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = editor ()->get_canvas ()->get_window ()->gobj ();
+		ev.time = (event_time += 10);
+		ev.x = w.x;
+		ev.y = w.y;
+		gtk_widget_event (GTK_WIDGET (editor ()->get_canvas ()->gobj ()), (GdkEvent*) &ev);
+	};
+	struct Case {
+		const char* what;
+		samplepos_t at;
+		double fraction; /* of the lane's height, from its top */
+		int state;
+	} const table[] = {
+		{ "the region, upper half", sr, 0.25, 0 },
+		{ "the region, lower half", sr, 0.75, 0 },
+		{ "past it, upper half", 4 * sr, 0.25, 1 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		move (lane->base_item ()->item_to_window (Duple (c.at / (double) editor ()->samples_per_pixel (), lane->current_height () * c.fraction)));
+		EXPECT_EQ (c.state, editor ()->join_object_range_state ());
+		EXPECT_EQ (Editing::MouseObject, editor ()->effective_mouse_mode ());
+	}
+	smart->set_active (false);
 }
