@@ -1446,8 +1446,10 @@ public:
 	 * selection (not while a session loads) */
 	void update_time_selection_display ();
 	void clear_regions_without_selected_notes ();
-	/* the join state from a y of the rows: 0 none, 1 object, 2 range */
+	/* the join state from a y of the rows: 0 none, 1 object, 2 range (the
+	 * pointer's x says whether a controller's region is under it) */
 	void update_join_object_range_location (double trackview_y);
+	void update_join_object_range_location (double canvas_x, double trackview_y);
 	int join_object_range_state () const { return _join_object_range_state; }
 	/* a press on a row's time selection: the range tool's, or what lies under it */
 	bool selection_item_press (VelmorCanvas::Item*, GdkEvent*);

@@ -304,9 +304,9 @@ Editor::pointer_cursor_follow (GdkEvent const* ev)
 	double cx = 0, cy = 0;
 	window_event_sample (ev, &cx, &cy);
 
-	/* smart mode: the upper half of a row is the range tool's */
-	update_join_object_range_location (cy - _trackview_group->canvas_origin ().y);
+	/* smart mode: the upper half of a region or a row is the range tool's */
 	set_entered_regionview (region_view_at_window (x, y));
+	update_join_object_range_location (cx, cy - _trackview_group->canvas_origin ().y);
 
 	const ItemType type = canvas_item_type_at (ev);
 	/* what the pointer is over now shows it, what it left lets go */

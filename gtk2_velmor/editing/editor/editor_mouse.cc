@@ -46,6 +46,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/automation_stream_view.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor_items.h"
 #include "editing/drags/feature_line_drag.h"
@@ -64,6 +65,7 @@
 #include "editing/drags/rubberband_select_drag.h"
 #include "editing/context/selection.h"
 #include "editing/drags/selection_drag.h"
+#include "editing/regions/time_axis_view_item.h"
 #include "editing/rows/stream_view.h"
 #include "editing/drags/time_fx_drag.h"
 #include "editing/drags/trim_drag.h"
@@ -312,19 +314,69 @@ Editor::effective_mouse_mode () const
 void
 Editor::update_join_object_range_location (double y)
 {
+	double x = 0, unused = 0;
+	get_pointer_position (x, unused);
+	update_join_object_range_location (x, y);
+}
+
+void
+Editor::update_join_object_range_location (double x, double y)
+{
 	if (!get_smart_mode ()) {
 		_join_object_range_state = 0;
 		return;
 	}
+	const int before = _join_object_range_state;
+	_join_object_range_state = current_mouse_mode () == MouseRange ? 2 : 1;
+
+	/* the upper half of a region, or of a row's layer, is the range tool's */
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
-	RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
-	if (!rtv || !rtv->view ()) {
-		/* automation rows and the space below: the object tool */
-		_join_object_range_state = rtv ? 1 : 0;
-		return;
+	RegionView* rv = _entered_regionview;
+	if (rv && r.first && &rv->get_time_axis_view () != r.first) {
+		/* a view the pointer has left for another row */
+		rv = 0;
 	}
-	const double within = y - rtv->y_position ();
-	_join_object_range_state = within < rtv->current_height () / 2.0 ? 2 : 1;
+	if (AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
+		/* a controller's region under the pointer: neither tool's halves */
+		if (StreamView* sv = lane->automation_view ()) {
+			for (RegionView* arv : sv->region_views ()) {
+				const double left = arv->get_canvas_group ()->canvas_origin ().x;
+				if (x >= left && x < left + arv->width ()) {
+					_join_object_range_state = 0;
+					return;
+				}
+			}
+		}
+	}
+	bool changed_here = false;
+	if (rv) {
+		if (dynamic_cast<AutomationRegionView*> (rv)) {
+			/* a controller's region: neither tool's halves */
+			_join_object_range_state = 0;
+			return;
+		}
+		const double top = rv->get_canvas_group ()->canvas_origin ().y - _trackview_group->canvas_origin ().y;
+		const double h = rv->height ();
+		_join_object_range_state = (h > 0 && (y - top) / h <= 0.5) ? 2 : 1;
+		changed_here = true;
+	} else if (r.first) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (r.first);
+		if (rtv && rtv->view ()) {
+			double h = rtv->view ()->child_height ();
+			if (UIConfiguration::instance ().get_show_name_highlight ()) {
+				h -= TimeAxisViewItem::NAME_HIGHLIGHT_SIZE;
+			}
+			const double within = y - rtv->y_position ();
+			_join_object_range_state = (h > 0 && within / h <= 0.5) ? 2 : 1;
+		} else {
+			/* automation rows and the rest: the object tool */
+			_join_object_range_state = 1;
+		}
+		changed_here = true;
+	}
+	if (changed_here && _join_object_range_state != before) {
+		set_canvas_cursor (which_track_cursor ());
+	}
 }
 
 bool
@@ -396,7 +448,7 @@ Editor::follow_edits_locate (GdkEvent* ev)
 	{
 		double wx = 0, wy = 0;
 		window_event_sample (ev, &wx, &wy);
-		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+		update_join_object_range_location (wx, wy - _trackview_group->canvas_origin ().y);
 	}
 	if (effective_mouse_mode () != MouseRange) {
 		return;
@@ -425,7 +477,7 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	{
 		double wx = 0, wy = 0;
 		window_event_sample (ev, &wx, &wy);
-		update_join_object_range_location (wy - _trackview_group->canvas_origin ().y);
+		update_join_object_range_location (wx, wy - _trackview_group->canvas_origin ().y);
 	}
 	const MouseMode mode = effective_mouse_mode ();
 
@@ -1416,7 +1468,7 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	double wx = 0, wy = 0;
 	const samplepos_t where = std::max<samplepos_t> (0, window_event_sample (ev, &wx, &wy));
 	const double y = wy - _trackview_group->canvas_origin ().y;
-	update_join_object_range_location (y);
+	update_join_object_range_location (wx, y);
 	std::pair<TimeAxisView*, double> const r = trackview_by_y_position (y);
 	if (AutomationTimeAxisView* atv = dynamic_cast<AutomationTimeAxisView*> (r.first)) {
 		/* the automation in the ranges up or down (the range tool moves the ranges) */

@@ -14,6 +14,7 @@
 #include "velmor/process/buffer.h"
 #include "velmor/session/session.h"
 
+#include "app/ui/velmor_ui.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "config/ui_config.h"
@@ -88,6 +89,8 @@ PluginEqGui::~PluginEqGui ()
 {
 	stop_updating ();
 	stop_listening ();
+	_map_connection.disconnect ();
+	_unmap_connection.disconnect ();
 	drop_scales ();
 }
 
@@ -95,8 +98,14 @@ void
 PluginEqGui::on_show ()
 {
 	Gtk::Table::on_show ();
-	start_listening ();
 	start_updating ();
+	start_listening ();
+	/* a minimised or closed window measures nothing until it is back */
+	Gtk::Widget* top = get_toplevel ();
+	if (top && top->is_toplevel () && !_map_connection.connected ()) {
+		_unmap_connection = top->signal_unmap ().connect (sigc::mem_fun (*this, &PluginEqGui::stop_updating));
+		_map_connection = top->signal_map ().connect (sigc::mem_fun (*this, &PluginEqGui::start_updating));
+	}
 }
 
 void
@@ -112,30 +121,23 @@ PluginEqGui::start_listening ()
 {
 	if (!_analysis_plugin) {
 		_analysis_plugin = _insert->get_impulse_analysis_plugin ();
-		if (_analysis_plugin) {
-			_analysis_plugin->set_block_size (_insert->session ().get_block_size ());
-			_analysis_plugin->activate ();
-		}
 	}
-	if (!_collect_connection.connected ()) {
-		if (_signal_size != 16384 || !_input_fft) {
-			/* the new analysers are made before the old ones go */
-			std::unique_ptr<GTKVelmor::FFT> in (new GTKVelmor::FFT (16384)), out (new GTKVelmor::FFT (16384));
-			_input_fft.swap (in);
-			_output_fft.swap (out);
-			_signal_size = 16384;
-		}
-		/* the capture arrives from the process thread; it is analysed here */
-		_insert->AnalysisDataGathered.connect (_collect_connection, ZELT::invalidator (*this),
-		                                       [this] (BufferSet* in, BufferSet* out) { signal_collect_callback (in, out); }, gui_loop ());
+	if (_analysis_plugin) {
+		_analysis_plugin->activate ();
 	}
+	set_buffer_size (8192, 16384);
+	/* the next measurement gives the instance the session's block size */
+	_last_block_size = 0;
+	/* the capture arrives from the process thread; it is analysed here */
+	_collect_connection.disconnect ();
+	_insert->AnalysisDataGathered.connect (_collect_connection, ZELT::invalidator (*this),
+	                                       [this] (BufferSet* in, BufferSet* out) { signal_collect_callback (in, out); }, gui_loop ());
 }
 
 void
 PluginEqGui::stop_listening ()
 {
 	_collect_connection.disconnect ();
-	_collect_pending = false;
 	if (_analysis_plugin) {
 		_analysis_plugin->deactivate ();
 		_analysis_plugin.reset ();
@@ -143,18 +145,62 @@ PluginEqGui::stop_listening ()
 }
 
 void
+PluginEqGui::set_buffer_size (uint32_t impulse_size, uint32_t signal_size)
+{
+	if (impulse_size == _impulse_size && signal_size == _signal_size) {
+		return;
+	}
+	/* the new analysers are made before the old ones go */
+	std::unique_ptr<GTKVelmor::FFT> response (new GTKVelmor::FFT (impulse_size));
+	std::unique_ptr<GTKVelmor::FFT> in (new GTKVelmor::FFT (signal_size)), out (new GTKVelmor::FFT (signal_size));
+	_response_fft.swap (response);
+	_input_fft.swap (in);
+	_output_fft.swap (out);
+	_impulse_size = impulse_size;
+	_signal_size = signal_size;
+	_run_buffers.reset ();
+	_response_buffers.reset ();
+	size_buffers ();
+}
+
+void
+PluginEqGui::size_buffers ()
+{
+	ChanCount const ins = _analysis_plugin ? _analysis_plugin->input_streams () : ChanCount ();
+	ChanCount const outs = _analysis_plugin ? _analysis_plugin->output_streams () : ChanCount ();
+	/* the run: the instance's inputs, then its outputs */
+	ChanCount run = ins + outs;
+	ChanCount response = ChanCount::max (ins, outs);
+	if (!_run_buffers) {
+		_run_buffers.reset (new BufferSet);
+		_response_buffers.reset (new BufferSet);
+	}
+	/* grown only (a later instance with more channels); never shrunk */
+	/* a session block longer than the impulse is run whole */
+	size_t const capacity = std::max<size_t> (_impulse_size, _insert->session ().get_block_size ());
+	for (DataType t : { DataType::AUDIO, DataType::MIDI }) {
+		_run_buffers->ensure_buffers (t, run.get (t), capacity);
+		_response_buffers->ensure_buffers (t, response.get (t), capacity);
+	}
+	_run_buffers->set_count (run);
+	_response_buffers->set_count (response);
+}
+
+void
 PluginEqGui::start_updating ()
 {
-	if (!_update_timer.connected ()) {
-		run_impulse_analysis ();
-		_update_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &PluginEqGui::timeout_callback), 250);
+	if (_update_timer.connected () || !is_visible ()) {
+		return;
 	}
+	_update_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &PluginEqGui::timeout_callback), 250, Glib::PRIORITY_DEFAULT_IDLE);
 }
 
 void
 PluginEqGui::stop_updating ()
 {
 	_update_timer.disconnect ();
+	/* a capture asked for before is not waited for */
+	_collect_pending = false;
 }
 
 bool
@@ -171,8 +217,7 @@ PluginEqGui::timeout_callback ()
 void
 PluginEqGui::run_impulse_analysis ()
 {
-	start_listening ();
-	if (!_analysis_plugin) {
+	if (!_analysis_plugin || _impulse_size == 0) {
 		return;
 	}
 	/* the analysis instance takes the insert's current values, from rest: no
@@ -191,60 +236,83 @@ PluginEqGui::run_impulse_analysis ()
 	ChanCount const outs = _analysis_plugin->output_streams ();
 	uint32_t const n_in = ins.n_audio ();
 	uint32_t const n_out = outs.n_audio ();
-	if (n_out == 0) {
+	samplecnt_t const n = _impulse_size;
+	pframes_t const block = _insert->session ().get_block_size ();
+	if (block == 0) {
 		return;
 	}
-	pframes_t const block = std::max<pframes_t> (64, _insert->session ().get_block_size ());
-	samplecnt_t const latency = _insert->effective_latency ();
-	BufferSet bufs;
-	bufs.ensure_buffers (DataType::AUDIO, n_in + n_out, block);
-	bufs.set_count (ChanCount (DataType::AUDIO, n_in + n_out));
+	/* (an instance made later may have more channels than the first) */
+	ChanCount const run = ins + outs, response = ChanCount::max (ins, outs);
+	if (_run_buffers->available ().n_audio () < run.n_audio () || _run_buffers->available ().n_midi () < run.n_midi ()
+	    || _response_buffers->available ().n_audio () < response.n_audio () || _response_buffers->available ().n_midi () < response.n_midi ()
+	    || (run.n_audio () > 0 && _run_buffers->get_audio (0).capacity () < (size_t) block)) {
+		size_buffers ();
+	}
+	_run_buffers->set_count (run);
+	_response_buffers->set_count (response);
+
+	VELMOR_UI* ui = VELMOR_UI::theVelmorUI;
+	if (ui) {
+		ui->get_process_buffers ();
+	}
+
+	/* a unit impulse on every input; the response starts silent */
+	for (uint32_t c = 0; c < n_in; ++c) {
+		float* d = _run_buffers->get_audio (c).data ();
+		std::fill (d, d + n, 0.f);
+		d[0] = 1.f;
+	}
+	for (uint32_t c = 0; c < n_out; ++c) {
+		float* d = _response_buffers->get_audio (c).data ();
+		std::fill (d, d + n, 0.f);
+	}
 	ChanMapping in_map (ins);
 	ChanMapping out_map (outs);
 	out_map.offset_to (DataType::AUDIO, (int32_t) n_in);
 
+	if (block != _last_block_size) {
+		_last_block_size = block;
+		_analysis_plugin->set_block_size (block);
+	}
 	/* the response of every output, after the plug-in's latency */
-	std::vector<std::vector<float>> response (n_out, std::vector<float> (_impulse_size, 0.f));
-	samplecnt_t const total = _impulse_size + latency;
-	samplecnt_t done = 0;
-	samplepos_t pos = 0;
-	while (done < total) {
-		pframes_t const n = (pframes_t) std::min<samplecnt_t> (block, total - done);
+	samplecnt_t const latency = _insert->effective_latency ();
+	_response_fft->reset ();
+	samplecnt_t const total = n + latency;
+	samplepos_t p = 0;
+	while (p < total) {
+		pframes_t const k = (pframes_t) std::min<samplecnt_t> (block, total - p);
+		_analysis_plugin->connect_and_run (*_run_buffers, p, p + k, 1.0, in_map, out_map, k, 0);
+		/* the impulse is the first sample alone, silence follows (cleared
+		 * whole: a plug-in may have written into its inputs) */
 		for (uint32_t c = 0; c < n_in; ++c) {
-			float* d = bufs.get_audio (c).data ();
-			std::fill (d, d + n, 0.f);
-			if (done == 0) {
-				d[0] = 1.f;
+			float* d = _run_buffers->get_audio (c).data ();
+			std::fill (d, d + k, 0.f);
+		}
+		if (n_out > 0 && p + k > latency) {
+			samplecnt_t const from = std::max<samplecnt_t> (0, latency - p);
+			samplecnt_t const to = std::max<samplecnt_t> (0, p - latency);
+			samplecnt_t const count = std::min<samplecnt_t> (std::min<samplecnt_t> (p + k - latency, k), n - to);
+			for (uint32_t j = 0; j < n_out && count > 0; ++j) {
+				float const* src = _run_buffers->get_audio (n_in + j).data () + from;
+				std::copy (src, src + count, _response_buffers->get_audio (j).data () + to);
 			}
 		}
-		_analysis_plugin->connect_and_run (bufs, pos, pos + n, 1.0, in_map, out_map, n, 0);
-		for (uint32_t c = 0; c < n_out; ++c) {
-			float const* d = bufs.get_audio (n_in + c).data ();
-			for (pframes_t i = 0; i < n; ++i) {
-				samplecnt_t const at = done + i - latency;
-				if (at >= 0 && at < (samplecnt_t) _impulse_size) {
-					response[c][at] = d[i];
-				}
-			}
-		}
-		done += n;
-		pos += n;
+		p += k;
 	}
 	/* the response's spectrum, averaged over the outputs, without a window */
-	if (!_response_fft) {
-		_response_fft.reset (new GTKVelmor::FFT (_impulse_size));
-	}
-	_response_fft->reset ();
 	for (uint32_t c = 0; c < n_out; ++c) {
-		_response_fft->analyze (response[c].data (), GTKVelmor::FFT::NONE);
+		_response_fft->analyze (_response_buffers->get_audio (c).data (), GTKVelmor::FFT::NONE);
 	}
 	_response_fft->calculate ();
+	if (ui) {
+		ui->drop_process_buffers ();
+	}
 	uint32_t const bins = _response_fft->bin_count ();
-	_amplitude_db.assign (bins, 0.f);
-	_phase.assign (bins, 0.f);
+	_amplitude_db.resize (bins);
+	_phase.resize (bins);
 	for (uint32_t b = 0; b < bins; ++b) {
-		_amplitude_db[b] = (float) (10.0 * log10 (std::max ((double) _response_fft->power_at (b), 1e-20)));
-		_phase[b] = _response_fft->phase_at (b);
+		_amplitude_db[b] = n_out ? (float) (10.0 * log10 (std::max ((double) _response_fft->power_at (b), 1e-20))) : -200.f;
+		_phase[b] = n_out ? _response_fft->phase_at (b) : 0.f;
 	}
 	_graph_area.queue_draw ();
 	if (_pointer_x >= 0) {

@@ -6,6 +6,7 @@
  * over a chosen dB range, with the value under the pointer. It measures only
  * while shown, again at every update so that it follows the parameters. */
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -49,6 +50,13 @@ public:
 	// capture when none is pending
 	void start_updating ();
 	void stop_updating ();
+	/* whether the 250 ms measurements run (shown, in a mapped window), and
+	 * whether an analysis instance is held (shown) */
+	bool updating () const { return _update_timer.connected (); }
+	bool listening () const { return (bool) _analysis_plugin; }
+	/* the block size last given to the analysis instance; 0 before the
+	 * first measurement after listening started */
+	uint64_t last_block_size () const { return _last_block_size; }
 	/* one measurement (the analysis instance takes the insert's values first) */
 	void run_impulse_analysis ();
 
@@ -122,8 +130,15 @@ private:
 	float _db_min = -12, _db_max = 12, _db_step = 3;
 	float _log_axis_coeff;
 	float _log_axis_max;
-	// samples
-	uint32_t _impulse_size = 8192;
+	// samples; both 0 until listening first starts
+	uint32_t _impulse_size = 0;
+	uint64_t _last_block_size = 0;
+	// the analysers and the buffers for an impulse of n and captures of s samples
+	void set_buffer_size (uint32_t n, uint32_t s);
+	// sized from the analysis instance's channels; grown, never shrunk
+	void size_buffers ();
+	std::unique_ptr<VELMOR::BufferSet> _run_buffers;      /* the instance's inputs, then its outputs */
+	std::unique_ptr<VELMOR::BufferSet> _response_buffers; /* the response, after the latency, per output */
 	std::unique_ptr<GTKVelmor::FFT> _response_fft; /* of the impulse response, _impulse_size */
 	std::unique_ptr<GTKVelmor::FFT> _input_fft;    /* of the live input and output, _signal_size */
 	std::unique_ptr<GTKVelmor::FFT> _output_fft;
@@ -144,6 +159,8 @@ private:
 	Glib::RefPtr<Gtk::ListStore> _range_model;
 	Gtk::CheckButton _show_phase_button;
 	sigc::connection _update_timer;
+	sigc::connection _map_connection;
+	sigc::connection _unmap_connection;
 	bool _collect_pending = false;
 	uint32_t _signal_size = 0;          /* samples per capture, once listening */
 	std::vector<double> _input_power;   /* per bin of the live analysers */

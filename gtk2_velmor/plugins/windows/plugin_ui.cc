@@ -132,7 +132,9 @@ PlugUIBase::~PlugUIBase ()
 		delete _load_graph;
 	}
 	if (_analysis_view) {
-		_analysis_expander.remove ();
+		if (_analysis_view->get_parent () == &_analysis_expander) {
+			_analysis_expander.remove ();
+		}
 		delete _analysis_view;
 	}
 	delete _preset_window;
@@ -354,11 +356,17 @@ PlugUIBase::toggle_plugin_analysis ()
 		}
 		if (!_analysis_view) {
 			_analysis_view = new PluginEqGui (_plugin_insert);
+		}
+		if (!_analysis_view->get_parent ()) {
 			_analysis_expander.add (*_analysis_view);
 		}
 		_analysis_view->show_all ();
 	} else if (_analysis_view) {
+		/* kept for the next opening; measuring stops while it is out */
 		_analysis_view->hide ();
+		if (_analysis_view->get_parent () == &_analysis_expander) {
+			_analysis_expander.remove ();
+		}
 	}
 }
 

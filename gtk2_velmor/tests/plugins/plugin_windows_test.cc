@@ -25,6 +25,7 @@
 #include <gtkmm/menu.h>
 #include <gtkmm/menuitem.h>
 
+#include "velmor/backend/dummy_backend.h"
 #include "velmor/control/automation_list.h"
 #include "velmor/plugins/read_only_control.h"
 #include "velmor/plugins/region_fx_plugin.h"
@@ -1732,6 +1733,71 @@ TEST_F (PluginWindowTest, AnalysisViewShowsTheLiveSpectrum)
 	view->live_signal_combo ().set_active (2);
 	ASSERT_TRUE (view->live_level_at (8000, db));
 	EXPECT_LT (db, -70.f);
+}
+
+/* The analysis measures only while it can be seen: the 250 ms
+ * measurements stop while the window is away (closed or minimised) and
+ * come back with it, the analysis instance is held while the section is
+ * open, and the session's block size reaches that instance at a
+ * measurement. Opened again, the section takes a new instance, which
+ * measures the EQ's boost. */
+TEST_F (PluginWindowTest, AnalysisMeasuresOnlyWhileItCanBeSeen)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->set_value (9.0, ZELT::Controllable::NoGroup);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ui->analysis_expander ().set_expanded (true);
+	PluginEqGui* view = ui->analysis_view ();
+	ASSERT_TRUE (view);
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped (); }));
+	EXPECT_TRUE (view->updating ());
+	EXPECT_TRUE (view->listening ());
+	/* a tick measures, with the session's block size */
+	float db = 0, phase = 0;
+	ASSERT_TRUE (run_until ([&] () { return view->response_at (1000, db, phase); }, 5000)) << "measured without being asked";
+	EXPECT_NEAR (db, 9.f, 1.f);
+	const pframes_t block = _session->get_block_size ();
+	EXPECT_EQ (block, view->last_block_size ());
+	/* the session's block size changed: the next tick gives it to the instance */
+	ASSERT_EQ (0, _dummy->set_buffer_size (2 * block));
+	ASSERT_TRUE (run_until ([&] () { return _session->get_block_size () == 2 * block; }));
+	EXPECT_TRUE (run_until ([&] () { return view->last_block_size () == 2 * block; }, 5000));
+	ASSERT_TRUE (view->response_at (1000, db, phase));
+	EXPECT_NEAR (db, 9.f, 1.f) << "measured in the longer blocks alike";
+
+	/* the window away: no ticks, the instance kept */
+	w.hide ();
+	ASSERT_TRUE (run_until ([&] () { return !w.get_mapped (); }));
+	EXPECT_FALSE (view->updating ());
+	EXPECT_FALSE (view->collect_pending ()) << "no capture waited for";
+	EXPECT_TRUE (view->listening ());
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	EXPECT_TRUE (run_until ([&] () { return view->updating (); }));
+
+	/* the section closed: nothing runs, nothing is held, the panel is out */
+	ui->analysis_expander ().set_expanded (false);
+	EXPECT_FALSE (view->updating ());
+	EXPECT_FALSE (view->listening ());
+	EXPECT_EQ (nullptr, view->get_parent ());
+	/* closed, a minimised window coming back starts nothing */
+	w.hide ();
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	EXPECT_FALSE (view->updating ());
+
+	/* opened again: the same panel, a new instance, measuring */
+	gain->set_value (-6.0, ZELT::Controllable::NoGroup);
+	ui->analysis_expander ().set_expanded (true);
+	EXPECT_EQ (view, ui->analysis_view ());
+	ASSERT_TRUE (run_until ([&] () { return view->get_mapped (); }));
+	EXPECT_TRUE (view->listening ());
+	EXPECT_TRUE (view->updating ());
+	ASSERT_TRUE (run_until ([&] () { return view->response_at (1000, db, phase) && std::fabs (db + 6.f) < 1.f; }, 5000)) << db;
+	EXPECT_EQ (_session->get_block_size (), view->last_block_size ());
 }
 
 /* Our EQ's GUI draws over an X connection of its own. When another program

@@ -15,13 +15,18 @@
 #include "velmor/media/region.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
+#include "canvas/container.h"
 #include "canvas/rectangle.h"
 
 #include "program/actions.h"
 #include "config/ui_config.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
 
 #include "../../common/program_fixture.h"
 #include "../editor_test_util.h"
@@ -198,4 +203,106 @@ TEST_F (EditorMouseModesTest, SectionsAreSelectedWithAToolThatShowsRanges)
 		EXPECT_EQ (c.to, editor ()->current_mouse_mode ());
 		smart (false);
 	}
+}
+
+/* Stepping walks all seven tools in their order and wraps at both ends;
+ * the "Step Mouse Mode" action steps forward. */
+TEST_F (EditorMouseModesTest, SteppingVisitsEveryToolAndWraps)
+{
+	Editor& e = *editor ();
+	const MouseMode order[] = { MouseObject, MouseRange, MouseCut, MouseTimeFX, MouseGrid, MouseDraw, MouseContent };
+	const int n = sizeof (order) / sizeof (order[0]);
+	for (int i = 0; i < n; ++i) {
+		SCOPED_TRACE (order[i]);
+		e.set_mouse_mode (order[i], true);
+		e.step_mouse_mode (true);
+		EXPECT_EQ (order[(i + 1) % n], e.current_mouse_mode ());
+		e.set_mouse_mode (order[i], true);
+		e.step_mouse_mode (false);
+		EXPECT_EQ (order[(i + n - 1) % n], e.current_mouse_mode ());
+	}
+	Glib::RefPtr<Gtk::Action> step = ActionManager::get_action ("Editor", "step-mouse-mode");
+	ASSERT_TRUE (step);
+	e.set_mouse_mode (MouseContent, true);
+	step->activate ();
+	EXPECT_EQ (MouseObject, e.current_mouse_mode ());
+}
+
+/* Smart mode: the upper half of a region (or of the row's empty stretch)
+ * is the range tool's, the lower half the object tool's; the pointer's
+ * moves switch the effective tool and the cursor with it. Without smart
+ * mode the tool is the grab tool wherever the pointer is. */
+TEST_F (EditorMouseModesTest, SmartModeTakesTheRangeToolInTheUpperHalf)
+{
+	Editor& e = *editor ();
+	guint32 clock = 1000;
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	smart (true);
+	ASSERT_TRUE (e.get_smart_mode ());
+	auto on_region = [rv] (double fraction) { return rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () / 2, rv->height () * fraction)); };
+	/* past the region's end, on the row's own stretch */
+	auto on_row = [this, rv] (double fraction) {
+		return rv->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (rv->width () + 200, rv->height () * fraction));
+	};
+	auto shown_cursor = [&e] { return gdk_window_get_cursor (e.get_canvas ()->get_window ()->gobj ()); };
+	struct Step {
+		const char* what;
+		VelmorCanvas::Duple at;
+		int state;
+		MouseMode effective;
+		Gdk::Cursor* cursor;
+	} const steps[] = {
+		{ "region, lower half", on_region (0.8), 1, MouseObject, e.cursors ().grabber },
+		{ "region, upper half", on_region (0.2), 2, MouseRange, e.cursors ().i_beam },
+		{ "region, still upper", on_region (0.3), 2, MouseRange, e.cursors ().i_beam },
+		{ "region, lower again", on_region (0.7), 1, MouseObject, e.cursors ().grabber },
+		{ "row, upper half", on_row (0.2), 2, MouseRange, e.cursors ().i_beam },
+		{ "row, lower half", on_row (0.8), 1, MouseObject, e.cursors ().grabber },
+	};
+	/* a move over the canvas widget, as the window server sends it */
+	auto move = [&e, &clock] (VelmorCanvas::Duple const& w) {
+		GdkEventMotion ev = GdkEventMotion ();
+		ev.type = GDK_MOTION_NOTIFY;
+		ev.window = e.get_canvas ()->get_window ()->gobj ();
+		ev.time = (clock += 10);
+		ev.x = w.x;
+		ev.y = w.y;
+		gtk_widget_event (GTK_WIDGET (e.get_canvas ()->gobj ()), (GdkEvent*) &ev);
+	};
+	for (Step const& s : steps) {
+		SCOPED_TRACE (s.what);
+		move (s.at);
+		EXPECT_EQ (s.state, e.join_object_range_state ());
+		EXPECT_EQ (s.effective, e.effective_mouse_mode ());
+		ASSERT_TRUE (s.cursor);
+		EXPECT_EQ (s.cursor->gobj (), shown_cursor ());
+	}
+	/* layers stacked: the halves are each region's own, so the upper
+	 * half of the lower layer's region (the row's lower half) is the
+	 * range tool's too */
+	std::shared_ptr<VELMOR::Region> over = piece (0, sr / 2, a->position_sample () + sr / 4);
+	ASSERT_TRUE (shows_views (2));
+	rtv->set_layer_display (StreamView::Stacked);
+	ASSERT_TRUE (wait_for ([&] { return rtv->view ()->layers () == 2 && view_of (a)->height () < rtv->current_height () * 0.6; }));
+	/* the first region lies under the later one */
+	ASSERT_LT (a->layer (), over->layer ());
+	RegionView* lower = view_of (a);
+	auto on_lower = [lower] (double fraction) { return lower->get_canvas_group ()->item_to_window (VelmorCanvas::Duple (lower->width () / 2, lower->height () * fraction)); };
+	ASSERT_GT (on_lower (0.3).y, rtv->view ()->canvas_item ()->item_to_window (VelmorCanvas::Duple (0, rtv->current_height () / 2)).y)
+	        << "the lower layer is in the row's lower half";
+	/* (below the band of the fade handles) */
+	move (on_lower (0.45));
+	EXPECT_EQ (2, e.join_object_range_state ());
+	EXPECT_EQ (e.cursors ().i_beam->gobj (), shown_cursor ());
+	move (on_lower (0.8));
+	EXPECT_EQ (1, e.join_object_range_state ());
+	EXPECT_EQ (e.cursors ().grabber->gobj (), shown_cursor ());
+	rtv->set_layer_display (StreamView::Overlaid);
+
+	/* without smart mode: the grab tool in both halves */
+	smart (false);
+	move (on_region (0.2));
+	EXPECT_EQ (0, e.join_object_range_state ());
+	EXPECT_EQ (MouseObject, e.effective_mouse_mode ());
 }

@@ -33,6 +33,7 @@
 #include "editing/markers/velmor_marker.h"
 #include "editing/properties/region_editor.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
 #include "editing/tempo/tempo_dialog.h"
@@ -322,16 +323,17 @@ TEST_F (EditorMousePressTest, EditClickOpensTheClickedRegionsEditor)
 	rv->region_editor_window ()->hide ();
 }
 
-/* The edit click on a tempo or a time signature marker, pressed and
- * released on the marker itself, opens that marker's dialog (a cancelled
- * one changes nothing). */
+/* The edit click on a tempo, a time signature or a bars-and-beats
+ * marker, pressed and released on the marker itself, opens that marker's
+ * dialog and no other (a cancelled one changes nothing). */
 TEST_F (EditorMousePressTest, EditClickOnATempoMapMarkerOpensItsDialog)
 {
 	editor_test::reset_tempo_map ();
 	Editor* ed = editor ();
 	/* their bars shown */
 	std::vector<Glib::RefPtr<Gtk::ToggleAction>> bars = { ActionManager::get_toggle_action ("Rulers", "toggle-tempo-ruler"),
-		                                                ActionManager::get_toggle_action ("Rulers", "toggle-meter-ruler") };
+		                                                ActionManager::get_toggle_action ("Rulers", "toggle-meter-ruler"),
+		                                                ActionManager::get_toggle_action ("Rulers", "toggle-bbt-ruler") };
 	std::vector<bool> were;
 	for (auto const& b : bars) {
 		ASSERT_TRUE (b);
@@ -348,35 +350,57 @@ TEST_F (EditorMousePressTest, EditClickOnATempoMapMarkerOpensItsDialog)
 		return true;
 	};
 	ed->mouse_add_new_meter_event (timepos_t ((samplepos_t) (4 * sr)));
-	ASSERT_TRUE (wait_for ([ed] { return ed->tempo_marks ().size () == 2 && ed->meter_marks ().size () == 2; }));
-	int tempo_asked = 0, meter_asked = 0;
+	/* and a bars-and-beats point: the time there becomes bar 5 */
+	ed->bbt_dialog_answer = [] (BBTMarkerDialog& d) {
+		d.set_bbt (BBT_Time (5, 1, 0));
+		return true;
+	};
+	ed->mouse_add_bbt_marker_event (timepos_t ((samplepos_t) (6 * sr)));
+	/* (the bars-and-beats point holds a tempo and a time signature of its own) */
+	ASSERT_TRUE (wait_for ([ed] { return ed->tempo_marks ().size () == 3 && ed->meter_marks ().size () == 3 && ed->bbt_marks ().size () == 1; }));
+	/* the tempo and the time signature added, not those at the start or of the point */
+	const samplepos_t point_at = 6 * sr;
+	auto added = [point_at] (std::list<MetricMarker*> const& marks) -> MetricMarker* {
+		for (MetricMarker* m : marks) {
+			if (m->position ().samples () != 0 && m->position ().samples () != point_at) {
+				return m;
+			}
+		}
+		return nullptr;
+	};
+	MetricMarker* const tempo = added (ed->tempo_marks ());
+	MetricMarker* const meter = added (ed->meter_marks ());
+	ASSERT_TRUE (tempo && meter);
+	int tempo_asked = 0, meter_asked = 0, bbt_asked = 0;
 	ed->tempo_dialog_answer = [&tempo_asked] (TempoDialog&) { ++tempo_asked; return false; };
 	ed->meter_dialog_answer = [&meter_asked] (MeterDialog&) { ++meter_asked; return false; };
+	ed->bbt_dialog_answer = [&bbt_asked] (BBTMarkerDialog&) { ++bbt_asked; return false; };
 	const uint32_t depth = session ()->undo_depth ();
 	const guint but = Zedor2ezu::Keyboard::edit_but;
 	const guint mod = Zedor2ezu::Keyboard::edit_mod;
 	struct Case {
 		MetricMarker* marker;
 		int const* asked;
-		int const* other;
 	} const table[] = {
-		{ ed->tempo_marks ().back (), &tempo_asked, &meter_asked },
-		{ ed->meter_marks ().back (), &meter_asked, &tempo_asked },
+		{ tempo, &tempo_asked },
+		{ meter, &meter_asked },
+		{ ed->bbt_marks ().back (), &bbt_asked },
 	};
 	for (Case const& c : table) {
 		SCOPED_TRACE (c.marker->name ());
 		ASSERT_TRUE (wait_for ([&c] { return c.marker->the_item ().visible () && c.marker->the_item ().parent ()->visible (); }));
-		const int before = *c.asked, other = *c.other;
+		const int before = *c.asked, all = tempo_asked + meter_asked + bbt_asked;
 		/* a little right of its position, low on its mark */
 		const VelmorCanvas::Rect box = c.marker->the_item ().bounding_box ();
 		const Duple at = c.marker->the_item ().item_to_window (Duple (1, box.y0 + 0.6 * (box.y1 - box.y0)));
 		click (at, but, mod);
 		EXPECT_TRUE (wait_for ([&c, before] { return *c.asked == before + 1; }, 3000));
-		EXPECT_EQ (other, *c.other) << "the other kind's dialog";
+		EXPECT_EQ (all + 1, tempo_asked + meter_asked + bbt_asked) << "another kind's dialog";
 	}
 	EXPECT_EQ (depth, session ()->undo_depth ());
 	ed->tempo_dialog_answer = nullptr;
 	ed->meter_dialog_answer = nullptr;
+	ed->bbt_dialog_answer = nullptr;
 	for (size_t i = 0; i < bars.size (); ++i) {
 		bars[i]->set_active (were[i]);
 	}
