@@ -115,16 +115,9 @@ write_stereo_tone (std::string const& path, double seconds, double hz, double le
 }
 
 bool
-write_midi_notes (std::string const& path, int notes, int first, int velocity)
+write_midi_track (std::string const& path, std::string const& events)
 {
-	std::string track;
-	for (int i = 0; i < notes; ++i) {
-		unsigned char const note = (unsigned char) ((first + i) & 0x7f);
-		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
-		track += std::string ("\x00\x90", 2) + (char) note + (char) (velocity & 0x7f);
-		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
-	}
-	track += std::string ("\x00\xff\x2f\x00", 4);
+	std::string const track = events + std::string ("\x00\xff\x2f\x00", 4);
 	std::string file ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
 	file += "MTrk";
 	uint32_t const n = (uint32_t) track.size ();
@@ -139,6 +132,19 @@ write_midi_notes (std::string const& path, int notes, int first, int velocity)
 	}
 	bool const ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
 	return fclose (f) == 0 && ok;
+}
+
+bool
+write_midi_notes (std::string const& path, int notes, int first, int velocity)
+{
+	std::string track;
+	for (int i = 0; i < notes; ++i) {
+		unsigned char const note = (unsigned char) ((first + i) & 0x7f);
+		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
+		track += std::string ("\x00\x90", 2) + (char) note + (char) (velocity & 0x7f);
+		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
+	}
+	return write_midi_track (path, track);
 }
 
 std::vector<std::string>
