@@ -241,6 +241,21 @@ window_point_of (AutomationLine& line, uint32_t n)
 	return line.canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
 }
 
+/* The list cleared and given a point for each of `values`, a second apart
+ * from one second on, with no point selected; whether the line shows them
+ * all. */
+bool
+points_a_second_apart (VELMOR::AutomationList& list, AutomationLine& line, std::vector<double> const& values)
+{
+	const samplepos_t sr = session->sample_rate ();
+	list.clear ();
+	for (size_t n = 0; n < values.size (); ++n) {
+		list.add (timepos_t ((samplepos_t) (n + 1) * sr), values[n], false, false);
+	}
+	editor ()->get_selection ().clear_points ();
+	return wait_for ([&] { return line.npoints () == values.size (); });
+}
+
 /* The values of a list's events, in order. */
 std::vector<double>
 values_of (VELMOR::AutomationList const& list)
@@ -1897,14 +1912,7 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	std::shared_ptr<AutomationLine> line = atv->line ();
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 
-	auto fill = [&] () {
-		list->clear ();
-		list->add (timepos_t (sr), 0.5, false, false);
-		list->add (timepos_t (2 * sr), 0.5, false, false);
-		list->add (timepos_t (3 * sr), 0.5, false, false);
-		editor ()->get_selection ().clear_points ();
-		return wait_for ([&] { return line->npoints () == 3; });
-	};
+	auto fill = [&] () { return points_a_second_apart (*list, *line, { 0.5, 0.5, 0.5 }); };
 	auto point_at = [&] (uint32_t n) { return window_point_of (*line, n); };
 	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
 	auto fraction_of = [&] (uint32_t n) { return line->model_to_view_fraction ((*std::next (list->begin (), n))->value); };
@@ -2069,14 +2077,7 @@ TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
 	ASSERT_TRUE (show_gain_lane (a, atv));
 	std::shared_ptr<AutomationLine> line = atv->line ();
 
-	auto fill = [&] () {
-		list->clear ();
-		list->add (timepos_t (sr), 0.5, false, false);
-		list->add (timepos_t (2 * sr), 0.25, false, false);
-		list->add (timepos_t (3 * sr), 0.5, false, false);
-		editor ()->get_selection ().clear_points ();
-		return wait_for ([&] { return line->npoints () == 3; });
-	};
+	auto fill = [&] () { return points_a_second_apart (*list, *line, { 0.5, 0.25, 0.5 }); };
 	auto value_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->value; };
 	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
 	/* the drawn line a quarter of the way from the first point to the second */
