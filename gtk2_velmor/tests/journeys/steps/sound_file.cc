@@ -183,10 +183,21 @@ value_after (std::string const& text, std::string const& key)
 	return p == std::string::npos ? NAN : atof (text.c_str () + p + key.size ());
 }
 
-std::vector<std::pair<uint64_t, int>>
-note_ons (std::string const& path)
+namespace {
+
+/* a note-on of a MIDI file: its tick, note and velocity */
+struct NoteOn {
+	uint64_t tick;
+	int note;
+	int velocity;
+};
+
+/* the note-ons (velocity above 0) of a standard MIDI file in file order,
+ * none when it cannot be read */
+std::vector<NoteOn>
+note_on_events (std::string const& path)
 {
-	std::vector<std::pair<uint64_t, int>> v;
+	std::vector<NoteOn> v;
 	Noktal::SMF smf;
 	if (smf.open (path) != 0) {
 		return v;
@@ -198,8 +209,20 @@ note_ons (std::string const& path)
 	while (smf.read_event (delta, buf, size, id)) {
 		t += delta;
 		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (t, buf[1]);
+			v.push_back (NoteOn { t, buf[1], buf[2] });
 		}
+	}
+	return v;
+}
+
+} // namespace
+
+std::vector<std::pair<uint64_t, int>>
+note_ons (std::string const& path)
+{
+	std::vector<std::pair<uint64_t, int>> v;
+	for (NoteOn const& n : note_on_events (path)) {
+		v.emplace_back (n.tick, n.note);
 	}
 	return v;
 }
@@ -208,17 +231,8 @@ std::vector<std::pair<int, int>>
 note_on_velocities (std::string const& path)
 {
 	std::vector<std::pair<int, int>> v;
-	Noktal::SMF smf;
-	if (smf.open (path) != 0) {
-		return v;
-	}
-	uint32_t delta, size;
-	const uint8_t* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (buf[1], buf[2]);
-		}
+	for (NoteOn const& n : note_on_events (path)) {
+		v.emplace_back (n.note, n.velocity);
 	}
 	return v;
 }
