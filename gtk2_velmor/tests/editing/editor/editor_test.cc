@@ -173,6 +173,53 @@ zoomed_onto (RouteTimeAxisView* rtv, samplecnt_t samples_per_pixel)
 	return ::testing::AssertionSuccess ();
 }
 
+/* The editor's actions `names`, in their order, in `acts`. */
+template <size_t N>
+::testing::AssertionResult
+editor_actions (const char* const (&names)[N], std::vector<Glib::RefPtr<Gtk::Action>>& acts)
+{
+	for (const char* n : names) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+		if (!a) {
+			return ::testing::AssertionFailure () << "no editor action " << n;
+		}
+		acts.push_back (a);
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+/* The playhead at the start, the row's track armed and the session
+ * recording as it rolls. */
+::testing::AssertionResult
+record_from_the_start (RouteTimeAxisView* rtv)
+{
+	session->request_locate (0, false, VELMOR::MustStop);
+	if (!wait_for ([] { return session->transport_sample () == 0; })) {
+		return ::testing::AssertionFailure () << "the playhead did not reach the start";
+	}
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	return ::testing::AssertionSuccess ();
+}
+
+/* The transport stopped, the take written out, the track disarmed and the
+ * session no longer recording. */
+::testing::AssertionResult
+stop_recording (RouteTimeAxisView* rtv)
+{
+	session->request_stop ();
+	if (!wait_for ([] { return !session->transport_rolling (); }, 5000)) {
+		return ::testing::AssertionFailure () << "the transport did not stop";
+	}
+	if (!rtv->track ()->disk_writer ()->wait_until_finished (10000)) {
+		return ::testing::AssertionFailure () << "the take was not written out";
+	}
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+	return ::testing::AssertionSuccess ();
+}
+
 } // namespace
 
 TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
@@ -1270,11 +1317,7 @@ TEST_F (EditorTest, TimeSelectionCommandsFollowTheTimeSelection)
 		                      "editor-analyze-spectrum", "editor-loudness-assistant", "editor-polarity-optimizer",
 		                      "set-tempo-from-edit-range" };
 	std::vector<Glib::RefPtr<Gtk::Action>> acts;
-	for (const char* n : names) {
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
-		ASSERT_TRUE (a) << n;
-		acts.push_back (a);
-	}
+	ASSERT_TRUE (editor_actions (names, acts));
 	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "crop", false);
 	ASSERT_TRUE (crop);
 	auto sensitive = [&acts, &names] (bool want) {
@@ -1346,11 +1389,7 @@ TEST_F (EditorTest, TrackCommandsFollowTheTrackSelection)
 
 	const char* const names[] = { "track-record-enable-toggle", "insert-time", "remove-time", "remove-gaps" };
 	std::vector<Glib::RefPtr<Gtk::Action>> acts;
-	for (const char* n : names) {
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
-		ASSERT_TRUE (a) << n;
-		acts.push_back (a);
-	}
+	ASSERT_TRUE (editor_actions (names, acts));
 	auto all_are = [&acts] (bool want) {
 		for (Glib::RefPtr<Gtk::Action> const& a : acts) {
 			if (a->get_sensitive () != want) {
@@ -1644,11 +1683,7 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	const size_t regions_before = sv->region_views ().size ();
 	const samplepos_t sr = session->sample_rate ();
 
-	session->request_locate (0, false, VELMOR::MustStop);
-	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
-	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	session->maybe_enable_record ();
-	session->request_roll ();
+	ASSERT_TRUE (record_from_the_start (rtv));
 
 	/* the box starts and grows while the transport rolls */
 	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
@@ -1677,11 +1712,7 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
 	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
 
-	session->request_stop ();
-	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
-	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false, true);
+	ASSERT_TRUE (stop_recording (rtv));
 
 	/* the take: a region of about two seconds with its file, shown on the
 	 * row in place of the recording region */
@@ -1717,20 +1748,12 @@ TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
 	const size_t regions_before = sv->region_views ().size ();
 	const samplepos_t sr = session->sample_rate ();
 
-	session->request_locate (0, false, VELMOR::MustStop);
-	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
-	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	session->maybe_enable_record ();
-	session->request_roll ();
+	ASSERT_TRUE (record_from_the_start (rtv));
 	ASSERT_TRUE (wait_for ([sv, sr] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > sr; }, 10000));
 	program_fixture::iterate_for (250);
 	EXPECT_EQ (regions_before, sv->region_views ().size ()) << "a region view for the take";
 
-	session->request_stop ();
-	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
-	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false, true);
+	ASSERT_TRUE (stop_recording (rtv));
 	/* the take itself comes as ever */
 	EXPECT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
 	ui.set_show_waveforms_while_recording (was);
