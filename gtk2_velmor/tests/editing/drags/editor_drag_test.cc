@@ -218,6 +218,15 @@ import_stereo (std::string const& name, samplepos_t at)
 	return rtv;
 }
 
+/* Snapping on, to the grid `grid` alone (not to marks or regions). */
+void
+snap_to_the_grid (GridType grid)
+{
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (grid);
+	editor ()->set_snap_mode (SnapNormal);
+}
+
 /* The row's gain automation lane, shown and settled. */
 ::testing::AssertionResult
 show_gain_lane (RouteTimeAxisView* rtv, std::shared_ptr<AutomationTimeAxisView>& atv)
@@ -370,9 +379,7 @@ TEST_F (EditorDragTest, TrimsLandOnTheQuarterBeatGridAt120Bpm)
 	ASSERT_TRUE (a);
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	ASSERT_TRUE (r);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeatDiv4);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeatDiv4);
 	const samplepos_t sr = session->sample_rate ();
 	/* a quarter of a beat at 120 bpm */
 	const samplepos_t q = sr / 8;
@@ -490,9 +497,7 @@ TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	RegionView* rv = view_of (a, r);
 	ASSERT_TRUE (rv);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeat);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeat);
 	editor ()->set_mouse_mode (MouseCut, true);
 	const uint32_t depth = session->undo_depth ();
 	/* 1 s + 110 px = 1.1 s: the nearest beat is 1 s... so go to 1.6 s: 2.0 s is 0.4 away, 1.5 s is 0.1 */
@@ -3153,9 +3158,7 @@ TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	RegionView* rv = view_of (a, r);
 	ASSERT_TRUE (rv);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeat);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeat);
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const samplepos_t beat = session->sample_rate () / 2;
 	const uint32_t depth = session->undo_depth ();
