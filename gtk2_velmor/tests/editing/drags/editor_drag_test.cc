@@ -220,6 +220,64 @@ import_stereo (std::string const& name, samplepos_t at)
 	return rtv;
 }
 
+/* Snapping on, to the grid `grid` alone (not to marks or regions). */
+void
+snap_to_the_grid (GridType grid)
+{
+	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_grid_type (grid);
+	editor ()->set_snap_mode (SnapNormal);
+}
+
+/* The row's gain automation lane, shown and settled. */
+::testing::AssertionResult
+show_gain_lane (RouteTimeAxisView* rtv, std::shared_ptr<AutomationTimeAxisView>& atv)
+{
+	atv = rtv->gain_automation_row ();
+	if (!atv) {
+		return ::testing::AssertionFailure () << rtv->name () << " has no gain lane";
+	}
+	rtv->show_gain_automation (true);
+	if (!settle ()) {
+		return ::testing::AssertionFailure () << "the gain lane of " << rtv->name () << " did not settle";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+/* Where the line's `n`th control point is in the canvas's window. */
+Duple
+window_point_of (AutomationLine& line, uint32_t n)
+{
+	ControlPoint* p = line.nth (n);
+	return line.canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
+}
+
+/* The list cleared and given a point for each of `values`, a second apart
+ * from one second on, with no point selected; whether the line shows them
+ * all. */
+bool
+points_a_second_apart (VELMOR::AutomationList& list, AutomationLine& line, std::vector<double> const& values)
+{
+	const samplepos_t sr = session->sample_rate ();
+	list.clear ();
+	for (size_t n = 0; n < values.size (); ++n) {
+		list.add (timepos_t ((samplepos_t) (n + 1) * sr), values[n], false, false);
+	}
+	editor ()->get_selection ().clear_points ();
+	return wait_for ([&] { return line.npoints () == values.size (); });
+}
+
+/* The values of a list's events, in order. */
+std::vector<double>
+values_of (VELMOR::AutomationList const& list)
+{
+	std::vector<double> v;
+	for (auto const& e : list.events ()) {
+		v.push_back (e->value);
+	}
+	return v;
+}
+
 std::shared_ptr<VELMOR::Region>
 only_region (RouteTimeAxisView* rtv)
 {
@@ -323,9 +381,7 @@ TEST_F (EditorDragTest, TrimsLandOnTheQuarterBeatGridAt120Bpm)
 	ASSERT_TRUE (a);
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	ASSERT_TRUE (r);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeatDiv4);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeatDiv4);
 	const samplepos_t sr = session->sample_rate ();
 	/* a quarter of a beat at 120 bpm */
 	const samplepos_t q = sr / 8;
@@ -443,9 +499,7 @@ TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	RegionView* rv = view_of (a, r);
 	ASSERT_TRUE (rv);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeat);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeat);
 	editor ()->set_mouse_mode (MouseCut, true);
 	const uint32_t depth = session->undo_depth ();
 	/* 1 s + 110 px = 1.1 s: the nearest beat is 1 s... so go to 1.6 s: 2.0 s is 0.4 away, 1.5 s is 0.1 */
@@ -1803,18 +1857,13 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 	list->add (timepos_t (sr), 1.0, false, false);
 	list->add (timepos_t (2 * sr), 0.5, false, false);
 	list->add (timepos_t (3 * sr), 0.25, false, false);
-	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	a->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
 	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
 	const uint32_t depth = session->undo_depth ();
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 
-	auto point_at = [&atv] (uint32_t n) {
-		ControlPoint* p = atv->line ()->nth (n);
-		return atv->line ()->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
-	};
+	auto point_at = [&atv] (uint32_t n) { return window_point_of (*atv->line (), n); };
 	auto event_times = [list] () {
 		std::vector<samplepos_t> t;
 		for (auto const& e : list->events ()) {
@@ -1822,13 +1871,7 @@ TEST_F (EditorDragTest, AutomationPointDragIsOneStepAndEscapeRestoresTheList)
 		}
 		return t;
 	};
-	auto values = [list] () {
-		std::vector<double> v;
-		for (auto const& e : list->events ()) {
-			v.push_back (e->value);
-		}
-		return v;
-	};
+	auto values = [list] () { return values_of (*list); };
 	const std::vector<double> before_values = values ();
 
 	/* the middle point 20 px later and down: later in time, lower in value */
@@ -1876,25 +1919,13 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	ASSERT_TRUE (a);
 	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
 	const samplepos_t sr = session->sample_rate ();
-	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	a->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
 	std::shared_ptr<AutomationLine> line = atv->line ();
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 
-	auto fill = [&] () {
-		list->clear ();
-		list->add (timepos_t (sr), 0.5, false, false);
-		list->add (timepos_t (2 * sr), 0.5, false, false);
-		list->add (timepos_t (3 * sr), 0.5, false, false);
-		editor ()->get_selection ().clear_points ();
-		return wait_for ([&] { return line->npoints () == 3; });
-	};
-	auto point_at = [&] (uint32_t n) {
-		ControlPoint* p = line->nth (n);
-		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
-	};
+	auto fill = [&] () { return points_a_second_apart (*list, *line, { 0.5, 0.5, 0.5 }); };
+	auto point_at = [&] (uint32_t n) { return window_point_of (*line, n); };
 	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
 	auto fraction_of = [&] (uint32_t n) { return line->model_to_view_fraction ((*std::next (list->begin (), n))->value); };
 	const double px = 1.0 / (line->height () - 4.0);
@@ -1995,27 +2026,16 @@ TEST_F (EditorDragTest, ATertiaryClickResetsTheSelectedPoints)
 	ASSERT_TRUE (a);
 	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
 	const samplepos_t sr = session->sample_rate ();
-	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	a->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
 	std::shared_ptr<AutomationLine> line = atv->line ();
 	list->clear ();
 	for (int n = 1; n <= 3; ++n) {
 		list->add (timepos_t (n * sr), 0.5, false, false);
 	}
 	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3; }));
-	auto values = [&] () {
-		std::vector<double> v;
-		for (auto const* e : *list) {
-			v.push_back (e->value);
-		}
-		return v;
-	};
-	auto point_at = [&] (uint32_t n) {
-		ControlPoint* p = line->nth (n);
-		return line->canvas_group ()->item_to_window (Duple (p->get_x (), p->get_y ()));
-	};
+	auto values = [&] () { return values_of (*list); };
+	auto point_at = [&] (uint32_t n) { return window_point_of (*line, n); };
 	ASSERT_DOUBLE_EQ (1.0, list->descriptor ().normal);
 	editor ()->get_selection ().set (line->nth (0));
 	editor ()->get_selection ().add (line->nth (1));
@@ -2065,20 +2085,11 @@ TEST_F (EditorDragTest, AutomationLineSegmentDragMovesItsTwoPoints)
 	ASSERT_TRUE (a);
 	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
 	const samplepos_t sr = session->sample_rate ();
-	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	a->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
 	std::shared_ptr<AutomationLine> line = atv->line ();
 
-	auto fill = [&] () {
-		list->clear ();
-		list->add (timepos_t (sr), 0.5, false, false);
-		list->add (timepos_t (2 * sr), 0.25, false, false);
-		list->add (timepos_t (3 * sr), 0.5, false, false);
-		editor ()->get_selection ().clear_points ();
-		return wait_for ([&] { return line->npoints () == 3; });
-	};
+	auto fill = [&] () { return points_a_second_apart (*list, *line, { 0.5, 0.25, 0.5 }); };
 	auto value_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->value; };
 	auto time_of = [&] (uint32_t n) { return (*std::next (list->begin (), n))->when.samples (); };
 	/* the drawn line a quarter of the way from the first point to the second */
@@ -2203,10 +2214,8 @@ TEST_F (EditorDragTest, AutomationRangeDragKeepsTheShapeOutsideTheRange)
 	const samplepos_t sr = session->sample_rate ();
 	r->set_position (timepos_t (sr));
 	const samplepos_t spp = editor ()->samples_per_pixel ();
-	std::shared_ptr<AutomationTimeAxisView> atv = a->gain_automation_row ();
-	ASSERT_TRUE (atv);
-	a->show_gain_automation (true);
-	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
 
 	/* a press at a window point handed to the drag manager, as the press handlers do */
 	auto start = [] (Drag* d, Duple const& w) {
@@ -3225,9 +3234,7 @@ TEST_F (EditorDragTest, BrushLaysOneCopyPerGridLine)
 	std::shared_ptr<VELMOR::Region> r = only_region (a);
 	RegionView* rv = view_of (a, r);
 	ASSERT_TRUE (rv);
-	UIConfiguration::instance ().set_snap_target (VELMOR::SnapTarget (0));
-	editor ()->set_grid_type (GridTypeBeat);
-	editor ()->set_snap_mode (SnapNormal);
+	snap_to_the_grid (GridTypeBeat);
 	const samplepos_t spp = editor ()->samples_per_pixel ();
 	const samplepos_t beat = session->sample_rate () / 2;
 	const uint32_t depth = session->undo_depth ();

@@ -138,6 +138,88 @@ import_stereo (std::string const& name, double left, double right)
 	return rtv;
 }
 
+/* The "Stereo" track the cases share, imported by the first that asks for
+ * it (a case run on its own imports it itself). */
+RouteTimeAxisView*
+stereo_row ()
+{
+	RouteTimeAxisView* rtv = row_of ("Stereo");
+	return rtv ? rtv : import_stereo ("Stereo", 0.5, 0.125);
+}
+
+/* The row's first audio region view once its peaks are drawn (null when
+ * they are not within ten seconds). */
+AudioRegionView*
+region_view_once_ready (RouteTimeAxisView* rtv)
+{
+	AudioRegionView* arv = nullptr;
+	wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000);
+	return arv;
+}
+
+/* The editor zoomed to `samples_per_pixel` and scrolled to show the row,
+ * each settled. */
+::testing::AssertionResult
+zoomed_onto (RouteTimeAxisView* rtv, samplecnt_t samples_per_pixel)
+{
+	editor ()->temporal_zoom (samples_per_pixel);
+	if (!settle ()) {
+		return ::testing::AssertionFailure () << "the zoom did not settle";
+	}
+	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
+	if (!settle ()) {
+		return ::testing::AssertionFailure () << "the scroll to the row did not settle";
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+/* The editor's actions `names`, in their order, in `acts`. */
+template <size_t N>
+::testing::AssertionResult
+editor_actions (const char* const (&names)[N], std::vector<Glib::RefPtr<Gtk::Action>>& acts)
+{
+	for (const char* n : names) {
+		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
+		if (!a) {
+			return ::testing::AssertionFailure () << "no editor action " << n;
+		}
+		acts.push_back (a);
+	}
+	return ::testing::AssertionSuccess ();
+}
+
+/* The playhead at the start, the row's track armed and the session
+ * recording as it rolls. */
+::testing::AssertionResult
+record_from_the_start (RouteTimeAxisView* rtv)
+{
+	session->request_locate (0, false, VELMOR::MustStop);
+	if (!wait_for ([] { return session->transport_sample () == 0; })) {
+		return ::testing::AssertionFailure () << "the playhead did not reach the start";
+	}
+	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	session->maybe_enable_record ();
+	session->request_roll ();
+	return ::testing::AssertionSuccess ();
+}
+
+/* The transport stopped, the take written out, the track disarmed and the
+ * session no longer recording. */
+::testing::AssertionResult
+stop_recording (RouteTimeAxisView* rtv)
+{
+	session->request_stop ();
+	if (!wait_for ([] { return !session->transport_rolling (); }, 5000)) {
+		return ::testing::AssertionFailure () << "the transport did not stop";
+	}
+	if (!rtv->track ()->disk_writer ()->wait_until_finished (10000)) {
+		return ::testing::AssertionFailure () << "the take was not written out";
+	}
+	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	session->disable_record (false, true);
+	return ::testing::AssertionSuccess ();
+}
+
 } // namespace
 
 TEST_F (EditorTest, RowsForTracksBussesAndVcasInPresentationOrder)
@@ -235,8 +317,8 @@ TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
 	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
 	RouteTimeAxisView* rtv = import_stereo ("Stereo", 0.5, 0.125);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 
 	/* the region: at one second, two seconds long, both channels */
 	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
@@ -253,10 +335,7 @@ TEST_F (EditorTest, ImportedStereoFileShowsOneWaveformPerChannel)
 
 	/* draw the canvas: the left wave's band has four times the ink of the
 	 * right one (its peak is four times higher) */
-	editor ()->temporal_zoom (session->sample_rate () / 100);
-	ASSERT_TRUE (settle ());
-	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (zoomed_onto (rtv, session->sample_rate () / 100));
 	program_fixture::iterate_for (200);
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	Gtk::Allocation a = canvas->get_allocation ();
@@ -292,15 +371,12 @@ TEST_F (EditorTest, WaveformsStayDrawnThroughZoomSteps)
 	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
 	RouteTimeAxisView* rtv = import_stereo ("Zoomed", 0.5, 0.5);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	ASSERT_FALSE (arv->waveviews ().empty ());
 	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
 
-	editor ()->temporal_zoom (session->sample_rate () / 200);
-	ASSERT_TRUE (settle ());
-	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (zoomed_onto (rtv, session->sample_rate () / 200));
 	program_fixture::iterate_for (200);
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	Gtk::Allocation a = canvas->get_allocation ();
@@ -359,15 +435,12 @@ TEST_F (EditorTest, ImportedFileShowsItsWaveformOnTheScreen)
 	UIConfiguration::instance ().set_waveform_scale (VELMOR::WaveformScale (0));
 	RouteTimeAxisView* rtv = import_stereo ("OnScreen", 0.58, 0.58);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	ASSERT_FALSE (arv->waveviews ().empty ());
 	VelmorWaveView::WaveView* wave = arv->waveviews ()[0];
 
-	editor ()->temporal_zoom (session->sample_rate () / 100);
-	ASSERT_TRUE (settle ());
-	editor ()->ensure_time_axis_view_is_visible (*rtv, true);
-	ASSERT_TRUE (settle ());
+	ASSERT_TRUE (zoomed_onto (rtv, session->sample_rate () / 100));
 	VelmorCanvas::GtkCanvas* canvas = editor ()->get_canvas ();
 	ASSERT_TRUE (canvas->get_window ());
 	const int width = canvas->get_allocation ().get_width ();
@@ -405,10 +478,7 @@ TEST_F (EditorTest, ImportedFileShowsItsWaveformOnTheScreen)
 
 TEST_F (EditorTest, HeightsPresetsAndLayerDisplayAreKept)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
 	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
 	const uint32_t normal = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
@@ -550,13 +620,10 @@ TEST_F (EditorTest, ALayoutAskedForWhileHeldWaitsForTheRelease)
 
 TEST_F (EditorTest, SavedStateRoundTrips)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 
 	/* a marker to select */
 	VELMOR::Locations* locs = session->locations ();
@@ -668,10 +735,7 @@ TEST_F (EditorTest, SavedStateRoundTrips)
  * nothing. */
 TEST_F (EditorTest, SelectedAutomationLanesComeBackWithTheSelection)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
 	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
 	ASSERT_TRUE (atv);
@@ -751,10 +815,7 @@ shown_add_route_dialog ()
 TEST_F (EditorTest, TheEmptyHeaderAreaClearsTheSelectionOrAddsTracks)
 {
 	Editor* ed = editor ();
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
 	ed->vertical_adjustment.set_value (0);
 	ASSERT_TRUE (settle ());
@@ -1199,13 +1260,10 @@ struct ReportReader {
 
 TEST_F (EditorTest, LoudnessOfTheSelectedRegion)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	editor ()->get_selection ().set (arv);
 
 	ReportReader reader;
@@ -1259,11 +1317,7 @@ TEST_F (EditorTest, TimeSelectionCommandsFollowTheTimeSelection)
 		                      "editor-analyze-spectrum", "editor-loudness-assistant", "editor-polarity-optimizer",
 		                      "set-tempo-from-edit-range" };
 	std::vector<Glib::RefPtr<Gtk::Action>> acts;
-	for (const char* n : names) {
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
-		ASSERT_TRUE (a) << n;
-		acts.push_back (a);
-	}
+	ASSERT_TRUE (editor_actions (names, acts));
 	Glib::RefPtr<Gtk::Action> crop = ActionManager::get_action ("Editor", "crop", false);
 	ASSERT_TRUE (crop);
 	auto sensitive = [&acts, &names] (bool want) {
@@ -1335,11 +1389,7 @@ TEST_F (EditorTest, TrackCommandsFollowTheTrackSelection)
 
 	const char* const names[] = { "track-record-enable-toggle", "insert-time", "remove-time", "remove-gaps" };
 	std::vector<Glib::RefPtr<Gtk::Action>> acts;
-	for (const char* n : names) {
-		Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Editor", n, false);
-		ASSERT_TRUE (a) << n;
-		acts.push_back (a);
-	}
+	ASSERT_TRUE (editor_actions (names, acts));
 	auto all_are = [&acts] (bool want) {
 		for (Glib::RefPtr<Gtk::Action> const& a : acts) {
 			if (a->get_sensitive () != want) {
@@ -1588,13 +1638,10 @@ TEST_F (EditorTest, TimelinePaneDividerFromTheSavedState)
 
 TEST_F (EditorTest, PeakReadoutOverARegionInDbfs)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	RegionPeakCursor* pc = editor ()->region_peak_cursor ();
 	ASSERT_TRUE (pc);
 	const samplepos_t pos = arv->region ()->position_sample ();
@@ -1636,11 +1683,7 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	const size_t regions_before = sv->region_views ().size ();
 	const samplepos_t sr = session->sample_rate ();
 
-	session->request_locate (0, false, VELMOR::MustStop);
-	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
-	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	session->maybe_enable_record ();
-	session->request_roll ();
+	ASSERT_TRUE (record_from_the_start (rtv));
 
 	/* the box starts and grows while the transport rolls */
 	ASSERT_TRUE (wait_for ([sv] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > 0; }, 10000));
@@ -1669,11 +1712,7 @@ TEST_F (EditorTest, RecordingGrowsItsBoxAndLeavesARegion)
 	VelmorCanvas::Rectangle* box = sv->rec_boxes ().back ().rectangle;
 	EXPECT_NEAR (sv->rec_boxes ().back ().length / (double) editor ()->samples_per_pixel (), box->x1 () - box->x0 (), 2.0);
 
-	session->request_stop ();
-	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
-	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false, true);
+	ASSERT_TRUE (stop_recording (rtv));
 
 	/* the take: a region of about two seconds with its file, shown on the
 	 * row in place of the recording region */
@@ -1709,20 +1748,12 @@ TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
 	const size_t regions_before = sv->region_views ().size ();
 	const samplepos_t sr = session->sample_rate ();
 
-	session->request_locate (0, false, VELMOR::MustStop);
-	ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0; }));
-	rtv->track ()->rec_enable_control ()->set_value (1, ZELT::Controllable::NoGroup);
-	session->maybe_enable_record ();
-	session->request_roll ();
+	ASSERT_TRUE (record_from_the_start (rtv));
 	ASSERT_TRUE (wait_for ([sv, sr] { return !sv->rec_boxes ().empty () && sv->rec_boxes ().back ().length > sr; }, 10000));
 	program_fixture::iterate_for (250);
 	EXPECT_EQ (regions_before, sv->region_views ().size ()) << "a region view for the take";
 
-	session->request_stop ();
-	ASSERT_TRUE (wait_for ([] { return !session->transport_rolling (); }, 5000));
-	ASSERT_TRUE (rtv->track ()->disk_writer ()->wait_until_finished (10000));
-	rtv->track ()->rec_enable_control ()->set_value (0, ZELT::Controllable::NoGroup);
-	session->disable_record (false, true);
+	ASSERT_TRUE (stop_recording (rtv));
 	/* the take itself comes as ever */
 	EXPECT_TRUE (wait_for ([rtv, regions_before] { return rtv->playlist ()->region_list ().size () > regions_before; }, 10000));
 	ui.set_show_waveforms_while_recording (was);
@@ -1734,13 +1765,10 @@ TEST_F (EditorTest, WithoutWaveformsWhileRecordingATakeShowsItsBoxAlone)
  * those of a region elsewhere left alone. */
 TEST_F (EditorTest, TheAudioLaneScalesAndReloadsItsWavesAndHidesTouchingCrossfades)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	AudioStreamView* sv = dynamic_cast<AudioStreamView*> (rtv->view ());
 	ASSERT_TRUE (sv);
 	ASSERT_EQ (2u, arv->wave_views ().size ());
@@ -1811,13 +1839,10 @@ protected:
 
 TEST_F (EditorTest, AudioRegionEditorShowsTheGainWithoutWritingIt)
 {
-	RouteTimeAxisView* rtv = row_of ("Stereo");
-	if (!rtv) {
-		rtv = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* rtv = stereo_row ();
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
 	const float before = (float) ar->scale_amplitude ();
 
@@ -1884,10 +1909,7 @@ TEST_F (EditorTest, AudioRegionEditorShowsTheGainWithoutWritingIt)
 
 TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
 {
-	RouteTimeAxisView* loud = row_of ("Stereo");
-	if (!loud) {
-		loud = import_stereo ("Stereo", 0.5, 0.125);
-	}
+	RouteTimeAxisView* loud = stereo_row ();
 	RouteTimeAxisView* silent = import_stereo ("Silent", 0.0, 0.0);
 	ASSERT_TRUE (loud && silent);
 
@@ -1897,8 +1919,8 @@ TEST_F (EditorTest, AudioRegionEditorMeasuresThePeakInItsOwnThread)
 	};
 	const Case cases[] = { { loud, 20.0 * std::log10 (0.5) }, { silent, NAN } };
 	for (Case const& c : cases) {
-		AudioRegionView* arv = nullptr;
-		ASSERT_TRUE (wait_for ([&arv, &c] { return (arv = ready_region_view (c.row)) != nullptr; }, 10000));
+		AudioRegionView* const arv = region_view_once_ready (c.row);
+		ASSERT_TRUE (arv);
 		AudioRegionEditor pane (session, arv);
 		EXPECT_EQ ("Analyzing", pane.peak_amplitude_text ());
 		ASSERT_TRUE (wait_for ([&pane] { return pane.peak_amplitude_text () != "Analyzing"; }, 10000));
@@ -2280,8 +2302,8 @@ TEST_F (EditorTest, ContextMenusOfLanesRangesAndFades)
 	ASSERT_TRUE (app->add_routes (request (VELMOR_UI::AddRouteRequest::AudioBus, 1, "Menu Bus")));
 	RouteTimeAxisView* rtv = import_stereo ("Menus", 0.5, 0.5);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	ASSERT_TRUE (settle ());
 	RouteTimeAxisView* bus = nullptr;
 	for (TimeAxisView* tv : ed->get_track_views ()) {
@@ -2679,8 +2701,8 @@ TEST_F (EditorTest, FadeHandlesAndInactiveFades)
 	Editor* ed = editor ();
 	RouteTimeAxisView* rtv = import_stereo ("Handles", 0.5, 0.5);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	std::shared_ptr<VELMOR::AudioRegion> ar = arv->audio_region ();
 	ASSERT_EQ (2 * session->sample_rate (), ar->length_samples ());
 	const double m = (double) ar->length_samples ();
@@ -2891,8 +2913,8 @@ TEST_F (EditorTest, ViewAndSelectionHistories)
 	/* selections */
 	RouteTimeAxisView* rtv = import_stereo ("SelHistory", 0.5, 0.5);
 	ASSERT_TRUE (rtv);
-	AudioRegionView* arv = nullptr;
-	ASSERT_TRUE (wait_for ([&arv, rtv] { return (arv = ready_region_view (rtv)) != nullptr; }, 10000));
+	AudioRegionView* const arv = region_view_once_ready (rtv);
+	ASSERT_TRUE (arv);
 	ed->get_selection ().clear ();
 	ed->begin_selection_op_history ();
 	Glib::RefPtr<Gtk::Action> undo = ActionManager::get_action ("Editor", "undo-last-selection-op");

@@ -7,7 +7,6 @@
 
 #include <glib/gstdio.h>
 #include <gtkmm/dialog.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
 #include "journey.h"
@@ -17,19 +16,6 @@
 using namespace journey;
 
 namespace {
-
-/* GUI thread: the text of the import window's focus, when that is an entry
- * of its chooser (the location entry), or "(no entry)" */
-std::string
-location_typed ()
-{
-	SoundFileOmega* w = import_window ();
-	Gtk::Entry* e = w ? dynamic_cast<Gtk::Entry*> (w->get_focus ()) : nullptr;
-	if (!e || !e->is_ancestor (w->chooser)) {
-		return "(no entry)";
-	}
-	return e->get_text ();
-}
 
 /* GUI thread: the kind of widget that has the import window's keys */
 std::string
@@ -58,10 +44,8 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 	JourneyHome home ("import-location");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const takes = home.media () + "/takes";
-	ASSERT_EQ (0, g_mkdir_with_parents (takes.c_str (), 0755));
-	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
-	ASSERT_TRUE (write_stereo_tone (takes + "/vox.wav", 1.5, 440, 0.5, 0.5));
+	std::string const takes = write_two_takes (home, "vox.wav");
+	ASSERT_FALSE (takes.empty ());
 	/* a folder of one file, which the entry offers as soon as the folder is typed */
 	std::string const guide = home.media () + "/guide";
 	ASSERT_EQ (0, g_mkdir_with_parents (guide.c_str (), 0755));
@@ -86,8 +70,8 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 		ASSERT_TRUE (u.type ("~/media/guide/", dialog));
 		/* the entry offers the folder's one file after what was typed */
 		ASSERT_TRUE (u.wait_until ("the entry offering the folder's file", [&] {
-			return u.gui ([] { return location_typed (); }) == "~/media/guide/click.wav";
-		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
+			return u.gui ([] { return import_location_typed (); }) == "~/media/guide/click.wav";
+		})) << "the entry holds \"" << u.gui ([] { return import_location_typed (); }) << "\"";
 		/* Return opens the folder typed and imports nothing */
 		ASSERT_TRUE (u.key ("Return", dialog));
 		ASSERT_TRUE (u.wait_until ("the chooser in the folder typed", [&] {
@@ -97,16 +81,7 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 		        << "the file the entry offered was imported";
 
 		/* then "media/takes/" the same way */
-		ASSERT_TRUE (u.key ("<Control>l", dialog));
-		ASSERT_TRUE (u.key ("<Control>a", dialog));
-		ASSERT_TRUE (u.type ("~/media/takes/", dialog));
-		ASSERT_TRUE (u.wait_until ("the location entry holding what was typed", [&] {
-			return u.gui ([] { return location_typed (); }) == "~/media/takes/";
-		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
-		ASSERT_TRUE (u.key ("Return", dialog));
-		ASSERT_TRUE (u.wait_until ("the chooser in the typed folder", [&] {
-			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == takes; });
-		})) << u.gui ([] { return import_window ()->chooser.get_current_folder (); });
+		ASSERT_TRUE (open_a_typed_folder (u, "~/media/takes/", takes));
 
 		/* the file, typed key by key, imports itself */
 		ASSERT_TRUE (import_a_typed_file (u, "vox.wav", 2, 1));

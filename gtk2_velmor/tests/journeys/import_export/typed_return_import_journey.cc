@@ -8,7 +8,6 @@
 
 #include <glib/gstdio.h>
 #include <gtkmm/button.h>
-#include <gtkmm/entry.h>
 #include <gtkmm/treeview.h>
 
 #include "journey.h"
@@ -19,32 +18,13 @@
 
 using namespace journey;
 
-namespace {
-
-/* GUI thread: the text of the import window's location entry, "(no entry)"
- * while it has not the keys */
-std::string
-location_typed ()
-{
-	SoundFileOmega* w = import_window ();
-	Gtk::Entry* e = w ? dynamic_cast<Gtk::Entry*> (w->get_focus ()) : nullptr;
-	if (!e || !e->is_ancestor (w->chooser)) {
-		return "(no entry)";
-	}
-	return e->get_text ();
-}
-
-} // namespace
-
 TEST (Journeys, AFileTypedAndReturnImportsItVisiblyOnceAsATrackOfItsName)
 {
 	JourneyHome home ("typed-return");
 	ASSERT_TRUE (home.ok ());
 	home.mark_not_first_run ();
-	std::string const takes = home.media () + "/takes";
-	ASSERT_EQ (0, g_mkdir_with_parents (takes.c_str (), 0755));
-	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
-	ASSERT_TRUE (write_stereo_tone (takes + "/keys.wav", 1.5, 440, 0.5, 0.5));
+	std::string const takes = write_two_takes (home, "keys.wav");
+	ASSERT_FALSE (takes.empty ());
 	/* another take of that name, elsewhere */
 	std::string const alt = home.home () + "/alt";
 	ASSERT_EQ (0, g_mkdir_with_parents (alt.c_str (), 0755));
@@ -57,26 +37,18 @@ TEST (Journeys, AFileTypedAndReturnImportsItVisiblyOnceAsATrackOfItsName)
 		ASSERT_TRUE (u.menu ({ "Editor", "Import Audio/MIDI files..." }));
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		/* the folder, typed, and Return */
-		ASSERT_TRUE (u.key ("<Control>l", dialog));
-		ASSERT_TRUE (u.type ("~/media/takes/", dialog));
-		ASSERT_TRUE (u.wait_until ("the location entry holding what was typed", [&] {
-			return u.gui ([] { return location_typed (); }) == "~/media/takes/";
-		})) << "the entry holds \"" << u.gui ([] { return location_typed (); }) << "\"";
-		ASSERT_TRUE (u.key ("Return", dialog));
-		ASSERT_TRUE (u.wait_until ("the chooser in the typed folder", [&] {
-			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == takes; });
-		}));
+		ASSERT_TRUE (open_a_typed_folder (u, "~/media/takes/", takes));
 
 		/* the file's name over what the entry holds, and Return */
 		ASSERT_TRUE (u.key ("<Control>a", dialog));
 		ASSERT_TRUE (u.type ("keys.wav", dialog));
-		ASSERT_TRUE (u.wait_until ("the entry holding the name", [&] { return u.gui ([] { return location_typed (); }) == "keys.wav"; }));
+		ASSERT_TRUE (u.wait_until ("the entry holding the name", [&] { return u.gui ([] { return import_location_typed (); }) == "keys.wav"; }));
 		ASSERT_TRUE (u.key ("Return", dialog));
 		ASSERT_TRUE (u.wait_until ("a track for the typed file", [&] { return u.gui ([] { return tracks_with_playlists ().size () == 1u; }); }, 30000));
 		/* seen: the window says what came in, and the name went */
 		ASSERT_TRUE (u.wait_for (Look::text ("Imported keys.wav").in (dialog)));
 		u.save_screen (home.path ("imported.png"));
-		EXPECT_TRUE (u.gui ([] { return location_typed () == "" || location_typed () == "(no entry)"; })) << u.gui ([] { return location_typed (); });
+		EXPECT_TRUE (u.gui ([] { return import_location_typed () == "" || import_location_typed () == "(no entry)"; })) << u.gui ([] { return import_location_typed (); });
 		EXPECT_FALSE (u.gui ([] { return import_window ()->get_action_sensitive (); })) << "Import would bring the file in again";
 		EXPECT_TRUE (u.gui ([] { return (bool) route_named ("keys"); })) << "the track is not named after the file";
 

@@ -45,21 +45,7 @@ write_notes_and_sysex (std::string const& path)
 	track += std::string ("\x00\x90\x3c\x64", 4);
 	track += std::string ("\x81\x70\xf0\x05", 4) + message;
 	track += std::string ("\x81\x70\x80\x3c\x40", 5);
-	track += std::string ("\x00\xff\x2f\x00", 4);
-	std::string file ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
-	file += "MTrk";
-	uint32_t const n = (uint32_t) track.size ();
-	file += (char) (n >> 24);
-	file += (char) (n >> 16);
-	file += (char) (n >> 8);
-	file += (char) n;
-	file += track;
-	FILE* f = fopen (path.c_str (), "wb");
-	if (!f) {
-		return false;
-	}
-	bool const ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
-	return fclose (f) == 0 && ok;
+	return write_midi_track (path, track);
 }
 
 /* GUI thread: the view of the first MIDI row's one region */

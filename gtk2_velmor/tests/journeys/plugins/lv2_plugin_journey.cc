@@ -197,6 +197,37 @@ open_generic_editor (User& u, std::string const& track, std::string const& name)
 	return r;
 }
 
+/* GUI thread: the gain (control port 2) of "Ext Gain" on "Audio 1", -1
+ * while there is none */
+double
+ext_gain ()
+{
+	std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
+	return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
+}
+
+/* The gain of "Ext Gain" in the saved session `saved` (its port 2's value),
+ * and the start of that port's element in `port` for a failure's report. */
+::testing::AssertionResult
+saved_ext_gain (std::string const& saved, double& gain, std::string& port)
+{
+	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
+	if (at == std::string::npos) {
+		return ::testing::AssertionFailure () << "no Ext Gain in the saved session";
+	}
+	std::string::size_type const p = saved.find ("<Port index=\"2\"", at);
+	if (p == std::string::npos) {
+		return ::testing::AssertionFailure () << "no port 2 in the saved Ext Gain";
+	}
+	std::string::size_type const value = saved.find ("value=\"", p);
+	if (value == std::string::npos) {
+		return ::testing::AssertionFailure () << "no value on the saved port 2: " << saved.substr (p, 60);
+	}
+	gain = atof (saved.c_str () + value + 7);
+	port = saved.substr (p, 60);
+	return ::testing::AssertionSuccess ();
+}
+
 /* a picture of the screen beside the journeys' failure pictures */
 void
 keep_screen (User& u, std::string const& name)
@@ -349,10 +380,7 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 {
 	LV2Home home ("rows");
 	ASSERT_TRUE (home.ok ());
-	auto gain = [] () {
-		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
-		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
-	};
+	auto gain = [] () { return ext_gain (); };
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (mixer_with_a_plugin (u, "rows", ext));
@@ -400,13 +428,11 @@ TEST (Journeys, AGenericEditorRowSetsThePluginAndTheSessionKeepsIt)
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "rows" }, steps));
 	std::string const saved = test_support::read_file (home.home () + "/rows/rows.praxel");
+	double saved_gain = 0;
+	std::string port;
+	ASSERT_TRUE (saved_ext_gain (saved, saved_gain, port));
+	EXPECT_NEAR (saved_gain, 2.0, 0.01) << "the gain at its top: " << port;
 	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
-	ASSERT_NE (at, std::string::npos) << "no Ext Gain in the saved session";
-	std::string::size_type const port = saved.find ("<Port index=\"2\"", at);
-	ASSERT_NE (port, std::string::npos);
-	std::string::size_type const value = saved.find ("value=\"", port);
-	ASSERT_NE (value, std::string::npos);
-	EXPECT_NEAR (atof (saved.c_str () + value + 7), 2.0, 0.01) << "the gain at its top: " << saved.substr (port, 60);
 	/* the gain's automation list, saved with the plug-in, in Latch */
 	std::string::size_type const next = saved.find ("<Processor", at);
 	std::string::size_type const latch = saved.find ("state=\"Latch\"", at);
@@ -422,10 +448,7 @@ TEST (Journeys, DesktopAGenericEditorSlidersNumberEntryTakesWhatIsTyped)
 {
 	LV2Home home ("number-entry");
 	ASSERT_TRUE (home.ok ());
-	auto gain = [] () {
-		std::shared_ptr<VELMOR::PluginInsert> pi = plugin_on ("Audio 1", ext);
-		return pi && pi->plugin_control (2) ? pi->plugin_control (2)->get_value () : -1.0;
-	};
+	auto gain = [] () { return ext_gain (); };
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (mixer_with_a_plugin (u, "entry", ext));
@@ -460,13 +483,10 @@ TEST (Journeys, DesktopAGenericEditorSlidersNumberEntryTakesWhatIsTyped)
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "entry" }, steps));
 	std::string const saved = test_support::read_file (home.home () + "/entry/entry.praxel");
-	std::string::size_type const at = saved.find ("unique-id=\"urn:praxel:test:ext-gain\"");
-	ASSERT_NE (at, std::string::npos) << "no Ext Gain in the saved session";
-	std::string::size_type const port = saved.find ("<Port index=\"2\"", at);
-	ASSERT_NE (port, std::string::npos);
-	std::string::size_type const value = saved.find ("value=\"", port);
-	ASSERT_NE (value, std::string::npos);
-	EXPECT_NEAR (atof (saved.c_str () + value + 7), 1.5, 1e-4) << "the gain typed: " << saved.substr (port, 60);
+	double saved_gain = 0;
+	std::string port;
+	ASSERT_TRUE (saved_ext_gain (saved, saved_gain, port));
+	EXPECT_NEAR (saved_gain, 1.5, 1e-4) << "the gain typed: " << port;
 }
 
 /* Tags typed for a plug-in in the selector's "Tags for Selected Plugin"

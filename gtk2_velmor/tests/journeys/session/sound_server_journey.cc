@@ -162,6 +162,45 @@ dropout_marks ()
 	return at;
 }
 
+/* GUI thread: the first message window's text that holds `text` (that
+ * starts with it, with `at_start`), empty while none shows one */
+std::string
+message_with (std::string const& text, bool at_start)
+{
+	for (std::string const& m : messages_shown ()) {
+		if (at_start ? m.compare (0, text.size (), text) == 0 : m.find (text) != std::string::npos) {
+			return m;
+		}
+	}
+	return std::string ();
+}
+
+/* A user's machine for a journey (one who has run the program before) with
+ * the user's own server on it, started at 48 kHz before the program. */
+struct UserServer {
+	JourneyHome home;
+	VelmorTest::SoundServer server;
+	std::string why; /* why the server did not start */
+	bool started = false;
+
+	explicit UserServer (std::string const& name)
+		: home (name)
+		, server (home.path ("server"))
+	{
+		if (home.ok ()) {
+			home.mark_not_first_run ();
+			started = server.start (48000, 1024, why);
+		}
+	}
+};
+
+/* Sends a frozen server on as the journey ends, whatever stopped it, so that
+ * it can be stopped in its turn. */
+struct GoesOnAtTheEnd {
+	pid_t pid;
+	~GoesOnAtTheEnd () { kill (pid, SIGCONT); }
+};
+
 /* the program's arguments: a client name no other test program's client has
  * (jackd_slot.h), as "-c" gives it */
 std::vector<std::string>
@@ -181,16 +220,12 @@ TEST (Journeys, QuittingWhileTheSoundServerIsFrozenEnds)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
-	JourneyHome home ("frozen-server-quit");
+	UserServer machine ("frozen-server-quit");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
 	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
-	VelmorTest::SoundServer server (home.path ("server"));
-	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
-	struct GoOn {
-		pid_t pid;
-		~GoOn () { kill (pid, SIGCONT); }
-	} go_on { server.pid () };
+	ASSERT_TRUE (machine.started) << machine.why;
+	GoesOnAtTheEnd const go_on { server.pid () };
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
@@ -211,16 +246,12 @@ TEST (Journeys, StartingOnAFrozenSoundServerSaysItDidNotAnswer)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
-	JourneyHome home ("frozen-server-start");
+	UserServer machine ("frozen-server-start");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
 	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
-	VelmorTest::SoundServer server (home.path ("server"));
-	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
-	struct GoOn {
-		pid_t pid;
-		~GoOn () { kill (pid, SIGCONT); }
-	} go_on { server.pid () };
+	ASSERT_TRUE (machine.started) << machine.why;
+	GoesOnAtTheEnd const go_on { server.pid () };
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
@@ -229,11 +260,7 @@ TEST (Journeys, StartingOnAFrozenSoundServerSaysItDidNotAnswer)
 		ASSERT_TRUE (u.click (Look::text ("Start").in ("Audio/MIDI Setup")));
 		std::string told;
 		ASSERT_TRUE (u.wait_until ("the program saying the server did not answer", [&] {
-			for (std::string const& m : u.gui ([] { return messages_shown (); })) {
-				if (m.find ("did not answer") != std::string::npos) {
-					told = m;
-				}
-			}
+			told = u.gui ([] { return message_with ("did not answer", false); });
 			return !told.empty ();
 		}, 40000));
 		ASSERT_TRUE (u.click (Look::text ("OK").within (Look::of<Gtk::MessageDialog> ())));
@@ -260,16 +287,12 @@ TEST (Journeys, ASoundServerFrozenDuringATakeIsMarkedAndLogged)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
-	JourneyHome home ("frozen-server-take");
+	UserServer machine ("frozen-server-take");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
 	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
-	VelmorTest::SoundServer server (home.path ("server"));
-	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
-	struct GoOn {
-		pid_t pid;
-		~GoOn () { kill (pid, SIGCONT); }
-	} go_on { server.pid () };
+	ASSERT_TRUE (machine.started) << machine.why;
+	GoesOnAtTheEnd const go_on { server.pid () };
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
@@ -332,13 +355,12 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
-	JourneyHome home ("sound-server");
-	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
 	/* the user's server, running before the program starts */
-	VelmorTest::SoundServer server (home.path ("server"));
-	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	UserServer machine ("sound-server");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
+	ASSERT_TRUE (home.ok ());
+	ASSERT_TRUE (machine.started) << machine.why;
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "song"));
@@ -350,11 +372,7 @@ TEST (Journeys, TheSoundServerStoppedUnderTheProgramIsToldAndTheEngineStops)
 		std::string const told_start = "The audio backend was shutdown because:\n\n";
 		std::string told;
 		ASSERT_TRUE (u.wait_until ("the program saying the audio backend was shut down", [&] {
-			for (std::string const& m : u.gui ([] { return messages_shown (); })) {
-				if (m.compare (0, told_start.size (), told_start) == 0) {
-					told = m;
-				}
-			}
+			told = u.gui ([&] { return message_with (told_start, true); });
 			return !told.empty ();
 		}, 30000));
 		/* why: the server's own words, or that it has gone */
@@ -405,23 +423,15 @@ TEST (Journeys, OtherProgramsJoiningTheSoundServerLeaveTheProgramPlaying)
 	if (!unavailable.empty ()) {
 		GTEST_SKIP () << unavailable;
 	}
-	JourneyHome home ("crowd");
+	UserServer machine ("crowd");
+	JourneyHome& home = machine.home;
+	VelmorTest::SoundServer& server = machine.server;
 	ASSERT_TRUE (home.ok ());
-	home.mark_not_first_run ();
-	VelmorTest::SoundServer server (home.path ("server"));
-	std::string why;
-	ASSERT_TRUE (server.start (48000, 1024, why)) << why;
+	ASSERT_TRUE (machine.started) << machine.why;
 	bool const pipewire = VelmorTest::SoundServer::library_kind () == VelmorTest::SoundServer::PipeWire;
 
 	std::string const told_start = "The audio backend was shutdown because:";
-	auto shut_down_told = [&] (User& u) {
-		for (std::string const& m : u.gui ([] { return messages_shown (); })) {
-			if (m.compare (0, told_start.size (), told_start) == 0) {
-				return true;
-			}
-		}
-		return false;
-	};
+	auto shut_down_told = [&] (User& u) { return !u.gui ([&] { return message_with (told_start, true); }).empty (); };
 	auto engine_runs = [&] (User& u, std::string const& what) -> ::testing::AssertionResult {
 		VELMOR::AudioEngine* e = VELMOR::AudioEngine::instance ();
 		if (!u.gui ([e] { return e->running (); })) {

@@ -258,6 +258,59 @@ import_window ()
 	return nullptr;
 }
 
+std::string
+import_location_typed ()
+{
+	SoundFileOmega* w = import_window ();
+	Gtk::Entry* e = w ? dynamic_cast<Gtk::Entry*> (w->get_focus ()) : nullptr;
+	if (!e || !e->is_ancestor (w->chooser)) {
+		return "(no entry)";
+	}
+	return e->get_text ();
+}
+
+::testing::AssertionResult
+open_a_typed_folder (User& u, std::string const& typed, std::string const& folder)
+{
+	std::string const dialog = "Import Audio/MIDI files";
+	::testing::AssertionResult r = u.key ("<Control>l", dialog);
+	if (r) {
+		r = u.key ("<Control>a", dialog);
+	}
+	if (r) {
+		r = u.type (typed, dialog);
+	}
+	if (r) {
+		r = u.wait_until ("the location entry holding what was typed", [&] { return u.gui ([] { return import_location_typed (); }) == typed; });
+		if (!r) {
+			r << " (the entry holds \"" << u.gui ([] { return import_location_typed (); }) << "\")";
+		}
+	}
+	if (r) {
+		r = u.key ("Return", dialog);
+	}
+	if (r) {
+		r = u.wait_until ("the chooser in the typed folder", [&] {
+			return u.gui ([&] { return import_window ()->chooser.get_current_folder () == folder; });
+		});
+		if (!r) {
+			r << " (it is in \"" << u.gui ([] { return import_window ()->chooser.get_current_folder (); }) << "\")";
+		}
+	}
+	return r;
+}
+
+std::string
+write_two_takes (JourneyHome& home, std::string const& take)
+{
+	std::string const takes = home.media () + "/takes";
+	if (g_mkdir_with_parents (takes.c_str (), 0755) != 0 || !write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5)
+	    || !write_stereo_tone (takes + "/" + take, 1.5, 440, 0.5, 0.5)) {
+		return std::string ();
+	}
+	return takes;
+}
+
 namespace {
 
 /* once the import window has been asked for (`asked`): waits for it, then

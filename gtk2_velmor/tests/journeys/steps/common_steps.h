@@ -264,6 +264,20 @@ int marks (Marks = Marks::All);
 /* GUI thread: the import window (null before the first import). */
 SoundFileOmega* import_window ();
 
+/* GUI thread: the text of the import window's location entry (the entry of
+ * its chooser that has the keys), "(no entry)" while none has them. */
+std::string import_location_typed ();
+
+/* In the import window: Ctrl+L, what the location entry holds replaced by
+ * `typed` key by key, and Return once the entry holds it as typed; waits
+ * until the chooser is in `folder`, the folder it names. */
+::testing::AssertionResult open_a_typed_folder (User&, std::string const& typed, std::string const& folder);
+
+/* The folder "takes" in `home`'s media, made and holding a room take
+ * "a_room.wav" (3 s) and `take` (1.5 s), both stereo tones; the folder, or
+ * empty where it could not be written. */
+std::string write_two_takes (JourneyHome& home, std::string const& take);
+
 /* In the import window, once the folder it shows lists `listed` files: the
  * location entry's text replaced by `name` typed key by key, "Import" once
  * it is offered, and the import waited for until `tracks` tracks hold it. */

@@ -115,16 +115,9 @@ write_stereo_tone (std::string const& path, double seconds, double hz, double le
 }
 
 bool
-write_midi_notes (std::string const& path, int notes, int first, int velocity)
+write_midi_track (std::string const& path, std::string const& events)
 {
-	std::string track;
-	for (int i = 0; i < notes; ++i) {
-		unsigned char const note = (unsigned char) ((first + i) & 0x7f);
-		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
-		track += std::string ("\x00\x90", 2) + (char) note + (char) (velocity & 0x7f);
-		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
-	}
-	track += std::string ("\x00\xff\x2f\x00", 4);
+	std::string const track = events + std::string ("\x00\xff\x2f\x00", 4);
 	std::string file ("MThd\x00\x00\x00\x06\x00\x00\x00\x01\x01\xe0", 14);
 	file += "MTrk";
 	uint32_t const n = (uint32_t) track.size ();
@@ -139,6 +132,19 @@ write_midi_notes (std::string const& path, int notes, int first, int velocity)
 	}
 	bool const ok = fwrite (file.data (), 1, file.size (), f) == file.size ();
 	return fclose (f) == 0 && ok;
+}
+
+bool
+write_midi_notes (std::string const& path, int notes, int first, int velocity)
+{
+	std::string track;
+	for (int i = 0; i < notes; ++i) {
+		unsigned char const note = (unsigned char) ((first + i) & 0x7f);
+		/* on at once, off a beat (480 ticks: 0x83 0x60) later */
+		track += std::string ("\x00\x90", 2) + (char) note + (char) (velocity & 0x7f);
+		track += std::string ("\x83\x60\x80", 3) + (char) note + (char) 64;
+	}
+	return write_midi_track (path, track);
 }
 
 std::vector<std::string>
@@ -177,10 +183,21 @@ value_after (std::string const& text, std::string const& key)
 	return p == std::string::npos ? NAN : atof (text.c_str () + p + key.size ());
 }
 
-std::vector<std::pair<uint64_t, int>>
-note_ons (std::string const& path)
+namespace {
+
+/* a note-on of a MIDI file: its tick, note and velocity */
+struct NoteOn {
+	uint64_t tick;
+	int note;
+	int velocity;
+};
+
+/* the note-ons (velocity above 0) of a standard MIDI file in file order,
+ * none when it cannot be read */
+std::vector<NoteOn>
+note_on_events (std::string const& path)
 {
-	std::vector<std::pair<uint64_t, int>> v;
+	std::vector<NoteOn> v;
 	Noktal::SMF smf;
 	if (smf.open (path) != 0) {
 		return v;
@@ -192,8 +209,20 @@ note_ons (std::string const& path)
 	while (smf.read_event (delta, buf, size, id)) {
 		t += delta;
 		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (t, buf[1]);
+			v.push_back (NoteOn { t, buf[1], buf[2] });
 		}
+	}
+	return v;
+}
+
+} // namespace
+
+std::vector<std::pair<uint64_t, int>>
+note_ons (std::string const& path)
+{
+	std::vector<std::pair<uint64_t, int>> v;
+	for (NoteOn const& n : note_on_events (path)) {
+		v.emplace_back (n.tick, n.note);
 	}
 	return v;
 }
@@ -202,17 +231,8 @@ std::vector<std::pair<int, int>>
 note_on_velocities (std::string const& path)
 {
 	std::vector<std::pair<int, int>> v;
-	Noktal::SMF smf;
-	if (smf.open (path) != 0) {
-		return v;
-	}
-	uint32_t delta, size;
-	const uint8_t* buf;
-	Noktal::event_id_t id;
-	while (smf.read_event (delta, buf, size, id)) {
-		if (size == 3 && (buf[0] & 0xf0) == 0x90 && buf[2] != 0) {
-			v.emplace_back (buf[1], buf[2]);
-		}
+	for (NoteOn const& n : note_on_events (path)) {
+		v.emplace_back (n.note, n.velocity);
 	}
 	return v;
 }

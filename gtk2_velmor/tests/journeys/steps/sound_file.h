@@ -43,6 +43,11 @@ double value_after (std::string const& text, std::string const& key);
  * (amplitude `left` and `right`), at 48 kHz; whether it was written. */
 bool write_stereo_tone (std::string const& path, double seconds, double hz, double left, double right);
 
+/* Writes a standard MIDI file of one track, 480 ticks a beat, holding
+ * `events` (delta times and messages as the file stores them) and then the
+ * track's end; whether it was written. */
+bool write_midi_track (std::string const& path, std::string const& events);
+
 /* Writes a standard MIDI file (one track, 480 ticks a beat) of `notes`
  * quarter notes from `first` (middle C) up, one a beat, from its start, at
  * `velocity`. */
