@@ -592,7 +592,9 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 		Gtk::Requisition const least = _window->size_request ();
 		int const lw = ours_across ? least.width : w, lh = ours_across ? h : least.height;
 		gdk_window_resize (_window->get_window ()->gobj (), lw, lh);
-		ASSERT_TRUE (program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; }, 3000));
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; }, 3000))
+		        << "the window is " << _window->get_allocation ().get_width () << "x" << _window->get_allocation ().get_height () << ", asked " << lw << "x" << lh
+		        << " from " << w << "x" << h << "; it asks for " << _window->size_request ().width << "x" << _window->size_request ().height << " now";
 		program_fixture::iterate_for (100);
 		int bx = 0, by = 0;
 		ASSERT_TRUE (body.translate_coordinates (*_window, 0, 0, bx, by));
