@@ -594,7 +594,9 @@ TEST_F (RoutingGrid, AnOutputsWindowShowsEveryPortAsItGrows)
 		int const lw = ours_across ? least.width : w + wider, lh = ours_across ? h + wider : least.height;
 		gdk_window_resize (_window->get_window ()->gobj (), lw, lh);
 		auto made_size = [&] { return _window->get_allocation ().get_width () == lw && _window->get_allocation ().get_height () == lh; };
-		ASSERT_TRUE (program_fixture::wait_for (made_size, 3000));
+		ASSERT_TRUE (program_fixture::wait_for (made_size, 3000))
+		        << "the window is " << _window->get_allocation ().get_width () << "x" << _window->get_allocation ().get_height () << ", asked " << lw << "x" << lh
+		        << " from " << w << "x" << h << "; it asks for " << _window->size_request ().width << "x" << _window->size_request ().height << " now";
 		program_fixture::iterate_for (100);
 		/* it keeps the size it was made: the grid laid out again in it asks
 		 * for no other (a round trip to the server brings back any resize

@@ -55,6 +55,7 @@
 #include "dialogs/session/session_dialog.h"
 #include "app/startup/startup_fsm.h"
 #include "app/ui/velmor_ui.h"
+#include "editing/editor/public_editor.h"
 
 #include "session_test_env.h"
 #include "../common/wav_bytes.h"
@@ -104,6 +105,18 @@ protected:
 	}
 
 	std::string state_file (std::string const& folder, std::string const& snap) { return folder + "/" + snap + ".praxel"; }
+
+	/* the open session as a user has it in front of them: the editor has shown its
+	 * rows. Its first idle lets the toolkit catch up in a loop of its own; left
+	 * pending, it runs inside the next dialog's loop and keeps that dialog on the
+	 * screen after it is answered */
+	::testing::AssertionResult session_shown ()
+	{
+		if (!run_main_loop_until ([] { return PublicEditor::instance () && PublicEditor::instance ()->first_idle_done (); }, 20000)) {
+			return ::testing::AssertionFailure () << "the editor never showed the session";
+		}
+		return ::testing::AssertionSuccess ();
+	}
 
 	/* names one more audio source (a file name without a folder) in a
 	 * snapshot's state file */
@@ -813,6 +826,7 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 	create ("open");
 	ASSERT_TRUE (ui->session ());
 	ui->save_state ("", false);
+	ASSERT_TRUE (session_shown ());
 
 	struct Case {
 		const char* what;
@@ -841,6 +855,7 @@ TEST_F (SessionOps, ACutStateFileIsSaidOnceItsBackupOfferedAndTheOpenSessionKept
 			ui->unload_session (false, true);
 		} else if (!ui->session () || ui->session ()->name () != "open") {
 			ASSERT_EQ (ui->load_session (folder_root + "/open", "open", ""), 0);
+			ASSERT_TRUE (session_shown ());
 		}
 		ui->clear_errors ();
 		AutoAnswer told { c.window, c.answer };
