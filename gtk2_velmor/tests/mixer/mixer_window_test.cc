@@ -32,8 +32,10 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
+#include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/route_group.h"
@@ -307,6 +309,51 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
  * own as in the main window: another page in front hides the page's window
  * but leaves the canvases inside it mapped, and no strip of the hidden page
  * polls its meters; back in front, they poll again. */
+TEST_F (MixerWindowTest, ASendKnobMakesTheSendsOwnPanOnlyOnceItIsNeeded)
+{
+	/* a send's own pan is a pannable of its own in the engine: the bus
+	 * section's knobs do not make it while the sends follow the main pan
+	 * (1,536 of them in a session of 128 tracks), and have it as soon as
+	 * the send pans on its own or the knob turns it */
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	PraxelBusSection* tbus = strip (t[0]).bus_canvas ()->bus ();
+	/* the session's mix busses, a send to each */
+	uint32_t sends = 0;
+	for (uint32_t i = 0; i < 12 && t[0]->bus_send (i); ++i, ++sends) {
+		std::shared_ptr<BusSend> const bs = t[0]->bus_send (i);
+		ASSERT_TRUE (bs->panner_shell () && bs->panner_shell ()->is_send ()) << "send " << i;
+		EXPECT_EQ (bs->panner_shell ()->made_unlinked_pannable (), nullptr) << "send " << i;
+		EXPECT_TRUE (tbus->send[i]->has_concentric ()) << "send " << i << " offers its pan";
+	}
+	ASSERT_GE (sends, 2u);
+
+	/* the send's pan switched on (from anywhere): the knob draws the send's pan */
+	std::shared_ptr<AutomationControl> const enable = t[0]->send_pan_enable_control (1);
+	ASSERT_TRUE (enable);
+	enable->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	Pannable* const made = t[0]->bus_send (1)->panner_shell ()->made_unlinked_pannable ();
+	ASSERT_NE (made, nullptr);
+	EXPECT_EQ (tbus->send[1]->concentric_control (), std::shared_ptr<ZELT::Controllable> (t[0]->send_pan_control (1)));
+	EXPECT_EQ (t[0]->bus_send (1)->panner_shell ()->made_unlinked_pannable (), made) << "made once";
+	EXPECT_EQ (t[0]->bus_send (0)->panner_shell ()->made_unlinked_pannable (), nullptr) << "the others wait";
+
+	/* the context menu offers the choice without making the pan */
+	PraxelSendKnob* k = tbus->send[0];
+	ASSERT_EQ (k->send_mode_menu (), nullptr);
+	k->build_send_mode_menu ();
+	ASSERT_NE (k->send_mode_menu (), nullptr);
+	EXPECT_EQ (t[0]->bus_send (0)->panner_shell ()->made_unlinked_pannable (), nullptr);
+	/* the knob's second control asked for (a tertiary drag, a shifted
+	 * scroll): the send's own, which then turns with it */
+	std::shared_ptr<ZELT::Controllable> const second = k->concentric_control ();
+	ASSERT_TRUE (second);
+	EXPECT_EQ (second, std::shared_ptr<ZELT::Controllable> (t[0]->send_pan_control (0)));
+	second->set_interface (0.25, true, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (t[0]->send_pan_control (0)->get_interface (true), 0.25, 1e-3);
+}
+
 TEST_F (MixerWindowTest, AHiddenMixerPageStopsItsStripsMeterPolls)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (2)[0];
