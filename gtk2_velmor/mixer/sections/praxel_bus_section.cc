@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "velmor/mixer/bus_send.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/session/session.h"
 
@@ -117,7 +119,18 @@ PraxelBusSection::bind_send (PraxelSendKnob* k, Praxel_BusToggle* t, Praxel_BusL
 	k->show ();
 	k->set_controllable (_route, _route->send_level_control (i, 0));
 	k->set_presend_controllable (_route->send_point_controllable (i));
-	k->set_concentric_controllables (_route->send_pan_enable_control (i), _route->send_pan_control (i));
+	/* the send's own pan (a pannable of its own in the engine) is made
+	 * when the knob first needs it: most sends follow the main pan */
+	std::shared_ptr<BusSend> const bs = _route->bus_send (i);
+	if (bs && bs->panner_shell () && bs->panner_shell ()->is_send ()) {
+		std::weak_ptr<BusSend> ws (bs);
+		k->set_concentric_controllables (_route->send_pan_enable_control (i), [ws] () {
+			std::shared_ptr<BusSend> s = ws.lock ();
+			return s ? std::shared_ptr<ZELT::Controllable> (s->pan_control ()) : std::shared_ptr<ZELT::Controllable> ();
+		});
+	} else {
+		k->set_concentric_controllables (_route->send_pan_enable_control (i), std::shared_ptr<ZELT::Controllable> ());
+	}
 	t->show ();
 	t->set_controllable (_route, _route->send_enable_control (i));
 	t->set_bus_route (bus_route);

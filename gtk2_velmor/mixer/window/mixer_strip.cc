@@ -80,11 +80,11 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	, _deesser (new PraxelDeEsserCanvas)
 	, _denoiser (new PraxelDenoiserCanvas)
 	, _gate (new PraxelGateCanvas)
-	, _gate_qurn (new PraxelGateQurnCanvas)
+	, _gate_qurn (nullptr)
 	, _comp (new PraxelCompCanvas)
-	, _comp_qurn (new PraxelCompQurnCanvas)
+	, _comp_qurn (nullptr)
 	, _eq (new PraxelEQCanvas)
-	, _eq_qurn (new PraxelEQQurnCanvas)
+	, _eq_qurn (nullptr)
 	, _bus (new PraxelBusCanvas)
 	, _k_meter (new Praxel_K_Canvas)
 	, _switcher (new PraxelSwitcherCanvas)
@@ -346,7 +346,8 @@ MixerStrip::~MixerStrip ()
 	_processor_rows_idle.disconnect ();
 	_strip_connections.drop_connections ();
 	_style_connections.drop_connections ();
-	/* the style holders keep one canvas of each pair; both are ours */
+	/* the style holders keep one canvas of each pair; both are ours (the
+	 * Qurn-style ones once a style chose them) */
 	delete_sections ({ _eq, _eq_qurn, _comp, _comp_qurn, _gate, _gate_qurn, _surround, _deesser, _denoiser, _bus, _k_meter, _switcher, _panner });
 }
 
@@ -373,7 +374,9 @@ MixerStrip::set_selected (bool yn)
 {
 	AxisView::set_selected (yn);
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _slate, _fader, _panner, _switcher, _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter }) {
-		c->set_selected (yn);
+		if (c) {
+			c->set_selected (yn);
+		}
 	}
 }
 
@@ -396,7 +399,9 @@ MixerStrip::set_route (std::shared_ptr<Route> r)
 	_processor_box->set_parent_state_id (state_id ());
 	_processor_box->set_route (r);
 	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _eq, _eq_qurn, _bus, _k_meter, _panner, _fader }) {
-		c->bind (r, _in_mixer);
+		if (c) {
+			c->bind (r, _in_mixer);
+		}
 	}
 	_switcher->set_route (r, _in_mixer);
 	_slate->set_route (r, _in_mixer);
@@ -725,7 +730,7 @@ void
 MixerStrip::meter_sections ()
 {
 	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _bus, _k_meter, _panner, _fader }) {
-		if (c->get_mapped () && c->section ()) {
+		if (c && c->get_mapped () && c->section ()) {
 			c->section ()->meter ();
 		}
 	}
@@ -734,6 +739,7 @@ MixerStrip::meter_sections ()
 void
 MixerStrip::set_on_screen (bool yn)
 {
+	_sections_on_screen = yn;
 	for (PraxelSectionCanvas* c : std::initializer_list<PraxelSectionCanvas*> { _deesser, _denoiser, _gate, _gate_qurn, _comp, _comp_qurn, _bus, _k_meter, _panner, _fader }) {
 		if (c && c->section ()) {
 			c->section ()->set_on_screen (yn);

@@ -263,7 +263,12 @@ private:
 	void handle_reflector (ZELT::ID, int message, std::string const&);
 	bool strip_button_press (GdkEventButton*);
 	void connect_style (std::shared_ptr<VELMOR::AutomationControl>, void (MixerStrip::*) ());
-	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget& other);
+	/* shows `chosen` in the style holder, `other` (null: not made yet) hidden */
+	void set_style (Gtk::EventBox&, Gtk::Widget& chosen, Gtk::Widget* other);
+	/* the Qurn-style canvas of a pair, made on its first choice */
+	template <typename C> C& styled (C*&);
+	/* the mixer's page is on the screen (what a section made late is told) */
+	bool _sections_on_screen = true;
 	void show_panner_area_if_sending ();
 	void add_level_meter_item_point (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterPoint);
 	void add_level_meter_item_type (Gtk::Menu_Helpers::MenuList&, Gtk::RadioMenuItem::Group&, std::string const&, VELMOR::MeterType);
@@ -326,6 +331,7 @@ private:
 	PraxelDeEsserCanvas* _deesser;
 	PraxelDenoiserCanvas* _denoiser;
 	PraxelGateCanvas* _gate;
+	/* the Qurn styles: null until a route chooses them */
 	PraxelGateQurnCanvas* _gate_qurn;
 	PraxelCompCanvas* _comp;
 	PraxelCompQurnCanvas* _comp_qurn;

@@ -57,10 +57,34 @@ MixerStrip::held (Gtk::EventBox& box)
 	return box.get_child ();
 }
 
-void
-MixerStrip::set_style (Gtk::EventBox& box, Gtk::Widget& chosen, Gtk::Widget& other)
+template <typename C>
+C&
+MixerStrip::styled (C*& c)
 {
-	other.hide ();
+	/* the second style of a section is made when a route first chooses
+	 * it (most never do: each would hold a section canvas of its own),
+	 * bound and sized as the strip's others are */
+	if (!c) {
+		c = new C;
+		float const s = (float) UIConfiguration::instance ().get_praxel_strip_scale ();
+		c->set_size_request (104 * s, c->natural_height () * s);
+		c->set_selected (selected ());
+		if (_route) {
+			c->bind (_route, _in_mixer);
+		}
+		if (c->section ()) {
+			c->section ()->set_on_screen (_sections_on_screen);
+		}
+	}
+	return *c;
+}
+
+void
+MixerStrip::set_style (Gtk::EventBox& box, Gtk::Widget& chosen, Gtk::Widget* other)
+{
+	if (other) {
+		other->hide ();
+	}
 	if (box.get_child () != &chosen) {
 		if (box.get_child ()) {
 			box.remove ();
@@ -75,9 +99,9 @@ MixerStrip::sync_eq_type ()
 {
 	std::shared_ptr<AutomationControl> c = _route ? _route->eq_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
-		set_style (_eq_box, *_eq_qurn, *_eq);
+		set_style (_eq_box, styled (_eq_qurn), _eq);
 	} else {
-		set_style (_eq_box, *_eq, *_eq_qurn);
+		set_style (_eq_box, *_eq, _eq_qurn);
 	}
 }
 
@@ -86,9 +110,9 @@ MixerStrip::sync_comp_type ()
 {
 	std::shared_ptr<AutomationControl> c = _route ? _route->comp_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
-		set_style (_comp_box, *_comp_qurn, *_comp);
+		set_style (_comp_box, styled (_comp_qurn), _comp);
 	} else {
-		set_style (_comp_box, *_comp, *_comp_qurn);
+		set_style (_comp_box, *_comp, _comp_qurn);
 	}
 }
 
@@ -97,9 +121,9 @@ MixerStrip::sync_gate_type ()
 {
 	std::shared_ptr<AutomationControl> c = _route ? _route->gate_type_control () : std::shared_ptr<AutomationControl> ();
 	if (c && c->get_value () > 0) {
-		set_style (_gate_box, *_gate_qurn, *_gate);
+		set_style (_gate_box, styled (_gate_qurn), _gate);
 	} else {
-		set_style (_gate_box, *_gate, *_gate_qurn);
+		set_style (_gate_box, *_gate, _gate_qurn);
 	}
 }
 
@@ -110,6 +134,9 @@ MixerStrip::apply_strip_scale ()
 	float const w = 104 * s;
 	bool const master = _route && _route->is_master ();
 	for (PraxelStripCanvas* c : std::initializer_list<PraxelStripCanvas*> { _surround, _deesser, _denoiser, _gate, _gate_qurn, _eq, _eq_qurn, _comp, _comp_qurn, _bus, _k_meter, _switcher, _panner, _slate, _fader }) {
+		if (!c) {
+			continue;
+		}
 		/* beside the properties pane the name is taller */
 		c->set_size_request (w, c->natural_height () * (c == _slate && compact () ? 1.25f : 1.f) * s);
 	}

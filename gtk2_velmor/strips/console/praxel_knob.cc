@@ -250,6 +250,7 @@ PraxelKnob::clear_connections ()
 	_presend_control.reset ();
 	_concentric_mode_control.reset ();
 	_concentric_control.reset ();
+	_make_concentric = nullptr;
 }
 
 void
@@ -281,9 +282,30 @@ PraxelKnob::rebind (std::shared_ptr<ZELT::Controllable>& member, ZELT::ScopedCon
 void
 PraxelKnob::set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::shared_ptr<ZELT::Controllable> concentric)
 {
+	_make_concentric = nullptr;
 	rebind (_concentric_mode_control, _concentric_mode_connection, mode);
 	rebind (_concentric_control, _concentric_connection, concentric);
 	update_display ();
+}
+
+void
+PraxelKnob::set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::function<std::shared_ptr<ZELT::Controllable> ()> make_concentric)
+{
+	rebind (_concentric_control, _concentric_connection, std::shared_ptr<ZELT::Controllable> ());
+	_make_concentric = std::move (make_concentric);
+	rebind (_concentric_mode_control, _concentric_mode_connection, mode);
+	update_display ();
+}
+
+std::shared_ptr<ZELT::Controllable>
+PraxelKnob::concentric_control ()
+{
+	if (!_concentric_control && _make_concentric) {
+		std::function<std::shared_ptr<ZELT::Controllable> ()> make;
+		make.swap (_make_concentric);
+		rebind (_concentric_control, _concentric_connection, make ());
+	}
+	return _concentric_control;
 }
 
 void
@@ -314,6 +336,10 @@ PraxelKnob::update_display ()
 {
 	if (_controllable) {
 		show_value (_display_value, _controllable->get_interface (_rotary));
+	}
+	if (_make_concentric && _concentric_mode_control && _concentric_mode_control->get_value () > 0.5) {
+		/* the send's own pan is drawn from now on */
+		concentric_control ();
 	}
 	if (_concentric_control && _concentric_mode_control) {
 		show_value (_concentric_value, _concentric_control->get_interface (_rotary));
@@ -368,7 +394,7 @@ PraxelKnob::knob_event (GdkEvent* ev)
 	switch (ev->type) {
 	case GDK_BUTTON_PRESS: {
 		GdkEventButton* b = &ev->button;
-		if (_concentric_control && Keyboard::is_context_menu_event (b)) {
+		if (has_concentric () && Keyboard::is_context_menu_event (b)) {
 			delete _send_mode_menu;
 			_send_mode_menu = 0;
 			build_send_mode_menu ();
@@ -379,7 +405,8 @@ PraxelKnob::knob_event (GdkEvent* ev)
 			return true;
 		}
 		bool const tertiary = b->state & Keyboard::TertiaryModifier;
-		_touched = (_concentric_control && b->button == 1 && tertiary) ? _concentric_control : _controllable;
+		std::shared_ptr<ZELT::Controllable> const second = (has_concentric () && b->button == 1 && tertiary) ? concentric_control () : std::shared_ptr<ZELT::Controllable> ();
+		_touched = second ? second : _controllable;
 		start_touch (_touched);
 		grab ();
 		_last_y = b->y;
@@ -410,7 +437,7 @@ PraxelKnob::knob_event (GdkEvent* ev)
 			if (_controllable) {
 				_controllable->set_value (_controllable->interface_to_internal (v, false), gcd);
 			}
-		} else if (_concentric_control && (m->state & Keyboard::TertiaryModifier)) {
+		} else if (has_concentric () && (m->state & Keyboard::TertiaryModifier) && concentric_control ()) {
 			float const w = std::max (0.f, _concentric_control->get_interface (_rotary) + s * dy);
 			_concentric_control->set_interface (w, _rotary, gcd);
 			update_slate (_concentric_control);
@@ -458,7 +485,10 @@ PraxelKnob::knob_event (GdkEvent* ev)
 		if (sc->direction == GDK_SCROLL_LEFT || sc->direction == GDK_SCROLL_RIGHT) {
 			return true;
 		}
-		std::shared_ptr<ZELT::Controllable> c = (shift_held () && _concentric_control) ? _concentric_control : _controllable;
+		std::shared_ptr<ZELT::Controllable> c = (shift_held () && has_concentric ()) ? concentric_control () : std::shared_ptr<ZELT::Controllable> ();
+		if (!c) {
+			c = _controllable;
+		}
 		std::shared_ptr<AutomationControl> ac = automation (c);
 		if (!ac) {
 			return true;

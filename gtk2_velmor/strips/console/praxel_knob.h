@@ -13,6 +13,7 @@
  * the width, pan, EQ, filter and send knobs (their value texts). GUI thread
  * only. */
 
+#include <functional>
 #include <list>
 #include <memory>
 #include <string>
@@ -43,6 +44,10 @@ public:
 	// the send knob's second control (the send pan) and the control that says
 	// whether the send follows the main pan (mode 0) or its own (1)
 	void set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::shared_ptr<ZELT::Controllable> concentric);
+	// the same with the second control made only once it is needed (its mode
+	// turned to the send's own pan, a drag or scroll of it, its menu): a
+	// send's own pan costs the engine a pannable of its own
+	void set_concentric_controllables (std::shared_ptr<ZELT::Controllable> mode, std::function<std::shared_ptr<ZELT::Controllable> ()> make_concentric);
 	// the send's pre/post switch; set_presend_mode writes 1 pre, 0 post (and
 	// set_concentric_mode 0 main pan, 1 send pan), through the route's group
 	void set_presend_controllable (std::shared_ptr<ZELT::Controllable>);
@@ -90,7 +95,10 @@ public:
 	float normal_position () const { return _normal_position; }
 	// null until the first context-menu click
 	Gtk::Menu* send_mode_menu () const { return _send_mode_menu; }
-	std::shared_ptr<ZELT::Controllable> concentric_control () const { return _concentric_control; }
+	// made here if it was still to be made
+	std::shared_ptr<ZELT::Controllable> concentric_control ();
+	// whether the knob has a second control (made or still to be made)
+	bool has_concentric () const { return _concentric_control || _make_concentric; }
 	std::shared_ptr<ZELT::Controllable> concentric_mode_control () const { return _concentric_mode_control; }
 
 protected:
@@ -117,6 +125,8 @@ protected:
 	ZELT::ScopedConnection _concentric_mode_connection;
 	std::shared_ptr<ZELT::Controllable> _concentric_control;
 	ZELT::ScopedConnection _concentric_connection;
+	/* makes _concentric_control on its first need (empty once made) */
+	std::function<std::shared_ptr<ZELT::Controllable> ()> _make_concentric;
 	float _concentric_value;
 	float _concentric_mode_value;
 	float _presend_value;

@@ -32,8 +32,10 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_control.h"
 #include "velmor/control/controls.h"
+#include "velmor/mixer/bus_send.h"
 #include "velmor/mixer/core_selection.h"
 #include "velmor/mixer/monitor_processor.h"
+#include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/route_group.h"
@@ -82,6 +84,9 @@
 #include "mixer/sections/praxel_deesser.h"
 #include "mixer/sections/praxel_denoiser.h"
 #include "mixer/sections/praxel_eq_k7w.h"
+#include "mixer/sections/praxel_eq_qurn.h"
+#include "mixer/sections/praxel_comp_qurn.h"
+#include "mixer/sections/praxel_gate_qurn.h"
 #include "mixer/sections/praxel_gate.h"
 #include "mixer/sections/praxel_k_meter.h"
 #include "mixer/sections/praxel_strip_fader.h"
@@ -307,6 +312,103 @@ TEST_F (MixerWindowTest, OneStripPerStripableWithTheSectionsOfItsKind)
  * own as in the main window: another page in front hides the page's window
  * but leaves the canvases inside it mapped, and no strip of the hidden page
  * polls its meters; back in front, they poll again. */
+TEST_F (MixerWindowTest, ASendKnobMakesTheSendsOwnPanOnlyOnceItIsNeeded)
+{
+	/* a send's own pan is a pannable of its own in the engine: the bus
+	 * section's knobs do not make it while the sends follow the main pan
+	 * (1,536 of them in a session of 128 tracks), and have it as soon as
+	 * the send pans on its own or the knob turns it */
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1);
+	bind_mixer ();
+	PraxelBusSection* tbus = strip (t[0]).bus_canvas ()->bus ();
+	/* the session's mix busses, a send to each */
+	uint32_t sends = 0;
+	for (uint32_t i = 0; i < 12 && t[0]->bus_send (i); ++i, ++sends) {
+		std::shared_ptr<BusSend> const bs = t[0]->bus_send (i);
+		ASSERT_TRUE (bs->panner_shell () && bs->panner_shell ()->is_send ()) << "send " << i;
+		EXPECT_EQ (bs->panner_shell ()->made_unlinked_pannable (), nullptr) << "send " << i;
+		EXPECT_TRUE (tbus->send[i]->has_concentric ()) << "send " << i << " offers its pan";
+	}
+	ASSERT_GE (sends, 2u);
+
+	/* the send's pan switched on (from anywhere): the knob draws the send's pan */
+	std::shared_ptr<AutomationControl> const enable = t[0]->send_pan_enable_control (1);
+	ASSERT_TRUE (enable);
+	enable->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+	Pannable* const made = t[0]->bus_send (1)->panner_shell ()->made_unlinked_pannable ();
+	ASSERT_NE (made, nullptr);
+	EXPECT_EQ (tbus->send[1]->concentric_control (), std::shared_ptr<ZELT::Controllable> (t[0]->send_pan_control (1)));
+	EXPECT_EQ (t[0]->bus_send (1)->panner_shell ()->made_unlinked_pannable (), made) << "made once";
+	EXPECT_EQ (t[0]->bus_send (0)->panner_shell ()->made_unlinked_pannable (), nullptr) << "the others wait";
+
+	/* the context menu offers the choice without making the pan */
+	PraxelSendKnob* k = tbus->send[0];
+	ASSERT_EQ (k->send_mode_menu (), nullptr);
+	k->build_send_mode_menu ();
+	ASSERT_NE (k->send_mode_menu (), nullptr);
+	EXPECT_EQ (t[0]->bus_send (0)->panner_shell ()->made_unlinked_pannable (), nullptr);
+	/* the knob's second control asked for (a tertiary drag, a shifted
+	 * scroll): the send's own, which then turns with it */
+	std::shared_ptr<ZELT::Controllable> const second = k->concentric_control ();
+	ASSERT_TRUE (second);
+	EXPECT_EQ (second, std::shared_ptr<ZELT::Controllable> (t[0]->send_pan_control (0)));
+	second->set_interface (0.25, true, ZELT::Controllable::NoGroup);
+	EXPECT_NEAR (t[0]->send_pan_control (0)->get_interface (true), 0.25, 1e-3);
+}
+
+TEST_F (MixerWindowTest, ASectionsOtherStyleShowsBoundSelectedAndSizedWhenFirstChosen)
+{
+	/* the EQ's, compressor's and gate's Qurn styles are made when a route
+	 * first chooses them: they come bound to the route, selected with the
+	 * strip and as wide as the strip's other sections, and go back to the
+	 * first style when the route does */
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (2);
+	bind_mixer ();
+	MixerStrip& ms = strip (t[0]);
+	ASSERT_NE (dynamic_cast<PraxelEQCanvas*> (MixerStrip::held (ms.eq_box ())), nullptr);
+	ASSERT_NE (dynamic_cast<PraxelCompCanvas*> (MixerStrip::held (ms.comp_box ())), nullptr);
+	ASSERT_NE (dynamic_cast<PraxelGateCanvas*> (MixerStrip::held (ms.gate_box ())), nullptr);
+	ms.set_selected (true);
+	t[0]->eq_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	t[0]->comp_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	t[0]->gate_type_control ()->set_value (1, ZELT::Controllable::NoGroup);
+	drain ();
+
+	PraxelEQQurnCanvas* eq = dynamic_cast<PraxelEQQurnCanvas*> (MixerStrip::held (ms.eq_box ()));
+	ASSERT_NE (eq, nullptr);
+	for (int b = 0; b < 4; ++b) {
+		EXPECT_EQ (eq->eq ()->gain[b]->controllable (), t[0]->strip_control (2, b)) << "band " << b;
+	}
+	EXPECT_TRUE (eq->get_visible ());
+	EXPECT_FALSE (ms.eq_canvas ()->get_visible ()) << "the first style is hidden";
+	for (Gtk::Widget* w : { MixerStrip::held (ms.eq_box ()), MixerStrip::held (ms.comp_box ()), MixerStrip::held (ms.gate_box ()) }) {
+		PraxelSectionCanvas* c = dynamic_cast<PraxelSectionCanvas*> (w);
+		ASSERT_NE (c, nullptr);
+		EXPECT_TRUE (c->strip ()->_selected) << "selected with its strip";
+		EXPECT_EQ (c->strip ()->route (), t[0]) << "bound to the route";
+		int w0 = 0, h0 = 0, w1 = 0, h1 = 0;
+		c->get_size_request (w1, h1);
+		ms.deesser_canvas ()->get_size_request (w0, h0);
+		EXPECT_EQ (w1, w0) << "as wide as the strip's other sections";
+		EXPECT_GT (h1, 0);
+	}
+	EXPECT_NE (dynamic_cast<PraxelCompQurnCanvas*> (MixerStrip::held (ms.comp_box ())), nullptr);
+	EXPECT_NE (dynamic_cast<PraxelGateQurnCanvas*> (MixerStrip::held (ms.gate_box ())), nullptr);
+	/* the other strip did not choose: it keeps its first styles */
+	EXPECT_NE (dynamic_cast<PraxelEQCanvas*> (MixerStrip::held (strip (t[1]).eq_box ())), nullptr);
+	/* deselected, the late canvas follows the strip */
+	ms.set_selected (false);
+	EXPECT_FALSE (eq->strip ()->_selected);
+
+	/* back to the first style */
+	t[0]->eq_type_control ()->set_value (0, ZELT::Controllable::NoGroup);
+	drain ();
+	EXPECT_EQ (MixerStrip::held (ms.eq_box ()), ms.eq_canvas ());
+	EXPECT_TRUE (ms.eq_canvas ()->get_visible ());
+	EXPECT_FALSE (eq->get_visible ());
+}
+
 TEST_F (MixerWindowTest, AHiddenMixerPageStopsItsStripsMeterPolls)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (2)[0];
