@@ -168,6 +168,19 @@ TEST_F (MidiTrackControlTest, InitialProgramChangeGoesToTracksWithoutAProgram)
 		EXPECT_EQ (c.sent, heard_after (c.sent.size ()));
 	}
 
+	/* a session opened again: its track, connected to the probe as saved,
+	 * sends the program when the session starts */
+	Config->set_initial_program_change (12);
+	ASSERT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 12 } }), heard_after (1));
+	ASSERT_EQ (0, _session->save_state ());
+	track.reset ();
+	_session.reset ();
+	heard_after (0);
+	_session.reset (new Session (*_engine, _dir + "/controls", "controls"));
+	track = std::dynamic_pointer_cast<MidiTrack> (_session->route_by_name ("Keys"));
+	ASSERT_TRUE (track);
+	EXPECT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 12 } }), heard_after (1)) << "at the start";
+
 	/* the user's own program stays */
 	control (MidiPgmChangeAutomation, 0, 0)->set_value (9, ZELT::Controllable::NoGroup);
 	ASSERT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 9 } }), heard_after (1));
