@@ -283,12 +283,21 @@ TEST_F (RouteUITest, MuteClicksReachGroupAloneOrEverything)
 	EXPECT_EQ (muted (), "MM-") << "momentary release restores";
 	clear_all ();
 
-	/* the selection reaches through its members' groups */
+	/* with "implicit-selection-op-groups" the selection reaches through its
+	 * members' groups; without it a selected track is one track */
+	bool const implicit = Config->get_implicit_selection_op_groups ();
 	_session->selection ().select_stripable_and_maybe_group (_t[2], SelectionSet, false);
 	_session->selection ().select_stripable_and_maybe_group (_t[0], SelectionAdd, false);
+	Config->set_implicit_selection_op_groups (false);
+	click (*v3.mute_button, 1);
+	drain ();
+	EXPECT_EQ (muted (), "--M") << "selection of T1 and T3, the option off";
+	clear_all ();
+	Config->set_implicit_selection_op_groups (true);
 	click (*v3.mute_button, 1);
 	drain ();
 	EXPECT_EQ (muted (), "MMM") << "selection of T1 and T3";
+	Config->set_implicit_selection_op_groups (implicit);
 	EXPECT_EQ (_session->undo_depth (), undo) << "clicks on the route buttons leave no undo steps";
 }
 

@@ -203,6 +203,59 @@ TEST_F (MidiPlaybackTest, NotesAndPatchChangesPlayAtTheirTimes)
 	EXPECT_EQ (_heard[1].bytes[1], 60);
 }
 
+/* A locate into the middle of a note plays it from there when both the
+ * "midi-chase" option and the track's own chase are on (and its note-off
+ * ends it where it ends); with either off the note stays silent and no
+ * lone note-off is sent. A note ending at the locate point is not chased. */
+TEST_F (MidiPlaybackTest, ALocateIntoANoteChasesItWhenAsked)
+{
+	new_session ("notechase");
+	std::shared_ptr<MidiTrack> t = new_track ();
+	ASSERT_TRUE (t);
+	std::shared_ptr<MidiSource> src = _session->create_midi_source_for_session ("held");
+	ASSERT_TRUE (src);
+	std::shared_ptr<MidiModel> m = model_of (src);
+	{
+		auto lm = m->write_lock ();
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (2, Beats (1, 0), Beats (2, 0), 60, 100)));
+		m->add_note_unlocked (MidiModel::NotePtr (new Noktal::Note<Beats> (0, Beats (0, 0), Beats (2, 0), 48, 80)));
+	}
+	std::shared_ptr<MidiRegion> r = place (t, src, Beats (), Beats (4, 0), 0, "held");
+	ASSERT_TRUE (r);
+	m->ContentsChanged ();
+	ASSERT_NO_FATAL_FAILURE (listen (t));
+	auto at = [&] (Beats b) { return r->source_beats_to_absolute_time (b).samples (); };
+	const samplepos_t mid = at (Beats (2, 0)), end = at (Beats (3, 0));
+	const bool was = Config->get_midi_chase ();
+
+	struct Case {
+		bool option;
+		bool track;
+		bool chased;
+	};
+	for (Case c : { Case { true, true, true }, Case { false, true, false }, Case { true, false, false } }) {
+		SCOPED_TRACE (std::string (c.option ? "option on" : "option off") + (c.track ? ", track on" : ", track off"));
+		Config->set_midi_chase (c.option);
+		t->set_chase_notes (c.track);
+		const std::vector<Heard> got = roll (mid, end + 1000);
+		std::vector<std::vector<uint8_t>> want;
+		if (c.chased) {
+			want = { { 0x92, 60, 100 }, { 0x82, 60, 64 } };
+		}
+		ASSERT_EQ (got.size (), want.size ());
+		for (size_t i = 0; i < want.size (); ++i) {
+			EXPECT_EQ (got[i].bytes, want[i]) << i;
+		}
+		if (c.chased) {
+			/* from the locate point to the note's end */
+			EXPECT_EQ (when (got[1]) - when (got[0]), end - mid);
+		}
+		EXPECT_EQ (t->disk_reader ()->sounding_notes (), 0u);
+	}
+	Config->set_midi_chase (was);
+	t->set_chase_notes (true);
+}
+
 /* At varispeed a note plays whole: it begins and ends once, as far apart
  * as its length over the speed (not ended by every cycle that moves the
  * transport more or less than the cycle's length). */

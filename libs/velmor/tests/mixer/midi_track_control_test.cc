@@ -9,6 +9,7 @@
 #include "fixture.h"
 
 #include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_types.h"
 #include "velmor/mixer/io.h"
 #include "velmor/mixer/midi_track_control.h"
@@ -137,4 +138,54 @@ TEST_F (MidiTrackControlTest, StateKeepsWhatWasSetAndRestoresIt)
 		_session->remove_route (again);
 	}
 	delete &state;
+}
+
+/* "initial-program-change" goes out of a track that has no program of its
+ * own on the first channel: a program alone up to 127, past it a bank select
+ * first (the bank number times 128 plus the program); -1 sends nothing, nor
+ * does any value to a track whose program the user set. */
+TEST_F (MidiTrackControlTest, InitialProgramChangeGoesToTracksWithoutAProgram)
+{
+	const int was = Config->get_initial_program_change ();
+	run_cycles (4);
+	heard_after (0);
+	struct Case {
+		int value;
+		std::vector<std::vector<uint8_t>> sent;
+	};
+	const Case cases[] = {
+		{ 5, { { 0xc0, 5 } } },
+		{ 300, { { 0xb0, 0x00, 0 }, { 0xb0, 0x20, 2 }, { 0xc0, 44 } } },
+		{ 65536, { { 0xb0, 0x00, 4 }, { 0xb0, 0x20, 0 }, { 0xc0, 0 } } },
+		{ -1, {} },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.value);
+		Config->set_initial_program_change (c.value);
+		if (c.sent.empty ()) {
+			run_cycles (8);
+		}
+		EXPECT_EQ (c.sent, heard_after (c.sent.size ()));
+	}
+
+	/* a session opened again: its track, connected to the probe as saved,
+	 * sends the program when the session starts */
+	Config->set_initial_program_change (12);
+	ASSERT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 12 } }), heard_after (1));
+	ASSERT_EQ (0, _session->save_state ());
+	track.reset ();
+	_session.reset ();
+	heard_after (0);
+	_session.reset (new Session (*_engine, _dir + "/controls", "controls"));
+	track = std::dynamic_pointer_cast<MidiTrack> (_session->route_by_name ("Keys"));
+	ASSERT_TRUE (track);
+	EXPECT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 12 } }), heard_after (1)) << "at the start";
+
+	/* the user's own program stays */
+	control (MidiPgmChangeAutomation, 0, 0)->set_value (9, ZELT::Controllable::NoGroup);
+	ASSERT_EQ ((std::vector<std::vector<uint8_t>> { { 0xc0, 9 } }), heard_after (1));
+	Config->set_initial_program_change (7);
+	run_cycles (8);
+	EXPECT_TRUE (heard_after (0).empty ());
+	Config->set_initial_program_change (was);
 }

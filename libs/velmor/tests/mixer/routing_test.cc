@@ -1,3 +1,5 @@
+#include <set>
+
 #include "fixture.h"
 
 #include "velmor/mixer/route.h"
@@ -14,6 +16,7 @@
 #include "velmor/backend/bundle.h"
 #include "velmor/mixer/io.h"
 #include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 
@@ -95,6 +98,55 @@ TEST_F (RoutingTest, GroupSharesGainRelativelyAndMuteSoloRecord)
 	_session->selection ().select_stripable_and_maybe_group (_tracks[0], SelectionSet);
 	EXPECT_TRUE (_tracks[1]->is_selected ());
 	EXPECT_FALSE (_tracks[2]->is_selected ());
+}
+
+/* An operation on a selected track covers the whole selection (and the
+ * groups of its members sharing the property) only with
+ * "implicit-selection-op-groups"; off, it covers the track and its own
+ * sharing group, selected or not. */
+TEST_F (RoutingTest, SelectionActsAsAGroupOnlyWhenAsked)
+{
+	AudioTrackList more = _session->new_audio_track (1, 2, nullptr, 1, "U", PresentationInfo::max_order);
+	ASSERT_EQ (more.size (), 1u);
+	std::shared_ptr<AudioTrack> u = more.front ();
+	RouteGroup* g = _session->new_route_group ("G");
+	g->add (_tracks[1]);
+	g->add (u);
+	g->set_select (false); /* so that selecting one member leaves the other out */
+	CoreSelection& sel = _session->selection ();
+	sel.select_stripable_and_maybe_group (_tracks[0], SelectionSet, false);
+	sel.select_stripable_and_maybe_group (_tracks[1], SelectionAdd, false);
+	ASSERT_TRUE (_tracks[0]->is_selected ());
+	ASSERT_FALSE (u->is_selected ());
+
+	auto covered = [&] (std::shared_ptr<Stripable> target) {
+		StripableList sl;
+		sel.get_stripables_for_op (sl, target, &RouteGroup::is_mute);
+		std::set<std::string> n;
+		for (auto const& s : sl) {
+			n.insert (s->name ());
+		}
+		return n;
+	};
+	const std::string t1 = _tracks[0]->name (), t2 = _tracks[1]->name (), t3 = _tracks[2]->name (), t4 = u->name ();
+	const bool was = Config->get_implicit_selection_op_groups ();
+	struct Case {
+		bool on;
+		std::shared_ptr<Stripable> target;
+		std::set<std::string> want;
+	} const cases[] = {
+		{ true, _tracks[0], { t1, t2, t4 } },  /* the selection, and the second track's group */
+		{ false, _tracks[0], { t1 } },         /* the selected track alone */
+		{ false, _tracks[1], { t2, t4 } },     /* its own group, not the rest of the selection */
+		{ true, _tracks[2], { t3 } },          /* not selected: itself */
+		{ false, _tracks[2], { t3 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (std::string (c.on ? "on, " : "off, ") + c.target->name ());
+		Config->set_implicit_selection_op_groups (c.on);
+		EXPECT_EQ (covered (c.target), c.want);
+	}
+	Config->set_implicit_selection_op_groups (was);
 }
 
 TEST_F (RoutingTest, VcaScalesGainAndMutesAndSolosItsSlaves)

@@ -488,6 +488,10 @@ DiskReader::rebuild_midi_cache ()
 				const samplepos_t off = std::max (on, std::min (re, mr->source_beats_to_absolute_time (n->end_time ()).samples ()));
 				const uint8_t ch = n->channel () & 0xf;
 				evs.push_back (Ev { on, 2, { (uint8_t) (0x90 | ch), n->note (), std::max<uint8_t> (1, n->velocity ()) } });
+				if (off > on) {
+					cache->notes.push_back (MidiCache::Note { on, off, { (uint8_t) (0x90 | ch), n->note (), std::max<uint8_t> (1, n->velocity ()) } });
+					cache->longest_note = std::max<samplecnt_t> (cache->longest_note, off - on);
+				}
 				evs.push_back (Ev { off, 0, { (uint8_t) (0x80 | ch), n->note (), n->off_velocity () } });
 			}
 			for (auto const& p : m->patch_changes ()) {
@@ -529,6 +533,7 @@ DiskReader::rebuild_midi_cache ()
 	for (auto& l : lanes) {
 		cache->chase.push_back (std::move (l.second));
 	}
+	std::stable_sort (cache->notes.begin (), cache->notes.end (), [] (MidiCache::Note const& a, MidiCache::Note const& b) { return a.on < b.on; });
 	{
 		std::lock_guard<std::mutex> rl (_rings_lock);
 		_midi_cache.swap (cache);
@@ -689,8 +694,10 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, samplepos_t end, doubl
 		return;
 	}
 	if (jumped) {
-		/* and the controllers take the values they have here */
+		/* and the controllers take the values they have here, before the
+		 * notes held over this point start again */
 		chase_controllers (bufs, start, 0, replace);
+		chase_notes (bufs, start, 0, replace);
 	}
 	if (wrap) {
 		/* up to the loop's end, then from its start: notes end at the jump,
@@ -699,6 +706,7 @@ DiskReader::midi_run (BufferSet& bufs, samplepos_t start, samplepos_t end, doubl
 		resolve_notes (bufs, (uint32_t) (wle - start), replace);
 		loop_panic (bufs, (uint32_t) (wle - start), replace);
 		chase_controllers (bufs, wls, (uint32_t) (wle - start), replace);
+		chase_notes (bufs, wls, (uint32_t) (wle - start), replace);
 		play_midi_span (bufs, wls, wls + (start + (samplepos_t) nframes - wle), (uint32_t) (wle - start), replace);
 		return;
 	}
@@ -721,6 +729,33 @@ DiskReader::chase_controllers (BufferSet& bufs, samplepos_t pos, uint32_t at, bo
 			mb.push_back (at, e.size, &_midi_cache->data[e.offset]);
 		} else {
 			mb.insert_event (at, e.size, &_midi_cache->data[e.offset]);
+		}
+	}
+}
+
+void
+DiskReader::chase_notes (BufferSet& bufs, samplepos_t pos, uint32_t at, bool replace)
+{
+	MidiTrack const* mt = dynamic_cast<MidiTrack const*> (&_track);
+	if (!Config || !Config->get_midi_chase () || !mt || !mt->chase_notes ()) {
+		return;
+	}
+	MidiBuffer& mb = bufs.get_midi (0);
+	std::vector<MidiCache::Note> const& notes = _midi_cache->notes;
+	const samplepos_t earliest = pos - _midi_cache->longest_note;
+	auto i = std::lower_bound (notes.begin (), notes.end (), earliest, [] (MidiCache::Note const& n, samplepos_t t) { return n.on < t; });
+	for (; i != notes.end () && i->on < pos; ++i) {
+		if (i->off <= pos) {
+			continue;
+		}
+		/* counted as played, so that its own note-off ends it */
+		if (_notes_on[i->bytes[0] & 0xf][i->bytes[1] & 0x7f]++ == 0) {
+			++_sounding;
+		}
+		if (replace) {
+			mb.push_back (at, 3, i->bytes);
+		} else {
+			mb.insert_event (at, 3, i->bytes);
 		}
 	}
 }

@@ -161,6 +161,15 @@ public:
 		 * change): the indices of its events, in time order; what playback
 		 * sends after a locate so the instrument starts in the right state */
 		std::vector<std::vector<uint32_t>> chase;
+		/* every note, by its start: what a locate into the middle of one
+		 * plays again ("midi-chase"); the longest bounds the search back */
+		struct Note {
+			samplepos_t on;
+			samplepos_t off;
+			uint8_t bytes[3];
+		};
+		std::vector<Note> notes;
+		samplecnt_t longest_note = 0;
 	};
 	/* process thread: ends the notes playback left on (the track went over to its input) */
 	void end_notes (BufferSet&);
@@ -179,6 +188,9 @@ private:
 	/* the events of [start, end) into the cycle from `offset`, their distances times `scale` */
 	void play_midi_span (BufferSet&, samplepos_t start, samplepos_t end, uint32_t offset, bool replace, double scale = 1.0);
 	void chase_controllers (BufferSet&, samplepos_t pos, uint32_t at, bool replace);
+	/* with "midi-chase" and the track's own chase on: the notes that began
+	 * before `pos` and still sound there start at `at` */
+	void chase_notes (BufferSet&, samplepos_t pos, uint32_t at, bool replace);
 	static void add_region_controllers (MidiRegion const&, MidiModel const&, std::function<void (samplepos_t, std::vector<uint8_t>&&)> const&);
 
 	std::shared_ptr<MidiCache> _midi_cache;      /* swapped under _rings_lock */

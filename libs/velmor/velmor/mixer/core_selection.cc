@@ -5,6 +5,7 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/control/automation_control.h"
+#include "velmor/config/rc_configuration.h"
 
 using namespace VELMOR;
 
@@ -207,7 +208,8 @@ void
 CoreSelection::get_stripables_for_op (StripableList& sl, std::shared_ptr<Stripable> target, bool (RouteGroup::*group_predicate) () const) const
 {
 	std::shared_ptr<Route> r = std::dynamic_pointer_cast<Route> (target);
-	if (target && target->is_selected ()) {
+	/* the selection acts as one group only when the user asked for it */
+	if (target && target->is_selected () && Config && Config->get_implicit_selection_op_groups ()) {
 		/* the selection, and the groups of its members that share the property */
 		StripableAutomationControls sac;
 		get_stripables (sac);

@@ -67,7 +67,8 @@ public:
 	/* the selection in the order it was made */
 	void get_stripables (StripableAutomationControls&) const;
 	/* The stripables an operation on `s` covers: `s` with its group (when the group
-	 * shares the property) or, when `s` is selected, the selection. */
+	 * shares the property) or, when `s` is selected and "implicit-selection-op-groups"
+	 * is on, the selection with the sharing groups of its members. */
 	void get_stripables_for_op (StripableList&, std::shared_ptr<Stripable> target, bool (RouteGroup::*group_predicate) () const) const;
 	void get_stripables_for_op (std::shared_ptr<StripableList>, std::shared_ptr<Stripable> target, bool (RouteGroup::*group_predicate) () const) const;
 

@@ -812,6 +812,29 @@ MidiTrack::set_state (XMLNode const& node, int version)
 	return 0;
 }
 
+void
+MidiTrack::send_initial_program ()
+{
+	const int v = Config ? Config->get_initial_program_change () : -1;
+	if (v < 0) {
+		return;
+	}
+	/* a program the track keeps (set by the user or loaded) wins */
+	auto pc = std::dynamic_pointer_cast<MidiTrackControl> (automation_control (Noktal::Parameter (MidiPgmChangeAutomation, 0, 0), false));
+	if (pc && pc->has_value ()) {
+		return;
+	}
+	if (v > 127) {
+		const int bank = std::min (v >> 7, 0x3fff);
+		const uint8_t msb[3] = { 0xb0, 0x00, (uint8_t) (bank >> 7) };
+		const uint8_t lsb[3] = { 0xb0, 0x20, (uint8_t) (bank & 0x7f) };
+		write_immediate_event (3, msb);
+		write_immediate_event (3, lsb);
+	}
+	const uint8_t pgm[2] = { 0xc0, (uint8_t) (v & 0x7f) };
+	write_immediate_event (2, pgm);
+}
+
 std::shared_ptr<MidiSource>
 MidiTrack::write_source (uint32_t n)
 {

@@ -262,6 +262,11 @@ public:
 	bool chase_notes () const { return _chase_notes; }
 	void set_chase_notes (bool yn) { _chase_notes = yn; }
 	bool restore_pgm_on_load () const { return _restore_pgm_on_load; }
+	/* "initial-program-change" (0 and up; past 127 the bank number times
+	 * 128 plus the program): sent on the first channel when the track has no
+	 * program of its own there, at the session's start, when the track is
+	 * made and when the option is set */
+	void send_initial_program ();
 	void set_restore_pgm_on_load (bool yn) { _restore_pgm_on_load = yn; }
 
 	/* the pitch a note brush paints while Caps Lock is held, or -1 for the

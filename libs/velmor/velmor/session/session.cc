@@ -448,6 +448,9 @@ Session::new_midi_track (ChanCount const& input, ChanCount const& output, bool s
 	if (!new_routes.empty ()) {
 		add_routes (new_routes, input_auto_connect, true, order);
 	}
+	for (auto const& t : tracks) {
+		t->send_initial_program ();
+	}
 	return tracks;
 }
 

@@ -619,6 +619,8 @@ public:
 	 * MIDI track; without a MIDI track selected they stay where they are. GUI
 	 * thread (selection changes, the option or the marks changed). */
 	void follow_midi_selection ();
+	/* each MIDI track without a program of its own sends "initial-program-change" */
+	void send_initial_programs ();
 	void request_roll (TransportRequestSource origin = TRS_UI);
 	void request_stop (bool abort = false, bool clear_state = false, TransportRequestSource origin = TRS_UI);
 	void request_transport_speed (double speed, TransportRequestSource origin = TRS_UI);

@@ -330,6 +330,8 @@ Session::Session (AudioEngine& eng, std::string const& fullpath, std::string con
 		Config->ParameterChanged.connect_same_thread (_session_connections, [this] (std::string const& key) {
 			if (key == "midi-input-follows-selection") {
 				follow_midi_selection ();
+			} else if (key == "initial-program-change") {
+				send_initial_programs ();
 			}
 		});
 	}
@@ -919,7 +921,19 @@ Session::post_engine_init ()
 	update_latency_compensation (true);
 	_state_of_the_state = _state_of_the_state & ~(CannotSave | Loading);
 	_engine.set_session (this);
+	send_initial_programs ();
 	return 0;
+}
+
+void
+Session::send_initial_programs ()
+{
+	auto const held = get_routes ();
+	for (auto const& r : *held) {
+		if (std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (r)) {
+			mt->send_initial_program ();
+		}
+	}
 }
 
 /* ---- loading */
