@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/disk_io.h"
@@ -97,3 +98,115 @@ TEST_F (LoopFadeTest, TheWrapSoundsAsTheFadeChoiceSays)
 		stand_at (0);
 	}
 }
+
+namespace {
+
+/* Each sample of the material says where it lies: (index + 1) / 2^17, so
+ * silence (0) is no position, and a read-back tells which sample was heard. */
+float
+position_sample (samplepos_t i)
+{
+	return (float) (i + 1) / 131072.f;
+}
+
+samplepos_t
+heard_position (float v)
+{
+	return (samplepos_t) std::llround ((double) v * 131072.0) - 1;
+}
+
+/* a loop played without fades over a few passes, with the playback buffers
+ * of this size (seconds): every sample heard is the loop's next one */
+class LoopWrapTest : public DirectPlaybackTest, public ::testing::WithParamInterface<float>
+{
+protected:
+	void SetUp () override
+	{
+		MediaEngineTest::SetUp ();
+		/* (the engine's configuration is made afresh for each test) */
+		Config->set_audio_playback_buffer_seconds (GetParam ());
+		new_session ("loop-wraps");
+	}
+};
+
+} // namespace
+
+/* Where the loop's end falls on a cycle's end, one sample either side of it,
+ * a loop of a cycle or of a butler's read, a start on a cycle line: no pass
+ * drops a cycle to silence, nor plays one twice or skips one. */
+TEST_P (LoopWrapTest, EveryPassPlaysTheLoopSampleForSample)
+{
+	std::vector<float> data (10 * 160 * 256);
+	for (size_t i = 0; i < data.size (); ++i) {
+		data[i] = position_sample ((samplepos_t) i);
+	}
+	std::shared_ptr<AudioTrack> t = direct_track ({ data, data }, "positions");
+	DiskReader& dr = *t->disk_reader ();
+	Config->set_loop_fade_choice (NoLoopFade);
+	const pframes_t n = _engine->samples_per_cycle ();
+	ASSERT_EQ (n, 256u);
+	Location* loop = new Location (*_session, Temporal::timepos_t (48000), Temporal::timepos_t (48000 + 40 * 256), "Loop", Location::IsAutoLoop);
+	_session->locations ()->add (loop);
+
+	/* each loop in a stretch of its own, so that nothing kept from the last
+	 * case's playing can stand in for this one's */
+	struct Case {
+		const char* what;
+		bool on_line; /* the start on a cycle's line */
+		samplecnt_t length;
+	};
+	const Case cases[] = {
+		{ "the end on a cycle's end", false, 40 * 256 },
+		{ "the end a sample before a cycle's end", false, 40 * 256 - 1 },
+		{ "the end a sample after a cycle's end", false, 40 * 256 + 1 },
+		{ "a loop of one cycle", false, 256 },
+		{ "a loop of a cycle and a half", false, 384 },
+		{ "a loop of a butler's read", false, 4096 },
+		{ "a loop of two butler's reads", false, 8192 },
+		{ "the start on a cycle line, the end on one", true, 40 * 256 },
+		{ "the start on a cycle line, the end off one", true, 40 * 256 + 77 },
+	};
+	samplepos_t stretch = 80 * 256;
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		const samplepos_t ls = stretch + (k.on_line ? 0 : 37), le = ls + k.length;
+		stretch += 160 * 256;
+		ASSERT_EQ (loop->set (Temporal::timepos_t (ls), Temporal::timepos_t (le)), 0);
+		stand_at (0);
+		_session->request_play_loop (true);
+		cycles_until ([&] { return _session->transport_rolling () && _session->transport_sample () >= ls && _session->transport_sample () < le; });
+		/* at least three wraps, and a little more */
+		const int wanted = (int) ((3 * k.length + 4 * (samplecnt_t) n) / n);
+		samplepos_t expect = -1;
+		int wraps = 0;
+		std::string wrong; /* (the first sample heard out of place) */
+		for (int c = 0; c < wanted && wrong.empty (); ++c) {
+			ASSERT_TRUE (MediaTest::wait_for ([&] { return dr.buffers_ready (false) && dr.buffered () >= (size_t) n; }, 10000)) << "cycle " << c;
+			Cycle cy = cycle ();
+			if (expect < 0) {
+				expect = cy.at;
+			}
+			for (pframes_t i = 0; i < n && wrong.empty (); ++i) {
+				for (uint32_t ch = 0; ch < 2 && wrong.empty (); ++ch) {
+					const samplepos_t got = heard_position (cy.out[ch][i]);
+					if (got != expect) {
+						wrong = "cycle " + std::to_string (c) + " (from " + std::to_string (cy.at) + ") sample " + std::to_string (i) + " channel " + std::to_string (ch) + " after " + std::to_string (wraps) + " wraps: heard " + (got < 0 ? std::string ("silence") : std::to_string (got)) + " for " + std::to_string (expect);
+					}
+				}
+				if (++expect == le) {
+					expect = ls;
+					++wraps;
+				}
+			}
+		}
+		EXPECT_EQ (wrong, "");
+		if (wrong.empty ()) {
+			EXPECT_GE (wraps, 3);
+		}
+		_session->request_play_loop (false);
+		stand_at (0);
+	}
+}
+
+/* a butler's buffers of its smallest size, of a quarter second and of the usual size */
+INSTANTIATE_TEST_SUITE_P (BufferSizes, LoopWrapTest, ::testing::Values (0.05f, 0.25f, 5.f));

@@ -1006,7 +1006,9 @@ DiskReader::run (BufferSet& bufs, samplepos_t start, samplepos_t end, double spe
 	/* where the next cycle starts: after a loop's end, back at its start
 	 * (backwards there is no loop) */
 	samplepos_t wls = 0, wle = 0;
-	const bool wrap = speed > 0 && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes, wls, wle);
+	/* (a cycle that ends on the loop's end wraps too: the next one starts at
+	 * the loop's start, as the transport does) */
+	const bool wrap = speed > 0 && _session.loop_wrap_in_cycle (start, start + (samplepos_t) nframes + 1, wls, wle);
 	/* varispeed: the transport moves `advance` samples this cycle (more or fewer
 	 * than the cycle has), and they are played in the cycle's length. Looping
 	 * and freewheeling cycles play at the engine's own speed. */
@@ -1390,18 +1392,23 @@ DiskReader::butler_work ()
 	} else if (due) {
 		samplecnt_t cnt = std::min<samplecnt_t> (_chunk, (samplecnt_t) space);
 		/* looping: the material goes on at the loop start after the loop end
-		 * (one jump at a time: the next waits until this one was played) */
+		 * (one jump at a time: the next waits until this one was played). A
+		 * read that reaches the end makes the jump, even one ending on it:
+		 * the cycle that ends there goes on at the loop start. While a jump
+		 * waits, the reads stop a sample short of the end, so that the one
+		 * reaching it makes the next jump rather than read on past it. */
 		samplecnt_t first = cnt;
 		samplepos_t jump_to = -1;
 		samplepos_t ls = -1, le = -1;
 		const bool have_loop = _session.get_play_loop () && _session.loop_range (ls, le);
-		if (have_loop && le > ls && _file_pos < le && _file_pos + cnt > le) {
-			first = le - _file_pos;
+		if (have_loop && le > ls && _file_pos < le && _file_pos + cnt >= le) {
 			if (_wrap_at.load () < 0) {
+				first = le - _file_pos;
 				jump_to = ls;
 				_wrap_to = jump_to;
 				_wrap_at = le;
 			} else {
+				first = le - 1 - _file_pos;
 				cnt = first;
 			}
 		}
@@ -1446,8 +1453,8 @@ DiskReader::butler_work ()
 		};
 		const samplecnt_t got = first > 0 ? read_into_rings (_file_pos, first) : 0;
 		if (jump_to >= 0) {
-			read_into_rings (jump_to, cnt - first);
-			_file_pos = jump_to + (cnt - first);
+			/* (up to a sample short of the end again: the jump just made waits) */
+			_file_pos = jump_to + read_into_rings (jump_to, std::min<samplecnt_t> (cnt - first, le - 1 - jump_to));
 		} else {
 			/* (the buffers hold what was read: the next read goes on from there) */
 			_file_pos += got;
