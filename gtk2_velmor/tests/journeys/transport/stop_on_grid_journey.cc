@@ -53,7 +53,14 @@ TEST (Journeys, AStopWithStopOnGridRollsOnToTheNextBeat)
 		EXPECT_GT (at, asked) << "rolled on from where the stop was asked";
 		/* the first beat after the key (a loaded machine may take it a little later) */
 		EXPECT_LE (at, (asked / beat + 2) * beat);
-		ASSERT_TRUE (u.quit ());
+		/* the grid's rulers shown changed the session: a question about
+		 * unsaved changes is answered "Just quit" */
+		ASSERT_TRUE (u.key ("<Control>q"));
+		ASSERT_TRUE (u.wait_until ("the program ending or asking", [&] { return !u.program_running () || u.window_shown ("Unsaved Session"); }, 30000));
+		if (u.program_running () && u.window_shown ("Unsaved Session")) {
+			ASSERT_TRUE (u.click (Look::text ("Just quit").in ("Unsaved Session")));
+		}
+		ASSERT_TRUE (u.wait_for_exit (30000));
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "stopgrid" }, steps));
 }

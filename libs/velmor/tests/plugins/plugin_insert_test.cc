@@ -767,7 +767,11 @@ TEST_F (PluginEngineTest, ALadspaPluginRunsInTheBuffersOfEachRun)
 		ASSERT_TRUE (moving->run_pins (cycle, set_in, set_out, nullptr, nullptr, n));
 		for (int c = 0; c < 2; ++c) {
 			for (pframes_t i = 0; i < n; ++i) {
-				ASSERT_EQ (set_out[c][i], fixed_out[c][i]) << "run " << k << ", buffers " << set << ", channel " << c << ", sample " << i;
+				/* the library's anti-denormal noise (about 1e-8) is one table
+				 * for every instance, and the session's own master stage
+				 * refreshes it from the process thread meanwhile: the two
+				 * instances agree to well under any signal, not to the bit */
+				ASSERT_NEAR (set_out[c][i], fixed_out[c][i], 1e-6f) << "run " << k << ", buffers " << set << ", channel " << c << ", sample " << i;
 			}
 			for (int s = 0; s < 3; ++s) {
 				if (s != set) {
