@@ -93,7 +93,24 @@ add_tracks_in_the_dialog (User& u, int n, bool on_cue_page, bool stereo)
 		r = u.wait_for_window (dialog);
 	}
 	if (r && n != 1) {
-		r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
+		/* the count as typed: on a loaded desktop the keys that clear the
+		 * field can reach it before the click that gives it the keyboard,
+		 * and the number is then typed beside the one it held */
+		auto const typed = [&] {
+			return u.gui ([&] {
+				GtkWidget* w = Look::of<Gtk::SpinButton> ().in (dialog).find ();
+				return w && GTK_IS_ENTRY (w) && std::string (gtk_entry_get_text (GTK_ENTRY (w))) == std::to_string (n);
+			});
+		};
+		for (int attempt = 0; r && attempt < 3; ++attempt) {
+			r = u.fill (Look::of<Gtk::SpinButton> ().in (dialog), std::to_string (n));
+			if (r && u.wait_until ("the count typed", typed, 3000)) {
+				break;
+			}
+		}
+		if (r && !typed ()) {
+			r = ::testing::AssertionFailure () << "the track count would not take " << n;
+		}
 	}
 	if (r && on_cue_page) {
 		r = u.click (Look::text ("Show on Cue Page").in (dialog));
