@@ -703,23 +703,21 @@ MidiTrack::filter_input (BufferSet& bufs)
 	}
 	MidiBuffer& mb = bufs.get_midi (0);
 	MidiBuffer keep (mb.capacity ());
+	/* the rule the note player follows too; it reads and rewrites only the
+	 * status byte (a forced channel is only ever a channel message's, of at
+	 * most three bytes) */
+	MidiChannelFilter const rule (_capture_channel_mode, _capture_channel_mask);
 	for (auto ev : mb) {
 		if (ev.size == 0) continue;
-		const uint8_t st = ev.buffer[0];
-		if ((st & 0xf0) == 0xf0) {
+		uint8_t st = ev.buffer[0];
+		if (rule.filter (&st, 1)) continue;
+		if (st == ev.buffer[0] || ev.size > 3) {
 			keep.push_back (ev.time, ev.size, ev.buffer);
-			continue;
-		}
-		const uint8_t ch = st & 0x0f;
-		if (_capture_channel_mode == FilterChannels) {
-			if (_capture_channel_mask & (1 << ch)) keep.push_back (ev.time, ev.size, ev.buffer);
-		} else if (_capture_channel_mode == ForceChannel) {
-			/* the mask's lowest set bit names the channel */
-			uint8_t force = 0;
-			while (force < 16 && !(_capture_channel_mask & (1 << force))) ++force;
-			std::vector<uint8_t> b (ev.buffer, ev.buffer + ev.size);
-			b[0] = (st & 0xf0) | (force & 0x0f);
-			keep.push_back (ev.time, ev.size, b.data ());
+		} else {
+			uint8_t b[3];
+			std::copy (ev.buffer, ev.buffer + ev.size, b);
+			b[0] = st;
+			keep.push_back (ev.time, ev.size, b);
 		}
 	}
 	mb.read_from (keep);
