@@ -416,8 +416,7 @@ TEST_F (TransportBar, MiniLocatorMapsTheSessionAndLocatesOnClick)
 	ml.set_size_request (480, 30);
 	w.show_all ();
 	ml.set_session (session ());
-	iterate_for (100);
-	ASSERT_EQ (ml.get_width (), 480);
+	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
 	ASSERT_EQ (session ()->current_start_sample (), 48000);
 	/* 480000 samples over 480 pixels: 1000 samples a pixel, from the session start */
 	EXPECT_EQ (ml.sample_to_x (48000), 0);
@@ -485,8 +484,7 @@ TEST_F (TransportBar, MiniLocatorDimsCueMarksAndSectionsWhileCuesAreNotFollowed)
 	ml.set_size_request (480, 60);
 	w.show_all ();
 	ml.set_session (session ());
-	iterate_for (100);
-	ASSERT_EQ (ml.get_width (), 480);
+	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
 	const int H = ml.get_height ();
 	auto rgb = [] (uint32_t c) { return (int) (c >> 8) & 0xffffff; };
 	auto pixel_of = [] (Cairo::RefPtr<Cairo::ImageSurface> img, int x, int y) {
@@ -571,8 +569,7 @@ TEST_F (TransportBar, MiniLocatorShowsAddedMarksAndNamesOnlyTheFirstAtOnePlace)
 	ml.set_size_request (480, 30);
 	w.show_all ();
 	ml.set_session (session ());
-	iterate_for (100);
-	ASSERT_EQ (ml.get_width (), 480);
+	ASSERT_TRUE (wait_for ([&] { return ml.get_width () == 480; }, 3000)) << ml.get_width ();
 	const int H = ml.get_height ();
 	auto picture = [&] {
 		Cairo::RefPtr<Cairo::ImageSurface> img = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 480, H);

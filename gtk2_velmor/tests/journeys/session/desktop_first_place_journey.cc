@@ -148,7 +148,7 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 			}
 			/* where it stands once placed and framed: the same place twice */
 			std::map<std::string, Placed> last;
-			u.wait_until ("the new windows standing still", [&] {
+			EXPECT_TRUE (u.wait_until ("the new windows standing still", [&] {
 				newly ();
 				bool const same = !last.empty () && std::all_of (opened.begin (), opened.end (), [&] (auto const& w) {
 					auto const l = last.find (w.first);
@@ -156,7 +156,7 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 				});
 				last = opened;
 				return same;
-			}, 3000);
+			}, 3000));
 			for (auto const& w : opened) {
 				++looked_at;
 				if (!well_placed (w.second)) {
@@ -168,7 +168,7 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 				for (auto const& w : opened) {
 					ASSERT_TRUE (close_it (u, w.first)) << w.first;
 				}
-				u.wait_until ("the windows closed", [&] { return !newly (); }, 5000);
+				EXPECT_TRUE (u.wait_until ("the windows closed", [&] { return !newly (); }, 5000));
 			}
 			ASSERT_TRUE (u.program_running ());
 		}
