@@ -250,7 +250,7 @@ MiniLocator::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t*
 				/* the cue engine's own cue markers carry no mark flag */
 				entries.push_back ({ l->name (), l->start_sample (), l->cue_id (), false });
 			} else if (l->is_mark ()) {
-				entries.push_back ({ l->name (), l->start_sample (), l->is_cue_marker () ? l->cue_id () : -1, l->is_section () });
+				entries.push_back ({ l->name (), l->start_sample (), -1, l->is_section () });
 			} else {
 				entries.push_back ({ l->name (), l->start_sample (), -1, false });
 			}

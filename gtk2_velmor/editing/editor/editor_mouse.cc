@@ -1080,21 +1080,17 @@ Editor::edit_click (PendingDelete const& d, GdkEvent*)
 		if (!d.region || !d.region->playlist ()) {
 			return;
 		}
-		for (TimeAxisView* tv : track_views) {
-			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
-			RegionView* rv = (rtv && rtv->playlist () == d.region->playlist () && rtv->view ()) ? rtv->view ()->find_view (d.region) : 0;
-			if (rv) {
-				if (d.type == RegionViewNameHighlight) {
-					set_clicked_items (rv, &rv->get_time_axis_view (), 0);
-					mouse_rename_region (nullptr, nullptr);
-					return;
-				}
-				if (!selection->selected (rv)) {
-					selection->set (rv);
-				}
-				edit_region_in_dedicated_window ();
+		if (RegionView* rv = regionview_from_region (d.region)) {
+			if (d.type == RegionViewNameHighlight) {
+				set_clicked_items (rv, &rv->get_time_axis_view (), 0);
+				mouse_rename_region (nullptr, nullptr);
 				return;
 			}
+			if (!selection->selected (rv)) {
+				selection->set (rv);
+			}
+			edit_region_in_dedicated_window ();
+			return;
 		}
 		break;
 	}

@@ -26,14 +26,6 @@ std::string const legends_master_tone[11] = { "|", "-6", "|", "|", "|", "|", "|"
 std::string const legends_hpf[11] = { "|", "20", "|", "|", "|", "|", "|", "|", "|", "3k", "|" };
 std::string const legends_none[11];
 
-void
-set_rgba (Cairo::RefPtr<Cairo::Context> const& cr, uint32_t c, double alpha)
-{
-	double r, g, b, a;
-	Zedor2ezu::color_to_rgba (c, r, g, b, a);
-	cr->set_source_rgba (r, g, b, alpha);
-}
-
 /* the row offset of send i: 20 units a row, 6 more before rows 5 and 9 */
 float
 row (int i)
@@ -211,9 +203,9 @@ PraxelBusSection::render_bg (Cairo::RefPtr<Cairo::Context> cr, bool a, bool sele
 		cr->curve_to (2 * s, 265 * s, 2 * s, 260 * s, 2 * s, 260 * s);
 		cr->rel_line_to (0, -78 * s);
 		cr->curve_to (2 * s, 177 * s, 7 * s, 177 * s, 7 * s, 177 * s);
-		set_rgba (cr, ui.color ("praxel puddle: fill"), ui.modifier ("strip puddle alpha").a ());
+		praxel_set_source (cr, ui.color ("praxel puddle: fill"), ui.modifier ("strip puddle alpha").a ());
 		cr->fill ();
-		set_rgba (cr, section_color ("lineart"), ui.modifier ("strip border alpha").a ());
+		praxel_set_source (cr, section_color ("lineart"), ui.modifier ("strip border alpha").a ());
 		cr->set_line_width (s);
 		for (float y : { 174.f, 90.f }) {
 			if (y == 90.f && !track_like) {
