@@ -375,8 +375,9 @@ TEST_F (RecorderPage, TakesGrowWhileRecording)
 	EXPECT_GT (session->capture_duration (), first);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return !_page->duration_info_box ().rapid_updating () && _page->duration_info_box ().value_text ().find ("<00:00:0") == 0; }, 3000))
 	        << _page->duration_info_box ().value_text ();
-	/* the take is on the track's playlist */
-	EXPECT_FALSE (t->playlist ()->region_list ().empty ());
+	/* the take is on the track's playlist (put there once the butler has
+	 * handed the capture over, after the stop) */
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return !t->playlist ()->region_list ().empty (); }, 3000));
 }
 
 /* The toolbar: the grid of information boxes and buttons in its columns and
