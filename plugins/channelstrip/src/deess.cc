@@ -221,6 +221,9 @@ void configure_sections (Deess* d)
 	}
 }
 
+void activate (LADSPA_Handle h);
+
+// A new instance comes out activated, as every processor of the library's does.
 LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 {
 	Deess* d = allocate_instance<Deess> (19);
@@ -239,6 +242,7 @@ LADSPA_Handle instantiate (const LADSPA_Descriptor*, unsigned long rate)
 	d->ca_for = d->threshold_for = NAN;
 	configure_sections (d);
 	for (DSection& s : d->sec) design (s, d->fs);
+	activate (d);
 	return d;
 }
 
