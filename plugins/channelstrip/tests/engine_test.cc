@@ -1334,3 +1334,114 @@ TEST (StripDynamics, InlineExponentialsAreTheLibrarysToTheLastBit)
 	EXPECT_EQ (wrong, 0u) << "of " << tried << ", first at " << first;
 	EXPECT_TRUE (std::isnan (ChanStripsCommonDsp::ExpFma (std::numeric_limits<float>::quiet_NaN ())));
 }
+
+namespace {
+
+// A processor with a mono main input, a stereo key input and a mono output,
+// prepared at 48 kHz with the EQ and filters out.
+struct KeyedStrip {
+	ChannelStripProcessor p;
+	KeyedStrip ()
+	{
+		juce::AudioProcessor::BusesLayout l;
+		l.inputBuses.add (juce::AudioChannelSet::mono ());
+		l.inputBuses.add (juce::AudioChannelSet::stereo ());
+		l.outputBuses.add (juce::AudioChannelSet::mono ());
+		EXPECT_TRUE (p.setBusesLayout (l));
+		set ("EqIn", 0.0f);
+		set ("FiltersIn", 0.0f);
+		set ("DynamicsIn", 0.0f);
+		p.prepareToPlay (48000.0, 512);
+	}
+	void set (const char* id, float normalised) { p.FindParameterByID (id)->setValueNotifyingHost (normalised); }
+	void set_plain (const char* id, float v)
+	{
+		auto* q = p.FindParameterByID (id);
+		q->setValueNotifyingHost (q->convertTo0to1 (v));
+	}
+	// main, key left and key right in; the output channel back
+	std::vector<float> run (const std::vector<float>& main, const std::vector<float>& k0, const std::vector<float>& k1)
+	{
+		juce::AudioBuffer<float> buf (3, 512);
+		juce::MidiBuffer midi;
+		std::vector<float> out (main.size ());
+		for (size_t s = 0; s < main.size (); s += 512) {
+			const int n = int (std::min<size_t> (512, main.size () - s));
+			buf.setSize (3, n, false, false, true);
+			for (int i = 0; i < n; ++i) {
+				buf.setSample (0, i, main[s + size_t (i)]);
+				buf.setSample (1, i, k0[s + size_t (i)]);
+				buf.setSample (2, i, k1[s + size_t (i)]);
+			}
+			p.processBlock (buf, midi);
+			for (int i = 0; i < n; ++i) out[s + size_t (i)] = buf.getSample (0, i);
+		}
+		return out;
+	}
+};
+
+double rms_db (const std::vector<float>& y, size_t from)
+{
+	double a = 0;
+	for (size_t i = from; i < y.size (); ++i) a += double (y[i]) * y[i];
+	return 10.0 * std::log10 (std::max (a / double (y.size () - from), 1e-30));
+}
+
+} // namespace
+
+// The external key reaches the side chain with the main input's trim and
+// polarity, a stereo key is summed into a mono path when listened to, and
+// the dynamics are keyed by it rather than by the main input.
+TEST (StripEngine, ExternalKeyFeedsTheSideChain)
+{
+	const size_t n = 24000;
+	const auto main = tone (1000.0, n, 0.1), k0 = tone (300.0, n, 0.2), k1 = tone (3000.0, n, 0.15);
+	const std::vector<float> silence (n, 0.0f);
+	{
+		KeyedStrip s; // listening to the key: both key channels, summed
+		s.set ("UseExternalKey", 1.0f);
+		s.set ("SidechainListen", 1.0f);
+		const auto y = s.run (main, k0, k1);
+		for (size_t i = n / 2; i < n; ++i) ASSERT_NEAR (y[i], k0[i] + k1[i], 1e-5) << i;
+	}
+	{
+		KeyedStrip s; // the key follows the input trim and polarity
+		s.set ("UseExternalKey", 1.0f);
+		s.set ("SidechainListen", 1.0f);
+		s.set_plain ("InputTrim", -6.0f);
+		s.set ("PhaseInvert", 1.0f);
+		const auto y = s.run (main, k0, k1);
+		const float g = -std::pow (10.0f, -6.0f / 20.0f);
+		for (size_t i = n / 2; i < n; ++i) ASSERT_NEAR (y[i], g * (k0[i] + k1[i]), 1e-5) << i;
+	}
+	{
+		KeyedStrip s; // without the key switch the side chain is the main input
+		s.set ("SidechainListen", 1.0f);
+		const auto y = s.run (main, k0, k1);
+		for (size_t i = n / 2; i < n; ++i) ASSERT_NEAR (y[i], main[i], 1e-5) << i;
+	}
+	{
+		KeyedStrip s; // oversampled: the key runs through the side chain's own oversampler
+		s.set ("HighQuality", 1.0f);
+		s.set ("UseExternalKey", 1.0f);
+		s.set ("SidechainListen", 1.0f);
+		const size_t N = 48000;
+		const auto a = tone (300.0, N, 0.2), b = tone (3000.0, N, 0.15), m = tone (1000.0, N, 0.1);
+		const auto y = s.run (m, a, b);
+		const int d = s.p.GetEngine ()->GetLatencySamples ();
+		ASSERT_GT (d, 0);
+		for (size_t i = N / 2; i < N; ++i) ASSERT_NEAR (y[i], a[i - size_t (d)] + b[i - size_t (d)], 0.01) << i;
+	}
+	auto compressed = [&] (const std::vector<float>& key0, const std::vector<float>& key1) {
+		KeyedStrip s;
+		s.set ("UseExternalKey", 1.0f);
+		s.set ("DynamicsIn", 1.0f);
+		s.set ("CompAutoMakeUp", 0.0f);
+		s.set_plain ("CompThreshold", -20.0f);
+		s.set_plain ("CompRatio", 100.0f);
+		s.set_plain ("GateRange", 0.0f);
+		return rms_db (s.run (main, key0, key1), n / 2) - rms_db (main, n / 2);
+	};
+	EXPECT_LT (compressed (k0, k1), -10.0); // a loud key pulls the quiet input down
+	EXPECT_NEAR (compressed (silence, silence), 0.0, 0.1); // a silent key leaves it alone
+}
