@@ -67,7 +67,7 @@ bool VocalEq::init(double host_rate, const char*, const LV2_Feature* const*)
 	return true;
 }
 
-void interpolate_coeffs(VocalEq* p)
+void InterpolateCoeffs(VocalEq* p)
 {
 	// Parameters are applied once the host has connected the control ports.
 	if (!p->ports[line_dsp::CHAR_CLAR_Q])
@@ -119,7 +119,7 @@ void analyse(VocalEq* p)
 			*p->ports[P_NOTE] = (float)p->core.detected;
 	}
 	if ((p->core.counter & p->core.coef_mask) == 0)
-		interpolate_coeffs(p);
+		InterpolateCoeffs(p);
 }
 
 template <bool STEREO>

@@ -63,7 +63,7 @@ bool BassEq::init(double host_rate, const char*, const LV2_Feature* const*)
 	return true;
 }
 
-void interpolate_coeffs(BassEq* p)
+void InterpolateCoeffs(BassEq* p)
 {
 	if (!p->ports[line_dsp::CHAR_CLAR_Q])
 		return;
@@ -115,7 +115,7 @@ void BassEq::process(const line_dsp::Audio& io, uint32_t n)
 	const double two_pi = 2.0 * M_PI;
 	core.run<STEREO>(ports, io, n, fade, [this, two_pi](float x) {
 		if ((core.counter & core.coef_mask) == 0)
-			interpolate_coeffs(this);
+			InterpolateCoeffs(this);
 		for (int k = 0; k < NOTES; ++k) {
 			Detector& d = det[k];
 			d.phase += d.step;
