@@ -146,13 +146,17 @@ first_places (std::function<bool (MenuEntry const&)> const& chosen, std::string 
 				/* it acts at once */
 				continue;
 			}
-			/* where it stands once placed and framed: the same place twice */
+			/* where it stands once placed and framed: shown on the screen
+			 * (under a window manager, once the manager has taken it: until
+			 * then the toolkit calls it mapped while it still stands where
+			 * it was made), and the same place twice */
 			std::map<std::string, Placed> last;
 			EXPECT_TRUE (u.wait_until ("the new windows standing still", [&] {
 				newly ();
 				bool const same = !last.empty () && std::all_of (opened.begin (), opened.end (), [&] (auto const& w) {
 					auto const l = last.find (w.first);
-					return l != last.end () && l->second.frame.x == w.second.frame.x && l->second.frame.y == w.second.frame.y;
+					return l != last.end () && l->second.frame.x == w.second.frame.x && l->second.frame.y == w.second.frame.y &&
+					       u.on_the_screen (w.first);
 				});
 				last = opened;
 				return same;

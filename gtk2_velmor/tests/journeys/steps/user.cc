@@ -1002,6 +1002,12 @@ managed (Display* dpy, Window w)
 
 } // namespace
 
+bool
+User::on_the_screen (std::string const& title_part)
+{
+	return shown_x_window (_dpy, title_part) != 0;
+}
+
 AssertionResult
 User::close_window (std::string const& window)
 {

@@ -120,6 +120,10 @@ public:
 	/* --- seeing ------------------------------------------------------- */
 
 	bool window_shown (std::string const& title_part);
+	/* whether a window whose title holds `title_part` stands on the screen
+	 * as the X server sees it: under a window manager, once the manager has
+	 * taken it (framed and placed it) */
+	bool on_the_screen (std::string const& title_part);
 	/* the title of the program's main window */
 	std::string main_window_title ();
 	bool shows (Look const&);
