@@ -133,6 +133,45 @@ TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
 	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
 }
 
+// The captions of the feedback row are centred under their knobs, and the
+// tempo group has its panel with a frame round the tempo knob.
+TEST(ThreeTapDelayGui, FeedbackCaptionsSitUnderTheirKnobsAndTheTempoGroupIsFramed)
+{
+	const Geometry g{580, 580};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	// Text pixels (dark on the light band) between `from` and `to` pixels
+	// right of the knob's centre, on the caption's rows.
+	auto text_pixels = [&](double knob_x, int from, int to) {
+		int x, y, n = 0;
+		g.pixel(knob_x, -0.912, &x, &y);
+		for (int dy = -4; dy <= 4; ++dy)
+			for (int dx = from; dx <= to; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				n += b >= 0 && b < 200;
+			}
+		return n;
+	};
+	for (double knob_x : {-0.8, -0.45, 0.0, 0.45, 0.8}) {
+		EXPECT_GT(text_pixels(knob_x, -14, -3), 0) << knob_x;
+		EXPECT_GT(text_pixels(knob_x, 3, 14), 0) << knob_x;
+	}
+	// The tempo panel lies under the tap button's left end and below the
+	// tempo knob, where the window's plain background would otherwise show;
+	// the knob's frame inside it is darker than the panel.
+	int x, y;
+	g.pixel(-0.93, -0.30, &x, &y);
+	const int panel = host.brightness(x, y);
+	g.pixel(-0.77, -1.0 + 0.002, &x, &y);
+	const int window = host.brightness(x, y);
+	g.pixel(-0.91, -0.40, &x, &y);
+	const int frame = host.brightness(x, y);
+	EXPECT_GT(panel, window + 60);
+	EXPECT_LT(frame, panel - 20);
+	EXPECT_GT(frame, window);
+}
+
 TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
 {
 	GuiHost host("belvoss", "/lv2/orbelle-delay");
