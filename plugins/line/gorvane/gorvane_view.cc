@@ -168,7 +168,7 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
 	_bpm->SetTooltip("BPM");
 	_bpm->SetColor(KNOB);
-	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_START);
+	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_CENTER);
 
 	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
 	const float row_x = _stereo ? 0.805f : 1.03f;

@@ -379,6 +379,40 @@ TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 	EXPECT_NEAR(host.port(25), 0.95f + 0.12f - 1, 0.01f);
 }
 
+// The stereo offset knob's "Stereo" and "Width" and the phaser's "LFO" are
+// centred on their knobs: light text on the dark panel on both sides of
+// the knob's centre line.
+TEST(ModulationGuis, CaptionsAreCentredOnTheirKnobs)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		Geometry g;
+		double x, y;   // the caption's place in GL units
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 1.135, -0.49},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 1.135, -0.82},
+		{"gorvane", "/lv2/zpPhaser/mono", {550, 400}, -0.925, -0.25},
+		{"lunvask", "/lv2/zpTremolo/stereo", {550, 315}, 2.0 * 550 / 315 / 2 - 44 * 2.0 / 315, -1 + 98 * 2.0 / 315},
+		{"lunvask", "/lv2/zpTremolo/stereo", {550, 315}, 2.0 * 550 / 315 / 2 - 44 * 2.0 / 315, -1 + 38 * 2.0 / 315},
+	};
+	for (const auto& c : cases) {
+		GuiHost host(c.bundle, c.plugin);
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		auto text_pixels = [&](int from, int to) {
+			int x, y, n = 0;
+			c.g.pixel(c.x, c.y, &x, &y);
+			for (int dy = -4; dy <= 4; ++dy)
+				for (int dx = from; dx <= to; ++dx)
+					n += host.brightness(x + dx, y + dy) > 450;
+			return n;
+		};
+		EXPECT_GT(text_pixels(-12, -3), 0) << c.plugin << " at " << c.x << ", " << c.y;
+		EXPECT_GT(text_pixels(3, 12), 0) << c.plugin << " at " << c.x << ", " << c.y;
+	}
+}
+
 TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 {
 	const Geometry g{360, 180};

@@ -188,8 +188,8 @@ CGLView_OffsetKnob::CGLView_OffsetKnob(const LfoColours& colours, bool tremolo)
 
 void CGLView_OffsetKnob::AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at)
 {
-	GLView_Caption::Add(parent, "Stereo", colour, 7, stereo_at, ALIGN_START);
-	GLView_Caption::Add(parent, "Width", colour, 7, width_at, ALIGN_START);
+	GLView_Caption::Add(parent, "Stereo", colour, 7, stereo_at, ALIGN_CENTER);
+	GLView_Caption::Add(parent, "Width", colour, 7, width_at, ALIGN_CENTER);
 }
 
 void CGLView_OffsetKnob::DrawWidget()
