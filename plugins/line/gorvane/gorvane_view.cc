@@ -29,6 +29,11 @@ const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), LAMP(1,
 float lofreq_percent_to_val(float x) { return 40 + 960 * std::pow(std::max(x, 0.0f), 2.6f); }
 float lofreq_val_to_percent(float v) { return std::pow(std::max((v - 40) / 960, 0.0f), 0.3846154f); }
 
+// A bar between two group panels, its corners in GL units.
+struct Connector {
+	float x0, y0, x1, y1;
+};
+
 // A lamp: shows its port, takes no clicks.
 class GLView_Lamp : public GLView_PresetToggle {
 public:
@@ -74,6 +79,7 @@ public:
 	GLView_Slider* _bias;
 	GLView_Knob *_regen, *_range, *_bpm;
 	float _rate_x;
+	Connector _connectors[4];
 };
 
 GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 550, 400)
@@ -189,6 +195,14 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_freq_panel = panel(0.17f, 0.0f, 0.61f, 0.83f);
 	panel(0.74f, -0.28f, 1.33f, 0.83f);
 	_rate_panel = panel(-1.33f, -0.97f, -0.66f, -0.2f);
+	// Mode to shape column, shape column to the frequency knobs, those to
+	// the mix, and the mode column down to the LFO-rate panel; each bar
+	// reaches a little into the panels it joins.
+	const float bar = 5 * px, mode_right = col_mode + 0.42f, shape_left = col_shape - 0.1f;
+	_connectors[0] = {mode_right - bar, 0.3f - bar, shape_left + bar, 0.3f + bar};
+	_connectors[1] = {col_shape + 0.42f - bar, 0.1f - bar, 0.17f + bar, 0.1f + bar};
+	_connectors[2] = {0.61f - bar, 0.5f - bar, 0.74f + bar, 0.5f + bar};
+	_connectors[3] = {-1.0f - bar, -0.2f - bar, -1.0f + bar, first - 0.86f + bar};
 }
 
 void GLView_zpPhaserView::DrawBase()
@@ -197,11 +211,21 @@ void GLView_zpPhaserView::DrawBase()
 	const float px = OnePixel();
 	glColor4f(0.16f, 0.17f, 0.19f, 1);
 	du->DrawRect(GL_Right(), 1);
+	// Short bars joining the group panels across their gaps.
+	PANEL.Apply();
+	for (const Connector& c : _connectors) {
+		glPushMatrix();
+		glTranslatef((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, 0);
+		du->DrawRect((c.x1 - c.x0) / 2, (c.y1 - c.y0) / 2);
+		glPopMatrix();
+	}
 	TEXT.ApplyWithAlphaMod(0.7f);
 	draw_text_at(du, -1.155f, -0.425f, 7 * px, "BPM:", ALIGN_CENTER);
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
+	// Over the panels, which are children: the regeneration scale and the
+	// faint disc round its knob.
 	glPushMatrix();
 	glTranslatef(0.988f, -0.03f, 0);
 	glColor4f(1, 1, 1, 0.2f);

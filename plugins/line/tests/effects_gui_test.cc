@@ -413,6 +413,44 @@ TEST(ModulationGuis, CaptionsAreCentredOnTheirKnobs)
 	}
 }
 
+// Short bars in the panel colour join the group panels across their gaps:
+// the middle of each bar is lighter than the same gap a little way off.
+TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		Geometry g;
+		double x, y, away_x, away_y;   // GL units: the bar, and a point of the same gap beside it
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, -0.7075, 0.3, -0.7075, 0.4},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 0.035, 0.1, 0.035, 0.2},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 0.675, 0.5, 0.675, 0.6},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, -1.0, -0.18, -0.9, -0.18},
+	};
+	// The tremolo's, given in pixels from the left and above the bottom.
+	const struct {
+		int x, y, away_x, away_y;
+	} tremolo[] = {{236, 215, 236, 240}, {71, 152, 100, 152}, {145, 140, 160, 140}, {435, 229, 435, 250}};
+	{
+		GuiHost host("gorvane", "/lv2/zpPhaser/stereo");
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		for (const auto& c : cases) {
+			int x, y, ax, ay;
+			c.g.pixel(c.x, c.y, &x, &y);
+			c.g.pixel(c.away_x, c.away_y, &ax, &ay);
+			EXPECT_GT(host.brightness(x, y), host.brightness(ax, ay) + 40) << c.x << ", " << c.y;
+		}
+	}
+	GuiHost host("lunvask", "/lv2/zpTremolo/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (const auto& c : tremolo)
+		EXPECT_GT(host.brightness(c.x, 315 - c.y), host.brightness(c.away_x, 315 - c.away_y) + 40)
+			<< c.x << ", " << c.y;
+}
+
 TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 {
 	const Geometry g{360, 180};
