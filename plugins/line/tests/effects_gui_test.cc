@@ -451,6 +451,47 @@ TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)
 			<< c.x << ", " << c.y;
 }
 
+// The stereo offset knob shows where it stands: its pointer sits at the
+// top of the face for an offset of 0.5 and has left it for 0.
+TEST(ModulationGuis, OffsetKnobShowsItsPointer)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		uint32_t port;
+		Geometry g;
+		double x, y, reach;   // the knob's centre and the pointer's distance from it, GL units
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", 25, {550, 400}, 1.135, -0.655, 0.125 - 11 * 2.0 / 400},
+		{"lunvask", "/lv2/zpTremolo/stereo", 31, {550, 315}, 550.0 / 315 - 44 * 2.0 / 315, -1 + 68 * 2.0 / 315,
+		 20 * 2.0 / 315 - 11 * 2.0 / 315},
+	};
+	for (const auto& c : cases) {
+		GuiHost host(c.bundle, c.plugin);
+		ASSERT_TRUE(host.ok());
+		int x, y;
+		c.g.pixel(c.x, c.y + c.reach, &x, &y);
+		auto darkest = [&] {
+			int d = 765;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx) {
+					const int b = host.brightness(x + dx, y + dy);
+					if (b >= 0)
+						d = std::min(d, b);
+				}
+			return d;
+		};
+		host.set_port(c.port, 0.5f);
+		host.pump(300);
+		const int at_top = darkest();
+		host.set_port(c.port, 0.0f);
+		host.pump(300);
+		const int moved = darkest();
+		EXPECT_LT(at_top, 250) << c.plugin;
+		EXPECT_GT(moved, at_top + 150) << c.plugin;
+	}
+}
+
 TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 {
 	const Geometry g{360, 180};

@@ -205,6 +205,22 @@ void CGLView_OffsetKnob::DrawWidget()
 	du->DrawSphericalReflection(0.95f * w, 0.95f * h);
 }
 
+// The face above hides the knob's own pointer, so it is drawn here, at
+// the knob's angle for the offset.
+void CGLView_OffsetKnob::DrawTransient()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glPushMatrix();
+	glTranslatef(_location.x, _location.y, 0);
+	glRotatef(-(_position * 270.0f - 135.0f), 0, 0, 1);
+	glTranslatef(0, _half_width - 11 * px, 0);
+	glColor4f(0, 0, 0, 0.8f);
+	du->DrawTriangle(8 * px, 0);
+	glPopMatrix();
+	GLView_Knob::DrawTransient();
+}
+
 void CGLView_OffsetKnob::MouseDown(GLPoint gl, GLPoint pixel)
 {
 	_start = get_current_value(_port);

@@ -98,6 +98,8 @@ public:
 	// The "Stereo" and "Width" captions above and below the knob, on parent.
 	static void AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at);
 	void DrawWidget() override;
+	// The pointer over the face, then the knob's hover glow.
+	void DrawTransient() override;
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	void MouseMoved(GLPoint pixel) override;
 
