@@ -562,6 +562,26 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
 }
 
+// The reverb's unit labels "m3" and "Hz" show on the faces of the room
+// size and crossover knobs, under their values.
+TEST(ReverbGui, UnitLabelsShowOnTheKnobFaces)
+{
+	const Geometry g{716, 384};
+	GuiHost host("sorquin", "/lv2/quellorn_plus/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (double knob_x : {-0.93, -0.161, 0.5}) {
+		int x, y, dark = 0;
+		g.pixel(knob_x, -0.719, &x, &y);
+		for (int dy = -3; dy <= 3; ++dy)
+			for (int dx = -6; dx <= 6; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				dark += b >= 0 && b < 350;
+			}
+		EXPECT_GT(dark, 0) << knob_x;
+	}
+}
+
 TEST(TremoloGui, StepChipsAndHandlesFollowTheStepShape)
 {
 	const Geometry g{550, 315};
