@@ -24,7 +24,8 @@ namespace {
 using namespace gorvane;
 
 const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), LAMP(1, 0.35f, 0.2f, 1),
-	HIGHLIGHT(1, 0.85f, 0.4f, 1), STEP(0.65f, 0.8f, 0.85f, 1), CURVE(0.65f, 0.8f, 0.65f, 1), KNOB(0.8f, 0.8f, 0.7f, 1);
+	HIGHLIGHT(1, 0.85f, 0.4f, 1), STEP(0.65f, 0.8f, 0.85f, 1), CURVE(0.65f, 0.8f, 0.65f, 1), KNOB(0.8f, 0.8f, 0.7f, 1),
+	BACKGROUND(0.16f, 0.17f, 0.19f, 1);
 
 float lofreq_percent_to_val(float x) { return 40 + 960 * std::pow(std::max(x, 0.0f), 2.6f); }
 float lofreq_val_to_percent(float v) { return std::pow(std::max((v - 40) / 960, 0.0f), 0.3846154f); }
@@ -209,7 +210,7 @@ void GLView_zpPhaserView::DrawBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
-	glColor4f(0.16f, 0.17f, 0.19f, 1);
+	BACKGROUND.Apply();
 	du->DrawRect(GL_Right(), 1);
 	// Short bars joining the group panels across their gaps.
 	PANEL.Apply();
@@ -234,7 +235,9 @@ void GLView_zpPhaserView::DrawBase()
 	glRotatef(60, 0, 0, 1);
 	du->DrawRoundText("Tickle.....Stun..........Kill", 0.23f, 8);
 	glPopMatrix();
-	PANEL.Apply();
+	// The separators in the shape column, in the window's colour: a groove
+	// between the sine-like shapes, the step shapes and Manual.
+	BACKGROUND.Apply();
 	for (float y : {0.34f, 0.015f}) {
 		glPushMatrix();
 		glTranslatef(-0.263f, y, 0);

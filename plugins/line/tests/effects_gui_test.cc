@@ -413,6 +413,22 @@ TEST(ModulationGuis, CaptionsAreCentredOnTheirKnobs)
 	}
 }
 
+// The two separators of the phaser's shape column show on its panel: a
+// groove darker than the panel just above it.
+TEST(ModulationGuis, PhaserShapeSeparatorsShow)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (double y : {0.34, 0.015}) {
+		int x, py, ax, ay;
+		g.pixel(-0.263, y, &x, &py);
+		g.pixel(-0.263, y + 0.02, &ax, &ay);
+		EXPECT_LT(host.brightness(x, py) + 40, host.brightness(ax, ay)) << y;
+	}
+}
+
 // Short bars in the panel colour join the group panels across their gaps:
 // the middle of each bar is lighter than the same gap a little way off.
 TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)
