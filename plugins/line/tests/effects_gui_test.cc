@@ -429,6 +429,32 @@ TEST(ModulationGuis, PhaserShapeSeparatorsShow)
 	}
 }
 
+// The tremolo's step-count chip that holds the current count stands out
+// from the others.
+TEST(ModulationGuis, ChosenStepCountChipStandsOut)
+{
+	GuiHost host("lunvask", "/lv2/zpTremolo/mono");
+	ASSERT_TRUE(host.ok());
+	host.set_port(5, 6.0f);   // Gated: a step shape, the chips are not covered
+	// The brightest pixel of a chip (pixels from the left and below the top).
+	auto chip = [&](int cx, int cy) {
+		int m = 0;
+		for (int dy = -6; dy <= 6; ++dy)
+			for (int dx = -6; dx <= 6; ++dx)
+				m = std::max(m, host.brightness(cx + dx, cy + dy));
+		return m;
+	};
+	const struct {
+		float count;
+		int chosen_x, chosen_y, other_x, other_y;
+	} cases[] = {{16, 297, 135, 272, 60}, {6, 272, 60, 297, 135}, {9, 297, 85, 272, 85}};
+	for (const auto& c : cases) {
+		host.set_port(9, c.count);
+		host.pump(300);
+		EXPECT_GT(chip(c.chosen_x, c.chosen_y), chip(c.other_x, c.other_y) + 100) << c.count;
+	}
+}
+
 // Short bars in the panel colour join the group panels across their gaps:
 // the middle of each bar is lighter than the same gap a little way off.
 TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)

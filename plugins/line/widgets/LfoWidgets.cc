@@ -238,7 +238,11 @@ void GLView_StepChooser::DrawBase()
 {
 	const float px = OnePixel(), w = _half_width;
 	glTranslatef(_location.x, _location.y, 0);
-	DrawingUtils()->DrawInsetOval(w + 2 * px, w + 2 * px, _highlight);
+	// A dark well of the highlight colour: under a chip drawn in the full
+	// colour the well would hide whether the chip is lit (0.4) or chosen (1).
+	GLColor well = _highlight;
+	well.ModSaturation(0.3f);
+	DrawingUtils()->DrawInsetOval(w + 2 * px, w + 2 * px, well);
 }
 
 void GLView_StepChooser::DrawWidget()
