@@ -193,7 +193,9 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 
 	panel(col_mode - 0.1f, first - 0.86f, col_mode + 0.42f, first + 0.08f);
 	_shape_panel = panel(col_shape - 0.1f, first - 0.86f, col_shape + 0.42f, first + 0.08f);
-	_freq_panel = panel(0.17f, 0.0f, 0.61f, 0.83f);
+	// Down to below the low-frequency knob's caption, so that the cover of
+	// the barber-pole modes greys the whole group.
+	_freq_panel = panel(0.17f, -0.17f, 0.61f, 0.83f);
 	panel(0.74f, -0.28f, 1.33f, 0.83f);
 	_rate_panel = panel(-1.33f, -0.97f, -0.66f, -0.2f);
 	// Mode to shape column, shape column to the frequency knobs, those to

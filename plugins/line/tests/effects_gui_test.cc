@@ -455,6 +455,35 @@ TEST(ModulationGuis, ChosenStepCountChipStandsOut)
 	}
 }
 
+// In the barber-pole modes the frequency group is greyed whole, the low
+// frequency knob's caption under it included.
+TEST(ModulationGuis, BarberPoleGreysTheWholeFrequencyGroup)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	// The caption's darkest pixel (dark text on the panel).
+	auto caption = [&] {
+		int x, y, m = 765;
+		g.pixel(0.39, -0.09, &x, &y);
+		for (int dy = -5; dy <= 5; ++dy)
+			for (int dx = -25; dx <= 25; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				if (b >= 0)
+					m = std::min(m, b);
+			}
+		return m;
+	};
+	host.set_port(4, 0.0f);
+	host.pump(300);
+	const int swept = caption();
+	host.set_port(4, 4.0f);
+	host.pump(300);
+	const int barber = caption();
+	EXPECT_LT(swept, 150);
+	EXPECT_GT(barber, swept + 60);
+}
+
 // Short bars in the panel colour join the group panels across their gaps:
 // the middle of each bar is lighter than the same gap a little way off.
 TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)
