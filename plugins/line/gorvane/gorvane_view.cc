@@ -55,6 +55,11 @@ public:
 		const float s = get_current_value(P_SHAPE);
 		return swept() && (s == 3 || s == 4);
 	}
+	bool steps_take_pointer() override
+	{
+		const float s = get_current_value(P_SHAPE);
+		return s == 3 || s == 4;
+	}
 	bool hidden() override { return swept() && get_current_value(P_SHAPE) == 5; }
 	float marker() override
 	{

@@ -484,6 +484,41 @@ TEST(ModulationGuis, BarberPoleGreysTheWholeFrequencyGroup)
 	EXPECT_GT(barber, swept + 60);
 }
 
+// The phaser's step handles answer the wheel while its shape port holds
+// a step shape, in the barber-pole modes too; with another shape the wheel
+// over the display turns the phase offset instead.
+TEST(ModulationGuis, PhaserStepHandlesTakeTheWheelWhateverTheMode)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	const struct {
+		float mode, shape;
+		uint32_t written;   // the port the wheel writes
+	} cases[] = {{0, 3, 11}, {4, 4, 11}, {5, 3, 11}, {4, 0, 9}};
+	// The display spans x -0.61 .. 1.155 and y -1 + 48 px .. -0.45; the
+	// first of eight handles sits at 1/16 of its width, at its step's value.
+	const double x0 = -0.61, x1 = 1.155, y0 = -1 + 48 * 2.0 / 400, y1 = -0.45;
+	for (const auto& c : cases) {
+		host.set_port(4, c.mode);
+		host.set_port(7, c.shape);
+		host.set_port(9, 0.0f);
+		host.set_port(11, 0.5f);
+		host.pump(300);
+		int x, y;
+		g.pixel(x0 + (x1 - x0) / 16, (y0 + y1) / 2, &x, &y);
+		host.move(x + 1, y);
+		host.move(x, y);
+		host.pump(100);
+		host.writes.clear();
+		host.press(4);
+		host.release(4);
+		host.pump(200);
+		ASSERT_FALSE(host.writes.empty()) << c.mode << " " << c.shape;
+		EXPECT_EQ(host.writes.back().port, c.written) << c.mode << " " << c.shape;
+	}
+}
+
 // Short bars in the panel colour join the group panels across their gaps:
 // the middle of each bar is lighter than the same gap a little way off.
 TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)

@@ -141,7 +141,7 @@ GLPoint GLView_Stepper::Location()
 
 bool GLView_Stepper::ContainsPoint(GLPoint p)
 {
-	if (!_osc->_source->step_shape())
+	if (!_osc->_source->steps_take_pointer())
 		return false;
 	const GLPoint c = Location();
 	return std::fabs(p.x - c.x) <= _half_width && std::fabs(p.y - c.y) <= _half_height;
