@@ -24,10 +24,16 @@ namespace {
 using namespace gorvane;
 
 const GLColor PANEL(0.28f, 0.3f, 0.33f, 1), TEXT(0.85f, 0.85f, 0.8f, 1), LAMP(1, 0.35f, 0.2f, 1),
-	HIGHLIGHT(1, 0.85f, 0.4f, 1), STEP(0.65f, 0.8f, 0.85f, 1), CURVE(0.65f, 0.8f, 0.65f, 1), KNOB(0.8f, 0.8f, 0.7f, 1);
+	HIGHLIGHT(1, 0.85f, 0.4f, 1), STEP(0.65f, 0.8f, 0.85f, 1), CURVE(0.65f, 0.8f, 0.65f, 1), KNOB(0.8f, 0.8f, 0.7f, 1),
+	BACKGROUND(0.16f, 0.17f, 0.19f, 1);
 
 float lofreq_percent_to_val(float x) { return 40 + 960 * std::pow(std::max(x, 0.0f), 2.6f); }
 float lofreq_val_to_percent(float v) { return std::pow(std::max((v - 40) / 960, 0.0f), 0.3846154f); }
+
+// A bar between two group panels, its corners in GL units.
+struct Connector {
+	float x0, y0, x1, y1;
+};
 
 // A lamp: shows its port, takes no clicks.
 class GLView_Lamp : public GLView_PresetToggle {
@@ -48,6 +54,11 @@ public:
 	{
 		const float s = get_current_value(P_SHAPE);
 		return swept() && (s == 3 || s == 4);
+	}
+	bool steps_take_pointer() override
+	{
+		const float s = get_current_value(P_SHAPE);
+		return s == 3 || s == 4;
 	}
 	bool hidden() override { return swept() && get_current_value(P_SHAPE) == 5; }
 	float marker() override
@@ -74,6 +85,7 @@ public:
 	GLView_Slider* _bias;
 	GLView_Knob *_regen, *_range, *_bpm;
 	float _rate_x;
+	Connector _connectors[4];
 };
 
 GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 550, 400)
@@ -168,7 +180,7 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 	_bpm = add(new GLView_Knob(40, 208), gui, P_BPM, -0.91f, -0.42f, 0.25f);
 	_bpm->SetTooltip("BPM");
 	_bpm->SetColor(KNOB);
-	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_START);
+	GLView_Caption::Add(this, "LFO", TEXT, 9, GLPoint(-0.925f, -0.25f), ALIGN_CENTER);
 
 	const float divisions[11] = {0.25f, 0.33333f, 0.5f, 0.66666f, 1, 1.5f, 2, 4, 8, 12, 16};
 	const float row_x = _stereo ? 0.805f : 1.03f;
@@ -186,22 +198,42 @@ GLView_zpPhaserView::GLView_zpPhaserView(Gui* gui) : GLView_BaseView(INFO.name, 
 
 	panel(col_mode - 0.1f, first - 0.86f, col_mode + 0.42f, first + 0.08f);
 	_shape_panel = panel(col_shape - 0.1f, first - 0.86f, col_shape + 0.42f, first + 0.08f);
-	_freq_panel = panel(0.17f, 0.0f, 0.61f, 0.83f);
+	// Down to below the low-frequency knob's caption, so that the cover of
+	// the barber-pole modes greys the whole group.
+	_freq_panel = panel(0.17f, -0.17f, 0.61f, 0.83f);
 	panel(0.74f, -0.28f, 1.33f, 0.83f);
 	_rate_panel = panel(-1.33f, -0.97f, -0.66f, -0.2f);
+	// Mode to shape column, shape column to the frequency knobs, those to
+	// the mix, and the mode column down to the LFO-rate panel; each bar
+	// reaches a little into the panels it joins.
+	const float bar = 5 * px, mode_right = col_mode + 0.42f, shape_left = col_shape - 0.1f;
+	_connectors[0] = {mode_right - bar, 0.3f - bar, shape_left + bar, 0.3f + bar};
+	_connectors[1] = {col_shape + 0.42f - bar, 0.1f - bar, 0.17f + bar, 0.1f + bar};
+	_connectors[2] = {0.61f - bar, 0.5f - bar, 0.74f + bar, 0.5f + bar};
+	_connectors[3] = {-1.0f - bar, -0.2f - bar, -1.0f + bar, first - 0.86f + bar};
 }
 
 void GLView_zpPhaserView::DrawBase()
 {
 	GLDrawingUtils* du = DrawingUtils();
 	const float px = OnePixel();
-	glColor4f(0.16f, 0.17f, 0.19f, 1);
+	BACKGROUND.Apply();
 	du->DrawRect(GL_Right(), 1);
+	// Short bars joining the group panels across their gaps.
+	PANEL.Apply();
+	for (const Connector& c : _connectors) {
+		glPushMatrix();
+		glTranslatef((c.x0 + c.x1) / 2, (c.y0 + c.y1) / 2, 0);
+		du->DrawRect((c.x1 - c.x0) / 2, (c.y1 - c.y0) / 2);
+		glPopMatrix();
+	}
 	TEXT.ApplyWithAlphaMod(0.7f);
 	draw_text_at(du, -1.155f, -0.425f, 7 * px, "BPM:", ALIGN_CENTER);
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
+	// Over the panels, which are children: the regeneration scale and the
+	// faint disc round its knob.
 	glPushMatrix();
 	glTranslatef(0.988f, -0.03f, 0);
 	glColor4f(1, 1, 1, 0.2f);
@@ -210,7 +242,9 @@ void GLView_zpPhaserView::DrawBase()
 	glRotatef(60, 0, 0, 1);
 	du->DrawRoundText("Tickle.....Stun..........Kill", 0.23f, 8);
 	glPopMatrix();
-	PANEL.Apply();
+	// The separators in the shape column, in the window's colour: a groove
+	// between the sine-like shapes, the step shapes and Manual.
+	BACKGROUND.Apply();
 	for (float y : {0.34f, 0.015f}) {
 		glPushMatrix();
 		glTranslatef(-0.263f, y, 0);

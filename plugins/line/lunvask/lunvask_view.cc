@@ -178,6 +178,21 @@ void GLView_zpTremoloView::DrawBase()
 	const float px = OnePixel();
 	glColor4f(0.16f, 0.17f, 0.19f, 1);
 	du->DrawRect(GL_Right(), 1);
+	// Four short bars joining the groups across their gaps (pixels from the
+	// left and above the bottom): shapes to steps and path, shapes down to
+	// the tempo, shapes down to the LFO display beside the division caption,
+	// and steps and path across to the depth knob.
+	const struct {
+		float x0, y0, x1, y1;
+	} bars[4] = {{228, 210, 244, 220}, {66, 141, 76, 164}, {140, 113, 150, 164}, {416, 224, 452, 234}};
+	PANEL.Apply();
+	for (const auto& r : bars) {
+		const GLPoint a = at(r.x0, r.y0), c = at(r.x1, r.y1);
+		glPushMatrix();
+		glTranslatef((a.x + c.x) / 2, (a.y + c.y) / 2, 0);
+		du->DrawRect((c.x - a.x) / 2, (c.y - a.y) / 2);
+		glPopMatrix();
+	}
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();

@@ -424,7 +424,7 @@ GLView_DelayBaseView::GLView_DelayBaseView(Gui* gui) : GLView_BaseView(INFO.name
 			k->_reset_on_double_click = true;
 			k->_default_value = 0;
 		}
-		GLView_Caption::Add(this, f.caption, GLColor(0, 0, 0, 0.8f), 8, GLPoint(f.x, -0.912f), ALIGN_START);
+		GLView_Caption::Add(this, f.caption, GLColor(0, 0, 0, 0.8f), 8, GLPoint(f.x, -0.912f), ALIGN_CENTER);
 	}
 
 	GLView_Xknob* mod = knob(new GLView_Xknob(0, 1), gui, P_MOD, -0.77f, 0.092f, 0.2f, "Modulation", "", BLUE);
@@ -528,10 +528,23 @@ void GLView_DelayBaseView::DrawBase()
 	glTranslatef(0, -0.175f, 0);
 	du->DrawRoundRect(AREA_W + 20 * px, AREA_H + 20 * px, 20 * px);
 	glPopMatrix();
+	// The tempo group: its panel, the frame round the tempo knob and the
+	// frames of the host tempo and snap switches.
 	glPushMatrix();
 	glTranslatef(-0.77f, -0.344f, 0);
-	du->DrawRoundRect(0.09f, 0.105f, 0.03f);
+	du->DrawRoundRect(0.18f, 0.21f, 12 * px);
 	glPopMatrix();
+	glColor4f(0, 0, 0, 0.25f);
+	glPushMatrix();
+	glTranslatef(-0.77f, -0.359f, 0);
+	du->DrawRoundRect(0.15f, 0.102f, 8 * px);
+	glPopMatrix();
+	for (const GLPoint& at : {GLPoint(-0.77f, -0.516f), GLPoint(-0.559f, -0.619f)}) {
+		glPushMatrix();
+		glTranslatef(at.x, at.y, 0);
+		du->DrawRoundRect(0.05f, 0.05f, 3 * px);
+		glPopMatrix();
+	}
 	OPAQUE_WHITE.ApplyWithAlphaMod(0.8f);
 	draw_text_at(du, -0.637f, -0.619f, 8 * px, "16th Snap:", ALIGN_END);
 	FRAME.Apply();

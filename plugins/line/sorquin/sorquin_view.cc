@@ -312,10 +312,6 @@ void GLView_QuellornBaseView::DrawBase()
 	OPAQUE_BLACK.Apply();
 	du->DrawTriangle(9 * px, 270);
 	glPopMatrix();
-	glColor4f(0, 0, 0, 0.7f);
-	draw_text_at(du, -0.93f, -0.719f, 6 * px, "m3", ALIGN_CENTER);
-	draw_text_at(du, -0.161f, -0.719f, 6 * px, "Hz", ALIGN_CENTER);
-	draw_text_at(du, 0.5f, -0.719f, 6 * px, "Hz", ALIGN_CENTER);
 	const struct {
 		float x, angle;
 		const char* text;
@@ -331,6 +327,12 @@ void GLView_QuellornBaseView::DrawBase()
 	glPushMatrix();
 	DrawChildrenBase();
 	glPopMatrix();
+	// The units sit on the knobs' faces under their values, so after the
+	// faces, which the knobs draw in this pass.
+	glColor4f(0, 0, 0, 0.7f);
+	draw_text_at(du, -0.93f, -0.719f, 6 * px, "m3", ALIGN_CENTER);
+	draw_text_at(du, -0.161f, -0.719f, 6 * px, "Hz", ALIGN_CENTER);
+	draw_text_at(du, 0.5f, -0.719f, 6 * px, "Hz", ALIGN_CENTER);
 }
 
 } // namespace

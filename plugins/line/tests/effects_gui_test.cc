@@ -133,6 +133,45 @@ TEST(ThreeTapDelayGui, PuckDragWritesPanAndTimeAndPresetsLeaveUnsetPorts)
 	EXPECT_FLOAT_EQ(host.port(25), 59.4f);
 }
 
+// The captions of the feedback row are centred under their knobs, and the
+// tempo group has its panel with a frame round the tempo knob.
+TEST(ThreeTapDelayGui, FeedbackCaptionsSitUnderTheirKnobsAndTheTempoGroupIsFramed)
+{
+	const Geometry g{580, 580};
+	GuiHost host("quenlar", "/lv2/osk_delay/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	// Text pixels (dark on the light band) between `from` and `to` pixels
+	// right of the knob's centre, on the caption's rows.
+	auto text_pixels = [&](double knob_x, int from, int to) {
+		int x, y, n = 0;
+		g.pixel(knob_x, -0.912, &x, &y);
+		for (int dy = -4; dy <= 4; ++dy)
+			for (int dx = from; dx <= to; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				n += b >= 0 && b < 200;
+			}
+		return n;
+	};
+	for (double knob_x : {-0.8, -0.45, 0.0, 0.45, 0.8}) {
+		EXPECT_GT(text_pixels(knob_x, -14, -3), 0) << knob_x;
+		EXPECT_GT(text_pixels(knob_x, 3, 14), 0) << knob_x;
+	}
+	// The tempo panel lies under the tap button's left end and below the
+	// tempo knob, where the window's plain background would otherwise show;
+	// the knob's frame inside it is darker than the panel.
+	int x, y;
+	g.pixel(-0.93, -0.30, &x, &y);
+	const int panel = host.brightness(x, y);
+	g.pixel(-0.77, -1.0 + 0.002, &x, &y);
+	const int window = host.brightness(x, y);
+	g.pixel(-0.91, -0.40, &x, &y);
+	const int frame = host.brightness(x, y);
+	EXPECT_GT(panel, window + 60);
+	EXPECT_LT(frame, panel - 20);
+	EXPECT_GT(frame, window);
+}
+
 TEST(HostDelayGui, TapTempoDivisionsAndDottedKeepTheTempo)
 {
 	GuiHost host("belvoss", "/lv2/orbelle-delay");
@@ -340,6 +379,225 @@ TEST(PhaserGui, PhaseDragWrapsAndModesWritePresets)
 	EXPECT_NEAR(host.port(25), 0.95f + 0.12f - 1, 0.01f);
 }
 
+// The stereo offset knob's "Stereo" and "Width" and the phaser's "LFO" are
+// centred on their knobs: light text on the dark panel on both sides of
+// the knob's centre line.
+TEST(ModulationGuis, CaptionsAreCentredOnTheirKnobs)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		Geometry g;
+		double x, y;   // the caption's place in GL units
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 1.135, -0.49},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 1.135, -0.82},
+		{"gorvane", "/lv2/zpPhaser/mono", {550, 400}, -0.925, -0.25},
+		{"lunvask", "/lv2/zpTremolo/stereo", {550, 315}, 2.0 * 550 / 315 / 2 - 44 * 2.0 / 315, -1 + 98 * 2.0 / 315},
+		{"lunvask", "/lv2/zpTremolo/stereo", {550, 315}, 2.0 * 550 / 315 / 2 - 44 * 2.0 / 315, -1 + 38 * 2.0 / 315},
+	};
+	for (const auto& c : cases) {
+		GuiHost host(c.bundle, c.plugin);
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		auto text_pixels = [&](int from, int to) {
+			int x, y, n = 0;
+			c.g.pixel(c.x, c.y, &x, &y);
+			for (int dy = -4; dy <= 4; ++dy)
+				for (int dx = from; dx <= to; ++dx)
+					n += host.brightness(x + dx, y + dy) > 450;
+			return n;
+		};
+		EXPECT_GT(text_pixels(-12, -3), 0) << c.plugin << " at " << c.x << ", " << c.y;
+		EXPECT_GT(text_pixels(3, 12), 0) << c.plugin << " at " << c.x << ", " << c.y;
+	}
+}
+
+// The two separators of the phaser's shape column show on its panel: a
+// groove darker than the panel just above it.
+TEST(ModulationGuis, PhaserShapeSeparatorsShow)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (double y : {0.34, 0.015}) {
+		int x, py, ax, ay;
+		g.pixel(-0.263, y, &x, &py);
+		g.pixel(-0.263, y + 0.02, &ax, &ay);
+		EXPECT_LT(host.brightness(x, py) + 40, host.brightness(ax, ay)) << y;
+	}
+}
+
+// The tremolo's step-count chip that holds the current count stands out
+// from the others.
+TEST(ModulationGuis, ChosenStepCountChipStandsOut)
+{
+	GuiHost host("lunvask", "/lv2/zpTremolo/mono");
+	ASSERT_TRUE(host.ok());
+	host.set_port(5, 6.0f);   // Gated: a step shape, the chips are not covered
+	// The brightest pixel of a chip (pixels from the left and below the top).
+	auto chip = [&](int cx, int cy) {
+		int m = 0;
+		for (int dy = -6; dy <= 6; ++dy)
+			for (int dx = -6; dx <= 6; ++dx)
+				m = std::max(m, host.brightness(cx + dx, cy + dy));
+		return m;
+	};
+	const struct {
+		float count;
+		int chosen_x, chosen_y, other_x, other_y;
+	} cases[] = {{16, 297, 135, 272, 60}, {6, 272, 60, 297, 135}, {9, 297, 85, 272, 85}};
+	for (const auto& c : cases) {
+		host.set_port(9, c.count);
+		host.pump(300);
+		EXPECT_GT(chip(c.chosen_x, c.chosen_y), chip(c.other_x, c.other_y) + 100) << c.count;
+	}
+}
+
+// In the barber-pole modes the frequency group is greyed whole, the low
+// frequency knob's caption under it included.
+TEST(ModulationGuis, BarberPoleGreysTheWholeFrequencyGroup)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	// The caption's darkest pixel (dark text on the panel).
+	auto caption = [&] {
+		int x, y, m = 765;
+		g.pixel(0.39, -0.09, &x, &y);
+		for (int dy = -5; dy <= 5; ++dy)
+			for (int dx = -25; dx <= 25; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				if (b >= 0)
+					m = std::min(m, b);
+			}
+		return m;
+	};
+	host.set_port(4, 0.0f);
+	host.pump(300);
+	const int swept = caption();
+	host.set_port(4, 4.0f);
+	host.pump(300);
+	const int barber = caption();
+	EXPECT_LT(swept, 150);
+	EXPECT_GT(barber, swept + 60);
+}
+
+// The phaser's step handles answer the wheel while its shape port holds
+// a step shape, in the barber-pole modes too; with another shape the wheel
+// over the display turns the phase offset instead.
+TEST(ModulationGuis, PhaserStepHandlesTakeTheWheelWhateverTheMode)
+{
+	const Geometry g{550, 400};
+	GuiHost host("gorvane", "/lv2/zpPhaser/mono");
+	ASSERT_TRUE(host.ok());
+	const struct {
+		float mode, shape;
+		uint32_t written;   // the port the wheel writes
+	} cases[] = {{0, 3, 11}, {4, 4, 11}, {5, 3, 11}, {4, 0, 9}};
+	// The display spans x -0.61 .. 1.155 and y -1 + 48 px .. -0.45; the
+	// first of eight handles sits at 1/16 of its width, at its step's value.
+	const double x0 = -0.61, x1 = 1.155, y0 = -1 + 48 * 2.0 / 400, y1 = -0.45;
+	for (const auto& c : cases) {
+		host.set_port(4, c.mode);
+		host.set_port(7, c.shape);
+		host.set_port(9, 0.0f);
+		host.set_port(11, 0.5f);
+		host.pump(300);
+		int x, y;
+		g.pixel(x0 + (x1 - x0) / 16, (y0 + y1) / 2, &x, &y);
+		host.move(x + 1, y);
+		host.move(x, y);
+		host.pump(100);
+		host.writes.clear();
+		host.press(4);
+		host.release(4);
+		host.pump(200);
+		ASSERT_FALSE(host.writes.empty()) << c.mode << " " << c.shape;
+		EXPECT_EQ(host.writes.back().port, c.written) << c.mode << " " << c.shape;
+	}
+}
+
+// Short bars in the panel colour join the group panels across their gaps:
+// the middle of each bar is lighter than the same gap a little way off.
+TEST(ModulationGuis, ConnectorBarsJoinTheGroupPanels)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		Geometry g;
+		double x, y, away_x, away_y;   // GL units: the bar, and a point of the same gap beside it
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, -0.7075, 0.3, -0.7075, 0.4},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 0.035, 0.1, 0.035, 0.2},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, 0.675, 0.5, 0.675, 0.6},
+		{"gorvane", "/lv2/zpPhaser/stereo", {550, 400}, -1.0, -0.18, -0.9, -0.18},
+	};
+	// The tremolo's, given in pixels from the left and above the bottom.
+	const struct {
+		int x, y, away_x, away_y;
+	} tremolo[] = {{236, 215, 236, 240}, {71, 152, 100, 152}, {145, 140, 160, 140}, {435, 229, 435, 250}};
+	{
+		GuiHost host("gorvane", "/lv2/zpPhaser/stereo");
+		ASSERT_TRUE(host.ok());
+		host.pump(300);
+		for (const auto& c : cases) {
+			int x, y, ax, ay;
+			c.g.pixel(c.x, c.y, &x, &y);
+			c.g.pixel(c.away_x, c.away_y, &ax, &ay);
+			EXPECT_GT(host.brightness(x, y), host.brightness(ax, ay) + 40) << c.x << ", " << c.y;
+		}
+	}
+	GuiHost host("lunvask", "/lv2/zpTremolo/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (const auto& c : tremolo)
+		EXPECT_GT(host.brightness(c.x, 315 - c.y), host.brightness(c.away_x, 315 - c.away_y) + 40)
+			<< c.x << ", " << c.y;
+}
+
+// The stereo offset knob shows where it stands: its pointer sits at the
+// top of the face for an offset of 0.5 and has left it for 0.
+TEST(ModulationGuis, OffsetKnobShowsItsPointer)
+{
+	const struct {
+		const char* bundle;
+		const char* plugin;
+		uint32_t port;
+		Geometry g;
+		double x, y, reach;   // the knob's centre and the pointer's distance from it, GL units
+	} cases[] = {
+		{"gorvane", "/lv2/zpPhaser/stereo", 25, {550, 400}, 1.135, -0.655, 0.125 - 11 * 2.0 / 400},
+		{"lunvask", "/lv2/zpTremolo/stereo", 31, {550, 315}, 550.0 / 315 - 44 * 2.0 / 315, -1 + 68 * 2.0 / 315,
+		 20 * 2.0 / 315 - 11 * 2.0 / 315},
+	};
+	for (const auto& c : cases) {
+		GuiHost host(c.bundle, c.plugin);
+		ASSERT_TRUE(host.ok());
+		int x, y;
+		c.g.pixel(c.x, c.y + c.reach, &x, &y);
+		auto darkest = [&] {
+			int d = 765;
+			for (int dy = -1; dy <= 1; ++dy)
+				for (int dx = -1; dx <= 1; ++dx) {
+					const int b = host.brightness(x + dx, y + dy);
+					if (b >= 0)
+						d = std::min(d, b);
+				}
+			return d;
+		};
+		host.set_port(c.port, 0.5f);
+		host.pump(300);
+		const int at_top = darkest();
+		host.set_port(c.port, 0.0f);
+		host.pump(300);
+		const int moved = darkest();
+		EXPECT_LT(at_top, 250) << c.plugin;
+		EXPECT_GT(moved, at_top + 150) << c.plugin;
+	}
+}
+
 TEST(PitchDoublerGui, SquaredLawsAndWetSolo)
 {
 	const Geometry g{360, 180};
@@ -408,6 +666,26 @@ TEST(ReverbGui, PresetsWritePortsOneToElevenAndTheWheelItsLaw)
 	host.drag(1, x, y, x, y - 50, 5);
 	host.pump(100);
 	EXPECT_NEAR(host.port(1), 0.2f + 19.8f * 0.65f * 0.65f, 0.1f);
+}
+
+// The reverb's unit labels "m3" and "Hz" show on the faces of the room
+// size and crossover knobs, under their values.
+TEST(ReverbGui, UnitLabelsShowOnTheKnobFaces)
+{
+	const Geometry g{716, 384};
+	GuiHost host("sorquin", "/lv2/quellorn_plus/stereo");
+	ASSERT_TRUE(host.ok());
+	host.pump(300);
+	for (double knob_x : {-0.93, -0.161, 0.5}) {
+		int x, y, dark = 0;
+		g.pixel(knob_x, -0.719, &x, &y);
+		for (int dy = -3; dy <= 3; ++dy)
+			for (int dx = -6; dx <= 6; ++dx) {
+				const int b = host.brightness(x + dx, y + dy);
+				dark += b >= 0 && b < 350;
+			}
+		EXPECT_GT(dark, 0) << knob_x;
+	}
 }
 
 TEST(TremoloGui, StepChipsAndHandlesFollowTheStepShape)

@@ -141,7 +141,7 @@ GLPoint GLView_Stepper::Location()
 
 bool GLView_Stepper::ContainsPoint(GLPoint p)
 {
-	if (!_osc->_source->step_shape())
+	if (!_osc->_source->steps_take_pointer())
 		return false;
 	const GLPoint c = Location();
 	return std::fabs(p.x - c.x) <= _half_width && std::fabs(p.y - c.y) <= _half_height;
@@ -188,8 +188,8 @@ CGLView_OffsetKnob::CGLView_OffsetKnob(const LfoColours& colours, bool tremolo)
 
 void CGLView_OffsetKnob::AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at)
 {
-	GLView_Caption::Add(parent, "Stereo", colour, 7, stereo_at, ALIGN_START);
-	GLView_Caption::Add(parent, "Width", colour, 7, width_at, ALIGN_START);
+	GLView_Caption::Add(parent, "Stereo", colour, 7, stereo_at, ALIGN_CENTER);
+	GLView_Caption::Add(parent, "Width", colour, 7, width_at, ALIGN_CENTER);
 }
 
 void CGLView_OffsetKnob::DrawWidget()
@@ -203,6 +203,22 @@ void CGLView_OffsetKnob::DrawWidget()
 	_knob_color.ApplyWithAlphaMod(!_tremolo && IsHighlighted() ? 1.0f : 0.9f);
 	du->DrawOval(w - 5 * px, w - 5 * px);
 	du->DrawSphericalReflection(0.95f * w, 0.95f * h);
+}
+
+// The face above hides the knob's own pointer, so it is drawn here, at
+// the knob's angle for the offset.
+void CGLView_OffsetKnob::DrawTransient()
+{
+	GLDrawingUtils* du = DrawingUtils();
+	const float px = OnePixel();
+	glPushMatrix();
+	glTranslatef(_location.x, _location.y, 0);
+	glRotatef(-(_position * 270.0f - 135.0f), 0, 0, 1);
+	glTranslatef(0, _half_width - 11 * px, 0);
+	glColor4f(0, 0, 0, 0.8f);
+	du->DrawTriangle(8 * px, 0);
+	glPopMatrix();
+	GLView_Knob::DrawTransient();
 }
 
 void CGLView_OffsetKnob::MouseDown(GLPoint gl, GLPoint pixel)
@@ -222,7 +238,11 @@ void GLView_StepChooser::DrawBase()
 {
 	const float px = OnePixel(), w = _half_width;
 	glTranslatef(_location.x, _location.y, 0);
-	DrawingUtils()->DrawInsetOval(w + 2 * px, w + 2 * px, _highlight);
+	// A dark well of the highlight colour: under a chip drawn in the full
+	// colour the well would hide whether the chip is lit (0.4) or chosen (1).
+	GLColor well = _highlight;
+	well.ModSaturation(0.3f);
+	DrawingUtils()->DrawInsetOval(w + 2 * px, w + 2 * px, well);
 }
 
 void GLView_StepChooser::DrawWidget()

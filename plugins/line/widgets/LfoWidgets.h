@@ -19,8 +19,11 @@ public:
 	virtual ~LfoSource() = default;
 	// The LFO value (0..1) at time t beats with the extra (stereo) offset.
 	virtual float lfo_at(double t, float extra) = 0;
-	// A step shape is chosen: the steppers take the pointer.
+	// A step shape is chosen and in use: the display hands presses to the steppers.
 	virtual bool step_shape() = 0;
+	// The steppers answer the pointer (hover, wheel): the phaser's whenever
+	// its shape port holds a step shape, whatever the mode.
+	virtual bool steps_take_pointer() { return step_shape(); }
 	// Neither curve nor marker is drawn (the phaser's manual sweep).
 	virtual bool hidden() = 0;
 	// Position of the marker, 0..1, from the reported LFO phase.
@@ -98,6 +101,8 @@ public:
 	// The "Stereo" and "Width" captions above and below the knob, on parent.
 	static void AddCaptions(GLView* parent, const GLColor& colour, GLPoint stereo_at, GLPoint width_at);
 	void DrawWidget() override;
+	// The pointer over the face, then the knob's hover glow.
+	void DrawTransient() override;
 	void MouseDown(GLPoint gl, GLPoint pixel) override;
 	void MouseMoved(GLPoint pixel) override;
 
