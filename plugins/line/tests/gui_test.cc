@@ -819,11 +819,14 @@ TEST(DrumCharacterGui, TrimReadingFollowsThePort)
 	int x, y;
 	pixel_of(c, 1.101, -0.178, &x, &y);
 	const int rx = x - 30, ry = y - 8, rw = 60, rh = 16;
-	host.pump(200);
-	const std::vector<unsigned long> before = host.region(rx, ry, rw, rh);
+	auto colours_in = [](const std::vector<unsigned long>& px) { return std::set<unsigned long>(px.begin(), px.end()).size(); };
+	std::vector<unsigned long> before = host.region(rx, ry, rw, rh);
+	for (int i = 0; i < 100 && colours_in(before) <= 3; ++i) {
+		host.pump(50);
+		before = host.region(rx, ry, rw, rh);
+	}
 	ASSERT_FALSE(before.empty());
-	std::set<unsigned long> colours(before.begin(), before.end());
-	EXPECT_GT(colours.size(), 3u) << "no reading drawn";
+	EXPECT_GT(colours_in(before), 3u) << "no reading drawn";
 	host.set_port(5, -12.0f);
 	std::vector<unsigned long> after = before;
 	for (int i = 0; i < 100 && after == before; ++i) {
