@@ -555,12 +555,7 @@ class GLView_zpDrumView : public GLView_MessagingView {
 public:
 	explicit GLView_zpDrumView(Gui* gui);
 	void DrawBase() override;
-	void DrawWidget() override
-	{
-		glPushMatrix();
-		DrawChildren();
-		glPopMatrix();
-	}
+	void DrawWidget() override;
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 
 	LV2_URID _id, _samplerate, _data0, _data1;
@@ -643,9 +638,6 @@ void GLView_zpDrumView::DrawBase()
 	const float px = OnePixel();
 	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
 	draw_text_at(du, 1.101f, -0.765f, 8 * px, "Trim");
-	char text[32];
-	std::snprintf(text, sizeof text, "%1.1f dB", get_current_value(P_TRIM));
-	draw_text_at(du, 1.101f, -0.178f, 7 * px, text);
 	glPushMatrix();
 	glTranslatef(1.194f, -0.337f, 0);
 	du->DrawTriangle(9 * px, 90);
@@ -663,6 +655,19 @@ void GLView_zpDrumView::DrawBase()
 	draw_text_at(du, -0.99f, -0.88f, 10 * px, "Presets:");
 	glPushMatrix();
 	DrawChildrenBase();
+	glPopMatrix();
+}
+
+// The trim's value follows the port, so it is drawn with the widgets: the
+// base layer is drawn again only when the window changes size.
+void GLView_zpDrumView::DrawWidget()
+{
+	char text[32];
+	std::snprintf(text, sizeof text, "%1.1f dB", get_current_value(P_TRIM));
+	OPAQUE_BLACK.ApplyWithAlphaMod(0.8f);
+	draw_text_at(DrawingUtils(), 1.101f, -0.178f, 7 * OnePixel(), text);
+	glPushMatrix();
+	DrawChildren();
 	glPopMatrix();
 }
 

@@ -137,6 +137,20 @@ int GuiHost::brightness(int x, int y)
 	return (int)((p >> 16) & 0xFF) + (int)((p >> 8) & 0xFF) + (int)(p & 0xFF);
 }
 
+std::vector<unsigned long> GuiHost::region(int x, int y, int w, int h)
+{
+	std::vector<unsigned long> out;
+	XImage* img = _gui->grab(x, y, w, h);
+	if (!img)
+		return out;
+	out.reserve((size_t)w * h);
+	for (int j = 0; j < h; ++j)
+		for (int i = 0; i < w; ++i)
+			out.push_back(XGetPixel(img, i, j) & 0xFFFFFFul);
+	XDestroyImage(img);
+	return out;
+}
+
 bool GuiHost::save_ppm(const std::string& path)
 {
 	const int w = width(), h = height();

@@ -47,6 +47,8 @@ public:
 	size_t distinct_colours();
 	// Brightness (r + g + b, 0..765) of one pixel of the GUI window; -1 when unreadable.
 	int brightness(int x, int y);
+	// The pixels (0xRRGGBB) of a rectangle of the GUI window, row by row; empty when unreadable.
+	std::vector<unsigned long> region(int x, int y, int w, int h);
 	// Writes the GUI window's current image as a binary PPM file.
 	bool save_ppm(const std::string& path);
 	// Pointer actions at window pixel coordinates, sent to the GUI's window.

@@ -806,6 +806,43 @@ TEST(DrumCharacterGui, PresetsAndReset)
 	EXPECT_EQ(zeroed, (std::set<uint32_t>{5, 6, 10, 14, 18}));
 }
 
+// The drum character's trim reading above its slider follows the trim port
+// after the GUI has opened, not only the value it had when first drawn.
+TEST(DrumCharacterGui, TrimReadingFollowsThePort)
+{
+	const GuiCase c = {"frelmon", "/lv2/zpDrum", 600, 475, 0, 0, 0, false};
+	GuiHost host(c.bundle, "/lv2/zpDrum/mono");
+	ASSERT_TRUE(host.ok());
+	host.set_port(5, 0.0f);
+	for (int i = 0; i < 200 && host.distinct_colours() <= 20; ++i)
+		host.pump(100);
+	int x, y;
+	pixel_of(c, 1.101, -0.178, &x, &y);
+	const int rx = x - 30, ry = y - 8, rw = 60, rh = 16;
+	auto colours_in = [](const std::vector<unsigned long>& px) { return std::set<unsigned long>(px.begin(), px.end()).size(); };
+	std::vector<unsigned long> before = host.region(rx, ry, rw, rh);
+	for (int i = 0; i < 100 && colours_in(before) <= 3; ++i) {
+		host.pump(50);
+		before = host.region(rx, ry, rw, rh);
+	}
+	ASSERT_FALSE(before.empty());
+	EXPECT_GT(colours_in(before), 3u) << "no reading drawn";
+	host.set_port(5, -12.0f);
+	std::vector<unsigned long> after = before;
+	for (int i = 0; i < 100 && after == before; ++i) {
+		host.pump(50);
+		after = host.region(rx, ry, rw, rh);
+	}
+	EXPECT_TRUE(after != before) << "the reading still shows the old trim";
+	// and it comes back to the same picture with the same value
+	host.set_port(5, 0.0f);
+	for (int i = 0; i < 100 && after != before; ++i) {
+		host.pump(50);
+		after = host.region(rx, ry, rw, rh);
+	}
+	EXPECT_TRUE(after == before) << "the reading of 0 dB differs from the first one";
+}
+
 // The tom gate's learn buttons are on only while held, and its spectrum
 // messages must carry exactly 16 floats.
 TEST(TomGateGui, LearnWhileHeldAndCheckedSpectra)
