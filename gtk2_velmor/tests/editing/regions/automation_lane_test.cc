@@ -15,9 +15,7 @@
 
 #include <glibmm/miscutils.h>
 
-#include <gdk/gdk.h>
 #include <gdk/gdkkeysyms.h>
-#include <gdkmm/window.h>
 #include <gtest/gtest.h>
 
 #include "velmor/control/automation_control.h"
@@ -101,27 +99,6 @@ void
 pointer (GdkEventType type, Duple const& w, guint state = 0)
 {
 	editor_test::canvas_pointer (type, w, state, event_time);
-}
-
-/* The screen's pointer itself moved over a point of the canvas (in its
- * window's coordinates), as a user's is: what the canvas finds under the
- * pointer when it looks again (a change of tool, an undo) is there. */
-bool
-pointer_over (Duple const& w)
-{
-	Glib::RefPtr<Gdk::Window> win = editor ()->get_canvas ()->get_window ();
-	if (!win) {
-		return false;
-	}
-	int ox = 0, oy = 0;
-	win->get_origin (ox, oy);
-	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + (int) w.x, oy + (int) w.y);
-	return wait_for ([&] {
-		int x = 0, y = 0;
-		Gdk::ModifierType m;
-		win->get_pointer (x, y, m);
-		return x == (int) w.x && y == (int) w.y;
-	});
 }
 
 class AutomationLaneTest : public ::testing::Test
@@ -935,7 +912,7 @@ TEST_F (AutomationLaneTest, PointsShowWhileThePointerIsInTheLane)
 	/* back in the lane, an undo makes the points anew: they show (the
 	 * undo puts the tool back, and the canvas looks again at what is under
 	 * the pointer: the lane, where the user's pointer is) */
-	ASSERT_TRUE (pointer_over (line->canvas_group ()->item_to_window (Duple (50, line->height () * 0.8))));
+	ASSERT_TRUE (editor_test::pointer_over (line->canvas_group ()->item_to_window (Duple (50, line->height () * 0.8))));
 	editor ()->set_entered_track (atv.get ());
 	ASSERT_TRUE (wait_for ([&] { return !line->reset_pending (); }));
 	const uint32_t depth = session->undo_depth ();
