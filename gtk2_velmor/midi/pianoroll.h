@@ -184,8 +184,6 @@ public:
 	 * it is selected as the modifiers say (never a note drawn there), and
 	 * a delete click removes it. True when the event was a point's. */
 	bool control_point_button (GdkEvent*);
-	/* the point selection of a click: set, add or toggle; true when it changed */
-	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the lines show the points selected */
 	void point_selection_changed ();
 	/* the middle button works on notes and lollipops as the first does */
@@ -324,8 +322,6 @@ private:
 
 	EditingPolicy _editing_policy;
 	bool _midi_note_actions_enabled = false;
-	ControlPoint* _clicked_control_point = nullptr;
-	bool _control_point_toggled_on_press = false;
 	VelmorWidgets::VelmorButton _automation_button;
 	bool _ignore_automation_toggles;
 	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;

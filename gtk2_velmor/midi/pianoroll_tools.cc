@@ -588,50 +588,6 @@ Pianoroll::control_point_button (GdkEvent* ev)
 	return true;
 }
 
-bool
-Pianoroll::set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation op)
-{
-	ControlPoint* cp = _clicked_control_point;
-	if (!cp) {
-		return false;
-	}
-	Selection& s = get_selection ();
-	switch (op) {
-	case VELMOR::SelectionToggle:
-		/* an unselected point is selected at the press, a selected one
-		 * deselected at the release: never both in one click */
-		if (press && !s.selected (cp)) {
-			s.toggle (cp);
-			_control_point_toggled_on_press = true;
-			return true;
-		}
-		if (!press && !_control_point_toggled_on_press) {
-			s.toggle (cp);
-			return true;
-		}
-		_control_point_toggled_on_press = false;
-		return false;
-	case VELMOR::SelectionAdd:
-		if (press) {
-			s.add (cp);
-			return true;
-		}
-		return false;
-	case VELMOR::SelectionSet:
-		if (s.selected (cp)) {
-			/* a press on a point of several selected keeps them for a drag;
-			 * its release makes it the only one */
-			if (press || s.points.size () < 2) {
-				return false;
-			}
-		}
-		s.set (cp);
-		return true;
-	default:
-		return false;
-	}
-}
-
 void
 Pianoroll::point_selection_changed ()
 {

@@ -34,6 +34,7 @@
 #include "text/control_value_format.h"
 #include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
+#include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/time_axis_view.h"
 
 using namespace VelmorCanvas;
@@ -218,6 +219,8 @@ AutomationLine::build ()
 	_line->set_ignore_events (true);
 	_points_group = new Container (_group);
 	_points_group->set_name ("automation points");
+	/* a new theme, or a modifier changed: the line and its points again */
+	UIConfiguration::instance ().ColorsChanged.connect (sigc::mem_fun (*this, &AutomationLine::set_colors));
 
 	/* The list tells of every edit; the line follows in the GUI thread. An
 	 * edit made in the GUI thread (an undo, say) is followed at once: until
@@ -923,13 +926,38 @@ AutomationLine::set_fill (bool yn)
 void
 AutomationLine::track_entered ()
 {
+	_exit_pending = false;
 	add_visibility (ControlPoints);
 }
 
 void
 AutomationLine::track_exited ()
 {
+	/* a drag that leaves the row keeps showing the points it moves; they
+	 * go when it ends */
+	if (dragging ()) {
+		_exit_pending = true;
+		return;
+	}
 	remove_visibility (ControlPoints);
+}
+
+void
+AutomationLine::drag_over ()
+{
+	if (_exit_pending) {
+		_exit_pending = false;
+		remove_visibility (ControlPoints);
+	}
+}
+
+void
+AutomationLine::point_added_to (VELMOR::Session* s, std::shared_ptr<VELMOR::AutomationControl> const& control)
+{
+	if (s && control && UIConfiguration::instance ().get_automation_edit_cancels_auto_hide ()
+	    && s->recently_touched_controllable () == std::dynamic_pointer_cast<ZELT::Controllable> (control)) {
+		RouteTimeAxisView::signal_ctrl_touched (false);
+	}
 }
 
 ZELT::MementoCommandBinder<VELMOR::AutomationList>*
@@ -1228,6 +1256,7 @@ AutomationLine::end_drag (bool with_push)
 {
 	if (!_contiguous_points_built) {
 		_drag_points.clear ();
+		drag_over ();
 		return;
 	}
 	std::list<ControlPoint*> written = _drag_points;
@@ -1257,6 +1286,7 @@ AutomationLine::end_drag (bool with_push)
 	_contiguous_points.clear ();
 	_contiguous_points_built = false;
 	reset ();
+	drag_over ();
 }
 
 bool
@@ -1309,6 +1339,7 @@ AutomationLine::end_drag_aborted ()
 	_contiguous_points.clear ();
 	_contiguous_points_built = false;
 	reset ();
+	drag_over ();
 }
 
 void
@@ -1410,10 +1441,49 @@ AutomationLine::text_edit_control_point (ControlPoint& cp, bool grab_focus)
 bool
 AutomationLine::value_typeable () const
 {
-	/* levels, pans, MIDI controllers, sends and the like; not plug-in
-	 * parameters, switches or program changes */
-	const uint32_t t = _desc.type;
-	return (t >= 1 && t <= 6) || t == 13 || (t >= 15 && t <= 17) || (t >= 19 && t <= 21) || (t >= 24 && t <= 37) || (t >= 40 && t <= 46);
+	/* levels, pans, MIDI data, fades, sends and their switches: what has a
+	 * value a user types; not plug-in parameters (their own editors have
+	 * entries), solo and mute, program changes, system exclusive, record
+	 * arming, the surround panner's zone and elevation modes */
+	switch ((VELMOR::AutomationType) _desc.type) {
+	case VELMOR::GainAutomation:
+	case VELMOR::PanAzimuthAutomation:
+	case VELMOR::PanElevationAutomation:
+	case VELMOR::PanWidthAutomation:
+	case VELMOR::PanFrontBackAutomation:
+	case VELMOR::PanLFEAutomation:
+	case VELMOR::MidiCCAutomation:
+	case VELMOR::MidiPitchBenderAutomation:
+	case VELMOR::MidiChannelPressureAutomation:
+	case VELMOR::MidiNotePressureAutomation:
+	case VELMOR::MidiVelocityAutomation:
+	case VELMOR::FadeInAutomation:
+	case VELMOR::FadeOutAutomation:
+	case VELMOR::EnvelopeAutomation:
+	case VELMOR::TrimAutomation:
+	case VELMOR::PhaseAutomation:
+	case VELMOR::MonitoringAutomation:
+	case VELMOR::BusSendLevel:
+	case VELMOR::BusSendEnable:
+	case VELMOR::MainOutVolume:
+	case VELMOR::SurroundSendLevel:
+	case VELMOR::InsertReturnLevel:
+	case VELMOR::PanSurroundX:
+	case VELMOR::PanSurroundY:
+	case VELMOR::PanSurroundZ:
+	case VELMOR::PanSurroundSize:
+	case VELMOR::PanSurroundSnap:
+	case VELMOR::PanSurroundRamp:
+	case VELMOR::SendLevelAutomation:
+	case VELMOR::SendEnableAutomation:
+	case VELMOR::SendAzimuthAutomation:
+	case VELMOR::BusSendPanEnable:
+	case VELMOR::BusSendPoint:
+	case VELMOR::MasterSendEnable:
+		return true;
+	default:
+		return false;
+	}
 }
 
 void

@@ -26,6 +26,7 @@ class TimeAxisView;
 namespace VELMOR {
 class AutomationControl;
 class AutomationList;
+class Session;
 }
 namespace Noktal {
 struct ControlEvent;
@@ -160,10 +161,16 @@ public:
 	bool time_shown (Temporal::timepos_t const&) const;
 	/* The tempo map moved what a beat-time list's points lie on. */
 	virtual void tempo_map_changed () { reset (); }
-	/* The pointer came into the line's row, or left it: a line that
-	 * shows its points only on demand shows them while it is inside. */
+	/* The pointer came into the line's row, or left it: the points show
+	 * while it is inside (selected points show all the time). A drag
+	 * under way keeps them until it ends. */
 	void track_entered ();
 	void track_exited ();
+
+	/* A point was added by hand to `control`'s automation: when the user
+	 * touched that control last, its lanes stay up (with the option
+	 * "automation-edit-cancels-auto-hide"). */
+	static void point_added_to (VELMOR::Session*, std::shared_ptr<VELMOR::AutomationControl> const& control);
 
 	/* What an undo record of the list holds on to (the caller owns it). */
 	virtual ZELT::MementoCommandBinder<VELMOR::AutomationList>* memento_command_binder ();
@@ -273,6 +280,8 @@ private:
 	void start_drag_common (float fraction);
 	void move_point (ControlPoint&, double x, double y);
 	void redraw_line_from_points ();
+	/* a drag ended: a pointer that left the row meanwhile hides the points */
+	void drag_over ();
 	/* the points between runs (and after the last) that push moves */
 	std::list<ControlPoint*> pushed_points () const;
 
@@ -305,6 +314,7 @@ private:
 	/* while the line writes a drag into the list, it does not rebuild */
 	bool _update_pending;
 	bool _in_update_visibility;
+	bool _exit_pending = false;
 	std::string _line_color_name = "automation line";
 	std::string _line_fill_modifier_name;
 	uint32_t _sensitive_line_color = 0;

@@ -236,14 +236,9 @@ AutomationRegionView::add_automation_event (timepos_t const& when, double y, boo
 		delete before;
 		return true;
 	}
-	/* editing the control just touched keeps its lanes up */
-	if (UIConfiguration::instance ().get_automation_edit_cancels_auto_hide ()) {
-		if (std::shared_ptr<VELMOR::Route> rt = std::dynamic_pointer_cast<VELMOR::Route> (lane ().stripable ())) {
-			std::shared_ptr<VELMOR::AutomationControl> tc = rt->automation_control (_param);
-			if (tc && s->recently_touched_controllable () == std::dynamic_pointer_cast<ZELT::Controllable> (tc)) {
-				RouteTimeAxisView::signal_ctrl_touched (false);
-			}
-		}
+	/* the track's control is the one the user touches */
+	if (std::shared_ptr<VELMOR::Route> rt = std::dynamic_pointer_cast<VELMOR::Route> (lane ().stripable ())) {
+		AutomationLine::point_added_to (s, rt->automation_control (_param));
 	}
 	s->begin_reversible_command (_("add automation event"));
 	s->add_command (_line->memento_command (before, &list->get_state ()));

@@ -75,8 +75,9 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 		_view = new AutomationStreamView (*this);
 		_view->attach ();
 	} else {
+		/* the line alone: its points show while the pointer is in the lane */
 		_line.reset (new EditorAutomationLine (name, this, *main_group, c->alist (), c));
-		_line->add_visibility (AutomationLine::ControlPoints);
+		_line->add_visibility (AutomationLine::Line);
 		set_height (preset_height (HeightNormal));
 		_line->set_samples_per_pixel (ed.get_current_zoom ());
 		_line->reset ();
@@ -640,18 +641,34 @@ AutomationTimeAxisView::add_automation_event (Temporal::timepos_t const& pointer
 		_control->set_automation_state (VELMOR::Play);
 	}
 	VELMOR::Session* s = _editor.session ();
-	/* editing the control just touched keeps its lanes up */
-	if (s && UIConfiguration::instance ().get_automation_edit_cancels_auto_hide ()
-	    && s->recently_touched_controllable () == std::dynamic_pointer_cast<ZELT::Controllable> (_control)) {
-		RouteTimeAxisView::signal_ctrl_touched (false);
-	}
+	AutomationLine::point_added_to (s, _control);
 	if (s) {
 		s->begin_reversible_command (_("add automation event"));
 		s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, &before, &list->get_state ()));
-		s->commit_reversible_command ();
-		s->set_dirty ();
 	} else {
 		delete &before;
+	}
+	/* the new point is the selection: the next nudge, drag or typed value
+	 * is its */
+	if (_line->reset_pending ()) {
+		_line->reset ();
+	}
+	std::vector<ControlPoint*> added;
+	for (uint32_t i = 0; i < _line->npoints (); ++i) {
+		ControlPoint* cp = _line->nth (i);
+		if (cp->model () && cp->model ()->when == when) {
+			added.push_back (cp);
+		}
+	}
+	if (!added.empty ()) {
+		Selection& sel = _editor.get_selection ();
+		sel.set (added.front ());
+		added.erase (added.begin ());
+		sel.add (added);
+	}
+	if (s) {
+		s->commit_reversible_command ();
+		s->set_dirty ();
 	}
 	return true;
 }
@@ -1100,11 +1117,17 @@ AutomationTimeAxisView::set_selected_points (std::list<ControlPoint*> const& poi
 void
 AutomationTimeAxisView::entered ()
 {
+	if (_line) {
+		_line->track_entered ();
+	}
 	_editor.enable_automation_bindings ();
 }
 
 void
 AutomationTimeAxisView::exited ()
 {
+	if (_line) {
+		_line->track_exited ();
+	}
 	_editor.disable_automation_bindings ();
 }

@@ -89,6 +89,7 @@ class Bindings;
 }
 
 class AxisView;
+class ControlPoint;
 class DragManager;
 class MouseCursors;
 class EditNoteDialog;
@@ -475,6 +476,9 @@ public:
 	 * SelectionSet replaces, SelectionAdd adds, SelectionToggle toggles
 	 * (single presses only) */
 	void select_automation_line (GdkEventButton*, VelmorCanvas::Item*, VELMOR::SelectionOperation);
+	/* The point selection of a press or release on the clicked point:
+	 * set, add or toggle it; true when the selection changed. */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the value of the point carried by the item (its "control_point"),
 	 * typed in a dialog, for it alone or for the selected points of its line */
 	void edit_control_point (VelmorCanvas::Item*);
@@ -723,6 +727,10 @@ public:
 	static MouseCursors* _cursors;
 
 protected:
+	/* the point the last press landed on, and whether that press
+	 * toggled it into the selection */
+	ControlPoint* _clicked_control_point = nullptr;
+	bool _control_point_toggled_on_press = false;
 	std::unique_ptr<QuantizeDialog> _quantize_dialog;
 	/* rebuilt for every popup */
 	std::shared_ptr<Gtk::Menu> _note_menu;

@@ -412,8 +412,6 @@ public:
 	/* op on the clicked row as a side effect of a canvas click (no selection step) */
 	void set_selected_track_as_side_effect (VELMOR::SelectionOperation);
 	void set_selected_track_from_click (bool press, VELMOR::SelectionOperation, bool no_remove);
-	/* the clicked control point's click: true when the point selection changed */
-	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the clicked region view's click: true when the selection changed */
 	bool set_selected_regionview_from_click (bool press, VELMOR::SelectionOperation);
 	/* what the next click operations act on (set by the mouse's press) */
@@ -2119,11 +2117,9 @@ private:
 	/* the selection state of the click operations (editor_selection.cc) */
 	bool _no_scroll_on_track_selection = false;
 	bool _no_scroll_on_editor_track_selection = false;
-	bool _control_point_toggled_on_press = false;
 	bool _region_release_may_deselect = false;
 	RegionView* _clicked_regionview = 0;
 	TimeAxisView* _clicked_axisview = 0;
-	ControlPoint* _clicked_control_point = 0;
 	/* A row dragged up or down by its header to a new place in the order;
 	 * made at the press on the header and deleted when the drag ends. */
 	struct TrackHeaderDrag {

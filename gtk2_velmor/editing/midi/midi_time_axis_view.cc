@@ -747,8 +747,13 @@ MidiTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool show
 		/* the route's own lanes (gain, trim, mute, pan) are the base row's;
 		 * the panner's controls are its pannable's */
 		std::shared_ptr<VELMOR::AutomationControl> c = _route->automation_control (p, false);
-		if (!c && p.type () >= VELMOR::PanAzimuthAutomation && p.type () <= VELMOR::PanLFEAutomation && _route->pannable ()) {
-			c = _route->pannable ()->automation_control (p);
+		if (p.type () >= VELMOR::PanAzimuthAutomation && p.type () <= VELMOR::PanLFEAutomation) {
+			/* the pan lanes as the panner has them now, made through the
+			 * base row as an audio row's are */
+			ensure_pan_views (false);
+			if (!c && _route->pannable ()) {
+				c = _route->pannable ()->automation_control (p);
+			}
 		}
 		if (c && p.type () != VELMOR::PluginAutomation) {
 			show_automation (c, show);

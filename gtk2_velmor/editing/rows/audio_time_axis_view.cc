@@ -143,6 +143,10 @@ AudioTimeAxisView::create_automation_child (Noktal::Parameter const& p, bool sho
 	case VELMOR::PanWidthAutomation:
 	case VELMOR::PanFrontBackAutomation:
 	case VELMOR::PanLFEAutomation:
+		if (p.type () != VELMOR::GainAutomation && p.type () != VELMOR::TrimAutomation && p.type () != VELMOR::MuteAutomation) {
+			/* the pan lanes as the panner has them now */
+			ensure_pan_views (false);
+		}
 		for (AutomatableParameter const& a : automatable_parameters ()) {
 			if (a.group.empty () && a.control->parameter () == p) {
 				show_automation (a.control, show);

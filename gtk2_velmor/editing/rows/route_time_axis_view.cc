@@ -378,8 +378,9 @@ RouteTimeAxisView::set_route (std::shared_ptr<VELMOR::Route> rt)
 	                                gui_loop ());
 	/* a new panner may automate other parameters: the pan lanes follow */
 	if (std::shared_ptr<VELMOR::PannerShell> ps = rt->panner_shell ()) {
-		ps->Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { processors_changed (); }, gui_loop ());
+		ps->Changed.connect (row_connections, ZELT::invalidator (*this), [this] () { ensure_pan_views (false); }, gui_loop ());
 	}
+	ensure_pan_views (false);
 	watch_touched_controls ();
 	rt->solo_safe_control ()->Changed.connect (row_connections, ZELT::invalidator (*this),
 	                                           [this] (bool, ZELT::Controllable::GroupControlDisposition) { set_button_names (); }, gui_loop ());
@@ -1342,6 +1343,51 @@ RouteTimeAxisView::build_automation_rows ()
 		if (!c->alist ()->empty () || c->automation_state () != VELMOR::Off || lane_saved_shown (_route, c)) {
 			automation_row (c);
 		}
+	}
+}
+
+void
+RouteTimeAxisView::ensure_pan_views (bool show)
+{
+	if (!_route) {
+		return;
+	}
+	std::vector<std::shared_ptr<VELMOR::AutomationControl>> pans;
+	std::shared_ptr<VELMOR::Panner> panner = _route->panner ();
+	std::shared_ptr<VELMOR::Pannable> pannable = _route->pannable ();
+	if (panner && pannable) {
+		for (Noktal::Parameter const& p : panner->what_can_be_automated ()) {
+			std::shared_ptr<VELMOR::AutomationControl> c = pannable->automation_control (p);
+			if (c && c->alist () && c->parameter ().type () != VELMOR::NullAutomation) {
+				pans.push_back (c);
+			}
+		}
+	}
+	bool changed = false;
+	for (std::shared_ptr<TimeAxisView> const& child : get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> atv = std::dynamic_pointer_cast<AutomationTimeAxisView> (child);
+		if (!atv || !atv->control ()) {
+			continue;
+		}
+		const uint32_t t = atv->parameter ().type ();
+		if (t < VELMOR::PanAzimuthAutomation || t > VELMOR::PanLFEAutomation || std::find (pans.begin (), pans.end (), atv->control ()) != pans.end ()) {
+			continue;
+		}
+		/* the panner that had it is gone (or another one pans) */
+		atv->set_marked_for_display (false);
+		remove_child (atv);
+		changed = true;
+	}
+	for (std::shared_ptr<VELMOR::AutomationControl> const& c : pans) {
+		if (show) {
+			std::shared_ptr<AutomationTimeAxisView> atv = automation_row (c);
+			changed = (atv && atv->set_marked_for_display (true)) || changed;
+		} else if (!automation_child (c->id ()) && (!c->alist ()->empty () || c->automation_state () != VELMOR::Off || lane_saved_shown (_route, c))) {
+			automation_row (c);
+		}
+	}
+	if (changed) {
+		_editor.queue_redisplay_track_views ();
 	}
 }
 

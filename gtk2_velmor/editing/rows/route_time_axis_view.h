@@ -193,6 +193,11 @@ public:
 	/* The automation row of a control of this route, made on first use. */
 	std::shared_ptr<AutomationTimeAxisView> automation_row (std::shared_ptr<VELMOR::AutomationControl> const&);
 	void show_automation (std::shared_ptr<VELMOR::AutomationControl> const&, bool yn);
+	/* The panner's lanes, for audio and MIDI rows alike: each made on need
+	 * (its parameter has automation, a mode other than Manual or a lane
+	 * saved shown), every one made and shown with `show`; the lanes of
+	 * parameters the route's panner no longer automates go. */
+	void ensure_pan_views (bool show);
 	/* f on every selected route row, then on this one when it is not
 	 * among them (and_this_one) */
 	void for_each_selected_row (std::function<void (RouteTimeAxisView&)> f, bool and_this_one = true);

@@ -258,6 +258,24 @@ canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas
 	canvas.handle_event (&ev);
 }
 
+bool
+pointer_over (VelmorCanvas::Duple const& w)
+{
+	Glib::RefPtr<Gdk::Window> win = editor ()->get_canvas ()->get_window ();
+	if (!win) {
+		return false;
+	}
+	int ox = 0, oy = 0;
+	win->get_origin (ox, oy);
+	gdk_display_warp_pointer (gdk_display_get_default (), gdk_screen_get_default (), ox + (int) w.x, oy + (int) w.y);
+	return program_fixture::wait_for ([&] {
+		int x = 0, y = 0;
+		Gdk::ModifierType m;
+		win->get_pointer (x, y, m);
+		return x == (int) w.x && y == (int) w.y;
+	}, 5000);
+}
+
 void
 canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step)
 {

@@ -139,6 +139,12 @@ void canvas_pointer (GdkEventType type, VelmorCanvas::Duple const& w, guint stat
 void canvas_pointer (VelmorCanvas::GtkCanvas& canvas, GdkEventType type, VelmorCanvas::Duple const& w, guint state, guint32& clock,
                      guint32 button_step = 10);
 
+/* Moves the screen's pointer itself over `w` of the editor's canvas (in
+ * its window's coordinates), as a user's is before pressing there: what the
+ * canvas finds when it looks again at what is under the pointer (a change
+ * of tool, an undo) is there. False when the pointer did not get there. */
+bool pointer_over (VelmorCanvas::Duple const& w);
+
 /* Hands the editor's canvas a button event of `type` of `button` with the
  * modifier state `state` as it stands, at `w`; `clock` advances by `step`. */
 void canvas_button (GdkEventType type, VelmorCanvas::Duple const& w, guint button, guint state, guint32& clock, guint32 step);

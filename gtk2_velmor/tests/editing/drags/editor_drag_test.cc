@@ -241,6 +241,13 @@ show_gain_lane (RouteTimeAxisView* rtv, std::shared_ptr<AutomationTimeAxisView>&
 	if (!settle ()) {
 		return ::testing::AssertionFailure () << "the gain lane of " << rtv->name () << " did not settle";
 	}
+	/* the pointer in the lane (its lower left corner), where a user's is
+	 * to take a point: the lane shows its points */
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	if (!line || !editor_test::pointer_over (line->canvas_group ()->item_to_window (VelmorCanvas::Duple (4, line->height () - 3)))) {
+		return ::testing::AssertionFailure () << "the pointer did not get into the gain lane of " << rtv->name ();
+	}
+	editor ()->set_entered_track (atv.get ());
 	return ::testing::AssertionSuccess ();
 }
 

@@ -20,6 +20,7 @@
 
 #include "velmor/control/automation_control.h"
 #include "velmor/control/automation_list.h"
+#include "velmor/control/event_type_map.h"
 #include "velmor/mixer/route.h"
 #include "velmor/plugins/plugin.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -27,6 +28,7 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
+#include "zelt/memento_command.h"
 
 #include "canvas/canvas.h"
 #include "canvas/container.h"
@@ -141,9 +143,14 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	rtv->route ()->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
 	const double fader = rtv->route ()->gain_control ()->get_value ();
 	ASSERT_GT (std::fabs (atv->line ()->model_to_view_fraction (fader) - 0.75), 0.05);
+	PointSelection const& picked = editor ()->get_selection ().points;
 	click (w);
 	/* an empty list also holds the value from the start */
 	ASSERT_EQ (2u, list->events ().size ());
+	/* the point clicked in is the selection; the one the list holds from
+	 * the start is not */
+	ASSERT_EQ (1u, picked.size ());
+	EXPECT_EQ (list->events ().back (), picked.front ()->model ());
 	EXPECT_EQ (0, list->events ().front ()->when.samples ());
 	EXPECT_EQ (100 * spp, list->events ().back ()->when.samples ());
 	const double first = list->events ().back ()->value;
@@ -164,6 +171,9 @@ TEST_F (AutomationLaneTest, ClickOnGainLaneAddsThePointUnderThePointer)
 	EXPECT_NEAR (0.25, atv->line ()->model_to_view_fraction (list->events ().back ()->value), 1.0 / h);
 	EXPECT_LT (list->events ().back ()->value, first);
 	EXPECT_EQ (depth + 2, session->undo_depth ());
+	ASSERT_EQ (1u, picked.size ()) << "the point added takes the selection over";
+	EXPECT_EQ (list->events ().back (), picked.front ()->model ());
+	EXPECT_TRUE (picked.front ()->visible ()) << "a selected point shows";
 
 	/* a click on a point is the point's (a drag), not a new point */
 	ASSERT_TRUE (wait_for ([&atv] { return atv->line ()->npoints () == 3; }));
@@ -799,6 +809,8 @@ TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
 	list->thaw ();
 	std::shared_ptr<AutomationLine> line = atv->line ();
 	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 1000; }));
+	/* the pointer in the lane, where its points show */
+	editor ()->set_entered_track (atv.get ());
 	auto shown = [&] () {
 		std::vector<uint32_t> v;
 		for (uint32_t i = 0; i < line->npoints (); ++i) {
@@ -830,6 +842,93 @@ TEST_F (AutomationLaneTest, DenseLaneDrawsSpacedSquaresButKeepsEveryPoint)
 	editor ()->get_selection ().set (line->nth (hidden));
 	EXPECT_TRUE (wait_for ([&] { return line->nth (hidden)->visible (); }));
 	editor ()->get_selection ().clear_points ();
+	editor ()->set_entered_track (0);
+	list->clear ();
+	rtv->show_gain_automation (false);
+}
+
+/* A lane's points show while the pointer is in the lane, and only the
+ * selected ones while it is elsewhere; a drag that leaves the lane keeps
+ * the points it moves in sight until it ends; points made again by an
+ * undo show as those before them did. */
+TEST_F (AutomationLaneTest, PointsShowWhileThePointerIsInTheLane)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Entered");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv = rtv->gain_automation_row ();
+	ASSERT_TRUE (atv);
+	rtv->show_gain_automation (true);
+	ASSERT_TRUE (settle ());
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	Selection& sel = editor ()->get_selection ();
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	editor ()->set_entered_track (0);
+	sel.clear ();
+	list->clear ();
+	for (int px : { 100, 200, 300 }) {
+		list->add (timepos_t ((samplepos_t) px * spp), 0.5, false, false);
+	}
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3 && !line->reset_pending (); }));
+	auto shown = [&] () {
+		std::string v;
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			v += line->nth (i)->visible () ? "o" : ".";
+		}
+		return v;
+	};
+	EXPECT_EQ ("...", shown ()) << "the pointer is not in the lane";
+	sel.set (line->nth (1));
+	EXPECT_EQ (".o.", shown ()) << "a selected point shows wherever the pointer is";
+
+	struct {
+		TimeAxisView* row;
+		const char* points;
+		const char* what;
+	} const moves[] = {
+		{ atv.get (), "ooo", "into the lane" },
+		{ rtv, ".o.", "up onto the track" },
+		{ atv.get (), "ooo", "back into the lane" },
+		{ 0, ".o.", "off the rows" },
+	};
+	for (auto const& m : moves) {
+		SCOPED_TRACE (m.what);
+		editor ()->set_entered_track (m.row);
+		EXPECT_EQ (m.points, shown ());
+	}
+
+	/* an unselected point dragged out of the lane stays in sight */
+	sel.clear_points ();
+	editor ()->set_entered_track (atv.get ());
+	ControlPoint* first = line->nth (0);
+	const float f = line->model_to_view_fraction (first->model ()->value);
+	line->start_drag_single (first, first->get_x (), f);
+	line->drag_motion (timecnt_t ((samplepos_t) 0), f + 0.2f, true, false);
+	editor ()->set_entered_track (rtv);
+	EXPECT_TRUE (first->visible ()) << "the point being dragged went out of sight";
+	line->end_drag (false);
+	EXPECT_EQ ("...", shown ()) << "the drag over, the pointer is not in the lane";
+
+	/* back in the lane, an undo makes the points anew: they show (the
+	 * undo puts the tool back, and the canvas looks again at what is under
+	 * the pointer: the lane, where the user's pointer is) */
+	ASSERT_TRUE (editor_test::pointer_over (line->canvas_group ()->item_to_window (Duple (50, line->height () * 0.8))));
+	editor ()->set_entered_track (atv.get ());
+	ASSERT_TRUE (wait_for ([&] { return !line->reset_pending (); }));
+	const uint32_t depth = session->undo_depth ();
+	VELMOR::Session* s = session;
+	XMLNode* before = &list->get_state ();
+	list->add (timepos_t ((samplepos_t) 400 * spp), 0.25, false, false);
+	s->begin_reversible_command ("add automation event");
+	s->add_command (new ZELT::MementoCommand<VELMOR::AutomationList> (*list, before, &list->get_state ()));
+	s->commit_reversible_command ();
+	ASSERT_EQ (depth + 1, session->undo_depth ());
+	editor ()->undo ();
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 3 && !line->reset_pending (); }));
+	EXPECT_EQ ("ooo", shown ());
+
+	editor ()->set_entered_track (0);
+	sel.clear ();
 	list->clear ();
 	rtv->show_gain_automation (false);
 }
@@ -1427,15 +1526,30 @@ TEST_F (AutomationLaneTest, ClickOnTheLineSelectsThePointsBesideIt)
 		{ MouseRange, false, "range" },
 		{ MouseDraw, false, "draw" },
 	};
+	/* the time of the one event of the list that is none of a, b and c */
+	auto added = [&] () {
+		Times v;
+		for (Noktal::ControlEvent* e : list->events ()) {
+			if (e->when.samples () != a && e->when.samples () != b && e->when.samples () != c) {
+				v.push_back (e->when.samples ());
+			}
+		}
+		return v;
+	};
 	for (auto const& m : modes) {
 		SCOPED_TRACE (m.what);
 		editor ()->set_mouse_mode (m.mode, true);
 		ASSERT_TRUE (fill ());
-		click (on_line (150));
+		/* the press selects the two beside it (a drag would move them) */
+		pointer (GDK_BUTTON_PRESS, on_line (150));
 		EXPECT_EQ (m.selects ? (Times { a, b }) : Times (), selected ());
+		pointer (GDK_BUTTON_RELEASE, on_line (150), GDK_BUTTON1_MASK);
 		if (m.selects) {
-			/* the click's point, between the two, is not one of them */
+			/* a click without a move adds a point between the two, and
+			 * that new point is then the selection */
 			EXPECT_EQ (4u, list->size ());
+			ASSERT_EQ (1u, added ().size ());
+			EXPECT_EQ (added (), selected ());
 		}
 	}
 
@@ -1453,13 +1567,13 @@ TEST_F (AutomationLaneTest, ClickOnTheLineSelectsThePointsBesideIt)
 		{ 250, primary, { b, c }, "toggled on" },
 		{ 150, primary, { a, c }, "the first on, the middle off" },
 		{ 250, primary, { a, b }, "the middle on, the last off" },
-		{ 250, 0, { b, c }, "a plain click sets the pair" },
+		{ 250, 0, {}, "a plain click adds a point and selects it" },
 	};
 	for (auto const& k : clicks) {
 		SCOPED_TRACE (k.what);
 		const size_t history = editor ()->selection_history_size ();
 		click (on_line (k.x), k.state);
-		EXPECT_EQ (k.expected, selected ());
+		EXPECT_EQ (k.state ? k.expected : added (), selected ());
 		if (k.state) {
 			EXPECT_EQ (history + 1, editor ()->selection_history_size ());
 		}
@@ -1483,7 +1597,7 @@ TEST_F (AutomationLaneTest, ClickOnTheLineSelectsThePointsBesideIt)
 		ev.button.time = (event_time += 10);
 		ev.button.state = GDK_BUTTON1_MASK;
 		editor ()->get_canvas ()->handle_event (&ev);
-		EXPECT_EQ ((Times { b, c }), selected ());
+		EXPECT_EQ (added (), selected ());
 		EXPECT_EQ (4u, list->size ());
 		EXPECT_EQ (history, editor ()->selection_history_size ());
 	}
@@ -1767,6 +1881,33 @@ TEST_F (AutomationLaneTest, LineFollowsTheLawHeightAndEdgesOfItsList)
 	EXPECT_NEAR (1000.0, fl.view_to_model_fraction (fl.model_to_view_fraction (1000.0)), 0.05);
 	EXPECT_FALSE (fl.value_typeable ()) << "a plug-in parameter";
 	EXPECT_TRUE (gain->line ()->value_typeable ()) << "the fader";
+	/* which kinds of value a point's entry takes, by the parameter's kind
+	 * (not by where it happens to sit in the engine's numbering) */
+	struct {
+		VELMOR::AutomationType type;
+		bool typeable;
+	} const kinds[] = {
+		{ VELMOR::PanWidthAutomation, true },
+		{ VELMOR::MidiCCAutomation, true },
+		{ VELMOR::MidiVelocityAutomation, true },
+		{ VELMOR::SendLevelAutomation, true },
+		{ VELMOR::PanSurroundRamp, true },
+		{ VELMOR::MasterSendEnable, true },
+		{ VELMOR::SoloAutomation, false },
+		{ VELMOR::MuteAutomation, false },
+		{ VELMOR::MidiPgmChangeAutomation, false },
+		{ VELMOR::RecEnableAutomation, false },
+		{ VELMOR::PanSurroundElevationEnable, false },
+		{ VELMOR::PanSurroundZones, false },
+		{ VELMOR::PanSurroundStereoMode, false },
+	};
+	for (auto const& k : kinds) {
+		VELMOR::ParameterDescriptor d;
+		d.type = k.type;
+		auto klist = std::make_shared<VELMOR::AutomationList> (Noktal::Parameter (k.type), d);
+		EditorAutomationLine kl ("kind", rtv, parent, klist, d);
+		EXPECT_EQ (k.typeable, kl.value_typeable ()) << VELMOR::EventTypeMap::instance ().to_symbol (Noktal::Parameter (k.type));
+	}
 
 	struct {
 		uint32_t height;
@@ -1976,4 +2117,50 @@ TEST_F (AutomationLaneTest, PointShapesAndLineColours)
 	for (uint32_t n = 0; n < 3; ++n) {
 		EXPECT_TRUE (line.nth (n)->visible ()) << n;
 	}
+}
+
+/* A change of the colour theme recolours a lane's line and its points at
+ * once, and drops a fill modifier the line was given for the theme's own. */
+TEST_F (AutomationLaneTest, ThemeChangeRecoloursLinesAndPoints)
+{
+	RouteTimeAxisView* rtv = import_stereo ("Themed");
+	ASSERT_TRUE (rtv);
+	std::shared_ptr<AutomationTimeAxisView> gain = rtv->gain_automation_row ();
+	ASSERT_TRUE (gain);
+	std::shared_ptr<AutomationLine> line = gain->line ();
+	std::shared_ptr<VELMOR::AutomationList> list = rtv->route ()->gain_control ()->alist ();
+	list->clear ();
+	list->add (timepos_t ((samplepos_t) 0), 0.5, false, false);
+	list->add (timepos_t ((samplepos_t) 48000), 0.25, false, false);
+	ASSERT_TRUE (wait_for ([&] { return line->npoints () == 2 && !line->reset_pending (); }));
+	line->add_visibility (AutomationLine::ControlPoints);
+	ControlPoint* cp = line->nth (1);
+	ASSERT_TRUE (cp && cp->item ());
+
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const std::string name = line->line_color_name ();
+	const uint32_t was = ui.color (name);
+	ASSERT_EQ (was, line->get_line_color ());
+	line->set_line_color (name, "automation track fill");
+	ASSERT_NE (0u, line->get_line_fill_color () & 0xff);
+
+	/* the theme's colour behind the line's name (through its alias) */
+	std::string target = name;
+	auto const alias = ui.alias_table ().find (name);
+	if (alias != ui.alias_table ().end ()) {
+		target = alias->second;
+	}
+	const uint32_t now = (was ^ 0x40808000) | 0xff;
+	ui.set_color (target, now);
+	ASSERT_EQ (now, ui.color (name)) << "the theme took no new colour";
+	EXPECT_EQ (now, line->get_line_color ()) << "the line keeps the old theme's colour";
+	EXPECT_EQ (now, cp->item ()->outline_color ()) << "a point keeps the old theme's colour";
+	const double a = ui.modifier ("automation line fill").a ();
+	EXPECT_EQ ((now & 0xffffff00) + (uint32_t) std::trunc (a * 255.0), line->get_line_fill_color ());
+	EXPECT_EQ (line->get_line_fill_color (), cp->item ()->fill_color ());
+
+	ui.set_color (target, was);
+	EXPECT_EQ (was, line->get_line_color ());
+	line->remove_visibility (AutomationLine::ControlPoints);
+	list->clear ();
 }

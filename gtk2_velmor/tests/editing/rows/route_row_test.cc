@@ -31,6 +31,7 @@
 #include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
+#include "canvas/canvas.h"
 #include "canvas/rectangle.h"
 
 #include "config/ui_config.h"
@@ -315,6 +316,51 @@ TEST_F (RouteRowTest, PanLanesAreThoseOfThePanner)
 	std::shared_ptr<AutomationTimeAxisView> width = rtv->automation_row (rtv->route ()->pan_width_control ());
 	ASSERT_TRUE (width);
 	EXPECT_TRUE (rtv->automation_child (rtv->route ()->pan_width_control ()->id ()));
+}
+
+/* The pan lanes of every kind of row come through the base row: all of
+ * the panner's shown on request, one made when its parameter has
+ * automation, and a lane of a parameter the panner does not automate
+ * dropped; a MIDI track without an instrument has nothing to pan. */
+TEST_F (RouteRowTest, PanViewsFollowThePannerOfEveryRow)
+{
+	std::shared_ptr<VELMOR::Route> r = rtv->route ();
+	rtv->ensure_pan_views (true);
+	for (std::shared_ptr<VELMOR::AutomationControl> c : { r->pan_azimuth_control (), r->pan_width_control () }) {
+		std::shared_ptr<AutomationTimeAxisView> lane = rtv->automation_child (c->id ());
+		ASSERT_TRUE (lane) << c->name ();
+		EXPECT_TRUE (lane->marked_for_display ()) << c->name ();
+	}
+
+	/* a mono panner automates no width: a width lane goes, the position's
+	 * lane comes once the position has automation */
+	RouteTimeAxisView* m = monos[1];
+	std::shared_ptr<VELMOR::Route> mr = m->route ();
+	std::shared_ptr<VELMOR::AutomationControl> width = mr->pan_width_control ();
+	ASSERT_TRUE (width);
+	m->add_child (std::make_shared<AutomationTimeAxisView> (session, mr, width, width->parameter (), *editor (), *m, *editor ()->get_canvas (), "Width"));
+	ASSERT_TRUE (m->automation_child (width->id ()));
+	std::shared_ptr<VELMOR::AutomationControl> az = mr->pan_azimuth_control ();
+	const bool had_lane = (bool) m->automation_child (az->id ());
+	az->alist ()->add (Temporal::timepos_t ((samplepos_t) 0), 0.25, false, false);
+	m->ensure_pan_views (false);
+	EXPECT_FALSE (m->automation_child (width->id ())) << "the panner has no width";
+	std::shared_ptr<AutomationTimeAxisView> az_lane = m->automation_child (az->id ());
+	ASSERT_TRUE (az_lane) << "a position with automation has its lane";
+	if (!had_lane) {
+		EXPECT_FALSE (az_lane->marked_for_display ()) << "made, not shown";
+	}
+	az->alist ()->clear ();
+
+	RouteTimeAxisView* keys = row_of (midi_name);
+	ASSERT_TRUE (keys);
+	ASSERT_FALSE (keys->route ()->panner ());
+	keys->ensure_pan_views (true);
+	for (std::shared_ptr<TimeAxisView> const& c : keys->get_child_list ()) {
+		std::shared_ptr<AutomationTimeAxisView> lane = std::dynamic_pointer_cast<AutomationTimeAxisView> (c);
+		const uint32_t t = lane ? lane->parameter ().type () : 0;
+		EXPECT_FALSE (t >= VELMOR::PanAzimuthAutomation && t <= VELMOR::PanLFEAutomation) << lane->name ();
+	}
 }
 
 /* A touched control shows its lane and the lanes of the controls linked

@@ -3,9 +3,9 @@
  * over its body; the track's fader lane, shown from its "A" button, gets a
  * point with Insert under the pointer, the point is clicked and raised by
  * a tenth of the fader's range with Shift+Up; a click on the line between
- * it and a point further on selects the two, and Delete takes them away.
- * Ctrl+S: the saved session holds the point the click added, at the raised
- * value, and neither of the deleted two. */
+ * it and a point further on adds a point there, the one then selected, and
+ * Delete takes it away. Ctrl+S: the saved session holds the two points
+ * either side, the last at the raised value, and not the deleted one. */
 
 #include <glib/gstdio.h>
 
@@ -182,8 +182,9 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		EXPECT_NEAR (std::min (1.0, made + 0.1), raised, 1e-3) << "a tenth of the fader's range";
 
 		/* a point further on with Insert (at the raised value, the line's
-		 * there); a click on the line between the two selects both (and
-		 * adds one where it is), Delete takes those two away */
+		 * there); a click on the line between the two adds one where it
+		 * is, which is then the selection (the press selected the two for a
+		 * drag), and Delete takes it away */
 		Point const later = Point { r.x + r.width * 3 / 4, in_lane.y };
 		u.move_pointer (Point { later.x + 1, later.y });
 		u.move_pointer (later);
@@ -196,20 +197,22 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		ASSERT_GE (a.x, 0) << "the raised point is not shown";
 		ASSERT_GT (b.x, a.x + 20) << "the point further on is not shown after it";
 		u.click_point (Point { (a.x + b.x) / 2, (a.y + b.y) / 2 });
-		ASSERT_TRUE (u.wait_until ("the two points selected", [&] { return u.gui ([] { return selected_point_times (); }) == pair; }, 5000))
-		        << "selected: " << u.gui ([] { return selected_point_times (); }).size () << " points";
+		ASSERT_TRUE (u.wait_until ("the point clicked in selected", [&] {
+			std::vector<samplepos_t> const s = u.gui ([] { return selected_point_times (); });
+			return s.size () == 1 && s[0] > pair[0] && s[0] < pair[1];
+		}, 5000)) << "selected: " << u.gui ([] { return selected_point_times (); }).size () << " points";
+		const samplepos_t clicked = u.gui ([] { return selected_point_times (); }).front ();
+		ASSERT_EQ (points + 2, u.gui ([] { return fader_times (); }).size ());
 		ASSERT_TRUE (u.key ("Delete"));
-		ASSERT_TRUE (u.wait_until ("the two points gone", [&] {
-			std::vector<samplepos_t> const t = u.gui ([] { return fader_times (); });
-			return t.size () == points && std::find (t.begin (), t.end (), pair[0]) == t.end () && std::find (t.begin (), t.end (), pair[1]) == t.end ();
-		}, 5000));
+		ASSERT_TRUE (u.wait_until ("the clicked point gone", [&] { return u.gui ([] { return fader_times (); }) == all; }, 5000));
 
 		ASSERT_TRUE (save_with_the_keys (u));
 		std::vector<samplepos_t> const saved = saved_fader_times (test_support::read_file (home.home () + "/cursors/cursors.praxel"));
-		EXPECT_EQ (points, saved.size ()) << "the start's point and the click's";
+		EXPECT_EQ (points + 1, saved.size ()) << "the start's point and the two Insert made";
 		for (samplepos_t t : pair) {
-			EXPECT_EQ (saved.end (), std::find (saved.begin (), saved.end (), t)) << "a deleted point at " << t << " is saved";
+			EXPECT_NE (saved.end (), std::find (saved.begin (), saved.end (), t)) << "the point at " << t << " is not saved";
 		}
+		EXPECT_EQ (saved.end (), std::find (saved.begin (), saved.end (), clicked)) << "the deleted point is saved";
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "cursors" }, steps));
