@@ -1,6 +1,7 @@
 // Needle meter GUI: kinds, ports, interaction, layout and drawing.
 #include "needle/needle.h"
 #include "common/meter_uris.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -739,7 +740,11 @@ void reset_size(NeedleMeterGui* ui)
 	gui->width = 300 * needle_panels(ui);
 	gui->height = 170;
 	nelkit_toplevel_relayout(gui, true, false);
+	// The layout above already holds the default size, so it sees nothing
+	// changed: the window is asked for that size here (its reshape also
+	// ends the resize that holds drawing back).
 	gui->resize_in_progress = gui->resize_toplevel = true;
+	plugin_view_post_resize(gui->view);
 }
 
 nelkit_widget* needle_mouse_down(nelkit_widget* w, const nelkit_event* ev)

@@ -138,6 +138,24 @@ TEST(NeedleGui, NonFiniteLevelLightsTheNanLampUntilClicked)
 	EXPECT_TRUE(g.step_until(dark_face, 100));
 }
 
+TEST(NeedleGui, ControlClickBringsTheWindowBackToItsDefaultSizeAndDrawingGoesOn)
+{
+	Processor dsp(meter_uri("DINmono"), kRate);
+	GuiSession g(meter_uri("DINmono"), &dsp);
+	ASSERT_TRUE(g.ok());
+	ASSERT_EQ(g.width(), 300);
+	g.resize_host(480, 272);
+	ASSERT_TRUE(g.step_until([&] { return g.width() > 300 && g.height() > 170; }));
+	g.click(1, 60, 60, 4 /* Control */);
+	ASSERT_TRUE(g.step_until([&] { return g.width() == 300 && g.height() == 170; }))
+	    << g.width() << "x" << g.height();
+	// The meter keeps drawing at that size: a non-finite level lights the lamp.
+	const int lx = 150, ly = (2 * 170) / 3 - 5 + 10;
+	g.port_event(3, NAN);
+	EXPECT_TRUE(g.step_until([&] { return ((g.pixel(lx + 20, ly) >> 16) & 0xff) > 200; }, 100))
+	    << std::hex << g.pixel(lx + 20, ly);
+}
+
 TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
 {
 	Processor dsp(meter_uri("EBUr128stereo"), kRate);
