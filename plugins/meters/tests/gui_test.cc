@@ -221,6 +221,34 @@ TEST(DpmGui, SpectrumShowsTheToneInItsBandAndWritesTheControls)
 	shot(g, "dpm_spectrum");
 }
 
+TEST(DpmGui, SpectrumControlsGrowWithTheWindow)
+{
+	Processor dsp(meter_uri("spectr30mono"), kRate);
+	GuiSession g(meter_uri("spectr30mono"), &dsp);
+	ASSERT_TRUE(g.ok());
+	const int w0 = g.width(), h0 = g.height();
+	// Width of the offset slider's green trough on a row at a fifth of the
+	// height, in the right-hand part where the controls are.
+	auto trough = [&] {
+		const int w = g.width(), y = g.height() / 5;
+		int n = 0;
+		for (int x = w * 6 / 10; x < w; ++x) {
+			const uint32_t p = g.pixel(x, y);
+			const int r = p >> 16 & 0xff, gr = p >> 8 & 0xff, b = p & 0xff;
+			n += gr > r + 25 && gr > b + 25;
+		}
+		return n;
+	};
+	ASSERT_TRUE(g.step_until([&] { return trough() > 4; }));
+	const int t0 = trough();
+	shot(g, "dpm_spectrum_1x");
+	g.resize_host(2 * w0, 2 * h0);
+	ASSERT_TRUE(g.step_until([&] { return g.width() >= 2 * w0 && g.height() >= 2 * h0; }));
+	// The controls are laid out at scale 2: the trough is twice as wide.
+	EXPECT_TRUE(g.step_until([&] { return trough() >= 2 * t0 - 2; })) << trough() << " at first " << t0;
+	shot(g, "dpm_spectrum_2x");
+}
+
 TEST(KmeterGui, FourteenDecibelRmsSineReachesTheK14Reference)
 {
 	Processor dsp(meter_uri("K14stereo"), kRate);
