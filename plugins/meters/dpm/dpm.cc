@@ -468,9 +468,9 @@ nelkit_widget* dpm_mouse_move(nelkit_widget* w, const nelkit_event* ev)
 
 // The spectrum GUI's root: its widget scale follows the window's size in
 // tenths (1.0 to 2.0) of the size it first had at scale 1. Only a window
-// resized from outside counts: an allocation at the size the window already
-// had, or at the GUI's own natural size (the window grown to a scale the
-// user picked), keeps the scale as it is.
+// resized from outside counts: a scale the user picked (or the one asked
+// for at start) holds while the window keeps the size it had then, or the
+// GUI's own natural size, or the size it was last laid out at.
 void dpm_top_allocate(nelkit_widget* w, int width, int height)
 {
 	DpmGui* ui = (DpmGui*)w->children[0]->children[0]->self;
@@ -487,17 +487,25 @@ void dpm_top_allocate(nelkit_widget* w, int width, int height)
 		if (gui->view) {
 			int ww = 0, wh = 0;
 			plugin_view_get_size(gui->view, &ww, &wh);
+			if (gui->requested_scale != ui->auto_scale && gui->requested_scale != ui->picked_scale) {
+				ui->picked_scale = gui->requested_scale;
+				ui->hold_width = ui->window_width ? ui->window_width : ww;
+				ui->hold_height = ui->window_height ? ui->window_height : wh;
+			}
 			const bool moved = ww != ui->window_width || wh != ui->window_height;
 			const bool natural = ww == (int)w->area.width && wh == (int)w->area.height;
+			const bool held = gui->requested_scale == ui->picked_scale && ww == ui->hold_width && wh == ui->hold_height;
 			ui->window_width = ww;
 			ui->window_height = wh;
-			from_window = from_window && moved && !natural;
+			from_window = from_window && moved && !natural && !held;
 		}
 	}
 	if (from_window) {
 		float s = std::floor(10 * std::min(width / ui->base_width, height / ui->base_height)) / 10;
 		s = std::min(2.f, std::max(1.f, s));
 		w->widget_scale = s;
+		ui->auto_scale = s;
+		ui->picked_scale = 0;
 		if (gui && s != gui->requested_scale) {
 			gui->requested_scale = s;
 			plugin_view_post_resize(gui->view);
