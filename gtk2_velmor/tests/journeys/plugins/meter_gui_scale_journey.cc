@@ -1,7 +1,10 @@
-/* A meter that ships with the program, its own GUI opened from the mixer
+/* Meters that ship with the program, their own GUIs opened from the mixer
  * strip: the third-octave spectrum meter's window made twice as large
  * draws its controls twice as large (its offset slider's trough twice as
- * wide), not a stretched meter beside controls left at their first size. */
+ * wide), not a stretched meter beside controls left at their first size;
+ * the correlation meter's scale shows its yellow middle. */
+
+#include <array>
 
 #include <gtkmm/window.h>
 
@@ -16,6 +19,18 @@ namespace {
 
 char const* const spectrum = "urn:praxel:lv2/oss/lv2/meters#spectr30mono";
 std::string const name = "1/3 Octave Spectrum (Mono)";
+
+/* the plug-in's entry in the track's strip opened, its window up */
+::testing::AssertionResult
+open_own_gui (User& u, std::string const& track, std::string const& name)
+{
+	::testing::AssertionResult r = u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return plugin_entry_of (track, name); }).empty (); });
+	if (r) {
+		u.click_point (u.gui ([&] { return plugin_entry_of (track, name); }).centre (), 1, 2);
+		r = u.wait_for_window (track + ": " + name);
+	}
+	return r;
+}
 
 /* GUI thread: where the plug-in's own GUI is on the screen */
 Area
@@ -66,10 +81,8 @@ TEST (Journeys, AThirdOctaveMeterWindowMadeLargerDrawsItsControlsLarger)
 		ASSERT_TRUE (add_audio_track (u, track));
 		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on (track, spectrum); })) << "no spectrum meter put on the track";
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
-		ASSERT_TRUE (u.wait_until ("its entry in the strip", [&] { return !u.gui ([&] { return plugin_entry_of (track, name); }).empty (); }));
-		u.click_point (u.gui ([&] { return plugin_entry_of (track, name); }).centre (), 1, 2);
+		ASSERT_TRUE (open_own_gui (u, track, name));
 		std::string const window = track + ": " + name;
-		ASSERT_TRUE (u.wait_for_window (window));
 		Area first;
 		int t0 = 0;
 		ASSERT_TRUE (u.wait_until ("its own GUI drawn with its controls", [&] {
@@ -105,4 +118,55 @@ TEST (Journeys, AThirdOctaveMeterWindowMadeLargerDrawsItsControlsLarger)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "spectrum" }, steps));
+}
+
+TEST (Journeys, TheCorrelationMetersScaleShowsItsYellowMiddle)
+{
+	JourneyHome home ("correlation-face");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const cor = "Stereo Phase Correlation Meter";
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "phase"));
+		std::string track;
+		ASSERT_TRUE (add_audio_track (u, track));
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on (track, "urn:praxel:lv2/oss/lv2/meters#COR"); })) << "no correlation meter put on the track";
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (open_own_gui (u, track, cor));
+		std::string const window = track + ": " + cor;
+		/* The face is 300 x 170 at scale 1, shown as large as fits and
+		 * centred. Near the outer edge of the scale at -0.35 and +0.35 the
+		 * highlight lies over the red and the green band; at -0.75 and
+		 * +0.75 the bands show. */
+		auto colour_at = [&] (double fx, double fy) {
+			Area const gui = u.gui ([&] { return own_gui_area (window); });
+			if (gui.empty ()) {
+				return std::array<int, 3> { { -1, -1, -1 } };
+			}
+			double const s = std::min (gui.width / 300.0, gui.height / 170.0);
+			int const x = gui.x + (int)((gui.width - 300 * s) / 2 + fx * s), y = gui.y + (int)((gui.height - 170 * s) / 2 + fy * s);
+			std::array<int, 3> rgb { { -1, -1, -1 } };
+			if (GdkPixbuf* p = u.grab (Area { x, y, 1, 1 })) {
+				guchar const* px = gdk_pixbuf_get_pixels (p);
+				rgb = { { px[0], px[1], px[2] } };
+				g_object_unref (p);
+			}
+			return rgb;
+		};
+		auto yellow = [] (std::array<int, 3> const& c) { return c[0] > 200 && c[1] > 200 && c[2] < 60; };
+		std::array<int, 3> left, right;
+		EXPECT_TRUE (u.wait_until ("the highlight on both sides of the middle", [&] {
+			left = colour_at (104.5, 48.5);
+			right = colour_at (195.5, 48.5);
+			return yellow (left) && yellow (right);
+		}, 15000)) << left[0] << "," << left[1] << "," << left[2] << " and " << right[0] << "," << right[1] << "," << right[2];
+		std::array<int, 3> const red = colour_at (58.5, 72.5), green = colour_at (241.5, 72.5);
+		EXPECT_TRUE (red[0] > 200 && red[1] < 80) << red[0] << "," << red[1] << "," << red[2];
+		EXPECT_TRUE (green[1] > 200 && green[0] < 80) << green[0] << "," << green[1] << "," << green[2];
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/correlation-meter-face.png");
+		ASSERT_TRUE (u.close_window (window));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "phase" }, steps));
 }
