@@ -1,6 +1,7 @@
 // Digital peak meter GUI: variants, ports, handshake, controls and drawing.
 #include "dpm/dpm.h"
 #include "common/uri_base.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -465,6 +466,55 @@ nelkit_widget* dpm_mouse_move(nelkit_widget* w, const nelkit_event* ev)
 	return nullptr;
 }
 
+// The spectrum GUI's root: its widget scale follows the window's size in
+// tenths (1.0 to 2.0) of the size it first had at scale 1. Only a window
+// resized from outside counts: a scale the user picked (or the one asked
+// for at start) holds while the window keeps the size it had then, or the
+// GUI's own natural size, or the size it was last laid out at.
+void dpm_top_allocate(nelkit_widget* w, int width, int height)
+{
+	DpmGui* ui = (DpmGui*)w->children[0]->children[0]->self;
+	if ((ui->base_width == 0 || ui->base_height == 0) && w->widget_scale == 1.f) {
+		// the box's size request has left its natural size in its area
+		ui->base_width = (float)w->area.width;
+		ui->base_height = (float)w->area.height;
+	}
+	nelkit_gui* gui = w->top;
+	bool from_window = ui->base_width > 0 && ui->base_height > 0;
+	if (gui) {
+		// the glue lays the tree out before it has a window: nothing to follow
+		from_window = from_window && gui->view;
+		if (gui->view) {
+			int ww = 0, wh = 0;
+			plugin_view_get_size(gui->view, &ww, &wh);
+			if (gui->requested_scale != ui->auto_scale && gui->requested_scale != ui->picked_scale) {
+				ui->picked_scale = gui->requested_scale;
+				ui->hold_width = ui->window_width ? ui->window_width : ww;
+				ui->hold_height = ui->window_height ? ui->window_height : wh;
+			}
+			const bool moved = ww != ui->window_width || wh != ui->window_height;
+			const bool natural = ww == (int)w->area.width && wh == (int)w->area.height;
+			const bool held = gui->requested_scale == ui->picked_scale && ww == ui->hold_width && wh == ui->hold_height;
+			ui->window_width = ww;
+			ui->window_height = wh;
+			from_window = from_window && moved && !natural && !held;
+		}
+	}
+	if (from_window) {
+		float s = std::floor(10 * std::min(width / ui->base_width, height / ui->base_height)) / 10;
+		s = std::min(2.f, std::max(1.f, s));
+		w->widget_scale = s;
+		ui->auto_scale = s;
+		ui->picked_scale = 0;
+		if (gui && s != gui->requested_scale) {
+			gui->requested_scale = s;
+			plugin_view_post_resize(gui->view);
+			nelkit_queue_draw(w);
+		}
+	}
+	ui->box_allocate(w, width, height);
+}
+
 bool offset_changed(nelkit_widget*, void* h)
 {
 	DpmGui* ui = (DpmGui*)h;
@@ -661,6 +711,8 @@ void* dpm_setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller contro
 	nelkit_box_pack(ui->meter_box, ui->meter_area, true, true);
 	if (ui->spectrum) {
 		ui->root->mousedown = nelkit_scaling_overlay_mousedown;
+		ui->box_allocate = ui->root->size_allocate;
+		ui->root->size_allocate = dpm_top_allocate;
 		nelkit_box_pack(ui->root, ui->separator->widget, false, true);
 		nelkit_box_pack(ui->root, ui->control_box, false, true);
 		nelkit_box_pack(ui->control_box, ui->offset_scale->widget, true, true);

@@ -54,6 +54,16 @@ struct DpmGui {
 	// geometry in pixels at GUI scale 1; scale is the GUI's scaling factor
 	float column_width = 28, bar_width = 12, bar_x = 8.5f;
 	int natural_width = 88, used_width = 0, alloc_width = 0, height = 396;
+	// The root's allocation at scale 1, recorded once: the spectrum GUI's
+	// widget scale follows the window's size relative to it.
+	float base_width = 0, base_height = 0;
+	int window_width = 0, window_height = 0; // the window's size at the last allocation
+	// the scale set by the window's size; a scale set otherwise and the
+	// window's size when it was set
+	float auto_scale = 1, picked_scale = 0;
+	int hold_width = 0, hold_height = 0;
+	// The root box's own allocation, run by dpm_top_allocate.
+	nelkit_allocate_fn box_allocate = nullptr;
 	float foreground[4] = {.9f, .9f, .9f, 1};
 	float background[4] = {.24f, .24f, .24f, 1};
 	float scale = 1;

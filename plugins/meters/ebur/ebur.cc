@@ -1024,4 +1024,21 @@ void ebu_cleanup(void* p)
 	delete ui;
 }
 
-const nelkit_unit ebur_unit = nelkit_unit_of(ebu_setup, ebu_port_event, ebu_cleanup, nullptr, nullptr, false);
+namespace {
+
+// The window shown or hidden by the host: the DSP sends only while it is up.
+void ebu_show(void* p)
+{
+	EbuMeterGui* ui = (EbuMeterGui*)p;
+	send_meter_message(ui, ui->u.meteron, 0, 0);
+}
+
+void ebu_hide(void* p)
+{
+	EbuMeterGui* ui = (EbuMeterGui*)p;
+	send_meter_message(ui, ui->u.meteroff, 0, 0);
+}
+
+} // namespace
+
+const nelkit_unit ebur_unit = nelkit_unit_of(ebu_setup, ebu_port_event, ebu_cleanup, ebu_show, ebu_hide, false);

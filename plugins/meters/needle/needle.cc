@@ -1,6 +1,7 @@
 // Needle meter GUI: kinds, ports, interaction, layout and drawing.
 #include "needle/needle.h"
 #include "common/meter_uris.h"
+#include "view/plugin_view.h"
 
 #include <cmath>
 #include <cstdio>
@@ -345,6 +346,22 @@ void draw_cor(cairo_t* cr, double u)
 	cairo_set_source_rgba(cr, .2, .9, .2, 1);
 	arc(cr, c(0), c(1), 165, u);
 	cairo_stroke(cr);
+	// The yellow highlight over the middle of the scale (-0.5 .. +0.5),
+	// kept inside the ring of the bands.
+	cairo_save(cr);
+	arc(cr, 0, 1, 170, u);
+	cairo_arc_negative(cr, 149.5 * u, 209.5 * u, 160 * u, needle_angle(1) - M_PI / 2, needle_angle(0) - M_PI / 2);
+	cairo_close_path(cr);
+	cairo_clip(cr);
+	cairo_new_path(cr);
+	cairo_arc(cr, 149.5 * u, 209.5 * u, 170 * u, -1.9634954, -1.1780972);
+	cairo_arc_negative(cr, 200 * u, 129.5 * u, 80 * u, -1.4835299, -1.9634954);
+	cairo_arc_negative(cr, 149.5 * u, 209.5 * u, 160 * u, -1.5707963, -1.6580628);
+	cairo_arc_negative(cr, 99 * u, 129.5 * u, 80.5 * u, -1.1780972, -1.6580628);
+	cairo_close_path(cr);
+	cairo_set_source_rgba(cr, .9, .9, 0, 1);
+	cairo_fill(cr);
+	cairo_restore(cr);
 	cairo_set_source_rgba(cr, 1, 1, 1, 1);
 	cairo_set_line_width(cr, .5 * u);
 	arc(cr, c(-.5f), c(.5f), 170, u);
@@ -723,7 +740,11 @@ void reset_size(NeedleMeterGui* ui)
 	gui->width = 300 * needle_panels(ui);
 	gui->height = 170;
 	nelkit_toplevel_relayout(gui, true, false);
+	// The layout above already holds the default size, so it sees nothing
+	// changed: the window is asked for that size here (its reshape also
+	// ends the resize that holds drawing back).
 	gui->resize_in_progress = gui->resize_toplevel = true;
+	plugin_view_post_resize(gui->view);
 }
 
 nelkit_widget* needle_mouse_down(nelkit_widget* w, const nelkit_event* ev)

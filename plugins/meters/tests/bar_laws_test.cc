@@ -1,6 +1,7 @@
 // The digital peak and K-meter GUIs' deflection laws and read-out texts.
 #include "dpm/dpm.h"
 #include "kmeter/kmeter.h"
+#include "common/uri_base.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +38,36 @@ TEST(DpmLaw, ReadoutTexts)
 		dpm_readout_text(b, sizeof b, t.v);
 		EXPECT_STREQ(b, t.t) << t.v;
 	}
+}
+
+// The third-octave GUI's widget scale follows its window: tenths of the
+// size it first had, from 1.0 to 2.0. The true-peak meter keeps its scale.
+TEST(DpmSpectrumScale, WidgetScaleFollowsTheWindowInTenths)
+{
+	auto write = [](LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {};
+	nelkit_widget* root = nullptr;
+	void* ui = dpm_setup(nullptr, write, nullptr, &root, nullptr, METERS_URI "spectr30mono");
+	ASSERT_TRUE(ui);
+	ASSERT_TRUE(root);
+	int w = 0, h = 0;
+	nelkit_layout_tree(root, &w, &h);
+	EXPECT_FLOAT_EQ(root->widget_scale, 1.f);
+	const struct {
+		double factor;
+		float scale;
+	} table[] = {{2, 2.f}, {1.55, 1.5f}, {1, 1.f}, {0.8, 1.f}, {3, 2.f}, {1.19, 1.1f}};
+	for (auto& t : table) {
+		root->size_allocate(root, (int)(w * t.factor), (int)(h * t.factor));
+		EXPECT_FLOAT_EQ(root->widget_scale, t.scale) << t.factor;
+	}
+	dpm_cleanup(ui);
+
+	void* tp = dpm_setup(nullptr, write, nullptr, &root, nullptr, METERS_URI "dBTPmono");
+	ASSERT_TRUE(tp);
+	nelkit_layout_tree(root, &w, &h);
+	root->size_allocate(root, 2 * w, 2 * h);
+	EXPECT_FLOAT_EQ(root->widget_scale, 1.f);
+	dpm_cleanup(tp);
 }
 
 TEST(KmeterLaw, DeflectionAtTheDesignHeight)

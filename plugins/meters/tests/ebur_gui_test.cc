@@ -89,6 +89,24 @@ TEST_F(EbuGui, SetUpSendsMeteronAsOneSixtyFourByteMessage)
 	EXPECT_EQ(sent[0].key, 0);
 }
 
+// The glue runs the unit's show and hide when an external-UI host shows
+// and hides the window: the DSP is switched on and off with it.
+TEST_F(EbuGui, WindowShownAndHiddenSendMeteronAndMeteroff)
+{
+	ASSERT_TRUE(ebur_unit.show);
+	ASSERT_TRUE(ebur_unit.hide);
+	sent.clear();
+	ebur_unit.hide(ui);
+	ebur_unit.show(ui);
+	ASSERT_EQ(sent.size(), 2u);
+	EXPECT_EQ(sent[0].otype, map.meter("meteroff"));
+	EXPECT_EQ(sent[1].otype, map.meter("meteron"));
+	for (const Sent& s : sent) {
+		EXPECT_EQ(s.size, 64u);
+		EXPECT_EQ(s.key, 0);
+	}
+}
+
 TEST_F(EbuGui, LevelsUpdateOnlyThePropertiesTheyCarryWithTheRightType)
 {
 	send("ebulevels", {{"ebu_loudnessM", 'f', -20}, {"ebu_integrated", 'f', -23}, {"truepeak", 'f', -1.5}});

@@ -138,6 +138,24 @@ TEST(NeedleGui, NonFiniteLevelLightsTheNanLampUntilClicked)
 	EXPECT_TRUE(g.step_until(dark_face, 100));
 }
 
+TEST(NeedleGui, ControlClickBringsTheWindowBackToItsDefaultSizeAndDrawingGoesOn)
+{
+	Processor dsp(meter_uri("DINmono"), kRate);
+	GuiSession g(meter_uri("DINmono"), &dsp);
+	ASSERT_TRUE(g.ok());
+	ASSERT_EQ(g.width(), 300);
+	g.resize_host(480, 272);
+	ASSERT_TRUE(g.step_until([&] { return g.width() > 300 && g.height() > 170; }));
+	g.click(1, 60, 60, 4 /* Control */);
+	ASSERT_TRUE(g.step_until([&] { return g.width() == 300 && g.height() == 170; }))
+	    << g.width() << "x" << g.height();
+	// The meter keeps drawing at that size: a non-finite level lights the lamp.
+	const int lx = 150, ly = (2 * 170) / 3 - 5 + 10;
+	g.port_event(3, NAN);
+	EXPECT_TRUE(g.step_until([&] { return ((g.pixel(lx + 20, ly) >> 16) & 0xff) > 200; }, 100))
+	    << std::hex << g.pixel(lx + 20, ly);
+}
+
 TEST(EburGui, LoudnessOfTheSignalLightsTheRingAndTheRadar)
 {
 	Processor dsp(meter_uri("EBUr128stereo"), kRate);
@@ -201,6 +219,34 @@ TEST(DpmGui, SpectrumShowsTheToneInItsBandAndWritesTheControls)
 	EXPECT_TRUE(g.step_until([&] { return (g.pixel(x16, y) & 0xffff00) != 0 && g.pixel(x10, y) == 0; }))
 	    << std::hex << g.pixel(x16, y) << " " << g.pixel(x10, y);
 	shot(g, "dpm_spectrum");
+}
+
+TEST(DpmGui, SpectrumControlsGrowWithTheWindow)
+{
+	Processor dsp(meter_uri("spectr30mono"), kRate);
+	GuiSession g(meter_uri("spectr30mono"), &dsp);
+	ASSERT_TRUE(g.ok());
+	const int w0 = g.width(), h0 = g.height();
+	// Width of the offset slider's green trough on a row at a fifth of the
+	// height, in the right-hand part where the controls are.
+	auto trough = [&] {
+		const int w = g.width(), y = g.height() / 5;
+		int n = 0;
+		for (int x = w * 6 / 10; x < w; ++x) {
+			const uint32_t p = g.pixel(x, y);
+			const int r = p >> 16 & 0xff, gr = p >> 8 & 0xff, b = p & 0xff;
+			n += gr > r + 25 && gr > b + 25;
+		}
+		return n;
+	};
+	ASSERT_TRUE(g.step_until([&] { return trough() > 4; }));
+	const int t0 = trough();
+	shot(g, "dpm_spectrum_1x");
+	g.resize_host(2 * w0, 2 * h0);
+	ASSERT_TRUE(g.step_until([&] { return g.width() >= 2 * w0 && g.height() >= 2 * h0; }));
+	// The controls are laid out at scale 2: the trough is twice as wide.
+	EXPECT_TRUE(g.step_until([&] { return trough() >= 2 * t0 - 2; })) << trough() << " at first " << t0;
+	shot(g, "dpm_spectrum_2x");
 }
 
 TEST(KmeterGui, FourteenDecibelRmsSineReachesTheK14Reference)

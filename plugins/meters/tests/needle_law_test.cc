@@ -7,6 +7,9 @@
 #include <ostream>
 
 #include <cmath>
+#include <cstdint>
+
+#include <cairo.h>
 
 namespace {
 
@@ -48,6 +51,33 @@ TEST(NeedleAngle, ClampsToEndStops)
 	EXPECT_FLOAT_EQ(needle_angle(2.f), needle_angle(1.05f));
 	EXPECT_NEAR(needle_angle(0.5f), 0.f, 1e-4);
 	EXPECT_NEAR(needle_angle(1.f) * 180 / M_PI, 45.0, 0.01);
+}
+
+// RGB of a pixel of a face drawn at scale 1.
+uint32_t face_pixel(NeedleType type, int x, int y)
+{
+	cairo_surface_t* s = needle_draw_face(type, 300, 170);
+	cairo_surface_flush(s);
+	const uint32_t p =
+	    *(const uint32_t*)(cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s) + x * 4);
+	cairo_surface_destroy(s);
+	return p & 0xffffff;
+}
+
+bool yellow(uint32_t p) { return (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) < 60; }
+
+TEST(NeedleFace, CorrelationScaleIsHighlightedYellowAroundTheMiddle)
+{
+	// Near the outer edge of the bands at -0.35 and +0.35 (radius 168): the
+	// highlight covers the red and the green band there.
+	EXPECT_TRUE(yellow(face_pixel(NEEDLE_COR, 104, 48))) << std::hex << face_pixel(NEEDLE_COR, 104, 48);
+	EXPECT_TRUE(yellow(face_pixel(NEEDLE_COR, 195, 48))) << std::hex << face_pixel(NEEDLE_COR, 195, 48);
+	// Towards the ends (-0.75, +0.75) the bands keep their colours.
+	const uint32_t left = face_pixel(NEEDLE_COR, 58, 72), right = face_pixel(NEEDLE_COR, 241, 72);
+	EXPECT_GT(left >> 16 & 0xff, 200u) << std::hex << left;
+	EXPECT_LT(left >> 8 & 0xff, 80u) << std::hex << left;
+	EXPECT_GT(right >> 8 & 0xff, 200u) << std::hex << right;
+	EXPECT_LT(right >> 16 & 0xff, 80u) << std::hex << right;
 }
 
 } // namespace
