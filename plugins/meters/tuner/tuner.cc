@@ -480,12 +480,12 @@ bool on_tuning_changed(nelkit_widget*, void* h)
 	return true;
 }
 
-bool on_debug_changed(nelkit_widget* w, void* h)
+bool on_debug_changed(nelkit_widget*, void* h)
 {
 	TunerUi* ui = (TunerUi*)h;
+	// All seven thresholds, whichever changed: the DSP takes them as a set.
 	for (int i = 0; i < 7; ++i)
-		if (ui->spn_debug[i]->dial->widget == w)
-			write_port(ui, 13 + (uint32_t)i, ui->spn_debug[i]->dial->cur);
+		write_port(ui, 13 + (uint32_t)i, ui->spn_debug[i]->dial->cur);
 	nelkit_queue_draw(ui->spectrum->widget);
 	return true;
 }
@@ -767,6 +767,8 @@ void cleanup(void* p)
 }
 
 } // namespace
+
+nelkit_spin* tuner_debug_spin(void* p, int i) { return ((TunerUi*)p)->spn_debug[i]; }
 
 const nelkit_unit tuner_unit = [] {
 	nelkit_unit u;
