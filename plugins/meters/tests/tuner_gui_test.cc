@@ -83,7 +83,7 @@ TEST(TunerGui, ValuesFromTheDspAreNotWrittenBackAndVariantOneSendsNoMessages)
 	EXPECT_FALSE(tuner_unit.build(nullptr, capture, nullptr, &root, features, (std::string(TUNER_URI) + "three").c_str()));
 }
 
-TEST(TunerGui, AThresholdChangeWritesAllSevenInPortOrder)
+TEST(TunerGui, ThresholdRowsAlignLeftAndAChangeWritesAllSevenInPortOrder)
 {
 	meters_test::FakeMap map;
 	const LV2_Feature mapf{LV2_URID__map, &map.feature};
@@ -94,6 +94,8 @@ TEST(TunerGui, AThresholdChangeWritesAllSevenInPortOrder)
 	ASSERT_TRUE(ui);
 	int width, height;
 	nelkit_layout_tree(root, &width, &height);
+	for (int i = 0; i < 7; ++i)
+		EXPECT_EQ(tuner_debug_spin(ui, i)->hbox->xalign, 0) << "threshold rows start at their column's left edge";
 	nelkit_dial_set_value(tuner_debug_spin(ui, 3)->dial, 25);   // "1st over (fund)" by the user
 	const float expected[7] = {-75, -45, -40, 25, 5, -30, -15};
 	ASSERT_EQ(w.floats.size(), 7u);

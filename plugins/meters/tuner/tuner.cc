@@ -648,6 +648,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 		ui->spn_debug[i] = spin(dbg[i][0], dbg[i][1], .5f, dbg[i][2]);
 		ui->lbl_debug[i] = nelkit_label_new(dbg_names[i]);
 		ui->lbl_debug[i]->widget->xalign = 0;
+		ui->spn_debug[i]->hbox->xalign = 0;
 	}
 	ui->sel_mode = nelkit_select_new();
 	nelkit_select_add_item(ui->sel_mode, 0, "Auto");
