@@ -500,8 +500,14 @@ bool on_tab_changed(nelkit_widget*, void* h)
 	}
 	for (nelkit_widget* wd : {ui->lbl_tuning->widget, ui->spn_tuning->hbox, ui->sep_mode->widget, ui->sel_mode->widget,
 	                          ui->lbl_note->widget, ui->sel_note->widget, ui->lbl_octave->widget, ui->spn_octave->hbox,
-	                          ui->sep_freq->widget, ui->lbl_freq->widget, ui->spn_freq->hbox})
+	                          ui->lbl_freq->widget, ui->spn_freq->hbox})
 		nelkit_widget_show(wd, !debug);
+	// The rows of the other page take their place at once, and the window
+	// fits the new table (hidden rows take no space).
+	const bool relayout = ui->sep_freq->widget->hidden != debug;
+	nelkit_widget_show(ui->sep_freq->widget, !debug);
+	if (nelkit_gui* gui = relayout ? nelkit_widget_gui(ui->root) : nullptr)
+		nelkit_toplevel_relayout(gui, true, false);
 	return true;
 }
 
