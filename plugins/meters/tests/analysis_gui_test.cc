@@ -58,6 +58,16 @@ TEST(SdhScales, BinValuesSignedLogAndFormats)
 		sdh_format_duration(b, sizeof b, t.t);
 		EXPECT_STREQ(b, t.s) << t.t;
 	}
+	// The centre bin reads 0.000 although its value is a hair below zero.
+	const struct {
+		double v;
+		const char* s;
+	} stats[] = {{sdh_bin_value(180), "0.000"}, {-0.0004, "0.000"}, {-0.0006, "-0.001"},
+	             {sdh_bin_value(-1), "-1.207"}, {0.25, "0.250"}, {-0.0, "0.000"}};
+	for (auto& st : stats) {
+		sdh_format_statistic(b, sizeof b, st.v);
+		EXPECT_STREQ(b, st.s) << st.v;
+	}
 }
 
 struct Captured {
