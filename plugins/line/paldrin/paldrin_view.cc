@@ -1,7 +1,7 @@
 // Vocal character EQ GUI.
 #include "paldrin/paldrin_ports.h"
 #include "framework/gui.h"
-#include "widgets/CharacterView.h"
+#include "widgets/VocalEqGrabber.h"
 
 #define VOCAL_URI LINE_URI_BASE PALDRIN_PATH
 
@@ -12,12 +12,10 @@ const int PLUGIN_GUI_HEIGHT = 420;
 
 namespace {
 
-const CharacterLayout VOCAL_LAYOUT = {
-	"RA-ZI Doriv Idirazizu", 50, 2.8881133f, 8.979696f, -0.222f, 0.67f, 8, 60, 0.67f, false, false, true};
-
 class GLView_VocalBaseView : public GLView_CharacterBaseView {
 public:
-	explicit GLView_VocalBaseView(Gui* gui) : GLView_CharacterBaseView(gui, VOCAL_LAYOUT) {}
+	explicit GLView_VocalBaseView(Gui* gui)
+		: GLView_CharacterBaseView(gui, GLView_VocalEqGrabber::LAYOUT, &GLView_VocalEqGrabber::make) {}
 };
 
 } // namespace

@@ -1,7 +1,7 @@
 // Bass character EQ GUI.
 #include "rintosh/rintosh_ports.h"
 #include "framework/gui.h"
-#include "widgets/CharacterView.h"
+#include "widgets/BassEqGrabber.h"
 
 #define BASS_URI LINE_URI_BASE RINTOSH_PATH
 
@@ -12,12 +12,10 @@ const int PLUGIN_GUI_HEIGHT = 420;
 
 namespace {
 
-const CharacterLayout BASS_LAYOUT = {
-	"VQ-BC Bass Character", 64, 3.696785f, 20.158737f, 0.068f, -0.82f, 16, 74, 0.68f, true, true, false};
-
 class GLView_BassBaseView : public GLView_CharacterBaseView {
 public:
-	explicit GLView_BassBaseView(Gui* gui) : GLView_CharacterBaseView(gui, BASS_LAYOUT) {}
+	explicit GLView_BassBaseView(Gui* gui)
+		: GLView_CharacterBaseView(gui, GLView_BassEqGrabber::LAYOUT, &GLView_BassEqGrabber::make) {}
 };
 
 } // namespace

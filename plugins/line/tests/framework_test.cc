@@ -12,6 +12,8 @@
 #include "widgets/LineWidgets.h"
 #include "widgets/ParametricEQ.h"
 #include "widgets/CharacterView.h"
+#include "widgets/BassEqGrabber.h"
+#include "widgets/VocalEqGrabber.h"
 #include "dsp/filter_stage.h"
 
 #include <gtest/gtest.h>
@@ -902,6 +904,28 @@ TEST(Widgets, BassHandleSpeedFollowsTheWindowSize)
 	EXPECT_NEAR(rec.writes[1].second, 24.0f * (0.5f + 1.3f * 0.003f * 10) - 12.0f, 1e-4f);
 	b->MouseUp(GLPoint());
 	delete view;
+}
+
+TEST(Widgets, CharacterGuisMakeHandlesOfTheirOwnKind)
+{
+	Gui gui{};
+	struct Case {
+		const CharacterLayout& layout;
+		GLView_CharacterBaseView::HandleMaker make;
+		bool bass;
+	} cases[] = {{GLView_VocalEqGrabber::LAYOUT, &GLView_VocalEqGrabber::make, false},
+	             {GLView_BassEqGrabber::LAYOUT, &GLView_BassEqGrabber::make, true}};
+	for (const Case& c : cases) {
+		GLView_CharacterBaseView* view = new GLView_CharacterBaseView(&gui, c.layout, c.make);
+		for (GLView_CharacterEqGrabber* h : {view->_body, view->_clarity}) {
+			EXPECT_EQ(dynamic_cast<GLView_BassEqGrabber*>(h) != nullptr, c.bass);
+			EXPECT_EQ(dynamic_cast<GLView_VocalEqGrabber*>(h) != nullptr, !c.bass);
+			EXPECT_EQ(h->_layout, &c.layout);
+		}
+		EXPECT_EQ(view->_layout.notes, c.bass ? 64 : 50);
+		EXPECT_EQ(view->_layout.window_scaled_drag, c.bass);
+		delete view;
+	}
 }
 
 TEST(GLViewRoot, MessageDialogAndKeys)

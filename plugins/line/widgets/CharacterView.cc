@@ -114,7 +114,7 @@ float GLView_CharacterBaseView::G(float gain)
 	return gain_to_p(gain);
 }
 
-GLView_CharacterBaseView::GLView_CharacterBaseView(Gui* gui, const CharacterLayout& layout)
+GLView_CharacterBaseView::GLView_CharacterBaseView(Gui* gui, const CharacterLayout& layout, HandleMaker make_handle)
 	: GLView_BaseView(layout.title, 600, 420), _layout(layout)
 {
 	BindHost(gui);
@@ -160,7 +160,7 @@ GLView_CharacterBaseView::GLView_CharacterBaseView(Gui* gui, const CharacterLayo
 		AddChild(q);
 	};
 	auto handle = [&](GLView* display, uint32_t port, const char* label) {
-		GLView_CharacterEqGrabber* g = new GLView_CharacterEqGrabber(&_layout, port);
+		GLView_CharacterEqGrabber* g = make_handle ? make_handle(port) : new GLView_CharacterEqGrabber(&_layout, port);
 		g->Bind(gui, port);
 		g->SetSize(0.12f, 0.12f);
 		g->SetDecorator(label);

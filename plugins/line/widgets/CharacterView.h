@@ -29,7 +29,8 @@ struct CharacterLayout {
 
 class GLView_CharacterBaseView;
 
-// The Body or Clarity handle on the ratio/gain display: a drag moves the
+// The Body or Clarity handle on the ratio/gain display (each GUI's own kind,
+// GLView_VocalEqGrabber and GLView_BassEqGrabber, carries its layout): a drag moves the
 // ratio (to the tracked note) sideways on a log scale and the gain
 // (-12..12 dB) up and down, the wheel the Q; written to the host and shown
 // when it echoes them. Made by the root, owned by the tree; GUI thread.
@@ -63,7 +64,10 @@ public:
 // move the level line, without redrawing the controls' layer.
 class GLView_CharacterBaseView : public GLView_BaseView {
 public:
-	GLView_CharacterBaseView(Gui* gui, const CharacterLayout& layout);
+	// Makes a Body or Clarity handle of the GUI's own kind for a ratio port.
+	typedef GLView_CharacterEqGrabber* (*HandleMaker)(uint32_t ratio_port);
+	// make_handle null: plain handles over the root's copy of the layout.
+	GLView_CharacterBaseView(Gui* gui, const CharacterLayout& layout, HandleMaker make_handle = nullptr);
 	// Control values only (these plug-ins send no display messages).
 	void PortEvent(uint32_t port, uint32_t size, uint32_t format, const void* buffer) override;
 	void DrawBase() override;

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 using meters::GonioDspInstance;
 using meters::SampleRingBuffer;
@@ -665,6 +666,12 @@ float gonio_gain(const void* p) { return ((const GonioUi*)p)->gain; }
 
 nelkit_widget* gonio_display(void* p) { return ((GonioUi*)p)->display; }
 
+nelkit_spin* gonio_spin(void* p, int which)
+{
+	GonioUi* ui = (GonioUi*)p;
+	return which == 0 ? ui->oversampling_spin : which == 1 ? ui->size_spin : ui->fps_spin;
+}
+
 void gonio_port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const void* buffer)
 {
 	GonioUi* ui = (GonioUi*)p;
@@ -764,6 +771,17 @@ void* gonio_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller 
 	for (nelkit_spin* sp : {ui->oversampling_spin, ui->size_spin, ui->fps_spin}) {
 		sp->hbox->xalign = 0;
 		nelkit_spin_set_label_width(sp, 32);
+		// The empty left label stays as a 12-pixel spacer before the dial.
+		nelkit_label* left = sp->label_left;
+		{
+			std::lock_guard<std::mutex> g(left->mutex);
+			left->min_width = 12;
+			left->min_height = 0;
+			left->scale_at_render = 0;
+			nelkit_label_set_text(left, left->text.c_str());
+		}
+		nelkit_widget_show(left->widget, true);
+		nelkit_spin_update_text(sp);
 	}
 	auto dial = [&](float mn, float mx, float st, float dfl, int face) {
 		nelkit_dial* d = nelkit_dial_new(mn, mx, st, 55, 30, 27.5f, 12.5f, 10);

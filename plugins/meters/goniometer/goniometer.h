@@ -18,6 +18,8 @@ size_t gonio_update(void* ui);
 float gonio_gain(const void* ui);
 // For tests: the scope and correlation-meter widget (413 x 373).
 nelkit_widget* gonio_display(void* ui);
+// For tests: the oversampling (0), size (1) and frame-rate (2) spin boxes.
+nelkit_spin* gonio_spin(void* ui, int which);
 void* gonio_setup(nelkit_gui* gui, LV2UI_Write_Function write, LV2UI_Controller controller, nelkit_widget** root,
                   const LV2_Feature* const* features, const char* plugin_uri);
 void gonio_cleanup(void* ui);

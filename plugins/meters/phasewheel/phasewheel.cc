@@ -582,7 +582,9 @@ bool fft_changed(nelkit_widget*, void* h)
 	const uint32_t n = (uint32_t)nelkit_select_get_value(ui->fft_select);
 	if (n != ui->fft.bin_count) {
 		setup_analysis(ui, n);
-		write_port(ui, 9, 2.f * n);
+		// Written even while a host value is applied: a size the selector
+		// does not offer became its nearest item, which the DSP must learn.
+		ui->MeterLink::write_port(9, 2.f * n);
 	}
 	return true;
 }
@@ -620,14 +622,15 @@ void port_event(void* p, uint32_t port, uint32_t size, uint32_t format, const vo
 	ui->suppress = true;
 	switch (port) {
 	case 6: {
+		// A move of less than half a pixel of the indicator's travel is
+		// dropped; a larger one redraws the strip between both positions.
 		const float pos = .5f - .5f * std::min(1.f, std::max(-1.f, v));
-		if (std::lround(pos * 500) != std::lround(ui->correlation_pos * 500)) {
-			// The strip between the old and the new indicator.
-			const double H = ui->display_size, top = std::nearbyint((ui->corr->area.height - H) * .5);
-			const double y_old = 5 + ui->correlation_pos * (H - 20), y_new = 5 + pos * (H - 20);
+		const double S = ui->display_size, H = S - 20, top = std::nearbyint((ui->corr->area.height - S) * .5);
+		if (std::nearbyint(2 * ui->correlation_pos * H) != std::nearbyint(2 * pos * H)) {
+			const double lo = std::min(ui->correlation_pos, pos), hi = std::max(ui->correlation_pos, pos);
 			ui->correlation_pos = pos;
-			nelkit_queue_draw_area(ui->corr, 19, (int)(top + std::min(y_old, y_new)) - 1, 22,
-			                       (int)std::fabs(y_new - y_old) + 13);
+			nelkit_queue_draw_area(ui->corr, 19, (int)(top + std::floor(H * lo + 5)), 22,
+			                       (int)std::ceil(H * hi + 11 - H * lo));
 		}
 		break;
 	}
@@ -783,5 +786,6 @@ void cleanup(void* p)
 
 nelkit_widget* phasewheel_legend(void* p) { return ((PhaseWheelUi*)p)->legend; }
 float phasewheel_threshold_db(const void* p) { return ((const PhaseWheelUi*)p)->threshold_db; }
+float phasewheel_correlation_position(const void* p) { return ((const PhaseWheelUi*)p)->correlation_pos; }
 
 const nelkit_unit phasewheel_unit = nelkit_unit_of(setup, port_event, cleanup, meter_ui_on<PhaseWheelUi>, meter_ui_off<PhaseWheelUi>);

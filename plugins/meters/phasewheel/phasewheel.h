@@ -9,3 +9,5 @@ extern const nelkit_unit phasewheel_unit;
 // For tests: the level legend (threshold handle) and the display threshold.
 nelkit_widget* phasewheel_legend(void* ui);
 float phasewheel_threshold_db(const void* ui);
+// For tests: where the correlation indicator stands, 0 (+1) ... 1 (-1).
+float phasewheel_correlation_position(const void* ui);

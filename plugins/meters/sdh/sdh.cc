@@ -58,6 +58,15 @@ void sdh_format_duration(char* out, size_t n, float T)
 		snprintf(out, n, "%dh%02d'", (int)(T * 0.00027777778f), (int)std::floor(T * 0.016666668f) % 60);
 }
 
+void sdh_format_statistic(char* out, size_t n, double value)
+{
+	snprintf(out, n, "%.3f", value);
+	// The centre bin's value and a mean of a symmetric signal come out a
+	// hair below zero; "-0.000" would suggest a sign that is not there.
+	if (out[0] == '-' && out[1] && strspn(out + 1, "0.") == strlen(out + 1))
+		memmove(out, out + 1, strlen(out));
+}
+
 namespace {
 
 struct SdhUi : MeterLink {
@@ -228,11 +237,11 @@ bool sdh_expose(nelkit_widget* w, cairo_t* cr, const nelkit_rect* area)
 			nelkit_draw_text_aligned(cr, title, ui->font_sans, 9, colour, W - 57, y, 0);
 			nelkit_draw_text_aligned(cr, value, ui->font_mono, 7, white, W - 3, vy, 0);
 		};
-		snprintf(v, sizeof v, "%.3f", (double)sdh_bin_value(ui->hist_peak));
+		sdh_format_statistic(v, sizeof v, sdh_bin_value(ui->hist_peak));
 		row("Peak:", peak_c, PH - 78, v, PH - 66);
-		snprintf(v, sizeof v, "%.3f", mu);
+		sdh_format_statistic(v, sizeof v, mu);
 		row("Avg:", avg_c, PH - 54, v, PH - 42);
-		snprintf(v, sizeof v, "%.3f", sigma);
+		sdh_format_statistic(v, sizeof v, sigma);
 		row("StdDev:", sd_c, PH - 30, v, PH - 18);
 		sdh_format_duration(v, sizeof v, (float)ui->sample_count / ui->sample_rate);
 		row("Time:", time_c, TY, v, TY + 12);

@@ -58,6 +58,16 @@ TEST(SdhScales, BinValuesSignedLogAndFormats)
 		sdh_format_duration(b, sizeof b, t.t);
 		EXPECT_STREQ(b, t.s) << t.t;
 	}
+	// The centre bin reads 0.000 although its value is a hair below zero.
+	const struct {
+		double v;
+		const char* s;
+	} stats[] = {{sdh_bin_value(180), "0.000"}, {-0.0004, "0.000"}, {-0.0006, "-0.001"},
+	             {sdh_bin_value(-1), "-1.207"}, {0.25, "0.250"}, {-0.0, "0.000"}};
+	for (auto& st : stats) {
+		sdh_format_statistic(b, sizeof b, st.v);
+		EXPECT_STREQ(b, st.s) << st.v;
+	}
 }
 
 struct Captured {
@@ -282,6 +292,40 @@ TEST(PhaseWheelGui, LegendDragMovesTheThresholdAtItsScaleAndShiftClickResetsIt)
 	EXPECT_EQ(legend->mousedown(legend, &e), nullptr) << "shift-click takes no drag";
 	EXPECT_FLOAT_EQ(phasewheel_threshold_db(h.ui), -45);
 	EXPECT_EQ(h.cap.floats.size(), written) << "and writes nothing";
+}
+
+TEST(PhaseWheelGui, AHostFftSizeTheSelectorLacksIsWrittenBackAsItsNearestItem)
+{
+	UnitHarness h(phasewheel_unit, "phasewheel");
+	ASSERT_TRUE(h.ui);
+	h.cap.floats.clear();
+	// Sizes the selector offers are taken without an echo.
+	h.port(9, 4096);
+	h.port(9, 12288);
+	h.port(9, 4096);
+	EXPECT_TRUE(h.cap.floats.empty());
+	// 1400 samples give 704 bins, no item: the nearest one (1024 samples,
+	// 512 bins) is chosen, and the DSP is told although a host value is
+	// being applied.
+	h.port(9, 1400);
+	ASSERT_EQ(h.cap.floats.size(), 1u);
+	EXPECT_EQ(h.cap.floats[0].first, 9u);
+	EXPECT_FLOAT_EQ(h.cap.floats[0].second, 1024);
+}
+
+TEST(PhaseWheelGui, CorrelationMovesOfHalfAPixelOfTheTravelAreKept)
+{
+	UnitHarness h(phasewheel_unit, "phasewheel");
+	ASSERT_TRUE(h.ui);
+	// At 330 pixels the indicator travels 310: a move counts when twice its
+	// position in pixels rounds differently.
+	const struct {
+		float correlation, position;
+	} steps[] = {{-0.0012f, .5f}, {-0.0018f, .5009f}, {-0.0024f, .5009f}, {1, 0}, {-1, 1}, {-5, 1}};
+	for (const auto& st : steps) {
+		h.port(6, st.correlation);
+		EXPECT_NEAR(phasewheel_correlation_position(h.ui), st.position, 1e-6) << st.correlation;
+	}
 }
 
 TEST(StereoScopeGui, OpensWithOneUiOnAndFollowsTheHostsFftSize)

@@ -158,6 +158,21 @@ TEST_F(GonioGui, OpeningWithAutoGainOffSendsUnityGain)
 	EXPECT_NEAR(writes[0].value, 1.0, 0.01);
 }
 
+TEST_F(GonioGui, SpinBoxesKeepASpacerBeforeTheDialAndShowTheirValueRight)
+{
+	open();
+	const char* shown[3] = {"4", "1.75", "50"}; // point mode: the point size
+	for (int i = 0; i < 3; ++i) {
+		const nelkit_spin* s = gonio_spin(ui, i);
+		EXPECT_FALSE(s->label_left->widget->hidden) << i;
+		EXPECT_EQ(s->label_left->min_width, 12) << i;
+		EXPECT_EQ(s->label_left->text, "") << i;
+		EXPECT_FALSE(s->label_right->widget->hidden) << i;
+		EXPECT_EQ(s->label_right->min_width, 32) << i;
+		EXPECT_EQ(s->label_right->text, shown[i]) << i;
+	}
+}
+
 TEST_F(GonioGui, OpeningWithAutoGainOnSendsNoGain)
 {
 	dsp.rec.auto_gain = 1;

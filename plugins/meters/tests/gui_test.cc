@@ -679,6 +679,48 @@ TEST(TunerGuiWindow, BothVariantsOpenAndShowTheNote)
 	}
 }
 
+TEST(TunerGuiWindow, PageButtonsSwapTheTuningAndThresholdRowsInPlace)
+{
+	Processor dsp(tuner_uri("two"), kRate);
+	GuiSession g(tuner_uri("two"), &dsp);
+	ASSERT_TRUE(g.ok());
+	g.step(5);
+	const int W = g.width(), H = g.height();
+	// The page buttons' lamps sit in the controls' top row, Tuning's left of
+	// Debug's; a lit one is green. (A taller page is shown scaled to fit.)
+	const auto lit_in = [&](int x0, int x1) {
+		for (int y = 4; y < 30; ++y)
+			for (int x = x0; x < x1; ++x) {
+				const uint32_t p = g.pixel(x, y);
+				if ((p >> 8 & 0xff) > 150 && (p >> 16 & 0xff) < 120)
+					return true;
+			}
+		return false;
+	};
+	const auto tuning_lit = [&] { return lit_in(W - 150, W - 100) && !lit_in(W - 100, W); };
+	const auto debug_lit = [&] { return lit_in(W - 100, W) && !lit_in(W - 150, W - 100); };
+	// White text of the controls' rows below the page buttons.
+	const auto rows_text = [&] {
+		int n = 0;
+		for (int y = 40; y < H - 5; ++y)
+			for (int x = W - 140; x < W; ++x) {
+				const uint32_t p = g.pixel(x, y);
+				n += (p >> 16 & 0xff) > 200 && (p >> 8 & 0xff) > 200 && (p & 0xff) > 200;
+			}
+		return n;
+	};
+	ASSERT_TRUE(tuning_lit()) << "the Tuning page is shown at opening";
+	EXPECT_GT(rows_text(), 50);
+	g.writes.clear();
+	g.click(1, W - 35, 14);
+	EXPECT_TRUE(g.step_until([&] { return debug_lit() && rows_text() > 50; }, 100))
+	    << "the threshold rows are laid out below the page buttons";
+	shot(g, "tuner_two_debug");
+	g.click(1, W - 105, 14);
+	EXPECT_TRUE(g.step_until([&] { return tuning_lit() && rows_text() > 50; }, 100));
+	EXPECT_TRUE(g.writes.empty()) << "switching pages writes nothing";
+}
+
 // Brightness samples over a 12 x 12 grid of the window.
 std::vector<int> grid_samples(GuiSession& g)
 {

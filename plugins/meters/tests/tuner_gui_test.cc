@@ -83,4 +83,27 @@ TEST(TunerGui, ValuesFromTheDspAreNotWrittenBackAndVariantOneSendsNoMessages)
 	EXPECT_FALSE(tuner_unit.build(nullptr, capture, nullptr, &root, features, (std::string(TUNER_URI) + "three").c_str()));
 }
 
+TEST(TunerGui, ThresholdRowsAlignLeftAndAChangeWritesAllSevenInPortOrder)
+{
+	meters_test::FakeMap map;
+	const LV2_Feature mapf{LV2_URID__map, &map.feature};
+	const LV2_Feature* features[] = {&mapf, nullptr};
+	Writes w;
+	nelkit_widget* root = nullptr;
+	void* ui = tuner_unit.build(nullptr, capture, &w, &root, features, (std::string(TUNER_URI) + "two").c_str());
+	ASSERT_TRUE(ui);
+	int width, height;
+	nelkit_layout_tree(root, &width, &height);
+	for (int i = 0; i < 7; ++i)
+		EXPECT_EQ(tuner_debug_spin(ui, i)->hbox->xalign, 0) << "threshold rows start at their column's left edge";
+	nelkit_dial_set_value(tuner_debug_spin(ui, 3)->dial, 25);   // "1st over (fund)" by the user
+	const float expected[7] = {-75, -45, -40, 25, 5, -30, -15};
+	ASSERT_EQ(w.floats.size(), 7u);
+	for (uint32_t i = 0; i < 7; ++i) {
+		EXPECT_EQ(w.floats[i].first, 13 + i);
+		EXPECT_FLOAT_EQ(w.floats[i].second, expected[i]) << i;
+	}
+	tuner_unit.cleanup(ui);
+}
+
 } // namespace

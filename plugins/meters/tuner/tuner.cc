@@ -480,12 +480,12 @@ bool on_tuning_changed(nelkit_widget*, void* h)
 	return true;
 }
 
-bool on_debug_changed(nelkit_widget* w, void* h)
+bool on_debug_changed(nelkit_widget*, void* h)
 {
 	TunerUi* ui = (TunerUi*)h;
+	// All seven thresholds, whichever changed: the DSP takes them as a set.
 	for (int i = 0; i < 7; ++i)
-		if (ui->spn_debug[i]->dial->widget == w)
-			write_port(ui, 13 + (uint32_t)i, ui->spn_debug[i]->dial->cur);
+		write_port(ui, 13 + (uint32_t)i, ui->spn_debug[i]->dial->cur);
 	nelkit_queue_draw(ui->spectrum->widget);
 	return true;
 }
@@ -500,8 +500,14 @@ bool on_tab_changed(nelkit_widget*, void* h)
 	}
 	for (nelkit_widget* wd : {ui->lbl_tuning->widget, ui->spn_tuning->hbox, ui->sep_mode->widget, ui->sel_mode->widget,
 	                          ui->lbl_note->widget, ui->sel_note->widget, ui->lbl_octave->widget, ui->spn_octave->hbox,
-	                          ui->sep_freq->widget, ui->lbl_freq->widget, ui->spn_freq->hbox})
+	                          ui->lbl_freq->widget, ui->spn_freq->hbox})
 		nelkit_widget_show(wd, !debug);
+	// The rows of the other page take their place at once, and the window
+	// fits the new table (hidden rows take no space).
+	const bool relayout = ui->sep_freq->widget->hidden != debug;
+	nelkit_widget_show(ui->sep_freq->widget, !debug);
+	if (nelkit_gui* gui = relayout ? nelkit_widget_gui(ui->root) : nullptr)
+		nelkit_toplevel_relayout(gui, true, false);
 	return true;
 }
 
@@ -648,6 +654,7 @@ void* setup(nelkit_gui*, LV2UI_Write_Function write, LV2UI_Controller controller
 		ui->spn_debug[i] = spin(dbg[i][0], dbg[i][1], .5f, dbg[i][2]);
 		ui->lbl_debug[i] = nelkit_label_new(dbg_names[i]);
 		ui->lbl_debug[i]->widget->xalign = 0;
+		ui->spn_debug[i]->hbox->xalign = 0;
 	}
 	ui->sel_mode = nelkit_select_new();
 	nelkit_select_add_item(ui->sel_mode, 0, "Auto");
@@ -767,6 +774,8 @@ void cleanup(void* p)
 }
 
 } // namespace
+
+nelkit_spin* tuner_debug_spin(void* p, int i) { return ((TunerUi*)p)->spn_debug[i]; }
 
 const nelkit_unit tuner_unit = [] {
 	nelkit_unit u;

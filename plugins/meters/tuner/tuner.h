@@ -12,3 +12,5 @@ float tuner_mode_word(int mode_item, float freq, int octave, int note);
 float tuner_meter_deflect(float db);
 // Pixel length (0, 4 .. 360) of the level bar for a deflection.
 int tuner_level_pixels(float deflection);
+// For tests: the spin box of threshold i (ports 13 + i).
+nelkit_spin* tuner_debug_spin(void* ui, int i);
