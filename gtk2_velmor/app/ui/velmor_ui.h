@@ -329,7 +329,9 @@ public:
 	/* ---- quitting */
 	/* quits: saves what must be saved (on a termination signal the pending state, without
 	 * asking), closes the session and ends the main loop; queue_finish does it from an
-	 * idle call */
+	 * idle call. Asked from inside a loop that waits (a dialog's, the copy of a Save As),
+	 * it runs once the program is back in its main loop: the dialogs go, a copy is
+	 * given a few seconds more to end. */
 	void finish ();
 	void queue_finish ();
 	/* finish has begun: the program is on its way out */
@@ -792,6 +794,12 @@ private:
 
 	int _exit_status;
 	bool _finishing;
+	/* a quit waits for the program to be back in its main loop (0: none), since */
+	int64_t _quit_deferred_since = 0;
+	void defer_finish ();
+	/* a quit was asked long enough ago that a copy under way is given up */
+	bool quit_waits_for_copy_too_long () const;
+	bool quit_deferred () const { return _quit_deferred_since != 0; }
 
 	/* The 26 tool-window proxies, in declaration order. */
 	std::vector<WM::ProxyBase*> _proxies;

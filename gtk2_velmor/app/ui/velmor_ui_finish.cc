@@ -68,18 +68,35 @@ close_waiting_dialogs ()
 bool
 VELMOR_UI::idle_finish ()
 {
-	if (Zedor2ezu::Application::instance ()->quit_requested_by_signal () && g_main_depth () > 1) {
-		/* A termination signal while a dialog waits for an answer, or while a
-		 * long task keeps the windows alive: nobody may be there to answer,
-		 * and quitting from inside that loop would pull the session from under
+	if (g_main_depth () > 1) {
+		/* A quit (a termination signal, or the user's) while a dialog waits
+		 * for an answer, or while a long task keeps the windows alive:
+		 * quitting from inside that loop would pull the session from under
 		 * its caller. The dialogs go; the quit runs once the program is back
 		 * in its main loop. */
-		close_waiting_dialogs ();
-		Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), 50);
+		defer_finish ();
 		return false;
 	}
+	_quit_deferred_since = 0;
 	finish ();
 	return false;
+}
+
+void
+VELMOR_UI::defer_finish ()
+{
+	if (_quit_deferred_since == 0) {
+		_quit_deferred_since = ZELT::get_microseconds ();
+	}
+	close_waiting_dialogs ();
+	Glib::signal_timeout ().connect (sigc::mem_fun (*this, &VELMOR_UI::idle_finish), 50);
+}
+
+bool
+VELMOR_UI::quit_waits_for_copy_too_long () const
+{
+	/* what a copy under way is given to end once a quit was asked */
+	return _quit_deferred_since != 0 && ZELT::get_microseconds () - _quit_deferred_since > 10 * 1000000;
 }
 
 void
@@ -102,6 +119,14 @@ VELMOR_UI::fail_and_quit (std::string const& message)
 void
 VELMOR_UI::finish ()
 {
+	if (g_main_depth () > 1) {
+		/* the quit key in a dialog, or in the window of a copy under way */
+		if (_quit_deferred_since == 0) {
+			defer_finish ();
+		}
+		return;
+	}
+
 	bool delete_unnamed_session = false;
 
 	if (_session && video_timeline) {

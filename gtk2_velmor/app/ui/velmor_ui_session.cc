@@ -860,6 +860,10 @@ VELMOR_UI::save_as_progress_update (float fraction, int64_t cnt, int64_t total, 
 	while (Gtk::Main::events_pending ()) {
 		Gtk::Main::iteration (false);
 	}
+	if (quit_waits_for_copy_too_long ()) {
+		ZELT::warning << string_compose (_("The program quits: the copy of the session was given up after %1 of %2 files"), cnt, total) << endmsg;
+		return false;
+	}
 	return true;
 }
 
@@ -907,13 +911,25 @@ VELMOR_UI::save_session_as ()
 		sa.Progress.connect_same_thread (c, [this, label, bar] (float f, int64_t n, int64_t t) {
 			return save_as_progress_update (f, n, t, label, bar);
 		});
+		/* the window has the keys while the copy runs: the quit key still quits
+		 * (once the copy is over) */
+		progress.signal_key_press_event ().connect (sigc::bind (sigc::mem_fun (*this, &VELMOR_UI::key_event_handler), &progress), false);
 		progress.show_all ();
 		progress.present ();
 	}
 
 	if (_session->save_as (sa)) {
+		if (quit_deferred ()) {
+			/* nobody waits for an answer: the program is on its way out */
+			ZELT::error << string_compose (_("Save As failed: %1"), sa.failure_message) << endmsg;
+			return;
+		}
 		VelmorMessageDialog msg (string_compose (_("Save As failed: %1"), sa.failure_message));
 		msg.run ();
+		return;
+	}
+
+	if (quit_deferred ()) {
 		return;
 	}
 

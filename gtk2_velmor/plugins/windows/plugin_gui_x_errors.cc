@@ -44,26 +44,71 @@ in_plugin_window (GdkDisplay* gdk, XID id)
 	return dynamic_cast<PluginUIWindow*> (o) != nullptr;
 }
 
+/* a window another program made (outside this connection's range of ids) */
+bool
+of_another_client (Display* dpy, XID id)
+{
+	/* (Xlib's public names for the connection's resource base and mask) */
+	XID const base = ((_XPrivDisplay) dpy)->private3;
+	XID const mask = ((_XPrivDisplay) dpy)->private4;
+	return (id & ~mask) != base;
+}
+
+/* What an error on the toolkit's connection is about, when it is one that
+ * means a window went while a request named it: one of a plug-in window; one
+ * the toolkit still has in its tables (its X window destroyed under it); or
+ * another program's (the pointer or a window looked at in passing while that
+ * program closed it, or ended). An error about a window of ours the toolkit
+ * never had, about no window at all (None), or of any other kind is a fault
+ * of our own drawing. */
+enum Gone {
+	NotGone,
+	PluginWindowGone,
+	WindowGone
+};
+
+Gone
+window_gone_error (GdkDisplay* gdk, Display* dpy, XErrorEvent* ev)
+{
+	if ((ev->error_code != BadWindow && ev->error_code != BadDrawable) || ev->resourceid == None) {
+		return NotGone;
+	}
+	if (gone.count (ev->resourceid) || in_plugin_window (gdk, ev->resourceid)) {
+		return PluginWindowGone;
+	}
+	gpointer const known = gdk_xid_table_lookup_for_display (gdk, ev->resourceid);
+	if ((known && GDK_IS_WINDOW (known)) || of_another_client (dpy, ev->resourceid)) {
+		return WindowGone;
+	}
+	return NotGone;
+}
+
 int
 handler (Display* dpy, XErrorEvent* ev)
 {
 	GdkDisplay* gdk = gdk_display_get_default ();
 	bool const toolkits = gdk && dpy == GDK_DISPLAY_XDISPLAY (gdk);
-	bool toolkit_error = false;
+	Gone what = NotGone;
 	{
 		std::lock_guard<std::mutex> lm (lock);
-		/* on the toolkit's own connection (the GUI thread's): only a window of a
-		 * plug-in window that is gone; the toolkit's tables are read there only */
-		toolkit_error = toolkits && !((ev->error_code == BadWindow || ev->error_code == BadDrawable) && (gone.count (ev->resourceid) || in_plugin_window (gdk, ev->resourceid)));
-		if (!toolkit_error && !reported.insert (dpy).second) {
+		/* on the toolkit's own connection (the GUI thread's, where the toolkit's
+		 * tables are read): only a window that is gone. Errors the toolkit traps
+		 * never come here: its trap puts its own handler in place meanwhile. */
+		what = toolkits ? window_gone_error (gdk, dpy, ev) : PluginWindowGone;
+		if (what != NotGone && !reported.insert (dpy).second) {
 			return 0;
 		}
 	}
-	if (toolkit_error) {
+	if (what == NotGone) {
 		return gtk_handler ? gtk_handler (dpy, ev) : 0;
 	}
 	char text[128];
 	XGetErrorText (dpy, ev->error_code, text, sizeof (text));
+	if (what == WindowGone) {
+		ZELT::warning << "a window was gone from the X server when the program asked about it (" << text << ", request " << (int) ev->request_code
+		              << ", resource 0x" << std::hex << ev->resourceid << std::dec << "); passed over, as are those that follow" << ZELT::endmsg;
+		return 0;
+	}
 	ZELT::warning << "a plug-in's GUI window is gone from the X server (" << text << ", request " << (int) ev->request_code << ", resource 0x"
 	              << std::hex << ev->resourceid << std::dec << (toolkits ? ")" : ", on the GUI's own connection)") << ZELT::endmsg;
 	return 0;

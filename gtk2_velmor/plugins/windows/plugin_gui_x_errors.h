@@ -19,9 +19,13 @@
  * reported for each X connection: any error on a connection that is not
  * GTK's (the GUI's own), and, on GTK's, a window-gone error (BadWindow,
  * BadDrawable) for a window of a plug-in window (PluginUIWindow) or of the
- * GUI in it, or for one that `window_gone` named. Every other error reaches
- * GTK's handler as before (its error traps keep working). GUI thread; the
- * handler itself runs in the thread whose request failed. */
+ * GUI in it, for one that `window_gone` named, for a window the toolkit
+ * still knows, or for another program's window (one closed while the
+ * program asked about it, as a pointer query does). Every other error
+ * reaches GTK's handler as before, and ends the program: one about None or
+ * about an id of ours the toolkit never had, and any other kind (its error
+ * traps keep working: a trap puts GTK's own handler in place meanwhile).
+ * GUI thread; the handler itself runs in the thread whose request failed. */
 class PluginGuiXErrors
 {
 public:
