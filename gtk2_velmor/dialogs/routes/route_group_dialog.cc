@@ -164,7 +164,8 @@ RouteGroupDialog::update ()
 	plist.add (Properties::group_sursend_enable, _sursend_enable.get_active ());
 	plist.add (Properties::name, std::string (_name.get_text ()));
 	_group->apply_changes (plist);
-	_group->set_rgba (Zedor2ezu::gdk_color_to_rgba (_colour.get_color ()));
+	/* as the group tabs do: the members recoloured are announced once */
+	RouteGroupColors::set_group_color (_group, Zedor2ezu::gdk_color_to_rgba (_colour.get_color ()));
 }
 
 bool

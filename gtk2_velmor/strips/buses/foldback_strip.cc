@@ -38,6 +38,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "mixer/window/mixer_ui.h"
+#include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;
 using namespace VelmorWidgets;
@@ -406,6 +407,7 @@ FoldbackStrip::FoldbackStrip (Mixer_UI& mx, Session* sess, std::shared_ptr<Route
 	, _comment_button (_("Comments"))
 	, _level_knob (VelmorKnob::default_elements, VelmorCtrlBase::Flags (1))
 	, _peak_meter (nullptr)
+	, _processor_box (nullptr)
 	, _panners (sess)
 {
 	init ();
@@ -420,6 +422,8 @@ FoldbackStrip::~FoldbackStrip ()
 	clear_send_box ();
 	delete _peak_meter;
 	_peak_meter = nullptr;
+	delete _processor_box;
+	_processor_box = nullptr;
 }
 
 void
@@ -485,6 +489,14 @@ FoldbackStrip::init ()
 	_level_box.set_size_request (scaled_offset (W, 34, s), scaled (80, s));
 	_level_box.set_name ("FoldbackBusStripBase");
 
+	/* the bus's plug-ins, with a clipboard of its own */
+	_processor_box = new ProcessorBox (nullptr, [this] () { return plugin_selector (); }, _processor_selection, nullptr, false);
+	_processor_box->set_no_show_all (true);
+	_processor_box->show ();
+	_processor_box->set_session (_session);
+	_processor_box->set_width (Wide);
+	_processor_box->set_size_request (scaled_offset (W, 34, s), scaled (160, s));
+
 	_output_button.set_name ("mixer strip button");
 	_output_button.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
 	_output_button.set_layout_ellipsize_width (scaled (W, s) * PANGO_SCALE);
@@ -508,6 +520,7 @@ FoldbackStrip::init ()
 	_strip_box.pack_end (*solo_button, false, false);
 	_panners.set_width (Wide);
 	_strip_box.pack_end (_panners, false, false);
+	_strip_box.pack_end (*_processor_box, false, false);
 
 	_strip_frame.set_shadow_type (Gtk::SHADOW_IN);
 	_strip_frame.set_name ("MixerStripFrame");
@@ -564,6 +577,7 @@ FoldbackStrip::set_route (std::shared_ptr<Route> rt)
 	_number_label.set_fixed_colors (_route->presentation_info ().color (), _route->presentation_info ().color ());
 	_number_label.show ();
 
+	_processor_box->set_route (_route);
 	_level_knob.set_controllable (_route->gain_control ());
 	_level_knob.show ();
 
@@ -680,6 +694,7 @@ FoldbackStrip::reset_strip_style ()
 	_comment_button.set_sensitive (active);
 	_output_button.set_sensitive (active);
 	_level_knob.set_sensitive (active);
+	_processor_box->set_sensitive (active);
 }
 
 void
@@ -796,6 +811,20 @@ FoldbackStrip::send_scroller_press (GdkEventButton* ev)
 		return show_sends_press (ev);
 	}
 	return true;
+}
+
+void
+FoldbackStrip::deselect_all_processors ()
+{
+	if (_processor_box) {
+		_processor_box->processor_operation (ProcessorBox::OpDeselectAll);
+	}
+}
+
+PluginSelector*
+FoldbackStrip::plugin_selector ()
+{
+	return _mixer.plugin_selector ();
 }
 
 bool

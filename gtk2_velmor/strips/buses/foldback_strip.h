@@ -27,6 +27,7 @@
 #include "widgets/velmor_ctrl_base.h"
 
 #include "panners/panner_ui.h"
+#include "plugins/processors/processor_selection.h"
 #include "strips/route/route_ui.h"
 
 namespace VELMOR {
@@ -38,6 +39,8 @@ namespace VelmorWidgets {
 class FastMeter;
 }
 class Mixer_UI;
+class PluginSelector;
+class ProcessorBox;
 
 // One row of the strip: the send of one source route to the shown foldback
 // bus. Made by FoldbackStrip::update_send_box, owned by the strip's send list,
@@ -133,7 +136,10 @@ public:
 
 	// one step of the peak meter (the mixer's meter timer)
 	void fast_update ();
-	void deselect_all_processors () {}
+	// clears the selection of the bus's processor box
+	void deselect_all_processors ();
+	// the mixer's plug-in selector (the processor box asks for it)
+	PluginSelector* plugin_selector ();
 	// the shown bus's name (empty without one)
 	std::string name () const;
 
@@ -164,6 +170,7 @@ public:
 	VelmorWidgets::VelmorKnob& level_knob () { return _level_knob; }
 	VelmorWidgets::FastMeter* peak_meter () const { return _peak_meter; }
 	PannerUI& panners () { return _panners; }
+	ProcessorBox& processor_box () { return *_processor_box; }
 	Gtk::ScrolledWindow& send_scroller () { return _send_scroller; }
 	// true while the mixer spills this bus's sends
 	bool sends_spilled () const { return _sends_spilled; }
@@ -211,6 +218,9 @@ private:
 	VelmorWidgets::VelmorButton _comment_button;
 	VelmorWidgets::VelmorKnob _level_knob;
 	VelmorWidgets::FastMeter* _peak_meter;
+	// the bus's own clipboard of processors, and its processor box (owned)
+	ProcessorSelection _processor_selection;
+	ProcessorBox* _processor_box;
 	PannerUI _panners;
 	sigc::connection _panner_choices_idle;
 	ZELT::ScopedConnectionList _panner_connections;

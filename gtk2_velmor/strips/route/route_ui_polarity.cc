@@ -78,7 +78,8 @@ RouteUI::setup_invert_buttons ()
 		VelmorButton* b = new VelmorButton (VelmorButton::default_elements);
 		b->signal_button_press_event ().connect (sigc::mem_fun (*this, &RouteUI::invert_press), false);
 		b->signal_button_release_event ().connect ([this, i] (GdkEventButton* ev) { return invert_release (ev, i); }, false);
-		b->set_layout_font (UIConfiguration::instance ().get_small_font ());
+		/* the "smaller" font: the labels must fit narrow strips */
+		b->set_layout_font (UIConfiguration::instance ().get_smaller_font ());
 		b->set_name (X_("invert button"));
 		if (n_buttons == 1) {
 			if (N > _max_invert_buttons) {

@@ -17,6 +17,8 @@
 #include "velmor/mixer/panner_shell.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/send.h"
+#include "velmor/plugins/plugin_insert.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/keyboard.h"
@@ -25,6 +27,8 @@
 
 #include "panners/mono_panner.h"
 #include "panners/stereo_panner.h"
+#include "plugins/processors/processor_box.h"
+#include "plugins/processors/processor_entry.h"
 #include "strips/buses/foldback_strip.h"
 #include "mixer/window/mixer_ui.h"
 
@@ -355,4 +359,54 @@ TEST_F (FoldbackStripTest, CommentsListenAndMeter)
 	delete _strip;
 	_strip = nullptr;
 	EXPECT_EQ (announced, was);
+}
+
+/* The strip shows the bus's processors between the send list and the panner,
+ * follows the bus it is switched to, greys them with an inactive bus, and
+ * lets the mixer clear their selection. */
+TEST_F (FoldbackStripTest, ProcessorBoxOfTheShownBus)
+{
+	std::shared_ptr<Route> one = foldback ("Wedge");
+	std::shared_ptr<Route> two = foldback ("IEM");
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LADSPA, "9339");
+	ASSERT_TRUE (info);
+	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
+	ASSERT_EQ (one->add_processor (pi, PreFader), 0);
+	FoldbackStrip& s = strip (one);
+	ProcessorBox& box = s.processor_box ();
+	EXPECT_EQ (box.route (), one);
+	EXPECT_TRUE (box.get_visible ());
+	std::vector<ProcessorEntry*> rows = box.entries ();
+	ASSERT_TRUE (box.entry_of (pi)) << "the bus's plug-in has its row";
+	for (ProcessorEntry* e : rows) {
+		ProcessorList const mine = one->processors ();
+		EXPECT_NE (std::find (mine.begin (), mine.end (), e->processor ()), mine.end ());
+	}
+
+	/* top to bottom: sends, processors, panner */
+	ASSERT_TRUE (run_until ([&] { return box.get_allocation ().get_height () > 1; })) << "the processor box laid out";
+	Gtk::Allocation const b = box.get_allocation ();
+	EXPECT_GE (b.get_y (), s.send_scroller ().get_allocation ().get_y () + s.send_scroller ().get_allocation ().get_height ());
+	if (s.panners ().get_visible ()) {
+		EXPECT_LE (b.get_y () + b.get_height (), s.panners ().get_allocation ().get_y ());
+	}
+	EXPECT_GE (b.get_height (), 160);
+
+	box.select_all_processors ();
+	std::vector<std::shared_ptr<Processor>> sel;
+	box.get_selected_processors (sel);
+	EXPECT_EQ (sel, std::vector<std::shared_ptr<Processor>> (1, pi));
+	s.deselect_all_processors ();
+	sel.clear ();
+	box.get_selected_processors (sel);
+	EXPECT_TRUE (sel.empty ());
+
+	s.set_route (two);
+	EXPECT_EQ (box.route (), two);
+	two->set_active (false, nullptr);
+	drain ();
+	EXPECT_FALSE (box.get_sensitive ());
+	two->set_active (true, nullptr);
+	drain ();
+	EXPECT_TRUE (box.get_sensitive ());
 }

@@ -9,6 +9,8 @@
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/colors.h"
+
 #include "dialogs/routes/route_group_dialog.h"
 #include "strips/route/route_group_menu.h"
 
@@ -129,6 +131,32 @@ TEST_F (RouteGroupTest, SharingFlagsTakeEffectAtOnce)
 	/* the active flag */
 	d.active ().set_active (false);
 	EXPECT_FALSE (_g->is_active ());
+}
+
+/* A colour chosen in the dialog of a group that shares its colour recolours
+ * every member, and the program hears of it once: each list of strips
+ * redraws once for the whole group, not once per member. */
+TEST_F (RouteGroupTest, ColourChosenRecoloursTheMembersAtOnce)
+{
+	_g->set_color (true);
+	RouteGroupDialog d (_g, false);
+	int changes = 0;
+	ZELT::ScopedConnection c;
+	PresentationInfo::Change.connect_same_thread (c, [&changes] (ZELT::PropertyChange const& pc) {
+		if (pc.contains (Properties::color)) {
+			++changes;
+		}
+	});
+	Gdk::Color teal;
+	teal.set_rgb (0x0000, 0x8080, 0x8080);
+	d.colour_button ().set_color (teal);
+	g_signal_emit_by_name (d.colour_button ().gobj (), "color-set");
+	uint32_t const rgba = Zedor2ezu::gdk_color_to_rgba (teal);
+	EXPECT_EQ (_g->rgba (), rgba);
+	EXPECT_EQ (_t[0]->presentation_info ().color (), rgba);
+	EXPECT_EQ (_t[1]->presentation_info ().color (), rgba);
+	EXPECT_NE (_t[2]->presentation_info ().color (), rgba);
+	EXPECT_EQ (changes, 1);
 }
 
 TEST_F (RouteGroupTest, NamesAreUniqueOrRestored)

@@ -484,6 +484,10 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 		{ 2, { "Ø1", "Ø2" } },
 		{ 6, { "Ø (6)" } },
 	};
+	VelmorWidgets::VelmorButton smaller;
+	smaller.set_layout_font (UIConfiguration::instance ().get_smaller_font ());
+	smaller.recalc_char_pixel_geometry ();
+	std::pair<int, int> const smaller_zero (smaller.char_pixel_width (), smaller.char_pixel_height ());
 	for (auto const& c : cases) {
 		std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (1, c.inputs, "P");
 		TestRouteView& v = view_of (t[0]);
@@ -499,6 +503,12 @@ TEST_F (RouteUITest, PolarityButtonsPerChannelOrOneForAll)
 			shown.push_back (dynamic_cast<VelmorWidgets::VelmorButton*> (w)->get_text ());
 		}
 		EXPECT_EQ (shown, c.labels) << c.inputs << " inputs, as packed";
+		/* labelled in the "smaller font", to fit narrow strips */
+		for (auto* b : v.invert_buttons ()) {
+			b->recalc_char_pixel_geometry ();
+			EXPECT_EQ (std::make_pair (b->char_pixel_width (), b->char_pixel_height ()), smaller_zero)
+			        << c.inputs << " inputs";
+		}
 	}
 
 	/* one button for six channels: implied when some, self when all inverted */
