@@ -730,6 +730,12 @@ CueEditor::unset_trigger ()
 	if (local_tempo_map ()) {
 		end_local_tempo_map ();
 	}
+	/* nothing of the slot stays bound: its track (and its solo) and its clip */
+	_track_connections.drop_connections ();
+	_track.reset ();
+	_solo_button.set_active_state (Zedor2ezu::Off);
+	_solo_button.set_sensitive (false);
+	unset_region ();
 }
 
 void

@@ -66,6 +66,8 @@ public:
 
 	/* ---- the own undo history */
 	ZELT::HistoryOwner* history () const override { return const_cast<CueEditor*> (this); }
+	/* rubber bands are drawn over the clip's data, below the rulers */
+	VelmorCanvas::Container* get_trackview_group () const override { return _data_group; }
 	NoteEditHistory note_edit_history () const override;
 	void commit_reversible_command (ZELT::Command* cmd = nullptr) override;
 	void undo (uint32_t n = 1) override { do_undo (n); }

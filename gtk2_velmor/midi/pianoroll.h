@@ -181,13 +181,16 @@ public:
 	/* removes the point of a control point's item: one undo step */
 	void remove_control_point_of (VelmorCanvas::Item*);
 	/* a press or release of the first two buttons on a controller point:
-	 * it is selected as the modifiers say (never a note drawn there), and
-	 * a delete click removes it. True when the event was a point's. */
+	 * it is selected as the modifiers say (never a note drawn there) and
+	 * dragged, and a delete click removes it. True when the event was a
+	 * point's. */
 	bool control_point_button (GdkEvent*);
-	/* the point selection of a click: set, add or toggle; true when it changed */
-	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the lines show the points selected */
-	void point_selection_changed ();
+	void point_selection_changed () override;
+	/* a band swept over the lanes selects their points (never the velocity
+	 * lane's), by the editing policy; top and bottom in the data group */
+	void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected) override;
 	/* the middle button works on notes and lollipops as the first does */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
@@ -324,8 +327,6 @@ private:
 
 	EditingPolicy _editing_policy;
 	bool _midi_note_actions_enabled = false;
-	ControlPoint* _clicked_control_point = nullptr;
-	bool _control_point_toggled_on_press = false;
 	VelmorWidgets::VelmorButton _automation_button;
 	bool _ignore_automation_toggles;
 	std::map<Noktal::Parameter, AutomationLane*> _automation_lanes;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 
 /* The base of every timeline editor: time to pixels and back, zoom around a
  * focus, the view changes collected into one pending record that one idle
@@ -99,7 +100,9 @@ class NoteBase;
 class QuantizeDialog;
 class RegionSelection;
 class RegionView;
+class ControlPoint;
 class Selection;
+class SelectableOwner;
 class MidiView;
 class NoteEditHistory;
 class PianorollWindow;
@@ -481,6 +484,37 @@ public:
 	void remove_control_point (VelmorCanvas::Item*);
 	/* the selected points back at their parameters' defaults, as one step */
 	void reset_point_selection ();
+
+	/* ---- clicks on automation points and bands swept over them, the same
+	 * in every context (the point drags and the rubber bands use them) */
+
+	/* the point whose press is being handled (the last one pressed) */
+	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
+	void set_clicked_control_point (ControlPoint* cp) { _clicked_control_point = cp; }
+	/* the clicked point's share of a click by the operation: set and add
+	 * act at the press (set keeps several selected points for a drag and
+	 * makes the point the only one at the release), toggle selects at the
+	 * press or deselects at the release, never both; true when the
+	 * selection changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the points selected changed: the context shows them */
+	virtual void point_selection_changed () {}
+	/* what a rubber band may select, and the selection of what lies in
+	 * its span and between top and bottom (in the band group's
+	 * coordinates, see get_trackview_group); keep_if_all_selected leaves a
+	 * selection holding all of it alone */
+	virtual std::list<SelectableOwner*> selectable_owners () { return std::list<SelectableOwner*> (); }
+	virtual void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                                std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected)
+	{
+		(void) start, (void) end, (void) top, (void) bottom, (void) owners, (void) keep_if_all_selected;
+	}
+	/* the group rubber bands are drawn in, its x = 0 at time zero */
+	virtual VelmorCanvas::Container* get_trackview_group () const { return nullptr; }
+	/* one step of the selection's history, where the context keeps one */
+	virtual void begin_reversible_selection_op (std::string const&) {}
+	virtual void commit_reversible_selection_op () {}
+	virtual void abort_reversible_selection_op () {}
 	virtual bool can_remove_control_point (VelmorCanvas::Item*) { return true; }
 	/* the note tools: "sound-midi-notes" switched, the note mode
 	 * switched, the visible MIDI channel chosen (0 to 15) */
@@ -816,6 +850,10 @@ protected:
 
 	ZELT::ScopedConnectionList connections;
 	PianorollWindow* _pianoroll_window = nullptr;
+
+	ControlPoint* _clicked_control_point = nullptr;
+	/* a toggle click selected the point at its press: its release leaves it */
+	bool _control_point_toggled_on_press = false;
 
 protected:
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;

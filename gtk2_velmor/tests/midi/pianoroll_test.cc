@@ -1379,6 +1379,268 @@ TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
 }
 
+/* The controller lanes' points and lines under the pointer as the editor
+ * has them: a point dragged in either mouse mode (taking the other selected
+ * points along), a line's segment dragged in Content mode, a band swept over
+ * a lane in Content mode selecting its points, each edit one step of the
+ * piano roll's own history. */
+class PianorollLaneDragTest : public PianorollTest
+{
+public:
+	const Noktal::Parameter mod = Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1);
+
+	void TearDown () override
+	{
+		/* the line's items go with the canvas */
+		line.reset ();
+		v = nullptr;
+		PianorollTest::TearDown ();
+	}
+
+	/* a region with a modulation lane holding points at `beats`, half up */
+	void open_with_points (std::vector<int> const& beats, double fraction = 0.5)
+	{
+		r = add_region ({}, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		pr->add_automation_lane (mod);
+		program_fixture::iterate_for (10);
+		v = pr->active_view ();
+		ASSERT_TRUE (v);
+		for (int b : beats) {
+			ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), fraction));
+		}
+		line = v->automation_line (mod);
+		ASSERT_TRUE (line && line->the_list ());
+		v->set_active_automation (mod);
+		program_fixture::iterate_for (10);
+	}
+	/* the canvas window's point of a beat and a fraction of the lane's height */
+	VelmorCanvas::Duple lane_at (double beat, double up) const
+	{
+		VelmorCanvas::Rectangle* band = v->automation_band (mod);
+		Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+		const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+		const timepos_t t (Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y);
+	}
+	ControlPoint* point_at (int beat) const
+	{
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	}
+	VelmorCanvas::Duple window_of (ControlPoint* cp) const
+	{
+		const VelmorCanvas::Rect rc = cp->item ()->item_to_canvas (cp->item ()->bounding_box ());
+		return VelmorCanvas::Duple ((rc.x0 + rc.x1) / 2, (rc.y0 + rc.y1) / 2);
+	}
+	/* the list's value at a beat (-1 when it has no event there) */
+	double value_at (int beat) const
+	{
+		for (auto const& e : line->the_list ()->events ()) {
+			if (e->when == timepos_t (Beats (beat, 0))) {
+				return e->value;
+			}
+		}
+		return -1;
+	}
+	std::vector<int> selected_beats () const
+	{
+		std::vector<int> b;
+		for (ControlPoint* cp : pr->get_selection ().points) {
+			if (cp->model ()) {
+				b.push_back ((int) cp->model ()->when.beats ().get_beats ());
+			}
+		}
+		std::sort (b.begin (), b.end ());
+		return b;
+	}
+	/* a press at `from`, moves in steps to `to` and the release there */
+	void drag (VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+	{
+		pointer (GDK_MOTION_NOTIFY, from, state);
+		pointer (GDK_BUTTON_PRESS, from, state);
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), state | GDK_BUTTON1_MASK);
+		}
+		pointer (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> r;
+	PianorollMidiView* v = nullptr;
+	std::shared_ptr<AutomationLine> line;
+};
+
+TEST_F (PianorollLaneDragTest, APointDraggedUpTakesTheSelectedPointsAlongAsOneStep)
+{
+	for (Editing::MouseMode mode : { Editing::MouseDraw, Editing::MouseContent }) {
+		SCOPED_TRACE (mode == Editing::MouseDraw ? "Draw" : "Content");
+		ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+		pr->set_mouse_mode (mode);
+		program_fixture::iterate_for (10);
+		const double before = value_at (3);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		const size_t session_depth = session->undo_history ().undo_depth ();
+		const size_t notes = notes_of (r->model ()).size ();
+		const size_t points = line->the_list ()->size ();
+
+		const VelmorCanvas::Duple w = window_of (point_at (3));
+		drag (w, VelmorCanvas::Duple (w.x, w.y - 20));
+		EXPECT_GT (value_at (3), before) << "dragged up";
+		EXPECT_DOUBLE_EQ (before, value_at (2)) << "not selected";
+		EXPECT_DOUBLE_EQ (before, value_at (5));
+		EXPECT_EQ (points, line->the_list ()->size ()) << "moved, not drawn";
+		EXPECT_EQ (notes, notes_of (r->model ()).size ()) << "no note drawn";
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		EXPECT_EQ ("automation event move", pr->undo_history ().next_undo ());
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ()) << "the session's history is left alone";
+		EXPECT_EQ ((std::vector<int> { 3 }), selected_beats ());
+
+		/* with the point at beat 5 added to the selection both move */
+		const double moved = value_at (3);
+		ControlPoint* five = point_at (5);
+		ASSERT_TRUE (five);
+		const VelmorCanvas::Duple w5 = window_of (five);
+		pointer (GDK_MOTION_NOTIFY, w5, Zedor2ezu::Keyboard::PrimaryModifier);
+		pointer (GDK_BUTTON_PRESS, w5, Zedor2ezu::Keyboard::PrimaryModifier);
+		pointer (GDK_BUTTON_RELEASE, w5, Zedor2ezu::Keyboard::PrimaryModifier | GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ ((std::vector<int> { 3, 5 }), selected_beats ());
+		const VelmorCanvas::Duple w3 = window_of (point_at (3));
+		drag (w3, VelmorCanvas::Duple (w3.x, w3.y + 30));
+		EXPECT_LT (value_at (3), moved);
+		EXPECT_LT (value_at (5), before) << "the other selected point went along";
+		EXPECT_DOUBLE_EQ (before, value_at (2));
+		EXPECT_EQ ((std::vector<int> { 3, 5 }), selected_beats ()) << "a drag keeps the selection";
+
+		pr->undo (2);
+		program_fixture::iterate_for (10);
+		EXPECT_DOUBLE_EQ (before, value_at (3));
+		EXPECT_DOUBLE_EQ (before, value_at (5));
+		pr->get_selection ().clear_points ();
+		line.reset ();
+		pr.reset ();
+		window.reset ();
+	}
+}
+
+TEST_F (PianorollLaneDragTest, ContentModeDragOnALineMovesItsSegmentAndAClickAddsAPoint)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const double before = value_at (2);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t points = line->the_list ()->size ();
+	const VelmorCanvas::Duple on = lane_at (3.5, 0.5);
+	drag (on, VelmorCanvas::Duple (on.x, on.y + 20));
+	EXPECT_LT (value_at (2), before) << "the segment went down";
+	EXPECT_DOUBLE_EQ (value_at (2), value_at (5)) << "both ends by the same amount";
+	EXPECT_EQ (points, line->the_list ()->size ());
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("automation range move", pr->undo_history ().next_undo ());
+
+	/* a click on the lane away from the line adds a point there */
+	button (lane_at (7, 0.9));
+	EXPECT_EQ (points + 1, line->the_list ()->size ());
+	EXPECT_GT (value_at (7), value_at (5));
+	EXPECT_EQ (depth + 2, pr->undo_history ().undo_depth ());
+}
+
+TEST_F (PianorollLaneDragTest, BandOverALaneSelectsItsPointsInContentMode)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t points = line->the_list ()->size ();
+	drag (lane_at (1.5, 0.95), lane_at (3.5, 0.05));
+	EXPECT_EQ ((std::vector<int> { 2, 3 }), selected_beats ());
+	EXPECT_EQ (points, line->the_list ()->size ()) << "a band adds no point";
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+	/* the lines show what is selected */
+	ASSERT_TRUE (point_at (2) && point_at (5));
+	EXPECT_TRUE (point_at (2)->selected ());
+	EXPECT_FALSE (point_at (5)->selected ());
+	/* a band above the line (its points at half height) selects none */
+	drag (lane_at (1.5, 0.95), lane_at (5.5, 0.7));
+	EXPECT_TRUE (selected_beats ().empty ());
+
+	/* the band in the data group's heights, as the drag gives it */
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	VelmorCanvas::Container* g = pr->get_trackview_group ();
+	const VelmorCanvas::Rect lr = g->canvas_to_item (ml->rect->item_to_canvas (ml->rect->get ()));
+	/* from after the line's first point at zero */
+	const timepos_t from (Beats (1, 0));
+	const timepos_t to (Beats (8, 0));
+	struct Case {
+		const char* what;
+		std::vector<int> before;
+		double y0, y1;
+		VELMOR::SelectionOperation op;
+		bool keep;
+		std::vector<int> after;
+	};
+	const Case cases[] = {
+		{ "set over the lane", {}, lr.y0, lr.y1, VELMOR::SelectionSet, false, { 2, 3, 5 } },
+		{ "set over nothing clears", { 2, 3 }, lr.y0, lr.y0 + 2, VELMOR::SelectionSet, false, {} },
+		{ "touching the top edge only", { 2 }, lr.y0 - 10, lr.y0, VELMOR::SelectionSet, false, {} },
+		{ "add", { 5 }, lr.y0, lr.y1, VELMOR::SelectionAdd, false, { 2, 3, 5 } },
+		{ "toggle", { 5 }, lr.y0, lr.y1, VELMOR::SelectionToggle, false, { 2, 3 } },
+		{ "all selected are kept", { 2, 3, 5 }, lr.y0, lr.y1, VELMOR::SelectionSet, true, { 2, 3, 5 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pr->get_selection ().clear_points ();
+		for (int b : c.before) {
+			pr->get_selection ().add (point_at (b));
+		}
+		pr->select_all_within (from, to, c.y0, c.y1, pr->selectable_owners (), c.op, c.keep);
+		EXPECT_EQ (c.after, selected_beats ());
+	}
+}
+
+/* In Content mode a band over the velocity lane selects the notes whose
+ * velocities it spans; a click there clears the note selection. */
+TEST_F (PianorollTest, BandOverTheVelocityLaneSelectsNotesByVelocity)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 30 }, { 0, Beats (2, 0), Beats (1, 0), 62, 120 },
+	                                                      { 0, Beats (3, 0), Beats (1, 0), 64, 110 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v && v->velocity_display ());
+	VelmorCanvas::Rectangle& base = v->velocity_display ()->base ();
+	const VelmorCanvas::Rect b = base.item_to_canvas (base.get ());
+	auto at = [&] (double beat, double up) {
+		const timepos_t t (Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), b.y0 + (b.y1 - b.y0) * (1 - up));
+	};
+	/* from above the loud notes' tops down to half the lane's height */
+	const VelmorCanvas::Duple from = at (0.5, 0.98);
+	const VelmorCanvas::Duple to = at (4.5, 0.5);
+	pointer (GDK_MOTION_NOTIFY, from, 0);
+	pointer (GDK_BUTTON_PRESS, from, 0);
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), GDK_BUTTON1_MASK);
+	}
+	pointer (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<int, int>> { { 62, 0 }, { 64, 0 } }), selected ()) << "the loud ones";
+
+	button (at (6, 0.5));
+	EXPECT_TRUE (selected ().empty ()) << "a click clears the notes' selection";
+}
+
 /* With two regions shown, a rubber band or a velocity selection made in the
  * active view selects in both under "All Regions" and in the active one
  * alone under "Active Region". */
