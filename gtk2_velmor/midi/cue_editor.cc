@@ -978,7 +978,7 @@ CueEditor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool)
 	const double px = _autoscroll_px;
 	const double py = _autoscroll_py;
 	if ((allow_horiz && (px >= b.x1 || (px < b.x0 && _leftmost_sample > 0)))
-	    || (allow_vert && (py >= b.y1 || (py < b.y0 && vertical_adjustment.get_value () > 0)))) {
+	    || (allow_vert && ((py >= b.y1 && can_autoscroll_vertically (true)) || (py < b.y0 && can_autoscroll_vertically (false))))) {
 		start_canvas_autoscroll (allow_horiz, allow_vert, b);
 	}
 }
@@ -997,6 +997,22 @@ CueEditor::start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCan
 		return;
 	}
 	_autoscroll_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &CueEditor::autoscroll_canvas), 30);
+}
+
+bool
+CueEditor::can_autoscroll_vertically (bool down) const
+{
+	Gtk::Adjustment& v (const_cast<Gtk::Adjustment&> (vertical_adjustment));
+	return down ? v.get_value () < v.get_upper () - v.get_page_size () : v.get_value () > v.get_lower ();
+}
+
+void
+CueEditor::autoscroll_vertical_step (bool down)
+{
+	Gtk::Adjustment& v (vertical_adjustment);
+	const double step = std::max (1.0, v.get_step_increment ());
+	const double most = std::max (v.get_lower (), v.get_upper () - v.get_page_size ());
+	v.set_value (std::max (v.get_lower (), std::min (most, v.get_value () + (down ? step : -step))));
 }
 
 void
@@ -1040,6 +1056,9 @@ CueEditor::autoscroll_canvas ()
 	if (_autoscroll_v_active && (py < b.y0 || py > b.y1)) {
 		keep_going = true;
 		vertical_step = _autoscroll_ticks != 0 && _autoscroll_ticks % 10 == 0;
+		if (vertical_step) {
+			autoscroll_vertical_step (py > b.y1);
+		}
 	}
 
 	GdkEvent ev = {};

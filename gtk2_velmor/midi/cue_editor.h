@@ -235,6 +235,11 @@ protected:
 	/* what of the canvas's left is not the timeline (the piano keys) */
 	virtual void manage_possible_header (VelmorCanvas::Rect&) {}
 	VelmorCanvas::Rect autoscroll_boundary () const { return _autoscroll_bounds; }
+	/* one vertical step of autoscroll, towards the pointer beyond the top
+	 * or bottom (the canvas's own vertical scrolling; the piano roll moves
+	 * its notes), and whether there is room to scroll that way */
+	virtual void autoscroll_vertical_step (bool down);
+	virtual bool can_autoscroll_vertically (bool down) const;
 	bool _autoscroll_h_active = false;
 	bool _autoscroll_v_active = false;
 	VelmorCanvas::Rect _autoscroll_bounds;

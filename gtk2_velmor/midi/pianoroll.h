@@ -97,6 +97,9 @@ public:
 	double zoom_fit_factor () const override { return 1.2; }
 	/* the piano keys at the canvas's left do not scroll */
 	void manage_possible_header (VelmorCanvas::Rect& r) override { r.x0 = std::max (r.x0, _timeline_origin); }
+	/* a drag held above or below the notes moves them a note at a time */
+	void autoscroll_vertical_step (bool down) override;
+	bool can_autoscroll_vertically (bool down) const override;
 	/* the note commands (keys and actions) act on the views the editing
 	 * policy edits: the piano roll's regions are never an object selection */
 	std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const override;

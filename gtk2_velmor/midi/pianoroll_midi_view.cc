@@ -13,6 +13,7 @@
 #include "velmor/mixer/track.h"
 #include "zedor2ezu/colors.h"
 
+#include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
@@ -200,9 +201,14 @@ PianorollMidiView::reposition ()
 bool
 PianorollMidiView::band_event (GdkEvent* ev)
 {
+	/* a region shown but not edited takes no edits: its events go on to
+	 * the piano roll, which hands a drag's motion to the view edited */
+	if (!sensitive ()) {
+		return false;
+	}
 	Temporal::TempoMapScope scope (_editing_context);
 	/* a controller point's press is the point's, not the note tools' */
-	if (Pianoroll* pr = sensitive () ? dynamic_cast<Pianoroll*> (&_editing_context) : nullptr) {
+	if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
 		if (pr->control_point_button (ev)) {
 			return true;
 		}
@@ -612,6 +618,32 @@ PianorollMidiView::make_merger ()
 bool
 PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 {
+	/* the band lies over the piano roll's lane: the pointer entering or
+	 * leaving it is the lane's, which shows its points while under it */
+	if (ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		if (ev->type == GDK_LEAVE_NOTIFY && i != _lanes.end () && i->second.band) {
+			/* onto a point or the line drawn over the band: still on the lane */
+			VelmorCanvas::Rectangle* band = i->second.band;
+			const VelmorCanvas::Rect r = band->item_to_canvas (band->get ());
+			const VelmorCanvas::Duple at = _editing_context.get_canvas ()->window_to_canvas (VelmorCanvas::Duple (ev->crossing.x, ev->crossing.y));
+			if (r.contains (at)) {
+				return false;
+			}
+		}
+		if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+			pr->automation_group_event (ev, p);
+		}
+		return false;
+	}
+	/* a point drawn over the band takes its own presses, as on the notes */
+	if (sensitive () && (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_BUTTON_RELEASE)) {
+		if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+			if (pr->control_point_button (ev)) {
+				return true;
+			}
+		}
+	}
 	DragManager* drags = _editing_context.drags ();
 	if (drags && drags->active ()) {
 		Temporal::TempoMapScope scope (_editing_context);

@@ -1742,6 +1742,53 @@ TEST_F (PianorollTest, LaneLinesTakeTheTracksColourFaintWhereNotEdited)
 	track->presentation_info ().set_color (colour_was);
 }
 
+/* The lanes of a region shown but not edited are insensitive: their lines
+ * are, and a click there adds no point (nor a note), until that region is
+ * edited. */
+TEST_F (PianorollTest, LanesOfARegionNotEditedTakeNoPoints)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, {}, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, {}, 48000 * 5, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* va = pr->active_view ();
+	ASSERT_TRUE (va && va->midi_region () == a);
+	PianorollMidiView* vb = pr->views ()[0] == va ? pr->views ()[1] : pr->views ()[0];
+	ASSERT_TRUE (va->automation_line (mod) && vb->automation_line (mod));
+	EXPECT_TRUE (va->automation_line (mod)->sensitive ());
+	EXPECT_FALSE (vb->automation_line (mod)->sensitive ());
+
+	/* a click of the draw tool on the second region's lane, scrolled to it */
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	auto click_lane = [&] () {
+		const timepos_t t (b->position () + timecnt_t (Beats (2, 0), b->position ()));
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (t) - 200));
+		program_fixture::iterate_for (10);
+		const double y = vb->automation_band (mod)->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * 0.5)).y;
+		button (VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y));
+	};
+	std::shared_ptr<VELMOR::AutomationList> lb = vb->automation_line (mod)->the_list ();
+	ASSERT_TRUE (lb);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	click_lane ();
+	EXPECT_EQ (0u, lb->size ()) << "not the region edited";
+	EXPECT_TRUE (notes_of (b->model ()).empty ()) << "nor a note";
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	pr->set_region (b);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (vb, pr->active_view ());
+	EXPECT_TRUE (vb->automation_line (mod)->sensitive ());
+	EXPECT_FALSE (va->automation_line (mod)->sensitive ());
+	click_lane ();
+	EXPECT_LT (0u, lb->size ()) << "edited now";
+}
+
 /* Replacing the region of the piano-roll window shows the new region alone
  * and edits it, whatever was shown before; replacing it with none empties
  * the piano roll. */
@@ -2064,6 +2111,46 @@ TEST_F (PianorollTest, DrawingPastTheEdgeScrollsOnlyWithAutoscrollOn)
 		program_fixture::iterate_for (10);
 		EXPECT_FALSE (pr->drags ()->active ());
 		EXPECT_GE (pr->leftmost_sample (), 0);
+	}
+	ui.set_autoscroll_editor (was);
+}
+
+/* A band swept in Content mode and held above the notes scrolls them up a
+ * note at a time (so the band reaches higher notes), held below them down;
+ * it stops at the ends of the note range. */
+TEST_F (PianorollTest, BandHeldAboveOrBelowTheNotesScrollsThem)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	PianorollMidiBackground& bg = pr->background ();
+	const double top = pr->get_trackview_group ()->position ().y;
+	struct Case {
+		const char* what;
+		bool up;
+	};
+	for (Case const& c : { Case { "above", true }, Case { "below", false } }) {
+		SCOPED_TRACE (c.what);
+		const int low = bg.lowest_visible_note ();
+		const int high = bg.highest_visible_note ();
+		ASSERT_TRUE (low > 0 && high < 127) << "room both ways";
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (3, 0)), (low + high) / 2);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+		const VelmorCanvas::Duple out (from.x + 40, c.up ? top + 2 : pr->get_canvas ()->get_height () - 2);
+		pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return c.up ? bg.highest_visible_note () > high : bg.lowest_visible_note () < low; }, 5000))
+		        << "the notes did not scroll";
+		EXPECT_EQ (high - low, bg.highest_visible_note () - bg.lowest_visible_note ()) << "scrolled, not zoomed";
+		pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		EXPECT_FALSE (pr->drags ()->active ());
 	}
 	ui.set_autoscroll_editor (was);
 }
@@ -2706,4 +2793,46 @@ TEST_F (PianorollTest, WindowsTransportButtonsPlayLoopAndSoloTheClip)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::Off; }, 3000));
 	w->hide ();
 	session->request_stop ();
+}
+
+/* Unbinding a clip slot lets go of all it bound: the slot, its track (the
+ * "S" is off, insensitive and no longer follows the track's solo) and its
+ * clip's region. */
+TEST_F (PianorollTest, UnbindingASlotReleasesItsTrackAndClip)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	ASSERT_EQ (0, box->trigger (5)->set_region (r));
+	VELMOR::TriggerReference ref (box, 5);
+	pr.reset (new Pianoroll ("Test Pianoroll", true));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->set_default_size (1000, 600);
+	window->add (pr->contents ());
+	window->show_all ();
+	pr->set_trigger (ref);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return pr->midi_region () && pr->active_view (); }, 5000));
+	ASSERT_EQ (std::shared_ptr<VELMOR::Track> (track), pr->track ());
+	ASSERT_TRUE (pr->solo_button ().get_sensitive ());
+	session->set_control (track->solo_control (), 1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return pr->solo_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000));
+	ASSERT_TRUE (pr->region ());
+
+	pr->unset_trigger ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->track ());
+	EXPECT_FALSE (pr->region ()) << "the clip's region is not bound any more";
+	EXPECT_FALSE (pr->solo_button ().get_sensitive ());
+	EXPECT_EQ (Zedor2ezu::Off, pr->solo_button ().active_state ());
+	/* the track's solo changing reaches it no more */
+	session->set_control (track->solo_control (), 0.0, ZELT::Controllable::NoGroup);
+	session->set_control (track->solo_control (), 1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == 1.0; }, 3000));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Zedor2ezu::Off, pr->solo_button ().active_state ());
+	session->set_control (track->solo_control (), 0.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == 0.0; }, 3000));
+	box->trigger (5)->clear ();
 }
