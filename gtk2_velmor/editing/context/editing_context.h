@@ -342,6 +342,10 @@ public:
 	// The rulers' scales for the samples shown (lower to upper); nothing
 	// without a session.
 	void compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper);
+	/* the bars-and-beats ruler's marks of the grid points (from the tempo
+	 * map's grid at the current ruler scale), labelled and styled by that
+	 * scale; lower is where the ruler starts, in samples */
+	void bbt_ruler_marks (Temporal::TempoMapPoints const& grid, samplepos_t lower, std::vector<VelmorCanvas::Ruler::Mark>& marks) const;
 	void set_minsec_ruler_scale (samplepos_t lower, samplepos_t upper);
 	void metric_get_minsec (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars);
 	static void sample_to_clock_parts (samplepos_t sample, samplepos_t sample_rate, long* hrs_p, long* mins_p, long* secs_p, long* millisecs_p);
