@@ -846,6 +846,13 @@ CueEditor::visual_changer (VisualChange const& vc)
 	} else if (vc.pending & VisualChange::ZoomLevel) {
 		set_horizontal_position (_leftmost_sample / (double) _samples_per_pixel);
 	}
+	if (vc.pending & VisualChange::YOrigin) {
+		vertical_adjustment.set_value (vc.y_origin);
+	}
+	/* the grid lines follow the zoom and the scroll, not a vertical move */
+	if (vc.pending != VisualChange::YOrigin) {
+		redisplay_grid (true);
+	}
 }
 
 namespace {

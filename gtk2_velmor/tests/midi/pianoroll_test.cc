@@ -2155,6 +2155,29 @@ TEST_F (PianorollTest, BandHeldAboveOrBelowTheNotesScrollsThem)
 	ui.set_autoscroll_editor (was);
 }
 
+/* A queued change of the vertical origin scrolls the canvas vertically and
+ * leaves the time origin and the zoom as they were. */
+TEST_F (PianorollTest, AQueuedVerticalOriginScrollsOnlyVertically)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_horizontal_position (40);
+	program_fixture::iterate_for (10);
+	const samplepos_t left = pr->leftmost_sample ();
+	const samplecnt_t spp = pr->samples_per_pixel ();
+	pr->vertical_adjustment.set_upper (pr->vertical_adjustment.get_page_size () + 300);
+	EditingContext::VisualChange vc;
+	vc.add (EditingContext::VisualChange::YOrigin);
+	vc.y_origin = 120;
+	pr->visual_changer (vc);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (120, pr->vertical_adjustment.get_value ());
+	EXPECT_EQ (left, pr->leftmost_sample ());
+	EXPECT_EQ (spp, pr->samples_per_pixel ());
+	pr->vertical_adjustment.set_value (0);
+}
+
 /* What the piano roll zooms to: the clip, with a fifth more after it when
  * shown whole; zooming out stops at twice the clip; without a clip (or
  * one of no length) the first 32 beats. */
