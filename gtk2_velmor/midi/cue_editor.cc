@@ -84,11 +84,14 @@ CueEditor::CueEditor (std::string const& name, bool with_transport_controls)
 	horizontal_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &CueEditor::scrolled));
 	_history.Changed.connect (_history_connection, ZELT::invalidator (*this), [this] () { history_changed (); },
 	                          ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the user's keys, changed while the editor is up, reach its copies */
+	Zedor2ezu::Bindings::BindingsChanged.connect (sigc::mem_fun (*this, &CueEditor::shared_bindings_changed));
 }
 
 CueEditor::~CueEditor ()
 {
 	_update_connection.disconnect ();
+	_bindings_idle.disconnect ();
 	/* what the editing context keeps on the canvas goes before the canvas */
 	_drags->abort ();
 	delete _drags;
@@ -174,6 +177,32 @@ CueEditor::load_bindings ()
 	for (Zedor2ezu::Bindings* b : bindings) {
 		b->associate (false);
 	}
+	if (_canvas) {
+		Zedor2ezu::set_widget_bindings (*_canvas, bindings, X_("velmor-bindings"));
+	}
+}
+
+void
+CueEditor::shared_bindings_changed (Zedor2ezu::Bindings* changed)
+{
+	bool ours = false;
+	for (Zedor2ezu::Bindings* b : bindings) {
+		ours = ours || (b != changed && b->parent () == changed);
+	}
+	/* once, after the set is done changing (a file of keys changes many) */
+	if (ours && !_bindings_idle.connected ()) {
+		_bindings_idle = Glib::signal_idle ().connect ([this] () {
+			bindings_changed ();
+			return false;
+		});
+	}
+}
+
+void
+CueEditor::bindings_changed ()
+{
+	bindings.clear ();
+	load_shared_bindings ();
 	if (_canvas) {
 		Zedor2ezu::set_widget_bindings (*_canvas, bindings, X_("velmor-bindings"));
 	}

@@ -66,6 +66,8 @@ public:
 
 	/* ---- the own undo history */
 	ZELT::HistoryOwner* history () const override { return const_cast<CueEditor*> (this); }
+	/* the copies of the shared key sets made again (the user's keys changed) */
+	virtual void bindings_changed ();
 	/* rubber bands are drawn over the clip's data, below the rulers */
 	VelmorCanvas::Container* get_trackview_group () const override { return _data_group; }
 	NoteEditHistory note_edit_history () const override;
@@ -211,6 +213,9 @@ protected:
 	/* a key pressed on the canvas, looked up in those sets (a set whose
 	 * action is switched off leaves it to the next): true when one acted */
 	bool activate_bindings (GdkEventKey const*);
+	/* a shared set the copies come from changed: they are made again */
+	void shared_bindings_changed (Zedor2ezu::Bindings*);
+	sigc::connection _bindings_idle;
 	void register_actions ();
 	virtual Gtk::HBox* pack_mouse_mode_box ();
 	virtual void pack_inner (Gtk::Box&) {}

@@ -223,7 +223,7 @@ public:
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
 	/* the key-binding sets were changed: the editor takes fresh copies */
-	void bindings_changed ();
+	void bindings_changed () override;
 
 	/* the pointer over the canvas: it takes the keys, and the note
 	 * commands work only while it is there */

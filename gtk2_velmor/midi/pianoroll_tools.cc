@@ -802,8 +802,7 @@ Pianoroll::bindings_changed ()
 	const Editing::MouseMode mode = current_mouse_mode ();
 	const VELMOR::NoteMode notes = note_mode ();
 	const std::string chord = current_draw_chord ();
-	bindings.clear ();
-	load_shared_bindings ();
+	CueEditor::bindings_changed ();
 	set_state (*state, 0);
 	set_mouse_mode (mode, true);
 	if (Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (notes)) {

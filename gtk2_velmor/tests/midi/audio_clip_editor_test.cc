@@ -350,6 +350,16 @@ TEST_F (AudioClipEditorTest, KeysOfTheSharedSetsAndTheUsersActOnIt)
 	key (shipped);
 	EXPECT_EQ (0u, ed->undo_history ().undo_depth ()) << "the shipped key";
 	EXPECT_EQ (0, r->start ().samples ());
+
+	/* a key given to redo while the editor is up reaches it too */
+	const Zedor2ezu::KeyboardKey user_redo (0, GDK_KEY_F10);
+	ASSERT_FALSE (editing->is_bound (user_redo, Zedor2ezu::Bindings::Press)) << "F10 is free in the shipped keys";
+	ASSERT_TRUE (editing->add (user_redo, Zedor2ezu::Bindings::Press, "Editing/redo"));
+	program_fixture::iterate_for (10);
+	key (user_redo);
+	EXPECT_EQ (1u, ed->undo_history ().undo_depth ()) << "the key given later";
+	EXPECT_NEAR ((double) rate / 2, (double) r->start ().samples (), 2.0 * ed->samples_per_pixel ());
+	editing->remove (user_redo, Zedor2ezu::Bindings::Press, false);
 	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ()) << "the session's history is left alone";
 
 	const Zedor2ezu::KeyboardKey grab = editing->get_binding_for_action ("MouseMode/set-mouse-mode-object", op);
