@@ -84,11 +84,14 @@ CueEditor::CueEditor (std::string const& name, bool with_transport_controls)
 	horizontal_adjustment.signal_value_changed ().connect (sigc::mem_fun (*this, &CueEditor::scrolled));
 	_history.Changed.connect (_history_connection, ZELT::invalidator (*this), [this] () { history_changed (); },
 	                          ZELT::EventLoop::get_event_loop_for_thread ());
+	/* the user's keys, changed while the editor is up, reach its copies */
+	Zedor2ezu::Bindings::BindingsChanged.connect (sigc::mem_fun (*this, &CueEditor::shared_bindings_changed));
 }
 
 CueEditor::~CueEditor ()
 {
 	_update_connection.disconnect ();
+	_bindings_idle.disconnect ();
 	/* what the editing context keeps on the canvas goes before the canvas */
 	_drags->abort ();
 	delete _drags;
@@ -174,6 +177,32 @@ CueEditor::load_bindings ()
 	for (Zedor2ezu::Bindings* b : bindings) {
 		b->associate (false);
 	}
+	if (_canvas) {
+		Zedor2ezu::set_widget_bindings (*_canvas, bindings, X_("velmor-bindings"));
+	}
+}
+
+void
+CueEditor::shared_bindings_changed (Zedor2ezu::Bindings* changed)
+{
+	bool ours = false;
+	for (Zedor2ezu::Bindings* b : bindings) {
+		ours = ours || (b != changed && b->parent () == changed);
+	}
+	/* once, after the set is done changing (a file of keys changes many) */
+	if (ours && !_bindings_idle.connected ()) {
+		_bindings_idle = Glib::signal_idle ().connect ([this] () {
+			bindings_changed ();
+			return false;
+		});
+	}
+}
+
+void
+CueEditor::bindings_changed ()
+{
+	bindings.clear ();
+	load_shared_bindings ();
 	if (_canvas) {
 		Zedor2ezu::set_widget_bindings (*_canvas, bindings, X_("velmor-bindings"));
 	}
@@ -730,6 +759,12 @@ CueEditor::unset_trigger ()
 	if (local_tempo_map ()) {
 		end_local_tempo_map ();
 	}
+	/* nothing of the slot stays bound: its track (and its solo) and its clip */
+	_track_connections.drop_connections ();
+	_track.reset ();
+	_solo_button.set_active_state (Zedor2ezu::Off);
+	_solo_button.set_sensitive (false);
+	unset_region ();
 }
 
 void
@@ -839,6 +874,13 @@ CueEditor::visual_changer (VisualChange const& vc)
 		set_horizontal_position (px);
 	} else if (vc.pending & VisualChange::ZoomLevel) {
 		set_horizontal_position (_leftmost_sample / (double) _samples_per_pixel);
+	}
+	if (vc.pending & VisualChange::YOrigin) {
+		vertical_adjustment.set_value (vc.y_origin);
+	}
+	/* the grid lines follow the zoom and the scroll, not a vertical move */
+	if (vc.pending != VisualChange::YOrigin) {
+		redisplay_grid (true);
 	}
 }
 
@@ -972,7 +1014,7 @@ CueEditor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool)
 	const double px = _autoscroll_px;
 	const double py = _autoscroll_py;
 	if ((allow_horiz && (px >= b.x1 || (px < b.x0 && _leftmost_sample > 0)))
-	    || (allow_vert && (py >= b.y1 || (py < b.y0 && vertical_adjustment.get_value () > 0)))) {
+	    || (allow_vert && ((py >= b.y1 && can_autoscroll_vertically (true)) || (py < b.y0 && can_autoscroll_vertically (false))))) {
 		start_canvas_autoscroll (allow_horiz, allow_vert, b);
 	}
 }
@@ -991,6 +1033,22 @@ CueEditor::start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCan
 		return;
 	}
 	_autoscroll_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &CueEditor::autoscroll_canvas), 30);
+}
+
+bool
+CueEditor::can_autoscroll_vertically (bool down) const
+{
+	Gtk::Adjustment& v (const_cast<Gtk::Adjustment&> (vertical_adjustment));
+	return down ? v.get_value () < v.get_upper () - v.get_page_size () : v.get_value () > v.get_lower ();
+}
+
+void
+CueEditor::autoscroll_vertical_step (bool down)
+{
+	Gtk::Adjustment& v (vertical_adjustment);
+	const double step = std::max (1.0, v.get_step_increment ());
+	const double most = std::max (v.get_lower (), v.get_upper () - v.get_page_size ());
+	v.set_value (std::max (v.get_lower (), std::min (most, v.get_value () + (down ? step : -step))));
 }
 
 void
@@ -1034,6 +1092,9 @@ CueEditor::autoscroll_canvas ()
 	if (_autoscroll_v_active && (py < b.y0 || py > b.y1)) {
 		keep_going = true;
 		vertical_step = _autoscroll_ticks != 0 && _autoscroll_ticks % 10 == 0;
+		if (vertical_step) {
+			autoscroll_vertical_step (py > b.y1);
+		}
 	}
 
 	GdkEvent ev = {};
@@ -1269,100 +1330,7 @@ CueEditor::metric_get_bbt (std::vector<VelmorCanvas::Ruler::Mark>& marks, int64_
 	}
 
 	const size_t first_new = marks.size ();
-	char buf[64];
-	auto add = [&marks] (std::string const& l, samplepos_t pos, Ruler::Mark::Style st) { marks.push_back (Ruler::Mark (l, (double) pos, st)); };
-	auto sample_of = [sr] (TempoMapPoint const& p) { return superclock_to_samples (p.sclock (), sr); };
-	auto number = [&buf] (uint32_t n) {
-		snprintf (buf, sizeof (buf), "%u", n);
-		return std::string (buf);
-	};
-
-	switch (scale) {
-	case 0:
-		snprintf (buf, sizeof (buf), _("cannot handle %u bars"), bbt_bars);
-		add (buf, low, Ruler::Mark::Major);
-		break;
-	case 1:
-	case 2:
-	case 3: {
-		/* a group of bars, labelled every fourth group, the middle one minor */
-		const uint32_t group = scale == 1 ? 64 : (scale == 2 ? 16 : 4);
-		const uint32_t labelled = group * 4;
-		for (TempoMapPoint const& p : grid) {
-			BBT_Time const b = p.bbt ();
-			if (b.bars % group != 1 || b.beats != 1 || b.ticks != 0) {
-				continue;
-			}
-			if (b.bars % labelled == 1) {
-				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
-			} else if (scale == 3) {
-				add ("", sample_of (p), Ruler::Mark::Minor);
-			} else {
-				add ("", sample_of (p), b.bars % labelled == labelled / 2 + 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
-			}
-		}
-		break;
-	}
-	case 4:
-		for (TempoMapPoint const& p : grid) {
-			BBT_Time const b = p.bbt ();
-			if (b.beats == 1 && b.ticks == 0) {
-				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
-			}
-		}
-		break;
-	case 5:
-		add ("", low, Ruler::Mark::Micro);
-		for (TempoMapPoint const& p : grid) {
-			BBT_Time const b = p.bbt ();
-			const samplepos_t pos = sample_of (p);
-			if (pos < low && bbt_short_range) {
-				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
-				marks.back ().label = buf;
-				continue;
-			}
-			if (b.beats == 1 && b.ticks == 0) {
-				add (number (b.bars), pos, Ruler::Mark::Major);
-			} else if (b.beats == 1) {
-				add ("", pos, Ruler::Mark::Minor);
-			} else {
-				add ("", pos, (b.beats % 2) == 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
-			}
-		}
-		break;
-	default: {
-		add ("", low, Ruler::Mark::Micro);
-		bool lead_in = false;
-		const double spp = (double) _samples_per_pixel;
-		for (TempoMapPoint const& p : grid) {
-			BBT_Time const b = p.bbt ();
-			const samplepos_t pos = sample_of (p);
-			if (pos < low && bbt_short_range) {
-				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
-				marks.back ().label = buf;
-				lead_in = true;
-				continue;
-			}
-			Ruler::Mark m;
-			m.position = (double) pos;
-			if (b.ticks != 0) {
-				m.style = Ruler::Mark::Micro;
-			} else if (b.beats == 1) {
-				m.label = number (b.bars);
-				m.style = Ruler::Mark::Major;
-			} else {
-				m.label = number (b.beats);
-				m.style = Ruler::Mark::Minor;
-			}
-			/* not over the lead-in label */
-			if (lead_in && (double) pos < low + 3 * spp) {
-				m.label.clear ();
-			}
-			marks.push_back (m);
-		}
-		break;
-	}
-	}
+	bbt_ruler_marks (grid, low, marks);
 
 	for (size_t i = first_new; i < marks.size (); ++i) {
 		marks[i].position += (double) shift;

@@ -66,6 +66,10 @@ public:
 
 	/* ---- the own undo history */
 	ZELT::HistoryOwner* history () const override { return const_cast<CueEditor*> (this); }
+	/* the copies of the shared key sets made again (the user's keys changed) */
+	virtual void bindings_changed ();
+	/* rubber bands are drawn over the clip's data, below the rulers */
+	VelmorCanvas::Container* get_trackview_group () const override { return _data_group; }
 	NoteEditHistory note_edit_history () const override;
 	void commit_reversible_command (ZELT::Command* cmd = nullptr) override;
 	void undo (uint32_t n = 1) override { do_undo (n); }
@@ -209,6 +213,9 @@ protected:
 	/* a key pressed on the canvas, looked up in those sets (a set whose
 	 * action is switched off leaves it to the next): true when one acted */
 	bool activate_bindings (GdkEventKey const*);
+	/* a shared set the copies come from changed: they are made again */
+	void shared_bindings_changed (Zedor2ezu::Bindings*);
+	sigc::connection _bindings_idle;
 	void register_actions ();
 	virtual Gtk::HBox* pack_mouse_mode_box ();
 	virtual void pack_inner (Gtk::Box&) {}
@@ -233,6 +240,11 @@ protected:
 	/* what of the canvas's left is not the timeline (the piano keys) */
 	virtual void manage_possible_header (VelmorCanvas::Rect&) {}
 	VelmorCanvas::Rect autoscroll_boundary () const { return _autoscroll_bounds; }
+	/* one vertical step of autoscroll, towards the pointer beyond the top
+	 * or bottom (the canvas's own vertical scrolling; the piano roll moves
+	 * its notes), and whether there is room to scroll that way */
+	virtual void autoscroll_vertical_step (bool down);
+	virtual bool can_autoscroll_vertically (bool down) const;
 	bool _autoscroll_h_active = false;
 	bool _autoscroll_v_active = false;
 	VelmorCanvas::Rect _autoscroll_bounds;

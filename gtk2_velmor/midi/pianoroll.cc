@@ -326,6 +326,25 @@ Pianoroll::layout ()
 	maybe_update ();
 }
 
+bool
+Pianoroll::can_autoscroll_vertically (bool down) const
+{
+	if (!_bg) {
+		return false;
+	}
+	return down ? _bg->lowest_visible_note () > 0 : _bg->highest_visible_note () < 127;
+}
+
+void
+Pianoroll::autoscroll_vertical_step (bool down)
+{
+	if (!can_autoscroll_vertically (down)) {
+		return;
+	}
+	const int d = down ? -1 : 1;
+	_bg->apply_note_range ((uint8_t) (_bg->lowest_visible_note () + d), (uint8_t) (_bg->highest_visible_note () + d), true);
+}
+
 double
 Pianoroll::time_to_canvas_x (timepos_t const& t) const
 {

@@ -97,6 +97,9 @@ public:
 	double zoom_fit_factor () const override { return 1.2; }
 	/* the piano keys at the canvas's left do not scroll */
 	void manage_possible_header (VelmorCanvas::Rect& r) override { r.x0 = std::max (r.x0, _timeline_origin); }
+	/* a drag held above or below the notes moves them a note at a time */
+	void autoscroll_vertical_step (bool down) override;
+	bool can_autoscroll_vertically (bool down) const override;
 	/* the note commands (keys and actions) act on the views the editing
 	 * policy edits: the piano roll's regions are never an object selection */
 	std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const override;
@@ -181,11 +184,16 @@ public:
 	/* removes the point of a control point's item: one undo step */
 	void remove_control_point_of (VelmorCanvas::Item*);
 	/* a press or release of the first two buttons on a controller point:
-	 * it is selected as the modifiers say (never a note drawn there), and
-	 * a delete click removes it. True when the event was a point's. */
+	 * it is selected as the modifiers say (never a note drawn there) and
+	 * dragged, and a delete click removes it. True when the event was a
+	 * point's. */
 	bool control_point_button (GdkEvent*);
 	/* the lines show the points selected */
-	void point_selection_changed ();
+	void point_selection_changed () override;
+	/* a band swept over the lanes selects their points (never the velocity
+	 * lane's), by the editing policy; top and bottom in the data group */
+	void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected) override;
 	/* the middle button works on notes and lollipops as the first does */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
@@ -215,7 +223,7 @@ public:
 	void set_visible_channel (int) override;
 	void visible_channel_changed ();
 	/* the key-binding sets were changed: the editor takes fresh copies */
-	void bindings_changed ();
+	void bindings_changed () override;
 
 	/* the pointer over the canvas: it takes the keys, and the note
 	 * commands work only while it is there */

@@ -13,6 +13,7 @@
 #include "velmor/mixer/track.h"
 #include "zedor2ezu/colors.h"
 
+#include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
@@ -21,11 +22,14 @@
 
 #include "text/i18n.h"
 #include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
 #include "text/control_value_format.h"
 #include "editing/context/editing_context.h"
 #include "editing/context/selection.h"
 #include "editing/drags/automation_draw_drag.h"
 #include "editing/drags/drag_manager.h"
+#include "editing/drags/line_drag.h"
+#include "editing/drags/midi_rubberband_select_drag.h"
 #include "editing/midi/mergeable_line.h"
 #include "velmor/control/automation_control.h"
 #include "midi/pianoroll_automation_lane.h"
@@ -197,9 +201,14 @@ PianorollMidiView::reposition ()
 bool
 PianorollMidiView::band_event (GdkEvent* ev)
 {
+	/* a region shown but not edited takes no edits: its events go on to
+	 * the piano roll, which hands a drag's motion to the view edited */
+	if (!sensitive ()) {
+		return false;
+	}
 	Temporal::TempoMapScope scope (_editing_context);
 	/* a controller point's press is the point's, not the note tools' */
-	if (Pianoroll* pr = sensitive () ? dynamic_cast<Pianoroll*> (&_editing_context) : nullptr) {
+	if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
 		if (pr->control_point_button (ev)) {
 			return true;
 		}
@@ -314,7 +323,69 @@ PianorollMidiView::color_lane_line (AutomationLine& l) const
 	/* the track's colour; a fifth as strong on a view that is not edited */
 	std::shared_ptr<VELMOR::MidiTrack> t = midi_track ();
 	const uint32_t c = t ? t->presentation_info ().color () : UIConfiguration::instance ().color ("automation line");
-	l.line_item ()->set_outline_color (sensitive () ? c : Zedor2ezu::change_alpha (c, 0.2));
+	l.set_sensitive_line_color (c);
+	l.set_insensitive_line_color (Zedor2ezu::change_alpha (c, 0.2));
+	if (l.sensitive () != sensitive ()) {
+		l.set_sensitive (sensitive ());
+	} else {
+		l.set_line_color ("automation line");
+	}
+}
+
+void
+PianorollMidiView::set_sensitive (bool yn)
+{
+	MidiView::set_sensitive (yn);
+	for (auto const& l : _lanes) {
+		if (l.second.line) {
+			l.second.line->set_sensitive (yn);
+		}
+	}
+	if (_velocity) {
+		_velocity->set_sensitive (yn);
+	}
+}
+
+void
+PianorollMidiView::get_selectables (Noktal::Parameter const& p, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double lower,
+                                    double upper, std::list<Selectable*>& results, bool) const
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+	if (i == _lanes.end () || !i->second.line) {
+		return;
+	}
+	AutomationLine& line (*i->second.line);
+	for (uint32_t n = 0; n < line.npoints (); ++n) {
+		ControlPoint* cp = line.nth (n);
+		if (!cp || !cp->model ()) {
+			continue;
+		}
+		/* the list counts from the source's start, the band from time zero */
+		const Temporal::timepos_t when = line.session_position (cp->model ()->when);
+		if (when < start || when > end) {
+			continue;
+		}
+		const double f = line.fraction_of_y (cp->get_y ());
+		if (f < lower || f > upper) {
+			continue;
+		}
+		results.push_back (cp);
+	}
+}
+
+bool
+PianorollMidiView::automation_rb_click (GdkEvent* e, Temporal::timepos_t const& when, Noktal::Parameter const& p)
+{
+	std::map<Noktal::Parameter, ShownLane>::const_iterator l = _lanes.find (p);
+	if (l == _lanes.end () || !l->second.band || !l->second.line) {
+		return false;
+	}
+	double ex = 0, ey = 0;
+	gdk_event_get_coords (e, &ex, &ey);
+	const double y = l->second.band->canvas_to_item (VelmorCanvas::Duple (ex, ey)).y;
+	const double h = l->second.lane->height ();
+	add_automation_event (p, when, h > 0 ? 1.0 - (y - l->second.lane->y ()) / h : 0);
+	return false;
 }
 
 void
@@ -486,6 +557,7 @@ PianorollMidiView::swap_automation_channel (int channel)
 		if (std::shared_ptr<VELMOR::AutomationList> list = region_list (p, true)) {
 			n->second.line.reset (new PianorollLaneLine (VELMOR::EventTypeMap::instance ().to_symbol (p), *n->second.group, list, midi_region (), p));
 			n->second.line->set_visibility (AutomationLine::Line);
+			color_lane_line (*n->second.line);
 		}
 	}
 	reposition ();
@@ -546,6 +618,32 @@ PianorollMidiView::make_merger ()
 bool
 PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 {
+	/* the band lies over the piano roll's lane: the pointer entering or
+	 * leaving it is the lane's, which shows its points while under it */
+	if (ev->type == GDK_ENTER_NOTIFY || ev->type == GDK_LEAVE_NOTIFY) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		if (ev->type == GDK_LEAVE_NOTIFY && i != _lanes.end () && i->second.band) {
+			/* onto a point or the line drawn over the band: still on the lane */
+			VelmorCanvas::Rectangle* band = i->second.band;
+			const VelmorCanvas::Rect r = band->item_to_canvas (band->get ());
+			const VelmorCanvas::Duple at = _editing_context.get_canvas ()->window_to_canvas (VelmorCanvas::Duple (ev->crossing.x, ev->crossing.y));
+			if (r.contains (at)) {
+				return false;
+			}
+		}
+		if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+			pr->automation_group_event (ev, p);
+		}
+		return false;
+	}
+	/* a point drawn over the band takes its own presses, as on the notes */
+	if (sensitive () && (ev->type == GDK_BUTTON_PRESS || ev->type == GDK_BUTTON_RELEASE)) {
+		if (Pianoroll* pr = dynamic_cast<Pianoroll*> (&_editing_context)) {
+			if (pr->control_point_button (ev)) {
+				return true;
+			}
+		}
+	}
 	DragManager* drags = _editing_context.drags ();
 	if (drags && drags->active ()) {
 		Temporal::TempoMapScope scope (_editing_context);
@@ -556,6 +654,34 @@ PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 			drags->end_grab (ev);
 			return true;
 		}
+	}
+	/* a view not edited leaves its lanes to what lies below */
+	if (!sensitive ()) {
+		return false;
+	}
+	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1 && _editing_context.current_mouse_mode () == Editing::MouseContent) {
+		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
+		if (i == _lanes.end () || !i->second.band || !drags || drags->active ()) {
+			return true;
+		}
+		Temporal::TempoMapScope scope (_editing_context);
+		/* on the line: its segment up or down; elsewhere a band over the
+		 * lane's points. A click without moving adds a point. */
+		if (std::shared_ptr<AutomationLine> line = i->second.line) {
+			if (near_line (*line, ev->button.x, ev->button.y)) {
+				LineDrag* d = new LineDrag (_editing_context, line->line_item (), line.get (),
+				                            [this, p] (GdkEvent* e, Temporal::timepos_t const& when, double) { automation_rb_click (e, when, p); });
+				if (d->setup (ev)) {
+					drags->set (d, ev);
+					return true;
+				}
+				delete d;
+			}
+		}
+		drags->set (new MidiRubberbandSelectDrag (_editing_context, *this,
+		                                          [this, p] (GdkEvent* e, Temporal::timepos_t const& when) { return automation_rb_click (e, when, p); }),
+		            ev);
+		return true;
 	}
 	if (ev->type == GDK_BUTTON_PRESS && ev->button.button == 1) {
 		std::map<Noktal::Parameter, ShownLane>::const_iterator i = _lanes.find (p);
@@ -599,6 +725,26 @@ PianorollMidiView::lane_band_event (GdkEvent* ev, Noktal::Parameter p)
 	const double fraction = h > 0 ? 1.0 - (at.y - i->second.lane->y ()) / h : 0;
 	add_automation_event (p, when, fraction);
 	return true;
+}
+
+bool
+PianorollMidiView::near_line (AutomationLine& line, double wx, double wy) const
+{
+	/* within a few pixels of the segment under the pointer */
+	const VelmorCanvas::Duple at = line.canvas_group ()->window_to_item (VelmorCanvas::Duple (wx, wy));
+	uint32_t before = 0, after = 0;
+	if (!line.control_points_adjacent (std::floor (at.x * _editing_context.get_current_zoom ()), before, after)) {
+		return false;
+	}
+	ControlPoint* b = line.nth (before);
+	ControlPoint* a = line.nth (after);
+	if (!a || !b) {
+		return false;
+	}
+	const double xb = b->get_x (), yb = b->get_y ();
+	const double xa = a->get_x (), ya = a->get_y ();
+	const double y = xa > xb ? yb + (at.x - xb) * (ya - yb) / (xa - xb) : yb;
+	return std::fabs (y - at.y) <= 4.0 * UIConfiguration::instance ().get_ui_scale ();
 }
 
 std::shared_ptr<AutomationLine>

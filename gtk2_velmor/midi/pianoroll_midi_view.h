@@ -6,6 +6,7 @@
  * the rubber band), and the notes' velocities as lollipops in a lane below.
  * Its edits go to the piano roll's own undo history. GUI thread only. */
 
+#include <list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ class Rectangle;
 }
 
 class AutomationLine;
+class Selectable;
 class PianorollMidiBackground;
 class PianorollVelocityDisplay;
 
@@ -75,6 +77,16 @@ public:
 
 	/* the lines show the points of the editing context's selection */
 	void point_selection_changed ();
+	/* the points of a lane's line between two times (timeline) and two
+	 * fractions of the lane's height (0 bottom, 1 top) */
+	void get_selectables (Noktal::Parameter const&, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double lower, double upper,
+	                      std::list<Selectable*>& results, bool within) const;
+	/* a click on a lane that did not sweep a band adds a point there;
+	 * false: the band's click clears no selection */
+	bool automation_rb_click (GdkEvent*, Temporal::timepos_t const&, Noktal::Parameter const&);
+	/* the lane lines and the velocity lane follow the view: a view not
+	 * edited shows them faint and they take no edits */
+	void set_sensitive (bool);
 
 	/* the theme's colour of the line of a parameter shown faint */
 	uint32_t line_color_for (Noktal::Parameter const&) const;
@@ -99,6 +111,8 @@ public:
 private:
 	bool band_event (GdkEvent*);
 	bool lane_band_event (GdkEvent*, Noktal::Parameter);
+	/* the pointer (window coordinates) is on the line's segment */
+	bool near_line (AutomationLine&, double x, double y) const;
 	std::shared_ptr<VELMOR::AutomationList> region_list (Noktal::Parameter const&, bool create) const;
 	void place_lanes (double width);
 	void color_lane_line (AutomationLine&) const;

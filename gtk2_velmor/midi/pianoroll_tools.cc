@@ -27,6 +27,8 @@
 #include "editing/midi_tools/chord_box.h"
 #include "editing/context/selection.h"
 #include "editing/automation/control_point.h"
+#include "editing/drags/control_point_drag.h"
+#include "editing/drags/drag_manager.h"
 #include "app/shell/keyboard.h"
 #include "zedor2ezu/keyboard.h"
 #include "editing/notes/note_base.h"
@@ -557,7 +559,7 @@ Pianoroll::control_point_button (GdkEvent* ev)
 	ControlPoint* cp = control_point_at (b->x, b->y);
 	const VELMOR::SelectionOperation op = (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (b->state);
 	if (ev->type == GDK_BUTTON_PRESS) {
-		_clicked_control_point = cp;
+		set_clicked_control_point (cp);
 		if (!cp) {
 			return false;
 		}
@@ -565,26 +567,39 @@ Pianoroll::control_point_button (GdkEvent* ev)
 			v->clear_note_selection ();
 		}
 		/* a delete click removes the point at the release */
-		if (!Zedor2ezu::Keyboard::is_delete_event (b) && set_selected_control_point_from_click (true, op)) {
+		if (Zedor2ezu::Keyboard::is_delete_event (b)) {
+			return true;
+		}
+		if (set_selected_control_point_from_click (true, op)) {
 			point_selection_changed ();
+		}
+		/* the point (with the others selected) follows the pointer; a
+		 * release without moving is the click's release */
+		if (!_drags->active ()) {
+			_drags->set (new ControlPointDrag (*this, cp), ev);
 		}
 		return true;
 	}
+	if (_drags->active ()) {
+		_drags->end_grab (ev);
+		set_clicked_control_point (nullptr);
+		return true;
+	}
 	/* the release of a press on a point, over that point */
-	if (!_clicked_control_point || cp != _clicked_control_point) {
-		const bool was = _clicked_control_point != nullptr;
-		_clicked_control_point = nullptr;
-		return was;
+	ControlPoint* clicked = clicked_control_point ();
+	set_clicked_control_point (nullptr);
+	if (!clicked || cp != clicked) {
+		return clicked != nullptr;
 	}
 	if (Zedor2ezu::Keyboard::is_delete_event (b)) {
-		_clicked_control_point = nullptr;
 		remove_control_point_of (cp->item ());
 		return true;
 	}
+	set_clicked_control_point (cp);
 	if (set_selected_control_point_from_click (false, op)) {
 		point_selection_changed ();
 	}
-	_clicked_control_point = nullptr;
+	set_clicked_control_point (nullptr);
 	return true;
 }
 
@@ -594,6 +609,71 @@ Pianoroll::point_selection_changed ()
 	for (PianorollMidiView* v : policy_views ()) {
 		v->point_selection_changed ();
 	}
+}
+
+void
+Pianoroll::select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double y0, double y1,
+                              std::list<SelectableOwner*> const&, VELMOR::SelectionOperation op, bool keep_if_all_selected)
+{
+	Temporal::TempoMapScope scope (*this);
+	const std::vector<PianorollMidiView*> views = policy_views ();
+	if (views.empty () || !_data_group) {
+		return;
+	}
+	std::list<Selectable*> found;
+	for (auto const& l : _automation_lanes) {
+		const Noktal::Parameter& p (l.first);
+		if (p.type () == VELMOR::NullAutomation || p.type () == VELMOR::MidiVelocityAutomation || !l.second->rect) {
+			continue;
+		}
+		/* the lane where the band is measured: below the rulers */
+		VelmorCanvas::Rectangle* rect = l.second->rect;
+		const VelmorCanvas::Rect r = _data_group->canvas_to_item (rect->item_to_canvas (rect->get ()));
+		const double h = r.height ();
+		if (h <= 0 || std::max (r.y0, y0) >= std::min (r.y1, y1)) {
+			/* a band that only touches the lane's edge selects nothing there */
+			continue;
+		}
+		/* the band as fractions of the lane's height, 1 at its top */
+		const double upper = std::min (1.0, (r.y0 - y0) / h + 1);
+		const double lower = std::max (0.0, (r.y0 - y1) / h + 1);
+		for (PianorollMidiView* v : views) {
+			v->get_selectables (p, start, end, lower, upper, found, false);
+		}
+	}
+	Selection& sel = get_selection ();
+	if (op == VELMOR::SelectionSet && found.empty ()) {
+		for (PianorollMidiView* v : views) {
+			v->clear_note_selection ();
+		}
+		sel.clear_points ();
+		point_selection_changed ();
+		return;
+	}
+	if (keep_if_all_selected && op != VELMOR::SelectionToggle
+	    && std::all_of (found.begin (), found.end (), [] (Selectable* s) { return s->selected (); })) {
+		return;
+	}
+	switch (op) {
+	case VELMOR::SelectionSet:
+		begin_reversible_selection_op (X_("select all within"));
+		sel.set (found);
+		break;
+	case VELMOR::SelectionToggle:
+		begin_reversible_selection_op (X_("toggle select all within"));
+		sel.toggle (found);
+		break;
+	case VELMOR::SelectionAdd:
+		begin_reversible_selection_op (X_("add select all within"));
+		/* a point already selected is not selected twice */
+		found.remove_if ([] (Selectable* s) { return s->selected (); });
+		sel.add (found);
+		break;
+	default:
+		return;
+	}
+	commit_reversible_selection_op ();
+	point_selection_changed ();
 }
 
 bool
@@ -722,8 +802,7 @@ Pianoroll::bindings_changed ()
 	const Editing::MouseMode mode = current_mouse_mode ();
 	const VELMOR::NoteMode notes = note_mode ();
 	const std::string chord = current_draw_chord ();
-	bindings.clear ();
-	load_shared_bindings ();
+	CueEditor::bindings_changed ();
 	set_state (*state, 0);
 	set_mouse_mode (mode, true);
 	if (Glib::RefPtr<Gtk::RadioAction> a = note_mode_action (notes)) {

@@ -730,6 +730,111 @@ EditingContext::count_bars (Beats const& start, Beats const& end) const
 }
 
 void
+EditingContext::bbt_ruler_marks (TempoMapPoints const& grid, samplepos_t lower, std::vector<VelmorCanvas::Ruler::Mark>& marks) const
+{
+	using VelmorCanvas::Ruler;
+	if (grid.empty () || bbt_ruler_scale < 0 || bbt_ruler_scale > 10) {
+		return;
+	}
+	const int sr = most_recent_engine_sample_rate ();
+	char buf[64];
+	auto add = [&marks] (std::string const& l, samplepos_t pos, Ruler::Mark::Style st) { marks.push_back (Ruler::Mark (l, (double) pos, st)); };
+	auto sample_of = [sr] (TempoMapPoint const& p) { return superclock_to_samples (p.sclock (), sr); };
+	auto number = [&buf] (uint32_t n) {
+		snprintf (buf, sizeof (buf), "%u", n);
+		return std::string (buf);
+	};
+
+	switch (bbt_ruler_scale) {
+	case 0:
+		snprintf (buf, sizeof (buf), _("cannot handle %u bars"), bbt_bars);
+		add (buf, lower, Ruler::Mark::Major);
+		break;
+	case 1:
+	case 2:
+	case 3: {
+		/* a group of bars, labelled every fourth group, the middle one minor */
+		const uint32_t group = bbt_ruler_scale == 1 ? 64 : (bbt_ruler_scale == 2 ? 16 : 4);
+		const uint32_t labelled = group * 4;
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			if (b.bars % group != 1 || b.beats != 1 || b.ticks != 0) {
+				continue;
+			}
+			if (b.bars % labelled == 1) {
+				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
+			} else if (bbt_ruler_scale == 3) {
+				add ("", sample_of (p), Ruler::Mark::Minor);
+			} else {
+				add ("", sample_of (p), b.bars % labelled == labelled / 2 + 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
+			}
+		}
+		break;
+	}
+	case 4:
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			if (b.beats == 1 && b.ticks == 0) {
+				add (number (b.bars), sample_of (p), Ruler::Mark::Major);
+			}
+		}
+		break;
+	case 5:
+		add ("", lower, Ruler::Mark::Micro);
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			const samplepos_t pos = sample_of (p);
+			if (pos < lower && bbt_short_range) {
+				/* the bar and beat the ruler starts in, on its first mark */
+				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
+				marks.back ().label = buf;
+				continue;
+			}
+			if (b.beats == 1 && b.ticks == 0) {
+				add (number (b.bars), pos, Ruler::Mark::Major);
+			} else if (b.beats == 1) {
+				add ("", pos, Ruler::Mark::Minor);
+			} else {
+				add ("", pos, (b.beats % 2) == 1 ? Ruler::Mark::Minor : Ruler::Mark::Micro);
+			}
+		}
+		break;
+	default: {
+		add ("", lower, Ruler::Mark::Micro);
+		bool lead_in = false;
+		const double spp = (double) _samples_per_pixel;
+		for (TempoMapPoint const& p : grid) {
+			BBT_Time const b = p.bbt ();
+			const samplepos_t pos = sample_of (p);
+			if (pos < lower && bbt_short_range) {
+				snprintf (buf, sizeof (buf), "<%u|%u", (unsigned) b.bars, (unsigned) b.beats);
+				marks.back ().label = buf;
+				lead_in = true;
+				continue;
+			}
+			Ruler::Mark m;
+			m.position = (double) pos;
+			if (b.ticks != 0) {
+				m.style = Ruler::Mark::Micro;
+			} else if (b.beats == 1) {
+				m.label = number (b.bars);
+				m.style = Ruler::Mark::Major;
+			} else {
+				m.label = number (b.beats);
+				m.style = Ruler::Mark::Minor;
+			}
+			/* not over the lead-in label */
+			if (lead_in && (double) pos < lower + 3 * spp) {
+				m.label.clear ();
+			}
+			marks.push_back (m);
+		}
+		break;
+	}
+	}
+}
+
+void
 EditingContext::compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper)
 {
 	if (!_session) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <list>
 
 /* The base of every timeline editor: time to pixels and back, zoom around a
  * focus, the view changes collected into one pending record that one idle
@@ -100,7 +101,9 @@ class NoteBase;
 class QuantizeDialog;
 class RegionSelection;
 class RegionView;
+class ControlPoint;
 class Selection;
+class SelectableOwner;
 class MidiView;
 class NoteEditHistory;
 class PianorollWindow;
@@ -340,6 +343,10 @@ public:
 	// The rulers' scales for the samples shown (lower to upper); nothing
 	// without a session.
 	void compute_bbt_ruler_scale (samplepos_t lower, samplepos_t upper);
+	/* the bars-and-beats ruler's marks of the grid points (from the tempo
+	 * map's grid at the current ruler scale), labelled and styled by that
+	 * scale; lower is where the ruler starts, in samples */
+	void bbt_ruler_marks (Temporal::TempoMapPoints const& grid, samplepos_t lower, std::vector<VelmorCanvas::Ruler::Mark>& marks) const;
 	void set_minsec_ruler_scale (samplepos_t lower, samplepos_t upper);
 	void metric_get_minsec (std::vector<VelmorCanvas::Ruler::Mark>&, int64_t lower, int64_t upper, gint maxchars);
 	static void sample_to_clock_parts (samplepos_t sample, samplepos_t sample_rate, long* hrs_p, long* mins_p, long* secs_p, long* millisecs_p);
@@ -476,15 +483,43 @@ public:
 	 * SelectionSet replaces, SelectionAdd adds, SelectionToggle toggles
 	 * (single presses only) */
 	void select_automation_line (GdkEventButton*, VelmorCanvas::Item*, VELMOR::SelectionOperation);
-	/* The point selection of a press or release on the clicked point:
-	 * set, add or toggle it; true when the selection changed. */
-	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the value of the point carried by the item (its "control_point"),
 	 * typed in a dialog, for it alone or for the selected points of its line */
 	void edit_control_point (VelmorCanvas::Item*);
 	void remove_control_point (VelmorCanvas::Item*);
 	/* the selected points back at their parameters' defaults, as one step */
 	void reset_point_selection ();
+
+	/* ---- clicks on automation points and bands swept over them, the same
+	 * in every context (the point drags and the rubber bands use them) */
+
+	/* the point whose press is being handled (the last one pressed) */
+	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
+	void set_clicked_control_point (ControlPoint* cp) { _clicked_control_point = cp; }
+	/* the clicked point's share of a click by the operation: set and add
+	 * act at the press (set keeps several selected points for a drag and
+	 * makes the point the only one at the release), toggle selects at the
+	 * press or deselects at the release, never both; true when the
+	 * selection changed */
+	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
+	/* the points selected changed: the context shows them */
+	virtual void point_selection_changed () {}
+	/* what a rubber band may select, and the selection of what lies in
+	 * its span and between top and bottom (in the band group's
+	 * coordinates, see get_trackview_group); keep_if_all_selected leaves a
+	 * selection holding all of it alone */
+	virtual std::list<SelectableOwner*> selectable_owners () { return std::list<SelectableOwner*> (); }
+	virtual void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                                std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected)
+	{
+		(void) start, (void) end, (void) top, (void) bottom, (void) owners, (void) keep_if_all_selected;
+	}
+	/* the group rubber bands are drawn in, its x = 0 at time zero */
+	virtual VelmorCanvas::Container* get_trackview_group () const { return nullptr; }
+	/* one step of the selection's history, where the context keeps one */
+	virtual void begin_reversible_selection_op (std::string const&) {}
+	virtual void commit_reversible_selection_op () {}
+	virtual void abort_reversible_selection_op () {}
 	virtual bool can_remove_control_point (VelmorCanvas::Item*) { return true; }
 	/* the note tools: "sound-midi-notes" switched, the note mode
 	 * switched, the visible MIDI channel chosen (0 to 15) */

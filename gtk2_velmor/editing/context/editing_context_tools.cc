@@ -115,50 +115,6 @@ EditingContext::select_automation_line (GdkEventButton* ev, VelmorCanvas::Item* 
 	}
 }
 
-bool
-EditingContext::set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation op)
-{
-	ControlPoint* cp = _clicked_control_point;
-	if (!cp) {
-		return false;
-	}
-	switch (op) {
-	case VELMOR::SelectionSet:
-		if (!selection->selected (cp)) {
-			selection->set (cp);
-			return true;
-		}
-		/* a press keeps the selection for a drag; the release keeps the one point */
-		if (!press && selection->points.size () > 1) {
-			selection->set (cp);
-			return true;
-		}
-		return false;
-	case VELMOR::SelectionAdd:
-		if (press) {
-			selection->add (cp);
-			return true;
-		}
-		return false;
-	case VELMOR::SelectionToggle:
-		/* an unselected point is selected at the press, a selected one
-		 * deselected at the release: never both in one click */
-		if (press && !selection->selected (cp)) {
-			selection->toggle (cp, true);
-			_control_point_toggled_on_press = true;
-			return true;
-		}
-		if (!press && !_control_point_toggled_on_press) {
-			selection->toggle (cp, true);
-			return true;
-		}
-		_control_point_toggled_on_press = false;
-		return false;
-	default:
-		return false;
-	}
-}
-
 void
 EditingContext::edit_control_point (VelmorCanvas::Item* item)
 {
@@ -218,6 +174,50 @@ EditingContext::remove_control_point (VelmorCanvas::Item* item)
 	ControlPoint* p = static_cast<ControlPoint*> (item->get_data ("control_point"));
 	if (p && p->line ()) {
 		p->line ()->remove_point (*p);
+	}
+}
+
+bool
+EditingContext::set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation op)
+{
+	ControlPoint* cp = _clicked_control_point;
+	if (!cp) {
+		return false;
+	}
+	switch (op) {
+	case VELMOR::SelectionSet:
+		if (!selection->selected (cp)) {
+			selection->set (cp);
+			return true;
+		}
+		/* a press keeps the selection for a drag; the release keeps the one point */
+		if (!press && selection->points.size () > 1) {
+			selection->set (cp);
+			return true;
+		}
+		return false;
+	case VELMOR::SelectionAdd:
+		if (press) {
+			selection->add (cp);
+			return true;
+		}
+		return false;
+	case VELMOR::SelectionToggle:
+		if (press && !selection->selected (cp)) {
+			selection->toggle (cp, true);
+			_control_point_toggled_on_press = true;
+			return true;
+		}
+		if (!press && !_control_point_toggled_on_press) {
+			/* the release of a click on a selected point takes it out */
+			selection->toggle (cp, true);
+			return true;
+		}
+		/* a press on a selected point, or the release of the press that selected it */
+		_control_point_toggled_on_press = false;
+		return false;
+	default:
+		return false;
 	}
 }
 

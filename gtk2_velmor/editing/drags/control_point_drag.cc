@@ -18,15 +18,15 @@
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/control_point_drag.h"
-#include "editing/editor/editor.h"
+#include "editing/context/editing_context.h"
 #include "editing/context/selection.h"
 
 using namespace Temporal;
 
 double ControlPointDrag::_zero_gain_fraction = -1.0;
 
-ControlPointDrag::ControlPointDrag (Editor& e, ControlPoint* p)
-	: EditorDrag (e, p->item (), AudioTime, 0, true)
+ControlPointDrag::ControlPointDrag (EditingContext& e, ControlPoint* p)
+	: Drag (e, p->item (), AudioTime, 0, true)
 	, _point (p)
 	, _fixed_grab_x (p->get_x ())
 	, _fixed_grab_y (p->get_y ())
@@ -61,7 +61,7 @@ ControlPointDrag::total_dt (GdkEvent* e) const
 	if (_x_constrained || !_point->model () || !line) {
 		return timecnt_t ((samplepos_t) 0);
 	}
-	const samplepos_t dx = (samplepos_t) ((current_pointer_x () - _grab_x) * _editor.samples_per_pixel ());
+	const samplepos_t dx = (samplepos_t) ((current_pointer_x () - _grab_x) * _editing_context.samples_per_pixel ());
 	/* A list's times count from the line's origin (a region's list from its
 	 * source's start, in beats): the grid lies on the timeline, so the point
 	 * is moved and snapped there and the result counted from the origin
@@ -73,7 +73,7 @@ ControlPointDrag::total_dt (GdkEvent* e) const
 	if (cx.is_negative ()) {
 		cx = timepos_t (pos.time_domain ());
 	}
-	_editor.snap_to_with_modifier (cx, e);
+	_editing_context.snap_to_with_modifier (cx, e);
 	if (cx < origin) {
 		cx = origin;
 	}
@@ -115,7 +115,7 @@ ControlPointDrag::motion (GdkEvent* e, bool first_move)
 		const float f0 = (float) line->fraction_of_y (_fixed_grab_y);
 		_lines.push_back (std::make_pair (line, &line->the_list ()->get_state ()));
 		line->start_drag_single (_point, _fixed_grab_x, f0);
-		for (ControlPoint* cp : _editor.get_selection ().points) {
+		for (ControlPoint* cp : _editing_context.get_selection ().points) {
 			AutomationLine* l = cp->line ();
 			if (!l || std::find_if (_lines.begin (), _lines.end (), [l] (auto const& p) { return p.first == l; }) != _lines.end ()) {
 				continue;
@@ -142,35 +142,40 @@ ControlPointDrag::finished (GdkEvent* e, bool movement_occurred)
 {
 	if (!movement_occurred) {
 		if (Zedor2ezu::Keyboard::modifier_state_equals (e->button.state & ~(GDK_BUTTON1_MASK | GDK_BUTTON2_MASK), Zedor2ezu::Keyboard::TertiaryModifier)) {
-			_editor.reset_point_selection ();
+			_editing_context.reset_point_selection ();
 		} else {
 			/* a click: the release's part of the point's selection rule */
-			if (_editor.clicked_control_point () != _point) {
-				_editor.set_clicked_items (0, 0, _point);
+			if (_editing_context.clicked_control_point () != _point) {
+				_editing_context.set_clicked_control_point (_point);
 			}
-			_editor.set_selected_control_point_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (e->button.state));
+			if (_editing_context.set_selected_control_point_from_click (false, (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (e->button.state))) {
+				_editing_context.point_selection_changed ();
+			}
 		}
 		return;
 	}
-	VELMOR::Session* s = _editor.session ();
-	if (!s) {
+	/* the context's history: the session's in the editor, a clip editor's own */
+	ZELT::HistoryOwner* h = _editing_context.history ();
+	if (!h) {
 		for (auto& l : _lines) {
 			l.first->end_drag (_pushing);
 		}
 		return;
 	}
 	/* the step is open while the lines write: they may add to it */
-	s->begin_reversible_command (_("automation event move"));
+	h->begin_reversible_command (_("automation event move"));
 	for (auto& l : _lines) {
 		l.first->end_drag (_pushing);
 	}
 	for (auto& l : _lines) {
 		std::shared_ptr<VELMOR::AutomationList> list = l.first->the_list ();
-		s->add_command (l.first->memento_command (l.second, &list->get_state ()));
+		h->add_command (l.first->memento_command (l.second, &list->get_state ()));
 		l.second = 0;
 	}
-	s->commit_reversible_command ();
-	s->set_dirty ();
+	h->commit_reversible_command ();
+	if (VELMOR::Session* s = _editing_context.session ()) {
+		s->set_dirty ();
+	}
 	_lines.clear ();
 }
 

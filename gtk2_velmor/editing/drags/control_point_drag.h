@@ -12,18 +12,18 @@
 #include <list>
 #include <memory>
 
-#include "editing/drags/editor_drag.h"
+#include "editing/drags/drag.h"
 
 class XMLNode;
 class AutomationLine;
 class ControlPoint;
 
 /* Started by a press on an automation point in any mouse mode, after the
- * press has selected it. */
-class ControlPointDrag : public EditorDrag
+ * press has selected it, in the editor and in the clip editors alike. */
+class ControlPointDrag : public Drag
 {
 public:
-	ControlPointDrag (Editor&, ControlPoint*);
+	ControlPointDrag (EditingContext&, ControlPoint*);
 	~ControlPointDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;

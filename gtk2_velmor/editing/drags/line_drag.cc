@@ -21,13 +21,13 @@
 #include "editing/automation/automation_line.h"
 #include "editing/automation/control_point.h"
 #include "editing/drags/drag_manager.h"
-#include "editing/editor/editor.h"
+#include "editing/context/editing_context.h"
 #include "editing/drags/line_drag.h"
 
 using namespace Temporal;
 
-LineDrag::LineDrag (Editor& e, VelmorCanvas::Item* i, AutomationLine* l, ClickFunctor click)
-	: EditorDrag (e, i, AudioTime, 0, true)
+LineDrag::LineDrag (EditingContext& e, VelmorCanvas::Item* i, AutomationLine* l, ClickFunctor click)
+	: Drag (e, i, AudioTime, 0, true)
 	, _list (l ? l->the_list () : std::shared_ptr<VELMOR::AutomationList> ())
 	, _before (0)
 	, _line (l)
@@ -51,7 +51,7 @@ LineDrag::setup (GdkEvent* e)
 		return false;
 	}
 	const VelmorCanvas::Duple p = _line->canvas_group ()->window_to_item (VelmorCanvas::Duple (e->button.x, e->button.y));
-	return _line->control_points_adjacent (std::floor (p.x * _editor.get_current_zoom ()), _before_point, _after_point);
+	return _line->control_points_adjacent (std::floor (p.x * _editing_context.get_current_zoom ()), _before_point, _after_point);
 }
 
 void
@@ -110,7 +110,7 @@ LineDrag::finished (GdkEvent* e, bool movement_occurred)
 		return;
 	}
 	line_motion (e, false);
-	VELMOR::Session* s = _editor.session ();
+	ZELT::HistoryOwner* h = _editing_context.history ();
 	if (!_line->drag_changes_list ()) {
 		/* dragged back to where it was: no step that undoes nothing */
 		_line->end_drag_aborted ();
@@ -118,18 +118,20 @@ LineDrag::finished (GdkEvent* e, bool movement_occurred)
 		_before = 0;
 		return;
 	}
-	if (!s || !_before) {
+	if (!h || !_before) {
 		_line->end_drag (false);
 		return;
 	}
 	/* the step is open while the line writes: it may add to it */
-	s->begin_reversible_command (_("automation range move"));
+	h->begin_reversible_command (_("automation range move"));
 	_line->end_drag (false);
 	XMLNode* after = &_list->get_state ();
-	s->add_command (_line->memento_command (_before, after));
+	h->add_command (_line->memento_command (_before, after));
 	_before = 0;
-	s->commit_reversible_command ();
-	s->set_dirty ();
+	h->commit_reversible_command ();
+	if (VELMOR::Session* s = _editing_context.session ()) {
+		s->set_dirty ();
+	}
 }
 
 void

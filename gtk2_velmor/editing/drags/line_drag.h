@@ -14,7 +14,7 @@
 
 #include "temporal/timeline.h"
 
-#include "editing/drags/editor_drag.h"
+#include "editing/drags/drag.h"
 
 class AutomationLine;
 class XMLNode;
@@ -25,14 +25,14 @@ class AutomationList;
 
 /* Made by a lane's press on its line, or by a press on a selected audio
  * region's gain line; it starts only when setup () finds a segment. */
-class LineDrag : public EditorDrag
+class LineDrag : public Drag
 {
 public:
 	/* what a click on an automation line does: the event, the time and the
 	 * canvas y of the press */
 	typedef std::function<void (GdkEvent*, Temporal::timepos_t const&, double)> ClickFunctor;
 
-	LineDrag (Editor&, VelmorCanvas::Item*, AutomationLine*, ClickFunctor);
+	LineDrag (EditingContext&, VelmorCanvas::Item*, AutomationLine*, ClickFunctor);
 	~LineDrag () override;
 
 	/* false: no segment under the press (nothing to drag) */

@@ -4,7 +4,7 @@
 #include "canvas/rectangle.h"
 #include "zedor2ezu/keyboard.h"
 
-#include "editing/editor/editor.h"
+#include "editing/context/editing_context.h"
 #include "editing/midi/midi_region_view.h"
 #include "editing/drags/midi_rubberband_select_drag.h"
 #include "editing/drags/note_drag_events.h"
@@ -38,17 +38,16 @@ MidiRubberbandSelectDrag::install ()
 	if (MidiView::drags.rubberband_select) {
 		return;
 	}
+	/* a context without a group to draw bands in sweeps none */
 	MidiView::drags.rubberband_select = [] (EditingContext& ec, MidiView& v) -> Drag* {
-		Editor* e = dynamic_cast<Editor*> (&ec);
-		return e ? new MidiRubberbandSelectDrag (*e, v) : nullptr;
+		return ec.get_trackview_group () ? new MidiRubberbandSelectDrag (ec, v) : nullptr;
 	};
 	MidiView::drags.vertical_select = [] (EditingContext& ec, MidiView& v) -> Drag* {
-		Editor* e = dynamic_cast<Editor*> (&ec);
-		return e ? new MidiVerticalSelectDrag (*e, v) : nullptr;
+		return ec.get_trackview_group () ? new MidiVerticalSelectDrag (ec, v) : nullptr;
 	};
 }
 
-MidiRubberbandSelectDrag::MidiRubberbandSelectDrag (Editor& e, MidiView& v, ClickFunctor f)
+MidiRubberbandSelectDrag::MidiRubberbandSelectDrag (EditingContext& e, MidiView& v, ClickFunctor f)
 	: RubberbandSelectDrag (e, v.drag_group (), f)
 	, _view (v)
 {
@@ -94,7 +93,7 @@ MidiRubberbandSelectDrag::finished (GdkEvent* e, bool movement_occurred)
 	RubberbandSelectDrag::finished (e, movement_occurred);
 }
 
-MidiVerticalSelectDrag::MidiVerticalSelectDrag (Editor& e, MidiView& v)
+MidiVerticalSelectDrag::MidiVerticalSelectDrag (EditingContext& e, MidiView& v)
 	: RubberbandSelectDrag (e, v.drag_group (), [] (GdkEvent*, timepos_t const&) { return true; })
 	, _view (v)
 {

@@ -15,7 +15,7 @@ class MidiView;
 class MidiRubberbandSelectDrag : public RubberbandSelectDrag
 {
 public:
-	MidiRubberbandSelectDrag (Editor&, MidiView&, ClickFunctor = ClickFunctor ());
+	MidiRubberbandSelectDrag (EditingContext&, MidiView&, ClickFunctor = ClickFunctor ());
 
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
@@ -37,7 +37,7 @@ private:
 class MidiVerticalSelectDrag : public RubberbandSelectDrag
 {
 public:
-	MidiVerticalSelectDrag (Editor&, MidiView&);
+	MidiVerticalSelectDrag (EditingContext&, MidiView&);
 
 	void motion (GdkEvent*, bool first_move) override;
 

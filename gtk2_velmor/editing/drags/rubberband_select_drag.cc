@@ -12,7 +12,7 @@
 #include "text/i18n.h"
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
-#include "editing/editor/editor.h"
+#include "editing/context/editing_context.h"
 #include "editing/regions/region_view.h"
 #include "editing/drags/rubberband_select_drag.h"
 #include "editing/context/selection.h"
@@ -21,8 +21,8 @@
 
 using namespace Temporal;
 
-RubberbandSelectDrag::RubberbandSelectDrag (Editor& e, VelmorCanvas::Item* i, ClickFunctor f)
-	: EditorDrag (e, i, e.time_domain (), e.get_trackview_group (), true)
+RubberbandSelectDrag::RubberbandSelectDrag (EditingContext& e, VelmorCanvas::Item* i, ClickFunctor f)
+	: Drag (e, i, e.time_domain (), e.get_trackview_group (), true)
 	, _click_functor (f)
 {
 	_rect = new VelmorCanvas::Rectangle (e.get_trackview_group ());
@@ -81,22 +81,22 @@ RubberbandSelectDrag::select_things (guint state, timepos_t const& start, timepo
 {
 	/* what the band touches on every row: regions and automation points,
 	 * as one step of the selection history */
-	_editor.begin_reversible_selection_op (X_("rubberband selection"));
-	_editor.select_all_within (start, end, top, bottom, _editor.selectable_owners (), (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
-	_editor.commit_reversible_selection_op ();
+	_editing_context.begin_reversible_selection_op (X_("rubberband selection"));
+	_editing_context.select_all_within (start, end, top, bottom, _editing_context.selectable_owners (), (VELMOR::SelectionOperation) VelmorKeyboard::selection_type (state), false);
+	_editing_context.commit_reversible_selection_op ();
 }
 
 void
 RubberbandSelectDrag::deselect_things ()
 {
-	Selection& sel = _editor.get_selection ();
-	_editor.begin_reversible_selection_op (X_("Clear Selection (rubberband)"));
+	Selection& sel = _editing_context.get_selection ();
+	_editing_context.begin_reversible_selection_op (X_("Clear Selection (rubberband)"));
 	sel.clear_tracks (true);
 	sel.clear_regions (true);
 	sel.clear_points (true);
 	sel.clear_lines (true);
 	sel.clear_midi_notes (true);
-	_editor.commit_reversible_selection_op ();
+	_editing_context.commit_reversible_selection_op ();
 }
 
 void

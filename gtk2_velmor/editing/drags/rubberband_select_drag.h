@@ -7,20 +7,21 @@
 
 #include <functional>
 
-#include "editing/drags/editor_drag.h"
+#include "editing/drags/drag.h"
 
 namespace VelmorCanvas {
 class Rectangle;
 }
 
 /* Started by a press on an empty stretch of a row or below the last row in
- * the Grab and Internal Edit modes; the note views' bands derive from it. */
-class RubberbandSelectDrag : public EditorDrag
+ * the Grab and Internal Edit modes (or on a clip editor's lanes); the note
+ * views' bands derive from it. It is drawn in the context's band group. */
+class RubberbandSelectDrag : public Drag
 {
 public:
 	typedef std::function<bool (GdkEvent*, Temporal::timepos_t const&)> ClickFunctor;
 
-	RubberbandSelectDrag (Editor&, VelmorCanvas::Item*, ClickFunctor);
+	RubberbandSelectDrag (EditingContext&, VelmorCanvas::Item*, ClickFunctor);
 	~RubberbandSelectDrag () override;
 
 	void start_grab (GdkEvent*, Gdk::Cursor*) override;

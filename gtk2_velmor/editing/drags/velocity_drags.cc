@@ -169,7 +169,7 @@ VelocityLineDrag::aborted (bool)
 
 /* ---- MidiLollipopsSelectDrag */
 
-MidiLollipopsSelectDrag::MidiLollipopsSelectDrag (Editor& e, Item* i, ClickFunctor f)
+MidiLollipopsSelectDrag::MidiLollipopsSelectDrag (EditingContext& e, Item* i, ClickFunctor f)
 	: RubberbandSelectDrag (e, i, f)
 	, _display (display_of (i))
 {
@@ -185,7 +185,8 @@ MidiLollipopsSelectDrag::select_things (guint state, timepos_t const& start, tim
 	/* the band's heights are the rows' group's; the velocities are the lane's */
 	Rectangle& base = _display->base ();
 	const double base_top = base.item_to_canvas (Duple (0, base.get ().y0)).y;
-	const double origin = _editor.get_trackview_group ()->item_to_canvas (Duple (0, 0)).y;
+	VelmorCanvas::Container* g = _editing_context.get_trackview_group ();
+	const double origin = g ? g->item_to_canvas (Duple (0, 0)).y : 0;
 	const double off = base_top - origin;
 	const int low = _display->y_position_to_velocity (bottom - off);
 	const int high = _display->y_position_to_velocity (top - off);

@@ -60,11 +60,11 @@ private:
 };
 
 /* Started in the Grab and Internal Edit modes by a press on the velocity
- * lane's background; in the editor only. */
+ * lane's background, in the editor and in the piano roll's Content mode. */
 class MidiLollipopsSelectDrag : public RubberbandSelectDrag
 {
 public:
-	MidiLollipopsSelectDrag (Editor&, VelmorCanvas::Item*, ClickFunctor);
+	MidiLollipopsSelectDrag (EditingContext&, VelmorCanvas::Item*, ClickFunctor);
 
 protected:
 	void select_things (guint state, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom) override;

@@ -418,7 +418,6 @@ public:
 	void set_clicked_items (RegionView*, TimeAxisView*, ControlPoint*);
 	RegionView* clicked_regionview () const { return _clicked_regionview; }
 	TimeAxisView* clicked_axisview () const { return _clicked_axisview; }
-	ControlPoint* clicked_control_point () const { return _clicked_control_point; }
 	/* each mapping calls the slot once per row of its set */
 	void mapover_grouped_routes (sigc::slot<void, RouteUI&> sl, RouteUI* basis, ZELT::PropertyID) const;
 	void mapover_armed_routes (sigc::slot<void, RouteUI&> sl) const;
@@ -434,7 +433,7 @@ public:
 	/* a newly selected region opens the editor's bottom pane when the preference says so */
 	void maybe_edit_region_in_bottom_pane (RegionView&);
 	/* the rows show the selected control points */
-	void point_selection_changed ();
+	void point_selection_changed () override;
 	/* whether the mixer and the editor should not scroll to the newly selected rows */
 	bool track_selection_scroll_suppressed () const { return _no_scroll_on_track_selection || _no_scroll_on_editor_track_selection; }
 	void ensure_time_axis_view_is_visible (TimeAxisView const&, bool at_top) override;
@@ -815,10 +814,10 @@ public:
 	/* the region views holding selected notes become the region selection */
 	void catch_up_on_midi_selection ();
 	/* every row, in list order */
-	std::list<SelectableOwner*> selectable_owners ();
+	std::list<SelectableOwner*> selectable_owners () override;
 	/* the selectables of the owners in the span and band become the selection as op says */
 	void select_all_within (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
-	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected);
+	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected) override;
 	/* what a split cuts: an unselected region under the pointer when
 	 * editing at the mouse, else the selection, else the regions at the
 	 * edit position on the selected rows */
@@ -1392,9 +1391,9 @@ public:
 	/* The selection's own history: each outermost operation that changes
 	 * the selection on the user's behalf records the selection after it. */
 	void begin_selection_op_history ();
-	void begin_reversible_selection_op (std::string const& name);
-	void commit_reversible_selection_op ();
-	void abort_reversible_selection_op ();
+	void begin_reversible_selection_op (std::string const& name) override;
+	void commit_reversible_selection_op () override;
+	void abort_reversible_selection_op () override;
 	void undo_selection_op ();
 	void redo_selection_op ();
 	/* Clicks that change the selection enter the selection history: a

@@ -1161,11 +1161,9 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 	if (notes.empty ()) {
 		return;
 	}
-	/* each step is one entry of the selection history, whichever path it takes */
-	Editor* ed = dynamic_cast<Editor*> (&_editing_context);
-	if (ed) {
-		ed->begin_reversible_selection_op (X_("Select Adjacent Note"));
-	}
+	/* each step is one entry of the context's selection history (where it
+	 * keeps one), whichever path it takes */
+	_editing_context.begin_reversible_selection_op (X_("Select Adjacent Note"));
 	if (!forward) {
 		std::reverse (notes.begin (), notes.end ());
 	}
@@ -1190,18 +1188,14 @@ MidiView::goto_adjacent_note (bool add, bool forward)
 			} else {
 				unique_select (nb);
 			}
-			if (ed) {
-				ed->commit_reversible_selection_op ();
-			}
+			_editing_context.commit_reversible_selection_op ();
 			return;
 		}
 	}
 	if (wrap && !_events.empty ()) {
 		unique_select (wrap);
 	}
-	if (ed) {
-		ed->commit_reversible_selection_op ();
-	}
+	_editing_context.commit_reversible_selection_op ();
 }
 
 bool

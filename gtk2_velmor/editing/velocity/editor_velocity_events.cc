@@ -91,9 +91,9 @@ EditingContext::canvas_velocity_base_event (GdkEvent* ev, VelmorCanvas::Item* it
 		return true;
 	case Editing::MouseObject:
 	case Editing::MouseContent:
-		/* the band is drawn by the editor's rubber band */
-		if (Editor* ed = dynamic_cast<Editor*> (this)) {
-			_drags->set (new MidiLollipopsSelectDrag (*ed, item, click), ev);
+		/* the band is drawn in the context's band group */
+		if (get_trackview_group ()) {
+			_drags->set (new MidiLollipopsSelectDrag (*this, item, click), ev);
 			return true;
 		}
 		return false;

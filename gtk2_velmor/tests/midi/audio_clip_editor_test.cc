@@ -22,6 +22,8 @@
 #include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/bindings.h"
+
 #include "canvas/canvas.h"
 #include "canvas/line.h"
 #include "canvas/rectangle.h"
@@ -305,4 +307,66 @@ TEST_F (AudioClipEditorTest, TheSlipModifierSlidesTheContentsWithinTheClip)
 	EXPECT_EQ (start, r->start ().samples ());
 	EXPECT_EQ (pos, r->position ().samples ());
 	EXPECT_EQ (len, r->length ().samples ());
+}
+
+/* The audio clip editor takes the keys of its copies of the shared sets as
+ * its own: the shipped undo key and a key the user gave undo both take back
+ * its trims in its own history, and the grab tool's key leaves it in its
+ * mode. */
+TEST_F (AudioClipEditorTest, KeysOfTheSharedSetsAndTheUsersActOnIt)
+{
+	Zedor2ezu::Bindings* editing = Zedor2ezu::Bindings::get_bindings ("Editing");
+	ASSERT_TRUE (editing);
+	Zedor2ezu::Bindings::Operation op = Zedor2ezu::Bindings::Press;
+	const Zedor2ezu::KeyboardKey shipped = editing->get_binding_for_action ("Editing/undo", op);
+	ASSERT_FALSE (shipped == Zedor2ezu::KeyboardKey::null_key ()) << "undo has a key";
+	const Zedor2ezu::KeyboardKey user_undo (0, GDK_KEY_F9);
+	ASSERT_FALSE (editing->is_bound (user_undo, Zedor2ezu::Bindings::Press)) << "F9 is free in the shipped keys";
+	ASSERT_TRUE (editing->add (user_undo, Zedor2ezu::Bindings::Press, "Editing/undo"));
+
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("Keyed");
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	EXPECT_TRUE (Zedor2ezu::get_widget_bindings (*ed->get_canvas (), "velmor-bindings")) << "the canvas carries the editor's sets";
+	const size_t session_depth = session->undo_history ().undo_depth ();
+	drag (x_of (0) + 1, x_of (rate / 2));
+	drag (x_of (rate * 3 / 2) - 1, x_of (rate));
+	ASSERT_EQ (2u, ed->undo_history ().undo_depth ());
+
+	auto key = [this] (Zedor2ezu::KeyboardKey const& k) {
+		GdkEventKey ev = {};
+		ev.type = GDK_KEY_PRESS;
+		ev.window = ed->get_canvas ()->get_window ()->gobj ();
+		ev.keyval = k.key ();
+		ev.state = k.state ();
+		ev.time = (clock += 10);
+		ed->get_canvas ()->grab_focus ();
+		ed->get_canvas ()->event ((GdkEvent*) &ev);
+		program_fixture::iterate_for (10);
+	};
+	key (user_undo);
+	EXPECT_EQ (1u, ed->undo_history ().undo_depth ()) << "the user's key";
+	EXPECT_EQ (rate * 3 / 2, r->start ().samples () + r->length ().samples ()) << "the end trim undone";
+	key (shipped);
+	EXPECT_EQ (0u, ed->undo_history ().undo_depth ()) << "the shipped key";
+	EXPECT_EQ (0, r->start ().samples ());
+
+	/* a key given to redo while the editor is up reaches it too */
+	const Zedor2ezu::KeyboardKey user_redo (0, GDK_KEY_F10);
+	ASSERT_FALSE (editing->is_bound (user_redo, Zedor2ezu::Bindings::Press)) << "F10 is free in the shipped keys";
+	ASSERT_TRUE (editing->add (user_redo, Zedor2ezu::Bindings::Press, "Editing/redo"));
+	program_fixture::iterate_for (10);
+	key (user_redo);
+	EXPECT_EQ (1u, ed->undo_history ().undo_depth ()) << "the key given later";
+	EXPECT_NEAR ((double) rate / 2, (double) r->start ().samples (), 2.0 * ed->samples_per_pixel ());
+	editing->remove (user_redo, Zedor2ezu::Bindings::Press, false);
+	EXPECT_EQ (session_depth, session->undo_history ().undo_depth ()) << "the session's history is left alone";
+
+	const Zedor2ezu::KeyboardKey grab = editing->get_binding_for_action ("MouseMode/set-mouse-mode-object", op);
+	const Editing::MouseMode was = ed->current_mouse_mode ();
+	if (!(grab == Zedor2ezu::KeyboardKey::null_key ())) {
+		key (grab);
+		EXPECT_EQ (was, ed->current_mouse_mode ()) << "the clip editor stays in its mode";
+	}
+	editing->remove (user_undo, Zedor2ezu::Bindings::Press, false);
 }

@@ -1379,6 +1379,268 @@ TEST_F (PianorollTest, ClicksOnControllerPointsSelectThemAndDrawNoNotes)
 	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
 }
 
+/* The controller lanes' points and lines under the pointer as the editor
+ * has them: a point dragged in either mouse mode (taking the other selected
+ * points along), a line's segment dragged in Content mode, a band swept over
+ * a lane in Content mode selecting its points, each edit one step of the
+ * piano roll's own history. */
+class PianorollLaneDragTest : public PianorollTest
+{
+public:
+	const Noktal::Parameter mod = Noktal::Parameter (VELMOR::MidiCCAutomation, 0, 1);
+
+	void TearDown () override
+	{
+		/* the line's items go with the canvas */
+		line.reset ();
+		v = nullptr;
+		PianorollTest::TearDown ();
+	}
+
+	/* a region with a modulation lane holding points at `beats`, half up */
+	void open_with_points (std::vector<int> const& beats, double fraction = 0.5)
+	{
+		r = add_region ({}, 0, Beats (8, 0));
+		ASSERT_TRUE (r);
+		ASSERT_NO_FATAL_FAILURE (open (r));
+		pr->add_automation_lane (mod);
+		program_fixture::iterate_for (10);
+		v = pr->active_view ();
+		ASSERT_TRUE (v);
+		for (int b : beats) {
+			ASSERT_TRUE (v->add_automation_event (mod, timepos_t (Beats (b, 0)), fraction));
+		}
+		line = v->automation_line (mod);
+		ASSERT_TRUE (line && line->the_list ());
+		v->set_active_automation (mod);
+		program_fixture::iterate_for (10);
+	}
+	/* the canvas window's point of a beat and a fraction of the lane's height */
+	VelmorCanvas::Duple lane_at (double beat, double up) const
+	{
+		VelmorCanvas::Rectangle* band = v->automation_band (mod);
+		Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+		const double y = band->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * (1 - up))).y;
+		const timepos_t t (Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y);
+	}
+	ControlPoint* point_at (int beat) const
+	{
+		for (uint32_t i = 0; i < line->npoints (); ++i) {
+			ControlPoint* cp = line->nth (i);
+			if (cp && cp->model () && cp->model ()->when == timepos_t (Beats (beat, 0))) {
+				return cp;
+			}
+		}
+		return nullptr;
+	}
+	VelmorCanvas::Duple window_of (ControlPoint* cp) const
+	{
+		const VelmorCanvas::Rect rc = cp->item ()->item_to_canvas (cp->item ()->bounding_box ());
+		return VelmorCanvas::Duple ((rc.x0 + rc.x1) / 2, (rc.y0 + rc.y1) / 2);
+	}
+	/* the list's value at a beat (-1 when it has no event there) */
+	double value_at (int beat) const
+	{
+		for (auto const& e : line->the_list ()->events ()) {
+			if (e->when == timepos_t (Beats (beat, 0))) {
+				return e->value;
+			}
+		}
+		return -1;
+	}
+	std::vector<int> selected_beats () const
+	{
+		std::vector<int> b;
+		for (ControlPoint* cp : pr->get_selection ().points) {
+			if (cp->model ()) {
+				b.push_back ((int) cp->model ()->when.beats ().get_beats ());
+			}
+		}
+		std::sort (b.begin (), b.end ());
+		return b;
+	}
+	/* a press at `from`, moves in steps to `to` and the release there */
+	void drag (VelmorCanvas::Duple const& from, VelmorCanvas::Duple const& to, guint state = 0)
+	{
+		pointer (GDK_MOTION_NOTIFY, from, state);
+		pointer (GDK_BUTTON_PRESS, from, state);
+		for (int i = 1; i <= 8; ++i) {
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), state | GDK_BUTTON1_MASK);
+		}
+		pointer (GDK_BUTTON_RELEASE, to, state | GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+	}
+
+	std::shared_ptr<VELMOR::MidiRegion> r;
+	PianorollMidiView* v = nullptr;
+	std::shared_ptr<AutomationLine> line;
+};
+
+TEST_F (PianorollLaneDragTest, APointDraggedUpTakesTheSelectedPointsAlongAsOneStep)
+{
+	for (Editing::MouseMode mode : { Editing::MouseDraw, Editing::MouseContent }) {
+		SCOPED_TRACE (mode == Editing::MouseDraw ? "Draw" : "Content");
+		ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+		pr->set_mouse_mode (mode);
+		program_fixture::iterate_for (10);
+		const double before = value_at (3);
+		const size_t depth = pr->undo_history ().undo_depth ();
+		const size_t session_depth = session->undo_history ().undo_depth ();
+		const size_t notes = notes_of (r->model ()).size ();
+		const size_t points = line->the_list ()->size ();
+
+		const VelmorCanvas::Duple w = window_of (point_at (3));
+		drag (w, VelmorCanvas::Duple (w.x, w.y - 20));
+		EXPECT_GT (value_at (3), before) << "dragged up";
+		EXPECT_DOUBLE_EQ (before, value_at (2)) << "not selected";
+		EXPECT_DOUBLE_EQ (before, value_at (5));
+		EXPECT_EQ (points, line->the_list ()->size ()) << "moved, not drawn";
+		EXPECT_EQ (notes, notes_of (r->model ()).size ()) << "no note drawn";
+		EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+		EXPECT_EQ ("automation event move", pr->undo_history ().next_undo ());
+		EXPECT_EQ (session_depth, session->undo_history ().undo_depth ()) << "the session's history is left alone";
+		EXPECT_EQ ((std::vector<int> { 3 }), selected_beats ());
+
+		/* with the point at beat 5 added to the selection both move */
+		const double moved = value_at (3);
+		ControlPoint* five = point_at (5);
+		ASSERT_TRUE (five);
+		const VelmorCanvas::Duple w5 = window_of (five);
+		pointer (GDK_MOTION_NOTIFY, w5, Zedor2ezu::Keyboard::PrimaryModifier);
+		pointer (GDK_BUTTON_PRESS, w5, Zedor2ezu::Keyboard::PrimaryModifier);
+		pointer (GDK_BUTTON_RELEASE, w5, Zedor2ezu::Keyboard::PrimaryModifier | GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ ((std::vector<int> { 3, 5 }), selected_beats ());
+		const VelmorCanvas::Duple w3 = window_of (point_at (3));
+		drag (w3, VelmorCanvas::Duple (w3.x, w3.y + 30));
+		EXPECT_LT (value_at (3), moved);
+		EXPECT_LT (value_at (5), before) << "the other selected point went along";
+		EXPECT_DOUBLE_EQ (before, value_at (2));
+		EXPECT_EQ ((std::vector<int> { 3, 5 }), selected_beats ()) << "a drag keeps the selection";
+
+		pr->undo (2);
+		program_fixture::iterate_for (10);
+		EXPECT_DOUBLE_EQ (before, value_at (3));
+		EXPECT_DOUBLE_EQ (before, value_at (5));
+		pr->get_selection ().clear_points ();
+		line.reset ();
+		pr.reset ();
+		window.reset ();
+	}
+}
+
+TEST_F (PianorollLaneDragTest, ContentModeDragOnALineMovesItsSegmentAndAClickAddsAPoint)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const double before = value_at (2);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t points = line->the_list ()->size ();
+	const VelmorCanvas::Duple on = lane_at (3.5, 0.5);
+	drag (on, VelmorCanvas::Duple (on.x, on.y + 20));
+	EXPECT_LT (value_at (2), before) << "the segment went down";
+	EXPECT_DOUBLE_EQ (value_at (2), value_at (5)) << "both ends by the same amount";
+	EXPECT_EQ (points, line->the_list ()->size ());
+	EXPECT_EQ (depth + 1, pr->undo_history ().undo_depth ());
+	EXPECT_EQ ("automation range move", pr->undo_history ().next_undo ());
+
+	/* a click on the lane away from the line adds a point there */
+	button (lane_at (7, 0.9));
+	EXPECT_EQ (points + 1, line->the_list ()->size ());
+	EXPECT_GT (value_at (7), value_at (5));
+	EXPECT_EQ (depth + 2, pr->undo_history ().undo_depth ());
+}
+
+TEST_F (PianorollLaneDragTest, BandOverALaneSelectsItsPointsInContentMode)
+{
+	ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	const size_t points = line->the_list ()->size ();
+	drag (lane_at (1.5, 0.95), lane_at (3.5, 0.05));
+	EXPECT_EQ ((std::vector<int> { 2, 3 }), selected_beats ());
+	EXPECT_EQ (points, line->the_list ()->size ()) << "a band adds no point";
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+	/* the lines show what is selected */
+	ASSERT_TRUE (point_at (2) && point_at (5));
+	EXPECT_TRUE (point_at (2)->selected ());
+	EXPECT_FALSE (point_at (5)->selected ());
+	/* a band above the line (its points at half height) selects none */
+	drag (lane_at (1.5, 0.95), lane_at (5.5, 0.7));
+	EXPECT_TRUE (selected_beats ().empty ());
+
+	/* the band in the data group's heights, as the drag gives it */
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	VelmorCanvas::Container* g = pr->get_trackview_group ();
+	const VelmorCanvas::Rect lr = g->canvas_to_item (ml->rect->item_to_canvas (ml->rect->get ()));
+	/* from after the line's first point at zero */
+	const timepos_t from (Beats (1, 0));
+	const timepos_t to (Beats (8, 0));
+	struct Case {
+		const char* what;
+		std::vector<int> before;
+		double y0, y1;
+		VELMOR::SelectionOperation op;
+		bool keep;
+		std::vector<int> after;
+	};
+	const Case cases[] = {
+		{ "set over the lane", {}, lr.y0, lr.y1, VELMOR::SelectionSet, false, { 2, 3, 5 } },
+		{ "set over nothing clears", { 2, 3 }, lr.y0, lr.y0 + 2, VELMOR::SelectionSet, false, {} },
+		{ "touching the top edge only", { 2 }, lr.y0 - 10, lr.y0, VELMOR::SelectionSet, false, {} },
+		{ "add", { 5 }, lr.y0, lr.y1, VELMOR::SelectionAdd, false, { 2, 3, 5 } },
+		{ "toggle", { 5 }, lr.y0, lr.y1, VELMOR::SelectionToggle, false, { 2, 3 } },
+		{ "all selected are kept", { 2, 3, 5 }, lr.y0, lr.y1, VELMOR::SelectionSet, true, { 2, 3, 5 } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pr->get_selection ().clear_points ();
+		for (int b : c.before) {
+			pr->get_selection ().add (point_at (b));
+		}
+		pr->select_all_within (from, to, c.y0, c.y1, pr->selectable_owners (), c.op, c.keep);
+		EXPECT_EQ (c.after, selected_beats ());
+	}
+}
+
+/* In Content mode a band over the velocity lane selects the notes whose
+ * velocities it spans; a click there clears the note selection. */
+TEST_F (PianorollTest, BandOverTheVelocityLaneSelectsNotesByVelocity)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 30 }, { 0, Beats (2, 0), Beats (1, 0), 62, 120 },
+	                                                      { 0, Beats (3, 0), Beats (1, 0), 64, 110 } },
+	                                                    0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v && v->velocity_display ());
+	VelmorCanvas::Rectangle& base = v->velocity_display ()->base ();
+	const VelmorCanvas::Rect b = base.item_to_canvas (base.get ());
+	auto at = [&] (double beat, double up) {
+		const timepos_t t (Beats::ticks ((int64_t) std::llround (beat * Beats::PPQN)));
+		return VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), b.y0 + (b.y1 - b.y0) * (1 - up));
+	};
+	/* from above the loud notes' tops down to half the lane's height */
+	const VelmorCanvas::Duple from = at (0.5, 0.98);
+	const VelmorCanvas::Duple to = at (4.5, 0.5);
+	pointer (GDK_MOTION_NOTIFY, from, 0);
+	pointer (GDK_BUTTON_PRESS, from, 0);
+	for (int i = 1; i <= 8; ++i) {
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + (to.x - from.x) * i / 8, from.y + (to.y - from.y) * i / 8), GDK_BUTTON1_MASK);
+	}
+	pointer (GDK_BUTTON_RELEASE, to, GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ ((std::vector<std::pair<int, int>> { { 62, 0 }, { 64, 0 } }), selected ()) << "the loud ones";
+
+	button (at (6, 0.5));
+	EXPECT_TRUE (selected ().empty ()) << "a click clears the notes' selection";
+}
+
 /* With two regions shown, a rubber band or a velocity selection made in the
  * active view selects in both under "All Regions" and in the active one
  * alone under "Active Region". */
@@ -1478,6 +1740,53 @@ TEST_F (PianorollTest, LaneLinesTakeTheTracksColourFaintWhereNotEdited)
 		EXPECT_EQ (c.colour, v->line_color_for (c.p));
 	}
 	track->presentation_info ().set_color (colour_was);
+}
+
+/* The lanes of a region shown but not edited are insensitive: their lines
+ * are, and a click there adds no point (nor a note), until that region is
+ * edited. */
+TEST_F (PianorollTest, LanesOfARegionNotEditedTakeNoPoints)
+{
+	std::shared_ptr<VELMOR::MidiRegion> a = midi_test::add_notes_region (*session, *track, {}, 0, Beats (8, 0), Beats (), "alpha");
+	std::shared_ptr<VELMOR::MidiRegion> b = midi_test::add_notes_region (*session, *track, {}, 48000 * 5, Beats (8, 0), Beats (), "beta");
+	ASSERT_TRUE (a && b);
+	ASSERT_NO_FATAL_FAILURE (open (a));
+	pr->add_region (b, track);
+	const Noktal::Parameter mod (VELMOR::MidiCCAutomation, 0, 1);
+	pr->add_automation_lane (mod);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (2u, pr->views ().size ());
+	PianorollMidiView* va = pr->active_view ();
+	ASSERT_TRUE (va && va->midi_region () == a);
+	PianorollMidiView* vb = pr->views ()[0] == va ? pr->views ()[1] : pr->views ()[0];
+	ASSERT_TRUE (va->automation_line (mod) && vb->automation_line (mod));
+	EXPECT_TRUE (va->automation_line (mod)->sensitive ());
+	EXPECT_FALSE (vb->automation_line (mod)->sensitive ());
+
+	/* a click of the draw tool on the second region's lane, scrolled to it */
+	Pianoroll::AutomationLane* ml = pr->automation_lane (mod);
+	auto click_lane = [&] () {
+		const timepos_t t (b->position () + timecnt_t (Beats (2, 0), b->position ()));
+		pr->set_horizontal_position (std::max (0.0, pr->time_to_pixel (t) - 200));
+		program_fixture::iterate_for (10);
+		const double y = vb->automation_band (mod)->item_to_canvas (VelmorCanvas::Duple (0, ml->y () + ml->height () * 0.5)).y;
+		button (VelmorCanvas::Duple (pr->time_to_canvas_x (t) - pr->horizontal_adjustment.get_value (), y));
+	};
+	std::shared_ptr<VELMOR::AutomationList> lb = vb->automation_line (mod)->the_list ();
+	ASSERT_TRUE (lb);
+	const size_t depth = pr->undo_history ().undo_depth ();
+	click_lane ();
+	EXPECT_EQ (0u, lb->size ()) << "not the region edited";
+	EXPECT_TRUE (notes_of (b->model ()).empty ()) << "nor a note";
+	EXPECT_EQ (depth, pr->undo_history ().undo_depth ());
+
+	pr->set_region (b);
+	program_fixture::iterate_for (10);
+	ASSERT_EQ (vb, pr->active_view ());
+	EXPECT_TRUE (vb->automation_line (mod)->sensitive ());
+	EXPECT_FALSE (va->automation_line (mod)->sensitive ());
+	click_lane ();
+	EXPECT_LT (0u, lb->size ()) << "edited now";
 }
 
 /* Replacing the region of the piano-roll window shows the new region alone
@@ -1804,6 +2113,69 @@ TEST_F (PianorollTest, DrawingPastTheEdgeScrollsOnlyWithAutoscrollOn)
 		EXPECT_GE (pr->leftmost_sample (), 0);
 	}
 	ui.set_autoscroll_editor (was);
+}
+
+/* A band swept in Content mode and held above the notes scrolls them up a
+ * note at a time (so the band reaches higher notes), held below them down;
+ * it stops at the ends of the note range. */
+TEST_F (PianorollTest, BandHeldAboveOrBelowTheNotesScrollsThem)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	pr->set_mouse_mode (Editing::MouseContent);
+	program_fixture::iterate_for (10);
+	PianorollMidiBackground& bg = pr->background ();
+	const double top = pr->get_trackview_group ()->position ().y;
+	struct Case {
+		const char* what;
+		bool up;
+	};
+	for (Case const& c : { Case { "above", true }, Case { "below", false } }) {
+		SCOPED_TRACE (c.what);
+		const int low = bg.lowest_visible_note ();
+		const int high = bg.highest_visible_note ();
+		ASSERT_TRUE (low > 0 && high < 127) << "room both ways";
+		const VelmorCanvas::Duple from = point_of (timepos_t (Beats (3, 0)), (low + high) / 2);
+		pointer (GDK_MOTION_NOTIFY, from, 0);
+		pointer (GDK_BUTTON_PRESS, from);
+		pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+		const VelmorCanvas::Duple out (from.x + 40, c.up ? top + 2 : pr->get_canvas ()->get_height () - 2);
+		pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return c.up ? bg.highest_visible_note () > high : bg.lowest_visible_note () < low; }, 5000))
+		        << "the notes did not scroll";
+		EXPECT_EQ (high - low, bg.highest_visible_note () - bg.lowest_visible_note ()) << "scrolled, not zoomed";
+		pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		EXPECT_FALSE (pr->drags ()->active ());
+	}
+	ui.set_autoscroll_editor (was);
+}
+
+/* A queued change of the vertical origin scrolls the canvas vertically and
+ * leaves the time origin and the zoom as they were. */
+TEST_F (PianorollTest, AQueuedVerticalOriginScrollsOnlyVertically)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_horizontal_position (40);
+	program_fixture::iterate_for (10);
+	const samplepos_t left = pr->leftmost_sample ();
+	const samplecnt_t spp = pr->samples_per_pixel ();
+	pr->vertical_adjustment.set_upper (pr->vertical_adjustment.get_page_size () + 300);
+	EditingContext::VisualChange vc;
+	vc.add (EditingContext::VisualChange::YOrigin);
+	vc.y_origin = 120;
+	pr->visual_changer (vc);
+	program_fixture::iterate_for (10);
+	EXPECT_DOUBLE_EQ (120, pr->vertical_adjustment.get_value ());
+	EXPECT_EQ (left, pr->leftmost_sample ());
+	EXPECT_EQ (spp, pr->samples_per_pixel ());
+	pr->vertical_adjustment.set_value (0);
 }
 
 /* What the piano roll zooms to: the clip, with a fifth more after it when
@@ -2444,4 +2816,46 @@ TEST_F (PianorollTest, WindowsTransportButtonsPlayLoopAndSoloTheClip)
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return p.solo_button ().active_state () == Zedor2ezu::Off; }, 3000));
 	w->hide ();
 	session->request_stop ();
+}
+
+/* Unbinding a clip slot lets go of all it bound: the slot, its track (the
+ * "S" is off, insensitive and no longer follows the track's solo) and its
+ * clip's region. */
+TEST_F (PianorollTest, UnbindingASlotReleasesItsTrackAndClip)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (8, 0));
+	ASSERT_TRUE (r);
+	std::shared_ptr<VELMOR::TriggerBox> box = track->triggerbox ();
+	ASSERT_TRUE (box);
+	ASSERT_EQ (0, box->trigger (5)->set_region (r));
+	VELMOR::TriggerReference ref (box, 5);
+	pr.reset (new Pianoroll ("Test Pianoroll", true));
+	pr->set_session (session);
+	window.reset (new Gtk::Window);
+	window->set_default_size (1000, 600);
+	window->add (pr->contents ());
+	window->show_all ();
+	pr->set_trigger (ref);
+	ASSERT_TRUE (program_fixture::wait_for ([this] { return pr->midi_region () && pr->active_view (); }, 5000));
+	ASSERT_EQ (std::shared_ptr<VELMOR::Track> (track), pr->track ());
+	ASSERT_TRUE (pr->solo_button ().get_sensitive ());
+	session->set_control (track->solo_control (), 1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return pr->solo_button ().active_state () == Zedor2ezu::ExplicitActive; }, 3000));
+	ASSERT_TRUE (pr->region ());
+
+	pr->unset_trigger ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->track ());
+	EXPECT_FALSE (pr->region ()) << "the clip's region is not bound any more";
+	EXPECT_FALSE (pr->solo_button ().get_sensitive ());
+	EXPECT_EQ (Zedor2ezu::Off, pr->solo_button ().active_state ());
+	/* the track's solo changing reaches it no more */
+	session->set_control (track->solo_control (), 0.0, ZELT::Controllable::NoGroup);
+	session->set_control (track->solo_control (), 1.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == 1.0; }, 3000));
+	program_fixture::iterate_for (20);
+	EXPECT_EQ (Zedor2ezu::Off, pr->solo_button ().active_state ());
+	session->set_control (track->solo_control (), 0.0, ZELT::Controllable::NoGroup);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == 0.0; }, 3000));
+	box->trigger (5)->clear ();
 }

@@ -6,6 +6,7 @@
  * the window is closed with Ctrl+W, the session saved with Ctrl+S: the
  * MIDI file of the region holds the note at that beat and pitch. */
 
+#include <cmath>
 #include <sstream>
 
 #include <glibmm/fileutils.h>
@@ -26,7 +27,14 @@
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
+#include "editing/automation/automation_line.h"
+#include "editing/automation/control_point.h"
+#include "editing/context/selection.h"
+#include "canvas/rectangle.h"
+#include "velmor/control/automation_list.h"
+#include "velmor/control/automation_types.h"
 #include "midi/pianoroll.h"
+#include "midi/pianoroll_automation_lane.h"
 #include "editing/notes/hit.h"
 #include "midi/pianoroll_midi_background.h"
 #include "midi/pianoroll_midi_view.h"
@@ -36,6 +44,8 @@
 #include "editor_steps.h"
 #include "journey.h"
 #include "midi_steps.h"
+#include "sound_file.h"
+#include "user.h"
 
 using namespace journey;
 
@@ -189,4 +199,149 @@ TEST (Journeys, DrawAHitInThePianorollsPercussiveMode)
 	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
 	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
 	EXPECT_EQ (want, last_note_ons (mids)) << mids.size () << " MIDI files";
+}
+
+/* A controller lane's points as a user edits them in the piano roll: the
+ * "A" button's "Pressure" gives the lane; three clicks of the draw tool
+ * put points on it at beats 2, 3 and 5 of the region; the point at beat 5
+ * is dragged up; with the content tool ("e") a band swept over the lane
+ * from before beat 2 to past beat 3 selects those two points, which Delete
+ * removes. Saved, the region's MIDI file holds the pressure at beat 5,
+ * raised, and none at beats 2 and 3. */
+TEST (Journeys, DragAndSweepAControllerLanesPointsInThePianoroll)
+{
+	JourneyHome home ("pianoroll-lane");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	std::string const told = home.path ("ticks");
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		Point from;
+		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
+		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
+		ASSERT_TRUE (pianoroll_shows (u, "Keys"));
+		auto roll = [] () -> Pianoroll& { return program_editor ()->pianoroll_window ()->pianoroll (); };
+		const Noktal::Parameter pressure (VELMOR::MidiChannelPressureAutomation, 0, 0);
+
+		ASSERT_TRUE (u.click (Look::tooltip ("Select visible MIDI automation").in ("Pianoroll: ")));
+		ASSERT_TRUE (u.popup_entry ({ "Pressure" }));
+		ASSERT_TRUE (u.wait_until ("the pressure lane", [&] {
+			return u.gui ([&] { return roll ().automation_lane (pressure) && roll ().active_view () && roll ().active_view ()->automation_line (pressure); });
+		}));
+
+		/* the region's first whole beats, and where they lie in its source */
+		Temporal::Beats first;
+		Temporal::Beats start_in_source;
+		u.gui ([&] {
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
+			const Temporal::Beats p = r->position ().beats ();
+			first = Temporal::Beats (p.get_beats () + (p.get_ticks () ? 1 : 0), 0);
+			start_in_source = r->start ().beats () - p;
+		});
+		auto beat = [&] (int n) { return first + Temporal::Beats (n, 0); };
+		/* the screen point of a beat at a height of the lane (1 its top) */
+		auto on_lane = [&] (Temporal::Beats const& b, double up) {
+			return u.gui ([&] {
+				Pianoroll& pr (roll ());
+				Pianoroll::AutomationLane* l = pr.automation_lane (pressure);
+				VelmorCanvas::Rectangle* band = pr.active_view ()->automation_band (pressure);
+				const double y = band->item_to_canvas (VelmorCanvas::Duple (0, l->y () + l->height () * (1 - up))).y;
+				const double x = pr.time_to_canvas_x (Temporal::timepos_t (b)) - pr.horizontal_adjustment.get_value ();
+				Area const c = on_screen (GTK_WIDGET (pr.get_canvas ()->gobj ()));
+				return Point { c.x + (int) x, c.y + (int) y };
+			});
+		};
+		auto points = [&] { return u.gui ([&] { return roll ().active_view ()->automation_line (pressure)->the_list ()->size (); }); };
+
+		ASSERT_TRUE (u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseDraw; }));
+		for (int n : { 1, 2, 4 }) {
+			const size_t had = points ();
+			Point const at = on_lane (beat (n), 0.5);
+			u.move_pointer (at);
+			u.click_point (at);
+			ASSERT_TRUE (u.wait_until ("a point on the lane", [&] { return points () > had; })) << n;
+		}
+		const size_t drawn = points ();
+
+		/* the point at the region's fifth beat dragged up: the lane under
+		 * the pointer shows its points */
+		u.move_pointer (on_lane (beat (3), 0.2));
+		ASSERT_TRUE (u.wait_until ("the lane's points shown", [&] {
+			return u.gui ([&] {
+				std::shared_ptr<AutomationLine> line = roll ().active_view ()->automation_line (pressure);
+				for (uint32_t i = 0; i < line->npoints (); ++i) {
+					ControlPoint* cp = line->nth (i);
+					if (cp && cp->model () && line->session_position (cp->model ()->when) == Temporal::timepos_t (beat (4))) {
+						return cp->item () && cp->item ()->visible ();
+					}
+				}
+				return false;
+			});
+		}));
+		Point const p5 = u.gui ([&] {
+			std::shared_ptr<AutomationLine> line = roll ().active_view ()->automation_line (pressure);
+			for (uint32_t i = 0; i < line->npoints (); ++i) {
+				ControlPoint* cp = line->nth (i);
+				if (cp && cp->model () && line->session_position (cp->model ()->when) == Temporal::timepos_t (beat (4))) {
+					/* where the line draws it (its square shows once the pointer is there) */
+					const VelmorCanvas::Duple at = line->canvas_group ()->item_to_canvas (VelmorCanvas::Duple (cp->get_x (), cp->get_y ()));
+					Area const c = on_screen (GTK_WIDGET (roll ().get_canvas ()->gobj ()));
+					return Point { c.x + (int) std::lround (at.x), c.y + (int) std::lround (at.y) };
+				}
+			}
+			return Point { -1, -1 };
+		});
+		ASSERT_GE (p5.x, 0) << "the point at the fifth beat";
+		u.move_pointer (p5);
+		ASSERT_TRUE (u.wait_until ("the point under the pointer", [&] {
+			return u.gui ([&] {
+				Area const c = on_screen (GTK_WIDGET (roll ().get_canvas ()->gobj ()));
+				return roll ().control_point_at (p5.x - c.x, p5.y - c.y) != nullptr;
+			});
+		}));
+		u.drag_points (p5, Point { p5.x, p5.y - 25 });
+		ASSERT_TRUE (u.wait_until ("the point dragged up", [&] {
+			return u.gui ([&] { return roll ().undo_history ().next_undo () == "automation event move"; });
+		})) << u.gui ([&] { return roll ().undo_history ().next_undo (); }) << " " << points () << " " << drawn << " at " << p5.x << "," << p5.y;
+		EXPECT_EQ (drawn, points ()) << "moved, not drawn";
+
+		/* the content tool; a band over the points at beats 2 and 3 */
+		ASSERT_TRUE (u.key ("e", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("the content tool", [&] { return u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseContent; }); }));
+		u.drag_points (on_lane (beat (1) - Temporal::Beats (0, 960), 0.97), on_lane (beat (2) + Temporal::Beats (0, 960), 0.03));
+		ASSERT_TRUE (u.wait_until ("two points selected", [&] { return u.gui ([&] { return roll ().get_selection ().points.size () == 2; }); }));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-lane-band.png");
+		ASSERT_TRUE (u.key ("Delete", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("the two points deleted", [&] { return points () == drawn - 2; }));
+
+		test_support::write_file (told, std::to_string ((beat (1) + start_in_source).to_ticks ()) + " " + std::to_string ((beat (2) + start_in_source).to_ticks ()) + " "
+		                                    + std::to_string ((beat (4) + start_in_source).to_ticks ()));
+		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	long long t2 = -1, t3 = -1, t5 = -1;
+	std::istringstream (test_support::read_file (told)) >> t2 >> t3 >> t5;
+	ASSERT_GE (t5, 0) << "the steps did not get to the band";
+	std::vector<std::pair<uint64_t, int>> pressures;
+	for (std::string const& f : files_in (home.home () + "/song", ".mid")) {
+		std::vector<std::pair<uint64_t, int>> p = channel_pressures (f);
+		if (!p.empty ()) {
+			pressures = p;
+		}
+	}
+	ASSERT_FALSE (pressures.empty ()) << "no pressure saved";
+	int at5 = -1;
+	for (auto const& p : pressures) {
+		EXPECT_NE ((uint64_t) t2, p.first) << "swept and deleted";
+		EXPECT_NE ((uint64_t) t3, p.first) << "swept and deleted";
+		if (p.first == (uint64_t) t5) {
+			at5 = p.second;
+		}
+	}
+	EXPECT_GT (at5, 70) << "half up (64) dragged higher";
 }

@@ -238,6 +238,27 @@ note_on_velocities (std::string const& path)
 }
 
 std::vector<std::pair<uint64_t, int>>
+channel_pressures (std::string const& path)
+{
+	std::vector<std::pair<uint64_t, int>> v;
+	Noktal::SMF smf;
+	if (smf.open (path) != 0) {
+		return v;
+	}
+	uint64_t t = 0;
+	uint32_t delta, size;
+	const uint8_t* buf;
+	Noktal::event_id_t id;
+	while (smf.read_event (delta, buf, size, id)) {
+		t += delta;
+		if (size == 2 && (buf[0] & 0xf0) == 0xd0) {
+			v.emplace_back (t, buf[1]);
+		}
+	}
+	return v;
+}
+
+std::vector<std::pair<uint64_t, int>>
 last_note_ons (std::vector<std::string> const& files)
 {
 	std::vector<std::pair<uint64_t, int>> notes;

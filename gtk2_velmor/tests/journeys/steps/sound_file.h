@@ -61,5 +61,8 @@ std::vector<std::pair<uint64_t, int>> last_note_ons (std::vector<std::string> co
 /* The note-ons of a standard MIDI file as (note, velocity), in file order
  * (none when it cannot be read). */
 std::vector<std::pair<int, int>> note_on_velocities (std::string const& path);
+/* The channel-pressure messages of a standard MIDI file as (tick, value),
+ * in file order (none when it cannot be read). */
+std::vector<std::pair<uint64_t, int>> channel_pressures (std::string const& path);
 
 } // namespace journey
