@@ -188,6 +188,8 @@ Razarore::Razarore (std::string const& token)
 	, _progress_row (false, 0)
 	, _cancel_button (_("Cancel"))
 {
+	/* a slow service gets half a minute to answer the connection */
+	curl_handle.set_timeouts (30, 60);
 	_progress_row.pack_start (_download_bar, true, true);
 	_progress_row.pack_end (_cancel_button, false, false);
 	_download_bar.show ();
