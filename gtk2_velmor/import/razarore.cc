@@ -517,9 +517,9 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 	if (_access_token.empty () && !get_oauth_token ()) {
 		return false;
 	}
+	/* below what the page holds: the search row and its results stay where they are */
 	if (page && !_progress_row.get_parent ()) {
 		page->pack_start (_progress_row, false, false);
-		page->reorder_child (_progress_row, 0);
 	}
 	token = _access_token;
 	_url = url;
