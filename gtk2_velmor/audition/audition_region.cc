@@ -23,7 +23,7 @@
 using namespace VELMOR;
 
 std::shared_ptr<Region>
-audition_region_for_file (Session& session, std::string const& path)
+audition_region_for_file (Session& session, std::string const& path, SrcQuality quality)
 {
 	if (!Glib::file_test (path, Glib::FILE_TEST_EXISTS)) {
 		ZELT::warning << ZELT::string_compose (_("Could not read file: %1 (%2)."), path, strerror (ENOENT)) << ZELT::endmsg;
@@ -71,7 +71,7 @@ audition_region_for_file (Session& session, std::string const& path)
 		}
 		if (afs->sample_rate () != session.nominal_sample_rate ()) {
 			/* another rate: converted while it plays */
-			srcs.push_back (std::shared_ptr<Source> (new SrcFileSource (session, afs, SrcQuality (1))));
+			srcs.push_back (std::shared_ptr<Source> (new SrcFileSource (session, afs, quality)));
 		} else {
 			srcs.push_back (afs);
 		}

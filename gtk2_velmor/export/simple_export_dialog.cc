@@ -1,6 +1,7 @@
 #include "export/simple_export_dialog.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 #include <glibmm/main.h>
@@ -330,7 +331,12 @@ samplepos_t
 SimpleExportDialog::timecode_sample (uint32_t hours, uint32_t minutes, uint32_t seconds) const
 {
 	Session* s = SimpleExport::session ();
-	Timecode::Time tc (false, hours, minutes, seconds, 0, 0, s->timecode_frames_per_second (), s->timecode_drop_frames ());
+	/* The renderer is told the frame rate alone and stamps the file with
+	 * drop-frame timecode at 29.97, whether the session counts its own
+	 * timecode with or without dropping: the limits are where the file's
+	 * timecode reaches them. */
+	const double fps = s->timecode_frames_per_second ();
+	Timecode::Time tc (false, hours, minutes, seconds, 0, 0, fps, std::lround (fps * 100) == 2997);
 	samplepos_t at = 0;
 	s->timecode_to_sample (tc, at, false, false);
 	return at;

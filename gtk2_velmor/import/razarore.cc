@@ -188,6 +188,8 @@ Razarore::Razarore (std::string const& token)
 	, _progress_row (false, 0)
 	, _cancel_button (_("Cancel"))
 {
+	/* a slow service gets half a minute to answer the connection */
+	curl_handle.set_timeouts (30, 60);
 	_progress_row.pack_start (_download_bar, true, true);
 	_progress_row.pack_end (_cancel_button, false, false);
 	_download_bar.show ();
@@ -515,9 +517,9 @@ Razarore::fetchAudioFile (std::string const& filename, std::string const& id, st
 	if (_access_token.empty () && !get_oauth_token ()) {
 		return false;
 	}
+	/* below what the page holds: the search row and its results stay where they are */
 	if (page && !_progress_row.get_parent ()) {
 		page->pack_start (_progress_row, false, false);
-		page->reorder_child (_progress_row, 0);
 	}
 	token = _access_token;
 	_url = url;

@@ -70,7 +70,7 @@ public:
 	 * when there is no token. True when it runs: the object then deletes
 	 * itself after telling `done` (in the GUI thread) the sound's id and
 	 * path (empty when nothing was kept). While it runs, a row with its
-	 * progress and a "Cancel" button sits at the start of `page`. */
+	 * progress and a "Cancel" button sits in `page` below what it held. */
 	bool fetchAudioFile (std::string const& filename, std::string const& id, std::string const& url, std::string& token,
 	                     std::function<void (std::string const&, std::string const&)> done, Gtk::Box* page = nullptr);
 	/* stops the download at its next progress report and hides its row */

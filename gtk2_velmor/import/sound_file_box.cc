@@ -353,7 +353,8 @@ SoundFileBox::audition_oneshot ()
 std::shared_ptr<Region>
 SoundFileBox::audition_region_for (std::string const& path)
 {
-	return audition_region_for_file (*_session, path);
+	/* converted at the quality the import window offers for the import itself */
+	return audition_region_for_file (*_session, path, _src_quality);
 }
 
 void

@@ -65,6 +65,9 @@ public:
 	void set_import_position (Editing::ImportPosition p) { _import_position = p; }
 	VELMOR::SrcQuality src_quality () const { return _src_quality; }
 	Editing::ImportPosition import_position () const { return _import_position; }
+	/* the region `audition` plays of a file (a file at another rate than the
+	 * session's converted at `src_quality`) */
+	std::shared_ptr<VELMOR::Region> audition_region_for (std::string const& path);
 
 	/* the tags text: saved when the view loses focus or another file is shown */
 	// Tags are separated by commas or new lines; an empty text is not saved.
@@ -105,7 +108,6 @@ private:
 	bool seek_button_release (GdkEventButton*);
 	bool tags_entry_left (GdkEventFocus*);
 	void autoplay_toggled ();
-	std::shared_ptr<VELMOR::Region> audition_region_for (std::string const& path);
 
 	// the file shown
 	std::string _path;

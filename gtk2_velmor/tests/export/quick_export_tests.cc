@@ -977,7 +977,9 @@ TEST_F (ImmersiveExport, ASessionThatSendsNothingToTheSurroundMasterIsRefused)
 
 /* The file's timecode must stay before midnight: a range ending at 24:00:00:00
  * is refused, one sample earlier is written; at the 23.976 and 29.97 rates a
- * range must also end before 23:58:35:00. A refusal writes nothing. */
+ * range must also end before 23:58:35:00. At 29.97 the file's timecode drops
+ * frames whether the session's does or not, so the limits fall where the
+ * drop-frame labels reach them. A refusal writes nothing. */
 TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 {
 	const samplepos_t day_25 = 24LL * 3600 * 48000;
@@ -997,9 +999,16 @@ TEST_F (ImmersiveExport, RangesPastMidnightAreRefused)
 		{ "23:58:35:00 at 23.976", Timecode::timecode_23976, late_23976, midnight },
 		{ "a sample before it", Timecode::timecode_23976, late_23976 - 1, nullptr },
 		{ "23:58:35:00 at 30 fps", Timecode::timecode_30, 86315LL * 48000, nullptr },
-		/* 29.97 counts every frame: 86315 s of 30 frames, 1001/30000 s each */
-		{ "23:58:35:00 at 29.97", Timecode::timecode_2997, late_2997, midnight },
-		{ "a sample before it", Timecode::timecode_2997, late_2997 - 1, nullptr },
+		/* a session counting every frame at 29.97: its own 23:58:35:00 is past the
+		 * file's drop-frame 24:00:00;00, and the file's 23:58:35;00 is 2590 frames
+		 * before it */
+		{ "23:58:35:00 at 29.97", Timecode::timecode_2997, late_2997, "Error: ADM BWF files timecode cannot be past 24h." },
+		{ "23:58:35;00 of the file at 29.97", Timecode::timecode_2997, late_2997drop, midnight },
+		{ "a sample before it", Timecode::timecode_2997, late_2997drop - 1, nullptr },
+		/* exactly 29.97 frames a second, without dropping: the file's 24:00:00;00 is
+		 * 2589408 frames, exactly a day */
+		{ "24h of the file at exactly 29.97", Timecode::timecode_2997000, day_25, "Error: ADM BWF files timecode cannot be past 24h." },
+		{ "a sample before it", Timecode::timecode_2997000, day_25 - 1, nullptr },
 		/* 29.97 drop skips two labels a minute but every tenth: 2590 fewer frames */
 		{ "23:58:35;00 at 29.97 drop", Timecode::timecode_2997drop, late_2997drop, midnight },
 		{ "a sample before it", Timecode::timecode_2997drop, late_2997drop - 1, nullptr },

@@ -17,6 +17,7 @@
 #include <glibmm/miscutils.h>
 #include <gdkmm/cursor.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include "velmor/media/audio_library.h"
@@ -400,7 +401,7 @@ TEST_F (OnlineSearch, ADownloadShowsItsRowAndCancelStopsIt)
 	}, &page));
 	std::vector<Gtk::Widget*> kids = page.get_children ();
 	ASSERT_EQ (kids.size (), 2u);
-	EXPECT_EQ (kids[0], &r->progress_row ()) << "at the start of the page";
+	EXPECT_EQ (kids[1], &r->progress_row ()) << "below what the page holds";
 	EXPECT_TRUE (r->progress_row ().get_visible ());
 	EXPECT_EQ (r->download_bar ().get_text (), "long.wav");
 	EXPECT_EQ (r->cancel_button ().get_label (), "Cancel");
@@ -674,7 +675,10 @@ TEST_F (OnlineSearch, ThreeRowsChosenStartThreeDownloadsOnce)
 		}
 		EXPECT_EQ (b.preview.path (), "") << "the preview is cleared";
 		EXPECT_FALSE (b.freesound_similar_btn.get_sensitive ());
-		EXPECT_EQ (b.freesound_page.get_children ().size (), 5u) << "three progress rows above the search row and the list";
+		std::vector<Gtk::Widget*> const kids = b.freesound_page.get_children ();
+		ASSERT_EQ (kids.size (), 5u) << "three progress rows below the search row and the list";
+		EXPECT_FALSE (dynamic_cast<Gtk::ScrolledWindow*> (kids[0]));
+		EXPECT_TRUE (dynamic_cast<Gtk::ScrolledWindow*> (kids[1])) << "the results stay under the search row";
 	}
 	ASSERT_TRUE (wait_for ([&] { return count_of (service.log (), "GET /slow/dl/three.wav") == 3; }, 20000)) << service.log ();
 	EXPECT_EQ (count_of (service.log (), "GET /slow/dl/three.wav"), 3u) << "none started twice";

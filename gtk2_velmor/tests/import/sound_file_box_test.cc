@@ -138,6 +138,19 @@ TEST_F (SoundFileBoxTest, AFileAtAnotherRateIsAuditionedThroughAConverter)
 	EXPECT_NEAR ((double) converted->length_samples (), (double) rate, 2.0) << "a second of the file is not a second of the session";
 
 	EXPECT_FALSE (audition_region_for_file (*session (), "/nonexistent/none.wav"));
+
+	/* the preview converts at the quality the import window chose for the import */
+	SoundFileBox box (false);
+	box.set_session (session ());
+	std::string const other_file = write_wav ("audition-quality.wav", 1, other, other);
+	for (VELMOR::SrcQuality q : { VELMOR::SrcFastest, VELMOR::SrcBest }) {
+		box.set_src_quality (q);
+		std::shared_ptr<VELMOR::AudioRegion> r = std::dynamic_pointer_cast<VELMOR::AudioRegion> (box.audition_region_for (other_file));
+		ASSERT_TRUE (r);
+		std::shared_ptr<VELMOR::SrcFileSource> s = std::dynamic_pointer_cast<VELMOR::SrcFileSource> (r->source (0));
+		ASSERT_TRUE (s);
+		EXPECT_EQ (s->quality (), q);
+	}
 }
 
 TEST_F (SoundFileBoxTest, TagSearchFindsFilesCarryingEveryTag)

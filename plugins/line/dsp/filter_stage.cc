@@ -192,9 +192,13 @@ void FilterStage::design_bilinear()
 	keep_design(2);
 }
 
-static inline double clamp_k(double k)
+// The shelf terms are held above the k of FilterStage::SHELF_MIN_FREQ at
+// the running rate, so a shelf sounds the same at 44.1 and at 192 kHz (a
+// fixed bound on k would sit at 15 Hz at 48 kHz but 60 Hz at 192 kHz), and
+// below 2.414 (0.375 of the rate), which keeps the design away from Nyquist.
+static inline double clamp_k(double k, double lo)
 {
-	if (k < 0.000981748019) return 0.000981748019;
+	if (k < lo) return lo;
 	if (k > 2.414) return 2.414;
 	return k;
 }
@@ -325,8 +329,9 @@ void FilterStage::compute_bilinear_unchecked()
 			break;
 		}
 		if (type != STAGE_SYM_LOW_SHELF) {
-			kp = clamp_k(kp);
-			kz = clamp_k(kz);
+			const double lo = std::tan(M_PI * SHELF_MIN_FREQ * T);
+			kp = clamp_k(kp, lo);
+			kz = clamp_k(kz, lo);
 		}
 		if (type == STAGE_HIGH_SHELF || type == STAGE_HIGH_SHELF_ZERO)
 			sigma = (kp * kp) / (kz * kz);

@@ -103,6 +103,10 @@ struct FilterStage {
 	static constexpr double MIN_FREQ = 1.0;
 	static constexpr double NYQUIST_SHARE = 0.49;
 	static constexpr double MIN_Q = 0.001;
+	// The lowest corner a shelf's pole or zero term may reach (types 5 to
+	// 8), in Hz at whatever rate the stage runs: below every frequency
+	// control of the line, so a shelf set within its range is never bent.
+	static constexpr double SHELF_MIN_FREQ = 15.0;
 
 private:
 	bool same_design(int by) const;

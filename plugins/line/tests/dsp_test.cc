@@ -217,6 +217,33 @@ TEST(ConsoleEq, BandGainsAtTheirFrequencies)
 	}
 }
 
+// Shelves set at the lowest band frequency give the same response at every
+// rate, the 48 kHz one: below the corner, at it and at 1 kHz.
+TEST(ConsoleEq, LowShelvesTheSameAtEveryRate)
+{
+	struct Case { int type; float gain; };
+	const Case cases[] = {{5, 12.0f}, {5, -12.0f}, {7, -12.0f}};
+	for (const Case& c : cases)
+		for (double probe : {10.0, 20.0, 1000.0}) {
+			double at48 = 0;
+			for (double rate : {48000.0, 44100.0, 96000.0, 192000.0}) {
+				SCOPED_TRACE(testing::Message() << rate << " Hz, type " << c.type << ", " << c.gain << " dB, probe "
+				                                << probe);
+				Processor p(uri("/lv2/ZAVU/mono"), rate);
+				zavu_flat(p);
+				zavu_band(p, 0, c.type, c.gain, 20.0f, 1.0f);
+				p.activate();
+				const double g = gain_at(p, probe, rate, 1, 1.0);
+				if (rate == 48000.0)
+					at48 = g;
+				else
+					EXPECT_NEAR(g, at48, 0.2);
+			}
+			if (probe == 10.0 && c.type == 5)
+				EXPECT_NEAR(at48, c.gain, 2.5);   // most of the shelf an octave below its corner
+		}
+}
+
 TEST(ConsoleEq, SectionSlopesAndShelves)
 {
 	for (double rate : RATES) {

@@ -2,6 +2,7 @@
 // real signals at 44.1, 48 and 96 kHz: static curves, attack and release
 // times, latency against the measured delay, switching without clicks and
 // the display messages.
+#include "dsp/filter_stage.h"
 #include "lv2_host.h"
 
 #include <gtest/gtest.h>
@@ -1010,6 +1011,47 @@ TEST(DrumCharacter, AttackAndTailEqTiming)
 				EXPECT_LE(g, w.max_db) << w.from_ms << ".." << w.to_ms << " ms";
 			}
 		}
+}
+
+// A tail-window low shelf set at the lowest frequency the control offers
+// gives the same boost or cut at every rate (the 48 kHz design), and leaves
+// 1 kHz alone. A 20 ms burst over the threshold starts the hit; the quiet
+// tone after it is measured inside the tail window.
+TEST(DrumCharacter, LowShelfTheSameAtEveryRate)
+{
+	for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
+		for (float g : {12.0f, -12.0f})
+			for (double probe : {10.0, 20.0, 1000.0}) {
+				SCOPED_TRACE(::testing::Message() << rate << " Hz, " << g << " dB, probe " << probe << " Hz");
+				Processor p(drum(false), rate);
+				p.set(DC_THRESHOLD, -10);
+				p.set(DC_ATTACK, 5);
+				p.set(DC_TAIL, 500);
+				for (int b = 0; b < 4; ++b) {
+					p.set(DC_BAND0 + 4 * b, b == 2 ? g : 0.0f);   // tail band 1, the low shelf
+					p.set(DC_BAND0 + 4 * b + 1, 20);
+					p.set(DC_BAND0 + 4 * b + 2, 1.0f);
+					p.set(DC_BAND0 + 4 * b + 3, 0.0f);
+				}
+				p.activate();
+				// Silence while the bands glide from 1 kHz to their settings.
+				const size_t onset = (size_t)(rate * 1.5), n = onset + (size_t)(rate * 0.5);
+				std::vector<float> x(n, 0.0f);
+				for (size_t i = onset; i < n; ++i) {
+					const double t = (double)(i - onset) / rate;
+					x[i] = (float)((t < 0.02 ? 1.0 : 0.1) * std::sin(2 * M_PI * probe * t));
+				}
+				std::vector<std::vector<float>> out;
+				p.run({x}, out);
+				const size_t latency = (size_t)p.get(DC_LATENCY);
+				const size_t a = onset + (size_t)(0.1 * rate), len = (size_t)(0.3 * rate);
+				const double got = db(tone_amplitude(out[0], a + latency, len, probe, rate) /
+				                      tone_amplitude(x, a, len, probe, rate));
+				line_dsp::FilterStage ref;
+				ref.init(line_dsp::STAGE_LOW_SHELF, g, 20, 1, 1.414213562, 1.0 / 48000);
+				ref.design_bilinear();
+				EXPECT_NEAR(got, db(line_dsp::stage_magnitude(ref, probe, 48000)), 0.3);
+			}
 }
 
 // After a hit, with the GUI attached, one capture arrives when it is

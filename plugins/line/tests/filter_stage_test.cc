@@ -101,6 +101,47 @@ TEST(FilterStage, ShelfFamily)
 	EXPECT_TRUE(std::isfinite(x.b0) && std::fabs(x.a2) < 1.0);
 }
 
+// A shelf set low sounds the same at every rate: its gain well below the
+// corner, at the corner and at 1 kHz match the 48 kHz design, including
+// the deep cuts whose zero term sits far below the corner. At 48 kHz the
+// terms' lower bound is the k of 15 Hz, 0.000981748019.
+TEST(FilterStage, ShelvesSoundTheSameAtEveryRate)
+{
+	const double d = 1.41213562;
+	struct Case {
+		int type;
+		double gain, freq;
+	};
+	const Case cases[] = {
+		{STAGE_LOW_SHELF, 12, 20},       {STAGE_LOW_SHELF, -12, 20},      {STAGE_LOW_SHELF, 18, 25},
+		{STAGE_LOW_SHELF_ZERO, 12, 20},  {STAGE_LOW_SHELF_ZERO, -12, 20}, {STAGE_LOW_SHELF_ZERO, -30, 100},
+		{STAGE_LOW_SHELF_ZERO, -40, 100}, {STAGE_HIGH_SHELF, 12, 100},    {STAGE_HIGH_SHELF, -12, 100},
+		{STAGE_HIGH_SHELF_ZERO, -12, 60},
+	};
+	auto design = [&](const Case& c, double rate) {
+		FilterStage s;
+		s.init(c.type, c.gain, c.freq, 1, d, 1.0 / rate);
+		s.design_bilinear();
+		return s;
+	};
+	for (const Case& c : cases) {
+		const FilterStage ref = design(c, 48000);
+		for (double rate : {44100.0, 96000.0, 192000.0})
+			for (double probe : {5.0, c.freq, 1000.0}) {
+				const double want = 20 * std::log10(stage_magnitude(ref, probe, 48000));
+				const double got = 20 * std::log10(stage_magnitude(design(c, rate), probe, rate));
+				EXPECT_NEAR(got, want, 0.05) << "type " << c.type << ", " << c.gain << " dB at " << c.freq << " Hz, "
+				                             << rate << " Hz, probe " << probe << " Hz";
+			}
+	}
+	// A +12 dB low shelf at 20 Hz gives its whole boost at DC at 96 kHz.
+	FilterStage s;
+	s.init(STAGE_LOW_SHELF, 12, 20, 1, d, 1.0 / 96000);
+	s.design_bilinear();
+	EXPECT_NEAR(20 * std::log10(stage_magnitude(s, 0, 96000)), 12.0, 1e-6);
+	EXPECT_NEAR(std::tan(M_PI * FilterStage::SHELF_MIN_FREQ / 48000), 0.000981748019, 1e-12);
+}
+
 TEST(FilterStage, GlidesFivePercentPerDesign)
 {
 	FilterStage s;

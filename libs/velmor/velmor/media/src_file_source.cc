@@ -37,6 +37,7 @@ const samplecnt_t settle = 1024;
 SrcFileSource::SrcFileSource (Session& s, std::shared_ptr<AudioFileSource> src, SrcQuality quality)
 	: AudioSource (s, src ? src->name () : std::string (), Flag (src ? (src->flags () & ~(Writable | Removable | RemovableIfEmpty | RemoveAtDestroy | CanRename)) : 0))
 	, _source (src)
+	, _quality (quality)
 	, _target_rate ((float) s.nominal_sample_rate ())
 	, _ratio (1.0)
 	, _ratio_num (0)

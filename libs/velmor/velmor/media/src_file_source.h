@@ -26,6 +26,7 @@ public:
 	~SrcFileSource ();
 
 	float sample_rate () const override { return _target_rate; }
+	SrcQuality quality () const { return _quality; }
 	std::shared_ptr<AudioFileSource> source () const { return _source; }
 	/* output samples per file sample */
 	double ratio () const { return _ratio; }
@@ -38,6 +39,7 @@ private:
 	static long fill_input (void* self, float** data);
 
 	std::shared_ptr<AudioFileSource> _source;
+	SrcQuality _quality;
 	float _target_rate;
 	double _ratio;
 	/* the ratio as whole numbers (target / source samples) when both rates
