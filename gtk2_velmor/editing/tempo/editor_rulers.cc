@@ -192,18 +192,19 @@ Editor::register_ruler_actions ()
 			update_ruler_visibility ();
 		}
 	}, *this));
-	/* the tempo and time-signature bars' buttons */
+	/* the tempo, time-signature and range bars' buttons: they add to the
+	 * session, so they are greyed out while none is loaded */
 	if (!ActionManager::get_action (X_("Editor"), X_("add-tempo-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-tempo-from-playhead"), _("Add Tempo Marker at Playhead"),
-		                                sigc::mem_fun (*this, &Editor::add_tempo_from_playhead_cursor));
+		reg_sens (_editor_actions, "add-tempo-from-playhead", _("Add Tempo Marker at Playhead"),
+		          sigc::mem_fun (*this, &Editor::add_tempo_from_playhead_cursor));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-range-marker-from-selection"), false)) {
 		reg_sens (_editor_actions, "add-range-marker-from-selection", _("Add Range Marker from Selection"),
 		          sigc::mem_fun (*this, &Editor::add_location_from_selection));
 	}
 	if (!ActionManager::get_action (X_("Editor"), X_("add-meter-from-playhead"), false)) {
-		ActionManager::register_action (_editor_actions, X_("add-meter-from-playhead"), _("Add Time Signature at Playhead"),
-		                                sigc::mem_fun (*this, &Editor::add_meter_from_playhead_cursor));
+		reg_sens (_editor_actions, "add-meter-from-playhead", _("Add Time Signature at Playhead"),
+		          sigc::mem_fun (*this, &Editor::add_meter_from_playhead_cursor));
 	}
 }
 

@@ -356,6 +356,8 @@ TEST_F (EditorSidePaneTest, WithoutASessionTheSessionCommandsAreGreyed)
 	const Command commands[] = {
 		{ "Editor", "quantize" },     { "Editor", "export-audio" },     { "Editor", "addExternalAudioToRegionList" }, { "Editor", "crop" },
 		{ "Editor", "fit_2_tracks" }, { "Editor", "edit-current-tempo" }, { "Editor", "zoom_1_min" },
+		/* the tempo, time-signature and range bars' buttons */
+		{ "Editor", "add-tempo-from-playhead" }, { "Editor", "add-meter-from-playhead" }, { "Editor", "add-range-marker-from-selection" },
 	};
 	for (Command const& c : commands) {
 		ASSERT_TRUE (act (c.group, c.name)) << c.name;
