@@ -336,10 +336,12 @@ ExportReport::init (AnalysisResults const& ar, bool with_file)
 				ft->attach (*len, 3, 4, 2, 3);
 				ft->attach (*right_label (_("Timecode:")), 2, 3, 3, 4);
 				ft->attach (*tc, 3, 4, 3, 4);
-			} else if (!error.empty ()) {
-				ft->attach (*right_label (_("Error:")), 0, 1, 1, 2);
-				ft->attach (*left_label (error), 1, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
-				/* no analysis image for a file that cannot be read */
+			} else {
+				if (!error.empty ()) {
+					ft->attach (*right_label (_("Error:")), 0, 1, 1, 2);
+					ft->attach (*left_label (error), 1, 4, 1, 2, Gtk::FILL, Gtk::SHRINK);
+				}
+				/* no analysis image for a file that cannot be read, whether or not the reader said why */
 				file_section = false;
 			}
 		}

@@ -407,7 +407,8 @@ LoudnessDialog::display_results ()
 		return;
 	}
 	ExportAnalysisPtr a = _status->result_map.begin ()->second;
-	if (!a->loudness_valid || !a->true_peak_valid) {
+	/* the loudness, its curves over time and the true peak come from the analysis plug-in */
+	if (!a->loudness_valid || !a->curves_valid || !a->true_peak_valid) {
 		VelmorMessageDialog d (ZELT::string_compose (_("True-peak and loudness measurement failed. %1-VAMP analysis plugin is missing on your system. Please contact your vendor."), "Praxel"), false, Gtk::MESSAGE_ERROR, Gtk::BUTTONS_OK, false);
 		d.run ();
 	}

@@ -28,7 +28,7 @@ class PolMaxResult : public VelmorWindow
 {
 public:
 	// polarities: six candidate sets, one flag per channel; gains: the sum's level
-	// for the old polarities and each set (seven values)
+	// for each set, then for the old polarities (seven values)
 	PolMaxResult (std::list<VELMOR::PolarityMaximizer::Src> const&, std::vector<bool> const* polarities, float const* gains);
 	~PolMaxResult () override;
 
@@ -73,7 +73,7 @@ private:
 	std::list<VELMOR::PolarityMaximizer::Src> _sources;
 	std::vector<bool> _old;
 	std::vector<bool> _sets[6];
-	// the old polarities' level first, then each set's
+	// each set's level (0 to 5), then the old polarities' (6)
 	float _gains[7];
 	VelmorWidgets::VelmorButton _old_button;
 	VelmorWidgets::VelmorButton* _set_buttons[6];

@@ -151,9 +151,10 @@ measure (Glib::RefPtr<Pango::Layout> const& l, std::string const& t, int& h)
 	return w;
 }
 
-/* a label left of the plot and its grid line across it */
+/* a label left of the plot, centred on its level y, and its grid line
+ * across the plot at line_y (half a pixel above y's row) */
 void
-tick (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Pango::Layout> const& l, std::string const& text, double y, int margin, int n)
+tick (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Pango::Layout> const& l, std::string const& text, double y, double line_y, int margin, int n)
 {
 	int lh;
 	int const lw = measure (l, text, lh);
@@ -163,8 +164,8 @@ tick (Cairo::RefPtr<Cairo::Context> const& cr, Glib::RefPtr<Pango::Layout> const
 	l->show_in_cairo_context (cr);
 	cr->set_operator (Cairo::OPERATOR_ADD);
 	cr->set_source_rgba (0.3, 0.3, 0.3, 1.0);
-	cr->move_to (margin - 4, y);
-	cr->line_to (margin + n, y);
+	cr->move_to (margin - 4, line_y);
+	cr->line_to (margin + n, line_y);
 	cr->stroke ();
 	cr->set_operator (Cairo::OPERATOR_OVER);
 }
@@ -314,7 +315,8 @@ VelmorGraphs::draw_waveform (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 		count = 4;
 	}
 	for (size_t k = 0; k < count; ++k) {
-		tick (cr, layout, ticks[k].label, rint (ticks[k].at * scale) - 0.5, margin, n);
+		double const y = ticks[k].at * scale;
+		tick (cr, layout, ticks[k].label, y, rint (y) - 0.5, margin, n);
 	}
 	ws->flush ();
 	return ws;
@@ -363,7 +365,7 @@ VelmorGraphs::draw_spectrum (Glib::RefPtr<Pango::Context> pango, std::shared_ptr
 	grid_dash (cr, 2);
 	char const* const marks[] = { "100", "500", "1K", "5K", "10K" };
 	for (int k = 0; k < 5 && p; ++k) {
-		tick (cr, layout, marks[k], p->frequency_rows[k] - 0.5, margin, n);
+		tick (cr, layout, marks[k], p->frequency_rows[k], p->frequency_rows[k] - 0.5, margin, n);
 	}
 	ss->flush ();
 	return ss;

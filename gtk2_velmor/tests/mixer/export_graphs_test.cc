@@ -1,7 +1,8 @@
 /* The images of an export analysis: their sizes, what they draw where
  * (clip marks, the waveform's log curve, its ticks, marked columns and
  * limiter marks, the spectrum's colours and its legend, the histogram, the
- * time labels), and that degenerate analyses (no columns, no rows, spans
+ * time labels, the level and frequency labels centred on their levels),
+ * and that degenerate analyses (no columns, no rows, spans
  * of a few samples) still draw and end. */
 
 #include <cmath>
@@ -11,9 +12,11 @@
 
 #include <gtest/gtest.h>
 #include <gtkmm/label.h>
+#include <pangomm/layout.h>
 
 #include "audiographer/export_analysis.h"
 
+#include "config/ui_config.h"
 #include "export/velmor_graphs.h"
 
 using namespace VelmorGraphs;
@@ -398,5 +401,79 @@ TEST (ExportGraphs, MarkedColumnsAndLimiterMarks)
 		for (int y = 0; y < H; y += 4) {
 			EXPECT_FALSE (at (s, 70, y, blue)) << "a ratio of 1 at row " << y;
 		}
+	}
+}
+
+/* The labels left of the waveform and the spectrogram stand centred on the
+ * level or row they name, as their own text would be drawn there alone:
+ * not on the grid line half a pixel above it (that shifted every other
+ * label one pixel up). Each label's box is compared with the label drawn
+ * by itself at its place in a clear picture. */
+TEST (ExportGraphs, TickLabelsAreCentredOnTheirLevels)
+{
+	Gtk::Label w ("x");
+	Glib::RefPtr<Pango::Context> pango = w.get_pango_context ();
+	Glib::RefPtr<Pango::Layout> layout = Pango::Layout::create (pango);
+	layout->set_font_description (UIConfiguration::instance ().get_small_monospace_font ());
+	int const margin = 60;
+
+	struct Label {
+		std::string text;
+		double y;
+	};
+	/* whether the label of each Label is in `s` where it belongs */
+	auto check = [&] (Cairo::RefPtr<Cairo::ImageSurface> const& s, std::vector<Label> const& labels) {
+		s->flush ();
+		for (Label const& l : labels) {
+			SCOPED_TRACE (l.text + " at " + std::to_string (l.y));
+			int lw, lh;
+			layout->set_text (l.text);
+			layout->get_pixel_size (lw, lh);
+			int const x = margin - 8 - lw;
+			int const y = (int) std::rint (l.y - lh / 2.0);
+			Cairo::RefPtr<Cairo::ImageSurface> want = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, s->get_width (), s->get_height ());
+			Cairo::RefPtr<Cairo::Context> cr = Cairo::Context::create (want);
+			cr->set_source_rgba (0.9, 0.9, 0.9, 1.0);
+			cr->move_to (x, y);
+			layout->show_in_cairo_context (cr);
+			want->flush ();
+			int lit = 0, differ = 0;
+			for (int yy = std::max (0, y); yy < std::min (s->get_height (), y + lh); ++yy) {
+				for (int xx = std::max (0, x); xx < margin - 8; ++xx) {
+					std::vector<int> const g = pixel (s, xx, yy);
+					std::vector<int> const e = pixel (want, xx, yy);
+					lit += e[3] > 128;
+					differ += !near (g, e, 2);
+				}
+			}
+			EXPECT_GT (lit, 3) << "the label has pixels";
+			EXPECT_EQ (differ, 0) << "the label drawn elsewhere than centred on its level";
+		}
+	};
+
+	std::shared_ptr<ExportAnalysis> a = analysis (100);
+	for (int h : { 100, 83, 71 }) {
+		SCOPED_TRACE ("half height " + std::to_string (h));
+		double const H = 2 * h;
+		check (draw_waveform (pango, a, 0, h, margin, false, false),
+		       { { "-9", 0.6452 * h }, { "-9", 1.3548 * h }, { "-3", 0.2921 * h }, { "-3", 1.7079 * h } });
+		check (draw_waveform (pango, a, 0, h, margin, true, false),
+		       { { "-18", 0.54502857 * h }, { "-9", 0.31891882 * h }, { "-3", 0.11837357 * h }, { "-18", 1.4549714 * h }, { "-9", 1.6810812 * h }, { "-3", 1.8816264 * h } });
+		check (draw_waveform (pango, a, 0, h, margin, false, true), { { "-18", 0.8741 * H }, { "-9", 0.6452 * H }, { "-3", 0.2921 * H } });
+		check (draw_waveform (pango, a, 0, h, margin, true, true),
+		       { { "-36", 1.6201458 * h }, { "-18", 1.0900571 * h }, { "-9", 0.63783765 * h }, { "-3", 0.23674715 * h } });
+	}
+
+	/* rows of either parity: a label of odd or even height is off on one of them */
+	char const* const marks[] = { "100", "500", "1K", "5K", "10K" };
+	for (int shift : { 0, 1 }) {
+		std::shared_ptr<ExportAnalysis> sp = analysis (100, 1, 130);
+		std::vector<Label> labels;
+		for (int k = 0; k < 5; ++k) {
+			sp->frequency_rows[k] = 110 - 22 * k + shift;
+			labels.push_back ({ marks[k], (double) sp->frequency_rows[k] });
+		}
+		SCOPED_TRACE ("spectrogram rows shifted by " + std::to_string (shift));
+		check (draw_spectrum (pango, sp, 130, margin), labels);
 	}
 }

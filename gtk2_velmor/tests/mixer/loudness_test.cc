@@ -813,3 +813,32 @@ TEST_F (LoudnessTest, SaveAsksForANameUntilOneIsTaken)
 	}
 	EXPECT_EQ (ld.presets ().size (), before + 1);
 }
+
+/* A measurement that lacks the loudness, its curves over time or the true
+ * peak says that the analysis plug-in is missing (each of the three alone),
+ * and still shows what was measured. */
+TEST_F (LoudnessTest, AMissingPartOfTheMeasurementIsReported)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	Config->set_use_master_volume (true);
+	feed_sine (t, 1000, -20);
+	samplepos_t const end = (samplepos_t) _session->nominal_sample_rate () * 3;
+	_session->set_session_extents (Temporal::timepos_t (0), Temporal::timepos_t (end));
+	LoudnessDialog ld (_session.get (), 0, end, false);
+	ASSERT_TRUE (ld.analyze ());
+	ASSERT_EQ (_session->get_export_status ()->result_map.size (), 1u);
+	ExportAnalysisPtr a = _session->get_export_status ()->result_map.begin ()->second;
+	ASSERT_TRUE (a->loudness_valid && a->curves_valid && a->true_peak_valid) << "a whole measurement to take parts from";
+
+	bool ExportAnalysis::*const parts[] = { &ExportAnalysis::loudness_valid, &ExportAnalysis::curves_valid, &ExportAnalysis::true_peak_valid };
+	char const* const names[] = { "loudness", "curves", "true peak" };
+	for (int k = 0; k < 3; ++k) {
+		SCOPED_TRACE (names[k]);
+		(*a).*parts[k] = false;
+		StripsTest::DialogScript script ({ { "analysis plugin is missing", [] (Gtk::Dialog& d) { d.response (Gtk::RESPONSE_OK); } } });
+		ld.display_results ();
+		EXPECT_EQ (script.done (), 1u) << "the missing part is reported";
+		EXPECT_GT (ld.measured (0), -30.f) << "the peak is still shown";
+		(*a).*parts[k] = true;
+	}
+}
