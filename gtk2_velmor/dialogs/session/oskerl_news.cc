@@ -162,7 +162,10 @@ OskerlNews::get_news (string const& version, string const& notice_path)
 		return;
 	}
 
-	if (!notice_path.empty () && compare_versions (version, current) < 0) {
+	/* the notice is shown to the user as the maker's word: only a version
+	 * number goes into it, never other text the server sent */
+	bool const a_version = !current.empty () && current.find_first_not_of ("0123456789.") == string::npos;
+	if (!notice_path.empty () && a_version && compare_versions (version, current) < 0) {
 		try {
 			Glib::file_set_contents (notice_path, ZELT::string_compose (_("%1 version %2 has been released."), PROGRAM_NAME, current));
 		} catch (Glib::Error const&) {
