@@ -34,6 +34,9 @@ std::mutex news_lock;
 bool news_shown = false;
 string running_version = PRAXEL_VERSION;
 
+uint64_t const news_picture_max_bytes = 8 << 20;
+long const news_picture_max_seconds = 60;
+
 string
 manifest_path ()
 {
@@ -199,6 +202,9 @@ OskerlNews::get_news (string const& version, string const& notice_path)
 			std::unique_ptr<ZELT::Downloader> dl;
 			try {
 				dl.reset (new ZELT::Downloader (src, dir));
+				/* a picture for the news page: what is far larger, or comes for
+				 * longer, is no picture of the maker's and is not kept */
+				dl->set_limits (news_picture_max_bytes, news_picture_max_seconds);
 				if (dl->start () != 0) {
 					continue;
 				}
