@@ -133,7 +133,7 @@ next_step ()
 	busy = true;
 	if (wanted) {
 		g_dbus_connection_call (bus, service, object, service, "Inhibit",
-		                        g_variant_new ("(ss)", PROGRAM_NAME, "recording"),
+		                        g_variant_new ("(ss)", PROGRAM_NAME, "Velmor DAW"),
 		                        G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, inhibit_done, nullptr);
 	} else {
 		g_dbus_connection_call (bus, service, object, service, "UnInhibit",

@@ -22,6 +22,7 @@ struct Call {
 	std::string method;
 	std::string app;
 	guint32 cookie;
+	std::string why;
 };
 
 char const* const introspection =
@@ -98,7 +99,7 @@ protected:
 	static void method_call (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
 	                         GVariant* params, GDBusMethodInvocation* inv, gpointer)
 	{
-		Call c { method, std::string (), 0 };
+		Call c { method, std::string (), 0, std::string () };
 		if (c.method == "Inhibit" && refuse > 0) {
 			/* a service that will not inhibit now (another policy holds, say) */
 			--refuse;
@@ -112,6 +113,7 @@ protected:
 			const gchar* why = nullptr;
 			g_variant_get (params, "(&s&s)", &app, &why);
 			c.app = app;
+			c.why = why;
 			c.cookie = ++next_cookie;
 		} else {
 			g_variant_get (params, "(u)", &c.cookie);
@@ -180,6 +182,9 @@ TEST_F (ScreenSaverService, InhibitAndReleaseWithoutWaitingForTheService)
 	ASSERT_EQ (calls.size (), 1u);
 	EXPECT_EQ (calls[0].method, "Inhibit");
 	EXPECT_EQ (calls[0].app, "Praxel");
+	/* the reason the desktop shows for the display kept awake: the program,
+	 * whether it records or is set to keep it awake always */
+	EXPECT_EQ (calls[0].why, "Velmor DAW");
 
 	/* asking again for the state in force asks nothing */
 	ShellSupport::inhibit_screensaver (true);
