@@ -11,7 +11,7 @@ PACKAGES=(
   # plug-in standards and hosting
   lv2-dev ladspa-sdk vamp-plugin-sdk liblilv-dev libsuil-dev libsuil-0-0
   # plug-in GUI windowing and OpenGL
-  libpugl-dev libgl-dev libglu1-mesa-dev libx11-dev libxext-dev libxrandr-dev mesa-utils
+  libpugl-dev libgl-dev libglu1-mesa-dev libx11-dev libxss-dev libxext-dev libxrandr-dev mesa-utils
   # JUCE (modelled channel strip) and what it links
   juce-modules-source libfreetype-dev libjpeg-dev libpng-dev zlib1g-dev libasound2-dev
   # engine media and DSP

@@ -1,4 +1,6 @@
 #include <gio/gio.h>
+#include <gdk/gdkx.h>
+#include <X11/extensions/scrnsaver.h>
 
 #include "program/program.h"
 #include "app/support/screensaver.h"
@@ -8,7 +10,13 @@
  * stall on a slow or absent desktop service. The calls are made one at a
  * time; a reply that finds the wanted state changed meanwhile starts the
  * next call (so an inhibit answered after the transport stopped is lifted
- * again at once). */
+ * again at once).
+ *
+ * Where there is no such service (a plain window manager without a desktop
+ * session) or it refuses, the X server's own screen saver and display power
+ * saving are suspended for as long as the program asks: the server blanks
+ * the screen after its idle time however the program's windows are drawn.
+ * The server lifts that suspension by itself when our connection ends. */
 
 namespace {
 
@@ -17,11 +25,44 @@ guint32 cookie = 0;             /* the service's handle of our inhibition, 0 for
 bool busy = false;              /* a bus look-up or call is under way */
 bool inhibit_failed = false;    /* the service refused or is absent: no retry until asked again */
 GDBusConnection* bus = nullptr; /* the session bus, once found */
+bool x_suspended = false;       /* the X server's screen saver is suspended by us */
 
 char const* const service = "org.freedesktop.ScreenSaver";
 char const* const object = "/org/freedesktop/ScreenSaver";
 
 void next_step ();
+
+/* suspends or resumes the X server's screen saver; false when the server
+ * cannot (no X display, or no screen-saver extension of version 1.1) */
+bool
+x_suspend (bool yn)
+{
+	GdkDisplay* gd = gdk_display_get_default ();
+	if (!gd) {
+		return false;
+	}
+	Display* dpy = GDK_DISPLAY_XDISPLAY (gd);
+	int event_base, error_base, major = 0, minor = 0;
+	if (!XScreenSaverQueryExtension (dpy, &event_base, &error_base) || !XScreenSaverQueryVersion (dpy, &major, &minor) ||
+	    (major < 1 || (major == 1 && minor < 1))) {
+		return false;
+	}
+	XScreenSaverSuspend (dpy, yn ? True : False);
+	XFlush (dpy);
+	x_suspended = yn;
+	return true;
+}
+
+/* what the bus did not give: the X server's suspension follows the wanted
+ * state while the service is absent or has refused */
+void
+follow_with_x ()
+{
+	bool const want_x = wanted && !cookie && inhibit_failed;
+	if (want_x != x_suspended) {
+		x_suspend (want_x);
+	}
+}
 
 void
 inhibit_done (GObject* source, GAsyncResult* res, gpointer)
@@ -69,7 +110,6 @@ bus_found (GObject*, GAsyncResult* res, gpointer)
 	busy = false;
 	if (!bus) {
 		inhibit_failed = true;
-		return;
 	}
 	next_step ();
 }
@@ -82,6 +122,7 @@ next_step ()
 	}
 	bool const want_call = (wanted && !cookie && !inhibit_failed) || (!wanted && cookie);
 	if (!want_call) {
+		follow_with_x ();
 		return;
 	}
 	if (!bus) {
@@ -92,7 +133,7 @@ next_step ()
 	busy = true;
 	if (wanted) {
 		g_dbus_connection_call (bus, service, object, service, "Inhibit",
-		                        g_variant_new ("(ss)", PROGRAM_NAME, "recording"),
+		                        g_variant_new ("(ss)", PROGRAM_NAME, "Velmor DAW"),
 		                        G_VARIANT_TYPE ("(u)"), G_DBUS_CALL_FLAGS_NONE, 1000, nullptr, inhibit_done, nullptr);
 	} else {
 		g_dbus_connection_call (bus, service, object, service, "UnInhibit",
@@ -114,7 +155,13 @@ screensaver_inhibited ()
 bool
 screensaver_inhibition_held ()
 {
-	return cookie != 0;
+	return cookie != 0 || x_suspended;
+}
+
+bool
+screensaver_x_suspended ()
+{
+	return x_suspended;
 }
 
 bool
@@ -126,7 +173,10 @@ screensaver_request_pending ()
 void
 inhibit_screensaver (bool yn)
 {
-	if (yn == wanted) {
+	/* asking again for what is in force does nothing; asking again for an
+	 * inhibition that nothing could give tries once more */
+	bool const retry = yn && wanted && inhibit_failed && !x_suspended && !busy;
+	if (yn == wanted && !retry) {
 		return;
 	}
 	wanted = yn;
@@ -134,9 +184,9 @@ inhibit_screensaver (bool yn)
 		inhibit_failed = false;
 	}
 
-	/* without a session bus (no desktop) there is nothing to tell */
+	/* without a session bus (no desktop) no service can be asked */
 	if (!bus && !g_getenv ("DBUS_SESSION_BUS_ADDRESS")) {
-		return;
+		inhibit_failed = true;
 	}
 	next_step ();
 }

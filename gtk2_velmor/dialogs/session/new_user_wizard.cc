@@ -36,12 +36,13 @@ namespace {
 /* the manual's topic on what to set up before the first session */
 char const* const first_time_topic = PROGRAM_MANUAL_URL "setting-up-your-system/first-time-configuration/";
 
-/* "use-cocoa-invalidation" back at its default: another platform's option,
- * without effect here */
+/* "use-cocoa-invalidation" back at its default for the running system: only
+ * older macOS releases (before Darwin 19) redraw through Cocoa's
+ * invalidation, and there is no Cocoa here, so it is off */
 void
 set_default_cocoa_invalidation ()
 {
-	UIConfiguration::instance ().set_use_cocoa_invalidation (true);
+	UIConfiguration::instance ().set_use_cocoa_invalidation (false);
 }
 
 } // namespace

@@ -34,6 +34,9 @@ std::mutex news_lock;
 bool news_shown = false;
 string running_version = PRAXEL_VERSION;
 
+uint64_t const news_picture_max_bytes = 8 << 20;
+long const news_picture_max_seconds = 60;
+
 string
 manifest_path ()
 {
@@ -162,7 +165,10 @@ OskerlNews::get_news (string const& version, string const& notice_path)
 		return;
 	}
 
-	if (!notice_path.empty () && compare_versions (version, current) < 0) {
+	/* the notice is shown to the user as the maker's word: only a version
+	 * number goes into it, never other text the server sent */
+	bool const a_version = !current.empty () && current.find_first_not_of ("0123456789.") == string::npos;
+	if (!notice_path.empty () && a_version && compare_versions (version, current) < 0) {
 		try {
 			Glib::file_set_contents (notice_path, ZELT::string_compose (_("%1 version %2 has been released."), PROGRAM_NAME, current));
 		} catch (Glib::Error const&) {
@@ -196,6 +202,9 @@ OskerlNews::get_news (string const& version, string const& notice_path)
 			std::unique_ptr<ZELT::Downloader> dl;
 			try {
 				dl.reset (new ZELT::Downloader (src, dir));
+				/* a picture for the news page: what is far larger, or comes for
+				 * longer, is no picture of the maker's and is not kept */
+				dl->set_limits (news_picture_max_bytes, news_picture_max_seconds);
 				if (dl->start () != 0) {
 					continue;
 				}

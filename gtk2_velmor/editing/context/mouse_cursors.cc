@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iostream>
 
 #include <gdkmm/bitmap.h>
 #include <gdkmm/display.h>
@@ -123,6 +124,8 @@ MouseCursors::shared ()
 	if (!s) {
 		s = new MouseCursors;
 		s->set_cursor_set (UIConfiguration::instance ().get_icon_set ());
+		/* which set the editors show, for a report of a cursor drawn wrongly */
+		std::cerr << "Set cursor set to " << s->cursor_set_name () << std::endl;
 		s->_option_connection = UIConfiguration::instance ().ParameterChanged.connect ([] (std::string const& p) {
 			if (p == "icon-set") {
 				s->set_cursor_set (UIConfiguration::instance ().get_icon_set ());

@@ -32,11 +32,11 @@ NormalizeDialog::NormalizeDialog (bool more_than_one)
 	, _analysing (false)
 {
 	set_name ("NormalizeDialog");
-	Gtk::VBox* vbox = manage (new Gtk::VBox (false, 6));
-	vbox->set_border_width (6);
+	Gtk::VBox* vbox = manage (new Gtk::VBox (false, 12));
 
 	Gtk::Table* tbl = manage (new Gtk::Table (3, 3));
 	tbl->set_spacings (6);
+	tbl->set_border_width (6);
 	Gtk::Label* to = manage (new Gtk::Label (_("Normalize to:"), Gtk::ALIGN_END, Gtk::ALIGN_CENTER));
 	tbl->attach (*to, 0, 1, 0, 1, Gtk::FILL, Gtk::SHRINK);
 	_target_spin.set_digits (2);
@@ -62,8 +62,10 @@ NormalizeDialog::NormalizeDialog (bool more_than_one)
 		Gtk::RadioButtonGroup group;
 		_own = manage (new Gtk::RadioButton (group, _("Normalize each region using its own peak value")));
 		_common = manage (new Gtk::RadioButton (group, _("Normalize each region using the peak value of all regions")));
-		vbox->pack_start (*_own, false, false);
-		vbox->pack_start (*_common, false, false);
+		Gtk::VBox* choice = manage (new Gtk::VBox);
+		choice->pack_start (*_own, false, false);
+		choice->pack_start (*_common, false, false);
+		vbox->pack_start (*choice, false, false);
 		(_last_individually ? _own : _common)->set_active (true);
 	}
 	vbox->pack_start (_progress, false, false);

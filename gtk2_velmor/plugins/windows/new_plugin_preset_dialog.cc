@@ -19,6 +19,7 @@ NewPluginPresetDialog::NewPluginPresetDialog (std::shared_ptr<VELMOR::Plugin> p,
 	h->set_spacing (6);
 	h->pack_start (*Gtk::manage (new Gtk::Label (_("Name of new preset"))));
 	h->pack_start (_name);
+	get_vbox ()->set_spacing (6);
 	get_vbox ()->pack_start (*h);
 	get_vbox ()->pack_start (_replace);
 

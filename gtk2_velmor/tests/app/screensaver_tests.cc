@@ -22,6 +22,7 @@ struct Call {
 	std::string method;
 	std::string app;
 	guint32 cookie;
+	std::string why;
 };
 
 char const* const introspection =
@@ -92,17 +93,27 @@ protected:
 			GTEST_SKIP () << "no private session bus (dbus-daemon) here";
 		}
 		calls.clear ();
+		refuse = 0;
 	}
 
 	static void method_call (GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
 	                         GVariant* params, GDBusMethodInvocation* inv, gpointer)
 	{
-		Call c { method, std::string (), 0 };
+		Call c { method, std::string (), 0, std::string () };
+		if (c.method == "Inhibit" && refuse > 0) {
+			/* a service that will not inhibit now (another policy holds, say) */
+			--refuse;
+			c.cookie = 0;
+			calls.push_back (c);
+			g_dbus_method_invocation_return_error_literal (inv, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED, "not now");
+			return;
+		}
 		if (c.method == "Inhibit") {
 			const gchar* app = nullptr;
 			const gchar* why = nullptr;
 			g_variant_get (params, "(&s&s)", &app, &why);
 			c.app = app;
+			c.why = why;
 			c.cookie = ++next_cookie;
 		} else {
 			g_variant_get (params, "(u)", &c.cookie);
@@ -146,6 +157,7 @@ protected:
 	static std::vector<Call> calls;
 	static guint32 next_cookie;
 	static int unanswered;
+	static int refuse; /* Inhibit calls still to be refused */
 };
 
 GPid ScreenSaverService::daemon_pid = 0;
@@ -154,6 +166,7 @@ bool ScreenSaverService::ready = false;
 std::vector<Call> ScreenSaverService::calls;
 guint32 ScreenSaverService::next_cookie = 40;
 int ScreenSaverService::unanswered = 0;
+int ScreenSaverService::refuse = 0;
 
 } // namespace
 
@@ -169,6 +182,9 @@ TEST_F (ScreenSaverService, InhibitAndReleaseWithoutWaitingForTheService)
 	ASSERT_EQ (calls.size (), 1u);
 	EXPECT_EQ (calls[0].method, "Inhibit");
 	EXPECT_EQ (calls[0].app, "Praxel");
+	/* the reason the desktop shows for the display kept awake: the program,
+	 * whether it records or is set to keep it awake always */
+	EXPECT_EQ (calls[0].why, "Velmor DAW");
 
 	/* asking again for the state in force asks nothing */
 	ShellSupport::inhibit_screensaver (true);
@@ -203,4 +219,28 @@ TEST_F (ScreenSaverService, ALateGrantAfterTheStopIsLiftedAgain)
 	EXPECT_EQ (calls[0].method, "Inhibit");
 	EXPECT_EQ (calls[1].method, "UnInhibit");
 	EXPECT_EQ (calls[1].cookie, calls[0].cookie);
+}
+
+/* The service refuses the first inhibition: nothing is held, and asking again
+ * (the next recording) asks the service again and is granted. */
+TEST_F (ScreenSaverService, ARefusedInhibitionIsAskedForAgain)
+{
+	refuse = 1;
+	ShellSupport::inhibit_screensaver (true);
+	ASSERT_TRUE (spin_until ([] { return settled () && !calls.empty (); }));
+	EXPECT_FALSE (ShellSupport::screensaver_inhibition_held ());
+	ASSERT_EQ (calls.size (), 1u);
+
+	ShellSupport::inhibit_screensaver (true);
+	ASSERT_TRUE (spin_until ([] { return settled () && ShellSupport::screensaver_inhibition_held (); }));
+	ASSERT_EQ (calls.size (), 2u);
+	EXPECT_EQ (calls[1].method, "Inhibit");
+
+	/* granted now: asking once more asks nothing, and the release is one call */
+	ShellSupport::inhibit_screensaver (true);
+	ShellSupport::inhibit_screensaver (false);
+	ASSERT_TRUE (spin_until ([] { return settled () && !ShellSupport::screensaver_inhibition_held (); }));
+	ASSERT_EQ (calls.size (), 3u);
+	EXPECT_EQ (calls[2].method, "UnInhibit");
+	EXPECT_EQ (calls[2].cookie, next_cookie);
 }

@@ -105,13 +105,14 @@ TEST_F (NewUserWizardTest, RequiredFollowsTheMarkerAndResetsTheRedrawOption)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
 	bool const before = ui.get_use_cocoa_invalidation ();
-	ui.set_use_cocoa_invalidation (false);
+	/* a first run sets it to this system's default: off, there being no Cocoa here */
+	ui.set_use_cocoa_invalidation (true);
 	EXPECT_TRUE (NewUserWizard::required ());
-	EXPECT_TRUE (ui.get_use_cocoa_invalidation ()) << "a first run leaves the redraw option as it was";
+	EXPECT_FALSE (ui.get_use_cocoa_invalidation ()) << "a first run left the macOS redraw option on";
 	write_file (marker, "");
-	ui.set_use_cocoa_invalidation (false);
+	ui.set_use_cocoa_invalidation (true);
 	EXPECT_FALSE (NewUserWizard::required ());
-	EXPECT_FALSE (ui.get_use_cocoa_invalidation ()) << "a later run changed the redraw option";
+	EXPECT_TRUE (ui.get_use_cocoa_invalidation ()) << "a later run changed the redraw option";
 	ui.set_use_cocoa_invalidation (before);
 }
 

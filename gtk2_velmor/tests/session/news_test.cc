@@ -176,6 +176,29 @@ TEST_F (NewsTest, TheManifestAndItsPicturesAreCachedAndItemsChosenForThisVersion
 	OskerlNews::get_news ("12.1.1", notice);
 	EXPECT_FALSE (exists (notice));
 
+	/* what is not a version number is not put before the user as one */
+	for (char const* current : { "13 - get it now from http://elsewhere.example", "13.0 beta", "" }) {
+		manifest (item ("https://example.org/a", { { "a300.png", 300 } }), current);
+		OskerlNews::get_news ("12.1.0", notice);
+		EXPECT_FALSE (exists (notice)) << current;
+		g_unlink (notice.c_str ());
+	}
+	manifest (item ("https://example.org/a", { { "a300.png", 300 } }), "12.1.1");
+
+	/* a picture far larger than any the news page shows is not kept (nor
+	 * its part), the others of the manifest still are */
+	{
+		std::string big (9 << 20, '\x7f');
+		write_file (www + "/huge.png", big);
+		picture ("small.png", 20, 0x123456ff);
+		manifest (item ("https://example.org/huge", { { "huge.png", 500 } }) + item ("https://example.org/small", { { "small.png", 100 } }), "12.1.0");
+		OskerlNews::get_news ("12.1.0", "");
+		EXPECT_FALSE (exists (OskerlNews::news_folder () + "/huge.png"));
+		EXPECT_FALSE (exists (OskerlNews::news_folder () + "/huge.png.part"));
+		EXPECT_TRUE (exists (OskerlNews::news_folder () + "/small.png"));
+		manifest (item ("https://example.org/a", { { "a300.png", 300 } }), "12.1.1");
+	}
+
 	/* a broken manifest changes nothing */
 	write_file (www + "/news.xml", "<Other/>");
 	std::string const before = read_file (OskerlNews::news_folder () + "/manifest.xml");

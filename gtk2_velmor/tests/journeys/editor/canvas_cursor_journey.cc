@@ -215,7 +215,15 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		EXPECT_EQ (saved.end (), std::find (saved.begin (), saved.end (), clicked)) << "the deleted point is saved";
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "cursors" }, steps));
+	std::string said;
+	RunOptions run;
+	run.output = &said;
+	EXPECT_TRUE (run_program (home, { "-N", "cursors" }, steps, run));
+	/* the editors' one cursor set, made once and named where a report of a
+	 * cursor drawn wrongly is read */
+	size_t const first = said.find ("Set cursor set to default\n");
+	EXPECT_NE (std::string::npos, first) << "the cursor set is not named";
+	EXPECT_EQ (std::string::npos, said.find ("Set cursor set to ", first + 1)) << "the cursor set was made twice";
 
 	/* the saved session: the fader's points, the last at the raised value */
 	std::string const saved = test_support::read_file (home.home () + "/cursors/cursors.praxel");

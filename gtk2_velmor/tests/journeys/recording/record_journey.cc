@@ -1,7 +1,10 @@
 /* Recording as a user records: a new audio track armed with its header's
  * button, the transport armed with a click on its record button, roll, stop;
  * the take is a region as long as the recording, its audio is on disk, and
- * one undo step takes it away. */
+ * one undo step takes it away. On a display without a desktop's screen-saver
+ * service the X server's own saver does not start while the take records
+ * (the program keeps the display awake while recording, its default), and
+ * starts again once the recording is over. */
 
 #include <algorithm>
 
@@ -14,6 +17,9 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/scrnsaver.h>
 
 using namespace journey;
 
@@ -70,6 +76,44 @@ take_name ()
 	return std::string ();
 }
 
+/* The X server's own screen saver as the journey's connection of its own
+ * sees it: set to start after a second of idle time, and whether it is on. */
+class ServerScreenSaver
+{
+public:
+	ServerScreenSaver () : _dpy (XOpenDisplay (nullptr)), _info (XScreenSaverAllocInfo ()) {}
+	~ServerScreenSaver ()
+	{
+		if (_dpy) {
+			/* as the server had it: never by itself */
+			XForceScreenSaver (_dpy, ScreenSaverReset);
+			XSetScreenSaver (_dpy, 0, 0, DontPreferBlanking, AllowExposures);
+			XCloseDisplay (_dpy);
+		}
+		XFree (_info);
+	}
+	bool ok () const { return _dpy && _info; }
+	void start_after_a_second ()
+	{
+		XSetScreenSaver (_dpy, 1, 0, DontPreferBlanking, AllowExposures);
+		XSync (_dpy, False);
+	}
+	bool on ()
+	{
+		XScreenSaverQueryInfo (_dpy, DefaultRootWindow (_dpy), _info);
+		return _info->state == ScreenSaverOn;
+	}
+	unsigned long idle_ms ()
+	{
+		XScreenSaverQueryInfo (_dpy, DefaultRootWindow (_dpy), _info);
+		return _info->idle;
+	}
+
+private:
+	Display* _dpy;
+	XScreenSaverInfo* _info;
+};
+
 } // namespace
 
 TEST (Journeys, RecordATakeWithTheButtons)
@@ -86,9 +130,17 @@ TEST (Journeys, RecordATakeWithTheButtons)
 		 * button and the transport's, then rolled */
 		ASSERT_TRUE (start_recording_with_the_buttons (u));
 		long long const start = u.gui ([] { return (long long) program_session ()->transport_sample (); });
-		ASSERT_TRUE (u.wait_until ("two seconds of recording", [&] {
-			return u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
+
+		/* no input for well over the saver's second, and the saver stays off */
+		ServerScreenSaver saver;
+		ASSERT_TRUE (saver.ok ());
+		saver.start_after_a_second ();
+		bool saver_came_on = false;
+		ASSERT_TRUE (u.wait_until ("two seconds of recording, and no input for as long", [&] {
+			saver_came_on = saver_came_on || saver.on ();
+			return saver.idle_ms () > 2000 && u.gui ([] { return (long long) program_session ()->transport_sample (); }) > start + 2 * 48000;
 		}, 10000));
+		EXPECT_FALSE (saver_came_on) << "the X server's screen saver started while recording";
 		Look const rec_button = Look::action ("Transport/Record").in_main_window ();
 		Area const rec_area = u.area_of (rec_button);
 		EXPECT_TRUE (u.wait_until ("the record button lit while recording", [&] { return red_fraction (u, rec_area) > 0.02; }, 3000));
@@ -136,7 +188,13 @@ TEST (Journeys, RecordATakeWithTheButtons)
 
 		/* the session is left as it is */
 		ASSERT_TRUE (u.key ("<Control>s"));
+
+		/* not recording now: the display may sleep again */
+		EXPECT_TRUE (u.wait_until ("the X server's screen saver on after the recording", [&] { return saver.on (); }, 10000));
 		ASSERT_TRUE (u.quit ());
 	};
-	EXPECT_TRUE (run_program (home, { "-N", "take" }, steps));
+	/* a desktop without a screen-saver service: no session bus to ask */
+	RunOptions run;
+	run.environment.push_back (std::make_pair ("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + home.home () + "/no-bus"));
+	EXPECT_TRUE (run_program (home, { "-N", "take" }, steps, run));
 }
