@@ -2081,6 +2081,83 @@ TEST_F (PluginWindowTest, AGenericEditorFitsItsMonitorWithOneLetterStates)
 	EXPECT_FALSE (sui->input_rows ().front ()->short_autostate ()) << "a scrolling editor keeps the long texts";
 }
 
+/* How much a control's name looks like the one before it: the common start
+ * and end (a digit matches any digit) over both lengths, one more for the
+ * same number; the first scores 1. Names that share numbers set a fixed
+ * threshold of 0.3, others the best score less 0.7. */
+TEST (GenericEditorLayout, NamesScoreByWhatTheyShareWithTheNameBefore)
+{
+	struct Case {
+		std::vector<std::string> labels;
+		std::vector<float> scores;
+		float threshold;
+	} const cases[] = {
+		{ { "Band 1 Freq", "Band 1 Gain", "Output" }, { 1.f, 8.f / 22.f + 1.f, 1.f / 17.f }, 0.3f },
+		{ { "Ctl 1", "Ctl 2" }, { 1.f, 1.1f }, 0.3f },
+		{ { "Ctl 9", "Ctl 10" }, { 1.f, 7.f / 11.f }, 7.f / 11.f - 0.7f },
+		{ { "Gain" }, { 1.f }, -0.7f },
+		{ { "Attack", "Release" }, { 1.f, 1.f / 13.f }, 1.f / 13.f - 0.7f },
+	};
+	for (Case const& c : cases) {
+		std::vector<float> const got = GenericPluginUI::label_similarity (c.labels);
+		ASSERT_EQ (got.size (), c.scores.size ());
+		for (size_t i = 0; i < got.size (); ++i) {
+			EXPECT_NEAR (got[i], c.scores[i], 1e-5) << c.labels[i];
+		}
+		EXPECT_NEAR (GenericPluginUI::group_threshold (got), c.threshold, 1e-5) << c.labels.front ();
+	}
+}
+
+/* The generic editor keeps controls whose names look alike together: a
+ * line between groups ("Mix" after the band, "Ctl 1" after "Mix"), a new
+ * column where a group starts once a column holds 18 rows ("Output" after
+ * twenty), and a new one after 24 rows whatever the names (the 72 bands of
+ * "Wide Controls": 24, 25 and 23). A scrolling editor keeps one column and
+ * its lines; a compact one (scrolling, controls only) neither. Only a
+ * plug-in that describes itself has a "Description" to open. */
+TEST_F (PluginWindowTest, GenericEditorGroupsControlsByTheirNames)
+{
+	std::shared_ptr<Route> bus = input_bus ("Groups");
+	std::shared_ptr<PluginInsert> grouped = add (bus, "urn:praxel:test:grouped-controls");
+	std::shared_ptr<PluginInsert> wide = add (bus, "urn:praxel:test:wide-controls");
+
+	std::vector<std::string> numbered;
+	for (int i = 1; i <= 16; ++i) {
+		numbered.push_back ("Ctl " + std::to_string (i));
+	}
+	std::vector<std::string> first { "Band 1 Freq", "Band 1 Gain", "Band 1 Q", "-", "Mix", "-" };
+	first.insert (first.end (), numbered.begin (), numbered.end ());
+
+	GenericPluginUI plain (grouped, false, false);
+	EXPECT_EQ (plain.control_columns (), (std::vector<std::vector<std::string>> { first, { "Output" } }));
+	EXPECT_TRUE (plain.description_expander ().get_parent ()) << "the plug-in has a comment";
+
+	std::vector<std::string> one (first);
+	one.push_back ("-");
+	one.push_back ("Output");
+	GenericPluginUI scrolling (grouped, true, false);
+	EXPECT_EQ (scrolling.control_columns (), (std::vector<std::vector<std::string>> { one }));
+
+	std::vector<std::string> bare;
+	for (std::string const& l : one) {
+		if (l != "-") {
+			bare.push_back (l);
+		}
+	}
+	GenericPluginUI compact (grouped, true, true);
+	EXPECT_EQ (compact.control_columns (), (std::vector<std::vector<std::string>> { bare }));
+
+	GenericPluginUI long_list (wide, false, false);
+	std::vector<size_t> sizes;
+	for (auto const& c : long_list.control_columns ()) {
+		sizes.push_back (c.size ());
+		EXPECT_EQ (std::count (c.begin (), c.end (), "-"), 0) << "the bands all look alike";
+	}
+	EXPECT_EQ (sizes, (std::vector<size_t> { 24, 25, 23 }));
+	EXPECT_EQ (long_list.control_columns ()[1].front (), "Level of band 25");
+	EXPECT_FALSE (long_list.description_expander ().get_parent ()) << "no comment, no description";
+}
+
 /* A plug-in removed from its route while its own GUI shows: the window
  * stays (its owner lets it go), and the GUI in it no longer follows the
  * plug-in. */
