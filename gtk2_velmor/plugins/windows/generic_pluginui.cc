@@ -26,6 +26,7 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
 #include "text/control_names.h"
+#include "text/control_value_format.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
@@ -1128,12 +1129,16 @@ GenericPluginUI::ControlUI::output_update ()
 		return;
 	}
 	float const v = c->get_parameter ();
-	char buf[32];
-	snprintf (buf, sizeof (buf), "%.2f", v);
-	_value.set_text (buf);
-	if (_meter.first) {
-		ParameterDescriptor const& d = c->desc ();
-		float const f = d.upper > d.lower ? (v - d.lower) / (d.upper - d.lower) : 0.f;
-		_meter.first->set (std::max (0.f, std::min (1.f, f)));
+	ParameterDescriptor const& d = c->desc ();
+	/* the value as the parameter reads (its unit, its steps), in the
+	 * display's 31 characters */
+	std::string text = format_control_value (d, v);
+	if (text.size () > 31) {
+		text.resize (31);
+	}
+	_value.set_text (text);
+	if (_meter.first && _meter.second) {
+		/* the meter deflects as the parameter's own scale says */
+		_meter.first->set (d.to_interface (v, false), -1);
 	}
 }

@@ -34,6 +34,7 @@
 
 #include "shared_widgets/automation_controller.h"
 #include "text/control_names.h"
+#include "text/control_value_format.h"
 #include "plugins/windows/generic_pluginui.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
@@ -2156,6 +2157,28 @@ TEST_F (PluginWindowTest, GenericEditorGroupsControlsByTheirNames)
 	EXPECT_EQ (sizes, (std::vector<size_t> { 24, 25, 23 }));
 	EXPECT_EQ (long_list.control_columns ()[1].front (), "Level of band 25");
 	EXPECT_FALSE (long_list.description_expander ().get_parent ()) << "no comment, no description";
+}
+
+/* An output row reads as the parameter's own text says (the digits its
+ * range calls for: "440.0" of a range of 20 to 20000), and its meter
+ * deflects on the parameter's own scale (a frequency's is not linear in
+ * hertz). */
+TEST_F (PluginWindowTest, GenericEditorOutputsReadInTheirUnitAndScale)
+{
+	std::shared_ptr<Route> bus = input_bus ("Pitch");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:grouped-controls");
+	PluginUIWindow& w = window_for (pi, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	GenericPluginUI::ControlUI* row = ui->row_for_port (port (pi->plugin (), "pitch"));
+	ASSERT_TRUE (row && !row->is_input () && row->meter ());
+	VELMOR::ParameterDescriptor const& d = pi->control_output (row->port ())->desc ();
+	std::string const reads = format_control_value (d, 440.f);
+	ASSERT_EQ (reads, "440.0");
+	EXPECT_TRUE (run_until ([&] () { return row->value_label ().get_text () == reads; }, 5000))
+	        << "shows \"" << row->value_label ().get_text () << "\"";
+	EXPECT_NEAR (row->meter ()->get_level (), d.to_interface (440.f, false), 1e-4);
+	EXPECT_NEAR (row->meter ()->get_level (), std::log (440.f / 20.f) / std::log (20000.f / 20.f), 1e-3) << "a logarithmic scale";
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window
