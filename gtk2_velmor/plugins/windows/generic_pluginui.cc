@@ -283,8 +283,8 @@ GenericPluginUI::build_midi_table ()
 	program_frame = Gtk::manage (new Gtk::Frame (midi_track () ? _("MIDI Programs (sent to track)") : _("MIDI Programs (volatile)")));
 	program_frame->set_name ("BaseFrame");
 	program_frame->add (*table);
+	/* after the plug-in's own controls (the meters stay last) */
 	control_area.pack_start (*program_frame, false, false);
-	control_area.reorder_child (*program_frame, 0);
 
 	for (uint8_t i = 0; i < 16; ++i) {
 		VelmorWidgets::VelmorDropdown* dd = Gtk::manage (new VelmorWidgets::VelmorDropdown ());

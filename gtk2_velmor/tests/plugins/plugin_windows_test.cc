@@ -1108,6 +1108,16 @@ TEST_F (PluginWindowTest, ProgramTableSendsAndFollowsThePrograms)
 	std::vector<VelmorWidgets::VelmorDropdown*> const& dd = ui.program_dropdowns ();
 	ASSERT_EQ (dd.size (), 16u);
 	EXPECT_EQ (ui.program_table_title (), "MIDI Programs (volatile)");
+	{
+		/* the table follows the plug-in's own controls */
+		GenericPluginUI synth (add (bus, "urn:praxel:test:tone-synth"));
+		std::vector<std::string> const frames = synth.frame_labels ();
+		auto const table = std::find (frames.begin (), frames.end (), "MIDI Programs (volatile)");
+		ASSERT_NE (table, frames.end ());
+		auto const controls = std::find (frames.begin (), frames.end (), "Controls");
+		ASSERT_NE (controls, frames.end ());
+		EXPECT_LT (controls, table);
+	}
 	for (size_t c = 0; c < 16; ++c) {
 		EXPECT_EQ (dd[c]->get_text (), "--Unset--") << c;
 		EXPECT_EQ (dd[c]->n_items (), 0u) << "a plug-in without MIDI names lists no programs";
