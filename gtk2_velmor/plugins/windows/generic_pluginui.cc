@@ -33,6 +33,7 @@
 #include "config/ui_config.h"
 #include "shared_widgets/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
+#include "plugins/windows/plugin_display.h"
 #include "plugins/windows/plugin_presets_ui.h"
 #include "shared_widgets/automation_controller.h"
 
@@ -651,6 +652,11 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		control_area.pack_end (*f, true, true);
 	} else {
 		delete meters;
+	}
+	/* a plug-in that draws a picture of itself and wants it in its editor */
+	if (!controls_only && _plugin && _plugin->has_inline_display () && _plugin->inline_display_in_gui ()) {
+		_inline_display = Gtk::manage (new PluginDisplay (_plugin, 300));
+		control_area.pack_end (*_inline_display, true, true);
 	}
 	control_area.show_all ();
 }

@@ -35,6 +35,7 @@
 #include "plugins/windows/plugin_ui.h"
 
 class APianoKeyboard;
+class PluginDisplay;
 class AutomationController;
 
 namespace VelmorWidgets {
@@ -158,6 +159,9 @@ public:
 	 * group_threshold of the list. */
 	static std::vector<float> label_similarity (std::vector<std::string> const& labels);
 	static float group_threshold (std::vector<float> const& scores);
+	/* the plug-in's picture of itself in the control area, when it wants
+	 * it there (never in a controls-only editor); null otherwise */
+	PluginDisplay* inline_display () const { return _inline_display; }
 	static std::string automation_state_name (VELMOR::AutoState);
 	/* a press on a row's automation button: button 1 pops the state menu
 	 * up on the button; every press is taken */
@@ -226,6 +230,7 @@ private:
 	bool _ignore_property_change = false;
 	ZELT::ScopedConnection _property_connection;
 
+	PluginDisplay* _inline_display = nullptr;
 	Gtk::VBox content_box;
 	Gtk::VBox header_box;
 	Gtk::HBox control_area;

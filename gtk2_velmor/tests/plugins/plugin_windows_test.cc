@@ -36,6 +36,7 @@
 #include "text/control_names.h"
 #include "text/control_value_format.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_display.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
@@ -2189,6 +2190,32 @@ TEST_F (PluginWindowTest, GenericEditorOutputsReadInTheirUnitAndScale)
 	        << "shows \"" << row->value_label ().get_text () << "\"";
 	EXPECT_NEAR (row->meter ()->get_level (), d.to_interface (440.f, false), 1e-4);
 	EXPECT_NEAR (row->meter ()->get_level (), std::log (440.f / 20.f) / std::log (20000.f / 20.f), 1e-3) << "a logarithmic scale";
+}
+
+/* A plug-in that draws a picture of itself and wants it in its editor
+ * gets it in the generic editor's control area, up to 300 pixels high,
+ * drawn once the window shows; one that only draws it for the processor
+ * rows does not, nor does a controls-only editor. */
+TEST_F (PluginWindowTest, GenericEditorShowsTheInlineDisplayAPluginWantsThere)
+{
+	std::shared_ptr<Route> bus = input_bus ("Picture");
+	std::shared_ptr<PluginInsert> rows_only = add (bus, "urn:praxel:test:level-display");
+	std::shared_ptr<PluginInsert> in_editor = add (bus, "urn:praxel:test:level-display-in-editor");
+	ASSERT_TRUE (rows_only->plugin ()->has_inline_display () && in_editor->plugin ()->has_inline_display ());
+
+	GenericPluginUI plain (rows_only);
+	EXPECT_FALSE (plain.inline_display ());
+	GenericPluginUI compact (in_editor, true, true);
+	EXPECT_FALSE (compact.inline_display ()) << "controls only";
+
+	PluginUIWindow& w = window_for (in_editor, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	PluginDisplay* d = ui->inline_display ();
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (d->is_ancestor (*ui));
+	EXPECT_EQ (d->max_height (), 300u);
+	EXPECT_TRUE (run_until ([&] () { return d->get_mapped () && d->renders () > 0; }, 5000)) << "the plug-in draws it";
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window

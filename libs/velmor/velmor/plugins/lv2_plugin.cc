@@ -211,6 +211,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	}
 	_inplace_broken = lilv_plugin_has_feature (_plugin, _world->lv2_inPlaceBroken);
 	_fixed_block = lilv_plugin_has_feature (_plugin, _world->bufz_fixedBlockLength);
+	_inline_display_in_gui = lilv_plugin_has_feature (_plugin, _world->inline_in_gui);
 
 	/* ports */
 	const uint32_t np = lilv_plugin_get_num_ports (_plugin);

@@ -91,6 +91,7 @@ public:
 	/* the inline display the plug-in draws (queued by its own request, drawn in the
 	 * GUI thread) */
 	bool has_inline_display () const override;
+	bool inline_display_in_gui () const override { return _inline_display_in_gui && has_inline_display (); }
 	DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) override;
 	bool take_queue_draw () override { return _queue_draw.exchange (false); }
 
@@ -237,6 +238,7 @@ private:
 	bool _active = false;
 	bool _inplace_broken = false;
 	bool _fixed_block = false;
+	bool _inline_display_in_gui = false;
 	std::vector<Port> _ports;
 	std::vector<uint32_t> _audio_in, _audio_out, _midi_in, _midi_out;
 	std::vector<uint8_t*> _atom_bufs; /* per port (null for non-atom ports) */
