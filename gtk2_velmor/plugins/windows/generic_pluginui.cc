@@ -435,9 +435,13 @@ GenericPluginUI::build ()
 			if (name == "latency" || name == "hidden") {
 				continue;
 			}
+			std::shared_ptr<AutomationControl> c = _plugin->parameter_is_input (i) ? _insert->plugin_control (i) : std::shared_ptr<AutomationControl> ();
+			if (c && (c->flags () & ZELT::Controllable::HiddenControl)) {
+				/* kept out of the generic editor */
+				continue;
+			}
 			ControlUI* row = Gtk::manage (new ControlUI (*this, i, name));
 			if (_plugin->parameter_is_input (i)) {
-				std::shared_ptr<AutomationControl> c = _insert->plugin_control (i);
 				if (!c) {
 					delete row;
 					continue;
@@ -455,6 +459,11 @@ GenericPluginUI::build ()
 				}
 				row->bind_output (c);
 				_output_rows.push_back (row);
+			}
+			/* what the plug-in tells of the parameter */
+			std::string const docs = _plugin->get_parameter_docs (i);
+			if (!docs.empty ()) {
+				VelmorWidgets::set_tooltip (*row, docs);
 			}
 			rows.push_back (row);
 		}

@@ -2170,6 +2170,34 @@ TEST_F (PluginWindowTest, GenericEditorGroupsControlsByTheirNames)
 	EXPECT_FALSE (long_list.description_expander ().get_parent ()) << "no comment, no description";
 }
 
+/* A row's tooltip is what the plug-in says of its parameter (nothing when
+ * it says nothing); a control flagged to stay out of the generic editor
+ * gets no row. */
+TEST_F (PluginWindowTest, GenericEditorRowsTellWhatThePluginSaysAndLeaveOutHiddenControls)
+{
+	std::shared_ptr<Route> bus = input_bus ("Docs");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:grouped-controls");
+	uint32_t const mix = port (pi->plugin (), "c4");
+	pi->plugin_control (mix)->set_flag (ZELT::Controllable::HiddenControl);
+	GenericPluginUI ui (pi);
+	auto tip = [&] (char const* symbol) {
+		GenericPluginUI::ControlUI* row = ui.row_for_port (port (pi->plugin (), symbol));
+		if (!row) {
+			return std::string ("(no row)");
+		}
+		gchar* t = gtk_widget_get_tooltip_text (GTK_WIDGET (row->gobj ()));
+		std::string const s (t ? t : "");
+		g_free (t);
+		return s;
+	};
+	EXPECT_EQ (tip ("c1"), "Where the first band sits.");
+	EXPECT_EQ (tip ("c2"), "");
+	EXPECT_FALSE (ui.row_for_port (mix)) << "\"Mix\" is kept out";
+	std::vector<std::vector<std::string>> const columns = ui.control_columns ();
+	ASSERT_FALSE (columns.empty ());
+	EXPECT_EQ (std::count (columns.front ().begin (), columns.front ().end (), "Mix"), 0);
+}
+
 /* An output row reads as the parameter's own text says (the digits its
  * range calls for: "440.0" of a range of 20 to 20000), and its meter
  * deflects on the parameter's own scale (a frequency's is not linear in

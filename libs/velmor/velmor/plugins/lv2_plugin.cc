@@ -233,6 +233,12 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 			P.name = P.symbol;
 		}
 		P.not_on_gui = lilv_port_has_property (_plugin, port, _world->pprops_notOnGUI);
+		if (LilvNodes* c = lilv_port_get_value (_plugin, port, _world->rdfs_comment)) {
+			if (lilv_nodes_size (c)) {
+				P.docs = lilv_node_as_string (lilv_nodes_get_first (c));
+			}
+			lilv_nodes_free (c);
+		}
 		if (lilv_port_is_a (_plugin, port, _world->lv2_AudioPort)) {
 			P.kind = Audio;
 			(P.input ? _audio_in : _audio_out).push_back (p);

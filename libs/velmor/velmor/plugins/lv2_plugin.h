@@ -67,6 +67,7 @@ public:
 	std::string parameter_symbol (uint32_t p) const override { return p < _nports ? _ports[p].symbol : std::string (); }
 	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
 	bool parameter_is_hidden (uint32_t p) const override { return p < _nports && (_ports[p].not_on_gui || (int) p == _latency_port); }
+	std::string get_parameter_docs (uint32_t p) const override { return p < _nports ? _ports[p].docs : std::string (); }
 
 	/* audio (and CV) ports, and atom ports that carry MIDI, as channels */
 	ChanCount input_streams () const override;
@@ -180,6 +181,7 @@ private:
 		bool midi = false;          /* an atom port that carries MIDI */
 		bool time = false;          /* an atom input that takes the transport's position */
 		bool not_on_gui = false;
+		std::string docs; /* the port's comment */
 		std::string name;
 		std::string symbol;
 		uint32_t atom_size = 0;

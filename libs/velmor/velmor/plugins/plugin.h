@@ -239,6 +239,8 @@ public:
 
 	/* The plug-in's documentation text. */
 	virtual std::string get_docs () const { return std::string (); }
+	/* what the plug-in says of one parameter; empty when nothing */
+	virtual std::string get_parameter_docs (uint32_t) const { return std::string (); }
 
 	Session& session () const { return _session; }
 
