@@ -112,7 +112,8 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 		/* from the bottom up: keyboard (or analysis), CPU profile, description */
 		if (_insert->ui_elements () & PlugInsertBase::MIDIKeyboard) {
 			build_keyboard ();
-		} else {
+		} else if (_plugin_insert && _plugin_insert->input_streams ().n_audio () > 0 && _plugin_insert->output_streams ().n_audio () > 0) {
+			/* the analysis measures audio through a plug-in insert */
 			pack_end (_analysis_expander, false, false);
 		}
 		pack_end (_cpu_profile_expander, false, false);

@@ -15,6 +15,8 @@
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_manager.h"
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
@@ -2196,6 +2198,23 @@ TEST_F (PluginWindowTest, GenericEditorRowsTellWhatThePluginSaysAndLeaveOutHidde
 	std::vector<std::vector<std::string>> const columns = ui.control_columns ();
 	ASSERT_FALSE (columns.empty ());
 	EXPECT_EQ (std::count (columns.front ().begin (), columns.front ().end (), "Mix"), 0);
+}
+
+/* The generic editor of an I/O plug-in (an insert that is no plug-in
+ * insert of a route): no analysis to open (nothing would measure it) and a
+ * bypass that cannot be clicked; a plug-in insert keeps both. */
+TEST_F (PluginWindowTest, GenericEditorOfAnIOPluginOffersNoAnalysisNorBypass)
+{
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, "urn:praxel:test:ext-gain");
+	ASSERT_TRUE (info);
+	std::shared_ptr<IOPlug> iop (new IOPlug (*_session, info->load (*_session), true));
+	GenericPluginUI io_ui (iop);
+	EXPECT_FALSE (io_ui.analysis_expander ().get_parent ());
+	EXPECT_FALSE (io_ui.bypass_button ().get_sensitive ());
+
+	GenericPluginUI insert_ui (add (input_bus ("Analysed"), "urn:praxel:test:ext-gain"));
+	EXPECT_TRUE (insert_ui.analysis_expander ().get_parent ());
+	EXPECT_TRUE (insert_ui.bypass_button ().get_sensitive ());
 }
 
 /* An output row reads as the parameter's own text says (the digits its
