@@ -1,6 +1,8 @@
 #include "plugins/selector/instrument_selector.h"
 
 #include <algorithm>
+#include <map>
+#include <set>
 
 #include "zelt/compose.h"
 
@@ -127,6 +129,13 @@ InstrumentSelector::build_instrument_list ()
 	}
 	all.sort ([] (PluginInfoPtr const& a, PluginInfoPtr const& b) { return down (a->name) < down (b->name); });
 
+	/* a name that several formats carry tells its format, so that the
+	 * rows can be told apart */
+	std::map<std::string, std::set<PluginType>> formats_of;
+	for (PluginInfoPtr const& p : all) {
+		formats_of[p->name].insert (p->type);
+	}
+
 	_instrument_list = Gtk::ListStore::create (_instrument_list_columns);
 	int n = 0;
 	if (_disposition == ListWithNone) {
@@ -141,6 +150,9 @@ InstrumentSelector::build_instrument_list ()
 		uint32_t const outs = p->n_outputs.n_audio ();
 		if (outs > 2) {
 			suffix = ZELT::string_compose (p->reconfigurable_io ? _("\u2264 %1 outs") : _("%1 outs"), outs);
+		}
+		if (formats_of[p->name].size () > 1) {
+			suffix += (suffix.empty () ? "" : ", ") + plugin_type_name (p->type, true);
 		}
 		Gtk::TreeModel::Row row = *_instrument_list->append ();
 		row[_instrument_list_columns.name] = suffix.empty () ? p->name : p->name + " (" + suffix + ")";

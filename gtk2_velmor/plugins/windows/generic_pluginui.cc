@@ -26,12 +26,14 @@
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_ctrl_base.h"
 #include "text/control_names.h"
+#include "text/control_value_format.h"
 #include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
 #include "config/ui_config.h"
 #include "shared_widgets/piano_keyboard.h"
 #include "plugins/selector/instrument_selector.h"
+#include "plugins/windows/plugin_display.h"
 #include "plugins/windows/plugin_presets_ui.h"
 #include "shared_widgets/automation_controller.h"
 
@@ -110,11 +112,15 @@ GenericPluginUI::GenericPluginUI (std::shared_ptr<PlugInsertBase> insert, bool s
 		/* from the bottom up: keyboard (or analysis), CPU profile, description */
 		if (_insert->ui_elements () & PlugInsertBase::MIDIKeyboard) {
 			build_keyboard ();
-		} else {
+		} else if (_plugin_insert && _plugin_insert->input_streams ().n_audio () > 0 && _plugin_insert->output_streams ().n_audio () > 0) {
+			/* the analysis measures audio through a plug-in insert */
 			pack_end (_analysis_expander, false, false);
 		}
 		pack_end (_cpu_profile_expander, false, false);
-		pack_end (_description_expander, false, false);
+		/* only a plug-in that tells about itself has a description to open */
+		if (_plugin && !_plugin->get_docs ().empty ()) {
+			pack_end (_description_expander, false, false);
+		}
 	}
 	if (scrollable) {
 		control_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -279,8 +285,8 @@ GenericPluginUI::build_midi_table ()
 	program_frame = Gtk::manage (new Gtk::Frame (midi_track () ? _("MIDI Programs (sent to track)") : _("MIDI Programs (volatile)")));
 	program_frame->set_name ("BaseFrame");
 	program_frame->add (*table);
+	/* after the plug-in's own controls (the meters stay last) */
 	control_area.pack_start (*program_frame, false, false);
-	control_area.reorder_child (*program_frame, 0);
 
 	for (uint8_t i = 0; i < 16; ++i) {
 		VelmorWidgets::VelmorDropdown* dd = Gtk::manage (new VelmorWidgets::VelmorDropdown ());
@@ -430,9 +436,13 @@ GenericPluginUI::build ()
 			if (name == "latency" || name == "hidden") {
 				continue;
 			}
+			std::shared_ptr<AutomationControl> c = _plugin->parameter_is_input (i) ? _insert->plugin_control (i) : std::shared_ptr<AutomationControl> ();
+			if (c && (c->flags () & ZELT::Controllable::HiddenControl)) {
+				/* kept out of the generic editor */
+				continue;
+			}
 			ControlUI* row = Gtk::manage (new ControlUI (*this, i, name));
 			if (_plugin->parameter_is_input (i)) {
-				std::shared_ptr<AutomationControl> c = _insert->plugin_control (i);
 				if (!c) {
 					delete row;
 					continue;
@@ -451,6 +461,11 @@ GenericPluginUI::build ()
 				row->bind_output (c);
 				_output_rows.push_back (row);
 			}
+			/* what the plug-in tells of the parameter */
+			std::string const docs = _plugin->get_parameter_docs (i);
+			if (!docs.empty ()) {
+				VelmorWidgets::set_tooltip (*row, docs);
+			}
 			rows.push_back (row);
 		}
 		build_property_rows ();
@@ -468,6 +483,68 @@ GenericPluginUI::build ()
 	if (_plugin) {
 		_plugin->PresetLoaded.connect (_control_connections, ZELT::invalidator (*this), std::bind (&GenericPluginUI::update_input_displays, this), gui_loop ());
 	}
+}
+
+namespace {
+
+/* the number a label carries (from its first digit on); -1 without one */
+long
+label_number (std::string const& l)
+{
+	for (size_t i = 0; i < l.size (); ++i) {
+		if (isdigit ((unsigned char) l[i])) {
+			return strtol (l.c_str () + i, nullptr, 10);
+		}
+	}
+	return -1;
+}
+
+bool
+same_char (char a, char b)
+{
+	return a == b || (isdigit ((unsigned char) a) && isdigit ((unsigned char) b));
+}
+
+} // namespace
+
+std::vector<float>
+GenericPluginUI::label_similarity (std::vector<std::string> const& labels)
+{
+	std::vector<float> scores;
+	for (size_t i = 0; i < labels.size (); ++i) {
+		if (i == 0) {
+			scores.push_back (1.f);
+			continue;
+		}
+		std::string const& a = labels[i];
+		std::string const& b = labels[i - 1];
+		size_t const n = std::min (a.size (), b.size ());
+		size_t head = 0, tail = 0;
+		while (head < n && same_char (a[head], b[head])) {
+			++head;
+		}
+		while (tail < n && same_char (a[a.size () - 1 - tail], b[b.size () - 1 - tail])) {
+			++tail;
+		}
+		float score = (float) (head + tail + 1) / (float) (a.size () + b.size ());
+		long const num = label_number (a);
+		if (num != -1 && num == label_number (b)) {
+			score += 1.f;
+		}
+		scores.push_back (score);
+	}
+	return scores;
+}
+
+float
+GenericPluginUI::group_threshold (std::vector<float> const& scores)
+{
+	float most = 0.f;
+	for (size_t i = 1; i < scores.size (); ++i) {
+		most = std::max (most, scores[i]);
+	}
+	/* names that share a number group strongly: a fixed line between groups */
+	return most > 1.f ? 0.3f : most - 0.7f;
 }
 
 void
@@ -499,35 +576,42 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 	};
 	std::pair<Gtk::Frame*, Gtk::VBox*> column = new_column ();
 
-	uint32_t sw_col = 0, sw_row = 0, meter_col = 0, n = 0, n_switches = 0, n_meters = 0;
-	size_t n_controls = 0;
+	/* the plug-in's parameters, then its properties (file choosers sit with
+	 * the switches, text entries with the controls) */
+	struct Entry {
+		Gtk::Widget* widget;
+		std::string label;
+		enum { Switch, Control, Output } kind;
+	};
+	std::vector<Entry> entries;
 	for (ControlUI* r : rows) {
-		if (r->is_switch ()) {
+		entries.push_back ({ r, r->label (), r->is_switch () ? Entry::Switch : (r->is_input () ? Entry::Control : Entry::Output) });
+	}
+	for (size_t i = 0; i < _property_rows.size (); ++i) {
+		entries.push_back ({ _property_rows[i], _property_labels[i], _property_is_path[i] ? Entry::Switch : Entry::Control });
+	}
+
+	uint32_t sw_col = 0, sw_row = 0, meter_col = 0, n_switches = 0, n_meters = 0;
+	std::vector<Entry const*> controls;
+	for (Entry const& e : entries) {
+		if (e.kind == Entry::Switch) {
 			if (sw_row >= 12 && !scrollable) {
 				sw_row = 0;
 				++sw_col;
 				if (sw_col == switches->property_n_columns ()) {
-					switches->resize (12, sw_col + 1);
+					switches->resize (12, sw_col + 2);
 				}
 			}
 			if (scrollable && sw_row >= switches->property_n_rows ()) {
 				switches->resize (sw_row + 1, 1);
 			}
-			switches->attach (*r, sw_col, sw_col + 1, sw_row, sw_row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
+			switches->attach (*e.widget, sw_col, sw_col + 1, sw_row, sw_row + 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
 			++sw_row;
 			++n_switches;
-		} else if (r->is_input ()) {
-			if (!scrollable) {
-				++n;
-			}
-			if (!compact && n > 24) {
-				column = new_column ();
-				n = 1;
-			}
-			column.second->pack_start (*r, false, false);
-			++n_controls;
+		} else if (e.kind == Entry::Control) {
+			controls.push_back (&e);
 		} else if (!controls_only) {
-			meters->attach (*r, meter_col, meter_col + 1, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
+			meters->attach (*e.widget, meter_col, meter_col + 1, 0, 1, Gtk::EXPAND | Gtk::FILL, Gtk::FILL);
 			++meter_col;
 			++n_meters;
 			if (meter_col == meters->property_n_columns ()) {
@@ -535,13 +619,35 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 			}
 		}
 	}
-	/* the text and file properties follow the plug-in's own controls */
-	for (Gtk::Widget* r : _property_rows) {
-		column.second->pack_start (*r, false, false);
-		++n_controls;
+
+	/* controls whose names look alike stay together: a line between
+	 * groups, a new column at a group's start once a column is long */
+	std::vector<std::string> labels;
+	for (Entry const* e : controls) {
+		labels.push_back (e->label);
 	}
-	if (scrollable && n_controls > 0) {
-		preferred_height = (int) (30 * n_controls * UIConfiguration::instance ().get_ui_scale ());
+	std::vector<float> const scores = label_similarity (labels);
+	float const threshold = group_threshold (scores);
+	uint32_t n = 0;
+	for (size_t i = 0; i < controls.size (); ++i) {
+		if (!scrollable) {
+			++n;
+		}
+		if (!compact) {
+			bool const group_start = scores[i] <= threshold;
+			if (n > 24 || (group_start && n >= 18)) {
+				column = new_column ();
+				n = 0;
+			} else if (group_start) {
+				Gtk::HSeparator* line = Gtk::manage (new Gtk::HSeparator);
+				line->set_size_request (-1, 5);
+				column.second->pack_start (*line, false, false);
+			}
+		}
+		column.second->pack_start (*controls[i]->widget, false, false);
+	}
+	if (scrollable && !controls.empty ()) {
+		preferred_height = (int) (30 * controls.size () * UIConfiguration::instance ().get_ui_scale ());
 	}
 	if (column.second->get_children ().empty ()) {
 		control_area.remove (*column.first);
@@ -556,6 +662,11 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		control_area.pack_end (*f, true, true);
 	} else {
 		delete meters;
+	}
+	/* a plug-in that draws a picture of itself and wants it in its editor */
+	if (!controls_only && _plugin && _plugin->has_inline_display () && _plugin->inline_display_in_gui ()) {
+		_inline_display = Gtk::manage (new PluginDisplay (_plugin, 300));
+		control_area.pack_end (*_inline_display, true, true);
 	}
 	control_area.show_all ();
 }
@@ -593,6 +704,8 @@ GenericPluginUI::build_property_rows ()
 			_path_choosers[key] = b;
 		}
 		_property_rows.push_back (row);
+		_property_labels.push_back (d.label);
+		_property_is_path.push_back (d.datatype != Variant::STRING);
 	}
 	lv2->PropertyChanged.connect (_property_connection, ZELT::invalidator (*this), [this] (uint32_t k, Variant const& v) { string_property_changed (k, v); }, gui_loop ());
 }
@@ -649,6 +762,35 @@ GenericPluginUI::frame_labels () const
 		}
 	}
 	return v;
+}
+
+std::vector<std::vector<std::string>>
+GenericPluginUI::control_columns () const
+{
+	std::vector<std::vector<std::string>> columns;
+	for (Gtk::Widget const* w : const_cast<Gtk::HBox&> (control_area).get_children ()) {
+		Gtk::Frame const* f = dynamic_cast<Gtk::Frame const*> (w);
+		if (!f || const_cast<Gtk::Frame*> (f)->get_label () != _("Controls")) {
+			continue;
+		}
+		Gtk::Container const* box = dynamic_cast<Gtk::Container const*> (f->get_child ());
+		std::vector<std::string> column;
+		for (Gtk::Widget const* c : const_cast<Gtk::Container*> (box)->get_children ()) {
+			if (dynamic_cast<Gtk::HSeparator const*> (c)) {
+				column.push_back ("-");
+			} else if (ControlUI const* r = dynamic_cast<ControlUI const*> (c)) {
+				column.push_back (r->label ());
+			} else {
+				for (size_t i = 0; i < _property_rows.size (); ++i) {
+					if (_property_rows[i] == c) {
+						column.push_back (_property_labels[i]);
+					}
+				}
+			}
+		}
+		columns.push_back (column);
+	}
+	return columns;
 }
 
 GenericPluginUI::ControlUI*
@@ -1003,12 +1145,16 @@ GenericPluginUI::ControlUI::output_update ()
 		return;
 	}
 	float const v = c->get_parameter ();
-	char buf[32];
-	snprintf (buf, sizeof (buf), "%.2f", v);
-	_value.set_text (buf);
-	if (_meter.first) {
-		ParameterDescriptor const& d = c->desc ();
-		float const f = d.upper > d.lower ? (v - d.lower) / (d.upper - d.lower) : 0.f;
-		_meter.first->set (std::max (0.f, std::min (1.f, f)));
+	ParameterDescriptor const& d = c->desc ();
+	/* the value as the parameter reads (its unit, its steps), in the
+	 * display's 31 characters */
+	std::string text = format_control_value (d, v);
+	if (text.size () > 31) {
+		text.resize (31);
+	}
+	_value.set_text (text);
+	if (_meter.first && _meter.second) {
+		/* the meter deflects as the parameter's own scale says */
+		_meter.first->set (d.to_interface (v, false), -1);
 	}
 }

@@ -35,6 +35,7 @@
 #include "plugins/windows/plugin_ui.h"
 
 class APianoKeyboard;
+class PluginDisplay;
 class AutomationController;
 
 namespace VelmorWidgets {
@@ -148,6 +149,19 @@ public:
 	void set_all_automation (VELMOR::AutoState);
 	/* the frames of the control area, by label ("Switches", "Controls", "Meters") */
 	std::vector<std::string> frame_labels () const;
+	/* the "Controls" columns, left to right: the rows' labels top down, "-"
+	 * for a separator line between groups */
+	std::vector<std::vector<std::string>> control_columns () const;
+	/* How much each label looks like the one before it: 1 for the first;
+	 * else the common start and end (any digit matching any digit) over
+	 * both lengths, plus 1 when both carry the same number. A column breaks
+	 * or a line is drawn before a label that scores at or below
+	 * group_threshold of the list. */
+	static std::vector<float> label_similarity (std::vector<std::string> const& labels);
+	static float group_threshold (std::vector<float> const& scores);
+	/* the plug-in's picture of itself in the control area, when it wants
+	 * it there (never in a controls-only editor); null otherwise */
+	PluginDisplay* inline_display () const { return _inline_display; }
 	static std::string automation_state_name (VELMOR::AutoState);
 	/* a press on a row's automation button: button 1 pops the state menu
 	 * up on the button; every press is taken */
@@ -207,12 +221,16 @@ private:
 	// an entry or file chooser changed: the LV2 plug-in's property takes it
 	void set_string_property (uint32_t key, Gtk::Entry*);
 	void set_path_property (uint32_t key, Gtk::FileChooserButton*);
+	/* with the path rows among them (they are laid out with the switches) */
 	std::vector<Gtk::Widget*> _property_rows;
+	std::vector<std::string> _property_labels;
+	std::vector<bool> _property_is_path;
 	std::map<uint32_t, Gtk::Entry*> _string_entries;
 	std::map<uint32_t, Gtk::FileChooserButton*> _path_choosers;
 	bool _ignore_property_change = false;
 	ZELT::ScopedConnection _property_connection;
 
+	PluginDisplay* _inline_display = nullptr;
 	Gtk::VBox content_box;
 	Gtk::VBox header_box;
 	Gtk::HBox control_area;

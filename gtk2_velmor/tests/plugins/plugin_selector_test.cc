@@ -959,6 +959,43 @@ TEST_F (PluginSelectorTest, InstrumentSelectorChoosesThePreferredSynthAndListsLu
 	pm.refresh (false);
 }
 
+/* A name that two formats carry tells each row's format ("Twin Synth
+ * (Lua)" before "Twin Synth (LV2)": the formats' order), a name of one
+ * format does not; the chosen instrument's name stays the plain name. */
+TEST_F (PluginSelectorTest, InstrumentSelectorTellsTheFormatOfANameTwoFormatsCarry)
+{
+	PluginManager& pm = PluginManager::instance ();
+	test_support::TempDir const tmp ("praxel-twins");
+	std::string const lv2_path = getenv ("LV2_PATH") ? getenv ("LV2_PATH") : "";
+	setenv ("LV2_PATH", (lv2_path + ":" + tmp.path).c_str (), 1);
+	std::string const script = LuaScripting::user_script_dir () + "/twin_synth.lua";
+	std::ofstream (script) << "velmor { [\"type\"] = \"DSP\", name = \"Twin Synth\" }\n"
+	                          "function dsp_ioconfig () return { { audio_in = 0, audio_out = 2, midi_in = 1 } } end\n"
+	                          "function dsp_run (ins, outs, n) end\n";
+	LuaScripting::instance ().refresh ();
+	write_instrument_bundle (tmp.path, "urn:praxel:test:twin-synth", "Twin Synth");
+	write_instrument_bundle (tmp.path, "urn:praxel:test:solo-synth", "Solo Synth");
+	pm.refresh (false);
+
+	InstrumentSelector sel (InstrumentSelector::ListForNewTrack);
+	std::vector<std::string> const texts = sel.texts ();
+	auto at = [&] (std::string const& n) { return std::find (texts.begin (), texts.end (), n) - texts.begin (); };
+	EXPECT_TRUE (listed (texts, "Solo Synth")) << ::testing::PrintToString (texts);
+	EXPECT_FALSE (listed (texts, "Twin Synth"));
+	ASSERT_TRUE (listed (texts, "Twin Synth (Lua)")) << ::testing::PrintToString (texts);
+	ASSERT_TRUE (listed (texts, "Twin Synth (LV2)"));
+	EXPECT_EQ (at ("Twin Synth (Lua)") + 1, at ("Twin Synth (LV2)"));
+	sel.set_active ((int) at ("Twin Synth (LV2)"));
+	EXPECT_EQ (sel.selected_instrument_name (), "Twin Synth");
+	ASSERT_TRUE (sel.selected_instrument ());
+	EXPECT_EQ (sel.selected_instrument ()->type, LV2);
+
+	g_unlink (script.c_str ());
+	LuaScripting::instance ().refresh ();
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	pm.refresh (false);
+}
+
 /* A new plug-in list (the end of a scan) that keeps the selector's choice is
  * no change of the choice: the dialog holding it is not told (an audio track's
  * name stays); a list that takes the chosen instrument away tells it once. */

@@ -15,6 +15,8 @@
 
 /* (before the X headers, whose macros the atom forge's names clash with) */
 #include "velmor/plugins/lv2_plugin.h"
+#include "velmor/plugins/io_plug.h"
+#include "velmor/plugins/plugin_manager.h"
 
 #include <X11/Xlib.h>
 #include <gtk/gtk.h>
@@ -34,7 +36,9 @@
 
 #include "shared_widgets/automation_controller.h"
 #include "text/control_names.h"
+#include "text/control_value_format.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_display.h"
 #include "widgets/fastmeter.h"
 #include "widgets/velmor_button.h"
 #include "strips/meters/gain_meter.h"
@@ -1107,6 +1111,16 @@ TEST_F (PluginWindowTest, ProgramTableSendsAndFollowsThePrograms)
 	std::vector<VelmorWidgets::VelmorDropdown*> const& dd = ui.program_dropdowns ();
 	ASSERT_EQ (dd.size (), 16u);
 	EXPECT_EQ (ui.program_table_title (), "MIDI Programs (volatile)");
+	{
+		/* the table follows the plug-in's own controls */
+		GenericPluginUI synth (add (bus, "urn:praxel:test:tone-synth"));
+		std::vector<std::string> const frames = synth.frame_labels ();
+		auto const table = std::find (frames.begin (), frames.end (), "MIDI Programs (volatile)");
+		ASSERT_NE (table, frames.end ());
+		auto const controls = std::find (frames.begin (), frames.end (), "Controls");
+		ASSERT_NE (controls, frames.end ());
+		EXPECT_LT (controls, table);
+	}
 	for (size_t c = 0; c < 16; ++c) {
 		EXPECT_EQ (dd[c]->get_text (), "--Unset--") << c;
 		EXPECT_EQ (dd[c]->n_items (), 0u) << "a plug-in without MIDI names lists no programs";
@@ -2079,6 +2093,176 @@ TEST_F (PluginWindowTest, AGenericEditorFitsItsMonitorWithOneLetterStates)
 	GenericPluginUI* sui = dynamic_cast<GenericPluginUI*> (s.pluginui ());
 	ASSERT_TRUE (sui);
 	EXPECT_FALSE (sui->input_rows ().front ()->short_autostate ()) << "a scrolling editor keeps the long texts";
+}
+
+/* How much a control's name looks like the one before it: the common start
+ * and end (a digit matches any digit) over both lengths, one more for the
+ * same number; the first scores 1. Names that share numbers set a fixed
+ * threshold of 0.3, others the best score less 0.7. */
+TEST (GenericEditorLayout, NamesScoreByWhatTheyShareWithTheNameBefore)
+{
+	struct Case {
+		std::vector<std::string> labels;
+		std::vector<float> scores;
+		float threshold;
+	} const cases[] = {
+		{ { "Band 1 Freq", "Band 1 Gain", "Output" }, { 1.f, 8.f / 22.f + 1.f, 1.f / 17.f }, 0.3f },
+		{ { "Ctl 1", "Ctl 2" }, { 1.f, 1.1f }, 0.3f },
+		{ { "Ctl 9", "Ctl 10" }, { 1.f, 7.f / 11.f }, 7.f / 11.f - 0.7f },
+		{ { "Gain" }, { 1.f }, -0.7f },
+		{ { "Attack", "Release" }, { 1.f, 1.f / 13.f }, 1.f / 13.f - 0.7f },
+	};
+	for (Case const& c : cases) {
+		std::vector<float> const got = GenericPluginUI::label_similarity (c.labels);
+		ASSERT_EQ (got.size (), c.scores.size ());
+		for (size_t i = 0; i < got.size (); ++i) {
+			EXPECT_NEAR (got[i], c.scores[i], 1e-5) << c.labels[i];
+		}
+		EXPECT_NEAR (GenericPluginUI::group_threshold (got), c.threshold, 1e-5) << c.labels.front ();
+	}
+}
+
+/* The generic editor keeps controls whose names look alike together: a
+ * line between groups ("Mix" after the band, "Ctl 1" after "Mix"), a new
+ * column where a group starts once a column holds 18 rows ("Output" after
+ * twenty), and a new one after 24 rows whatever the names (the 72 bands of
+ * "Wide Controls": 24, 25 and 23). A scrolling editor keeps one column and
+ * its lines; a compact one (scrolling, controls only) neither. Only a
+ * plug-in that describes itself has a "Description" to open. */
+TEST_F (PluginWindowTest, GenericEditorGroupsControlsByTheirNames)
+{
+	std::shared_ptr<Route> bus = input_bus ("Groups");
+	std::shared_ptr<PluginInsert> grouped = add (bus, "urn:praxel:test:grouped-controls");
+	std::shared_ptr<PluginInsert> wide = add (bus, "urn:praxel:test:wide-controls");
+
+	std::vector<std::string> numbered;
+	for (int i = 1; i <= 16; ++i) {
+		numbered.push_back ("Ctl " + std::to_string (i));
+	}
+	std::vector<std::string> first { "Band 1 Freq", "Band 1 Gain", "Band 1 Q", "-", "Mix", "-" };
+	first.insert (first.end (), numbered.begin (), numbered.end ());
+
+	GenericPluginUI plain (grouped, false, false);
+	EXPECT_EQ (plain.control_columns (), (std::vector<std::vector<std::string>> { first, { "Output" } }));
+	EXPECT_TRUE (plain.description_expander ().get_parent ()) << "the plug-in has a comment";
+
+	std::vector<std::string> one (first);
+	one.push_back ("-");
+	one.push_back ("Output");
+	GenericPluginUI scrolling (grouped, true, false);
+	EXPECT_EQ (scrolling.control_columns (), (std::vector<std::vector<std::string>> { one }));
+
+	std::vector<std::string> bare;
+	for (std::string const& l : one) {
+		if (l != "-") {
+			bare.push_back (l);
+		}
+	}
+	GenericPluginUI compact (grouped, true, true);
+	EXPECT_EQ (compact.control_columns (), (std::vector<std::vector<std::string>> { bare }));
+
+	GenericPluginUI long_list (wide, false, false);
+	std::vector<size_t> sizes;
+	for (auto const& c : long_list.control_columns ()) {
+		sizes.push_back (c.size ());
+		EXPECT_EQ (std::count (c.begin (), c.end (), "-"), 0) << "the bands all look alike";
+	}
+	EXPECT_EQ (sizes, (std::vector<size_t> { 24, 25, 23 }));
+	EXPECT_EQ (long_list.control_columns ()[1].front (), "Level of band 25");
+	EXPECT_FALSE (long_list.description_expander ().get_parent ()) << "no comment, no description";
+}
+
+/* A row's tooltip is what the plug-in says of its parameter (nothing when
+ * it says nothing); a control flagged to stay out of the generic editor
+ * gets no row. */
+TEST_F (PluginWindowTest, GenericEditorRowsTellWhatThePluginSaysAndLeaveOutHiddenControls)
+{
+	std::shared_ptr<Route> bus = input_bus ("Docs");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:grouped-controls");
+	uint32_t const mix = port (pi->plugin (), "c4");
+	pi->plugin_control (mix)->set_flag (ZELT::Controllable::HiddenControl);
+	GenericPluginUI ui (pi);
+	auto tip = [&] (char const* symbol) {
+		GenericPluginUI::ControlUI* row = ui.row_for_port (port (pi->plugin (), symbol));
+		if (!row) {
+			return std::string ("(no row)");
+		}
+		gchar* t = gtk_widget_get_tooltip_text (GTK_WIDGET (row->gobj ()));
+		std::string const s (t ? t : "");
+		g_free (t);
+		return s;
+	};
+	EXPECT_EQ (tip ("c1"), "Where the first band sits.");
+	EXPECT_EQ (tip ("c2"), "");
+	EXPECT_FALSE (ui.row_for_port (mix)) << "\"Mix\" is kept out";
+	std::vector<std::vector<std::string>> const columns = ui.control_columns ();
+	ASSERT_FALSE (columns.empty ());
+	EXPECT_EQ (std::count (columns.front ().begin (), columns.front ().end (), "Mix"), 0);
+}
+
+/* The generic editor of an I/O plug-in (an insert that is no plug-in
+ * insert of a route): no analysis to open (nothing would measure it) and a
+ * bypass that cannot be clicked; a plug-in insert keeps both. */
+TEST_F (PluginWindowTest, GenericEditorOfAnIOPluginOffersNoAnalysisNorBypass)
+{
+	PluginInfoPtr info = PluginManager::instance ().find_plugin (LV2, "urn:praxel:test:ext-gain");
+	ASSERT_TRUE (info);
+	std::shared_ptr<IOPlug> iop (new IOPlug (*_session, info->load (*_session), true));
+	GenericPluginUI io_ui (iop);
+	EXPECT_FALSE (io_ui.analysis_expander ().get_parent ());
+	EXPECT_FALSE (io_ui.bypass_button ().get_sensitive ());
+
+	GenericPluginUI insert_ui (add (input_bus ("Analysed"), "urn:praxel:test:ext-gain"));
+	EXPECT_TRUE (insert_ui.analysis_expander ().get_parent ());
+	EXPECT_TRUE (insert_ui.bypass_button ().get_sensitive ());
+}
+
+/* An output row reads as the parameter's own text says (the digits its
+ * range calls for: "440.0" of a range of 20 to 20000), and its meter
+ * deflects on the parameter's own scale (a frequency's is not linear in
+ * hertz). */
+TEST_F (PluginWindowTest, GenericEditorOutputsReadInTheirUnitAndScale)
+{
+	std::shared_ptr<Route> bus = input_bus ("Pitch");
+	std::shared_ptr<PluginInsert> pi = add (bus, "urn:praxel:test:grouped-controls");
+	PluginUIWindow& w = window_for (pi, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	GenericPluginUI::ControlUI* row = ui->row_for_port (port (pi->plugin (), "pitch"));
+	ASSERT_TRUE (row && !row->is_input () && row->meter ());
+	VELMOR::ParameterDescriptor const& d = pi->control_output (row->port ())->desc ();
+	std::string const reads = format_control_value (d, 440.f);
+	ASSERT_EQ (reads, "440.0");
+	EXPECT_TRUE (run_until ([&] () { return row->value_label ().get_text () == reads; }, 5000))
+	        << "shows \"" << row->value_label ().get_text () << "\"";
+	EXPECT_NEAR (row->meter ()->get_level (), d.to_interface (440.f, false), 1e-4);
+	EXPECT_NEAR (row->meter ()->get_level (), std::log (440.f / 20.f) / std::log (20000.f / 20.f), 1e-3) << "a logarithmic scale";
+}
+
+/* A plug-in that draws a picture of itself and wants it in its editor
+ * gets it in the generic editor's control area, up to 300 pixels high,
+ * drawn once the window shows; one that only draws it for the processor
+ * rows does not, nor does a controls-only editor. */
+TEST_F (PluginWindowTest, GenericEditorShowsTheInlineDisplayAPluginWantsThere)
+{
+	std::shared_ptr<Route> bus = input_bus ("Picture");
+	std::shared_ptr<PluginInsert> rows_only = add (bus, "urn:praxel:test:level-display");
+	std::shared_ptr<PluginInsert> in_editor = add (bus, "urn:praxel:test:level-display-in-editor");
+	ASSERT_TRUE (rows_only->plugin ()->has_inline_display () && in_editor->plugin ()->has_inline_display ());
+
+	GenericPluginUI plain (rows_only);
+	EXPECT_FALSE (plain.inline_display ());
+	GenericPluginUI compact (in_editor, true, true);
+	EXPECT_FALSE (compact.inline_display ()) << "controls only";
+
+	PluginUIWindow& w = window_for (in_editor, false);
+	GenericPluginUI* ui = dynamic_cast<GenericPluginUI*> (w.pluginui ());
+	ASSERT_TRUE (ui);
+	PluginDisplay* d = ui->inline_display ();
+	ASSERT_TRUE (d);
+	EXPECT_TRUE (d->is_ancestor (*ui));
+	EXPECT_EQ (d->max_height (), 300u);
+	EXPECT_TRUE (run_until ([&] () { return d->get_mapped () && d->renders () > 0; }, 5000)) << "the plug-in draws it";
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window

@@ -16,6 +16,7 @@
 #include <glib/gstdio.h>
 
 #include <gtkmm/entry.h>
+#include <gtkmm/separator.h>
 #include <gtkmm/treeview.h>
 
 #include "velmor/mixer/route.h"
@@ -29,6 +30,7 @@
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "plugins/windows/generic_pluginui.h"
+#include "plugins/windows/plugin_display.h"
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
@@ -531,6 +533,74 @@ TEST (Journeys, TagsGivenInThePluginSelectorFindThePluginAgain)
 	std::string const tag_file = test_support::read_file (home.program_config () + "/plugin_tags");
 	EXPECT_NE (tag_file.find ("journeytag"), std::string::npos) << tag_file;
 	EXPECT_NE (tag_file.find ("urn:praxel:test:ext-gain"), std::string::npos) << tag_file;
+}
+
+/* The generic editors of "Grouped Controls" and "Level Display in Editor"
+ * as a user sees them: the band's three controls together, a line before
+ * "Mix", which stands lower than the band's last; "Output", which starts a
+ * group after twenty rows, at the top of a column of its own right of the
+ * others; the level plug-in's picture of itself drawn beside its "Gain". */
+TEST (Journeys, AGenericEditorGroupsItsControlsAndShowsThePictureAPluginWants)
+{
+	LV2Home home ("groups");
+	ASSERT_TRUE (home.ok ());
+	char const* const grouped = "Grouped Controls";
+	char const* const picture = "Level Display in Editor";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (mixer_with_a_plugin (u, "groups", grouped));
+		ASSERT_TRUE (add_from_selector (u, "Audio 1", picture));
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", grouped));
+		std::string const window = std::string ("Audio 1: ") + grouped;
+		Look const rows = Look::of<GenericPluginUI::ControlUI> ().in (window);
+		ASSERT_TRUE (u.wait_for (rows));
+		/* where the row of a control stands on the screen */
+		auto row_named = [&] (std::string const& label) {
+			return u.gui ([&] {
+				for (GtkWidget* w : rows.find_all ()) {
+					GenericPluginUI::ControlUI* row = dynamic_cast<GenericPluginUI::ControlUI*> (Glib::wrap (w));
+					if (row && row->label () == label) {
+						return on_screen (w);
+					}
+				}
+				return Area ();
+			});
+		};
+		Area const freq = row_named ("Band 1 Freq"), gain = row_named ("Band 1 Gain"), q = row_named ("Band 1 Q");
+		Area const mix = row_named ("Mix"), output = row_named ("Output");
+		for (Area const& a : { freq, gain, q, mix, output }) {
+			ASSERT_FALSE (a.empty ());
+		}
+		int const band_gap = gain.y - (freq.y + freq.height);
+		EXPECT_GT (mix.y - (q.y + q.height), band_gap + 3) << "a line between the band and \"Mix\"";
+		Look const line = Look::of<Gtk::HSeparator> ().in (window);
+		ASSERT_TRUE (u.wait_for (line));
+		Area const l = u.gui ([&] {
+			for (GtkWidget* w : line.find_all ()) {
+				Area const a = on_screen (w);
+				if (a.y >= q.y + q.height && a.y + a.height <= mix.y) {
+					return a;
+				}
+			}
+			return Area ();
+		});
+		EXPECT_FALSE (l.empty ()) << "the line stands between them";
+		EXPECT_GE (output.x, mix.x + mix.width) << "\"Output\" in a column of its own";
+		EXPECT_LT (std::abs (output.y - freq.y), freq.height) << "at the top of it";
+		keep_screen (u, "generic-editor-groups");
+
+		ASSERT_TRUE (open_generic_editor (u, "Audio 1", picture));
+		std::string const second = std::string ("Audio 1: ") + picture;
+		Look const display = Look::of<PluginDisplay> ().in (second);
+		ASSERT_TRUE (u.wait_for (display));
+		Area const d = u.area_of (display);
+		ASSERT_FALSE (d.empty ());
+		ASSERT_TRUE (u.wait_until ("the picture drawn", [&] { return u.drawn_fraction (d, 24) > 0.1; }));
+		keep_screen (u, "generic-editor-picture");
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "groups" }, steps));
 }
 
 /* The generic editor of "Atom Echo", whose one control is an output: the

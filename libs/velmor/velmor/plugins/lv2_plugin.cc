@@ -211,6 +211,7 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 	}
 	_inplace_broken = lilv_plugin_has_feature (_plugin, _world->lv2_inPlaceBroken);
 	_fixed_block = lilv_plugin_has_feature (_plugin, _world->bufz_fixedBlockLength);
+	_inline_display_in_gui = lilv_plugin_has_feature (_plugin, _world->inline_in_gui);
 
 	/* ports */
 	const uint32_t np = lilv_plugin_get_num_ports (_plugin);
@@ -232,6 +233,12 @@ LV2Plugin::LV2Plugin (Session& s, std::shared_ptr<PluginInfo const> info, std::s
 			P.name = P.symbol;
 		}
 		P.not_on_gui = lilv_port_has_property (_plugin, port, _world->pprops_notOnGUI);
+		if (LilvNodes* c = lilv_port_get_value (_plugin, port, _world->rdfs_comment)) {
+			if (lilv_nodes_size (c)) {
+				P.docs = lilv_node_as_string (lilv_nodes_get_first (c));
+			}
+			lilv_nodes_free (c);
+		}
 		if (lilv_port_is_a (_plugin, port, _world->lv2_AudioPort)) {
 			P.kind = Audio;
 			(P.input ? _audio_in : _audio_out).push_back (p);

@@ -67,6 +67,7 @@ public:
 	std::string parameter_symbol (uint32_t p) const override { return p < _nports ? _ports[p].symbol : std::string (); }
 	int get_parameter_descriptor (uint32_t, ParameterDescriptor&) const override;
 	bool parameter_is_hidden (uint32_t p) const override { return p < _nports && (_ports[p].not_on_gui || (int) p == _latency_port); }
+	std::string get_parameter_docs (uint32_t p) const override { return p < _nports ? _ports[p].docs : std::string (); }
 
 	/* audio (and CV) ports, and atom ports that carry MIDI, as channels */
 	ChanCount input_streams () const override;
@@ -91,6 +92,7 @@ public:
 	/* the inline display the plug-in draws (queued by its own request, drawn in the
 	 * GUI thread) */
 	bool has_inline_display () const override;
+	bool inline_display_in_gui () const override { return _inline_display_in_gui && has_inline_display (); }
 	DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) override;
 	bool take_queue_draw () override { return _queue_draw.exchange (false); }
 
@@ -179,6 +181,7 @@ private:
 		bool midi = false;          /* an atom port that carries MIDI */
 		bool time = false;          /* an atom input that takes the transport's position */
 		bool not_on_gui = false;
+		std::string docs; /* the port's comment */
 		std::string name;
 		std::string symbol;
 		uint32_t atom_size = 0;
@@ -237,6 +240,7 @@ private:
 	bool _active = false;
 	bool _inplace_broken = false;
 	bool _fixed_block = false;
+	bool _inline_display_in_gui = false;
 	std::vector<Port> _ports;
 	std::vector<uint32_t> _audio_in, _audio_out, _midi_in, _midi_out;
 	std::vector<uint8_t*> _atom_bufs; /* per port (null for non-atom ports) */

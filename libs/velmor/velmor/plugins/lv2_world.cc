@@ -54,6 +54,7 @@ LV2World::LV2World ()
 	pprops_notOnGUI = uri (LV2_PORT_PROPS__notOnGUI);
 	bufz_fixedBlockLength = uri (LV2_BUF_SIZE__fixedBlockLength);
 	bufz_powerOf2BlockLength = uri (LV2_BUF_SIZE__powerOf2BlockLength);
+	inline_in_gui = uri ("http://harrisonconsoles.com/lv2/inlinedisplay#in_gui");
 	state_threadSafeRestore = uri (LV2_STATE_PREFIX "threadSafeRestore");
 	pg_group = uri ("http://lv2plug.in/ns/ext/port-groups#group");
 	pg_left = uri ("http://lv2plug.in/ns/ext/port-groups#left");
@@ -68,7 +69,7 @@ LV2World::~LV2World ()
 	                     lv2_InputPort, lv2_OutputPort, lv2_inPlaceBroken, lv2_integer, lv2_toggled, lv2_enumeration, lv2_sampleRate,
 	                     lv2_reportsLatency, lv2_designation, lv2_latency, lv2_InstrumentPlugin, lv2_connectionOptional, midi_MidiEvent,
 	                     time_Position, rsz_minimumSize, pset_Preset, rdfs_label, rdfs_comment, units_unit, units_db, units_hz,
-	                     units_midiNote, pprops_logarithmic, pprops_notOnGUI, bufz_fixedBlockLength, bufz_powerOf2BlockLength,
+	                     units_midiNote, pprops_logarithmic, pprops_notOnGUI, bufz_fixedBlockLength, bufz_powerOf2BlockLength, inline_in_gui,
 	                     state_threadSafeRestore, pg_group, pg_left, pg_right, lv2_symbol, lv2_isSideChain }) {
 		lilv_node_free (n);
 	}

@@ -62,6 +62,8 @@ public:
 	LilvNode* pprops_notOnGUI;
 	LilvNode* bufz_fixedBlockLength;
 	LilvNode* bufz_powerOf2BlockLength;
+	/* the inline display is wanted in the plug-in's editor too */
+	LilvNode* inline_in_gui;
 	LilvNode* state_threadSafeRestore;
 	LilvNode* pg_group;
 	LilvNode* pg_left;

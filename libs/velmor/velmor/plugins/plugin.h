@@ -227,6 +227,8 @@ public:
 		int stride = 0;
 	};
 	virtual bool has_inline_display () const { return false; }
+	/* the plug-in wants its inline display shown in its generic editor too */
+	virtual bool inline_display_in_gui () const { return false; }
 	/* GUI thread: the plug-in draws at most `w` x `max_h`; null when it cannot */
 	virtual DisplayImageSurface* render_inline_display (uint32_t w, uint32_t max_h) { return nullptr; }
 	/* Any thread: true (once) when the plug-in asked to be drawn again since the
@@ -237,6 +239,8 @@ public:
 
 	/* The plug-in's documentation text. */
 	virtual std::string get_docs () const { return std::string (); }
+	/* what the plug-in says of one parameter; empty when nothing */
+	virtual std::string get_parameter_docs (uint32_t) const { return std::string (); }
 
 	Session& session () const { return _session; }
 
