@@ -137,24 +137,27 @@ void Section::init (double fs)
 
 static constexpr double sqrt2 = 1.414213562;
 
-static inline double clamp_k (double k)
+static inline double clamp_k (double k, double lo)
 {
-	if (k < 0.001309) return 0.001309;
+	if (k < lo) return lo;
 	if (k > 2.414) return 2.414;
 	return k;
 }
 
 static void design_shelf (Section& s, int type, double K, double g)
 {
+	// the lower bound follows the rate (0.001309 at 48 kHz), so a shelf
+	// sounds the same at every rate
+	const double lo = std::tan (M_PI * shelf_lowest_frequency * s.inverse_rate);
 	double Kp, Kz;
 	if (type == LowShelf) {
 		const double r = std::pow (10.0, std::fabs (g) / 40.0);
-		Kp = clamp_k (g >= 0 ? K : K * r);
-		Kz = clamp_k (g >= 0 ? K * r : K);
+		Kp = clamp_k (g >= 0 ? K : K * r, lo);
+		Kz = clamp_k (g >= 0 ? K * r : K, lo);
 	} else {
 		const double r = std::pow (10.0, -std::fabs (g) / 40.0);
-		Kp = clamp_k (g >= 0 ? K : K * r);
-		Kz = clamp_k (g >= 0 ? K * r : K);
+		Kp = clamp_k (g >= 0 ? K : K * r, lo);
+		Kz = clamp_k (g >= 0 ? K * r : K, lo);
 	}
 	const double h = (type == HighShelf) ? (Kp * Kp) / (Kz * Kz) : 1.0;
 	const double n = 1.0 / (Kp * Kp + sqrt2 * Kp + 1.0);

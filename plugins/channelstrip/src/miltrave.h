@@ -262,8 +262,15 @@ struct Section {
 // band-pass width) and gain. Both keep the frequency below Nyquist;
 // design_console leaves a section that would not be finite passing the
 // signal (Section::keep_finite catches the other's at the end of the run).
+// A shelf's pole and zero terms are held between the k of
+// shelf_lowest_frequency at the section's rate and 2.414 (0.375 of the rate).
 void design_general (Section& s);
 void design_console (Section& s, double frequency, double second, double gain_db);
+
+// The lowest corner a shelf's pole or zero term may reach, in Hz at whatever
+// rate the section runs: a bound on k itself would sit at 20 Hz at 48 kHz but
+// at 80 Hz at 192 kHz, and bend shelves set within their controls' ranges.
+constexpr double shelf_lowest_frequency = 20.0;
 
 // ---- per-processor entry points ----------------------------------------------
 

@@ -48,6 +48,45 @@ TEST (ConsoleSections, FlatDesignsAtZeroGain)
 	}
 }
 
+// A shelf sounds the same at every rate: well below its corner, at 20 Hz and
+// at 1 kHz it gives what the 48 kHz design gives, in both designers, also
+// where a term sits near the lower bound (the k of 20 Hz; 0.001309 at
+// 48 kHz) or below it.
+TEST (ConsoleSections, ShelvesSoundTheSameAtEveryRate)
+{
+	struct Case {
+		int type;
+		double frequency, gain;
+	};
+	const Case cases[] = {
+		{LowShelf, 20, 12},   {LowShelf, 20, -12},  {LowShelf, 25, 18},     {LowShelf, 90, 9},
+		{HighShelf, 100, 10.25}, {HighShelf, 100, -12}, {HighShelf, 100, 24}, {HighShelf, 150, 10.375},
+	};
+	for (const Case& c : cases)
+		for (bool console : {false, true})
+			for (double probe : {10.0, 20.0, 1000.0}) {
+				auto design = [&] (double fs) {
+					Section s = make (c.type, c.frequency, c.gain, 1, fs);
+					if (console)
+						design_console (s, c.frequency, 1, c.gain);
+					else
+						design_general (s);
+					return magnitude_db (s, probe, fs);
+				};
+				const double at48 = design (48000.0);
+				for (double fs : {44100.0, 96000.0, 176400.0, 192000.0})
+					EXPECT_NEAR (design (fs), at48, 0.05) << "type " << c.type << " at " << c.frequency << " Hz, "
+					                                      << c.gain << " dB, " << (console ? "console" : "general")
+					                                      << ", " << probe << " Hz, " << fs << " Hz";
+			}
+	// at 48 kHz a term stops at k = 0.001309: a +40 dB low shelf asked for
+	// 5 Hz keeps its zero term at 50 Hz and its pole at the bound, which
+	// leaves (Kz / Kp)^2 at 0 Hz
+	Section low = make (LowShelf, 5, 40, 1);
+	design_general (low);
+	EXPECT_NEAR (magnitude_db (low, 1e-3), 40.0 * std::log10 (std::tan (M_PI * 50.0 / 48000.0) / 0.001309), 1e-3);
+}
+
 TEST (ConsoleSections, ShelvesPeaksAndPasses)
 {
 	Section lo = make (LowShelf, 300, 6, 1);

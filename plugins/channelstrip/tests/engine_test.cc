@@ -882,6 +882,58 @@ TEST (StripProcessor, BaseRegistrationRules)
 	EXPECT_EQ (buf.getSample (0, 3), 0.0f);
 }
 
+// The low shelf at the lowest frequency its control offers, at full boost
+// and full cut in both characters, sounds the same at every rate the strip
+// runs at, plain and in high quality (oversampled below 176.4 kHz), as at
+// 48 kHz: well below its corner, at 20 Hz and at 1 kHz. The high shelf's
+// lowest setting likewise.
+TEST (StripEngine, ShelvesSoundTheSameAtEveryRate)
+{
+	auto gain = [] (double rate, bool hq, float mode, const char* freq, float f, const char* gain_id, float g, double probe) {
+		Strip s;
+		s.set ("EqIn", 1.0f);
+		s.set ("EqE", mode);
+		s.set_plain (freq, f);
+		s.set_plain (gain_id, g);
+		s.set ("HighQuality", hq ? 1.0f : 0.0f);
+		s.p.prepareToPlay (rate, 512);
+		// a second to settle (the oversampling switch fades out and in), then
+		// half a second measured
+		const size_t settle = size_t (rate), n = settle + size_t (rate / 2);
+		std::vector<float> x (n);
+		for (size_t i = 0; i < n; ++i) x[i] = float (0.25 * std::sin (2.0 * M_PI * probe * double (i) / rate));
+		auto y = s.run (x, x);
+		EXPECT_EQ (s.p.GetEngine ()->GetActiveFactor () > 1, hq && rate < 176400.0) << rate;
+		double sx = 0, sy = 0;
+		for (size_t i = settle; i < n; ++i) sx += double (x[i]) * x[i], sy += double (y[0][i]) * y[0][i];
+		return 10.0 * std::log10 (sy / sx);
+	};
+	struct Case {
+		const char *freq, *gain;
+		float f, g;
+	};
+	const Case cases[] = {
+		{"LowEqFreq", "LowEqGain", 40.0f, 16.5f},
+		{"LowEqFreq", "LowEqGain", 40.0f, -16.5f},
+		{"HighEqFreq", "HighEqGain", 1.5f, -20.0f},
+	};
+	for (const Case& c : cases)
+		for (float mode : {0.0f, 1.0f})
+			for (double probe : {10.0, 20.0, 1000.0}) {
+				const double at48 = gain (48000.0, false, mode, c.freq, c.f, c.gain, c.g, probe);
+				// the shelf is in: most of its gain an octave and more below or above
+				if (probe == (c.g == -20.0f ? 1000.0 : 10.0)) EXPECT_GT (std::fabs (at48), 12.0) << c.gain << " " << c.g;
+				for (bool hq : {false, true})
+					for (double rate : {44100.0, 48000.0, 96000.0, 176400.0, 192000.0}) {
+						if (rate == 48000.0 && !hq) continue;
+						const double got = gain (rate, hq, mode, c.freq, c.f, c.gain, c.g, probe);
+						EXPECT_NEAR (got, at48, 0.2)
+						        << c.gain << " " << c.g << " at " << c.f << ", mode " << mode << ", " << probe << " Hz at "
+						        << rate << (hq ? " Hz, high quality" : " Hz");
+					}
+			}
+}
+
 TEST (StripEngine, OversamplingConfigurationByRate)
 {
 	ChannelStripProcessor p;
