@@ -531,6 +531,17 @@ VelmorButton::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 		}
 		int tw, th;
 		_layout->get_pixel_size (tw, th);
+		if (_angle != 0) {
+			/* turned text lies across the button's width: it keeps clear of the
+			 * LED, not of the side paddings meant for text along the button, or
+			 * a narrow button cuts off the glyphs' feet and an ellipsis */
+			if (!((_elements & Indicator) && _led_left)) {
+				text_left = 1;
+			}
+			if (!((_elements & Indicator) && !_led_left)) {
+				text_right = w - 1;
+			}
+		}
 		const double avail = std::max (0.0, text_right - text_left);
 		cr->save ();
 		cr->rectangle (text_left, 0, avail, h);
@@ -542,7 +553,8 @@ VelmorButton::render (Cairo::RefPtr<Cairo::Context> const& cr, cairo_rectangle_t
 			const double margin = 3;
 			const double room = std::max (0.0, h - 2 * margin - tw);
 			const double along = margin + (_xalign < 0 ? 0.0 : room * std::min (1.f, _xalign));
-			const double tx = text_left + std::max (0.0, (avail - th) * 0.5);
+			/* centred across, also when the text is a little wider than the room */
+			const double tx = text_left + (avail - th) * 0.5;
 			if (_angle < 0) {
 				cr->translate (std::round (tx), std::round (h - along));
 				cr->rotate (-M_PI / 2);

@@ -269,6 +269,43 @@ TEST (VelmorButtonTest, SizeFollowsElementsAndTweaks)
 	EXPECT_GT (b.size_request ().width, led.width);
 }
 
+/* Turned text (a name on a narrow column) runs across the button's width: an
+ * 18-pixel button shows the same glyphs, the ellipsis's dots on the baseline
+ * too, as one wide enough to leave room around them. */
+TEST (VelmorButtonTest, TurnedTextIsDrawnWholeInANarrowButton)
+{
+	auto text_pixels = [] (int angle, int width, int height) {
+		VelmorButton b ("Audio 1", VelmorButton::Element (VelmorButton::Edge | VelmorButton::Body | VelmorButton::Text));
+		b.set_fixed_colors (0x000000ff, 0x000000ff);
+		b.set_layout_font (Pango::FontDescription ("Sans 10"));
+		b.set_text_ellipsize (Pango::ELLIPSIZE_END);
+		b.set_layout_ellipsize_width (48 * PANGO_SCALE);
+		b.set_angle (angle);
+		b.set_alignment (-1.0, 0.5);
+		Gtk::Allocation a (0, 0, width, height);
+		b.size_allocate (a);
+		Cairo::RefPtr<Cairo::ImageSurface> s = draw (b);
+		int n = 0;
+		for (int y = 0; y < height; ++y) {
+			for (int x = 0; x < width; ++x) {
+				/* the text is light on the black body; the white around the
+				 * rounded corners is left out by the middle of the button */
+				const uint32_t p = pixel (s, x, y);
+				const bool light = ((p >> 16) & 0xff) > 0x60;
+				const bool corner = (x < 3 || x >= width - 3) && (y < 3 || y >= height - 3);
+				if (light && !corner && x > 0 && y > 0 && x < width - 1 && y < height - 1) {
+					++n;
+				}
+			}
+		}
+		return n;
+	};
+	const int wide = text_pixels (-90, 40, 51);
+	ASSERT_GT (wide, 60) << "the turned text is drawn";
+	EXPECT_NEAR (text_pixels (-90, 18, 51), wide, wide / 50 + 2) << "nothing of the text cut off by a narrow button";
+	EXPECT_NEAR (text_pixels (90, 18, 51), text_pixels (90, 40, 51), wide / 50 + 2) << "turned the other way too";
+}
+
 TEST (VelmorIconTest, EveryIconDraws)
 {
 	auto s = Cairo::ImageSurface::create (Cairo::FORMAT_ARGB32, 32, 32);

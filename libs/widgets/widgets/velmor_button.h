@@ -80,8 +80,9 @@ public:
 	void set_sizing_texts (std::vector<std::string> const&);
 	void set_alignment (float xa, float ya);
 	/* Text drawn turned by 90 (reading downwards) or -90 degrees (reading
-	 * upwards), 0 for level text; turned text lies along the button's height
-	 * and the horizontal alignment places it along its own direction. */
+	 * upwards), 0 for level text; turned text lies along the button's height,
+	 * centred across its whole width (clear of the LED), and the horizontal
+	 * alignment places it along its own direction. */
 	void set_angle (int degrees);
 	int angle () const { return _angle; }
 	/* Size of one "0" in the layout font (for callers that size by chars). */
