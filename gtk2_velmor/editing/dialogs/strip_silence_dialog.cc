@@ -84,10 +84,12 @@ StripSilenceDialog::StripSilenceDialog (Session* s, std::vector<AudioRegionView*
 	int64_t minimum_length = 1000;
 	int64_t fade_length = 64;
 	if (XMLNode* node = _session ? _session->extra_xml (X_("StripSilence")) : nullptr) {
-		int t;
+		double t;
 		int64_t n;
-		if (node->get_property (X_("threshold"), t)) {
-			threshold = t;
+		/* written with the spinner's tenth of a dB, read back in whole dB
+		 * (a strict whole-number read would lose every value with a tenth) */
+		if (node->get_property (X_("threshold"), t) && std::isfinite (t)) {
+			threshold = (int) std::max (-120.0, std::min (0.0, std::trunc (t)));
 		}
 		if (node->get_property (X_("min-length"), n)) {
 			minimum_length = n;

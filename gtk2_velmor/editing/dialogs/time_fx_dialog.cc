@@ -137,7 +137,11 @@ TimeFXDialog::TimeFXDialog (Editor& e, bool pitching, Temporal::timecnt_t const&
 		stretch_opts_selector.append_text (n);
 	}
 	stretch_opts_selector.set_active (std::max (0, std::min (7, e.stretch_option_index)));
-	add_row (_("Contents"), stretch_opts_selector);
+	/* a pitch shift always uses the instrumental setting: offering the
+	 * choice there would be a control that does nothing */
+	if (!pitching) {
+		add_row (_("Contents"), stretch_opts_selector);
+	}
 	get_vbox ()->pack_start (*t, false, false);
 	get_vbox ()->pack_start (precise_button, false, false);
 	get_vbox ()->pack_start (preserve_formants_button, false, false);

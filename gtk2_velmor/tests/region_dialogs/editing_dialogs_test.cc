@@ -231,12 +231,22 @@ TEST_F (EditingDialogsTest, StripSilenceKeepsItsValuesInTheSessionOnApply)
 		EXPECT_EQ (n, 99);
 		d.drop_rects ();
 	}
-	StripSilenceDialog again (session, { v });
-	EXPECT_DOUBLE_EQ (again.threshold_db (), -33.0);
-	EXPECT_EQ (again.minimum_length (), 2000);
-	EXPECT_EQ (again.fade_length (), 99);
-	ASSERT_TRUE (wait_ready (again));
-	again.drop_rects ();
+	{
+		StripSilenceDialog again (session, { v });
+		EXPECT_DOUBLE_EQ (again.threshold_db (), -33.0);
+		EXPECT_EQ (again.minimum_length (), 2000);
+		EXPECT_EQ (again.fade_length (), 99);
+		ASSERT_TRUE (wait_ready (again));
+		/* a tenth of a dB is kept as the whole dB, not lost for the default */
+		again.threshold_spinner ().set_value (-41.5);
+		ASSERT_TRUE (wait_ready (again));
+		again.response (Gtk::RESPONSE_OK);
+		again.drop_rects ();
+	}
+	StripSilenceDialog third (session, { v });
+	EXPECT_DOUBLE_EQ (third.threshold_db (), -41.0);
+	ASSERT_TRUE (wait_ready (third));
+	third.drop_rects ();
 }
 
 TEST_F (EditingDialogsTest, RefusedValuesChangeNothing)
@@ -791,6 +801,10 @@ TEST_F (EditingDialogsTest, TimeStretchDurationAndPercentFollowEachOther)
 		/* pitch: octaves, semitones and cents to a frequency ratio */
 		TimeFXDialog d (*editor (), true, len, len, ratio_t (1, 1), v->region ()->position (), false);
 		EXPECT_FALSE (d.duration_clock ());
+		/* the shift ignores the stretch character: the dialog does not offer it */
+		EXPECT_EQ (d.stretch_opts_selector.get_parent (), nullptr);
+		EXPECT_FALSE (d.precise_button.get_visible ());
+		EXPECT_TRUE (d.preserve_formants_button.get_visible ());
 		EXPECT_EQ (d.get_pitch_fraction (), 1.0f);
 		d.octaves_spinner.set_value (1);
 		EXPECT_FLOAT_EQ (d.get_pitch_fraction (), 2.0f);
