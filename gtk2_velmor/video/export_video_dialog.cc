@@ -549,8 +549,8 @@ ExportVideoDialog::store_probe (string const& path, struct stat const& file, boo
 		memset (&p.file, 0, sizeof (p.file));
 	}
 	p.readable = have_file && t && t->probe_succeeded ();
-	p.fps = t ? t->get_fps () : 0;
-	p.duration = t ? t->get_duration () : 0;
+	p.fps = t ? t->frame_rate () : 0;
+	p.duration = t ? t->duration () : 0;
 	p.transcoder = std::move (t);
 	return p;
 }
@@ -581,8 +581,8 @@ ExportVideoDialog::transcoder_for_export (string const& path)
 	if (!t || !t->tools_still_found ()) {
 		t.reset (new TranscodeFfmpeg (path));
 		p->readable = t->probe_succeeded ();
-		p->fps = t->get_fps ();
-		p->duration = t->get_duration ();
+		p->fps = t->frame_rate ();
+		p->duration = t->duration ();
 	}
 	return t;
 }
@@ -994,19 +994,19 @@ ExportVideoDialog::encode_video ()
 		t << length / rate;
 		ffs["-t"] = t.str ();
 	}
-	transcoder->set_duration ((int64_t) (length / rate * transcoder->get_fps ()));
+	transcoder->set_duration ((int64_t) (length / rate * transcoder->frame_rate ()));
 
 	if (range_row == 0 || range_row == 2) {
 		if (o > s) {
-			transcoder->set_leadinout ((o - s) / rate, e > o + d ? (e - (o + d)) / rate : 0);
+			transcoder->set_lead_in_out ((o - s) / rate, e > o + d ? (e - (o + d)) / rate : 0);
 		} else {
 			if (e > o + d) {
-				transcoder->set_leadinout (0, (e - (o + d)) / rate);
+				transcoder->set_lead_in_out (0, (e - (o + d)) / rate);
 			}
-			transcoder->set_avoffset ((o - s) / rate);
+			transcoder->set_av_offset ((o - s) / rate);
 		}
 	} else if (o < 0) {
-		transcoder->set_avoffset (o / rate);
+		transcoder->set_av_offset (o / rate);
 	}
 
 	TranscodeFfmpeg::FfmpegOptions meta = TranscodeFfmpeg::default_meta_data ();
@@ -1024,8 +1024,8 @@ ExportVideoDialog::encode_video ()
 		ffs["-b:a"] = bitrate_combo.get_active_text ();
 	}
 
-	transcoder->Progress.connect (sigc::mem_fun (*this, &ExportVideoDialog::update_progress));
-	transcoder->Finished.connect (sigc::mem_fun (*this, &ExportVideoDialog::finished));
+	transcoder->ProgressUpdate.connect (sigc::mem_fun (*this, &ExportVideoDialog::update_progress));
+	transcoder->ProcessDone.connect (sigc::mem_fun (*this, &ExportVideoDialog::finished));
 
 	_output_existed = ::stat (outfn.c_str (), &_output_before) == 0;
 

@@ -420,7 +420,7 @@ bool
 TranscodeFfmpeg::poll_exit ()
 {
 	if (_progress_pending.exchange (false)) {
-		Progress (_pos.load (), _total.load ());
+		ProgressUpdate (_pos.load (), _total.load ());
 	}
 	if (!_exited) {
 		return true;
@@ -439,7 +439,7 @@ TranscodeFfmpeg::ffexit ()
 	const int status = ffcmd->wait (0);
 	delete ffcmd;
 	ffcmd = 0;
-	Finished (status);
+	ProcessDone (status);
 }
 
 void

@@ -46,20 +46,20 @@ public:
 
 	// the probe's results: frames per second, duration in video frames, size in
 	// pixels, display aspect ratio; zero when the probe failed
-	double get_fps () const { return m_fps; }
-	int64_t get_duration () const { return m_duration; }
-	int32_t get_width () const { return m_width; }
-	int32_t get_height () const { return m_height; }
-	double get_aspect () const { return m_aspect; }
-	std::string get_codec () const { return m_codec; }
+	double frame_rate () const { return m_fps; }
+	int64_t duration () const { return m_duration; }
+	int32_t width () const { return m_width; }
+	int32_t height () const { return m_height; }
+	double aspect () const { return m_aspect; }
+	std::string codec_description () const { return m_codec; }
 	std::string get_fps_text () const { return m_fps_str; }
 	std::string get_sar () const { return m_sar; }
-	AudioStreams const& get_audio () const { return m_audio; }
+	AudioStreams const& audio_streams () const { return m_audio; }
 
 	// for encode: duration (frames), audio/video offset and lead-in/out (seconds)
 	void set_duration (int64_t d) { m_duration = d; }
-	void set_avoffset (double av) { m_avoffset = av; }
-	void set_leadinout (double lin, double lout) { m_lead_in = lin; m_lead_out = lout; }
+	void set_av_offset (double av) { m_avoffset = av; }
+	void set_lead_in_out (double lin, double lout) { m_lead_in = lin; m_lead_out = lout; }
 	void set_debug (bool yn) { debug_enable = yn; }
 
 	// the encoder options and metadata an export starts from
@@ -70,9 +70,9 @@ public:
 	// at kbitps (0 lets the encoder choose)
 	// Starts a run in the background; false when it could not start (probe
 	// failed, no such audio stream, no tools, or a run is still going). A started
-	// run ends with Finished.
+	// run ends with ProcessDone.
 	bool transcode (std::string outfile, int outw = 0, int outh = 0, int kbitps = 0);
-	// extract_audio: the audio stream numbered `stream` of get_audio as a WAV file
+	// extract_audio: the audio stream numbered `stream` of audio_streams as a WAV file
 	bool extract_audio (std::string outfile, unsigned int stream);
 	// encode: a new file from the audio of inf_a and the video of inf_v
 	bool encode (std::string outfile, std::string inf_a, std::string inf_v, FfmpegOptions ffopts, FfmpegOptions meta, bool map = true);
@@ -106,9 +106,9 @@ public:
 	std::pair<int64_t, int64_t> last_progress () const { return std::make_pair (_pos.load (), _total.load ()); }
 
 	/* the progress reports, handed on in the GUI thread */
-	sigc::signal<void, int64_t, int64_t> Progress;
+	sigc::signal<void, int64_t, int64_t> ProgressUpdate;
 	/* the run's process has ended with this status (GUI thread) */
-	sigc::signal<void, int32_t> Finished;
+	sigc::signal<void, int32_t> ProcessDone;
 
 private:
 	std::string infile;

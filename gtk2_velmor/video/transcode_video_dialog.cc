@@ -120,19 +120,19 @@ TranscodeVideoDialog::TranscodeVideoDialog (VELMOR::Session* s, string infile)
 		aspect_checkbox.set_sensitive (false);
 		bitrate_checkbox.set_sensitive (false);
 	} else {
-		m_width = transcoder_->get_width ();
-		m_height = transcoder_->get_height ();
-		m_aspect = transcoder_->get_aspect ();
-		have_video = m_width > 0 && m_height > 0 && transcoder_->get_fps () > 0 && transcoder_->get_duration () > 0;
-		have_audio = !transcoder_->get_audio ().empty ();
+		m_width = transcoder_->width ();
+		m_height = transcoder_->height ();
+		m_aspect = transcoder_->aspect ();
+		have_video = m_width > 0 && m_height > 0 && transcoder_->frame_rate () > 0 && transcoder_->duration () > 0;
+		have_audio = !transcoder_->audio_streams ().empty ();
 
 		Gtk::Table* t = Gtk::manage (new Gtk::Table (4, 2));
 		t->set_spacings (4);
 		std::ostringstream fps;
-		fps << transcoder_->get_fps ();
+		fps << transcoder_->frame_rate ();
 		const string cells[2][4] = {
-			{ _("FPS:"), fps.str (), _("Duration:"), duration_text (transcoder_->get_duration (), transcoder_->get_fps ()) },
-			{ _("Codec:"), transcoder_->get_codec (), _("Geometry:"), ZELT::string_compose ("%1x%2", m_width, m_height) },
+			{ _("FPS:"), fps.str (), _("Duration:"), duration_text (transcoder_->duration (), transcoder_->frame_rate ()) },
+			{ _("Codec:"), transcoder_->codec_description (), _("Geometry:"), ZELT::string_compose ("%1x%2", m_width, m_height) },
 		};
 		for (int r = 0; r < 2; ++r) {
 			for (int c = 0; c < 4; ++c) {
@@ -195,7 +195,7 @@ TranscodeVideoDialog::TranscodeVideoDialog (VELMOR::Session* s, string infile)
 		audio_combo.set_sensitive (false);
 	} else {
 		audio_combo.append_text (_("Do Not Extract Audio"));
-		for (auto const& as : transcoder_->get_audio ()) {
+		for (auto const& as : transcoder_->audio_streams ()) {
 			audio_combo.append_text (as.description);
 		}
 	}
@@ -225,8 +225,8 @@ TranscodeVideoDialog::TranscodeVideoDialog (VELMOR::Session* s, string infile)
 	height_spinbutton.signal_changed ().connect (sigc::mem_fun (*this, &TranscodeVideoDialog::update_bitrate));
 	bitrate_checkbox.signal_toggled ().connect (sigc::mem_fun (*this, &TranscodeVideoDialog::bitrate_checkbox_toggled));
 
-	transcoder_->Progress.connect (sigc::mem_fun (*this, &TranscodeVideoDialog::update_progress));
-	transcoder_->Finished.connect (sigc::mem_fun (*this, &TranscodeVideoDialog::finished));
+	transcoder_->ProgressUpdate.connect (sigc::mem_fun (*this, &TranscodeVideoDialog::update_progress));
+	transcoder_->ProcessDone.connect (sigc::mem_fun (*this, &TranscodeVideoDialog::finished));
 
 	update_bitrate ();
 
@@ -297,7 +297,7 @@ TranscodeVideoDialog::update_bitrate ()
 		return;
 	}
 	const int w = scale_width () > 0 ? scale_width () : m_width;
-	const double b = transcoder_->get_fps () * (0.7 * height_spinbutton.get_value ()) * w;
+	const double b = transcoder_->frame_rate () * (0.7 * height_spinbutton.get_value ()) * w;
 	if (b != 0) {
 		bitrate_spinbutton.set_value (floor (b * 0.0001) * 10);
 	}
@@ -331,7 +331,7 @@ TranscodeVideoDialog::audio_combo_changed ()
 		ltc_detect.set_sensitive (false);
 		ltc_detect.set_active (false);
 	}
-	const bool has_streams = !transcoder_->get_audio ().empty ();
+	const bool has_streams = !transcoder_->audio_streams ().empty ();
 	if (!audio_only && has_streams && audio_combo.get_active_row_number () >= 1) {
 		ltc_detect.set_sensitive (true);
 	} else {

@@ -228,21 +228,21 @@ TEST (Transcoder, ProbeOutputIsReadLikeTheToolWritesIt)
 	ASSERT_TRUE (t.parse_probe (probe_output));
 
 	/* only the first video stream counts */
-	EXPECT_EQ (640, t.get_width ());
-	EXPECT_EQ (480, t.get_height ());
-	EXPECT_DOUBLE_EQ (25.0, t.get_fps ());
+	EXPECT_EQ (640, t.width ());
+	EXPECT_EQ (480, t.height ());
+	EXPECT_DOUBLE_EQ (25.0, t.frame_rate ());
 	EXPECT_EQ ("25/1", t.get_fps_text ());
-	EXPECT_EQ ("h264 [H.264 / AVC] (avc1)", t.get_codec ());
+	EXPECT_EQ ("h264 [H.264 / AVC] (avc1)", t.codec_description ());
 	EXPECT_EQ ("1/1", t.get_sar ());
-	EXPECT_DOUBLE_EQ (640.0 / 480.0, t.get_aspect ()) << "0:1 leaves the aspect to width / height";
+	EXPECT_DOUBLE_EQ (640.0 / 480.0, t.aspect ()) << "0:1 leaves the aspect to width / height";
 	/* no stream duration: the container's, 12.5 s at 25 fps */
-	EXPECT_EQ (312, t.get_duration ());
+	EXPECT_EQ (312, t.duration ());
 	EXPECT_TRUE (messages.has ("using video-duration from format (container)."));
 
-	ASSERT_EQ (2u, t.get_audio ().size ());
-	EXPECT_EQ ("aac AAC (Advanced Audio Coding) FMT:fltp SR:48000", t.get_audio ()[0].description);
-	EXPECT_EQ (2, t.get_audio ()[0].channels);
-	EXPECT_EQ ("3", t.get_audio ()[1].index_text);
+	ASSERT_EQ (2u, t.audio_streams ().size ());
+	EXPECT_EQ ("aac AAC (Advanced Audio Coding) FMT:fltp SR:48000", t.audio_streams ()[0].description);
+	EXPECT_EQ (2, t.audio_streams ()[0].channels);
+	EXPECT_EQ ("3", t.audio_streams ()[1].index_text);
 
 	vector<string> a = t.extract_audio_args ("/out/a.wav", 1);
 	EXPECT_EQ ((vector<string> { "-i", "", "-ac", "1", "-map", "0:3", "-vn", "-acodec", "pcm_f32le", "-y", "/out/a.wav" }), a);
@@ -299,8 +299,8 @@ TEST (Transcoder, EncodeCommandLine)
 	vector<string> a = t.encode_args ("/o.mov", "/a.wav", "/v.mov", opts, {}, true);
 	EXPECT_EQ ("|-i|/v.mov|-i|/a.wav|-acodec|ac3|-b:a|160k|-b:v|5000k|-vcodec|mpeg4|-map|0:1|-map|1:0|-y|/o.mov", joined (a));
 
-	t.set_avoffset (-1.5);
-	t.set_leadinout (0.5, 0.03);
+	t.set_av_offset (-1.5);
+	t.set_lead_in_out (0.5, 0.03);
 	a = t.encode_args ("/o.mov", "/a.wav", "/v.mov", {}, TranscodeFfmpeg::default_meta_data (), false);
 	const string s = joined (a);
 	EXPECT_EQ (0u, s.find ("|-accurate_seek|-itsoffset|-1.5|-ss|0|-i|/v.mov")) << s;
@@ -351,7 +351,7 @@ TEST (Transcoder, ProgressAndErrorsFromTheToolsOutput)
 {
 	TranscodeFfmpeg t ("");
 	ASSERT_TRUE (t.parse_probe ("stream,index=0,a=b,c=d,e=f,codec_type=video,width=320,height=240,r_frame_rate=25/1,duration=4\n"));
-	ASSERT_EQ (100, t.get_duration ());
+	ASSERT_EQ (100, t.duration ());
 	video_test::Messages messages;
 
 	struct Case {
@@ -560,7 +560,7 @@ TEST_F (VideoUnit, CancelAsksTheToolToQuitWithoutWaiting)
 		ASSERT_TRUE (t.probe_succeeded ());
 		bool finished = false;
 		int status = -1;
-		t.Finished.connect ([&] (int32_t s) { finished = true; status = s; });
+		t.ProcessDone.connect ([&] (int32_t s) { finished = true; status = s; });
 		ASSERT_TRUE (t.transcode (dir + "/v.avi"));
 		ASSERT_TRUE (t.running ());
 
