@@ -327,7 +327,7 @@ Pianoroll::layout ()
 }
 
 bool
-Pianoroll::can_autoscroll_vertically (bool down) const
+Pianoroll::can_scroll_notes (bool down) const
 {
 	if (!_bg) {
 		return false;
@@ -338,7 +338,7 @@ Pianoroll::can_autoscroll_vertically (bool down) const
 void
 Pianoroll::autoscroll_vertical_step (bool down)
 {
-	if (!can_autoscroll_vertically (down)) {
+	if (!can_scroll_notes (down)) {
 		return;
 	}
 	const int d = down ? -1 : 1;

@@ -99,7 +99,9 @@ public:
 	void manage_possible_header (VelmorCanvas::Rect& r) override { r.x0 = std::max (r.x0, _timeline_origin); }
 	/* a drag held above or below the notes moves them a note at a time */
 	void autoscroll_vertical_step (bool down) override;
-	bool can_autoscroll_vertically (bool down) const override;
+	bool autoscroll_can_go_up () const override { return can_scroll_notes (false); }
+	bool autoscroll_can_go_down () const override { return can_scroll_notes (true); }
+	bool can_scroll_notes (bool down) const;
 	/* the note commands (keys and actions) act on the views the editing
 	 * policy edits: the piano roll's regions are never an object selection */
 	std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const override;

@@ -2155,6 +2155,65 @@ TEST_F (PianorollTest, BandHeldAboveOrBelowTheNotesScrollsThem)
 	ui.set_autoscroll_editor (was);
 }
 
+/* A piano roll that does not scroll across (or up and down) by itself
+ * never starts autoscroll that way, whatever the drag allows; allowed
+ * again, the same drag scrolls at once. */
+TEST_F (PianorollTest, AutoscrollKeepsToTheDirectionsThePianorollAllows)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	PianorollMidiBackground& bg = pr->background ();
+	const double top = pr->get_trackview_group ()->position ().y;
+	struct Case {
+		const char* what;
+		bool across;
+	};
+	for (Case const& c : { Case { "across", true }, Case { "down", false } }) {
+		for (bool allowed : { false, true }) {
+			SCOPED_TRACE (testing::Message () << c.what << (allowed ? ", allowed" : ", not allowed"));
+			pr->autoscroll_h_allowed = !c.across || allowed;
+			pr->autoscroll_v_allowed = c.across || allowed;
+			/* drawing scrolls across, a band in Content mode up and down */
+			pr->set_mouse_mode (c.across ? Editing::MouseDraw : Editing::MouseContent);
+			pr->set_samples_per_pixel (300);
+			pr->set_horizontal_position (0);
+			program_fixture::iterate_for (10);
+			const samplepos_t left = pr->leftmost_sample ();
+			const int low = bg.lowest_visible_note ();
+			ASSERT_GT (low, 0) << "room to go down";
+			const VelmorCanvas::Duple from = point_of (timepos_t (Beats (3, 0)), (low + bg.highest_visible_note ()) / 2);
+			pointer (GDK_MOTION_NOTIFY, from, 0);
+			pointer (GDK_BUTTON_PRESS, from);
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+			const VelmorCanvas::Duple out = c.across ? VelmorCanvas::Duple (pr->get_canvas ()->get_width () - 2, from.y)
+			                                         : VelmorCanvas::Duple (from.x + 40, pr->get_canvas ()->get_height () - 2);
+			ASSERT_GT (out.y, top);
+			pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+			ASSERT_TRUE (pr->drags ()->active ());
+			EXPECT_EQ (allowed, pr->autoscroll_active ());
+			if (allowed) {
+				EXPECT_TRUE (program_fixture::wait_for ([&] { return c.across ? pr->leftmost_sample () > left : bg.lowest_visible_note () < low; }, 5000))
+				        << "did not scroll";
+			} else {
+				EXPECT_EQ (left, pr->leftmost_sample ());
+				EXPECT_EQ (low, bg.lowest_visible_note ());
+			}
+			pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+			program_fixture::iterate_for (10);
+			EXPECT_FALSE (pr->drags ()->active ());
+			EXPECT_FALSE (pr->autoscroll_active ());
+			bg.apply_note_range ((uint8_t) low, (uint8_t) (low + (bg.highest_visible_note () - bg.lowest_visible_note ())), true);
+		}
+	}
+	pr->autoscroll_h_allowed = true;
+	pr->autoscroll_v_allowed = true;
+	ui.set_autoscroll_editor (was);
+}
+
 /* A queued change of the vertical origin scrolls the canvas vertically and
  * leaves the time origin and the zoom as they were. */
 TEST_F (PianorollTest, AQueuedVerticalOriginScrollsOnlyVertically)
