@@ -479,6 +479,11 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 void
 Pianoroll::unset_region ()
 {
+	/* while regions are shown their tempo map, history and connections
+	 * stay: the last of them to go takes them */
+	if (!_views.empty ()) {
+		return;
+	}
 	CueEditor::unset_region ();
 	if (_inspector) {
 		_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());

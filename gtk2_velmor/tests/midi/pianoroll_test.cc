@@ -1855,9 +1855,40 @@ TEST_F (PianorollTest, KeysGivenToTheSharedSetsReachItWhenTheBindingsChange)
 	midi->remove (key, Zedor2ezu::Bindings::Press, false);
 }
 
+/* Unsetting the region while regions are shown changes nothing: the
+ * region stays edited and the steps of its history stay undoable. Once the
+ * regions are removed the history goes with them. */
+TEST_F (PianorollTest, UnsettingTheRegionWhileRegionsAreShownKeepsItsHistory)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
+	click (timepos_t (Beats (4, 0)), 64);
+	ASSERT_EQ (2u, notes_of (r->model ()).size ());
+	ASSERT_EQ (1u, pr->undo_history ().undo_depth ());
+
+	pr->unset_region ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (r, pr->midi_region ());
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (start, notes_of (r->model ())) << "the step was still there to undo";
+	pr->redo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (2u, notes_of (r->model ()).size ());
+
+	pr->remove_regions ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->midi_region ());
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (0u, pr->undo_history ().redo_depth ());
+}
+
 /* The inspector's Region Properties show the region being edited: the one
  * opened, the one chosen in the region dropdown next, the one left when the
- * chosen one goes, none once the region is unset; the cue page's piano roll
+ * chosen one goes, none once the regions are removed; the cue page's piano roll
  * shows none for a slot whose clip has no region. */
 TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 {
@@ -1917,10 +1948,10 @@ TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (a, shown (__LINE__));
 
+	/* unsetting the region while regions are shown leaves it edited */
 	pr->unset_region ();
 	program_fixture::iterate_for (10);
-	EXPECT_FALSE (shown (__LINE__));
-	/* and shown once set again */
+	EXPECT_EQ (a, shown (__LINE__));
 	pr->set_region (a);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (a, shown (__LINE__));
