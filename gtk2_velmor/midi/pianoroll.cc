@@ -491,6 +491,19 @@ Pianoroll::unset_region ()
 }
 
 void
+Pianoroll::unset_trigger ()
+{
+	/* the slot's clip is shown as long as the slot is bound (also when its
+	 * track has gone): its view goes first, so that the region and the
+	 * history of its edits go with the slot */
+	const std::weak_ptr<VELMOR::TriggerBox> none;
+	if (none.owner_before (_trigger_ref.box) || _trigger_ref.box.owner_before (none)) {
+		remove_regions ();
+	}
+	CueEditor::unset_trigger ();
+}
+
+void
 Pianoroll::set_track (std::shared_ptr<VELMOR::Track> t)
 {
 	if (_empty_view && _empty_view->midi_track () != std::dynamic_pointer_cast<VELMOR::MidiTrack> (t)) {

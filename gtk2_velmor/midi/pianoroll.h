@@ -64,7 +64,11 @@ public:
 	/* the inspector's Region Properties follow the active region: the one
 	 * set, none once it is unset or removed */
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
+	/* while regions are shown it leaves them, their history and their
+	 * connections be; the last of them to go takes them */
 	void unset_region () override;
+	/* letting go of a clip slot lets go of its clip's region too */
+	void unset_trigger () override;
 	void set_track (std::shared_ptr<VELMOR::Track>) override;
 	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
 	std::shared_ptr<VELMOR::MidiRegion> midi_region () const;
