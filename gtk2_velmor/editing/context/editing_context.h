@@ -721,7 +721,7 @@ public:
 
 	/* Autoscroll, the same in every timeline editor: while a drag is held
 	 * within an area's margins or past them (the area each editor gives in
-	 * autoscroll_boundary), the view moves every 30 ms and the drag is fed
+	 * autoscroll_area), the view moves every 30 ms and the drag is fed
 	 * motion as it goes. Across, each tick moves by the pointer's distance
 	 * beyond the edge plus ten pixels, two more every second tick, scaled by
 	 * "draggable-playhead-speed", never left of sample 0 nor past the
