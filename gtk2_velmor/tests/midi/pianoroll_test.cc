@@ -2245,6 +2245,46 @@ TEST_F (PianorollTest, AutoscrollKeepsToTheDirectionsThePianorollAllows)
 	ui.set_autoscroll_editor (was);
 }
 
+/* After each autoscroll step that scrolled, the drag is handed the pointer
+ * held at the area's edge, not where it is beyond it: the note being drawn
+ * ends at the edge of what is shown. */
+TEST_F (PianorollTest, AutoscrollHoldsTheDraggedPointerAtTheEdgeOfTheArea)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	pr->set_samples_per_pixel (300);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (10);
+	const VelmorCanvas::Duple from = point_of (timepos_t (Beats (1, 0)), 60);
+	pointer (GDK_MOTION_NOTIFY, from, 0);
+	pointer (GDK_BUTTON_PRESS, from);
+	pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+	const VelmorCanvas::Duple out (pr->get_canvas ()->get_width () - 2, from.y);
+	pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+	ASSERT_TRUE (pr->autoscroll_active ());
+	/* the steps taken by hand from here */
+	pr->stop_canvas_autoscroll ();
+	const VelmorCanvas::Rect b = pr->autoscroll_boundary ();
+	ASSERT_GT (out.x, b.x1);
+	for (int step = 0; step < 3; ++step) {
+		SCOPED_TRACE (step);
+		const samplepos_t left = pr->leftmost_sample ();
+		ASSERT_TRUE (pr->autoscroll_canvas ());
+		ASSERT_GT (pr->leftmost_sample (), left) << "it scrolled";
+		EXPECT_DOUBLE_EQ (b.x1, pr->drags ()->current_pointer_x () - pr->drag_scroll_offset ().x);
+		EXPECT_DOUBLE_EQ (from.y, pr->drags ()->current_pointer_y () - pr->drag_scroll_offset ().y);
+	}
+	pr->stop_canvas_autoscroll ();
+	pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->drags ()->active ());
+	ui.set_autoscroll_editor (was);
+}
+
 /* A queued change of the vertical origin scrolls the canvas vertically and
  * leaves the time origin and the zoom as they were. */
 TEST_F (PianorollTest, AQueuedVerticalOriginScrollsOnlyVertically)
