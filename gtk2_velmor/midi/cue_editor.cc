@@ -979,144 +979,35 @@ CueEditor::full_zoom_clicked ()
 	set_horizontal_position (s0 / (double) _samples_per_pixel);
 }
 
-void
-CueEditor::note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state)
+Gtk::Widget*
+CueEditor::autoscroll_frame () const
 {
-	/* the canvas's own events: its window's coordinates */
-	_autoscroll_px = x;
-	_autoscroll_py = y;
-	_autoscroll_state = state;
+	if (!_canvas || !_canvas_viewport || !dynamic_cast<Gtk::Window*> (_canvas_viewport->get_toplevel ())) {
+		return nullptr;
+	}
+	return _canvas;
 }
 
-void
-CueEditor::maybe_autoscroll (bool allow_horiz, bool allow_vert, bool)
+bool
+CueEditor::autoscroll_area (bool h, bool v, bool, VelmorCanvas::Rect& b)
 {
-	if (!UIConfiguration::instance ().get_autoscroll_editor () || autoscroll_active ()) {
-		return;
-	}
 	if (!_canvas || !_canvas->get_realized ()) {
-		return;
+		return false;
 	}
 	const Gtk::Allocation a = _canvas->get_allocation ();
-	VelmorCanvas::Rect b (0, 0, a.get_width (), a.get_height ());
+	b = VelmorCanvas::Rect (0, 0, a.get_width (), a.get_height ());
 	const int inset = 10;
-	if (allow_vert) {
+	if (v) {
 		/* the rulers are not where the notes scroll */
 		b.y0 += _data_group ? _data_group->position ().y : 0;
 		b.y0 += inset;
 		b.y1 -= inset;
 	}
-	if (allow_horiz && b.width () > 2 * inset) {
+	if (h && b.width () > 2 * inset) {
 		manage_possible_header (b);
 		b.x0 += inset;
 		b.x1 -= inset;
 	}
-	const double px = _autoscroll_px;
-	const double py = _autoscroll_py;
-	if ((allow_horiz && (px >= b.x1 || (px < b.x0 && _leftmost_sample > 0)))
-	    || (allow_vert && ((py >= b.y1 && can_autoscroll_vertically (true)) || (py < b.y0 && can_autoscroll_vertically (false))))) {
-		start_canvas_autoscroll (allow_horiz, allow_vert, b);
-	}
-}
-
-void
-CueEditor::start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary)
-{
-	if (!_session) {
-		return;
-	}
-	stop_canvas_autoscroll ();
-	_autoscroll_h_active = allow_horiz;
-	_autoscroll_v_active = allow_vert;
-	_autoscroll_bounds = boundary;
-	if (!autoscroll_canvas ()) {
-		return;
-	}
-	_autoscroll_timer = Glib::signal_timeout ().connect (sigc::mem_fun (*this, &CueEditor::autoscroll_canvas), 30);
-}
-
-bool
-CueEditor::can_autoscroll_vertically (bool down) const
-{
-	Gtk::Adjustment& v (const_cast<Gtk::Adjustment&> (vertical_adjustment));
-	return down ? v.get_value () < v.get_upper () - v.get_page_size () : v.get_value () > v.get_lower ();
-}
-
-void
-CueEditor::autoscroll_vertical_step (bool down)
-{
-	Gtk::Adjustment& v (vertical_adjustment);
-	const double step = std::max (1.0, v.get_step_increment ());
-	const double most = std::max (v.get_lower (), v.get_upper () - v.get_page_size ());
-	v.set_value (std::max (v.get_lower (), std::min (most, v.get_value () + (down ? step : -step))));
-}
-
-void
-CueEditor::stop_canvas_autoscroll ()
-{
-	_autoscroll_timer.disconnect ();
-	_autoscroll_ticks = 0;
-}
-
-bool
-CueEditor::autoscroll_canvas ()
-{
-	if (!dynamic_cast<Gtk::Window*> (_canvas_viewport->get_toplevel ())) {
-		return false;
-	}
-	const double px = _autoscroll_px;
-	const double py = _autoscroll_py;
-	VelmorCanvas::Rect const& b (_autoscroll_bounds);
-	VisualChange vc;
-	bool keep_going = false;
-	bool vertical_step = false;
-
-	if (_autoscroll_h_active && (px > b.x1 || px < b.x0)) {
-		const int64_t d = (int64_t) (px > b.x1 ? px - b.x1 : b.x0 - px);
-		/* two pixels more every two ticks */
-		samplecnt_t step = (samplecnt_t) (_samples_per_pixel * (d + ((_autoscroll_ticks + 10) & ~1)));
-		step = (samplecnt_t) ((double) step * UIConfiguration::instance ().get_draggable_playhead_speed ());
-		samplepos_t to;
-		if (px > b.x1) {
-			const samplepos_t most = std::numeric_limits<samplepos_t>::max ();
-			to = _leftmost_sample > most - step ? most : _leftmost_sample + step;
-		} else {
-			to = _leftmost_sample < step ? 0 : _leftmost_sample - step;
-		}
-		if (to != _leftmost_sample) {
-			vc.add (VisualChange::TimeOrigin);
-			vc.time_origin = to;
-		}
-		keep_going = true;
-	}
-	if (_autoscroll_v_active && (py < b.y0 || py > b.y1)) {
-		keep_going = true;
-		vertical_step = _autoscroll_ticks != 0 && _autoscroll_ticks % 10 == 0;
-		if (vertical_step) {
-			autoscroll_vertical_step (py > b.y1);
-		}
-	}
-
-	GdkEvent ev = {};
-	ev.motion.type = GDK_MOTION_NOTIFY;
-	ev.motion.state = _autoscroll_state;
-	ev.motion.y = std::min (b.y1, std::max (b.y0, py));
-	if (vertical_step || vc.pending) {
-		if (vc.pending) {
-			visual_changer (vc);
-		}
-		ev.motion.x = std::min (b.x1, std::max (b.x0, px));
-	} else if (keep_going) {
-		/* the view went as far as it can: the drag is held at the edge */
-		ev.motion.x = _autoscroll_h_active ? std::min (b.x1, std::max (0.0, px)) : std::min (b.x1, std::max (b.x0, px));
-	} else {
-		stop_canvas_autoscroll ();
-		return false;
-	}
-	if (_drags->active ()) {
-		_drags->motion_handler (&ev, true);
-	}
-	++_autoscroll_ticks;
 	return true;
 }
 

@@ -225,34 +225,16 @@ protected:
 	virtual void maybe_update ();
 	std::pair<Temporal::timepos_t, Temporal::timepos_t> clip_extent (int lengths) const;
 
-	/* Autoscroll: while a drag is held within 10 pixels of an edge of the
-	 * canvas (below the rulers, right of what manage_possible_header keeps
-	 * out) the view moves every 30 ms, across by the pointer's distance
-	 * past the edge plus a little more the longer it runs, scaled by
-	 * "draggable-playhead-speed"; never left of the start. */
-	bool has_own_autoscroll () const override { return true; }
-	void note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state) override;
-	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
-	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
-	bool autoscroll_canvas ();
-	void stop_canvas_autoscroll () override;
-	bool autoscroll_active () const override { return _autoscroll_timer.connected (); }
+	/* Autoscroll (the editing context's) works in the canvas's own
+	 * coordinates, over the canvas below the rulers (when it may scroll up
+	 * or down) and right of what manage_possible_header keeps out (when it
+	 * may scroll across); after a tick that scrolled the drag is held
+	 * inside that area. */
+	Gtk::Widget* autoscroll_frame () const override;
+	bool autoscroll_area (bool h, bool v, bool from_headers, VelmorCanvas::Rect&) override;
+	bool autoscroll_holds_pointer_inside () const override { return true; }
 	/* what of the canvas's left is not the timeline (the piano keys) */
 	virtual void manage_possible_header (VelmorCanvas::Rect&) {}
-	VelmorCanvas::Rect autoscroll_boundary () const { return _autoscroll_bounds; }
-	/* one vertical step of autoscroll, towards the pointer beyond the top
-	 * or bottom (the canvas's own vertical scrolling; the piano roll moves
-	 * its notes), and whether there is room to scroll that way */
-	virtual void autoscroll_vertical_step (bool down);
-	virtual bool can_autoscroll_vertically (bool down) const;
-	bool _autoscroll_h_active = false;
-	bool _autoscroll_v_active = false;
-	VelmorCanvas::Rect _autoscroll_bounds;
-	double _autoscroll_px = 0;
-	double _autoscroll_py = 0;
-	guint _autoscroll_state = 0;
-	int32_t _autoscroll_ticks = 0;
-	sigc::connection _autoscroll_timer;
 	/* the region waits for the canvas's first allocation to be zoomed */
 	bool _zoom_pending = false;
 	/* the ruler (in `_no_scroll_group`) and the playhead (in its own

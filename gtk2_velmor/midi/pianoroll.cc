@@ -327,7 +327,7 @@ Pianoroll::layout ()
 }
 
 bool
-Pianoroll::can_autoscroll_vertically (bool down) const
+Pianoroll::can_scroll_notes (bool down) const
 {
 	if (!_bg) {
 		return false;
@@ -338,7 +338,7 @@ Pianoroll::can_autoscroll_vertically (bool down) const
 void
 Pianoroll::autoscroll_vertical_step (bool down)
 {
-	if (!can_autoscroll_vertically (down)) {
+	if (!can_scroll_notes (down)) {
 		return;
 	}
 	const int d = down ? -1 : 1;
@@ -479,10 +479,28 @@ Pianoroll::set_region (std::shared_ptr<VELMOR::Region> r)
 void
 Pianoroll::unset_region ()
 {
+	/* while regions are shown their tempo map, history and connections
+	 * stay: the last of them to go takes them */
+	if (!_views.empty ()) {
+		return;
+	}
 	CueEditor::unset_region ();
 	if (_inspector) {
 		_inspector->set_region (0, std::shared_ptr<VELMOR::MidiRegion> ());
 	}
+}
+
+void
+Pianoroll::unset_trigger ()
+{
+	/* the slot's clip is shown as long as the slot is bound (also when its
+	 * track has gone): its view goes first, so that the region and the
+	 * history of its edits go with the slot */
+	const std::weak_ptr<VELMOR::TriggerBox> none;
+	if (none.owner_before (_trigger_ref.box) || _trigger_ref.box.owner_before (none)) {
+		remove_regions ();
+	}
+	CueEditor::unset_trigger ();
 }
 
 void

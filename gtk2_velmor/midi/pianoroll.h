@@ -64,7 +64,11 @@ public:
 	/* the inspector's Region Properties follow the active region: the one
 	 * set, none once it is unset or removed */
 	void set_region (std::shared_ptr<VELMOR::Region>) override;
+	/* while regions are shown it leaves them, their history and their
+	 * connections be; the last of them to go takes them */
 	void unset_region () override;
+	/* letting go of a clip slot lets go of its clip's region too */
+	void unset_trigger () override;
 	void set_track (std::shared_ptr<VELMOR::Track>) override;
 	std::shared_ptr<VELMOR::MidiTrack> midi_track () const;
 	std::shared_ptr<VELMOR::MidiRegion> midi_region () const;
@@ -99,7 +103,9 @@ public:
 	void manage_possible_header (VelmorCanvas::Rect& r) override { r.x0 = std::max (r.x0, _timeline_origin); }
 	/* a drag held above or below the notes moves them a note at a time */
 	void autoscroll_vertical_step (bool down) override;
-	bool can_autoscroll_vertically (bool down) const override;
+	bool autoscroll_can_go_up () const override { return can_scroll_notes (false); }
+	bool autoscroll_can_go_down () const override { return can_scroll_notes (true); }
+	bool can_scroll_notes (bool down) const;
 	/* the note commands (keys and actions) act on the views the editing
 	 * policy edits: the piano roll's regions are never an object selection */
 	std::vector<MidiView*> midiviews_from_region_selection (RegionSelection const&) const override;

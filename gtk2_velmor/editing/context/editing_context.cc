@@ -190,6 +190,7 @@ EditingContext::note_edit_history () const
 
 EditingContext::~EditingContext ()
 {
+	_autoscroll_timer.disconnect ();
 	delete _pianoroll_window;
 	_pianoroll_window = nullptr;
 	if (pending_visual_change.idle_handler_id >= 0) {

@@ -57,6 +57,7 @@ class Cursor;
 
 namespace Gtk {
 class Menu;
+class Widget;
 class Window;
 }
 
@@ -718,15 +719,28 @@ public:
 	/* while set, the playhead follows the drag, not the transport */
 	void set_dragging_playhead (bool yn) { _dragging_playhead = yn; }
 
-	/* An editing context that scrolls by itself while something is dragged
-	 * to or past its canvas's edges (the editor) says so here; the others
-	 * leave it to their drag manager. The drags report where the pointer
-	 * is (in the coordinates of `w`) before each request. */
-	virtual bool has_own_autoscroll () const { return false; }
-	virtual void note_autoscroll_pointer (Gtk::Widget& w, double x, double y, guint state) { (void) w, (void) x, (void) y, (void) state; }
-	virtual void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) { (void) allow_horiz, (void) allow_vert, (void) from_headers; }
-	virtual void stop_canvas_autoscroll () {}
-	virtual bool autoscroll_active () const { return false; }
+	/* Autoscroll, the same in every timeline editor: while a drag is held
+	 * within an area's margins or past them (the area each editor gives in
+	 * autoscroll_area), the view moves every 30 ms and the drag is fed
+	 * motion as it goes. Across, each tick moves by the pointer's distance
+	 * beyond the edge plus ten pixels, two more every second tick, scaled by
+	 * "draggable-playhead-speed", never left of sample 0 nor past the
+	 * largest position; up or down, one step (autoscroll_vertical_step)
+	 * every tenth tick. A tick that finds the pointer back inside in every
+	 * direction scrolled ends it. The drags report where the pointer is (in
+	 * the coordinates of `w`) before each request. */
+	void note_autoscroll_pointer (Gtk::Widget& w, double x, double y, guint state);
+	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers);
+	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
+	/* one tick; false when autoscroll has ended */
+	bool autoscroll_canvas ();
+	void stop_canvas_autoscroll ();
+	bool autoscroll_active () const { return _autoscroll_timer.connected (); }
+	int32_t autoscroll_ticks () const { return _autoscroll_ticks; }
+	VelmorCanvas::Rect autoscroll_boundary () const { return _autoscroll_bounds; }
+	/* whether this context ever scrolls across, or up and down, by itself */
+	bool autoscroll_h_allowed = true;
+	bool autoscroll_v_allowed = true;
 
 	/* the rows that an editor shows (none in the clip editors) */
 	virtual TimeAxisView* time_axis_view_from_stripable (std::shared_ptr<VELMOR::Stripable>) const { return 0; }
@@ -860,7 +874,41 @@ protected:
 	ZELT::ScopedConnectionList connections;
 	PianorollWindow* _pianoroll_window = nullptr;
 
+	/* the running autoscroll: its directions, the area the pointer moves
+	 * freely in, where the pointer was last seen (in the frame's
+	 * coordinates) and its buttons and keys, its ticks and its timer */
+	bool _autoscroll_h_active = false;
+	bool _autoscroll_v_active = false;
+	VelmorCanvas::Rect _autoscroll_bounds;
+	double _autoscroll_px = 0;
+	double _autoscroll_py = 0;
+	guint _autoscroll_state = 0;
+	int32_t _autoscroll_ticks = 0;
+	sigc::connection _autoscroll_timer;
+	void send_autoscroll_motion (double x, double y);
+
 protected:
+	/* What each editor supplies to the autoscroll. The widget whose
+	 * coordinates it works in (none while the context is in no window). */
+	virtual Gtk::Widget* autoscroll_frame () const;
+	/* the area, in the frame's coordinates, where the pointer moves
+	 * freely for a drag that may scroll across (h) and up or down (v), or
+	 * false when there is none; `from_headers` asks for the area of the
+	 * row headers (the editor's) */
+	virtual bool autoscroll_area (bool h, bool v, bool from_headers, VelmorCanvas::Rect&);
+	/* whether the view can go up (the pointer above the area starts
+	 * autoscroll only then) or down (always, by default) */
+	virtual bool autoscroll_can_go_up () const;
+	virtual bool autoscroll_can_go_down () const { return true; }
+	/* one step up or down, every tenth tick */
+	virtual void autoscroll_vertical_step (bool down);
+	/* After a tick that scrolled: false hands the drag the pointer as it
+	 * is (the editor: the view moved under it); true holds it inside the
+	 * area, also after a vertical step (the clip editors). */
+	virtual bool autoscroll_holds_pointer_inside () const { return false; }
+	/* a motion made by autoscroll, in the canvas widget's coordinates */
+	virtual void autoscroll_motion (GdkEvent*);
+
 	Glib::RefPtr<Gtk::ActionGroup> notes_group;
 	Glib::RefPtr<Gtk::ActionGroup> automation_group;
 	Glib::RefPtr<Gtk::ActionGroup> chords_group;

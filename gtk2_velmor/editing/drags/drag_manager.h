@@ -62,12 +62,8 @@ public:
 	Temporal::timepos_t current_pointer_time () const { return _current_pointer_time; }
 	void set_current_pointer_time (Temporal::timepos_t const& t) { _current_pointer_time = t; }
 
-	/* An editing context with its own autoscroll (the editor) is asked
-	 * for it, with the pointer of the event. For the others the manager
-	 * scrolls the canvas while the pointer is within 10 pixels of an edge
-	 * (in the directions allowed) where the view can go that way, feeding
-	 * the drags motion as it goes; it stops when the view can go no
-	 * further, and at an edge where it cannot scroll it does not start */
+	/* hands the editing context the pointer of the event and asks it to
+	 * autoscroll in the directions the drag allows */
 	void maybe_autoscroll (GdkEvent const*, bool allow_horiz, bool allow_vert);
 	void stop_autoscroll ();
 	bool autoscroll_active () const;
@@ -81,7 +77,6 @@ public:
 
 private:
 	void record_pointer (GdkEvent const*);
-	bool autoscroll_tick ();
 
 	EditingContext* _editing_context;
 	std::list<Drag*> _drags;
@@ -90,10 +85,4 @@ private:
 	double _current_pointer_y;
 	Temporal::timepos_t _current_pointer_time;
 	VerboseCursor* _verbose_cursor;
-	sigc::connection _autoscroll;
-	double _window_x;
-	double _window_y;
-	guint _state;
-	bool _scroll_horiz;
-	bool _scroll_vert;
 };

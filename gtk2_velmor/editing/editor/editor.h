@@ -482,21 +482,6 @@ public:
 	void reposition_and_zoom (samplepos_t, double) override;
 	void visual_changer (VisualChange const&) override;
 
-	/* ---- autoscroll: while a drag (or a header's lower edge) is held
-	 * beyond the canvas's edge (the headers' edge), the view moves every
-	 * 30 ms, faster the further out the pointer is and the longer it
-	 * stays, and the drag is fed motion as it goes */
-	bool has_own_autoscroll () const override { return true; }
-	void note_autoscroll_pointer (Gtk::Widget&, double x, double y, guint state) override;
-	void maybe_autoscroll (bool allow_horiz, bool allow_vert, bool from_headers) override;
-	void start_canvas_autoscroll (bool allow_horiz, bool allow_vert, VelmorCanvas::Rect const& boundary);
-	bool autoscroll_canvas ();
-	void stop_canvas_autoscroll () override;
-	bool autoscroll_active () const override { return _autoscroll_timer.connected (); }
-	int32_t autoscroll_ticks () const { return _autoscroll_ticks; }
-	/* whether the editor ever scrolls by itself across and down */
-	bool autoscroll_h_allowed = true;
-	bool autoscroll_v_allowed = true;
 	bool canvas_renders () const override;
 	/* Whether the row shows on the screen, or within `margin` screen heights
 	 * above or below it. */
@@ -2498,19 +2483,14 @@ private:
 
 	/* the marker bars and what is on them (editor_markers.cc) */
 	VelmorCanvas::Rectangle* _range_marker_bar = 0;
-	/* the running autoscroll: its directions, the area the pointer moves
-	 * freely in and the pointer's last place (both in the top-level
-	 * window's coordinates), its ticks and timer */
-	bool _autoscroll_h_active = false;
-	bool _autoscroll_v_active = false;
-	VelmorCanvas::Rect _autoscroll_bounds;
-	double _autoscroll_px = 0;
-	double _autoscroll_py = 0;
-	guint _autoscroll_state = 0;
-	int32_t _autoscroll_ticks = 0;
-	sigc::connection _autoscroll_timer;
-	Gtk::Window* autoscroll_toplevel () const;
-	void autoscroll_motion (double x, double y);
+	/* autoscroll (the editing context's) works in the top-level window's
+	 * coordinates, over the canvas below the rulers or over the row
+	 * headers; it steps a row at a time and hands the drag the pointer as
+	 * it is after the view moved */
+	Gtk::Widget* autoscroll_frame () const override;
+	bool autoscroll_area (bool h, bool v, bool from_headers, VelmorCanvas::Rect&) override;
+	void autoscroll_vertical_step (bool down) override;
+	void autoscroll_motion (GdkEvent*) override;
 
 	VelmorCanvas::Container* _global_rect_group = 0;
 	VelmorCanvas::Line* _ruler_separator = 0;

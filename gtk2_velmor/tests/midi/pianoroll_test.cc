@@ -1855,9 +1855,40 @@ TEST_F (PianorollTest, KeysGivenToTheSharedSetsReachItWhenTheBindingsChange)
 	midi->remove (key, Zedor2ezu::Bindings::Press, false);
 }
 
+/* Unsetting the region while regions are shown changes nothing: the
+ * region stays edited and the steps of its history stay undoable. Once the
+ * regions are removed the history goes with them. */
+TEST_F (PianorollTest, UnsettingTheRegionWhileRegionsAreShownKeepsItsHistory)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (1, 0), Beats (1, 0), 60, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	const std::vector<std::pair<Beats, int>> start = notes_of (r->model ());
+	click (timepos_t (Beats (4, 0)), 64);
+	ASSERT_EQ (2u, notes_of (r->model ()).size ());
+	ASSERT_EQ (1u, pr->undo_history ().undo_depth ());
+
+	pr->unset_region ();
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (r, pr->midi_region ());
+	EXPECT_EQ (1u, pr->undo_history ().undo_depth ());
+	pr->undo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (start, notes_of (r->model ())) << "the step was still there to undo";
+	pr->redo (1);
+	program_fixture::iterate_for (10);
+	EXPECT_EQ (2u, notes_of (r->model ()).size ());
+
+	pr->remove_regions ();
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->midi_region ());
+	EXPECT_EQ (0u, pr->undo_history ().undo_depth ());
+	EXPECT_EQ (0u, pr->undo_history ().redo_depth ());
+}
+
 /* The inspector's Region Properties show the region being edited: the one
  * opened, the one chosen in the region dropdown next, the one left when the
- * chosen one goes, none once the region is unset; the cue page's piano roll
+ * chosen one goes, none once the regions are removed; the cue page's piano roll
  * shows none for a slot whose clip has no region. */
 TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 {
@@ -1917,10 +1948,10 @@ TEST_F (PianorollTest, InspectorsRegionPropertiesFollowTheRegionEdited)
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (a, shown (__LINE__));
 
+	/* unsetting the region while regions are shown leaves it edited */
 	pr->unset_region ();
 	program_fixture::iterate_for (10);
-	EXPECT_FALSE (shown (__LINE__));
-	/* and shown once set again */
+	EXPECT_EQ (a, shown (__LINE__));
 	pr->set_region (a);
 	program_fixture::iterate_for (10);
 	EXPECT_EQ (a, shown (__LINE__));
@@ -2152,6 +2183,105 @@ TEST_F (PianorollTest, BandHeldAboveOrBelowTheNotesScrollsThem)
 		program_fixture::iterate_for (10);
 		EXPECT_FALSE (pr->drags ()->active ());
 	}
+	ui.set_autoscroll_editor (was);
+}
+
+/* A piano roll that does not scroll across (or up and down) by itself
+ * never starts autoscroll that way, whatever the drag allows; allowed
+ * again, the same drag scrolls at once. */
+TEST_F (PianorollTest, AutoscrollKeepsToTheDirectionsThePianorollAllows)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	PianorollMidiBackground& bg = pr->background ();
+	const double top = pr->get_trackview_group ()->position ().y;
+	struct Case {
+		const char* what;
+		bool across;
+	};
+	for (Case const& c : { Case { "across", true }, Case { "down", false } }) {
+		for (bool allowed : { false, true }) {
+			SCOPED_TRACE (testing::Message () << c.what << (allowed ? ", allowed" : ", not allowed"));
+			pr->autoscroll_h_allowed = !c.across || allowed;
+			pr->autoscroll_v_allowed = c.across || allowed;
+			/* drawing scrolls across, a band in Content mode up and down */
+			pr->set_mouse_mode (c.across ? Editing::MouseDraw : Editing::MouseContent);
+			pr->set_samples_per_pixel (300);
+			pr->set_horizontal_position (0);
+			program_fixture::iterate_for (10);
+			const samplepos_t left = pr->leftmost_sample ();
+			const int low = bg.lowest_visible_note ();
+			ASSERT_GT (low, 0) << "room to go down";
+			const VelmorCanvas::Duple from = point_of (timepos_t (Beats (3, 0)), (low + bg.highest_visible_note ()) / 2);
+			pointer (GDK_MOTION_NOTIFY, from, 0);
+			pointer (GDK_BUTTON_PRESS, from);
+			pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+			const VelmorCanvas::Duple out = c.across ? VelmorCanvas::Duple (pr->get_canvas ()->get_width () - 2, from.y)
+			                                         : VelmorCanvas::Duple (from.x + 40, pr->get_canvas ()->get_height () - 2);
+			ASSERT_GT (out.y, top);
+			pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+			ASSERT_TRUE (pr->drags ()->active ());
+			EXPECT_EQ (allowed, pr->autoscroll_active ());
+			if (allowed) {
+				EXPECT_TRUE (program_fixture::wait_for ([&] { return c.across ? pr->leftmost_sample () > left : bg.lowest_visible_note () < low; }, 5000))
+				        << "did not scroll";
+			} else {
+				EXPECT_EQ (left, pr->leftmost_sample ());
+				EXPECT_EQ (low, bg.lowest_visible_note ());
+			}
+			pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+			program_fixture::iterate_for (10);
+			EXPECT_FALSE (pr->drags ()->active ());
+			EXPECT_FALSE (pr->autoscroll_active ());
+			bg.apply_note_range ((uint8_t) low, (uint8_t) (low + (bg.highest_visible_note () - bg.lowest_visible_note ())), true);
+		}
+	}
+	pr->autoscroll_h_allowed = true;
+	pr->autoscroll_v_allowed = true;
+	ui.set_autoscroll_editor (was);
+}
+
+/* After each autoscroll step that scrolled, the drag is handed the pointer
+ * held at the area's edge, not where it is beyond it: the note being drawn
+ * ends at the edge of what is shown. */
+TEST_F (PianorollTest, AutoscrollHoldsTheDraggedPointerAtTheEdgeOfTheArea)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, 0, Beats (64, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_autoscroll_editor ();
+	ui.set_autoscroll_editor (true);
+	pr->set_samples_per_pixel (300);
+	pr->set_horizontal_position (0);
+	program_fixture::iterate_for (10);
+	const VelmorCanvas::Duple from = point_of (timepos_t (Beats (1, 0)), 60);
+	pointer (GDK_MOTION_NOTIFY, from, 0);
+	pointer (GDK_BUTTON_PRESS, from);
+	pointer (GDK_MOTION_NOTIFY, VelmorCanvas::Duple (from.x + 20, from.y), GDK_BUTTON1_MASK);
+	const VelmorCanvas::Duple out (pr->get_canvas ()->get_width () - 2, from.y);
+	pointer (GDK_MOTION_NOTIFY, out, GDK_BUTTON1_MASK);
+	ASSERT_TRUE (pr->autoscroll_active ());
+	/* the steps taken by hand from here */
+	pr->stop_canvas_autoscroll ();
+	const VelmorCanvas::Rect b = pr->autoscroll_boundary ();
+	ASSERT_GT (out.x, b.x1);
+	for (int step = 0; step < 3; ++step) {
+		SCOPED_TRACE (step);
+		const samplepos_t left = pr->leftmost_sample ();
+		ASSERT_TRUE (pr->autoscroll_canvas ());
+		ASSERT_GT (pr->leftmost_sample (), left) << "it scrolled";
+		EXPECT_DOUBLE_EQ (b.x1, pr->drags ()->current_pointer_x () - pr->drag_scroll_offset ().x);
+		EXPECT_DOUBLE_EQ (from.y, pr->drags ()->current_pointer_y () - pr->drag_scroll_offset ().y);
+	}
+	pr->stop_canvas_autoscroll ();
+	pointer (GDK_BUTTON_RELEASE, out, GDK_BUTTON1_MASK);
+	program_fixture::iterate_for (10);
+	EXPECT_FALSE (pr->drags ()->active ());
 	ui.set_autoscroll_editor (was);
 }
 

@@ -345,3 +345,82 @@ TEST (Journeys, DragAndSweepAControllerLanesPointsInThePianoroll)
 	}
 	EXPECT_GT (at5, 70) << "half up (64) dragged higher";
 }
+
+/* A note drawn in the piano roll and held past the canvas's right edge
+ * scrolls the view on while the button is held (the "autoscroll-editor"
+ * preference is on by default) and stops when it is let go; the note
+ * starts where the press was and reaches past what was in view at the
+ * press, and the saved MIDI file holds it at the beat pressed. */
+TEST (Journeys, ANoteDrawnPastThePianorollsRightEdgeScrollsTheView)
+{
+	JourneyHome home ("pianoroll-autoscroll");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	std::string const told = home.path ("region");
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "song"));
+		Point from;
+		ASSERT_TRUE (draw_a_midi_region (u, "Keys", from));
+		ASSERT_TRUE (open_in_the_pianoroll (u, Point { from.x + 100, from.y }));
+		ASSERT_TRUE (pianoroll_shows (u, "Keys"));
+		auto roll = [] () -> Pianoroll& { return program_editor ()->pianoroll_window ()->pianoroll (); };
+		ASSERT_TRUE (u.gui ([&] { return roll ().current_mouse_mode () == Editing::MouseDraw; }));
+
+		long long source_ticks = -1;
+		Temporal::timepos_t const beat_2 = u.gui ([&] {
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
+			const Temporal::Beats p = r->position ().beats ();
+			const Temporal::Beats b (p.get_beats () + (p.get_ticks () ? 2 : 1), 0);
+			source_ticks = (b - p + r->start ().beats ()).to_ticks ();
+			return Temporal::timepos_t (b);
+		});
+		Point const at = u.gui ([&] { return on_pianoroll (beat_2, 60); });
+		ASSERT_GE (at.x, 0);
+		/* a few pixels inside the canvas's right edge */
+		Point const edge = u.gui ([&] {
+			Area const c = on_screen (GTK_WIDGET (roll ().get_canvas ()->gobj ()));
+			return Point { c.x + c.width - 3, at.y };
+		});
+		const samplepos_t left = u.gui ([&] { return roll ().leftmost_sample (); });
+		/* the canvas's right edge at the press, where on_pianoroll measures */
+		const double right = u.gui ([&] { return roll ().horizontal_adjustment.get_value () + roll ().get_canvas ()->get_allocation ().get_width (); });
+		u.move_pointer (at);
+		u.press_and_move (at, edge);
+		ASSERT_TRUE (u.wait_until ("the piano roll scrolling on", [&] {
+			return u.gui ([&] { return roll ().autoscroll_active () && roll ().leftmost_sample () > left + 2 * roll ().samples_per_pixel (); });
+		}));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-autoscroll.png");
+		u.release_button ();
+		ASSERT_TRUE (u.wait_until ("the scrolling over", [&] { return u.gui ([&] { return !roll ().autoscroll_active (); }); }));
+		const samplepos_t stopped = u.gui ([&] { return roll ().leftmost_sample (); });
+		ASSERT_TRUE (u.wait_until ("a note in the region", [&] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::MidiModel> m = midi_region_on ("Keys")->model ();
+				return m && m->notes ().size () == 1;
+			});
+		}));
+		EXPECT_EQ (stopped, u.gui ([&] { return roll ().leftmost_sample (); })) << "still scrolling after the release";
+		/* the note's end past what the view showed at the press */
+		const double end = u.gui ([&] {
+			std::shared_ptr<VELMOR::MidiRegion> r = midi_region_on ("Keys");
+			std::shared_ptr<VELMOR::MidiModel> m = r->model ();
+			return roll ().time_to_canvas_x (r->source_beats_to_absolute_time ((*m->notes ().begin ())->end_time ()));
+		});
+		EXPECT_GT (end, right) << "the note reaches past the first view";
+
+		ASSERT_TRUE (u.key ("<Control>w", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_for_window_gone ("Pianoroll: "));
+		test_support::write_file (told, std::to_string (source_ticks));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "song" }, steps));
+
+	long long source_ticks = -1;
+	std::istringstream (test_support::read_file (told)) >> source_ticks;
+	ASSERT_GE (source_ticks, 0) << "the steps did not get to the note";
+	std::vector<std::string> const mids = files_in (home.home () + "/song", ".mid");
+	const std::vector<std::pair<uint64_t, int>> want = { { (uint64_t) source_ticks, 60 } };
+	EXPECT_EQ (want, last_note_ons (mids)) << mids.size () << " MIDI files";
+}
