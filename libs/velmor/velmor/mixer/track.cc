@@ -190,7 +190,7 @@ Track::monitoring_state () const
 		break;
 	}
 	/* automatic: armed tracks hear their input unless playing back with auto-input;
-	   a stopped transport plays the input */
+	   unarmed ones hear it only while stopped with auto-input as talkback */
 	const bool roll = _session.transport_rolling ();
 	const bool armed = record_enabled ();
 	const bool auto_input = _session.config.get_auto_input ();
@@ -203,7 +203,7 @@ Track::monitoring_state () const
 	if (roll) {
 		return MonitoringDisk;
 	}
-	return auto_input ? MonitoringInput : MonitoringDisk;
+	return (auto_input && Config->get_auto_input_does_talkback ()) ? MonitoringInput : MonitoringDisk;
 }
 
 int
