@@ -25,6 +25,9 @@ protected:
 		_dir = VelmorTest::make_temp_dir ("engine");
 		VelmorTest::isolate_environment (_dir);
 		ASSERT_NO_FATAL_FAILURE (VelmorTest::start_dummy_engine (_engine, _dummy, 256, "Silence"));
+		/* the tests feed the inputs of tracks that are not armed and listen
+		 * with the transport stopped: they hear them as talkback */
+		VELMOR::Config->set_auto_input_does_talkback (true);
 	}
 
 	void TearDown () override

@@ -15,6 +15,7 @@
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/session/session.h"
 
 
@@ -86,6 +87,8 @@ TEST (Journeys, MonitorSectionDimMonoAndInvertChangeWhatTheOutputsCarry)
 		std::string name;
 		ASSERT_TRUE (add_audio_track (u, name));
 		ASSERT_TRUE (u.gui ([] { return split_tone_into_both_inputs (1000.f, 0.25f); }));
+		/* the track is not armed: with the transport stopped it hears its input as talkback */
+		u.gui ([] { VELMOR::Config->set_auto_input_does_talkback (true); return true; });
 
 		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
 		ASSERT_TRUE (u.click (Look::text ("MON").in_main_window ()));

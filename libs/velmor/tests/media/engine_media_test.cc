@@ -173,7 +173,7 @@ TEST_F (EngineMediaTest, PlaybackThroughATrackEqualsTheFile)
 	}
 }
 
-/* A track that hears its input while the transport stands (auto-input) still
+/* A track that hears its input while the transport stands (auto-input as talkback) still
  * has its disk buffers made ready where the roll will start, so playback
  * starts at once instead of skipping ahead in silence. */
 TEST_F (EngineMediaTest, StandingTrackHearingItsInputIsReadyToPlay)
@@ -183,6 +183,8 @@ TEST_F (EngineMediaTest, StandingTrackHearingItsInputIsReadyToPlay)
 	std::shared_ptr<AudioTrack> t = track_playing (data, "standing");
 	ASSERT_TRUE (t->disk_reader ());
 	_session->config.set_auto_input (true);
+	const bool old_talkback = Config->get_auto_input_does_talkback ();
+	Config->set_auto_input_does_talkback (true);
 	ASSERT_EQ (t->monitoring_state (), MonitoringInput);
 	_session->request_locate (30000, false, MustStop);
 	run_cycles (20);
@@ -192,6 +194,7 @@ TEST_F (EngineMediaTest, StandingTrackHearingItsInputIsReadyToPlay)
 		run_cycles (2);
 		ready = t->disk_reader ()->ready_at (30000);
 	}
+	Config->set_auto_input_does_talkback (old_talkback);
 	EXPECT_TRUE (ready);
 }
 

@@ -4,6 +4,7 @@
 #include "velmor/mixer/track.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/control/controls.h"
+#include "velmor/config/rc_configuration.h"
 #include "velmor/mixer/delivery.h"
 #include "velmor/media/import_status.h"
 #include "velmor/mixer/io.h"
@@ -77,4 +78,53 @@ TEST_F (MonitoringTest, InputDiskAndCueReachTheOutputs)
 		}
 	}
 	_session->request_stop ();
+}
+
+/* With the transport stopped and auto-input on, an armed track hears its input;
+ * an unarmed one only when auto-input does talkback. */
+TEST_F (MonitoringTest, StoppedUnarmedTrackHearsItsInputOnlyAsTalkback)
+{
+	new_session ("talkback");
+	const float input_level = 0.125f;
+	std::shared_ptr<AudioTrack> t = _session->new_audio_track (2, 2, 0, 1, "t", PresentationInfo::max_order).front ();
+	t->main_outs ()->panner_shell ()->set_bypassed (true);
+	t->input ()->disconnect (this);
+	t->input ()->connect (t->input ()->audio (0), "system:capture_1", this);
+	t->input ()->connect (t->input ()->audio (1), "system:capture_2", this);
+	for (uint32_t c = 0; c < 2; ++c) {
+		_dummy->set_generator (c, DummyBackend::SineWave, 1000.f, input_level);
+	}
+	_session->config.set_auto_input (true);
+	const bool old_talkback = Config->get_auto_input_does_talkback ();
+	_session->request_locate (0, false, MustStop);
+	run_cycles (10);
+	ASSERT_FALSE (_session->transport_rolling ());
+
+	struct Case {
+		bool armed;
+		bool talkback;
+		MonitorState state;
+		float peak;
+	} const cases[] = {
+		{ false, false, MonitoringDisk, 0.f },
+		{ false, true, MonitoringInput, input_level },
+		{ true, false, MonitoringInput, input_level },
+		{ true, true, MonitoringInput, input_level },
+		{ false, false, MonitoringDisk, 0.f },
+	};
+	for (auto const& c : cases) {
+		Config->set_auto_input_does_talkback (c.talkback);
+		t->rec_enable_control ()->set_value (c.armed ? 1.0 : 0.0, ZELT::Controllable::NoGroup);
+		run_cycles (8);
+		EXPECT_EQ (t->monitoring_state (), c.state) << "armed " << c.armed << " talkback " << c.talkback;
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			_dummy->playback_peak (ch, true);
+		}
+		run_cycles (16);
+		for (uint32_t ch = 0; ch < 2; ++ch) {
+			EXPECT_NEAR (_dummy->playback_peak (ch, true), c.peak, 0.002f) << "armed " << c.armed << " talkback " << c.talkback << " channel " << ch;
+		}
+	}
+	t->rec_enable_control ()->set_value (0.0, ZELT::Controllable::NoGroup);
+	Config->set_auto_input_does_talkback (old_talkback);
 }

@@ -190,7 +190,9 @@ Track::monitoring_state () const
 		break;
 	}
 	/* automatic: armed tracks hear their input unless playing back with auto-input;
-	   a stopped transport plays the input */
+	   unarmed ones hear it while stopped with auto-input, an audio track only
+	   as talkback (a MIDI track's player hears the instrument, and step entry
+	   reads what comes in) */
 	const bool roll = _session.transport_rolling ();
 	const bool armed = record_enabled ();
 	const bool auto_input = _session.config.get_auto_input ();
@@ -203,7 +205,8 @@ Track::monitoring_state () const
 	if (roll) {
 		return MonitoringDisk;
 	}
-	return auto_input ? MonitoringInput : MonitoringDisk;
+	const bool talkback = _default_type != DataType::AUDIO || Config->get_auto_input_does_talkback ();
+	return (auto_input && talkback) ? MonitoringInput : MonitoringDisk;
 }
 
 int

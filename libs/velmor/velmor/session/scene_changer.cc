@@ -4,6 +4,8 @@
 
 #include "zelt/transmitter.h"
 
+#include "velmor/config/rc_configuration.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/process/buffer.h"
@@ -14,6 +16,7 @@
 namespace VELMOR {
 
 char const* const SceneChanger::port_name = "Scene out";
+char const* const SceneChanger::input_port_name = "Scene in";
 
 SceneChanger::SceneChanger (Session& s)
 	: _session (s)
@@ -22,6 +25,14 @@ SceneChanger::SceneChanger (Session& s)
 		_port = std::dynamic_pointer_cast<MidiPort> (s.engine ().register_output_port (DataType::MIDI, port_name));
 	} catch (std::exception const& e) {
 		ZELT::warning << "scene changes have no MIDI output: " << e.what () << ZELT::endmsg;
+	}
+	try {
+		_in_port = std::dynamic_pointer_cast<MidiPort> (s.engine ().register_input_port (DataType::MIDI, input_port_name));
+	} catch (std::exception const& e) {
+		ZELT::warning << "scene changes have no MIDI input: " << e.what () << ZELT::endmsg;
+	}
+	for (int c = 0; c < 16; ++c) {
+		_bank_msb[c] = _bank_lsb[c] = -1;
 	}
 	if (Locations* l = s.locations ()) {
 		l->added.connect_same_thread (_connections, [this] (Location*) { locations_changed (); });
@@ -40,6 +51,9 @@ SceneChanger::~SceneChanger ()
 	_connections.drop_connections ();
 	if (_port) {
 		_session.engine ().unregister_port (_port);
+	}
+	if (_in_port) {
+		_session.engine ().unregister_port (_in_port);
 	}
 }
 
@@ -112,6 +126,123 @@ SceneChanger::run (samplepos_t start, samplepos_t end, pframes_t nframes)
 		return;
 	}
 	send (mb, start, end, 0, nframes, nframes);
+}
+
+bool
+SceneChanger::receive (samplepos_t start, samplepos_t end, pframes_t nframes, bool recording)
+{
+	if (!_in_port || nframes == 0) {
+		return false;
+	}
+	bool queued = false;
+	MidiBuffer& mb = _in_port->get_midi_buffer (nframes);
+	const double per_frame = (double) (end - start) / (double) nframes;
+	for (auto ev : mb) {
+		if (ev.size < 2) {
+			continue;
+		}
+		const uint8_t status = ev.buffer[0] & 0xf0;
+		const uint8_t ch = ev.buffer[0] & 0x0f;
+		if (status == 0xb0 && ev.size >= 3) {
+			if (ev.buffer[1] == 0x00) {
+				_bank_msb[ch] = ev.buffer[2] & 0x7f;
+			} else if (ev.buffer[1] == 0x20) {
+				_bank_lsb[ch] = ev.buffer[2] & 0x7f;
+			}
+			continue;
+		}
+		if (status != 0xc0) {
+			continue;
+		}
+		const uint32_t w = _received_write.load (std::memory_order_relaxed);
+		if (w - _received_read.load (std::memory_order_acquire) >= received_size) {
+			/* (a flood: the rest is dropped) */
+			break;
+		}
+		int bank = -1;
+		if (_bank_msb[ch] >= 0 || _bank_lsb[ch] >= 0) {
+			bank = (std::max (0, _bank_msb[ch]) << 7) | std::max (0, _bank_lsb[ch]);
+		}
+		_received[w % received_size] = Received { start + (samplepos_t) (ev.time * per_frame), ch, bank, (uint8_t) (ev.buffer[1] & 0x7f), recording };
+		_received_write.store (w + 1, std::memory_order_release);
+		queued = true;
+	}
+	return queued;
+}
+
+void
+SceneChanger::handle_received ()
+{
+	uint32_t r = _received_read.load (std::memory_order_relaxed);
+	const uint32_t w = _received_write.load (std::memory_order_acquire);
+	for (; r != w; ++r) {
+		const Received got = _received[r % received_size];
+		if (got.recording) {
+			if (Config && Config->get_mark_at_pgm_change ()) {
+				mark (got);
+			}
+		} else if (Config && Config->get_locate_to_pgm_change ()) {
+			locate (got);
+		}
+	}
+	_received_read.store (r, std::memory_order_release);
+}
+
+void
+SceneChanger::mark (Received const& got)
+{
+	Locations* locs = _session.locations ();
+	if (!locs) {
+		return;
+	}
+	std::string name;
+	locs->next_available_name (name, "scene ");
+	Location* l = new Location (_session, Temporal::timepos_t (got.at), Temporal::timepos_t (got.at), name, Location::Flags (Location::IsMark | Location::IsScene));
+	l->set_scene_change (std::shared_ptr<SceneChange> (new MIDISceneChange (got.channel, got.bank, got.program)));
+	locs->add (l);
+}
+
+void
+SceneChanger::locate (Received const& got)
+{
+	Locations* locs = _session.locations ();
+	if (!locs) {
+		return;
+	}
+	/* the scene markers holding this change: the same channel and program,
+	 * and the same bank where both name one */
+	std::vector<samplepos_t> matching;
+	locs->apply ([&] (Locations::LocationList const& list) {
+		for (Location const* loc : list) {
+			std::shared_ptr<MIDISceneChange> m = std::dynamic_pointer_cast<MIDISceneChange> (loc->scene_change ());
+			if (!m || m->channel () != got.channel || m->program () != got.program) {
+				continue;
+			}
+			if (m->bank () >= 0 && got.bank >= 0 && m->bank () != got.bank) {
+				continue;
+			}
+			matching.push_back (loc->start ().samples ());
+		}
+	});
+	if (matching.empty ()) {
+		return;
+	}
+	std::sort (matching.begin (), matching.end ());
+	samplepos_t to = matching.front ();
+	switch (Config ? Config->get_marker_locate_priority () : MarkerLocateFirst) {
+	case MarkerLocateLast:
+		to = matching.back ();
+		break;
+	case MarkerLocateNext: {
+		/* after the playhead, else from the start again */
+		auto i = std::upper_bound (matching.begin (), matching.end (), _session.transport_sample ());
+		to = i != matching.end () ? *i : matching.front ();
+		break;
+	}
+	default:
+		break;
+	}
+	_session.request_locate (to, false, RollIfAppropriate);
 }
 
 } // namespace VELMOR

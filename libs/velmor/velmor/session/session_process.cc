@@ -1446,6 +1446,10 @@ Session::process (pframes_t nframes)
 	if (rolling && speed > 0 && _scene_changer) {
 		_scene_changer->run (start, end, nframes);
 	}
+	/* program changes from outside, marked or located to by the butler */
+	if (_scene_changer && _scene_changer->receive (start, rolling ? end : start, nframes, actively_recording ())) {
+		_butler_cond.notify_one ();
+	}
 
 	if (!rolling) {
 		return;
@@ -1678,6 +1682,9 @@ Session::butler_work ()
 	release_process_views (false);
 	_engine.release_retired ();
 	add_queued_xrun_markers ();
+	if (_scene_changer) {
+		_scene_changer->handle_received ();
+	}
 	/* the frame rate of the timecode being chased */
 	const int tc_format = _pending_timecode_format.exchange (-1);
 	if (tc_format >= 0 && config.get_external_sync ()) {

@@ -276,11 +276,12 @@ enum LoopFadeChoice {
 	XFadeLoop
 };
 
-/* Whether clicking a marker moves the playhead to it. */
+/* Which of the scene markers matching a received program change the
+ * playhead goes to: the first, the last, or the next after the playhead. */
 enum MarkerLocatePriority {
-	MarkerLocateAlways,
-	MarkerLocateNever,
-	MarkerLocateWhenStopped
+	MarkerLocateFirst,
+	MarkerLocateLast,
+	MarkerLocateNext
 };
 
 /* What fast-forward and rewind do: nothing, change speed, or jump. */

@@ -86,7 +86,8 @@ VELMOR::setup_enum_writer ()
 	reg_bits<AutoConnectOption> ({ AutoConnectPhysical, AutoConnectMaster }, { "AutoConnectPhysical", "AutoConnectMaster" });
 	reg<DenormalModel> ({ DenormalNone, DenormalFTZ, DenormalDAZ, DenormalFTZDAZ }, { "DenormalNone", "DenormalFTZ", "DenormalDAZ", "DenormalFTZDAZ" });
 	reg<LoopFadeChoice> ({ NoLoopFade, EndLoopFade, BothLoopFade, XFadeLoop }, { "NoLoopFade", "EndLoopFade", "BothLoopFade", "XFadeLoop" });
-	reg<MarkerLocatePriority> ({ MarkerLocateAlways, MarkerLocateNever, MarkerLocateWhenStopped }, { "MarkerLocateAlways", "MarkerLocateNever", "MarkerLocateWhenStopped" });
+	/* (saved under the names the values first had, which configuration files hold) */
+	reg<MarkerLocatePriority> ({ MarkerLocateFirst, MarkerLocateLast, MarkerLocateNext }, { "MarkerLocateAlways", "MarkerLocateNever", "MarkerLocateWhenStopped" });
 	reg<ShuttleUnits> ({ Percentage, Semitones }, { "Percentage", "Semitones" });
 	reg<SyncSource> ({ Engine, MTC, MIDIClock, LTC }, { "Engine", "MTC", "MIDIClock", "LTC" });
 	reg<FastWindOp> ({ FastWindOff, FastWindVarispeed, FastWindLocate }, { "FastWindOff", "FastWindVarispeed", "FastWindLocate" });
