@@ -2776,6 +2776,21 @@ TEST_F (Shell, TearOffSettingsKeepTheMonitorSectionsState)
 	}
 }
 
+/* Saving the GUI state writes the mixer's favourites in their order too,
+ * also when the list was not reordered since the last start. */
+TEST_F (Shell, GuiStateSavesThePluginOrderFile)
+{
+	Mixer_UI* mx = Mixer_UI::instance ();
+	const Mixer_UI::PluginListMode was = mx->plugin_list_mode ();
+	mx->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	const std::string order = Glib::build_filename (VELMOR::user_config_directory (), "plugin_order");
+	::unlink (order.c_str ());
+
+	app->save_velmor_state ();
+	EXPECT_TRUE (Glib::file_test (order, Glib::FILE_TEST_EXISTS));
+	mx->set_plugin_list_mode (was);
+}
+
 TEST_F (Shell, ZQuitSavesGuiStateAndKeyBindings)
 {
 	/* runs last (by name): the Quit action ends the session and the loop */
