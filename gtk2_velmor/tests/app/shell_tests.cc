@@ -2776,6 +2776,34 @@ TEST_F (Shell, TearOffSettingsKeepTheMonitorSectionsState)
 	}
 }
 
+/* The transport toggles, the solo light and the monitor section's
+ * switches explain themselves: the monitor section's actions exist by the
+ * time the tooltips are given. */
+TEST_F (Shell, GlobalActionsCarryTheirTooltips)
+{
+	struct Tip {
+		const char* group;
+		const char* name;
+		const char* tip;
+	};
+	const Tip tips[] = {
+		{ "Transport", "TogglePunchIn", "Start recording at auto-punch start" },
+		{ "Transport", "TogglePunchOut", "Stop recording at auto-punch end" },
+		{ "Transport", "ToggleAutoReturn", "Return to last playback start when stopped" },
+		{ "Transport", "ToggleFollowEdits", "Playhead follows Range tool clicks, and Range selections" },
+		{ "Main", "cancel-solo", "When active, something is soloed.\nClick to de-solo everything" },
+		{ "Monitor Section", "monitor-dim-all", "Monitor section dim output" },
+		{ "Monitor Section", "monitor-mono", "Monitor section mono output" },
+		{ "Monitor Section", "monitor-cut-all", "Monitor section mute output" },
+	};
+	for (Tip const& t : tips) {
+		SCOPED_TRACE (std::string (t.group) + "/" + t.name);
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (t.group, t.name, false);
+		ASSERT_TRUE (act);
+		EXPECT_EQ (t.tip, act->property_tooltip ().get_value ());
+	}
+}
+
 /* Saving the GUI state writes the mixer's favourites in their order too,
  * also when the list was not reordered since the last start. */
 TEST_F (Shell, GuiStateSavesThePluginOrderFile)
