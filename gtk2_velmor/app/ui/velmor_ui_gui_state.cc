@@ -98,6 +98,10 @@ VELMOR_UI::save_velmor_state ()
 		delete ui;
 	}
 
+	/* the favourites' order as the user left it in the mixer's list */
+	if (mixer) {
+		mixer->save_plugin_order_file ();
+	}
 	UIConfiguration::instance ().save_state ();
 
 	/* the locations window's clock mode, found again with the session */

@@ -7,6 +7,7 @@
 #include "zelt/openuri.h"
 
 #include "velmor/config/rc_configuration.h"
+#include "velmor/config/runtime_profile.h"
 #include "velmor/plugins/lv2_plugin.h"
 #include "velmor/session/session.h"
 #include "velmor/util/velmor.h"
@@ -151,8 +152,9 @@ VELMOR_UI::build_menu_bar ()
 	menu_bar_base.set_name (X_("MainMenuBar"));
 	menu_bar_base.add (menu_hbox);
 
-	/* the small-screen profile hides the wider items by default */
-	const bool small_screen = main_window.get_screen () && main_window.get_screen ()->get_width () < 1200;
+	/* the small-screen profile (chosen at start-up, from the screen or
+	 * asked for) hides the wider items by default */
+	const bool small_screen = VELMOR::Profile && VELMOR::Profile->get_small_screen ();
 
 	status_bar_visibility.add (&session_path_label, X_("Path"), _("Path to Session"), false);
 	status_bar_visibility.add (&snapshot_name_label, X_("Name"), _("Snapshot Name and Modified Indicator"), false);

@@ -140,26 +140,34 @@ TEST (Program, BackendDeathDuringStartUpEndsWithAFailure)
 	EXPECT_EQ (1, WEXITSTATUS (status));
 }
 
-TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
+namespace {
+
+/* Starts the program with a new session in `dir` (with `env` added), waits
+ * for its main window and quits it with the Quit key; false (with a failure
+ * recorded) when it did not start or quit cleanly. */
+bool
+start_and_quit (std::string const& dir, std::string const& config, std::vector<std::pair<std::string, std::string>> const& env = {})
 {
 	DisplayConnection display;
 	Display* dpy = display.dpy;
-	ASSERT_NE (nullptr, dpy) << "no display";
-
-	TempDir const tmp ("praxel-quit");
-	ASSERT_FALSE (tmp.path.empty ());
-	const std::string& dir = tmp.path;
-	const std::string config = dir + "/config";
+	if (!dpy) {
+		ADD_FAILURE () << "no display";
+		return false;
+	}
 	mark_not_first_run (config);
 
-	ProgramProcess program (dir, config, { "-N", dir + "/quitsession" });
+	ProgramProcess program (dir, config, { "-N", dir + "/quitsession" }, env);
 	const pid_t pid = program.pid ();
-	ASSERT_GE (pid, 0);
+	if (pid < 0) {
+		ADD_FAILURE () << "the program did not start";
+		return false;
+	}
 
 	/* wait for the main window, named after the session */
 	Window w = wait_for_window ([dpy] () { return find_window_named (dpy, DefaultRootWindow (dpy), "quitsession"); }, 300);
 	if (!w) {
-		FAIL () << "the main window did not appear";
+		ADD_FAILURE () << "the main window did not appear";
+		return false;
 	}
 	/* the new session is written once the program has set it up */
 	const std::string session_file = dir + "/quitsession/quitsession.praxel";
@@ -181,9 +189,42 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 		send_key (dpy, w, XK_q, ControlMask);
 		r = program.wait_for_exit (status, 50);
 	}
-	ASSERT_EQ (pid, r) << "the program did not quit";
-	ASSERT_TRUE (WIFEXITED (status));
+	if (r != pid) {
+		ADD_FAILURE () << "the program did not quit";
+		return false;
+	}
+	EXPECT_TRUE (WIFEXITED (status));
 	EXPECT_EQ (0, WEXITSTATUS (status));
+	return WIFEXITED (status) && WEXITSTATUS (status) == 0;
+}
+
+/* the status items the saved GUI state shows, as saved ("" when none) */
+std::string
+saved_status_bar (std::string const& config)
+{
+	const std::string cfg = program_config (config) + "/config";
+	if (!Glib::file_test (cfg, Glib::FILE_TEST_EXISTS)) {
+		return std::string ();
+	}
+	const std::string text = Glib::file_get_contents (cfg);
+	const std::string key = "status-bar=\"";
+	const std::string::size_type b = text.find (key);
+	if (b == std::string::npos) {
+		return std::string ();
+	}
+	const std::string::size_type e = text.find ('"', b + key.size ());
+	return text.substr (b + key.size (), e - b - key.size ());
+}
+
+} // namespace
+
+TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
+{
+	TempDir const tmp ("praxel-quit");
+	ASSERT_FALSE (tmp.path.empty ());
+	const std::string& dir = tmp.path;
+	const std::string config = dir + "/config";
+	ASSERT_TRUE (start_and_quit (dir, config));
 
 	/* the GUI state and the key bindings were saved */
 	const std::string cfg = program_config (config) + "/config";
@@ -193,6 +234,34 @@ TEST (Program, StartsWithANewSessionAndQuitsThroughTheQuitAction)
 	EXPECT_NE (std::string::npos, text.find ("Keyboard"));
 	EXPECT_TRUE (Glib::file_test (program_config (config) + "/praxel.keys", Glib::FILE_TEST_EXISTS));
 	EXPECT_NE (std::string::npos, Glib::file_get_contents (program_config (config) + "/instant.xml").find ("Main"));
+}
+
+/* The status row's default items follow the small-screen profile, which a
+ * narrow screen or the narrow-screen switch chooses at start-up: the wide
+ * items (latencies, disk space) start hidden on it, the sample rate and DSP
+ * load are always shown; on the tests' wide screen without the switch all
+ * five show. */
+TEST (Program, StatusRowDefaultsFollowTheSmallScreenProfile)
+{
+	struct Case {
+		bool narrow;
+		const char* saved;
+	};
+	const Case cases[] = {
+		{ false, "Latency,PDC,Audio,Disk,DSP" },
+		{ true, "Audio,DSP" },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.narrow ? "narrow-screen profile" : "wide screen");
+		TempDir const tmp ("praxel-status");
+		ASSERT_FALSE (tmp.path.empty ());
+		std::vector<std::pair<std::string, std::string>> env;
+		if (c.narrow) {
+			env.push_back ({ "VELMOR_NARROW_SCREEN", "1" });
+		}
+		ASSERT_TRUE (start_and_quit (tmp.path, tmp.path + "/config", env));
+		EXPECT_EQ (c.saved, saved_status_bar (tmp.path + "/config"));
+	}
 }
 
 #endif

@@ -2776,6 +2776,49 @@ TEST_F (Shell, TearOffSettingsKeepTheMonitorSectionsState)
 	}
 }
 
+/* The transport toggles, the solo light and the monitor section's
+ * switches explain themselves: the monitor section's actions exist by the
+ * time the tooltips are given. */
+TEST_F (Shell, GlobalActionsCarryTheirTooltips)
+{
+	struct Tip {
+		const char* group;
+		const char* name;
+		const char* tip;
+	};
+	const Tip tips[] = {
+		{ "Transport", "TogglePunchIn", "Start recording at auto-punch start" },
+		{ "Transport", "TogglePunchOut", "Stop recording at auto-punch end" },
+		{ "Transport", "ToggleAutoReturn", "Return to last playback start when stopped" },
+		{ "Transport", "ToggleFollowEdits", "Playhead follows Range tool clicks, and Range selections" },
+		{ "Main", "cancel-solo", "When active, something is soloed.\nClick to de-solo everything" },
+		{ "Monitor Section", "monitor-dim-all", "Monitor section dim output" },
+		{ "Monitor Section", "monitor-mono", "Monitor section mono output" },
+		{ "Monitor Section", "monitor-cut-all", "Monitor section mute output" },
+	};
+	for (Tip const& t : tips) {
+		SCOPED_TRACE (std::string (t.group) + "/" + t.name);
+		Glib::RefPtr<Gtk::Action> act = ActionManager::get_action (t.group, t.name, false);
+		ASSERT_TRUE (act);
+		EXPECT_EQ (t.tip, act->property_tooltip ().get_value ());
+	}
+}
+
+/* Saving the GUI state writes the mixer's favourites in their order too,
+ * also when the list was not reordered since the last start. */
+TEST_F (Shell, GuiStateSavesThePluginOrderFile)
+{
+	Mixer_UI* mx = Mixer_UI::instance ();
+	const Mixer_UI::PluginListMode was = mx->plugin_list_mode ();
+	mx->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+	const std::string order = Glib::build_filename (VELMOR::user_config_directory (), "plugin_order");
+	::unlink (order.c_str ());
+
+	app->save_velmor_state ();
+	EXPECT_TRUE (Glib::file_test (order, Glib::FILE_TEST_EXISTS));
+	mx->set_plugin_list_mode (was);
+}
+
 TEST_F (Shell, ZQuitSavesGuiStateAndKeyBindings)
 {
 	/* runs last (by name): the Quit action ends the session and the loop */
