@@ -452,6 +452,15 @@ TEST_F (Preferences, KeyboardModifiersUseTheX11Roles)
 		k = k ? k : dynamic_cast<KeyboardOptions*> (c);
 	}
 	ASSERT_NE (k, nullptr);
+	/* the grid stands under the page's heading, one column in, as every row does */
+	{
+		Gtk::Table& t = prefs ()->pages ().at ("Editor/Modifiers")->table;
+		ASSERT_EQ (k->box.get_parent (), &t);
+		guint left = 9, right = 9;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (k->box.gobj ()), "left-attach", &left, "right-attach", &right, NULL);
+		EXPECT_EQ (left, 1u);
+		EXPECT_EQ (right, 3u);
+	}
 
 	/* the roles the keyboard library sets on X11 */
 	EXPECT_EQ (Zedor2ezu::Keyboard::PrimaryModifier, (uint32_t) GDK_CONTROL_MASK);
