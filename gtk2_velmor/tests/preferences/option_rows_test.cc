@@ -681,6 +681,25 @@ TEST_F (OptionRows, BufferingPresetsGateTheSliders)
 	VELMOR::Config->set_buffering_preset (VELMOR::SmallSessionBuffering);
 	BufferingOptions* b = add (new BufferingOptions (VELMOR::Config));
 	b->set_state_from_config ();
+	/* the preset's label is styled as every row's label */
+	{
+		std::function<Gtk::Label* (Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Label* {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+				return l->get_text () == "Preset:" ? l : nullptr;
+			}
+			if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+				for (Gtk::Widget* k : c->get_children ()) {
+					if (Gtk::Label* l = find (*k)) {
+						return l;
+					}
+				}
+			}
+			return nullptr;
+		};
+		Gtk::Label* preset = find (*window);
+		ASSERT_NE (preset, nullptr);
+		EXPECT_EQ (std::string (preset->get_name ()), "OptionsLabel");
+	}
 	auto sliders_sensitive = [b] { return b->playback ().tip_widget ().is_sensitive () && b->capture ().tip_widget ().is_sensitive (); };
 	auto sliders_insensitive = [b] { return !b->playback ().tip_widget ().is_sensitive () && !b->capture ().tip_widget ().is_sensitive (); };
 
