@@ -1040,3 +1040,46 @@ TEST_F (OptionRows, WidgetBlankMiniPageAndANotesLink)
 		unsetenv ("PRAXEL_URI_OPENER");
 	}
 }
+
+/* The action-column row: its name is a page heading with the blank line the
+ * other headings have, and the boxes stand indented, in a highlight frame,
+ * as every row does. */
+TEST_F (OptionRows, ColumnBoxesUnderAPageHeading)
+{
+	uint32_t mask = 5;
+	ColumVisibilityOption* cv = add (new ColumVisibilityOption ("cols", "Display Action-Buttons", 6, [&] { return mask; }, [&] (uint32_t v) { mask = v; return true; }),
+	                                 "Column rows");
+	Gtk::Table& t = editor->pages ().at ("Column rows")->table;
+	Gtk::Label* heading = nullptr;
+	Gtk::Label* spacer = nullptr;
+	for (Gtk::Widget* w : t.get_children ()) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+			if (l->get_text () == "Display Action-Buttons") {
+				heading = l;
+			} else if (l->get_text ().empty ()) {
+				spacer = l;
+			}
+		}
+	}
+	ASSERT_NE (heading, nullptr);
+	ASSERT_NE (spacer, nullptr) << "no blank line above the heading";
+	Attach const ha = attach_of (t, *heading);
+	Attach const sa = attach_of (t, *spacer);
+	EXPECT_EQ (sa.top + 1, ha.top);
+	EXPECT_EQ (ha.left, 0u);
+	EXPECT_EQ (ha.right, 3u);
+
+	Gtk::Widget* cell = cell_of (t, cv->tip_widget ());
+	ASSERT_NE (cell, nullptr);
+	EXPECT_NE (cell, &cv->tip_widget ()) << "the boxes are not in a highlight frame";
+	Attach const ba = attach_of (t, *cell);
+	EXPECT_EQ (ba.top, ha.top + 1);
+	EXPECT_EQ (ba.left, 1u);
+	EXPECT_EQ (ba.right, 3u);
+	ASSERT_EQ (cv->buttons ().size (), 6u);
+	EXPECT_TRUE (cv->buttons ()[0]->get_active ());
+	EXPECT_FALSE (cv->buttons ()[1]->get_active ());
+	EXPECT_TRUE (cv->buttons ()[2]->get_active ());
+	cv->buttons ()[0]->set_active (false);
+	EXPECT_EQ (mask, 4u);
+}
