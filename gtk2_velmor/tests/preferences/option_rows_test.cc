@@ -1041,6 +1041,71 @@ TEST_F (OptionRows, WidgetBlankMiniPageAndANotesLink)
 	}
 }
 
+/* The typed rows' edges: which entry a stored value selects (none for an
+ * unmatched value, the first of two equal ones, a missing getter read as the
+ * type's zero), and how a spin value is truncated and scaled on its way to
+ * the option. */
+TEST_F (OptionRows, ComboAndSpinRowsAtTheirEdges)
+{
+	struct ComboCase {
+		char const* what;
+		std::function<float ()> get;
+		std::vector<float> values;
+		int active;
+	};
+	std::vector<ComboCase> const combos = {
+		{ "no getter reads 0", nullptr, { 1.f, 0.f, 2.f }, 1 },
+		{ "the first of two equal values", [] { return 2.f; }, { 1.f, 2.f, 2.f }, 1 },
+		{ "a value near but not equal", [] { return 0.99999f; }, { 1.f, 2.f }, -1 },
+		{ "no choices", [] { return 1.f; }, {}, -1 },
+	};
+	int n = 0;
+	for (ComboCase const& c : combos) {
+		SCOPED_TRACE (c.what);
+		std::vector<float> written;
+		ComboOption<float>* co = new ComboOption<float> ("combo", "Combo", c.get, [&written] (float v) { written.push_back (v); return true; });
+		for (float v : c.values) {
+			co->add (v, std::to_string (v));
+		}
+		add (co, "Combo edges " + std::to_string (n++));
+		EXPECT_EQ (co->tip_widget ().get_active_row_number (), c.active);
+	}
+
+	struct SpinCase {
+		char const* what;
+		std::function<OptionEditorComponent* (std::vector<double>&)> make;
+		std::function<Gtk::SpinButton& (OptionEditorComponent*)> spin;
+		double shown;
+		double typed;
+		double written;
+	};
+	std::vector<SpinCase> const spins = {
+		{ "int, scale 1: 2.7 writes 2",
+		  [] (std::vector<double>& w) { return new SpinOption<int> ("spin", "Spin", [] { return 1; }, [&w] (int v) { w.push_back (v); return true; }, -10, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<int>*> (c)->tip_widget (); }, 1, 2.7, 2 },
+		{ "int, scale 1: -2.7 writes -2",
+		  [] (std::vector<double>& w) { return new SpinOption<int> ("spin", "Spin", [] { return 1; }, [&w] (int v) { w.push_back (v); return true; }, -10, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<int>*> (c)->tip_widget (); }, 1, -2.7, -2 },
+		{ "unsigned, scale 1000, one digit: 1500 shows 1.5, 2.5 writes 2000",
+		  [] (std::vector<double>& w) { return new SpinOption<unsigned int> ("spin", "Spin", [] { return 1500u; }, [&w] (unsigned int v) { w.push_back (v); return true; }, 0, 10, 1, 5, "s", 1000, 1); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<unsigned int>*> (c)->tip_widget (); }, 1.5, 2.5, 2000 },
+		{ "no getter reads 0, clamped to the lower bound",
+		  [] (std::vector<double>& w) { return new SpinOption<double> ("spin", "Spin", nullptr, [&w] (double v) { w.push_back (v); return true; }, 3, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<double>*> (c)->tip_widget (); }, 3, 4, 4 },
+	};
+	for (SpinCase const& c : spins) {
+		SCOPED_TRACE (c.what);
+		std::vector<double> written;
+		OptionEditorComponent* row = add (c.make (written), "Spin edges " + std::to_string (n++));
+		Gtk::SpinButton& sb = c.spin (row);
+		EXPECT_DOUBLE_EQ (sb.get_value (), c.shown);
+		written.clear ();
+		sb.set_value (c.typed);
+		ASSERT_FALSE (written.empty ());
+		EXPECT_DOUBLE_EQ (written.back (), c.written);
+	}
+}
+
 /* The action-column row: its name is a page heading with the blank line the
  * other headings have, and the boxes stand indented, in a highlight frame,
  * as every row does. */
