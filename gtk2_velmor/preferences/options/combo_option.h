@@ -35,10 +35,11 @@ public:
 	// the stored value chosen, when it is among the choices
 	void set_state_from_config () override
 	{
-		if (!_get) {
+		if (_choices.empty ()) {
 			return;
 		}
-		T const v = _get ();
+		/* without a getter the option reads as T's zero value */
+		T const v = _get ? _get () : T ();
 		for (size_t i = 0; i < _choices.size (); ++i) {
 			if (_choices[i] == v) {
 				if (_combo->get_active_row_number () != int (i)) {

@@ -49,9 +49,9 @@ public:
 	// the stored value divided by the scale
 	void set_state_from_config () override
 	{
-		if (_get) {
-			_spin->set_value (_get () / _scale);
-		}
+		/* without a getter the option reads as 0 */
+		T const v = _get ? _get () : T ();
+		_spin->set_value (v / _scale);
 	}
 
 	void add_to_page (OptionEditorPage* p) override { add_widgets_to_page (p, _label, _box, false); }

@@ -28,6 +28,7 @@ BufferingOptions::BufferingOptions (VELMOR::RCConfiguration* c)
 	_buffering_presets_combo.append_text (_("Large sessions (64+ tracks)"));
 	_buffering_presets_combo.append_text (_("Custom (set by sliders below)"));
 	_buffering_presets_combo.signal_changed ().connect (sigc::mem_fun (*this, &BufferingOptions::preset_changed));
+	_label.set_name ("OptionsLabel");
 	_label.set_alignment (0, 0.5);
 }
 

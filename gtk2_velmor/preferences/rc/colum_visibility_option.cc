@@ -11,13 +11,12 @@ ColumVisibilityOption::ColumVisibilityOption (std::string const& id, std::string
 	: Option (id, name)
 	, _get (get)
 	, _set (set)
+	, _heading (name)
 {
-	_heading.set_markup ("<b>" + name + "</b>");
-	_heading.set_alignment (0, 0.5);
 	for (uint32_t i = 0; i < n_col; ++i) {
 		Gtk::CheckButton* b = Gtk::manage (new Gtk::CheckButton (ZELT::string_compose (_("Column %1 (Actions %2 + %3)"), i + 1, i * 2 + 1, i * 2 + 2)));
 		b->signal_toggled ().connect (sigc::bind (sigc::mem_fun (*this, &ColumVisibilityOption::column_toggled), int (i)));
-		_vbox.pack_start (*b, false, false);
+		_vbox.pack_start (*b, true, true);
 		_cb.push_back (b);
 	}
 	_vbox.show_all ();
@@ -56,8 +55,7 @@ ColumVisibilityOption::column_toggled (int b)
 void
 ColumVisibilityOption::add_to_page (OptionEditorPage* p)
 {
-	int const n = p->table.property_n_rows ();
-	p->table.resize (n + 2, 3);
-	p->table.attach (_heading, 0, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND);
-	p->table.attach (_vbox, 0, 3, n + 1, n + 2, Gtk::FILL | Gtk::EXPAND);
+	/* a heading as the page's others, then the boxes indented as every row */
+	_heading.add_to_page (p);
+	add_widget_to_page (p, &_vbox);
 }

@@ -11,6 +11,7 @@
 #include <gtkmm/label.h>
 
 #include "preferences/options/option_editor_component.h"
+#include "preferences/options/option_editor_heading.h"
 
 // Chooses which columns of action buttons the application bar shows
 // ("action-table-columns"); owned by the editor, GUI thread. Each box reaches
@@ -35,7 +36,8 @@ private:
 	// nothing is written)
 	std::function<uint32_t ()> _get;
 	std::function<bool (uint32_t)> _set;
-	Gtk::Label _heading;
+	// the row's name as a page heading over the boxes
+	OptionEditorHeading _heading;
 	Gtk::VBox _vbox;
 	// one per column, managed by the row's box
 	std::vector<Gtk::CheckButton*> _cb;

@@ -189,6 +189,14 @@ KeyboardOptions::~KeyboardOptions ()
 }
 
 void
+KeyboardOptions::add_to_page (OptionEditorPage* p)
+{
+	int const n = p->table.property_n_rows ();
+	p->table.resize (n + 1, 3);
+	p->table.attach (box, 1, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::SHRINK, 0, 0);
+}
+
+void
 KeyboardOptions::set_state_from_config ()
 {
 	_delete_button_adjustment.set_value (Keyboard::delete_but);

@@ -20,6 +20,8 @@ public:
 
 	void parameter_changed (std::string const&) override {}
 	void set_state_from_config () override;
+	// the grid sits under the page's heading, indented like the other rows
+	void add_to_page (OptionEditorPage*) override;
 
 	/* one choice of the modifier lists: its name and its mask of X11
 	 * modifier bits (Shift 1, Control 4, Alt = Mod1 8, Super = Mod4 64) */

@@ -27,7 +27,9 @@ short_name_of (std::string const& port)
 } // namespace
 
 MidiPortOptions::MidiPortOptions ()
-	: _input_label (_("No MIDI Input (capture) devices found."))
+	: _input_heading (_("MIDI Inputs"))
+	, _output_heading (_("MIDI Outputs"))
+	, _input_label (_("No MIDI Input (capture) devices found."))
 	, _output_label (_("No MIDI Output (playback) devices found."))
 {
 	setup_midi_port_view (_outputs_view, false);
@@ -42,22 +44,15 @@ MidiPortOptions::MidiPortOptions ()
 	_input_label.set_alignment (0, 0.5);
 	_output_label.set_alignment (0, 0.5);
 
-	auto heading = [this] (std::string const& t) {
-		int const n = table.property_n_rows ();
-		table.resize (n + 1, 3);
-		Gtk::Label* l = Gtk::manage (Zedor2ezu::left_aligned_label ("<b>" + t + "</b>"));
-		l->set_use_markup (true);
-		table.attach (*l, 0, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
-	};
 	auto list = [this] (Gtk::ScrolledWindow& w, Gtk::Label& none) {
 		int const n = table.property_n_rows ();
 		table.resize (n + 2, 3);
 		table.attach (w, 0, 3, n, n + 1, Gtk::FILL | Gtk::EXPAND, Gtk::FILL | Gtk::EXPAND);
 		table.attach (none, 1, 3, n + 1, n + 2, Gtk::FILL | Gtk::EXPAND, Gtk::FILL);
 	};
-	heading (_("MIDI Inputs"));
+	_input_heading.add_to_page (this);
 	list (_input_scroller, _input_label);
-	heading (_("MIDI Outputs"));
+	_output_heading.add_to_page (this);
 	list (_output_scroller, _output_label);
 
 	table.signal_map ().connect (sigc::mem_fun (*this, &MidiPortOptions::on_map));

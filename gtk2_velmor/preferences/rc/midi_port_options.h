@@ -12,6 +12,7 @@
 
 #include "zelt/signals.h"
 
+#include "preferences/options/option_editor_heading.h"
 #include "preferences/options/option_editor_mini_page.h"
 
 // A row of the preferences' MIDI page; GUI thread only. The engine's port
@@ -78,6 +79,9 @@ private:
 	Gtk::TreeView _outputs_view;
 	Gtk::ScrolledWindow _input_scroller;
 	Gtk::ScrolledWindow _output_scroller;
+	// "MIDI Inputs" and "MIDI Outputs", page headings over the lists
+	OptionEditorHeading _input_heading;
+	OptionEditorHeading _output_heading;
 	// "no ports" notices shown in place of an empty list
 	Gtk::Label _input_label;
 	Gtk::Label _output_label;

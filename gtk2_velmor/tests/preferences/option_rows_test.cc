@@ -681,6 +681,25 @@ TEST_F (OptionRows, BufferingPresetsGateTheSliders)
 	VELMOR::Config->set_buffering_preset (VELMOR::SmallSessionBuffering);
 	BufferingOptions* b = add (new BufferingOptions (VELMOR::Config));
 	b->set_state_from_config ();
+	/* the preset's label is styled as every row's label */
+	{
+		std::function<Gtk::Label* (Gtk::Widget&)> find = [&] (Gtk::Widget& w) -> Gtk::Label* {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (&w)) {
+				return l->get_text () == "Preset:" ? l : nullptr;
+			}
+			if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (&w)) {
+				for (Gtk::Widget* k : c->get_children ()) {
+					if (Gtk::Label* l = find (*k)) {
+						return l;
+					}
+				}
+			}
+			return nullptr;
+		};
+		Gtk::Label* preset = find (*window);
+		ASSERT_NE (preset, nullptr);
+		EXPECT_EQ (std::string (preset->get_name ()), "OptionsLabel");
+	}
 	auto sliders_sensitive = [b] { return b->playback ().tip_widget ().is_sensitive () && b->capture ().tip_widget ().is_sensitive (); };
 	auto sliders_insensitive = [b] { return !b->playback ().tip_widget ().is_sensitive () && !b->capture ().tip_widget ().is_sensitive (); };
 
@@ -1020,4 +1039,112 @@ TEST_F (OptionRows, WidgetBlankMiniPageAndANotesLink)
 	} else {
 		unsetenv ("PRAXEL_URI_OPENER");
 	}
+}
+
+/* The typed rows' edges: which entry a stored value selects (none for an
+ * unmatched value, the first of two equal ones, a missing getter read as the
+ * type's zero), and how a spin value is truncated and scaled on its way to
+ * the option. */
+TEST_F (OptionRows, ComboAndSpinRowsAtTheirEdges)
+{
+	struct ComboCase {
+		char const* what;
+		std::function<float ()> get;
+		std::vector<float> values;
+		int active;
+	};
+	std::vector<ComboCase> const combos = {
+		{ "no getter reads 0", nullptr, { 1.f, 0.f, 2.f }, 1 },
+		{ "the first of two equal values", [] { return 2.f; }, { 1.f, 2.f, 2.f }, 1 },
+		{ "a value near but not equal", [] { return 0.99999f; }, { 1.f, 2.f }, -1 },
+		{ "no choices", [] { return 1.f; }, {}, -1 },
+	};
+	int n = 0;
+	for (ComboCase const& c : combos) {
+		SCOPED_TRACE (c.what);
+		std::vector<float> written;
+		ComboOption<float>* co = new ComboOption<float> ("combo", "Combo", c.get, [&written] (float v) { written.push_back (v); return true; });
+		for (float v : c.values) {
+			co->add (v, std::to_string (v));
+		}
+		add (co, "Combo edges " + std::to_string (n++));
+		EXPECT_EQ (co->tip_widget ().get_active_row_number (), c.active);
+	}
+
+	struct SpinCase {
+		char const* what;
+		std::function<OptionEditorComponent* (std::vector<double>&)> make;
+		std::function<Gtk::SpinButton& (OptionEditorComponent*)> spin;
+		double shown;
+		double typed;
+		double written;
+	};
+	std::vector<SpinCase> const spins = {
+		{ "int, scale 1: 2.7 writes 2",
+		  [] (std::vector<double>& w) { return new SpinOption<int> ("spin", "Spin", [] { return 1; }, [&w] (int v) { w.push_back (v); return true; }, -10, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<int>*> (c)->tip_widget (); }, 1, 2.7, 2 },
+		{ "int, scale 1: -2.7 writes -2",
+		  [] (std::vector<double>& w) { return new SpinOption<int> ("spin", "Spin", [] { return 1; }, [&w] (int v) { w.push_back (v); return true; }, -10, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<int>*> (c)->tip_widget (); }, 1, -2.7, -2 },
+		{ "unsigned, scale 1000, one digit: 1500 shows 1.5, 2.5 writes 2000",
+		  [] (std::vector<double>& w) { return new SpinOption<unsigned int> ("spin", "Spin", [] { return 1500u; }, [&w] (unsigned int v) { w.push_back (v); return true; }, 0, 10, 1, 5, "s", 1000, 1); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<unsigned int>*> (c)->tip_widget (); }, 1.5, 2.5, 2000 },
+		{ "no getter reads 0, clamped to the lower bound",
+		  [] (std::vector<double>& w) { return new SpinOption<double> ("spin", "Spin", nullptr, [&w] (double v) { w.push_back (v); return true; }, 3, 10, 1, 5); },
+		  [] (OptionEditorComponent* c) -> Gtk::SpinButton& { return static_cast<SpinOption<double>*> (c)->tip_widget (); }, 3, 4, 4 },
+	};
+	for (SpinCase const& c : spins) {
+		SCOPED_TRACE (c.what);
+		std::vector<double> written;
+		OptionEditorComponent* row = add (c.make (written), "Spin edges " + std::to_string (n++));
+		Gtk::SpinButton& sb = c.spin (row);
+		EXPECT_DOUBLE_EQ (sb.get_value (), c.shown);
+		written.clear ();
+		sb.set_value (c.typed);
+		ASSERT_FALSE (written.empty ());
+		EXPECT_DOUBLE_EQ (written.back (), c.written);
+	}
+}
+
+/* The action-column row: its name is a page heading with the blank line the
+ * other headings have, and the boxes stand indented, in a highlight frame,
+ * as every row does. */
+TEST_F (OptionRows, ColumnBoxesUnderAPageHeading)
+{
+	uint32_t mask = 5;
+	ColumVisibilityOption* cv = add (new ColumVisibilityOption ("cols", "Display Action-Buttons", 6, [&] { return mask; }, [&] (uint32_t v) { mask = v; return true; }),
+	                                 "Column rows");
+	Gtk::Table& t = editor->pages ().at ("Column rows")->table;
+	Gtk::Label* heading = nullptr;
+	Gtk::Label* spacer = nullptr;
+	for (Gtk::Widget* w : t.get_children ()) {
+		if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+			if (l->get_text () == "Display Action-Buttons") {
+				heading = l;
+			} else if (l->get_text ().empty ()) {
+				spacer = l;
+			}
+		}
+	}
+	ASSERT_NE (heading, nullptr);
+	ASSERT_NE (spacer, nullptr) << "no blank line above the heading";
+	Attach const ha = attach_of (t, *heading);
+	Attach const sa = attach_of (t, *spacer);
+	EXPECT_EQ (sa.top + 1, ha.top);
+	EXPECT_EQ (ha.left, 0u);
+	EXPECT_EQ (ha.right, 3u);
+
+	Gtk::Widget* cell = cell_of (t, cv->tip_widget ());
+	ASSERT_NE (cell, nullptr);
+	EXPECT_NE (cell, &cv->tip_widget ()) << "the boxes are not in a highlight frame";
+	Attach const ba = attach_of (t, *cell);
+	EXPECT_EQ (ba.top, ha.top + 1);
+	EXPECT_EQ (ba.left, 1u);
+	EXPECT_EQ (ba.right, 3u);
+	ASSERT_EQ (cv->buttons ().size (), 6u);
+	EXPECT_TRUE (cv->buttons ()[0]->get_active ());
+	EXPECT_FALSE (cv->buttons ()[1]->get_active ());
+	EXPECT_TRUE (cv->buttons ()[2]->get_active ());
+	cv->buttons ()[0]->set_active (false);
+	EXPECT_EQ (mask, 4u);
 }

@@ -2,6 +2,8 @@
  * its key, rows that follow the keys their stores announce, the rules that
  * tie rows together, and the keyword search over every row. */
 
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -452,6 +454,15 @@ TEST_F (Preferences, KeyboardModifiersUseTheX11Roles)
 		k = k ? k : dynamic_cast<KeyboardOptions*> (c);
 	}
 	ASSERT_NE (k, nullptr);
+	/* the grid stands under the page's heading, one column in, as every row does */
+	{
+		Gtk::Table& t = prefs ()->pages ().at ("Editor/Modifiers")->table;
+		ASSERT_EQ (k->box.get_parent (), &t);
+		guint left = 9, right = 9;
+		gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (k->box.gobj ()), "left-attach", &left, "right-attach", &right, NULL);
+		EXPECT_EQ (left, 1u);
+		EXPECT_EQ (right, 3u);
+	}
 
 	/* the roles the keyboard library sets on X11 */
 	EXPECT_EQ (Zedor2ezu::Keyboard::PrimaryModifier, (uint32_t) GDK_CONTROL_MASK);
@@ -498,6 +509,28 @@ TEST_F (Preferences, MidiPortFlagsReachTheEngine)
 		m = m ? m : dynamic_cast<MidiPortOptions*> (c);
 	}
 	ASSERT_NE (m, nullptr);
+	/* each list is under a page heading, with the blank line headings have */
+	{
+		Gtk::Table& t = m->table;
+		auto top_of = [&t] (Gtk::Widget& w) {
+			guint top = 999;
+			gtk_container_child_get (GTK_CONTAINER (t.gobj ()), GTK_WIDGET (w.gobj ()), "top-attach", &top, NULL);
+			return top;
+		};
+		std::map<guint, std::string> labels;
+		for (Gtk::Widget* w : t.get_children ()) {
+			if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+				labels[top_of (*l)] = l->get_text ();
+			}
+		}
+		for (std::string const h : { "MIDI Inputs", "MIDI Outputs" }) {
+			SCOPED_TRACE (h);
+			auto i = std::find_if (labels.begin (), labels.end (), [&] (std::pair<guint const, std::string> const& p) { return p.second == h; });
+			ASSERT_NE (i, labels.end ());
+			ASSERT_TRUE (labels.count (i->first - 1));
+			EXPECT_EQ (labels[i->first - 1], "") << "no blank line above the heading";
+		}
+	}
 	m->refill ();
 	Glib::RefPtr<Gtk::TreeModel> model = m->inputs_view ().get_model ();
 	ASSERT_TRUE (model);
