@@ -475,7 +475,8 @@ PortMatrix::popup_menu (PortMatrixChannel column, PortMatrixChannel row, uint32_
 	items.push_back (MenuElem (_("Flip"), sigc::mem_fun (*this, &PortMatrix::flip)));
 	items.back ().set_sensitive (can_flip ());
 
-	_menu->popup (1, t);
+	/* as from the right button, so that releasing it over an entry chooses it */
+	_menu->popup (3, t);
 }
 
 void

@@ -445,6 +445,8 @@ TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
 		s.popup_menu (whole, PortMatrixChannel (), GDK_CURRENT_TIME);
 	}
 	ASSERT_NE (s.menu (), nullptr);
+	/* opened by the right button: releasing that button over an entry must choose it */
+	EXPECT_EQ (GTK_MENU_SHELL (s.menu ()->gobj ())->button, 3u);
 	std::vector<std::string> top;
 	Gtk::Menu* sub = nullptr;
 	for (Gtk::MenuItem& i : s.menu ()->items ()) {
