@@ -4,6 +4,7 @@
 
 #include "velmor/mixer/io.h"
 
+#include "event_loop/gui_loop.h"
 #include "text/i18n.h"
 #include "utils/utils.h"
 
@@ -51,6 +52,7 @@ IOSelectorWindow::on_show ()
 void
 IOSelectorWindow::io_name_changed (void*)
 {
+	ensure_gui_thread ("IOSelectorWindow::io_name_changed");
 	std::string const title = _selector.io ()->direction () == IO::Output ? ZELT::string_compose (_("%1 output"), _selector.io ()->name ())
 	                                                                      : ZELT::string_compose (_("%1 input"), _selector.io ()->name ());
 	set_title (title);

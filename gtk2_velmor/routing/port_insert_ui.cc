@@ -105,11 +105,13 @@ PortInsertUI::PortInsertUI (Gtk::Window* parent, Session* sess, std::shared_ptr<
 	_insert->set_metering (true);
 
 	_insert->input ()->changed.connect (_connections, ZELT::invalidator (*this), [this] (IOChange c, void*) {
+		ensure_gui_thread ("PortInsertUI::return_changed");
 		if (c.type & IOChange::ConfigurationChanged) {
 			_return_meter.setup_meters (0);
 		}
 	}, gui_loop ());
 	_insert->output ()->changed.connect (_connections, ZELT::invalidator (*this), [this] (IOChange c, void*) {
+		ensure_gui_thread ("PortInsertUI::send_changed");
 		if (c.type & IOChange::ConfigurationChanged) {
 			_send_meter.setup_meters (0);
 		}

@@ -1,14 +1,10 @@
 #include "routing/port_matrix.h"
 
-#include <cstdlib>
-#include <iostream>
-
 #include <glibmm/main.h>
 #include <gtkmm/menu_elems.h>
 #include <gtkmm/window.h>
 
 #include "zelt/compose.h"
-#include "zelt/event_loop.h"
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/mixer/io.h"
@@ -30,21 +26,6 @@
 
 using namespace VELMOR;
 using namespace VELMOR_UI_UTILS;
-
-namespace {
-
-/* the handlers that regather the lists run in the GUI thread only */
-void
-ensure_gui_thread (char const* what)
-{
-	ZELT::EventLoop* l = gui_loop ();
-	if (l && !l->caller_is_self ()) {
-		std::cerr << "routing grid: " << what << " called outside the GUI thread" << std::endl;
-		std::abort ();
-	}
-}
-
-} // namespace
 
 PortMatrix::PortMatrix (Gtk::Window* parent, Session* session, DataType type)
 	: Gtk::Table (4, 4)
@@ -175,7 +156,7 @@ PortMatrix::reconnect_to_routes ()
 void
 PortMatrix::route_processors_changed (RouteProcessorChange c)
 {
-	ensure_gui_thread ("route_processors_changed");
+	ensure_gui_thread ("PortMatrix::route_processors_changed");
 	if (c.type == RouteProcessorChange::MeterPointChange) {
 		return;
 	}
@@ -185,7 +166,7 @@ PortMatrix::route_processors_changed (RouteProcessorChange c)
 void
 PortMatrix::routes_changed ()
 {
-	ensure_gui_thread ("routes_changed");
+	ensure_gui_thread ("PortMatrix::routes_changed");
 	if (!_session) {
 		return;
 	}
@@ -475,7 +456,8 @@ PortMatrix::popup_menu (PortMatrixChannel column, PortMatrixChannel row, uint32_
 	items.push_back (MenuElem (_("Flip"), sigc::mem_fun (*this, &PortMatrix::flip)));
 	items.back ().set_sensitive (can_flip ());
 
-	_menu->popup (1, t);
+	/* as from the right button, so that releasing it over an entry chooses it */
+	_menu->popup (3, t);
 }
 
 void
@@ -542,7 +524,7 @@ PortMatrix::setup_global_ports ()
 	if (!_session || _session->deletion_in_progress ()) {
 		return;
 	}
-	ensure_gui_thread ("setup_global_ports");
+	ensure_gui_thread ("PortMatrix::setup_global_ports");
 	for (int i = 0; i < 2; ++i) {
 		if (list_is_global (i)) {
 			setup_ports (i);
@@ -563,7 +545,7 @@ PortMatrix::setup_all_ports ()
 	if (_session && _session->deletion_in_progress ()) {
 		return;
 	}
-	ensure_gui_thread ("setup_all_ports");
+	ensure_gui_thread ("PortMatrix::setup_all_ports");
 	setup_ports (0);
 	setup_ports (1);
 }
@@ -574,7 +556,7 @@ PortMatrix::toggle_show_only_bundles ()
 	if (_ignore_show_only_bundles_toggle) {
 		return;
 	}
-	ensure_gui_thread ("toggle_show_only_bundles");
+	ensure_gui_thread ("PortMatrix::toggle_show_only_bundles");
 	_show_only_bundles = !_show_only_bundles;
 	setup ();
 	if (_session && !_session->deletion_in_progress ()) {

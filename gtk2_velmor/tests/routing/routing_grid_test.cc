@@ -36,6 +36,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "utils/utils.h"
+#include "event_loop/gui_loop.h"
 #include "windows/window_manager.h"
 #include "mixer/window/mixer_ui.h"
 #include "plugins/selector/plugin_selector.h"
@@ -445,6 +446,8 @@ TEST_F (RoutingGrid, MenuEditsTheInputsPorts)
 		s.popup_menu (whole, PortMatrixChannel (), GDK_CURRENT_TIME);
 	}
 	ASSERT_NE (s.menu (), nullptr);
+	/* opened by the right button: releasing that button over an entry must choose it */
+	EXPECT_EQ (GTK_MENU_SHELL (s.menu ()->gobj ())->button, 3u);
 	std::vector<std::string> top;
 	Gtk::Menu* sub = nullptr;
 	for (Gtk::MenuItem& i : s.menu ()->items ()) {
@@ -939,6 +942,26 @@ TEST_F (RoutingGrid, IOButtonMenuOfARemovedRouteChangesNothing)
 	std::shared_ptr<RouteList> bl (new RouteList);
 	bl->push_back (bus);
 	session->remove_routes (bl);
+}
+
+/* The grid regathers its lists only in the GUI thread: called from another
+ * thread it names itself and ends the program (in a child process here),
+ * while in the GUI thread the same call just regathers. */
+TEST_F (RoutingGrid, RegatheringOutsideTheGUIThreadEndsTheProgram)
+{
+	std::shared_ptr<AudioTrack> t = add_track ("threads", 2);
+	IOSelector& s = input_grid (t);
+	s.setup_all_ports ();
+	ensure_gui_thread ("the GUI thread itself");
+	EXPECT_TRUE (show_group (s, s.other_list (), "Hardware"));
+
+	::testing::FLAGS_gtest_death_test_style = "fast";
+	ASSERT_DEATH (
+	    {
+		    std::thread th ([&s] { s.setup_all_ports (); });
+		    th.join ();
+	    },
+	    "programming error: PortMatrix::setup_all_ports called outside the GUI thread");
 }
 
 /* The names that name ports: a ':' or a control character refuses the

@@ -4,9 +4,12 @@
  * cell of capture 1 and track 1's input is clicked; the Recorder tab shows
  * the input's meter moving, track 1 is armed there and two seconds are
  * recorded; Ctrl+S keeps the connection in the session file and the take
- * carries the sine. */
+ * carries the sine. On the way the cell's menu, taken with the right
+ * button held and let go on an entry of a submenu, disconnects the two.
+ */
 
 #include <glib/gstdio.h>
+#include <gtkmm/menu.h>
 
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
@@ -74,6 +77,35 @@ tab_on_screen (PortMatrix& m, int d, std::string const& name)
 	return Area ();
 }
 
+/* where the grid menu's entry for `bundle` is on the screen, or (with a
+ * `prefix`) the first entry of its submenu whose text starts so; empty
+ * while that menu is not up */
+Area
+grid_menu_entry (PortMatrix& m, std::string const& bundle, std::string const& prefix = std::string ())
+{
+	Gtk::Menu* menu = m.menu ();
+	if (!menu || !menu->get_mapped ()) {
+		return Area ();
+	}
+	for (Gtk::MenuItem& i : menu->items ()) {
+		if (i.get_label () != bundle) {
+			continue;
+		}
+		if (prefix.empty ()) {
+			return on_screen (GTK_WIDGET (i.gobj ()));
+		}
+		Gtk::Menu* sub = i.get_submenu ();
+		if (!sub || !sub->get_mapped ()) {
+			return Area ();
+		}
+		for (Gtk::MenuItem& j : sub->items ()) {
+			if (j.get_label ().compare (0, prefix.size (), prefix) == 0) {
+				return on_screen (GTK_WIDGET (j.gobj ()));
+			}
+		}
+	}
+	return Area ();
+}
 
 } // namespace
 
@@ -160,6 +192,35 @@ TEST (Journeys, ConnectAnInputInTheConnectionManagerAndRecord)
 			return u.gui ([&] { return track_1 ()->input ()->nth (0)->connected_to (capture1); });
 		}));
 		u.save_screen (shots + "/routing-connected.png");
+
+		/* the cell's menu as a right-button user takes it: pressed on the
+		 * cell, held down through track 1's entry into its submenu and let go
+		 * on its "Disconnect all" there; then the cell clicked again */
+		std::string const bundle = u.gui ([] { return track_1 ()->input ()->bundle ()->name (); });
+		u.press_and_move (cell.centre (), cell.centre (), 3);
+		Area entry;
+		ASSERT_TRUE (u.wait_until ("the cell's menu", [&] {
+			entry = u.gui ([&] { return grid_menu_entry (manager ()->matrix (), bundle); });
+			return !entry.empty ();
+		}));
+		u.move_pointer (entry.centre ());
+		ASSERT_TRUE (u.wait_until ("track 1's submenu", [&] {
+			entry = u.gui ([&] { return grid_menu_entry (manager ()->matrix (), bundle, "Disconnect all"); });
+			return !entry.empty ();
+		}));
+		u.move_pointer (entry.centre ());
+		u.save_screen (shots + "/routing-cell-menu.png");
+		u.release_button (3);
+		ASSERT_TRUE (u.wait_until ("track 1 no longer fed by capture 1", [&] {
+			return u.gui ([&] { return !track_1 ()->input ()->nth (0)->connected_to (capture1); });
+		}));
+		ASSERT_TRUE (u.wait_until ("the menu gone", [&] {
+			return u.gui ([&] { return !manager ()->matrix ().menu () || !manager ()->matrix ().menu ()->get_mapped (); });
+		}));
+		u.click_point (cell.centre ());
+		ASSERT_TRUE (u.wait_until ("track 1 fed by capture 1 again", [&] {
+			return u.gui ([&] { return track_1 ()->input ()->nth (0)->connected_to (capture1); });
+		}));
 		ASSERT_TRUE (u.gui ([] {
 			manager ()->hide ();
 			return true;
