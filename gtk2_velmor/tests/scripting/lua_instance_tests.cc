@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <list>
@@ -31,11 +32,14 @@
 #include "approval_answer.h"
 #include "channel_messages.h"
 #include "scripting/lua_signal.h"
+#include "widgets/slider_controller.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
 #include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_types.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
@@ -1676,6 +1680,24 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	lua_pop (lua.state (), 1);
 	ASSERT_TRUE (d);
 	EXPECT_EQ (d->n_widgets (), 5u);
+
+	/* the fader is the program's gain fader, at the default's position,
+	 * beside its dB entry sized for "-99.00" */
+	{
+		std::vector<VelmorWidgets::HSliderController*> faders;
+		widgets_in (*d->dialog ().get_vbox (), faders);
+		ASSERT_EQ (faders.size (), 1u);
+		EXPECT_DOUBLE_EQ (faders[0]->get_adjustment ().get_value (), VELMOR::gain_to_slider_position_with_max (std::pow (10.0, -6.0 / 20.0), Config->get_max_gain ()));
+		std::vector<Gtk::Entry*> entries;
+		widgets_in (*d->dialog ().get_vbox (), entries);
+		int w = -1, h = -1;
+		for (Gtk::Entry* e : entries) {
+			if (e->get_text () == "-6.00") {
+				e->get_size_request (w, h);
+			}
+		}
+		EXPECT_GT (w, 0);
+	}
 
 	/* the fader's entry shows the default; a value above the fader's top is
 	 * held at it, text that is no number leaves the value */
