@@ -698,15 +698,16 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			_table.attach (w->widget (), w->col, w->col + w->colspan, r, r + 1, EF, V);
 			continue;
 		}
+		/* a captioned row keeps its height: only an untitled single widget grows */
 		Gtk::Label* caption = Gtk::manage (new Gtk::Label (w->title + ":", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
 		if (w->colspan >= 2) {
-			_table.attach (*caption, w->col, w->col + 1, r, r + 1, Gtk::FILL, V);
-			_table.attach (w->widget (), w->col + 1, w->col + w->colspan, r, r + 1, EF, V);
+			_table.attach (*caption, w->col, w->col + 1, r, r + 1, EF, Gtk::SHRINK);
+			_table.attach (w->widget (), w->col + 1, w->col + w->colspan, r, r + 1, EF, Gtk::SHRINK);
 		} else {
 			Gtk::HBox* b = Gtk::manage (new Gtk::HBox (false, 4));
 			b->pack_start (*caption, true, false);
 			b->pack_start (w->widget (), true, false);
-			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, V);
+			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, Gtk::SHRINK);
 		}
 	}
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_NEVER);

@@ -23,6 +23,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
@@ -1780,6 +1783,120 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	EXPECT_EQ (height, limit);
 	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
+}
+
+namespace {
+
+/* where a widget of a script-built dialog sits in the dialog's table */
+struct Placed {
+	guint left, right, top;
+	GtkAttachOptions x, y;
+};
+
+Placed
+placed (Gtk::Widget& w)
+{
+	Placed p {};
+	Gtk::Widget* child = &w;
+	/* a caption and its widget may share a box that the table holds */
+	while (child->get_parent () && !dynamic_cast<Gtk::Table*> (child->get_parent ())) {
+		child = child->get_parent ();
+	}
+	if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (child->get_parent ())) {
+		gtk_container_child_get (GTK_CONTAINER (t->gobj ()), child->gobj (), "left-attach", &p.left, "right-attach", &p.right, "top-attach", &p.top,
+		                         "x-options", &p.x, "y-options", &p.y, nullptr);
+	}
+	return p;
+}
+
+Gtk::Label*
+caption_in (Gtk::Widget& in, std::string const& text)
+{
+	std::vector<Gtk::Label*> labels;
+	widgets_in (in, labels);
+	for (Gtk::Label* l : labels) {
+		if (l->get_text () == text) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* captions right of column 0 beside their widgets, both taking the width
+ * and keeping their height; a checkbox opens a row in column 1; a widget
+ * placed at the previous one's end shares its row; only a single untitled
+ * widget grows with the dialog */
+TEST_F (LuaHost, ScriptBuiltDialogsLayCaptionsBesideTheirWidgets)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	auto dialog = [&] (std::string const& rows) -> LuaDialog::Dialog* {
+		if (lua.do_command ("d = LuaDialog.Dialog ('Laid out', " + rows + ")") != 0) {
+			return nullptr;
+		}
+		lua_getglobal (lua.state (), "d");
+		LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+		return d;
+	};
+	const GtkAttachOptions EF = (GtkAttachOptions) (GTK_EXPAND | GTK_FILL);
+
+	LuaDialog::Dialog* d = dialog ("{ { type = 'entry', key = 'a', title = 'Name', default = 'n' }, { type = 'entry', key = 'b', title = 'Take', default = 't' },\n"
+	                               "  { type = 'checkbox', key = 'c', title = 'Loud' }, { type = 'entry', key = 'e', title = 'Beside', col = 2, default = 'b' } }");
+	ASSERT_TRUE (d);
+	Gtk::Widget& box = *d->dialog ().get_vbox ();
+	std::vector<Gtk::Entry*> entries;
+	widgets_in (box, entries);
+	ASSERT_EQ (entries.size (), 3u);
+	auto entry = [&] (std::string const& text) -> Gtk::Widget* {
+		for (Gtk::Entry* e : entries) {
+			if (e->get_text () == text) {
+				return e;
+			}
+		}
+		return nullptr;
+	};
+	std::vector<Gtk::CheckButton*> checks;
+	widgets_in (box, checks);
+	ASSERT_EQ (checks.size (), 1u);
+	struct {
+		char const* what;
+		Gtk::Widget* w;
+		guint left, right, top;
+	} const rows[] = {
+		{ "caption Name", caption_in (box, "Name:"), 0, 1, 0 },
+		{ "entry Name", entry ("n"), 1, 2, 0 },
+		{ "caption Take", caption_in (box, "Take:"), 0, 1, 1 },
+		{ "entry Take", entry ("t"), 1, 2, 1 },
+		{ "checkbox", checks[0], 1, 2, 2 },
+		{ "caption Beside", caption_in (box, "Beside:"), 2, 3, 2 },
+		{ "entry Beside", entry ("b"), 3, 4, 2 },
+	};
+	for (auto const& r : rows) {
+		SCOPED_TRACE (r.what);
+		ASSERT_TRUE (r.w);
+		Placed const p = placed (*r.w);
+		EXPECT_EQ (p.left, r.left);
+		EXPECT_EQ (p.right, r.right);
+		EXPECT_EQ (p.top, r.top);
+		EXPECT_EQ (p.x, EF);
+		EXPECT_EQ (p.y, GTK_SHRINK);
+	}
+	ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+
+	/* one text area: it grows with the dialog only without a caption */
+	for (bool titled : { false, true }) {
+		SCOPED_TRACE (titled ? "titled" : "untitled");
+		d = dialog (std::string ("{ { type = 'textarea', key = 't', title = '") + (titled ? "Notes" : "") + "' } }");
+		ASSERT_TRUE (d);
+		std::vector<Gtk::TextView*> texts;
+		widgets_in (*d->dialog ().get_vbox (), texts);
+		ASSERT_EQ (texts.size (), 1u);
+		EXPECT_EQ (placed (*texts[0]).y, titled ? GTK_SHRINK : EF);
+		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+	}
 }
 
 /* "digits", "col" and "colspan" are integers: anything else is the script's
