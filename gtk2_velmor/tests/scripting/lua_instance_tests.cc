@@ -694,6 +694,32 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), seen); /* nothing more without a change */
 		PublicEditor::instance ()->get_selection ().clear_all ();
 	}
+	/* the time, region, track and marker selections are heard; points,
+	 * lines, playlists, notes and cues are not */
+	{
+		Selection& sel = PublicEditor::instance ()->get_selection ();
+		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
+		struct {
+			char const* what;
+			sigc::signal<void>* changed;
+			bool heard;
+		} const changes[] = {
+			{ "time", &sel.TimeChanged, true },           { "regions", &sel.RegionsChanged, true },     { "tracks", &sel.TracksChanged, true },
+			{ "markers", &sel.MarkersChanged, true },     { "points", &sel.PointsChanged, false },      { "lines", &sel.LinesChanged, false },
+			{ "playlists", &sel.PlaylistsChanged, false }, { "notes", &sel.MidiNotesChanged, false }, { "cues", &sel.TriggersChanged, false },
+		};
+		for (auto const& c : changes) {
+			SCOPED_TRACE (c.what);
+			iterate_for (100);
+			ChannelMessages m;
+			c.changed->emit ();
+			if (c.heard) {
+				EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+			}
+			iterate_for (300);
+			EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), c.heard ? 1u : 0u);
+		}
+	}
 
 	/* kept in the state, and a bad element is skipped */
 	std::unique_ptr<XMLNode> hooks (&li ()->get_hook_state ());
