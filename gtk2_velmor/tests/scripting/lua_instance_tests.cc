@@ -40,6 +40,7 @@
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/automation_types.h"
@@ -786,6 +787,30 @@ TEST_F (LuaHost, HooksGetWhatChanged)
 		ChannelMessages m;
 		e.cause ();
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, e.printed) >= 1; }, 3000));
+	}
+	for (auto const& id : li ()->lua_slots ()) {
+		li ()->unregister_lua_slot (id);
+	}
+
+	/* the engine's halt: the engine and the reason, nil when there is none
+	 * (the program's own notice of the halt is answered) */
+	ASSERT_TRUE (li ()->register_lua_slot ("halts",
+	                                       "function signals () return LuaSignal.Set ():add ({ [LuaSignal.EngineHalted] = true }) end\n"
+	                                       "function factory () return function (signal, engine, reason) print ('halted', engine ~= nil, type (reason), reason) end end\n",
+	                                       LuaScriptParamList ()));
+	{
+		test_support::MessageAnswers answers;
+		struct {
+			char const* reason;
+			char const* printed;
+		} const halts[] = { { "", "LuaInstance: halted\ttrue\tnil\tnil" }, { "the device went away", "LuaInstance: halted\ttrue\tstring\tthe device went away" } };
+		for (auto const& h : halts) {
+			SCOPED_TRACE (h.printed);
+			ChannelMessages m;
+			AudioEngine::instance ()->Halted (h.reason);
+			EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, h.printed) >= 1; }, 3000));
+		}
+		wait_for ([&] { return answers.texts.size () >= 2; }, 3000);
 	}
 	for (auto const& id : li ()->lua_slots ()) {
 		li ()->unregister_lua_slot (id);
