@@ -141,7 +141,9 @@ public:
 	Checkbox (std::string const& key, std::string const& title, bool on) : Widget (key, "", 1, 1)
 	{
 		if (!title.empty ()) {
-			_cb.set_label (title);
+			/* the caption starts at the box, not centred in the row's width */
+			Gtk::Label* l = Gtk::manage (new Gtk::Label (title, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false));
+			_cb.add (*l);
 		}
 		_cb.set_active (on);
 	}

@@ -1935,6 +1935,16 @@ TEST_F (LuaHost, ScriptBuiltDialogsLayCaptionsBesideTheirWidgets)
 		EXPECT_EQ (p.x, EF);
 		EXPECT_EQ (p.y, GTK_SHRINK);
 	}
+	/* the checkbox's own caption starts at its left, and takes no mnemonic */
+	{
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (checks[0]->get_child ());
+		ASSERT_TRUE (l);
+		float x = -1, y = -1;
+		l->get_alignment (x, y);
+		EXPECT_EQ (x, 0.0f);
+		EXPECT_EQ (y, 0.5f);
+		EXPECT_FALSE (checks[0]->get_use_underline ());
+	}
 	ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
 
 	/* one text area: it grows with the dialog only without a caption */
