@@ -324,7 +324,17 @@ LuaCallback::connect_signal (int n)
 			break;
 		case EngineHalted:
 			if (ae) {
-				ae->Halted.connect (_connections, ir, [=] (std::string r) { deliver (n, engine, [r] (lua_State* L) { luabinder::push (L, r); return 1; }); }, loop);
+				/* the reason, or nil when the backend gave none */
+				ae->Halted.connect (_connections, ir, [=] (std::string r) {
+					deliver (n, engine, [r] (lua_State* L) {
+						if (r.empty ()) {
+							lua_pushnil (L);
+						} else {
+							luabinder::push (L, r);
+						}
+						return 1;
+					});
+				}, loop);
 			}
 			break;
 		case EngineDeviceListChanged:

@@ -31,6 +31,7 @@ extern "C" {
 #include "zedor2ezu/colors.h"
 #include "zedor2ezu/utils.h"
 
+#include "widgets/slider_controller.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "config/ui_config.h"
@@ -140,7 +141,9 @@ public:
 	Checkbox (std::string const& key, std::string const& title, bool on) : Widget (key, "", 1, 1)
 	{
 		if (!title.empty ()) {
-			_cb.set_label (title);
+			/* the caption starts at the box, not centred in the row's width */
+			Gtk::Label* l = Gtk::manage (new Gtk::Label (title, Gtk::ALIGN_LEFT, Gtk::ALIGN_CENTER, false));
+			_cb.add (*l);
 		}
 		_cb.set_active (on);
 	}
@@ -369,6 +372,7 @@ public:
 	FileChooser (std::string const& key, std::string const& title, Gtk::FileChooserAction a, std::string const& path)
 		: Widget (key, title, 0, title.empty () ? 1 : 2), _fc (a)
 	{
+		Zedor2ezu::add_volume_shortcuts (_fc);
 		if (!path.empty ()) {
 			if (a == Gtk::FILE_CHOOSER_ACTION_SELECT_FOLDER) {
 				_fc.set_current_folder (path);
@@ -395,20 +399,20 @@ class Fader : public Dialog::Widget
 public:
 	Fader (std::string const& key, std::string const& title, double db)
 		: Widget (key, title, 0, title.empty () ? 1 : 2)
-		, _adj (0, 0, 1, 0.01, 0.1)
-		, _fader (_adj)
+		, _adj (VELMOR::gain_to_slider_position_with_max (1.0, max_gain ()), 0, 1, 0.01, 0.1)
 		, _unit ("dB")
 		, _updating (false)
 		, _db (db)
 	{
-		_fader.set_draw_value (false);
-		_fader.set_size_request (160, -1);
-		_entry.set_width_chars (6);
-		_entry.set_alignment (1.0);
+		/* the program's own gain fader, as the preferences show one */
+		_fader = Gtk::manage (new VelmorWidgets::HSliderController (&_adj, std::shared_ptr<ZELT::Controllable> (), 220, 18));
+		_fader_box.pack_start (*_fader, true, false);
+		_box.set_homogeneous (false);
 		_box.set_spacing (4);
-		_box.pack_start (_fader, true, true);
+		_box.pack_start (_fader_box, false, false);
 		_box.pack_start (_entry, false, false);
 		_box.pack_start (_unit, false, false);
+		Zedor2ezu::set_size_request_to_display_given_text (_entry, "-99.00", 12, 0);
 		show_db (db);
 		_adj.signal_value_changed ().connect (sigc::mem_fun (*this, &Fader::position_changed));
 		_entry.signal_activate ().connect (sigc::mem_fun (*this, &Fader::entry_activated));
@@ -429,10 +433,12 @@ public:
 	/* for tests */
 	Gtk::Entry& entry () { return _entry; }
 	Gtk::Adjustment& adjustment () { return _adj; }
+	VelmorWidgets::HSliderController& fader () { return *_fader; }
 
 private:
 	Gtk::Adjustment _adj;
-	Gtk::HScale _fader;
+	VelmorWidgets::HSliderController* _fader;
+	Gtk::VBox _fader_box;
 	Gtk::Entry _entry;
 	Gtk::Label _unit;
 	Gtk::HBox _box;
@@ -505,6 +511,7 @@ public:
 	FileCreator (std::string const& key, std::string const& title, Gtk::FileChooserAction a, std::string const& path)
 		: Widget (key, title, 0, title.empty () ? 1 : 2), _fc (a)
 	{
+		Zedor2ezu::add_volume_shortcuts (_fc);
 		_fc.set_size_request (-1, 300);
 		if (!path.empty ()) {
 			_fc.set_filename (path);
@@ -693,15 +700,16 @@ Dialog::Dialog (std::string const& title, lua_State* L, int idx)
 			_table.attach (w->widget (), w->col, w->col + w->colspan, r, r + 1, EF, V);
 			continue;
 		}
+		/* a captioned row keeps its height: only an untitled single widget grows */
 		Gtk::Label* caption = Gtk::manage (new Gtk::Label (w->title + ":", Gtk::ALIGN_RIGHT, Gtk::ALIGN_CENTER));
 		if (w->colspan >= 2) {
-			_table.attach (*caption, w->col, w->col + 1, r, r + 1, Gtk::FILL, V);
-			_table.attach (w->widget (), w->col + 1, w->col + w->colspan, r, r + 1, EF, V);
+			_table.attach (*caption, w->col, w->col + 1, r, r + 1, EF, Gtk::SHRINK);
+			_table.attach (w->widget (), w->col + 1, w->col + w->colspan, r, r + 1, EF, Gtk::SHRINK);
 		} else {
 			Gtk::HBox* b = Gtk::manage (new Gtk::HBox (false, 4));
 			b->pack_start (*caption, true, false);
 			b->pack_start (w->widget (), true, false);
-			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, V);
+			_table.attach (*b, w->col, w->col + w->colspan, r, r + 1, EF, Gtk::SHRINK);
 		}
 	}
 	_scroller.set_policy (Gtk::POLICY_NEVER, Gtk::POLICY_NEVER);

@@ -384,14 +384,13 @@ LuaInstance::bind_editor ()
 	lua_State* L = _lua->state ();
 	if (PublicEditor* e = PublicEditor::instance ()) {
 		luabinder::Stack<PublicEditor*>::push (L, e);
-		/* hooks hear of every change of the editor's selection */
+		/* hooks hear of the time, region, track and marker selections */
 		for (sigc::connection& c : _selection_connections) {
 			c.disconnect ();
 		}
 		_selection_connections.clear ();
 		Selection& sel = e->get_selection ();
-		for (sigc::signal<void>* sig : { &sel.TracksChanged, &sel.RegionsChanged, &sel.TimeChanged, &sel.LinesChanged, &sel.PlaylistsChanged,
-		                                 &sel.PointsChanged, &sel.MarkersChanged, &sel.MidiNotesChanged, &sel.TriggersChanged }) {
+		for (sigc::signal<void>* sig : { &sel.TimeChanged, &sel.RegionsChanged, &sel.TracksChanged, &sel.MarkersChanged }) {
 			_selection_connections.push_back (sig->connect (sigc::mem_fun (*this, &LuaInstance::selection_changed)));
 		}
 	} else {

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <iostream>
 #include <list>
@@ -22,6 +23,9 @@
 #include <gtkmm/main.h>
 #include <gtkmm/messagedialog.h>
 #include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/table.h>
+#include <gtkmm/textview.h>
 #include <gtkmm/window.h>
 #include <gtest/gtest.h>
 
@@ -31,11 +35,15 @@
 #include "approval_answer.h"
 #include "channel_messages.h"
 #include "scripting/lua_signal.h"
+#include "widgets/slider_controller.h"
 
 #include "zelt/transmitter.h"
 #include "zelt/xml.h"
 
+#include "velmor/backend/audioengine.h"
 #include "velmor/backend/port.h"
+#include "velmor/config/rc_configuration.h"
+#include "velmor/control/automation_types.h"
 #include "velmor/media/region.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/media/source.h"
@@ -687,6 +695,32 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), seen); /* nothing more without a change */
 		PublicEditor::instance ()->get_selection ().clear_all ();
 	}
+	/* the time, region, track and marker selections are heard; points,
+	 * lines, playlists, notes and cues are not */
+	{
+		Selection& sel = PublicEditor::instance ()->get_selection ();
+		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
+		struct {
+			char const* what;
+			sigc::signal<void>* changed;
+			bool heard;
+		} const changes[] = {
+			{ "time", &sel.TimeChanged, true },           { "regions", &sel.RegionsChanged, true },     { "tracks", &sel.TracksChanged, true },
+			{ "markers", &sel.MarkersChanged, true },     { "points", &sel.PointsChanged, false },      { "lines", &sel.LinesChanged, false },
+			{ "playlists", &sel.PlaylistsChanged, false }, { "notes", &sel.MidiNotesChanged, false }, { "cues", &sel.TriggersChanged, false },
+		};
+		for (auto const& c : changes) {
+			SCOPED_TRACE (c.what);
+			iterate_for (100);
+			ChannelMessages m;
+			c.changed->emit ();
+			if (c.heard) {
+				EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+			}
+			iterate_for (300);
+			EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), c.heard ? 1u : 0u);
+		}
+	}
 
 	/* kept in the state, and a bad element is skipped */
 	std::unique_ptr<XMLNode> hooks (&li ()->get_hook_state ());
@@ -753,6 +787,30 @@ TEST_F (LuaHost, HooksGetWhatChanged)
 		ChannelMessages m;
 		e.cause ();
 		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, e.printed) >= 1; }, 3000));
+	}
+	for (auto const& id : li ()->lua_slots ()) {
+		li ()->unregister_lua_slot (id);
+	}
+
+	/* the engine's halt: the engine and the reason, nil when there is none
+	 * (the program's own notice of the halt is answered) */
+	ASSERT_TRUE (li ()->register_lua_slot ("halts",
+	                                       "function signals () return LuaSignal.Set ():add ({ [LuaSignal.EngineHalted] = true }) end\n"
+	                                       "function factory () return function (signal, engine, reason) print ('halted', engine ~= nil, type (reason), reason) end end\n",
+	                                       LuaScriptParamList ()));
+	{
+		test_support::MessageAnswers answers;
+		struct {
+			char const* reason;
+			char const* printed;
+		} const halts[] = { { "", "LuaInstance: halted\ttrue\tnil\tnil" }, { "the device went away", "LuaInstance: halted\ttrue\tstring\tthe device went away" } };
+		for (auto const& h : halts) {
+			SCOPED_TRACE (h.printed);
+			ChannelMessages m;
+			AudioEngine::instance ()->Halted (h.reason);
+			EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, h.printed) >= 1; }, 3000));
+		}
+		wait_for ([&] { return answers.texts.size () >= 2; }, 3000);
 	}
 	for (auto const& id : li ()->lua_slots ()) {
 		li ()->unregister_lua_slot (id);
@@ -1677,6 +1735,24 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	ASSERT_TRUE (d);
 	EXPECT_EQ (d->n_widgets (), 5u);
 
+	/* the fader is the program's gain fader, at the default's position,
+	 * beside its dB entry sized for "-99.00" */
+	{
+		std::vector<VelmorWidgets::HSliderController*> faders;
+		widgets_in (*d->dialog ().get_vbox (), faders);
+		ASSERT_EQ (faders.size (), 1u);
+		EXPECT_DOUBLE_EQ (faders[0]->get_adjustment ().get_value (), VELMOR::gain_to_slider_position_with_max (std::pow (10.0, -6.0 / 20.0), Config->get_max_gain ()));
+		std::vector<Gtk::Entry*> entries;
+		widgets_in (*d->dialog ().get_vbox (), entries);
+		int w = -1, h = -1;
+		for (Gtk::Entry* e : entries) {
+			if (e->get_text () == "-6.00") {
+				e->get_size_request (w, h);
+			}
+		}
+		EXPECT_GT (w, 0);
+	}
+
 	/* the fader's entry shows the default; a value above the fader's top is
 	 * held at it, text that is no number leaves the value */
 	struct {
@@ -1758,6 +1834,130 @@ TEST_F (LuaHost, ScriptBuiltDialogsOfferFadersFileCreatorsColoursAndScaleMarksAn
 	EXPECT_EQ (height, limit);
 	EXPECT_EQ (hp, Gtk::POLICY_NEVER);
 	EXPECT_EQ (vp, Gtk::POLICY_AUTOMATIC);
+}
+
+namespace {
+
+/* where a widget of a script-built dialog sits in the dialog's table */
+struct Placed {
+	guint left, right, top;
+	GtkAttachOptions x, y;
+};
+
+Placed
+placed (Gtk::Widget& w)
+{
+	Placed p {};
+	Gtk::Widget* child = &w;
+	/* a caption and its widget may share a box that the table holds */
+	while (child->get_parent () && !dynamic_cast<Gtk::Table*> (child->get_parent ())) {
+		child = child->get_parent ();
+	}
+	if (Gtk::Table* t = dynamic_cast<Gtk::Table*> (child->get_parent ())) {
+		gtk_container_child_get (GTK_CONTAINER (t->gobj ()), child->gobj (), "left-attach", &p.left, "right-attach", &p.right, "top-attach", &p.top,
+		                         "x-options", &p.x, "y-options", &p.y, nullptr);
+	}
+	return p;
+}
+
+Gtk::Label*
+caption_in (Gtk::Widget& in, std::string const& text)
+{
+	std::vector<Gtk::Label*> labels;
+	widgets_in (in, labels);
+	for (Gtk::Label* l : labels) {
+		if (l->get_text () == text) {
+			return l;
+		}
+	}
+	return nullptr;
+}
+
+} // namespace
+
+/* captions right of column 0 beside their widgets, both taking the width
+ * and keeping their height; a checkbox opens a row in column 1; a widget
+ * placed at the previous one's end shares its row; only a single untitled
+ * widget grows with the dialog */
+TEST_F (LuaHost, ScriptBuiltDialogsLayCaptionsBesideTheirWidgets)
+{
+	LuaState lua (true, true);
+	LuaInstance::register_classes (lua.state (), true);
+	auto dialog = [&] (std::string const& rows) -> LuaDialog::Dialog* {
+		if (lua.do_command ("d = LuaDialog.Dialog ('Laid out', " + rows + ")") != 0) {
+			return nullptr;
+		}
+		lua_getglobal (lua.state (), "d");
+		LuaDialog::Dialog* d = luabinder::Stack<LuaDialog::Dialog*>::get (lua.state (), -1);
+		lua_pop (lua.state (), 1);
+		return d;
+	};
+	const GtkAttachOptions EF = (GtkAttachOptions) (GTK_EXPAND | GTK_FILL);
+
+	LuaDialog::Dialog* d = dialog ("{ { type = 'entry', key = 'a', title = 'Name', default = 'n' }, { type = 'entry', key = 'b', title = 'Take', default = 't' },\n"
+	                               "  { type = 'checkbox', key = 'c', title = 'Loud' }, { type = 'entry', key = 'e', title = 'Beside', col = 2, default = 'b' } }");
+	ASSERT_TRUE (d);
+	Gtk::Widget& box = *d->dialog ().get_vbox ();
+	std::vector<Gtk::Entry*> entries;
+	widgets_in (box, entries);
+	ASSERT_EQ (entries.size (), 3u);
+	auto entry = [&] (std::string const& text) -> Gtk::Widget* {
+		for (Gtk::Entry* e : entries) {
+			if (e->get_text () == text) {
+				return e;
+			}
+		}
+		return nullptr;
+	};
+	std::vector<Gtk::CheckButton*> checks;
+	widgets_in (box, checks);
+	ASSERT_EQ (checks.size (), 1u);
+	struct {
+		char const* what;
+		Gtk::Widget* w;
+		guint left, right, top;
+	} const rows[] = {
+		{ "caption Name", caption_in (box, "Name:"), 0, 1, 0 },
+		{ "entry Name", entry ("n"), 1, 2, 0 },
+		{ "caption Take", caption_in (box, "Take:"), 0, 1, 1 },
+		{ "entry Take", entry ("t"), 1, 2, 1 },
+		{ "checkbox", checks[0], 1, 2, 2 },
+		{ "caption Beside", caption_in (box, "Beside:"), 2, 3, 2 },
+		{ "entry Beside", entry ("b"), 3, 4, 2 },
+	};
+	for (auto const& r : rows) {
+		SCOPED_TRACE (r.what);
+		ASSERT_TRUE (r.w);
+		Placed const p = placed (*r.w);
+		EXPECT_EQ (p.left, r.left);
+		EXPECT_EQ (p.right, r.right);
+		EXPECT_EQ (p.top, r.top);
+		EXPECT_EQ (p.x, EF);
+		EXPECT_EQ (p.y, GTK_SHRINK);
+	}
+	/* the checkbox's own caption starts at its left, and takes no mnemonic */
+	{
+		Gtk::Label* l = dynamic_cast<Gtk::Label*> (checks[0]->get_child ());
+		ASSERT_TRUE (l);
+		float x = -1, y = -1;
+		l->get_alignment (x, y);
+		EXPECT_EQ (x, 0.0f);
+		EXPECT_EQ (y, 0.5f);
+		EXPECT_FALSE (checks[0]->get_use_underline ());
+	}
+	ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+
+	/* one text area: it grows with the dialog only without a caption */
+	for (bool titled : { false, true }) {
+		SCOPED_TRACE (titled ? "titled" : "untitled");
+		d = dialog (std::string ("{ { type = 'textarea', key = 't', title = '") + (titled ? "Notes" : "") + "' } }");
+		ASSERT_TRUE (d);
+		std::vector<Gtk::TextView*> texts;
+		widgets_in (*d->dialog ().get_vbox (), texts);
+		ASSERT_EQ (texts.size (), 1u);
+		EXPECT_EQ (placed (*texts[0]).y, titled ? GTK_SHRINK : EF);
+		ASSERT_EQ (lua.do_command ("d = nil collectgarbage ()"), 0);
+	}
 }
 
 /* "digits", "col" and "colspan" are integers: anything else is the script's

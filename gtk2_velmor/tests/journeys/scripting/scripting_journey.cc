@@ -1,17 +1,23 @@
 /* Scripting as a user does it: the scripting console opened from the Window
  * menu, a script typed into it and run, which adds a track to the session;
- * then an action script of the user's script folder bound to the first
+ * then a script that asks for a level in a dialog of its own, the user
+ * typing it into the dialog's fader entry; then an action script of the
+ * user's script folder bound to the first
  * action slot in the script manager and run by a click on the first
  * shortcut button of the application bar. The saved session holds what both scripts made; the user's
  * "ui_scripts" keeps the bound slot. */
 
+#include <cmath>
+
 #include <gtkmm/comboboxtext.h>
+#include <gtkmm/entry.h>
 #include <gtkmm/textview.h>
 #include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
 #include "journey.h"
 
+#include "velmor/mixer/route.h"
 #include "velmor/mixer/route_group.h"
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
@@ -70,6 +76,33 @@ TEST (Journeys, ScriptingConsoleRunsAScriptAndAShortcutSlotRunsAnAction)
 			return u.gui ([] { return program_session ()->locations ()->mark_at (Temporal::timepos_t ((VELMOR::samplepos_t) 96000), Temporal::timecnt_t (1)) != nullptr; });
 		}));
 		u.save_screen (home.path ("console.png"));
+
+		/* a script asks for a level in a dialog of its own: the user types it
+		 * into the fader's dB entry, ticks the box and confirms */
+		ASSERT_TRUE (u.click (editor));
+		ASSERT_TRUE (u.key ("<Control>a", "Lua"));
+		ASSERT_TRUE (u.key ("Delete", "Lua"));
+		ASSERT_TRUE (u.type ("local r = LuaDialog.Dialog ('Track Level', { { type = 'fader', key = 'g', title = 'Gain', default = 0 }, "
+		                     "{ type = 'checkbox', key = 'm', title = 'Really' } }):run () "
+		                     "if r then Session:route_by_name ('Scripted'):gain_control ():set_value (10 ^ (r.g / 20), ZELT.GroupControlDisposition.NoGroup) "
+		                     "print ('level', r.g, r.m) end",
+		                     "Lua"));
+		ASSERT_TRUE (u.click (Look::text ("Run").in ("Lua")));
+		ASSERT_TRUE (u.wait_for_window ("Track Level"));
+		Look const db = Look::of<Gtk::Entry> ().in ("Track Level");
+		ASSERT_TRUE (u.wait_until ("the fader's level", [&] { return u.text_of (db) == "0.00"; })) << "the entry shows " << u.text_of (db);
+		ASSERT_TRUE (u.click (db, 1, 3));
+		ASSERT_TRUE (u.type ("-12", "Track Level"));
+		ASSERT_TRUE (u.key ("Return", "Track Level"));
+		ASSERT_TRUE (u.wait_until ("the level taken", [&] { return u.text_of (db) == "-12.00"; })) << "the entry shows " << u.text_of (db);
+		ASSERT_TRUE (u.click (Look::text ("Really").in ("Track Level")));
+		u.save_screen (home.path ("dialog.png"));
+		ASSERT_TRUE (u.click (Look::text ("OK").in ("Track Level")));
+		ASSERT_TRUE (u.wait_until ("the level the script read", [&] { return u.gui ([] { return console_output (); }).find ("level\t-12.0\ttrue\n") != std::string::npos; }))
+		        << "the console shows: " << u.gui ([] { return console_output (); });
+		ASSERT_TRUE (u.wait_until ("the track's gain", [&] {
+			return u.gui ([] { return std::fabs (program_session ()->route_by_name ("Scripted")->gain_control ()->get_value () - std::pow (10.0, -12.0 / 20.0)) < 1e-3; });
+		}));
 
 		/* the shortcut buttons shown, as the preferences do it */
 		u.gui ([] { UIConfiguration::instance ().set_action_table_columns (1); });
