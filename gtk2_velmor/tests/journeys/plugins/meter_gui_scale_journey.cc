@@ -32,20 +32,6 @@ open_own_gui (User& u, std::string const& track, std::string const& name)
 	return r;
 }
 
-/* GUI thread: where the plug-in's own GUI is on the screen */
-Area
-own_gui_area (std::string const& window)
-{
-	for (GtkWidget* w : Look::of<Gtk::VBox> ().in (window).find_all ()) {
-		if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
-			if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
-				return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
-			}
-		}
-	}
-	return Area ();
-}
-
 /* the width of the offset slider's green trough: the green pixels on the
  * row at a fifth of the GUI's height, in its right-hand part where the
  * controls stand */
@@ -86,7 +72,7 @@ TEST (Journeys, AThirdOctaveMeterWindowMadeLargerDrawsItsControlsLarger)
 		Area first;
 		int t0 = 0;
 		ASSERT_TRUE (u.wait_until ("its own GUI drawn with its controls", [&] {
-			first = u.gui ([&] { return own_gui_area (window); });
+			first = u.gui ([&] { return own_plugin_gui (window); });
 			t0 = first.empty () ? 0 : trough_width (u, first);
 			return t0 > 4;
 		}, 15000));
@@ -104,12 +90,12 @@ TEST (Journeys, AThirdOctaveMeterWindowMadeLargerDrawsItsControlsLarger)
 			return false;
 		}));
 		ASSERT_TRUE (u.wait_until ("the GUI twice as large", [&] {
-			Area const now = u.gui ([&] { return own_gui_area (window); });
+			Area const now = u.gui ([&] { return own_plugin_gui (window); });
 			return now.width >= 2 * first.width - 4 && now.height >= 2 * first.height - 4;
 		}, 10000));
 		int t1 = 0;
 		EXPECT_TRUE (u.wait_until ("the slider's trough twice as wide", [&] {
-			t1 = trough_width (u, u.gui ([&] { return own_gui_area (window); }));
+			t1 = trough_width (u, u.gui ([&] { return own_plugin_gui (window); }));
 			return t1 >= 2 * t0 - 2;
 		}, 10000)) << t1 << " px wide at first " << t0;
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/spectrum-meter-larger.png");
@@ -139,7 +125,7 @@ TEST (Journeys, TheCorrelationMetersScaleShowsItsYellowMiddle)
 		 * highlight lies over the red and the green band; at -0.75 and
 		 * +0.75 the bands show. */
 		auto colour_at = [&] (double fx, double fy) {
-			Area const gui = u.gui ([&] { return own_gui_area (window); });
+			Area const gui = u.gui ([&] { return own_plugin_gui (window); });
 			if (gui.empty ()) {
 				return std::array<int, 3> { { -1, -1, -1 } };
 			}

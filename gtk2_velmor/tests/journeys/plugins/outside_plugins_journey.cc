@@ -73,20 +73,6 @@ installed_bundle (std::string const& bundle)
 	return std::string ();
 }
 
-/* GUI thread: the plug-in's own GUI shown in its window (its area) */
-Area
-own_gui ()
-{
-	for (GtkWidget* w : Look::of<Gtk::VBox> ().find_all ()) {
-		if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
-			if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
-				return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
-			}
-		}
-	}
-	return Area ();
-}
-
 /* GUI thread: the values of the plug-in's input controls, by port */
 std::map<uint32_t, double>
 control_values (std::string const& track, std::string const& name)
@@ -228,8 +214,8 @@ host_as_a_user_does (Family const& f)
 		u.click_point (u.gui ([&] { return plugin_entry_of (track, name); }).centre (), 1, 2);
 		std::string const window = track + ": " + name;
 		ASSERT_TRUE (u.wait_for_window (window));
-		ASSERT_TRUE (u.wait_until ("its own GUI", [&] { return !u.gui ([] { return own_gui (); }).empty (); }));
-		ASSERT_TRUE (u.wait_until ("its own GUI drawn", [&] { return u.drawn_fraction (u.gui ([] { return own_gui (); })) > 0.05; }, 10000));
+		ASSERT_TRUE (u.wait_until ("its own GUI", [&] { return !u.gui ([] { return own_plugin_gui (); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("its own GUI drawn", [&] { return u.drawn_fraction (u.gui ([] { return own_plugin_gui (); })) > 0.05; }, 10000));
 		keep_screen (u, session + "-gui");
 		if (f.first_use_window) {
 			/* what the plug-in shows at its first use on this machine, closed as the user does */
@@ -238,7 +224,7 @@ host_as_a_user_does (Family const& f)
 
 		/* a control moved in it (again while nothing moves: a GUI still
 		 * starting up on a busy machine misses what comes too early) */
-		Area const gui = u.gui ([] { return own_gui (); });
+		Area const gui = u.gui ([] { return own_plugin_gui (); });
 		Point const at = gui.at (f.x, f.y);
 		auto move_it = [&] {
 			if (f.wheel) {

@@ -111,20 +111,6 @@ control_of (std::string const& track, uint32_t port)
 	return pi && pi->plugin_control (port) ? pi->plugin_control (port)->get_value () : -100;
 }
 
-/* GUI thread: the own GUI of a plug-in shown in a window */
-Area
-own_gui ()
-{
-	for (GtkWidget* w : Look::of<Gtk::VBox> ().find_all ()) {
-		if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
-			if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
-				return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
-			}
-		}
-	}
-	return Area ();
-}
-
 /* A point of the drum character's GUI given in its own units (y from -1 at
  * the bottom to 1 at the top): the GUI fills the place the plug-in window
  * gives it and draws its 600 x 475 design letterboxed in the middle. */
@@ -173,14 +159,14 @@ TEST (Journeys, OurDrumCharactersTrimReadingFollowsItsSlider)
 		u.click_point (u.gui ([&] { return processor_list_of (track); }).at (0.5, 0.95), 1, 2);
 		ASSERT_TRUE (insert_from_plugin_selector (u, "Drum Character", drum));
 		ASSERT_TRUE (u.wait_until ("the drum character on the track", [&] { return u.gui ([&] { return control_of (track, trim_port); }) > -99; }));
-		if (u.gui ([] { return own_gui (); }).empty ()) {
+		if (u.gui ([] { return own_plugin_gui (); }).empty ()) {
 			u.click_point (u.gui ([&] { return eq_row (track); }).centre (), 1, 2);
 		}
 		ASSERT_TRUE (u.wait_until ("its own GUI drawn", [&] {
-			Area const g = u.gui ([] { return own_gui (); });
+			Area const g = u.gui ([] { return own_plugin_gui (); });
 			return !g.empty () && u.drawn_fraction (g) > 0.05;
 		}, 10000));
-		Area const gui = u.gui ([] { return own_gui (); });
+		Area const gui = u.gui ([] { return own_plugin_gui (); });
 		EXPECT_NEAR (u.gui ([&] { return control_of (track, trim_port); }), 0.0, 1e-6);
 		/* the reading "0.0 dB" above the trim slider */
 		Point const reading = in_drum_gui (gui, 1.101, -0.178);

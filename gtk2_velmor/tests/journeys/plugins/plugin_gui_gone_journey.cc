@@ -154,16 +154,7 @@ open_its_own_gui (User& u, std::string const& track, std::string const& name)
 	}
 	if (r) {
 		r = u.wait_until ("its own GUI drawn", [&] {
-			Area const gui = u.gui ([&] {
-				for (GtkWidget* w : Look::of<Gtk::VBox> ().in (window).find_all ()) {
-					if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
-						if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
-							return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
-						}
-					}
-				}
-				return Area ();
-			});
+			Area const gui = u.gui ([&] { return own_plugin_gui (window); });
 			return !gui.empty () && u.drawn_fraction (gui) > 0.05;
 		}, 15000);
 	}

@@ -23,20 +23,6 @@ char const* const tremolo = "ZP Tremolo (Mono)";
 uint32_t const shape_port = 5;
 uint32_t const steps_port = 9;
 
-/* GUI thread: the plug-in's own GUI shown in its window (its area) */
-Area
-own_gui ()
-{
-	for (GtkWidget* w : Look::of<Gtk::VBox> ().find_all ()) {
-		if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
-			if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
-				return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
-			}
-		}
-	}
-	return Area ();
-}
-
 /* GUI thread: a control port's value of the track's tremolo (-1 when none) */
 double
 control (std::string const& track, uint32_t port)
@@ -94,12 +80,12 @@ TEST (Journeys, TremoloGuiSetsTheStepCountAndLightsItsChip)
 		u.click_point (u.gui ([&] { return processor_list_of (track); }).at (0.5, 0.95), 1, 2);
 		ASSERT_TRUE (insert_from_plugin_selector (u, "ZP Tremolo", tremolo));
 		ASSERT_TRUE (u.wait_until ("the tremolo on the track", [&] { return u.gui ([&] { return (bool) plugin_on (track, tremolo); }); }));
-		if (u.gui ([] { return own_gui (); }).empty ()) {
+		if (u.gui ([] { return own_plugin_gui (); }).empty ()) {
 			u.click_point (u.gui ([&] { return plugin_entry_of (track, tremolo); }).centre (), 1, 2);
 		}
-		ASSERT_TRUE (u.wait_until ("the tremolo's own GUI", [&] { return !u.gui ([] { return own_gui (); }).empty (); }, 10000));
-		ASSERT_TRUE (u.wait_until ("its own GUI drawn", [&] { return u.drawn_fraction (u.gui ([] { return own_gui (); })) > 0.05; }, 10000));
-		Area const gui = u.gui ([] { return own_gui (); });
+		ASSERT_TRUE (u.wait_until ("the tremolo's own GUI", [&] { return !u.gui ([] { return own_plugin_gui (); }).empty (); }, 10000));
+		ASSERT_TRUE (u.wait_until ("its own GUI drawn", [&] { return u.drawn_fraction (u.gui ([] { return own_plugin_gui (); })) > 0.05; }, 10000));
+		Area const gui = u.gui ([] { return own_plugin_gui (); });
 
 		/* "Gated" (second shape column, third row) and the chip "16" (second
 		 * column, fourth row), at their places in the 550 x 315 window */

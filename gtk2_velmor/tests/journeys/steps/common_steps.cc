@@ -43,6 +43,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
 #include "import/sound_file_omega.h"
+#include "plugins/windows/lv2_plugin_ui.h"
 #include "preferences/editor/option_editor_page.h"
 #include "preferences/options/option_editor_component.h"
 #include "preferences/session/session_option_editor.h"
@@ -1426,6 +1427,20 @@ processor_list_of (std::string const& track)
 {
 	MixerStrip* s = mixer_strip_of (track);
 	return s ? on_screen (GTK_WIDGET (s->processor_box ()->display ().gobj ())) : Area ();
+}
+
+Area
+own_plugin_gui (std::string const& window)
+{
+	Look const boxes = window.empty () ? Look::of<Gtk::VBox> () : Look::of<Gtk::VBox> ().in (window);
+	for (GtkWidget* w : boxes.find_all ()) {
+		if (LV2PluginUI* ui = dynamic_cast<LV2PluginUI*> (Glib::wrap (w))) {
+			if (ui->gui_widget () && ui->gui_widget ()->get_mapped ()) {
+				return on_screen (GTK_WIDGET (ui->gui_widget ()->gobj ()));
+			}
+		}
+	}
+	return Area ();
 }
 
 std::shared_ptr<VELMOR::PluginInsert>

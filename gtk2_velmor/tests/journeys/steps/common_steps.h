@@ -218,6 +218,10 @@ std::shared_ptr<VELMOR::PluginInsert> plugin_on (std::string const& track, std::
 Area plugin_entry_of (std::string const& track, std::string const& name);
 Area plugin_led_of (std::string const& track, std::string const& name);
 
+/* GUI thread: where a plug-in's own GUI is on the screen, in the window
+ * titled `window` (in any window when empty); empty while none is shown */
+Area own_plugin_gui (std::string const& window = std::string ());
+
 /* The processor list's menu of the mixer strip of `track` (shown):
  * "New Plugin" > "Plugin Selector..."; waits for the selector. */
 ::testing::AssertionResult open_plugin_selector (User&, std::string const& track);
