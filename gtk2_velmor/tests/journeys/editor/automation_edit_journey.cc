@@ -148,11 +148,7 @@ TEST (Journeys, FaderAutomationDrawnSelectedCutAndPastedWithTheMouse)
 		ASSERT_TRUE (title_starts_with (u, "mix"));
 		ASSERT_TRUE (tone_across_the_timeline (u));
 		ASSERT_TRUE (the_splash_gone (u));
-		Area const a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
-		ASSERT_FALSE (a_button.empty ()) << "the track's automation button is not shown";
-		u.click_point (a_button.centre ());
-		ASSERT_TRUE (u.popup_entry ({ "Fader" }));
-		ASSERT_TRUE (u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (first_track_fader_lane ()); }).height > 30; }));
+		ASSERT_TRUE (show_first_track_fader_lane (u));
 		auto at = [&] (double seconds, double from_top) {
 			const samplepos_t when = (samplepos_t) (seconds * second);
 			return u.gui ([when, from_top] { return lane_point (first_track_fader_lane (), when, from_top); });

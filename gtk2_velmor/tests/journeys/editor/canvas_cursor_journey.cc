@@ -149,11 +149,7 @@ TEST (Journeys, TrimCursorAndAutomationPointKeys)
 		}
 
 		/* the fader lane, from the track's "A" button */
-		Area const a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
-		ASSERT_FALSE (a_button.empty ()) << "the track's automation button is not shown";
-		u.click_point (a_button.centre ());
-		ASSERT_TRUE (u.popup_entry ({ "Fader" }));
-		ASSERT_TRUE (u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (first_track_fader_lane ()); }).height > 10; }));
+		ASSERT_TRUE (show_first_track_fader_lane (u, 10));
 
 		/* a point under the pointer with Insert (the first point of a
 		 * lane comes with one at the start that holds the value before it) */

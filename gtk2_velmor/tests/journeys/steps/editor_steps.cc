@@ -132,6 +132,21 @@ first_track_fader_lane ()
 	return row ? row->gain_automation_row () : std::shared_ptr<AutomationTimeAxisView> ();
 }
 
+::testing::AssertionResult
+show_first_track_fader_lane (User& u, int height)
+{
+	Area const a_button = u.gui ([] { return first_track_row () ? on_screen (GTK_WIDGET (first_track_row ()->automation_button.gobj ())) : Area (); });
+	if (a_button.empty ()) {
+		return ::testing::AssertionFailure () << "the track's automation button is not shown";
+	}
+	u.click_point (a_button.centre ());
+	::testing::AssertionResult r = u.popup_entry ({ "Fader" });
+	if (!r) {
+		return r;
+	}
+	return u.wait_until ("the fader lane", [&] { return u.gui ([] { return lane_area (first_track_fader_lane ()); }).height > height; });
+}
+
 Area
 lane_area (std::shared_ptr<AutomationTimeAxisView> const& lane)
 {

@@ -58,6 +58,10 @@ Area ruler_bar (Editor::RulerRow row);
 RouteTimeAxisView* first_track_row ();
 std::shared_ptr<AutomationTimeAxisView> first_track_fader_lane ();
 
+/* The first track's fader lane shown from its "A" button's menu, as a
+ * user shows it; waits until the lane is at least `height` pixels high. */
+::testing::AssertionResult show_first_track_fader_lane (User&, int height = 30);
+
 /* GUI thread: where a lane is on the screen, across the canvas (empty
  * while it is hidden), and the point of it at a time (in samples) and a
  * height (a fraction of the lane's height from its top). */
