@@ -664,7 +664,7 @@ GenericPluginUI::automatic_layout (std::vector<ControlUI*> const& rows)
 		delete meters;
 	}
 	/* a plug-in that draws a picture of itself and wants it in its editor */
-	if (!controls_only && _plugin && _plugin->has_inline_display () && _plugin->inline_display_in_gui ()) {
+	if (!controls_only && _plugin && _plugin->inline_display_in_gui ()) {
 		_inline_display = Gtk::manage (new PluginDisplay (_plugin, 300));
 		control_area.pack_end (*_inline_display, true, true);
 	}

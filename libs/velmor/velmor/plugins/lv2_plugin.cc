@@ -35,7 +35,6 @@
 
 /* The inline-display extension (a small picture of the plug-in's state that
  * hosts draw in their processor lists); its interface is this small. */
-#define VELMOR_LV2_INLINEDISPLAY "http://harrisonconsoles.com/lv2/inlinedisplay"
 #define VELMOR_LV2_INLINEDISPLAY__interface VELMOR_LV2_INLINEDISPLAY "#interface"
 #define VELMOR_LV2_INLINEDISPLAY__queue_draw VELMOR_LV2_INLINEDISPLAY "#queue_draw"
 #define VELMOR_LV2_STATE__freePath "http://lv2plug.in/ns/ext/state#freePath"

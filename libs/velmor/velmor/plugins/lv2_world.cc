@@ -54,7 +54,7 @@ LV2World::LV2World ()
 	pprops_notOnGUI = uri (LV2_PORT_PROPS__notOnGUI);
 	bufz_fixedBlockLength = uri (LV2_BUF_SIZE__fixedBlockLength);
 	bufz_powerOf2BlockLength = uri (LV2_BUF_SIZE__powerOf2BlockLength);
-	inline_in_gui = uri ("http://harrisonconsoles.com/lv2/inlinedisplay#in_gui");
+	inline_in_gui = uri (VELMOR_LV2_INLINEDISPLAY "#in_gui");
 	state_threadSafeRestore = uri (LV2_STATE_PREFIX "threadSafeRestore");
 	pg_group = uri ("http://lv2plug.in/ns/ext/port-groups#group");
 	pg_left = uri ("http://lv2plug.in/ns/ext/port-groups#left");

@@ -5,6 +5,10 @@
 
 #include <lilv/lilv.h>
 
+/* the inline-display extension's base URI (its interface, its draw queue and
+ * the plug-in's wish to show the display in its editor hang off it) */
+#define VELMOR_LV2_INLINEDISPLAY "http://harrisonconsoles.com/lv2/inlinedisplay"
+
 namespace VELMOR {
 
 /* The LV2 world as lilv reads it from the bundles on LV2_PATH (or lilv's

@@ -4,6 +4,8 @@
 
 #include "zelt/transmitter.h"
 
+#include "noktal/midi_events.h"
+
 #include "velmor/config/rc_configuration.h"
 
 #include "velmor/backend/audioengine.h"
@@ -143,15 +145,15 @@ SceneChanger::receive (samplepos_t start, samplepos_t end, pframes_t nframes, bo
 		}
 		const uint8_t status = ev.buffer[0] & 0xf0;
 		const uint8_t ch = ev.buffer[0] & 0x0f;
-		if (status == 0xb0 && ev.size >= 3) {
-			if (ev.buffer[1] == 0x00) {
+		if (status == Noktal::MIDI_CMD_CONTROL && ev.size >= 3) {
+			if (ev.buffer[1] == Noktal::MIDI_CTL_MSB_BANK) {
 				_bank_msb[ch] = ev.buffer[2] & 0x7f;
-			} else if (ev.buffer[1] == 0x20) {
+			} else if (ev.buffer[1] == Noktal::MIDI_CTL_LSB_BANK) {
 				_bank_lsb[ch] = ev.buffer[2] & 0x7f;
 			}
 			continue;
 		}
-		if (status != 0xc0) {
+		if (status != Noktal::MIDI_CMD_PGM_CHANGE) {
 			continue;
 		}
 		const uint32_t w = _received_write.load (std::memory_order_relaxed);
