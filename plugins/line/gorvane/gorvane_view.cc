@@ -50,11 +50,7 @@ public:
 
 	bool swept() { return get_current_value(P_MODE) < 4; }
 	float lfo_at(double t, float extra) override { return line_dsp::lfo_value(_lfo, t, extra); }
-	bool step_shape() override
-	{
-		const float s = get_current_value(P_SHAPE);
-		return swept() && (s == 3 || s == 4);
-	}
+	bool step_shape() override { return swept() && steps_take_pointer(); }
 	bool steps_take_pointer() override
 	{
 		const float s = get_current_value(P_SHAPE);
