@@ -253,7 +253,13 @@ first_place (Gtk::Window& w)
 	if (!at || at != screen->gobj ()) {
 		return;
 	}
-	Gtk::Requisition const req = w.size_request ();
+	/* the size it opens at: what its contents ask for, or its default size
+	 * where that is larger */
+	Gtk::Requisition req = w.size_request ();
+	int dw = -1, dh = -1;
+	w.get_default_size (dw, dh);
+	req.width = std::max (req.width, dw);
+	req.height = std::max (req.height, dh);
 	Gdk::Rectangle monitor;
 	screen->get_monitor_geometry (screen->get_monitor_at_point (px, py), monitor);
 	bool overlap = false;
@@ -266,22 +272,25 @@ first_place (Gtk::Window& w)
 	auto fits = [&area, &req] (int x, int y) {
 		return x >= area.get_x () && y >= area.get_y () && x + req.width <= area.get_x () + area.get_width () && y + req.height <= area.get_y () + area.get_height ();
 	};
-	if (fits (x, y)) {
-		return; /* the toolkit places it there */
+	if (!fits (x, y)) {
+		Gtk::Window* parent = w.get_transient_for ();
+		Glib::RefPtr<Gdk::Window> pw = parent ? parent->get_window () : Glib::RefPtr<Gdk::Window> ();
+		if (parent && pw && parent->get_mapped ()) {
+			Gdk::Rectangle frame;
+			pw->get_frame_extents (frame);
+			x = frame.get_x () + (frame.get_width () - req.width) / 2;
+			y = frame.get_y () + (frame.get_height () - req.height) / 2;
+		} else {
+			x = area.get_x () + (area.get_width () - req.width) / 2;
+			y = area.get_y () + (area.get_height () - req.height) / 2;
+		}
+		x = std::max (area.get_x (), std::min (x, area.get_x () + area.get_width () - req.width));
+		y = std::max (area.get_y (), std::min (y, area.get_y () + area.get_height () - req.height));
 	}
-	Gtk::Window* parent = w.get_transient_for ();
-	Glib::RefPtr<Gdk::Window> pw = parent ? parent->get_window () : Glib::RefPtr<Gdk::Window> ();
-	if (parent && pw && parent->get_mapped ()) {
-		Gdk::Rectangle frame;
-		pw->get_frame_extents (frame);
-		x = frame.get_x () + (frame.get_width () - req.width) / 2;
-		y = frame.get_y () + (frame.get_height () - req.height) / 2;
-	} else {
-		x = area.get_x () + (area.get_width () - req.width) / 2;
-		y = area.get_y () + (area.get_height () - req.height) / 2;
-	}
-	x = std::max (area.get_x (), std::min (x, area.get_x () + area.get_width () - req.width));
-	y = std::max (area.get_y (), std::min (y, area.get_y () + area.get_height () - req.height));
+	/* asked for outright where it fits too: left to the toolkit's own
+	 * placing at the pointer, a dialog without a parent window (one made
+	 * before the main window) came up in the screen's corner now and then
+	 * under a window manager */
 	w.move (x, y);
 }
 
