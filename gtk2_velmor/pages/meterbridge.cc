@@ -460,10 +460,11 @@ Meterbridge::on_theme_changed ()
 void
 Meterbridge::show_window ()
 {
-	present ();
+	/* where it was left, asked for before it is shown */
 	if (!_show_wanted) {
 		set_window_pos_and_size ();
 	}
+	present ();
 	_show_wanted = true;
 }
 

@@ -240,10 +240,26 @@ namespace {
  * menu bar (at the screen's top left corner) would be pushed into the
  * corner instead, most of it away from the pointer: it opens centred on the
  * window it belongs to (the main window), kept within the work area. */
+/* whether the window was given a place of its own before it is first shown
+ * (one kept from the last run, say): the toolkit then reports that place
+ * whatever its placing policy says, and the policy's place otherwise */
+bool
+asked_for_a_place (Gtk::Window& w)
+{
+	Gtk::WindowPosition const policy = w.property_window_position ().get_value ();
+	int nx = 0, ny = 0, cx = 0, cy = 0;
+	w.set_position (Gtk::WIN_POS_NONE);
+	w.get_position (nx, ny);
+	w.set_position (Gtk::WIN_POS_CENTER);
+	w.get_position (cx, cy);
+	w.set_position (policy);
+	return nx == cx && ny == cy;
+}
+
 void
 first_place (Gtk::Window& w)
 {
-	if (w.property_window_position ().get_value () != Gtk::WIN_POS_MOUSE) {
+	if (w.property_window_position ().get_value () != Gtk::WIN_POS_MOUSE || w.get_mapped () || asked_for_a_place (w)) {
 		return;
 	}
 	GdkScreen* at = nullptr;

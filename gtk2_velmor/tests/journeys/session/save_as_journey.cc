@@ -93,7 +93,8 @@ TEST (Journeys, SessionCopiesWithoutTheirMediaAndEmptyOnesOpenWithNothingMissing
 
 		/* an empty copy, the program staying in the first copy */
 		ASSERT_TRUE (save_a_copy_as (u, "bare", { "Newly-saved session should be empty", "Switch to newly-saved version" }, "copy"));
-		EXPECT_TRUE (test_support::exists (bare + "/bare.praxel"));
+		/* the program stays where it was, so the copy is known by its file */
+		EXPECT_TRUE (u.wait_until ("the empty copy saved", [&] { return test_support::exists (bare + "/bare.praxel"); }));
 		ASSERT_TRUE (u.quit ());
 	};
 	ASSERT_TRUE (run_program (home, { "-N", "song" }, making));
