@@ -333,6 +333,44 @@ TEST (WorkAreaTest, ADialogMadeAnewOpensWhereTheLastOfItsTitleWasLeft)
 	progress.hide ();
 }
 
+/* A dialog first opens centred on the pointer where it fits there, at the
+ * place it was given where it was given one before it was shown (one kept
+ * from the last run), and, opened from the menu bar at the screen's top
+ * left corner, whole within the work area but not pushed into the corner;
+ * also a dialog without a parent window, under a window manager too. */
+TEST (WorkAreaTest, ADialogFirstOpensAtThePointerOrAtThePlaceItWasGiven)
+{
+	Gtk::Window probe;
+	Gdk::Rectangle const area = WorkArea::of (probe);
+	struct Case {
+		char const* what;
+		int pointer_x, pointer_y; /* from the work area's corner */
+		bool given;               /* moved to 260,140 before it is shown */
+		int x, y;                 /* where it opens, from the corner; -1: anywhere but the corner */
+	};
+	for (Case const& c : { Case { "at the pointer", 800, 500, false, 650, 400 }, Case { "given a place", 800, 500, true, 260, 140 },
+	                       Case { "from the menu bar", 20, 10, false, -1, -1 } }) {
+		SCOPED_TRACE (c.what);
+		VelmorDialog d (std::string ("a first opening ") + c.what);
+		d.set_size_request (300, 200);
+		if (c.given) {
+			d.move (area.get_x () + 260, area.get_y () + 140);
+		}
+		pointer_to (area.get_x () + c.pointer_x, area.get_y () + c.pointer_y);
+		d.show ();
+		ASSERT_TRUE (run_main_loop_until ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 2000));
+		int x = 0, y = 0;
+		/* where it stands once the window manager (if any) has placed it */
+		auto at = [&] (int want_x, int want_y) {
+			d.get_position (x, y);
+			return want_x < 0 ? !(x == area.get_x () && y == area.get_y ()) && whole_in (d, area) : x == area.get_x () + want_x && y == area.get_y () + want_y;
+		};
+		EXPECT_TRUE (run_main_loop_until ([&] { return at (c.x, c.y); }, 2000)) << "opened at " << frame_of (d);
+		d.hide ();
+		run_main_loop (50);
+	}
+}
+
 /* Every dialog and tool window of the program, and every message box, is
  * kept whole on the screen: one shown partly off its bottom right corner
  * (as at the pointer there) comes back inside, and so does one that grows
