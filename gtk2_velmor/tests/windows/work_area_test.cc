@@ -359,13 +359,17 @@ TEST (WorkAreaTest, ADialogFirstOpensAtThePointerOrAtThePlaceItWasGiven)
 		pointer_to (area.get_x () + c.pointer_x, area.get_y () + c.pointer_y);
 		d.show ();
 		ASSERT_TRUE (run_main_loop_until ([&] { return d.get_window () && d.get_window ()->is_viewable (); }, 2000));
-		int x = 0, y = 0;
-		/* where it stands once the window manager (if any) has placed it */
+		/* where its frame stands once the window manager (if any) has
+		 * placed it (while it frames the window, the frame is seen at the
+		 * screen's corner for a moment): there twice, a tenth of a second
+		 * apart */
 		auto at = [&] (int want_x, int want_y) {
-			d.get_position (x, y);
+			Gdk::Rectangle r;
+			d.get_window ()->get_frame_extents (r);
+			int const x = r.get_x (), y = r.get_y ();
 			return want_x < 0 ? !(x == area.get_x () && y == area.get_y ()) && whole_in (d, area) : x == area.get_x () + want_x && y == area.get_y () + want_y;
 		};
-		EXPECT_TRUE (run_main_loop_until ([&] { return at (c.x, c.y); }, 2000)) << "opened at " << frame_of (d);
+		EXPECT_TRUE (run_main_loop_until ([&] { return at (c.x, c.y) && (run_main_loop (100), at (c.x, c.y)); }, 3000)) << "opened at " << frame_of (d);
 		d.hide ();
 		run_main_loop (50);
 	}
