@@ -33,6 +33,8 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+
+#include "widgets/velmor_dropdown.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
@@ -563,6 +565,14 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 		EXPECT_EQ (fx->name () + ": " + (c->desc ().label.empty () ? fx->describe_parameter (Noktal::Parameter (PluginAutomation, 0, param)) : c->desc ().label),
 		           are.region_line_text ());
 		EXPECT_TRUE (are.show_on_touch_sensitive ());
+		/* a long name is shortened in its middle, not the pane widened */
+		VelmorWidgets::VelmorDropdown& dd = are.region_line_dropdown ();
+		dd.set_text ("Short");
+		const int narrow = dd.size_request ().width;
+		dd.set_text (fx->name () + ": " + std::string (400, 'W'));
+		const int wide = dd.size_request ().width;
+		EXPECT_LE (wide - narrow, 240) << "the text stops at 240 pixels";
+		EXPECT_GT (wide, narrow);
 	}
 
 	/* a drag of its first point, in value: the parameter now plays */
