@@ -1,7 +1,7 @@
 /* What every region view does on an imported stereo track of a session of
  * the dummy backend: the sync mark and its line at the region's sync point
- * (hidden where that point is the start or lies outside the region) and
- * the line following the view's height. */
+ * (hidden where that point is the start or lies outside the region), the
+ * line following the view's height, and the name cut at the item's end. */
 
 #include <cmath>
 #include <vector>
@@ -14,6 +14,8 @@
 #include "canvas/container.h"
 #include "canvas/line.h"
 #include "canvas/polygon.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
 
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
@@ -120,4 +122,51 @@ TEST_F (RegionViewTest, SyncLineFollowsTheHeight)
 	}
 	EXPECT_DOUBLE_EQ (ends[0] - ends[1], 60) << "the line grows and shrinks with the view";
 	EXPECT_LT (ends[2], ends[1]);
+}
+
+/* The name starts 15 pixels in and is cut at the item's end: a whole pixel
+ * of room shows, less hides it; a name that fits shows whole. The band
+ * under it stays inside the frame's side lines. */
+TEST_F (RegionViewTest, NameIsCutAtTheItemsEnd)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	a->set_name ("A region with a name far wider than the cases below");
+	ASSERT_TRUE (editor_test::wait_for ([v] { return v->get_item_name ().find ("far wider") != std::string::npos; }));
+	v->set_height (120);
+	VelmorCanvas::Text* name = v->get_name_text_item ();
+	ASSERT_TRUE (name);
+	/* with room to spare the whole name shows */
+	v->reset_width_dependent_items (2000);
+	ASSERT_TRUE (name->visible ());
+	const double whole = name->clamped_width ();
+	ASSERT_GT (whole, 60);
+	ASSERT_LT (whole, 1000);
+	struct Case {
+		double width;
+		bool shown;
+		double shows; /* pixels of the name */
+	} const cases[] = {
+		{ 20, true, 5 },
+		{ 20.7, true, 5 },
+		{ 16, true, 1 },
+		{ 15.5, false, 0 },
+		{ 40, true, 25 },
+	};
+	for (Case const& c : cases) {
+		v->reset_width_dependent_items (c.width);
+		EXPECT_EQ (c.shown, name->visible ()) << c.width;
+		if (c.shown) {
+			EXPECT_DOUBLE_EQ (c.shows, name->clamped_width ()) << c.width;
+		}
+		if (VelmorCanvas::Rectangle* band = v->get_name_highlight ()) {
+			if (band->visible ()) {
+				EXPECT_DOUBLE_EQ (1, band->get ().x0) << c.width;
+				EXPECT_DOUBLE_EQ (c.width - 1, band->get ().x1) << c.width;
+			}
+		}
+	}
+	v->reset_width_dependent_items (whole + 15);
+	EXPECT_TRUE (name->visible ());
+	EXPECT_DOUBLE_EQ (whole, name->clamped_width ()) << "just room for the whole name";
 }
