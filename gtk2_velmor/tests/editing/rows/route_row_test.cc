@@ -701,3 +701,38 @@ TEST_F (RouteRowTest, TimeRangesStopAboveTheRegionGapOfAudioTracks)
 	}
 	ui.set_vertical_region_gap (old_gap);
 }
+
+/* A plug-in's ports it keeps to itself (named "hidden", or its latency
+ * report) get no automation lane or menu item; its other inputs do. */
+TEST_F (RouteRowTest, HiddenPluginPortsHaveNoLane)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9385");
+	if (!info) {
+		VELMOR::PluginManager::instance ().refresh ();
+		info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9385");
+	}
+	ASSERT_TRUE (info) << "the console gate of the build tree";
+	RouteTimeAxisView* row = monos[1];
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, row->route ()->add_processor (insert, VELMOR::PreFader));
+	ASSERT_TRUE (settle ());
+	std::vector<std::string> names;
+	for (RouteTimeAxisView::AutomatableParameter const& p : row->automatable_parameters ()) {
+		if (p.processor == insert) {
+			names.push_back (p.name);
+		}
+	}
+	std::shared_ptr<VELMOR::Plugin> plugin = insert->plugin ();
+	ASSERT_TRUE (plugin);
+	size_t hidden = 0;
+	for (auto const& c : insert->controls ()) {
+		if (c.first.type () == VELMOR::PluginAutomation && plugin->parameter_is_hidden (c.first.id ())) {
+			++hidden;
+		}
+	}
+	ASSERT_GT (hidden, 0u) << "the gate keeps some ports to itself";
+	EXPECT_EQ (names.end (), std::find (names.begin (), names.end (), "hidden"));
+	EXPECT_EQ (names.end (), std::find (names.begin (), names.end (), "latency"));
+	EXPECT_NE (names.end (), std::find (names.begin (), names.end (), "Threshold"));
+	row->route ()->remove_processor (insert);
+}
