@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "canvas/container.h"
 #include "canvas/line_set.h"
 
@@ -21,13 +23,26 @@ GridLines::~GridLines ()
 	delete _lines;
 }
 
+namespace {
+
+/* any style past the finest named one is drawn as the finest */
+int
+rank (Ruler::Mark const& m)
+{
+	return std::min ((int) m.style, (int) Ruler::Mark::Micro);
+}
+
+} // namespace
+
 void
 GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec)
 {
 	UIConfiguration& ui (UIConfiguration::instance ());
-	const Color major = ui.color_mod ("grid line major", "grid line major");
-	const Color minor = ui.color_mod ("grid line minor", "grid line minor");
-	const Color micro = ui.color_mod ("grid line micro", "grid line micro");
+	/* every rank under the one grid modifier (read at each draw, so that a
+	 * theme change shows at the next) */
+	const Color major = ui.color_mod ("grid line major", "grid line");
+	const Color minor = ui.color_mod ("grid line minor", "grid line");
+	const Color micro = ui.color_mod ("grid line micro", "grid line");
 	_lines->clear ();
 	_lines->begin_add ();
 	/* A level of lines (the finest first) whose lines would stand closer
@@ -37,7 +52,7 @@ GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec
 	auto too_dense = [&marks, &ec, min_gap] (int finest) {
 		double last = -1e9;
 		for (Ruler::Mark const& m : marks) {
-			if ((int) m.style > finest) {
+			if (rank (m) > finest) {
 				continue;
 			}
 			const double x = ec.sample_to_pixel ((samplepos_t) m.position);
@@ -53,7 +68,7 @@ GridLines::draw (std::vector<Ruler::Mark> const& marks, EditingContext const& ec
 		--finest;
 	}
 	for (Ruler::Mark const& m : marks) {
-		if ((int) m.style > finest) {
+		if (rank (m) > finest) {
 			continue;
 		}
 		const double x = ec.sample_to_pixel ((samplepos_t) m.position);

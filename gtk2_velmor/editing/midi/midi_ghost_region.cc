@@ -223,7 +223,8 @@ void
 MidiGhostRegion::color_event (NoteBase* n, Item* item)
 {
 	UIConfiguration& ui = UIConfiguration::instance ();
-	const Color fill = n->note () ? n->base_color () : ui.color ("ghost track midi fill");
+	/* the note's own colour, lighter behind the lane's line */
+	const Color fill = n->note () ? ui.color_mod (n->base_color (), "ghost track midi fill") : ui.color ("ghost track midi fill");
 	const Color outline = n->selected () ? NoteBase::selected_outline () : ui.color ("ghost track midi outline");
 	if (Fill* f = dynamic_cast<Fill*> (item)) {
 		f->set_fill_color (fill);

@@ -96,6 +96,9 @@ AudioRegionEditor::AudioRegionEditor (VELMOR::Session* s, AudioRegionView* arv)
 	_gain_label.set_name ("AudioRegionEditorLabel");
 	_peak_amplitude_label.set_name ("AudioRegionEditorLabel");
 	_region_line_label.set_name ("AudioRegionEditorLabel");
+	/* an effect's long parameter name must not widen the pane */
+	_region_line_dropdown.set_text_ellipsize (Pango::ELLIPSIZE_MIDDLE);
+	_region_line_dropdown.set_layout_ellipsize_width (240 * PANGO_SCALE);
 
 	Gtk::Table* gain_table = Gtk::manage (new Gtk::Table (3, 4, true));
 	gain_table->set_col_spacings (12);

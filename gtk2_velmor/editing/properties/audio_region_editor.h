@@ -59,6 +59,7 @@ public:
 	bool peak_worker_running () const { return _peak_worker_started; }
 	std::string region_line_text () const { return _region_line_dropdown.get_text (); }
 	bool show_on_touch_sensitive () const { return _show_on_touch_toggle.get_sensitive (); }
+	VelmorWidgets::VelmorDropdown& region_line_dropdown () { return _region_line_dropdown; }
 
 	/* The user's edits, as the widgets deliver them. */
 	// The gain in dB, written as the region's scale amplitude (a negative one

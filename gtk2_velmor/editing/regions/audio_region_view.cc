@@ -1214,6 +1214,10 @@ std::string
 AudioRegionView::make_name () const
 {
 	std::string str = RegionView::make_name ();
+	/* a file of another rate, played unconverted */
+	if (audio_region ()->speed_mismatch ((float) _region->session ().sample_rate ())) {
+		str = "*" + str;
+	}
 	const double g = audio_region ()->scale_amplitude ();
 	if (g != 1.0) {
 		char buf[32];

@@ -12,6 +12,7 @@
 #include "velmor/session/session_object.h"
 
 #include "canvas/container.h"
+#include "canvas/line.h"
 #include "canvas/polygon.h"
 #include "canvas/rectangle.h"
 #include "canvas/text.h"
@@ -192,6 +193,9 @@ RegionView::region_changed (ZELT::PropertyChange const& what)
 	if (what.contains (VELMOR::Properties::time_domain)) {
 		region_renamed ();
 	}
+	if (what.contains (VELMOR::Properties::length)) {
+		region_renamed ();
+	}
 	if (what.contains (VELMOR::Properties::sync_position)) {
 		region_sync_changed ();
 	}
@@ -300,38 +304,79 @@ RegionView::name_items_made ()
 	}
 }
 
+double
+RegionView::height_above_name () const
+{
+	return (has_name_highlight () && _height >= NAME_HIGHLIGHT_THRESH) ? _height - NAME_HIGHLIGHT_SIZE : _height;
+}
+
 void
 RegionView::region_sync_changed ()
 {
-	/* the sync mark is drawn only for regions whose sync point was set */
 	int dir;
 	const timecnt_t off = _region->sync_offset (dir);
+	/* a region whose sync point is its start has nothing to mark */
 	if (!_region->sync_marked () || dir == 0) {
 		if (sync_mark) {
 			sync_mark->hide ();
+			sync_line->hide ();
 		}
 		return;
 	}
-	const double x = std::round (off.samples () / samples_per_pixel);
 	if (!sync_mark) {
 		sync_mark = new Polygon (group);
-		sync_mark->set_fill_color (UIConfiguration::instance ().color ("sync mark"));
-		sync_mark->set_outline (false);
+		sync_mark->set_name (ZELT::string_compose ("sync mark for %1", get_item_name ()));
+		sync_line = new Line (group);
+		sync_line->set_name (ZELT::string_compose ("sync mark for %1", get_item_name ()));
+		set_sync_mark_color ();
 	}
+	/* a sync point before the region's start, or past its end, lies
+	 * outside the view: no mark where it would mean something else */
+	const samplecnt_t off_samples = off.samples ();
+	if (off_samples == 0 || dir < 0 || (dir > 0 && off_samples > _region->length_samples ())) {
+		sync_mark->hide ();
+		sync_line->hide ();
+		return;
+	}
+	const double x = std::round (off_samples / samples_per_pixel);
 	Points pts;
-	pts.push_back (Duple (x - 4, 0));
-	pts.push_back (Duple (x + 4, 0));
+	pts.push_back (Duple (x - 4, 1));
+	pts.push_back (Duple (x + 4, 1));
 	pts.push_back (Duple (x, 8));
+	pts.push_back (Duple (x - 4, 1));
 	sync_mark->set (pts);
 	sync_mark->show ();
+	sync_line->set (Duple (x, 0), Duple (x, height_above_name ()));
+	sync_line->show ();
+}
+
+void
+RegionView::set_sync_mark_color ()
+{
+	if (!sync_mark) {
+		return;
+	}
+	const uint32_t c = UIConfiguration::instance ().color ("sync mark");
+	sync_mark->set_fill_color (c);
+	sync_mark->set_outline_color (c);
+	sync_line->set_outline_color (c);
+}
+
+void
+RegionView::set_colors ()
+{
+	TimeAxisViewItem::set_colors ();
+	set_sync_mark_color ();
 }
 
 void
 RegionView::enable_display (bool redisplay_now)
 {
-	if (_disable_display) {
-		--_disable_display;
+	/* only the call that ends the outermost disable redisplays */
+	if (_disable_display == 0) {
+		return;
 	}
+	--_disable_display;
 	if (_disable_display == 0 && redisplay_now) {
 		redisplay (true);
 	}
@@ -341,6 +386,11 @@ void
 RegionView::set_height (double h)
 {
 	TimeAxisViewItem::set_height (h);
+	if (sync_line) {
+		int dir;
+		const double x = std::round (_region->sync_offset (dir).samples () / samples_per_pixel);
+		sync_line->set (Duple (x, 0), Duple (x, height_above_name ()));
+	}
 	for (Rectangle* r : _coverage_frame) {
 		r->set_y1 (h + 1);
 	}

@@ -28,6 +28,7 @@ class Region;
 namespace VelmorCanvas {
 class Arrow;
 class Item;
+class Line;
 class Polygon;
 class Rectangle;
 class Text;
@@ -126,6 +127,14 @@ public:
 	void show_region_editor ();
 	RegionEditorWindow* region_editor_window () const { return _editor_window; }
 
+	/* the triangle and the line at the region's sync point, made at the
+	 * first sync point that is not the region's start */
+	VelmorCanvas::Polygon* sync_mark_item () const { return sync_mark; }
+	VelmorCanvas::Line* sync_line_item () const { return sync_line; }
+
+	/* the item's height less its name band, where there is one */
+	double height_above_name () const;
+
 	/* Stacked, the stretches where regions above hide this one; in the
 	 * other displays nothing. */
 	virtual void update_coverage_frame (StreamView::LayerDisplay);
@@ -179,6 +188,8 @@ protected:
 	void region_opacity ();
 	virtual void region_renamed ();
 	void region_sync_changed ();
+	void set_sync_mark_color ();
+	void set_colors () override;
 	virtual void color_handler () {}
 
 	std::shared_ptr<VELMOR::Region> _region;
@@ -186,7 +197,7 @@ protected:
 	/* the name changed while not realised: it is laid out when realised */
 	bool _name_pending = false;
 	VelmorCanvas::Polygon* sync_mark;
-	VelmorCanvas::Polygon* sync_line;
+	VelmorCanvas::Line* sync_line;
 	std::list<GhostRegion*> ghosts;
 	bool valid;
 	bool in_destructor;

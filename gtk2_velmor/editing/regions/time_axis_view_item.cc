@@ -314,7 +314,8 @@ TimeAxisViewItem::manage_name_highlight ()
 	if (!_name_fits_height || !_name_fits_width) {
 		name_highlight->hide ();
 	} else {
-		name_highlight->set (Rect (0, _height - NAME_HIGHLIGHT_SIZE, _width, _height));
+		/* inside the frame's side lines */
+		name_highlight->set (Rect (1, _height - NAME_HIGHLIGHT_SIZE, _width - 1, _height));
 		name_highlight->show ();
 	}
 	manage_name_text ();
@@ -326,21 +327,23 @@ TimeAxisViewItem::manage_name_text ()
 	if (!name_text) {
 		return;
 	}
-	if (!(visibility & ShowNameText) || name_text_width == 0 || !_name_fits_width || !_name_fits_height || _width < NAME_X_OFFSET + 4 || _height < NAME_HEIGHT + 2) {
+	if (!(visibility & ShowNameText) || name_text_width == 0 || !_name_fits_width || !_name_fits_height || _height < NAME_HEIGHT + 2) {
 		name_text->hide ();
 		return;
 	}
-	/* the text is laid out again only when its room changes what shows */
-	double room = std::max (0.0, _width - NAME_X_OFFSET - 2);
+	/* what lies between the name's start and the item's end (or the next
+	 * name over it), in whole pixels where it cuts the name; the text is
+	 * laid out again only when that changes what shows */
+	double room = _width - NAME_X_OFFSET;
 	if (_name_limit >= 0 && samples_per_pixel > 0) {
 		const double to_limit = std::floor ((double) (_name_limit - _position.samples ()) / samples_per_pixel) - NAME_X_OFFSET - 2;
-		room = std::max (0.0, std::min (room, to_limit));
+		room = std::min (room, to_limit);
 	}
-	if (room < 1) {
+	const double clamp = room < name_text_width ? std::trunc (room) : name_text_width;
+	if (clamp < 1) {
 		name_text->hide ();
 		return;
 	}
-	const double clamp = room >= name_text_width ? name_text_width : room;
 	if (clamp != name_text->clamped_width ()) {
 		name_text->clamp_width (clamp);
 	}

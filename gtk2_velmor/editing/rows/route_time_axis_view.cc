@@ -1207,10 +1207,17 @@ RouteTimeAxisView::automatable_parameters () const
 		    proc->channel_strip_type () != VELMOR::Processor::NotChannelStrip) {
 			continue;
 		}
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (proc);
+		std::shared_ptr<VELMOR::Plugin> plugin = pi->plugin ();
 		for (auto const& ctrl : proc->controls ()) {
 			std::shared_ptr<VELMOR::AutomationControl> c = ctrl.second;
 			if (!c || !c->alist () || ctrl.first.type () != VELMOR::PluginAutomation ||
-			    (c->flags () & ZELT::Controllable::NotAutomatable)) {
+			    (c->flags () & (ZELT::Controllable::NotAutomatable | ZELT::Controllable::HiddenControl))) {
+				continue;
+			}
+			/* a port the plug-in keeps off its own GUI (and its latency
+			 * report) gets no lane either */
+			if (plugin && (plugin->parameter_is_hidden (ctrl.first.id ()) || plugin->parameter_name (ctrl.first.id ()) == X_("hidden"))) {
 				continue;
 			}
 			std::string name = c->desc ().label.empty () ? c->name () : c->desc ().label;

@@ -21,6 +21,9 @@
 
 #include "editing/editor/public_editor.h"
 #include "editing/context/region_selection.h"
+#include "editing/automation/control_point.h"
+#include "editing/regions/audio_region_view.h"
+#include "editing/regions/region_fx_line.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -441,9 +444,45 @@ StreamView::get_selectables (timepos_t const& start, timepos_t const& end, doubl
 		/* the region covers [position, end_position): its last sample counts */
 		const OverlapType ot = coverage_exclusive_ends (rv->region ()->position (), rv->region ()->end_position (), start, end);
 		const bool hit = within ? ot == OverlapExternal : ot != OverlapNone;
-		if (hit && !_trackview.editor ().internal_editing ()) {
-			results.push_back (rv);
+		if (!hit) {
+			continue;
 		}
+		if (!_trackview.editor ().internal_editing ()) {
+			results.push_back (rv);
+			continue;
+		}
+		/* editing inside regions: the points of an audio region's line in
+		 * the band, not the region */
+		AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+		std::shared_ptr<RegionFxLine> line = arv ? arv->get_fx_line () : std::shared_ptr<RegionFxLine> ();
+		if (line && (line->visibility () & AutomationLine::Line)) {
+			line_points_in (*line, start, end, top, bottom, results);
+		}
+	}
+}
+
+void
+StreamView::line_points_in (AutomationLine& line, timepos_t const& start, timepos_t const& end, double top, double bottom,
+                            std::list<Selectable*>& results) const
+{
+	/* y as the row's: the line sits in its region view, wherever that is
+	 * in the lane */
+	const double y0 = _trackview.y_position () + line.canvas_group ()->item_to_canvas (Duple (0, 0)).y
+	                  - _canvas_group->item_to_canvas (Duple (0, 0)).y;
+	for (uint32_t n = 0; n < line.npoints (); ++n) {
+		ControlPoint* p = line.nth (n);
+		if (!p || !p->model ()) {
+			continue;
+		}
+		const timepos_t when = line.session_position (p->model ()->when);
+		if (when < start || when > end) {
+			continue;
+		}
+		const double y = y0 + p->get_y ();
+		if (y < top || y > bottom) {
+			continue;
+		}
+		results.push_back (p);
 	}
 }
 

@@ -36,6 +36,7 @@ class Rectangle;
 
 class PublicEditor;
 class RegionSelection;
+class AutomationLine;
 class RegionView;
 class RouteTimeAxisView;
 class Selectable;
@@ -122,9 +123,13 @@ public:
 	// the views of the regions starting at or after `pos`
 	void get_regionviews_at_or_after (Temporal::timepos_t const&, RegionSelection&);
 	// the region views within start..end and top..bottom (canvas pixels); within:
-	// whole views only
+	// whole views only. Editing inside regions, the points of the audio
+	// regions' lines there instead
 	void get_selectables (Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
 	                      std::list<Selectable*>& results, bool within);
+	// the points of a region's line within start..end and top..bottom
+	void line_points_in (AutomationLine&, Temporal::timepos_t const& start, Temporal::timepos_t const& end, double top, double bottom,
+	                     std::list<Selectable*>& results) const;
 
 	/* The one place that decides which region views are realised (see
 	 * RegionView::set_realised): those of a shown row within a page of

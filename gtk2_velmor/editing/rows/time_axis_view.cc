@@ -23,6 +23,7 @@
 #include "editing/regions/ghost_region.h"
 #include "editing/editor/public_editor.h"
 #include "editing/regions/region_view.h"
+#include "editing/rows/audio_time_axis_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/time_axis_view.h"
@@ -429,52 +430,91 @@ void
 TimeAxisView::show_selection (TimeSelection& ts)
 {
 	for (auto& c : children) {
-		if (c->propagate_time_selection ()) {
+		if (c->selected () || c->propagate_time_selection ()) {
 			c->show_selection (ts);
 		}
+	}
+	if (selection_group->visible ()) {
+		for (SelectionRect* r : used_selection_rects) {
+			r->rect->hide ();
+			r->start_trim->hide ();
+			r->end_trim->hide ();
+			free_selection_rects.push_front (r);
+		}
+		used_selection_rects.clear ();
+		selection_group->hide ();
 	}
 	selection_group->show ();
 	selection_group->raise_to_top ();
 
-	for (SelectionRect* r : used_selection_rects) {
-		r->rect->hide ();
-		r->start_trim->hide ();
-		r->end_trim->hide ();
-		free_selection_rects.push_front (r);
+	/* on an audio row the range stops where the regions do, above the gap
+	 * below them */
+	UIConfiguration& ui (UIConfiguration::instance ());
+	uint32_t gap = ui.get_vertical_region_gap ();
+	const float scale = ui.get_ui_scale ();
+	if (scale > 0 && gap != 0) {
+		gap = (uint32_t) std::ceil (scale * gap);
 	}
-	used_selection_rects.clear ();
-
-	const double h = std::max (0.0, (double) current_height () - 1.0);
+	double bottom = (double) current_height () - 1.0;
+	if (dynamic_cast<AudioTimeAxisView*> (this)) {
+		bottom = bottom > gap ? bottom - gap : 1.0;
+	}
 	for (auto const& range : ts) {
+		SelectionRect* rect = get_selection_rect (range.id);
 		const double x1 = _editor.time_to_pixel (range.start ());
 		const double x2 = _editor.time_to_pixel (range.end ());
-		if (x2 <= x1) {
-			continue;
-		}
-		SelectionRect* rect;
-		if (free_selection_rects.empty ()) {
-			rect = new SelectionRect;
-			rect->rect = new Rectangle (selection_group);
-			rect->rect->set_outline (false);
-			rect->rect->set_fill_color (UIConfiguration::instance ().color_mod ("selection rect", "selection rect"));
-			rect->start_trim = new Rectangle (selection_group);
-			rect->end_trim = new Rectangle (selection_group);
-			for (Rectangle* t : { rect->start_trim, rect->end_trim }) {
-				t->set_outline (false);
-				t->set_fill (false);
-			}
-		} else {
-			rect = free_selection_rects.front ();
-			free_selection_rects.pop_front ();
-		}
-		rect->id = range.id;
-		rect->rect->set (Rect (x1, 0, x2, h));
+		rect->rect->set (Rect (x1, 0, x2, bottom));
 		rect->rect->set_data ("timeselection-id", (void*) (uintptr_t) range.id);
-		rect->start_trim->set (Rect (x1, 0, x1 + 10, h));
-		rect->end_trim->set (Rect (x2 - 10, 0, x2, h));
+		if (x2 > x1) {
+			rect->start_trim->set (Rect (x1, 0, x1 + 6, bottom));
+			rect->end_trim->set (Rect (x2 - 6, 1, x2, bottom));
+			rect->start_trim->show ();
+			rect->end_trim->show ();
+		} else {
+			rect->start_trim->hide ();
+			rect->end_trim->hide ();
+		}
 		rect->rect->show ();
 		used_selection_rects.push_back (rect);
 	}
+}
+
+TimeAxisView::SelectionRect*
+TimeAxisView::get_selection_rect (uint32_t id)
+{
+	for (std::list<SelectionRect*>* l : { &used_selection_rects, &free_selection_rects }) {
+		for (auto i = l->begin (); i != l->end (); ++i) {
+			if ((*i)->id == id) {
+				SelectionRect* r = *i;
+				l->erase (i);
+				return r;
+			}
+		}
+	}
+	if (free_selection_rects.empty ()) {
+		UIConfiguration& ui (UIConfiguration::instance ());
+		SelectionRect* r = new SelectionRect;
+		r->rect = new Rectangle (selection_group);
+		r->rect->set_name ("selection rect");
+		r->rect->set_outline (true);
+		r->rect->set_outline_width (1.0);
+		r->rect->set_outline_color (ui.color ("selection"));
+		r->rect->set_fill_color (ui.color_mod ("selection rect", "selection rect"));
+		r->start_trim = new Rectangle (selection_group);
+		r->start_trim->set_name ("selection rect start trim");
+		r->end_trim = new Rectangle (selection_group);
+		r->end_trim->set_name ("selection rect end trim");
+		for (Rectangle* t : { r->start_trim, r->end_trim }) {
+			t->set_outline (false);
+			t->set_fill (false);
+		}
+		r->id = 0;
+		free_selection_rects.push_front (r);
+	}
+	SelectionRect* r = free_selection_rects.front ();
+	free_selection_rects.pop_front ();
+	r->id = id;
+	return r;
 }
 
 void
@@ -486,12 +526,16 @@ TimeAxisView::reshow_selection (TimeSelection& ts)
 void
 TimeAxisView::hide_selection ()
 {
-	selection_group->hide ();
-	for (SelectionRect* r : used_selection_rects) {
-		r->rect->hide ();
-		free_selection_rects.push_front (r);
+	if (selection_group->visible ()) {
+		for (SelectionRect* r : used_selection_rects) {
+			r->rect->hide ();
+			r->start_trim->hide ();
+			r->end_trim->hide ();
+			free_selection_rects.push_front (r);
+		}
+		used_selection_rects.clear ();
+		selection_group->hide ();
 	}
-	used_selection_rects.clear ();
 	for (auto& c : children) {
 		c->hide_selection ();
 	}
@@ -865,7 +909,21 @@ TimeAxisView::end_name_edit (std::string str, int next)
 void
 TimeAxisView::color_handler ()
 {
-	separator_line->set_outline_color (UIConfiguration::instance ().color ("track separator"));
+	UIConfiguration& ui (UIConfiguration::instance ());
+	for (GhostRegion* g : ghosts) {
+		g->set_colors ();
+	}
+	for (std::list<SelectionRect*>* l : { &used_selection_rects, &free_selection_rects }) {
+		for (SelectionRect* r : *l) {
+			r->rect->set_fill_color (ui.color_mod ("selection rect", "selection rect"));
+			r->rect->set_outline_color (ui.color ("selection"));
+			for (Rectangle* t : { r->start_trim, r->end_trim }) {
+				t->set_fill_color (ui.color ("selection"));
+				t->set_outline_color (ui.color ("selection"));
+			}
+		}
+	}
+	separator_line->set_outline_color (ui.color ("track separator"));
 }
 
 /* ---- selectables */

@@ -273,6 +273,8 @@ protected:
 	// the time selection rectangles, kept for reuse when hidden
 	std::list<SelectionRect*> free_selection_rects;
 	std::list<SelectionRect*> used_selection_rects;
+	// the record of range `id`, reused where there is one
+	SelectionRect* get_selection_rect (uint32_t id);
 
 	bool _hidden;
 	bool in_destructor;

@@ -4,6 +4,7 @@
 #include <gtkmm/menu.h>
 
 #include "zelt/event_loop.h"
+#include "zelt/string_convert.h"
 #include "zelt/transmitter.h"
 
 #include "velmor/control/automation_list.h"
@@ -337,6 +338,18 @@ VCATimeAxisView::automation_click (GdkEventButton* ev)
 	return true;
 }
 
+bool
+VCATimeAxisView::saved_visibility (AutomationTimeAxisView const& lane, bool show)
+{
+	/* a lane the session saved shown or hidden comes back so */
+	bool yn = show;
+	const std::string v = lane.gui_property ("visible");
+	if (!v.empty () && ZELT::string_to_bool (v, yn)) {
+		return yn;
+	}
+	return show;
+}
+
 void
 VCATimeAxisView::create_gain_automation_child (bool show)
 {
@@ -346,7 +359,7 @@ VCATimeAxisView::create_gain_automation_child (bool show)
 	}
 	_gain_lane.reset (new AutomationTimeAxisView (_session, _vca, _vca->gain_control (), _vca->gain_control ()->parameter (), _editor, *this, _canvas, _("Fader")));
 	add_child (_gain_lane);
-	_gain_lane->set_marked_for_display (show);
+	_gain_lane->set_marked_for_display (saved_visibility (*_gain_lane, show));
 }
 
 void
@@ -358,7 +371,7 @@ VCATimeAxisView::create_mute_automation_child (bool show)
 	}
 	_mute_lane.reset (new AutomationTimeAxisView (_session, _vca, _vca->mute_control (), _vca->mute_control ()->parameter (), _editor, *this, _canvas, _("Mute")));
 	add_child (_mute_lane);
-	_mute_lane->set_marked_for_display (show);
+	_mute_lane->set_marked_for_display (saved_visibility (*_mute_lane, show));
 }
 
 void

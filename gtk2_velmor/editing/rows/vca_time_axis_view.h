@@ -79,6 +79,8 @@ private:
 	void update_track_number_visibility ();
 	void parameter_changed (std::string const&);
 	void create_gain_automation_child (bool show);
+	// `show`, unless the lane's saved "visible" says otherwise
+	static bool saved_visibility (AutomationTimeAxisView const&, bool show);
 	void create_mute_automation_child (bool show);
 	void show_lane (std::shared_ptr<AutomationTimeAxisView> const&, bool yn);
 	void choose_color ();

@@ -20,6 +20,7 @@
 
 #include "editing/context/editing_context.h"
 #include "editing/editor/editor_cursor.h"
+#include "config/ui_config.h"
 #include "editing/editor/grid_lines.h"
 
 #include "canvas/canvas.h"
@@ -552,6 +553,40 @@ TEST_F (EditingContextTest, GridLinesThinOutByLevel)
 		g.draw (marks, *ctx);
 		EXPECT_EQ (c.expected, g.lines ()->lines ().size ()) << c.micro_px << "/" << c.minor_px;
 	}
+}
+
+/* Each line takes its rank's colour under the grid modifier: bars, beats,
+ * and every finer style alike; a mark between whole samples stands at the
+ * sample before it. */
+TEST_F (EditingContextTest, GridLinesTakeTheirRanksColour)
+{
+	ctx->set_samples_per_pixel (256);
+	UIConfiguration& ui (UIConfiguration::instance ());
+	struct Case {
+		int style;
+		double position;
+		char const* colour;
+		double x;
+	} const cases[] = {
+		{ VelmorCanvas::Ruler::Mark::Major, 384, "grid line major", 2 },
+		{ VelmorCanvas::Ruler::Mark::Minor, 383.9, "grid line minor", 1 },
+		{ VelmorCanvas::Ruler::Mark::Micro, 2560, "grid line micro", 10 },
+		{ 3, 5120, "grid line micro", 20 },
+	};
+	VelmorCanvas::Container root (static_cast<VelmorCanvas::Canvas*> (nullptr));
+	GridLines g (&root);
+	for (Case const& c : cases) {
+		VelmorCanvas::Ruler::Mark m;
+		m.position = c.position;
+		m.style = (VelmorCanvas::Ruler::Mark::Style) c.style;
+		g.draw (std::vector<VelmorCanvas::Ruler::Mark> (1, m), *ctx);
+		ASSERT_EQ (1u, g.lines ()->lines ().size ()) << c.position;
+		VelmorCanvas::LineSet::Line const& l = g.lines ()->lines ().front ();
+		EXPECT_EQ (ui.color_mod (c.colour, "grid line"), l.color) << c.colour << " style " << c.style;
+		EXPECT_DOUBLE_EQ (c.x, l.pos) << c.position;
+	}
+	g.draw (std::vector<VelmorCanvas::Ruler::Mark> (), *ctx);
+	EXPECT_TRUE (g.lines ()->lines ().empty ()) << "no marks, no grid";
 }
 
 /* A new session closes the piano roll of the one before; a right click on

@@ -2681,6 +2681,20 @@ TEST_F (EditorTest, EmbeddedFilesAreUsedInPlace)
 	EXPECT_EQ (sr, ar->position_sample ());
 	EXPECT_EQ (sr, ar->length_samples ());
 
+	/* a file of another rate, played unconverted, has a name that says so */
+	struct Named {
+		char const* track;
+		bool starred;
+	} const named[] = { { "AllEmbed1", false }, { "AllEmbed2", true } };
+	for (Named const& n : named) {
+		std::vector<RouteTimeAxisView*> r = embedded_rows (n.track);
+		ASSERT_EQ (1u, r.size ()) << n.track;
+		AudioRegionView* v = nullptr;
+		ASSERT_TRUE (wait_for ([&v, &r] { return (v = ready_region_view (r.front ())) != nullptr; }, 10000)) << n.track;
+		EXPECT_EQ (n.starred, v->get_item_name ().compare (0, 1, "*") == 0) << n.track << ": " << v->get_item_name ();
+		EXPECT_EQ (n.starred ? "*" + v->region ()->name () : v->region ()->name (), v->get_item_name ()) << n.track;
+	}
+
 	/* a file that is no sound file: nothing placed */
 	const size_t before = ed->get_track_views ().size ();
 	ed->do_embed (std::vector<std::string> (1, file ("Broken")), ImportAsTrack, nullptr, timepos_t ());

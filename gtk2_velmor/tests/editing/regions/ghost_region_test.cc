@@ -20,10 +20,12 @@
 #include "velmor/session/session.h"
 
 #include "canvas/container.h"
+#include "canvas/fill.h"
 #include "canvas/outline.h"
 #include "canvas/rectangle.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
 #include "editing/midi/midi_ghost_region.h"
@@ -171,6 +173,14 @@ TEST_F (GhostRegionTest, BarsFollowAddedRemovedAndSelectedNotes)
 	VelmorCanvas::Outline* bar62 = dynamic_cast<VelmorCanvas::Outline*> (g->event_item (n62));
 	ASSERT_TRUE (bar62);
 	const VelmorCanvas::Color plain = bar62->outline_color ();
+	/* the bars take the notes' colours, lightened for the lane */
+	for (int pitch : { 50, 62, 66 }) {
+		NoteBase* n = item_of_pitch (mrv, pitch);
+		VelmorCanvas::Fill* f = dynamic_cast<VelmorCanvas::Fill*> (g->event_item (n));
+		ASSERT_TRUE (f) << pitch;
+		EXPECT_EQ (f->fill_color (), UIConfiguration::instance ().color_mod (n->base_color (), "ghost track midi fill")) << pitch;
+		EXPECT_NE (f->fill_color (), n->base_color ()) << pitch;
+	}
 	mrv->add_to_selection (n62);
 	EXPECT_EQ (bar62->outline_color (), NoteBase::selected_outline ());
 	mrv->clear_selection ();

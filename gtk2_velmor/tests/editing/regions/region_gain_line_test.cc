@@ -33,6 +33,8 @@
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
+
+#include "widgets/velmor_dropdown.h"
 #include "zedor2ezu/keyboard.h"
 
 #include "canvas/canvas.h"
@@ -425,6 +427,59 @@ TEST_F (RegionGainLineTest, SelectedPointIsSavedWithTheSelection)
 	sel.clear ();
 }
 
+/* A band drawn while editing inside regions takes the points of the
+ * region's envelope that lie in it, in time and in height; with the grab
+ * tool it takes the region itself. */
+TEST_F (RegionGainLineTest, BandInsideRegionsTakesTheEnvelopesPoints)
+{
+	AudioRegionView* v = region_view ("Band");
+	ASSERT_TRUE (v);
+	std::shared_ptr<RegionFxLine> line = v->get_fx_line ();
+	ASSERT_EQ (3u, line->npoints ());
+	RouteTimeAxisView* rtv = row_of ("Band");
+	ASSERT_TRUE (rtv);
+	const double top = rtv->y_position ();
+	const double bottom = top + rtv->current_height ();
+	/* the points' y as the row counts it */
+	const double point_y = top + line->canvas_group ()->item_to_canvas (Duple (0, line->nth (0)->get_y ())).y
+	                       - rtv->canvas_display ()->item_to_canvas (Duple (0, 0)).y;
+	const timepos_t start = ar->position ();
+	const timepos_t mid = ar->position () + timecnt_t ((samplepos_t) (ar->length_samples () / 2 + 10), ar->position ());
+	const timepos_t end = ar->end_position ();
+	struct Case {
+		char const* what;
+		Editing::MouseMode mode;
+		timepos_t from, to;
+		double y0, y1;
+		size_t points; /* control points found */
+		bool region;   /* the region view found */
+	} const cases[] = {
+		{ "the whole lane", MouseContent, start, end, top, bottom, 3, false },
+		{ "its first half", MouseContent, start, mid, top, bottom, 2, false },
+		{ "below the points", MouseContent, start, end, point_y + 3, bottom, 0, false },
+		{ "just the points' height", MouseContent, start, end, point_y - 1, point_y + 1, 3, false },
+		{ "with the grab tool", MouseObject, start, end, top, bottom, 0, true },
+	};
+	for (Case const& c : cases) {
+		editor ()->set_mouse_mode (c.mode, true);
+		std::list<Selectable*> found;
+		rtv->_get_selectables (c.from, c.to, c.y0, c.y1, found, false);
+		size_t points = 0;
+		bool region = false;
+		for (Selectable* s : found) {
+			if (ControlPoint* cp = dynamic_cast<ControlPoint*> (s)) {
+				EXPECT_EQ (cp->line (), line.get ()) << c.what;
+				++points;
+			} else if (s == v) {
+				region = true;
+			}
+		}
+		EXPECT_EQ (c.points, points) << c.what;
+		EXPECT_EQ (c.region, region) << c.what;
+	}
+	ASSERT_TRUE (editor_test::start_view (MouseDraw));
+}
+
 /* A click past the region's end adds nothing and leaves no step. */
 TEST_F (RegionGainLineTest, ClickOutsideTheRegionAddsNothing)
 {
@@ -563,6 +618,14 @@ TEST_F (RegionGainLineTest, RegionEffectParameterLine)
 		EXPECT_EQ (fx->name () + ": " + (c->desc ().label.empty () ? fx->describe_parameter (Noktal::Parameter (PluginAutomation, 0, param)) : c->desc ().label),
 		           are.region_line_text ());
 		EXPECT_TRUE (are.show_on_touch_sensitive ());
+		/* a long name is shortened in its middle, not the pane widened */
+		VelmorWidgets::VelmorDropdown& dd = are.region_line_dropdown ();
+		dd.set_text ("Short");
+		const int narrow = dd.size_request ().width;
+		dd.set_text (fx->name () + ": " + std::string (400, 'W'));
+		const int wide = dd.size_request ().width;
+		EXPECT_LE (wide - narrow, 240) << "the text stops at 240 pixels";
+		EXPECT_GT (wide, narrow);
 	}
 
 	/* a drag of its first point, in value: the parameter now plays */

@@ -6,6 +6,8 @@
  * plug-in's automation menu. */
 
 #include <algorithm>
+#include <cmath>
+#include <map>
 
 #include <gtkmm/checkmenuitem.h>
 #include <gtkmm/menu.h>
@@ -634,4 +636,103 @@ TEST_F (RouteRowTest, HeaderButtonsFollowListeningSoloSafeAndFreeze)
 	EXPECT_TRUE (wait_for ([this] { return !rtv->playlist_button.get_sensitive (); })) << "frozen";
 	t->unfreeze ();
 	EXPECT_TRUE (wait_for ([this] { return rtv->playlist_button.get_sensitive (); })) << "thawed";
+}
+
+/* A time range on a row: an outlined rectangle down to the row's foot, on
+ * an audio row above the (scaled) gap below its regions and never less
+ * than a pixel high, with a trim at each edge; a range that ends where it
+ * starts shows its rectangle without trims. */
+TEST_F (RouteRowTest, TimeRangesStopAboveTheRegionGapOfAudioTracks)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const uint32_t old_gap = ui.get_vertical_region_gap ();
+	const float scale = ui.get_ui_scale ();
+	auto scaled = [scale] (uint32_t g) { return (scale > 0 && g) ? (double) std::ceil (scale * g) : (double) g; };
+	const uint32_t small = TimeAxisView::preset_height (TimeAxisView::HeightSmall);
+	struct Case {
+		char const* what;
+		RouteTimeAxisView* row;
+		uint32_t height;
+		uint32_t gap;
+		bool audio;
+	} const cases[] = {
+		{ "track", rtv, 100, 4, true },
+		{ "track without a gap", rtv, 100, 0, true },
+		{ "bus", bus, 100, 4, true }, /* an audio row too */
+		{ "MIDI track", editor_test::row_of (midi_name), 100, 4, false },
+		{ "low track", monos[0], small, small + 10, true },
+	};
+	const Temporal::samplepos_t s = sr;
+	TimeSelection ts;
+	ts.push_back (VELMOR::TimelineRange (Temporal::timepos_t (s), Temporal::timepos_t (3 * s), 7));
+	ts.push_back (VELMOR::TimelineRange (Temporal::timepos_t (5 * s), Temporal::timepos_t (5 * s), 8));
+	for (Case const& c : cases) {
+		ASSERT_TRUE (c.row) << c.what;
+		ui.set_vertical_region_gap (c.gap);
+		c.row->set_height (c.height);
+		c.row->show_selection (ts);
+		const double foot = c.row->current_height () - 1.0;
+		const double bottom = !c.audio ? foot : (foot > scaled (c.gap) ? foot - scaled (c.gap) : 1.0);
+		std::map<std::string, std::vector<VelmorCanvas::Rectangle*>> items;
+		for (VelmorCanvas::Item* i : c.row->selection_display ()->items ()) {
+			VelmorCanvas::Rectangle* r = dynamic_cast<VelmorCanvas::Rectangle*> (i);
+			if (r && r->visible ()) {
+				items[r->name].push_back (r);
+			}
+		}
+		ASSERT_EQ (2u, items["selection rect"].size ()) << c.what << ": the empty range is drawn too";
+		EXPECT_EQ (1u, items["selection rect start trim"].size ()) << c.what << ": trims only on the range with a length";
+		EXPECT_EQ (1u, items["selection rect end trim"].size ()) << c.what;
+		for (VelmorCanvas::Rectangle* r : items["selection rect"]) {
+			EXPECT_DOUBLE_EQ (r->get ().y0, 0) << c.what;
+			EXPECT_DOUBLE_EQ (r->get ().y1, bottom) << c.what;
+			EXPECT_TRUE (r->outline ()) << c.what;
+			EXPECT_EQ (ui.color ("selection"), r->outline_color ()) << c.what;
+		}
+		const double x1 = editor ()->time_to_pixel (Temporal::timepos_t (s));
+		const double x2 = editor ()->time_to_pixel (Temporal::timepos_t (3 * s));
+		for (VelmorCanvas::Rectangle* t : items["selection rect start trim"]) {
+			EXPECT_EQ (VelmorCanvas::Rect (x1, 0, x1 + 6, bottom), t->get ()) << c.what;
+		}
+		for (VelmorCanvas::Rectangle* t : items["selection rect end trim"]) {
+			EXPECT_EQ (VelmorCanvas::Rect (x2 - 6, 1, x2, bottom), t->get ()) << c.what;
+		}
+		c.row->hide_selection ();
+	}
+	ui.set_vertical_region_gap (old_gap);
+}
+
+/* A plug-in's ports it keeps to itself (named "hidden", or its latency
+ * report) get no automation lane or menu item; its other inputs do. */
+TEST_F (RouteRowTest, HiddenPluginPortsHaveNoLane)
+{
+	VELMOR::PluginInfoPtr info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9385");
+	if (!info) {
+		VELMOR::PluginManager::instance ().refresh ();
+		info = VELMOR::PluginManager::instance ().find_plugin (VELMOR::LADSPA, "9385");
+	}
+	ASSERT_TRUE (info) << "the console gate of the build tree";
+	RouteTimeAxisView* row = monos[1];
+	std::shared_ptr<VELMOR::PluginInsert> insert (new VELMOR::PluginInsert (*session, info->load (*session)));
+	ASSERT_EQ (0, row->route ()->add_processor (insert, VELMOR::PreFader));
+	ASSERT_TRUE (settle ());
+	std::vector<std::string> names;
+	for (RouteTimeAxisView::AutomatableParameter const& p : row->automatable_parameters ()) {
+		if (p.processor == insert) {
+			names.push_back (p.name);
+		}
+	}
+	std::shared_ptr<VELMOR::Plugin> plugin = insert->plugin ();
+	ASSERT_TRUE (plugin);
+	size_t hidden = 0;
+	for (auto const& c : insert->controls ()) {
+		if (c.first.type () == VELMOR::PluginAutomation && plugin->parameter_is_hidden (c.first.id ())) {
+			++hidden;
+		}
+	}
+	ASSERT_GT (hidden, 0u) << "the gate keeps some ports to itself";
+	EXPECT_EQ (names.end (), std::find (names.begin (), names.end (), "hidden"));
+	EXPECT_EQ (names.end (), std::find (names.begin (), names.end (), "latency"));
+	EXPECT_NE (names.end (), std::find (names.begin (), names.end (), "Threshold"));
+	row->route ()->remove_processor (insert);
 }

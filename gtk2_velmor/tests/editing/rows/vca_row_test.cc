@@ -233,3 +233,24 @@ TEST_F (VcaRowTest, MarkedForDisplayFollowsTheHiddenFlag)
 	EXPECT_TRUE (row->set_marked_for_display (true));
 	EXPECT_FALSE (vca->presentation_info ().hidden ());
 }
+
+/* The gain and mute lanes a row showed come back shown in a row made again
+ * for the VCA (a session loaded again): the saved visibility wins over
+ * the hidden start a new row gives them. */
+TEST_F (VcaRowTest, LanesComeBackAsTheyWereShown)
+{
+	struct Case {
+		bool gain, mute;
+	} const cases[] = { { true, false }, { false, true }, { false, false } };
+	for (Case const& c : cases) {
+		row->gain_lane ()->set_marked_for_display (c.gain);
+		row->mute_lane ()->set_marked_for_display (c.mute);
+		VCATimeAxisView* again = new VCATimeAxisView (*editor (), session, *editor ()->get_canvas ());
+		again->set_vca (vca);
+		ASSERT_TRUE (again->gain_lane () && again->mute_lane ());
+		EXPECT_EQ (c.gain, again->gain_lane ()->marked_for_display ()) << c.gain << c.mute;
+		EXPECT_EQ (c.mute, again->mute_lane ()->marked_for_display ()) << c.gain << c.mute;
+		delete again;
+		ASSERT_TRUE (vca_row () == row) << "the editor's own row stays";
+	}
+}

@@ -198,6 +198,19 @@ AudioRegion::audio_source (uint32_t n) const
 	return std::dynamic_pointer_cast<AudioSource> (source (n));
 }
 
+bool
+AudioRegion::speed_mismatch (float sr) const
+{
+	for (uint32_t n = 0; n < Region::n_channels (); ++n) {
+		std::shared_ptr<AudioSource> src = audio_source (n);
+		/* (a source not read yet has no rate to compare) */
+		if (src && src->sample_rate () > 0 && src->sample_rate () != sr) {
+			return true;
+		}
+	}
+	return false;
+}
+
 AudioSource*
 AudioRegion::playback_source (uint32_t chan) const
 {

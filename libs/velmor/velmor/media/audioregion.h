@@ -54,6 +54,9 @@ public:
 
 	/* channel n's source (the last for a larger n); null without sources */
 	std::shared_ptr<AudioSource> audio_source (uint32_t n = 0) const;
+	/* some source was recorded at another rate than `sample_rate`: played
+	 * there unconverted it sounds at another speed */
+	bool speed_mismatch (float sample_rate) const;
 	/* what plays on a track's channel chan: the region's own channel, for a channel
 	 * it lacks none (silence) or, with "replicate-missing-region-channels", its
 	 * channels over again; null without sources */

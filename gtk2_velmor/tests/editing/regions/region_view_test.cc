@@ -1,0 +1,172 @@
+/* What every region view does on an imported stereo track of a session of
+ * the dummy backend: the sync mark and its line at the region's sync point
+ * (hidden where that point is the start or lies outside the region), the
+ * line following the view's height, and the name cut at the item's end. */
+
+#include <cmath>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "velmor/media/playlist.h"
+#include "velmor/media/region.h"
+
+#include "canvas/container.h"
+#include "canvas/line.h"
+#include "canvas/polygon.h"
+#include "canvas/rectangle.h"
+#include "canvas/text.h"
+
+#include "config/ui_config.h"
+#include "editing/editor/editor.h"
+#include "editing/regions/region_view.h"
+#include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/stream_view.h"
+
+#include "../../common/program_fixture.h"
+#include "../editor_test_util.h"
+
+using namespace Temporal;
+
+namespace {
+
+using editor_test::editor;
+
+class RegionViewTest : public editor_test::ImportedTrackTest
+{
+public:
+	static void SetUpTestSuite () { start ("region-view", "Sync"); }
+
+	/* one piece of a second, half a second into the material, at 5 s */
+	RegionView* one_view ()
+	{
+		a = piece (sr / 2, sr, 5 * sr);
+		if (!shows_views (1)) {
+			return nullptr;
+		}
+		return view_of (a);
+	}
+
+	double spp () const { return editor ()->get_current_zoom (); }
+};
+
+} // namespace
+
+/* The mark is a downward triangle 8 pixels wide from y 1 to y 8 with a
+ * line down to the name band, at the sync point's offset; a sync point at
+ * the start, before it or past the end shows neither. */
+TEST_F (RegionViewTest, SyncMarkShowsOnlyForASyncPointInsideTheRegion)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	struct Case {
+		char const* what;
+		samplecnt_t off; /* the sync point less the region's position */
+		bool shown;
+	} const cases[] = {
+		{ "a quarter in", sr / 4, true },
+		{ "at the end", sr, true },
+		{ "at the start", 0, false },
+		{ "before the start", -sr / 8, false },
+		{ "past the end", sr + sr / 8, false },
+	};
+	for (Case const& c : cases) {
+		const samplecnt_t off = c.off;
+		a->set_sync_position (timepos_t (a->position_sample () + off));
+		ASSERT_TRUE (editor_test::wait_for ([v, &c] {
+			VelmorCanvas::Polygon* m = v->sync_mark_item ();
+			return c.shown ? (m && m->visible ()) : (!m || !m->visible ());
+		})) << c.what;
+		if (!c.shown) {
+			if (v->sync_line_item ()) {
+				EXPECT_FALSE (v->sync_line_item ()->visible ()) << c.what;
+			}
+			continue;
+		}
+		const double x = std::round (off / spp ());
+		VelmorCanvas::Points const& p = v->sync_mark_item ()->get ();
+		ASSERT_GE (p.size (), 3u) << c.what;
+		EXPECT_DOUBLE_EQ (p[0].x, x - 4) << c.what;
+		EXPECT_DOUBLE_EQ (p[0].y, 1) << c.what;
+		EXPECT_DOUBLE_EQ (p[1].x, x + 4) << c.what;
+		EXPECT_DOUBLE_EQ (p[1].y, 1) << c.what;
+		EXPECT_DOUBLE_EQ (p[2].x, x) << c.what;
+		EXPECT_DOUBLE_EQ (p[2].y, 8) << c.what;
+		VelmorCanvas::Line* l = v->sync_line_item ();
+		ASSERT_TRUE (l) << c.what;
+		EXPECT_TRUE (l->visible ()) << c.what;
+		EXPECT_DOUBLE_EQ (l->x0 (), x) << c.what;
+		EXPECT_DOUBLE_EQ (l->x1 (), x) << c.what;
+		EXPECT_DOUBLE_EQ (l->y0 (), 0) << c.what;
+		EXPECT_DOUBLE_EQ (l->y1 (), v->height_above_name ()) << c.what;
+		EXPECT_EQ (v->sync_mark_item ()->fill_color (), UIConfiguration::instance ().color ("sync mark")) << c.what;
+		EXPECT_EQ (l->outline_color (), UIConfiguration::instance ().color ("sync mark")) << c.what;
+	}
+}
+
+/* The sync line spans the new height above the name band after a height
+ * change, with and without room for a name band. */
+TEST_F (RegionViewTest, SyncLineFollowsTheHeight)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	a->set_sync_position (timepos_t (a->position_sample () + sr / 2));
+	ASSERT_TRUE (editor_test::wait_for ([v] { return v->sync_line_item () && v->sync_line_item ()->visible (); }));
+	std::vector<double> ends;
+	for (double h : { 120.0, 60.0, 30.0 }) {
+		v->set_height (h);
+		EXPECT_DOUBLE_EQ (v->sync_line_item ()->y0 (), 0) << h;
+		EXPECT_DOUBLE_EQ (v->sync_line_item ()->y1 (), v->height_above_name ()) << h;
+		EXPECT_LT (v->sync_line_item ()->y1 (), v->height () + 1) << h;
+		ends.push_back (v->sync_line_item ()->y1 ());
+	}
+	EXPECT_DOUBLE_EQ (ends[0] - ends[1], 60) << "the line grows and shrinks with the view";
+	EXPECT_LT (ends[2], ends[1]);
+}
+
+/* The name starts 15 pixels in and is cut at the item's end: a whole pixel
+ * of room shows, less hides it; a name that fits shows whole. The band
+ * under it stays inside the frame's side lines. */
+TEST_F (RegionViewTest, NameIsCutAtTheItemsEnd)
+{
+	RegionView* v = one_view ();
+	ASSERT_TRUE (v);
+	a->set_name ("A region with a name far wider than the cases below");
+	ASSERT_TRUE (editor_test::wait_for ([v] { return v->get_item_name ().find ("far wider") != std::string::npos; }));
+	v->set_height (120);
+	VelmorCanvas::Text* name = v->get_name_text_item ();
+	ASSERT_TRUE (name);
+	/* with room to spare the whole name shows */
+	v->reset_width_dependent_items (2000);
+	ASSERT_TRUE (name->visible ());
+	const double whole = name->clamped_width ();
+	ASSERT_GT (whole, 60);
+	ASSERT_LT (whole, 1000);
+	struct Case {
+		double width;
+		bool shown;
+		double shows; /* pixels of the name */
+	} const cases[] = {
+		{ 20, true, 5 },
+		{ 20.7, true, 5 },
+		{ 16, true, 1 },
+		{ 15.5, false, 0 },
+		{ 40, true, 25 },
+	};
+	for (Case const& c : cases) {
+		v->reset_width_dependent_items (c.width);
+		EXPECT_EQ (c.shown, name->visible ()) << c.width;
+		if (c.shown) {
+			EXPECT_DOUBLE_EQ (c.shows, name->clamped_width ()) << c.width;
+		}
+		if (VelmorCanvas::Rectangle* band = v->get_name_highlight ()) {
+			if (band->visible ()) {
+				EXPECT_DOUBLE_EQ (1, band->get ().x0) << c.width;
+				EXPECT_DOUBLE_EQ (c.width - 1, band->get ().x1) << c.width;
+			}
+		}
+	}
+	v->reset_width_dependent_items (whole + 15);
+	EXPECT_TRUE (name->visible ());
+	EXPECT_DOUBLE_EQ (whole, name->clamped_width ()) << "just room for the whole name";
+}
