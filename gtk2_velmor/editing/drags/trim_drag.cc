@@ -14,6 +14,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/context/selection.h"
 #include "editing/drags/trim_drag.h"
 
@@ -42,7 +43,14 @@ TrimDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 	const timepos_t middle = s + timecnt_t (len.samples () / 2);
 	_edge = p < middle ? StartEdge : EndEdge;
 
-	Drag::start_grab (e, 0);
+	/* the anchored-trim modifier shows itself in the cursor only */
+	MouseCursors const& mc = _editing_context.cursors ();
+	const bool anchored = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::trim_anchored_modifier ());
+	if (_edge == StartEdge) {
+		Drag::start_grab (e, anchored ? mc.anchored_trim_left : mc.trim_left);
+	} else {
+		Drag::start_grab (e, anchored ? mc.anchored_trim_right : mc.trim_right);
+	}
 
 	if (_edge == StartEdge) {
 		show_verbose_cursor_time (s);

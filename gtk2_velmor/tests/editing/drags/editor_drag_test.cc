@@ -64,6 +64,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/fade_in_drag.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/markers/location_markers.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -1393,8 +1394,12 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	/* the playhead follows; the transport waits */
 	EXPECT_EQ (200 * spp, ph->current_sample ());
 	EXPECT_EQ (0, session->transport_sample ());
+	EXPECT_FALSE (editor ()->locate_request_pending ());
 	release (Duple (200, 5));
+	/* the video monitor waits for the locate the release asked for */
+	EXPECT_TRUE (editor ()->locate_request_pending ());
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([] { return !editor ()->locate_request_pending (); }));
 	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
@@ -2854,6 +2859,90 @@ TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 	editor ()->undo ();
 	EXPECT_EQ (48000, ar->position_sample ());
 	EXPECT_EQ (24000, ar->fade_in_length ());
+}
+
+/* A trim shows which edge it moves in the pointer's shape, and the
+ * anchored-trim modifier held at the press shows the anchored shape. */
+TEST_F (EditorDragTest, TrimCursorShowsTheEdgeAndTheAnchor)
+{
+	RouteTimeAxisView* a = import_stereo ("TrimCursor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	MouseCursors const& mc = editor ()->cursors ();
+	const guint anchored = VelmorKeyboard::trim_anchored_modifier ();
+	struct Case {
+		double fx;
+		guint state;
+		Gdk::Cursor* cursor;
+	} const cases[] = {
+		{ 0.01, 0, mc.trim_left },
+		{ 0.01, anchored, mc.anchored_trim_left },
+		{ 0.99, 0, mc.trim_right },
+		{ 0.99, anchored, mc.anchored_trim_right },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.fx << " " << c.state);
+		ASSERT_TRUE (c.cursor);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		press (from, 1, c.state);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+		escape ();
+		ASSERT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (48000, r->position_sample ());
+		ASSERT_TRUE (settle ());
+	}
+}
+
+/* The line at the snapped pointer: a drag that shows its own position (a
+ * trim) hides it at the press and the pointer moving on leaves it hidden;
+ * a region move keeps it, at where the region would go. */
+TEST_F (EditorDragTest, SnappedCursorIsHiddenByTrimsAndFollowsAMove)
+{
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
+	editor ()->set_edit_point_preference (EditAtMouse);
+	RouteTimeAxisView* a = import_stereo ("Snapped", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	EditorCursor* sc = editor ()->snapped_cursor ();
+	ASSERT_TRUE (sc);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	struct Case {
+		double fx;
+		bool hides;
+	} const cases[] = { { 0.01, true }, { 0.99, true }, { 0.5, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.fx);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		const Duple to (from.x - 25, from.y);
+		/* the pointer over the region, as a hand has it before the press */
+		ASSERT_TRUE (editor_test::pointer_over (from));
+		ASSERT_TRUE (wait_for ([sc] { return sc->visible (); }));
+		press (from);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (c.hides, !sc->visible ());
+		/* the real pointer moves on, and the drag with it */
+		ASSERT_TRUE (editor_test::pointer_over (to));
+		program_fixture::iterate_for (50);
+		move_to (from, to);
+		if (c.hides) {
+			EXPECT_FALSE (sc->visible ());
+		} else {
+			ASSERT_TRUE (sc->visible ());
+			EXPECT_EQ (48000 - 25 * spp, sc->current_sample ());
+		}
+		escape ();
+		ASSERT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (48000, r->position_sample ());
+		ASSERT_TRUE (settle ());
+	}
 }
 
 TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
