@@ -61,8 +61,9 @@ MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Selection& sel = _editor.get_selection ();
 	switch (VelmorKeyboard::selection_type (e->button.state)) {
 	case VELMOR::SelectionExtend: {
-		/* every marker between the selected ones and this one */
-		timepos_t s = pos, t = pos;
+		/* every marker between the selected ones and this one; with none
+		 * selected, from the start of the session's time */
+		timepos_t s = sel.markers.empty () ? timepos_t (pos.time_domain ()) : pos, t = pos;
 		for (VelmorMarker* m : sel.markers) {
 			s = std::min (s, m->position ());
 			t = std::max (t, m->position ());
@@ -127,7 +128,12 @@ MarkerDrag::motion (GdkEvent* e, bool)
 		if (m.location->locked ()) {
 			continue;
 		}
-		m.marker->set_position (m.start + d);
+		timepos_t p = m.start + d;
+		if (m.location->is_cue_marker ()) {
+			/* cues start on the grid: never on another marker or the playhead */
+			_editor.snap_to_with_modifier (p, e, RoundNearest, SnapToGrid_Scaled, false);
+		}
+		m.marker->set_position (p);
 	}
 	show_verbose_cursor_time (_marker->position ());
 	show_view_preview (_marker->position () + _video_offset);
@@ -160,7 +166,9 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 			break;
 		}
 		const Editing::MarkerClickBehavior b = _editor.marker_click_behavior ();
-		if (b == Editing::MarkerClickLocate || (b == Editing::MarkerClickLocateWhenStopped && !s->transport_rolling ())) {
+		/* a session that follows an external transport is not located from here */
+		const bool locates = b == Editing::MarkerClickLocate || (b == Editing::MarkerClickLocateWhenStopped && !s->transport_rolling ());
+		if (locates && !s->config.get_external_sync ()) {
 			if (_editor.edit_point () != Editing::EditAtSelectedMarker) {
 				s->request_locate (marker_time (_marker).samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 			}

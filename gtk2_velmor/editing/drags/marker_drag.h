@@ -32,6 +32,8 @@ public:
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
+	/* the markers stand on the rulers: the rows never scroll for them */
+	bool autoscrolls_vertically () const override { return false; }
 	/* the video follows the grabbed marker */
 	void setup_video_offset () override
 	{

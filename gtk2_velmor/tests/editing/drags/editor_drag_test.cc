@@ -498,6 +498,16 @@ TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
 	release (fin2);
 	EXPECT_EQ (fi, ar->fade_in_length ());
 	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* nor does a hand moving only up and down on it: a fade's length is
+	 * sideways only, and the drag does not start */
+	press (fin2);
+	ASSERT_TRUE (dynamic_cast<FadeInDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fin2, Duple (fin2.x, fin2.y + 8));
+	EXPECT_FALSE (editor ()->drags ()->drags ().front ()->movement_occurred ());
+	release (Duple (fin2.x, fin2.y + 8));
+	EXPECT_EQ (fi, ar->fade_in_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
 }
 
 TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
@@ -757,6 +767,37 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
+/* With the range tool the pointer shows what the press does: a new range,
+ * or the start or the end of the range pressed on. */
+TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeCursor", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear_time ();
+	drag (on_row (a, 96000), on_row (a, 192000));
+	ASSERT_EQ (1u, sel.time.size ());
+	ASSERT_TRUE (settle ());
+	MouseCursors const& mc = editor ()->cursors ();
+	struct Case {
+		samplepos_t at;
+		Gdk::Cursor* cursor;
+	} const cases[] = { { 300000, mc.i_beam }, { 100000, mc.trim_left }, { 188000, mc.trim_right } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.at);
+		ASSERT_TRUE (c.cursor);
+		press (on_row (a, c.at));
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+		escape ();
+		ASSERT_EQ (1u, sel.time.size ());
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* A rubber band ending exactly where a region starts leaves it out; one
  * pixel further takes it in. */
 TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
@@ -815,6 +856,111 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 	}
 	ASSERT_TRUE (back);
 	EXPECT_EQ (96000, back->start ().samples ());
+}
+
+namespace {
+
+/* A location of the session and the marker the editor shows for it. */
+VelmorMarker*
+add_marker (std::string const& name, samplepos_t at, VELMOR::Location::Flags flags, VELMOR::Location*& l)
+{
+	l = new VELMOR::Location (*session, timepos_t (at), timepos_t (at), name, flags, (flags & VELMOR::Location::IsCueMarker) ? 2 : 0);
+	session->locations ()->add (l);
+	LocationMarkers* lm = nullptr;
+	wait_for ([&lm, l] { return (lm = editor ()->find_location_markers (l)) != nullptr && lm->start; });
+	settle ();
+	return lm ? lm->start : nullptr;
+}
+
+} // namespace
+
+/* With the grid and the marks both to snap to, a dragged mark lands on
+ * the mark next to the pointer, a dragged cue marker on the grid only. */
+TEST_F (EditorDragTest, CueMarkerDragsSnapToTheGridOnly)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	ui.set_snap_target (VELMOR::SnapTargetBoth);
+	ui.set_snap_to_marks (true);
+	/* close enough that the beat at 120000 (2.5 s at 120 bpm) and a mark
+	 * 1000 samples after it are both within snapping distance */
+	editor ()->reset_zoom (200);
+	ASSERT_TRUE (settle ());
+	VELMOR::Location* target = nullptr;
+	ASSERT_TRUE (add_marker ("snap here", 121000, VELMOR::Location::IsMark, target));
+	struct Case {
+		const char* name;
+		VELMOR::Location::Flags flags;
+		samplepos_t lands;
+	} const cases[] = {
+		{ "plain mark", VELMOR::Location::IsMark, 121000 },
+		{ "cue mark", VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsCueMarker), 120000 },
+	};
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		VELMOR::Location* l = nullptr;
+		VelmorMarker* m = add_marker (c.name, 60000, c.flags, l);
+		ASSERT_TRUE (m);
+		const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+		/* the marker dragged onto the other mark */
+		const double dx = std::round ((121000 - 60000) / (double) spp);
+		drag (at, Duple (at.x + dx, at.y));
+		EXPECT_EQ (c.lands, l->start ().samples ());
+		session->locations ()->remove (l);
+		ASSERT_TRUE (settle ());
+	}
+	session->locations ()->remove (target);
+	ui.set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_snap_mode (SnapOff);
+	ASSERT_TRUE (settle ());
+}
+
+/* An extend click on a marker with no marker selected takes every marker
+ * from the start of the timeline to it; a plain click locates there unless
+ * the session follows an external transport. */
+TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExternalSync)
+{
+	VELMOR::Location *early = nullptr, *mid = nullptr, *late = nullptr;
+	VelmorMarker* me = add_marker ("early", 24000, VELMOR::Location::IsMark, early);
+	VelmorMarker* mm = add_marker ("mid", 72000, VELMOR::Location::IsMark, mid);
+	VelmorMarker* ml = add_marker ("late", 144000, VELMOR::Location::IsMark, late);
+	ASSERT_TRUE (me && mm && ml);
+	Selection& sel = editor ()->get_selection ();
+	sel.clear_markers ();
+	const guint extend = Zedor2ezu::Keyboard::RangeSelectModifier;
+	ASSERT_EQ (VELMOR::SelectionExtend, VelmorKeyboard::selection_type (extend));
+	const Duple at = mm->the_item ().item_to_window (Duple (2, 6));
+	press (at, 1, extend);
+	release (at, 1, extend);
+	EXPECT_TRUE (sel.selected (me));
+	EXPECT_TRUE (sel.selected (mm));
+	EXPECT_FALSE (sel.selected (ml));
+	sel.clear_markers ();
+
+	editor ()->set_marker_click_behavior (MarkerClickLocate);
+	const Duple lat = ml->the_item ().item_to_window (Duple (2, 6));
+	for (bool external : { true, false }) {
+		SCOPED_TRACE (external);
+		session->request_locate (0, false, VELMOR::MustStop);
+		ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+		session->config.set_external_sync (external);
+		press (lat);
+		release (lat);
+		session->config.set_external_sync (false);
+		if (external) {
+			program_fixture::iterate_for (100);
+			EXPECT_EQ (0, session->transport_sample ());
+			EXPECT_FALSE (session->locate_pending ());
+		} else {
+			EXPECT_TRUE (wait_for ([] { return session->transport_sample () == 144000; }));
+		}
+	}
+	for (VELMOR::Location* l : { early, mid, late }) {
+		session->locations ()->remove (l);
+	}
+	ASSERT_TRUE (settle ());
 }
 
 /* Undo takes a location away (and deletes it) at once, while the canvas
