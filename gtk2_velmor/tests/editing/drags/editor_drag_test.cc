@@ -3209,6 +3209,73 @@ TEST_F (EditorDragTest, DropBelowTheRowsMakesANewTrack)
 	EXPECT_TRUE (made->playlist ()->region_list ().empty ());
 }
 
+/* Two regions on the last two rows dragged together below the rows keep
+ * their places to each other: the lower one goes below (a new track), the
+ * upper one onto the row under it; a new track's height further down
+ * takes the upper one below too, and no further down than one new track
+ * per row they came from. */
+TEST_F (EditorDragTest, RegionsDraggedBelowTheRowsKeepTheirPlacesToEachOther)
+{
+	struct Case {
+		int further;        /* new tracks' heights further down */
+		size_t new_tracks;  /* made at the release */
+		bool upper_on_lower; /* the upper region lands on the lower row */
+	} const cases[] = { { 3, 2, false }, { 1, 2, false }, { 0, 1, true } };
+	int nth = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.further);
+		const std::string stem = "Block" + std::to_string (nth++);
+		RouteTimeAxisView* up = import_stereo (stem + "Up", 48000);
+		RouteTimeAxisView* low = import_stereo (stem + "Low", 48000);
+		ASSERT_TRUE (up && low);
+		std::shared_ptr<VELMOR::Region> ru = only_region (up);
+		std::shared_ptr<VELMOR::Region> rl = only_region (low);
+		RegionView* vu = view_of (up, ru);
+		RegionView* vl = view_of (low, rl);
+		ASSERT_TRUE (vu && vl);
+		Selection& sel = editor ()->get_selection ();
+		sel.set (vu);
+		sel.add (vl);
+		ASSERT_TRUE (settle ());
+		const size_t rows = editor ()->get_track_views ().size ();
+		const uint32_t depth = session->undo_depth ();
+		double bottom = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+		}
+		/* (the rows' sizes are known once they are shown) */
+		const double h = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+		const Duple from = on_view (vl, 0.5, 0.4);
+		const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20 + c.further * h)).y;
+		press (from);
+		move_to (from, Duple (from.x, below));
+		release (Duple (from.x, below));
+		ASSERT_TRUE (wait_for ([rows, &c] { return editor ()->get_track_views ().size () == rows + c.new_tracks; }));
+		ASSERT_TRUE (settle ());
+		program_fixture::iterate_for (100);
+		EXPECT_EQ (rows + c.new_tracks, editor ()->get_track_views ().size ());
+		EXPECT_TRUE (up->playlist ()->region_list ().empty ());
+		EXPECT_EQ (c.upper_on_lower ? 1u : 0u, low->playlist ()->region_list ().size ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		EXPECT_EQ (1u, up->playlist ()->region_list ().size ());
+		EXPECT_EQ (1u, low->playlist ()->region_list ().size ());
+		sel.clear_regions ();
+		/* the next case's rows the last ones, within the window */
+		std::vector<std::shared_ptr<VELMOR::Route>> gone;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->is_track ()) {
+				gone.push_back (rtv->route ());
+			}
+		}
+		for (auto const& r : gone) {
+			session->remove_route (r);
+		}
+		ASSERT_TRUE (settle ());
+	}
+}
+
 TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)
 {
 	const samplepos_t spp = editor ()->samples_per_pixel ();
