@@ -2174,6 +2174,34 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	a->show_gain_automation (false);
 }
 
+/* An automation point dragged sideways takes the snapped cursor along:
+ * it stands at the point's time, not at the press. */
+TEST_F (EditorDragTest, SnappedCursorFollowsADraggedAutomationPoint)
+{
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
+	editor ()->set_edit_point_preference (EditAtMouse);
+	RouteTimeAxisView* a = import_stereo ("PointCursor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (points_a_second_apart (*list, *line, { 0.5, 0.5, 0.5 }));
+	EditorCursor* sc = editor ()->snapped_cursor ();
+	ASSERT_TRUE (sc);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t sr = session->sample_rate ();
+	const Duple p = window_point_of (*line, 1);
+	const Duple to (p.x + 30, p.y);
+	press (p);
+	move_to (p, to);
+	ASSERT_TRUE (sc->visible ());
+	EXPECT_NEAR (2 * sr + 30 * spp, sc->current_sample (), spp);
+	release (to);
+	EXPECT_NEAR (2 * sr + 30 * spp, (*std::next (list->begin (), 1))->when.samples (), spp);
+	editor ()->undo ();
+}
+
 /* A click on a point with the tertiary modifier alone puts the selected
  * points back at their parameter's default (unity gain), redrawn, as one
  * step that undo takes back; the other points and a plain click change no
