@@ -127,6 +127,10 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_in_length () + dv.initial_position.samples () - r->position_sample (), r->length_samples ());
+				/* drawn as it will be left */
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+					arv->show_fade_length (true, dv.fade_length);
+				}
 			}
 		} else {
 			timepos_t ne = dv.initial_end + dt;
@@ -138,6 +142,9 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_out_length () + (r->position_sample () + r->length_samples ()) - dv.initial_end.samples (), r->length_samples ());
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+					arv->show_fade_length (false, dv.fade_length);
+				}
 			}
 		}
 	}

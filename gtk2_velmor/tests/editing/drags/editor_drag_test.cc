@@ -38,6 +38,7 @@
 #include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
+#include "canvas/curve.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/colors.h"
@@ -3026,6 +3027,10 @@ TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 	press (from);
 	ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
 	move_to (from, Duple (from.x + 10, from.y));
+	/* on the way, the fade is drawn as the trim will leave it */
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+	ASSERT_TRUE (arv && arv->start_xfade_curve_item ());
+	EXPECT_NEAR ((24000 - 10 * spp) / (double) spp, arv->start_xfade_curve_item ()->bounding_box ().width (), 2.0);
 	release (Duple (from.x + 10, from.y));
 	EXPECT_EQ (48000 + 10 * spp, ar->position_sample ());
 	/* the fade still ends where it ended in the material */
