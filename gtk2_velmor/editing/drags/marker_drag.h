@@ -50,6 +50,8 @@ private:
 	};
 
 	Temporal::timepos_t marker_time (VelmorMarker*) const;
+	/* where a range's ends go when its marker `m` is dragged to `np` */
+	void range_after (Moving const& m, Temporal::timepos_t const& np, bool push, Temporal::timepos_t& rs, Temporal::timepos_t& re) const;
 	Temporal::timepos_t grabbed_point_time () const override { return marker_time (_marker); }
 
 	VelmorMarker* _marker;

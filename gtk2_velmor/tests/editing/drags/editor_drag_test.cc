@@ -1077,8 +1077,35 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 		VelmorMarker* m = c.by_start ? start : end;
 		const Duple at = m->the_item ().item_to_window (Duple (c.by_start ? 2 : -2, 6));
 		const double dx = c.past ? (c.by_start ? 1 : -1) * (std::round (range_px) + c.past) : 25;
-		drag (at, Duple (at.x + dx, at.y + 3), 1, c.push ? VelmorKeyboard::push_points_modifier () : 0);
 		const samplepos_t d = (samplepos_t) dx * spp;
+		samplepos_t es = 96000, ee = 192000;
+		switch (c.result) {
+		case OneEnd:
+			(c.by_start ? es : ee) += d;
+			break;
+		case Whole:
+			es += d;
+			ee += d;
+			break;
+		case Collapsed:
+			es = ee = (c.by_start ? 96000 : 192000) + d;
+			break;
+		}
+		const guint state = c.push ? VelmorKeyboard::push_points_modifier () : 0;
+		const Duple to (at.x + dx, at.y + 3);
+		press (at, 1, state);
+		move_to (at, to, 1, state);
+		/* on the way both markers show where the range's ends go */
+		EXPECT_EQ (es, start->position ().samples ());
+		EXPECT_EQ (ee, end->position ().samples ());
+		/* Escape puts both back; the same drag again is released */
+		escape ();
+		EXPECT_EQ (96000, start->position ().samples ());
+		EXPECT_EQ (192000, end->position ().samples ());
+		EXPECT_EQ (depth, session->undo_depth ());
+		press (at, 1, state);
+		move_to (at, to, 1, state);
+		release (to, 1, state);
 		VELMOR::Location* now = nullptr;
 		for (VELMOR::Location* x : session->locations ()->list ()) {
 			if (x->name () == c.what) {
@@ -1086,22 +1113,8 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 			}
 		}
 		ASSERT_TRUE (now);
-		switch (c.result) {
-		case OneEnd:
-			EXPECT_EQ (96000 + (c.by_start ? d : 0), now->start ().samples ());
-			EXPECT_EQ (192000 + (c.by_start ? 0 : d), now->end ().samples ());
-			break;
-		case Whole:
-			EXPECT_EQ (96000 + d, now->start ().samples ());
-			EXPECT_EQ (192000 + d, now->end ().samples ());
-			break;
-		case Collapsed: {
-			const samplepos_t at_pointer = (c.by_start ? 96000 : 192000) + d;
-			EXPECT_EQ (at_pointer, now->start ().samples ());
-			EXPECT_EQ (at_pointer, now->end ().samples ());
-			break;
-		}
-		}
+		EXPECT_EQ (es, now->start ().samples ());
+		EXPECT_EQ (ee, now->end ().samples ());
 		EXPECT_EQ (depth + 1, session->undo_depth ());
 		sel.clear_markers ();
 		session->locations ()->remove (now);
