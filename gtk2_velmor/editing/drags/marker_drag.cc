@@ -65,18 +65,36 @@ MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Selection& sel = _editor.get_selection ();
 	switch (VelmorKeyboard::selection_type (e->button.state)) {
 	case VELMOR::SelectionExtend: {
-		/* every marker between the selected ones and this one; with none
-		 * selected, from the start of the session's time */
+		/* the markers of every location that starts between the selected
+		 * markers and this one (with none selected, from the start of the
+		 * session's time), both of a range's */
 		timepos_t s = sel.markers.empty () ? timepos_t (pos.time_domain ()) : pos, t = pos;
 		for (VelmorMarker* m : sel.markers) {
 			s = std::min (s, m->position ());
 			t = std::max (t, m->position ());
 		}
-		for (VelmorMarker* m : _editor.location_markers ()) {
-			if (m->position () >= s && m->position () <= t && !sel.selected (m)) {
-				sel.add (m);
-				_selection_touched = true;
+		if (t < timepos_t::max (t.time_domain ())) {
+			/* (a location just at the far end too) */
+			t = t.increment ();
+		}
+		VELMOR::Locations::LocationList found;
+		if (VELMOR::Session* session = _editor.session ()) {
+			session->locations ()->find_all_between (s, t, found, VELMOR::Location::Flags (0));
+		}
+		std::list<VelmorMarker*> add;
+		for (VELMOR::Location* l : found) {
+			if (LocationMarkers* lm = _editor.find_location_markers (l)) {
+				if (lm->start) {
+					add.push_back (lm->start);
+				}
+				if (lm->end) {
+					add.push_back (lm->end);
+				}
 			}
+		}
+		if (!add.empty ()) {
+			sel.add (add);
+			_selection_touched = true;
 		}
 		break;
 	}

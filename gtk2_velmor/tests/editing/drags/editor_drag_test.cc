@@ -918,9 +918,10 @@ TEST_F (EditorDragTest, CueMarkerDragsSnapToTheGridOnly)
 	ASSERT_TRUE (settle ());
 }
 
-/* An extend click on a marker with no marker selected takes every marker
- * from the start of the timeline to it; a plain click locates there unless
- * the session follows an external transport. */
+/* An extend click on a marker with no marker selected takes the markers
+ * of every location that starts from the start of the timeline to it,
+ * both of a range's; a plain click locates there unless the session
+ * follows an external transport. */
 TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExternalSync)
 {
 	VELMOR::Location *early = nullptr, *mid = nullptr, *late = nullptr;
@@ -928,6 +929,11 @@ TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExtern
 	VelmorMarker* mm = add_marker ("mid", 72000, VELMOR::Location::IsMark, mid);
 	VelmorMarker* ml = add_marker ("late", 144000, VELMOR::Location::IsMark, late);
 	ASSERT_TRUE (me && mm && ml);
+	VELMOR::Location* span = new VELMOR::Location (*session, timepos_t (48000), timepos_t (200000), "span", VELMOR::Location::IsRangeMarker);
+	session->locations ()->add (span);
+	LocationMarkers* spm = nullptr;
+	ASSERT_TRUE (wait_for ([&spm, span] { return (spm = editor ()->find_location_markers (span)) != nullptr && spm->start && spm->end; }));
+	ASSERT_TRUE (settle ());
 	Selection& sel = editor ()->get_selection ();
 	sel.clear_markers ();
 	const guint extend = Zedor2ezu::Keyboard::RangeSelectModifier;
@@ -938,6 +944,9 @@ TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExtern
 	EXPECT_TRUE (sel.selected (me));
 	EXPECT_TRUE (sel.selected (mm));
 	EXPECT_FALSE (sel.selected (ml));
+	/* the range starts within: its end marker too, though it lies beyond */
+	EXPECT_TRUE (sel.selected (spm->start));
+	EXPECT_TRUE (sel.selected (spm->end));
 	sel.clear_markers ();
 
 	editor ()->set_marker_click_behavior (MarkerClickLocate);
@@ -958,7 +967,7 @@ TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExtern
 			EXPECT_TRUE (wait_for ([] { return session->transport_sample () == 144000; }));
 		}
 	}
-	for (VELMOR::Location* l : { early, mid, late }) {
+	for (VELMOR::Location* l : { early, mid, late, span }) {
 		session->locations ()->remove (l);
 	}
 	ASSERT_TRUE (settle ());
