@@ -44,7 +44,6 @@
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/drags/drag_manager.h"
-#include "editing/drags/velocity_drags.h"
 #include "editing/midi/piano_roll_header.h"
 #include "text/i18n.h"
 #include "editing/midi_tools/chord_box.h"
@@ -865,8 +864,7 @@ Pianoroll::canvas_motion (GdkEventMotion* ev)
 	if (!_cross_cursor) {
 		return false;
 	}
-	Drag* d = _drags->active () ? _drags->drags ().front () : nullptr;
-	if (!UIConfiguration::instance ().get_use_cross_cursor () || !d || dynamic_cast<LollipopDrag*> (d)) {
+	if (!UIConfiguration::instance ().get_use_cross_cursor () || !_drags->active () || _drags->dragging_lollipop ()) {
 		_cross_cursor->hide ();
 		return false;
 	}
@@ -880,7 +878,7 @@ Pianoroll::canvas_motion (GdkEventMotion* ev)
 		}
 	}
 	/* within what is dragged */
-	if (VelmorCanvas::Item* i = d->item ()) {
+	if (VelmorCanvas::Item* i = _drags->drags ().front ()->item ()) {
 		VelmorCanvas::Rect r = i->bounding_box ();
 		if (r) {
 			r = i->item_to_window (r);

@@ -693,6 +693,8 @@ public:
 	virtual void snap_mode_chosen (Editing::SnapMode);
 	virtual void zoom_focus_chosen (Editing::ZoomFocus);
 	virtual EditorCursor* playhead_cursor () const { return _playhead_cursor; }
+	/* the line at the snapped pointer position, where the context has one */
+	virtual EditorCursor* snapped_cursor () const { return 0; }
 	virtual void escape () {}
 	/* automation from the keyboard, on the lane under the pointer (the
 	 * editor's; nothing elsewhere) */

@@ -26,7 +26,7 @@ using namespace Temporal;
 double ControlPointDrag::_zero_gain_fraction = -1.0;
 
 ControlPointDrag::ControlPointDrag (EditingContext& e, ControlPoint* p)
-	: Drag (e, p->item (), AudioTime, 0, true)
+	: Drag (e, p->item (), AudioTime, 0, false)
 	, _point (p)
 	, _fixed_grab_x (p->get_x ())
 	, _fixed_grab_y (p->get_y ())
@@ -135,6 +135,8 @@ ControlPointDrag::motion (GdkEvent* e, bool first_move)
 	}
 	/* the value where the point is now, and how far it moved */
 	show_verbose_cursor_text (line->get_verbose_cursor_relative_string (line->fraction_of_y (_point->get_y ()), result.second));
+	/* the snapped cursor stands where the point does */
+	_editing_context.set_snapped_cursor_position (line->session_position (line->time_of_x (_point->get_x ())));
 }
 
 void

@@ -143,6 +143,8 @@ CursorDrag::finished (GdkEvent* e, bool movement_occurred)
 	}
 	motion (e, false);
 	if (VELMOR::Session* s = _editor.session ()) {
+		/* until the session reports the locate done */
+		_editor.set_pending_locate_request (true);
 		s->request_locate (_cursor.current_sample (), false, _was_rolling ? VELMOR::MustRoll : VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 	}
 	resume_timecode ();

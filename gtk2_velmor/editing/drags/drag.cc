@@ -4,6 +4,7 @@
 #include "zelt/transmitter.h"
 
 #include "zedor2ezu/bindings.h"
+#include "zedor2ezu/utils.h"
 
 #include "canvas/canvas.h"
 #include "canvas/item.h"
@@ -73,7 +74,7 @@ Drag::start_grab (GdkEvent* e, Gdk::Cursor* cursor)
 {
 	if (e->type != GDK_BUTTON_PRESS && e->type != GDK_2BUTTON_PRESS && e->type != GDK_3BUTTON_PRESS) {
 		/* carries on: the gesture still works, though something called us oddly */
-		ZELT::error << "Drag started with non-button-press event (" << (int) e->type << ")" << endmsg;
+		ZELT::error << "Drag started with non-button-press event (" << Zedor2ezu::event_type_string (e->type) << ")" << endmsg;
 	}
 
 	_constraint_held = VelmorKeyboard::indicates_constraint (e->button.state);
@@ -101,6 +102,13 @@ Drag::start_grab (GdkEvent* e, Gdk::Cursor* cursor)
 	setup_video_offset ();
 	if (!UIConfiguration::instance ().get_preview_video_frame_on_drag ()) {
 		_preview_video = false;
+	}
+	/* the drag shows where its thing goes; the line at the snapped pointer
+	 * would only stand in the way (drags that place it themselves keep it) */
+	if (_hides_snapped_cursor) {
+		if (EditorCursor* sc = _editing_context.snapped_cursor ()) {
+			sc->hide ();
+		}
 	}
 
 	_grab_time = adjusted_time (_unsnapped_grab_time, e);

@@ -11,6 +11,7 @@
 #include "config/ui_config.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/context/editing_context.h"
+#include "editing/drags/velocity_drags.h"
 #include "editing/drags/verbose_cursor.h"
 
 DragManager::DragManager (EditingContext* e)
@@ -200,6 +201,17 @@ DragManager::preview_video () const
 {
 	for (Drag* d : _drags) {
 		if (d->preview_video ()) {
+			return true;
+		}
+	}
+	return false;
+}
+
+bool
+DragManager::dragging_lollipop () const
+{
+	for (Drag* d : _drags) {
+		if (dynamic_cast<LollipopDrag*> (d)) {
 			return true;
 		}
 	}

@@ -55,6 +55,8 @@ public:
 	/* whether a drag holds this canvas item as its grabbed item */
 	bool have_item (VelmorCanvas::Item*) const;
 	bool preview_video () const;
+	/* whether a velocity lollipop is being dragged */
+	bool dragging_lollipop () const;
 	std::list<Drag*> const& drags () const { return _drags; }
 
 	double current_pointer_x () const { return _current_pointer_x; }

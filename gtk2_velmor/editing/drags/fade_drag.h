@@ -21,6 +21,9 @@ public:
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
+	/* a fade's length is its handle's place in time alone */
+	bool autoscrolls_vertically () const override { return false; }
+	bool y_motion_relevant () const override { return false; }
 
 protected:
 	/* the primary region, or null when it is not audio */

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "zelt/memento_command.h"
 
@@ -6,12 +7,15 @@
 #include "velmor/mixer/core_selection.h"
 #include "velmor/session/session.h"
 
+#include "zedor2ezu/keyboard.h"
+
 #include "app/shell/keyboard.h"
 #include "text/i18n.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/drags/marker_drag.h"
 #include "editing/context/selection.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 
 using namespace Temporal;
@@ -61,17 +65,36 @@ MarkerDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 	Selection& sel = _editor.get_selection ();
 	switch (VelmorKeyboard::selection_type (e->button.state)) {
 	case VELMOR::SelectionExtend: {
-		/* every marker between the selected ones and this one */
-		timepos_t s = pos, t = pos;
+		/* the markers of every location that starts between the selected
+		 * markers and this one (with none selected, from the start of the
+		 * session's time), both of a range's */
+		timepos_t s = sel.markers.empty () ? timepos_t (pos.time_domain ()) : pos, t = pos;
 		for (VelmorMarker* m : sel.markers) {
 			s = std::min (s, m->position ());
 			t = std::max (t, m->position ());
 		}
-		for (VelmorMarker* m : _editor.location_markers ()) {
-			if (m->position () >= s && m->position () <= t && !sel.selected (m)) {
-				sel.add (m);
-				_selection_touched = true;
+		if (t < timepos_t::max (t.time_domain ())) {
+			/* (a location just at the far end too) */
+			t = t.increment ();
+		}
+		VELMOR::Locations::LocationList found;
+		if (VELMOR::Session* session = _editor.session ()) {
+			session->locations ()->find_all_between (s, t, found, VELMOR::Location::Flags (0));
+		}
+		std::list<VelmorMarker*> add;
+		for (VELMOR::Location* l : found) {
+			if (LocationMarkers* lm = _editor.find_location_markers (l)) {
+				if (lm->start) {
+					add.push_back (lm->start);
+				}
+				if (lm->end) {
+					add.push_back (lm->end);
+				}
 			}
+		}
+		if (!add.empty ()) {
+			sel.add (add);
+			_selection_touched = true;
 		}
 		break;
 	}
@@ -123,15 +146,70 @@ MarkerDrag::motion (GdkEvent* e, bool)
 			d = m.start.distance (timepos_t (m.start.time_domain ()));
 		}
 	}
+	const bool push = Zedor2ezu::Keyboard::modifier_state_contains (e->button.state, VelmorKeyboard::push_points_modifier ());
+	std::set<VELMOR::Location*> ranges;
 	for (Moving const& m : _moving) {
 		if (m.location->locked ()) {
 			continue;
 		}
-		m.marker->set_position (m.start + d);
+		timepos_t p = m.start + d;
+		if (m.location->is_cue_marker ()) {
+			/* cues start on the grid: never on another marker or the playhead */
+			_editor.snap_to_with_modifier (p, e, RoundNearest, SnapToGrid_Scaled, false);
+		}
+		if (m.location->is_mark ()) {
+			m.marker->set_position (p);
+			continue;
+		}
+		if (!ranges.insert (m.location).second) {
+			/* (a range dragged by both its markers is placed once) */
+			continue;
+		}
+		/* a range shows on the way what the release makes of it: one end
+		 * moved, the whole range moved, or both ends at the pointer */
+		timepos_t rs, re;
+		range_after (m, p, push, rs, re);
+		if (LocationMarkers* lm = _editor.find_location_markers (m.location)) {
+			lm->set_position (rs, re);
+		} else {
+			m.marker->set_position (p);
+		}
 	}
 	show_verbose_cursor_time (_marker->position ());
 	show_view_preview (_marker->position () + _video_offset);
 	_editor.set_snapped_cursor_position (_marker->position ());
+}
+
+void
+MarkerDrag::range_after (Moving const& m, timepos_t const& np, bool push, timepos_t& rs, timepos_t& re) const
+{
+	bool is_start = false;
+	_editor.find_location_from_marker (m.marker, is_start);
+	VELMOR::Location const* l = m.location;
+	const bool both = std::count_if (_moving.begin (), _moving.end (), [&m] (Moving const& o) { return o.location == m.location; }) > 1;
+	rs = l->start ();
+	re = l->end ();
+	if (both || push) {
+		timecnt_t shift = (is_start ? l->start () : l->end ()).distance (np);
+		if ((l->start () + shift).is_negative ()) {
+			/* a whole range stops at zero, keeping its length */
+			shift = l->start ().distance (timepos_t (l->start ().time_domain ()));
+		}
+		rs = l->start () + shift;
+		re = l->end () + shift;
+	} else if (is_start) {
+		if (np < l->end ()) {
+			rs = np;
+		} else if (np > timepos_t () && !l->is_session_range ()) {
+			rs = re = np;
+		}
+	} else {
+		if (np > l->start ()) {
+			re = np;
+		} else if (np > timepos_t () && !l->is_session_range ()) {
+			rs = re = np;
+		}
+	}
 }
 
 void
@@ -160,7 +238,9 @@ MarkerDrag::finished (GdkEvent* e, bool movement_occurred)
 			break;
 		}
 		const Editing::MarkerClickBehavior b = _editor.marker_click_behavior ();
-		if (b == Editing::MarkerClickLocate || (b == Editing::MarkerClickLocateWhenStopped && !s->transport_rolling ())) {
+		/* a session that follows an external transport is not located from here */
+		const bool locates = b == Editing::MarkerClickLocate || (b == Editing::MarkerClickLocateWhenStopped && !s->transport_rolling ());
+		if (locates && !s->config.get_external_sync ()) {
 			if (_editor.edit_point () != Editing::EditAtSelectedMarker) {
 				s->request_locate (marker_time (_marker).samples (), false, VELMOR::RollIfAppropriate, VELMOR::TRS_UI);
 			}
@@ -232,5 +312,11 @@ MarkerDrag::aborted (bool)
 {
 	for (Moving const& m : _moving) {
 		m.marker->set_position (m.start);
+		/* a range's other marker may have gone along */
+		if (!m.location->is_mark ()) {
+			if (LocationMarkers* lm = _editor.find_location_markers (m.location)) {
+				lm->set_position (m.location->start (), m.location->end ());
+			}
+		}
 	}
 }

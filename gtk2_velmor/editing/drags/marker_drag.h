@@ -32,6 +32,8 @@ public:
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
 	void aborted (bool) override;
+	/* the markers stand on the rulers: the rows never scroll for them */
+	bool autoscrolls_vertically () const override { return false; }
 	/* the video follows the grabbed marker */
 	void setup_video_offset () override
 	{
@@ -48,6 +50,8 @@ private:
 	};
 
 	Temporal::timepos_t marker_time (VelmorMarker*) const;
+	/* where a range's ends go when its marker `m` is dragged to `np` */
+	void range_after (Moving const& m, Temporal::timepos_t const& np, bool push, Temporal::timepos_t& rs, Temporal::timepos_t& re) const;
 	Temporal::timepos_t grabbed_point_time () const override { return marker_time (_marker); }
 
 	VelmorMarker* _marker;

@@ -25,14 +25,13 @@ only (guint state, uint32_t mod)
 	return Zedor2ezu::Keyboard::modifier_state_equals (state, mod);
 }
 
-/* the selection undo steps are the editor's */
+/* a step of the context's selection history (the editor's, or a clip
+ * editor's own) */
 void
 record_selection_step (EditingContext& ec, char const* name)
 {
-	if (Editor* e = dynamic_cast<Editor*> (&ec)) {
-		e->begin_reversible_selection_op (name);
-		e->commit_reversible_selection_op ();
-	}
+	ec.begin_reversible_selection_op (name);
+	ec.commit_reversible_selection_op ();
 }
 
 } /* namespace */

@@ -5,6 +5,7 @@
 #include "app/shell/keyboard.h"
 #include "text/i18n.h"
 #include "editing/context/editing_context.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/notes/midi_view.h"
 #include "editing/notes/note_base.h"
@@ -32,7 +33,7 @@ NoteResizeDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 		return;
 	}
 	_at_front = note->mouse_x_fraction () > 0 && note->mouse_x_fraction () < 0.25;
-	Drag::start_grab (e, nullptr);
+	Drag::start_grab (e, _at_front ? _editing_context.cursors ().trim_left : _editing_context.cursors ().trim_right);
 	_view = &note->midi_view ();
 	_snap_delta_pixels = _view->snap_to_pixel (note->x0 (), true) - note->x0 ();
 	const guint state = e->button.state;
@@ -98,10 +99,8 @@ NoteResizeDrag::finished (GdkEvent* e, bool movement_occurred)
 	if ((mm == Editing::MouseContent || mm == Editing::MouseDraw) && _note_was_selected
 	    && Zedor2ezu::Keyboard::modifier_state_equals (state, Zedor2ezu::Keyboard::PrimaryModifier)) {
 		_view->note_deselected (note);
-		if (Editor* ed = dynamic_cast<Editor*> (&_editing_context)) {
-			ed->begin_reversible_selection_op ("Resize Select Note Release");
-			ed->commit_reversible_selection_op ();
-		}
+		_editing_context.begin_reversible_selection_op ("Resize Select Note Release");
+		_editing_context.commit_reversible_selection_op ();
 	}
 }
 

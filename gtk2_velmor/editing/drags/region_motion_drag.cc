@@ -30,8 +30,9 @@ RegionMotionDrag::RegionMotionDrag (Editor& e, VelmorCanvas::Item* i, RegionView
 	, _primary_initial_position (p ? p->region ()->position () : timepos_t (td))
 	, _total_dx (0)
 	, _pointer_row (0)
-	, _in_drop_zone (false)
-	, _zone_pointer_row (-1)
+	, _in_drop_zone (0)
+	, _drop_zone_rows (0)
+	, _drop_zone_entry (0)
 {
 }
 
@@ -81,10 +82,18 @@ RegionMotionDrag::y_movement_allowed (int delta, int skip) const
 	}
 	const int n = (int) _axis_views.size ();
 	for (DraggingView const& dv : _views) {
+		if ((dv.row < 0 || dv.row >= n) && delta >= 0) {
+			/* below the rows already, and going no higher */
+			continue;
+		}
 		const int r = apply_track_delta (dv.row, delta, skip);
-		if (r < 0 || r >= n) {
-			/* above the first row; below the last is the drop zone's */
+		if (r < 0) {
+			/* above the first row */
 			return false;
+		}
+		if (r >= n) {
+			/* into the zone below the rows: a new track */
+			continue;
 		}
 		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
 		if (!rtv || rtv->hidden () || !rtv->is_track ()) {
@@ -219,6 +228,17 @@ RegionMotionDrag::layer_y (StreamView const& sv, double layer)
 void
 RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 {
+	if (first_move) {
+		/* the views in the order of their rows: below the rows, the zone's
+		 * new tracks stand in that order */
+		_views.sort ([] (DraggingView const& a, DraggingView const& b) { return a.row < b.row; });
+		std::set<int> rows;
+		for (DraggingView const& dv : _views) {
+			rows.insert (dv.row);
+		}
+		_source_track_count = (int) rows.size ();
+	}
+
 	const double y = current_pointer_y ();
 	std::pair<TimeAxisView*, double> under = _editor.trackview_by_y_position (y);
 	/* a stacked row shows the gaps between its layers while regions pass over it */
@@ -229,32 +249,51 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 		}
 	}
 
+	const int n = (int) _axis_views.size ();
+	const double bottom = rows_bottom ();
+	const bool below_rows = !under.first && y >= 0;
+	RouteTimeAxisView* over = dynamic_cast<RouteTimeAxisView*> (under.first);
+	const bool over_lane = over && over->view ();
 	int d = 0;
 	int current_row = -1;
-	bool enter_zone = false;
-	bool leave_zone = false;
-	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
-		current_row = find_time_axis_view (rtv);
-		if (_in_drop_zone && rtv->view () && rtv->is_track ()) {
-			/* back from below the rows: as if the pointer had never left */
-			leave_zone = true;
-			_pointer_row = _zone_pointer_row;
+	if (over_lane) {
+		current_row = find_time_axis_view (over);
+		if (over->is_track () && current_row >= 0) {
+			/* from a row, or back up from below the rows */
+			d = _pointer_row >= 0 ? current_row - _pointer_row : current_row - n + _drop_zone_entry - _drop_zone_rows;
 		}
-		if (rtv->view () && rtv->is_track () && _pointer_row >= 0 && current_row >= 0) {
-			d = current_row - _pointer_row;
+	} else if (below_rows) {
+		if (_pointer_row >= 0) {
+			/* into the zone below the rows: the rows between count, the
+			 * hidden ones do not */
+			d = n - _pointer_row;
+			_drop_zone_entry = d - (apply_track_delta (_pointer_row, d, 0, true) - n);
+		} else {
+			/* further down (or up) in the zone, one new track's height at a
+			 * time, and no further than one new track per source track */
+			const double h = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+			const int dz = (int) std::floor (std::max (0.0, y + 1 - bottom) / h) + _drop_zone_entry;
+			if (dz > _drop_zone_rows && _in_drop_zone < _source_track_count) {
+				d = dz - _drop_zone_rows;
+			} else if (dz < _drop_zone_rows) {
+				d = _in_drop_zone > 0 ? dz - _drop_zone_rows : 0;
+			}
 		}
-	} else if (!under.first && y >= rows_bottom () && !_in_drop_zone && !_y_constrained && _pointer_row >= 0) {
-		/* below the last row: the regions wait to become new tracks */
-		enter_zone = true;
 	}
 
 	timepos_t pending;
 	const double dx = compute_x_delta (e, pending);
 	_current_position = pending;
 
+	/* the rows the pointer's way skips, which each view's own way skips again */
 	int k = 0;
-	if (_pointer_row >= 0 && d != 0) {
+	if (_pointer_row >= 0) {
 		k = apply_track_delta (_pointer_row, d, 0, true) - d - _pointer_row;
+	} else if (_drop_zone_rows == 0) {
+		k = apply_track_delta (n, d, 0, true) - d - n;
+	} else if (d < 0 && -d >= _drop_zone_rows - _drop_zone_entry) {
+		const int t = d + _drop_zone_rows - _drop_zone_entry;
+		k = apply_track_delta (n, t, 0, true) - t - n;
 	}
 	if (d != 0 && !y_movement_allowed (d, k)) {
 		d = 0;
@@ -263,36 +302,20 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 
 	/* up and down within a row that shows its layers stacked: between the layers */
 	std::vector<double> layer_dys;
-	if (d == 0 && !enter_zone && !leave_zone && !_in_drop_zone && !_y_constrained) {
-		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first)) {
-			layer_motion (rtv, current_row, under.second, layer_dys);
-		}
+	if (d == 0 && over_lane && _in_drop_zone == 0 && !_y_constrained) {
+		layer_motion (over, current_row, under.second, layer_dys);
 	}
 
-	if (dx == 0 && d == 0 && !first_move && !enter_zone && !leave_zone && layer_dys.empty ()) {
+	if (dx == 0 && d == 0 && !first_move && layer_dys.empty ()) {
 		return;
-	}
-	if (leave_zone) {
-		auto saved = _zone_rows.begin ();
-		for (DraggingView& dv : _views) {
-			if (saved != _zone_rows.end ()) {
-				dv.row = *saved++;
-			}
-		}
-		_in_drop_zone = false;
-	}
-	/* one new track below the rows per playlist the regions come from */
-	std::map<std::shared_ptr<VELMOR::Playlist>, int> zone_rows;
-	if (enter_zone) {
-		_zone_rows.clear ();
-		_zone_pointer_row = _pointer_row;
-		for (DraggingView& dv : _views) {
-			_zone_rows.push_back (dv.row);
-		}
-		_in_drop_zone = true;
 	}
 
 	VelmorCanvas::Container* tvg = _editor.get_trackview_group ();
+	/* below the rows, one new track per playlist the regions come from,
+	 * each as high as the first view placed in it */
+	std::map<std::shared_ptr<VELMOR::Playlist>, double> zone_y;
+	double zone_bottom = tvg->canvas_origin ().y + bottom;
+	_in_drop_zone = 0;
 	size_t nth = 0;
 	for (DraggingView& dv : _views) {
 		const double layer_dy = nth < layer_dys.size () ? layer_dys[nth] : 0;
@@ -309,24 +332,26 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 			g->set_position (o - tvg->canvas_origin ());
 			g->raise_to_top ();
 		}
-		double dy = 0;
-		if (enter_zone) {
-			const int n = (int) _axis_views.size ();
-			auto z = zone_rows.find (dv.initial_playlist);
-			if (z == zone_rows.end ()) {
-				z = zone_rows.insert (std::make_pair (dv.initial_playlist, (int) zone_rows.size ())).first;
-			}
-			dv.row = n + z->second;
-			const double target = _editor.get_trackview_group ()->canvas_origin ().y + rows_bottom () + z->second * TimeAxisView::preset_height (TimeAxisView::HeightNormal);
-			g->move (Duple (dx, target - g->canvas_origin ().y));
-			continue;
-		}
-		if (_in_drop_zone) {
-			g->move (Duple (dx, 0));
-			continue;
-		}
+		const bool was_outside = dv.row < 0 || dv.row >= n;
 		const int r = apply_track_delta (dv.row, d, k);
-		if ((d != 0 || leave_zone) && r >= 0 && r < (int) _axis_views.size ()) {
+		double dy = 0;
+		if (r < 0 || r >= n) {
+			dv.row = r;
+			if (y >= 0) {
+				dv.view->set_height (TimeAxisView::preset_height (TimeAxisView::HeightNormal));
+				++_in_drop_zone;
+				auto z = zone_y.find (dv.initial_playlist);
+				if (z == zone_y.end ()) {
+					z = zone_y.insert (std::make_pair (dv.initial_playlist, zone_bottom)).first;
+					const VelmorCanvas::Rect bb = g->bounding_box ();
+					zone_bottom += bb ? bb.height () : dv.view->height ();
+				}
+				dy = z->second - g->canvas_origin ().y;
+			}
+			g->move (Duple (dx, dy));
+			continue;
+		}
+		if (d != 0 || was_outside) {
 			RouteTimeAxisView* dest = dynamic_cast<RouteTimeAxisView*> (_axis_views[r]);
 			if (dest && dest->view ()) {
 				expand (dest->view ());
@@ -355,13 +380,26 @@ RegionMotionDrag::motion (GdkEvent* e, bool first_move)
 	if (dx != 0) {
 		show_view_preview (_current_position + _video_offset);
 	}
-	if (_pointer_row >= 0 && !_in_drop_zone) {
-		_pointer_row += d;
+
+	/* where the pointer is now, counted as the views were moved */
+	if (under.first) {
+		if (_pointer_row >= 0) {
+			_pointer_row += d;
+		} else {
+			if (d < 0) {
+				_drop_zone_rows = std::max (0, _drop_zone_rows - (_drop_zone_entry - d));
+			}
+			if (d != 0 && _drop_zone_rows == 0) {
+				_pointer_row = current_row;
+			}
+		}
+	} else if (below_rows) {
+		_drop_zone_rows += d - k;
+		_pointer_row = -1;
 	}
 	if (d != 0) {
 		/* layers count from where the pointer came into the new row */
-		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (under.first);
-		_pointer_layer = (rtv && rtv->view () && rtv->view ()->layer_display () != StreamView::Overlaid) ? under.second : -1;
+		_pointer_layer = (over_lane && over->view ()->layer_display () != StreamView::Overlaid) ? under.second : -1;
 	}
 }
 
@@ -432,7 +470,7 @@ RegionMotionDrag::restore_views ()
 		dv.view->set_dragging (false);
 		dv.row = find_time_axis_view (&own);
 	}
-	_in_drop_zone = false;
+	_in_drop_zone = 0;
 }
 
 void

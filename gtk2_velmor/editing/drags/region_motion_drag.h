@@ -41,11 +41,16 @@ protected:
 	Temporal::timepos_t _current_position;
 	Temporal::timepos_t _primary_initial_position;
 	double _total_dx;
+	/* the row under the pointer at the last move, -1 while it is below
+	 * the rows, where the views wait to become new tracks */
 	int _pointer_row;
-	/* the pointer is below the rows: the views wait to become new tracks */
-	bool _in_drop_zone;
-	int _zone_pointer_row;
-	std::vector<int> _zone_rows;
+	/* how many views the last move put below the rows */
+	int _in_drop_zone;
+	/* how many rows below the last one the pointer is, counted in rows
+	 * the views moved */
+	int _drop_zone_rows;
+	/* the rows the pointer crossed into the zone, hidden ones not counted */
+	int _drop_zone_entry;
 	/* the layer under the pointer in a row that shows its layers (a half
 	 * value: the gap between two); -1 before the pointer was over one */
 	double _pointer_layer = -1;

@@ -14,6 +14,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/context/selection.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/selection_drag.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -64,6 +65,21 @@ SelectionDrag::start_grab (GdkEvent* e, Gdk::Cursor* c)
 {
 	if (!_editor.session ()) {
 		return;
+	}
+	/* the pointer tells a new range from a trimmed edge */
+	MouseCursors const& mc = _editor.cursors ();
+	switch (_operation) {
+	case CreateSelection:
+		c = mc.i_beam;
+		break;
+	case SelectionStartTrim:
+		c = mc.trim_left;
+		break;
+	case SelectionEndTrim:
+		c = mc.trim_right;
+		break;
+	default:
+		break;
 	}
 	Drag::start_grab (e, c);
 	/* the copy modifier adds the new range to the ones there are */

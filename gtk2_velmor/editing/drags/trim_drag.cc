@@ -14,6 +14,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/context/selection.h"
 #include "editing/drags/trim_drag.h"
 
@@ -42,7 +43,14 @@ TrimDrag::start_grab (GdkEvent* e, Gdk::Cursor*)
 	const timepos_t middle = s + timecnt_t (len.samples () / 2);
 	_edge = p < middle ? StartEdge : EndEdge;
 
-	Drag::start_grab (e, 0);
+	/* the anchored-trim modifier shows itself in the cursor only */
+	MouseCursors const& mc = _editing_context.cursors ();
+	const bool anchored = Zedor2ezu::Keyboard::modifier_state_equals (e->button.state, VelmorKeyboard::trim_anchored_modifier ());
+	if (_edge == StartEdge) {
+		Drag::start_grab (e, anchored ? mc.anchored_trim_left : mc.trim_left);
+	} else {
+		Drag::start_grab (e, anchored ? mc.anchored_trim_right : mc.trim_right);
+	}
 
 	if (_edge == StartEdge) {
 		show_verbose_cursor_time (s);
@@ -119,6 +127,10 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_in_length () + dv.initial_position.samples () - r->position_sample (), r->length_samples ());
+				/* drawn as it will be left */
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+					arv->show_fade_length (true, dv.fade_length);
+				}
 			}
 		} else {
 			timepos_t ne = dv.initial_end + dt;
@@ -130,6 +142,9 @@ TrimDrag::motion (GdkEvent* e, bool first_move)
 			std::shared_ptr<VELMOR::AudioRegion> ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r);
 			if (changed && _keep_fade_anchor && ar) {
 				dv.fade_length = std::min<samplecnt_t> (ar->fade_out_length () + (r->position_sample () + r->length_samples ()) - dv.initial_end.samples (), r->length_samples ());
+				if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (dv.view)) {
+					arv->show_fade_length (false, dv.fade_length);
+				}
 			}
 		}
 	}

@@ -186,6 +186,9 @@ public:
 	RouteTimeAxisView* rtav_from_route (std::shared_ptr<VELMOR::Route>) const override;
 	bool pending_locate_request () const override { return _pending_locate_request; }
 	void set_pending_locate_request (bool yn) { _pending_locate_request = yn; }
+	/* a playhead drag asked for a locate the session has not reported yet:
+	 * the video monitor waits for it rather than seek to the old place */
+	bool locate_request_pending () const override { return _pending_locate_request; }
 	MixerStrip* get_current_mixer_strip () const override { return _editor_mixer_strip; }
 	void access_action (std::string const& group, std::string const& name) override;
 	void set_toggleaction (std::string const& group, std::string const& name, bool state) override;
@@ -519,7 +522,7 @@ public:
 	void set_zoom_preset (int64_t ms);
 	void super_rapid_screen_update ();
 	EditorCursor* playhead_cursor () const override { return _playhead_cursor; }
-	EditorCursor* snapped_cursor () const { return _snapped_cursor; }
+	EditorCursor* snapped_cursor () const override { return _snapped_cursor; }
 	RegionPeakCursor* region_peak_cursor () const { return _region_peak_cursor; }
 
 	Editing::EditPoint edit_point () const { return _edit_point; }

@@ -297,7 +297,8 @@ Editor::build_canvas ()
 		set_entered_track (ev->y >= _timebars_height ? trackview_by_y_position (ev->y, false).first : 0);
 		pointer_cursor_follow ((GdkEvent*) ev);
 		update_cross_cursor ((GdkEvent*) ev);
-		if (_edit_point == EditAtMouse && _session && UIConfiguration::instance ().get_show_snapped_cursor ()) {
+		/* while a drag runs, the drag places the snapped cursor, or hid it */
+		if (_edit_point == EditAtMouse && _session && UIConfiguration::instance ().get_show_snapped_cursor () && !drag_active ()) {
 			timepos_t where (canvas_event_sample ((GdkEvent*) ev));
 			if (ev->x >= 0) {
 				where = timepos_t ((samplepos_t) ((ev->x + horizontal_adjustment.get_value ()) * _samples_per_pixel));

@@ -393,7 +393,10 @@ Editor::set_session (Session* s)
 	_session->RecordStateChanged.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportStateChange.connect (_session_connections, ZELT::invalidator (*this), [this] () { capture_sources_changed (false); }, loop);
 	_session->TransportLooped.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
-	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () { _last_update_time = 0; }, loop);
+	_session->Located.connect (_session_connections, ZELT::invalidator (*this), [this] () {
+		_last_update_time = 0;
+		_pending_locate_request = false;
+	}, loop);
 	_session->auto_loop_location_changed.connect (_session_connections, ZELT::invalidator (*this), [this] (Location* l) { loop_location_changed (l); }, loop);
 	loop_location_changed (_session->locations () ? _session->locations ()->auto_loop_location () : 0);
 	if (Locations* locs = _session->locations ()) {
@@ -551,6 +554,7 @@ Editor::drop_session_views ()
 	set_entered_track (0);
 	_control_scroll_connection.disconnect ();
 	_control_scroll_target = -1;
+	_pending_locate_request = false;
 	_step_edit_timer.disconnect ();
 	selection->clear ();
 	/* the MIDI tools' region panel holds the session and its region */

@@ -788,7 +788,13 @@ AudioRegionView::reset_fade_out_shape ()
 }
 
 void
-AudioRegionView::reset_fade_shape (bool start)
+AudioRegionView::show_fade_length (bool start, VELMOR::samplecnt_t length)
+{
+	reset_fade_shape (start, std::max<VELMOR::samplecnt_t> (0, length));
+}
+
+void
+AudioRegionView::reset_fade_shape (bool start, VELMOR::samplecnt_t shown_length)
 {
 	fade_active_look ();
 	if (!fade_items) {
@@ -797,7 +803,7 @@ AudioRegionView::reset_fade_shape (bool start)
 	}
 	std::shared_ptr<VELMOR::AudioRegion> ar = audio_region ();
 	const bool active = start ? ar->fade_in_active () : ar->fade_out_active ();
-	const auto length = start ? ar->fade_in_length () : ar->fade_out_length ();
+	const auto length = shown_length >= 0 ? shown_length : (VELMOR::samplecnt_t) (start ? ar->fade_in_length () : ar->fade_out_length ());
 	const VELMOR::FadeShape shape = start ? ar->fade_in_shape () : ar->fade_out_shape ();
 	XFadeCurve* const shown = start ? start_xfade_curve : end_xfade_curve;
 	bool& visible = start ? start_xfade_visible : end_xfade_visible;

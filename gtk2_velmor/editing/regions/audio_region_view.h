@@ -178,6 +178,10 @@ public:
 	bool paste (Temporal::timepos_t const& pos, Selection const&, PasteContext&);
 	/* the fades drawn again: shown or hidden by the session's option */
 	void reset_fade_shapes ();
+	/* the fade-in's (`start`) or fade-out's curve drawn `length` samples
+	 * long, not as the region has it (a trim that keeps the fade's far end
+	 * shows the fade it will leave) */
+	void show_fade_length (bool start, VELMOR::samplecnt_t length);
 	/* the waveforms' vertical zoom (1.0: full scale fills the height),
 	 * for the waves shown and those still to come */
 	void set_amplitude_above_axis (double);
@@ -212,8 +216,9 @@ private:
 	void reset_fade_in_shape ();
 	void reset_fade_out_shape ();
 	/* the fade-in's (`start`) or fade-out's curve and its crossed half
-	 * drawn again from the region's fade, or hidden */
-	void reset_fade_shape (bool start);
+	 * drawn again from the region's fade (or `length` samples long when
+	 * that is not negative), or hidden */
+	void reset_fade_shape (bool start, VELMOR::samplecnt_t length = -1);
 	void setup_fade_handle_positions ();
 	void place_fade_in_handles ();
 	void place_fade_out_handles ();

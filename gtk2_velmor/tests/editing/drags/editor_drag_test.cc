@@ -38,6 +38,7 @@
 #include "canvas/line.h"
 #include "canvas/poly_line.h"
 #include "canvas/rectangle.h"
+#include "canvas/curve.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/colors.h"
@@ -64,6 +65,7 @@
 #include "editing/editor/editor.h"
 #include "editing/editor/editor_cursor.h"
 #include "editing/drags/fade_in_drag.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/markers/location_markers.h"
 #include "editing/notes/midi_cut_buffer.h"
 #include "editing/midi/midi_time_axis_view.h"
@@ -497,6 +499,16 @@ TEST_F (EditorDragTest, FadeLengthsFollowThePointer)
 	release (fin2);
 	EXPECT_EQ (fi, ar->fade_in_length ());
 	EXPECT_EQ (depth + 2, session->undo_depth ());
+
+	/* nor does a hand moving only up and down on it: a fade's length is
+	 * sideways only, and the drag does not start */
+	press (fin2);
+	ASSERT_TRUE (dynamic_cast<FadeInDrag*> (editor ()->drags ()->drags ().front ()));
+	move_to (fin2, Duple (fin2.x, fin2.y + 8));
+	EXPECT_FALSE (editor ()->drags ()->drags ().front ()->movement_occurred ());
+	release (Duple (fin2.x, fin2.y + 8));
+	EXPECT_EQ (fi, ar->fade_in_length ());
+	EXPECT_EQ (depth + 2, session->undo_depth ());
 }
 
 TEST_F (EditorDragTest, CutModeSplitsAtTheSnappedRelease)
@@ -756,6 +768,37 @@ TEST_F (EditorDragTest, RangeToolAddsWithCopyAndExtendsWithRangeSelect)
 	editor ()->set_mouse_mode (MouseObject, true);
 }
 
+/* With the range tool the pointer shows what the press does: a new range,
+ * or the start or the end of the range pressed on. */
+TEST_F (EditorDragTest, RangeToolCursorShowsANewRangeOrTheEdgeTrimmed)
+{
+	RouteTimeAxisView* a = import_stereo ("RangeCursor", 48000);
+	ASSERT_TRUE (a);
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	editor ()->set_mouse_mode (MouseRange, true);
+	sel.clear_time ();
+	drag (on_row (a, 96000), on_row (a, 192000));
+	ASSERT_EQ (1u, sel.time.size ());
+	ASSERT_TRUE (settle ());
+	MouseCursors const& mc = editor ()->cursors ();
+	struct Case {
+		samplepos_t at;
+		Gdk::Cursor* cursor;
+	} const cases[] = { { 300000, mc.i_beam }, { 100000, mc.trim_left }, { 188000, mc.trim_right } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.at);
+		ASSERT_TRUE (c.cursor);
+		press (on_row (a, c.at));
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+		escape ();
+		ASSERT_EQ (1u, sel.time.size ());
+	}
+	sel.clear_time ();
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
 /* A rubber band ending exactly where a region starts leaves it out; one
  * pixel further takes it in. */
 TEST_F (EditorDragTest, RubberBandEndingAtARegionsStartLeavesItOut)
@@ -814,6 +857,120 @@ TEST_F (EditorDragTest, MarkerDragAndItsUndo)
 	}
 	ASSERT_TRUE (back);
 	EXPECT_EQ (96000, back->start ().samples ());
+}
+
+namespace {
+
+/* A location of the session and the marker the editor shows for it. */
+VelmorMarker*
+add_marker (std::string const& name, samplepos_t at, VELMOR::Location::Flags flags, VELMOR::Location*& l)
+{
+	l = new VELMOR::Location (*session, timepos_t (at), timepos_t (at), name, flags, (flags & VELMOR::Location::IsCueMarker) ? 2 : 0);
+	session->locations ()->add (l);
+	LocationMarkers* lm = nullptr;
+	wait_for ([&lm, l] { return (lm = editor ()->find_location_markers (l)) != nullptr && lm->start; });
+	settle ();
+	return lm ? lm->start : nullptr;
+}
+
+} // namespace
+
+/* With the grid and the marks both to snap to, a dragged mark lands on
+ * the mark next to the pointer, a dragged cue marker on the grid only. */
+TEST_F (EditorDragTest, CueMarkerDragsSnapToTheGridOnly)
+{
+	UIConfiguration& ui (UIConfiguration::instance ());
+	editor ()->set_grid_type (GridTypeBeat);
+	editor ()->set_snap_mode (SnapNormal);
+	ui.set_snap_target (VELMOR::SnapTargetBoth);
+	ui.set_snap_to_marks (true);
+	/* close enough that the beat at 120000 (2.5 s at 120 bpm) and a mark
+	 * 1000 samples after it are both within snapping distance */
+	editor ()->reset_zoom (200);
+	ASSERT_TRUE (settle ());
+	VELMOR::Location* target = nullptr;
+	ASSERT_TRUE (add_marker ("snap here", 121000, VELMOR::Location::IsMark, target));
+	struct Case {
+		const char* name;
+		VELMOR::Location::Flags flags;
+		samplepos_t lands;
+	} const cases[] = {
+		{ "plain mark", VELMOR::Location::IsMark, 121000 },
+		{ "cue mark", VELMOR::Location::Flags (VELMOR::Location::IsMark | VELMOR::Location::IsCueMarker), 120000 },
+	};
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.name);
+		VELMOR::Location* l = nullptr;
+		VelmorMarker* m = add_marker (c.name, 60000, c.flags, l);
+		ASSERT_TRUE (m);
+		const Duple at = m->the_item ().item_to_window (Duple (2, 6));
+		/* the marker dragged onto the other mark */
+		const double dx = std::round ((121000 - 60000) / (double) spp);
+		drag (at, Duple (at.x + dx, at.y));
+		EXPECT_EQ (c.lands, l->start ().samples ());
+		session->locations ()->remove (l);
+		ASSERT_TRUE (settle ());
+	}
+	session->locations ()->remove (target);
+	ui.set_snap_target (VELMOR::SnapTarget (0));
+	editor ()->set_snap_mode (SnapOff);
+	ASSERT_TRUE (settle ());
+}
+
+/* An extend click on a marker with no marker selected takes the markers
+ * of every location that starts from the start of the timeline to it,
+ * both of a range's; a plain click locates there unless the session
+ * follows an external transport. */
+TEST_F (EditorDragTest, MarkerClicksExtendFromTheStartAndLocateOnlyWithoutExternalSync)
+{
+	VELMOR::Location *early = nullptr, *mid = nullptr, *late = nullptr;
+	VelmorMarker* me = add_marker ("early", 24000, VELMOR::Location::IsMark, early);
+	VelmorMarker* mm = add_marker ("mid", 72000, VELMOR::Location::IsMark, mid);
+	VelmorMarker* ml = add_marker ("late", 144000, VELMOR::Location::IsMark, late);
+	ASSERT_TRUE (me && mm && ml);
+	VELMOR::Location* span = new VELMOR::Location (*session, timepos_t (48000), timepos_t (200000), "span", VELMOR::Location::IsRangeMarker);
+	session->locations ()->add (span);
+	LocationMarkers* spm = nullptr;
+	ASSERT_TRUE (wait_for ([&spm, span] { return (spm = editor ()->find_location_markers (span)) != nullptr && spm->start && spm->end; }));
+	ASSERT_TRUE (settle ());
+	Selection& sel = editor ()->get_selection ();
+	sel.clear_markers ();
+	const guint extend = Zedor2ezu::Keyboard::RangeSelectModifier;
+	ASSERT_EQ (VELMOR::SelectionExtend, VelmorKeyboard::selection_type (extend));
+	const Duple at = mm->the_item ().item_to_window (Duple (2, 6));
+	press (at, 1, extend);
+	release (at, 1, extend);
+	EXPECT_TRUE (sel.selected (me));
+	EXPECT_TRUE (sel.selected (mm));
+	EXPECT_FALSE (sel.selected (ml));
+	/* the range starts within: its end marker too, though it lies beyond */
+	EXPECT_TRUE (sel.selected (spm->start));
+	EXPECT_TRUE (sel.selected (spm->end));
+	sel.clear_markers ();
+
+	editor ()->set_marker_click_behavior (MarkerClickLocate);
+	const Duple lat = ml->the_item ().item_to_window (Duple (2, 6));
+	for (bool external : { true, false }) {
+		SCOPED_TRACE (external);
+		session->request_locate (0, false, VELMOR::MustStop);
+		ASSERT_TRUE (wait_for ([] { return session->transport_sample () == 0 && !session->locate_pending (); }));
+		session->config.set_external_sync (external);
+		press (lat);
+		release (lat);
+		session->config.set_external_sync (false);
+		if (external) {
+			program_fixture::iterate_for (100);
+			EXPECT_EQ (0, session->transport_sample ());
+			EXPECT_FALSE (session->locate_pending ());
+		} else {
+			EXPECT_TRUE (wait_for ([] { return session->transport_sample () == 144000; }));
+		}
+	}
+	for (VELMOR::Location* l : { early, mid, late, span }) {
+		session->locations ()->remove (l);
+	}
+	ASSERT_TRUE (settle ());
 }
 
 /* Undo takes a location away (and deletes it) at once, while the canvas
@@ -929,8 +1086,35 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 		VelmorMarker* m = c.by_start ? start : end;
 		const Duple at = m->the_item ().item_to_window (Duple (c.by_start ? 2 : -2, 6));
 		const double dx = c.past ? (c.by_start ? 1 : -1) * (std::round (range_px) + c.past) : 25;
-		drag (at, Duple (at.x + dx, at.y + 3), 1, c.push ? VelmorKeyboard::push_points_modifier () : 0);
 		const samplepos_t d = (samplepos_t) dx * spp;
+		samplepos_t es = 96000, ee = 192000;
+		switch (c.result) {
+		case OneEnd:
+			(c.by_start ? es : ee) += d;
+			break;
+		case Whole:
+			es += d;
+			ee += d;
+			break;
+		case Collapsed:
+			es = ee = (c.by_start ? 96000 : 192000) + d;
+			break;
+		}
+		const guint state = c.push ? VelmorKeyboard::push_points_modifier () : 0;
+		const Duple to (at.x + dx, at.y + 3);
+		press (at, 1, state);
+		move_to (at, to, 1, state);
+		/* on the way both markers show where the range's ends go */
+		EXPECT_EQ (es, start->position ().samples ());
+		EXPECT_EQ (ee, end->position ().samples ());
+		/* Escape puts both back; the same drag again is released */
+		escape ();
+		EXPECT_EQ (96000, start->position ().samples ());
+		EXPECT_EQ (192000, end->position ().samples ());
+		EXPECT_EQ (depth, session->undo_depth ());
+		press (at, 1, state);
+		move_to (at, to, 1, state);
+		release (to, 1, state);
 		VELMOR::Location* now = nullptr;
 		for (VELMOR::Location* x : session->locations ()->list ()) {
 			if (x->name () == c.what) {
@@ -938,22 +1122,8 @@ TEST_F (EditorDragTest, RangeMarkerDragMovesOnlyTheEndDragged)
 			}
 		}
 		ASSERT_TRUE (now);
-		switch (c.result) {
-		case OneEnd:
-			EXPECT_EQ (96000 + (c.by_start ? d : 0), now->start ().samples ());
-			EXPECT_EQ (192000 + (c.by_start ? 0 : d), now->end ().samples ());
-			break;
-		case Whole:
-			EXPECT_EQ (96000 + d, now->start ().samples ());
-			EXPECT_EQ (192000 + d, now->end ().samples ());
-			break;
-		case Collapsed: {
-			const samplepos_t at_pointer = (c.by_start ? 96000 : 192000) + d;
-			EXPECT_EQ (at_pointer, now->start ().samples ());
-			EXPECT_EQ (at_pointer, now->end ().samples ());
-			break;
-		}
-		}
+		EXPECT_EQ (es, now->start ().samples ());
+		EXPECT_EQ (ee, now->end ().samples ());
 		EXPECT_EQ (depth + 1, session->undo_depth ());
 		sel.clear_markers ();
 		session->locations ()->remove (now);
@@ -1393,8 +1563,12 @@ TEST_F (EditorDragTest, PlayheadDragLocatesOnceAtTheRelease)
 	/* the playhead follows; the transport waits */
 	EXPECT_EQ (200 * spp, ph->current_sample ());
 	EXPECT_EQ (0, session->transport_sample ());
+	EXPECT_FALSE (editor ()->locate_request_pending ());
 	release (Duple (200, 5));
+	/* the video monitor waits for the locate the release asked for */
+	EXPECT_TRUE (editor ()->locate_request_pending ());
 	ASSERT_TRUE (wait_for ([spp] { return session->transport_sample () == 200 * spp && !session->locate_pending (); }));
+	EXPECT_TRUE (wait_for ([] { return !editor ()->locate_request_pending (); }));
 	EXPECT_TRUE (wait_for ([&locates] { return locates >= 1; }));
 	program_fixture::iterate_for (100);
 	EXPECT_EQ (1, locates);
@@ -2021,6 +2195,34 @@ TEST_F (EditorDragTest, AutomationPointDragsKeepTheirNeighboursAndFineAdjust)
 	}
 	list->clear ();
 	a->show_gain_automation (false);
+}
+
+/* An automation point dragged sideways takes the snapped cursor along:
+ * it stands at the point's time, not at the press. */
+TEST_F (EditorDragTest, SnappedCursorFollowsADraggedAutomationPoint)
+{
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
+	editor ()->set_edit_point_preference (EditAtMouse);
+	RouteTimeAxisView* a = import_stereo ("PointCursor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::AutomationList> list = a->route ()->gain_control ()->alist ();
+	std::shared_ptr<AutomationTimeAxisView> atv;
+	ASSERT_TRUE (show_gain_lane (a, atv));
+	std::shared_ptr<AutomationLine> line = atv->line ();
+	ASSERT_TRUE (points_a_second_apart (*list, *line, { 0.5, 0.5, 0.5 }));
+	EditorCursor* sc = editor ()->snapped_cursor ();
+	ASSERT_TRUE (sc);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	const samplepos_t sr = session->sample_rate ();
+	const Duple p = window_point_of (*line, 1);
+	const Duple to (p.x + 30, p.y);
+	press (p);
+	move_to (p, to);
+	ASSERT_TRUE (sc->visible ());
+	EXPECT_NEAR (2 * sr + 30 * spp, sc->current_sample (), spp);
+	release (to);
+	EXPECT_NEAR (2 * sr + 30 * spp, (*std::next (list->begin (), 1))->when.samples (), spp);
+	editor ()->undo ();
 }
 
 /* A click on a point with the tertiary modifier alone puts the selected
@@ -2847,6 +3049,10 @@ TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 	press (from);
 	ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
 	move_to (from, Duple (from.x + 10, from.y));
+	/* on the way, the fade is drawn as the trim will leave it */
+	AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv);
+	ASSERT_TRUE (arv && arv->start_xfade_curve_item ());
+	EXPECT_NEAR ((24000 - 10 * spp) / (double) spp, arv->start_xfade_curve_item ()->bounding_box ().width (), 2.0);
 	release (Duple (from.x + 10, from.y));
 	EXPECT_EQ (48000 + 10 * spp, ar->position_sample ());
 	/* the fade still ends where it ended in the material */
@@ -2854,6 +3060,90 @@ TEST_F (EditorDragTest, TrimUnderAFadeKeepsTheFadesFarEnd)
 	editor ()->undo ();
 	EXPECT_EQ (48000, ar->position_sample ());
 	EXPECT_EQ (24000, ar->fade_in_length ());
+}
+
+/* A trim shows which edge it moves in the pointer's shape, and the
+ * anchored-trim modifier held at the press shows the anchored shape. */
+TEST_F (EditorDragTest, TrimCursorShowsTheEdgeAndTheAnchor)
+{
+	RouteTimeAxisView* a = import_stereo ("TrimCursor", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	MouseCursors const& mc = editor ()->cursors ();
+	const guint anchored = VelmorKeyboard::trim_anchored_modifier ();
+	struct Case {
+		double fx;
+		guint state;
+		Gdk::Cursor* cursor;
+	} const cases[] = {
+		{ 0.01, 0, mc.trim_left },
+		{ 0.01, anchored, mc.anchored_trim_left },
+		{ 0.99, 0, mc.trim_right },
+		{ 0.99, anchored, mc.anchored_trim_right },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (testing::Message () << c.fx << " " << c.state);
+		ASSERT_TRUE (c.cursor);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		press (from, 1, c.state);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		ASSERT_TRUE (dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ()));
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+		escape ();
+		ASSERT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (48000, r->position_sample ());
+		ASSERT_TRUE (settle ());
+	}
+}
+
+/* The line at the snapped pointer: a drag that shows its own position (a
+ * trim) hides it at the press and the pointer moving on leaves it hidden;
+ * a region move keeps it, at where the region would go. */
+TEST_F (EditorDragTest, SnappedCursorIsHiddenByTrimsAndFollowsAMove)
+{
+	UIConfiguration::instance ().set_show_snapped_cursor (true);
+	editor ()->set_edit_point_preference (EditAtMouse);
+	RouteTimeAxisView* a = import_stereo ("Snapped", 48000);
+	ASSERT_TRUE (a);
+	std::shared_ptr<VELMOR::Region> r = only_region (a);
+	ASSERT_TRUE (r);
+	EditorCursor* sc = editor ()->snapped_cursor ();
+	ASSERT_TRUE (sc);
+	const samplepos_t spp = editor ()->samples_per_pixel ();
+	struct Case {
+		double fx;
+		bool hides;
+	} const cases[] = { { 0.01, true }, { 0.99, true }, { 0.5, false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.fx);
+		RegionView* rv = view_of (a, r);
+		ASSERT_TRUE (rv);
+		const Duple from = on_view (rv, c.fx, 0.3);
+		const Duple to (from.x - 25, from.y);
+		/* the pointer over the region, as a hand has it before the press */
+		ASSERT_TRUE (editor_test::pointer_over (from));
+		ASSERT_TRUE (wait_for ([sc] { return sc->visible (); }));
+		press (from);
+		ASSERT_TRUE (editor ()->drags ()->active ());
+		EXPECT_EQ (c.hides, !sc->visible ());
+		/* the real pointer moves on, and the drag with it */
+		ASSERT_TRUE (editor_test::pointer_over (to));
+		program_fixture::iterate_for (50);
+		move_to (from, to);
+		if (c.hides) {
+			EXPECT_FALSE (sc->visible ());
+		} else {
+			ASSERT_TRUE (sc->visible ());
+			EXPECT_EQ (48000 - 25 * spp, sc->current_sample ());
+		}
+		escape ();
+		ASSERT_FALSE (editor ()->drags ()->active ());
+		EXPECT_EQ (48000, r->position_sample ());
+		ASSERT_TRUE (settle ());
+	}
 }
 
 TEST_F (EditorDragTest, GainLineDragMovesTheSegmentUnderThePointer)
@@ -2972,6 +3262,73 @@ TEST_F (EditorDragTest, DropBelowTheRowsMakesANewTrack)
 	editor ()->undo ();
 	EXPECT_EQ (1u, a->playlist ()->region_list ().size ());
 	EXPECT_TRUE (made->playlist ()->region_list ().empty ());
+}
+
+/* Two regions on the last two rows dragged together below the rows keep
+ * their places to each other: the lower one goes below (a new track), the
+ * upper one onto the row under it; a new track's height further down
+ * takes the upper one below too, and no further down than one new track
+ * per row they came from. */
+TEST_F (EditorDragTest, RegionsDraggedBelowTheRowsKeepTheirPlacesToEachOther)
+{
+	struct Case {
+		int further;        /* new tracks' heights further down */
+		size_t new_tracks;  /* made at the release */
+		bool upper_on_lower; /* the upper region lands on the lower row */
+	} const cases[] = { { 3, 2, false }, { 1, 2, false }, { 0, 1, true } };
+	int nth = 0;
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.further);
+		const std::string stem = "Block" + std::to_string (nth++);
+		RouteTimeAxisView* up = import_stereo (stem + "Up", 48000);
+		RouteTimeAxisView* low = import_stereo (stem + "Low", 48000);
+		ASSERT_TRUE (up && low);
+		std::shared_ptr<VELMOR::Region> ru = only_region (up);
+		std::shared_ptr<VELMOR::Region> rl = only_region (low);
+		RegionView* vu = view_of (up, ru);
+		RegionView* vl = view_of (low, rl);
+		ASSERT_TRUE (vu && vl);
+		Selection& sel = editor ()->get_selection ();
+		sel.set (vu);
+		sel.add (vl);
+		ASSERT_TRUE (settle ());
+		const size_t rows = editor ()->get_track_views ().size ();
+		const uint32_t depth = session->undo_depth ();
+		double bottom = 0;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			bottom = std::max (bottom, tv->y_position () + tv->current_height ());
+		}
+		/* (the rows' sizes are known once they are shown) */
+		const double h = TimeAxisView::preset_height (TimeAxisView::HeightNormal);
+		const Duple from = on_view (vl, 0.5, 0.4);
+		const double below = editor ()->get_trackview_group ()->item_to_window (Duple (0, bottom + 20 + c.further * h)).y;
+		press (from);
+		move_to (from, Duple (from.x, below));
+		release (Duple (from.x, below));
+		ASSERT_TRUE (wait_for ([rows, &c] { return editor ()->get_track_views ().size () == rows + c.new_tracks; }));
+		ASSERT_TRUE (settle ());
+		program_fixture::iterate_for (100);
+		EXPECT_EQ (rows + c.new_tracks, editor ()->get_track_views ().size ());
+		EXPECT_TRUE (up->playlist ()->region_list ().empty ());
+		EXPECT_EQ (c.upper_on_lower ? 1u : 0u, low->playlist ()->region_list ().size ());
+		EXPECT_EQ (depth + 1, session->undo_depth ());
+		editor ()->undo ();
+		EXPECT_EQ (1u, up->playlist ()->region_list ().size ());
+		EXPECT_EQ (1u, low->playlist ()->region_list ().size ());
+		sel.clear_regions ();
+		/* the next case's rows the last ones, within the window */
+		std::vector<std::shared_ptr<VELMOR::Route>> gone;
+		for (TimeAxisView* tv : editor ()->get_track_views ()) {
+			RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+			if (rtv && rtv->is_track ()) {
+				gone.push_back (rtv->route ());
+			}
+		}
+		for (auto const& r : gone) {
+			session->remove_route (r);
+		}
+		ASSERT_TRUE (settle ());
+	}
 }
 
 TEST_F (EditorDragTest, RangeBarDragAddsARangeMarker)

@@ -43,6 +43,7 @@
 #include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/note_brush_drag.h"
 #include "editing/editor/editor.h"
@@ -556,6 +557,39 @@ TEST_F (NoteViewEditTest, NoteResizeDragMovesTheEndOfEverySelectedNote)
 	drag_through_manager (new NoteResizeDrag (*editor (), nb->item ()), f2, VelmorCanvas::Duple (f2.x - 3 * beat_px, f2.y));
 	EXPECT_EQ ((ModelValues { Values (0, 960, 60, 100, 0), Values (1920, 1, 64, 100, 0) }), values_of (*v->model ()));
 	editor ()->undo ();
+
+	/* the press shows the edge that moves in the pointer, whatever it
+	 * showed before: the start near the note's start, else its end */
+	ASSERT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 2; }, 3000));
+	MouseCursors const& mc = editor ()->cursors ();
+	struct {
+		double fx;
+		Gdk::Cursor* cursor;
+	} const edges[] = { { 0.1, mc.trim_left }, { 0.9, mc.trim_right } };
+	for (auto const& c : edges) {
+		SCOPED_TRACE (c.fx);
+		ASSERT_TRUE (c.cursor && mc.grabber);
+		nb = item_of (v, 60);
+		ASSERT_TRUE (nb);
+		const VelmorCanvas::Duple p = window_point_of (nb, c.fx);
+		/* the pointer over the note tells it where along it the press is */
+		GdkEvent m = {};
+		m.motion.type = GDK_MOTION_NOTIFY;
+		m.motion.time = (event_time += 20);
+		m.motion.x = p.x;
+		m.motion.y = p.y;
+		editor ()->get_canvas ()->handle_event (&m);
+		editor ()->get_canvas ()->get_window ()->set_cursor (*mc.grabber);
+		GdkEvent press = {};
+		press.button.type = GDK_BUTTON_PRESS;
+		press.button.time = (event_time += 500);
+		press.button.x = p.x;
+		press.button.y = p.y;
+		press.button.button = 1;
+		editor ()->drags ()->set (new NoteResizeDrag (*editor (), nb->item ()), &press);
+		EXPECT_EQ (c.cursor->gobj (), gdk_window_get_cursor (editor ()->get_canvas ()->get_window ()->gobj ()));
+		editor ()->drags ()->abort ();
+	}
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
 

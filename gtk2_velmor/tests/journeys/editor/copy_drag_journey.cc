@@ -4,7 +4,10 @@
  * needs to start by sideways movement alone. Each time the copy lands on the
  * upper track, the original stays on its own, and the range and location
  * marker bars (the session's range on one, a mark on the other) look as
- * before the drag; the saved session holds one region on each track. */
+ * before the drag; the saved session holds one region on each track.
+ * Then both regions, selected, are dragged down by the lower one to below
+ * the last track: the lower one becomes a track of its own there, the
+ * upper one lands on the lower track, and the saved session has it so. */
 
 #include <cstdlib>
 #include <string>
@@ -19,6 +22,8 @@
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
 
+#include "editing/context/selection.h"
+#include "editing/editor/editor.h"
 #include "editing/regions/region_view.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -164,6 +169,29 @@ TEST (Journeys, ARegionAltDraggedStraightUpIsCopiedOntoTheTrackAbove)
 		std::string const state = test_support::read_file (home.home () + "/copyup/copyup.praxel");
 		EXPECT_EQ (1, saved_regions_of (state, upper)) << "regions saved on " << upper;
 		EXPECT_EQ (1, saved_regions_of (state, "tone")) << "regions saved on tone";
+
+		/* both regions selected, the lower one dragged below the last track */
+		Area const up_frame = u.gui ([&] { return region_on (upper); });
+		Area const low_frame = u.gui ([] { return region_on ("tone"); });
+		ASSERT_FALSE (up_frame.empty ());
+		ASSERT_FALSE (low_frame.empty ());
+		u.click_point (Point { up_frame.x + up_frame.width / 2, up_frame.y + up_frame.height * 7 / 10 });
+		Point const low_body { low_frame.x + low_frame.width / 2, low_frame.y + low_frame.height * 7 / 10 };
+		u.click_point (low_body, 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("both regions selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().regions.size (); }) == 2; }, 5000));
+		int const rows_before = u.gui ([] { return track_count (); });
+		Point const below { low_body.x, low_frame.y + row_height + 30 };
+		u.press_and_move (low_body, below);
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/regions-below-the-rows.png"));
+		u.release_button ();
+		ASSERT_TRUE (u.wait_until ("a new track below for the lower region", [&] { return u.gui ([] { return track_count (); }) == rows_before + 1; }, 10000));
+		ASSERT_TRUE (u.wait_until ("the upper region on the lower track", [&] {
+			return u.gui ([&] { return regions_on (upper) == 0 && regions_on ("tone") == 1; });
+		}, 5000));
+		ASSERT_TRUE (save_with_the_keys (u));
+		std::string const moved = test_support::read_file (home.home () + "/copyup/copyup.praxel");
+		EXPECT_EQ (0, saved_regions_of (moved, upper)) << "regions saved on " << upper;
+		EXPECT_EQ (1, saved_regions_of (moved, "tone")) << "regions saved on tone";
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "copyup" }, steps));
