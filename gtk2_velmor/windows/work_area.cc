@@ -269,13 +269,12 @@ first_place (Gtk::Window& w)
 	if (!at || at != screen->gobj ()) {
 		return;
 	}
-	/* the size it opens at: what its contents ask for, or its default size
+	/* the size it opens at: what its contents ask for, or the size the
+	 * toolkit is about to give it (its default size, a size asked for)
 	 * where that is larger */
 	Gtk::Requisition req = w.size_request ();
-	int dw = -1, dh = -1;
-	w.get_default_size (dw, dh);
-	req.width = std::max (req.width, dw);
-	req.height = std::max (req.height, dh);
+	req.width = std::max (req.width, w.get_allocation ().get_width ());
+	req.height = std::max (req.height, w.get_allocation ().get_height ());
 	Gdk::Rectangle monitor;
 	screen->get_monitor_geometry (screen->get_monitor_at_point (px, py), monitor);
 	bool overlap = false;
