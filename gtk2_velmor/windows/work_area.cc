@@ -307,6 +307,25 @@ first_place (Gtk::Window& w)
 	 * before the main window) came up in the screen's corner now and then
 	 * under a window manager */
 	w.move (x, y);
+	/* and where a window manager put it in the corner all the same, the
+	 * place asked for once it is on the screen */
+	Gtk::Window* win = &w;
+	auto once = std::make_shared<sigc::connection> ();
+	*once = w.signal_map_event ().connect ([win, x, y, once] (GdkEventAny*) {
+		/* what the handler needs outlives it: a handler disconnected
+		 * goes at once */
+		Gtk::Window* const wn = win;
+		int const ax = x, ay = y;
+		std::shared_ptr<sigc::connection> const c = once;
+		c->disconnect ();
+		Gdk::Rectangle frame;
+		wn->get_window ()->get_frame_extents (frame);
+		Gdk::Rectangle const area = WorkArea::of (*wn);
+		if (frame.get_x () == area.get_x () && frame.get_y () == area.get_y () && (ax != area.get_x () || ay != area.get_y ())) {
+			wn->move (ax, ay);
+		}
+		return false;
+	}, false);
 }
 
 } // namespace
