@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -1524,6 +1525,39 @@ TEST_F (PianorollLaneDragTest, APointDraggedUpTakesTheSelectedPointsAlongAsOneSt
 		EXPECT_DOUBLE_EQ (before, value_at (3));
 		EXPECT_DOUBLE_EQ (before, value_at (5));
 		pr->get_selection ().clear_points ();
+		line.reset ();
+		pr.reset ();
+		window.reset ();
+	}
+}
+
+/* A point looks selected exactly while the piano roll's selection holds it,
+ * whatever empties that selection: Escape, or the selection itself cleared
+ * from outside the lane (an undone selection, a note selected). */
+TEST_F (PianorollLaneDragTest, PointsLookDeselectedWhenTheSelectionLetsThemGo)
+{
+	const std::vector<std::pair<const char*, std::function<void (Pianoroll&)>>> cases = {
+		{ "Escape", [] (Pianoroll& p) { p.escape (); } },
+		{ "selection cleared", [] (Pianoroll& p) { p.get_selection ().clear_points (); } },
+		{ "everything cleared", [] (Pianoroll& p) { p.get_selection ().clear (); } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.first);
+		ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+		ControlPoint* three = point_at (3);
+		ASSERT_TRUE (three);
+		const VelmorCanvas::Duple w = window_of (three);
+		pointer (GDK_MOTION_NOTIFY, w, 0);
+		pointer (GDK_BUTTON_PRESS, w, 0);
+		pointer (GDK_BUTTON_RELEASE, w, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ ((std::vector<int> { 3 }), selected_beats ());
+		ASSERT_TRUE (three->selected ());
+
+		c.second (*pr);
+		program_fixture::iterate_for (10);
+		EXPECT_TRUE (selected_beats ().empty ());
+		EXPECT_FALSE (three->selected ()) << "the point is drawn as selected after the selection let it go";
 		line.reset ();
 		pr.reset ();
 		window.reset ();
