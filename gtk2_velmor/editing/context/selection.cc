@@ -1103,9 +1103,12 @@ Selection::set_state (XMLNode const& node, int)
 		}
 	}
 	clear_regions (true);
+	clear_midi_notes (true);
 	clear_points (true);
 	clear_time (true);
 	clear_markers (true);
+	/* (slots are not saved: one selected now would outlive the restore) */
+	clear_triggers (true);
 
 	for (XMLNode const* child : node.children ()) {
 		std::string s;

@@ -622,6 +622,15 @@ TEST_F (EditorTrackCommandsTest, AClipSlotAndTheOtherSelectionsExcludeEachOther)
 		EXPECT_EQ (1u, sel.triggers.size ());
 	}
 	c.disconnect ();
+
+	/* a selection put back (an undone selection step) holds no slot that
+	 * was selected since: slots are not saved with it */
+	sel.clear ();
+	std::unique_ptr<XMLNode> nothing (&sel.get_state ());
+	sel.set (t);
+	ASSERT_EQ (1u, sel.triggers.size ());
+	EXPECT_EQ (0, sel.set_state (*nothing, 0));
+	EXPECT_TRUE (sel.triggers.empty ()) << "the slot outlived the restored selection";
 	sel.clear ();
 }
 
