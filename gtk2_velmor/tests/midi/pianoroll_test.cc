@@ -508,6 +508,15 @@ TEST_F (PianorollTest, SelectionPaneShowsThePianorollOfRegionsThatStartTogether)
 	editor ()->get_selection ().set (static_cast<TimeAxisView*> (row));
 	box.selection_changed ();
 	EXPECT_EQ (nullptr, box.pianoroll ());
+
+	/* and so does the removal of the region it shows */
+	ASSERT_TRUE (editor_test::select_in (*lane, { c }, 3000));
+	box.selection_changed ();
+	ASSERT_TRUE (box.pianoroll ());
+	ASSERT_EQ (c, box.pianoroll ()->midi_region ());
+	c->playlist ()->remove_region (c);
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return box.pianoroll () == nullptr; }, 5000)) << "the piano roll still shows a removed region";
+	EXPECT_FALSE (box.region_box ().get_visible ());
 }
 
 /* The velocity lane below the notes has a lollipop per note, under its
