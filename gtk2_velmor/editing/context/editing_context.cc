@@ -179,6 +179,11 @@ EditingContext::EditingContext (std::string const& name)
 	 * undone selection, a cleared one (virtual, so the editor's own runs) */
 	selection->PointsChanged.connect ([this] () { point_selection_changed (); });
 	_region_selection_connection = selection->RegionsChanged.connect ([this] () { region_selection_changed (); });
+	/* the program's Escape (deselect all) reaches every editor, the clip
+	 * editors too */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->Escape.connect_same_thread (_escape_connection, [this] () { escape (); });
+	}
 }
 
 ZELT::HistoryOwner*

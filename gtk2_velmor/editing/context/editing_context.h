@@ -889,6 +889,7 @@ protected:
 	sigc::connection _autoscroll_timer;
 	/* the primary selection's region changes reach region_selection_changed */
 	sigc::connection _region_selection_connection;
+	ZELT::ScopedConnection _escape_connection;
 	void send_autoscroll_motion (double x, double y);
 
 protected:

@@ -1547,6 +1547,11 @@ TEST_F (PianorollLaneDragTest, PointsLookDeselectedWhenTheSelectionLetsThemGo)
 {
 	const std::vector<std::pair<const char*, std::function<void (Pianoroll&)>>> cases = {
 		{ "Escape", [] (Pianoroll& p) { p.escape (); } },
+		{ "the program's Escape", [] (Pianoroll&) {
+			 Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "Escape", false);
+			 ASSERT_TRUE (a);
+			 a->activate ();
+		 } },
 		{ "selection cleared", [] (Pianoroll& p) { p.get_selection ().clear_points (); } },
 		{ "everything cleared", [] (Pianoroll& p) { p.get_selection ().clear (); } },
 	};
