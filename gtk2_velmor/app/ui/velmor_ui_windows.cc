@@ -268,8 +268,8 @@ int
 VELMOR_UI::create_pages ()
 {
 	try {
+		/* (the editor hears Escape itself, as every editing context does) */
 		editor = new Editor ();
-		Escape.connect (lifetime_connections, ZELT::MISSING_INVALIDATOR, [this] () { if (editor) editor->escape (); }, this);
 	} catch (failed_constructor&) {
 		ZELT::error << _("UI: cannot setup editor") << endmsg;
 		return -1;

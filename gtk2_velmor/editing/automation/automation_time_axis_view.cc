@@ -49,7 +49,7 @@ using namespace VelmorCanvas;
 AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_ptr<VELMOR::Stripable> strip,
                                                 std::shared_ptr<VELMOR::AutomationControl> c, Noktal::Parameter const& p,
                                                 PublicEditor& ed, TimeAxisView& parent, Canvas& canvas, std::string const& name,
-                                                bool show_regions)
+                                                bool show_regions, std::string const& plug_name)
 	: TimeAxisView (s, ed, &parent, canvas)
 	, _stripable (strip)
 	, _control (c)
@@ -57,7 +57,10 @@ AutomationTimeAxisView::AutomationTimeAxisView (VELMOR::Session* s, std::shared_
 	, _base_rect (0)
 	, _ignore_mode_change (false)
 {
-	name_label.set_text (name);
+	/* a processor's parameter: the processor above the parameter, so that
+	 * neither is cut off in a narrow header; the tip says both on one line */
+	name_label.set_text (plug_name.empty () ? name : plug_name + "\n" + name);
+	VelmorWidgets::set_tooltip (controls_ebox, plug_name.empty () ? name : plug_name + ": " + name);
 	controls_base_unselected_name = "AutomationTrackControlsBase";
 	controls_base_selected_name = "AutomationTrackControlsBaseSelected";
 

@@ -43,7 +43,7 @@ class AutomationTimeAxisView : public TimeAxisView, public LineMerger
 public:
 	AutomationTimeAxisView (VELMOR::Session*, std::shared_ptr<VELMOR::Stripable>, std::shared_ptr<VELMOR::AutomationControl>,
 	                        Noktal::Parameter const&, PublicEditor&, TimeAxisView& parent, VelmorCanvas::Canvas&, std::string const& name,
-	                        bool show_regions = false);
+	                        bool show_regions = false, std::string const& plug_name = std::string ());
 	~AutomationTimeAxisView () override;
 
 	/* "automation <owner id> <type>/<id>/<channel>" for a parameter of the

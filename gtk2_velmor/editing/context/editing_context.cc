@@ -174,6 +174,16 @@ EditingContext::EditingContext (std::string const& name)
 	VelmorWidgets::set_tooltip (snap_mode_button, _("Snap Mode\n\nRight-click to visit Snap preferences."));
 	VelmorWidgets::set_tooltip (zoom_focus_selector, _("Zoom Focus"));
 	setup_tools ();
+
+	/* every editor shows its own selection whoever changes it: a click, an
+	 * undone selection, a cleared one (virtual, so the editor's own runs) */
+	selection->PointsChanged.connect ([this] () { point_selection_changed (); });
+	_region_selection_connection = selection->RegionsChanged.connect ([this] () { region_selection_changed (); });
+	/* the program's Escape (deselect all) reaches every editor, the clip
+	 * editors too */
+	if (VELMOR_UI::theVelmorUI) {
+		VELMOR_UI::theVelmorUI->Escape.connect_same_thread (_escape_connection, [this] () { escape (); });
+	}
 }
 
 ZELT::HistoryOwner*

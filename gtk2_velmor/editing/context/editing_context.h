@@ -505,6 +505,8 @@ public:
 	bool set_selected_control_point_from_click (bool press, VELMOR::SelectionOperation);
 	/* the points selected changed: the context shows them */
 	virtual void point_selection_changed () {}
+	/* the regions selected changed */
+	virtual void region_selection_changed () {}
 	/* what a rubber band may select, and the selection of what lies in
 	 * its span and between top and bottom (in the band group's
 	 * coordinates, see get_trackview_group); keep_if_all_selected leaves a
@@ -887,6 +889,9 @@ protected:
 	guint _autoscroll_state = 0;
 	int32_t _autoscroll_ticks = 0;
 	sigc::connection _autoscroll_timer;
+	/* the primary selection's region changes reach region_selection_changed */
+	sigc::connection _region_selection_connection;
+	ZELT::ScopedConnection _escape_connection;
 	void send_autoscroll_motion (double x, double y);
 
 protected:

@@ -127,8 +127,11 @@ Selection::core_step ()
 void
 Selection::object_prelude ()
 {
+	/* an object chosen leaves no clip slot selected: the slot would go on
+	 * deciding what the properties pane shows and what a solo plays */
 	clear_time (true);
 	clear_tracks (true);
+	clear_triggers (true);
 }
 
 void
@@ -226,7 +229,20 @@ Selection::clear_triggers (bool with_signal)
 void
 Selection::set (std::shared_ptr<VELMOR::Trigger> const& t)
 {
-	if (!t || (triggers.size () == 1 && triggers.front ().lock () == t)) {
+	if (!t) {
+		return;
+	}
+	/* a clip slot is selected alone: tracks, objects, ranges and markers go */
+	core_step ();
+	clear_regions (true);
+	clear_points (true);
+	clear_lines (true);
+	clear_time (true);
+	clear_playlists (true);
+	clear_midi_notes (true);
+	clear_markers (true);
+	pending_midi_note_selection.clear ();
+	if (triggers.size () == 1 && triggers.front ().lock () == t) {
 		return;
 	}
 	triggers.clear ();
@@ -1087,9 +1103,12 @@ Selection::set_state (XMLNode const& node, int)
 		}
 	}
 	clear_regions (true);
+	clear_midi_notes (true);
 	clear_points (true);
 	clear_time (true);
 	clear_markers (true);
+	/* (slots are not saved: one selected now would outlive the restore) */
+	clear_triggers (true);
 
 	for (XMLNode const* child : node.children ()) {
 		std::string s;

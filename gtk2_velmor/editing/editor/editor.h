@@ -2298,7 +2298,7 @@ private:
 	void popup_range_context_menu (int button, guint32 time);
 	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
 	void show_analysis_report (VELMOR::AnalysisGraph&);
-	void region_selection_changed ();
+	void region_selection_changed () override;
 	void time_selection_changed ();
 	void marker_selection_changed ();
 	void track_selection_changed ();

@@ -120,10 +120,8 @@ Editor::Editor ()
 	sensitize_the_right_region_actions ();
 
 	selection->TracksChanged.connect (sigc::mem_fun (*this, &Editor::track_selection_changed));
-	selection->RegionsChanged.connect (sigc::mem_fun (*this, &Editor::region_selection_changed));
 	selection->TimeChanged.connect (sigc::mem_fun (*this, &Editor::time_selection_changed));
 	selection->MarkersChanged.connect (sigc::mem_fun (*this, &Editor::marker_selection_changed));
-	selection->PointsChanged.connect (sigc::mem_fun (*this, &Editor::point_selection_changed));
 	/* the notes selected in the rows' MIDI regions, for saved selections */
 	selection->get_per_region_note_selection = [this] (PerRegionNoteSelection& notes) {
 		for (TimeAxisView* tv : track_views) {

@@ -1,7 +1,6 @@
 /* The editing context's note commands: each action runs a note operation
  * on the note views of the MIDI regions in the selection. */
 
-#include <set>
 #include <vector>
 
 #include "zelt/compose.h"
@@ -20,14 +19,12 @@
 void
 EditingContext::midi_action (std::function<void (MidiView&)> const& op)
 {
-	/* each view once, in the selection's order; taken first, as a note
-	 * operation may change the selection it came from */
-	std::vector<MidiView*> views;
-	std::set<MidiView*> seen;
-	for (MidiView* mv : midiviews_from_region_selection (get_selection ().regions)) {
-		if (mv && seen.insert (mv).second) {
-			views.push_back (mv);
-		}
+	/* taken first, as a note operation may change the selection it came
+	 * from; of several views showing the same notes only the first acts, or
+	 * a transposition over two copies of a clip moved its notes twice */
+	std::vector<MidiView*> views = midiviews_from_region_selection (get_selection ().regions);
+	if (views.size () > 1) {
+		views = filter_to_unique_midi_region_views (views);
 	}
 	for (MidiView* mv : views) {
 		op (*mv);

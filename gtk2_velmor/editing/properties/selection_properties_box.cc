@@ -256,16 +256,18 @@ SelectionPropertiesBox::selection_changed ()
 				_region_fx_box->show ();
 				const int h = std::max ((int) (365 * scale), _region_editor->size_request ().height);
 				_region_box.set_size_request (-1, h);
-				/* the editor goes with the view it edits */
-				RegionView::RegionViewGoingAway.connect_same_thread (_region_going_away_connection, [this, rv] (RegionView* gone) {
-					if (gone == rv) {
-						delete_region_editor ();
-					}
-				});
 			} else if (dynamic_cast<MidiRegionView*> (rv)) {
 				const double scale = std::max (1.f, UIConfiguration::instance ().get_ui_scale ());
 				_region_box.set_size_request (-1, (int) (365 * scale));
 			}
+			/* the editor (or piano roll) goes with the view it edits: a
+			 * piano roll left on a removed region would edit notes no
+			 * playlist plays */
+			RegionView::RegionViewGoingAway.connect_same_thread (_region_going_away_connection, [this, rv] (RegionView* gone) {
+				if (gone == rv) {
+					delete_region_editor ();
+				}
+			});
 		}
 		RegionSelection regions = selection.regions;
 		if (regions.empty ()) {

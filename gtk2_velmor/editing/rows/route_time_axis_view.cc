@@ -1238,8 +1238,7 @@ RouteTimeAxisView::automation_row (std::shared_ptr<VELMOR::AutomationControl> co
 	}
 	for (AutomatableParameter const& p : automatable_parameters ()) {
 		if (p.control == c) {
-			const std::string name = p.group.empty () ? p.name : p.group + ": " + p.name;
-			std::shared_ptr<AutomationTimeAxisView> atv (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, name));
+			std::shared_ptr<AutomationTimeAxisView> atv (new AutomationTimeAxisView (_session, _route, c, c->parameter (), _editor, *this, _canvas, p.name, false, p.group));
 			add_child (atv);
 			if (_view) {
 				_view->foreach_regionview (sigc::mem_fun (*atv, &TimeAxisView::add_ghost));

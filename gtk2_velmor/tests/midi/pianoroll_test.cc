@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <set>
 #include <vector>
@@ -507,6 +508,15 @@ TEST_F (PianorollTest, SelectionPaneShowsThePianorollOfRegionsThatStartTogether)
 	editor ()->get_selection ().set (static_cast<TimeAxisView*> (row));
 	box.selection_changed ();
 	EXPECT_EQ (nullptr, box.pianoroll ());
+
+	/* and so does the removal of the region it shows */
+	ASSERT_TRUE (editor_test::select_in (*lane, { c }, 3000));
+	box.selection_changed ();
+	ASSERT_TRUE (box.pianoroll ());
+	ASSERT_EQ (c, box.pianoroll ()->midi_region ());
+	c->playlist ()->remove_region (c);
+	EXPECT_TRUE (program_fixture::wait_for ([&box] { return box.pianoroll () == nullptr; }, 5000)) << "the piano roll still shows a removed region";
+	EXPECT_FALSE (box.region_box ().get_visible ());
 }
 
 /* The velocity lane below the notes has a lollipop per note, under its
@@ -1524,6 +1534,44 @@ TEST_F (PianorollLaneDragTest, APointDraggedUpTakesTheSelectedPointsAlongAsOneSt
 		EXPECT_DOUBLE_EQ (before, value_at (3));
 		EXPECT_DOUBLE_EQ (before, value_at (5));
 		pr->get_selection ().clear_points ();
+		line.reset ();
+		pr.reset ();
+		window.reset ();
+	}
+}
+
+/* A point looks selected exactly while the piano roll's selection holds it,
+ * whatever empties that selection: Escape, or the selection itself cleared
+ * from outside the lane (an undone selection, a note selected). */
+TEST_F (PianorollLaneDragTest, PointsLookDeselectedWhenTheSelectionLetsThemGo)
+{
+	const std::vector<std::pair<const char*, std::function<void (Pianoroll&)>>> cases = {
+		{ "Escape", [] (Pianoroll& p) { p.escape (); } },
+		{ "the program's Escape", [] (Pianoroll&) {
+			 Glib::RefPtr<Gtk::Action> a = ActionManager::get_action ("Main", "Escape", false);
+			 ASSERT_TRUE (a);
+			 a->activate ();
+		 } },
+		{ "selection cleared", [] (Pianoroll& p) { p.get_selection ().clear_points (); } },
+		{ "everything cleared", [] (Pianoroll& p) { p.get_selection ().clear (); } },
+	};
+	for (auto const& c : cases) {
+		SCOPED_TRACE (c.first);
+		ASSERT_NO_FATAL_FAILURE (open_with_points ({ 2, 3, 5 }));
+		ControlPoint* three = point_at (3);
+		ASSERT_TRUE (three);
+		const VelmorCanvas::Duple w = window_of (three);
+		pointer (GDK_MOTION_NOTIFY, w, 0);
+		pointer (GDK_BUTTON_PRESS, w, 0);
+		pointer (GDK_BUTTON_RELEASE, w, GDK_BUTTON1_MASK);
+		program_fixture::iterate_for (10);
+		ASSERT_EQ ((std::vector<int> { 3 }), selected_beats ());
+		ASSERT_TRUE (three->selected ());
+
+		c.second (*pr);
+		program_fixture::iterate_for (10);
+		EXPECT_TRUE (selected_beats ().empty ());
+		EXPECT_FALSE (three->selected ()) << "the point is drawn as selected after the selection let it go";
 		line.reset ();
 		pr.reset ();
 		window.reset ();

@@ -496,6 +496,42 @@ TEST_F (RegionDialogsTest, TwoViewsOfTheSameNotesChangeOnce)
 	EXPECT_EQ (depth + 1, session->undo_depth ());
 }
 
+/* A note command over two selected views of the same notes (a region and
+ * its copy on the same source) runs in one of them only, or it would move
+ * those notes twice; over two regions of their own it runs in each. */
+TEST_F (RegionDialogsTest, NoteCommandsRunOnceForViewsOfTheSameNotes)
+{
+	struct Case {
+		const char* what;
+		bool shared;
+		size_t runs;
+	};
+	const Case cases[] = { { "the same notes", true, 1 }, { "notes of their own", false, 2 } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (clear_track ());
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ N (0, 960, 60, 100) });
+		std::shared_ptr<VELMOR::MidiRegion> other;
+		if (c.shared) {
+			other = std::dynamic_pointer_cast<VELMOR::MidiRegion> (VELMOR::RegionFactory::create (r, true));
+			track->playlist ()->add_region (other, timepos_t (Beats (16, 0)));
+		} else {
+			other = add_region ({ N (0, 960, 60, 100) }, 10 * session->sample_rate (), "other");
+		}
+		ASSERT_TRUE (other);
+		ASSERT_TRUE (program_fixture::wait_for ([this, other] { return view_of (other) != nullptr; }, 5000));
+		editor ()->get_selection ().set (view_of (r));
+		editor ()->get_selection ().add (view_of (other));
+		ASSERT_EQ (2u, editor ()->get_selection ().regions.size ());
+
+		std::vector<MidiView*> ran;
+		editor ()->midi_action ([&ran] (MidiView& v) { ran.push_back (&v); });
+		EXPECT_EQ (c.runs, ran.size ());
+		ASSERT_FALSE (ran.empty ());
+		EXPECT_EQ ((MidiView*) view_of (r), ran.front ()) << "in the selection's order";
+	}
+}
+
 /* An interval added with one region selected is the view's own step; with
  * several selected, one step of its own name covers them all. */
 TEST_F (RegionDialogsTest, AnIntervalAddedToSeveralRegionsIsOneStep)

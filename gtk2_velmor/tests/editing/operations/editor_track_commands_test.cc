@@ -578,6 +578,62 @@ TEST_F (EditorTrackCommandsTest, SoloSelectionFiresTheSelectedClipSlot)
 	}
 }
 
+/* A clip slot is selected alone, and any object or range chosen after it
+ * lets it go (once told), so that a solo of the selection plays what was
+ * chosen last, not a slot selected before. */
+TEST_F (EditorTrackCommandsTest, AClipSlotAndTheOtherSelectionsExcludeEachOther)
+{
+	std::vector<RouteTimeAxisView*> rows = add (true, 1, "Slot");
+	std::shared_ptr<VELMOR::TriggerBox> box = rows[0]->track ()->triggerbox ();
+	ASSERT_TRUE (box);
+	std::shared_ptr<VELMOR::Trigger> t = box->trigger (0);
+	ASSERT_TRUE (t);
+	RegionView* rv = editor ()->regionview_from_region (a);
+	ASSERT_TRUE (rv);
+	Selection& sel = editor ()->get_selection ();
+	int told = 0;
+	sigc::connection c = sel.TriggersChanged.connect ([&told] () { ++told; });
+
+	struct Case {
+		const char* what;
+		std::function<void ()> choose;
+		std::function<bool ()> chosen;
+	};
+	const Case cases[] = {
+		{ "a region", [&] { sel.add (rv); }, [&] { return sel.selected (rv); } },
+		{ "regions set", [&] { sel.set (rv, true); }, [&] { return sel.selected (rv); } },
+		{ "a playlist", [&] { sel.add (pl); }, [&] { return !sel.playlists.empty (); } },
+		{ "a time range", [&] { sel.set (timepos_t (0), timepos_t (sr)); }, [&] { return !sel.time.empty (); } },
+	};
+	for (Case const& k : cases) {
+		SCOPED_TRACE (k.what);
+		sel.clear ();
+		sel.set (t);
+		ASSERT_EQ (1u, sel.triggers.size ());
+		told = 0;
+		k.choose ();
+		EXPECT_TRUE (k.chosen ());
+		EXPECT_TRUE (sel.triggers.empty ()) << "the slot stayed selected";
+		EXPECT_EQ (1, told);
+
+		/* and the slot chosen again lets the object or range go */
+		sel.set (t);
+		EXPECT_FALSE (k.chosen ());
+		EXPECT_EQ (1u, sel.triggers.size ());
+	}
+	c.disconnect ();
+
+	/* a selection put back (an undone selection step) holds no slot that
+	 * was selected since: slots are not saved with it */
+	sel.clear ();
+	std::unique_ptr<XMLNode> nothing (&sel.get_state ());
+	sel.set (t);
+	ASSERT_EQ (1u, sel.triggers.size ());
+	EXPECT_EQ (0, sel.set_state (*nothing, 0));
+	EXPECT_TRUE (sel.triggers.empty ()) << "the slot outlived the restored selection";
+	sel.clear ();
+}
+
 /* Stepping to the next and previous track moves the selection by one row. */
 TEST_F (EditorTrackCommandsTest, NextAndPreviousTrackMoveTheSelection)
 {

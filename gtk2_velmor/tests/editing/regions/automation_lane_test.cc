@@ -359,6 +359,26 @@ TEST_F (AutomationLaneTest, EveryAutomatableControlHasALaneAndPluginAutomationPl
 	EXPECT_TRUE (atv->marked_for_display ());
 	EXPECT_FALSE (atv->hidden ());
 	EXPECT_EQ (trim, atv->control ());
+	/* its header names the plug-in above the parameter (so that a long
+	 * plug-in name leaves the parameter in view); the tip says both; the
+	 * route's own lanes name their parameter alone */
+	{
+		std::string param;
+		for (RouteTimeAxisView::AutomatableParameter const& p : rtv->automatable_parameters ()) {
+			if (p.control == trim) {
+				param = p.name;
+			}
+		}
+		ASSERT_FALSE (param.empty ());
+		EXPECT_EQ (insert->display_name () + "\n" + param, atv->name ());
+		gchar* tip = gtk_widget_get_tooltip_text (GTK_WIDGET (atv->controls_event_box ().gobj ()));
+		EXPECT_EQ (insert->display_name () + ": " + param, std::string (tip ? tip : ""));
+		g_free (tip);
+		std::shared_ptr<AutomationTimeAxisView> fader = rtv->automation_row (route->gain_control ());
+		ASSERT_TRUE (fader);
+		EXPECT_EQ (std::string::npos, fader->name ().find ('\n'));
+		EXPECT_EQ (std::string::npos, fader->name ().find (": "));
+	}
 
 	/* the first click on the empty lane: the parameter where it is now,
 	 * wherever the click */

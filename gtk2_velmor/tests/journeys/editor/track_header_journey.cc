@@ -6,7 +6,7 @@
  * selected header selects no row, and again every row. A meter with
  * more than 37 parameters on the track lists them in pages in the "A"
  * button's "Processor automation": a parameter of the last page shows its
- * lane below the row. */
+ * lane below the row, headed by the meter's name above the parameter's. */
 
 #include <string>
 
@@ -173,6 +173,9 @@ TEST (Journeys, TrackHeaderFollowsItsRouteAndPagesALargePlugin)
 		ASSERT_TRUE (u.popup_entry ({ "Processor automation" }));
 		ASSERT_TRUE (u.popup_entry ({ last.group, "Parameters 33 - " + std::to_string (ps.size ()), last.name }));
 		ASSERT_TRUE (u.wait_until ("the last parameter's lane below the row", [&] { return u.gui ([&] { return lane_on_screen (last.control); }); }));
+		/* its header names the meter above the parameter, the tip both on one line */
+		EXPECT_TRUE (u.shows (Look::text (last.group + "\n" + last.name))) << last.group << " / " << last.name;
+		EXPECT_TRUE (u.shows (Look::tooltip (last.group + ": " + last.name))) << last.group << " / " << last.name;
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -24,6 +24,7 @@
 #include "canvas/container.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/rows/stream_view.h"
@@ -206,7 +207,8 @@ TEST (Journeys, DrawAHitInThePianorollsPercussiveMode)
  * put points on it at beats 2, 3 and 5 of the region; the point at beat 5
  * is dragged up; with the content tool ("e") a band swept over the lane
  * from before beat 2 to past beat 3 selects those two points, which Delete
- * removes. Saved, the region's MIDI file holds the pressure at beat 5,
+ * removes (after an Escape has let them go once, drawn unselected again, and
+ * the band taken them back). Saved, the region's MIDI file holds the pressure at beat 5,
  * raised, and none at beats 2 and 3. */
 TEST (Journeys, DragAndSweepAControllerLanesPointsInThePianoroll)
 {
@@ -312,6 +314,28 @@ TEST (Journeys, DragAndSweepAControllerLanesPointsInThePianoroll)
 		u.drag_points (on_lane (beat (1) - Temporal::Beats (0, 960), 0.97), on_lane (beat (2) + Temporal::Beats (0, 960), 0.03));
 		ASSERT_TRUE (u.wait_until ("two points selected", [&] { return u.gui ([&] { return roll ().get_selection ().points.size () == 2; }); }));
 		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-lane-band.png");
+		/* the squares drawn in the selected colour, or not */
+		auto squares_selected = [&] () {
+			return u.gui ([&] {
+				std::shared_ptr<AutomationLine> line = roll ().active_view ()->automation_line (pressure);
+				const uint32_t sel = UIConfiguration::instance ().color ("control point selected fill");
+				int n = 0;
+				for (uint32_t i = 0; i < line->npoints (); ++i) {
+					ControlPoint* cp = line->nth (i);
+					n += (cp && cp->item () && cp->item ()->fill_color () == sel) ? 1 : 0;
+				}
+				return n;
+			});
+		};
+		EXPECT_EQ (2, squares_selected ());
+		/* Escape (deselect all) lets them go, and they look it */
+		ASSERT_TRUE (u.key ("Escape", "Pianoroll: "));
+		ASSERT_TRUE (u.wait_until ("no point selected", [&] { return u.gui ([&] { return roll ().get_selection ().points.empty (); }); }));
+		EXPECT_TRUE (u.wait_until ("no square in the selected colour", [&] { return squares_selected () == 0; }));
+		u.save_screen (PRAXEL_BUILD_DIR "/tests/journey-screens/pianoroll-lane-escaped.png");
+		/* swept again for the Delete */
+		u.drag_points (on_lane (beat (1) - Temporal::Beats (0, 960), 0.97), on_lane (beat (2) + Temporal::Beats (0, 960), 0.03));
+		ASSERT_TRUE (u.wait_until ("two points selected again", [&] { return u.gui ([&] { return roll ().get_selection ().points.size () == 2; }); }));
 		ASSERT_TRUE (u.key ("Delete", "Pianoroll: "));
 		ASSERT_TRUE (u.wait_until ("the two points deleted", [&] { return points () == drawn - 2; }));
 
