@@ -74,7 +74,8 @@ PluginDisplay::render_inline (cairo_t* cr, uint32_t width)
 		memcpy (dst + y * dst_stride, dis->data + y * dis->stride, dis->width * 4);
 	}
 	cairo_surface_mark_dirty (_surf);
-	double const xc = floor ((width - dis->width) * .5);
+	/* a picture wider than asked is centred too (its left edge left of ours) */
+	double const xc = floor (((int) width - dis->width) * .5);
 	cairo_set_source_surface (cr, _surf, xc, 0);
 	cairo_paint (cr);
 	return dis->height;
@@ -84,10 +85,10 @@ uint32_t
 PluginDisplay::frame_color () const
 {
 	/* the theme's active fill of the widget's kind (the processor rows name
-	 * their displays as their buttons); the buttons' own default without one */
+	 * their displays as their buttons); a plain grey without one */
 	bool failed = false;
 	Zedor2ezu::Color const c = UIConfiguration::instance ().color (ZELT::string_compose ("%1: fill active", get_name ()), &failed);
-	return failed ? 0x4a7ec3ff : c;
+	return failed ? 0xbfbfbfff : c;
 }
 
 void
@@ -119,7 +120,10 @@ PluginDisplay::on_expose_event (GdkEventExpose* ev)
 
 	if (ht == 0) {
 		hide ();
-		_cur_height = 1;
+		if (_cur_height != 1) {
+			_cur_height = 1;
+			queue_resize ();
+		}
 	} else {
 		update_height_alloc (ht);
 		display_frame (cr, width, height);

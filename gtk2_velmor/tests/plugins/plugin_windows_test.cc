@@ -2385,6 +2385,16 @@ TEST_F (PluginWindowTest, GenericEditorShowsTheInlineDisplayAPluginWantsThere)
 	EXPECT_TRUE (d->is_ancestor (*ui));
 	EXPECT_EQ (d->max_height (), 300u);
 	EXPECT_TRUE (run_until ([&] () { return d->get_mapped () && d->renders () > 0; }, 5000)) << "the plug-in draws it";
+
+	/* its frame: the theme's active fill of its kind, a plain grey for a kind the theme does not know */
+	struct { char const* name; bool themed; } const frames[] = { { "record enable button", true }, { "no such kind of widget", false } };
+	for (auto const& f : frames) {
+		d->set_name (f.name);
+		bool failed = false;
+		uint32_t const themed = UIConfiguration::instance ().color (std::string (f.name) + ": fill active", &failed);
+		ASSERT_EQ (!failed, f.themed) << f.name;
+		EXPECT_EQ (d->frame_color (), f.themed ? themed : 0xbfbfbfffu) << f.name;
+	}
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window
