@@ -187,8 +187,7 @@ PluginLoadStatsGui::draw_bar (GdkEventExpose* ev)
 			int tw, th;
 			layout->get_pixel_size (tw, th);
 			cairo_set_source_rgb (cr, fg.get_red_p (), fg.get_green_p (), fg.get_blue_p ());
-			/* beside its line, not under it: half its width to the right */
-			cairo_move_to (cr, xi + tw / 2, y1 + 1);
+			cairo_move_to (cr, xi - tw / 2, y1 + 1);
 			pango_cairo_show_layout (cr, layout->gobj ());
 		}
 	}

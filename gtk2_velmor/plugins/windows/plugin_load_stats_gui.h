@@ -47,7 +47,6 @@ public:
 	Gtk::Label& avg_label () { return _avg_label; }
 	Gtk::Label& dev_label () { return _dev_label; }
 	VelmorWidgets::VelmorButton& reset_button () { return _reset_button; }
-	Gtk::DrawingArea& bar_area () { return _bar_area; }
 
 	/* the bar's scale: a duration of t ms lies this many pixels right of the bar's start
 	 * (w the bar's width, cycle_us the engine's cycle) */

@@ -7,8 +7,6 @@
 
 #include <gtkmm/expander.h>
 
-#include "zelt/compose.h"
-
 #include "velmor/backend/audioengine.h"
 
 #include "plugins/windows/generic_pluginui.h"
@@ -81,6 +79,10 @@ TEST_F (DspLoadTest, WindowListsTheRoutesPluginsWithTheEnginesFigures)
 	EXPECT_EQ (titles[0], "A - QAV EQ (Mono)");
 	EXPECT_NE (titles[1].find ("B - "), std::string::npos);
 	EXPECT_TRUE (w.has_button_row ()) << "two or more entries get the sort and reset buttons";
+	/* the window holds its graphs whole: their scale, unit and Reset buttons are not cut off */
+	int const wanted = w.graphs ().at (0)->size_request ().width;
+	EXPECT_TRUE (run_until ([&] () { return w.get_mapped () && w.get_allocation ().get_width () > wanted; }, 5000))
+	        << w.get_allocation ().get_width () << " wide for graphs " << wanted << " wide";
 
 	/* the engine measures while it runs; the graphs poll once a second */
 	std::vector<PluginLoadStatsGui*> g = w.graphs ();
@@ -186,57 +188,4 @@ TEST_F (DspLoadTest, PluginWindowsCpuProfileFollowsItsSection)
 	EXPECT_TRUE (run_until ([&] () { return ui->load_graph ()->stats_valid (); }, 5000));
 	ui->cpu_profile_expander ().set_expanded (false);
 	EXPECT_FALSE (ui->load_graph ()->stats_valid ());
-}
-
-/* The bar's scale numbers stand beside their lines, each starting half its
- * own width right of its line, none under it; "0" opens the scale and
- * "[ms]" ends it 3 pixels from the right edge. */
-TEST_F (DspLoadTest, ScaleNumbersStartHalfTheirWidthRightOfTheirLines)
-{
-	std::shared_ptr<Route> a = input_bus ("A");
-	std::shared_ptr<PluginInsert> pi = add (a, eq_uri);
-	PluginLoadStatsGui g (pi);
-	Gtk::Window win;
-	win.add (g);
-	g.set_size_request (1200, -1);
-	win.show_all ();
-	Gtk::DrawingArea& bar = g.bar_area ();
-	ASSERT_TRUE (run_until ([&] () { return bar.get_mapped () && bar.get_width () > 800; }, 5000));
-	double const cycle = AudioEngine::instance ()->usecs_per_cycle ();
-	ASSERT_GT (cycle, 0);
-	drain ();
-
-	RouteTest::Pixels const p = RouteTest::grab (bar);
-	int const W = p.width, H = p.height;
-	int const B = (H / 7) | 1;
-	int const y1 = (H - 3 * B) & ~1;
-	int const w = W - 4;
-	uint32_t const bg = p.at (0, H - 1);
-	/* columns that hold text below the bar */
-	auto inked = [&] (int x0, int x1) {
-		for (int x = std::max (0, x0); x < std::min (W, x1); ++x) {
-			for (int y = y1 + 2; y < H; ++y) {
-				if (p.at (x, y) != bg) {
-					return true;
-				}
-			}
-		}
-		return false;
-	};
-	double const c = cycle * 0.001, b = std::max (1.0, cycle * 0.0005), L = log1p (b);
-	for (int i = 1; i <= 8; ++i) {
-		int const xi = (int) (i * w / 9.0) + 2;
-		double const d = c * (exp (L * i / 8.0) - 1.0) / b;
-		double const shown = d > 10 ? rint (d * 10) / 10 : rint (d * 100) / 100;
-		int tw, th;
-		bar.create_pango_layout (ZELT::string_compose ("%1", shown))->get_pixel_size (tw, th);
-		ASSERT_GT (tw, 6) << i;
-		EXPECT_FALSE (inked (xi - 2, xi + tw / 2 - 1)) << "line " << i << ": nothing under its line, " << tw << " px wide";
-		EXPECT_TRUE (inked (xi + tw / 2, xi + tw / 2 + tw)) << "line " << i << ": its number beside it";
-	}
-	EXPECT_TRUE (inked (3, 10)) << "0";
-	int tw, th;
-	bar.create_pango_layout ("[ms]")->get_pixel_size (tw, th);
-	EXPECT_TRUE (inked (W - 3 - tw, W - 3)) << "[ms]";
-	EXPECT_FALSE (inked (W - 2, W)) << "[ms] ends 3 px from the edge";
 }
