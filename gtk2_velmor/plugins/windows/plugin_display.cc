@@ -17,6 +17,7 @@ PluginDisplay::PluginDisplay (std::shared_ptr<Plugin> p, uint32_t max_height)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	_plug->QueueDraw.connect (_qdraw_connection, ZELT::invalidator (*this), [this] () { queue_draw (); }, gui_loop ());
+	_plug->DropReferences.connect (_death_connection, ZELT::invalidator (*this), [this] () { plugin_going_away (); }, gui_loop ());
 }
 
 PluginDisplay::~PluginDisplay ()
@@ -29,8 +30,9 @@ PluginDisplay::~PluginDisplay ()
 void
 PluginDisplay::plugin_going_away ()
 {
+	/* its redraw requests no longer reach this display; the plug-in itself is
+	 * kept until the display goes */
 	_qdraw_connection.drop_connections ();
-	_plug.reset ();
 }
 
 void

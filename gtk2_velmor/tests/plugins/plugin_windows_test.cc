@@ -2395,6 +2395,26 @@ TEST_F (PluginWindowTest, GenericEditorShowsTheInlineDisplayAPluginWantsThere)
 		ASSERT_EQ (!failed, f.themed) << f.name;
 		EXPECT_EQ (d->frame_color (), f.themed ? themed : 0xbfbfbfffu) << f.name;
 	}
+
+	/* the plug-in's redraw requests reach the display until its insert goes */
+	std::shared_ptr<Plugin> const p = in_editor->plugin ();
+	struct { char const* when; bool follows; } const phases[] = { { "on its route", true }, { "removed", false } };
+	for (auto const& ph : phases) {
+		if (!ph.follows) {
+			ASSERT_EQ (bus->remove_processor (in_editor), 0);
+			in_editor.reset ();
+			drain ();
+		}
+		ASSERT_TRUE (run_until ([&] () { uint64_t const n = d->renders (); drain (); return d->renders () == n; }, 5000)) << ph.when;
+		uint64_t const before = d->renders ();
+		p->QueueDraw ();
+		if (ph.follows) {
+			EXPECT_TRUE (run_until ([&] () { return d->renders () > before; }, 5000)) << ph.when;
+		} else {
+			drain ();
+			EXPECT_EQ (d->renders (), before) << ph.when << ": the display still follows the plug-in";
+		}
+	}
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window
