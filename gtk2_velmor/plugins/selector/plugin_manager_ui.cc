@@ -22,6 +22,7 @@
 #include "text/i18n.h"
 #include "windows/velmor_message_dialog.h"
 #include "plugins/selector/plugin_scan_dialog.h"
+#include "text/natural_compare.h"
 
 using namespace VELMOR;
 
@@ -170,7 +171,9 @@ PluginManagerUI::PluginManagerUI ()
 	plugin_display.append_column ("", plugin_columns.tags);
 	for (int i = 0; i < 9; ++i) {
 		Gtk::TreeViewColumn* c = plugin_display.get_column (i);
-		Gtk::Label* l = Gtk::manage (new Gtk::Label (_(cols[i].header)));
+		/* the two short headers carry their context in the catalogue */
+		std::string const header = i == 1 ? S_("Ignore|Ign") : (i == 2 ? S_("Favorite|Fav") : _(cols[i].header));
+		Gtk::Label* l = Gtk::manage (new Gtk::Label (header));
 		l->set_alignment (cols[i].align, 0.5);
 		l->show ();
 		c->set_widget (*l);
@@ -189,6 +192,8 @@ PluginManagerUI::PluginManagerUI ()
 	plugin_display.set_name ("PluginSelectorDisplay");
 	plugin_display.get_selection ()->set_mode (Gtk::SELECTION_SINGLE);
 	plugin_display.get_selection ()->signal_changed ().connect (sigc::mem_fun (*this, &PluginManagerUI::selection_changed));
+	/* names in natural order ("EQ 2" before "EQ 10") */
+	plugin_model->set_sort_func (plugin_columns.name, sigc::mem_fun (*this, &PluginManagerUI::name_sorter));
 	plugin_model->set_sort_column (plugin_columns.name.index (), Gtk::SORT_ASCENDING);
 
 	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_AUTOMATIC);
@@ -465,6 +470,14 @@ PluginManagerUI::rebuild_counts (bool has_stale, bool has_faulty)
 	_tbl_nfo.show_all ();
 	_btn_clear.set_sensitive (has_stale);
 	_btn_rescan_err.set_sensitive (has_faulty);
+}
+
+int
+PluginManagerUI::name_sorter (Gtk::TreeModel::iterator const& a, Gtk::TreeModel::iterator const& b) const
+{
+	std::string const na = (*a)[plugin_columns.name];
+	std::string const nb = (*b)[plugin_columns.name];
+	return natural_compare (na.c_str (), nb.c_str ());
 }
 
 std::vector<PluginManagerUI::Row>

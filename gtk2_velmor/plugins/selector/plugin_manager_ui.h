@@ -39,6 +39,8 @@ public:
 
 	// rebuilds the list from the scan log (keeping the selection and sort)
 	void refill ();
+	// the Name column's order: natural, numbers by their value
+	int name_sorter (Gtk::TreeModel::iterator const&, Gtk::TreeModel::iterator const&) const;
 
 	/* The tally of one plug-in type in the scan log: every entry, those
 	 * with errors, those the last scan did not see (stale), and those

@@ -17,6 +17,7 @@ PluginDisplay::PluginDisplay (std::shared_ptr<Plugin> p, uint32_t max_height)
 {
 	add_events (Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
 	_plug->QueueDraw.connect (_qdraw_connection, ZELT::invalidator (*this), [this] () { queue_draw (); }, gui_loop ());
+	_plug->DropReferences.connect (_death_connection, ZELT::invalidator (*this), [this] () { plugin_going_away (); }, gui_loop ());
 }
 
 PluginDisplay::~PluginDisplay ()
@@ -29,8 +30,9 @@ PluginDisplay::~PluginDisplay ()
 void
 PluginDisplay::plugin_going_away ()
 {
+	/* its redraw requests no longer reach this display; the plug-in itself is
+	 * kept until the display goes */
 	_qdraw_connection.drop_connections ();
-	_plug.reset ();
 }
 
 void
@@ -74,7 +76,8 @@ PluginDisplay::render_inline (cairo_t* cr, uint32_t width)
 		memcpy (dst + y * dst_stride, dis->data + y * dis->stride, dis->width * 4);
 	}
 	cairo_surface_mark_dirty (_surf);
-	double const xc = floor ((width - dis->width) * .5);
+	/* a picture wider than asked is centred too (its left edge left of ours) */
+	double const xc = floor (((int) width - dis->width) * .5);
 	cairo_set_source_surface (cr, _surf, xc, 0);
 	cairo_paint (cr);
 	return dis->height;
@@ -84,10 +87,10 @@ uint32_t
 PluginDisplay::frame_color () const
 {
 	/* the theme's active fill of the widget's kind (the processor rows name
-	 * their displays as their buttons); the buttons' own default without one */
+	 * their displays as their buttons); a plain grey without one */
 	bool failed = false;
 	Zedor2ezu::Color const c = UIConfiguration::instance ().color (ZELT::string_compose ("%1: fill active", get_name ()), &failed);
-	return failed ? 0x4a7ec3ff : c;
+	return failed ? 0xbfbfbfff : c;
 }
 
 void
@@ -119,7 +122,10 @@ PluginDisplay::on_expose_event (GdkEventExpose* ev)
 
 	if (ht == 0) {
 		hide ();
-		_cur_height = 1;
+		if (_cur_height != 1) {
+			_cur_height = 1;
+			queue_resize ();
+		}
 	} else {
 		update_height_alloc (ht);
 		display_frame (cr, width, height);

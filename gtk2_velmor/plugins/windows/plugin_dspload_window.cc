@@ -55,7 +55,8 @@ PluginDSPLoadWindow::PluginDSPLoadWindow ()
 	_sort_worst_button.signal_clicked.connect (sigc::bind (sigc::mem_fun (*this, &PluginDSPLoadWindow::sort_by_stats), false));
 	add (_scroller);
 	_scroller.show_all ();
-	set_size_request (480, 320);
+	/* a first size, not a fixed one: the window grows to hold its graphs whole */
+	set_default_size (480, 320);
 }
 
 PluginDSPLoadWindow::~PluginDSPLoadWindow ()

@@ -31,6 +31,7 @@ public:
 	void start_updating ();
 	// (the shown values count as stale until the next start)
 	void stop_updating ();
+	bool updating () const { return _poll_connection.connected (); }
 	// asks the engine to start the insert's statistics afresh
 	void clear_stats ();
 	// one poll: the labels in ms, "-" while the engine has no figures yet

@@ -60,7 +60,9 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 	update_preset ();
 	VelmorWidgets::set_tooltip (_latency_button, _("Edit Plugin Delay/Latency Compensation"));
 	_latency_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::latency_button_clicked));
+	_latency_button.set_icon (VelmorWidgets::VelmorIcon::Latency);
 	set_latency_label ();
+	_tail_time_button.set_icon (VelmorWidgets::VelmorIcon::TailTime);
 	VelmorWidgets::set_tooltip (_tail_time_button, _("Edit Plugin tail time"));
 	_tail_time_button.signal_clicked.connect (sigc::mem_fun (*this, &PlugUIBase::tailtime_button_clicked));
 	set_tailtime_label ();
@@ -68,21 +70,24 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		tt->TailTimeChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_tailtime_label, this), gui_loop ());
 	}
 
-	struct { VelmorWidgets::VelmorButton* b; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
-		{ &_add_preset_button, _("Save a new preset"), &PlugUIBase::add_plugin_setting },
-		{ &_save_preset_button, _("Save the current preset"), &PlugUIBase::save_plugin_setting },
-		{ &_delete_preset_button, _("Delete the current preset"), &PlugUIBase::delete_plugin_setting },
-		{ &_preset_browser_button, _("Show Preset Browser Dialog"), &PlugUIBase::browse_presets },
-		{ &_reset_button, _("Reset parameters to default (if no parameters are in automation play mode)"), &PlugUIBase::reset_plugin_parameters },
-		{ &_pins_button, _("Show Plugin Pin Management Dialog"), &PlugUIBase::manage_pins },
+	using VelmorWidgets::VelmorIcon::Icon;
+	struct { VelmorWidgets::VelmorButton* b; Icon icon; char const* tip; void (PlugUIBase::*f) (); } const buttons[] = {
+		{ &_add_preset_button, VelmorWidgets::VelmorIcon::PsetAdd, _("Save a new preset"), &PlugUIBase::add_plugin_setting },
+		{ &_save_preset_button, VelmorWidgets::VelmorIcon::PsetSave, _("Save the current preset"), &PlugUIBase::save_plugin_setting },
+		{ &_delete_preset_button, VelmorWidgets::VelmorIcon::PsetDelete, _("Delete the current preset"), &PlugUIBase::delete_plugin_setting },
+		{ &_preset_browser_button, VelmorWidgets::VelmorIcon::PsetBrowse, _("Show Preset Browser Dialog"), &PlugUIBase::browse_presets },
+		{ &_reset_button, VelmorWidgets::VelmorIcon::PluginReset, _("Reset parameters to default (if no parameters are in automation play mode)"), &PlugUIBase::reset_plugin_parameters },
+		{ &_pins_button, VelmorWidgets::VelmorIcon::PinMode, _("Show Plugin Pin Management Dialog"), &PlugUIBase::manage_pins },
 	};
 	for (auto const& b : buttons) {
 		b.b->set_name ("generic button");
+		b.b->set_icon (b.icon);
 		VelmorWidgets::set_tooltip (*b.b, b.tip);
 		b.b->signal_clicked.connect (sigc::mem_fun (*this, b.f));
 	}
 	_bypass_button.set_name ("plugin bypass button");
 	_bypass_button.set_text (_("Bypass"));
+	_bypass_button.set_icon (VelmorWidgets::VelmorIcon::PowerOnOff);
 	VelmorWidgets::set_tooltip (_bypass_button, _("Click to enable/disable this plugin"));
 	_bypass_button.signal_button_release_event ().connect (sigc::mem_fun (*this, &PlugUIBase::bypass_button_release), false);
 
@@ -90,9 +95,12 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_plugin_insert->ActiveChanged.connect (_active_connection, ZELT::invalidator (*this),
 		                                       std::bind (&PlugUIBase::processor_active_changed, this, std::weak_ptr<PluginInsert> (_plugin_insert)), gui_loop ());
 		_bypass_button.set_active (!_plugin_insert->enabled ());
-		_plugin_insert->DropReferences.connect (_going_away_connection, ZELT::invalidator (*this), std::bind (&PlugUIBase::plugin_going_away, this), gui_loop ());
 	} else {
 		_bypass_button.set_sensitive (false);
+	}
+	/* any insert (region effects and I/O plug-ins too) can go before its GUI */
+	if (ZELT::Destructible* d = dynamic_cast<ZELT::Destructible*> (_insert.get ())) {
+		d->DropReferences.connect (_going_away_connection, ZELT::invalidator (*this), std::bind (&PlugUIBase::plugin_going_away, this), gui_loop ());
 	}
 
 	_focus_box.signal_button_release_event ().connect (sigc::mem_fun (*this, &PlugUIBase::focus_toggled));
@@ -117,28 +125,47 @@ PlugUIBase::PlugUIBase (std::shared_ptr<PlugInsertBase> insert)
 		_plugin_insert->LatencyChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::set_latency_label, this), gui_loop ());
 	}
 	if (_plugin_insert && _insert->ui_elements () != PlugInsertBase::NoGUIToolbar) {
+		/* a control in automation play mode keeps its value: reset is offered only without one */
+		_plugin_insert->AutomationStateChanged.connect (*this, ZELT::invalidator (*this), std::bind (&PlugUIBase::automation_state_changed, this), gui_loop ());
 		_reset_button.set_sensitive (_insert->can_reset_all_parameters ());
 	}
 }
 
 PlugUIBase::~PlugUIBase ()
 {
-	delete _latency_window;
-	delete _latency_editor;
-	delete _tail_time_window;
-	delete _tail_time_editor;
-	if (_load_graph) {
-		_cpu_profile_expander.remove ();
-		delete _load_graph;
-	}
+	/* the views first, out of the sections that show them; then the side
+	 * windows' contents before the windows */
 	if (_analysis_view) {
 		if (_analysis_view->get_parent () == &_analysis_expander) {
 			_analysis_expander.remove ();
 		}
 		delete _analysis_view;
 	}
-	delete _preset_window;
+	if (_load_graph) {
+		if (_load_graph->get_parent () == &_cpu_profile_expander) {
+			_cpu_profile_expander.remove ();
+		}
+		delete _load_graph;
+	}
+	if (Gtk::Widget* d = _description_expander.get_child ()) {
+		_description_expander.remove ();
+		delete d;
+	}
+	if (_preset_window && _preset_browser) {
+		_preset_window->remove ();
+	}
 	delete _preset_browser;
+	if (_latency_window && _latency_editor) {
+		_latency_window->remove ();
+	}
+	delete _latency_editor;
+	delete _latency_window;
+	if (_tail_time_window && _tail_time_editor) {
+		_tail_time_window->remove ();
+	}
+	delete _tail_time_editor;
+	delete _tail_time_window;
+	delete _preset_window;
 	_focus_box.remove ();
 	delete _focus_off_image;
 	delete _focus_on_image;
@@ -157,7 +184,7 @@ PlugUIBase::add_common_widgets (Gtk::HBox* b, bool with_focus)
 	if (elements & PlugInsertBase::BypassEnable) {
 		b->pack_end (_bypass_button, false, false, with_focus ? 4 : 0);
 	}
-	if (_plugin_insert && _plugin_insert->has_automatables ()) {
+	if (has_controls ()) {
 		b->pack_end (_reset_button, false, false, 4);
 	}
 	if (has_descriptive_presets ()) {
@@ -317,73 +344,110 @@ PlugUIBase::reset_plugin_parameters ()
 void
 PlugUIBase::browse_presets ()
 {
-	if (!_preset_browser) {
-		_preset_browser = new PluginPresetsUI (_insert);
-		_preset_window = new VelmorWindow (_("Select Preset"));
-		_preset_window->add (*_preset_browser);
-		_preset_window->set_size_request (600, 400);
-		_preset_browser->show_all ();
+	if (!_plugin_insert) {
+		return;
 	}
-	_preset_window->present ();
+	if (_preset_window) {
+		_preset_window->show_all ();
+		_preset_window->present ();
+		return;
+	}
+	if (_preset_browser) {
+		/* a subclass shows the browser in its own layout */
+		return;
+	}
+	_preset_window = new VelmorWindow (_("Select Preset"));
+	_preset_window->set_keep_above (true);
+	if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (_preset_browser_button.get_toplevel ())) {
+		_preset_window->set_transient_for (*top);
+	}
+	_preset_browser = new PluginPresetsUI (_plugin_insert);
+	_preset_window->add (*_preset_browser);
+	_preset_window->set_size_request (600, 400);
+	_preset_window->show_all ();
+}
+
+void
+PlugUIBase::collapse_section (Gtk::Expander& e)
+{
+	Gtk::Widget* child = e.get_child ();
+	if (!child) {
+		return;
+	}
+	int const h = child->get_height ();
+	if (child == _analysis_view) {
+		_analysis_view->hide ();
+	} else if (child == _load_graph) {
+		_load_graph->hide ();
+		_load_graph->stop_updating ();
+	}
+	e.remove ();
+	if (child != _analysis_view && child != _load_graph) {
+		delete child;
+	}
+	/* the window gives back the room the section took */
+	if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (e.get_toplevel ())) {
+		int w, wh;
+		top->get_size (w, wh);
+		top->resize (w, std::max (1, wh - h));
+	}
 }
 
 void
 PlugUIBase::toggle_description ()
 {
-	if (_description_expander.get_expanded ()) {
-		if (!_description_expander.get_child ()) {
-			std::string text = _plugin ? _plugin->get_docs () : std::string ();
-			if (text.empty ()) {
-				text = _("No description available");
-			}
-			Gtk::Label* l = Gtk::manage (new Gtk::Label (text));
-			l->set_line_wrap (true);
-			l->set_alignment (0.0, 0.5);
-			_description_expander.add (*l);
-		}
-		_description_expander.get_child ()->show ();
-	} else if (_description_expander.get_child ()) {
-		_description_expander.get_child ()->hide ();
+	if (!_description_expander.get_expanded ()) {
+		collapse_section (_description_expander);
+		return;
 	}
+	if (_description_expander.get_child ()) {
+		return;
+	}
+	std::string const text = _plugin ? _plugin->get_docs () : std::string ();
+	if (text.empty ()) {
+		return;
+	}
+	Gtk::Label* l = new Gtk::Label (text);
+	l->set_line_wrap (true);
+	l->set_alignment (0.0, 0.5);
+	_description_expander.add (*l);
+	l->show ();
 }
 
 void
 PlugUIBase::toggle_plugin_analysis ()
 {
-	if (_analysis_expander.get_expanded ()) {
-		if (!_plugin_insert) {
-			return;
-		}
-		if (!_analysis_view) {
-			_analysis_view = new PluginEqGui (_plugin_insert);
-		}
-		if (!_analysis_view->get_parent ()) {
-			_analysis_expander.add (*_analysis_view);
-		}
-		_analysis_view->show_all ();
-	} else if (_analysis_view) {
+	if (!_analysis_expander.get_expanded ()) {
 		/* kept for the next opening; measuring stops while it is out */
-		_analysis_view->hide ();
-		if (_analysis_view->get_parent () == &_analysis_expander) {
-			_analysis_expander.remove ();
-		}
+		collapse_section (_analysis_expander);
+		return;
 	}
+	if (!_plugin_insert || _analysis_expander.get_child ()) {
+		return;
+	}
+	if (!_analysis_view) {
+		_analysis_view = new PluginEqGui (_plugin_insert);
+	}
+	_analysis_expander.add (*_analysis_view);
+	_analysis_view->show_all ();
 }
 
 void
 PlugUIBase::toggle_cpuload_display ()
 {
-	if (_cpu_profile_expander.get_expanded ()) {
-		if (!_load_graph) {
-			_load_graph = new PluginLoadStatsGui (_insert);
-			_cpu_profile_expander.add (*_load_graph);
-		}
-		_load_graph->show_all ();
-		_load_graph->start_updating ();
-	} else if (_load_graph) {
-		_load_graph->stop_updating ();
-		_load_graph->hide ();
+	if (!_cpu_profile_expander.get_expanded ()) {
+		collapse_section (_cpu_profile_expander);
+		return;
 	}
+	if (_cpu_profile_expander.get_child ()) {
+		return;
+	}
+	if (!_load_graph) {
+		_load_graph = new PluginLoadStatsGui (_insert);
+	}
+	_cpu_profile_expander.add (*_load_graph);
+	_load_graph->show_all ();
+	_load_graph->start_updating ();
 }
 
 void
@@ -435,6 +499,21 @@ PlugUIBase::processor_active_changed (std::weak_ptr<PluginInsert> w)
 	}
 }
 
+bool
+PlugUIBase::has_controls () const
+{
+	VELMOR::Automatable const* a = dynamic_cast<VELMOR::Automatable const*> (_insert.get ());
+	return a && !a->controls ().empty ();
+}
+
+void
+PlugUIBase::automation_state_changed ()
+{
+	if (_insert) {
+		_reset_button.set_sensitive (_insert->can_reset_all_parameters ());
+	}
+}
+
 void
 PlugUIBase::plugin_going_away ()
 {
@@ -451,13 +530,7 @@ PlugUIBase::set_latency_label ()
 	}
 	samplecnt_t const l = _plugin_insert->effective_latency ();
 	float const rate = _plugin_insert->session ().sample_rate ();
-	if (l == 0) {
-		_latency_label.set_text (_("latency (0 spl)"));
-	} else {
-		char buf[32];
-		snprintf (buf, sizeof (buf), "%.2f", 1000.0 * l / rate);
-		_latency_label.set_text (ZELT::string_compose (_("latency (%1 ms)"), buf));
-	}
+	_latency_label.set_text (VELMOR_UI_UTILS::samples_as_time_string (l, rate, true));
 	_latency_button.set_text (_latency_label.get_text ());
 }
 
@@ -473,6 +546,9 @@ PlugUIBase::latency_button_clicked ()
 		_latency_window = new VelmorWindow (_("Edit Latency"));
 		_latency_window->set_resizable (false);
 		_latency_window->set_keep_above (true);
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (_bypass_button.get_toplevel ())) {
+			_latency_window->set_transient_for (*top);
+		}
 		_latency_window->add (*_latency_editor);
 		_latency_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_latency_label));
 	} else {
@@ -504,6 +580,9 @@ PlugUIBase::tailtime_button_clicked ()
 		_tail_time_window = new VelmorWindow (_("Edit Tail Time"));
 		_tail_time_window->set_resizable (false);
 		_tail_time_window->set_keep_above (true);
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (_bypass_button.get_toplevel ())) {
+			_tail_time_window->set_transient_for (*top);
+		}
 		_tail_time_window->add (*_tail_time_editor);
 		_tail_time_window->signal_hide ().connect (sigc::mem_fun (*this, &PlugUIBase::set_tailtime_label));
 	} else {

@@ -144,10 +144,17 @@ protected:
 	void preset_added_or_removed ();
 	void set_latency_label ();
 	void set_tailtime_label ();
+	// reset follows whether every control may be reset (none in play mode)
+	void automation_state_changed ();
+	// the insert has controls of its own (reset has something to do)
+	bool has_controls () const;
 	void toggle_description ();
 	// the expanders' views are made when first opened and polled only while open
 	void toggle_cpuload_display ();
 	void toggle_plugin_analysis ();
+	/* a section closed: its view out of it (the description label goes,
+	 * the others are kept), and the window shrinks by the height it had */
+	void collapse_section (Gtk::Expander&);
 
 	std::shared_ptr<VELMOR::PlugInsertBase> _insert;
 	std::shared_ptr<VELMOR::PluginInsert> _plugin_insert;

@@ -79,6 +79,10 @@ TEST_F (DspLoadTest, WindowListsTheRoutesPluginsWithTheEnginesFigures)
 	EXPECT_EQ (titles[0], "A - QAV EQ (Mono)");
 	EXPECT_NE (titles[1].find ("B - "), std::string::npos);
 	EXPECT_TRUE (w.has_button_row ()) << "two or more entries get the sort and reset buttons";
+	/* the window holds its graphs whole: their scale, unit and Reset buttons are not cut off */
+	int const wanted = w.graphs ().at (0)->size_request ().width;
+	EXPECT_TRUE (run_until ([&] () { return w.get_mapped () && w.get_allocation ().get_width () > wanted; }, 5000))
+	        << w.get_allocation ().get_width () << " wide for graphs " << wanted << " wide";
 
 	/* the engine measures while it runs; the graphs poll once a second */
 	std::vector<PluginLoadStatsGui*> g = w.graphs ();

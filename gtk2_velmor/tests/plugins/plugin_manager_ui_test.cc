@@ -113,6 +113,63 @@ TEST_F (PluginManagerUITest, RowsAndCountsFollowTheScanLog)
 	EXPECT_EQ (_ui->rows ().size (), 1u);
 }
 
+/* The list starts in name order as people read it: numbers by their value
+ * ("Gain 2" before "Gain 10"), letters by their code (capitals first); a
+ * search keeps it. Three plug-ins of this test's own folder show it. */
+TEST_F (PluginManagerUITest, NamesAreListedInNaturalOrder)
+{
+	std::string const ladspa_path = getenv ("LADSPA_PATH");
+	std::string const lv2_path = getenv ("LV2_PATH") ? getenv ("LV2_PATH") : "";
+	test_support::TempDir const tmp ("praxel-order");
+	std::string const gain = std::string (PRAXEL_BUILD_DIR) + "/gtk2_velmor/tests/plugins/test-lv2/ext_gain.lv2/ext_gain.so";
+	struct { char const* bundle; char const* name; } const plugins[] = { { "b", "Gain 10" }, { "c", "gain 1" }, { "a", "Gain 2" } };
+	for (auto const& p : plugins) {
+		std::string const dir = tmp.path + "/lv2/" + p.bundle + ".lv2";
+		std::string const uri = std::string ("urn:praxel:test:order-") + p.bundle;
+		ASSERT_EQ (g_mkdir_with_parents (dir.c_str (), 0755), 0);
+		ASSERT_EQ (symlink (gain.c_str (), (dir + "/ext_gain.so").c_str ()), 0);
+		Glib::file_set_contents (dir + "/manifest.ttl",
+		        "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+		        "<" + uri + "> a lv2:Plugin ; lv2:binary <ext_gain.so> ; rdfs:seeAlso <p.ttl> .\n");
+		Glib::file_set_contents (dir + "/p.ttl",
+		        "@prefix doap: <http://usefulinc.com/ns/doap#> .\n@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
+		        "<" + uri + "> a lv2:Plugin , lv2:AmplifierPlugin ; doap:name \"" + p.name + "\" ;\n"
+		        " lv2:port [ a lv2:AudioPort , lv2:InputPort ; lv2:index 0 ; lv2:symbol \"in\" ; lv2:name \"In\" ] ,\n"
+		        " [ a lv2:AudioPort , lv2:OutputPort ; lv2:index 1 ; lv2:symbol \"out\" ; lv2:name \"Out\" ] ,\n"
+		        " [ a lv2:ControlPort , lv2:InputPort ; lv2:index 2 ; lv2:symbol \"gain\" ; lv2:name \"Gain\" ; lv2:default 1 ; lv2:minimum 0 ; lv2:maximum 2 ] .\n");
+	}
+	ASSERT_EQ (g_mkdir_with_parents ((tmp.path + "/ladspa").c_str (), 0755), 0);
+	setenv ("LADSPA_PATH", (tmp.path + "/ladspa").c_str (), 1);
+	setenv ("LV2_PATH", (tmp.path + "/lv2").c_str (), 1);
+	PluginManager& pm = PluginManager::instance ();
+	for (char const* f : { "plugin_scan_log", "plugin_cache" }) {
+		g_unlink (Glib::build_filename (PluginManager::config_dir (), f).c_str ());
+	}
+	pm.reset ();
+	pm.refresh (false);
+	drain ();
+	_ui->refill ();
+
+	struct { char const* search; std::vector<std::string> names; } const cases[] = {
+		{ "", { "Gain 2", "Gain 10", "gain 1" } },
+		{ "gain", { "Gain 2", "Gain 10", "gain 1" } },
+		{ "1", { "Gain 10", "gain 1" } },
+	};
+	for (auto const& c : cases) {
+		_ui->search_entry ().set_text (c.search);
+		std::vector<std::string> names;
+		for (auto const& r : _ui->rows ()) {
+			names.push_back (r.name);
+		}
+		EXPECT_EQ (names, c.names) << "search '" << c.search << "'";
+	}
+
+	setenv ("LADSPA_PATH", ladspa_path.c_str (), 1);
+	setenv ("LV2_PATH", lv2_path.c_str (), 1);
+	pm.reset ();
+	pm.refresh (true);
+}
+
 /* Clicks on the filter buttons: each turns its own light over, File and Path
  * stay one or the other whichever of them is clicked, and the list is
  * filled again with the filter the lights now show. */

@@ -52,6 +52,7 @@
 #include "export/fft.h"
 #include "plugins/windows/plugin_eq_gui.h"
 #include "plugins/windows/plugin_ui.h"
+#include "plugins/windows/plugin_load_stats_gui.h"
 #include "plugins/windows/time_ctl_gui.h"
 #include "plugins/processors/send_ui.h"
 #include "plugins/selector/plugin_setup_dialog.h"
@@ -765,7 +766,7 @@ TEST_F (PluginWindowTest, LatencyOverrideEditorWritesTheUserLatency)
 	ASSERT_EQ (pi->signal_latency (), 0);
 	PluginUIWindow& w = window_for (pi, false);
 	PlugUIBase* ui = w.pluginui ();
-	EXPECT_EQ (ui->latency_button ().get_text (), "latency (0 spl)");
+	EXPECT_EQ (ui->latency_button ().get_text (), "0");
 	ui->latency_button_clicked ();
 	TimeCtlGUI* ed = ui->latency_editor ();
 	ASSERT_TRUE (ed);
@@ -781,7 +782,13 @@ TEST_F (PluginWindowTest, LatencyOverrideEditorWritesTheUserLatency)
 		ed->change_from_button (c.dir);
 		EXPECT_EQ (pi->effective_latency (), c.expect) << "unit " << c.unit;
 	}
-	EXPECT_TRUE (run_until ([&] () { return ui->latency_button ().get_text () == "latency (1.02 ms)"; })) << ui->latency_button ().get_text ();
+	EXPECT_TRUE (run_until ([&] () { return ui->latency_button ().get_text () == "49 spl"; })) << ui->latency_button ().get_text ();
+	ed->units ().set_active (1);
+	for (int i = 0; i < 20; ++i) {
+		ed->change_from_button (1);
+	}
+	EXPECT_TRUE (run_until ([&] () { return ui->latency_button ().get_text () == "21.02 ms"; }))
+	        << ui->latency_button ().get_text () << ": 1009 samples at 48 kHz";
 	ed->reset ();
 	EXPECT_EQ (pi->user_latency (), 0);
 	EXPECT_EQ (pi->effective_latency (), 0);
@@ -1309,6 +1316,121 @@ TEST_F (PluginWindowTest, TailTimeEditorOfARegionEffect)
 	EXPECT_FALSE (fx->has_user_tailtime ());
 	EXPECT_EQ (fx->effective_tailtime (), 0);
 	EXPECT_DOUBLE_EQ (ed->adjustment ().get_value (), 0.0);
+}
+
+/* The tool bar's buttons carry their icons; reset is offered only while no
+ * control plays automation, as the engine reports it; the side windows stand
+ * over the plug-in's window; a section closed gives its height back to the
+ * window and keeps its view for the next opening (the load graph stops
+ * polling meanwhile); a description comes only from the plug-in. */
+TEST_F (PluginWindowTest, ToolbarIconsResetAndSectionsFollowTheirInsert)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	std::shared_ptr<PluginInsert> pi = add (bus, eq_uri);
+	PluginUIWindow& w = window_for (pi, false);
+	PlugUIBase* ui = w.pluginui ();
+	ASSERT_TRUE (ui);
+
+	using namespace VelmorWidgets;
+	struct { VelmorButton& b; VelmorIcon::Icon icon; char const* what; } const icons[] = {
+		{ ui->add_preset_button (), VelmorIcon::PsetAdd, "add" },
+		{ ui->save_preset_button (), VelmorIcon::PsetSave, "save" },
+		{ ui->delete_preset_button (), VelmorIcon::PsetDelete, "delete" },
+		{ ui->preset_browser_button (), VelmorIcon::PsetBrowse, "browse" },
+		{ ui->reset_button (), VelmorIcon::PluginReset, "reset" },
+		{ ui->bypass_button (), VelmorIcon::PowerOnOff, "bypass" },
+		{ ui->latency_button (), VelmorIcon::Latency, "latency" },
+		{ ui->tail_time_button (), VelmorIcon::TailTime, "tail time" },
+	};
+	for (auto const& c : icons) {
+		EXPECT_EQ (c.b.icon (), c.icon) << c.what;
+	}
+	EXPECT_FALSE (ui->latency_button ().get_text ().empty ()) << "the latency button shows its text beside the icon";
+
+	/* a control that plays automation keeps its value: no reset */
+	std::shared_ptr<AutomationControl> gain = pi->plugin_control (port (pi->plugin (), "b2_gain"));
+	gain->alist ()->add (Temporal::timepos_t (0), -6.0);
+	gain->alist ()->add (Temporal::timepos_t (48000), 3.0);
+	ASSERT_TRUE (ui->reset_button ().get_sensitive ());
+	pi->set_parameter_automation_state (gain->parameter (), Play);
+	EXPECT_TRUE (run_until ([&] () { return !ui->reset_button ().get_sensitive (); })) << "play mode";
+	pi->set_parameter_automation_state (gain->parameter (), Off);
+	EXPECT_TRUE (run_until ([&] () { return ui->reset_button ().get_sensitive (); })) << "manual again";
+
+	ui->latency_button_clicked ();
+	ASSERT_TRUE (ui->latency_editor ());
+	Gtk::Window* lw = dynamic_cast<Gtk::Window*> (ui->latency_editor ()->get_toplevel ());
+	ASSERT_TRUE (lw);
+	EXPECT_EQ (lw->get_transient_for (), &w) << "the latency editor stands over its plug-in's window";
+
+	/* the description: what the plug-in says of itself, or nothing */
+	std::string const docs = pi->plugin ()->get_docs ();
+	ui->description_expander ().set_expanded (true);
+	drain ();
+	Gtk::Label* d = dynamic_cast<Gtk::Label*> (ui->description_expander ().get_child ());
+	if (docs.empty ()) {
+		EXPECT_EQ (ui->description_expander ().get_child (), nullptr) << "no text of our own for a plug-in that says nothing";
+	} else {
+		ASSERT_TRUE (d);
+		EXPECT_EQ (d->get_text (), docs);
+	}
+	ui->description_expander ().set_expanded (false);
+	drain ();
+	EXPECT_EQ (ui->description_expander ().get_child (), nullptr);
+
+	struct Section { char const* what; Gtk::Expander& e; std::function<Gtk::Widget* ()> view; bool graph; } const sections[] = {
+		{ "analysis", ui->analysis_expander (), [ui] () -> Gtk::Widget* { return ui->analysis_view (); }, false },
+		{ "cpu profile", ui->cpu_profile_expander (), [ui] () -> Gtk::Widget* { return ui->load_graph (); }, true },
+	};
+	for (auto const& s : sections) {
+		s.e.set_expanded (true);
+		Gtk::Widget* view = s.view ();
+		ASSERT_TRUE (view) << s.what;
+		ASSERT_TRUE (run_until ([&] () { return view->get_mapped () && view->get_height () > 1; })) << s.what;
+		int ww = 0, h_open = 0;
+		ASSERT_TRUE (run_until ([&] () { w.get_size (ww, h_open); return h_open > view->get_height (); })) << s.what;
+		int const h_view = view->get_height ();
+		if (s.graph) {
+			EXPECT_TRUE (ui->load_graph ()->updating ());
+		}
+		s.e.set_expanded (false);
+		EXPECT_EQ (s.e.get_child (), nullptr) << s.what << ": out of its section";
+		/* (never below what the window's contents need) */
+		int const want = std::max (h_open - h_view, w.size_request ().height);
+		int h_closed = 0;
+		EXPECT_TRUE (run_until ([&] () { w.get_size (ww, h_closed); return h_closed == want; }))
+		        << s.what << ": the window gives back the section's height: " << h_closed << " of " << h_open << ", " << want << " wanted";
+		EXPECT_LT (want, h_open) << s.what;
+		if (s.graph) {
+			EXPECT_FALSE (ui->load_graph ()->updating ()) << "a closed graph polls nothing";
+		}
+		s.e.set_expanded (true);
+		EXPECT_EQ (s.view (), view) << s.what << ": the same view again";
+		EXPECT_EQ (s.e.get_child (), view) << s.what;
+		if (s.graph) {
+			EXPECT_TRUE (ui->load_graph ()->updating ()) << "polling again";
+		}
+		s.e.set_expanded (false);
+	}
+}
+
+/* A region effect's GUI lets go of the effect when it goes: its tail time
+ * changed afterwards reaches nothing in the GUI. */
+TEST_F (PluginWindowTest, ARegionEffectsGuiStopsFollowingItOnceItGoes)
+{
+	std::shared_ptr<RegionFxPlugin> fx = std::make_shared<RegionFxPlugin> (*_session, Temporal::AudioTime, load (LV2, eq_uri));
+	ASSERT_TRUE (fx->configure (1));
+	PluginUIWindow w (fx, false, false);
+	w.show ();
+	ASSERT_TRUE (run_until ([&] () { return w.get_mapped (); }));
+	PlugUIBase* ui = w.pluginui ();
+	fx->set_user_tailtime (480);
+	ASSERT_TRUE (run_until ([&] () { return ui->tail_time_button ().get_text () == "480 spl"; })) << ui->tail_time_button ().get_text ();
+	fx->drop_references ();
+	drain ();
+	fx->set_user_tailtime (4800);
+	drain ();
+	EXPECT_EQ (ui->tail_time_button ().get_text (), "480 spl") << "nothing follows an effect that went";
 }
 
 /* The send window's polarity button inverts everything the send delivers:
@@ -2263,6 +2385,36 @@ TEST_F (PluginWindowTest, GenericEditorShowsTheInlineDisplayAPluginWantsThere)
 	EXPECT_TRUE (d->is_ancestor (*ui));
 	EXPECT_EQ (d->max_height (), 300u);
 	EXPECT_TRUE (run_until ([&] () { return d->get_mapped () && d->renders () > 0; }, 5000)) << "the plug-in draws it";
+
+	/* its frame: the theme's active fill of its kind, a plain grey for a kind the theme does not know */
+	struct { char const* name; bool themed; } const frames[] = { { "record enable button", true }, { "no such kind of widget", false } };
+	for (auto const& f : frames) {
+		d->set_name (f.name);
+		bool failed = false;
+		uint32_t const themed = UIConfiguration::instance ().color (std::string (f.name) + ": fill active", &failed);
+		ASSERT_EQ (!failed, f.themed) << f.name;
+		EXPECT_EQ (d->frame_color (), f.themed ? themed : 0xbfbfbfffu) << f.name;
+	}
+
+	/* the plug-in's redraw requests reach the display until its insert goes */
+	std::shared_ptr<Plugin> const p = in_editor->plugin ();
+	struct { char const* when; bool follows; } const phases[] = { { "on its route", true }, { "removed", false } };
+	for (auto const& ph : phases) {
+		if (!ph.follows) {
+			ASSERT_EQ (bus->remove_processor (in_editor), 0);
+			in_editor.reset ();
+			drain ();
+		}
+		ASSERT_TRUE (run_until ([&] () { uint64_t const n = d->renders (); drain (); return d->renders () == n; }, 5000)) << ph.when;
+		uint64_t const before = d->renders ();
+		p->QueueDraw ();
+		if (ph.follows) {
+			EXPECT_TRUE (run_until ([&] () { return d->renders () > before; }, 5000)) << ph.when;
+		} else {
+			drain ();
+			EXPECT_EQ (d->renders (), before) << ph.when << ": the display still follows the plug-in";
+		}
+	}
 }
 
 /* A plug-in removed from its route while its own GUI shows: the window

@@ -2,12 +2,15 @@
  * Plugin Manager lists what the scan found, its search narrows the list to
  * one plug-in, whose Fav box marks it a favourite that the next start still
  * knows; Plugin DSP Load lists the plug-ins the session runs, and a plug-in
- * added to a track gets its entry there. At the next start the manager shows
+ * added to a track gets its entry there. The plug-in's generic editor shows
+ * its latency as a duration, and its "Plugin analysis" section closed gives
+ * the window back the room it took. At the next start the manager shows
  * what the first one found as found again, not new and not gone. */
 
 #include <algorithm>
 #include <map>
 
+#include <gtkmm/expander.h>
 #include <gtkmm/label.h>
 #include <gtkmm/treeview.h>
 
@@ -26,6 +29,9 @@
 #include "plugins/selector/plugin_manager_ui.h"
 #include "plugins/selector/plugin_selector.h"
 #include "plugins/windows/plugin_dspload_window.h"
+#include "plugins/windows/plugin_eq_gui.h"
+#include "plugins/windows/plugin_load_stats_gui.h"
+#include "plugins/windows/plugin_ui.h"
 
 using namespace journey;
 
@@ -117,6 +123,21 @@ stale_and_new ()
 		}
 	}
 	return n;
+}
+
+/* GUI thread: the plug-in window whose title starts so, and its height (0 while none shows) */
+PluginUIWindow*
+plugin_window (std::string const& title)
+{
+	GtkWidget* w = Look ().in (title).kind (GTK_TYPE_WINDOW).find ();
+	return w ? dynamic_cast<PluginUIWindow*> (Glib::wrap (GTK_WINDOW (w))) : nullptr;
+}
+
+int
+window_height (std::string const& title)
+{
+	PluginUIWindow* w = plugin_window (title);
+	return w && w->get_mapped () ? w->get_allocation ().get_height () : 0;
 }
 
 } // namespace
@@ -234,7 +255,45 @@ TEST (Journeys, ThePluginManagerMarksAFavouriteAndTheDspLoadWindowListsTheSessio
 			});
 		}));
 		ASSERT_TRUE (u.wait_for (Look::text ("Sort by Worst-Case Load").in (load)));
+		/* (in front for the picture: the track's strip was clicked since it opened) */
+		u.gui ([] { dsp_load_window ()->present (); return true; });
+		ASSERT_TRUE (u.wait_until ("the graphs drawn with their figures", [&] {
+			return u.gui ([] {
+				std::vector<PluginLoadStatsGui*> const g = dsp_load_window ()->graphs ();
+				return g.size () == 2 && g[0]->stats_valid ();
+			});
+		}));
 		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-dsp-load.png"));
+
+		/* the first EQ's generic editor, from its entry's menu */
+		Area const eq_entry = u.gui ([&] { return plugin_entry_of (track, eq); });
+		ASSERT_FALSE (eq_entry.empty ());
+		u.click_point (eq_entry.centre ());
+		u.click_point (eq_entry.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Edit with generic controls..." }));
+		std::string const editor = track + ": " + eq;
+		ASSERT_TRUE (u.wait_for_window (editor));
+		ASSERT_TRUE (u.wait_until ("the editor laid out", [&] { return u.gui ([&] { return window_height (editor) > 0; }); }));
+		EXPECT_EQ (u.gui ([&] { return plugin_window (editor)->pluginui ()->latency_button ().get_text (); }), "0")
+		        << "an EQ without latency";
+
+		/* its analysis section opened takes room, closed gives it back */
+		int const closed = u.gui ([&] { return window_height (editor); });
+		ASSERT_TRUE (u.click (Look::text ("Plugin analysis").in (editor)));
+		int view = 0;
+		ASSERT_TRUE (u.wait_until ("the analysis shown", [&] {
+			view = u.gui ([&] {
+				PluginEqGui* a = plugin_window (editor)->pluginui ()->analysis_view ();
+				return a && a->get_mapped () ? a->get_allocation ().get_height () : 0;
+			});
+			return view > 1;
+		}));
+		int opened = 0;
+		ASSERT_TRUE (u.wait_until ("the window grown", [&] { opened = u.gui ([&] { return window_height (editor); }); return opened > closed; }));
+		ASSERT_TRUE (u.save_screen (std::string (PRAXEL_BUILD_DIR) + "/tests/journey-screens/plugin-analysis-open.png"));
+		ASSERT_TRUE (u.click (Look::text ("Plugin analysis").in (editor)));
+		EXPECT_TRUE (u.wait_until ("the window as high as before", [&] { return u.gui ([&] { return window_height (editor); }) <= opened - view; }))
+		        << opened << " high with the analysis " << view << " high, " << u.gui ([&] { return window_height (editor); }) << " after";
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};

@@ -239,3 +239,12 @@ IOPlug::set_state (XMLNode const& node, int version)
 	_pending_state.reset (new XMLNode (node));
 	return 0;
 }
+
+void
+IOPlug::drop_references ()
+{
+	if (_plugin) {
+		_plugin->DropReferences ();
+	}
+	SessionObject::drop_references ();
+}

@@ -27,6 +27,8 @@ class IOPlug : public SessionObject, public PlugInsertBase, public Automatable
 public:
 	IOPlug (Session&, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> (), bool pre = true);
 	~IOPlug ();
+	/* the I/O plug-in goes: its plug-in announces it too */
+	void drop_references () override;
 
 	bool is_pre () const { return _pre; }
 	std::shared_ptr<IO> input () const { return _input; }

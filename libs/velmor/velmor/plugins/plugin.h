@@ -236,6 +236,9 @@ public:
 	virtual bool take_queue_draw () { return false; }
 	/* the plug-in asks to be drawn again (emitted on the session's butler thread) */
 	ZELT::Signal<void ()> QueueDraw;
+	/* the insert that runs it is going: whoever shows it lets go (its displays
+	 * stop following it); emitted by the insert's drop_references */
+	ZELT::Signal<void ()> DropReferences;
 
 	/* The plug-in's documentation text. */
 	virtual std::string get_docs () const { return std::string (); }

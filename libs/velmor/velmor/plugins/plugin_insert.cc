@@ -1478,3 +1478,12 @@ PluginInsert::set_state (XMLNode const& node, int version)
 	}
 	return 0;
 }
+
+void
+PluginInsert::drop_references ()
+{
+	for (std::shared_ptr<Plugin> const& p : _plugins) {
+		p->DropReferences ();
+	}
+	Processor::drop_references ();
+}

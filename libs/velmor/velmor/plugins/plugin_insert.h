@@ -37,6 +37,8 @@ public:
 	 * instance (add_plugin) */
 	PluginInsert (Session&, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
 	~PluginInsert ();
+	/* the insert goes: its plug-ins announce it too (DropReferences of each) */
+	void drop_references () override;
 
 	/* ---- plug-ins */
 	/* the first instance (the insert replicates it as configuration needs) */

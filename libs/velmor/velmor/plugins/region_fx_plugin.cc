@@ -398,3 +398,12 @@ RegionFxPlugin::set_state (XMLNode const& node, int version)
 	set_port_states (node, version, false, [&] (uint32_t port, float v) { each_instance ([&] (Plugin& p) { p.set_parameter (port, v); }); });
 	return 0;
 }
+
+void
+RegionFxPlugin::drop_references ()
+{
+	for (std::shared_ptr<Plugin> const& p : _plugins) {
+		p->DropReferences ();
+	}
+	SessionObject::drop_references ();
+}

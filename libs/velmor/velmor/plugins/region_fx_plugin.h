@@ -28,6 +28,8 @@ class RegionFxPlugin : public SessionObject, public PlugInsertBase, public Autom
 public:
 	RegionFxPlugin (Session&, Temporal::TimeDomain, std::shared_ptr<Plugin> = std::shared_ptr<Plugin> ());
 	~RegionFxPlugin ();
+	/* the effect goes: its plug-ins announce it too */
+	void drop_references () override;
 
 	/* instances for a region of `channels` channels; false when the plug-in cannot
 	 * take audio */
