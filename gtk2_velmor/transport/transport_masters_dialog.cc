@@ -355,6 +355,11 @@ TransportMastersWidget::Row::Row (TransportMastersWidget& p)
 	/* the positions read as the clocks do */
 	position_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
 	last_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
+	/* on the clocks' own ground: their text colour is made for it, not for
+	 * the dialog's */
+	const Gdk::Color clock_bg = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: background"));
+	position_box.modify_bg (Gtk::STATE_NORMAL, clock_bg);
+	last_box.modify_bg (Gtk::STATE_NORMAL, clock_bg);
 }
 
 TransportMastersWidget::Row::~Row ()

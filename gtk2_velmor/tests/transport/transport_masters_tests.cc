@@ -10,6 +10,8 @@
 
 #include "temporal/timecode.h"
 
+#include "zedor2ezu/colors.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
@@ -101,6 +103,16 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_FG) << l->get_text ();
 			EXPECT_TRUE (own->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
 		}
+		/* and on the clocks' ground, the name's box left to the dialog's */
+		const Gdk::Color clock_bg = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: background"));
+		for (Gtk::EventBox* b : { &ltc->position_box, &ltc->last_box }) {
+			Glib::RefPtr<Gtk::RcStyle> own = b->get_modifier_style ();
+			ASSERT_TRUE (own);
+			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_BG);
+			EXPECT_TRUE (own->get_bg (Gtk::STATE_NORMAL) == clock_bg);
+		}
+		Glib::RefPtr<Gtk::RcStyle> name_own = ltc->name_box.get_modifier_style ();
+		EXPECT_FALSE (name_own && (name_own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_BG));
 	}
 
 	/* a master added in the engine appears; its remove button removes it (later) */
