@@ -58,6 +58,7 @@
 #include "editing/properties/region_editor.h"
 #include "editing/drags/note_drag.h"
 #include "editing/drags/note_resize_drag.h"
+#include "shared_widgets/audio_clock.h"
 #include "shared_widgets/note_select_dialog.h"
 #include "editing/context/selection.h"
 
@@ -399,6 +400,52 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	EXPECT_TRUE (listed.empty ());
 	v->selection_as_notelist (listed, true);
 	EXPECT_EQ ((std::vector<int> { 72, 64, 79 }), pitches_of (listed));
+}
+
+TEST_F (NoteViewEditTest, NudgeMovesByTheNudgeClockOrElseByTheGrid)
+{
+	AudioClock& nudge = editor ()->nudge_clock ();
+	const AudioClock::Mode old_mode = nudge.mode ();
+	const timecnt_t old_distance = nudge.current_duration ();
+	nudge.set_mode (AudioClock::Samples);
+	const samplecnt_t two_beats = timecnt_t (Beats (2, 0), timepos_t (Beats ())).samples ();
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+
+	struct Case {
+		const char* what;
+		samplecnt_t nudge;
+		Editing::SnapMode snap;
+		bool forward, fine;
+		int64_t start; /* of the nudged note afterwards, ticks */
+	} const table[] = {
+		{ "the nudge clock's two beats", two_beats, Editing::SnapNormal, true, false, 1920 + 3840 },
+		{ "a quarter of them back", two_beats, Editing::SnapNormal, false, true, 1920 - 960 },
+		{ "the clock, not the grid, with snapping off", two_beats, Editing::SnapOff, true, false, 1920 + 3840 },
+		{ "no nudge distance: the grid's beat", 0, Editing::SnapNormal, true, false, 1920 + 1920 },
+		{ "no nudge distance, a quarter of the beat back", 0, Editing::SnapNormal, false, true, 1920 - 480 },
+		{ "no nudge distance and no snapping: nothing", 0, Editing::SnapOff, true, false, 1920 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (clear_track ());
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 480, 60, 100 }, { 1920, 480, 64, 100 } }, Beats (8, 0));
+		MidiRegionView* v = view_of (r);
+		ASSERT_TRUE (v);
+		nudge.set_duration (timecnt_t (c.nudge), true);
+		editor ()->set_snap_mode (c.snap);
+		v->note_selected (item_of (v, 64), false);
+		const uint32_t depth = session->undo_depth ();
+		v->nudge_notes (c.forward, c.fine);
+		EXPECT_EQ ((ModelValues { Values (0, 480, 60, 100, 0), Values (c.start, 480, 64, 100, 0) }), values_of (*v->model ()));
+		EXPECT_EQ (depth + (c.start != 1920 ? 1 : 0), session->undo_depth ());
+		if (c.start != 1920) {
+			EXPECT_EQ ("nudge", session->next_undo ());
+		}
+	}
+	nudge.set_mode (old_mode);
+	nudge.set_duration (old_distance, true);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_snap_mode (Editing::SnapOff);
 }
 
 TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
