@@ -223,9 +223,11 @@ TransportMastersWidget::set_transport_master (std::shared_ptr<TransportMaster> t
 }
 
 bool
-TransportMastersWidget::idle_remove (Row* r)
+TransportMastersWidget::idle_remove (std::string const& name)
 {
-	tmm ().remove (r->master->name ());
+	if (tmm ().master_by_name (name)) {
+		tmm ().remove (name);
+	}
 	return false;
 }
 
@@ -620,7 +622,7 @@ void
 TransportMastersWidget::Row::remove_clicked ()
 {
 	/* later: this row is deleted by the rebuild the removal makes */
-	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (parent, &TransportMastersWidget::idle_remove), this), 200);
+	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (parent, &TransportMastersWidget::idle_remove), master->name ()), 200);
 }
 
 void

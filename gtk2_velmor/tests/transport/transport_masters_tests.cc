@@ -125,6 +125,26 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk") == nullptr; }, 3000));
 	EXPECT_FALSE (tmm.master_by_name ("Desk"));
 
+	/* the rows are rebuilt before the removal runs, the click given twice:
+	 * the one master asked for goes, and only it */
+	ASSERT_EQ (tmm.add (VELMOR::MTC, "Desk"), 0);
+	ASSERT_EQ (tmm.add (VELMOR::MTC, "Desk 2"), 0);
+	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk") && row_named (w, "Desk 2"); }, 3000));
+	const size_t before = tmm.transport_masters ().size ();
+	row_named (w, "Desk")->remove_button.signal_clicked ();
+	w.rebuild ();
+	row_named (w, "Desk")->remove_button.signal_clicked ();
+	w.rebuild ();
+	ASSERT_TRUE (wait_for ([&] { return !tmm.master_by_name ("Desk") && row_named (w, "Desk") == nullptr; }, 3000));
+	iterate_for (50);
+	EXPECT_EQ (tmm.transport_masters ().size (), before - 1);
+	for (auto name : { "JACK Transport", "MTC", "LTC", "MIDI Clock", "Desk 2" }) {
+		EXPECT_TRUE (tmm.master_by_name (name)) << name;
+		EXPECT_TRUE (row_named (w, name)) << name;
+	}
+	ASSERT_EQ (tmm.remove ("Desk 2"), 0);
+	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk 2") == nullptr; }, 3000));
+
 	/* the keep-rolling check mirrors the engine option both ways */
 	w.lost_sync_button ().set_active (true);
 	EXPECT_TRUE (VELMOR::Config->get_transport_masters_just_roll_when_sync_lost ());
