@@ -40,6 +40,7 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
+#include "config/ui_config.h"
 #include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
@@ -400,6 +401,41 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	EXPECT_TRUE (listed.empty ());
 	v->selection_as_notelist (listed, true);
 	EXPECT_EQ ((std::vector<int> { 72, 64, 79 }), pitches_of (listed));
+}
+
+TEST_F (NoteViewEditTest, RegionFrameTakesTheTracksColourOnlyWhereAsked)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v && v->get_canvas_frame ());
+	const uint32_t own = v->get_fill_color_value ();
+	const uint32_t theme = ui.color ("time axis view item base");
+	ASSERT_NE (own, theme) << "the track's colour differs from the theme's";
+
+	struct Case {
+		const char* what;
+		bool by_track, selected;
+		uint32_t expected;
+	} const table[] = {
+		{ "coloured by its track", true, false, own },
+		{ "not coloured by its track: the theme's base", false, false, theme },
+		{ "selected, either way", false, true, ui.color ("selected region base") },
+		{ "selected, coloured by its track", true, true, ui.color ("selected region base") },
+	};
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		ui.set_color_regions_using_track_color (c.by_track);
+		v->set_selected (c.selected);
+		/* (the region is opaque on its own layer: no modifier) */
+		EXPECT_EQ (c.expected, v->get_fill_color ());
+		EXPECT_EQ (c.expected, v->get_canvas_frame ()->fill_color ());
+	}
+	v->set_selected (false);
+	ui.set_color_regions_using_track_color (by_track);
+	EXPECT_EQ (by_track ? own : theme, v->get_canvas_frame ()->fill_color ());
 }
 
 TEST_F (NoteViewEditTest, NudgeMovesByTheNudgeClockOrElseByTheGrid)
