@@ -969,6 +969,35 @@ TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
 	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
 }
 
+TEST_F (NoteViewEditTest, StepEntryCursorKeepsItsBeatThroughZoomAndHeight)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->show_step_edit_cursor (Beats (2, 0));
+	v->set_step_edit_cursor_width (Beats (1, 0));
+	VelmorCanvas::Rectangle const* c = v->step_edit_cursor ();
+	ASSERT_TRUE (c);
+	auto x_of = [&] (Beats b) { return editor ()->time_to_pixel (r->region_beats_to_absolute_time (b)) - editor ()->time_to_pixel (r->position ()); };
+
+	/* samples per pixel */
+	for (samplecnt_t spp : { 240, 960, 120, 480 }) {
+		SCOPED_TRACE (spp);
+		editor ()->reset_zoom (spp);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_current_zoom () == spp; }, 3000));
+		program_fixture::iterate_for (20);
+		EXPECT_DOUBLE_EQ (c->get ().x0, x_of (Beats (2, 0)));
+		EXPECT_NEAR (c->get ().x1, x_of (Beats (3, 0)), 1.0);
+	}
+	/* a taller or lower row: the cursor spans the lane's notes */
+	for (int h : { 200, 500, 400 }) {
+		SCOPED_TRACE (h);
+		row->set_height (h);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return c->get ().y1 == lane->contents_height (); }, 3000)) << c->get ().y1 << " not " << lane->contents_height ();
+	}
+	v->hide_step_edit_cursor ();
+}
+
 TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 1920, 60, 100 } }, Beats (1, 0));
