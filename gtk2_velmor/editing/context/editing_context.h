@@ -556,6 +556,9 @@ public:
 	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
+	/* the pointer went onto or off a note item of a note view */
+	virtual void note_entered () {}
+	virtual void note_left () {}
 
 	// Saves and restores the zoom, grid and snap (also those of the note tools),
 	// the leftmost sample and the draw velocity and channel as properties.
