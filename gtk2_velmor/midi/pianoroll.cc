@@ -858,6 +858,14 @@ Pianoroll::control_point_at (double x, double y) const
 	return nullptr;
 }
 
+void
+Pianoroll::note_entered ()
+{
+	if (_cross_cursor) {
+		_cross_cursor->hide ();
+	}
+}
+
 bool
 Pianoroll::canvas_motion (GdkEventMotion* ev)
 {

@@ -202,6 +202,8 @@ public:
 	                        std::list<SelectableOwner*> const& owners, VELMOR::SelectionOperation, bool keep_if_all_selected) override;
 	/* the middle button works on notes and lollipops as the first does */
 	bool canvas_note_event (GdkEvent*, VelmorCanvas::Item*) override;
+	/* a note under the pointer is not covered by the crosshair */
+	void note_entered () override;
 	bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*) override;
 	/* the menu of the last context-menu click (none before one) */
 	Gtk::Menu* context_menu () const { return _context_menu; }

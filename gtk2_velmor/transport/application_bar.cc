@@ -546,6 +546,8 @@ ApplicationBar::zp_parent_changed ()
 		return false;
 	}, false);
 	VelmorMeter::ResetAllPeakDisplays.connect_same_thread (_forever_connections, [this] () { reset_peak_display (); });
+	VelmorMeter::ResetRoutePeakDisplays.connect_same_thread (_forever_connections, [this] (VELMOR::Route* r) { reset_route_peak_display (r); });
+	VelmorMeter::ResetGroupPeakDisplays.connect_same_thread (_forever_connections, [this] (VELMOR::RouteGroup* g) { reset_group_peak_display (g); });
 
 	cue_rec_state_changed ();
 	zp_update_clock_visibility ();
@@ -707,6 +709,22 @@ ApplicationBar::reset_peak_display ()
 	 * again at once from a peak that was cleared */
 	_session->master_out ()->peak_meter ()->reset_max ();
 	_clear_editor_meter = true;
+}
+
+void
+ApplicationBar::reset_route_peak_display (VELMOR::Route* r)
+{
+	if (_session && _session->master_out () && _session->master_out ().get () == r) {
+		reset_peak_display ();
+	}
+}
+
+void
+ApplicationBar::reset_group_peak_display (VELMOR::RouteGroup* g)
+{
+	if (_session && _session->master_out () && _session->master_out ()->route_group () == g) {
+		reset_peak_display ();
+	}
 }
 
 void

@@ -122,6 +122,10 @@ public:
 	void every_point_zero_something_seconds ();
 	// Clears the peak button and the master's held maximum.
 	void reset_peak_display ();
+	// The same, when the reset is for the master bus, or for the master's
+	// route group (none for a master in no group).
+	void reset_route_peak_display (VELMOR::Route*);
+	void reset_group_peak_display (VELMOR::RouteGroup*);
 
 protected:
 	// The bar lays itself out the first time it is packed.

@@ -223,9 +223,11 @@ TransportMastersWidget::set_transport_master (std::shared_ptr<TransportMaster> t
 }
 
 bool
-TransportMastersWidget::idle_remove (Row* r)
+TransportMastersWidget::idle_remove (std::string const& name)
 {
-	tmm ().remove (r->master->name ());
+	if (tmm ().master_by_name (name)) {
+		tmm ().remove (name);
+	}
 	return false;
 }
 
@@ -355,6 +357,11 @@ TransportMastersWidget::Row::Row (TransportMastersWidget& p)
 	/* the positions read as the clocks do */
 	position_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
 	last_label.modify_fg (Gtk::STATE_NORMAL, clock_text_color);
+	/* on the clocks' own ground: their text colour is made for it, not for
+	 * the dialog's */
+	const Gdk::Color clock_bg = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: background"));
+	position_box.modify_bg (Gtk::STATE_NORMAL, clock_bg);
+	last_box.modify_bg (Gtk::STATE_NORMAL, clock_bg);
 }
 
 TransportMastersWidget::Row::~Row ()
@@ -615,7 +622,7 @@ void
 TransportMastersWidget::Row::remove_clicked ()
 {
 	/* later: this row is deleted by the rebuild the removal makes */
-	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (parent, &TransportMastersWidget::idle_remove), this), 200);
+	Glib::signal_idle ().connect (sigc::bind (sigc::mem_fun (parent, &TransportMastersWidget::idle_remove), master->name ()), 200);
 }
 
 void

@@ -167,7 +167,9 @@ public:
 	Glib::RefPtr<Gtk::ListStore> audio_port_model;
 	// set while the port lists are refilled
 	bool models_rebuilding;
-	bool idle_remove (Row*);
+	// Removes the master of that name, once: bound by name, as the row that
+	// asked may be gone by then (a rebuild replaces every row).
+	bool idle_remove (std::string const& name);
 
 	std::vector<Row*> const& rows () const { return master_rows; }
 	Gtk::CheckButton& lost_sync_button () { return _lost_sync_button; }

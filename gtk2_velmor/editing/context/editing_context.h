@@ -331,6 +331,15 @@ public:
 	// the meter there; success false for a grid that is not musical.
 	Temporal::Beats get_grid_type_as_beats (bool& success, Temporal::timepos_t const& position) const;
 	Temporal::Beats get_a_grid_type_as_beats (Editing::GridType, bool& success, Temporal::timepos_t const& position) const;
+	// The distance things are nudged by at `pos` (zero where the context
+	// has no nudge distance of its own, as the clip editors have not); `next`
+	// is that plus the smallest step of the position's time domain.
+	virtual Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const
+	{
+		next = pos.time_domain () == Temporal::AudioTime ? Temporal::timecnt_t ((Temporal::samplecnt_t) 1, pos)
+		                                                 : Temporal::timecnt_t (Temporal::Beats::ticks (1), pos);
+		return Temporal::timecnt_t (pos.time_domain ());
+	}
 	// divisions of a beat for a grid type: 0 for none and non-musical grids,
 	// -1 for bars, 1 for beats
 	int get_grid_beat_divisions (Editing::GridType) const;
@@ -549,6 +558,9 @@ public:
 	virtual bool canvas_velocity_base_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual bool canvas_velocity_event (GdkEvent*, VelmorCanvas::Item*);
 	virtual void midi_view_selection_changed (std::set<NoteBase*> const&) {}
+	/* the pointer went onto or off a note item of a note view */
+	virtual void note_entered () {}
+	virtual void note_left () {}
 
 	// Saves and restores the zoom, grid and snap (also those of the note tools),
 	// the leftmost sample and the draw velocity and channel as properties.

@@ -690,7 +690,7 @@ public:
 	VELMOR::Quantize* get_quantize_op () override;
 	/* ---- nudging what is selected (editor_nudge.cc) */
 	/* the nudge distance at `pos`; `next` is set to it plus the smallest step */
-	Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const;
+	Temporal::timecnt_t get_nudge_distance (Temporal::timepos_t const& pos, Temporal::timecnt_t& next) const override;
 	/* the selected markers' locations; false when none moved */
 	bool nudge_markers (bool forward, bool next);
 	/* the selected control points, never onto or past a neighbour; false when none moved */

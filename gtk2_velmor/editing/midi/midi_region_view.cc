@@ -227,9 +227,12 @@ MidiRegionView::get_fill_color () const
 	const Editing::MouseMode mm = _editing_context.effective_mouse_mode ();
 	if (selected () && mm != Editing::MouseDraw && mm != Editing::MouseContent) {
 		c = ui.color ("selected region base");
-	} else {
-		/* the region's own colour (the track's when regions follow it) */
+	} else if (ui.get_color_regions_using_track_color () || (ui.get_show_name_highlight () && !name_fits_height ())) {
+		/* the region's own colour (its track's); and on a view too low for
+		 * its name band, which then does not show it */
 		c = fill_color;
+	} else {
+		c = ui.color ("time axis view item base");
 	}
 	const std::string mod = get_modifier_name ();
 	if (!mod.empty ()) {

@@ -59,6 +59,7 @@ PianoRollHeaderBase::PianoRollHeaderBase (MidiViewBackground& v)
 {
 	_event[0] = _event[1] = _event[2] = 0;
 	_active_notes.fill (false);
+	_sounding_channel.fill (0);
 	_range_connection = _view.VisibleRangeChanged.connect (sigc::mem_fun (*this, &PianoRollHeaderBase::note_range_changed));
 	/* the names show in the note tools only: the column follows the tool */
 	_mouse_mode_connection = _view.editing_context ().MouseModeChanged.connect ([this] () {
@@ -72,6 +73,16 @@ PianoRollHeaderBase::~PianoRollHeaderBase ()
 	_range_connection.disconnect ();
 	_mouse_mode_connection.disconnect ();
 	_idle_connection.disconnect ();
+	/* a key held as the keyboard goes would sound on for ever */
+	if (std::shared_ptr<VELMOR::MidiTrack> t = _sounding_track.lock ()) {
+		for (int n = 0; n < 128; ++n) {
+			if (_active_notes[n]) {
+				_active_notes[n] = false;
+				uint8_t off[3] = { (uint8_t) (0x80 | (_sounding_channel[n] & 0x0f)), (uint8_t) n, 100 };
+				t->write_user_immediate_event (3, off);
+			}
+		}
+	}
 }
 
 void
@@ -566,6 +577,8 @@ PianoRollHeaderBase::send_note_on (uint8_t note)
 	_event[0] = 0x90 | (_view.get_preferred_midi_channel () & 0x0f);
 	_event[1] = note;
 	_event[2] = 100;
+	_sounding_track = t;
+	_sounding_channel[note & 127] = _event[0] & 0x0f;
 	t->write_user_immediate_event (3, _event);
 }
 

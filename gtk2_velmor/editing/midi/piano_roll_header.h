@@ -146,6 +146,10 @@ protected:
 	Pango::FontDescription _font_descript;
 	// the notes sounding from the keyboard, by note number
 	std::array<bool, 128> _active_notes;
+	/* where the sounding notes went, so that the keyboard can end them when
+	 * it goes while a key is held (the view may be gone by then) */
+	std::weak_ptr<VELMOR::MidiTrack> _sounding_track;
+	std::array<uint8_t, 128> _sounding_channel;
 	uint8_t _highlighted_note;
 	uint8_t _clicked_note;
 	bool _dragging;

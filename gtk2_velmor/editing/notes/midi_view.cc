@@ -752,6 +752,8 @@ MidiView::reset_width_dependent_items (double pixel_width)
 			p.second->hide ();
 		}
 	}
+	/* the step-entry cursor stays on its beat and keeps its length at the new zoom */
+	move_step_edit_cursor (_step_edit_cursor_position);
 }
 
 void
@@ -762,6 +764,9 @@ MidiView::set_height (double h)
 	}
 	for (auto& p : _patch_changes) {
 		p.second->set_height (_background.contents_height ());
+	}
+	if (_step_edit_cursor) {
+		_step_edit_cursor->set_y1 (_background.contents_height ());
 	}
 }
 

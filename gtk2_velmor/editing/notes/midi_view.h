@@ -415,6 +415,8 @@ public:
 	void move_step_edit_cursor (TimeType);
 	void set_step_edit_cursor_width (TimeType);
 	void hide_step_edit_cursor ();
+	// the step-entry cursor, once shown (null before)
+	VelmorCanvas::Rectangle const* step_edit_cursor () const { return _step_edit_cursor; }
 	// "name #number", channel, velocity and length in beats, for the verbose
 	// cursor; the instrument's note names when it has them
 	std::string get_note_name (NotePtr const&, uint8_t number) const;

@@ -294,12 +294,23 @@ MidiView::nudge_notes (bool forward, bool fine)
 	if (!_midi_region || _selection.empty ()) {
 		return;
 	}
-	/* no nudge distance of its own: the grid step at the first note */
+	/* the editor's nudge distance at the first note; without one, the grid
+	 * step there while snapping is on */
 	const timepos_t ref = _midi_region->source_beats_to_absolute_time ((*_selection.begin ())->note ()->time ());
-	bool ok = false;
-	Beats step = _editing_context.get_grid_type_as_beats (ok, ref);
-	if (!ok) {
-		step = Beats (1, 0);
+	timecnt_t next;
+	const timecnt_t distance = _editing_context.get_nudge_distance (ref, next);
+	Beats step;
+	if (distance.is_zero ()) {
+		if (_editing_context.snap_mode () == Editing::SnapOff) {
+			return;
+		}
+		bool ok = false;
+		step = _editing_context.get_grid_type_as_beats (ok, ref);
+		if (!ok) {
+			step = Beats (1, 0);
+		}
+	} else {
+		step = _midi_region->region_distance_to_region_beats (timecnt_t (distance.beats (), _midi_region->position ()));
 	}
 	if (step.is_zero ()) {
 		return;

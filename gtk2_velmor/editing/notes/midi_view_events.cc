@@ -436,6 +436,7 @@ MidiView::note_entered (NoteBase* nb)
 		remove_ghost_note ();
 		show_verbose_cursor_for_new_note_value (nb->note (), nb->note ()->note ());
 	}
+	_editing_context.note_entered ();
 }
 
 void
@@ -446,6 +447,7 @@ MidiView::note_left (NoteBase*)
 		nb->hide_velocity ();
 	}
 	hide_verbose_cursor ();
+	_editing_context.note_left ();
 }
 
 void

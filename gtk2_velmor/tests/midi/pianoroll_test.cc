@@ -2651,6 +2651,46 @@ TEST_F (PianorollTest, CrosshairShowsOnlyWhileDrawing)
 	ui.set_use_cross_cursor (was);
 }
 
+/* A note the pointer comes onto while a note is drawn is not covered by
+ * the crosshair; leaving it changes nothing more. */
+TEST_F (PianorollTest, EnteringANoteHidesTheCrosshair)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (6, 0), Beats (1, 0), 64, 100 } }, 0, Beats (16, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ASSERT_TRUE (pr->cross_cursor ());
+	UIConfiguration& ui (UIConfiguration::instance ());
+	const bool was = ui.get_use_cross_cursor ();
+	ui.set_use_cross_cursor (true);
+	PianorollMidiView* v = pr->active_view ();
+	ASSERT_TRUE (v);
+	NoteBase* note = nullptr;
+	for (auto const& e : v->events ()) {
+		note = e.second;
+	}
+	ASSERT_TRUE (note);
+
+	const VelmorCanvas::Duple a = point_of (timepos_t (Beats (1, 0)), 60);
+	const VelmorCanvas::Duple b = point_of (timepos_t (Beats (3, 0)), 60);
+	GdkEvent ev = {};
+	ev.type = GDK_MOTION_NOTIFY;
+	ev.motion.window = pr->get_canvas ()->get_window ()->gobj ();
+	ev.motion.time = (clock += 10);
+	ev.motion.x = b.x;
+	ev.motion.y = b.y;
+	ev.motion.state = GDK_BUTTON1_MASK;
+	pointer (GDK_BUTTON_PRESS, a);
+	pointer (GDK_MOTION_NOTIFY, b);
+	pr->get_canvas ()->event (&ev);
+	ASSERT_TRUE (pr->cross_cursor ()->vertical_a ().visible ());
+	v->note_entered (note);
+	EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
+	v->note_left (note);
+	EXPECT_FALSE (pr->cross_cursor ()->vertical_a ().visible ());
+	pointer (GDK_BUTTON_RELEASE, b);
+	ui.set_use_cross_cursor (was);
+}
+
 /* The shading before and after the active region: its edges, dragged,
  * trim the region's start and end to the grid (snapped even with the snap
  * off), each one step of the piano roll's own history; a click trims

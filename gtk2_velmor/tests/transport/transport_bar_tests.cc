@@ -2,6 +2,7 @@
  * speed law, varispeed by semitones, and the bar in the program's pages. */
 
 #include <cmath>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -34,6 +35,8 @@
 #include "transport/mini_timeline.h"
 #include "transport/time_info_box.h"
 #include "strips/meters/level_meter.h"
+#include "strips/meters/velmor_meter.h"
+#include "velmor/mixer/route_group.h"
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
@@ -672,6 +675,39 @@ TEST_F (TransportBar, MasterMeterShowsAndItsPeakDisplayLights)
 	rel.window = bar.editor_meter_peak_display ().get_window ()->gobj ();
 	bar.editor_meter_peak_display ().event ((GdkEvent*) &rel);
 	EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == Off; }, 3000));
+
+	/* a strip's own reset (a click on its peak display) clears the bar's when
+	 * it is the master's, or its group's (the master is in none) */
+	VELMOR::RouteGroup other_group (*session (), "other");
+	struct Case {
+		const char* what;
+		std::function<void ()> reset;
+		bool clears;
+	} const resets[] = {
+		{ "another route's", [&] { VelmorMeter::ResetRoutePeakDisplays (t.get ()); }, false },
+		{ "another group's", [&] { VelmorMeter::ResetGroupPeakDisplays (&other_group); }, false },
+		{ "the master's", [&] { VelmorMeter::ResetRoutePeakDisplays (session ()->master_out ().get ()); }, true },
+		{ "the master's group's", [&] { VelmorMeter::ResetGroupPeakDisplays (nullptr); }, true },
+	};
+	for (Case const& c : resets) {
+		SCOPED_TRACE (c.what);
+		if (bar.editor_meter_peak_display ().active_state () != ExplicitActive) {
+			dummy->set_generator (0, VELMOR::DummyBackend::SineWave, 1000.f, 0.9f);
+			t->monitoring_control ()->set_value ((double) VELMOR::MonitorInput, ZELT::Controllable::NoGroup);
+			ASSERT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == ExplicitActive; }, 3000));
+			dummy->set_generator (0, VELMOR::DummyBackend::Silence);
+			t->monitoring_control ()->set_value ((double) VELMOR::MonitorDisk, ZELT::Controllable::NoGroup);
+			iterate_for (200);
+		}
+		c.reset ();
+		if (c.clears) {
+			EXPECT_TRUE (wait_for ([&] { return bar.editor_meter_peak_display ().active_state () == Off; }, 3000));
+		} else {
+			/* a few meter ticks, in which a pending reset would be done */
+			iterate_for (200);
+			EXPECT_EQ (bar.editor_meter_peak_display ().active_state (), ExplicitActive);
+		}
+	}
 
 	/* the option hides the meter's column; its peak display stays with the alerts */
 	Gtk::Widget* meter_column = bar.editor_meter ()->get_parent ();

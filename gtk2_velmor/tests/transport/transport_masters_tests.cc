@@ -10,6 +10,8 @@
 
 #include "temporal/timecode.h"
 
+#include "zedor2ezu/colors.h"
+
 #include "velmor/backend/audioengine.h"
 #include "velmor/backend/dummy_backend.h"
 #include "velmor/backend/port.h"
@@ -101,6 +103,16 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_FG) << l->get_text ();
 			EXPECT_TRUE (own->get_fg (Gtk::STATE_NORMAL) == ltc->clock_text_color) << l->get_text ();
 		}
+		/* and on the clocks' ground, the name's box left to the dialog's */
+		const Gdk::Color clock_bg = Zedor2ezu::gdk_color_from_rgba (UIConfiguration::instance ().color ("clock: background"));
+		for (Gtk::EventBox* b : { &ltc->position_box, &ltc->last_box }) {
+			Glib::RefPtr<Gtk::RcStyle> own = b->get_modifier_style ();
+			ASSERT_TRUE (own);
+			EXPECT_TRUE (own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_BG);
+			EXPECT_TRUE (own->get_bg (Gtk::STATE_NORMAL) == clock_bg);
+		}
+		Glib::RefPtr<Gtk::RcStyle> name_own = ltc->name_box.get_modifier_style ();
+		EXPECT_FALSE (name_own && (name_own->get_color_flags (Gtk::STATE_NORMAL) & Gtk::RC_BG));
 	}
 
 	/* a master added in the engine appears; its remove button removes it (later) */
@@ -112,6 +124,26 @@ TEST (TransportMastersRows, RowsFollowTheManagersList)
 	EXPECT_TRUE (row_named (w, "Desk")) << "removed before the handler returned";
 	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk") == nullptr; }, 3000));
 	EXPECT_FALSE (tmm.master_by_name ("Desk"));
+
+	/* the rows are rebuilt before the removal runs, the click given twice:
+	 * the one master asked for goes, and only it */
+	ASSERT_EQ (tmm.add (VELMOR::MTC, "Desk"), 0);
+	ASSERT_EQ (tmm.add (VELMOR::MTC, "Desk 2"), 0);
+	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk") && row_named (w, "Desk 2"); }, 3000));
+	const size_t before = tmm.transport_masters ().size ();
+	row_named (w, "Desk")->remove_button.signal_clicked ();
+	w.rebuild ();
+	row_named (w, "Desk")->remove_button.signal_clicked ();
+	w.rebuild ();
+	ASSERT_TRUE (wait_for ([&] { return !tmm.master_by_name ("Desk") && row_named (w, "Desk") == nullptr; }, 3000));
+	iterate_for (50);
+	EXPECT_EQ (tmm.transport_masters ().size (), before - 1);
+	for (auto name : { "JACK Transport", "MTC", "LTC", "MIDI Clock", "Desk 2" }) {
+		EXPECT_TRUE (tmm.master_by_name (name)) << name;
+		EXPECT_TRUE (row_named (w, name)) << name;
+	}
+	ASSERT_EQ (tmm.remove ("Desk 2"), 0);
+	ASSERT_TRUE (wait_for ([&] { return row_named (w, "Desk 2") == nullptr; }, 3000));
 
 	/* the keep-rolling check mirrors the engine option both ways */
 	w.lost_sync_button ().set_active (true);

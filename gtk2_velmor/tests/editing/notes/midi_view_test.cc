@@ -518,6 +518,54 @@ TEST_F (MidiViewTest, KeyboardHeaderPlaysAndSelects)
 	UIConfiguration::instance ().set_sound_midi_notes (sound);
 }
 
+/* A keyboard that goes while its keys are held ends their notes on the
+ * track; one whose keys are all up sends nothing as it goes. */
+TEST_F (MidiViewTest, KeyboardHeaderEndsItsHeldNotesAsItGoes)
+{
+	row->set_note_range (48, 72);
+	midi_test::OutputProbe probe;
+	ASSERT_TRUE (probe.listen (*track, "keyboard end probe"));
+	const uint8_t ch = row->get_preferred_midi_channel ();
+	auto key_y = [this] (int note) { return lane->note_to_y (note) + lane->note_height () / 2; };
+
+	struct Case {
+		const char* what;
+		bool release;
+		std::vector<std::vector<uint8_t>> heard;
+	} const table[] = {
+		{ "held as it goes", false, { { (uint8_t) (0x90 | ch), 62, 100 }, { (uint8_t) (0x80 | ch), 62, 100 } } },
+		{ "let go before", true, { { (uint8_t) (0x90 | ch), 62, 100 }, { (uint8_t) (0x80 | ch), 62, 100 } } },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		const size_t before = probe.heard_count ();
+		{
+			PianoRollHeaderWidget kb (*lane);
+			GdkEvent ev = {};
+			ev.button.type = GDK_BUTTON_PRESS;
+			ev.button.button = 1;
+			ev.button.x = kb.scroomer_size () + 5;
+			ev.button.y = key_y (62);
+			kb.button_press_handler (&ev.button);
+			ASSERT_EQ (kb.clicked_note (), 62);
+			ASSERT_TRUE (program_fixture::wait_for ([&] { return probe.heard_count () >= before + 1; }, 5000));
+			if (c.release) {
+				ev.button.type = GDK_BUTTON_RELEASE;
+				kb.button_release_handler (&ev.button);
+				ASSERT_TRUE (program_fixture::wait_for ([&] { return probe.heard_count () >= before + 2; }, 5000));
+			}
+		}
+		/* the note-off, and nothing more */
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return probe.heard_count () >= before + 2; }, 5000));
+		program_fixture::iterate_for (100);
+		const std::vector<std::vector<uint8_t>> all = probe.heard ();
+		ASSERT_EQ (all.size (), before + 2);
+		EXPECT_EQ (std::vector<std::vector<uint8_t>> (all.begin () + before, all.end ()), c.heard);
+	}
+	probe.stop ();
+	track->output ()->disconnect (this);
+}
+
 /* Patch changes stand as flags where they happen, only inside the region;
  * system-exclusive events are labelled with their bytes. */
 TEST_F (MidiViewTest, PatchChangeAndSysExFlags)

@@ -40,6 +40,7 @@
 #include "canvas/item.h"
 #include "canvas/note.h"
 
+#include "config/ui_config.h"
 #include "text/natural_compare.h"
 #include "editing/midi_tools/chord_box.h"
 #include "editing/midi_tools/chord_dialog.h"
@@ -59,6 +60,7 @@
 #include "editing/properties/region_editor.h"
 #include "editing/drags/note_drag.h"
 #include "editing/drags/note_resize_drag.h"
+#include "shared_widgets/audio_clock.h"
 #include "shared_widgets/note_select_dialog.h"
 #include "editing/context/selection.h"
 
@@ -400,6 +402,87 @@ TEST_F (NoteViewEditTest, TransposeVelocityAndTheSelectionAfterwards)
 	EXPECT_TRUE (listed.empty ());
 	v->selection_as_notelist (listed, true);
 	EXPECT_EQ ((std::vector<int> { 72, 64, 79 }), pitches_of (listed));
+}
+
+TEST_F (NoteViewEditTest, RegionFrameTakesTheTracksColourOnlyWhereAsked)
+{
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool by_track = ui.get_color_regions_using_track_color ();
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 960, 60, 100 } }, Beats (4, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v && v->get_canvas_frame ());
+	const uint32_t own = v->get_fill_color_value ();
+	const uint32_t theme = ui.color ("time axis view item base");
+	ASSERT_NE (own, theme) << "the track's colour differs from the theme's";
+
+	struct Case {
+		const char* what;
+		bool by_track, selected;
+		uint32_t expected;
+	} const table[] = {
+		{ "coloured by its track", true, false, own },
+		{ "not coloured by its track: the theme's base", false, false, theme },
+		{ "selected, either way", false, true, ui.color ("selected region base") },
+		{ "selected, coloured by its track", true, true, ui.color ("selected region base") },
+	};
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		ui.set_color_regions_using_track_color (c.by_track);
+		v->set_selected (c.selected);
+		/* (the region is opaque on its own layer: no modifier) */
+		EXPECT_EQ (c.expected, v->get_fill_color ());
+		EXPECT_EQ (c.expected, v->get_canvas_frame ()->fill_color ());
+	}
+	v->set_selected (false);
+	ui.set_color_regions_using_track_color (by_track);
+	EXPECT_EQ (by_track ? own : theme, v->get_canvas_frame ()->fill_color ());
+}
+
+TEST_F (NoteViewEditTest, NudgeMovesByTheNudgeClockOrElseByTheGrid)
+{
+	AudioClock& nudge = editor ()->nudge_clock ();
+	const AudioClock::Mode old_mode = nudge.mode ();
+	const timecnt_t old_distance = nudge.current_duration ();
+	nudge.set_mode (AudioClock::Samples);
+	const samplecnt_t two_beats = timecnt_t (Beats (2, 0), timepos_t (Beats ())).samples ();
+	editor ()->set_grid_type (Editing::GridTypeBeat);
+
+	struct Case {
+		const char* what;
+		samplecnt_t nudge;
+		Editing::SnapMode snap;
+		bool forward, fine;
+		int64_t start; /* of the nudged note afterwards, ticks */
+	} const table[] = {
+		{ "the nudge clock's two beats", two_beats, Editing::SnapNormal, true, false, 1920 + 3840 },
+		{ "a quarter of them back", two_beats, Editing::SnapNormal, false, true, 1920 - 960 },
+		{ "the clock, not the grid, with snapping off", two_beats, Editing::SnapOff, true, false, 1920 + 3840 },
+		{ "no nudge distance: the grid's beat", 0, Editing::SnapNormal, true, false, 1920 + 1920 },
+		{ "no nudge distance, a quarter of the beat back", 0, Editing::SnapNormal, false, true, 1920 - 480 },
+		{ "no nudge distance and no snapping: nothing", 0, Editing::SnapOff, true, false, 1920 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		ASSERT_TRUE (clear_track ());
+		std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, 480, 60, 100 }, { 1920, 480, 64, 100 } }, Beats (8, 0));
+		MidiRegionView* v = view_of (r);
+		ASSERT_TRUE (v);
+		nudge.set_duration (timecnt_t (c.nudge), true);
+		editor ()->set_snap_mode (c.snap);
+		v->note_selected (item_of (v, 64), false);
+		const uint32_t depth = session->undo_depth ();
+		v->nudge_notes (c.forward, c.fine);
+		EXPECT_EQ ((ModelValues { Values (0, 480, 60, 100, 0), Values (c.start, 480, 64, 100, 0) }), values_of (*v->model ()));
+		EXPECT_EQ (depth + (c.start != 1920 ? 1 : 0), session->undo_depth ());
+		if (c.start != 1920) {
+			EXPECT_EQ ("nudge", session->next_undo ());
+		}
+	}
+	nudge.set_mode (old_mode);
+	nudge.set_duration (old_distance, true);
+	editor ()->set_grid_type (Editing::GridTypeNone);
+	editor ()->set_snap_mode (Editing::SnapOff);
 }
 
 TEST_F (NoteViewEditTest, CopyAndPasteLengthensTheRegion)
@@ -918,6 +1001,35 @@ TEST_F (NoteViewEditTest, StepEntryInsertsNotesAtTheirTimesAndGrowsTheRegion)
 	}
 	EXPECT_TRUE (v->model ()->notes ().empty ());
 	EXPECT_EQ (r->source_beats_to_absolute_time (Beats (2, 0)), r->end_position ());
+}
+
+TEST_F (NoteViewEditTest, StepEntryCursorKeepsItsBeatThroughZoomAndHeight)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (8, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	v->show_step_edit_cursor (Beats (2, 0));
+	v->set_step_edit_cursor_width (Beats (1, 0));
+	VelmorCanvas::Rectangle const* c = v->step_edit_cursor ();
+	ASSERT_TRUE (c);
+	auto x_of = [&] (Beats b) { return editor ()->time_to_pixel (r->region_beats_to_absolute_time (b)) - editor ()->time_to_pixel (r->position ()); };
+
+	/* samples per pixel */
+	for (samplecnt_t spp : { 240, 960, 120, 480 }) {
+		SCOPED_TRACE (spp);
+		editor ()->reset_zoom (spp);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_current_zoom () == spp; }, 3000));
+		program_fixture::iterate_for (20);
+		EXPECT_DOUBLE_EQ (c->get ().x0, x_of (Beats (2, 0)));
+		EXPECT_NEAR (c->get ().x1, x_of (Beats (3, 0)), 1.0);
+	}
+	/* a taller or lower row: the cursor spans the lane's notes */
+	for (int h : { 200, 500, 400 }) {
+		SCOPED_TRACE (h);
+		row->set_height (h);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return c->get ().y1 == lane->contents_height (); }, 3000)) << c->get ().y1 << " not " << lane->contents_height ();
+	}
+	v->hide_step_edit_cursor ();
 }
 
 TEST_F (NoteViewEditTest, DuplicateSplitAndJoinThroughTheView)
