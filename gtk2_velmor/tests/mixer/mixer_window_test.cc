@@ -1094,6 +1094,82 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
 }
 
+/* The gain steps move each selected level (and each level of a group that
+ * shares gain) by a tenth of a dB once, from its own level; silence stays
+ * silent; unity gain reaches a selected VCA master. */
+TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	VCAList made = _session->vca_manager ().create_vca (1, "VCA %n");
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VCA> vca = made.front ();
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	auto db = [] (double g) { return 20 * log10 (g); };
+
+	struct Case {
+		char const* what;
+		char const* action;
+		double start;
+		double want; /* the gain after the step */
+	} const cases[] = {
+		{ "up from 0 dB", "increment-gain", 1.0, pow (10, 0.1 * 0.05) },
+		{ "down from 0 dB", "decrement-gain", 1.0, pow (10, -0.1 * 0.05) },
+		{ "up from -20 dB", "increment-gain", 0.1, pow (10, -19.9 * 0.05) },
+		{ "up from silence", "increment-gain", 0.0, 0.0 },
+		{ "down from silence", "decrement-gain", 0.0, 0.0 },
+		{ "up from below -300 dB", "increment-gain", 1e-16, 0.0 },
+		{ "down from -300 dB", "decrement-gain", 1e-15, pow (10, -300.1 * 0.05) },
+	};
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		t[0]->gain_control ()->set_value (c.start, ZELT::Controllable::NoGroup);
+		ASSERT_NEAR (t[0]->gain_control ()->get_value (), c.start, c.start * 1e-6);
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_NEAR (t[0]->gain_control ()->get_value (), c.want, std::max (c.want, 1e-30) * 1e-5);
+	}
+
+	/* two selected strips and one unselected in a group that shares gain
+	 * relatively: every level moves by 0.1 dB once, keeping the offsets */
+	RouteGroup* g = _session->new_route_group ("Kit");
+	ASSERT_NE (g, nullptr);
+	g->set_gain (true);
+	g->set_relative (true, this);
+	for (int n : { 1, 2, 3 }) {
+		g->add (t[n]);
+	}
+	double const start[] = { 1.0, 1.0, 0.5, 0.25 };
+	for (int n = 0; n < 4; ++n) {
+		t[n]->gain_control ()->set_value (start[n], ZELT::Controllable::NoGroup);
+	}
+	sel.select_stripable_and_maybe_group (t[1], SelectionSet, false, false);
+	sel.select_stripable_and_maybe_group (t[2], SelectionAdd, false, false);
+	drain ();
+	ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[1])));
+	ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[2])));
+	ActionManager::do_action ("Mixer", "increment-gain");
+	drain ();
+	EXPECT_NEAR (db (t[0]->gain_control ()->get_value ()), 0.0, 1e-4) << "outside the group and unselected";
+	for (int n : { 1, 2, 3 }) {
+		EXPECT_NEAR (db (t[n]->gain_control ()->get_value ()), db (start[n]) + 0.1, 1e-4) << t[n]->name ();
+	}
+
+	/* unity gain: the selected tracks and the selected VCA master */
+	vca->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	t[0]->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet, false, false);
+	sel.select_stripable_and_maybe_group (vca, SelectionAdd, false, false);
+	drain ();
+	ASSERT_TRUE (_mixer->strip_selection ().selected (_mixer->vca_strip (vca)));
+	ActionManager::do_action ("Mixer", "unity-gain");
+	drain ();
+	EXPECT_DOUBLE_EQ (t[0]->gain_control ()->get_value (), 1.0);
+	EXPECT_DOUBLE_EQ (vca->gain_control ()->get_value (), 1.0) << "a VCA master is a target too";
+}
+
 TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
