@@ -333,6 +333,12 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 	if (r) {
 		set_route (r);
+		/* the master bus's comment, when the session asks for it on load:
+		 * once per session, so the option goes off as it opens */
+		if (_in_mixer && s && r->is_master () && !r->comment ().empty () && s->config.get_show_master_bus_comment_on_load ()) {
+			open_comment_editor ();
+			s->config.set_show_master_bus_comment_on_load (false);
+		}
 	}
 }
 

@@ -66,6 +66,7 @@
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "dialogs/routes/route_group_dialog.h"
+#include "strips/route/route_gui_slots.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_atmos_meter.h"
 #include "strips/console/praxel_mode_selector.h"
@@ -1168,6 +1169,40 @@ TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
 	drain ();
 	EXPECT_DOUBLE_EQ (t[0]->gain_control ()->get_value (), 1.0);
 	EXPECT_DOUBLE_EQ (vca->gain_control ()->get_value (), 1.0) << "a VCA master is a target too";
+}
+
+/* A session that asks for its master bus's comment on load opens the
+ * comment window with the mixer's master strip, once: the option goes off.
+ * An empty comment or the option off opens nothing. */
+TEST_F (MixerWindowTest, MasterCommentOpensOnLoadOnceWhenTheSessionAsks)
+{
+	struct Case {
+		char const* what;
+		char const* comment;
+		bool option;
+		bool opens;
+	} const cases[] = {
+		{ "a comment, the option on", "check the limiter", true, true },
+		{ "a comment, the option off", "check the limiter", false, false },
+		{ "no comment, the option on", "", true, false },
+	};
+	bind_mixer ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_session->master_out ()->set_comment (c.comment, this);
+		_session->config.set_show_master_bus_comment_on_load (c.option);
+		reload_session (nullptr);
+		std::shared_ptr<Route> master = _session->master_out ();
+		ASSERT_TRUE (master);
+		ASSERT_EQ (master->comment (), c.comment);
+		Gtk::Window* w = route_gui_slots (master->id ()).comment_window;
+		bool const shown = w && w->get_visible ();
+		EXPECT_EQ (shown, c.opens);
+		EXPECT_EQ (_session->config.get_show_master_bus_comment_on_load (), c.option && !c.opens) << "once per session";
+		if (w) {
+			w->hide ();
+		}
+	}
 }
 
 TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
