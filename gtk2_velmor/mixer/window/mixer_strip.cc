@@ -28,6 +28,7 @@
 
 #include "zelt/strutils.h"
 #include "zedor2ezu/colors.h"
+#include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
@@ -142,12 +143,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_midi_input->set_icon (VelmorWidgets::VelmorIcon::MidiInput);
 	_midi_input->set_no_show_all (true);
 	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
+	/* the switch acts on release; with Primary and Secondary held, every
+	 * other MIDI track's input takes the opposite state (one input alone) */
+	_midi_input->signal_button_press_event ().connect ([] (GdkEventButton*) { return true; }, false);
 	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
 		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
-		if (ev->button != 1 || !mt) {
-			return false;
+		if (mt && _session) {
+			std::shared_ptr<RouteList> rl (new RouteList);
+			rl->push_back (mt);
+			bool const others = Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier);
+			_session->set_exclusive_input_active (rl, !mt->input_active (), others);
 		}
-		mt->set_input_active (!mt->input_active ());
 		return true;
 	}, false);
 	/* the record button is an icon; the monitoring buttons' words get the

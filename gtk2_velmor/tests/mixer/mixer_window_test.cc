@@ -2146,20 +2146,41 @@ TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 TEST_F (MixerWindowTest, MidiTracksHaveAMidiInputSwitch)
 {
 	std::shared_ptr<AudioTrack> a = add_tracks (1)[0];
-	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
-	ASSERT_EQ (ml.size (), 1u);
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 2, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 2u);
 	std::shared_ptr<MidiTrack> m = ml.front ();
+	std::shared_ptr<MidiTrack> other = ml.back ();
 	bind_mixer ();
 	EXPECT_FALSE (strip (a).midi_input_button ().get_visible ()) << "no MIDI input on an audio track";
 	VelmorWidgets::VelmorButton& b = strip (m).midi_input_button ();
 	ASSERT_TRUE (b.get_visible ());
-	bool const before = m->input_active ();
-	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, before);
-	StripsTest::press (b, 1);
-	StripsTest::release (b, 1);
-	drain ();
-	EXPECT_NE (m->input_active (), before);
-	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+
+	guint const both = Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier;
+	struct Case {
+		char const* what;
+		bool mine, others; /* the inputs before */
+		guint button, state;
+		bool mine_after, others_after;
+	} const cases[] = {
+		{ "a click switches this input off", true, true, 1, 0, false, true },
+		{ "a click switches it on, the others alone", false, false, 1, 0, true, false },
+		{ "any button's release switches it", true, true, 3, 0, false, true },
+		{ "Primary+Secondary: this one alone on", false, true, 1, both, true, false },
+		{ "Primary+Secondary: this one alone off", true, false, 1, both, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		m->set_input_active (c.mine);
+		other->set_input_active (c.others);
+		drain ();
+		EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, c.mine);
+		StripsTest::press (b, c.button, c.state);
+		StripsTest::release (b, c.button, c.state);
+		drain ();
+		EXPECT_EQ (m->input_active (), c.mine_after);
+		EXPECT_EQ (other->input_active (), c.others_after);
+		EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+	}
 }
 
 TEST_F (MixerWindowTest, MasterVolumeShowsWithItsOption)
