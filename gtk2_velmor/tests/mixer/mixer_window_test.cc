@@ -1931,19 +1931,19 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 	_mixer->plugin_search_entry ().set_text (std::string ());
 	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
 
-	/* double-click: the plug-in goes to the selected strip, after the fader */
+	/* double-click: the plug-in goes to the selected strip, before the fader */
 	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
 	drain ();
 	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0"), *_mixer->plugin_list ().get_column (0));
 	int n0 = 0, n1 = 0;
-	bool after_fader = false;
+	bool before_fader = false;
 	bool seen_fader = false;
 	for (std::shared_ptr<Processor> const& p : t[1]->processors ()) {
 		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
 		seen_fader |= p.get () == (Processor*) t[1]->amp ().get ();
 		if (i && !i->is_channelstrip () && i->display_to_user ()) {
 			++n1;
-			after_fader = seen_fader;
+			before_fader = !seen_fader;
 		}
 	}
 	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
@@ -1951,7 +1951,7 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 		n0 += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
 	}
 	EXPECT_EQ (n1, 1);
-	EXPECT_TRUE (after_fader);
+	EXPECT_TRUE (before_fader) << "activating a row adds pre-fader";
 	EXPECT_EQ (n0, 0) << "only the selected strip";
 
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
