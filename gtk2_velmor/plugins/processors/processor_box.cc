@@ -764,8 +764,10 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 		cut_processors (targets);
 		break;
 	case OpPaste:
+		/* before the selection; with none, where the menu's placeholder
+		 * showed; else the route's own place for new processors */
 		if (targets.empty ()) {
-			paste_processors ();
+			paste_processors (before_for_placement ());
 		} else {
 			paste_processors (targets.front ());
 		}

@@ -422,6 +422,72 @@ TEST_F (ProcessorBoxTest, CopyAndPasteCarryThePluginState)
 	EXPECT_EQ (inserts (b).size (), 2u);
 }
 
+/* A paste goes before the first selected row; with none selected, where the
+ * context menu's placeholder showed; with no placement, to the route's place
+ * for new processors at the end. */
+TEST_F (ProcessorBoxTest, APasteGoesBeforeTheSelectionOrAtThePlacement)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	drain ();
+	box_a.display ().select_all_rows ();
+	box_a.processor_operation (ProcessorBox::OpCopy);
+	ASSERT_TRUE (_clipboard.clipboard);
+	ASSERT_EQ (_clipboard.clipboard->children ().size (), 1u);
+
+	enum Where { SelectedSecond, PlacedAtFirst, PlacedAtSecond, NoPlacement };
+	struct Case {
+		char const* what;
+		Where where;
+		std::string want;
+	} const cases[] = {
+		{ "the second row selected", SelectedSecond, geq_uri + " " + eq_uri + " " + peer_uri + " " },
+		{ "nothing selected, placed above the first", PlacedAtFirst, eq_uri + " " + geq_uri + " " + peer_uri + " " },
+		{ "nothing selected, placed above the second", PlacedAtSecond, geq_uri + " " + eq_uri + " " + peer_uri + " " },
+		{ "nothing selected, no placement", NoPlacement, geq_uri + " " + peer_uri + " " + eq_uri + " " },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (std::shared_ptr<PluginInsert> const& p : inserts (b)) {
+			ASSERT_EQ (b->remove_processor (p), 0);
+		}
+		box_b.set_placement (-1);
+		ASSERT_FALSE (box_b.use_plugins (SelectedPlugins { load (LV2, geq_uri), load (LV2, peer_uri) }));
+		drain ();
+		std::vector<std::shared_ptr<PluginInsert>> const two = inserts (b);
+		ASSERT_EQ (two.size (), 2u);
+		std::vector<ProcessorEntry*> const shown = box_b.entries ();
+		auto index_of = [&] (std::shared_ptr<PluginInsert> const& p) { return (int) (std::find (shown.begin (), shown.end (), box_b.entry_of (p)) - shown.begin ()); };
+		box_b.processor_operation (ProcessorBox::OpDeselectAll);
+		switch (c.where) {
+		case SelectedSecond: {
+			GdkEventButton ev = GdkEventButton ();
+			ev.type = GDK_BUTTON_PRESS;
+			ev.button = 1;
+			box_b.display ().button_press (&ev, box_b.entry_of (two[1]));
+			box_b.set_placement (index_of (two[0]));
+			break;
+		}
+		case PlacedAtFirst:
+			box_b.set_placement (index_of (two[0]));
+			break;
+		case PlacedAtSecond:
+			box_b.set_placement (index_of (two[1]));
+			break;
+		case NoPlacement:
+			break;
+		}
+		std::vector<std::shared_ptr<Processor>> selected;
+		box_b.get_selected_processors (selected);
+		ASSERT_EQ (selected.size (), c.where == SelectedSecond ? 1u : 0u);
+		EXPECT_TRUE (box_b.processor_operation (ProcessorBox::OpPaste));
+		EXPECT_EQ (uris (inserts (b)), c.want);
+	}
+}
+
 /* What an operation answers its caller: a delete with nothing selected
  * reports that it did nothing (the editor then deletes its own selection),
  * every other operation reports handled, also with nothing selected; a
