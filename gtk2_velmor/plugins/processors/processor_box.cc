@@ -966,6 +966,14 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 					copy.remove_nodes_and_delete (ZELT::string_compose ("InputMap-%1", i));
 					copy.remove_nodes_and_delete (ZELT::string_compose ("OutputMap-%1", i));
 				}
+				/* the pin maps (one node per instance) and the I/O the source was
+				 * configured for are the source's place: the route configures
+				 * the copy for where it goes */
+				copy.remove_nodes_and_delete ("InputMap");
+				copy.remove_nodes_and_delete ("OutputMap");
+				for (char const* prop : { "configured-input", "configured-output", "custom-audio-out", "custom-midi-out", "preset-out" }) {
+					copy.remove_property (prop);
+				}
 				ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
 				pi->set_state (copy, ZELT::Stateful::current_state_version);
 				pi->update_id (id);

@@ -422,6 +422,37 @@ TEST_F (ProcessorBoxTest, CopyAndPasteCarryThePluginState)
 	EXPECT_EQ (inserts (b).size (), 2u);
 }
 
+/* A pasted plug-in is configured for the route it lands on: the pin maps
+ * drawn on the source stay with the source. */
+TEST_F (ProcessorBoxTest, APastedPluginLeavesTheSourcesPinMapsBehind)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> src = inserts (a).at (0);
+	bool valid = false;
+	ASSERT_EQ (src->input_map (0).get (DataType::AUDIO, 0, &valid), 0u);
+	ASSERT_TRUE (valid) << "by itself the input pin hears the route's channel";
+	/* the source's input pin disconnected by hand */
+	ASSERT_TRUE (src->set_input_map (0, ChanMapping ()));
+	src->input_map (0).get (DataType::AUDIO, 0, &valid);
+	ASSERT_FALSE (valid);
+
+	drain ();
+	box_a.display ().select_all_rows ();
+	box_a.processor_operation (ProcessorBox::OpCopy);
+	box_b.paste_processors ();
+	std::vector<std::shared_ptr<PluginInsert>> const pasted = inserts (b);
+	ASSERT_EQ (pasted.size (), 1u);
+	uint32_t const ch = pasted[0]->input_map (0).get (DataType::AUDIO, 0, &valid);
+	EXPECT_TRUE (valid) << "the copy's pin hears its own route";
+	EXPECT_EQ (ch, 0u);
+	src->input_map (0).get (DataType::AUDIO, 0, &valid);
+	EXPECT_FALSE (valid) << "the source keeps its own maps";
+}
+
 /* A paste goes before the first selected row; with none selected, where the
  * context menu's placeholder showed; with no placement, to the route's place
  * for new processors at the end. */
