@@ -1,4 +1,5 @@
 #include "plugins/processors/processor_entry.h"
+#include <cstdlib>
 
 #include <cmath>
 
@@ -395,16 +396,25 @@ ProcessorEntry::can_copy_state (Zedor2ezu::DnDVBoxChild* o) const
 	}
 	std::shared_ptr<PluginInsert> me = std::dynamic_pointer_cast<PluginInsert> (_processor);
 	std::shared_ptr<PluginInsert> them = std::dynamic_pointer_cast<PluginInsert> (other->processor ());
-	if (!me || !them || me == them || !me->plugin () || !them->plugin ()) {
+	if (!me || !them || me == them || !me->plugin () || !them->plugin () || me->type () != them->type ()) {
 		return false;
 	}
-	if (me->channel_strip_type () != them->channel_strip_type ()) {
-		return false;
+	std::string const mine = me->plugin ()->unique_id ();
+	std::string const theirs = them->plugin ()->unique_id ();
+	/* the console's sections come in families (the bus's and the master's
+	 * EQ, one section in every fourth identifier): one takes another's
+	 * settings across the family */
+	auto section = [] (std::shared_ptr<PluginInsert> const& pi) { return pi->channel_strip_type () >= 1 && pi->channel_strip_type () <= 5; };
+	if (section (me) && section (them)) {
+		char* end_a = nullptr;
+		char* end_b = nullptr;
+		long const a = strtol (mine.c_str (), &end_a, 10);
+		long const b = strtol (theirs.c_str (), &end_b, 10);
+		if (!mine.empty () && !theirs.empty () && *end_a == '\0' && *end_b == '\0' && a >= 9302 && a <= 9379 && b >= 9302 && b <= 9379 && a % 4 == b % 4) {
+			return true;
+		}
 	}
-	if (me->type () != them->type () || me->plugin ()->unique_id () != them->plugin ()->unique_id ()) {
-		return false;
-	}
-	return true;
+	return mine == theirs;
 }
 
 void

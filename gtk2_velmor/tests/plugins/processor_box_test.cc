@@ -345,6 +345,46 @@ TEST_F (ProcessorBoxTest, AParameterCopyDropTakesTheSettingsOnly)
 	EXPECT_EQ (section (b, Processor::Equalizer), eq_b);
 }
 
+/* Which rows take another's settings over the middle band: the same plug-in,
+ * or two console sections of one family (one in every fourth identifier
+ * from 9302 to 9379, such as the bus's and the master's EQ). */
+TEST_F (ProcessorBoxTest, RowsTakeTheSettingsOfTheSamePluginOrTheSameSectionFamily)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	auto insert = [&] (PluginType t, std::string const& id, Processor::ChannelStripType strip) {
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (t, id)));
+		pi->set_channelstrip (strip);
+		return pi;
+	};
+	struct Side {
+		PluginType type;
+		char const* id;
+		Processor::ChannelStripType strip;
+	};
+	struct Case {
+		char const* what;
+		Side to, from;
+		bool takes;
+	} const cases[] = {
+		{ "the bus's EQ from the master's", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9337", Processor::Equalizer }, true },
+		{ "the master's EQ from the bus's", { LADSPA, "9337", Processor::Equalizer }, { LADSPA, "9305", Processor::Equalizer }, true },
+		{ "one EQ from another of its kind", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9305", Processor::Equalizer }, true },
+		{ "input stages are no such section", { LADSPA, "9304", Processor::InputStage }, { LADSPA, "9336", Processor::InputStage }, false },
+		{ "the family needs both to be sections", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9337", Processor::NotChannelStrip }, false },
+		{ "another section's family", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9304", Processor::Compressor }, false },
+		{ "outside the family's identifiers", { LADSPA, "9399", Processor::Equalizer }, { LADSPA, "9339", Processor::Equalizer }, false },
+		{ "the same plug-in", { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, true },
+		{ "another plug-in", { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, { LV2, geq_uri.c_str (), Processor::NotChannelStrip }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::unique_ptr<PluginInsertProcessorEntry> to (new PluginInsertProcessorEntry (&box, insert (c.to.type, c.to.id, c.to.strip), Wide));
+		std::unique_ptr<PluginInsertProcessorEntry> from (new PluginInsertProcessorEntry (&box, insert (c.from.type, c.from.id, c.from.strip), Wide));
+		EXPECT_EQ (to->can_copy_state (from.get ()), c.takes);
+	}
+}
+
 /* A plug-in window's title: the route, the insert, its maker (a mail
  * address left out, a long one cut) and its format's short name; without a
  * route the insert comes first. */
