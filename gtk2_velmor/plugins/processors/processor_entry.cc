@@ -154,6 +154,13 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 			_controls.push_back (ctl);
 			_vbox.pack_start (ctl->box (), false, false);
 		}
+	} else if (std::shared_ptr<Return> ret = std::dynamic_pointer_cast<Return> (p)) {
+		/* what comes back, by the word the row is known by */
+		if (std::shared_ptr<AutomationControl> gc = ret->gain_control ()) {
+			Control* ctl = new Control (*this, gc, _("Return"));
+			_controls.push_back (ctl);
+			_vbox.pack_start (ctl->box (), false, false);
+		}
 	}
 
 	setup_tooltip ();

@@ -15,6 +15,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/plugins/unknown_processor.h"
+#include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/config/rc_configuration.h"
@@ -343,6 +344,21 @@ TEST_F (ProcessorBoxTest, AParameterCopyDropTakesTheSettingsOnly)
 	EXPECT_EQ (eq_b->get_count (), count_b);
 	EXPECT_DOUBLE_EQ (eq_b->plugin_control (p)->get_value (), v);
 	EXPECT_EQ (section (b, Processor::Equalizer), eq_b);
+}
+
+/* A return's row carries its level as an inline control named "Return". */
+TEST_F (ProcessorBoxTest, AReturnsRowHasItsLevelAsAnInlineControl)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	std::shared_ptr<Return> ret (new Return (*_session, false));
+	ASSERT_EQ (bus->add_processor_by_index (ret, -1, nullptr, true), 0);
+	drain ();
+	ProcessorEntry* e = box.entry_of (ret);
+	ASSERT_TRUE (e);
+	ASSERT_EQ (e->controls ().size (), 1u);
+	EXPECT_EQ (e->controls ().front ()->name (), "Return");
+	EXPECT_EQ (e->controls ().front ()->control (), std::static_pointer_cast<AutomationControl> (ret->gain_control ()));
 }
 
 /* Which rows take another's settings over the middle band: the same plug-in,
