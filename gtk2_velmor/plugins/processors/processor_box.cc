@@ -1450,24 +1450,32 @@ ProcessorBox::edit_aux_send (std::shared_ptr<Processor> p)
 void
 ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p) || !VELMOR_UI_UTILS::engine_is_running ()) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
 		wp->set_custom_ui_mode (true);
 		wp->show_the_right_window ();
+		/* above the window that holds the strip */
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 	}
 }
 
 void
 ProcessorBox::generic_edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p) || !VELMOR_UI_UTILS::engine_is_running ()) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
 		wp->set_custom_ui_mode (false);
 		wp->show_the_right_window ();
+		/* above the window that holds the strip */
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 	}
 }
 
@@ -1480,6 +1488,9 @@ ProcessorBox::manage_pins (std::shared_ptr<Processor> p)
 	}
 	if (PluginPinWindowProxy* wp = PluginPinWindowProxy::find (pi)) {
 		wp->get (true);
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 		wp->present ();
 	}
 }

@@ -1662,6 +1662,41 @@ TEST_F (ProcessorBoxTest, ClosingAPluginsOwnGuiFollowsThePluginGuiBehaviour)
 	UIConfiguration::instance ().set_plugin_gui_behavior (was);
 }
 
+/* The editors and the pin window a box opens stay above the window that
+ * holds the box. */
+TEST_F (ProcessorBoxTest, EditorWindowsStayAboveTheStripsWindow)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	PluginPinWindowProxy* pins = PluginPinWindowProxy::find (pi);
+	ASSERT_TRUE (pins);
+	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
+	ASSERT_TRUE (top);
+	struct Case {
+		char const* what;
+		std::function<void ()> open;
+		std::function<Gtk::Window* ()> window;
+	} const cases[] = {
+		{ "the plug-in's own GUI", [&] () { box.edit_processor (pi); }, [&] () { return wp->get (false); } },
+		{ "the generic controls", [&] () { box.generic_edit_processor (pi); }, [&] () { return wp->get (false); } },
+		{ "the pin connections", [&] () { box.manage_pins (pi); }, [&] () { return pins->get (false); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.open ();
+		Gtk::Window* w = c.window ();
+		ASSERT_TRUE (w);
+		ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+		EXPECT_EQ (w->get_transient_for (), top);
+		w->hide ();
+		drain ();
+	}
+}
+
 /* Asking for the other kind of editor replaces the window: the new one
  * opens where the old one was, but not at its size. */
 TEST_F (ProcessorBoxTest, AnotherKindOfEditorReplacesTheWindowWithoutItsSize)
