@@ -8,11 +8,15 @@
  * the connection. The properties pane below the strips shows the selected
  * strip's route; a plug-in chosen from a strip's "New Plugin" > "By
  * Creator" menu and a group's mute from the mixer's action are both in the
- * saved session. */
+ * saved session. Up over the mixer raises the two selected strips of a
+ * group a tenth of a dB each, once. */
+
+#include <cmath>
 
 #include <glib/gstdio.h>
 
 #include <gtkmm/notebook.h>
+#include <gtkmm/textview.h>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
@@ -204,6 +208,16 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 		}));
 		EXPECT_EQ (u.gui ([] { return route_of ("Audio 3")->mute_control ()->get_value (); }), 0.0) << "the track outside the group";
 
+		/* both tracks of the group selected, Up over the mixer: each a
+		 * tenth of a dB up, once (the group's sharing moves neither twice) */
+		u.click_point (a2.centre (), 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("both tracks selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && route_of ("Audio 2")->is_selected (); }); }));
+		ASSERT_TRUE (u.key ("Up"));
+		ASSERT_TRUE (u.wait_until ("Audio 1 a tenth of a dB up", [&] { return u.gui ([] { return gain_of ("Audio 1") > 1.0; }); }));
+		EXPECT_NEAR (u.gui ([] { return 20 * log10 (gain_of ("Audio 1")); }), 0.1, 1e-3);
+		EXPECT_NEAR (u.gui ([] { return 20 * log10 (gain_of ("Audio 2")); }), 0.1, 1e-3);
+		EXPECT_EQ (u.gui ([] { return gain_of ("Audio 3"); }), 1.0) << "the track outside the group";
+
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
@@ -214,6 +228,76 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 	EXPECT_EQ (saved_control (tree, "Audio 1", "mute"), 1.0);
 	EXPECT_EQ (saved_control (tree, "Audio 2", "mute"), 1.0);
 	EXPECT_EQ (saved_control (tree, "Audio 3", "mute"), 0.0);
+	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 1", "gaincontrol")), 0.1, 1e-3);
+	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 2", "gaincontrol")), 0.1, 1e-3);
+	EXPECT_EQ (saved_control (tree, "Audio 3", "gaincontrol"), 1.0);
+}
+
+/* The master bus's comment, written in its comment window from the master
+ * strip's menu with "Show this comment on next session load" ticked, opens
+ * by itself when the session is opened next, once: the box is clear then,
+ * and the saved session has the option off. */
+TEST (Journeys, MasterCommentOpensWithTheSessionOnceAsked)
+{
+	JourneyHome home ("mastercomment");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const comment = "check the limiter";
+	auto editor_text = [] () {
+		Gtk::TextView* v = nullptr;
+		GList* top = gtk_window_list_toplevels ();
+		for (GList* i = top; i; i = i->next) {
+			Gtk::Window* w = Glib::wrap (GTK_WINDOW (i->data));
+			if (w->get_visible () && std::string (w->get_title ()).find ("Comment Editor") != std::string::npos) {
+				std::vector<Gtk::Widget*> todo { w };
+				while (!todo.empty () && !v) {
+					Gtk::Widget* x = todo.back ();
+					todo.pop_back ();
+					v = dynamic_cast<Gtk::TextView*> (x);
+					if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (x)) {
+						for (Gtk::Widget* ch : c->get_children ()) {
+							todo.push_back (ch);
+						}
+					}
+				}
+			}
+		}
+		g_list_free (top);
+		return v ? std::string (v->get_buffer ()->get_text ()) : std::string ("(no comment window)");
+	};
+
+	Steps const writing = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "notes"));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the master strip", [&] { return u.gui ([] { return mixer_strip_of ("Master") && mixer_strip_of ("Master")->get_mapped (); }); }));
+		Area const slate = u.gui ([&] { return strip_part ("Master", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
+		ASSERT_FALSE (slate.empty ()) << "the master's name is on the screen";
+		u.click_point (slate.centre (), 3);
+		ASSERT_TRUE (u.click (Look::text ("Comments...")));
+		ASSERT_TRUE (u.wait_for_window ("Comment Editor"));
+		ASSERT_TRUE (u.type_into (Look::of<Gtk::TextView> ().in ("Comment Editor"), comment));
+		ASSERT_TRUE (u.click (Look::text ("Show this comment on next session load").in ("Comment Editor")));
+		ASSERT_TRUE (u.wait_until ("the comment kept, to be shown on the next load", [&] {
+			return u.gui ([&] { return route_of ("Master")->comment () == comment && program_session ()->config.get_show_master_bus_comment_on_load (); });
+		}));
+		ASSERT_TRUE (u.close_window ("Comment Editor"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "notes" }, writing));
+
+	Steps const opening = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Comment Editor", 20000)) << "the master's comment did not open with the session";
+		EXPECT_EQ (u.gui ([&] { return editor_text (); }), comment);
+		EXPECT_FALSE (u.gui ([] { return program_session ()->config.get_show_master_bus_comment_on_load (); })) << "once: the option goes off";
+		ASSERT_TRUE (u.close_window ("Comment Editor"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/notes" }, opening));
+	std::string const saved = test_support::read_file (home.home () + "/notes/notes.praxel");
+	EXPECT_NE (saved.find (comment), std::string::npos);
+	EXPECT_NE (saved.find ("name=\"show-master-bus-comment-on-load\" value=\"0\""), std::string::npos) << "the saved option is still on";
 }
 
 TEST (Journeys, StripInputButtonConnectsCaptureOne)
