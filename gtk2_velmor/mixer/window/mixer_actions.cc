@@ -39,6 +39,27 @@ MixerActions::MixerActions (Mixer_UI& m)
 {
 }
 
+std::vector<std::shared_ptr<Stripable>>
+MixerActions::target_stripables () const
+{
+	std::vector<std::shared_ptr<Stripable>> v;
+	for (MixerStrip* ms : _mixer.targets ()) {
+		if (std::shared_ptr<Stripable> s = ms->stripable ()) {
+			v.push_back (s);
+		}
+	}
+	/* a selected VCA master is a target too */
+	if (VELMOR::Session* s = _mixer.session ()) {
+		for (std::shared_ptr<VCA> const& vca : s->vca_manager ().vcas ()) {
+			VCAMasterStrip* vs = _mixer.vca_strip (vca);
+			if (vs && _mixer.strip_selection ().selected (vs)) {
+				v.push_back (vca);
+			}
+		}
+	}
+	return v;
+}
+
 void
 MixerActions::apply_control_toggle (std::function<std::shared_ptr<AutomationControl> (std::shared_ptr<Stripable>)> which)
 {
@@ -50,9 +71,8 @@ MixerActions::apply_control_toggle (std::function<std::shared_ptr<AutomationCont
 	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
 	double val = 0.0;
 	Temporal::timepos_t const now (_mixer.session ()->audible_sample ());
-	for (MixerStrip* ms : _mixer.targets ()) {
-		std::shared_ptr<Stripable> s = ms->stripable ();
-		std::shared_ptr<AutomationControl> c = s ? which (s) : std::shared_ptr<AutomationControl> ();
+	for (std::shared_ptr<Stripable> const& s : target_stripables ()) {
+		std::shared_ptr<AutomationControl> c = which (s);
 		if (!c) {
 			continue;
 		}
@@ -194,18 +214,10 @@ MixerActions::step_gain_down ()
 void
 MixerActions::unity_gain ()
 {
-	for (MixerStrip* ms : _mixer.targets ()) {
-		if (std::shared_ptr<AutomationControl> c = ms->route () ? ms->route ()->gain_control () : std::shared_ptr<AutomationControl> ()) {
+	/* tracks, busses and VCA masters alike */
+	for (std::shared_ptr<Stripable> const& s : target_stripables ()) {
+		if (std::shared_ptr<AutomationControl> c = s->gain_control ()) {
 			c->set_value (1.0, ZELT::Controllable::UseGroup);
-		}
-	}
-	/* a selected VCA master is a target too */
-	if (VELMOR::Session* s = _mixer.session ()) {
-		for (std::shared_ptr<VCA> const& v : s->vca_manager ().vcas ()) {
-			VCAMasterStrip* vs = _mixer.vca_strip (v);
-			if (vs && _mixer.strip_selection ().selected (vs) && v->gain_control ()) {
-				v->gain_control ()->set_value (1.0, ZELT::Controllable::UseGroup);
-			}
 		}
 	}
 }

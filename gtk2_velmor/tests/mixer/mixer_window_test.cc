@@ -1169,6 +1169,21 @@ TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
 	drain ();
 	EXPECT_DOUBLE_EQ (t[0]->gain_control ()->get_value (), 1.0);
 	EXPECT_DOUBLE_EQ (vca->gain_control ()->get_value (), 1.0) << "a VCA master is a target too";
+
+	/* so for mute and solo: the selected track and the selected VCA master */
+	for (char const* action : { "mute", "solo" }) {
+		SCOPED_TRACE (action);
+		auto control = [action] (std::shared_ptr<Stripable> const& s) { return std::string (action) == "mute" ? std::static_pointer_cast<AutomationControl> (s->mute_control ()) : std::static_pointer_cast<AutomationControl> (s->solo_control ()); };
+		ASSERT_TRUE (control (vca));
+		ActionManager::do_action ("Mixer", action);
+		drain ();
+		EXPECT_EQ (control (t[0])->get_value (), 1.0);
+		EXPECT_EQ (control (vca)->get_value (), 1.0) << "the VCA master";
+		EXPECT_EQ (control (t[3])->get_value (), 0.0) << "an unselected strip";
+		ActionManager::do_action ("Mixer", action);
+		drain ();
+		EXPECT_EQ (control (vca)->get_value (), 0.0);
+	}
 }
 
 /* A session that asks for its master bus's comment on load opens the
