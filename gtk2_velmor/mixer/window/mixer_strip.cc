@@ -726,6 +726,17 @@ MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
 bool
 MixerStrip::strip_button_press (GdkEventButton* ev)
 {
+	/* what the name, fader, panner and switcher sections leave: a double
+	 * click renames the route (and goes on to the others), a right click
+	 * opens its operations */
+	if (ev->button == 1 && ev->type == GDK_2BUTTON_PRESS) {
+		route_rename ();
+		return false;
+	}
+	if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && _route) {
+		build_route_ops_menu ()->popup (1, ev->time);
+		return true;
+	}
 	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS) {
 		_mixer.strip_clicked (this, ev->state);
 	}

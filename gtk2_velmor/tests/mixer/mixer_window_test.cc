@@ -1275,6 +1275,29 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 	EXPECT_NE (t->denormal_protection (), before);
 }
 
+/* A double click on a strip's name renames its route, and the click still
+ * selects the strip. */
+TEST_F (MixerWindowTest, ADoubleClickOnAStripsNameRenamesItsRoute)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	MixerStrip& s = strip (t);
+	ASSERT_TRUE (s.slate_canvas ()->get_mapped ());
+	{
+		StripsTest::DialogScript script ({ { "Rename Track", [] (Gtk::Dialog& d) {
+			                                    dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("Lead");
+			                                    d.response (Gtk::RESPONSE_ACCEPT);
+		                                    } } });
+		StripsTest::press (*s.slate_canvas (), 1);
+		StripsTest::press (*s.slate_canvas (), 1, 0, -1, -1, GDK_2BUTTON_PRESS);
+		EXPECT_EQ (script.done (), 1u) << "the rename dialog";
+	}
+	EXPECT_EQ (t->name (), "Lead");
+
+	/* the double click went on to the strip: the strip is the one selected */
+	EXPECT_TRUE (t->is_selected ());
+}
+
 /* A drag along the group tabs over strips without a group makes a group of
  * the strips it covers (named in the group dialog); dragging a tab's edge
  * gives the group the strips the tab then covers. */
