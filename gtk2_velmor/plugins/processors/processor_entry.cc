@@ -35,6 +35,7 @@
 #include "config/ui_config.h"
 #include "text/control_value_format.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/lua_plugin_display.h"
 #include "plugins/processors/plugin_inline_display.h"
@@ -378,18 +379,35 @@ ProcessorEntry::setup_tooltip ()
 bool
 ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data)
 {
-	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
-	if (data.get_target () != "x-velmor/plugin.preset" || !pi || !pi->plugin ()) {
+	if (data.get_target () != "x-velmor/plugin.preset") {
 		return false;
 	}
-	/* the favourite list takes the plug-in's type and id, and the preset's uri when
-	 * one is loaded and unchanged */
-	std::shared_ptr<Plugin> p = pi->plugin ();
-	std::string text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
-	Plugin::PresetRecord const pr = p->last_preset ();
-	if (pr.valid && !p->parameter_changed_since_last_preset ()) {
-		text += pr.uri;
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	std::shared_ptr<Plugin> p = pi ? pi->plugin () : std::shared_ptr<Plugin> ();
+	std::string text;
+	if (p && !pi->is_channelstrip ()) {
+		/* a favourite made of the row: the user names a preset of its
+		 * settings now (or takes the plug-in alone); the favourite list
+		 * takes the plug-in's type and id, and the new preset's uri */
+		std::shared_ptr<PluginInfo const> info = p->info ();
+		PluginManager::PluginStatusType const status = info ? PluginManager::instance ().get_status (std::const_pointer_cast<PluginInfo> (info)) : PluginManager::Normal;
+		NewPluginPresetDialog d (p, ZELT::string_compose (_("New Favorite Preset for \"%1\""), info ? info->name : p->name ()), status != PluginManager::Favorite);
+		int const r = d.run ();
+		if (r == Gtk::RESPONSE_NO || r == Gtk::RESPONSE_ACCEPT) {
+			text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+		}
+		if (r == Gtk::RESPONSE_ACCEPT && !d.name ().empty ()) {
+			if (d.replace ()) {
+				p->remove_preset (d.name ());
+			}
+			Plugin::PresetRecord const pr = p->save_preset (d.name ());
+			if (!pr.uri.empty ()) {
+				text += pr.uri;
+			}
+		}
 	}
+	/* nothing the list takes: a row that is no plug-in, a console section,
+	 * a dialog cancelled */
 	data.set (data.get_target (), 8, (guint8 const*) text.c_str (), (int) text.size ());
 	return true;
 }

@@ -66,6 +66,7 @@
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "dialogs/routes/route_group_dialog.h"
+#include "plugins/windows/new_plugin_preset_dialog.h"
 #include "strips/route/route_gui_slots.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_atmos_meter.h"
@@ -3032,12 +3033,14 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
-/* A plug-in's row dragged out of a strip's processors carries what the
- * favourites list reads from a drop: the plug-in's type and id, and the
- * preset's identifier while the loaded preset is unchanged. Dropped on the
+/* A plug-in's row dragged out of a strip's processors towards the
+ * favourites asks for a favourite preset first ("New Favorite Preset for
+ * ..."): "New Favorite Only" (offered while the plug-in is no favourite)
+ * carries the plug-in's type and id alone; a name saves the row's settings
+ * as a preset and carries it too; a cancel carries nothing. Dropped on the
  * list the plug-in becomes a favourite (its presets listed under it, the
- * dragged one among them); a changed preset is not carried; a row that is
- * no plug-in carries nothing the list takes. */
+ * new one among them). A row that is no plug-in carries nothing the list
+ * takes, without asking. */
 TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTake)
 {
 	PluginManager& pm = PluginManager::instance ();
@@ -3048,42 +3051,54 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
 	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
 	PluginPtr plugin = pi->plugin ();
-	uint32_t const control = test_support::first_input_control (*plugin);
-	ASSERT_LT (control, plugin->parameter_count ());
-	Plugin::PresetRecord const preset = plugin->save_preset ("Carried");
-	ASSERT_TRUE (preset.valid);
-	ASSERT_TRUE (plugin->load_preset (preset));
 	bind_mixer ();
 	ProcessorBox& box = *strip (t).processor_box ();
 	drain ();
 
-	/* what a drag of the row hands over, as the toolkit asks the row for it */
-	auto dragged = [&] (std::shared_ptr<Processor> p) {
+	/* what a drag of the row hands over, as the toolkit asks the row for
+	 * it, the dialog answered as a user answers it */
+	struct Asked {
+		std::string title;
+		bool favourite_only = false;
+	};
+	auto dragged = [&] (std::shared_ptr<Processor> p, int response, std::string const& name, Asked* asked) {
 		ProcessorEntry* e = box.entry_of (p);
 		EXPECT_TRUE (e);
 		if (!e) {
 			return std::string ();
 		}
+		sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				NewPluginPresetDialog* d = dynamic_cast<NewPluginPresetDialog*> (w);
+				if (!d || !d->get_visible ()) {
+					continue;
+				}
+				if (asked) {
+					asked->title = d->get_title ();
+					for (Gtk::Widget* b : d->get_action_area ()->get_children ()) {
+						Gtk::Button* btn = dynamic_cast<Gtk::Button*> (b);
+						asked->favourite_only |= btn && btn->get_visible () && btn->get_label () == "New Favorite Only";
+					}
+				}
+				d->name_entry ().set_text (name);
+				d->response (response);
+				return false;
+			}
+			return true;
+		}, 20);
 		GtkSelectionData sd = {};
 		sd.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
 		sd.selection = GDK_SELECTION_PRIMARY;
 		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		answer.disconnect ();
 		std::string const text = sd.data ? std::string ((char const*) sd.data, sd.length) : std::string ();
 		g_free (sd.data);
 		return text;
 	};
 	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
 	auto favourite = [&] () { return pm.get_status (info) == PluginManager::Favorite; };
-
-	std::string const with = dragged (pi);
-	EXPECT_EQ (with, head + preset.uri) << "type, id and the loaded preset";
-	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
-	EXPECT_TRUE (_mixer->favorite_dropped (with));
-	EXPECT_TRUE (favourite ());
-	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
-	/* the favourite's row, its presets under it, the dragged one listed */
 	Gtk::TreeView& list = _mixer->plugin_list ();
-	auto preset_listed = [&] () {
+	auto preset_listed = [&] (std::string const& label) {
 		for (Gtk::TreeModel::Row row : list.get_model ()->children ()) {
 			std::string n;
 			row.get_value (0, n);
@@ -3093,39 +3108,71 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 			for (Gtk::TreeModel::Row c : row.children ()) {
 				std::string pn;
 				c.get_value (0, pn);
-				if (pn == preset.label) {
+				if (pn == label) {
 					return true;
 				}
 			}
 		}
 		return false;
 	};
-	EXPECT_TRUE (run_until (preset_listed)) << "the dragged preset under the new favourite";
 
-	/* the preset changed since it was loaded: the plug-in alone */
-	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
-	ParameterDescriptor desc;
-	plugin->get_parameter_descriptor (control, desc);
-	float const now = plugin->get_parameter (control);
-	pi->plugin_control (control)->set_value (fabsf (now - desc.upper) > 1e-3f ? desc.upper : desc.lower, ZELT::Controllable::NoGroup);
-	ASSERT_TRUE (plugin->parameter_changed_since_last_preset ());
-	std::string const changed = dragged (pi);
-	EXPECT_EQ (changed, head) << "no preset once it changed";
-	EXPECT_TRUE (_mixer->favorite_dropped (changed));
-	EXPECT_TRUE (favourite ());
+	struct Case {
+		char const* what;
+		int response;
+		char const* name;
+		bool favourite_before;
+		bool carries;
+		bool with_preset;
+	} const cases[] = {
+		{ "New Favorite Only: the plug-in alone", Gtk::RESPONSE_NO, "", false, true, false },
+		{ "a name: the settings as a new preset", Gtk::RESPONSE_ACCEPT, "Carried", true, true, true },
+		{ "cancelled: nothing", Gtk::RESPONSE_CANCEL, "Dropped", true, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (favourite (), c.favourite_before);
+		Asked asked;
+		std::string const got = dragged (pi, c.response, c.name, &asked);
+		EXPECT_EQ (asked.title, "New Favorite Preset for \"" + info->name + "\"");
+		EXPECT_EQ (asked.favourite_only, !c.favourite_before) << "\"New Favorite Only\" offered while it is no favourite";
+		if (!c.carries) {
+			EXPECT_TRUE (got.empty ()) << got;
+			EXPECT_FALSE (_mixer->favorite_dropped (got));
+			EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).size () <= 1u) << "no preset saved";
+			continue;
+		}
+		ASSERT_EQ (got.compare (0, head.size (), head), 0) << got;
+		std::string const uri = got.substr (head.size ());
+		EXPECT_EQ (uri.empty (), !c.with_preset) << uri;
+		_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+		EXPECT_TRUE (_mixer->favorite_dropped (got));
+		EXPECT_TRUE (favourite ());
+		EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+		if (c.with_preset) {
+			Plugin::PresetRecord const* pr = plugin->preset_by_uri (uri);
+			ASSERT_TRUE (pr) << "the row's settings saved as a preset";
+			EXPECT_EQ (pr->label, c.name);
+			EXPECT_TRUE (run_until ([&] { return preset_listed (c.name); })) << "the new preset under the favourite";
+		}
+	}
 
-	/* a send's row is no plug-in: the list refuses what it carries */
+	/* a send's row is no plug-in: it carries nothing, and asks nothing */
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 	std::shared_ptr<Route> bus = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order).front ();
 	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
 	std::shared_ptr<Send> send = t->internal_send_for (bus);
 	ASSERT_TRUE (send);
 	drain ();
-	std::string const sent = dragged (send);
+	Asked asked;
+	std::string const sent = dragged (send, Gtk::RESPONSE_NO, "", &asked);
+	EXPECT_TRUE (sent.empty ()) << sent;
+	EXPECT_TRUE (asked.title.empty ()) << "no dialog for a send";
 	EXPECT_FALSE (_mixer->favorite_dropped (sent));
 	EXPECT_FALSE (favourite ());
 
-	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	for (Plugin::PresetRecord const& r : Plugin::user_presets (info->type, info->unique_id)) {
+		_mixer->delete_preset (info, r);
+	}
 }
 
 /* The VCA pane steps one VCA at a time, left and right, and the wheel does
