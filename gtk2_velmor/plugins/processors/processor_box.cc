@@ -1073,6 +1073,10 @@ ProcessorBox::build_send_target_menu (uint32_t refused, std::function<bool (std:
 Gtk::Menu*
 ProcessorBox::build_possible_aux_menu ()
 {
+	/* a console mix bus sends through its bus section, not by aux sends */
+	if (_route && _route->praxel_bus_number () != 0) {
+		return nullptr;
+	}
 	return build_send_target_menu (0xA060, [this] (std::shared_ptr<Route> const& r) {
 		return !(route_flags (r) & 0xA060) && !_route->internal_send_for (r);
 	}, &ProcessorBox::choose_aux);

@@ -1276,6 +1276,34 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 	EXPECT_NE (t->denormal_protection (), before);
 }
 
+/* Where a strip's "New Aux Send ..." may send: a track to an ordinary bus;
+ * a console mix bus, which sends through its bus section, nowhere. */
+TEST_F (MixerWindowTest, AuxSendTargetsLeaveTheMixBussesOut)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	bind_mixer ();
+	std::shared_ptr<Route> mb = _session->get_praxel (0);
+	ASSERT_TRUE (mb);
+	auto targets = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+				Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+				if (l) {
+					v.push_back (l->get_text ());
+				}
+			}
+			delete m;
+		}
+		return v;
+	};
+	std::vector<std::string> const from_track = targets (strip (t).processor_box ()->build_possible_aux_menu ());
+	EXPECT_NE (std::find (from_track.begin (), from_track.end (), "Verb"), from_track.end ()) << "a track sends to the bus";
+	EXPECT_TRUE (targets (strip (mb).processor_box ()->build_possible_aux_menu ()).empty ()) << "a mix bus offers no aux send";
+}
+
 /* A double click on a strip's name renames its route, and the click still
  * selects the strip. */
 TEST_F (MixerWindowTest, ADoubleClickOnAStripsNameRenamesItsRoute)
