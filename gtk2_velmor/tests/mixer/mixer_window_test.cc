@@ -1543,6 +1543,29 @@ TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
  * with the plug-in list's four modes and the three other pages; whatever
  * shows a page, both mark it (on the plug-in page: its mode). Both
  * choosers are kept in the "Mixer" state and chosen again on reload. */
+/* A session without a saved mixer state gets the mixer's defaults: every
+ * pane and list shown, the divider at 0.8; not what the session before
+ * left. */
+TEST_F (MixerWindowTest, ASessionWithoutSavedMixerStateGetsTheDefaults)
+{
+	bind_mixer ();
+	char const* const toggles[] = { "ToggleMixerList", "ToggleMixerProps", "ToggleVCAPane", "TogglePraxelPane" };
+	auto action = [] (char const* n) { return ActionManager::get_toggle_action ("Mixer", n, false); };
+	for (char const* n : toggles) {
+		ASSERT_TRUE (action (n)) << n;
+		action (n)->set_active (false);
+	}
+	_mixer->set_strip_pane_position (0.5f);
+	drain ();
+
+	reload_session (nullptr);
+	ASSERT_FALSE (_session->instant_xml ("Mixer")) << "no saved mixer state";
+	for (char const* n : toggles) {
+		EXPECT_TRUE (action (n)->get_active ()) << n;
+	}
+	EXPECT_NEAR (_mixer->strip_pane_position (), 0.8f, 1e-3);
+}
+
 TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
 {
 	bind_mixer ();
