@@ -66,6 +66,8 @@
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "dialogs/routes/route_group_dialog.h"
+#include "app_hooks/gui_shell.h"
+#include "export/rta_manager.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
 #include "strips/route/route_gui_slots.h"
 #include "mixer/window/mixer_strip.h"
@@ -1274,6 +1276,29 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 		}
 	}
 	EXPECT_NE (t->denormal_protection (), before);
+
+	/* "RTA": attaches the analyser and shows its window; again, removes it
+	 * and shows nothing */
+	int shown = 0;
+	auto const was = GUIShell::show_realtime_analyzer;
+	GUIShell::show_realtime_analyzer = [&shown] () { ++shown; };
+	auto choose_rta = [&] () {
+		for (Gtk::Widget* w : strip (t).build_route_ops_menu ()->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == "RTA") {
+				i->activate ();
+			}
+		}
+	};
+	ASSERT_FALSE (RTAManager::instance ()->attached (t));
+	choose_rta ();
+	EXPECT_TRUE (RTAManager::instance ()->attached (t));
+	EXPECT_EQ (shown, 1) << "the analyser's window";
+	choose_rta ();
+	EXPECT_FALSE (RTAManager::instance ()->attached (t));
+	EXPECT_EQ (shown, 1) << "removing opens nothing";
+	GUIShell::show_realtime_analyzer = was;
 }
 
 /* Where a strip's "New Aux Send ..." may send: a track to an ordinary bus;
