@@ -51,6 +51,9 @@
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
+#include "editing/rows/time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "velmor/mixer/core_selection.h"
 #include "journey.h"
 
 using namespace journey;
@@ -231,6 +234,52 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 1", "gaincontrol")), 0.1, 1e-3);
 	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 2", "gaincontrol")), 0.1, 1e-3);
 	EXPECT_EQ (saved_control (tree, "Audio 3", "gaincontrol"), 1.0);
+}
+
+/* A click on the one selected strip in the mixer leaves the selection as it
+ * is and makes the editor's mixer strip show that strip's route, also when
+ * it showed another track's. */
+TEST (Journeys, AClickOnTheSelectedStripShowsItInTheEditorsStrip)
+{
+	JourneyHome home ("edstrip");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "desk"));
+		ASSERT_TRUE (add_audio_tracks (u, 2));
+		auto editor_strip = [] () {
+			Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+			MixerStrip* s = e ? e->editor_mixer_strip () : nullptr;
+			return s && s->route () ? s->route ()->name () : std::string ();
+		};
+		ASSERT_TRUE (u.click (Look::action ("Editor/show-editor-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the editor's mixer strip", [&] { return !u.gui (editor_strip).empty (); }));
+		/* Audio 1 alone selected, the editor's strip showing Audio 2 (as a
+		 * Ctrl+click that took Audio 2 out of the selection leaves it) */
+		u.gui ([] {
+			program_session ()->selection ().select_stripable_and_maybe_group (route_of ("Audio 1"), VELMOR::SelectionSet, false, false);
+		});
+		ASSERT_TRUE (u.wait_until ("Audio 1 selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && !route_of ("Audio 2")->is_selected (); }); }));
+		u.gui ([] {
+			Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+			if (TimeAxisView* tv = e->time_axis_view_from_stripable (route_of ("Audio 2"))) {
+				e->set_selected_mixer_strip (*tv);
+			}
+		});
+		ASSERT_TRUE (u.wait_until ("the editor's strip on Audio 2", [&] { return u.gui (editor_strip) == "Audio 2"; }));
+
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 1") && mixer_strip_of ("Audio 1")->get_mapped (); }); }));
+		Area const a1 = u.gui ([&] { return strip_part ("Audio 1", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
+		ASSERT_FALSE (a1.empty ());
+		u.click_point (a1.centre ());
+		ASSERT_TRUE (u.wait_until ("the editor's strip on Audio 1", [&] { return u.gui (editor_strip) == "Audio 1"; }, 5000)) << "it shows " << u.gui (editor_strip);
+		EXPECT_TRUE (u.gui ([] { return route_of ("Audio 1")->is_selected () && !route_of ("Audio 2")->is_selected (); })) << "the selection as it was";
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));
 }
 
 /* The master bus's comment, written in its comment window from the master
