@@ -5,7 +5,8 @@
  * draws; saved, quit and opened again, the plug-ins and the band's setting
  * are there and still process. A plug-in window left open comes back with
  * the session where the user put it. A plug-in copied from one strip and
- * pasted above another's fader goes in before that fader. */
+ * pasted above another's fader goes in before that fader; one dragged to
+ * the favourites asks for a favourite preset and becomes a favourite. */
 
 #include <glib/gstdio.h>
 #include <gtkmm/entry.h>
@@ -27,6 +28,7 @@
 #include "velmor/session/session.h"
 
 #include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "shared_widgets/automation_controller.h"
@@ -419,4 +421,70 @@ TEST (Journeys, APluginPastedAboveAStripsFaderGoesInBeforeIt)
 		}
 	}
 	EXPECT_EQ (kinds, (std::vector<std::string> { "LV2", "amp" }));
+}
+
+/* A plug-in's row dragged from a strip's processors onto the mixer's list
+ * of favourite plug-ins asks for a favourite preset; "New Favorite Only"
+ * makes the plug-in a favourite, listed there. */
+TEST (Journeys, APluginRowDraggedToTheFavouritesAsksForAPresetAndBecomesAFavourite)
+{
+	JourneyHome home ("favdrag");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	char const* const vq = "urn:praxel:lv2/lv2/vq-eq/mono";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "fav"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on ("Audio 1", vq); })) << "no EQ put on the track";
+		std::string const name = u.gui ([] {
+			std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+			return r && r->nth_plugin (0) ? r->nth_plugin (0)->name () : std::string ();
+		});
+		ASSERT_FALSE (name.empty ());
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the EQ's row in the strip", [&] { return !u.gui ([&] { return plugin_entry_of ("Audio 1", name); }).empty (); }));
+		/* the sidebar's favourite plug-ins */
+		u.gui ([] {
+			Mixer_UI* m = Mixer_UI::instance_without_strips ();
+			m->sidebar_pages ().set_current_page (0);
+			m->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+		});
+		auto favourites = [] () {
+			Gtk::TreeView& v = Mixer_UI::instance_without_strips ()->plugin_list ();
+			return v.get_mapped () ? on_screen (GTK_WIDGET (v.gobj ())) : Area ();
+		};
+		ASSERT_TRUE (u.wait_until ("the favourites list", [&] { return !u.gui (favourites).empty (); }));
+		bool const was_favourite = u.gui ([] {
+			std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+			std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (0));
+			return VELMOR::PluginManager::instance ().get_status (std::const_pointer_cast<VELMOR::PluginInfo> (pi->plugin ()->info ())) == VELMOR::PluginManager::Favorite;
+		});
+		ASSERT_FALSE (was_favourite);
+
+		u.drag_points (u.gui ([&] { return plugin_entry_of ("Audio 1", name); }).centre (), u.gui (favourites).centre ());
+		ASSERT_TRUE (u.wait_for_window ("New Favorite Preset for"));
+		ASSERT_TRUE (u.click (Look::text ("New Favorite Only").in ("New Favorite Preset for")));
+		ASSERT_TRUE (u.wait_for_window_gone ("New Favorite Preset for"));
+		ASSERT_TRUE (u.wait_until ("the EQ a favourite, in the list", [&] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+				std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (0));
+				if (VELMOR::PluginManager::instance ().get_status (std::const_pointer_cast<VELMOR::PluginInfo> (pi->plugin ()->info ())) != VELMOR::PluginManager::Favorite) {
+					return false;
+				}
+				for (Gtk::TreeModel::Row row : Mixer_UI::instance_without_strips ()->plugin_list ().get_model ()->children ()) {
+					std::string n;
+					row.get_value (0, n);
+					if (n == pi->plugin ()->info ()->name) {
+						return true;
+					}
+				}
+				return false;
+			});
+		}, 5000));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "fav" }, steps));
 }
