@@ -1,6 +1,8 @@
 #include "mixer/window/mixer_actions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <set>
 #include <vector>
 
@@ -10,6 +12,8 @@
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/stripable.h"
 #include "velmor/mixer/track.h"
+#include "velmor/mixer/vca.h"
+#include "velmor/mixer/vca_manager.h"
 #include "velmor/process/processor.h"
 #include "velmor/session/session.h"
 #include "velmor/util/utils.h"
@@ -23,6 +27,8 @@
 #include "text/i18n.h"
 #include "mixer/window/mixer_strip.h"
 #include "mixer/window/mixer_ui.h"
+#include "editing/context/route_processor_selection.h"
+#include "mixer/window/vca_master_strip.h"
 #include "plugins/processors/processor_box.h"
 
 using namespace VELMOR;
@@ -31,6 +37,27 @@ using ZELT::string_compose;
 MixerActions::MixerActions (Mixer_UI& m)
 	: _mixer (m)
 {
+}
+
+std::vector<std::shared_ptr<Stripable>>
+MixerActions::target_stripables () const
+{
+	std::vector<std::shared_ptr<Stripable>> v;
+	for (MixerStrip* ms : _mixer.targets ()) {
+		if (std::shared_ptr<Stripable> s = ms->stripable ()) {
+			v.push_back (s);
+		}
+	}
+	/* a selected VCA master is a target too */
+	if (VELMOR::Session* s = _mixer.session ()) {
+		for (std::shared_ptr<VCA> const& vca : s->vca_manager ().vcas ()) {
+			VCAMasterStrip* vs = _mixer.vca_strip (vca);
+			if (vs && _mixer.strip_selection ().selected (vs)) {
+				v.push_back (vca);
+			}
+		}
+	}
+	return v;
 }
 
 void
@@ -44,9 +71,8 @@ MixerActions::apply_control_toggle (std::function<std::shared_ptr<AutomationCont
 	std::shared_ptr<AutomationControlList> cl (new AutomationControlList);
 	double val = 0.0;
 	Temporal::timepos_t const now (_mixer.session ()->audible_sample ());
-	for (MixerStrip* ms : _mixer.targets ()) {
-		std::shared_ptr<Stripable> s = ms->stripable ();
-		std::shared_ptr<AutomationControl> c = s ? which (s) : std::shared_ptr<AutomationControl> ();
+	for (std::shared_ptr<Stripable> const& s : target_stripables ()) {
+		std::shared_ptr<AutomationControl> c = which (s);
 		if (!c) {
 			continue;
 		}
@@ -144,16 +170,32 @@ MixerActions::ab_plugins ()
 void
 MixerActions::gain_step (double db)
 {
-	/* each gain control once, also where strips share a group */
-	std::set<std::shared_ptr<AutomationControl>> done;
+	/* every gain control of the selected strips and of their gain-sharing
+	 * groups, each once: a control reached from two strips moves once */
+	std::set<std::shared_ptr<AutomationControl>> controls;
 	for (MixerStrip* ms : _mixer.targets ()) {
-		std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ();
-		if (!c || !done.insert (c).second) {
+		std::shared_ptr<Route> r = ms->route ();
+		std::shared_ptr<AutomationControl> c = r ? r->gain_control () : std::shared_ptr<AutomationControl> ();
+		if (!c) {
 			continue;
 		}
-		double const now = c->get_value ();
-		double const g = now > 0 ? now * dB_to_coefficient ((float) db) : (db > 0 ? dB_to_coefficient (-60.f) : 0.0);
-		c->set_value (std::min ((double) c->upper (), g), ZELT::Controllable::UseGroup);
+		for (std::shared_ptr<AutomationControl> const& g : c->grouped_controls ()) {
+			controls.insert (g);
+		}
+		controls.insert (c);
+	}
+	for (std::shared_ptr<AutomationControl> const& c : controls) {
+		if (!std::dynamic_pointer_cast<GainControl> (c)) {
+			continue;
+		}
+		/* each from its own level, so grouped controls keep their offsets;
+		 * silence stays silent (minus infinity plus a tenth of a dB) */
+		float const now = (float) c->get_value ();
+		float level = now < 1e-15f ? -std::numeric_limits<float>::infinity () : 20.f * log10f (now);
+		level = (float) ((double) level + db);
+		float const g = level > -318.8f ? powf (10.f, level * 0.05f) : 0.f;
+		/* the group is already in the list: apply to exactly these */
+		c->set_value (g, ZELT::Controllable::NoGroup);
 	}
 }
 
@@ -172,8 +214,9 @@ MixerActions::step_gain_down ()
 void
 MixerActions::unity_gain ()
 {
-	for (MixerStrip* ms : _mixer.targets ()) {
-		if (std::shared_ptr<AutomationControl> c = ms->route ()->gain_control ()) {
+	/* tracks, busses and VCA masters alike */
+	for (std::shared_ptr<Stripable> const& s : target_stripables ()) {
+		if (std::shared_ptr<AutomationControl> c = s->gain_control ()) {
 			c->set_value (1.0, ZELT::Controllable::UseGroup);
 		}
 	}

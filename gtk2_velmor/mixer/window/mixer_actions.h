@@ -9,6 +9,7 @@
  * and the selection stay the mixer's. GUI thread only. */
 
 #include <functional>
+#include <vector>
 #include <memory>
 
 #include "velmor/util/types.h"
@@ -61,6 +62,9 @@ public:
 private:
 	Mixer_UI& _mixer;
 	/* one new state for all targets, decided by the first control found */
+	/* the stripables of the selected strips in the mixer's order, then
+	 * those of the selected VCA masters */
+	std::vector<std::shared_ptr<VELMOR::Stripable>> target_stripables () const;
 	void apply_control_toggle (std::function<std::shared_ptr<VELMOR::AutomationControl> (std::shared_ptr<VELMOR::Stripable>)>);
 	void gain_step (double db);
 	void processor_operation (int);

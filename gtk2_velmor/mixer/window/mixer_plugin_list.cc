@@ -86,7 +86,7 @@ MixerPluginList::MixerPluginList (Mixer_UI& m)
 	_list.signal_row_activated ().connect ([this] (Gtk::TreeModel::Path const& p, Gtk::TreeViewColumn*) {
 		Gtk::TreeModel::iterator i = _model->get_iter (p);
 		if (i) {
-			add_processor ((*i)[_columns.plugin], Mixer_UI::InsertPostFader, (*i)[_columns.preset]);
+			add_processor ((*i)[_columns.plugin], Mixer_UI::InsertPreFader, (*i)[_columns.preset]);
 		}
 	});
 	_list.signal_button_press_event ().connect (sigc::mem_fun (*this, &MixerPluginList::button_press), false);

@@ -28,6 +28,7 @@
 
 #include "zelt/strutils.h"
 #include "zedor2ezu/colors.h"
+#include "zedor2ezu/keyboard.h"
 #include "zedor2ezu/utils.h"
 
 #include "widgets/misc_widgets.h"
@@ -142,12 +143,17 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 	_midi_input->set_icon (VelmorWidgets::VelmorIcon::MidiInput);
 	_midi_input->set_no_show_all (true);
 	VelmorWidgets::set_tooltip (*_midi_input, _("Enable/Disable MIDI input"));
+	/* the switch acts on release; with Primary and Secondary held, every
+	 * other MIDI track's input takes the opposite state (one input alone) */
+	_midi_input->signal_button_press_event ().connect ([] (GdkEventButton*) { return true; }, false);
 	_midi_input->signal_button_release_event ().connect ([this] (GdkEventButton* ev) {
 		std::shared_ptr<MidiTrack> mt = std::dynamic_pointer_cast<MidiTrack> (_route);
-		if (ev->button != 1 || !mt) {
-			return false;
+		if (mt && _session) {
+			std::shared_ptr<RouteList> rl (new RouteList);
+			rl->push_back (mt);
+			bool const others = Zedor2ezu::Keyboard::modifier_state_contains (ev->state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier);
+			_session->set_exclusive_input_active (rl, !mt->input_active (), others);
 		}
-		mt->set_input_active (!mt->input_active ());
 		return true;
 	}, false);
 	/* the record button is an icon; the monitoring buttons' words get the
@@ -333,6 +339,12 @@ MixerStrip::MixerStrip (Mixer_UI& mixer, Session* s, std::shared_ptr<Route> r, b
 
 	if (r) {
 		set_route (r);
+		/* the master bus's comment, when the session asks for it on load:
+		 * once per session, so the option goes off as it opens */
+		if (_in_mixer && s && r->is_master () && !r->comment ().empty () && s->config.get_show_master_bus_comment_on_load ()) {
+			open_comment_editor ();
+			s->config.set_show_master_bus_comment_on_load (false);
+		}
 	}
 }
 
@@ -714,6 +726,17 @@ MixerStrip::handle_reflector (ZELT::ID id, int m, std::string const& text)
 bool
 MixerStrip::strip_button_press (GdkEventButton* ev)
 {
+	/* what the name, fader, panner and switcher sections leave: a double
+	 * click renames the route (and goes on to the others), a right click
+	 * opens its operations */
+	if (ev->button == 1 && ev->type == GDK_2BUTTON_PRESS) {
+		route_rename ();
+		return false;
+	}
+	if (ev->button == 3 && ev->type == GDK_BUTTON_PRESS && _route) {
+		build_route_ops_menu ()->popup (1, ev->time);
+		return true;
+	}
 	if (ev->button == 1 && ev->type == GDK_BUTTON_PRESS) {
 		_mixer.strip_clicked (this, ev->state);
 	}

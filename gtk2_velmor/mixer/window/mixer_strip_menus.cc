@@ -12,6 +12,7 @@
 #include "text/i18n.h"
 #include "utils/utils.h"
 #include "export/rta_manager.h"
+#include "app_hooks/gui_shell.h"
 #include "strips/meters/gain_meter.h"
 #include "strips/meters/velmor_meter.h"
 
@@ -166,7 +167,11 @@ MixerStrip::fill_route_ops_menu (Gtk::Menu_Helpers::MenuList& items)
 			if (RTAManager::instance ()->attached (r)) {
 				RTAManager::instance ()->remove (r);
 			} else {
+				/* attached: the analyser's window shows what it measures */
 				RTAManager::instance ()->attach (r);
+				if (GUIShell::show_realtime_analyzer) {
+					GUIShell::show_realtime_analyzer ();
+				}
 			}
 		});
 	}

@@ -1,4 +1,5 @@
 #include "mixer/window/mixer_strip_panes.h"
+#include "editing/editor/public_editor.h"
 
 #include <algorithm>
 #include <climits>
@@ -577,6 +578,13 @@ MixerStripPanes::strip_clicked (MixerStrip* ms, guint state)
 		} else if (sel.axes ().size () > 1) {
 			/* one of several: it becomes the only one */
 			sel.set (ms);
+		}
+		/* the editor's mixer strip shows the clicked one's route, also
+		 * where the selection stays as it was */
+		if (PublicEditor* e = PublicEditor::instance ()) {
+			if (TimeAxisView* tv = e->time_axis_view_from_stripable (ms->stripable ())) {
+				e->set_selected_mixer_strip (*tv);
+			}
 		}
 		return;
 	}

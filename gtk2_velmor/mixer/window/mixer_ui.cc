@@ -416,8 +416,12 @@ Mixer_UI::set_session (Session* s)
 		parameter_changed ("show-group-tabs");
 		return;
 	}
+	/* a session without a saved mixer state gets the mixer's defaults, not
+	 * what the session before left */
 	if (XMLNode* n = s->instant_xml ("Mixer")) {
 		set_state (*n, 0);
+	} else {
+		set_state (XMLNode ("Mixer"), 0);
 	}
 	_monitor_section->use_others_actions ();
 	_monitor_section->set_session (s);

@@ -764,8 +764,10 @@ ProcessorBox::processor_operation (ProcessorOperation op)
 		cut_processors (targets);
 		break;
 	case OpPaste:
+		/* before the selection; with none, where the menu's placeholder
+		 * showed; else the route's own place for new processors */
 		if (targets.empty ()) {
-			paste_processors ();
+			paste_processors (before_for_placement ());
 		} else {
 			paste_processors (targets.front ());
 		}
@@ -964,6 +966,14 @@ ProcessorBox::paste_processor_state (std::vector<XMLNode const*> const& nodes, s
 					copy.remove_nodes_and_delete (ZELT::string_compose ("InputMap-%1", i));
 					copy.remove_nodes_and_delete (ZELT::string_compose ("OutputMap-%1", i));
 				}
+				/* the pin maps (one node per instance) and the I/O the source was
+				 * configured for are the source's place: the route configures
+				 * the copy for where it goes */
+				copy.remove_nodes_and_delete ("InputMap");
+				copy.remove_nodes_and_delete ("OutputMap");
+				for (char const* prop : { "configured-input", "configured-output", "custom-audio-out", "custom-midi-out", "preset-out" }) {
+					copy.remove_property (prop);
+				}
 				ZELT::Stateful::set_regenerate_xml_and_string_ids_in_this_thread (true);
 				pi->set_state (copy, ZELT::Stateful::current_state_version);
 				pi->update_id (id);
@@ -1063,6 +1073,10 @@ ProcessorBox::build_send_target_menu (uint32_t refused, std::function<bool (std:
 Gtk::Menu*
 ProcessorBox::build_possible_aux_menu ()
 {
+	/* a console mix bus sends through its bus section, not by aux sends */
+	if (_route && _route->praxel_bus_number () != 0) {
+		return nullptr;
+	}
 	return build_send_target_menu (0xA060, [this] (std::shared_ptr<Route> const& r) {
 		return !(route_flags (r) & 0xA060) && !_route->internal_send_for (r);
 	}, &ProcessorBox::choose_aux);
@@ -1440,24 +1454,32 @@ ProcessorBox::edit_aux_send (std::shared_ptr<Processor> p)
 void
 ProcessorBox::edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p) || !VELMOR_UI_UTILS::engine_is_running ()) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
 		wp->set_custom_ui_mode (true);
 		wp->show_the_right_window ();
+		/* above the window that holds the strip */
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 	}
 }
 
 void
 ProcessorBox::generic_edit_processor (std::shared_ptr<Processor> p)
 {
-	if (!p || edit_aux_send (p) || !processor_can_be_edited (p)) {
+	if (!p || edit_aux_send (p) || !processor_can_be_edited (p) || !VELMOR_UI_UTILS::engine_is_running ()) {
 		return;
 	}
 	if (ProcessorWindowProxy* wp = ProcessorWindowProxy::find (p)) {
 		wp->set_custom_ui_mode (false);
 		wp->show_the_right_window ();
+		/* above the window that holds the strip */
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 	}
 }
 
@@ -1470,6 +1492,9 @@ ProcessorBox::manage_pins (std::shared_ptr<Processor> p)
 	}
 	if (PluginPinWindowProxy* wp = PluginPinWindowProxy::find (pi)) {
 		wp->get (true);
+		if (Gtk::Window* top = dynamic_cast<Gtk::Window*> (get_toplevel ())) {
+			wp->set_transient_for (*top);
+		}
 		wp->present ();
 	}
 }

@@ -1,4 +1,5 @@
 #include "plugins/processors/processor_entry.h"
+#include <cstdlib>
 
 #include <cmath>
 
@@ -34,6 +35,7 @@
 #include "config/ui_config.h"
 #include "text/control_value_format.h"
 #include "plugins/windows/new_plugin_preset_dialog.h"
+#include "velmor/plugins/plugin_manager.h"
 #include "plugins/windows/plugin_display.h"
 #include "plugins/processors/lua_plugin_display.h"
 #include "plugins/processors/plugin_inline_display.h"
@@ -150,6 +152,13 @@ ProcessorEntry::ProcessorEntry (ProcessorBox* parent, std::shared_ptr<Processor>
 	} else if (std::shared_ptr<Send> send = std::dynamic_pointer_cast<Send> (p)) {
 		if (std::shared_ptr<AutomationControl> gc = send->gain_control ()) {
 			Control* ctl = new Control (*this, gc, _("Level"));
+			_controls.push_back (ctl);
+			_vbox.pack_start (ctl->box (), false, false);
+		}
+	} else if (std::shared_ptr<Return> ret = std::dynamic_pointer_cast<Return> (p)) {
+		/* what comes back, by the word the row is known by */
+		if (std::shared_ptr<AutomationControl> gc = ret->gain_control ()) {
+			Control* ctl = new Control (*this, gc, _("Return"));
 			_controls.push_back (ctl);
 			_vbox.pack_start (ctl->box (), false, false);
 		}
@@ -370,18 +379,35 @@ ProcessorEntry::setup_tooltip ()
 bool
 ProcessorEntry::drag_data_get (Glib::RefPtr<Gdk::DragContext> const&, Gtk::SelectionData& data)
 {
-	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
-	if (data.get_target () != "x-velmor/plugin.preset" || !pi || !pi->plugin ()) {
+	if (data.get_target () != "x-velmor/plugin.preset") {
 		return false;
 	}
-	/* the favourite list takes the plug-in's type and id, and the preset's uri when
-	 * one is loaded and unchanged */
-	std::shared_ptr<Plugin> p = pi->plugin ();
-	std::string text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
-	Plugin::PresetRecord const pr = p->last_preset ();
-	if (pr.valid && !p->parameter_changed_since_last_preset ()) {
-		text += pr.uri;
+	std::shared_ptr<PluginInsert> pi = std::dynamic_pointer_cast<PluginInsert> (_processor);
+	std::shared_ptr<Plugin> p = pi ? pi->plugin () : std::shared_ptr<Plugin> ();
+	std::string text;
+	if (p && !pi->is_channelstrip ()) {
+		/* a favourite made of the row: the user names a preset of its
+		 * settings now (or takes the plug-in alone); the favourite list
+		 * takes the plug-in's type and id, and the new preset's uri */
+		std::shared_ptr<PluginInfo const> info = p->info ();
+		PluginManager::PluginStatusType const status = info ? PluginManager::instance ().get_status (std::const_pointer_cast<PluginInfo> (info)) : PluginManager::Normal;
+		NewPluginPresetDialog d (p, ZELT::string_compose (_("New Favorite Preset for \"%1\""), info ? info->name : p->name ()), status != PluginManager::Favorite);
+		int const r = d.run ();
+		if (r == Gtk::RESPONSE_NO || r == Gtk::RESPONSE_ACCEPT) {
+			text = ZELT::string_compose ("%1\n%2\n", (int) p->type (), p->unique_id ());
+		}
+		if (r == Gtk::RESPONSE_ACCEPT && !d.name ().empty ()) {
+			if (d.replace ()) {
+				p->remove_preset (d.name ());
+			}
+			Plugin::PresetRecord const pr = p->save_preset (d.name ());
+			if (!pr.uri.empty ()) {
+				text += pr.uri;
+			}
+		}
 	}
+	/* nothing the list takes: a row that is no plug-in, a console section,
+	 * a dialog cancelled */
 	data.set (data.get_target (), 8, (guint8 const*) text.c_str (), (int) text.size ());
 	return true;
 }
@@ -395,16 +421,25 @@ ProcessorEntry::can_copy_state (Zedor2ezu::DnDVBoxChild* o) const
 	}
 	std::shared_ptr<PluginInsert> me = std::dynamic_pointer_cast<PluginInsert> (_processor);
 	std::shared_ptr<PluginInsert> them = std::dynamic_pointer_cast<PluginInsert> (other->processor ());
-	if (!me || !them || me == them || !me->plugin () || !them->plugin ()) {
+	if (!me || !them || me == them || !me->plugin () || !them->plugin () || me->type () != them->type ()) {
 		return false;
 	}
-	if (me->channel_strip_type () != them->channel_strip_type ()) {
-		return false;
+	std::string const mine = me->plugin ()->unique_id ();
+	std::string const theirs = them->plugin ()->unique_id ();
+	/* the console's sections come in families (the bus's and the master's
+	 * EQ, one section in every fourth identifier): one takes another's
+	 * settings across the family */
+	auto section = [] (std::shared_ptr<PluginInsert> const& pi) { return pi->channel_strip_type () >= 1 && pi->channel_strip_type () <= 5; };
+	if (section (me) && section (them)) {
+		char* end_a = nullptr;
+		char* end_b = nullptr;
+		long const a = strtol (mine.c_str (), &end_a, 10);
+		long const b = strtol (theirs.c_str (), &end_b, 10);
+		if (!mine.empty () && !theirs.empty () && *end_a == '\0' && *end_b == '\0' && a >= 9302 && a <= 9379 && b >= 9302 && b <= 9379 && a % 4 == b % 4) {
+			return true;
+		}
 	}
-	if (me->type () != them->type () || me->plugin ()->unique_id () != them->plugin ()->unique_id ()) {
-		return false;
-	}
-	return true;
+	return mine == theirs;
 }
 
 void

@@ -66,6 +66,10 @@
 #include "editing/context/route_processor_selection.h"
 #include "mixer/window/mixer_group_tabs.h"
 #include "dialogs/routes/route_group_dialog.h"
+#include "app_hooks/gui_shell.h"
+#include "export/rta_manager.h"
+#include "plugins/windows/new_plugin_preset_dialog.h"
+#include "strips/route/route_gui_slots.h"
 #include "mixer/window/mixer_strip.h"
 #include "strips/console/praxel_atmos_meter.h"
 #include "strips/console/praxel_mode_selector.h"
@@ -1094,6 +1098,131 @@ TEST_F (MixerWindowTest, MixerActionsActOnTheSelectedStrips)
 	EXPECT_TRUE (t[2]->strip_control (2, 0));
 }
 
+/* The gain steps move each selected level (and each level of a group that
+ * shares gain) by a tenth of a dB once, from its own level; silence stays
+ * silent; unity gain reaches a selected VCA master. */
+TEST_F (MixerWindowTest, GainStepsMoveEachLevelOnceAndUnityReachesVcas)
+{
+	std::vector<std::shared_ptr<AudioTrack>> t = add_tracks (4);
+	VCAList made = _session->vca_manager ().create_vca (1, "VCA %n");
+	ASSERT_EQ (made.size (), 1u);
+	std::shared_ptr<VCA> vca = made.front ();
+	bind_mixer ();
+	CoreSelection& sel = _session->selection ();
+	auto db = [] (double g) { return 20 * log10 (g); };
+
+	struct Case {
+		char const* what;
+		char const* action;
+		double start;
+		double want; /* the gain after the step */
+	} const cases[] = {
+		{ "up from 0 dB", "increment-gain", 1.0, pow (10, 0.1 * 0.05) },
+		{ "down from 0 dB", "decrement-gain", 1.0, pow (10, -0.1 * 0.05) },
+		{ "up from -20 dB", "increment-gain", 0.1, pow (10, -19.9 * 0.05) },
+		{ "up from silence", "increment-gain", 0.0, 0.0 },
+		{ "down from silence", "decrement-gain", 0.0, 0.0 },
+		{ "up from below -300 dB", "increment-gain", 1e-16, 0.0 },
+		{ "down from -300 dB", "decrement-gain", 1e-15, pow (10, -300.1 * 0.05) },
+	};
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet);
+	drain ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		t[0]->gain_control ()->set_value (c.start, ZELT::Controllable::NoGroup);
+		ASSERT_NEAR (t[0]->gain_control ()->get_value (), c.start, c.start * 1e-6);
+		ActionManager::do_action ("Mixer", c.action);
+		drain ();
+		EXPECT_NEAR (t[0]->gain_control ()->get_value (), c.want, std::max (c.want, 1e-30) * 1e-5);
+	}
+
+	/* two selected strips and one unselected in a group that shares gain
+	 * relatively: every level moves by 0.1 dB once, keeping the offsets */
+	RouteGroup* g = _session->new_route_group ("Kit");
+	ASSERT_NE (g, nullptr);
+	g->set_gain (true);
+	g->set_relative (true, this);
+	for (int n : { 1, 2, 3 }) {
+		g->add (t[n]);
+	}
+	double const start[] = { 1.0, 1.0, 0.5, 0.25 };
+	for (int n = 0; n < 4; ++n) {
+		t[n]->gain_control ()->set_value (start[n], ZELT::Controllable::NoGroup);
+	}
+	sel.select_stripable_and_maybe_group (t[1], SelectionSet, false, false);
+	sel.select_stripable_and_maybe_group (t[2], SelectionAdd, false, false);
+	drain ();
+	ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[1])));
+	ASSERT_TRUE (_mixer->strip_selection ().selected (&strip (t[2])));
+	ActionManager::do_action ("Mixer", "increment-gain");
+	drain ();
+	EXPECT_NEAR (db (t[0]->gain_control ()->get_value ()), 0.0, 1e-4) << "outside the group and unselected";
+	for (int n : { 1, 2, 3 }) {
+		EXPECT_NEAR (db (t[n]->gain_control ()->get_value ()), db (start[n]) + 0.1, 1e-4) << t[n]->name ();
+	}
+
+	/* unity gain: the selected tracks and the selected VCA master */
+	vca->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	t[0]->gain_control ()->set_value (0.5, ZELT::Controllable::NoGroup);
+	sel.select_stripable_and_maybe_group (t[0], SelectionSet, false, false);
+	sel.select_stripable_and_maybe_group (vca, SelectionAdd, false, false);
+	drain ();
+	ASSERT_TRUE (_mixer->strip_selection ().selected (_mixer->vca_strip (vca)));
+	ActionManager::do_action ("Mixer", "unity-gain");
+	drain ();
+	EXPECT_DOUBLE_EQ (t[0]->gain_control ()->get_value (), 1.0);
+	EXPECT_DOUBLE_EQ (vca->gain_control ()->get_value (), 1.0) << "a VCA master is a target too";
+
+	/* so for mute and solo: the selected track and the selected VCA master */
+	for (char const* action : { "mute", "solo" }) {
+		SCOPED_TRACE (action);
+		auto control = [action] (std::shared_ptr<Stripable> const& s) { return std::string (action) == "mute" ? std::static_pointer_cast<AutomationControl> (s->mute_control ()) : std::static_pointer_cast<AutomationControl> (s->solo_control ()); };
+		ASSERT_TRUE (control (vca));
+		ActionManager::do_action ("Mixer", action);
+		drain ();
+		EXPECT_EQ (control (t[0])->get_value (), 1.0);
+		EXPECT_EQ (control (vca)->get_value (), 1.0) << "the VCA master";
+		EXPECT_EQ (control (t[3])->get_value (), 0.0) << "an unselected strip";
+		ActionManager::do_action ("Mixer", action);
+		drain ();
+		EXPECT_EQ (control (vca)->get_value (), 0.0);
+	}
+}
+
+/* A session that asks for its master bus's comment on load opens the
+ * comment window with the mixer's master strip, once: the option goes off.
+ * An empty comment or the option off opens nothing. */
+TEST_F (MixerWindowTest, MasterCommentOpensOnLoadOnceWhenTheSessionAsks)
+{
+	struct Case {
+		char const* what;
+		char const* comment;
+		bool option;
+		bool opens;
+	} const cases[] = {
+		{ "a comment, the option on", "check the limiter", true, true },
+		{ "a comment, the option off", "check the limiter", false, false },
+		{ "no comment, the option on", "", true, false },
+	};
+	bind_mixer ();
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		_session->master_out ()->set_comment (c.comment, this);
+		_session->config.set_show_master_bus_comment_on_load (c.option);
+		reload_session (nullptr);
+		std::shared_ptr<Route> master = _session->master_out ();
+		ASSERT_TRUE (master);
+		ASSERT_EQ (master->comment (), c.comment);
+		Gtk::Window* w = route_gui_slots (master->id ()).comment_window;
+		bool const shown = w && w->get_visible ();
+		EXPECT_EQ (shown, c.opens);
+		EXPECT_EQ (_session->config.get_show_master_bus_comment_on_load (), c.option && !c.opens) << "once per session";
+		if (w) {
+			w->hide ();
+		}
+	}
+}
+
 TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 {
 	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
@@ -1147,6 +1276,80 @@ TEST_F (MixerWindowTest, RouteOperationsMenuOfEachKindOfStrip)
 		}
 	}
 	EXPECT_NE (t->denormal_protection (), before);
+
+	/* "RTA": attaches the analyser and shows its window; again, removes it
+	 * and shows nothing */
+	int shown = 0;
+	auto const was = GUIShell::show_realtime_analyzer;
+	GUIShell::show_realtime_analyzer = [&shown] () { ++shown; };
+	auto choose_rta = [&] () {
+		for (Gtk::Widget* w : strip (t).build_route_ops_menu ()->get_children ()) {
+			Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+			Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+			if (l && l->get_text () == "RTA") {
+				i->activate ();
+			}
+		}
+	};
+	ASSERT_FALSE (RTAManager::instance ()->attached (t));
+	choose_rta ();
+	EXPECT_TRUE (RTAManager::instance ()->attached (t));
+	EXPECT_EQ (shown, 1) << "the analyser's window";
+	choose_rta ();
+	EXPECT_FALSE (RTAManager::instance ()->attached (t));
+	EXPECT_EQ (shown, 1) << "removing opens nothing";
+	GUIShell::show_realtime_analyzer = was;
+}
+
+/* Where a strip's "New Aux Send ..." may send: a track to an ordinary bus;
+ * a console mix bus, which sends through its bus section, nowhere. */
+TEST_F (MixerWindowTest, AuxSendTargetsLeaveTheMixBussesOut)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	std::shared_ptr<Route> bus = add_bus ("Verb");
+	bind_mixer ();
+	std::shared_ptr<Route> mb = _session->get_praxel (0);
+	ASSERT_TRUE (mb);
+	auto targets = [] (Gtk::Menu* m) {
+		std::vector<std::string> v;
+		if (m) {
+			for (Gtk::Widget* w : m->get_children ()) {
+				Gtk::MenuItem* i = dynamic_cast<Gtk::MenuItem*> (w);
+				Gtk::Label* l = i ? dynamic_cast<Gtk::Label*> (i->get_child ()) : nullptr;
+				if (l) {
+					v.push_back (l->get_text ());
+				}
+			}
+			delete m;
+		}
+		return v;
+	};
+	std::vector<std::string> const from_track = targets (strip (t).processor_box ()->build_possible_aux_menu ());
+	EXPECT_NE (std::find (from_track.begin (), from_track.end (), "Verb"), from_track.end ()) << "a track sends to the bus";
+	EXPECT_TRUE (targets (strip (mb).processor_box ()->build_possible_aux_menu ()).empty ()) << "a mix bus offers no aux send";
+}
+
+/* A double click on a strip's name renames its route, and the click still
+ * selects the strip. */
+TEST_F (MixerWindowTest, ADoubleClickOnAStripsNameRenamesItsRoute)
+{
+	std::shared_ptr<AudioTrack> t = add_tracks (1)[0];
+	bind_mixer ();
+	MixerStrip& s = strip (t);
+	ASSERT_TRUE (s.slate_canvas ()->get_mapped ());
+	{
+		StripsTest::DialogScript script ({ { "Rename Track", [] (Gtk::Dialog& d) {
+			                                    dynamic_cast<VelmorWidgets::Prompter&> (d).entry ().set_text ("Lead");
+			                                    d.response (Gtk::RESPONSE_ACCEPT);
+		                                    } } });
+		StripsTest::press (*s.slate_canvas (), 1);
+		StripsTest::press (*s.slate_canvas (), 1, 0, -1, -1, GDK_2BUTTON_PRESS);
+		EXPECT_EQ (script.done (), 1u) << "the rename dialog";
+	}
+	EXPECT_EQ (t->name (), "Lead");
+
+	/* the double click went on to the strip: the strip is the one selected */
+	EXPECT_TRUE (t->is_selected ());
 }
 
 /* A drag along the group tabs over strips without a group makes a group of
@@ -1365,6 +1568,29 @@ TEST_F (MixerWindowTest, TheStripsPaneScrollsBackWhereItWasAfterASpill)
  * with the plug-in list's four modes and the three other pages; whatever
  * shows a page, both mark it (on the plug-in page: its mode). Both
  * choosers are kept in the "Mixer" state and chosen again on reload. */
+/* A session without a saved mixer state gets the mixer's defaults: every
+ * pane and list shown, the divider at 0.8; not what the session before
+ * left. */
+TEST_F (MixerWindowTest, ASessionWithoutSavedMixerStateGetsTheDefaults)
+{
+	bind_mixer ();
+	char const* const toggles[] = { "ToggleMixerList", "ToggleMixerProps", "ToggleVCAPane", "TogglePraxelPane" };
+	auto action = [] (char const* n) { return ActionManager::get_toggle_action ("Mixer", n, false); };
+	for (char const* n : toggles) {
+		ASSERT_TRUE (action (n)) << n;
+		action (n)->set_active (false);
+	}
+	_mixer->set_strip_pane_position (0.5f);
+	drain ();
+
+	reload_session (nullptr);
+	ASSERT_FALSE (_session->instant_xml ("Mixer")) << "no saved mixer state";
+	for (char const* n : toggles) {
+		EXPECT_TRUE (action (n)->get_active ()) << n;
+	}
+	EXPECT_NEAR (_mixer->strip_pane_position (), 0.8f, 1e-3);
+}
+
 TEST_F (MixerWindowTest, SidebarChoosersShowAndMarkThePagesAndAreKept)
 {
 	bind_mixer ();
@@ -1820,19 +2046,19 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 	_mixer->plugin_search_entry ().set_text (std::string ());
 	_mixer->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
 
-	/* double-click: the plug-in goes to the selected strip, after the fader */
+	/* double-click: the plug-in goes to the selected strip, before the fader */
 	_session->selection ().select_stripable_and_maybe_group (t[1], SelectionSet);
 	drain ();
 	_mixer->plugin_list ().row_activated (Gtk::TreePath ("0"), *_mixer->plugin_list ().get_column (0));
 	int n0 = 0, n1 = 0;
-	bool after_fader = false;
+	bool before_fader = false;
 	bool seen_fader = false;
 	for (std::shared_ptr<Processor> const& p : t[1]->processors ()) {
 		std::shared_ptr<PluginInsert> i = std::dynamic_pointer_cast<PluginInsert> (p);
 		seen_fader |= p.get () == (Processor*) t[1]->amp ().get ();
 		if (i && !i->is_channelstrip () && i->display_to_user ()) {
 			++n1;
-			after_fader = seen_fader;
+			before_fader = !seen_fader;
 		}
 	}
 	for (std::shared_ptr<Processor> const& p : t[0]->processors ()) {
@@ -1840,7 +2066,7 @@ TEST_F (MixerWindowTest, FavouritePluginsListAndAddToTheSelectedStrips)
 		n0 += (i && !i->is_channelstrip () && i->display_to_user ()) ? 1 : 0;
 	}
 	EXPECT_EQ (n1, 1);
-	EXPECT_TRUE (after_fader);
+	EXPECT_TRUE (before_fader) << "activating a row adds pre-fader";
 	EXPECT_EQ (n0, 0) << "only the selected strip";
 
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
@@ -2035,20 +2261,41 @@ TEST_F (MixerWindowTest, SendsDisplayShowsTheSendToTheBusInTheStrip)
 TEST_F (MixerWindowTest, MidiTracksHaveAMidiInputSwitch)
 {
 	std::shared_ptr<AudioTrack> a = add_tracks (1)[0];
-	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 1, "Keys", PresentationInfo::max_order, Normal, false, false);
-	ASSERT_EQ (ml.size (), 1u);
+	MidiTrackList ml = _session->new_midi_track (ChanCount (DataType::MIDI, 1), ChanCount (DataType::MIDI, 1), false, PluginInfoPtr (), nullptr, nullptr, 2, "Keys", PresentationInfo::max_order, Normal, false, false);
+	ASSERT_EQ (ml.size (), 2u);
 	std::shared_ptr<MidiTrack> m = ml.front ();
+	std::shared_ptr<MidiTrack> other = ml.back ();
 	bind_mixer ();
 	EXPECT_FALSE (strip (a).midi_input_button ().get_visible ()) << "no MIDI input on an audio track";
 	VelmorWidgets::VelmorButton& b = strip (m).midi_input_button ();
 	ASSERT_TRUE (b.get_visible ());
-	bool const before = m->input_active ();
-	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, before);
-	StripsTest::press (b, 1);
-	StripsTest::release (b, 1);
-	drain ();
-	EXPECT_NE (m->input_active (), before);
-	EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+
+	guint const both = Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier;
+	struct Case {
+		char const* what;
+		bool mine, others; /* the inputs before */
+		guint button, state;
+		bool mine_after, others_after;
+	} const cases[] = {
+		{ "a click switches this input off", true, true, 1, 0, false, true },
+		{ "a click switches it on, the others alone", false, false, 1, 0, true, false },
+		{ "any button's release switches it", true, true, 3, 0, false, true },
+		{ "Primary+Secondary: this one alone on", false, true, 1, both, true, false },
+		{ "Primary+Secondary: this one alone off", true, false, 1, both, false, true },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		m->set_input_active (c.mine);
+		other->set_input_active (c.others);
+		drain ();
+		EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, c.mine);
+		StripsTest::press (b, c.button, c.state);
+		StripsTest::release (b, c.button, c.state);
+		drain ();
+		EXPECT_EQ (m->input_active (), c.mine_after);
+		EXPECT_EQ (other->input_active (), c.others_after);
+		EXPECT_EQ (b.active_state () == Zedor2ezu::ExplicitActive, m->input_active ()) << "the switch follows the track";
+	}
 }
 
 TEST_F (MixerWindowTest, MasterVolumeShowsWithItsOption)
@@ -2862,12 +3109,14 @@ TEST_F (MixerWindowTest, PluginsDroppedOnTheListBecomeFavourites)
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 }
 
-/* A plug-in's row dragged out of a strip's processors carries what the
- * favourites list reads from a drop: the plug-in's type and id, and the
- * preset's identifier while the loaded preset is unchanged. Dropped on the
+/* A plug-in's row dragged out of a strip's processors towards the
+ * favourites asks for a favourite preset first ("New Favorite Preset for
+ * ..."): "New Favorite Only" (offered while the plug-in is no favourite)
+ * carries the plug-in's type and id alone; a name saves the row's settings
+ * as a preset and carries it too; a cancel carries nothing. Dropped on the
  * list the plug-in becomes a favourite (its presets listed under it, the
- * dragged one among them); a changed preset is not carried; a row that is
- * no plug-in carries nothing the list takes. */
+ * new one among them). A row that is no plug-in carries nothing the list
+ * takes, without asking. */
 TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTake)
 {
 	PluginManager& pm = PluginManager::instance ();
@@ -2878,42 +3127,54 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 	std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, info->load (*_session)));
 	ASSERT_EQ (t->add_processor (pi, PreFader), 0);
 	PluginPtr plugin = pi->plugin ();
-	uint32_t const control = test_support::first_input_control (*plugin);
-	ASSERT_LT (control, plugin->parameter_count ());
-	Plugin::PresetRecord const preset = plugin->save_preset ("Carried");
-	ASSERT_TRUE (preset.valid);
-	ASSERT_TRUE (plugin->load_preset (preset));
 	bind_mixer ();
 	ProcessorBox& box = *strip (t).processor_box ();
 	drain ();
 
-	/* what a drag of the row hands over, as the toolkit asks the row for it */
-	auto dragged = [&] (std::shared_ptr<Processor> p) {
+	/* what a drag of the row hands over, as the toolkit asks the row for
+	 * it, the dialog answered as a user answers it */
+	struct Asked {
+		std::string title;
+		bool favourite_only = false;
+	};
+	auto dragged = [&] (std::shared_ptr<Processor> p, int response, std::string const& name, Asked* asked) {
 		ProcessorEntry* e = box.entry_of (p);
 		EXPECT_TRUE (e);
 		if (!e) {
 			return std::string ();
 		}
+		sigc::connection answer = Glib::signal_timeout ().connect ([&] () {
+			for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+				NewPluginPresetDialog* d = dynamic_cast<NewPluginPresetDialog*> (w);
+				if (!d || !d->get_visible ()) {
+					continue;
+				}
+				if (asked) {
+					asked->title = d->get_title ();
+					for (Gtk::Widget* b : d->get_action_area ()->get_children ()) {
+						Gtk::Button* btn = dynamic_cast<Gtk::Button*> (b);
+						asked->favourite_only |= btn && btn->get_visible () && btn->get_label () == "New Favorite Only";
+					}
+				}
+				d->name_entry ().set_text (name);
+				d->response (response);
+				return false;
+			}
+			return true;
+		}, 20);
 		GtkSelectionData sd = {};
 		sd.target = gdk_atom_intern ("x-velmor/plugin.preset", FALSE);
 		sd.selection = GDK_SELECTION_PRIMARY;
 		g_signal_emit_by_name (e->action_widget ().gobj (), "drag-data-get", nullptr, &sd, 0u, 0u);
+		answer.disconnect ();
 		std::string const text = sd.data ? std::string ((char const*) sd.data, sd.length) : std::string ();
 		g_free (sd.data);
 		return text;
 	};
 	std::string const head = ZELT::string_compose ("%1\n%2\n", (int) info->type, info->unique_id);
 	auto favourite = [&] () { return pm.get_status (info) == PluginManager::Favorite; };
-
-	std::string const with = dragged (pi);
-	EXPECT_EQ (with, head + preset.uri) << "type, id and the loaded preset";
-	_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
-	EXPECT_TRUE (_mixer->favorite_dropped (with));
-	EXPECT_TRUE (favourite ());
-	EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
-	/* the favourite's row, its presets under it, the dragged one listed */
 	Gtk::TreeView& list = _mixer->plugin_list ();
-	auto preset_listed = [&] () {
+	auto preset_listed = [&] (std::string const& label) {
 		for (Gtk::TreeModel::Row row : list.get_model ()->children ()) {
 			std::string n;
 			row.get_value (0, n);
@@ -2923,39 +3184,71 @@ TEST_F (MixerWindowTest, APluginRowDraggedFromTheProcessorsIsWhatTheFavouritesTa
 			for (Gtk::TreeModel::Row c : row.children ()) {
 				std::string pn;
 				c.get_value (0, pn);
-				if (pn == preset.label) {
+				if (pn == label) {
 					return true;
 				}
 			}
 		}
 		return false;
 	};
-	EXPECT_TRUE (run_until (preset_listed)) << "the dragged preset under the new favourite";
 
-	/* the preset changed since it was loaded: the plug-in alone */
-	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
-	ParameterDescriptor desc;
-	plugin->get_parameter_descriptor (control, desc);
-	float const now = plugin->get_parameter (control);
-	pi->plugin_control (control)->set_value (fabsf (now - desc.upper) > 1e-3f ? desc.upper : desc.lower, ZELT::Controllable::NoGroup);
-	ASSERT_TRUE (plugin->parameter_changed_since_last_preset ());
-	std::string const changed = dragged (pi);
-	EXPECT_EQ (changed, head) << "no preset once it changed";
-	EXPECT_TRUE (_mixer->favorite_dropped (changed));
-	EXPECT_TRUE (favourite ());
+	struct Case {
+		char const* what;
+		int response;
+		char const* name;
+		bool favourite_before;
+		bool carries;
+		bool with_preset;
+	} const cases[] = {
+		{ "New Favorite Only: the plug-in alone", Gtk::RESPONSE_NO, "", false, true, false },
+		{ "a name: the settings as a new preset", Gtk::RESPONSE_ACCEPT, "Carried", true, true, true },
+		{ "cancelled: nothing", Gtk::RESPONSE_CANCEL, "Dropped", true, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		ASSERT_EQ (favourite (), c.favourite_before);
+		Asked asked;
+		std::string const got = dragged (pi, c.response, c.name, &asked);
+		EXPECT_EQ (asked.title, "New Favorite Preset for \"" + info->name + "\"");
+		EXPECT_EQ (asked.favourite_only, !c.favourite_before) << "\"New Favorite Only\" offered while it is no favourite";
+		if (!c.carries) {
+			EXPECT_TRUE (got.empty ()) << got;
+			EXPECT_FALSE (_mixer->favorite_dropped (got));
+			EXPECT_TRUE (Plugin::user_presets (info->type, info->unique_id).size () <= 1u) << "no preset saved";
+			continue;
+		}
+		ASSERT_EQ (got.compare (0, head.size (), head), 0) << got;
+		std::string const uri = got.substr (head.size ());
+		EXPECT_EQ (uri.empty (), !c.with_preset) << uri;
+		_mixer->set_plugin_list_mode (Mixer_UI::RecentPlugins);
+		EXPECT_TRUE (_mixer->favorite_dropped (got));
+		EXPECT_TRUE (favourite ());
+		EXPECT_EQ (_mixer->plugin_list_mode (), Mixer_UI::FavoritePlugins);
+		if (c.with_preset) {
+			Plugin::PresetRecord const* pr = plugin->preset_by_uri (uri);
+			ASSERT_TRUE (pr) << "the row's settings saved as a preset";
+			EXPECT_EQ (pr->label, c.name);
+			EXPECT_TRUE (run_until ([&] { return preset_listed (c.name); })) << "the new preset under the favourite";
+		}
+	}
 
-	/* a send's row is no plug-in: the list refuses what it carries */
+	/* a send's row is no plug-in: it carries nothing, and asks nothing */
 	pm.set_status (info->type, info->unique_id, PluginManager::Normal);
 	std::shared_ptr<Route> bus = _session->new_audio_route (2, 2, nullptr, 1, "Verb", PresentationInfo::AudioBus, PresentationInfo::max_order).front ();
 	ASSERT_EQ (t->add_aux_send (bus, std::shared_ptr<Processor> ()), 0);
 	std::shared_ptr<Send> send = t->internal_send_for (bus);
 	ASSERT_TRUE (send);
 	drain ();
-	std::string const sent = dragged (send);
+	Asked asked;
+	std::string const sent = dragged (send, Gtk::RESPONSE_NO, "", &asked);
+	EXPECT_TRUE (sent.empty ()) << sent;
+	EXPECT_TRUE (asked.title.empty ()) << "no dialog for a send";
 	EXPECT_FALSE (_mixer->favorite_dropped (sent));
 	EXPECT_FALSE (favourite ());
 
-	_mixer->delete_preset (info, Plugin::user_presets (info->type, info->unique_id).at (0));
+	for (Plugin::PresetRecord const& r : Plugin::user_presets (info->type, info->unique_id)) {
+		_mixer->delete_preset (info, r);
+	}
 }
 
 /* The VCA pane steps one VCA at a time, left and right, and the wheel does

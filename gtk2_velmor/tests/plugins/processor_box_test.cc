@@ -15,6 +15,7 @@
 #include "velmor/media/region_factory.h"
 #include "velmor/mixer/amp.h"
 #include "velmor/plugins/unknown_processor.h"
+#include "velmor/mixer/return.h"
 #include "velmor/mixer/send.h"
 #include "velmor/mixer/track.h"
 #include "velmor/config/rc_configuration.h"
@@ -345,6 +346,61 @@ TEST_F (ProcessorBoxTest, AParameterCopyDropTakesTheSettingsOnly)
 	EXPECT_EQ (section (b, Processor::Equalizer), eq_b);
 }
 
+/* A return's row carries its level as an inline control named "Return". */
+TEST_F (ProcessorBoxTest, AReturnsRowHasItsLevelAsAnInlineControl)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	std::shared_ptr<Return> ret (new Return (*_session, false));
+	ASSERT_EQ (bus->add_processor_by_index (ret, -1, nullptr, true), 0);
+	drain ();
+	ProcessorEntry* e = box.entry_of (ret);
+	ASSERT_TRUE (e);
+	ASSERT_EQ (e->controls ().size (), 1u);
+	EXPECT_EQ (e->controls ().front ()->name (), "Return");
+	EXPECT_EQ (e->controls ().front ()->control (), std::static_pointer_cast<AutomationControl> (ret->gain_control ()));
+}
+
+/* Which rows take another's settings over the middle band: the same plug-in,
+ * or two console sections of one family (one in every fourth identifier
+ * from 9302 to 9379, such as the bus's and the master's EQ). */
+TEST_F (ProcessorBoxTest, RowsTakeTheSettingsOfTheSamePluginOrTheSameSectionFamily)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	auto insert = [&] (PluginType t, std::string const& id, Processor::ChannelStripType strip) {
+		std::shared_ptr<PluginInsert> pi (new PluginInsert (*_session, load (t, id)));
+		pi->set_channelstrip (strip);
+		return pi;
+	};
+	struct Side {
+		PluginType type;
+		char const* id;
+		Processor::ChannelStripType strip;
+	};
+	struct Case {
+		char const* what;
+		Side to, from;
+		bool takes;
+	} const cases[] = {
+		{ "the bus's EQ from the master's", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9337", Processor::Equalizer }, true },
+		{ "the master's EQ from the bus's", { LADSPA, "9337", Processor::Equalizer }, { LADSPA, "9305", Processor::Equalizer }, true },
+		{ "one EQ from another of its kind", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9305", Processor::Equalizer }, true },
+		{ "input stages are no such section", { LADSPA, "9304", Processor::InputStage }, { LADSPA, "9336", Processor::InputStage }, false },
+		{ "the family needs both to be sections", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9337", Processor::NotChannelStrip }, false },
+		{ "another section's family", { LADSPA, "9305", Processor::Equalizer }, { LADSPA, "9304", Processor::Compressor }, false },
+		{ "outside the family's identifiers", { LADSPA, "9399", Processor::Equalizer }, { LADSPA, "9339", Processor::Equalizer }, false },
+		{ "the same plug-in", { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, true },
+		{ "another plug-in", { LV2, eq_uri.c_str (), Processor::NotChannelStrip }, { LV2, geq_uri.c_str (), Processor::NotChannelStrip }, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		std::unique_ptr<PluginInsertProcessorEntry> to (new PluginInsertProcessorEntry (&box, insert (c.to.type, c.to.id, c.to.strip), Wide));
+		std::unique_ptr<PluginInsertProcessorEntry> from (new PluginInsertProcessorEntry (&box, insert (c.from.type, c.from.id, c.from.strip), Wide));
+		EXPECT_EQ (to->can_copy_state (from.get ()), c.takes);
+	}
+}
+
 /* A plug-in window's title: the route, the insert, its maker (a mail
  * address left out, a long one cut) and its format's short name; without a
  * route the insert comes first. */
@@ -420,6 +476,103 @@ TEST_F (ProcessorBoxTest, CopyAndPasteCarryThePluginState)
 	EXPECT_TRUE (_clipboard.clipboard->children ().empty ());
 	box_b.paste_processors ();
 	EXPECT_EQ (inserts (b).size (), 2u);
+}
+
+/* A pasted plug-in is configured for the route it lands on: the pin maps
+ * drawn on the source stay with the source. */
+TEST_F (ProcessorBoxTest, APastedPluginLeavesTheSourcesPinMapsBehind)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	std::shared_ptr<PluginInsert> src = inserts (a).at (0);
+	bool valid = false;
+	ASSERT_EQ (src->input_map (0).get (DataType::AUDIO, 0, &valid), 0u);
+	ASSERT_TRUE (valid) << "by itself the input pin hears the route's channel";
+	/* the source's input pin disconnected by hand */
+	ASSERT_TRUE (src->set_input_map (0, ChanMapping ()));
+	src->input_map (0).get (DataType::AUDIO, 0, &valid);
+	ASSERT_FALSE (valid);
+
+	drain ();
+	box_a.display ().select_all_rows ();
+	box_a.processor_operation (ProcessorBox::OpCopy);
+	box_b.paste_processors ();
+	std::vector<std::shared_ptr<PluginInsert>> const pasted = inserts (b);
+	ASSERT_EQ (pasted.size (), 1u);
+	uint32_t const ch = pasted[0]->input_map (0).get (DataType::AUDIO, 0, &valid);
+	EXPECT_TRUE (valid) << "the copy's pin hears its own route";
+	EXPECT_EQ (ch, 0u);
+	src->input_map (0).get (DataType::AUDIO, 0, &valid);
+	EXPECT_FALSE (valid) << "the source keeps its own maps";
+}
+
+/* A paste goes before the first selected row; with none selected, where the
+ * context menu's placeholder showed; with no placement, to the route's place
+ * for new processors at the end. */
+TEST_F (ProcessorBoxTest, APasteGoesBeforeTheSelectionOrAtThePlacement)
+{
+	std::shared_ptr<Route> a = input_bus ("A");
+	std::shared_ptr<Route> b = input_bus ("B");
+	ProcessorBox& box_a = box_for (a);
+	ProcessorBox& box_b = box_for (b);
+	ASSERT_FALSE (box_a.use_plugins (SelectedPlugins { load (LV2, eq_uri) }));
+	drain ();
+	box_a.display ().select_all_rows ();
+	box_a.processor_operation (ProcessorBox::OpCopy);
+	ASSERT_TRUE (_clipboard.clipboard);
+	ASSERT_EQ (_clipboard.clipboard->children ().size (), 1u);
+
+	enum Where { SelectedSecond, PlacedAtFirst, PlacedAtSecond, NoPlacement };
+	struct Case {
+		char const* what;
+		Where where;
+		std::string want;
+	} const cases[] = {
+		{ "the second row selected", SelectedSecond, geq_uri + " " + eq_uri + " " + peer_uri + " " },
+		{ "nothing selected, placed above the first", PlacedAtFirst, eq_uri + " " + geq_uri + " " + peer_uri + " " },
+		{ "nothing selected, placed above the second", PlacedAtSecond, geq_uri + " " + eq_uri + " " + peer_uri + " " },
+		{ "nothing selected, no placement", NoPlacement, geq_uri + " " + peer_uri + " " + eq_uri + " " },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		for (std::shared_ptr<PluginInsert> const& p : inserts (b)) {
+			ASSERT_EQ (b->remove_processor (p), 0);
+		}
+		box_b.set_placement (-1);
+		ASSERT_FALSE (box_b.use_plugins (SelectedPlugins { load (LV2, geq_uri), load (LV2, peer_uri) }));
+		drain ();
+		std::vector<std::shared_ptr<PluginInsert>> const two = inserts (b);
+		ASSERT_EQ (two.size (), 2u);
+		std::vector<ProcessorEntry*> const shown = box_b.entries ();
+		auto index_of = [&] (std::shared_ptr<PluginInsert> const& p) { return (int) (std::find (shown.begin (), shown.end (), box_b.entry_of (p)) - shown.begin ()); };
+		box_b.processor_operation (ProcessorBox::OpDeselectAll);
+		switch (c.where) {
+		case SelectedSecond: {
+			GdkEventButton ev = GdkEventButton ();
+			ev.type = GDK_BUTTON_PRESS;
+			ev.button = 1;
+			box_b.display ().button_press (&ev, box_b.entry_of (two[1]));
+			box_b.set_placement (index_of (two[0]));
+			break;
+		}
+		case PlacedAtFirst:
+			box_b.set_placement (index_of (two[0]));
+			break;
+		case PlacedAtSecond:
+			box_b.set_placement (index_of (two[1]));
+			break;
+		case NoPlacement:
+			break;
+		}
+		std::vector<std::shared_ptr<Processor>> selected;
+		box_b.get_selected_processors (selected);
+		ASSERT_EQ (selected.size (), c.where == SelectedSecond ? 1u : 0u);
+		EXPECT_TRUE (box_b.processor_operation (ProcessorBox::OpPaste));
+		EXPECT_EQ (uris (inserts (b)), c.want);
+	}
 }
 
 /* What an operation answers its caller: a delete with nothing selected
@@ -1507,6 +1660,41 @@ TEST_F (ProcessorBoxTest, ClosingAPluginsOwnGuiFollowsThePluginGuiBehaviour)
 		EXPECT_FALSE (wp->visible ());
 	}
 	UIConfiguration::instance ().set_plugin_gui_behavior (was);
+}
+
+/* The editors and the pin window a box opens stay above the window that
+ * holds the box. */
+TEST_F (ProcessorBoxTest, EditorWindowsStayAboveTheStripsWindow)
+{
+	std::shared_ptr<Route> bus = input_bus ("Bus");
+	ProcessorBox& box = box_for (bus);
+	ASSERT_FALSE (box.use_plugins (SelectedPlugins { load (LV2, "urn:praxel:test:sample-picker") }));
+	std::shared_ptr<PluginInsert> pi = inserts (bus).at (0);
+	ProcessorWindowProxy* wp = nullptr;
+	ASSERT_TRUE (run_until ([&] () { return (wp = ProcessorWindowProxy::find (pi)) != nullptr; }));
+	PluginPinWindowProxy* pins = PluginPinWindowProxy::find (pi);
+	ASSERT_TRUE (pins);
+	Gtk::Window* const top = dynamic_cast<Gtk::Window*> (box.get_toplevel ());
+	ASSERT_TRUE (top);
+	struct Case {
+		char const* what;
+		std::function<void ()> open;
+		std::function<Gtk::Window* ()> window;
+	} const cases[] = {
+		{ "the plug-in's own GUI", [&] () { box.edit_processor (pi); }, [&] () { return wp->get (false); } },
+		{ "the generic controls", [&] () { box.generic_edit_processor (pi); }, [&] () { return wp->get (false); } },
+		{ "the pin connections", [&] () { box.manage_pins (pi); }, [&] () { return pins->get (false); } },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		c.open ();
+		Gtk::Window* w = c.window ();
+		ASSERT_TRUE (w);
+		ASSERT_TRUE (run_until ([&] () { return w->get_mapped (); }));
+		EXPECT_EQ (w->get_transient_for (), top);
+		w->hide ();
+		drain ();
+	}
 }
 
 /* Asking for the other kind of editor replaces the window: the new one

@@ -8,11 +8,15 @@
  * the connection. The properties pane below the strips shows the selected
  * strip's route; a plug-in chosen from a strip's "New Plugin" > "By
  * Creator" menu and a group's mute from the mixer's action are both in the
- * saved session. */
+ * saved session. Up over the mixer raises the two selected strips of a
+ * group a tenth of a dB each, once. */
+
+#include <cmath>
 
 #include <glib/gstdio.h>
 
 #include <gtkmm/notebook.h>
+#include <gtkmm/textview.h>
 
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
@@ -47,6 +51,9 @@
 
 #include "../../common/test_support.h"
 #include "common_steps.h"
+#include "editing/rows/time_axis_view.h"
+#include "editing/editor/editor.h"
+#include "velmor/mixer/core_selection.h"
 #include "journey.h"
 
 using namespace journey;
@@ -204,6 +211,16 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 		}));
 		EXPECT_EQ (u.gui ([] { return route_of ("Audio 3")->mute_control ()->get_value (); }), 0.0) << "the track outside the group";
 
+		/* both tracks of the group selected, Up over the mixer: each a
+		 * tenth of a dB up, once (the group's sharing moves neither twice) */
+		u.click_point (a2.centre (), 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("both tracks selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && route_of ("Audio 2")->is_selected (); }); }));
+		ASSERT_TRUE (u.key ("Up"));
+		ASSERT_TRUE (u.wait_until ("Audio 1 a tenth of a dB up", [&] { return u.gui ([] { return gain_of ("Audio 1") > 1.0; }); }));
+		EXPECT_NEAR (u.gui ([] { return 20 * log10 (gain_of ("Audio 1")); }), 0.1, 1e-3);
+		EXPECT_NEAR (u.gui ([] { return 20 * log10 (gain_of ("Audio 2")); }), 0.1, 1e-3);
+		EXPECT_EQ (u.gui ([] { return gain_of ("Audio 3"); }), 1.0) << "the track outside the group";
+
 		ASSERT_TRUE (save_with_the_keys (u));
 		ASSERT_TRUE (u.quit ());
 	};
@@ -214,6 +231,122 @@ TEST (Journeys, GroupMuteFromTheMixerMutesEveryMember)
 	EXPECT_EQ (saved_control (tree, "Audio 1", "mute"), 1.0);
 	EXPECT_EQ (saved_control (tree, "Audio 2", "mute"), 1.0);
 	EXPECT_EQ (saved_control (tree, "Audio 3", "mute"), 0.0);
+	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 1", "gaincontrol")), 0.1, 1e-3);
+	EXPECT_NEAR (20 * log10 (saved_control (tree, "Audio 2", "gaincontrol")), 0.1, 1e-3);
+	EXPECT_EQ (saved_control (tree, "Audio 3", "gaincontrol"), 1.0);
+}
+
+/* A click on the one selected strip in the mixer leaves the selection as it
+ * is and makes the editor's mixer strip show that strip's route, also when
+ * it showed another track's. */
+TEST (Journeys, AClickOnTheSelectedStripShowsItInTheEditorsStrip)
+{
+	JourneyHome home ("edstrip");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "desk"));
+		ASSERT_TRUE (add_audio_tracks (u, 2));
+		auto editor_strip = [] () {
+			Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+			MixerStrip* s = e ? e->editor_mixer_strip () : nullptr;
+			return s && s->route () ? s->route ()->name () : std::string ();
+		};
+		ASSERT_TRUE (u.click (Look::action ("Editor/show-editor-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the editor's mixer strip", [&] { return !u.gui (editor_strip).empty (); }));
+		/* Audio 1 alone selected, the editor's strip showing Audio 2 (as a
+		 * Ctrl+click that took Audio 2 out of the selection leaves it) */
+		u.gui ([] {
+			program_session ()->selection ().select_stripable_and_maybe_group (route_of ("Audio 1"), VELMOR::SelectionSet, false, false);
+		});
+		ASSERT_TRUE (u.wait_until ("Audio 1 selected", [&] { return u.gui ([] { return route_of ("Audio 1")->is_selected () && !route_of ("Audio 2")->is_selected (); }); }));
+		u.gui ([] {
+			Editor* e = dynamic_cast<Editor*> (PublicEditor::instance ());
+			if (TimeAxisView* tv = e->time_axis_view_from_stripable (route_of ("Audio 2"))) {
+				e->set_selected_mixer_strip (*tv);
+			}
+		});
+		ASSERT_TRUE (u.wait_until ("the editor's strip on Audio 2", [&] { return u.gui (editor_strip) == "Audio 2"; }));
+
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the strips of the tracks", [&] { return u.gui ([] { return mixer_strip_of ("Audio 1") && mixer_strip_of ("Audio 1")->get_mapped (); }); }));
+		Area const a1 = u.gui ([&] { return strip_part ("Audio 1", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
+		ASSERT_FALSE (a1.empty ());
+		u.click_point (a1.centre ());
+		ASSERT_TRUE (u.wait_until ("the editor's strip on Audio 1", [&] { return u.gui (editor_strip) == "Audio 1"; }, 5000)) << "it shows " << u.gui (editor_strip);
+		EXPECT_TRUE (u.gui ([] { return route_of ("Audio 1")->is_selected () && !route_of ("Audio 2")->is_selected (); })) << "the selection as it was";
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "desk" }, steps));
+}
+
+/* The master bus's comment, written in its comment window from the master
+ * strip's menu with "Show this comment on next session load" ticked, opens
+ * by itself when the session is opened next, once: the box is clear then,
+ * and the saved session has the option off. */
+TEST (Journeys, MasterCommentOpensWithTheSessionOnceAsked)
+{
+	JourneyHome home ("mastercomment");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	std::string const comment = "check the limiter";
+	auto editor_text = [] () {
+		Gtk::TextView* v = nullptr;
+		GList* top = gtk_window_list_toplevels ();
+		for (GList* i = top; i; i = i->next) {
+			Gtk::Window* w = Glib::wrap (GTK_WINDOW (i->data));
+			if (w->get_visible () && std::string (w->get_title ()).find ("Comment Editor") != std::string::npos) {
+				std::vector<Gtk::Widget*> todo { w };
+				while (!todo.empty () && !v) {
+					Gtk::Widget* x = todo.back ();
+					todo.pop_back ();
+					v = dynamic_cast<Gtk::TextView*> (x);
+					if (Gtk::Container* c = dynamic_cast<Gtk::Container*> (x)) {
+						for (Gtk::Widget* ch : c->get_children ()) {
+							todo.push_back (ch);
+						}
+					}
+				}
+			}
+		}
+		g_list_free (top);
+		return v ? std::string (v->get_buffer ()->get_text ()) : std::string ("(no comment window)");
+	};
+
+	Steps const writing = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "notes"));
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the master strip", [&] { return u.gui ([] { return mixer_strip_of ("Master") && mixer_strip_of ("Master")->get_mapped (); }); }));
+		Area const slate = u.gui ([&] { return strip_part ("Master", [] (MixerStrip& s) -> Gtk::Widget* { return s.slate_canvas (); }); });
+		ASSERT_FALSE (slate.empty ()) << "the master's name is on the screen";
+		u.click_point (slate.centre (), 3);
+		ASSERT_TRUE (u.click (Look::text ("Comments...")));
+		ASSERT_TRUE (u.wait_for_window ("Comment Editor"));
+		ASSERT_TRUE (u.type_into (Look::of<Gtk::TextView> ().in ("Comment Editor"), comment));
+		ASSERT_TRUE (u.click (Look::text ("Show this comment on next session load").in ("Comment Editor")));
+		ASSERT_TRUE (u.wait_until ("the comment kept, to be shown on the next load", [&] {
+			return u.gui ([&] { return route_of ("Master")->comment () == comment && program_session ()->config.get_show_master_bus_comment_on_load (); });
+		}));
+		ASSERT_TRUE (u.close_window ("Comment Editor"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	ASSERT_TRUE (run_program (home, { "-N", "notes" }, writing));
+
+	Steps const opening = [&] (User& u) {
+		ASSERT_TRUE (u.wait_for_window ("Comment Editor", 20000)) << "the master's comment did not open with the session";
+		EXPECT_EQ (u.gui ([&] { return editor_text (); }), comment);
+		EXPECT_FALSE (u.gui ([] { return program_session ()->config.get_show_master_bus_comment_on_load (); })) << "once: the option goes off";
+		ASSERT_TRUE (u.close_window ("Comment Editor"));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { home.home () + "/notes" }, opening));
+	std::string const saved = test_support::read_file (home.home () + "/notes/notes.praxel");
+	EXPECT_NE (saved.find (comment), std::string::npos);
+	EXPECT_NE (saved.find ("name=\"show-master-bus-comment-on-load\" value=\"0\""), std::string::npos) << "the saved option is still on";
 }
 
 TEST (Journeys, StripInputButtonConnectsCaptureOne)

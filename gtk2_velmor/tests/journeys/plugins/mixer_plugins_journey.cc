@@ -4,7 +4,9 @@
  * tone at that band's frequency comes out louder; its own GUI opens and
  * draws; saved, quit and opened again, the plug-ins and the band's setting
  * are there and still process. A plug-in window left open comes back with
- * the session where the user put it. */
+ * the session where the user put it. A plug-in copied from one strip and
+ * pasted above another's fader goes in before that fader; one dragged to
+ * the favourites asks for a favourite preset and becomes a favourite. */
 
 #include <glib/gstdio.h>
 #include <gtkmm/entry.h>
@@ -12,8 +14,13 @@
 #include <gtkmm/treeview.h>
 
 #include "../../common/test_support.h"
+#include "editor_steps.h"
+#include "common_steps.h"
 #include "journey.h"
 
+#include "zelt/xml.h"
+
+#include "velmor/mixer/amp.h"
 #include "velmor/mixer/route.h"
 #include "velmor/mixer/track.h"
 #include "velmor/plugins/plugin_insert.h"
@@ -21,6 +28,7 @@
 #include "velmor/session/session.h"
 
 #include "mixer/window/mixer_strip.h"
+#include "mixer/window/mixer_ui.h"
 #include "plugins/processors/processor_box.h"
 #include "plugins/processors/processor_entry.h"
 #include "shared_widgets/automation_controller.h"
@@ -325,4 +333,158 @@ TEST (Journeys, APluginWindowLeftOpenComesBackWithTheSessionWhereItWas)
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { home.home () + "/winpos" }, second));
+}
+
+namespace {
+
+/* GUI thread: the first plug-in of the track shown to the user, and
+ * whether it runs before the track's fader (-1 without one) */
+int
+first_plugin_before_fader (std::string const& track)
+{
+	std::shared_ptr<VELMOR::Route> r = track_named (track);
+	if (!r) {
+		return -1;
+	}
+	bool fader_seen = false;
+	for (std::shared_ptr<VELMOR::Processor> const& p : r->processors ()) {
+		std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (p);
+		if (p.get () == (VELMOR::Processor*) r->amp ().get ()) {
+			fader_seen = true;
+		} else if (pi && !pi->is_channelstrip () && pi->display_to_user ()) {
+			return fader_seen ? 0 : 1;
+		}
+	}
+	return -1;
+}
+
+} // namespace
+
+/* A plug-in copied from one strip's processors (its row's menu, "Copy")
+ * and pasted into another strip's through the menu opened above that
+ * strip's fader row ("Paste") goes in there, before the fader, as the
+ * row left for it showed; the saved session has it there. */
+TEST (Journeys, APluginPastedAboveAStripsFaderGoesInBeforeIt)
+{
+	JourneyHome home ("paste");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	char const* const vq = "urn:praxel:lv2/lv2/vq-eq/mono";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "paste"));
+		ASSERT_TRUE (add_audio_tracks (u, 2));
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on ("Audio 1", vq); })) << "no EQ put on the track";
+		std::string const name = u.gui ([] {
+			std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+			return r && r->nth_plugin (0) ? r->nth_plugin (0)->name () : std::string ();
+		});
+		ASSERT_FALSE (name.empty ());
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the EQ's row in Audio 1's strip", [&] { return !u.gui ([&] { return plugin_entry_of ("Audio 1", name); }).empty (); }));
+		ASSERT_TRUE (u.wait_until ("Audio 2's processors", [&] { return !u.gui ([] { return processor_list_of ("Audio 2"); }).empty (); }));
+
+		/* the EQ's row: selected, then its menu's "Copy" */
+		Area const row = u.gui ([&] { return plugin_entry_of ("Audio 1", name); });
+		u.click_point (row.centre ());
+		u.click_point (row.centre (), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Copy" }));
+
+		/* Audio 2's processors: the menu over the top of its first row (the
+		 * fader's), "Paste" */
+		Area const list = u.gui ([] { return processor_list_of ("Audio 2"); });
+		u.click_point (list.at (0.5, 0.02), 3);
+		ASSERT_TRUE (u.popup_entry ({ "Paste" }));
+		ASSERT_TRUE (u.wait_until ("the EQ on Audio 2", [&] { return u.gui ([] { return first_plugin_before_fader ("Audio 2"); }) >= 0; }, 5000));
+		EXPECT_EQ (u.gui ([] { return first_plugin_before_fader ("Audio 2"); }), 1) << "pasted after the fader";
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "paste" }, steps));
+
+	/* in the saved session: Audio 2's plug-in before its amp */
+	XMLTree tree;
+	ASSERT_TRUE (tree.read (home.home () + "/paste/paste.praxel"));
+	XMLNode const* routes = tree.root () ? tree.root ()->child ("Routes") : nullptr;
+	ASSERT_TRUE (routes);
+	std::vector<std::string> kinds;
+	for (XMLNode const* r : routes->children ()) {
+		std::string n;
+		if (r->name () != "Route" || !r->get_property ("name", n) || n != "Audio 2") {
+			continue;
+		}
+		for (XMLNode const* c : r->children ("Processor")) {
+			std::string type;
+			if (c->get_property ("type", type) && (type == "amp" || type == "LV2")) {
+				kinds.push_back (type);
+			}
+		}
+	}
+	EXPECT_EQ (kinds, (std::vector<std::string> { "LV2", "amp" }));
+}
+
+/* A plug-in's row dragged from a strip's processors onto the mixer's list
+ * of favourite plug-ins asks for a favourite preset; "New Favorite Only"
+ * makes the plug-in a favourite, listed there. */
+TEST (Journeys, APluginRowDraggedToTheFavouritesAsksForAPresetAndBecomesAFavourite)
+{
+	JourneyHome home ("favdrag");
+	ASSERT_TRUE (home.ok ());
+	home.mark_not_first_run ();
+	char const* const vq = "urn:praxel:lv2/lv2/vq-eq/mono";
+
+	Steps const steps = [&] (User& u) {
+		ASSERT_TRUE (title_starts_with (u, "fav"));
+		ASSERT_TRUE (add_audio_tracks (u, 1));
+		ASSERT_TRUE (u.gui ([&] { return put_lv2_plugin_on ("Audio 1", vq); })) << "no EQ put on the track";
+		std::string const name = u.gui ([] {
+			std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+			return r && r->nth_plugin (0) ? r->nth_plugin (0)->name () : std::string ();
+		});
+		ASSERT_FALSE (name.empty ());
+		ASSERT_TRUE (u.click (Look::action ("Common/show-mixer").in_main_window ()));
+		ASSERT_TRUE (u.wait_until ("the EQ's row in the strip", [&] { return !u.gui ([&] { return plugin_entry_of ("Audio 1", name); }).empty (); }));
+		/* the sidebar's favourite plug-ins */
+		u.gui ([] {
+			Mixer_UI* m = Mixer_UI::instance_without_strips ();
+			m->sidebar_pages ().set_current_page (0);
+			m->set_plugin_list_mode (Mixer_UI::FavoritePlugins);
+		});
+		auto favourites = [] () {
+			Gtk::TreeView& v = Mixer_UI::instance_without_strips ()->plugin_list ();
+			return v.get_mapped () ? on_screen (GTK_WIDGET (v.gobj ())) : Area ();
+		};
+		ASSERT_TRUE (u.wait_until ("the favourites list", [&] { return !u.gui (favourites).empty (); }));
+		bool const was_favourite = u.gui ([] {
+			std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+			std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (0));
+			return VELMOR::PluginManager::instance ().get_status (std::const_pointer_cast<VELMOR::PluginInfo> (pi->plugin ()->info ())) == VELMOR::PluginManager::Favorite;
+		});
+		ASSERT_FALSE (was_favourite);
+
+		u.drag_points (u.gui ([&] { return plugin_entry_of ("Audio 1", name); }).centre (), u.gui (favourites).centre ());
+		ASSERT_TRUE (u.wait_for_window ("New Favorite Preset for"));
+		ASSERT_TRUE (u.click (Look::text ("New Favorite Only").in ("New Favorite Preset for")));
+		ASSERT_TRUE (u.wait_for_window_gone ("New Favorite Preset for"));
+		ASSERT_TRUE (u.wait_until ("the EQ a favourite, in the list", [&] {
+			return u.gui ([] {
+				std::shared_ptr<VELMOR::Route> r = track_named ("Audio 1");
+				std::shared_ptr<VELMOR::PluginInsert> pi = std::dynamic_pointer_cast<VELMOR::PluginInsert> (r->nth_plugin (0));
+				if (VELMOR::PluginManager::instance ().get_status (std::const_pointer_cast<VELMOR::PluginInfo> (pi->plugin ()->info ())) != VELMOR::PluginManager::Favorite) {
+					return false;
+				}
+				for (Gtk::TreeModel::Row row : Mixer_UI::instance_without_strips ()->plugin_list ().get_model ()->children ()) {
+					std::string n;
+					row.get_value (0, n);
+					if (n == pi->plugin ()->info ()->name) {
+						return true;
+					}
+				}
+				return false;
+			});
+		}, 5000));
+		ASSERT_TRUE (save_with_the_keys (u));
+		ASSERT_TRUE (u.quit ());
+	};
+	EXPECT_TRUE (run_program (home, { "-N", "fav" }, steps));
 }
