@@ -2,8 +2,8 @@
  * Playhead on (as a new editor has it), while the transport plays from the
  * session's start: a MIDI track, a region drawn on its row some way right
  * of the start, a double click with the grab tool opens it in the piano
- * roll; Space, and Home while it plays: the program plays on from the
- * start with the window open (its view waits at the region's start while
+ * roll; Escape lets the region go, a click on the ruler near the start,
+ * Space: the program plays from there with the window open (its view waits at the region's start while
  * the playhead comes, for the view cannot go left of it; reaching for the
  * playhead there once ended the program), Space stops it, Ctrl+S saves and the region is in
  * the saved session where it was drawn (its length counted from there). */
@@ -14,6 +14,7 @@
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
 
+#include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "midi/pianoroll.h"
 #include "midi/pianoroll_window.h"
@@ -57,11 +58,17 @@ TEST (Journeys, APianorollFollowingThePlayheadWaitsAtItsRegionWhileThePlayheadCo
 		};
 		ASSERT_TRUE (u.wait_until ("the piano roll following the playhead, its view at the region's start", [&] { return u.gui (view_at_region); }));
 
-		/* rolling, then back to the session's start with Home, the keys
-		 * pressed in the main window */
+		/* the region let go (Space plays a selected region alone), the
+		 * playhead put near the session's start with a click on the
+		 * editor's Mins:Secs ruler (the session's start is the region's),
+		 * Space; the keys pressed in the main window */
+		ASSERT_TRUE (u.key ("Escape", "song - Praxel"));
+		ASSERT_TRUE (u.wait_until ("no region selected", [&] { return u.gui ([] { return program_editor ()->get_selection ().regions.empty (); }); }));
+		Area const minsec = u.gui ([] { return ruler_bar (Editor::RulerMinsec); });
+		ASSERT_FALSE (minsec.empty ()) << "no Mins:Secs ruler";
+		u.click_point (Point { zero.x + 3, minsec.y + minsec.height / 2 });
+		ASSERT_TRUE (u.wait_until ("the playhead near the start", [&] { return u.gui ([&] { return program_session ()->transport_sample () < at / 4; }); }));
 		ASSERT_TRUE (u.key ("space", "song - Praxel"));
-		ASSERT_TRUE (u.wait_until ("playing", [&] { return u.gui ([] { return program_session ()->transport_rolling (); }); }));
-		ASSERT_TRUE (u.key ("Home", "song - Praxel"));
 		ASSERT_TRUE (u.wait_until ("playing from the start, before the region", [&] {
 			return u.gui ([&] { return program_session ()->transport_rolling () && program_session ()->audible_sample () < at / 2; });
 		}, 10000));
