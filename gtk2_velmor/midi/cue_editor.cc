@@ -1011,12 +1011,17 @@ CueEditor::autoscroll_area (bool h, bool v, bool, VelmorCanvas::Rect& b)
 	return true;
 }
 
+double
+CueEditor::reachable_horizontal_position (double p) const
+{
+	/* never left of the clip's start, nor of the canvas's */
+	return std::max (0.0, std::max (p, clip_origin_sample () / (double) _samples_per_pixel));
+}
+
 void
 CueEditor::set_horizontal_position (double p)
 {
-	/* never left of the clip's start */
-	p = std::max (p, clip_origin_sample () / (double) _samples_per_pixel);
-	EditingContext::set_horizontal_position (p);
+	EditingContext::set_horizontal_position (reachable_horizontal_position (p));
 	zoom_or_scroll_changed ();
 }
 
@@ -1255,10 +1260,17 @@ CueEditor::maybe_update ()
 	/* only over the data: not over the keyboard left of it */
 	const double left = horizontal_adjustment.get_value ();
 	_playhead->set_visible (x >= left && x <= left + std::max (1.0, _canvas_width - _timeline_origin));
-	if (follow_playhead () && _session->transport_rolling () && !_hscroll_pressed && !_drags->active ()) {
+	if (follow_playhead () && _session->transport_rolling () && !_hscroll_pressed && !_drags->active () && !_following_playhead) {
 		const double page = std::max (1.0, _canvas_width - _timeline_origin);
-		if (x < left || x > left + page) {
-			set_horizontal_position (x);
+		/* a playhead left of where the view can go (before the clip) is
+		 * followed only as far as the view goes */
+		const double target = reachable_horizontal_position (x);
+		if ((x < left || x > left + page) && target != left) {
+			/* the scroll lays the view out again, which draws the playhead
+			 * here once more: that pass scrolls no further */
+			_following_playhead = true;
+			set_horizontal_position (target);
+			_following_playhead = false;
 		}
 	}
 }

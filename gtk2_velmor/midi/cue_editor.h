@@ -144,6 +144,8 @@ public:
 	void snap_to_internal (Temporal::timepos_t& first, Temporal::RoundMode direction = Temporal::RoundNearest, SnapPref pref = SnapToAny_Visual,
 	                       bool ensure_snap = false) const override;
 	void set_horizontal_position (double) override;
+	/* where set_horizontal_position puts the view when asked for `p` */
+	double reachable_horizontal_position (double p) const;
 	/* how the clip is shown (grid, zoom, tools, what the subclass adds) is
 	 * kept per region in the application's region settings, and the view
 	 * comes back from them when the region is shown again */
@@ -345,6 +347,8 @@ protected:
 	double _timebar_height;
 	int _n_timebars;
 	bool _hscroll_pressed;
+	/* maybe_update is scrolling the view after the playhead */
+	bool _following_playhead = false;
 	/* the mode a press of another mouse mode falls back to */
 	Editing::MouseMode _clip_mouse_mode;
 };

@@ -245,6 +245,42 @@ TEST_F (AudioClipEditorTest, PlayheadFollowsThePlayingSlotNotTheTransport)
 	t->clear ();
 }
 
+/* A clip later on the timeline, its editor following the playhead of a
+ * transport that rolls from before it: the canvas (which counts from the
+ * clip's source) cannot go left of its start, so the view stays there
+ * while the playhead comes (once reaching for it without end overflowed
+ * the GUI thread's stack at the first redraw); past the right edge of the
+ * view the playhead is followed as before. */
+TEST_F (AudioClipEditorTest, FollowingAPlayheadBeforeTheClipKeepsTheViewWhereItCanGo)
+{
+	std::shared_ptr<VELMOR::AudioRegion> r = import_clip ("laterclip");
+	ASSERT_TRUE (r);
+	r->set_position (Temporal::timepos_t ((samplepos_t) rate * 4));
+	ASSERT_EQ (r->position ().samples (), rate * 4);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	ed->set_follow_playhead (true, false);
+	ASSERT_TRUE (ed->follow_playhead ());
+	const double opened_at = ed->horizontal_adjustment.get_value ();
+
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_sample () == 0; }, 5000));
+	session->request_roll ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return session->transport_rolling () && session->audible_sample () > rate * 2; }, 5000));
+	program_fixture::iterate_for (100);
+	EXPECT_LT (session->audible_sample (), r->position ().samples ()) << "the playhead passed the clip's start too soon to see the view wait";
+	EXPECT_DOUBLE_EQ (opened_at, ed->horizontal_adjustment.get_value ()) << "the view moved for a playhead before the clip";
+
+	/* past the right edge of the view: the view goes after it */
+	const double spp = (double) ed->samples_per_pixel ();
+	const samplepos_t beyond = r->position ().samples () - r->start ().samples () + (samplepos_t) ((opened_at + ed->get_canvas ()->get_width () + 200) * spp);
+	session->request_locate (beyond, false, VELMOR::MustRoll);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->audible_sample () >= beyond; }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return ed->horizontal_adjustment.get_value () > opened_at + ed->get_canvas ()->get_width () / 2.0; }, 3000))
+	        << ed->horizontal_adjustment.get_value ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([] { return !session->transport_rolling (); }, 5000));
+}
+
 /* The clip trimmed to the middle third of its source (the tone's second
  * half and the silence after it), then its contents slid with button 1
  * and the slip-contents modifier on the waveform: dragged left by a tenth

@@ -3077,3 +3077,39 @@ TEST_F (PianorollTest, UnbindingASlotReleasesItsTrackAndClip)
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return track->solo_control ()->get_value () == 0.0; }, 3000));
 	box->trigger (5)->clear ();
 }
+
+/* Following the playhead of a transport that rolls from before the clip:
+ * the view cannot go left of the clip's start, so it stays there while the
+ * playhead comes (once reaching for it without end overflowed the GUI
+ * thread's stack at the first redraw); a playhead past the right edge of
+ * the view is followed as before. */
+TEST_F (PianorollTest, FollowingAPlayheadBeforeTheClipKeepsTheViewAtTheClipsStart)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({ { 0, Beats (0, 0), Beats (1, 0), 60, 100 } }, 48000 * 4, Beats (8, 0));
+	ASSERT_TRUE (r);
+	ASSERT_NO_FATAL_FAILURE (open (r));
+	pr->set_follow_playhead (true, false);
+	ASSERT_TRUE (pr->follow_playhead ());
+	const double spp = (double) pr->samples_per_pixel ();
+	const double clip_start = r->position ().samples () / spp;
+	ASSERT_GT (clip_start, 0.0);
+	EXPECT_DOUBLE_EQ (clip_start, pr->horizontal_adjustment.get_value ());
+
+	session->request_locate (0);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_sample () == 0; }, 5000));
+	session->request_roll ();
+	const samplepos_t half_way = r->position ().samples () / 2;
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->audible_sample () > half_way; }, 5000));
+	program_fixture::iterate_for (100);
+	EXPECT_TRUE (session->audible_sample () < r->position ().samples ()) << "the playhead passed the clip's start too soon to see the view wait";
+	EXPECT_DOUBLE_EQ (clip_start, pr->horizontal_adjustment.get_value ()) << "the view left the clip's start for a playhead before it";
+
+	/* past the right edge of the view: the view goes after it */
+	const samplepos_t beyond = r->position ().samples () + (samplepos_t) ((pr->get_canvas ()->get_width () + 200) * spp);
+	session->request_locate (beyond, false, VELMOR::MustRoll);
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return session->transport_rolling () && session->audible_sample () >= beyond; }, 5000));
+	EXPECT_TRUE (program_fixture::wait_for ([&] { return pr->horizontal_adjustment.get_value () > clip_start + pr->get_canvas ()->get_width () / 2.0; }, 3000))
+	        << pr->horizontal_adjustment.get_value ();
+	session->request_stop ();
+	ASSERT_TRUE (program_fixture::wait_for ([&] { return !session->transport_rolling (); }, 5000));
+}
