@@ -1446,6 +1446,8 @@ public:
 	/* a route of the session went hidden: a strip showing it, while the
 	 * page's side is open, shows another */
 	void editor_mixer_strip_route_hidden ();
+	/* the route the strip shows was removed */
+	void editor_mixer_strip_route_gone ();
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
 	/* "mixer-width" of the saved state: the strip's width, once there is a strip */

@@ -74,6 +74,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/rows/vca_time_axis_view.h"
+#include "mixer/window/mixer_strip.h"
 #include "editing/dialogs/playlist_deletion_dialog.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
@@ -741,6 +742,12 @@ Editor::remove_row (TimeAxisView* tv)
 	}
 	regions_or_rows_changed ();
 	track_views.erase (i);
+	/* (the route row's destructor tells, so it is still a route row here) */
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+		if (_editor_mixer_strip && rtv->route () && _editor_mixer_strip->route () == rtv->route ()) {
+			editor_mixer_strip_route_gone ();
+		}
+	}
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
 	}

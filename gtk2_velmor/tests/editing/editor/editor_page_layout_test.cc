@@ -18,6 +18,7 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
@@ -336,6 +337,60 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	e.get_selection ().set (row);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
 	open_sides (false, false);
+}
+
+/* A track removed while the editor mixer strip shows it: the strip is never
+ * left on the route that went. It moves to the master bus's row, and with
+ * none (a session's rows are its tracks, busses and VCAs) the strip is
+ * hidden and its toggle unchecked; removing another track leaves the strip
+ * where it is. */
+TEST_F (EditorPageLayoutTest, EditorMixerStripLeavesARemovedTrackForTheMasterBus)
+{
+	Editor& e = *editor ();
+	struct Case {
+		const char* what;
+		bool remove_shown;
+	};
+	const Case cases[] = { { "the shown track removed", true }, { "another track removed", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto shown_t = session->new_audio_track (1, 2, 0, 1, "Shown", VELMOR::PresentationInfo::max_order);
+		auto other_t = session->new_audio_track (1, 2, 0, 1, "Other", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (1u, shown_t.size ());
+		ASSERT_EQ (1u, other_t.size ());
+		std::shared_ptr<VELMOR::Route> shown = shown_t.front ();
+		std::shared_ptr<VELMOR::Route> other = other_t.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return e.axis_view_by_stripable (shown) && e.axis_view_by_stripable (other); }, 5000));
+		e.get_selection ().set (dynamic_cast<TimeAxisView*> (e.axis_view_by_stripable (shown)));
+		open_sides (true, false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == shown; }, 5000));
+
+		std::shared_ptr<VELMOR::Route> gone = c.remove_shown ? shown : other;
+		std::shared_ptr<VELMOR::Route> kept = c.remove_shown ? other : shown;
+		session->remove_route (gone);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !e.axis_view_by_stripable (gone); }, 5000));
+		program_fixture::iterate_for (100);
+		ASSERT_TRUE (e.editor_mixer_strip ());
+		const bool master_row = e.axis_view_by_stripable (session->master_out ());
+		Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+		if (!c.remove_shown) {
+			EXPECT_TRUE (shown == e.current_mixer_stripable ());
+			EXPECT_TRUE (e.editor_mixer_strip ()->get_mapped ());
+			EXPECT_TRUE (toggle->get_active ());
+		} else if (master_row) {
+			EXPECT_TRUE (session->master_out () == e.current_mixer_stripable ());
+			EXPECT_TRUE (e.editor_mixer_strip ()->get_mapped ());
+			EXPECT_TRUE (toggle->get_active ());
+		} else {
+			EXPECT_FALSE (toggle->get_active ());
+			EXPECT_FALSE (e.editor_mixer_strip ()->get_mapped ()) << "no strip of a route that is gone";
+			EXPECT_FALSE (app->tabbable_by_name ("editor")->att_left_visible ());
+		}
+		gone.reset ();
+		session->remove_route (kept);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !e.axis_view_by_stripable (kept); }, 5000));
+		open_sides (false, false);
+	}
 }
 
 /* The side pane and the properties row as a saved editor state asks, from
