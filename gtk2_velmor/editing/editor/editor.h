@@ -2586,6 +2586,10 @@ private:
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;
 	bool _pending_first_idle;
+	/* the rows of the session being bound, not tracks the user added */
+	bool _making_session_rows = false;
+	/* while the stem export's dialog runs */
+	bool _stem_export_running = false;
 	bool _applying_visible_track_count;
 	bool _state_loading;
 	mutable std::atomic<bool> _region_boundary_cache_dirty;
