@@ -2293,6 +2293,10 @@ private:
 	bool marker_item_event (GdkEvent*, VelmorMarker*);
 	bool key_press_handler (GdkEventKey*);
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
+	/* a context click's position on the timeline: the menu's commands that
+	 * act at the edit point act there */
+	void note_context_click (GdkEvent const*);
+	samplepos_t _context_click_sample = -1;
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
 	void popup_range_context_menu (int button, guint32 time);
 	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
