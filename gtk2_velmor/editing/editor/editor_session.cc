@@ -33,6 +33,7 @@
 #include "canvas/note.h"
 
 #include "widgets/containers.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
@@ -178,6 +179,15 @@ Editor::Editor ()
 		        }
 		        if (p == "sensitize-playhead" && _playhead_cursor && !dragging_playhead ()) {
 			        _playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
+		        }
+		        if (p == "icon-set") {
+			        /* the divider under the rows takes the new set's cursor, once
+			         * the set itself has changed (its own handler may come later) */
+			        Glib::signal_idle ().connect_once (sigc::track_obj ([this] () {
+				        if (_timeline_pane && cursors ().expand_up_down) {
+					        _timeline_pane->set_drag_cursor (*cursors ().expand_up_down);
+				        }
+			        }, *this));
 		        }
 		        if (p == "use-note-bars-for-velocity") {
 			        VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());

@@ -10,6 +10,7 @@
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -23,11 +24,14 @@
 
 #include "zedor2ezu/actions.h"
 
+#include "widgets/containers.h"
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -337,6 +341,48 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	e.get_selection ().set (row);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
 	open_sides (false, false);
+}
+
+/* The divider between the rows and the session overview shows the cursor
+ * set's up-down cursor, and after a change of the cursor set the new set's
+ * one (not a cursor of the set that went). */
+TEST_F (EditorPageLayoutTest, TheTimelineDividerFollowsTheCursorSet)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Pane* pane = e.timeline_pane ();
+	ASSERT_TRUE (pane);
+	/* the divider: the pane's own child that is neither of its two panes */
+	std::vector<Gtk::Widget*> inner;
+	gtk_container_forall (GTK_CONTAINER (pane->gobj ()), [] (GtkWidget* w, gpointer v) {
+		static_cast<std::vector<Gtk::Widget*>*> (v)->push_back (Glib::wrap (w));
+	}, &inner);
+	Gtk::Widget* divider = nullptr;
+	for (Gtk::Widget* w : inner) {
+		if (dynamic_cast<Gtk::EventBox*> (w) && w->get_realized ()) {
+			divider = w;
+		}
+	}
+	ASSERT_TRUE (divider) << "no divider among " << inner.size () << " children";
+	auto shown_cursor = [divider] () {
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		ev.crossing.window = divider->get_window ()->gobj ();
+		ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		gtk_widget_event (divider->gobj (), &ev);
+		return gdk_window_get_cursor (divider->get_window ()->gobj ());
+	};
+	UIConfiguration& ui = UIConfiguration::instance ();
+	std::string const was = ui.get_icon_set ();
+	const char* const sets[] = { "none-such", "" };
+	for (const char* set : sets) {
+		SCOPED_TRACE (set);
+		ui.set_icon_set (*set ? std::string (set) : was);
+		program_fixture::iterate_for (50);
+		ASSERT_TRUE (e.cursors ().expand_up_down);
+		EXPECT_EQ (e.cursors ().expand_up_down->gobj (), shown_cursor ());
+	}
+	ui.set_icon_set (was);
+	program_fixture::iterate_for (50);
 }
 
 /* A track removed while the editor mixer strip shows it: the strip is never
