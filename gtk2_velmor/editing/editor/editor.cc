@@ -700,7 +700,9 @@ Editor::stem_export ()
 	if (_session) {
 		StemExportDialog d (*this);
 		d.set_session (_session);
+		_stem_export_running = true;
 		d.run ();
+		_stem_export_running = false;
 	}
 }
 

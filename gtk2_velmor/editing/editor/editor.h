@@ -1449,6 +1449,8 @@ public:
 	/* a route of the session went hidden: a strip showing it, while the
 	 * page's side is open, shows another */
 	void editor_mixer_strip_route_hidden ();
+	/* the route the strip shows was removed */
+	void editor_mixer_strip_route_gone ();
 	std::shared_ptr<VELMOR::Stripable> current_mixer_stripable () const;
 	MixerStrip* editor_mixer_strip () const { return _editor_mixer_strip; }
 	/* "mixer-width" of the saved state: the strip's width, once there is a strip */
@@ -2294,6 +2296,10 @@ private:
 	bool marker_item_event (GdkEvent*, VelmorMarker*);
 	bool key_press_handler (GdkEventKey*);
 	void popup_track_context_menu (int button, guint32 time, TimeAxisView*, Temporal::timepos_t const&);
+	/* a context click's position on the timeline: the menu's commands that
+	 * act at the edit point act there */
+	void note_context_click (GdkEvent const*);
+	samplepos_t _context_click_sample = -1;
 	void popup_region_context_menu (int button, guint32 time, RegionView*);
 	void popup_range_context_menu (int button, guint32 time);
 	void popup_xfade_context_menu (int button, guint32 time, AudioRegionView*, bool fade_in);
@@ -2587,6 +2593,10 @@ private:
 	sigc::connection _resize_idle;
 	sigc::connection _super_rapid_connection;
 	bool _pending_first_idle;
+	/* the rows of the session being bound, not tracks the user added */
+	bool _making_session_rows = false;
+	/* while the stem export's dialog runs */
+	bool _stem_export_running = false;
 	bool _applying_visible_track_count;
 	bool _state_loading;
 	mutable std::atomic<bool> _region_boundary_cache_dirty;

@@ -909,7 +909,8 @@ Editor::_get_preferred_edit_position (EditIgnoreOption ignore, bool from_context
 		if (from_outside_canvas) {
 			ep = EditAtPlayhead;
 		} else if (from_context_menu) {
-			return timepos_t (_snapped_cursor->current_sample ());
+			/* where the menu was asked for, as clicked: not snapped */
+			return timepos_t (_context_click_sample >= 0 ? _context_click_sample : _snapped_cursor->current_sample ());
 		}
 	}
 	/* the marker under the pointer */
@@ -1717,6 +1718,7 @@ Editor::canvas_stream_view_event (GdkEvent* ev, Item* item, RouteTimeAxisView* r
 			break;
 		}
 		if (ev->button.button == 3) {
+			note_context_click (ev);
 			const timepos_t where ((samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
 			/* inside a selected range: what to do with the range */
 			for (auto const& r : selection->time) {
@@ -1795,6 +1797,7 @@ Editor::region_view_item_event (GdkEvent* ev, Item* item, RegionView* rv)
 			return mouse_rename_region (item, ev);
 		}
 		if (ev->button.button == 3) {
+			note_context_click (ev);
 			/* on a fade: that fade's menu */
 			if (AudioRegionView* arv = dynamic_cast<AudioRegionView*> (rv)) {
 				const Duple p = rv->get_canvas_group ()->window_to_item (Duple (ev->button.x, ev->button.y));
@@ -1845,6 +1848,12 @@ Editor::marker_item_event (GdkEvent* ev, VelmorMarker* m)
 		return true;
 	}
 	return false;
+}
+
+void
+Editor::note_context_click (GdkEvent const* ev)
+{
+	_context_click_sample = std::max<samplepos_t> (0, (samplepos_t) ((ev->button.x + horizontal_adjustment.get_value ()) * _samples_per_pixel));
 }
 
 void

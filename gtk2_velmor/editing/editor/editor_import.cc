@@ -603,7 +603,7 @@ Editor::external_audio_dialog ()
 	uint32_t audio = 0, midi = 0;
 	count_selected_tracks (*selection, audio, midi);
 	if (!::import_window) {
-		::import_window = new SoundFileOmega (_("Import Audio/MIDI files"), _session, audio, midi, true, Editing::ImportAsTrack);
+		::import_window = new SoundFileOmega (_("Add Existing Media"), _session, audio, midi, true, Editing::ImportAsTrack);
 		/* the choices follow the tracks selected while the window is up */
 		selection->TracksChanged.connect ([this] () {
 			if (::import_window) {

@@ -173,6 +173,23 @@ Editor::editor_mixer_strip_route_hidden ()
 	}
 }
 
+void
+Editor::editor_mixer_strip_route_gone ()
+{
+	/* the strip goes to the master bus's row; without one it is hidden,
+	 * never left on a route that is gone */
+	for (TimeAxisView* tv : track_views) {
+		RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv);
+		if (rtv && rtv->route () && rtv->route ()->is_master ()) {
+			set_selected_mixer_strip (*tv);
+			return;
+		}
+	}
+	if (_show_editor_mixer_action) {
+		_show_editor_mixer_action->set_active (false);
+	}
+}
+
 std::shared_ptr<Stripable>
 Editor::current_mixer_stripable () const
 {

@@ -1481,6 +1481,7 @@ Editor::selection_item_press (VelmorCanvas::Item* item, GdkEvent* ev)
 	}
 	if (ev->type == GDK_BUTTON_PRESS && Zedor2ezu::Keyboard::is_context_menu_event (&ev->button) && !_drags->active ()) {
 		/* a right click inside the range: what to do with it */
+		note_context_click (ev);
 		popup_range_context_menu (ev->button.button, ev->button.time);
 		return true;
 	}

@@ -33,6 +33,7 @@
 #include "canvas/note.h"
 
 #include "widgets/containers.h"
+#include "editing/context/mouse_cursors.h"
 
 #include "zedor2ezu/actions.h"
 #include "zedor2ezu/gtk_ui.h"
@@ -74,6 +75,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/cross_cursor.h"
 #include "editing/rows/vca_time_axis_view.h"
+#include "mixer/window/mixer_strip.h"
 #include "editing/dialogs/playlist_deletion_dialog.h"
 #include "editing/markers/velmor_marker.h"
 #include "plugins/selector/plugin_setup_dialog.h"
@@ -175,6 +177,15 @@ Editor::Editor ()
 		        }
 		        if (p == "sensitize-playhead" && _playhead_cursor && !dragging_playhead ()) {
 			        _playhead_cursor->set_sensitive (UIConfiguration::instance ().get_sensitize_playhead ());
+		        }
+		        if (p == "icon-set") {
+			        /* the divider under the rows takes the new set's cursor, once
+			         * the set itself has changed (its own handler may come later) */
+			        Glib::signal_idle ().connect_once (sigc::track_obj ([this] () {
+				        if (_timeline_pane && cursors ().expand_up_down) {
+					        _timeline_pane->set_drag_cursor (*cursors ().expand_up_down);
+				        }
+			        }, *this));
 		        }
 		        if (p == "use-note-bars-for-velocity") {
 			        VelmorCanvas::Note::set_show_velocity_bars (UIConfiguration::instance ().get_use_note_bars_for_velocity ());
@@ -431,7 +442,9 @@ Editor::set_session (Session* s)
 		StripableList sl;
 		_session->get_stripables (sl, PresentationInfo::MixerStripables);
 		sl.sort (Stripable::Sorter ());
+		_making_session_rows = true;
 		add_stripables (sl);
+		_making_session_rows = false;
 		leave_track_list_suspension ();
 	}
 	/* the rows the session was saved with selected show so: the news of
@@ -621,6 +634,24 @@ Editor::add_stripables (StripableList const& sl)
 		return;
 	}
 	std::list<RouteTimeAxisView*> new_routes;
+	/* New tracks and busses are selected; the first ones a session gets
+	 * (and those a stem export makes) only the first of them, so that a
+	 * template's or an import's many tracks do not all start selected. */
+	auto selectable = [] (std::shared_ptr<Stripable> const& s) {
+		const uint32_t f = s->presentation_info ().flags ();
+		return (f & 0x000f) && !(f & 0x8060) && std::dynamic_pointer_cast<Route> (s);
+	};
+	int64_t existing = 0;
+	if (std::shared_ptr<RouteList const> held = _session->get_routes ()) {
+		for (std::shared_ptr<Route> const& r : *held) {
+			existing += selectable (r) ? 1 : 0;
+		}
+	}
+	for (std::shared_ptr<Stripable> const& s : sl) {
+		existing -= selectable (s) ? 1 : 0;
+	}
+	const bool only_first = existing < 1 || _stem_export_running;
+	TrackViewList to_select;
 	for (std::shared_ptr<Stripable> const& s : sl) {
 		if (s->is_auditioner () || s->is_monitor () || s->is_foldbackbus () || s->is_surround_master ()) {
 			continue;
@@ -708,6 +739,9 @@ Editor::add_stripables (StripableList const& sl)
 		}, ZELT::EventLoop::get_event_loop_for_thread ());
 		track_views.push_back (rtv);
 		new_routes.push_back (rtv);
+		if (selectable (r) && !(only_first && !to_select.empty ())) {
+			to_select.push_back (rtv);
+		}
 		if (!_pending_first_idle && !_session->loading ()) {
 			rtv->first_idle ();
 		}
@@ -719,6 +753,12 @@ Editor::add_stripables (StripableList const& sl)
 		return a->stripable ()->presentation_info ().order () < b->stripable ()->presentation_info ().order ();
 	});
 	queue_redisplay_track_views ();
+	/* a session's own rows keep the selection it was saved with */
+	const bool loading = _making_session_rows || _session->loading () || (VELMOR_UI::theVelmorUI && VELMOR_UI::theVelmorUI->session_loading);
+	if (!to_select.empty () && !loading) {
+		selection->set (to_select);
+		begin_selection_op_history ();
+	}
 	if (_pending_editor_mixer) {
 		/* the strip was asked for before there were rows to show it for */
 		show_editor_mixer (true);
@@ -743,6 +783,12 @@ Editor::remove_row (TimeAxisView* tv)
 	}
 	regions_or_rows_changed ();
 	track_views.erase (i);
+	/* (the route row's destructor tells, so it is still a route row here) */
+	if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
+		if (_editor_mixer_strip && rtv->route () && _editor_mixer_strip->route () == rtv->route ()) {
+			editor_mixer_strip_route_gone ();
+		}
+	}
 	if (_last_cut_copy_source_track == tv) {
 		_last_cut_copy_source_track = 0;
 	}

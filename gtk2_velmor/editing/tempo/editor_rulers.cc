@@ -51,6 +51,7 @@
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/tempo/ruler_dialog.h"
+#include "editing/tempo/tempo_curve.h"
 #include "video/video_timeline.h"
 #include "editing/markers/section_box.h"
 #include "editing/regions/time_axis_view_item.h"
@@ -559,11 +560,17 @@ Editor::dpi_reset ()
 	if (_video_timeline) {
 		_video_timeline->set_height ((int) (h * _videotl_rows));
 	}
+	/* the add buttons stay two pixels lower than their row */
+	for (RulerButton const& b : _ruler_buttons) {
+		b.button->set_size_request (-1, (int) h - 2);
+	}
 	update_ruler_visibility ();
-	/* the markers made again at the new size */
+	/* the markers and tempo curves made again at the new size */
 	VelmorMarker::setup_sizes (h);
+	TempoCurve::setup_sizes (h);
 	clear_location_markers ();
 	update_marker_display ();
+	reset_metric_marks ();
 }
 
 void

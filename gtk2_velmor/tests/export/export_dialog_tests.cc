@@ -46,6 +46,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "editing/context/selection.h"
 #include "editing/editor/public_editor.h"
 #include "export/export_channel_selector.h"
 #include "export/export_dialog.h"
@@ -322,6 +323,9 @@ TEST_F (ExportDialogs, StemExportWritesOneFilePerChosenTrack)
 	/* one second of the session */
 	Location* range = new Location (*session (), Temporal::timepos_t (0), Temporal::timepos_t (48000), "first second", Location::IsRangeMarker);
 	session ()->locations ()->add (range);
+	/* the dialog starts from the editor's selected tracks, and tracks added
+	 * beside others start selected: the two are chosen from none */
+	PublicEditor::instance ()->get_selection ().clear_tracks ();
 
 	StemExportDialog d (*PublicEditor::instance ());
 	d.set_session (session ());

@@ -467,10 +467,15 @@ TEST_F (MixerProgram, RouteOperationsMenuRemovesThroughTheEditorsSelection)
 	};
 	MixerStrip* second = nullptr;
 	ASSERT_TRUE (program_fixture::wait_for ([&] { return (second = m->strip_by_route (tracks.back ())) != nullptr; }, 5000));
-	std::vector<std::string> const items = labels (second->build_route_ops_menu ());
-	EXPECT_EQ (items.back (), "Remove") << ::testing::PrintToString (items);
 	PublicEditor* e = PublicEditor::instance ();
 	ASSERT_TRUE (e);
+	/* tracks added beside others start selected: the other track's row
+	 * alone is selected before the menu is opened */
+	StripableTimeAxisView* first = e->get_stripable_time_axis_by_id (tracks.front ()->id ());
+	ASSERT_TRUE (first);
+	e->get_selection ().set (first);
+	std::vector<std::string> const items = labels (second->build_route_ops_menu ());
+	EXPECT_EQ (items.back (), "Remove") << ::testing::PrintToString (items);
 	StripableTimeAxisView* row = e->get_stripable_time_axis_by_id (tracks.back ()->id ());
 	ASSERT_TRUE (row);
 	EXPECT_TRUE (e->get_selection ().selected (row)) << "the row the menu is for";

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include <gtkmm/menu.h>
 #include <gtkmm/toggleaction.h>
 #include <gtkmm/window.h>
 
@@ -485,3 +486,62 @@ TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
 	}
 	sel.clear ();
 }
+
+/* A context click's menu edits where the click was, as clicked (not
+ * snapped, and whether or not the snapped cursor follows the pointer):
+ * on a region, on the row's empty lane and inside a time range. */
+TEST_F (EditorMousePressTest, AContextMenuEditsWhereItsClickWas)
+{
+	a = piece (0, sr, 0);
+	ASSERT_TRUE (shows_views (1));
+	Editor& e = *editor ();
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const bool snapped_was = ui.get_show_snapped_cursor ();
+	const EditPoint ep_was = e.edit_point ();
+	e.set_edit_point_preference (EditAtMouse);
+	/* a coarse grid: a snapped position would be a bar */
+	e.set_grid_type (GridTypeBar);
+	e.set_snap_mode (SnapNormal);
+	const samplecnt_t spp = e.samples_per_pixel ();
+	struct Case {
+		const char* where;
+		samplepos_t at;
+		bool in_range;
+		bool snapped_cursor;
+	};
+	const Case cases[] = {
+		{ "on the region", sr / 3 + 7 * spp, false, false },
+		{ "on the empty lane", sr + sr / 4 + 3 * spp, false, true },
+		{ "inside a time range", sr + sr / 2 + 5 * spp, true, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.where);
+		ui.set_show_snapped_cursor (c.snapped_cursor);
+		e.get_selection ().clear ();
+		if (c.in_range) {
+			e.set_mouse_mode (MouseRange, true);
+			e.get_selection ().set (timepos_t (c.at - 20 * spp), timepos_t (c.at + 20 * spp));
+			e.get_selection ().add (rtv);
+		}
+		press (on_row (c.at), 3);
+		release (on_row (c.at), 3);
+		const samplepos_t got = e.get_preferred_edit_position (EDIT_IGNORE_NONE, true, false).samples ();
+		/* within the pixel clicked */
+		EXPECT_LE (std::abs (got - c.at), spp) << got << " for " << c.at;
+		for (Gtk::Window* w : Gtk::Window::list_toplevels ()) {
+			if (Gtk::Menu* m = dynamic_cast<Gtk::Menu*> (w->get_child ())) {
+				if (w->get_visible ()) {
+					m->popdown ();
+				}
+			}
+		}
+		e.set_mouse_mode (MouseObject, true);
+		program_fixture::iterate_for (20);
+	}
+	e.get_selection ().clear ();
+	ui.set_show_snapped_cursor (snapped_was);
+	e.set_edit_point_preference (ep_was);
+	e.set_grid_type (GridTypeNone);
+	e.set_snap_mode (SnapOff);
+}
+

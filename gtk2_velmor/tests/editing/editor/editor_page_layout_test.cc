@@ -10,6 +10,7 @@
 
 #include <glibmm/miscutils.h>
 #include <gtkmm/box.h>
+#include <gtkmm/eventbox.h>
 #include <gtkmm/notebook.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -18,15 +19,19 @@
 
 #include "zelt/xml.h"
 
+#include "velmor/mixer/track.h"
 #include "velmor/session/session.h"
 
 #include "zedor2ezu/actions.h"
 
+#include "widgets/containers.h"
 #include "widgets/tabbable.h"
 #include "widgets/velmor_button.h"
 #include "widgets/velmor_dropdown.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
+#include "editing/context/mouse_cursors.h"
 #include "editing/editor/editor.h"
 #include "editing/midi_tools/midi_tools_panel.h"
 #include "editing/rows/route_time_axis_view.h"
@@ -336,6 +341,102 @@ TEST_F (EditorPageLayoutTest, EditorMixerStripAskedForBeforeTheRowsComesWithThem
 	e.get_selection ().set (row);
 	EXPECT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == row->route (); }, 5000));
 	open_sides (false, false);
+}
+
+/* The divider between the rows and the session overview shows the cursor
+ * set's up-down cursor, and after a change of the cursor set the new set's
+ * one (not a cursor of the set that went). */
+TEST_F (EditorPageLayoutTest, TheTimelineDividerFollowsTheCursorSet)
+{
+	Editor& e = *editor ();
+	VelmorWidgets::Pane* pane = e.timeline_pane ();
+	ASSERT_TRUE (pane);
+	/* the divider: the pane's own child that is neither of its two panes */
+	std::vector<Gtk::Widget*> inner;
+	gtk_container_forall (GTK_CONTAINER (pane->gobj ()), [] (GtkWidget* w, gpointer v) {
+		static_cast<std::vector<Gtk::Widget*>*> (v)->push_back (Glib::wrap (w));
+	}, &inner);
+	Gtk::Widget* divider = nullptr;
+	for (Gtk::Widget* w : inner) {
+		if (dynamic_cast<Gtk::EventBox*> (w) && w->get_realized ()) {
+			divider = w;
+		}
+	}
+	ASSERT_TRUE (divider) << "no divider among " << inner.size () << " children";
+	auto shown_cursor = [divider] () {
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		ev.crossing.window = divider->get_window ()->gobj ();
+		ev.crossing.detail = GDK_NOTIFY_ANCESTOR;
+		gtk_widget_event (divider->gobj (), &ev);
+		return gdk_window_get_cursor (divider->get_window ()->gobj ());
+	};
+	UIConfiguration& ui = UIConfiguration::instance ();
+	std::string const was = ui.get_icon_set ();
+	const char* const sets[] = { "none-such", "" };
+	for (const char* set : sets) {
+		SCOPED_TRACE (set);
+		ui.set_icon_set (*set ? std::string (set) : was);
+		program_fixture::iterate_for (50);
+		ASSERT_TRUE (e.cursors ().expand_up_down);
+		EXPECT_EQ (e.cursors ().expand_up_down->gobj (), shown_cursor ());
+	}
+	ui.set_icon_set (was);
+	program_fixture::iterate_for (50);
+}
+
+/* A track removed while the editor mixer strip shows it: the strip is never
+ * left on the route that went. It moves to the master bus's row, and with
+ * none (a session's rows are its tracks, busses and VCAs) the strip is
+ * hidden and its toggle unchecked; removing another track leaves the strip
+ * where it is. */
+TEST_F (EditorPageLayoutTest, EditorMixerStripLeavesARemovedTrackForTheMasterBus)
+{
+	Editor& e = *editor ();
+	struct Case {
+		const char* what;
+		bool remove_shown;
+	};
+	const Case cases[] = { { "the shown track removed", true }, { "another track removed", false } };
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		auto shown_t = session->new_audio_track (1, 2, 0, 1, "Shown", VELMOR::PresentationInfo::max_order);
+		auto other_t = session->new_audio_track (1, 2, 0, 1, "Other", VELMOR::PresentationInfo::max_order);
+		ASSERT_EQ (1u, shown_t.size ());
+		ASSERT_EQ (1u, other_t.size ());
+		std::shared_ptr<VELMOR::Route> shown = shown_t.front ();
+		std::shared_ptr<VELMOR::Route> other = other_t.front ();
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return e.axis_view_by_stripable (shown) && e.axis_view_by_stripable (other); }, 5000));
+		e.get_selection ().set (dynamic_cast<TimeAxisView*> (e.axis_view_by_stripable (shown)));
+		open_sides (true, false);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return e.current_mixer_stripable () == shown; }, 5000));
+
+		std::shared_ptr<VELMOR::Route> gone = c.remove_shown ? shown : other;
+		std::shared_ptr<VELMOR::Route> kept = c.remove_shown ? other : shown;
+		session->remove_route (gone);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !e.axis_view_by_stripable (gone); }, 5000));
+		program_fixture::iterate_for (100);
+		ASSERT_TRUE (e.editor_mixer_strip ());
+		const bool master_row = e.axis_view_by_stripable (session->master_out ());
+		Glib::RefPtr<Gtk::ToggleAction> toggle = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+		if (!c.remove_shown) {
+			EXPECT_TRUE (shown == e.current_mixer_stripable ());
+			EXPECT_TRUE (e.editor_mixer_strip ()->get_mapped ());
+			EXPECT_TRUE (toggle->get_active ());
+		} else if (master_row) {
+			EXPECT_TRUE (session->master_out () == e.current_mixer_stripable ());
+			EXPECT_TRUE (e.editor_mixer_strip ()->get_mapped ());
+			EXPECT_TRUE (toggle->get_active ());
+		} else {
+			EXPECT_FALSE (toggle->get_active ());
+			EXPECT_FALSE (e.editor_mixer_strip ()->get_mapped ()) << "no strip of a route that is gone";
+			EXPECT_FALSE (app->tabbable_by_name ("editor")->att_left_visible ());
+		}
+		gone.reset ();
+		session->remove_route (kept);
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return !e.axis_view_by_stripable (kept); }, 5000));
+		open_sides (false, false);
+	}
 }
 
 /* The side pane and the properties row as a saved editor state asks, from

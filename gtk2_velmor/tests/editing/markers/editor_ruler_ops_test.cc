@@ -27,6 +27,8 @@
 #include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/tempo/ruler_dialog.h"
+#include "editing/tempo/tempo_curve.h"
+#include "widgets/velmor_button.h"
 
 #include "video/video_timeline.h"
 
@@ -311,8 +313,9 @@ TEST_F (EditorRulerOpsTest, RulerRowsFollowTheGuiScaleWhenItChanges)
 	struct Case {
 		int32_t font_scale;
 		double height;
+		double scale;
 	};
-	const Case cases[] = { { 153600, 26 }, { 61440, 13 }, { 204800, 34 }, { 102400, 17 } };
+	const Case cases[] = { { 153600, 26, 1.5 }, { 61440, 13, 0.6 }, { 204800, 34, 2 }, { 102400, 17, 1 } };
 	for (Case const& c : cases) {
 		SCOPED_TRACE (c.font_scale);
 		ui.set_font_scale (c.font_scale);
@@ -327,6 +330,24 @@ TEST_F (EditorRulerOpsTest, RulerRowsFollowTheGuiScaleWhenItChanges)
 			EXPECT_EQ (n == 2 ? (int) c.height - 1 : (int) c.height, h);
 		}
 		EXPECT_EQ (3 * c.height - 1, ed->ruler_height ());
+		/* the bars' add buttons two pixels lower than their row, the tempo
+		 * curves as high as the row less their margin */
+		for (Editor::RulerRow r : { Editor::RulerTempo, Editor::RulerMeter, Editor::RulerRange, Editor::RulerMarker, Editor::RulerArrangement }) {
+			SCOPED_TRACE (r);
+			Gtk::Container* box = dynamic_cast<Gtk::Container*> (ed->ruler_label_box (r));
+			ASSERT_NE (nullptr, box);
+			int buttons = 0;
+			for (Gtk::Widget* w : box->get_children ()) {
+				if (dynamic_cast<VelmorWidgets::VelmorButton*> (w)) {
+					int bw = 0, bh = 0;
+					w->get_size_request (bw, bh);
+					EXPECT_EQ ((int) c.height - 2, bh);
+					++buttons;
+				}
+			}
+			EXPECT_GE (buttons, 1);
+		}
+		EXPECT_NEAR (c.height - 2.5 * c.scale, TempoCurve::curve_height, 1e-4);
 		EXPECT_EQ (MarkerBarItem, ed->ruler_item_at (2 * c.height + c.height - 3));
 		Cairo::RefPtr<Cairo::ImageSurface> img = editor_test::render (canvas, cw, ch);
 		EXPECT_EQ (bar, editor_test::rgb_at (img, x, (int) (2 * c.height + c.height - 3))) << "the bar reaches the bottom of its row";

@@ -306,6 +306,9 @@ TEST_F (MidiTrackRowTest, MidiBusRowMenusActWithoutATrack)
 	ASSERT_TRUE (midi_test::midi_row_of (bus_name)) << "a MIDI bus has a MIDI row";
 	MidiTimeAxisView* bus = midi_test::midi_row_of (bus_name);
 	ASSERT_FALSE (bus->is_track ());
+	/* a new bus starts selected: its entries are tried with nothing
+	 * selected, so that none of them ("Remove") acts on the selection */
+	editor ()->get_selection ().clear_tracks ();
 
 	bus->build_display_menu ();
 	Gtk::Menu* menu = bus->display_menu_widget ();

@@ -1,6 +1,6 @@
 /* The row headers' column as a user works in it: a double click on its
  * empty part under the rows asks for a new track, and so does a context
- * click there; the two tracks picked with a click and a Ctrl+click, the
+ * click there; each new track starts selected alone; the two tracks picked with a click and a Ctrl+click, the
  * first one's lower edge dragged down makes both taller by the same
  * amount; a click on the empty part leaves no track selected. Read from
  * the saved session: the two tracks and their row heights. */
@@ -15,6 +15,7 @@
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
+#include "editing/rows/time_axis_view.h"
 
 using namespace journey;
 
@@ -41,6 +42,27 @@ selected_rows ()
 {
 	Editor* e = program_editor ();
 	return e ? (int) e->get_selection ().tracks.size () : -1;
+}
+
+/* GUI thread: the names of the selected rows */
+std::vector<std::string>
+selected_names ()
+{
+	std::vector<std::string> n;
+	if (Editor* e = program_editor ()) {
+		for (TimeAxisView* tv : e->get_selection ().tracks) {
+			n.push_back (tv->name ());
+		}
+	}
+	return n;
+}
+
+/* GUI thread: the name of the last track of the session */
+std::string
+last_track_name ()
+{
+	std::shared_ptr<VELMOR::RouteList> const tracks = program_session ()->get_tracks ();
+	return tracks->empty () ? std::string () : tracks->back ()->name ();
 }
 
 /* the height the saved session keeps for the row of the route with `id` */
@@ -88,11 +110,17 @@ TEST (Journeys, TheEmptyHeaderAreaAddsTracksAndSelectedRowsResizeTogether)
 		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
 		ASSERT_TRUE (u.wait_until ("one track", [&] { return u.gui ([] { return track_count (); }) == 1; }));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (u.wait_until ("the new track selected", [&] {
+			return u.gui ([] { return selected_names () == std::vector<std::string> { last_track_name () }; });
+		}));
 		ASSERT_TRUE (u.click_at (empty_area, 0.5, 0.95, 3));
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		ASSERT_TRUE (u.click (Look::text ("Add and Close").in (dialog)));
 		ASSERT_TRUE (u.wait_until ("two tracks", [&] { return u.gui ([] { return track_count (); }) == 2; }));
 		ASSERT_TRUE (u.wait_for_window_gone (dialog));
+		ASSERT_TRUE (u.wait_until ("the second track selected alone", [&] {
+			return u.gui ([] { return selected_names () == std::vector<std::string> { last_track_name () }; });
+		}));
 
 		/* both tracks picked */
 		std::vector<std::string> names = u.gui ([] {

@@ -46,7 +46,7 @@ TEST (Journeys, ImportWindowAuditionsAndSeeksAFileThenImportsIt)
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "listen"));
-		std::string const dialog = "Import Audio/MIDI files";
+		std::string const dialog = "Add Existing Media";
 		ASSERT_TRUE (pick_in_the_import_window (u, "long tone.wav"));
 		ASSERT_TRUE (u.wait_until ("the preview shows the file", [&] {
 			return u.gui ([&] { return import_window () && import_window ()->preview.path () == media + "/long tone.wav"; });

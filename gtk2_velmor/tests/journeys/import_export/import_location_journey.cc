@@ -50,7 +50,7 @@ TEST (Journeys, ImportWindowStartsInTheFileListAndAPathTypedFromRecentlyUsedIsKe
 	std::string const guide = home.media () + "/guide";
 	ASSERT_EQ (0, g_mkdir_with_parents (guide.c_str (), 0755));
 	ASSERT_TRUE (write_stereo_tone (guide + "/click.wav", 1.0, 880, 0.5, 0.5));
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "located"));

@@ -82,7 +82,7 @@ TEST (Journeys, ImportWindowPreviewsAMidiFileThroughTheChosenInstrumentThenImpor
 			});
 		}, 60000));
 
-		std::string const dialog = "Import Audio/MIDI files";
+		std::string const dialog = "Add Existing Media";
 		ASSERT_TRUE (pick_in_the_import_window (u, "groove.mid"));
 		ASSERT_TRUE (u.wait_for (Look::text ("MIDI Type 0").in (dialog))) << "the preview shows the file";
 

@@ -55,7 +55,7 @@ TEST (Journeys, ImportWindowOneTrackPerChannelThenQuickExportTheSession)
 		ASSERT_TRUE (title_starts_with (u, "split"));
 
 		ASSERT_TRUE (u.key ("<Control>i"));
-		std::string const dialog = "Import Audio/MIDI files";
+		std::string const dialog = "Add Existing Media";
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		ASSERT_TRUE (u.wait_for (Look::text ("Copy audio files to session").in (dialog)));
 		EXPECT_TRUE (u.gui ([] { return import_window () && import_window ()->copy_files_btn.get_active (); })) << "copying is the default";

@@ -143,7 +143,7 @@ TEST (Journeys, ASoundFoundOnlineIsLoggedInForDownloadedAndImported)
 			return true;
 		});
 		EXPECT_EQ (u.gui ([] { return UIConfiguration::instance ().get_freesound_dir (); }) + "/4100-kick.wav", downloaded);
-		std::string const dialog = "Import Audio/MIDI files";
+		std::string const dialog = "Add Existing Media";
 		ASSERT_TRUE (u.key ("<Control>i"));
 		ASSERT_TRUE (u.wait_for_window (dialog));
 		ASSERT_TRUE (u.click (Look::text ("Search Freesound").in (dialog)));

@@ -25,7 +25,7 @@ TEST (Journeys, TypedFolderOpensOnReturnAndTypedFileImports)
 	/* the folder's first file, 3 s, and the one typed, 1.5 s */
 	ASSERT_TRUE (write_stereo_tone (takes + "/a_room.wav", 3.0, 220, 0.5, 0.5));
 	ASSERT_TRUE (write_stereo_tone (takes + "/vox.wav", 1.5, 440, 0.5, 0.5));
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "typed"));

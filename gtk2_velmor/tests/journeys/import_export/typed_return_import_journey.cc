@@ -29,7 +29,7 @@ TEST (Journeys, AFileTypedAndReturnImportsItVisiblyOnceAsATrackOfItsName)
 	std::string const alt = home.home () + "/alt";
 	ASSERT_EQ (0, g_mkdir_with_parents (alt.c_str (), 0755));
 	ASSERT_TRUE (write_stereo_tone (alt + "/keys.wav", 1.0, 330, 0.5, 0.5));
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 
 	Steps const steps = [&] (User& u) {
 		ASSERT_TRUE (title_starts_with (u, "typed"));

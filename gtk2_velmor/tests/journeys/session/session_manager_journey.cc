@@ -73,11 +73,11 @@ TEST (Journeys, UnderASessionManagerTheSessionOpensSavesAndReopens)
 
 		/* under the manager, imported files are copied into the session: the box is ticked and stays so */
 		ASSERT_TRUE (pick_in_the_import_window (u, "tone.wav"));
-		Look const copy = Look::text ("Copy audio files to session").in ("Import Audio/MIDI files");
+		Look const copy = Look::text ("Copy audio files to session").in ("Add Existing Media");
 		ASSERT_TRUE (u.wait_for (copy));
 		EXPECT_TRUE (u.gui ([&] { return checked (copy); })) << "copying is compulsory under a session manager";
 		EXPECT_TRUE (u.gui ([&] { GtkWidget* w = copy.find (); return w && !gtk_widget_is_sensitive (w); })) << "the user cannot untick it";
-		ASSERT_TRUE (u.close_window ("Import Audio/MIDI files"));
+		ASSERT_TRUE (u.close_window ("Add Existing Media"));
 
 		/* unsaved work: the manager hears it, saves, and hears it is saved */
 		int const dirty = nsm.count ("/nsm/client/is_dirty");

@@ -39,7 +39,7 @@ TEST (Journeys, WindowsOpenWholeOnTheScreen)
 		ASSERT_TRUE (title_starts_with (u, "song"));
 
 		/* the import window at the bottom right, a file picked in it */
-		std::string const import = "Import Audio/MIDI files";
+		std::string const import = "Add Existing Media";
 		u.move_pointer (Point { 1560, 930 });
 		ASSERT_TRUE (u.key ("<Control>i"));
 		ASSERT_TRUE (u.wait_for_window (import));

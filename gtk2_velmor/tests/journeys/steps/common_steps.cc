@@ -290,7 +290,7 @@ import_location_typed ()
 ::testing::AssertionResult
 open_a_typed_folder (User& u, std::string const& typed, std::string const& folder)
 {
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 	::testing::AssertionResult r = u.key ("<Control>l", dialog);
 	if (r) {
 		r = u.key ("<Control>a", dialog);
@@ -336,7 +336,7 @@ namespace {
 ::testing::AssertionResult
 import_window_on (User& u, ::testing::AssertionResult asked, std::string const& folder)
 {
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 	::testing::AssertionResult r = asked;
 	if (r) {
 		r = u.wait_for_window (dialog);
@@ -356,7 +356,7 @@ import_window_on (User& u, ::testing::AssertionResult asked, std::string const& 
 ::testing::AssertionResult
 import_a_typed_file (User& u, std::string const& name, size_t listed, size_t tracks)
 {
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 	::testing::AssertionResult r = u.wait_until ("the folder's files listed", [&] {
 		return u.gui ([&] {
 			Gtk::TreeView* v = import_window () ? import_window ()->file_list_view () : nullptr;
@@ -393,7 +393,7 @@ import_files (User& u, std::string const& folder, std::vector<std::string> const
 	if (names.empty ()) {
 		return ::testing::AssertionFailure () << "no files to import";
 	}
-	std::string const dialog = "Import Audio/MIDI files";
+	std::string const dialog = "Add Existing Media";
 	Look const files = Look::of<Gtk::TreeView> ().in (dialog);
 	/* the home folder from the places, then the folder of the media */
 	::testing::AssertionResult r = import_window_on (u, u.menu ({ "Editor", "Import Audio/MIDI files..." }), folder);
@@ -785,7 +785,7 @@ pick_in_the_import_window (User& u, std::string const& file)
 {
 	::testing::AssertionResult r = import_window_on (u, u.key ("<Control>i"), "media");
 	if (r) {
-		r = u.click_row (Look::of<Gtk::TreeView> ().in ("Import Audio/MIDI files"), file);
+		r = u.click_row (Look::of<Gtk::TreeView> ().in ("Add Existing Media"), file);
 	}
 	return r;
 }
