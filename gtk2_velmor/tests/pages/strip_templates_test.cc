@@ -254,6 +254,8 @@ TEST_F (StripTemplates, TheExportDialogKeepsTemplatesLocallyOrGlobally)
 {
 	std::shared_ptr<Route> a = dressed_track ("Bass", 0.5, 0.5, 0xff112233);
 	ASSERT_TRUE (PublicEditor::instance ());
+	/* a track added starts selected */
+	PublicEditor::instance ()->get_selection ().clear ();
 	StripExportDialog d (*PublicEditor::instance (), session);
 	EXPECT_FALSE (d.ok_button ().get_sensitive ());
 	EXPECT_EQ (d.what_dropdown ().item_texts (), std::vector<std::string> { "Complete Session" }) << "no track selected";

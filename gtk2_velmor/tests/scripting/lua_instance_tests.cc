@@ -688,8 +688,12 @@ TEST_F (LuaHost, HooksCountEachEngineEventOnce)
 		const std::string line = "LuaInstance: hook\t" + std::to_string ((int) LuaSignal::SelectionChanged);
 		TrackViewList const& rows = PublicEditor::instance ()->get_track_views ();
 		ASSERT_FALSE (rows.empty ());
+		/* a track added starts selected: from nothing selected */
+		PublicEditor::instance ()->get_selection ().clear ();
+		iterate_for (300);
+		const size_t cleared = m.count (ZELT::Transmitter::Info, line);
 		PublicEditor::instance ()->get_selection ().set (rows.front ());
-		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= 1; }, 3000));
+		EXPECT_TRUE (wait_for ([&] { return m.count (ZELT::Transmitter::Info, line) >= cleared + 1; }, 3000));
 		const size_t seen = m.count (ZELT::Transmitter::Info, line);
 		iterate_for (300);
 		EXPECT_EQ (m.count (ZELT::Transmitter::Info, line), seen); /* nothing more without a change */

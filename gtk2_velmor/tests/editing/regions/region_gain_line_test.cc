@@ -187,6 +187,9 @@ public:
 		}
 		v->entered (false);
 		wait_for ([&] { return v->get_fx_line () && v->get_fx_line ()->npoints () == points.size (); });
+		/* a track added starts selected: these cases start with nothing
+		 * selected, and some compare whole saved sessions */
+		editor ()->get_selection ().clear ();
 		settle ();
 		return v;
 	}
