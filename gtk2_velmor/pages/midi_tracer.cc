@@ -6,7 +6,6 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/label.h>
-#include <gtkmm/stock.h>
 
 #include "zelt/compose.h"
 #include "zelt/event_loop.h"
@@ -29,10 +28,10 @@ MidiTracer::MidiTracer ()
 	, _shared (new Shared)
 	, _dropped_shown (0)
 	, _ignore_combo (false)
-	, _vbox (false, 4)
-	, _controls (false, 4)
+	, _vbox (false, 12)
+	, _controls (false, 6)
 	, _enable_button (_("Enabled"))
-	, _clear_button (Gtk::Stock::CLEAR)
+	, _clear_button (_("Clear"))
 	, _line_history (200, 1, 2000, 1, 10, 0)
 	, _line_history_spinner (_line_history, 0, 0)
 	, _autoscroll_button (_("Auto-Scroll"))
@@ -54,14 +53,12 @@ MidiTracer::MidiTracer ()
 	_view.set_cursor_visible (false);
 	_scroller.set_policy (Gtk::POLICY_AUTOMATIC, Gtk::POLICY_ALWAYS);
 	_scroller.add (_view);
-	_scroller.set_size_request (480, 320);
+	_scroller.set_size_request (400, 400);
 
 	_enable_button.set_active (true);
 
 	_controls.pack_start (*Gtk::manage (new Gtk::Label (_("Port:"))), false, false);
 	_controls.pack_start (_port_combo, true, true);
-	_controls.pack_start (_enable_button, false, false);
-	_controls.pack_start (_clear_button, false, false);
 
 	_view.set_name ("MidiTracerTextView");
 	/* the lines are columns */
@@ -85,17 +82,23 @@ MidiTracer::MidiTracer ()
 	_autoscroll_button.set_active (true);
 	_decimal_button.set_active (false);
 	_delta_button.set_active (false);
-	Gtk::HBox* options = Gtk::manage (new Gtk::HBox (false, 6));
-	options->pack_start (*Gtk::manage (new Gtk::Label (_("Line history: "))), false, false);
-	options->pack_start (_line_history_spinner, false, false);
+	/* under the list: how much of it is kept, how it is written, whether
+	 * it is filled, and whether it follows the newest line */
+	Gtk::HBox* history = Gtk::manage (new Gtk::HBox (false, 6));
+	history->pack_start (*Gtk::manage (new Gtk::Label (_("Line history: "))), false, false);
+	history->pack_start (_line_history_spinner, false, false);
+	Gtk::HBox* options = Gtk::manage (new Gtk::HBox);
+	options->pack_start (*history, false, false);
 	options->pack_start (_delta_button, false, false);
 	options->pack_start (_decimal_button, false, false);
+	options->pack_start (_enable_button, false, false);
 	options->pack_start (_autoscroll_button, false, false);
 
-	_vbox.set_border_width (4);
+	_vbox.set_border_width (12);
 	_vbox.pack_start (_controls, false, false);
 	_vbox.pack_start (_scroller, true, true);
 	_vbox.pack_start (*options, false, false);
+	_vbox.pack_start (_clear_button, false, false);
 	add (_vbox);
 
 	_decimal_button.signal_toggled ().connect ([this] () { _shared->formatter.set_hex (!_decimal_button.get_active ()); });

@@ -77,7 +77,8 @@ public:
 	void clear ();
 
 	Gtk::ComboBoxText& port_combo () { return _port_combo; }
-	Gtk::ToggleButton& enable_button () { return _enable_button; }
+	Gtk::CheckButton& enable_button () { return _enable_button; }
+	Gtk::Button& clear_button () { return _clear_button; }
 
 	/* one message as a line of the list, as the tracer formats it in the
 	 * engine's thread (without its time field) */
@@ -130,7 +131,7 @@ private:
 	Gtk::VBox _vbox;
 	Gtk::HBox _controls;
 	Gtk::ComboBoxText _port_combo;
-	Gtk::ToggleButton _enable_button;
+	Gtk::CheckButton _enable_button;
 	Gtk::Button _clear_button;
 	Gtk::Adjustment _line_history;
 	Gtk::SpinButton _line_history_spinner;

@@ -759,14 +759,8 @@ Editor::catch_up_on_midi_selection ()
 	RegionSelection holding;
 	for (TimeAxisView* tv : track_views) {
 		MidiTimeAxisView* mtv = dynamic_cast<MidiTimeAxisView*> (tv);
-		if (!mtv || tv->hidden () || !mtv->view ()) {
-			continue;
-		}
-		for (RegionView* rv : mtv->view ()->region_views ()) {
-			MidiView* mv = dynamic_cast<MidiView*> (rv);
-			if (mv && !mv->selection ().empty ()) {
-				holding.add (rv);
-			}
+		if (mtv && !tv->hidden ()) {
+			mtv->get_regions_with_selected_data (holding);
 		}
 	}
 	if (!holding.empty ()) {

@@ -203,7 +203,7 @@ MidiStreamView::get_regions_with_selected_data (RegionSelection& rs)
 	for (RegionView* rv : _region_views) {
 		MidiRegionView* mrv = dynamic_cast<MidiRegionView*> (rv);
 		if (mrv && !mrv->selection ().empty ()) {
-			rs.push_back (mrv);
+			rs.add (mrv);
 		}
 	}
 }

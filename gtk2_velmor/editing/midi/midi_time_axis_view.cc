@@ -284,6 +284,14 @@ MidiTimeAxisView::get_per_region_note_selection (std::list<std::pair<ZELT::ID, s
 }
 
 void
+MidiTimeAxisView::get_regions_with_selected_data (RegionSelection& rs)
+{
+	if (MidiStreamView* msv = midi_view ()) {
+		msv->get_regions_with_selected_data (rs);
+	}
+}
+
+void
 MidiTimeAxisView::entered ()
 {
 	if (_editor.internal_editing ()) {

@@ -36,6 +36,7 @@ class MidiRegion;
 
 class MidiChannelSelectorWindow;
 class MidiStreamView;
+class RegionSelection;
 class PianoRollHeaderWidget;
 class StepEditor;
 class VelmorWindow;
@@ -133,6 +134,8 @@ public:
 	/* the selected notes of each of the lane's MIDI regions that has any,
 	 * by region id, in the lane's order */
 	void get_per_region_note_selection (std::list<std::pair<ZELT::ID, std::set<std::shared_ptr<Noktal::Note<Temporal::Beats>>>>>&) const;
+	/* adds the lane's region views that hold selected notes */
+	void get_regions_with_selected_data (RegionSelection&);
 
 	/* The lane of a MIDI parameter (controller, bender, pressure) of the
 	 * track, showing the automation of each region; made on first use. */

@@ -57,11 +57,11 @@ MidiTimeAxisView::setup_midnam_selectors ()
 	}
 	_midnam_channel_selector.set_text (ch);
 
-	_midnam_box.set_spacing (4);
-	_midnam_box.set_border_width (4);
-	_midnam_box.pack_start (_midnam_model_selector, false, false);
-	_midnam_box.pack_start (_midnam_mode_selector, false, false);
-	_midnam_box.pack_start (_midnam_channel_selector, false, false);
+	_midnam_box.set_homogeneous (false);
+	_midnam_box.set_border_width (2);
+	_midnam_box.pack_start (_midnam_model_selector, false, false, 2);
+	_midnam_box.pack_start (_midnam_mode_selector, false, false, 2);
+	_midnam_box.pack_start (_midnam_channel_selector, false, false, 2);
 
 	MidiPatchManager::instance ().maybe_use (_midnam_connections, ZELT::invalidator (*this), [this] () { use_midnam_info (); },
 	                                         ZELT::EventLoop::get_event_loop_for_thread ());

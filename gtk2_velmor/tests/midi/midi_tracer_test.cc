@@ -11,6 +11,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/label.h>
 #include <gtkmm/main.h>
 #include <gtkmm/textview.h>
 
@@ -50,7 +52,64 @@ lines_of (std::string const& s)
 	return v;
 }
 
+/* what a row of the window shows, left to right: a label's text, "check:"
+ * or "button:" and its label for a check button or a push button, "list"
+ * for the scrolled list, "spin" for a spin button, "combo" for the port
+ * chooser, "[...]" for a box within */
+std::string
+describe_widget (Gtk::Widget* w)
+{
+	if (Gtk::Label* l = dynamic_cast<Gtk::Label*> (w)) {
+		return l->get_text ();
+	}
+	if (Gtk::CheckButton* b = dynamic_cast<Gtk::CheckButton*> (w)) {
+		return "check:" + b->get_label ();
+	}
+	if (Gtk::Button* b = dynamic_cast<Gtk::Button*> (w)) {
+		return "button:" + b->get_label ();
+	}
+	if (dynamic_cast<Gtk::ScrolledWindow*> (w)) {
+		return "list";
+	}
+	if (dynamic_cast<Gtk::SpinButton*> (w)) {
+		return "spin";
+	}
+	if (dynamic_cast<Gtk::ComboBox*> (w)) {
+		return "combo";
+	}
+	if (Gtk::Box* box = dynamic_cast<Gtk::Box*> (w)) {
+		std::string s = "[";
+		for (Gtk::Widget* c : box->get_children ()) {
+			s += (s.size () > 1 ? "|" : "") + describe_widget (c);
+		}
+		return s + "]";
+	}
+	return "?";
+}
+
 } // namespace
+
+/* Top to bottom: the port chooser, the list, the options that say how the
+ * list is kept and filled, and "Clear" under them all; the list asks for
+ * room of its own, 400 pixels square. */
+TEST (MidiTracer, PortListOptionsAndClearStandInTheirRows)
+{
+	MidiTracer t;
+	Gtk::Box* top = dynamic_cast<Gtk::Box*> (t.get_child ());
+	ASSERT_TRUE (top);
+	EXPECT_EQ (12u, top->get_border_width ());
+	EXPECT_EQ (12, top->get_spacing ());
+	const std::vector<std::string> rows = { "[Port:|combo]", "list", "[[Line history: |spin]|check:Delta times|check:Decimal|check:Enabled|check:Auto-Scroll]", "button:Clear" };
+	const std::vector<Gtk::Widget*> children = top->get_children ();
+	ASSERT_EQ (rows.size (), children.size ()) << describe_widget (top);
+	for (size_t i = 0; i < rows.size (); ++i) {
+		EXPECT_EQ (rows[i], describe_widget (children[i])) << "row " << i;
+	}
+	int w = 0, h = 0;
+	t.scroller ().get_size_request (w, h);
+	EXPECT_EQ (400, w);
+	EXPECT_EQ (400, h);
+}
 
 TEST (MidiTracer, BurstOverTheQueueKeepsWholeLinesAndCountsTheRest)
 {

@@ -783,6 +783,23 @@ TEST_F (MidiTrackRowTest, MidnamSelectorsChooseTheInstrument)
 	EXPECT_TRUE (row->midnam_window ()->get_visible ());
 	EXPECT_EQ ("MIDNAM Selector for Keys", row->midnam_window ()->get_title ());
 	EXPECT_TRUE (row->midnam_channel_selector ().get_visible ());
+	/* model, mode and channel, top to bottom, two pixels apart and from the edge */
+	Gtk::VBox* box = dynamic_cast<Gtk::VBox*> (row->midnam_window ()->get_child ());
+	ASSERT_TRUE (box);
+	EXPECT_EQ (2u, box->get_border_width ());
+	EXPECT_EQ (0, box->get_spacing ());
+	const std::vector<Gtk::Widget*> selectors = box->get_children ();
+	const std::vector<Gtk::Widget*> want_selectors = { &row->midnam_model_selector (), &row->midnam_mode_selector (), &row->midnam_channel_selector () };
+	EXPECT_EQ (want_selectors, selectors);
+	for (Gtk::Widget* w : selectors) {
+		gboolean expand = true, fill = true;
+		guint padding = 0;
+		GtkPackType pack = GTK_PACK_END;
+		gtk_box_query_child_packing (GTK_BOX (box->gobj ()), w->gobj (), &expand, &fill, &padding, &pack);
+		EXPECT_FALSE (expand);
+		EXPECT_FALSE (fill);
+		EXPECT_EQ (2u, padding);
+	}
 	row->toggle_midnam_selector ();
 	settle ();
 	EXPECT_FALSE (row->midnam_window ()->get_visible ());
