@@ -461,6 +461,27 @@ TEST_F (EditorGainTest, GainStepsAndEnvelopeCommands)
 	EXPECT_TRUE (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", "toggle-region-gain-envelope-active")));
 }
 
+/* A gain step over several regions of one playlist tells the playlist's
+ * listeners (the track's disk reader among them) of its new contents once,
+ * when the step is done, not once for each region. */
+TEST_F (EditorGainTest, AGainStepChangesAPlaylistsContentsOnce)
+{
+	for (bool up : { true, false }) {
+		SCOPED_TRACE (up ? "boost" : "cut");
+		pl->clear ();
+		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4), c = piece (Pulse9, 8);
+		select ({ a, b, c });
+		const float was = b->scale_amplitude ();
+		int told = 0;
+		ZELT::ScopedConnection conn;
+		pl->ContentsChanged.connect_same_thread (conn, [&told] () { ++told; });
+		editor ()->adjust_region_gain (up);
+		conn.disconnect ();
+		EXPECT_EQ (1, told);
+		EXPECT_EQ (up, b->scale_amplitude () > was) << "the step was made";
+	}
+}
+
 /* The region toggles are toggle actions that show the first selected
  * region's state; following the selection changes nothing, activating one
  * flips the regions as one undo step. */
