@@ -482,6 +482,41 @@ TEST_F (EditorGainTest, AGainStepChangesAPlaylistsContentsOnce)
 	}
 }
 
+/* The polarity and envelope toggles show the state all selected audio
+ * regions share; where the regions differ there is no one state to show and
+ * the toggle is greyed out. */
+TEST_F (EditorGainTest, PolarityAndEnvelopeTogglesAreOffForMixedStates)
+{
+	auto toggle = [] (const char* name) { return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", name)); };
+	struct Case {
+		const char* what;
+		bool a, b;
+		bool sensitive, active;
+	};
+	const Case cases[] = {
+		{ "neither", false, false, true, false },
+		{ "both", true, true, true, true },
+		{ "first only", true, false, false, false },
+		{ "second only", false, true, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pl->clear ();
+		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+		a->set_scale_amplitude (c.a ? -1.f : 1.f);
+		b->set_scale_amplitude (c.b ? -0.5f : 0.5f);
+		a->set_envelope_active (c.a);
+		b->set_envelope_active (c.b);
+		editor ()->get_selection ().clear ();
+		select ({ a, b });
+		for (const char* n : { "toggle-region-polarity", "toggle-region-gain-envelope-active" }) {
+			EXPECT_EQ (c.sensitive, toggle (n)->is_sensitive ()) << n;
+			EXPECT_EQ (c.active, toggle (n)->get_active ()) << n;
+		}
+	}
+	editor ()->get_selection ().clear ();
+}
+
 /* The region toggles are toggle actions that show the first selected
  * region's state; following the selection changes nothing, activating one
  * flips the regions as one undo step. */
