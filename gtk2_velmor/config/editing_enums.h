@@ -166,9 +166,9 @@ enum EditIgnoreOption {
 
 /* what inserting time does to regions that cross the insert point */
 enum InsertTimeOption {
-	LeaveIntersected = 0,
-	MoveIntersected,
-	SplitIntersected
+	IntersectedStay = 0,
+	IntersectedMove,
+	IntersectedSplit
 };
 
 /* which regions a region command works on (bits) */

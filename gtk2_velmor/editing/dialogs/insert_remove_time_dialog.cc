@@ -123,11 +123,11 @@ InsertRemoveTimeDialog::intersected_region_action ()
 {
 	switch (_intersected_combo.get_active_row_number ()) {
 	case 2:
-		return SplitIntersected;
+		return IntersectedSplit;
 	case 1:
-		return MoveIntersected;
+		return IntersectedMove;
 	default:
-		return LeaveIntersected;
+		return IntersectedStay;
 	}
 }
 

@@ -121,10 +121,10 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 		for (std::shared_ptr<VELMOR::Playlist> const& pl : time_op_playlists (tv, all_playlists)) {
 			pl->clear_changes ();
 			pl->clear_owned_changes ();
-			if (opt == SplitIntersected) {
+			if (opt == IntersectedSplit) {
 				pl->split (pos);
 			}
-			pl->shift (pos, distance, opt == MoveIntersected, false);
+			pl->shift (pos, distance, opt == IntersectedMove, false);
 			add_playlist_changes (cmd, pl);
 		}
 		if (RouteTimeAxisView* rtv = dynamic_cast<RouteTimeAxisView*> (tv)) {
@@ -174,7 +174,7 @@ Editor::insert_time (timepos_t const& pos, timecnt_t const& distance, InsertTime
 bool
 Editor::remove_time (timepos_t const& pos, timecnt_t const& distance, bool markers, bool locked_markers)
 {
-	return remove_time (pos, distance, LeaveIntersected, false, markers, locked_markers, false);
+	return remove_time (pos, distance, IntersectedStay, false, markers, locked_markers, false);
 }
 
 bool

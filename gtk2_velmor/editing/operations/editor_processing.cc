@@ -34,6 +34,9 @@
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
 #include "velmor/session/session.h"
+#include "velmor/session/session_event.h"
+
+#include "temporal/tempo_map.h"
 
 #include "canvas/canvas.h"
 
@@ -433,6 +436,10 @@ void*
 Editor::timefx_thread (void* arg)
 {
 	TimeFXDialog* d = static_cast<TimeFXDialog*> (arg);
+	/* the worker's own event pool, and the map as it was when the work
+	 * began: a tempo edit meanwhile does not change it under the filters */
+	VELMOR::SessionEvent::create_per_thread_pool ("timefx events", 64);
+	Temporal::TempoMap::fetch ();
 	d->editor ().do_timefx (*d);
 	return 0;
 }

@@ -676,14 +676,29 @@ Editor::adjust_region_gain (bool up)
 	if (!_session || regions.empty ()) {
 		return;
 	}
-	LazyCommand cmd (_session, "adjust region gain");
+	/* each playlist tells of its changed contents once, after the whole
+	 * step, not once per region */
+	std::vector<std::shared_ptr<VELMOR::Playlist>> frozen;
 	for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
-		ar->clear_changes ();
-		const double a = ar->scale_amplitude ();
-		const double db = gain_to_db (std::fabs (a)) + (up ? 1.0 : -1.0);
-		const double g = db_to_gain (db);
-		ar->set_scale_amplitude ((float) (a < 0 ? -g : g));
-		cmd.add (ar);
+		std::shared_ptr<VELMOR::Playlist> pl = ar->playlist ();
+		if (pl && std::find (frozen.begin (), frozen.end (), pl) == frozen.end ()) {
+			pl->freeze ();
+			frozen.push_back (pl);
+		}
+	}
+	{
+		LazyCommand cmd (_session, "adjust region gain");
+		for (std::shared_ptr<VELMOR::AudioRegion> const& ar : regions) {
+			ar->clear_changes ();
+			const double a = ar->scale_amplitude ();
+			const double db = gain_to_db (std::fabs (a)) + (up ? 1.0 : -1.0);
+			const double g = db_to_gain (db);
+			ar->set_scale_amplitude ((float) (a < 0 ? -g : g));
+			cmd.add (ar);
+		}
+	}
+	for (std::shared_ptr<VELMOR::Playlist> const& pl : frozen) {
+		pl->thaw ();
 	}
 }
 

@@ -233,10 +233,13 @@ Editor::sensitize_the_right_region_actions (bool)
 			off (n);
 		}
 	} else {
+		/* a mixed state has no one answer to show: those toggles are off */
 		set_toggle ("toggle-region-gain-envelope-active", envelope.all ());
-		set_toggle ("toggle-region-polarity", inverted.all ());
-		if (have_midi) {
+		if (envelope.yes && envelope.no) {
 			off ("toggle-region-gain-envelope-active");
+		}
+		set_toggle ("toggle-region-polarity", inverted.all ());
+		if (inverted.yes && inverted.no) {
 			off ("toggle-region-polarity");
 		}
 	}

@@ -461,6 +461,62 @@ TEST_F (EditorGainTest, GainStepsAndEnvelopeCommands)
 	EXPECT_TRUE (Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", "toggle-region-gain-envelope-active")));
 }
 
+/* A gain step over several regions of one playlist tells the playlist's
+ * listeners (the track's disk reader among them) of its new contents once,
+ * when the step is done, not once for each region. */
+TEST_F (EditorGainTest, AGainStepChangesAPlaylistsContentsOnce)
+{
+	for (bool up : { true, false }) {
+		SCOPED_TRACE (up ? "boost" : "cut");
+		pl->clear ();
+		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4), c = piece (Pulse9, 8);
+		select ({ a, b, c });
+		const float was = b->scale_amplitude ();
+		int told = 0;
+		ZELT::ScopedConnection conn;
+		pl->ContentsChanged.connect_same_thread (conn, [&told] () { ++told; });
+		editor ()->adjust_region_gain (up);
+		conn.disconnect ();
+		EXPECT_EQ (1, told);
+		EXPECT_EQ (up, b->scale_amplitude () > was) << "the step was made";
+	}
+}
+
+/* The polarity and envelope toggles show the state all selected audio
+ * regions share; where the regions differ there is no one state to show and
+ * the toggle is greyed out. */
+TEST_F (EditorGainTest, PolarityAndEnvelopeTogglesAreOffForMixedStates)
+{
+	auto toggle = [] (const char* name) { return Glib::RefPtr<Gtk::ToggleAction>::cast_dynamic (ActionManager::get_action ("Region", name)); };
+	struct Case {
+		const char* what;
+		bool a, b;
+		bool sensitive, active;
+	};
+	const Case cases[] = {
+		{ "neither", false, false, true, false },
+		{ "both", true, true, true, true },
+		{ "first only", true, false, false, false },
+		{ "second only", false, true, false, false },
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (c.what);
+		pl->clear ();
+		std::shared_ptr<VELMOR::AudioRegion> a = piece (Sine, 0), b = piece (Pulse5, 4);
+		a->set_scale_amplitude (c.a ? -1.f : 1.f);
+		b->set_scale_amplitude (c.b ? -0.5f : 0.5f);
+		a->set_envelope_active (c.a);
+		b->set_envelope_active (c.b);
+		editor ()->get_selection ().clear ();
+		select ({ a, b });
+		for (const char* n : { "toggle-region-polarity", "toggle-region-gain-envelope-active" }) {
+			EXPECT_EQ (c.sensitive, toggle (n)->is_sensitive ()) << n;
+			EXPECT_EQ (c.active, toggle (n)->get_active ()) << n;
+		}
+	}
+	editor ()->get_selection ().clear ();
+}
+
 /* The region toggles are toggle actions that show the first selected
  * region's state; following the selection changes nothing, activating one
  * flips the regions as one undo step. */

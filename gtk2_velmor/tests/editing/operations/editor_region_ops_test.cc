@@ -294,10 +294,10 @@ TEST_F (EditorRegionOpsTest, EachOperationIsOneUndoStepRestoredExactly)
 		{ "align selection", sel_a, [] (Editor& e, samplecnt_t sr) { e.align_regions (VELMOR::End, timepos_t (5 * sr)); },
 		  { { 3, 1, 0.5 }, { 4, 1, 0 } } },
 		{ "insert time", sel_track,
-		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false); },
+		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (2 * sr), timecnt_t (sr), IntersectedStay, false, true, false, false); },
 		  { { 1, 1, 0 }, { 4, 1, 0.5 } } },
 		{ "insert time", sel_track,
-		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (sr * 3 / 2), timecnt_t (sr), SplitIntersected, false, true, false, false); },
+		  [] (Editor& e, samplecnt_t sr) { e.insert_time (timepos_t (sr * 3 / 2), timecnt_t (sr), IntersectedSplit, false, true, false, false); },
 		  { { 1, 0.5, 0 }, { 2.5, 0.5, 0.5 }, { 4, 1, 0.5 } } },
 		{ "remove time", sel_track, [] (Editor& e, samplecnt_t sr) { e.remove_time (timepos_t (sr * 3 / 2), timecnt_t (sr), true, false); },
 		  { { 1, 0.5, 0 }, { 2, 1, 0.5 } } },
@@ -424,7 +424,7 @@ TEST_F (EditorRegionOpsTest, CropWithoutAnEditRangeDoesNothing)
 TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)
 {
 	select_row ();
-	ASSERT_TRUE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false));
+	ASSERT_TRUE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), IntersectedStay, false, true, false, false));
 	EXPECT_EQ (std::vector<samplepos_t> { 4 * sr + sr / 2 }, marks ());
 	session->undo (1);
 	EXPECT_EQ (std::vector<samplepos_t> { 3 * sr + sr / 2 }, marks ());
@@ -440,7 +440,7 @@ TEST_F (EditorRegionOpsTest, MarkersFollowInsertedAndRemovedTime)
 	/* Lock mode refuses */
 	VELMOR::Config->set_edit_mode (VELMOR::Lock);
 	const uint32_t depth = session->undo_depth ();
-	EXPECT_FALSE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), LeaveIntersected, false, true, false, false));
+	EXPECT_FALSE (editor ()->insert_time (timepos_t (2 * sr), timecnt_t (sr), IntersectedStay, false, true, false, false));
 	EXPECT_EQ (depth, session->undo_depth ());
 	VELMOR::Config->set_edit_mode (VELMOR::Slide);
 }
@@ -518,7 +518,7 @@ TEST_F (EditorRegionOpsTest, NothingToChangeLeavesNoUndoStep)
 	editor ()->reset_region_gain ();
 	/* insert time after everything, markers left alone, and a zero length */
 	select_row ();
-	EXPECT_FALSE (editor ()->insert_time (timepos_t (20 * sr), timecnt_t (sr), LeaveIntersected, false, false, false, false));
+	EXPECT_FALSE (editor ()->insert_time (timepos_t (20 * sr), timecnt_t (sr), IntersectedStay, false, false, false, false));
 	EXPECT_FALSE (editor ()->remove_time (timepos_t (sr), timecnt_t (), true, false));
 	EXPECT_EQ (depth, session->undo_depth ());
 	/* nothing under the region to cut away, regions already on the grid,

@@ -163,13 +163,13 @@ TEST_F (EditorTimeTest, InsertMovesWhatFollowsThePosition)
 	};
 	const std::vector<Loc> unmoved = { Loc ("inner", 20, 30), Loc ("locked", 50, 50), Loc ("mark", 20, 20), Loc ("wide", 15, 35) };
 	const Case cases[] = {
-		{ "at a mark, markers on", 2.0, LeaveIntersected, true, false, { { 10, 10 }, { 40, 10 } },
+		{ "at a mark, markers on", 2.0, IntersectedStay, true, false, { { 10, 10 }, { 40, 10 } },
 		  { Loc ("inner", 30, 40), Loc ("locked", 50, 50), Loc ("mark", 30, 30), Loc ("wide", 15, 35) } },
-		{ "locked ones too", 2.0, LeaveIntersected, true, true, { { 10, 10 }, { 40, 10 } },
+		{ "locked ones too", 2.0, IntersectedStay, true, true, { { 10, 10 }, { 40, 10 } },
 		  { Loc ("inner", 30, 40), Loc ("locked", 60, 60), Loc ("mark", 30, 30), Loc ("wide", 15, 35) } },
-		{ "across a region, it stays", 1.5, LeaveIntersected, false, false, { { 10, 10 }, { 40, 10 } }, unmoved },
-		{ "across a region, it moves", 1.5, MoveIntersected, false, false, { { 20, 10 }, { 40, 10 } }, unmoved },
-		{ "across a region, it is split", 1.5, SplitIntersected, false, false, { { 10, 5 }, { 25, 5 }, { 40, 10 } }, unmoved },
+		{ "across a region, it stays", 1.5, IntersectedStay, false, false, { { 10, 10 }, { 40, 10 } }, unmoved },
+		{ "across a region, it moves", 1.5, IntersectedMove, false, false, { { 20, 10 }, { 40, 10 } }, unmoved },
+		{ "across a region, it is split", 1.5, IntersectedSplit, false, false, { { 10, 5 }, { 25, 5 }, { 40, 10 } }, unmoved },
 	};
 	std::shared_ptr<VELMOR::Playlist> pl = rtv->playlist ();
 	for (Case const& k : cases) {
@@ -202,7 +202,7 @@ TEST_F (EditorTimeTest, RemoveTakesOutTheSpanAndWhatIsInIt)
 	const std::string locs_before = locations_state ();
 	const auto before = layout (pl, sr);
 	/* the span 1.8 .. 3.2 s */
-	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (1.8 * sr)), timecnt_t ((samplepos_t) (1.4 * sr)), LeaveIntersected, false, true, false, false));
+	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (1.8 * sr)), timecnt_t ((samplepos_t) (1.4 * sr)), IntersectedStay, false, true, false, false));
 	EXPECT_EQ (session->next_undo (), "remove time");
 	typedef std::vector<std::pair<long, long>> L;
 	EXPECT_EQ (layout (pl, sr), (L { { 10, 8 }, { 18, 8 } }));
@@ -215,7 +215,7 @@ TEST_F (EditorTimeTest, RemoveTakesOutTheSpanAndWhatIsInIt)
 	EXPECT_EQ (layout (pl, sr), before);
 
 	/* a range across the span's end starts at the position afterwards */
-	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (1.0 * sr)), timecnt_t (sr), LeaveIntersected, false, true, true, false));
+	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (1.0 * sr)), timecnt_t (sr), IntersectedStay, false, true, true, false));
 	const std::vector<Loc> want2 = { Loc ("inner", 10, 20), Loc ("locked", 40, 40), Loc ("mark", 10, 10), Loc ("wide", 10, 25) };
 	EXPECT_EQ (locations (sr), want2);
 	editor ()->undo (1);
@@ -252,9 +252,9 @@ TEST_F (EditorTimeTest, AllPlaylistsOfTheSelectedTracks)
 		fill (second);
 		const timepos_t at ((samplepos_t) (2 * sr));
 		if (k.insert) {
-			ASSERT_TRUE (editor ()->insert_time (at, timecnt_t (sr), LeaveIntersected, k.all, false, false, false));
+			ASSERT_TRUE (editor ()->insert_time (at, timecnt_t (sr), IntersectedStay, k.all, false, false, false));
 		} else {
-			ASSERT_TRUE (editor ()->remove_time (at, timecnt_t (sr), LeaveIntersected, k.all, false, false, false));
+			ASSERT_TRUE (editor ()->remove_time (at, timecnt_t (sr), IntersectedStay, k.all, false, false, false));
 		}
 		EXPECT_EQ (layout (first, sr), k.first);
 		EXPECT_EQ (layout (second, sr), k.second);
@@ -295,7 +295,7 @@ TEST_F (EditorTimeTest, TempoAndAutomationMoveToo)
 	};
 	ASSERT_EQ (tempo_change_at (), 30);
 
-	ASSERT_TRUE (editor ()->insert_time (timepos_t ((samplepos_t) (2 * sr)), timecnt_t (sr), LeaveIntersected, false, false, false, true));
+	ASSERT_TRUE (editor ()->insert_time (timepos_t ((samplepos_t) (2 * sr)), timecnt_t (sr), IntersectedStay, false, false, false, true));
 	EXPECT_EQ (tempo_change_at (), 40);
 	EXPECT_EQ (gain_times (), (std::vector<long> { 0, 10, 40 }));
 	editor ()->undo (1);
@@ -303,7 +303,7 @@ TEST_F (EditorTimeTest, TempoAndAutomationMoveToo)
 	EXPECT_EQ (gain_times (), gain_before);
 
 	/* removing the span with the automation point and before the tempo change */
-	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (0.5 * sr)), timecnt_t (sr), LeaveIntersected, false, false, false, true));
+	ASSERT_TRUE (editor ()->remove_time (timepos_t ((samplepos_t) (0.5 * sr)), timecnt_t (sr), IntersectedStay, false, false, false, true));
 	EXPECT_EQ (tempo_change_at (), 20);
 	EXPECT_EQ (gain_times (), (std::vector<long> { 0, 20 }));
 	editor ()->undo (1);
@@ -348,8 +348,8 @@ TEST_F (EditorTimeTest, BusAutomationMovesToo)
 		editor ()->get_selection ().set (bus);
 		ASSERT_TRUE (program_fixture::wait_for ([bus] { return editor ()->get_selection ().selected (bus); }, 5000));
 		const uint32_t depth = session->undo_depth ();
-		const bool changed = c.insert ? editor ()->insert_time (timepos_t ((samplepos_t) (2 * sr)), timecnt_t (sr), LeaveIntersected, false, false, false, false)
-		                              : editor ()->remove_time (timepos_t ((samplepos_t) (sr / 2)), timecnt_t (sr), LeaveIntersected, false, false, false, false);
+		const bool changed = c.insert ? editor ()->insert_time (timepos_t ((samplepos_t) (2 * sr)), timecnt_t (sr), IntersectedStay, false, false, false, false)
+		                              : editor ()->remove_time (timepos_t ((samplepos_t) (sr / 2)), timecnt_t (sr), IntersectedStay, false, false, false, false);
 		EXPECT_TRUE (changed) << c.what;
 		EXPECT_EQ (depth + 1, session->undo_depth ()) << c.what;
 		EXPECT_EQ (c.expected, gain_times ()) << c.what;
@@ -392,7 +392,7 @@ TEST_F (EditorTimeTest, TheDialogAsksAndRuns)
 		EXPECT_EQ (d.get_title (), "Insert Time");
 		EXPECT_EQ (ir->position ().samples (), 2 * sr);
 		EXPECT_EQ (ir->distance ().samples (), sr);
-		EXPECT_EQ (ir->intersected_region_action (), SplitIntersected);
+		EXPECT_EQ (ir->intersected_region_action (), IntersectedSplit);
 		EXPECT_FALSE (ir->all_playlists () || ir->move_markers () || ir->move_locked_markers () || ir->move_tempos ());
 		EXPECT_FALSE (ir->move_locked_markers_button ().is_sensitive ());
 		ir->move_markers_button ().set_active (true);

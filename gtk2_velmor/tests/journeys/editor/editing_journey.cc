@@ -2,7 +2,11 @@
  * its start trimmed, split under the pointer with "s"; undo and redo step
  * back and forth; a click on the "Location Markers" bar adds a mark there;
  * a range made with a Ctrl-drag on the "Range Markers" bar has its start
- * dragged, and only the start moves. The saved session holds the result. */
+ * dragged, and only the start moves; one part's polarity is inverted from
+ * the Region menu, whose entry greys out once both parts, one inverted and
+ * one not, are selected. The saved session holds the result. */
+
+#include <algorithm>
 
 #include <glib/gstdio.h>
 
@@ -10,6 +14,7 @@
 #include "editor_steps.h"
 #include "journey.h"
 
+#include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region.h"
 #include "velmor/mixer/track.h"
@@ -17,6 +22,7 @@
 #include "velmor/session/session.h"
 
 #include "canvas/canvas.h"
+#include "editing/context/selection.h"
 #include "editing/editor/editor.h"
 #include "editing/markers/velmor_marker.h"
 #include "editing/regions/region_view.h"
@@ -58,6 +64,43 @@ size_t
 undo_depth ()
 {
 	return program_session ()->undo_depth ();
+}
+
+/* GUI thread: how many region views are selected */
+size_t
+selected_regions ()
+{
+	return program_editor ()->get_selection ().regions.size ();
+}
+
+/* GUI thread: the gains of the first track's regions, in time order; a
+ * negative one plays inverted */
+std::vector<float>
+first_track_gains ()
+{
+	std::vector<float> out;
+	std::shared_ptr<VELMOR::Playlist> pl = tracks_with_playlists ().front ()->playlist ();
+	VELMOR::RegionList const held = pl->region_list ();
+	std::vector<std::shared_ptr<VELMOR::Region>> rs (held.begin (), held.end ());
+	std::sort (rs.begin (), rs.end (), [] (auto const& a, auto const& b) { return a->position () < b->position (); });
+	for (auto const& r : rs) {
+		if (auto ar = std::dynamic_pointer_cast<VELMOR::AudioRegion> (r)) {
+			out.push_back (ar->scale_amplitude ());
+		}
+	}
+	return out;
+}
+
+/* GUI thread: whether Region > Gain > Invert Polarity can be chosen */
+bool
+polarity_entry_sensitive ()
+{
+	for (MenuEntry const& e : main_menu_entries ()) {
+		if (e.path == std::vector<std::string> { "Region", "Gain", "Invert Polarity" }) {
+			return e.sensitive;
+		}
+	}
+	return false;
 }
 
 } // namespace
@@ -171,6 +214,21 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		std::vector<Loc> const made = u.gui ([] { return locations (); });
 		ASSERT_GE (made.size (), 2u) << "the mark and the range are not both in the session";
 
+		/* the first part's polarity inverted from the Region menu; with the
+		 * second part selected too the two differ, and the menu entry is
+		 * greyed out */
+		r = u.gui ([] { return first_track_regions (); });
+		ASSERT_EQ (2u, r.size ());
+		u.click_point (r[0].area.at (0.5, 0.8));
+		ASSERT_TRUE (u.wait_until ("the first part selected", [&] { return u.gui ([] { return selected_regions (); }) == 1; }, 5000));
+		ASSERT_TRUE (u.menu ({ "Region", "Gain", "Invert Polarity" }));
+		ASSERT_TRUE (u.wait_until ("the first part inverted", [&] { return u.gui ([] { return first_track_gains (); }).front () < 0; }, 5000));
+		EXPECT_GT (u.gui ([] { return first_track_gains (); }).back (), 0) << "the second part was inverted too";
+		EXPECT_TRUE (u.gui ([] { return polarity_entry_sensitive (); })) << "one region: its polarity can be inverted back";
+		u.click_point (r[1].area.at (0.5, 0.8), 1, 1, "<Control>");
+		ASSERT_TRUE (u.wait_until ("both parts selected", [&] { return u.gui ([] { return selected_regions (); }) == 2; }, 5000));
+		EXPECT_FALSE (u.gui ([] { return polarity_entry_sensitive (); })) << "the parts differ: one inverted, one not";
+
 		/* the session as saved: the mark and the range as they were left
 		 * (read here: the steps run apart from the test's own process) */
 		ASSERT_TRUE (u.key ("<Control>s"));
@@ -180,6 +238,9 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 				return test_support::read_file (file).find ("name=\"" + l.name + "\"") != std::string::npos;
 			}, 5000));
 		}
+		EXPECT_TRUE (u.wait_until ("the inverted part in the saved session", [&] {
+			return test_support::read_file (file).find ("scale-amplitude=\"-1\"") != std::string::npos;
+		}, 5000));
 		ASSERT_TRUE (u.quit ());
 	};
 	EXPECT_TRUE (run_program (home, { "-N", "edit" }, steps));
