@@ -989,7 +989,7 @@ public:
 	 * the clip library, and into the chosen trigger slot under
 	 * `trigger_name`, making the track a trigger track */
 	void place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
-	                    std::string const& trigger_name);
+	                    std::string const& trigger_name, Temporal::timepos_t const& rendered_at);
 	/* each selected region into a new region of new files for the source
 	 * list (optionally a clip slot and the clip library), through the
 	 * track's processing or as plain region audio; no playlist changes */

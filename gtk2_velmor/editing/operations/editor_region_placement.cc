@@ -550,6 +550,6 @@ Editor::bounce_region_selection (bool with_processing)
 		if (!bounced) {
 			continue;
 		}
-		place_bounced (*t, bounced, choice, several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name);
+		place_bounced (*t, bounced, choice, several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name, r->position ());
 	}
 }
