@@ -641,6 +641,8 @@ public:
 	void trim_region_to_next_region_start () { trim_to_region (true); }
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
+	/* the same, each region by the distance measured where it lies */
+	bool nudge_regions (bool forward, std::function<Temporal::timecnt_t (Temporal::timepos_t const&)> const& distance_at);
 	Temporal::timecnt_t region_nudge_distance () const;
 	/* ---- chord edits on the selected MIDI regions' notes (editor_quantize.cc) */
 	void replace_chord (std::vector<int> const& notes);
