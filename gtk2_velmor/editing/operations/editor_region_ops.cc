@@ -346,9 +346,10 @@ Editor::duplicate_some_regions (RegionSelection& views, float times)
 			}
 		}
 	}
-	_session->commit_reversible_command ();
-	/* the copies end up selected, as their views appear */
+	/* the copies end up selected, as their views appear; before the
+	 * commit, so that redo selects them again */
 	select_regions_as_shown (made);
+	_session->commit_reversible_command ();
 }
 
 void

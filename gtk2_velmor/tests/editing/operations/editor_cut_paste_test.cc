@@ -256,8 +256,19 @@ TEST_F (EditorCutPasteTest, DuplicateRipplesEveryOtherTrackAndTheMarkersOnce)
 		session->undo (1);
 		EXPECT_EQ (before, all ());
 		EXPECT_EQ (marks_before, markers ());
+		/* redo, once the rows show the undone state, selects the copies again */
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			for (int i = 0; i < 2; ++i) {
+				if (rows[i]->view ()->region_views ().size () != pls[i]->n_regions ()) {
+					return false;
+				}
+			}
+			return true;
+		}, 5000));
 		session->redo (1);
 		EXPECT_EQ (5 * sr + c.moved_spans_other * span, z->position_sample ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().regions.size () == copies; }, 5000))
+		        << "after redo: " << editor ()->get_selection ().regions.size ();
 		session->undo (1);
 		EXPECT_EQ (before, all ());
 	}
