@@ -1017,11 +1017,17 @@ Selection::get_state () const
 		}
 	}
 
-	if (!regions.empty ()) {
+	if (!regions.empty () || !regions.pending.empty ()) {
 		XMLNode* r = node->add_child (X_("Regions"));
 		for (RegionView* rv : regions) {
 			XMLNode* c = r->add_child (X_("Region"));
 			c->set_property (X_("id"), rv->region ()->id ().to_s ());
+		}
+		/* and the regions selected before their views came (new pieces,
+		 * copies): an edit's undo step holds them among what it selected */
+		for (ZELT::ID const& id : regions.pending) {
+			XMLNode* c = r->add_child (X_("Region"));
+			c->set_property (X_("id"), id.to_s ());
 		}
 	}
 

@@ -644,6 +644,8 @@ public:
 	void trim_region_to_next_region_start () { trim_to_region (true); }
 	/* the selected regions; false when none is selected */
 	bool nudge_regions (bool forward, Temporal::timecnt_t const& distance);
+	/* the same, each region by the distance measured where it lies */
+	bool nudge_regions (bool forward, std::function<Temporal::timecnt_t (Temporal::timepos_t const&)> const& distance_at);
 	Temporal::timecnt_t region_nudge_distance () const;
 	/* ---- chord edits on the selected MIDI regions' notes (editor_quantize.cc) */
 	void replace_chord (std::vector<int> const& notes);
@@ -992,7 +994,7 @@ public:
 	 * the clip library, and into the chosen trigger slot under
 	 * `trigger_name`, making the track a trigger track */
 	void place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
-	                    std::string const& trigger_name);
+	                    std::string const& trigger_name, Temporal::timepos_t const& rendered_at);
 	/* each selected region into a new region of new files for the source
 	 * list (optionally a clip slot and the clip library), through the
 	 * track's processing or as plain region audio; no playlist changes */

@@ -1333,7 +1333,6 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 		selection->clear_objects ();
 		selection->clear_time ();
 	}
-	_session->commit_reversible_command ();
 	if (current_mouse_mode () == MouseObject) {
 		std::vector<std::pair<RouteTimeAxisView*, std::shared_ptr<VELMOR::Region>>> chosen;
 		for (auto const& p : pieces) {
@@ -1344,6 +1343,8 @@ Editor::split_regions_at (timepos_t const& pos, std::list<std::shared_ptr<VELMOR
 		}
 		select_regions_as_shown (chosen);
 	}
+	/* after the selection: the step's record of it is what redo brings back */
+	_session->commit_reversible_command ();
 }
 
 ControlPoint*

@@ -205,8 +205,9 @@ Editor::cut_copy (CutCopyOp op)
 	if (op != Delete) {
 		cut_buffer->clear ();
 	}
-	if (VelmorMarker* m = _entered_marker) {
-		/* the marker under the pointer goes, and nothing else */
+	if (VelmorMarker* m = op != Copy ? _entered_marker : 0) {
+		/* the marker under the pointer goes, and nothing else; a copy
+		 * takes nothing away, so it copies the selection as ever */
 		_entered_marker = 0;
 		remove_marker (m);
 		_drags->abort ();

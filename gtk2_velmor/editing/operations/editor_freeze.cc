@@ -40,6 +40,7 @@
 #include "canvas/canvas.h"
 
 #include "text/i18n.h"
+#include "config/ui_config.h"
 #include "windows/velmor_message_dialog.h"
 #include "editing/context/mouse_cursors.h"
 
@@ -248,15 +249,21 @@ Editor::unfreeze_route ()
 
 void
 Editor::place_bounced (VELMOR::Track& track, std::shared_ptr<VELMOR::Region> const& bounced, BounceChoices const& choice,
-                       std::string const& trigger_name)
+                       std::string const& trigger_name, timepos_t const& rendered_at)
 {
 	if (choice.to_library) {
 		VELMOR::export_to_clip_library (bounced);
 	}
 	if (choice.to_slot && track.triggerbox ()) {
+		/* the slot starts afresh under the clip's name, whatever it held */
+		std::shared_ptr<VELMOR::Trigger::UIState> state (new VELMOR::Trigger::UIState);
+		state->name = trigger_name;
+		track.triggerbox ()->enqueue_trigger_state_for_region (bounced, state);
 		track.triggerbox ()->set_from_selection (choice.slot, bounced);
 		if (VELMOR::TriggerPtr tr = track.triggerbox ()->trigger (choice.slot)) {
-			tr->set_name (trigger_name);
+			/* the clip's tempo is the one it was rendered at, not one its
+			 * length suggests: stretched, it then keeps the session's beat */
+			tr->set_segment_tempo (Temporal::TempoMap::use ()->tempo_at (rendered_at).quarter_notes_per_minute ());
 		}
 		track.presentation_info ().set_trigger_track (true);
 	}
@@ -269,7 +276,7 @@ Editor::ask_bounce_choices (BounceChoices& choice, std::vector<std::shared_ptr<V
 	prompter.set_name ("BounceNameWindow");
 	prompter.set_prompt (choice.prompt);
 	prompter.set_size_request (400, -1);
-	prompter.set_position (Gtk::WIN_POS_MOUSE);
+	prompter.set_position (UIConfiguration::instance ().get_default_window_position ());
 	prompter.add_button (_("Bounce"), Gtk::RESPONSE_ACCEPT);
 	prompter.set_initial_text (choice.name);
 	if (choice.allow_empty) {
@@ -405,7 +412,7 @@ Editor::bounce_range_selection (BounceTarget target, bool with_processing)
 			_session->begin_reversible_command (_("bounce range"));
 			opened = true;
 		}
-		place_bounced (*t, r, choice, name);
+		place_bounced (*t, r, choice, name, timepos_t (start));
 		if (target == ReplaceRange) {
 			std::list<VELMOR::TimelineRange> ranges;
 			ranges.push_back (VELMOR::TimelineRange (timepos_t (start), timepos_t (end), 0));

@@ -76,9 +76,12 @@ Editor::nudge_selection (bool forwards, bool next)
 {
 	std::list<std::shared_ptr<VELMOR::Region>> regions = get_regions_from_selection_and_entered ().regionlist ();
 	if (!regions.empty ()) {
-		timecnt_t n;
-		const timecnt_t d = get_nudge_distance (regions.front ()->position (), n);
-		nudge_regions (forwards, next ? n : d);
+		/* a distance in bars and beats spans other times where the tempo differs */
+		nudge_regions (forwards, [this, next] (timepos_t const& at) {
+			timecnt_t n;
+			const timecnt_t d = get_nudge_distance (at, n);
+			return next ? n : d;
+		});
 		return true;
 	}
 	if (!selection->markers.empty ()) {

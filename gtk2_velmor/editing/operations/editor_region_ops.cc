@@ -232,6 +232,12 @@ Editor::separate_regions_between (TimeSelection const& ts)
 bool
 Editor::nudge_regions (bool forward, timecnt_t const& distance)
 {
+	return nudge_regions (forward, [&distance] (timepos_t const&) { return distance; });
+}
+
+bool
+Editor::nudge_regions (bool forward, std::function<timecnt_t (timepos_t const&)> const& distance_at)
+{
 	if (!_session) {
 		return false;
 	}
@@ -243,6 +249,7 @@ Editor::nudge_regions (bool forward, timecnt_t const& distance)
 	cmd.open ();
 	for (std::shared_ptr<VELMOR::Region> const& r : regions) {
 		r->clear_changes ();
+		const timecnt_t distance = distance_at (r->position ());
 		if (forward) {
 			r->set_position (r->position () + distance);
 		} else if (r->position () > timepos_t (distance)) {
@@ -339,9 +346,10 @@ Editor::duplicate_some_regions (RegionSelection& views, float times)
 			}
 		}
 	}
-	_session->commit_reversible_command ();
-	/* the copies end up selected, as their views appear */
+	/* the copies end up selected, as their views appear; before the
+	 * commit, so that redo selects them again */
 	select_regions_as_shown (made);
+	_session->commit_reversible_command ();
 }
 
 void

@@ -100,20 +100,9 @@ Editor::select_regions_as_shown (std::vector<std::pair<RouteTimeAxisView*, std::
 			selection->add (rv);
 			continue;
 		}
-		/* the view comes with the playlist's announcement, a moment later */
-		std::weak_ptr<VELMOR::Region> wr (m.second);
-		auto conn = std::make_shared<sigc::connection> ();
-		*conn = sv->RegionViewAdded.connect ([this, wr, conn] (RegionView* added) {
-			std::shared_ptr<VELMOR::Region> r = wr.lock ();
-			if (!r) {
-				conn->disconnect ();
-				return;
-			}
-			if (added->region () == r) {
-				conn->disconnect ();
-				selection->add (added);
-			}
-		});
+		/* the view comes with the playlist's announcement, a moment later;
+		 * until then the region is selected by its id */
+		selection->regions.pending.push_back (m.second->id ());
 	}
 }
 
@@ -550,6 +539,6 @@ Editor::bounce_region_selection (bool with_processing)
 		if (!bounced) {
 			continue;
 		}
-		place_bounced (*t, bounced, choice, several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name);
+		place_bounced (*t, bounced, choice, several ? ZELT::string_compose ("%1%2", choice.name, bounced->name ()) : choice.name, r->position ());
 	}
 }

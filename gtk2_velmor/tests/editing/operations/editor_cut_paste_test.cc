@@ -9,6 +9,8 @@
 #include <map>
 #include <tuple>
 
+#include <glibmm/main.h>
+
 #include <gtest/gtest.h>
 
 #include "velmor/config/rc_configuration.h"
@@ -29,6 +31,7 @@
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/stream_view.h"
+#include "editing/markers/location_markers.h"
 #include "editing/markers/velmor_marker.h"
 
 #include "../../common/program_fixture.h"
@@ -192,6 +195,75 @@ std::shared_ptr<VELMOR::Region> EditorCutPasteTest::material;
 
 } // namespace
 
+/* With the pointer over a marker, delete, cut and clear take that marker
+ * away and nothing else (cut and clear empty the cut buffer, delete leaves
+ * it); a copy leaves the marker and copies the selected region as ever. */
+TEST_F (EditorCutPasteTest, AMarkerUnderThePointerGoesOnlyWithAnOpThatRemoves)
+{
+	struct Case {
+		Editing::CutCopyOp op;
+		bool marker_goes;
+		size_t buffer_after; /* playlists in the cut buffer */
+	};
+	const Case cases[] = {
+		{ Editing::Delete, true, 1 },
+		{ Editing::Cut, true, 0 },
+		{ Editing::Clear, true, 0 },
+		{ Editing::Copy, false, 1 },
+	};
+	auto marks = [this] {
+		size_t n = 0;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			n += l->is_mark () ? 1 : 0;
+		}
+		return n;
+	};
+	for (Case const& c : cases) {
+		SCOPED_TRACE (int (c.op));
+		SetUp ();
+		std::shared_ptr<VELMOR::Region> r = piece (0, sr, sr);
+		mark (3 * sr);
+		VELMOR::Location* loc = nullptr;
+		for (VELMOR::Location* l : session->locations ()->list ()) {
+			loc = l->is_mark () ? l : loc;
+		}
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return editor ()->find_location_markers (loc) != nullptr; }, 5000));
+		RegionSelection rs = views ({ r });
+		ASSERT_EQ (1u, rs.size ());
+		editor ()->get_selection ().set (rs);
+		/* something copied before, from another region */
+		editor ()->get_cut_buffer ().clear ();
+		editor ()->cut_copy (Editing::Copy);
+		ASSERT_EQ (1u, editor ()->get_cut_buffer ().playlists.size ());
+		editor ()->get_cut_buffer ().playlists.front ()->clear ();
+
+		GdkEvent ev = {};
+		ev.type = GDK_ENTER_NOTIFY;
+		VelmorMarker* m = editor ()->find_location_markers (loc)->start;
+		editor ()->canvas_marker_event (&ev, nullptr, m);
+		ASSERT_EQ (m, editor ()->entered_marker ());
+		const uint32_t depth = session->undo_depth ();
+		editor ()->cut_copy (c.op);
+
+		/* the marker goes on an idle of the default priority: one queued
+		 * after it has run once it would have */
+		bool idled = false;
+		Glib::signal_idle ().connect_once ([&idled] { idled = true; });
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return idled; }, 5000));
+		EXPECT_EQ (c.marker_goes ? 0u : 1u, marks ());
+		EXPECT_EQ (1u, pls[0]->n_regions ()) << "the region stays";
+		ASSERT_EQ (c.buffer_after, editor ()->get_cut_buffer ().playlists.size ());
+		if (c.op == Editing::Copy) {
+			EXPECT_EQ (1u, editor ()->get_cut_buffer ().playlists.front ()->n_regions ()) << "the selected region is copied";
+			EXPECT_EQ (depth, session->undo_depth ());
+		}
+		ev.type = GDK_LEAVE_NOTIFY;
+		if (editor ()->entered_marker ()) {
+			editor ()->canvas_marker_event (&ev, nullptr, m);
+		}
+	}
+}
+
 /* Duplicating regions on two tracks while rippling: the duplicated
  * regions stay, later material on their playlists makes room by the whole
  * copies, and in ripple-all the third track's material and the markers move
@@ -256,8 +328,19 @@ TEST_F (EditorCutPasteTest, DuplicateRipplesEveryOtherTrackAndTheMarkersOnce)
 		session->undo (1);
 		EXPECT_EQ (before, all ());
 		EXPECT_EQ (marks_before, markers ());
+		/* redo, once the rows show the undone state, selects the copies again */
+		ASSERT_TRUE (program_fixture::wait_for ([&] {
+			for (int i = 0; i < 2; ++i) {
+				if (rows[i]->view ()->region_views ().size () != pls[i]->n_regions ()) {
+					return false;
+				}
+			}
+			return true;
+		}, 5000));
 		session->redo (1);
 		EXPECT_EQ (5 * sr + c.moved_spans_other * span, z->position_sample ());
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return editor ()->get_selection ().regions.size () == copies; }, 5000))
+		        << "after redo: " << editor ()->get_selection ().regions.size ();
 		session->undo (1);
 		EXPECT_EQ (before, all ());
 	}

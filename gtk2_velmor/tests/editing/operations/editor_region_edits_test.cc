@@ -326,6 +326,14 @@ TEST_F (EditorRegionEditsTest, SplitSelectsThePiecesTheOptionAsksFor)
 		EXPECT_EQ (c.expected, selected ());
 		session->undo (1);
 		EXPECT_EQ (2u, pl->n_regions ());
+		/* redo, once the row shows the undone state, brings the pieces back
+		 * selected as the split left them */
+		ASSERT_TRUE (program_fixture::wait_for ([&] { return rtv->view ()->region_views ().size () == 2; }, 5000));
+		session->redo (1);
+		EXPECT_TRUE (program_fixture::wait_for ([&] { return rtv->view ()->region_views ().size () == 3 && selected () == c.expected; }, 5000));
+		EXPECT_EQ (c.expected, selected ()) << "after redo";
+		session->undo (1);
+		EXPECT_EQ (2u, pl->n_regions ());
 	}
 	SetUp ();
 	VELMOR::Config->set_region_selection_after_split (VELMOR::RegionSelectionAfterSplit (3));

@@ -46,6 +46,7 @@
 
 #include "app/ui/velmor_ui.h"
 #include "config/ui_config.h"
+#include "shared_widgets/audio_clock.h"
 #include "editing/regions/audio_region_view.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
@@ -788,6 +789,49 @@ TEST_F (EditorRegionOpsTest, EachSplitGroupsItsOwnPieces)
 	EXPECT_NE (left_a->region_group (), left_b->region_group ()) << "two edits, two groups";
 	session->undo (2);
 	EXPECT_EQ (2u, pl->n_regions ());
+}
+
+/* A nudge of one beat moves each region by a beat where it lies: A at 1 s
+ * under 120 bpm by half a second, B at 3 s under 60 bpm (from 2 s) by one;
+ * the step past the distance adds one sample to each. */
+TEST_F (EditorRegionOpsTest, NudgeInBeatsMeasuresTheDistanceAtEachRegion)
+{
+	AudioClock& clock = editor ()->nudge_clock ();
+	const AudioClock::Mode mode_was = clock.mode ();
+	const timecnt_t distance_was = clock.current_duration ();
+	{
+		TempoMap::WritableSharedPtr m = TempoMap::write_copy ();
+		m->set_tempo (Tempo (60, 4), timepos_t (2 * sr));
+		TempoMap::update (m);
+	}
+	clock.set_mode (AudioClock::BBT);
+	clock.set_duration (timecnt_t (sr / 2), true); /* one beat from the start */
+	struct Case {
+		bool forward, next;
+		samplepos_t a, b; /* where they go */
+	};
+	const Case cases[] = {
+		{ true, false, sr + sr / 2, 4 * sr },
+		{ false, false, sr / 2, 2 * sr },
+		{ true, true, sr + sr / 2 + 1, 4 * sr + 1 },
+	};
+	for (Case const& c : cases) {
+		select ({ a, b });
+		if (c.forward) {
+			editor ()->nudge_forward (c.next, false);
+		} else {
+			editor ()->nudge_backward (c.next, false);
+		}
+		EXPECT_EQ (c.a, a->position_sample ()) << c.forward << c.next;
+		EXPECT_EQ (c.b, b->position_sample ()) << c.forward << c.next;
+		EXPECT_EQ (c.forward ? "nudge regions forward" : "nudge regions backward", session->next_undo ());
+		session->undo (1);
+		EXPECT_EQ (sr, a->position_sample ());
+		EXPECT_EQ (3 * sr, b->position_sample ());
+	}
+	editor_test::reset_tempo_map ();
+	clock.set_mode (mode_was);
+	clock.set_duration (distance_was, true);
 }
 
 /* Nudging moves the regions when any are selected, else the selected

@@ -19,6 +19,7 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/control/controls.h"
 #include "velmor/cues/trigger.h"
+#include "temporal/tempo_map.h"
 #include "velmor/media/audioregion.h"
 #include "velmor/media/playlist.h"
 #include "velmor/media/region_factory.h"
@@ -27,6 +28,7 @@
 #include "velmor/session/session.h"
 
 #include "app/ui/velmor_ui.h"
+#include "config/ui_config.h"
 #include "editing/editor/editor.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
@@ -304,6 +306,45 @@ TEST_F (EditorRenderTest, BounceToASlotAsksBeforeOverwriting)
 	editor ()->bounce_range_selection (Editor::NewTrigger, false);
 	EXPECT_EQ (questions, 2);
 	EXPECT_EQ (t->triggerbox ()->trigger (slot)->name (), "Unnamed Clip");
+}
+
+/* A clip bounced into a slot plays at the tempo of the session where it was
+ * rendered, whatever number of beats its length comes to, and starts under
+ * the clip's name; the name prompt opens where the program puts its dialogs. */
+TEST_F (EditorRenderTest, ABouncedClipKeepsTheTempoItWasRenderedAt)
+{
+	std::shared_ptr<VELMOR::Track> t = row_of ("Left")->track ();
+	ASSERT_TRUE (t->triggerbox ());
+	const double bpm = Temporal::TempoMap::use ()->tempo_at (timepos_t ()).quarter_notes_per_minute ();
+	/* a place other than the pointer, the option's default */
+	UIConfiguration& ui = UIConfiguration::instance ();
+	const Gtk::WindowPosition was = ui.get_default_window_position ();
+	ui.set_default_window_position (Gtk::WIN_POS_CENTER_ALWAYS);
+	struct Case {
+		uint32_t slot;
+		double from, to; /* seconds: a beat and a half, and under a beat */
+	};
+	for (Case const& k : { Case { 5, 0.1, 0.1 + 90.0 / bpm }, Case { 6, 0.2, 0.2 + 18.0 / bpm } }) {
+		ASSERT_FALSE (t->triggerbox ()->trigger (k.slot)->has_data ());
+		answer_prompt = [&] (Gtk::Dialog& d) {
+			EXPECT_EQ (d.property_window_position ().get_value (), Gtk::WIN_POS_CENTER_ALWAYS);
+			for (VelmorWidgets::VelmorDropdown* dd : test_support::find_descendants<VelmorWidgets::VelmorDropdown> (d)) {
+				std::vector<Gtk::Widget*> items = dd->menu ().get_children ();
+				if (items.size () == VELMOR::TriggerBox::default_triggers_per_box) {
+					static_cast<Gtk::MenuItem*> (items[k.slot])->activate ();
+				}
+			}
+			return (int) Gtk::RESPONSE_ACCEPT;
+		};
+		select_range ({ "Left" }, k.from, k.to);
+		editor ()->bounce_range_selection (Editor::NewTrigger, false);
+		VELMOR::TriggerPtr tr = t->triggerbox ()->trigger (k.slot);
+		ASSERT_TRUE (tr->has_data ()) << "slot " << k.slot;
+		EXPECT_EQ (tr->name (), "Unnamed Clip");
+		EXPECT_NEAR (tr->segment_tempo (), bpm, 1e-6) << "slot " << k.slot;
+		EXPECT_NEAR (tr->segment_beatcnt (), (k.to - k.from) * bpm / 60.0, 0.01) << "slot " << k.slot;
+	}
+	ui.set_default_window_position (was);
 }
 
 /* Freezing the clicked row renders on the worker while the window runs, then

@@ -1,6 +1,7 @@
 /* Editing as a user edits on the timeline: an imported region dragged later,
  * its start trimmed, split under the pointer with "s"; undo and redo step
- * back and forth; a click on the "Location Markers" bar adds a mark there;
+ * back and forth; a part duplicated with Alt+d, its copy selected again by
+ * redo; a click on the "Location Markers" bar adds a mark there;
  * a range made with a Ctrl-drag on the "Range Markers" bar has its start
  * dragged, and only the start moves; one part's polarity is inverted from
  * the Region menu, whose entry greys out once both parts, one inverted and
@@ -103,6 +104,18 @@ polarity_entry_sensitive ()
 	return false;
 }
 
+/* GUI thread: where the selected regions start, in time order */
+std::vector<long long>
+selected_starts ()
+{
+	std::vector<long long> out;
+	for (RegionView* rv : program_editor ()->get_selection ().regions) {
+		out.push_back ((long long) rv->region ()->position_sample ());
+	}
+	std::sort (out.begin (), out.end ());
+	return out;
+}
+
 } // namespace
 
 TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
@@ -165,6 +178,24 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		ASSERT_TRUE (u.key ("<Control>r"));
 		ASSERT_TRUE (u.wait_until ("two regions again", [&] { return u.gui ([] { return first_track_regions (); }).size () == 2; }, 5000));
 		EXPECT_EQ (cut, u.gui ([] { return first_track_regions (); })[1].start);
+
+		/* the later part clicked and duplicated with Alt+d: the copy follows
+		 * it, selected; undone and redone, the copy comes back selected */
+		r = u.gui ([] { return first_track_regions (); });
+		long long const copy_at = r[1].start + r[1].length;
+		u.click_point (r[1].area.at (0.5, 0.7));
+		ASSERT_TRUE (u.wait_until ("the later part selected", [&] { return u.gui ([] { return selected_starts (); }) == std::vector<long long> { cut }; }, 5000));
+		ASSERT_TRUE (u.key ("<Alt>d"));
+		ASSERT_TRUE (u.wait_until ("the copy, selected", [&] {
+			return u.gui ([] { return first_track_regions (); }).size () == 3 && u.gui ([] { return selected_starts (); }) == std::vector<long long> { copy_at };
+		}, 5000));
+		ASSERT_TRUE (u.key ("<Control>z"));
+		ASSERT_TRUE (u.wait_until ("the copy gone", [&] { return u.gui ([] { return first_track_regions (); }).size () == 2; }, 5000));
+		ASSERT_TRUE (u.key ("<Control>r"));
+		EXPECT_TRUE (u.wait_until ("the copy back, selected", [&] {
+			return u.gui ([] { return first_track_regions (); }).size () == 3 && u.gui ([] { return selected_starts (); }) == std::vector<long long> { copy_at };
+		}, 5000)) << "selected after redo: " << u.gui ([] { return selected_starts ().size (); });
+		ASSERT_TRUE (u.key ("Escape"));
 
 		/* a click on the "Location Markers" bar adds a mark there */
 		Area const marker_bar = u.area_of (Look::text ("Location Markers").in_main_window ());
