@@ -33,6 +33,9 @@
 #include "editing/markers/velmor_marker.h"
 #include "editing/properties/region_editor.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/region_move_drag.h"
+#include "editing/drags/rubberband_select_drag.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
@@ -484,4 +487,54 @@ TEST_F (EditorMousePressTest, DrawToolOnARangeOverRegionsMovesTheirGainInsideIt)
 		EXPECT_DOUBLE_EQ (1.0, ev->value);
 	}
 	sel.clear ();
+}
+
+/* A press and drag on a region's body: the object tool moves it (or copies it
+ * with the copy modifier), but with primary and secondary held it sweeps a
+ * band, and the content tool always sweeps a band over the region's
+ * contents; neither band moves or copies the region. */
+TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
+{
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	const guint secondary = Zedor2ezu::Keyboard::SecondaryModifier;
+	struct Case {
+		char const* what;
+		MouseMode mode;
+		guint state;
+		bool band;
+		bool moves;
+		size_t regions;
+	} const table[] = {
+		{ "object tool", MouseObject, 0, false, true, 1 },
+		{ "object tool, copy", MouseObject, Zedor2ezu::Keyboard::CopyModifier, false, false, 2 },
+		{ "object tool, primary and secondary", MouseObject, primary | secondary, true, false, 1 },
+		{ "content tool", MouseContent, 0, true, false, 1 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+		a = piece (0, sr, sr / 2);
+		ASSERT_TRUE (shows_views (1));
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().clear ();
+		RegionView* rv = view_of (a);
+		ASSERT_TRUE (rv);
+		const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () * 0.75));
+		const Duple to (from.x + 120, from.y);
+		const uint32_t depth = session ()->undo_depth ();
+		press (from, 1, c.state);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), c.state | GDK_BUTTON1_MASK, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, c.state | GDK_BUTTON1_MASK, clock_ms);
+		ASSERT_FALSE (editor ()->drags ()->drags ().empty ());
+		Drag* d = editor ()->drags ()->drags ().front ();
+		EXPECT_EQ (c.band, dynamic_cast<RubberbandSelectDrag*> (d) != nullptr);
+		EXPECT_EQ (!c.band, dynamic_cast<RegionMoveDrag*> (d) != nullptr);
+		release (to, 1, c.state);
+		EXPECT_FALSE (editor ()->drag_active ());
+		EXPECT_EQ (c.moves, a->position ().samples () != sr / 2);
+		EXPECT_EQ (c.regions, pl->region_list ().size ());
+		EXPECT_EQ (c.band ? depth : depth + 1, session ()->undo_depth ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
 }
