@@ -662,6 +662,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 			}
 			std::list<RegionView*> views = selected_in_layer_order (*selection);
 			switch (type) {
+			case LeftFrameHandle:
+			case RightFrameHandle:
+			case RegionViewNameHighlight:
+			case FadeInTrimHandleItem:
+			case FadeOutTrimHandleItem:
+				/* a locked region's edges stay: no trim to show and snap back */
+				if (rv->region ()->locked ()) {
+					return true;
+				}
+				break;
+			default:
+				break;
+			}
+			switch (type) {
 			case FadeInHandleItem:
 				if (ev->button.button == 1) {
 					_drags->set (new FadeInDrag (*this, item, rv, views, td), ev);

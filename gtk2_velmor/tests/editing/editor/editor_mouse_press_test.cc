@@ -36,6 +36,7 @@
 #include "editing/drags/drag_manager.h"
 #include "editing/drags/region_move_drag.h"
 #include "editing/drags/rubberband_select_drag.h"
+#include "editing/drags/trim_drag.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
@@ -537,4 +538,54 @@ TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
 		EXPECT_EQ (c.band ? depth : depth + 1, session ()->undo_depth ());
 	}
 	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* A locked region's trim handles (its edges, and the corners that trim under
+ * the fades) start no trim: the edges stay and nothing is recorded;
+ * unlocked, the same press trims. */
+TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
+{
+	struct Case {
+		char const* what;
+		ItemType type;
+		bool right;  /* two pixels inside the right edge, else the left */
+		bool bottom; /* two pixels above the foot, else half way down */
+	} const table[] = {
+		{ "left edge", LeftFrameHandle, false, false },
+		{ "right edge", RightFrameHandle, true, false },
+		{ "fade-in corner", FadeInTrimHandleItem, false, true },
+		{ "fade-out corner", FadeOutTrimHandleItem, true, true },
+	};
+	for (Case const& c : table) {
+		for (bool locked : { true, false }) {
+			SCOPED_TRACE (std::string (c.what) + (locked ? ", locked" : ", unlocked"));
+			pl->clear ();
+			ASSERT_TRUE (shows_views (0));
+			a = piece (sr / 4, sr, sr / 2);
+			ASSERT_TRUE (shows_views (1));
+			a->set_locked (locked);
+			editor ()->get_selection ().clear ();
+			RegionView* rv = view_of (a);
+			ASSERT_TRUE (rv);
+			const Duple from = rv->get_canvas_group ()->item_to_window (Duple (c.right ? rv->width () - 2 : 2, c.bottom ? rv->height () - 2 : rv->height () / 2));
+			{
+				GdkEvent ev = {};
+				ev.button.type = GDK_BUTTON_PRESS;
+				ev.button.x = from.x;
+				ev.button.y = from.y;
+				ASSERT_EQ (c.type, editor ()->region_item_type_at (rv, &ev));
+			}
+			const Duple to (from.x + (c.right ? -40 : 40), from.y);
+			const uint32_t depth = session ()->undo_depth ();
+			press (from);
+			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
+			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
+			const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+			release (to);
+			EXPECT_EQ (!locked, trimming);
+			EXPECT_EQ (locked, a->length ().samples () == sr);
+			EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
+			a->set_locked (false);
+		}
+	}
 }
