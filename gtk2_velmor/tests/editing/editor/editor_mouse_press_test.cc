@@ -24,6 +24,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/item.h"
+#include "canvas/rectangle.h"
 
 #include "app/shell/keyboard.h"
 #include "program/actions.h"
@@ -588,4 +589,45 @@ TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
 			a->set_locked (false);
 		}
 	}
+}
+
+/* The peak readout that the pointer shows over an audio region (the content
+ * tool, or the snap modifier) comes over the rows without lifting the
+ * rulers' background over the marker bars: a marker bar stays the topmost
+ * thing drawn on its stretch of the rulers, and its marks with it. */
+TEST_F (EditorMousePressTest, PeakReadoutLeavesTheMarkerBarsOnTop)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	const Duple over = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () * 0.75));
+	const Duple bar (over.x + 200, editor ()->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height / 2);
+	ASSERT_GE (bar.y, 0);
+	auto topmost_on_bar = [&bar] () -> std::string {
+		std::vector<VelmorCanvas::Item const*> items;
+		editor ()->get_canvas ()->items_at_window_point (bar, items);
+		return items.empty () || !items.back ()->parent () ? std::string () : items.back ()->parent ()->name;
+	};
+	const std::string before = topmost_on_bar ();
+	ASSERT_EQ ("canvas h scroll", before);
+	struct Case {
+		char const* what;
+		MouseMode mode;
+		guint state;
+	} const table[] = {
+		{ "content tool", MouseContent, 0 },
+		{ "grab tool with the snap modifier", MouseObject, Zedor2ezu::Keyboard::snap_mod },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		editor ()->set_mouse_mode (c.mode, true);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, over, c.state, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (over.x + 4, over.y), c.state, clock_ms);
+		EXPECT_EQ (before, topmost_on_bar ());
+		/* away from the region again */
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (over.x, over.y + rv->height ()), 0, clock_ms);
+		EXPECT_EQ (before, topmost_on_bar ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
 }
