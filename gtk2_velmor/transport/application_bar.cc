@@ -20,6 +20,7 @@
 #include "zedor2ezu/gtk_ui.h"
 
 #include "program/actions.h"
+#include "editing/editor/public_editor.h"
 #include "app/ui/velmor_ui.h"
 #include "text/i18n.h"
 #include "event_loop/timers.h"
@@ -1033,8 +1034,14 @@ ApplicationBar::session_latency_updated (bool for_playback)
 void
 ApplicationBar::cue_ffwd_state_clicked ()
 {
-	/* bit 0 of the session's cue behaviour: cue markers trigger their cues */
-	if (_session) {
+	/* bit 0 of the session's cue behaviour: cue markers trigger their cues;
+	 * the editor's command when there is an editor */
+	if (!_session) {
+		return;
+	}
+	if (PublicEditor* e = PublicEditor::instance ()) {
+		e->toggle_cue_behavior ();
+	} else {
 		_session->config.set_cue_behavior (VELMOR::CueBehavior (_session->config.get_cue_behavior () ^ VELMOR::FollowCues));
 	}
 }

@@ -6,6 +6,8 @@
 #include "velmor/config/rc_configuration.h"
 #include "velmor/media/midi_region.h"
 #include "velmor/session/session.h"
+#include "zelt/history_owner.h"
+#include "zelt/undo.h"
 
 #include "text/i18n.h"
 #include "editing/drags/drag_manager.h"
@@ -114,4 +116,20 @@ NoteBrushDrag::finished (GdkEvent*, bool)
 	} else {
 		_view.abort_note_diff ();
 	}
+}
+
+void
+NoteBrushDrag::aborted (bool)
+{
+	/* the notes went into the model as parts of the open step, which the
+	 * manager drops without undoing them: undo them here first */
+	if (_added) {
+		if (ZELT::HistoryOwner* h = _editing_context.history ()) {
+			if (ZELT::UndoTransaction* t = h->current_reversible_command ()) {
+				t->undo ();
+			}
+		}
+		_added = false;
+	}
+	_view.abort_note_diff ();
 }

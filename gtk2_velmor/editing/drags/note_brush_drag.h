@@ -24,7 +24,8 @@ public:
 	void start_grab (GdkEvent*, Gdk::Cursor* cursor = 0) override;
 	void motion (GdkEvent*, bool first_move) override;
 	void finished (GdkEvent*, bool movement_occurred) override;
-	void aborted (bool) override {}
+	/* Escape takes the laid notes back out: the open step is dropped after */
+	void aborted (bool) override;
 	bool active (Editing::MouseMode m) override { return m == Editing::MouseDraw || m == Editing::MouseContent; }
 	bool y_motion_relevant () const override { return false; }
 

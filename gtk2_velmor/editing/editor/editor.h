@@ -1559,6 +1559,7 @@ public:
 	void update_mark_and_range_visibility ();
 	/* the two corners on the time rulers at the ends of the selection */
 	void update_selection_markers ();
+	void toggle_cue_behavior () override;
 	bool canvas_selection_marker_event (GdkEvent*, VelmorCanvas::Item*);
 	SelectionMarker* selection_start_marker () const { return _selection_start_marker; }
 	SelectionMarker* selection_end_marker () const { return _selection_end_marker; }

@@ -210,8 +210,12 @@ Editor::build_canvas ()
 	_section_box->set_fill_color (UIConfiguration::instance ().color_mod ("selection", "selection rect"));
 	_section_box->set_outline_color (UIConfiguration::instance ().color ("selection"));
 	build_canvas_zones ();
-	/* over the rows, in window coordinates */
-	_region_peak_cursor = new RegionPeakCursor (no_scroll_group);
+	/* over the rows, in window coordinates: a layer of its own, which the
+	 * readout raises over everything when it shows (raising the no-scroll
+	 * layer would lift the rulers' background over the marker bars) */
+	Container* peak_layer = new Container (_track_canvas->root ());
+	peak_layer->set_name ("region peak cursor");
+	_region_peak_cursor = new RegionPeakCursor (peak_layer);
 	_region_peak_cursor->hide ();
 	/* the crosshair of drawing notes and automation, over everything */
 	_cross_cursor = new CrossCursor (no_scroll_group);

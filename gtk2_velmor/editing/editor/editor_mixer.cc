@@ -18,6 +18,7 @@
 #include "text/i18n.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
+#include "editing/properties/selection_properties_box.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "mixer/window/mixer_strip.h"
@@ -123,7 +124,11 @@ Editor::show_editor_mixer (bool yn)
 			_pending_editor_mixer = true;
 			return;
 		}
-		r = _session->master_out ();
+		/* the route the selection's properties last showed, else the master */
+		r = _properties_box ? _properties_box->route () : std::shared_ptr<Route> ();
+		if (!r || r->is_hidden ()) {
+			r = _session->master_out ();
+		}
 	}
 	if (!r) {
 		return;

@@ -615,6 +615,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 	case MouseGrid:
 	case MouseDraw:
 	case MouseContent:
+		if (mode == MouseObject && ev->button.button == 1
+		    && Zedor2ezu::Keyboard::modifier_state_contains (state, Zedor2ezu::Keyboard::PrimaryModifier | Zedor2ezu::Keyboard::SecondaryModifier)) {
+			/* the object tool's band from anywhere, over regions too */
+			TimeAxisView* clicked = tv;
+			_drags->set (new RubberbandSelectDrag (*this, item, [this, clicked] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, clicked); }), ev);
+			return true;
+		}
+		if (mode == MouseContent && rv && type == RegionItem && ev->button.button == 1) {
+			/* the content tool edits what is inside regions: a press on one
+			 * sweeps a band over its contents, it never moves the region */
+			TimeAxisView* clicked = tv ? tv : &rv->get_time_axis_view ();
+			_drags->set (new RubberbandSelectDrag (*this, item, [this, clicked] (GdkEvent* e, timepos_t const& p) { return rb_click (e, p, clicked); }), ev);
+			return true;
+		}
 		if (type == AutomationTrackItem && mode == MouseObject && ev->button.button == 1) {
 			AutomationTimeAxisView* lane = dynamic_cast<AutomationTimeAxisView*> (tv);
 			MidiTimeAxisView* mtv = lane ? dynamic_cast<MidiTimeAxisView*> (lane->get_parent ()) : 0;
@@ -647,6 +661,20 @@ Editor::button_press_handler_1 (VelmorCanvas::Item* item, GdkEvent* ev, ItemType
 				return true;
 			}
 			std::list<RegionView*> views = selected_in_layer_order (*selection);
+			switch (type) {
+			case LeftFrameHandle:
+			case RightFrameHandle:
+			case RegionViewNameHighlight:
+			case FadeInTrimHandleItem:
+			case FadeOutTrimHandleItem:
+				/* a locked region's edges stay: no trim to show and snap back */
+				if (rv->region ()->locked ()) {
+					return true;
+				}
+				break;
+			default:
+				break;
+			}
 			switch (type) {
 			case FadeInHandleItem:
 				if (ev->button.button == 1) {

@@ -228,6 +228,8 @@ public:
 	virtual void set_selected_mixer_strip (TimeAxisView&) = 0;
 	/* the row shown again (and with `scroll_to_it` brought into view) */
 	virtual void show_track_in_display (TimeAxisView*, bool scroll_to_it = false) = 0;
+	/* cue markers trigger their cues, or no longer (bit 0 of "cue-behavior") */
+	virtual void toggle_cue_behavior () = 0;
 	virtual double visible_canvas_height () const = 0;
 	virtual void fit_selection () = 0;
 	virtual void remove_last_capture () = 0;

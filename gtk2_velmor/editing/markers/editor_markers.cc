@@ -837,6 +837,15 @@ Editor::update_selection_markers ()
 	}
 }
 
+void
+Editor::toggle_cue_behavior ()
+{
+	/* the option tells its watchers (the cue buttons, the mini locator) itself */
+	if (_session) {
+		_session->config.set_cue_behavior (VELMOR::CueBehavior (_session->config.get_cue_behavior () ^ VELMOR::FollowCues));
+	}
+}
+
 /* on the lowest time ruler shown, while the option lets it show */
 void
 Editor::layout_selection_ruler ()

@@ -25,6 +25,7 @@
 #include "canvas/canvas.h"
 #include "canvas/container.h"
 #include "canvas/item.h"
+#include "canvas/rectangle.h"
 
 #include "app/shell/keyboard.h"
 #include "program/actions.h"
@@ -34,6 +35,10 @@
 #include "editing/markers/velmor_marker.h"
 #include "editing/properties/region_editor.h"
 #include "editing/context/mouse_cursors.h"
+#include "editing/drags/drag_manager.h"
+#include "editing/drags/region_move_drag.h"
+#include "editing/drags/rubberband_select_drag.h"
+#include "editing/drags/trim_drag.h"
 #include "editing/tempo/bbt_marker_dialog.h"
 #include "editing/tempo/meter_dialog.h"
 #include "editing/tempo/metric_marker.h"
@@ -543,5 +548,146 @@ TEST_F (EditorMousePressTest, AContextMenuEditsWhereItsClickWas)
 	e.set_edit_point_preference (ep_was);
 	e.set_grid_type (GridTypeNone);
 	e.set_snap_mode (SnapOff);
+}
+
+/* A press and drag on a region's body: the object tool moves it (or copies it
+ * with the copy modifier), but with primary and secondary held it sweeps a
+ * band, and the content tool always sweeps a band over the region's
+ * contents; neither band moves or copies the region. */
+TEST_F (EditorMousePressTest, RegionBodyPressMovesOnlyWhereTheToolMovesRegions)
+{
+	const guint primary = Zedor2ezu::Keyboard::PrimaryModifier;
+	const guint secondary = Zedor2ezu::Keyboard::SecondaryModifier;
+	struct Case {
+		char const* what;
+		MouseMode mode;
+		guint state;
+		bool band;
+		bool moves;
+		size_t regions;
+	} const table[] = {
+		{ "object tool", MouseObject, 0, false, true, 1 },
+		{ "object tool, copy", MouseObject, Zedor2ezu::Keyboard::CopyModifier, false, false, 2 },
+		{ "object tool, primary and secondary", MouseObject, primary | secondary, true, false, 1 },
+		{ "content tool", MouseContent, 0, true, false, 1 },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		pl->clear ();
+		ASSERT_TRUE (shows_views (0));
+		a = piece (0, sr, sr / 2);
+		ASSERT_TRUE (shows_views (1));
+		editor ()->set_mouse_mode (c.mode, true);
+		editor ()->get_selection ().clear ();
+		RegionView* rv = view_of (a);
+		ASSERT_TRUE (rv);
+		const Duple from = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () * 0.75));
+		const Duple to (from.x + 120, from.y);
+		const uint32_t depth = session ()->undo_depth ();
+		press (from, 1, c.state);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), c.state | GDK_BUTTON1_MASK, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, c.state | GDK_BUTTON1_MASK, clock_ms);
+		ASSERT_FALSE (editor ()->drags ()->drags ().empty ());
+		Drag* d = editor ()->drags ()->drags ().front ();
+		EXPECT_EQ (c.band, dynamic_cast<RubberbandSelectDrag*> (d) != nullptr);
+		EXPECT_EQ (!c.band, dynamic_cast<RegionMoveDrag*> (d) != nullptr);
+		release (to, 1, c.state);
+		EXPECT_FALSE (editor ()->drag_active ());
+		EXPECT_EQ (c.moves, a->position ().samples () != sr / 2);
+		EXPECT_EQ (c.regions, pl->region_list ().size ());
+		EXPECT_EQ (c.band ? depth : depth + 1, session ()->undo_depth ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
+}
+
+/* A locked region's trim handles (its edges, and the corners that trim under
+ * the fades) start no trim: the edges stay and nothing is recorded;
+ * unlocked, the same press trims. */
+TEST_F (EditorMousePressTest, LockedRegionsEdgesStartNoTrim)
+{
+	struct Case {
+		char const* what;
+		ItemType type;
+		bool right;  /* two pixels inside the right edge, else the left */
+		bool bottom; /* two pixels above the foot, else half way down */
+	} const table[] = {
+		{ "left edge", LeftFrameHandle, false, false },
+		{ "right edge", RightFrameHandle, true, false },
+		{ "fade-in corner", FadeInTrimHandleItem, false, true },
+		{ "fade-out corner", FadeOutTrimHandleItem, true, true },
+	};
+	for (Case const& c : table) {
+		for (bool locked : { true, false }) {
+			SCOPED_TRACE (std::string (c.what) + (locked ? ", locked" : ", unlocked"));
+			pl->clear ();
+			ASSERT_TRUE (shows_views (0));
+			a = piece (sr / 4, sr, sr / 2);
+			ASSERT_TRUE (shows_views (1));
+			a->set_locked (locked);
+			editor ()->get_selection ().clear ();
+			RegionView* rv = view_of (a);
+			ASSERT_TRUE (rv);
+			const Duple from = rv->get_canvas_group ()->item_to_window (Duple (c.right ? rv->width () - 2 : 2, c.bottom ? rv->height () - 2 : rv->height () / 2));
+			{
+				GdkEvent ev = {};
+				ev.button.type = GDK_BUTTON_PRESS;
+				ev.button.x = from.x;
+				ev.button.y = from.y;
+				ASSERT_EQ (c.type, editor ()->region_item_type_at (rv, &ev));
+			}
+			const Duple to (from.x + (c.right ? -40 : 40), from.y);
+			const uint32_t depth = session ()->undo_depth ();
+			press (from);
+			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple ((from.x + to.x) / 2, from.y), GDK_BUTTON1_MASK, clock_ms);
+			editor_test::canvas_pointer (GDK_MOTION_NOTIFY, to, GDK_BUTTON1_MASK, clock_ms);
+			const bool trimming = !editor ()->drags ()->drags ().empty () && dynamic_cast<TrimDrag*> (editor ()->drags ()->drags ().front ());
+			release (to);
+			EXPECT_EQ (!locked, trimming);
+			EXPECT_EQ (locked, a->length ().samples () == sr);
+			EXPECT_EQ (locked ? depth : depth + 1, session ()->undo_depth ());
+			a->set_locked (false);
+		}
+	}
+}
+
+/* The peak readout that the pointer shows over an audio region (the content
+ * tool, or the snap modifier) comes over the rows without lifting the
+ * rulers' background over the marker bars: a marker bar stays the topmost
+ * thing drawn on its stretch of the rulers, and its marks with it. */
+TEST_F (EditorMousePressTest, PeakReadoutLeavesTheMarkerBarsOnTop)
+{
+	a = piece (0, sr, sr / 2);
+	ASSERT_TRUE (shows_views (1));
+	RegionView* rv = view_of (a);
+	ASSERT_TRUE (rv);
+	const Duple over = rv->get_canvas_group ()->item_to_window (Duple (rv->width () / 2, rv->height () * 0.75));
+	const Duple bar (over.x + 200, editor ()->ruler_row_y (Editor::RulerMarker) + Editor::timebar_height / 2);
+	ASSERT_GE (bar.y, 0);
+	auto topmost_on_bar = [&bar] () -> std::string {
+		std::vector<VelmorCanvas::Item const*> items;
+		editor ()->get_canvas ()->items_at_window_point (bar, items);
+		return items.empty () || !items.back ()->parent () ? std::string () : items.back ()->parent ()->name;
+	};
+	const std::string before = topmost_on_bar ();
+	ASSERT_EQ ("canvas h scroll", before);
+	struct Case {
+		char const* what;
+		MouseMode mode;
+		guint state;
+	} const table[] = {
+		{ "content tool", MouseContent, 0 },
+		{ "grab tool with the snap modifier", MouseObject, Zedor2ezu::Keyboard::snap_mod },
+	};
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.what);
+		editor ()->set_mouse_mode (c.mode, true);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, over, c.state, clock_ms);
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (over.x + 4, over.y), c.state, clock_ms);
+		EXPECT_EQ (before, topmost_on_bar ());
+		/* away from the region again */
+		editor_test::canvas_pointer (GDK_MOTION_NOTIFY, Duple (over.x, over.y + rv->height ()), 0, clock_ms);
+		EXPECT_EQ (before, topmost_on_bar ());
+	}
+	editor ()->set_mouse_mode (MouseObject, true);
 }
 

@@ -39,6 +39,7 @@
 #include "app/ui/velmor_ui.h"
 #include "editing/automation/automation_time_axis_view.h"
 #include "editing/editor/editor.h"
+#include "editing/properties/selection_properties_box.h"
 #include "editing/rows/route_time_axis_view.h"
 #include "editing/context/selection.h"
 #include "editing/rows/vca_time_axis_view.h"
@@ -454,6 +455,40 @@ TEST_F (EditorPresentationTest, TheEditorMixerStripShowsTheLastVisibleSelection)
 	tracks[6]->presentation_info ().set_hidden (false);
 	mixer->set_active (false);
 	ASSERT_TRUE (wait_for ([page] { return !page->att_left_visible () && !track_row (2)->hidden () && !track_row (6)->hidden (); }));
+}
+
+/* Shown again with nothing selected, the strip takes the route the selection's
+ * properties last showed, not the master bus; the master only when that route
+ * is hidden. */
+TEST_F (EditorPresentationTest, TheEditorMixerStripWithoutASelectionShowsThePropertiesRoute)
+{
+	Glib::RefPtr<Gtk::ToggleAction> mixer = ActionManager::get_toggle_action ("Editor", "show-editor-mixer");
+	ASSERT_TRUE (mixer);
+	VelmorWidgets::Tabbable* page = app->tabbable_by_name ("editor");
+	ASSERT_TRUE (page);
+	/* the properties follow the selection while they are shown */
+	editor ()->show_editor_props (true);
+	ASSERT_TRUE (wait_for ([] { return editor ()->selection_properties_box ().get_mapped (); }));
+	sel ().set (track_row (3));
+	sel ().clear ();
+	ASSERT_TRUE (wait_for ([this] { return editor ()->selection_properties_box ().route () == tracks[3]; }));
+	struct Case {
+		bool hidden;
+		bool master;
+	} const table[] = { { false, false }, { true, true } };
+	for (Case const& c : table) {
+		SCOPED_TRACE (c.hidden ? "hidden" : "shown");
+		tracks[3]->presentation_info ().set_hidden (c.hidden);
+		mixer->set_active (true);
+		ASSERT_TRUE (wait_for ([page] { return page->att_left_visible () && editor ()->editor_mixer_strip (); }));
+		EXPECT_EQ (c.master ? std::shared_ptr<VELMOR::Stripable> (session->master_out ()) : std::shared_ptr<VELMOR::Stripable> (tracks[3]),
+		           editor ()->current_mixer_stripable ());
+		mixer->set_active (false);
+		ASSERT_TRUE (wait_for ([page] { return !page->att_left_visible (); }));
+	}
+	tracks[3]->presentation_info ().set_hidden (false);
+	editor ()->show_editor_props (false);
+	ASSERT_TRUE (wait_for ([] { return !track_row (3)->hidden () && !editor ()->selection_properties_box ().get_mapped (); }));
 }
 
 TEST_F (EditorPresentationTest, ANewOrderLaysTheRowsOutAgain)

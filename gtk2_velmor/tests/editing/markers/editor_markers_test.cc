@@ -1145,6 +1145,22 @@ TEST_F (EditorMarkersTest, CueMarkersShowTheirCue)
 	session->locations ()->remove (l);
 }
 
+/* The editor's cue command flips only whether cue markers trigger their cues,
+ * and the session's option tells its watchers each time. */
+TEST_F (EditorMarkersTest, CueCommandFlipsFollowingCuesAndTellsOfIt)
+{
+	const VELMOR::CueBehavior was = session->config.get_cue_behavior ();
+	int told = 0;
+	ZELT::ScopedConnection c;
+	session->config.ParameterChanged.connect_same_thread (c, [&told] (std::string const& p) { told += p == "cue-behavior"; });
+	editor ()->toggle_cue_behavior ();
+	EXPECT_EQ ((int) was ^ VELMOR::FollowCues, (int) session->config.get_cue_behavior ());
+	EXPECT_EQ (1, told);
+	editor ()->toggle_cue_behavior ();
+	EXPECT_EQ ((int) was, (int) session->config.get_cue_behavior ());
+	EXPECT_EQ (2, told);
+}
+
 /* The line: while the marker is shown and either selected or asked to show
  * it; down the whole canvas from its top unless given a height; a press on
  * it is the marker's. */

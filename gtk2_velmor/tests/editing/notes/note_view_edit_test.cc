@@ -921,6 +921,51 @@ TEST_F (NoteViewEditTest, BrushLaysNotesAtEveryQuantizationStepAsOneStep)
 	editor ()->set_mouse_mode (Editing::MouseObject, true);
 }
 
+TEST_F (NoteViewEditTest, BrushAbortedMidStrokeLeavesNoNotesAndNoStep)
+{
+	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (10, 0));
+	MidiRegionView* v = view_of (r);
+	ASSERT_TRUE (v);
+	editor ()->set_mouse_mode (Editing::MouseDraw, true);
+	program_fixture::iterate_for (20);
+	const double beat_px = editor ()->duration_to_pixels (timecnt_t (Beats (1, 0), timepos_t (Beats ())));
+	MidiViewBackground& bg = v->midi_context ();
+	auto at = [&] (double beats) {
+		return v->note_group ()->item_to_window (VelmorCanvas::Duple (beats * beat_px, bg.note_to_y (60) + bg.note_height () / 2));
+	};
+	VELMOR::AnyTime const saved = VELMOR::Config->get_default_quantization ();
+	VELMOR::Config->set_default_quantization (VELMOR::AnyTime (Temporal::BBT_Offset (0, 1, 0)));
+	const uint32_t depth = session->undo_depth ();
+	DragManager* dm = editor ()->drags ();
+	GdkEvent press = {};
+	press.button.type = GDK_BUTTON_PRESS;
+	press.button.time = (event_time += 500);
+	press.button.x = at (0.1).x;
+	press.button.y = at (0.1).y;
+	press.button.button = 1;
+	press.button.state = GDK_SHIFT_MASK;
+	dm->set (new NoteBrushDrag (*editor (), v->drag_group (), *v, Beats (), 1, -1), &press);
+	GdkEvent motion = {};
+	motion.motion.type = GDK_MOTION_NOTIFY;
+	motion.motion.state = GDK_SHIFT_MASK | GDK_BUTTON1_MASK;
+	for (double b : { 1.0, 2.2, 3.3 }) {
+		motion.motion.time = (event_time += 20);
+		motion.motion.x = at (b).x;
+		motion.motion.y = at (b).y;
+		dm->motion_handler (&motion, false);
+	}
+	/* the stroke laid notes before Escape */
+	ASSERT_FALSE (values_of (*v->model ()).empty ());
+	dm->abort ();
+	EXPECT_TRUE (values_of (*v->model ()).empty ());
+	EXPECT_EQ (depth, session->undo_depth ());
+	EXPECT_FALSE (session->operation_in_progress ());
+	/* and the notes' views go with them */
+	EXPECT_TRUE (program_fixture::wait_for ([v] { return v->n_events () == 0; }, 3000));
+	VELMOR::Config->set_default_quantization (saved);
+	editor ()->set_mouse_mode (Editing::MouseObject, true);
+}
+
 TEST_F (NoteViewEditTest, BrushStrideFollowsTheMeterOfItsStart)
 {
 	std::shared_ptr<VELMOR::MidiRegion> r = add_region ({}, Beats (4, 0));

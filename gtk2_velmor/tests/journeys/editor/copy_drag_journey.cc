@@ -4,7 +4,8 @@
  * needs to start by sideways movement alone. Each time the copy lands on the
  * upper track, the original stays on its own, and the range and location
  * marker bars (the session's range on one, a mark on the other) look as
- * before the drag; the saved session holds one region on each track.
+ * before the drag. The content tool's drags over the original then move and
+ * copy nothing. The saved session holds one region on each track.
  * Then both regions, selected, are dragged down by the lower one to below
  * the last track: the lower one becomes a track of its own there, the
  * upper one lands on the lower track, and the saved session has it so. */
@@ -21,6 +22,7 @@
 
 #include "velmor/session/location.h"
 #include "velmor/session/session.h"
+#include "velmor/media/region.h"
 
 #include "editing/context/selection.h"
 #include "editing/editor/editor.h"
@@ -49,6 +51,17 @@ region_on (std::string const& row)
 		return Area ();
 	}
 	return region_view_area (r->view ()->region_views ().front ());
+}
+
+/* GUI thread: the position in samples of the one region of a row (-1 without) */
+long long
+region_position (std::string const& row)
+{
+	RouteTimeAxisView* r = editor_row (row);
+	if (!r || !r->view () || r->view ()->region_views ().size () != 1) {
+		return -1;
+	}
+	return (long long) r->view ()->region_views ().front ()->region ()->position_sample ();
 }
 
 /* the share of the pixels of two pictures of one area that differ by more
@@ -164,6 +177,21 @@ TEST (Journeys, ARegionAltDraggedStraightUpIsCopiedOntoTheTrackAbove)
 		}
 		g_object_unref (before[0]);
 		g_object_unref (before[1]);
+
+		/* the content tool edits inside regions: the same drag over the
+		 * original, and one sideways, move and copy nothing */
+		long long const at = u.gui ([] { return region_position ("tone"); });
+		ASSERT_GE (at, 0);
+		ASSERT_TRUE (u.key ("e"));
+		ASSERT_TRUE (u.wait_until ("the content tool", [&] { return u.gui ([] { return program_editor ()->current_mouse_mode () == Editing::MouseContent; }); }));
+		u.drag_points (body, Point { body.x, body.y - row_height }, 1, "<Alt>");
+		u.drag_points (body, Point { body.x + 80, body.y }, 1, "");
+		ASSERT_TRUE (u.wait_until ("the tool's drags ended", [&] { return u.gui ([] { return !program_editor ()->drag_active (); }); }, 5000));
+		EXPECT_EQ (1, u.gui ([&] { return regions_on (upper); })) << "the content tool copied the region";
+		EXPECT_EQ (1, u.gui ([] { return regions_on ("tone"); }));
+		EXPECT_EQ (at, u.gui ([] { return region_position ("tone"); })) << "the content tool moved the region";
+		ASSERT_TRUE (u.key ("g"));
+		ASSERT_TRUE (u.wait_until ("the grab tool", [&] { return u.gui ([] { return program_editor ()->current_mouse_mode () == Editing::MouseObject; }); }));
 
 		ASSERT_TRUE (save_with_the_keys (u));
 		std::string const state = test_support::read_file (home.home () + "/copyup/copyup.praxel");
