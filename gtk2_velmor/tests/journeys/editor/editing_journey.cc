@@ -249,12 +249,12 @@ TEST (Journeys, EditRegionsAndMarkersOnTheTimeline)
 		 * second part selected too the two differ, and the menu entry is
 		 * greyed out */
 		r = u.gui ([] { return first_track_regions (); });
-		ASSERT_EQ (2u, r.size ());
+		ASSERT_EQ (3u, r.size ()) << "the two parts and the copy";
 		u.click_point (r[0].area.at (0.5, 0.8));
 		ASSERT_TRUE (u.wait_until ("the first part selected", [&] { return u.gui ([] { return selected_regions (); }) == 1; }, 5000));
 		ASSERT_TRUE (u.menu ({ "Region", "Gain", "Invert Polarity" }));
 		ASSERT_TRUE (u.wait_until ("the first part inverted", [&] { return u.gui ([] { return first_track_gains (); }).front () < 0; }, 5000));
-		EXPECT_GT (u.gui ([] { return first_track_gains (); }).back (), 0) << "the second part was inverted too";
+		EXPECT_GT (u.gui ([] { return first_track_gains (); })[1], 0) << "the second part was inverted too";
 		EXPECT_TRUE (u.gui ([] { return polarity_entry_sensitive (); })) << "one region: its polarity can be inverted back";
 		u.click_point (r[1].area.at (0.5, 0.8), 1, 1, "<Control>");
 		ASSERT_TRUE (u.wait_until ("both parts selected", [&] { return u.gui ([] { return selected_regions (); }) == 2; }, 5000));
