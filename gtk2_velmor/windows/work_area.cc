@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -157,28 +158,35 @@ WorkArea::keep_within (Gtk::Window& window)
 
 namespace {
 
-/* moves the window inside its work area, once the program holds no pointer
- * grab: a window moved while one of its menus is open (or a drag is under
- * way) slides under the still pointer, and the menu bar opens the menu that
- * is under it now, not the one the user clicked */
+/* does `act` for the window once the program holds no pointer grab: a
+ * window moved while one of its menus is open (or a drag is under way)
+ * slides under the still pointer, and the menu bar opens the menu that is
+ * under it now, not the one the user clicked */
 void
-keep_inside_when_free (Gtk::Window* w, std::shared_ptr<sigc::connection> const& waiting)
+when_free (Gtk::Window* w, std::shared_ptr<sigc::connection> const& waiting, std::function<void ()> const& act)
 {
 	auto grabbed = [w] () { return gdk_display_pointer_is_grabbed (w->get_display ()->gobj ()); };
 	if (waiting->connected ()) {
 		return;
 	}
 	if (!grabbed ()) {
-		WorkArea::keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ());
+		act ();
 		return;
 	}
-	*waiting = Glib::signal_timeout ().connect (sigc::track_obj ([w, grabbed] () {
+	*waiting = Glib::signal_timeout ().connect (sigc::track_obj ([grabbed, act] () {
 		if (grabbed ()) {
 			return true;
 		}
-		WorkArea::keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ());
+		act ();
 		return false;
 	}, *w), 50);
+}
+
+/* moves the window inside its work area, once the program holds no grab */
+void
+keep_inside_when_free (Gtk::Window* w, std::shared_ptr<sigc::connection> const& waiting)
+{
+	when_free (w, waiting, [w] () { WorkArea::keep_inside (*w, w->get_allocation ().get_width (), w->get_allocation ().get_height ()); });
 }
 
 } // namespace
@@ -235,11 +243,6 @@ by_policy (Gtk::Window* w)
 
 namespace {
 
-/* The first place of a window that opens at the pointer: there, centred on
- * it, where the whole of it fits in the work area. A window opened from the
- * menu bar (at the screen's top left corner) would be pushed into the
- * corner instead, most of it away from the pointer: it opens centred on the
- * window it belongs to (the main window), kept within the work area. */
 /* whether the window was given a place of its own before it is first shown
  * (one kept from the last run, say): the toolkit then reports that place
  * whatever its placing policy says, and the policy's place otherwise */
@@ -256,6 +259,11 @@ asked_for_a_place (Gtk::Window& w)
 	return nx == cx && ny == cy;
 }
 
+/* The first place of a window that opens at the pointer: there, centred on
+ * it, where the whole of it fits in the work area. A window opened from the
+ * menu bar (at the screen's top left corner) would be pushed into the
+ * corner instead, most of it away from the pointer: it opens centred on the
+ * window it belongs to (the main window), kept within the work area. */
 void
 first_place (Gtk::Window& w)
 {
@@ -311,19 +319,23 @@ first_place (Gtk::Window& w)
 	 * place asked for once it is on the screen */
 	Gtk::Window* win = &w;
 	auto once = std::make_shared<sigc::connection> ();
-	*once = w.signal_map_event ().connect ([win, x, y, once] (GdkEventAny*) {
+	auto waiting = std::make_shared<sigc::connection> ();
+	*once = w.signal_map_event ().connect ([win, x, y, once, waiting] (GdkEventAny*) {
 		/* what the handler needs outlives it: a handler disconnected
 		 * goes at once */
 		Gtk::Window* const wn = win;
 		int const ax = x, ay = y;
 		std::shared_ptr<sigc::connection> const c = once;
+		std::shared_ptr<sigc::connection> const w8 = waiting;
 		c->disconnect ();
-		Gdk::Rectangle frame;
-		wn->get_window ()->get_frame_extents (frame);
-		Gdk::Rectangle const area = WorkArea::of (*wn);
-		if (frame.get_x () == area.get_x () && frame.get_y () == area.get_y () && (ax != area.get_x () || ay != area.get_y ())) {
-			wn->move (ax, ay);
-		}
+		when_free (wn, w8, [wn, ax, ay] () {
+			Gdk::Rectangle frame;
+			wn->get_window ()->get_frame_extents (frame);
+			Gdk::Rectangle const area = WorkArea::of (*wn);
+			if (wn->get_mapped () && frame.get_x () == area.get_x () && frame.get_y () == area.get_y () && (ax != area.get_x () || ay != area.get_y ())) {
+				wn->move (ax, ay);
+			}
+		});
 		return false;
 	}, false);
 }

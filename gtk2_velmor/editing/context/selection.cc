@@ -1023,7 +1023,7 @@ Selection::get_state () const
 			XMLNode* c = r->add_child (X_("Region"));
 			c->set_property (X_("id"), rv->region ()->id ().to_s ());
 		}
-		/* and the regions selected before their views came (new pieces,
+		/* and the regions selected before their views came (split parts,
 		 * copies): an edit's undo step holds them among what it selected */
 		for (ZELT::ID const& id : regions.pending) {
 			XMLNode* c = r->add_child (X_("Region"));

@@ -639,7 +639,7 @@ Editor::add_stripables (StripableList const& sl)
 	 * template's or an import's many tracks do not all start selected. */
 	auto selectable = [] (std::shared_ptr<Stripable> const& s) {
 		const uint32_t f = s->presentation_info ().flags ();
-		return (f & 0x000f) && !(f & 0x8060) && std::dynamic_pointer_cast<Route> (s);
+		return (f & PresentationInfo::MixerRoutes) && !(f & (PresentationInfo::MainBus | PresentationInfo::SurroundMaster)) && std::dynamic_pointer_cast<Route> (s);
 	};
 	int64_t existing = 0;
 	if (std::shared_ptr<RouteList const> held = _session->get_routes ()) {

@@ -434,16 +434,7 @@ TimeAxisView::show_selection (TimeSelection& ts)
 			c->show_selection (ts);
 		}
 	}
-	if (selection_group->visible ()) {
-		for (SelectionRect* r : used_selection_rects) {
-			r->rect->hide ();
-			r->start_trim->hide ();
-			r->end_trim->hide ();
-			free_selection_rects.push_front (r);
-		}
-		used_selection_rects.clear ();
-		selection_group->hide ();
-	}
+	hide_own_selection ();
 	selection_group->show ();
 	selection_group->raise_to_top ();
 
@@ -523,8 +514,9 @@ TimeAxisView::reshow_selection (TimeSelection& ts)
 	show_selection (ts);
 }
 
+/* this row's own rectangles back to the free list, its group hidden */
 void
-TimeAxisView::hide_selection ()
+TimeAxisView::hide_own_selection ()
 {
 	if (selection_group->visible ()) {
 		for (SelectionRect* r : used_selection_rects) {
@@ -536,6 +528,12 @@ TimeAxisView::hide_selection ()
 		used_selection_rects.clear ();
 		selection_group->hide ();
 	}
+}
+
+void
+TimeAxisView::hide_selection ()
+{
+	hide_own_selection ();
 	for (auto& c : children) {
 		c->hide_selection ();
 	}

@@ -274,6 +274,7 @@ protected:
 	std::list<SelectionRect*> free_selection_rects;
 	std::list<SelectionRect*> used_selection_rects;
 	// the record of range `id`, reused where there is one
+	void hide_own_selection ();
 	SelectionRect* get_selection_rect (uint32_t id);
 
 	bool _hidden;

@@ -191,9 +191,9 @@ MixerActions::gain_step (double db)
 		/* each from its own level, so grouped controls keep their offsets;
 		 * silence stays silent (minus infinity plus a tenth of a dB) */
 		float const now = (float) c->get_value ();
-		float level = now < 1e-15f ? -std::numeric_limits<float>::infinity () : 20.f * log10f (now);
+		float level = now < 1e-15f ? -std::numeric_limits<float>::infinity () : accurate_coefficient_to_dB (now);
 		level = (float) ((double) level + db);
-		float const g = level > -318.8f ? powf (10.f, level * 0.05f) : 0.f;
+		float const g = dB_to_coefficient (level);
 		/* the group is already in the list: apply to exactly these */
 		c->set_value (g, ZELT::Controllable::NoGroup);
 	}
